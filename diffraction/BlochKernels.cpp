@@ -11,6 +11,8 @@
 #define lapack_complex_double std::complex<double>
 #include <lapacke.h>
 
+#include "numeric/KeptWorkspaces.h"
+
 namespace bloch {
 
 static_assert(sizeof(DCmplx) == sizeof(std::complex<double>));
@@ -97,12 +99,13 @@ struct BlochLapackWork {
   std::vector<std::complex<double>> matrix, values, vectors, work;
   std::vector<double> rwork;
   std::vector<lapack_int> pivots;
+  std::size_t KeptBytes() const {
+    return sizeof(std::complex<double>) * (matrix.capacity() + values.capacity() + vectors.capacity() + work.capacity()) +
+           sizeof(double) * rwork.capacity() + sizeof(lapack_int) * pivots.capacity();
+  }
 };
 
-BlochLapackWork& BlochWorkspace() {
-  thread_local BlochLapackWork work;
-  return work;
-}
+numeric::TKeptLease<BlochLapackWork> BlochWorkspace() { return numeric::KeptPerThread<BlochLapackWork>(); }
 
 }  // namespace
 
@@ -114,7 +117,8 @@ long cg(long nm, long n, double* ar, double* ai, double* wr, double* wi, long ma
     return 0;
   }
   if (n <= 0) return 0;
-  BlochLapackWork& w = BlochWorkspace();
+  const numeric::TKeptLease<BlochLapackWork> work = BlochWorkspace();
+  BlochLapackWork& w = *work;
   const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
   w.matrix.resize(nn);
   w.values.resize(static_cast<std::size_t>(n));
@@ -173,7 +177,8 @@ long inv2(long nm, long n, DCmplx* C, DCmplx* x) {
     x[0] = {C[0].re / m2, -C[0].im / m2};
     return 100;
   }
-  BlochLapackWork& w = BlochWorkspace();
+  const numeric::TKeptLease<BlochLapackWork> work = BlochWorkspace();
+  BlochLapackWork& w = *work;
   w.pivots.resize(static_cast<std::size_t>(n));
   auto* a = reinterpret_cast<std::complex<double>*>(C);
   const lapack_int ln = static_cast<lapack_int>(n);

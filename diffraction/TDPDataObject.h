@@ -29,6 +29,7 @@ struct TDPDataObject {
   float mImageGMax = 2.0f;         // [1/Å] from the image's centre to the middle of its edge
 
   TDPDataObject() = default;
+  bool operator==(const TDPDataObject&) const = default;
   // The simulation's record: intensity scale 4.5, the centre of the display window's port and
   // the spot size in mrad of the microscope's beam divergence [rad].
   static TDPDataObject ForDocument(const platform::Rect& displayPortBounds,

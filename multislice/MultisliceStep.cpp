@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
@@ -58,6 +59,25 @@ void FillPropagator(TArray& propagator, const TReciprocalMetric& metric, const T
   }
   propagator.mStorageMode = kReciprocalSpaceStorage;
   propagator.ResetStatistics();
+}
+
+namespace {
+
+// What a kept propagator was filled for.
+struct TPropagatorKey {
+  long nx = 0, ny = 0;
+  TReciprocalMetric metric;
+  TPropagatorRequest request;
+  bool operator==(const TPropagatorKey&) const = default;
+};
+
+}  // namespace
+
+bool KeptPropagator(TArray& propagator, const TReciprocalMetric& metric, const TPropagatorRequest& request) {
+  // Never destroyed: runs may outlive the statics.
+  static auto* const kept = new numeric::TKeptResult<TPropagatorKey, TArray>;
+  return kept->Get({propagator.mWidth, propagator.mHeight, metric, request}, propagator,
+                   [&](TArray& out) { FillPropagator(out, metric, request); });
 }
 
 namespace {

@@ -26,6 +26,7 @@ struct TReciprocalMetric {
     const double gx = h * aStar, gy = k * bStar;
     return gx * gx + gy * gy + 2 * gx * gy * cosGammaStar;
   }
+  bool operator==(const TReciprocalMetric&) const = default;
 };
 
 struct TPropagatorRequest {
@@ -38,11 +39,17 @@ struct TPropagatorRequest {
   bool limitToSampledFrequencies = true;
   // Multiply by 1/(nx ny), so that FFT, propagator and unscaled IFFT keep the wave's scale.
   bool normalise = true;
+
+  bool operator==(const TPropagatorRequest&) const = default;
 };
 
 // Fills the complex array (its size is nx × ny) with the propagator; coefficients with
 // g² ≥ R² are 0. The aperture always uses the untilted g; the tilt moves only the phase.
 void FillPropagator(TArray& propagator, const TReciprocalMetric& metric, const TPropagatorRequest& request);
+// FillPropagator's values, copied from those of the last call when size, metric and the whole
+// request are the same, else filled anew and kept (repeated runs of one specimen skip its cosines
+// and sines). True when filled anew.
+bool KeptPropagator(TArray& propagator, const TReciprocalMetric& metric, const TPropagatorRequest& request);
 
 // Turns a complex potential (volts: real part V, imaginary part the absorptive potential) into
 // its transmission function in place, with s = σ Δz [1/V]. `ignoreImaginaryWithoutAbsorption`

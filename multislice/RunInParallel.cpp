@@ -11,6 +11,7 @@
 
 #include "app/Progress.h"
 #include "app/UserMessages.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/RandomNumbers.h"
 #include "platform/SystemMemory.h"
@@ -22,9 +23,10 @@ std::int32_t ItemSeed(std::uint32_t seed, long item) {
 }
 
 int ChooseParallelWorkers(const TParallelRun& run) {
-  std::uint64_t available = run.availableBytes ? run.availableBytes : AvailableMemoryBytes();
-  if (available == 0) available = ~std::uint64_t(0) / 2;  // unknown: not limited
   const std::uint64_t oneWorker = run.sharedBytes + run.bytesPerWorker;
+  // What is kept for later calls gives way before the run is refused.
+  std::uint64_t available = run.availableBytes ? run.availableBytes : numeric::AvailableMemoryFor(oneWorker);
+  if (available == 0) available = ~std::uint64_t(0) / 2;  // unknown: not limited
   if (oneWorker > available) {
     char text[160];
     std::snprintf(text, sizeof text, "The calculation needs %.2f GB, %.2f GB are available", double(oneWorker) / 1e9,

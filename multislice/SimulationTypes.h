@@ -47,4 +47,5 @@ struct TAbsorptionSettings {
   TAbsorptionKind mode = TAbsorptionKind::kNone;
   float percentage = 0;
   bool useImaginaryPart = false;
+  bool operator==(const TAbsorptionSettings&) const = default;
 };

@@ -18,6 +18,11 @@ TLayeredSimulation::TLayeredSimulation(const TSimulationSpecimen& specimen, cons
   TakeThicknessSeries(mLayers.mTotalThickness, mLayers.mTotalThickness, 0);
 }
 
+TLayeredSimulation::TLayeredSimulation(const TSimulationSettings& settings, const TSimulationSpecimen& specimen,
+                                       const TSimulationMicroscope& microscope,
+                                       const std::filesystem::path& structureFile, TLayerList layers)
+    : TSimulation(settings, specimen, microscope, structureFile), mLayers(std::move(layers)) {}
+
 TLayeredSimulation::TLayeredSimulation(TSimulationDocument* document, TLayerList layers)
     : TSimulation(document), mLayers(std::move(layers)) {
   mLayered = true;
@@ -192,14 +197,8 @@ bool TLayeredSimulation::CalculateNewExitWaveFunction() {
 }
 
 std::unique_ptr<TSimulation> TLayeredSimulation::WorkerCopy() const {
-  TSimulationSpecimen specimen = mSpecimen;
-  specimen.source = nullptr;
-  TSimulationMicroscope microscope = mMicroscope;
-  microscope.source = nullptr;
-  const TDisplayGlobalsKeeper keep;
-  auto copy = std::make_unique<TLayeredSimulation>(specimen, microscope, mFolder / (mBaseName + ".worker"), mLayers);
-  CopyWorkerFields(*copy);
-  return copy;
+  return std::make_unique<TLayeredSimulation>(Settings(), mSpecimen, mMicroscope, mFolder / (mBaseName + ".worker"),
+                                              mLayers);
 }
 
 bool TLayeredSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatternRecord& record,

@@ -14,6 +14,10 @@ public:
   // layer's potential file when the exit waves are computed.
   TLayeredSimulation(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope,
                      const std::filesystem::path& structureFile, TLayerList layers);
+  // A worker of a layered simulation: its settings, specimen, microscope and layers.
+  TLayeredSimulation(const TSimulationSettings& settings, const TSimulationSpecimen& specimen,
+                     const TSimulationMicroscope& microscope, const std::filesystem::path& structureFile,
+                     TLayerList layers);
   // The layered document's simulation: its microscope and file, with the layers it read.
   TLayeredSimulation(TSimulationDocument* document, TLayerList layers);
 

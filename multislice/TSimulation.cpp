@@ -39,6 +39,12 @@ void AscendingSeries(float& start, float& end, float& step) {
   if (start == end) step = 0;
 }
 
+// The exit waves of a newly set-up document are shown to its g-max.
+void ShowExitWavesToGMax(float gMax) {
+  gExitWFResolution = gMax;
+  gExitWFResolutionLimited = false;
+}
+
 std::int16_t SeriesCount(float start, float end, float step) {
   if (step == 0) return 1;
   const double n = std::floor(double(end - start) / step + 1e-6) + 1;
@@ -54,6 +60,15 @@ TSimulation::TSimulation(const TSimulationSpecimen& specimen, const TSimulationM
   SetUpGeometry();
 }
 
+TSimulation::TSimulation(const TSimulationSettings& settings, const TSimulationSpecimen& specimen,
+                         const TSimulationMicroscope& microscope, const std::filesystem::path& structureFile)
+    : TSimulationSettings(settings), mSpecimen(specimen), mMicroscope(microscope) {
+  mSpecimen.source = nullptr;
+  mMicroscope.source = nullptr;
+  m3DPotential = mSpecimen.threeDPotential;
+  SetFileSpec(structureFile);
+}
+
 TSimulation* gCurrentSimulation = nullptr;
 
 TSimulation::TSimulation(TSimulationDocument* document)
@@ -64,6 +79,7 @@ TSimulation::TSimulation(TSimulationDocument* document)
   mLayered = document->IsLayered();
   mLinearImaging = document->UsesLinearImaging();
   SetUpGeometry();
+  ShowExitWavesToGMax(mGMax);
   mCalculationState = document->CalculationState();
   // Centred on a display port of 512 × 384 until the display window gives its own.
   mDPData = TDPDataObject::ForDocument(platform::Rect{0, 0, 384, 512}, mMicroscope.convergenceRad);
@@ -78,8 +94,9 @@ void TSimulation::Update() {
 }
 
 TSimulation::~TSimulation() {
-  // Work blocks kept for the next call of a shape are not kept past the document.
-  numeric::ReleaseKeptWorkspaces();
+  // What was kept for the next call of a shape is not kept past the document (a worker's copy,
+  // which has none, leaves it for the next run).
+  if (mDocument != nullptr) numeric::ReleaseKeptWorkspaces();
   mPotentialFile.Close();
   mExitWaveFile.Close();
   mImageFile.Close();
@@ -94,8 +111,6 @@ void TSimulation::SetUpGeometry() {
   m3DPotential = mSpecimen.threeDPotential;
   mGMax = mSpecimen.gMax;
   ChooseCalculationSize();
-  gExitWFResolution = mGMax;
-  gExitWFResolutionLimited = false;
   mSlicesPerCell = std::max<std::int16_t>(1, mSpecimen.slicesPerCell);
   mNumPotentialSlices = (m3DPotential || mSpecimen.subSlicing) ? mSlicesPerCell : std::int16_t(1);
   SetThickness(mSpecimen.thicknessRange);
@@ -128,6 +143,7 @@ void TSimulation::Update(const TSimulationSpecimen& specimen, const TSimulationM
   mSpecimen = specimen;
   mMicroscope = microscope;
   SetUpGeometry();
+  if (mDocument != nullptr) ShowExitWavesToGMax(mGMax);
 }
 
 void TSimulation::SetThickness(const TVector& range) {

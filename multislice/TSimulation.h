@@ -101,24 +101,39 @@ struct TWorkFileStream {
   void Close();
 };
 
-// Keeps the exit-wave display options while a simulation is set up (setting up resets the band
-// limit to the new g-max), and restores them when it goes.
-class TDisplayGlobalsKeeper {
-public:
-  TDisplayGlobalsKeeper() = default;
-  ~TDisplayGlobalsKeeper() {
-    gExitWFResolution = mResolution;
-    gExitWFResolutionLimited = mLimited;
-  }
-  TDisplayGlobalsKeeper(const TDisplayGlobalsKeeper&) = delete;
-  TDisplayGlobalsKeeper& operator=(const TDisplayGlobalsKeeper&) = delete;
+// What a simulation computes with besides its specimen and microscope: the calculation geometry,
+// the thickness and defocus series, the current lens state and the slicing. A worker of a
+// calculation is a simulation of these settings, a specimen and a microscope.
+struct TSimulationSettings {
+  // The defaults every computed diffraction pattern of this simulation copies ('opdp' edits them).
+  TDPDataObject mDPData;
+  bool mLayered = false;
+  bool mLinearImaging = false;
+  TVector mZoneAxis;
+  TVector mCrystalTilt;
+  long mNx = 0, mNy = 0, mNz = 0;
+  float mGMax = 0;
+  float mThicknessStart = 0, mThicknessEnd = 0, mThicknessStep = 0;
+  float mFocusStart = 0, mFocusEnd = 0, mFocusStep = 0;
+  float mCurrentThickness = 0;
+  float mCurrentFocus = 0;
+  float mWavelength = 0;
+  float mSliceThickness = 0;
+  float mLastOutputThickness = 0;
+  TAbsorptionSettings mAbsorption;
+  std::int16_t mNumFocus = 1;
+  std::int16_t mNumThickness = 1;
+  std::int16_t mSlicesPerCell = 1;
+  std::int16_t mNumPotentialSlices = 1;
+  std::int16_t mNumSlices = 0;
+  // Bytes the gratings of the distinct slices may take when kept in memory; unset: half of what
+  // the system has available.
+  std::optional<std::uint64_t> mKeptGratingLimit;
 
-private:
-  float mResolution = gExitWFResolution;
-  bool mLimited = gExitWFResolutionLimited;
+  bool operator==(const TSimulationSettings&) const = default;
 };
 
-class TSimulation : public TListener {
+class TSimulation : public TListener, public TSimulationSettings {
 public:
   // A simulation of the specimen and microscope (copied), its work files named after `structureFile`.
   TSimulation(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope,
@@ -126,6 +141,11 @@ public:
   // The document's simulation: its specimen, microscope, structure file, layered flag, state word
   // and linear-imaging choice.
   explicit TSimulation(TSimulationDocument* document);
+  // A worker: the settings, specimen and microscope (copied, without their sources) and work files
+  // named after `structureFile`; nothing is recomputed, and no display option changes.
+  TSimulation(const TSimulationSettings& settings, const TSimulationSpecimen& specimen,
+              const TSimulationMicroscope& microscope, const std::filesystem::path& structureFile);
+  const TSimulationSettings& Settings() const { return *this; }
   ~TSimulation() override;
 
   // ---- Commands ---------------------------------------------------------------------------
@@ -292,11 +312,9 @@ public:
   // Frozen-phonon images of `settings.configurations` configurations; false (said) when the
   // number is below 1, memory is short or the user stopped the run (nothing is kept then).
   bool CalculateFrozenPhononImages(const TFrozenPhononSettings& settings, TFrozenPhononResult& result);
-  // A simulation of the same geometry and series for one worker: no document, no work files
-  // open, no stored amplitudes; its arrays are the worker's own.
+  // A simulation of the same settings, specimen and microscope for one worker: no document, no
+  // work files open, no stored amplitudes; its arrays are the worker's own.
   virtual std::unique_ptr<TSimulation> WorkerCopy() const;
-  // The fields a worker's copy takes over (geometry, series, lens, slicing), without any arrays.
-  void CopyWorkerFields(TSimulation& copy) const;
   // The mean of the linear images of `spectrum` (an exit wave's unscaled transform) over the
   // tilts and focus samples of `settings` at base defocus `baseFocus` (real); null on failure.
   std::unique_ptr<TArray> SumIncoherentImages(const TArray& spectrum, float baseFocus, const TIncoherentSettings& settings);
@@ -383,36 +401,15 @@ public:
 
   // ---- Fields ---------------------------------------------------------------------------------
   TSimulationDocument* mDocument = nullptr;
-  // The defaults every computed diffraction pattern of this simulation copies ('opdp' edits them).
-  TDPDataObject mDPData;
   TSimulationSpecimen mSpecimen;
   TSimulationMicroscope mMicroscope;
   std::vector<TVector> mStoredReflections;
-  bool mLinearImaging = false;
   std::int16_t mCalculationState = calcstate::kSetUp;
-  TVector mZoneAxis;
   TVector mCurrentZoneAxis;  // zone of the current step of a tilt series; zero otherwise
-  TVector mCrystalTilt;
-  long mNx = 0, mNy = 0, mNz = 0;
-  float mGMax = 0;
-  float mThicknessStart = 0, mThicknessEnd = 0, mThicknessStep = 0;
-  float mFocusStart = 0, mFocusEnd = 0, mFocusStep = 0;
-  float mCurrentThickness = 0;
-  float mCurrentFocus = 0;
-  float mWavelength = 0;
-  float mSliceThickness = 0;
-  float mLastOutputThickness = 0;
-  TAbsorptionSettings mAbsorption;
-  std::int16_t mNumFocus = 1;
-  std::int16_t mNumThickness = 1;
-  std::int16_t mSlicesPerCell = 1;
-  std::int16_t mNumPotentialSlices = 1;
   std::int16_t mCurrentSlice = 0;
-  std::int16_t mNumSlices = 0;
   std::int16_t mNumStoredReflections = 0;
   bool mStoreAmplitudes = false;
   bool m3DPotential = false;
-  bool mLayered = false;
   std::unique_ptr<TArray> mPotential;  // the phase grating is made in place
   std::unique_ptr<TArray> mPropagator;
   std::unique_ptr<TArray> mWave;
@@ -425,9 +422,6 @@ public:
   std::string mBaseName;
   std::filesystem::path mFolder;
   TWorkFileStream mPotentialFile, mExitWaveFile, mImageFile, mImagePlaneWaveFile;
-  // Bytes the gratings of the distinct slices may take when kept in memory; unset: half of what
-  // the system has available.
-  std::optional<std::uint64_t> mKeptGratingLimit;
   // How the simulation's images are shown (intensity, magnification, montage) and the montage's
   // order table, filled by the montage dialogs.
   TDisplaySettings mDisplaySettings;

@@ -4,11 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <numbers>
 
 #include "app/UserMessages.h"
-#include "numeric/KeptAcrossThreads.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "multislice/FrozenPhonons.h"
@@ -42,8 +41,9 @@ bool CalculateFrozenPhononPotential(TArray& potential, const TSimulationSpecimen
   // Every snapshot of a worker uses the same grid and factors; a run's fresh workers take over
   // the tables of the last run's.
   struct TSnapshotFactors {};
-  TPotentialFactorCache& snapshotFactors = KeptAcrossThreads<TPotentialFactorCache, TSnapshotFactors>();
-  request.factorCache = &snapshotFactors;
+  const numeric::TKeptLease<TPotentialFactorCache> snapshotFactors =
+      numeric::KeptPerThread<TPotentialFactorCache, TSnapshotFactors>();
+  request.factorCache = &*snapshotFactors;
   std::vector<TPotentialAtom> displaced;
   displaced.reserve(specimen.atoms.size());
   for (const TPotentialAtom& atom : specimen.atoms) {
@@ -63,42 +63,7 @@ bool CalculateFrozenPhononPotential(TArray& potential, const TSimulationSpecimen
 }
 
 std::unique_ptr<TSimulation> TSimulation::WorkerCopy() const {
-  TSimulationSpecimen specimen = mSpecimen;
-  specimen.source = nullptr;
-  TSimulationMicroscope microscope = mMicroscope;
-  microscope.source = nullptr;
-  const TDisplayGlobalsKeeper keep;
-  auto copy = std::make_unique<TSimulation>(specimen, microscope, mFolder / (mBaseName + ".worker"));
-  CopyWorkerFields(*copy);
-  return copy;
-}
-
-void TSimulation::CopyWorkerFields(TSimulation& copy) const {
-  copy.mSpecimen = mSpecimen;
-  copy.mSpecimen.source = nullptr;
-  copy.mMicroscope = mMicroscope;
-  copy.mMicroscope.source = nullptr;
-  copy.mLayered = mLayered;
-  copy.mLinearImaging = mLinearImaging;
-  copy.mDPData = mDPData;
-  copy.mZoneAxis = mZoneAxis;
-  copy.mCrystalTilt = mCrystalTilt;
-  copy.mNx = mNx, copy.mNy = mNy, copy.mNz = mNz;
-  copy.mGMax = mGMax;
-  copy.mThicknessStart = mThicknessStart, copy.mThicknessEnd = mThicknessEnd, copy.mThicknessStep = mThicknessStep;
-  copy.mFocusStart = mFocusStart, copy.mFocusEnd = mFocusEnd, copy.mFocusStep = mFocusStep;
-  copy.mCurrentFocus = mCurrentFocus;
-  copy.mCurrentThickness = mCurrentThickness;
-  copy.mWavelength = mWavelength;
-  copy.mSliceThickness = mSliceThickness;
-  copy.mLastOutputThickness = mLastOutputThickness;
-  copy.mAbsorption = mAbsorption;
-  copy.mNumFocus = mNumFocus, copy.mNumThickness = mNumThickness;
-  copy.mSlicesPerCell = mSlicesPerCell, copy.mNumPotentialSlices = mNumPotentialSlices;
-  copy.mNumSlices = mNumSlices;
-  copy.mStoreAmplitudes = false;
-  copy.mNumStoredReflections = 0;
-  copy.mKeptGratingLimit = mKeptGratingLimit;
+  return std::make_unique<TSimulation>(Settings(), mSpecimen, mMicroscope, mFolder / (mBaseName + ".worker"));
 }
 
 void TSimulation::FormSeriesImages(TArray& exitWave, std::vector<std::unique_ptr<TArray>>& sums, std::size_t first) {
@@ -124,40 +89,6 @@ void TSimulation::FormSeriesImages(TArray& exitWave, std::vector<std::unique_ptr
 }
 
 namespace {
-
-// The propagator of the last run, copied while grid, metric and request stay the same, else filled
-// anew (and kept): repeated runs of one specimen skip its cosines and sines.
-void KeptPropagator(TArray& propagator, const TReciprocalMetric& metric, const TPropagatorRequest& request) {
-  struct TKept {
-    std::mutex mutex;
-    long nx = 0, ny = 0;
-    TReciprocalMetric metric;
-    TPropagatorRequest request;
-    std::unique_ptr<TArray> values;
-  };
-  static TKept* const kept = new TKept;  // never destroyed: runs may outlive the statics
-  auto same = [&] {
-    return kept->values && kept->nx == propagator.mWidth && kept->ny == propagator.mHeight &&
-           kept->metric.aStar == metric.aStar && kept->metric.bStar == metric.bStar &&
-           kept->metric.cosGammaStar == metric.cosGammaStar && kept->request.gMax == request.gMax &&
-           kept->request.wavelength == request.wavelength && kept->request.sliceThickness == request.sliceThickness &&
-           kept->request.tiltX == request.tiltX && kept->request.tiltY == request.tiltY &&
-           kept->request.limitToSampledFrequencies == request.limitToSampledFrequencies &&
-           kept->request.normalise == request.normalise;
-  };
-  std::lock_guard lock(kept->mutex);
-  if (same()) {
-    propagator = *kept->values;
-    return;
-  }
-  FillPropagator(propagator, metric, request);
-  try {
-    kept->values = std::make_unique<TArray>(propagator);
-    kept->nx = propagator.mWidth, kept->ny = propagator.mHeight, kept->metric = metric, kept->request = request;
-  } catch (const TOutOfMemory&) {
-    kept->values.reset();
-  }
-}
 
 // What one configuration hands to the ordered sum.
 struct TFrozenPhononItem {

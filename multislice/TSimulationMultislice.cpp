@@ -10,6 +10,7 @@
 #include "specimen/ProjectedPotential.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TSpecimen.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/TArray.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray3D.h"
@@ -430,7 +431,7 @@ std::unique_ptr<TArray3D> TSimulation::PropagateExitWaveFunction(float thickness
     return nullptr;
   }
   const std::uint64_t need = std::uint64_t(mNx) * std::uint64_t(mNy) * std::uint64_t(depth) * 8;
-  const std::uint64_t available = AvailableMemoryBytes();
+  const std::uint64_t available = numeric::AvailableMemoryFor(need);
   if (available != 0 && need > available) {
     char text[200];
     std::snprintf(text, sizeof text, "The waves of %ld slices need %.1f MB, but only %.1f MB of memory are available",

@@ -12,6 +12,7 @@
 #include "specimen/ProjectedPotential.h"
 #include "image/TImage3D.h"
 #include "numeric/NumericAllocation.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/SubArrays.h"
@@ -393,8 +394,12 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
   size.line = line;
   size.workers = workers;
   STEM_RAM_Need need = EstimateSTEMMemory(size, frozen, record.showAveragePotential, record.showSlicePotentials, radial);
-  need.availableBytes = available;
   TSTEMMemoryChoice choice{radial, options.forceScratchFiles, false, false};
+  // What is kept for later calls gives way before the user is asked or the scan refused.
+  if (!options.availableBytes && STEMMemoryTotal(need, choice) > available / 2)
+    if (const std::uint64_t now = numeric::AvailableMemoryFor(2 * STEMMemoryTotal(need, choice)))
+      available = std::max(available, now);
+  need.availableBytes = available;
   if (!options.forceScratchFiles && STEMMemoryTotal(need, choice) > available / 2) {
     if (options.askMemory) {
       if (!options.askMemory(need, choice)) return false;

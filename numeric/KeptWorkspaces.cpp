@@ -1,5 +1,7 @@
 #include "numeric/KeptWorkspaces.h"
 
+#include "platform/SystemMemory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -15,10 +17,39 @@ struct TKeptBlock {
   TFloatBlock block;
 };
 
+// Every store, in the order made.
+struct TStores {
+  std::mutex mutex;
+  std::vector<TKeptStore*> list;
+};
+
+TStores& Stores() {
+  // Never destroyed: stores that live for the program leave it never.
+  static auto* stores = new TStores;
+  return *stores;
+}
+
 // Idle blocks only: a borrowed block is owned by its borrower until it comes back.
-struct TKeptBlocks {
+struct TKeptBlocks final : TKeptStore {
   std::mutex mutex;
   std::vector<TKeptBlock> idle;
+
+  std::uint64_t IdleBytes() override {
+    const std::lock_guard lock(mutex);
+    std::uint64_t bytes = 0;
+    for (const TKeptBlock& b : idle) bytes += static_cast<std::uint64_t>(b.floats) * sizeof(float);
+    return bytes;
+  }
+  std::uint64_t ReleaseIdle() override {
+    std::vector<TKeptBlock> freed;
+    {
+      const std::lock_guard lock(mutex);
+      freed.swap(idle);
+    }
+    std::uint64_t bytes = 0;
+    for (const TKeptBlock& b : freed) bytes += static_cast<std::uint64_t>(b.floats) * sizeof(float);
+    return bytes;
+  }
 };
 
 TKeptBlocks& Kept() {
@@ -66,15 +97,38 @@ TKeptWorkspace::~TKeptWorkspace() {
   if (static_cast<std::size_t>(same) < kIdlePerName) kept.idle.push_back({mName, mFloats, std::move(mBlock)});
 }
 
+TKeptStore::TKeptStore() {
+  TStores& stores = Stores();
+  const std::lock_guard lock(stores.mutex);
+  stores.list.push_back(this);
+}
+
+TKeptStore::~TKeptStore() {
+  TStores& stores = Stores();
+  const std::lock_guard lock(stores.mutex);
+  std::erase(stores.list, this);
+}
+
 std::uint64_t ReleaseKeptWorkspaces() {
-  std::vector<TKeptBlock> freed;
-  {
-    TKeptBlocks& kept = Kept();
-    const std::lock_guard lock(kept.mutex);
-    freed.swap(kept.idle);
-  }
+  Kept();  // listed even before its first block
+  TStores& stores = Stores();
+  const std::lock_guard lock(stores.mutex);
   std::uint64_t bytes = 0;
-  for (const TKeptBlock& b : freed) bytes += static_cast<std::uint64_t>(b.floats) * sizeof(float);
+  for (TKeptStore* store : stores.list) bytes += store->ReleaseIdle();
+  return bytes;
+}
+
+std::uint64_t AvailableMemoryFor(std::uint64_t need) {
+  const std::uint64_t available = AvailableMemoryBytes();
+  if (available == 0 || available >= need || ReleaseKeptWorkspaces() == 0) return available;
+  return std::max(available, AvailableMemoryBytes());
+}
+
+std::uint64_t KeptWorkspaceBytes() {
+  TStores& stores = Stores();
+  const std::lock_guard lock(stores.mutex);
+  std::uint64_t bytes = 0;
+  for (TKeptStore* store : stores.list) bytes += store->IdleBytes();
   return bytes;
 }
 

@@ -1,14 +1,29 @@
 #pragma once
-// Large work blocks kept between calls of one shape. Fresh memory over a few tens of MB comes
-// straight from the kernel and goes back to it on free, so a block made anew for every call pays
-// a page fault per 4 KB page it touches, each time; a kept block is mapped already. Blocks are
-// kept per name (the caller's purpose) and size, and handed to one borrower at a time; a borrower
-// who finds them all in use gets a block of its own. Blocks come from AllocateFloats (64-byte
-// aligned, huge pages where the kernel offers them) and are uninitialised when new.
+// Memory kept between calls, and its one owner. Fresh memory over a few tens of MB comes straight
+// from the kernel and goes back to it on free, so a block made anew for every call pays a page
+// fault per 4 KB page it touches, each time; tables and plans cost their making. What is kept for
+// the next call is held by a store, and every store is listed here, so that ReleaseKeptWorkspaces
+// frees all of it that no one is using: when a document closes, and before a computation is
+// refused for want of memory. Three kinds of store:
+// - TKeptWorkspace: large float blocks kept per name (the caller's purpose) and size, handed to
+//   one borrower at a time; a borrower who finds them all in use gets a block of its own. Blocks
+//   come from AllocateFloats (64-byte aligned, huge pages where the kernel offers them) and are
+//   uninitialised when new.
+// - KeptPerThread<T, Tag>(): one object of a kind per thread, borrowed for a call; what a thread
+//   kept goes to the next thread that asks when it ends.
+// - TKeptResult<Key, Value>: one value kept for the whole key it was made from.
 
+#include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace numeric {
 
@@ -28,8 +43,237 @@ private:
   TFloatBlock mBlock;
 };
 
-// Frees every kept block that no one borrows: when a document closes, and before a computation
-// is refused for want of memory. Returns the bytes freed.
+// Frees everything kept that no one is using now. Returns the bytes freed.
 std::uint64_t ReleaseKeptWorkspaces();
+// The bytes kept now and not in use (what ReleaseKeptWorkspaces would free).
+std::uint64_t KeptWorkspaceBytes();
+// The memory available to a computation that needs `need` bytes (AvailableMemoryBytes; 0 when not
+// known): when it is less, what is kept is released first and the memory measured again.
+std::uint64_t AvailableMemoryFor(std::uint64_t need);
+
+// A holder of kept memory, listed from its construction to its destruction. IdleBytes and
+// ReleaseIdle come from any thread, also from an allocation refused on a thread that has borrowed
+// from this very store: they never wait for a borrower, and skip what is lent out.
+class TKeptStore {
+public:
+  TKeptStore();
+  virtual ~TKeptStore();
+  TKeptStore(const TKeptStore&) = delete;
+  TKeptStore& operator=(const TKeptStore&) = delete;
+
+  // The bytes kept and not lent out.
+  virtual std::uint64_t IdleBytes() = 0;
+  // Frees what is kept and not lent out; the bytes freed.
+  virtual std::uint64_t ReleaseIdle() = 0;
+};
+
+// The bytes an object of a kept kind holds: its own KeptBytes() when it has one, else its size.
+template <class T>
+std::uint64_t KeptBytesOf(const T& object) {
+  if constexpr (requires { object.KeptBytes(); })
+    return sizeof(T) + static_cast<std::uint64_t>(object.KeptBytes());
+  else
+    return sizeof(T);
+}
+
+// A kept object lent to the calling thread until this goes.
+template <class T>
+class TKeptLease {
+public:
+  // `borrowed` (when given) is the lending thread's own mark, cleared with `lent`.
+  TKeptLease(T* object, std::atomic<bool>* lent, bool* borrowed = nullptr)
+      : mObject(object), mLent(lent), mBorrowed(borrowed) {}
+  TKeptLease(TKeptLease&& other) noexcept
+      : mObject(std::exchange(other.mObject, nullptr)),
+        mLent(std::exchange(other.mLent, nullptr)),
+        mBorrowed(std::exchange(other.mBorrowed, nullptr)) {}
+  TKeptLease& operator=(TKeptLease&&) = delete;
+  ~TKeptLease() {
+    if (mBorrowed != nullptr) *mBorrowed = false;
+    if (mLent != nullptr) mLent->store(false, std::memory_order_release);
+  }
+  T& operator*() const { return *mObject; }
+  T* operator->() const { return mObject; }
+
+private:
+  T* mObject;
+  std::atomic<bool>* mLent;
+  bool* mBorrowed;
+};
+
+namespace kept_detail {
+
+// One thread's object of a kind; `lent` while its thread or a release uses it.
+template <class T>
+struct TSlot {
+  std::unique_ptr<T> object;
+  std::atomic<bool> lent{false};
+  bool borrowed = false;  // by its own thread (read only there)
+};
+
+template <class T, class Tag>
+class TPerThreadStore final : public TKeptStore {
+public:
+  // Never destroyed: threads may end after the program's statics are gone.
+  static TPerThreadStore& Instance() {
+    static TPerThreadStore* const store = new TPerThreadStore;
+    return *store;
+  }
+
+  void Enter(TSlot<T>* slot) {
+    const std::lock_guard lock(mMutex);
+    mSlots.push_back(slot);
+  }
+  // A thread ends: its object waits for the next thread (a bounded number of them).
+  void Leave(TSlot<T>* slot) {
+    std::unique_ptr<T> dropped;
+    {
+      const std::lock_guard lock(mMutex);
+      std::erase(mSlots, slot);
+      if (slot->object && mLeft.size() < 64)
+        mLeft.push_back(std::move(slot->object));
+      else
+        dropped = std::move(slot->object);
+    }
+  }
+  std::unique_ptr<T> TakeLeft() {
+    const std::lock_guard lock(mMutex);
+    if (mLeft.empty()) return nullptr;
+    std::unique_ptr<T> object = std::move(mLeft.back());
+    mLeft.pop_back();
+    return object;
+  }
+
+  std::uint64_t IdleBytes() override {
+    std::uint64_t bytes = 0;
+    Visit([&](std::unique_ptr<T>& object) { bytes += KeptBytesOf(*object); });
+    return bytes;
+  }
+  std::uint64_t ReleaseIdle() override {
+    std::vector<std::unique_ptr<T>> freed;
+    std::uint64_t bytes = 0;
+    Visit([&](std::unique_ptr<T>& object) {
+      bytes += KeptBytesOf(*object);
+      freed.push_back(std::move(object));
+    });
+    return bytes;  // freed here, outside the lock
+  }
+
+private:
+  TPerThreadStore() = default;
+
+  // Calls f on every kept object that is not lent out, holding it meanwhile.
+  template <class F>
+  void Visit(F f) {
+    const std::lock_guard lock(mMutex);
+    for (TSlot<T>* slot : mSlots) {
+      bool idle = false;
+      if (!slot->lent.compare_exchange_strong(idle, true, std::memory_order_acquire)) continue;
+      if (slot->object) f(slot->object);
+      slot->lent.store(false, std::memory_order_release);
+    }
+    for (std::unique_ptr<T>& object : mLeft) f(object);
+    std::erase(mLeft, nullptr);
+  }
+
+  std::mutex mMutex;
+  std::vector<TSlot<T>*> mSlots;
+  std::vector<std::unique_ptr<T>> mLeft;
+};
+
+}  // namespace kept_detail
+
+// This thread's object of type T, lent to the caller while the lease lives: default-constructed
+// the first time, else what this thread kept or what a finished thread left (unless released
+// meanwhile). Distinct Tags give distinct objects of one type. A second lease of one kind on one
+// thread while the first lives is a fault (std::logic_error).
+template <class T, class Tag = T>
+TKeptLease<T> KeptPerThread() {
+  using TStore = kept_detail::TPerThreadStore<T, Tag>;
+  struct THolder {
+    kept_detail::TSlot<T> slot;
+    THolder() { TStore::Instance().Enter(&slot); }
+    ~THolder() { TStore::Instance().Leave(&slot); }
+  };
+  thread_local THolder holder;
+  kept_detail::TSlot<T>& slot = holder.slot;
+  if (slot.borrowed) throw std::logic_error("A kept work object was borrowed twice on one thread");
+  // Only a release running this moment can hold it.
+  for (bool idle = false; !slot.lent.compare_exchange_weak(idle, true, std::memory_order_acquire); idle = false)
+    std::this_thread::yield();
+  slot.borrowed = true;
+  struct TReturn {
+    kept_detail::TSlot<T>& slot;
+    bool done = false;
+    ~TReturn() {
+      if (done) return;
+      slot.borrowed = false;
+      slot.lent.store(false, std::memory_order_release);
+    }
+  } giveBack{slot};
+  if (!slot.object) slot.object = TStore::Instance().TakeLeft();
+  if (!slot.object) slot.object = std::make_unique<T>();
+  giveBack.done = true;
+  return TKeptLease<T>(slot.object.get(), &slot.lent, &slot.borrowed);
+}
+
+// One value kept for the whole key it was made from (compared by ==, so a field added to the key
+// takes part at once), shared by every thread; callers take turns.
+template <class TKey, class TValue>
+class TKeptResult final : public TKeptStore {
+public:
+  // Sets `out` to the value for `key`: a copy of the kept one when the key is the same, else what
+  // make(out) makes, which is kept (unless memory is short). True when it was made anew.
+  template <class Make>
+  bool Get(const TKey& key, TValue& out, Make&& make) {
+    const std::lock_guard turn(mTurn);
+    // Held against a release by a flag, not a mutex: copying and making allocate, and an
+    // allocation refused comes back through ReleaseKeptWorkspaces, maybe on this very thread.
+    while (!Hold()) std::this_thread::yield();
+    struct TLetGo {
+      std::atomic<bool>& busy;
+      ~TLetGo() { busy.store(false, std::memory_order_release); }
+    } letGo{mBusy};
+    if (mValue && mKey == key) {
+      out = *mValue;
+      return false;
+    }
+    make(out);
+    mValue.reset();
+    try {
+      mValue = std::make_unique<TValue>(out);
+      mKey = key;
+    } catch (const TOutOfMemory&) {
+      mValue.reset();  // not kept: the next call makes it again
+    } catch (const std::bad_alloc&) {
+      mValue.reset();
+    }
+    return true;
+  }
+
+  std::uint64_t IdleBytes() override {
+    if (!Hold()) return 0;
+    const std::uint64_t bytes = mValue ? KeptBytesOf(*mValue) : 0;
+    mBusy.store(false, std::memory_order_release);
+    return bytes;
+  }
+  std::uint64_t ReleaseIdle() override {
+    if (!Hold()) return 0;
+    std::unique_ptr<TValue> freed = std::move(mValue);
+    mBusy.store(false, std::memory_order_release);
+    return freed ? KeptBytesOf(*freed) : 0;
+  }
+
+private:
+  bool Hold() {
+    bool idle = false;
+    return mBusy.compare_exchange_strong(idle, true, std::memory_order_acquire);
+  }
+
+  std::mutex mTurn;
+  std::atomic<bool> mBusy{false};
+  TKey mKey{};
+  std::unique_ptr<TValue> mValue;
+};
 
 }  // namespace numeric

@@ -3,6 +3,7 @@
 
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/SubArrays.h"
@@ -526,18 +527,25 @@ std::optional<TShiftColumns> ColumnsOfShift(long width, float dx, float dy, long
 // is at most kKeptScratch floats, else temporary, allocated for this call.
 constexpr long kKeptScratch = long{1} << 24;
 
-float* KeptScratch(long n, TFloatBlock& temporary) {
+struct TKeptScratch {
+  TFloatBlock block;
+  long floats = 0;
+  long KeptBytes() const { return long(sizeof(float)) * floats; }
+};
+
+float* KeptScratch(long n, std::optional<numeric::TKeptLease<TKeptScratch>>& kept, TFloatBlock& temporary) {
   if (n > kKeptScratch) {
     temporary = MakeFloatBlock(n);
     return temporary.get();
   }
-  thread_local TFloatBlock kept;
-  thread_local long keptCount = 0;
-  if (keptCount < n) {
-    kept = MakeFloatBlock(n);
-    keptCount = n;
+  kept.emplace(numeric::KeptPerThread<TKeptScratch>());
+  TKeptScratch& scratch = **kept;
+  if (scratch.floats < n) {
+    scratch.block.reset(), scratch.floats = 0;
+    scratch.block = MakeFloatBlock(n);
+    scratch.floats = n;
   }
-  return kept.get();
+  return scratch.block.get();
 }
 
 // Rows per block of the shifts: fixed, the rows being independent.
@@ -551,7 +559,8 @@ void TArray::ShiftOrigin(float dx, float dy) {
   // The old values are read from a copy the thread keeps, the new ones written in place: new
   // memory would be faulted in page by page on every shift, which costs more than the shift.
   TFloatBlock temporary;
-  float* old = KeptScratch(FloatCount(), temporary);
+  std::optional<numeric::TKeptLease<TKeptScratch>> kept;
+  float* old = KeptScratch(FloatCount(), kept, temporary);
   CopyFloats(old, mData, FloatCount());
   // fmod is exact, so a shift of many periods keeps its fraction.
   dx = std::fmod(dx, static_cast<float>(mWidth));

@@ -1,5 +1,6 @@
 #include "peaks/PeakFitKernels.h"
 
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/LevenbergMarquardtSteps.h"
 #include "numeric/NumericAllocation.h"
 #include "peaks/TSpiral.h"
@@ -321,7 +322,8 @@ bool RunLoop(const At& at, int ma, const float* data, int n, float sigma, double
              int iterations, bool closeFit) {
   *chiSquare = 0;
   if (ma <= 0 || n <= 0 || (kCount > 0 && ma != kCount)) return false;
-  thread_local TFitStorage storage;
+  const numeric::TKeptLease<TFitStorage> kept = numeric::KeptPerThread<TFitStorage>();
+  TFitStorage& storage = *kept;
   numeric::TMarquardtWork& work = storage.Prepare(ma);
   double** covar = storage.Covar();
   double** alpha = storage.Alpha();

@@ -1,5 +1,6 @@
 #include "propagation/MaximumEntropy.h"
 
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
@@ -41,10 +42,18 @@ void OverBlocks(long count, Pass pass) {
 
 // One complex work array per thread, kept while the size stays: a run's many blurs then reuse
 // memory already touched.
-float* WorkArray(long w, long h) {
-  thread_local std::unique_ptr<TArray> kept;
-  if (!kept || kept->mWidth != w || kept->mHeight != h) kept = std::make_unique<TArray>(TArray::Unfilled(w, h, kComplexArray));
-  return kept->mData;
+struct TKeptWorkArray {
+  std::unique_ptr<TArray> array;
+  long KeptBytes() const { return array ? 2 * long(sizeof(float)) * array->mCount : 0; }
+};
+
+numeric::TKeptLease<TKeptWorkArray> WorkArray(long w, long h) {
+  numeric::TKeptLease<TKeptWorkArray> kept = numeric::KeptPerThread<TKeptWorkArray>();
+  if (!kept->array || kept->array->mWidth != w || kept->array->mHeight != h) {
+    kept->array.reset();
+    kept->array = std::make_unique<TArray>(TArray::Unfilled(w, h, kComplexArray));
+  }
+  return kept;
 }
 
 // The blur of the image the work array holds as (value, 0) pairs: forward transform, product with
@@ -76,8 +85,9 @@ void BlurWorkArray(float* a, const TArray& transfer, long w, long h) {
 float InverseCount(long w, long h) { return static_cast<float>(1.0 / (static_cast<double>(w) * static_cast<double>(h))); }
 
 // Fills the work array with the image's values as (value, 0) pairs.
-float* LoadWorkArray(const TArray& x) {
-  float* const a = WorkArray(x.mWidth, x.mHeight);
+numeric::TKeptLease<TKeptWorkArray> LoadWorkArray(const TArray& x) {
+  numeric::TKeptLease<TKeptWorkArray> work = WorkArray(x.mWidth, x.mHeight);
+  float* const a = work->array->mData;
   const long step = x.mIsComplex ? 2 : 1;
   const float* in = x.mData;
   OverBlocks(x.mCount, [&](long first, long last) {
@@ -86,12 +96,13 @@ float* LoadWorkArray(const TArray& x) {
       a[2 * i + 1] = 0;
     }
   });
-  return a;
+  return work;
 }
 
 // out = B x.
 void Blur(const TArray& x, const TArray& transfer, TArray& out) {
-  float* const a = LoadWorkArray(x);
+  const numeric::TKeptLease<TKeptWorkArray> work = LoadWorkArray(x);
+  float* const a = work->array->mData;
   BlurWorkArray(a, transfer, x.mWidth, x.mHeight);
   const float scale = InverseCount(x.mWidth, x.mHeight);
   float* const o = out.mData;
@@ -147,7 +158,8 @@ float Evaluate(TMEMState& s, bool weakPhase, float step, float c, bool move, TEv
   s.mHidden.ResetStatistics();
   s.mBlurredHidden.ResetStatistics();
   const double factor = s.mFlux > 0 && total > 0 ? double(s.mFlux) / total : 1.0;
-  float* const a = WorkArray(w, h);
+  const numeric::TKeptLease<TKeptWorkArray> work = WorkArray(w, h);
+  float* const a = work->array->mData;
   OverBlocks(count, [&](long first, long last) {
     for (long i = first; i < last; ++i) {
       if (factor != 1.0) f[i] = static_cast<float>(f[i] * factor);
@@ -192,7 +204,8 @@ void NewDirection(long iteration, TMEMState& s, double& squaredLength, float& sl
   const float beta = ConjugateFactor(iteration, s);
   float* const q = s.mDirection.mData;
   const float* const g = s.mGradient.mData;
-  float* const a = WorkArray(s.mWidth, s.mHeight);
+  const numeric::TKeptLease<TKeptWorkArray> work = WorkArray(s.mWidth, s.mHeight);
+  float* const a = work->array->mData;
   const long count = s.mDirection.mCount;
   std::vector<double> lengths(static_cast<std::size_t>(numeric::BlockCount(count, kBlock))), slopes(lengths.size());
   numeric::ForEachBlock(count, kBlock, [&](long block, long first, long last) {
@@ -244,7 +257,8 @@ MEMStepStatus Iterate(long iteration, TMEMState& s, bool weakPhase) {
   }
   // B q from the direction the work array holds.
   {
-    float* const a = WorkArray(s.mWidth, s.mHeight);
+    const numeric::TKeptLease<TKeptWorkArray> work = WorkArray(s.mWidth, s.mHeight);
+    float* const a = work->array->mData;
     BlurWorkArray(a, s.mTransfer, s.mWidth, s.mHeight);
     const float scale = InverseCount(s.mWidth, s.mHeight);
     float* const bq = s.mBlurredDirection.mData;

@@ -8,6 +8,7 @@
 #include "image/TImageStack.h"
 #include "multislice/PhasePlate.h"
 #include "multislice/TSimulationSpecimen.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "platform/FileReplace.h"
 #include "platform/SystemMemory.h"
@@ -236,7 +237,7 @@ bool TGerchbergSaxtonRun::Start() {
   const double area = double(mAreaWidth) * double(mAreaHeight);
   const double need = double(mCount) * area * (4 + 8 + 8 + 8 + 8) + area * 4 * 16 +
                       double(r.imageWidth) * double(r.imageHeight) * 8;
-  const std::uint64_t available = AvailableMemoryBytes();
+  const std::uint64_t available = numeric::AvailableMemoryFor(std::uint64_t(need));
   if (available != 0 && need > double(available))
     return refuse(RunText("The reconstruction of %d images of %ld x %ld pixels needs %.0f bytes of memory, but only %llu "
                          "bytes are available",

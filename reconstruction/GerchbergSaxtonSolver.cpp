@@ -1,6 +1,8 @@
 #include "reconstruction/GerchbergSaxtonSolver.h"
 
 #include <algorithm>
+#include <cassert>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -247,6 +249,36 @@ TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, s
   SumPowers();
 }
 
+namespace {
+
+using enum TGSSolverState;
+
+constexpr bool Legal(TGSSolverState s) { return s >= kWave && s <= kWaveSpectraAndWave; }
+constexpr bool HasWave(TGSSolverState s) {
+  return s == kWave || s == kSpectrumAndWave || s == kPropagatedAndWave || s == kWaveSpectraAndWave;
+}
+constexpr bool HasSpectrum(TGSSolverState s) { return Legal(s) && s != kWave; }
+constexpr bool HoldsPropagated(TGSSolverState s) { return s == kPropagated || s == kPropagatedAndWave; }
+constexpr bool HoldsWaveSpectra(TGSSolverState s) { return s == kWaveSpectra || s == kWaveSpectraAndWave; }
+
+// The same state once the real-space wave is formed from the spectrum.
+constexpr TGSSolverState WithWave(TGSSolverState s) {
+  switch (s) {
+    case kSpectrum: return kSpectrumAndWave;
+    case kPropagated: return kPropagatedAndWave;
+    case kWaveSpectra: return kWaveSpectraAndWave;
+    default: return s;
+  }
+}
+
+// The same state once the work arrays no longer hold what the last step left.
+constexpr TGSSolverState WithoutWork(TGSSolverState s) {
+  if (!HoldsPropagated(s) && !HoldsWaveSpectra(s)) return s;
+  return HasWave(s) ? kSpectrumAndWave : kSpectrum;
+}
+
+}  // namespace
+
 void TGerchbergSaxtonSolver::KeepModelImages() {
   if (!mModels.empty()) return;
   for (long k = 0; k < Count(); ++k) mModels.emplace_back(mWidth, mHeight);
@@ -270,8 +302,10 @@ void TGerchbergSaxtonSolver::SumPowers() {
 }
 
 void TGerchbergSaxtonSolver::SetFocus(long k, float focus) {
+  assert(Legal(mState));
   mFocus[std::size_t(k)] = focus;
-  mPropagatedSpectraKept = false;
+  // The propagated spectra were formed with the old transfer.
+  if (HoldsPropagated(mState)) mState = WithoutWork(mState);
   FormTransfer(k);
   SumPowers();
 }
@@ -279,10 +313,8 @@ void TGerchbergSaxtonSolver::SetFocus(long k, float focus) {
 void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
   mExitWave = wave;
   mExitWave.MakeComplex();
-  mExitWaveCurrent = true;
-  mExitSpectrumKept = false;
-  mPropagatedSpectraKept = false;
-  mWaveSpectraKept = false;
+  assert(Legal(mState));
+  mState = kWave;
   TArray spectrum = TArray::ComplexCopy(mExitWave);
   spectrum.FFT();
   ForEachImage(Count(), [&](long k) {
@@ -305,9 +337,10 @@ void TGerchbergSaxtonSolver::BackPropagate() {
   for (long k = long(mSpectra.size()); k < n; ++k) mSpectra.emplace_back(mWidth, mHeight, kComplexArray);
   // Each image's wave is transformed straight into its work array, which leaves the wave as it is,
   // unless the forward step already did so.
-  if (mWaveSpectraKept) {
+  assert(Legal(mState));
+  if (HoldsWaveSpectra(mState)) {
     for (long k = 0; k < n; ++k) mSpectra[std::size_t(k)].Swap(mWaveSpectra[std::size_t(k)]);
-    mWaveSpectraKept = false;
+    mState = WithoutWork(mState);
   } else {
     ForEachImage(n, [&](long k) {
       TArray& f = mSpectra[std::size_t(k)];
@@ -342,27 +375,29 @@ void TGerchbergSaxtonSolver::BackPropagate() {
     }
   });
   mExitSpectrum.mStorageMode = kReciprocalSpaceStorage;
-  mExitSpectrumKept = true;
-  mPropagatedSpectraKept = true;
-  mExitWaveCurrent = false;
+  mState = kPropagated;
 }
 
 const TArray& TGerchbergSaxtonSolver::ExitWave() const {
-  if (!mExitWaveCurrent) {
+  assert(Legal(mState));
+  if (!HasWave(mState)) {
     mExitWave = mExitSpectrum;
     mExitWave.IFFT(true, true);
     mExitWave.ResetStatistics();
-    mExitWaveCurrent = true;
+    mState = WithWave(mState);
   }
+  assert(HasWave(mState));
   return mExitWave;
 }
 
 const TArray& TGerchbergSaxtonSolver::CurrentExitSpectrum() {
-  if (!mExitSpectrumKept) {
+  assert(Legal(mState));
+  if (mState == kWave) {
     mExitSpectrum = mExitWave;
     mExitSpectrum.FFT();
-    mExitSpectrumKept = true;
+    mState = kSpectrumAndWave;
   }
+  assert(HasSpectrum(mState));
   return mExitSpectrum;
 }
 
@@ -376,8 +411,9 @@ double TGerchbergSaxtonSolver::ChiSquare(const TArray& model, const TArray& meas
 }
 
 void TGerchbergSaxtonSolver::FormPropagatedWave(long k) {
+  assert(HasSpectrum(mState));
   TArray& psi = mSpectra[std::size_t(k)];
-  if (!mPropagatedSpectraKept)
+  if (!HoldsPropagated(mState))
     MultiplyComplex(mExitSpectrum.mData, mTransfers[std::size_t(k)].mData, psi.mData, psi.mCount);
   TFftPlan::Transform(psi.mData, {mWidth, mHeight}, FftDirection::kInverse);
   psi.mStorageMode = kRealSpaceStorage;
@@ -445,8 +481,7 @@ double TGerchbergSaxtonSolver::ForwardStep() {
     TFftPlan::TransformInto(ImageWave(k).mData, f.mData, {mWidth, mHeight}, FftDirection::kForward);
     f.mStorageMode = kReciprocalSpaceStorage;
   });
-  mPropagatedSpectraKept = false;
-  mWaveSpectraKept = true;
+  mState = HasWave(mState) ? kWaveSpectraAndWave : kWaveSpectra;
   double sum = 0;
   for (double c : chi) sum += c;
   return sum / double(n);
@@ -528,7 +563,9 @@ void RescaleAmplitudes(std::vector<TArray>& amplitudes, double r, double o) {
 double TGerchbergSaxtonSolver::NonLinearForwardStep(const std::function<bool(long, TArray&)>& nonLinearImage,
                                                     bool replaceAll, float damping, bool rescale) {
   const long n = Count();
-  mWaveSpectraKept = false;
+  assert(Legal(mState));
+  // The image waves change here, so their kept transforms go.
+  if (HoldsWaveSpectra(mState)) mState = WithoutWork(mState);
   TArray spectrum = ExitSpectrum();
   if (rescale) {
     // Match the measured intensities to the linear model of the current exit wave.

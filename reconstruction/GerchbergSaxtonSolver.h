@@ -29,6 +29,20 @@ struct TGSImaging {
   const TArray* phasePlate = nullptr;
 };
 
+// What a solver holds besides the image waves: the exit wave in real space, as its unscaled
+// transform (the spectrum) or both; with the spectrum, what the last step left in the work arrays
+// for the next: the propagated spectra F·T_k (a back-propagation) or the transforms of the image
+// waves (a forward step), never both.
+enum class TGSSolverState : unsigned char {
+  kWave,
+  kSpectrum,
+  kSpectrumAndWave,
+  kPropagated,
+  kPropagatedAndWave,
+  kWaveSpectra,
+  kWaveSpectraAndWave,
+};
+
 class TGerchbergSaxtonSolver {
 public:
   // amplitudes: real images of one size (the measured amplitudes A_k = sqrt of the intensities);
@@ -125,22 +139,20 @@ private:
   std::vector<double> mBestChiSquare;
   std::vector<TArray> mModels;  // empty unless kept
   mutable TArray mExitWave;
-  mutable bool mExitWaveCurrent = true;  // false while only mExitSpectrum holds the new wave
+  // Changed by ExitWave() when it forms the wave from the spectrum.
+  mutable TGSSolverState mState = TGSSolverState::kWave;
   // Work arrays kept between iterations, so an iteration allocates nothing of the images' size:
   // the images' spectra, then their propagated waves; the model amplitudes of a step (when kept);
   // the moduli of one row per image.
   std::vector<TArray> mSpectra, mModuli;
   std::vector<std::vector<float>> mRowModuli;
   // The unscaled transform of the exit wave, kept by the back-propagation that formed the wave.
+  // mSpectra[k] hold mExitSpectrum·T_k when the back-propagation left them for the forward step.
   TArray mExitSpectrum;
-  bool mExitSpectrumKept = false;
-  // mSpectra[k] hold mExitSpectrum·T_k, left by the back-propagation for the next forward step.
-  bool mPropagatedSpectraKept = false;
   // The transforms of the image waves, formed by the forward step in the same parallel loop as the
   // replacements (each as soon as its image's replacement is done, so that no core waits at a
   // second loop over the images); the next back-propagation takes them over.
   std::vector<TArray> mWaveSpectra;
-  bool mWaveSpectraKept = false;
 };
 
 // The cycle control of a linear pass: the outcome and the log of a run of cycles.

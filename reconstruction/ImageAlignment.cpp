@@ -10,6 +10,7 @@
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "numeric/FloatBlock.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
@@ -361,6 +362,11 @@ struct TAlignmentWork {
   TFloatBlock square, half, map;
   TCorrelationWeights weights;
 
+  // The blocks' bytes (the weights are small).
+  long KeptBytes() const {
+    return long(sizeof(float)) * (long(kSpectraAhead + 2) * w * h + long(kSpectraAhead + 1) * 2 * HalfRow(w) * h);
+  }
+
   void Make(long width, long height) {
     const long pixels = width * height, halfFloats = 2 * HalfRow(width) * height;
     aheadSquare.clear();
@@ -381,9 +387,10 @@ struct TAlignmentWork {
 // transforms. Larger ones use the local buffers.
 constexpr long kKeptAlignmentPixels = 512 * 512;
 
-TAlignmentWork& AlignmentWork(long w, long h, TAlignmentWork& local) {
-  thread_local TAlignmentWork kept;
-  TAlignmentWork& work = w * h <= kKeptAlignmentPixels ? kept : local;
+TAlignmentWork& AlignmentWork(long w, long h, std::optional<numeric::TKeptLease<TAlignmentWork>>& kept,
+                              TAlignmentWork& local) {
+  if (w * h <= kKeptAlignmentPixels) kept.emplace(numeric::KeptPerThread<TAlignmentWork>());
+  TAlignmentWork& work = kept ? **kept : local;
   if (work.w != w || work.h != h) work.Make(w, h);
   return work;
 }
@@ -468,7 +475,8 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
       return false;
   const std::size_t n = images.size();
   TAlignmentWork local;
-  TAlignmentWork& work = AlignmentWork(w, h, local);
+  std::optional<numeric::TKeptLease<TAlignmentWork>> kept;
+  TAlignmentWork& work = AlignmentWork(w, h, kept, local);
   for (std::size_t k = 1; k < n; ++k) {
     const std::size_t slot = (k - 1) % kSpectraAhead;
     if (slot == 0) {

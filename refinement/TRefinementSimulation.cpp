@@ -112,24 +112,12 @@ void AddBandRun(TBandRun run, long length) {
   AddBandTail(run, 0, length);
 }
 
-TSimulationSpecimen Detached(TSimulationSpecimen specimen) {
-  specimen.source = nullptr;
-  return specimen;
-}
-
-TSimulationMicroscope Detached(TSimulationMicroscope microscope) {
-  microscope.source = nullptr;
-  return microscope;
-}
-
 }  // namespace
 
 TRefinementSimulation::TRefinementSimulation(const TSimulation& source, bool ownTransmission)
-    : TSimulation(Detached(source.mSpecimen), Detached(source.mMicroscope),
+    : TSimulation(source.Settings(), source.mSpecimen, source.mMicroscope,
                   source.mFolder / (source.mBaseName + ".refinement")),
       mOwnTransmission(ownTransmission) {
-  const TDisplayGlobalsKeeper keep;
-  source.CopyWorkerFields(*this);
   mCalculationState = source.mCalculationState;
   mNumPotentialSlices = 1;
   mStoreAmplitudes = false;

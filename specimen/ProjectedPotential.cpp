@@ -12,7 +12,7 @@
 #include "crystal/ElementData.h"
 #include "numeric/Rounding.h"
 #include "numeric/FloatBlock.h"
-#include "numeric/KeptAcrossThreads.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/TFftPlan.h"
 #include "numeric/TNonUniformFourier.h"
 #include "numeric/TArray.h"
@@ -27,14 +27,19 @@ struct TPotentialFactorKey {
   bool operator==(const TPotentialFactorKey&) const = default;
 };
 
-struct TPotentialFactorCache::TData {
-  // What the table was made for.
+// What a table of factors was made for, compared whole.
+struct TFactorTableKey {
   long nx = 0, ny = 0;
-  double aStar = 0, bStar = 0, cosGamma = 0, cStar = 0, cosAlphaStar = 0, cosBetaStar = 0;
+  TPotentialCell cell;
   double gmax2 = -1;
   long firstK = 0;
   std::size_t columns = 0;
   std::vector<int> ls;
+  bool operator==(const TFactorTableKey&) const = default;
+};
+
+struct TPotentialFactorCache::TData {
+  TFactorTableKey madeFor;
   std::vector<TPotentialFactorKey> keys;
   // Per key the factors at |g|² = 0 and at a third of the cut-off, to notice other factors.
   std::vector<double> probes;
@@ -53,6 +58,11 @@ struct TPotentialFactorCache::TData {
 TPotentialFactorCache::TPotentialFactorCache() : mData(std::make_unique<TData>()) {}
 TPotentialFactorCache::~TPotentialFactorCache() = default;
 void TPotentialFactorCache::Clear() { *mData = TData(); }
+std::size_t TPotentialFactorCache::KeptBytes() const {
+  const TData& d = *mData;
+  return sizeof(double) * (d.probes.capacity() + d.table.capacity() + d.g2Rows.capacity() + d.halfFactors.capacity()) +
+         sizeof(std::size_t) * d.usedRows.capacity();
+}
 
 namespace {
 
@@ -145,11 +155,17 @@ bool UseNonUniformSums(TStructureFactorSum asked, const TPotentialCell& cell, do
 
 // This thread's transform for the modes asked for, kept while they stay the same (and handed on
 // to a later thread when this one ends).
-TNonUniformFourier& NonUniformTransform(long firstH, long countH, long firstK, long countK) {
-  std::unique_ptr<TNonUniformFourier>& kept = KeptAcrossThreads<std::unique_ptr<TNonUniformFourier>>();
-  if (!kept || !kept->Fits(firstH, countH, firstK, countK, kNonUniformTolerance))
-    kept = std::make_unique<TNonUniformFourier>(firstH, countH, firstK, countK, kNonUniformTolerance);
-  return *kept;
+struct TKeptNonUniform {
+  std::unique_ptr<TNonUniformFourier> transform;
+};
+
+numeric::TKeptLease<TKeptNonUniform> NonUniformTransform(long firstH, long countH, long firstK, long countK) {
+  numeric::TKeptLease<TKeptNonUniform> kept = numeric::KeptPerThread<TKeptNonUniform>();
+  if (!kept->transform || !kept->transform->Fits(firstH, countH, firstK, countK, kNonUniformTolerance)) {
+    kept->transform.reset();
+    kept->transform = std::make_unique<TNonUniformFourier>(firstH, countH, firstK, countK, kNonUniformTolerance);
+  }
+  return kept;
 }
 
 // The inverse transform (not normalised) of a Hermitian spectrum, F(−u, −v) = F(u, v)*, into
@@ -159,10 +175,22 @@ TNonUniformFourier& NonUniformTransform(long firstH, long countH, long firstK, l
 bool InverseTransformOfHermitian(TArray& spectrum) {
   const long width = spectrum.mWidth, rows = spectrum.mHeight, rowElements = width / 2 + 1;
   // The half spectrum and the real result, kept per thread for repeated transforms of a size.
-  thread_local TFloatBlock half, real;
-  thread_local long keptHalf = 0, keptReal = 0;
-  if (keptHalf < 2 * rowElements * rows) half = MakeFloatBlock(2 * rowElements * rows), keptHalf = 2 * rowElements * rows;
-  if (keptReal < spectrum.mCount) real = MakeFloatBlock(spectrum.mCount), keptReal = spectrum.mCount;
+  struct THermitianWork {
+    TFloatBlock half, real;
+    long halfFloats = 0, realFloats = 0;
+    long KeptBytes() const { return long(sizeof(float)) * (halfFloats + realFloats); }
+  };
+  const numeric::TKeptLease<THermitianWork> work = numeric::KeptPerThread<THermitianWork>();
+  TFloatBlock& half = work->half;
+  TFloatBlock& real = work->real;
+  if (work->halfFloats < 2 * rowElements * rows) {
+    half.reset(), work->halfFloats = 0;
+    half = MakeFloatBlock(2 * rowElements * rows), work->halfFloats = 2 * rowElements * rows;
+  }
+  if (work->realFloats < spectrum.mCount) {
+    real.reset(), work->realFloats = 0;
+    real = MakeFloatBlock(spectrum.mCount), work->realFloats = spectrum.mCount;
+  }
   float* const data = spectrum.mData;
   for (long r = 0; r < rows; ++r)
     std::memcpy(half.get() + 2 * r * rowElements, data + 2 * r * width, sizeof(float) * std::size_t(2 * rowElements));
@@ -188,24 +216,36 @@ bool RealPotentialByTransforms(TArray& potential, const std::vector<const TPoten
   const long nx = potential.mWidth, ny = potential.mHeight, rowElements = nx / 2 + 1;
   const long countH = hmax + 1, countK = 2 * kmax + 1;
   const std::size_t modes = static_cast<std::size_t>(countH * countK);
-  TNonUniformFourier& nonUniform = NonUniformTransform(0, countH, -kmax, countK);
-  thread_local std::vector<double> xs, ys;
-  thread_local std::vector<std::complex<double>> strengths;
-  // The half spectrum, kept per thread for repeated potentials of a size (and handed on to a
-  // later thread when this one ends).
-  struct TKeptHalf {
-    TFloatBlock block;
-    long floats = 0;
+  const numeric::TKeptLease<TKeptNonUniform> keptTransform = NonUniformTransform(0, countH, -kmax, countK);
+  TNonUniformFourier& nonUniform = *keptTransform->transform;
+  // The positions, the half spectrum and the sums, kept per thread for repeated potentials of a
+  // size (and handed on to a later thread when this one ends).
+  struct TRealPotentialWork {
+    std::vector<double> xs, ys;
+    std::vector<std::complex<double>> strengths;
+    TFloatBlock half;
+    long halfFloats = 0;
+    // With several kinds, Σ f S over the kinds so far at every mode (real and imaginary parts).
+    std::vector<double> sums;
+    std::vector<std::complex<double>> uncorrected;
+    std::size_t KeptBytes() const {
+      return sizeof(double) * (xs.capacity() + ys.capacity() + sums.capacity()) +
+             sizeof(std::complex<double>) * (strengths.capacity() + uncorrected.capacity()) +
+             sizeof(float) * std::size_t(halfFloats);
+    }
   };
-  TKeptHalf& keptHalfSpectrum = KeptAcrossThreads<TKeptHalf>();
-  TFloatBlock& halfBlock = keptHalfSpectrum.block;
-  long& keptHalf = keptHalfSpectrum.floats;
+  const numeric::TKeptLease<TRealPotentialWork> work = numeric::KeptPerThread<TRealPotentialWork>();
+  std::vector<double>& xs = work->xs;
+  std::vector<double>& ys = work->ys;
+  std::vector<double>& sums = work->sums;
+  std::vector<std::complex<double>>& strengths = work->strengths;
+  std::vector<std::complex<double>>& uncorrected = work->uncorrected;
   const long halfFloats = 2 * rowElements * ny;
-  if (keptHalf < halfFloats) halfBlock = MakeFloatBlock(halfFloats), keptHalf = halfFloats;
-  float* const half = halfBlock.get();
-  // With several kinds, Σ f S over the kinds so far at every mode (real and imaginary parts).
-  thread_local std::vector<double> sums;
-  thread_local std::vector<std::complex<double>> uncorrected;
+  if (work->halfFloats < halfFloats) {
+    work->half.reset(), work->halfFloats = 0;
+    work->half = MakeFloatBlock(halfFloats), work->halfFloats = halfFloats;
+  }
+  float* const half = work->half.get();
   if (keyCount > 1) sums.resize(2 * modes);
   // The transform's modes are not yet divided by the kernel's transform: each factor is taken
   // times that division and the conversion to volts, conversion ck ch f.
@@ -441,10 +481,8 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
   for (std::size_t j = 0; j < harmonicCount; ++j) ls[j] = harmonics[j].l;
   if (cache != nullptr) {
     const double probeG2 = gmax2 / 3;
-    bool same = cache->nx == nx && cache->ny == ny && cache->aStar == cell.aStar && cache->bStar == cell.bStar &&
-                cache->cosGamma == cell.cosGamma && cache->cStar == cell.cStar &&
-                cache->cosAlphaStar == cell.cosAlphaStar && cache->cosBetaStar == cell.cosBetaStar &&
-                cache->gmax2 == gmax2 && cache->firstK == firstK && cache->columns == columns && cache->ls == ls;
+    const TFactorTableKey wantedFor{nx, ny, cell, gmax2, firstK, columns, ls};
+    bool same = cache->madeFor == wantedFor;
     for (std::size_t k = 0; same && k < cache->keys.size(); ++k)
       same = cache->probes[2 * k] == ProbeFactor(factors, cache->keys[k], 0) &&
              cache->probes[2 * k + 1] == ProbeFactor(factors, cache->keys[k], probeG2);
@@ -469,13 +507,7 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
         }
         cache->g2Rows = std::move(g2Rows);
         cache->usedRows = std::move(usedRows);
-        cache->nx = nx, cache->ny = ny;
-        cache->aStar = cell.aStar, cache->bStar = cell.bStar, cache->cosGamma = cell.cosGamma;
-        cache->cStar = cell.cStar, cache->cosAlphaStar = cell.cosAlphaStar, cache->cosBetaStar = cell.cosBetaStar;
-        cache->gmax2 = gmax2;
-        cache->firstK = firstK;
-        cache->columns = columns;
-        cache->ls = ls;
+        cache->madeFor = wantedFor;
         cache->keys = wanted;
         for (const TPotentialFactorKey& key : wanted) {
           cache->probes.push_back(ProbeFactor(factors, key, 0));
@@ -527,7 +559,12 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
     const long countH = hmax + 1, countK = 2 * kmax + 1;
     const std::size_t modes = static_cast<std::size_t>(countH * countK);
     // The factors as the sums lay them out: from the cache's table (kept there), or evaluated.
-    thread_local std::vector<double> evaluated;
+    struct TEvaluatedFactors {
+      std::vector<double> values;
+      std::size_t KeptBytes() const { return sizeof(double) * values.capacity(); }
+    };
+    const numeric::TKeptLease<TEvaluatedFactors> keptFactors = numeric::KeptPerThread<TEvaluatedFactors>();
+    std::vector<double>& evaluated = keptFactors->values;
     const std::vector<double>* table = &evaluated;
     if (cache != nullptr && cache->halfH == hmax && cache->halfK == kmax && cache->halfKeys == keys) {
       table = &cache->halfFactors;
@@ -560,8 +597,9 @@ bool CalculateProjectedPotential(TArray& potential, const TPotentialCell& cell, 
   clear();
   if (UseNonUniformSums(request.structureFactorSum, cell, gmax, box, harmonicCount, keys.size(), atomCount,
                         request.allColumns)) {
-    TNonUniformFourier& transform =
+    const numeric::TKeptLease<TKeptNonUniform> keptTransform =
         NonUniformTransform(firstK + box.firstColumn, box.columnCount, box.firstRow, box.rowCount);
+    TNonUniformFourier& transform = *keptTransform->transform;
     spectra.resize(keys.size() * harmonicCount);
     std::vector<double> xs, ys;
     std::vector<std::complex<double>> strengths;

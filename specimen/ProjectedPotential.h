@@ -39,6 +39,7 @@ struct TPotentialCell {
     return ha * ha + kb * kb + lc * lc - 2.0 * ha * kb * cosGamma + 2.0 * ha * lc * cosBetaStar +
            2.0 * kb * lc * cosAlphaStar;
   }
+  bool operator==(const TPotentialCell&) const = default;
 };
 
 // A harmonic along the beam: coefficient (h, k, l) of the cell enters coefficient (h, k) of the
@@ -69,6 +70,8 @@ public:
   TPotentialFactorCache& operator=(const TPotentialFactorCache&) = delete;
   // Forgets every factor.
   void Clear();
+  // The bytes its tables hold.
+  std::size_t KeptBytes() const;
 
   struct TData;
   TData& Data() { return *mData; }

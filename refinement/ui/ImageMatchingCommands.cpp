@@ -174,7 +174,11 @@ void CompareWithSimulation() {
 void CompareExitWaveWithSimulation(ExitWaveMode mode) {
   if (!CanCompareWithSimulation()) return;
   // The window may change the exit-wave resolution; it is put back however the command ends.
-  const TDisplayGlobalsKeeper keep;
+  struct TKeepResolution {
+    float resolution = gExitWFResolution;
+    bool limited = gExitWFResolutionLimited;
+    ~TKeepResolution() { gExitWFResolution = resolution, gExitWFResolutionLimited = limited; }
+  } const keep;
   if (!RunComparisonWindow(true, mode)) return;
   for (const char* step : {"clpp", "clxw"}) {
     bool enabled = false, marked = false, handled = false;

@@ -24,7 +24,9 @@
 #include "document/StructureFile.h"
 #include "document/StructureFileHelpers.h"
 #include "document/TQuorvalisDataObject.h"
+#include "multislice/FrozenPhonons.h"
 #include "multislice/TSimulation.h"
+#include "numeric/KeptWorkspaces.h"
 
 namespace {
 
@@ -93,6 +95,23 @@ TEST(SimulationDocument, TheSiliconExampleOpensAsItsCrystalAndSpecimen) {
   EXPECT_EQ(document.GetMicroscope()->mName, "200_KV_LAB6");
   EXPECT_FLOAT_EQ(document.GetMicroscope()->mVoltage, 200);
   EXPECT_TRUE(captured.messages.empty()) << captured.messages.front();
+}
+
+// What a document's runs keep for the next one (tables, transforms, the propagator, work blocks)
+// goes when the document closes.
+TEST(SimulationDocument, ClosingFreesWhatItsRunsKept) {
+  TSimulationMessages captured;
+  {
+    TQuorvalisDataObject document(kExamples / "Si110.at", nullptr);
+    ASSERT_TRUE(document.IsOpen());
+    TFrozenPhononSettings settings;
+    settings.configurations = 2;
+    settings.seed = 3;
+    TFrozenPhononResult result;
+    ASSERT_TRUE(document.GetSimulation()->CalculateFrozenPhononImages(settings, result));
+    EXPECT_GT(numeric::KeptWorkspaceBytes(), 0u);
+  }
+  EXPECT_EQ(numeric::KeptWorkspaceBytes(), 0u);
 }
 
 // Records which of the document's objects heard a command, in order.

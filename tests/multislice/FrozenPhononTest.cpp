@@ -11,6 +11,8 @@
 #include "app/Progress.h"
 #include "app/StopRequests.h"
 #include "numeric/FloatBlockAccounting.h"
+#include "numeric/KeptWorkspaces.h"
+#include "platform/SystemMemory.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "multislice/FrozenPhonons.h"
@@ -278,13 +280,15 @@ TEST(FrozenPhonons, RunningOutOfMemorySaysSoOnce) {
   settings.configurations = 4;
   settings.seed = 7;
   settings.maxThreads = 2;
-  const std::uint64_t held = FloatBytesHeld();
   bool succeeded = false;
   int failures = 0;
   for (std::uint64_t room = 4096; room < (std::uint64_t(1) << 34) && !succeeded; room *= 2) {
     SCOPED_TRACE("room " + std::to_string(room));
     TFrozenPhononResult result;
     TSimulationMessages captured;
+    // What earlier runs kept would give way under the ceiling, and so add to the room.
+    numeric::ReleaseKeptWorkspaces();
+    const std::uint64_t held = FloatBytesHeld();
     const std::uint64_t before = SetFloatBytesCeiling(held + room);
     succeeded = simulation->CalculateFrozenPhononImages(settings, result);
     SetFloatBytesCeiling(before);
@@ -314,6 +318,20 @@ TEST(ParallelRuns, MemoryDecidesTheWorkers) {
   EXPECT_EQ(ChooseParallelWorkers(run), 0);
   ASSERT_EQ(captured.messages.size(), 1u);
   EXPECT_EQ(captured.messages[0], "The calculation needs 0.00 GB, 0.00 GB are available");
+}
+
+// Before a run is refused for memory, what earlier runs kept gives way.
+TEST(ParallelRuns, ARunShortOfMemoryFreesWhatIsKeptFirst) {
+  if (AvailableMemoryBytes() == 0) GTEST_SKIP() << "the available memory is not known here";
+  TSimulationMessages captured;
+  { const numeric::TKeptWorkspace block("refused run", 1 << 20); }
+  ASSERT_GT(numeric::KeptWorkspaceBytes(), 0u);
+  TParallelRun run;
+  run.items = 2;
+  run.bytesPerWorker = std::uint64_t(1) << 62;
+  EXPECT_EQ(ChooseParallelWorkers(run), 0);
+  EXPECT_EQ(numeric::KeptWorkspaceBytes(), 0u);
+  EXPECT_EQ(captured.messages.size(), 1u);
 }
 
 TEST(ParallelRuns, ProgressWindowFollowsTheFinishedItemsWithTheTimeLeft) {

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "numeric/ParallelBlocks.h"
+#include "numeric/TArray.h"
+
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -35,6 +43,110 @@ TEST(KeptWorkspaces, LentToOneBorrowerAtATimeAndKeptBetween) {
   // Two of "kept test" (1000 and 5000 floats; the second 1000 went) and one of the other name.
   EXPECT_EQ(numeric::ReleaseKeptWorkspaces(), (5000 + 1000 + 1000) * sizeof(float));
   EXPECT_EQ(numeric::ReleaseKeptWorkspaces(), 0u);
+}
+
+struct TKeptTag {};
+using TKeptVector = std::vector<int>;
+
+// What a finished thread kept goes to the next thread that asks; threads alive at once never
+// share one object; one thread asking twice for one kind at once is a fault.
+TEST(KeptWorkspaces, PerThreadObjectsHandedOnWhenAThreadEndsAndNeverShared) {
+  numeric::ReleaseKeptWorkspaces();
+  const TKeptVector* first = nullptr;
+  std::thread([&] {
+    const auto kept = numeric::KeptPerThread<TKeptVector, TKeptTag>();
+    kept->assign(3, 7);
+    first = &*kept;
+  }).join();
+  const TKeptVector* second = nullptr;
+  std::size_t secondSize = 0;
+  std::thread([&] {
+    const auto kept = numeric::KeptPerThread<TKeptVector, TKeptTag>();
+    second = &*kept, secondSize = kept->size();
+    EXPECT_THROW((numeric::KeptPerThread<TKeptVector, TKeptTag>()), std::logic_error);
+  }).join();
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(secondSize, 3u);
+
+  std::mutex mutex;
+  std::condition_variable both;
+  int arrived = 0;
+  const TKeptVector* seen[2] = {};
+  auto hold = [&](int i) {
+    const auto kept = numeric::KeptPerThread<TKeptVector, TKeptTag>();
+    std::unique_lock lock(mutex);
+    seen[i] = &*kept;
+    ++arrived;
+    both.notify_all();
+    both.wait(lock, [&] { return arrived == 2; });
+  };
+  std::thread a(hold, 0), b(hold, 1);
+  a.join(), b.join();
+  EXPECT_NE(seen[0], seen[1]);
+  // Another type's object (or the same type under another tag) is separate.
+  const auto untagged = numeric::KeptPerThread<TKeptVector>();
+  EXPECT_NE(&*untagged, seen[0]);
+  EXPECT_NE(&*untagged, seen[1]);
+}
+
+// Everything kept and idle goes: named blocks, the objects of threads that still run (pool threads
+// never end) and those left by threads that ended; an object lent out meanwhile stays with its
+// borrower, and is released once given back.
+TEST(KeptWorkspaces, ReleaseLeavesNothingKeptButWhatIsLentOut) {
+  struct TBig {
+    std::vector<double> values = std::vector<double>(1000, 1.0);
+    std::size_t KeptBytes() const { return values.capacity() * sizeof(double); }
+  };
+  numeric::ReleaseKeptWorkspaces();
+  ASSERT_EQ(numeric::KeptWorkspaceBytes(), 0u);
+  { const numeric::TKeptWorkspace block("release test", 4096); }
+  // A shift keeps its scratch copy with each thread that runs a block of it.
+  TArray image(512, 512, kRealArray);
+  numeric::ForEachBlock(8, 1, [&](long, long, long) { TArray(image).ShiftOrigin(3.5f, -1.25f); });
+  std::thread([] { numeric::KeptPerThread<TBig>()->values[0] = 2; }).join();
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int step = 0;
+  std::thread alive([&] {
+    {
+      const auto lent = numeric::KeptPerThread<TBig, TKeptTag>();
+      std::unique_lock lock(mutex);
+      step = 1;
+      changed.notify_all();
+      changed.wait(lock, [&] { return step == 2; });
+      EXPECT_EQ(lent->values.size(), 1000u) << "freed while lent out";
+    }
+    std::unique_lock lock(mutex);
+    step = 3;
+    changed.notify_all();
+    changed.wait(lock, [&] { return step == 4; });
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return step == 1; });
+  }
+  EXPECT_GE(numeric::KeptWorkspaceBytes(), 4096 * sizeof(float) + 512 * 512 * sizeof(float) + 1000 * sizeof(double));
+  EXPECT_GT(numeric::ReleaseKeptWorkspaces(), 0u);
+  EXPECT_EQ(numeric::KeptWorkspaceBytes(), 0u);
+  {
+    std::unique_lock lock(mutex);
+    step = 2;
+    changed.notify_all();
+    changed.wait(lock, [&] { return step == 3; });
+  }
+  // Given back, on a thread that lives on.
+  EXPECT_GE(numeric::KeptWorkspaceBytes(), 1000 * sizeof(double));
+  EXPECT_GE(numeric::ReleaseKeptWorkspaces(), 1000 * sizeof(double));
+  EXPECT_EQ(numeric::KeptWorkspaceBytes(), 0u);
+  {
+    std::unique_lock lock(mutex);
+    step = 4;
+    changed.notify_all();
+  }
+  alive.join();
+  // Released objects come back new.
+  EXPECT_EQ(numeric::KeptPerThread<TBig>()->values[0], 1.0);
 }
 
 }  // namespace

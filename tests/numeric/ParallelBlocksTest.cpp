@@ -1,5 +1,4 @@
 #include "numeric/ParallelBlocks.h"
-#include "numeric/KeptAcrossThreads.h"
 #include "app/UserMessages.h"
 #include "tests/support/TestSupport.h"
 
@@ -142,7 +141,6 @@ TEST(ParallelBlocksTest, BlocksStayOnAThreadThatAsksForIt) {
 }
 
 namespace {
-struct TKeptTag {};
 // A block that throws, on a helper or on the caller: no further block starts, the running ones are
 // waited for, the first exception reaches the caller, and the next call runs every block.
 TEST(ParallelBlocksTest, AThrowingBlockStopsTheCallAndReachesTheCaller) {
@@ -216,45 +214,6 @@ TEST(ParallelBlocksTest, AThrowingBlockStopsTheCallAndReachesTheCaller) {
 }
 
 }  // namespace
-
-// What a finished thread kept goes to the next thread that asks; threads alive at once never
-// share one object.
-TEST(KeptAcrossThreads, HandedOnWhenAThreadEndsAndNeverSharedWhileBothRun) {
-  using TKept = std::vector<int>;
-  const TKept* first = nullptr;
-  std::thread([&] {
-    TKept& kept = KeptAcrossThreads<TKept, TKeptTag>();
-    kept.assign(3, 7);
-    first = &kept;
-  }).join();
-  const TKept* second = nullptr;
-  std::size_t secondSize = 0;
-  std::thread([&] {
-    TKept& kept = KeptAcrossThreads<TKept, TKeptTag>();
-    second = &kept, secondSize = kept.size();
-  }).join();
-  EXPECT_EQ(second, first);
-  EXPECT_EQ(secondSize, 3u);
-
-  // Two threads holding theirs at the same time get distinct objects.
-  std::mutex mutex;
-  std::condition_variable both;
-  int arrived = 0;
-  const TKept* seen[2] = {};
-  auto hold = [&](int i) {
-    TKept& kept = KeptAcrossThreads<TKept, TKeptTag>();
-    std::unique_lock lock(mutex);
-    seen[i] = &kept;
-    ++arrived;
-    both.notify_all();
-    both.wait(lock, [&] { return arrived == 2; });
-  };
-  std::thread a(hold, 0), b(hold, 1);
-  a.join(), b.join();
-  EXPECT_NE(seen[0], seen[1]);
-  // Another type's storage (or the same type under another tag) is separate.
-  EXPECT_NE(static_cast<const void*>(&KeptAcrossThreads<TKept>()), static_cast<const void*>(seen[0]));
-}
 
 namespace {
 

@@ -379,3 +379,151 @@ TEST(GerchbergSaxton, NewWavesAfterAForwardStepAreBackPropagated) {
   }
   EXPECT_LT(std::sqrt(diff / norm), 1e-5);
 }
+
+namespace {
+
+// The iteration written plainly: every step from the waves as they stand, nothing kept between
+// steps. The transfer functions and the chi-square are the solver's own (not under test here).
+class TPlainSolver {
+public:
+  TPlainSolver(const TGerchbergSaxtonSolver& solver, const std::vector<TArray>& amplitudes)
+      : mAmplitudes(amplitudes), mBestChi(amplitudes.size(), 1e20) {
+    for (const TArray& a : amplitudes) mWaves.push_back(TArray::ComplexCopy(a));
+    mBest = mWaves;
+    TakeTransfers(solver);
+  }
+  void TakeTransfers(const TGerchbergSaxtonSolver& solver) {
+    mTransfers.clear();
+    for (long k = 0; k < solver.Count(); ++k) mTransfers.push_back(solver.Transfer(k));
+    mPowerSum = solver.TransferPowerSum();
+  }
+  void StartFromWave(const TArray& wave) {
+    mExit = TArray::ComplexCopy(wave);
+    for (std::size_t k = 0; k < mWaves.size(); ++k) mWaves[k] = Propagated(k);
+  }
+  void BackPropagate() {
+    TArray sum(kN, kN, kComplexArray);
+    for (std::size_t k = 0; k < mWaves.size(); ++k) {
+      TArray f = TArray::ComplexCopy(mWaves[k]);
+      f.FFT();
+      for (long i = 0; i < kN * kN; ++i) Cx(sum)[i] += std::conj(Cx(mTransfers[k])[i]) * Cx(f)[i] / mPowerSum.mData[i];
+    }
+    sum.mStorageMode = kReciprocalSpaceStorage;
+    sum.IFFT(true, true);
+    mExit = sum;
+  }
+  double ForwardStep(const TGerchbergSaxtonSolver& solver) {
+    double mean = 0;
+    for (std::size_t k = 0; k < mWaves.size(); ++k) {
+      TArray psi = Propagated(k);
+      TArray modulus(kN, kN);
+      for (long i = 0; i < kN * kN; ++i) {
+        const float m = std::abs(Cx(psi)[i]), a = mAmplitudes[k].mData[i];
+        modulus.mData[i] = m;
+        Cx(psi)[i] = m > 0 ? Cx(psi)[i] * (a / m) : Complex(a, 0);
+      }
+      const double chi = solver.ChiSquare(modulus, mAmplitudes[k]);
+      mean += chi / double(mWaves.size());
+      if (chi < mBestChi[k]) mBestChi[k] = chi, mBest[k] = psi;
+      mWaves[k] = mBest[k];
+    }
+    return mean;
+  }
+  // With a flat model image of value v, every image replaced.
+  double NonLinearStep(const TGerchbergSaxtonSolver& solver, float v, float damping) {
+    double mean = 0;
+    for (std::size_t k = 0; k < mWaves.size(); ++k) {
+      TArray psi = Propagated(k);
+      TArray image(kN, kN);
+      for (long i = 0; i < kN * kN; ++i) image.mData[i] = std::sqrt(v);
+      const double chi = solver.ChiSquare(image, mAmplitudes[k]);
+      mean += chi / double(mWaves.size());
+      for (long i = 0; i < kN * kN; ++i) {
+        const float m = std::abs(Cx(psi)[i]);
+        const float target = mAmplitudes[k].mData[i] - damping * (image.mData[i] - m);
+        Cx(psi)[i] = m > 0 ? Cx(psi)[i] * (target / m) : Complex(target, 0);
+      }
+      mBestChi[k] = chi, mBest[k] = psi, mWaves[k] = psi;
+    }
+    return mean;
+  }
+  const TArray& ExitWave() const { return mExit; }
+  const TArray& ImageWave(std::size_t k) const { return mWaves[k]; }
+  double BestChiSquare(std::size_t k) const { return mBestChi[k]; }
+
+private:
+  static Complex* Cx(TArray& a) { return reinterpret_cast<Complex*>(a.mData); }
+  static const Complex* Cx(const TArray& a) { return reinterpret_cast<const Complex*>(a.mData); }
+  TArray Propagated(std::size_t k) const {
+    TArray f = TArray::ComplexCopy(mExit);
+    f.FFT();
+    for (long i = 0; i < kN * kN; ++i) Cx(f)[i] *= Cx(mTransfers[k])[i];
+    f.mStorageMode = kReciprocalSpaceStorage;
+    f.IFFT(true, true);
+    return f;
+  }
+
+  std::vector<TArray> mAmplitudes, mTransfers, mWaves, mBest;
+  std::vector<double> mBestChi;
+  TArray mPowerSum{kN, kN}, mExit{kN, kN, kComplexArray};
+};
+
+// The largest distance between two complex arrays over the largest modulus of the second.
+double ArrayMismatch(const TArray& a, const TArray& b) {
+  return WaveMismatch(a, WaveOf(b));
+}
+
+}  // namespace
+
+// The solver keeps spectra between its steps; whatever order its calls come in, it must give what
+// the plain iteration gives: after a new start, after focus changes between the steps, after
+// non-linear steps and with the exit wave read (and so formed) at any point. Each letter is a
+// call: B back-propagation, F forward step, N non-linear step, S a new focus of image 2, W a new
+// start from the true wave, E the exit wave read.
+TEST(GerchbergSaxton, CallsInAnyOrderMatchThePlainIteration) {
+  const TSeries s = MakeSeries();
+  for (const char* calls : {"BFBFBFE", "BEFBEF", "WFBF", "BSFBF", "BFSFBSE", "BFSBF", "BFNBF", "BENFNB", "WBFWFB",
+                            "BFFBF", "WSFSBFE", "BFBNSFB"}) {
+    SCOPED_TRACE(calls);
+    TGerchbergSaxtonSolver solver(s.amplitudes, s.focus, s.imaging);
+    TPlainSolver plain(solver, s.amplitudes);
+    float focus = s.focus[2];
+    const auto near = [](double value, double expected) {
+      EXPECT_NEAR(value, expected, 1e-4 * std::max(1.0, std::abs(expected)));
+    };
+    for (const char* c = calls; *c != 0; ++c) {
+      SCOPED_TRACE(*c);
+      switch (*c) {
+        case 'B':
+          solver.BackPropagate();
+          plain.BackPropagate();
+          break;
+        case 'F': near(solver.ForwardStep(), plain.ForwardStep(solver)); break;
+        case 'N': {
+          const auto flat = [](long, TArray& image) {
+            for (long i = 0; i < image.mCount; ++i) image.mData[i] = 0.9f;
+            return true;
+          };
+          near(solver.NonLinearForwardStep(flat, true, 0.5f, false), plain.NonLinearStep(solver, 0.9f, 0.5f));
+          break;
+        }
+        case 'S':
+          focus += 60;
+          solver.SetFocus(2, focus);
+          plain.TakeTransfers(solver);
+          break;
+        case 'W':
+          solver.StartFromWave(s.truth);
+          plain.StartFromWave(s.truth);
+          break;
+        case 'E': EXPECT_LT(ArrayMismatch(solver.ExitWave(), plain.ExitWave()), 1e-4); break;
+      }
+      for (long k = 0; k < solver.Count(); ++k) {
+        ASSERT_LT(ArrayMismatch(solver.ImageWave(k), plain.ImageWave(std::size_t(k))), 1e-4) << k;
+        SCOPED_TRACE(k);
+        if (plain.BestChiSquare(std::size_t(k)) < 1e20) near(solver.BestChiSquare(k), plain.BestChiSquare(std::size_t(k)));
+      }
+    }
+    EXPECT_LT(ArrayMismatch(solver.ExitWave(), plain.ExitWave()), 1e-4);
+  }
+}

@@ -1,10 +1,10 @@
 // result_snapshot DIR FIXTURE [PLANS]: writes the raw float outputs of the lens models, the
 // reconstruction runs on the focal-series fixture, the propagation and tomography runs, a
-// geometric phase analysis, the engines that share their work out over the cores and the phase
-// grating's absorption modes into DIR, one file per array (native-endian 32-bit floats, complex
-// arrays as interleaved pairs). Two snapshots, taken before
-// and after a change that must not move results, are compared with tools/compare_snapshots.py;
-// given one kept-plans file PLANS, both transform with the same plans.
+// geometric phase analysis, the engines that share their work out over the cores, frozen-phonon
+// runs and the phase grating's absorption modes into DIR, one file per array (native-endian
+// 32-bit floats, complex arrays as interleaved pairs). Two snapshots, taken before and after a
+// change that must not move results, are compared with tools/compare_snapshots.py; given one
+// kept-plans file PLANS, both transform with the same plans.
 //
 // The lens is silicon [110] imaging at 300 kV with every aberration set, so that each term of the
 // aberration phase and both envelopes show in the files.
@@ -34,6 +34,7 @@
 #include "ctf/CrossTransmission.h"
 #include "ctf/TransferFunction.h"
 #include "image/TImage.h"
+#include "multislice/FrozenPhonons.h"
 #include "multislice/MultisliceStep.h"
 #include "multislice/STEMProbe.h"
 #include "multislice/STEMRecord.h"
@@ -212,7 +213,8 @@ void Probe() {
   if (auto probe = CalculateFocussedSTEMProbe(record, 90, false, false)) Write("probe_round", *probe);
 }
 
-void SimulationLens(const fs::path& work) {
+// The cell of silicon [110], without atoms.
+TSimulationSpecimen Silicon110Cell() {
   TSimulationSpecimen s;
   const double a = 5.43, b = 3.84, c = 3.84;
   s.a = a, s.b = b, s.c = c;
@@ -223,6 +225,12 @@ void SimulationLens(const fs::path& work) {
   s.sinGammaStar = 1;
   s.potentialCell = {s.aStar, s.bStar, 0, 1, a * b * c};
   s.zoneAxis = TVector(0, 0, 1, 0);
+  return s;
+}
+
+void SimulationLens(const fs::path& work) {
+  TSimulationSpecimen s = Silicon110Cell();
+  const double c = s.c;
   s.gMax = 2.0f;
   s.thicknessRange = TVector(float(c), float(c), 0, 0);
   TSimulationMicroscope m;
@@ -263,6 +271,39 @@ void SimulationLens(const fs::path& work) {
     else
       sim.ApplyLens(false);
     Write(std::string("simulation_image_") + (linear ? "kinematical" : "lens"), *sim.mImage);
+  }
+}
+
+// Frozen phonons of silicon [110] (two slices per cell, three thicknesses, two foci) with a fixed
+// seed: on all threads, again (from what the first run kept) and on one thread.
+void FrozenPhonons(const fs::path& work) {
+  TSimulationSpecimen s = Silicon110Cell();
+  s.gMax = 2.5f;
+  for (const auto& p : std::vector<std::array<double, 3>>{{0, 0, 0}, {0.25, 0.5, 0.5}, {0.5, 0.5, 0.25}, {0.75, 0, 0.75}})
+    s.atoms.push_back({p[0], p[1], p[2], 1, 14, 0.46f, 1});
+  s.scatteringFactors.LoadScatteringFactors({{"Si", 14}});
+  s.slicesPerCell = 2;
+  s.thicknessRange = TVector(7.68f, 23.04f, 7.68f, 0);
+  TSimulationMicroscope m;
+  m.SetVoltage(200);
+  m.aberrations.csA = 1.0e7;
+  m.focusStart = -400, m.focusEnd = -500, m.focusStep = -100;
+  m.outerAperture = 1.0f;
+  TSimulation sim(s, m, work / "phonons.at");
+  TFrozenPhononSettings settings;
+  settings.configurations = 4;
+  settings.seed = 4242;
+  settings.exitWaves = true;
+  for (const int threads : {0, 0, 1}) {
+    static int run = 0;
+    settings.maxThreads = threads;
+    TFrozenPhononResult result;
+    if (!sim.CalculateFrozenPhononImages(settings, result)) continue;
+    const std::string prefix = "frozen_phonons_" + std::to_string(++run) + "_";
+    for (std::size_t i = 0; i < result.images.size(); ++i) Write(prefix + "image_" + std::to_string(i), *result.images[i]);
+    for (std::size_t t = 0; t < result.exitWaves.size(); ++t)
+      for (std::size_t k = 0; k < result.exitWaves[t].size(); ++k)
+        Write(prefix + "exit_wave_" + std::to_string(t) + "_" + std::to_string(k), *result.exitWaves[t][k]);
   }
 }
 
@@ -674,6 +715,7 @@ int main(int argc, char** argv) {
   Absorption();
   Reconstructions(argv[2], work);
   ParallelEngines();
+  FrozenPhonons(work);
   std::ofstream(gOut / "messages.txt") << gLog;
   std::error_code error;
   fs::remove_all(work, error);
