@@ -3,6 +3,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/NumericAllocation.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
@@ -505,7 +506,8 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
     // pixels wait for each other: a peak waits until every earlier such peak has been gathered
     // (or found not to be fitted), and then knows which of its pixels those took from their pixel
     // counts.
-    thread_local TGivenPeakStorage storage;
+    const numeric::TKeptLease<TGivenPeakStorage> kept = numeric::KeptPerThread<TGivenPeakStorage>();
+    TGivenPeakStorage& storage = *kept;
     const long count = peaks->Count();
     std::vector<TFitJob>& all = storage.jobs;
     all.resize(static_cast<std::size_t>(count));

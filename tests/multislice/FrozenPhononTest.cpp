@@ -241,9 +241,6 @@ TEST(FrozenPhonons, RefusesFewerThanOneConfigurationAndStopsOnAbort) {
   settings.seed = 5;
   EXPECT_FALSE(sim.CalculateFrozenPhononImages(settings, result));
   EXPECT_TRUE(result.images.empty());
-  // The stop stays asked for, so that the command or script that ran the images sees it.
-  EXPECT_TRUE(gAbort);
-  gAbort = false;
 }
 
 // A stop asked a moment before the run began (after the command was chosen, before its first

@@ -4,6 +4,7 @@
 
 #include "app/EncodeNumber.h"
 #include "numeric/FloatBlockAccounting.h"
+#include "numeric/KeptWorkspaces.h"
 #include "script/TScriptProgram.h"
 #include "tests/platform/PipeWatch.h"
 #include "tests/support/TestSupport.h"
@@ -185,6 +186,8 @@ TEST(ScriptRun, AStopDuringALoopOfLongStatementsIsSeenWithinAFewRounds) {
 // the limit (64 MB here: 64 images of 512 × 512 floats), and everything they made is released.
 TEST(ScriptRun, ARunHoldsNoMoreThanItsMemoryLimitInAllItsValues) {
   constexpr std::uint64_t kLimit = std::uint64_t{64} << 20;
+  // Memory kept by earlier tests would be freed by the refusal below: start without it.
+  numeric::ReleaseKeptWorkspaces();
   const std::uint64_t heldBefore = FloatBytesHeld();
   qrvs::script::SetScriptMemoryLimit(kLimit);
   const struct {
