@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "numeric/CpuFeatures.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
@@ -156,7 +157,6 @@ __attribute__((target("avx2"))) long FillPhasorsAVX2(float* v, double s, long n,
   return i;
 }
 
-const bool kPhasorsUseAVX2 = __builtin_cpu_supports("avx2");
 #endif
 
 template <class TDamping>
@@ -164,7 +164,7 @@ void FillPhasors(float* v, double s, long n, const TDamping& damping) {
   using Ints4 = int __attribute__((vector_size(16)));
   long i = 0;
 #if defined(__x86_64__)
-  if (kPhasorsUseAVX2) i = FillPhasorsAVX2(v, s, n, damping);
+  if (numeric::KernelCpuFeatures().avx2) i = FillPhasorsAVX2(v, s, n, damping);
 #endif
   for (; i + 4 <= n; i += 4) {
     Floats4 a, b;

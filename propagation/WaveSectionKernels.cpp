@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "numeric/CpuFeatures.h"
+
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define QRVS_AVX_SECTIONS 1
@@ -126,7 +128,6 @@ __attribute__((target("avx2"))) long KernelRowAVX(const float* s, const float* c
   return c;
 }
 
-const bool kSectionsUseAVX = __builtin_cpu_supports("avx2");
 #endif
 
 }  // namespace
@@ -152,13 +153,14 @@ float PolynomialAtan2(float y, float x) {
 
 void MultiplySeparableKernel(const float* spectrum, const float* columns, const float* rows, long nx, long ny,
                              float* out) {
+  [[maybe_unused]] const bool wide = numeric::KernelCpuFeatures().avx2;
   for (long r = 0; r < ny; ++r) {
     const float cr = rows[2 * r], ci = rows[2 * r + 1];
     const float* s = spectrum + 2 * nx * r;
     float* o = out + 2 * nx * r;
     long c = 0;
 #ifdef QRVS_AVX_SECTIONS
-    if (kSectionsUseAVX) c = KernelRowAVX(s, columns, cr, ci, nx, o);
+    if (wide) c = KernelRowAVX(s, columns, cr, ci, nx, o);
 #endif
     for (; c < nx; ++c) {
       const float kr = columns[2 * c] * cr - columns[2 * c + 1] * ci;
@@ -174,7 +176,7 @@ void ModulusAndPhaseOfWaveMinusOne(const float* psi, long count, bool maskNegati
                                    float* phase, float& low, float& high) {
   long i = 0;
 #ifdef QRVS_AVX_SECTIONS
-  if (kSectionsUseAVX) i = ModulusAndPhaseAVX(psi, count, maskNegativeImaginary, modulus, phase, low, high);
+  if (numeric::KernelCpuFeatures().avx2) i = ModulusAndPhaseAVX(psi, count, maskNegativeImaginary, modulus, phase, low, high);
 #endif
   for (; i < count; ++i)
     SectionElement(psi[2 * i], psi[2 * i + 1], maskNegativeImaginary, modulus[i], phase ? phase + i : nullptr, low, high);
