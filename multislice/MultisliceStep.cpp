@@ -7,6 +7,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "numeric/CpuFeatures.h"
+#include "numeric/FastMath.h"
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
@@ -86,42 +88,14 @@ namespace {
 // elements, in place, four (with AVX2 eight) at a time in float vectors, with the dampings d of each four given by
 // damping(s v of the first two, s v of the last two, their imaginary parts) (formed before the
 // elements are overwritten): φ is reduced by the nearest multiple
-// m π/2 (π/2 in three parts whose products with m < 2¹³ are exact) and cos and sin of the remainder
-// (|r| ≤ π/4) are minimax polynomials of single precision, within about two units of the last
-// place of the library's functions. Groups with a phase beyond 8000 rad, infinite or not a number
+// m π/2 and cos and sin of the remainder (|r| ≤ π/4) are minimax polynomials of single precision
+// (PolynomialCosineAndSine), within about two units of the last place of the library's functions. Groups with a phase beyond 8000 rad, infinite or not a number
 // take the library's functions.
 using Floats4 = float __attribute__((vector_size(16)));
 using Floats2 = float __attribute__((vector_size(8)));
 using Doubles2 = double __attribute__((vector_size(16)));
 
-constexpr float kLargestPhase = 8000.0f;
-
-// cos x and sin x of every lane of x (|x| ≤ kLargestPhase), for float vectors of any width with
-// TInts their int vectors: the same operations in every lane whatever the width.
-template <class TFloats, class TInts>
-__attribute__((always_inline)) inline void CosineAndSine(const TFloats& x, TFloats& cosOut, TFloats& sinOut) {
-  constexpr float kTwoOverPi = 0.636619772f;
-  constexpr float kHalfPi1 = 1.5703125f, kHalfPi2 = 4.837512969970703125e-4f, kHalfPi3 = 7.54978995489188216e-8f;
-  constexpr float kShifter = 12582912.0f;  // 1.5 × 2²³: adding it rounds to an integer
-  const TFloats shifted = x * kTwoOverPi + kShifter;
-  const TFloats whole = shifted - kShifter;
-  TInts quadrant;
-  std::memcpy(&quadrant, &shifted, sizeof quadrant);  // the integer in the low bits
-  const TFloats r = ((x - whole * kHalfPi1) - whole * kHalfPi2) - whole * kHalfPi3, r2 = r * r;
-  const TFloats sine = r + r * r2 * ((-1.9515295891e-4f * r2 + 8.3321608736e-3f) * r2 - 1.6666654611e-1f);
-  const TFloats cosine =
-      1.0f - 0.5f * r2 + r2 * r2 * ((2.443315711809948e-5f * r2 - 1.388731625493765e-3f) * r2 + 4.166664568298827e-2f);
-  // Odd quadrants swap sine and cosine; quadrants 2 and 3 negate the sine, 1 and 2 the cosine.
-  const TInts swap = -(quadrant & 1);
-  TInts sBits, cBits;
-  std::memcpy(&sBits, &sine, sizeof sBits);
-  std::memcpy(&cBits, &cosine, sizeof cBits);
-  TInts sinBits = (cBits & swap) | (sBits & ~swap), cosBits = (sBits & swap) | (cBits & ~swap);
-  sinBits ^= (quadrant & 2) << 30;
-  cosBits ^= ((quadrant + 1) & 2) << 30;
-  std::memcpy(&sinOut, &sinBits, sizeof sinOut);
-  std::memcpy(&cosOut, &cosBits, sizeof cosOut);
-}
+using numeric::fastmath::kLargestPhase;
 
 // Groups of four lanes with a phase beyond kLargestPhase, infinite or not a number: the library's
 // functions in all four (groups of four whatever the vector width, so that every width gives the
@@ -165,7 +139,7 @@ __attribute__((target("avx2"))) long FillPhasorsAVX2(float* v, double s, long n,
     const Floats8 x = __builtin_shufflevector(__builtin_convertvector(low, Floats4), __builtin_convertvector(high, Floats4),
                                               0, 1, 2, 3, 4, 5, 6, 7);
     Floats8 cosOut, sinOut;
-    CosineAndSine<Floats8, Ints8>(x, cosOut, sinOut);
+    PolynomialCosineAndSine<Floats8, Ints8>(x, cosOut, sinOut);
     const Floats8 re = d * cosOut, im = d * sinOut;
     const Floats8 first = __builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11);
     const Floats8 second = __builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15);
@@ -176,7 +150,6 @@ __attribute__((target("avx2"))) long FillPhasorsAVX2(float* v, double s, long n,
   return i;
 }
 
-const bool kPhasorsUseAVX2 = __builtin_cpu_supports("avx2");
 #endif
 
 template <class TDamping>
@@ -184,7 +157,7 @@ void FillPhasors(float* v, double s, long n, const TDamping& damping) {
   using Ints4 = int __attribute__((vector_size(16)));
   long i = 0;
 #if defined(__x86_64__)
-  if (kPhasorsUseAVX2) i = FillPhasorsAVX2(v, s, n, damping);
+  if (numeric::KernelCpuFeatures().avx2) i = FillPhasorsAVX2(v, s, n, damping);
 #endif
   for (; i + 4 <= n; i += 4) {
     Floats4 a, b;
@@ -198,7 +171,7 @@ void FillPhasors(float* v, double s, long n, const TDamping& damping) {
     const Floats4 x = __builtin_shufflevector(__builtin_convertvector(p01, Floats2), __builtin_convertvector(p23, Floats2),
                                               0, 1, 2, 3);
     Floats4 cosOut, sinOut;
-    CosineAndSine<Floats4, Ints4>(x, cosOut, sinOut);
+    PolynomialCosineAndSine<Floats4, Ints4>(x, cosOut, sinOut);
     const Floats4 re = d * cosOut, im = d * sinOut;
     const Floats4 first = __builtin_shufflevector(re, im, 0, 4, 1, 5), second = __builtin_shufflevector(re, im, 2, 6, 3, 7);
     std::memcpy(v + 2 * i, &first, sizeof first);

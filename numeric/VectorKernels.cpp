@@ -1,6 +1,7 @@
 #include "numeric/VectorKernels.h"
 
 #include "numeric/Cmplx.h"
+#include "numeric/CpuFeatures.h"
 
 #include <cmath>
 #include <cstdint>
@@ -52,7 +53,6 @@ __attribute__((target("avx"))) long MultiplyComplexRunsAVX(const float* c, const
   return i;
 }
 
-const bool kHasAVX = __builtin_cpu_supports("avx");
 #endif
 
 }  // namespace
@@ -140,7 +140,7 @@ void CVectorCVectorSubtract(const float* c, const float* d, float* out, long n) 
 void CVectorCVectorMultiply(const float* c, const float* d, float* out, long n) {
   long i = 0;
 #ifdef QRVS_AVX_KERNELS
-  if (kHasAVX) i = MultiplyComplexRunsAVX(c, d, out, n);
+  if (numeric::KernelCpuFeatures().avx) i = MultiplyComplexRunsAVX(c, d, out, n);
 #endif
 #ifdef __SSE2__
   // Two products at a time with the very same float operations as Multiply: the real part

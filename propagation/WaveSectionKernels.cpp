@@ -1,10 +1,11 @@
 #include "propagation/WaveSectionKernels.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
+
+#include "numeric/CpuFeatures.h"
+#include "numeric/FastMath.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -13,17 +14,10 @@
 
 namespace {
 
-// atan on [−tan(π/8), tan(π/8)]: t + t·z·P(z), z = t², a minimax polynomial of single-precision
-// accuracy; wider arguments are reduced by atan(a) = π/4 + atan((a − 1)/(a + 1)).
-constexpr float kAtanP0 = 8.05374449538e-2f, kAtanP1 = -1.38776856032e-1f, kAtanP2 = 1.99777106478e-1f, kAtanP3 = -3.33329491539e-1f;
-constexpr float kTanPiOver8 = 0.4142135623730950f;
-constexpr float kPiF = std::numbers::pi_v<float>, kHalfPiF = kPiF / 2, kQuarterPiF = kPiF / 4;
-constexpr float kNegativeImaginaryLimit = -0.00001f;
+using numeric::fastmath::kAtanP0, numeric::fastmath::kAtanP1, numeric::fastmath::kAtanP2, numeric::fastmath::kAtanP3,
+    numeric::fastmath::kTanPiOver8, numeric::fastmath::kPiF, numeric::fastmath::kHalfPiF, numeric::fastmath::kQuarterPiF;
 
-float FloatWithSignOf(float magnitude, float sign) {
-  return std::bit_cast<float>((std::bit_cast<std::uint32_t>(magnitude) & 0x7fffffffu) |
-                              (std::bit_cast<std::uint32_t>(sign) & 0x80000000u));
-}
+constexpr float kNegativeImaginaryLimit = -0.00001f;
 
 // One element of ModulusAndPhaseOfWaveMinusOne; the wide loop below does these operations in
 // this order.
@@ -126,39 +120,20 @@ __attribute__((target("avx2"))) long KernelRowAVX(const float* s, const float* c
   return c;
 }
 
-const bool kSectionsUseAVX = __builtin_cpu_supports("avx2");
 #endif
 
 }  // namespace
 
-float PolynomialAtan2(float y, float x) {
-  const float ax = std::fabs(x), ay = std::fabs(y);
-  // max and min as the wide instructions take them: the second operand when the first is not larger.
-  const float high = ay > ax ? ay : ax, low = ay < ax ? ay : ax;
-  const bool wide = low > kTanPiOver8 * high;
-  float t = wide ? (low - high) / (low + high) : low / high;
-  if (high == 0) t = 0;
-  const float base = wide ? kQuarterPiF : 0.0f;
-  const float z = t * t;
-  float p = kAtanP0 * z + kAtanP1;
-  p = p * z + kAtanP2;
-  p = p * z + kAtanP3;
-  p = p * z * t + t;
-  float r = base + p;
-  if (ay > ax) r = kHalfPiF - r;
-  if (std::signbit(x)) r = kPiF - r;
-  return FloatWithSignOf(r, y);
-}
-
 void MultiplySeparableKernel(const float* spectrum, const float* columns, const float* rows, long nx, long ny,
                              float* out) {
+  [[maybe_unused]] const bool wide = numeric::KernelCpuFeatures().avx2;
   for (long r = 0; r < ny; ++r) {
     const float cr = rows[2 * r], ci = rows[2 * r + 1];
     const float* s = spectrum + 2 * nx * r;
     float* o = out + 2 * nx * r;
     long c = 0;
 #ifdef QRVS_AVX_SECTIONS
-    if (kSectionsUseAVX) c = KernelRowAVX(s, columns, cr, ci, nx, o);
+    if (wide) c = KernelRowAVX(s, columns, cr, ci, nx, o);
 #endif
     for (; c < nx; ++c) {
       const float kr = columns[2 * c] * cr - columns[2 * c + 1] * ci;
@@ -174,7 +149,7 @@ void ModulusAndPhaseOfWaveMinusOne(const float* psi, long count, bool maskNegati
                                    float* phase, float& low, float& high) {
   long i = 0;
 #ifdef QRVS_AVX_SECTIONS
-  if (kSectionsUseAVX) i = ModulusAndPhaseAVX(psi, count, maskNegativeImaginary, modulus, phase, low, high);
+  if (numeric::KernelCpuFeatures().avx2) i = ModulusAndPhaseAVX(psi, count, maskNegativeImaginary, modulus, phase, low, high);
 #endif
   for (; i < count; ++i)
     SectionElement(psi[2 * i], psi[2 * i + 1], maskNegativeImaginary, modulus[i], phase ? phase + i : nullptr, low, high);

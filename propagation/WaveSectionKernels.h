@@ -5,6 +5,8 @@
 // the same floats on every processor and in any thread (no fused multiply-add; the wide loops do
 // the very operations of the one-element ones).
 
+#include "numeric/FastMath.h"  // PolynomialAtan2, the phase of ModulusAndPhaseOfWaveMinusOne
+
 // out = spectrum × (rows[r] × columns[c]) for element (c, r) of a complex block of nx × ny
 // (interleaved pairs): the focus kernel exp(iπλf q²) = exp(iπλf qx²) · exp(iπλf qy²) is separable, so
 // one section's kernel is nx + ny factors.
@@ -17,6 +19,3 @@ void MultiplySeparableKernel(const float* spectrum, const float* columns, const 
 // rad of the exact one (atan2's conventions: (−π, π], the sign of a zero imaginary part kept).
 void ModulusAndPhaseOfWaveMinusOne(const float* psi, long count, bool maskNegativeImaginary, float* modulus,
                                    float* phase, float& low, float& high);
-
-// The arctangent of y/x in the quadrant of (x, y) as ModulusAndPhaseOfWaveMinusOne computes it.
-float PolynomialAtan2(float y, float x);

@@ -12,6 +12,7 @@
 
 #include "image/ImageChiSquare.h"
 #include "image/TImage.h"
+#include "numeric/CpuFeatures.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TFftPlan.h"
 #include "reconstruction/TransferKernels.h"
@@ -146,27 +147,26 @@ __attribute__((target("avx"))) void ReplaceRowAVX(float* p, const float* a, floa
 __attribute__((target("avx"))) void AddMomentsAVX(TMomentSums& sums, const float* x, const float* y, long count) {
   sums.Add(x, y, count);
 }
-const bool kHasAVX = __builtin_cpu_supports("avx");
 #endif
 
 void BackPropagateRun(const std::vector<TArray>& transfers, std::vector<TArray>& spectra, const float* powerSum,
                       float* exitSpectrum, long first, long m) {
 #ifdef QRVS_GS_AVX_KERNELS
-  if (kHasAVX) return BackPropagateRunAVX(transfers, spectra, powerSum, exitSpectrum, first, m);
+  if (numeric::KernelCpuFeatures().avx) return BackPropagateRunAVX(transfers, spectra, powerSum, exitSpectrum, first, m);
 #endif
   BackPropagateRunBody(transfers, spectra, powerSum, exitSpectrum, first, m);
 }
 
 void ReplaceRow(float* p, const float* a, float* m, long w, float scale) {
 #ifdef QRVS_GS_AVX_KERNELS
-  if (kHasAVX) return ReplaceRowAVX(p, a, m, w, scale);
+  if (numeric::KernelCpuFeatures().avx) return ReplaceRowAVX(p, a, m, w, scale);
 #endif
   ReplaceRowBody(p, a, m, w, scale);
 }
 
 void AddMoments(TMomentSums& sums, const float* x, const float* y, long count) {
 #ifdef QRVS_GS_AVX_KERNELS
-  if (kHasAVX) return AddMomentsAVX(sums, x, y, count);
+  if (numeric::KernelCpuFeatures().avx) return AddMomentsAVX(sums, x, y, count);
 #endif
   sums.Add(x, y, count);
 }

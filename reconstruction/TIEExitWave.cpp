@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/CpuFeatures.h"
 #include "numeric/ParallelBlocks.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/SeriesImages.h"
@@ -185,7 +186,6 @@ template <class TWide>
 }
 
 #if defined(__x86_64__)
-const bool kSweepUsesAVX2 = __builtin_cpu_supports("avx2");
 
 __attribute__((target("avx2"))) void SumAndAverageAVX2(const TSweepBlock& block, float* const* carried,
                                                        const float* const* back, long n, long p) {
@@ -201,21 +201,21 @@ __attribute__((target("avx2"))) void TakePhaseAVX2(float* wave, float* x, long f
 
 void SumAndAverage(const TSweepBlock& block, float* const* carried, const float* const* back, long n, long p) {
 #if defined(__x86_64__)
-  if (kSweepUsesAVX2) return SumAndAverageAVX2(block, carried, back, n, p);
+  if (numeric::KernelCpuFeatures().avx2) return SumAndAverageAVX2(block, carried, back, n, p);
 #endif
   SumAndAverageOf<Floats4>(block, carried, back, n, p);
 }
 
 void RenewAndAverage(const TSweepBlock& block, float* gp, const float* bp) {
 #if defined(__x86_64__)
-  if (kSweepUsesAVX2) return RenewAndAverageAVX2(block, gp, bp);
+  if (numeric::KernelCpuFeatures().avx2) return RenewAndAverageAVX2(block, gp, bp);
 #endif
   RenewAndAverageOf<Floats4>(block, gp, bp);
 }
 
 void TakePhase(float* wave, float* x, long first, long last) {
 #if defined(__x86_64__)
-  if (kSweepUsesAVX2) return TakePhaseAVX2(wave, x, first, last);
+  if (numeric::KernelCpuFeatures().avx2) return TakePhaseAVX2(wave, x, first, last);
 #endif
   TakePhaseOf<Floats4>(wave, x, first, last);
 }

@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "multislice/MultisliceStep.h"
+#include "numeric/CpuFeatures.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
@@ -95,7 +96,6 @@ template <class V>
 }
 
 #if defined(__x86_64__)
-const bool kBandUsesAVX2 = __builtin_cpu_supports("avx2");
 
 __attribute__((target("avx2"))) void AddBandRunAVX2(TBandRun run, long length) {
   long q = 0;
@@ -107,7 +107,7 @@ __attribute__((target("avx2"))) void AddBandRunAVX2(TBandRun run, long length) {
 // (The run is taken by value: its fields then stay in registers across the stores.)
 void AddBandRun(TBandRun run, long length) {
 #if defined(__x86_64__)
-  if (kBandUsesAVX2) return AddBandRunAVX2(run, length);
+  if (numeric::KernelCpuFeatures().avx2) return AddBandRunAVX2(run, length);
 #endif
   AddBandTail(run, 0, length);
 }

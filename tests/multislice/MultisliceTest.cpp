@@ -13,6 +13,7 @@
 #include "tests/multislice/SimulationTestSupport.h"
 #include "numeric/TArray.h"
 #include "multislice/MultisliceStep.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -156,6 +157,28 @@ TEST(MultisliceKernel, PhaseGratingIsTheUnitPhasorOfEveryPhase) {
     EXPECT_NEAR(absorbing.mData[2 * i], damping * std::cos(phase), 2e-7 * damping) << phase;
     EXPECT_NEAR(absorbing.mData[2 * i + 1], damping * std::sin(phase), 2e-7 * damping) << phase;
   }
+}
+
+TEST(MultisliceKernel, PhaseGratingIsTheSameWithPortableKernels) {
+  // Every absorption mode, counts with tails of every length after the wide blocks, and phases
+  // small, large and beyond the fast reduction's reach.
+  const TAbsorptionSettings modes[] = {{}, {TAbsorptionKind::kProportional, 8.0f, false},
+                                       {TAbsorptionKind::kComputed, 0.0f, true}};
+  const double s = 0.0123;
+  for (const long n : {1L, 3L, 4L, 7L, 8L, 13L, 515L})
+    for (const TAbsorptionSettings& absorption : modes) {
+      SCOPED_TRACE(testing::Message() << n << " elements, mode " << int(absorption.mode));
+      TArray potential(n, 1, kComplexArray);
+      for (long i = 0; i < n; ++i) {
+        potential.mData[2 * i] = float((-3000.0 + 17.3 * i + (i % 5 == 4 ? 1e6 : 0.0)) / s);
+        potential.mData[2 * i + 1] = 0.01f * float(i % 11);
+      }
+      qrvs::test_support::ExpectSameFloatsInBothKernelForms([&] {
+        TArray grating(potential);
+        FillPhaseGrating(grating, absorption, s);
+        return std::vector<float>(grating.mData, grating.mData + 2 * n);
+      });
+    }
 }
 
 TEST(MultisliceKernel, VacuumKeepsAPlaneWaveAtOne) {

@@ -1,5 +1,6 @@
 #include "numeric/Cmplx.h"
 #include "numeric/VectorKernels.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,23 @@ TEST(VectorKernelsTest, ComplexProductsOfRunsAreThoseOfEachPair) {
         EXPECT_EQ(target[2 * i + 1], re * d + im * c) << i;
       }
     }
+}
+
+TEST(VectorKernelsTest, ComplexProductsAreTheSameWithPortableKernels) {
+  // Runs shorter than, equal to and longer than the wide blocks, with tails of every length.
+  for (const long n : {1L, 2L, 3L, 4L, 5L, 8L, 11L, 64L, 67L}) {
+    SCOPED_TRACE(n);
+    std::vector<float> a(2 * n), b(2 * n);
+    for (long i = 0; i < 2 * n; ++i) {
+      a[i] = std::sin(0.7f * static_cast<float>(i)) * 3.1f;
+      b[i] = std::cos(1.3f * static_cast<float>(i * i)) - 0.4f;
+    }
+    qrvs::test_support::ExpectSameFloatsInBothKernelForms([&] {
+      std::vector<float> out(2 * n);
+      CVectorCVectorMultiply(a.data(), b.data(), out.data(), n);
+      return out;
+    });
+  }
 }
 
 TEST(VectorKernelsTest, OperandOrderIsFirstOperandFirst) {

@@ -2,6 +2,7 @@
 // computations of the same quantities.
 
 #include "propagation/WaveSectionKernels.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,36 @@ TEST(WaveSectionKernels, SeparableKernelProductMatchesTheDoubleProduct) {
       EXPECT_NEAR(out[2 * i], expected.real(), 1e-6) << c << ", " << r;
       EXPECT_NEAR(out[2 * i + 1], expected.imag(), 1e-6) << c << ", " << r;
     }
+}
+
+TEST(WaveSectionKernels, WideAndPortableFormsGiveTheSameFloats) {
+  // Counts below one wide block, exactly blocks, and blocks with tails; odd row widths.
+  struct TCase {
+    long nx, ny;
+  };
+  for (const TCase c : {TCase{1, 1}, TCase{3, 2}, TCase{8, 1}, TCase{9, 3}, TCase{17, 5}, TCase{64, 4}}) {
+    SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny);
+    const long n = c.nx * c.ny;
+    std::uint32_t state = 5;
+    std::vector<float> psi(2 * n), columns(2 * c.nx), rows(2 * c.ny);
+    for (float& v : psi) v = 1.0f + Uniform(state);
+    for (float& v : columns) v = Uniform(state);
+    for (float& v : rows) v = Uniform(state);
+    psi[1] = -0.00002f;  // masked where the mask is on
+    for (const bool mask : {false, true})
+      qrvs::test_support::ExpectSameFloatsInBothKernelForms([&] {
+        std::vector<float> modulus(n), phase(n);
+        float low = 1e9f, high = -1e9f;
+        ModulusAndPhaseOfWaveMinusOne(psi.data(), n, mask, modulus.data(), phase.data(), low, high);
+        modulus.insert(modulus.end(), phase.begin(), phase.end());
+        modulus.push_back(low);
+        modulus.push_back(high);
+        return modulus;
+      });
+    qrvs::test_support::ExpectSameFloatsInBothKernelForms([&] {
+      std::vector<float> out(2 * n);
+      MultiplySeparableKernel(psi.data(), columns.data(), rows.data(), c.nx, c.ny, out.data());
+      return out;
+    });
+  }
 }

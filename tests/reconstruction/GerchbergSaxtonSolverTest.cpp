@@ -5,6 +5,7 @@
 #include "numeric/Rect.h"
 #include "numeric/TArray.h"
 #include "reconstruction/GerchbergSaxtonSolver.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -526,4 +527,17 @@ TEST(GerchbergSaxton, CallsInAnyOrderMatchThePlainIteration) {
     }
     EXPECT_LT(ArrayMismatch(solver.ExitWave(), plain.ExitWave()), 1e-4);
   }
+}
+
+TEST(GerchbergSaxton, SameResultWithPortableKernels) {
+  // The back-propagation, the amplitude replacement and the moment sums in their wide and
+  // portable forms, through a whole cycle.
+  const TSeries s = MakeSeries();
+  qrvs::test_support::ExpectSameFloatsInBothKernelForms([&] {
+    TGerchbergSaxtonSolver solver(s.amplitudes, s.focus, s.imaging);
+    const TGSCycleOutcome out = RunCycles(solver, 3, 1, 0.0f);
+    std::vector<float> result(solver.ExitWave().mData, solver.ExitWave().mData + 2 * kN * kN);
+    for (const double chi : out.chiSquares) result.push_back(float(chi));
+    return result;
+  });
 }

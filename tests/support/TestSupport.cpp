@@ -2,9 +2,12 @@
 
 #include <sched.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 
+#include "numeric/CpuFeatures.h"
 #include "numeric/TArray.h"
 
 namespace qrvs::test_support {
@@ -79,6 +82,25 @@ void OnOneThread(const std::function<void()>& work) {
   }
   work();
   sched_setaffinity(0, sizeof all, &all);
+}
+
+PortableKernelsForTest::PortableKernelsForTest() : mBefore(numeric::ForcePortableKernels(true)) {}
+PortableKernelsForTest::~PortableKernelsForTest() { numeric::ForcePortableKernels(mBefore); }
+
+void ExpectSameFloatsInBothKernelForms(const std::function<std::vector<float>()>& compute) {
+  const std::vector<float> fast = compute();
+  std::vector<float> portable;
+  {
+    PortableKernelsForTest scope;
+    portable = compute();
+  }
+  ASSERT_EQ(fast.size(), portable.size());
+  for (std::size_t i = 0; i < fast.size(); ++i)
+    if (std::bit_cast<std::uint32_t>(fast[i]) != std::bit_cast<std::uint32_t>(portable[i])) {
+      ADD_FAILURE() << "element " << i << " of " << fast.size() << ": wide " << fast[i] << ", portable "
+                    << portable[i];
+      return;
+    }
 }
 
 }  // namespace qrvs::test_support

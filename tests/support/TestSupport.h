@@ -56,4 +56,22 @@ void ExpectArraysNear(const TArray& actual, std::span<const float> expected, dou
 // core and run their blocks on the calling thread; the cores are given back afterwards.
 void OnOneThread(const std::function<void()>& work);
 
+// While it lives, every kernel takes its portable form, as on a processor without wide
+// instructions; the setting before comes back when it goes.
+class PortableKernelsForTest {
+public:
+  PortableKernelsForTest();
+  ~PortableKernelsForTest();
+  PortableKernelsForTest(const PortableKernelsForTest&) = delete;
+  PortableKernelsForTest& operator=(const PortableKernelsForTest&) = delete;
+
+private:
+  bool mBefore;
+};
+
+// Runs compute with the kernels the processor allows and again with the portable ones, and
+// expects the very same floats (bit for bit, NaNs included). A failure names the first element
+// that differs. Note: on a processor without wide instructions both runs take the portable form.
+void ExpectSameFloatsInBothKernelForms(const std::function<std::vector<float>()>& compute);
+
 }  // namespace qrvs::test_support
