@@ -13,17 +13,9 @@
 #include "crystal/TCrystal.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileReplace.h"
+#include "platform/FormatText.h"
 
 namespace {
-
-// One formatted line of any length.
-template <class... Args>
-std::string CifLine(const char* format, Args... args) {
-  const int n = std::snprintf(nullptr, 0, format, args...);
-  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  std::snprintf(text.data(), text.size() + 1, format, args...);
-  return text;
-}
 
 bool IsCifBlank(unsigned char c) { return c <= ' ' || c == 0x7F; }
 
@@ -83,23 +75,22 @@ std::string CifText(const TCifContent& c, bool viewForm) {
     text += "_entry.id\t" + id + "\n\n\n";
     text += "_cell.entry_id\t" + id + "\n";
   }
-  text += CifLine("_cell_length_a\t%.4f\n", c.a);
-  text += CifLine("_cell_length_b\t%.4f\n", c.b);
-  text += CifLine("_cell_length_c\t%.4f\n", c.c);
-  text += CifLine("_cell_angle_alpha\t%.2f\n", c.alpha);
-  text += CifLine("_cell_angle_beta\t%.2f\n", c.beta);
-  text += CifLine("_cell_angle_gamma\t%.2f\n", c.gamma);
-  text += CifLine("_cell_volume\t%.2f\n", c.volume);
+  text += platform::FormatText("_cell_length_a\t%.4f\n", c.a);
+  text += platform::FormatText("_cell_length_b\t%.4f\n", c.b);
+  text += platform::FormatText("_cell_length_c\t%.4f\n", c.c);
+  text += platform::FormatText("_cell_angle_alpha\t%.2f\n", c.alpha);
+  text += platform::FormatText("_cell_angle_beta\t%.2f\n", c.beta);
+  text += platform::FormatText("_cell_angle_gamma\t%.2f\n", c.gamma);
+  text += platform::FormatText("_cell_volume\t%.2f\n", c.volume);
   text += "\n\n";
   if (!viewForm) text += "_symmetry.entry_id\t" + id + "\n";
-  text += known ? CifLine("_symmetry_space_group_name_H-M\t'%s'\n",
-                          gSpaceGroupSymbol[c.spaceGroup - 1])
+  text += known ? platform::FormatText("_symmetry_space_group_name_H-M\t'%s'\n", gSpaceGroupSymbol[c.spaceGroup - 1])
                 : std::string("_symmetry_space_group_name_H-M\t?\n");
-  text += known ? CifLine("_symmetry_Int_Tables_number\t%d\n\n", c.spaceGroup)
+  text += known ? platform::FormatText("_symmetry_Int_Tables_number\t%d\n\n", c.spaceGroup)
                 : std::string("_symmetry_Int_Tables_number\t?\n\n");
   text += "loop_\n_symmetry_equiv_pos_site_id\n_symmetry_equiv_pos_as_xyz\n";
   for (std::size_t k = 1; k <= c.operators.size(); ++k)
-    text += CifLine("%ld  '%s'\n", static_cast<long>(k), c.operators[k - 1].c_str());
+    text += platform::FormatText("%ld  '%s'\n", static_cast<long>(k), c.operators[k - 1].c_str());
   text += "\n\n";
   text += viewForm ? "loop_\n_atom_site_label\n_atom_site_type_symbol\n"
                    : "loop_\n_atom_site_auth_seq_id\n_atom_site_label\n_atom_site_type_symbol\n";
@@ -111,11 +102,11 @@ std::string CifText(const TCifContent& c, bool viewForm) {
     const std::string symbol = a.symbol ? a.symbol : "?";
     const int n = ++perElement[symbol];
     if (viewForm)
-      text += CifLine("%ld  %s  %f  %f  %f  %f  Uiso  %.2f\n", k, symbol.c_str(), a.x, a.y, a.z,
-                      a.debyeWaller / u, a.occupancy);
+      text += platform::FormatText("%ld  %s  %f  %f  %f  %f  Uiso  %.2f\n", k, symbol.c_str(), a.x, a.y, a.z,
+                                   a.debyeWaller / u, a.occupancy);
     else
-      text += CifLine("%ld  %s%d  %s  %f  %f  %f  %f  Uiso  %.2f\n", k, symbol.c_str(), n,
-                      symbol.c_str(), a.x, a.y, a.z, a.debyeWaller / u, a.occupancy);
+      text += platform::FormatText("%ld  %s%d  %s  %f  %f  %f  %f  Uiso  %.2f\n", k, symbol.c_str(), n, symbol.c_str(),
+                                   a.x, a.y, a.z, a.debyeWaller / u, a.occupancy);
   }
   text += "\n\n";
   return text;

@@ -11,6 +11,7 @@
 
 #include "crystal/ElementData.h"
 #include "crystal/SpaceGroup.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -128,12 +129,6 @@ void AddWarning(std::vector<std::string>* warnings, std::string message) {
   if (warnings) warnings->push_back(std::move(message));
 }
 
-std::string LineMessage(const char* format, long a, long b = 0) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
-}
-
 std::string UnknownElementMessage(const char* what, long number, const std::string& symbol) {
   return std::string(what) + " #" + std::to_string(number) + ": '" + symbol.substr(0, 40) +
          "' is no element symbol";
@@ -209,9 +204,8 @@ std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, st
   if (ScanLine(line, [&](TScanner& s) { return s.Integer(&numSymops); }) < 1)
     return Refuse(error, "Error reading the number of symmetry operators");
   if (numSymops < 1 || numSymops > kMaxSymops)
-    return Refuse(error,
-                  LineMessage("The file announces %ld symmetry operators; 1 to %ld are possible",
-                              numSymops, kMaxSymops));
+    return Refuse(error, platform::FormatText("The file announces %ld symmetry operators; 1 to %ld are possible",
+                                              long(numSymops), long(kMaxSymops)));
 
   if (!lines.ReadLine(&line)) return Refuse(error, "Error reading the File. EOF found");
   long numAtoms = 0, numTypes = 0;
@@ -221,16 +215,15 @@ std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, st
                   "Error reading the number of atoms in the basis or different type of atoms");
   if (numAtoms == 0) return Refuse(error, "The file contains no atoms");
   if (numAtoms < 0 || numAtoms > kMaxBasisAtoms)
-    return Refuse(error,
-                  LineMessage("The file announces %ld atoms in the basis; 1 to %ld are possible",
-                              numAtoms, kMaxBasisAtoms));
+    return Refuse(error, platform::FormatText("The file announces %ld atoms in the basis; 1 to %ld are possible",
+                                              long(numAtoms), long(kMaxBasisAtoms)));
   r.numTypes = static_cast<std::int16_t>(std::clamp<long>(numTypes, 0, 32767));
 
   // A missing B or occupancy is that of the line before (B 0.5 Å² and occupancy 1 at first).
   TAtom scratch;
   for (long i = 0; i < numAtoms; ++i) {
-    const std::string message = LineMessage("Error reading atom coordinates for atom #%ld",
-                                            static_cast<long>(r.atoms.size()) + 1);
+    const std::string message =
+        platform::FormatText("Error reading atom coordinates for atom #%ld", static_cast<long>(r.atoms.size()) + 1);
     if (!lines.ReadLine(&line)) return Refuse(error, message);
     long type = 1;
     std::string symbol;
@@ -267,17 +260,17 @@ std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, st
   r.symopTexts.resize(static_cast<std::size_t>(numSymops));
   for (long i = 0; i < numSymops; ++i) {
     if (!lines.ReadLine(&line))
-      return Refuse(error, LineMessage("Error reading symmetry operator #%ld", i + 1));
+      return Refuse(error, platform::FormatText("Error reading symmetry operator #%ld", i + 1));
     std::string compact;
     for (const char ch : line)
       if (ch != ' ' && ch != '\t') compact += ch;
     TMatrix op;
     if (compact.size() >= kSymopTextSize)
-      return Refuse(error, LineMessage("Symmetry operator #%ld is longer than %ld characters",
-                                       i + 1, static_cast<long>(kSymopTextSize) - 1));
+      return Refuse(error, platform::FormatText("Symmetry operator #%ld is longer than %ld characters", i + 1,
+                                                static_cast<long>(kSymopTextSize) - 1));
     if (!DecodeGeneralSymop(compact.c_str(), &op))
-      return Refuse(error, LineMessage("Symmetry operator #%ld", i + 1) + " '" + compact +
-                             "' does not read as x,y,z");
+      return Refuse(
+          error, platform::FormatText("Symmetry operator #%ld", i + 1) + " '" + compact + "' does not read as x,y,z");
     StoreOperatorText(r, static_cast<std::size_t>(i), compact);
   }
   return CheckedRecord(std::move(r), error);
@@ -293,8 +286,8 @@ std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string*
       ScanLine(line, [&](TScanner& s) { return s.Integer(&announced); }) < 1)
     return Refuse(error, "Error reading the number of atoms in the file");
   if (announced < 1 || announced > kMaxBasisAtoms)
-    return Refuse(error, LineMessage("The file announces %ld atoms; 1 to %ld are possible",
-                                     announced, kMaxBasisAtoms));
+    return Refuse(error, platform::FormatText("The file announces %ld atoms; 1 to %ld are possible", long(announced),
+                                              long(kMaxBasisAtoms)));
   // The comment is the second line as written, even when it is empty.
   lines.ReadPhysicalLine();
 
@@ -311,19 +304,17 @@ std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string*
                        [&](TScanner& s) { return s.Float(&rgb[2]); });
     if (n < 4) continue;
     if (static_cast<long>(atoms.size()) == announced) {
-      AddWarning(warnings,
-                 LineMessage("The file holds more than the %ld atoms it announces; the rest are "
-                             "ignored",
-                             announced));
+      AddWarning(warnings, platform::FormatText("The file holds more than the %ld atoms it announces; the rest are "
+                                                "ignored",
+                                                announced));
       break;
     }
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) ||
         std::fabs(x) > kMaxXYZCoordinate || std::fabs(y) > kMaxXYZCoordinate ||
         std::fabs(z) > kMaxXYZCoordinate)
-      return Refuse(
-          error,
-          LineMessage("Atom #%ld has a position that is not a coordinate within ±%ld Å",
-                      static_cast<long>(atoms.size()) + 1, static_cast<long>(kMaxXYZCoordinate)));
+      return Refuse(error,
+                    platform::FormatText("Atom #%ld has a position that is not a coordinate within ±%ld Å",
+                                         static_cast<long>(atoms.size()) + 1, static_cast<long>(kMaxXYZCoordinate)));
     TAtom atom;
     if (!CompleteAtom(atom, symbol.c_str()))
       return Refuse(error,
@@ -344,8 +335,8 @@ std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string*
   }
   if (atoms.empty()) return Refuse(error, "The file contains no atoms");
   if (static_cast<long>(atoms.size()) != announced)
-    AddWarning(warnings, LineMessage("Found only %ld of %ld atoms", static_cast<long>(atoms.size()),
-                                     announced));
+    AddWarning(warnings,
+               platform::FormatText("Found only %ld of %ld atoms", static_cast<long>(atoms.size()), announced));
 
   float low[3], high[3];
   for (int i = 0; i < 3; ++i) low[i] = std::numeric_limits<float>::max(), high[i] = -low[i];
@@ -395,10 +386,9 @@ std::optional<TStructureRecord> ParseEMSText(std::string_view text, std::string*
     case 3:
     case 6: break;
     default:
-      return Refuse(error,
-                    LineMessage("Error reading the cell of the file: %ld values where 1, 2, 3 "
-                                "or 6 are expected",
-                                std::max(n, 0)));
+      return Refuse(error, platform::FormatText("Error reading the cell of the file: %ld values where 1, 2, 3 "
+                                                "or 6 are expected",
+                                                long(std::max(n, 0))));
   }
   TStructureRecord r = P1Record({});
   r.a = cell[0] * 10, r.b = cell[1] * 10, r.c = cell[2] * 10;  // nm to Å

@@ -9,6 +9,7 @@
 #include "crystal/SymopText.h"
 #include "crystal/TCrystal.h"
 #include "numeric/Rounding.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -302,34 +303,29 @@ bool TSettingTransformation::Convert(const TMatrix& transform, std::string* erro
 
 std::string TSettingTransformation::ExportText(const TExportMicroscope& microscope) const {
   std::string text;
-  auto line = [&text](const char* format, auto... args) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    text += buffer;
-  };
-  line("%s\n", "Transformed Data Set");
-  line("%d\n", static_cast<int>(mSpaceGroup));
-  line("%f %f %f %f %f %f\n", mNewA, mNewB, mNewC, mNewAlpha, mNewBeta, mNewGamma);
-  line("%f\n", 2.0);
-  line("%d %d %d\n", 0, 0, 1);
-  line("%d %d\n", static_cast<int>(mNewSymops.size()), 1);
-  line("%d %d\n", static_cast<int>(mNewBasis.size()), static_cast<int>(mNumTypes));
+  text += platform::FormatText("%s\n", "Transformed Data Set");
+  text += platform::FormatText("%d\n", static_cast<int>(mSpaceGroup));
+  text += platform::FormatText("%f %f %f %f %f %f\n", mNewA, mNewB, mNewC, mNewAlpha, mNewBeta, mNewGamma);
+  text += platform::FormatText("%f\n", 2.0);
+  text += platform::FormatText("%d %d %d\n", 0, 0, 1);
+  text += platform::FormatText("%d %d\n", static_cast<int>(mNewSymops.size()), 1);
+  text += platform::FormatText("%d %d\n", static_cast<int>(mNewBasis.size()), static_cast<int>(mNumTypes));
   for (const TAtom& a : mNewBasis)
-    line("%d %s %f %f %f %f %f\n", static_cast<int>(a.type), a.symbol ? a.symbol : "?", a.x, a.y,
-         a.z, a.debyeWaller, a.occupancy);
+    text += platform::FormatText("%d %s %f %f %f %f %f\n", static_cast<int>(a.type), a.symbol ? a.symbol : "?", a.x,
+                                 a.y, a.z, a.debyeWaller, a.occupancy);
   const std::string name = microscope.name.empty() ? "NONE" : microscope.name.substr(0, 255);
-  line("%s %f %f %f %f %f %f %f\n", name.c_str(), microscope.csMm, microscope.focusSpread,
-       microscope.convergenceMrad, 0.0, 0.0, 0.0, 0.0);
-  line("%f\n", microscope.voltage);
-  line("%f %f\n", 0.0, 0.0);
-  line("%f\n", 100.0);
+  text += platform::FormatText("%s %f %f %f %f %f %f %f\n", name.c_str(), microscope.csMm, microscope.focusSpread,
+                               microscope.convergenceMrad, 0.0, 0.0, 0.0, 0.0);
+  text += platform::FormatText("%f\n", microscope.voltage);
+  text += platform::FormatText("%f %f\n", 0.0, 0.0);
+  text += platform::FormatText("%f\n", 100.0);
   text += "NO\n";
-  line("%f\n", -600.0);
-  line("%f\n %f %f %f %f\n", 0.7, 0.0, 0.0, 0.0, 0.0);
-  for (const std::string& op : mNewSymopText) line("%s\n", op.c_str());
-  line("%d\n", 1);
-  line("%f %f %f\n", 0.0, 0.0, 0.0);
-  line("%ld\n", 1L);
-  line("%d\n", 0);
+  text += platform::FormatText("%f\n", -600.0);
+  text += platform::FormatText("%f\n %f %f %f %f\n", 0.7, 0.0, 0.0, 0.0, 0.0);
+  for (const std::string& op : mNewSymopText) text += platform::FormatText("%s\n", op.c_str());
+  text += platform::FormatText("%d\n", 1);
+  text += platform::FormatText("%f %f %f\n", 0.0, 0.0, 0.0);
+  text += platform::FormatText("%ld\n", 1L);
+  text += platform::FormatText("%d\n", 0);
   return text;
 }

@@ -7,14 +7,9 @@
 #include "crystal/ElementData.h"
 #include "crystal/SpaceGroup.h"
 #include "numeric/Rounding.h"
+#include "platform/FormatText.h"
 
 namespace {
-
-std::string RecordProblem(const char* format, double a, double b = 0, double c = 0) {
-  char text[200];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return text;
-}
 
 }  // namespace
 
@@ -23,17 +18,15 @@ std::optional<std::string> CheckStructureRecord(const TStructureRecord& r) {
     return "the space group " + std::to_string(r.spaceGroup) + " is not one of 1 to 230";
   for (const float edge : {r.a, r.b, r.c})
     if (!(edge > 0 && edge <= kMaxCellEdge))
-      return RecordProblem("the cell edge %g Å is not a length between 0 and %g Å", edge,
-                           kMaxCellEdge);
+      return platform::FormatText("the cell edge %g Å is not a length between 0 and %g Å", edge, kMaxCellEdge);
   for (const float angle : {r.alpha, r.beta, r.gamma})
-    if (!(angle > 0 && angle < 180))
-      return RecordProblem("the cell angle %g° is not between 0 and 180°", angle);
+    if (!(angle > 0 && angle < 180)) return platform::FormatText("the cell angle %g° is not between 0 and 180°", angle);
   const double ca = std::cos(DegreeToRad(static_cast<double>(r.alpha)));
   const double cb = std::cos(DegreeToRad(static_cast<double>(r.beta)));
   const double cg = std::cos(DegreeToRad(static_cast<double>(r.gamma)));
   // The squared volume of the cell of unit edges; at 0 the three edges lie in one plane.
   if (!(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg > 1e-6))
-    return RecordProblem("the cell angles %g°, %g°, %g° make no cell", r.alpha, r.beta, r.gamma);
+    return platform::FormatText("the cell angles %g°, %g°, %g° make no cell", r.alpha, r.beta, r.gamma);
 
   if (r.numSymops < 1 || r.numSymops > kMaxSymops)
     return "the number of symmetry operators " + std::to_string(r.numSymops) +

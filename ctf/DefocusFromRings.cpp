@@ -14,18 +14,13 @@
 #include "ctf/FocusSettings.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
+#include "platform/FormatText.h"
 
 namespace {
 
 constexpr float kBandLow = 0.04f;
 constexpr float kBandHigh = 0.6f;
 constexpr float kFloorLimit = 0.1f;
-
-std::string Format(const char* format, auto... values) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, format, values...);
-  return buffer;
-}
 
 // The ring of the element in column x, row y of a width × height transform, in steps of the
 // horizontal frequency: rows scaled by width/height, so the rings are circles of frequency.
@@ -176,7 +171,8 @@ void FindPeakPositions(const float* profile, long n, CPeakList& list, const TFoc
   for (long i = 1; i + 1 < n; ++i) {
     const float v = L[static_cast<std::size_t>(i)];
     if (!(v > L[static_cast<std::size_t>(i - 1)] && v > L[static_cast<std::size_t>(i + 1)] && v > threshold)) continue;
-    std::string line = settings.reportPeaks ? Format("Found peak at %f Å-1", static_cast<double>(i * k)) : "";
+    std::string line =
+        settings.reportPeaks ? platform::FormatText("Found peak at %f Å-1", static_cast<double>(i * k)) : "";
     const CPeak candidate{static_cast<float>(i), v};
     CPeak* newest = list.GetPeak(0);
     if (!newest || std::fabs(newest->mPosition - static_cast<float>(i)) >= exclusion) {
@@ -197,7 +193,8 @@ void FindPeakPositions(const float* profile, long n, CPeakList& list, const TFoc
     if (settings.reportPeaks) Report("\n **** Center of Mass Refinement *** \n");
     for (int index = count - 1; index >= 0; --index) {
       CPeak* peak = list.GetPeak(index);
-      if (settings.reportPeaks) Report(Format("Peak Number %d: Original Position %f \n", index + 1, peak->mPosition * k));
+      if (settings.reportPeaks)
+        Report(platform::FormatText("Peak Number %d: Original Position %f \n", index + 1, peak->mPosition * k));
       double mass = 0, moment = 0;
       for (long o = -w; o <= w; ++o) {
         const long j = numeric::near(peak->mPosition + static_cast<float>(o));
@@ -206,14 +203,16 @@ void FindPeakPositions(const float* profile, long n, CPeakList& list, const TFoc
         moment += static_cast<double>(j) * L[static_cast<std::size_t>(j)];
       }
       if (w >= 0 && mass > 0.1) peak->mPosition = static_cast<float>(moment / mass);
-      if (settings.reportPeaks) Report(Format("Peak Number %d: Refined Position %f \n", index + 1, peak->mPosition * k));
+      if (settings.reportPeaks)
+        Report(platform::FormatText("Peak Number %d: Refined Position %f \n", index + 1, peak->mPosition * k));
     }
   }
   if (settings.reportPeaks) {
     Report("\n **** Final List of peaks *** \n");
     for (int r = 0; r < count; ++r) {
       const CPeak* peak = list.GetPeak(count - 1 - r);
-      Report(Format("Peak Number %d: Position %f ; Peak Height = %f\n", r + 1, peak->mPosition * k, peak->mHeight));
+      Report(platform::FormatText("Peak Number %d: Position %f ; Peak Height = %f\n", r + 1, peak->mPosition * k,
+                                  peak->mHeight));
     }
     Report("\n\n");
   }
@@ -262,23 +261,26 @@ bool FindDefocus(const CPeakList& list, float qStep, float& focus, float& spread
           byQ = c, byQ.value = qDeviation;
         }
         if (settings.reportPeaks) {
-          Report(Format("Starting Peak = %d ; QDeviation = %f ; rmsFocus = %f ; Average Focus = %f \n", s,
-                        static_cast<double>(qDeviation), static_cast<double>(rms), static_cast<double>(average)));
+          Report(platform::FormatText("Starting Peak = %d ; QDeviation = %f ; rmsFocus = %f ; Average Focus = %f \n", s,
+                                      static_cast<double>(qDeviation), static_cast<double>(rms),
+                                      static_cast<double>(average)));
           for (int k = 0; k < j; ++k)
-            Report(Format("\tPeak Used: %f  ;  q-Value for index n = %d:  %f ; Focus[%d] = %f \n",
-                          static_cast<double>(predicted[k]), indices[k], static_cast<double>(qs[k]), k,
-                          static_cast<double>(foci[k])));
+            Report(platform::FormatText("\tPeak Used: %f  ;  q-Value for index n = %d:  %f ; Focus[%d] = %f \n",
+                                        static_cast<double>(predicted[k]), indices[k], static_cast<double>(qs[k]), k,
+                                        static_cast<double>(foci[k])));
         }
       }
   if (settings.reportPeaks) {
-    Report(Format(" ** Optimum Starting Peak Based on RMS Focus = %d with Index %d ; rmsFocus = %f ; Average Focus = "
-                  "%f \n",
-                  byRms.start, byRms.firstIndex * byRms.sign, static_cast<double>(byRms.set ? byRms.value : 0),
-                  static_cast<double>(byRms.average)));
-    Report(Format(" ** Optimum Starting Peak Based on RMS Q = %d with Index %d ; rmsDeviation = %f ; Average Focus = "
-                  "%f \n",
-                  byQ.start, byQ.firstIndex * byQ.sign, static_cast<double>(byQ.set ? byQ.value : 0),
-                  static_cast<double>(byQ.average)));
+    Report(platform::FormatText(
+        " ** Optimum Starting Peak Based on RMS Focus = %d with Index %d ; rmsFocus = %f ; Average Focus = "
+        "%f \n",
+        byRms.start, byRms.firstIndex * byRms.sign, static_cast<double>(byRms.set ? byRms.value : 0),
+        static_cast<double>(byRms.average)));
+    Report(platform::FormatText(
+        " ** Optimum Starting Peak Based on RMS Q = %d with Index %d ; rmsDeviation = %f ; Average Focus = "
+        "%f \n",
+        byQ.start, byQ.firstIndex * byQ.sign, static_cast<double>(byQ.set ? byQ.value : 0),
+        static_cast<double>(byQ.average)));
   }
   focus = spread = 0;
   if (!byQ.set && !byRms.set) return false;

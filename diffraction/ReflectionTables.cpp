@@ -8,16 +8,11 @@
 
 #include "crystal/TCrystal.h"
 #include "specimen/TSpecimen.h"
+#include "platform/FormatText.h"
 
 namespace {
 
 constexpr double kTablePi = 3.14159265358979323846;
-
-std::string TableNumber(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 template <typename Less>
 void ShellSortRows(std::vector<TReciprocalSpaceRow>& rows, Less exchange) {
@@ -106,10 +101,9 @@ TAngleTable MakeAngleTable(const TCrystal& crystal, const TAtomScatteringFactor&
   table.cells.assign(n, std::vector<std::string>(n));
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j < n; ++j)
-      table.cells[i][j] =
-          i == j ? "0"
-                 : TableNumber("%.2f", ReflectionAngleDegrees(crystal, table.reflections[i],
-                                                              table.reflections[j]));
+      table.cells[i][j] = i == j ? "0"
+                                 : platform::FormatText("%.2f", ReflectionAngleDegrees(crystal, table.reflections[i],
+                                                                                       table.reflections[j]));
   return table;
 }
 
@@ -198,8 +192,8 @@ void SortReciprocalSpaceRows(std::vector<TReciprocalSpaceRow>& rows, TReciprocal
 std::string ReciprocalSpaceTableText(const std::vector<TReciprocalSpaceRow>& rows) {
   std::string text = "Reflection\td[\u00C5]\tg[1/\u00C5]\tS.F.\tEx.[\u00C5]\n";
   for (const auto& r : rows)
-    text += ReflectionLabel(r.hkl) + "\t" + TableNumber("%.2f", r.d) + "\t" +
-            TableNumber("%.2f", r.g) + "\t" + TableNumber("%.2f", r.structureFactor) + "\t" +
-            TableNumber("%.0f", r.extinctionDistance) + "\n";
+    text += ReflectionLabel(r.hkl) + "\t" + platform::FormatText("%.2f", r.d) + "\t" +
+            platform::FormatText("%.2f", r.g) + "\t" + platform::FormatText("%.2f", r.structureFactor) + "\t" +
+            platform::FormatText("%.0f", r.extinctionDistance) + "\n";
   return text;
 }

@@ -18,21 +18,13 @@
 #include "document/StructureFileHelpers.h"
 #include "multislice/TLayerList.h"
 #include "multislice/TSimulation.h"
+#include "platform/FormatText.h"
 
 namespace {
 
 constexpr long kStructureLineLength = 256;  // 255 characters and the terminator
 constexpr long kVibrationLineLength = 80;
 constexpr std::int32_t kMaxStoredReflections = 32767;
-
-std::string FormatStructureText(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 // Reads one line for a field of the file; a line longer than the reader keeps does not belong to
 // the format, and is refused rather than read as two.
@@ -108,7 +100,7 @@ bool ReadAtomLines(TStructureFileLines& lines, std::int32_t count, TQuorvalisDat
   std::string line;
   for (std::int32_t i = 0; i < count; ++i) {
     const long kept = static_cast<long>(atoms.size()) + 1;
-    const std::string coordinateError = FormatStructureText("Error reading atom coordinates for atom #%ld", kept);
+    const std::string coordinateError = platform::FormatText("Error reading atom coordinates for atom #%ld", kept);
     if (!lines.Next(&line)) return FailStructureRead(coordinateError);
     // Every line starts from the defaults: a B or occupancy missing here is 0.5 and 1, never the
     // previous line's.
@@ -122,9 +114,9 @@ bool ReadAtomLines(TStructureFileLines& lines, std::int32_t count, TQuorvalisDat
     if (occupancy <= 0) continue;
     const int number = std::strlen(symbol) > 7 ? -1 : atomno(symbol);
     if (number < 1 || number > 92 || !CompleteAtom(atom, symbol))
-      return FailStructureRead(FormatStructureText(
-          "Unsupported atomic element number: %ld from atomic symbol %s for atom number %ld", long(number), symbol,
-          kept));
+      return FailStructureRead(
+          platform::FormatText("Unsupported atomic element number: %ld from atomic symbol %s for atom number %ld",
+                               long(number), symbol, kept));
     atom.type = type;
     atom.x = x, atom.y = y, atom.z = z;
     atom.debyeWaller = b;
@@ -306,7 +298,6 @@ void ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r, bool la
 // The lines from the microscope to the aperture and optic-axis centres.
 void WriteMicroscopeThroughCentres(std::string& out, const TSpecimen& specimen, const TMicroscope& microscope,
                                    const TSimulation* simulation) {
-  auto put = [&out](const char* format, auto... values) { out += FormatStructureText(format, values...); };
   const TMicroscope& m = microscope;
   const std::string name = MicroscopeNameForFile(m.mName);
   const int linear = simulation != nullptr && simulation->mLinearImaging ? 1 : 0;
@@ -314,51 +305,53 @@ void WriteMicroscopeThroughCentres(std::string& out, const TSpecimen& specimen, 
   const double shift = plate ? plate->mPhaseShift : m.mPhaseShift;
   const double inner = plate ? plate->mInnerRadius : m.mPhasePlateInnerRadius;
   const double outer = plate ? plate->mOuterRadius : m.mPhasePlateOuterRadius;
-  put("%s %.4f %.2f %.4f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.4f %f %d %.2f %f", name.c_str(),
-      double(m.mCs) * 1e-7, double(m.mFocusSpread), double(m.mConvergence) * 1e3, double(m.mAstigmatism2),
-      double(m.mAstigmatism2Angle), double(m.mAstigmatism3), double(m.mAstigmatism3Angle), double(m.mComa),
-      double(m.mComaAngle), double(m.mOtherAberration), double(m.mOtherAberrationAngle), shift, inner, linear,
-      double(m.mCs5) * 1e-7, outer);
+  out += platform::FormatText("%s %.4f %.2f %.4f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.4f %f %d %.2f %f",
+                              name.c_str(), double(m.mCs) * 1e-7, double(m.mFocusSpread), double(m.mConvergence) * 1e3,
+                              double(m.mAstigmatism2), double(m.mAstigmatism2Angle), double(m.mAstigmatism3),
+                              double(m.mAstigmatism3Angle), double(m.mComa), double(m.mComaAngle),
+                              double(m.mOtherAberration), double(m.mOtherAberrationAngle), shift, inner, linear,
+                              double(m.mCs5) * 1e-7, outer);
   if (plate != nullptr)
-    put(" %d %f %f %f %f %f %d", int(plate->mNumArms), double(plate->mArms[0].mWidth), double(plate->mArms[0].mAngle),
-        double(plate->mArms[1].mAngle), double(plate->mArms[2].mAngle), double(plate->mArms[3].mAngle),
-        plate->mActive ? 1 : 0);
+    out += platform::FormatText(" %d %f %f %f %f %f %d", int(plate->mNumArms), double(plate->mArms[0].mWidth),
+                                double(plate->mArms[0].mAngle), double(plate->mArms[1].mAngle),
+                                double(plate->mArms[2].mAngle), double(plate->mArms[3].mAngle), plate->mActive ? 1 : 0);
   out += "\n";
-  put("%f\n", double(m.mVoltage));
-  put("%f %f\n", double(specimen.mBeamTilt.x), double(specimen.mBeamTilt.y));
+  out += platform::FormatText("%f\n", double(m.mVoltage));
+  out += platform::FormatText("%f %f\n", double(specimen.mBeamTilt.x), double(specimen.mBeamTilt.y));
   auto series = [&](float start, float end, float step) {
     if (step != 0 && end != start)
-      put("%f,%f,%f\n", double(start), double(end), double(step));
+      out += platform::FormatText("%f,%f,%f\n", double(start), double(end), double(step));
     else
-      put("%f\n", double(start));
+      out += platform::FormatText("%f\n", double(start));
   };
   series(specimen.mThickness.x, specimen.mThickness.y, specimen.mThickness.z);
   if (specimen.mStoredAmplitudes) {
     const std::size_t n = std::min({specimen.mStoredH.size(), specimen.mStoredK.size(), specimen.mStoredL.size()});
-    put("YES\n%d\n", int(n));
+    out += platform::FormatText("YES\n%d\n", int(n));
     for (std::size_t i = 0; i < n; ++i)
-      put("%d %d %d\n", int(specimen.mStoredH[i]), int(specimen.mStoredK[i]), int(specimen.mStoredL[i]));
+      out += platform::FormatText("%d %d %d\n", int(specimen.mStoredH[i]), int(specimen.mStoredK[i]),
+                                  int(specimen.mStoredL[i]));
   } else {
     out += "NO\n";
   }
   series(m.mFocus, m.mFocusEnd, m.mFocusStep);
-  put("%f %f\n", double(m.mAperture), double(m.mInnerAperture));
-  put(" %f %f %f %f\n", double(m.mApertureCenterH), double(m.mApertureCenterK), double(m.mOpticAxisH),
-      double(m.mOpticAxisK));
+  out += platform::FormatText("%f %f\n", double(m.mAperture), double(m.mInnerAperture));
+  out += platform::FormatText(" %f %f %f %f\n", double(m.mApertureCenterH), double(m.mApertureCenterK),
+                              double(m.mOpticAxisH), double(m.mOpticAxisK));
 }
 
 // The calculation state, the vibration and the absorption.
 void WriteStateThroughAbsorption(std::string& out, const TSpecimen& specimen, const TMicroscope& m,
                                  const TSimulation* simulation) {
-  auto put = [&out](const char* format, auto... values) { out += FormatStructureText(format, values...); };
-  put("%d\n", simulation != nullptr ? int(simulation->mCalculationState) : 1);
-  put("%f %f %f\n", double(m.mVibrationX), double(m.mVibrationY), double(m.mVibrationAngle));
-  put("%ld", long(specimen.mAbsorptionType));
+  out += platform::FormatText("%d\n", simulation != nullptr ? int(simulation->mCalculationState) : 1);
+  out += platform::FormatText("%f %f %f\n", double(m.mVibrationX), double(m.mVibrationY), double(m.mVibrationAngle));
+  out += platform::FormatText("%ld", long(specimen.mAbsorptionType));
   if (specimen.mAbsorptionType == 2)
-    put(" %f %d\n", double(specimen.mAbsorptionPercent), specimen.mInelasticAbsorption ? 1 : 0);
+    out += platform::FormatText(" %f %d\n", double(specimen.mAbsorptionPercent), specimen.mInelasticAbsorption ? 1 : 0);
   else if (specimen.mAbsorptionType == 3)
-    put(" %f %f %f %d\n", double(specimen.mAbsorptionParameters[0]), double(specimen.mAbsorptionParameters[1]),
-        double(specimen.mAbsorptionParameters[2]), specimen.mInelasticAbsorption ? 1 : 0);
+    out += platform::FormatText(" %f %f %f %d\n", double(specimen.mAbsorptionParameters[0]),
+                                double(specimen.mAbsorptionParameters[1]), double(specimen.mAbsorptionParameters[2]),
+                                specimen.mInelasticAbsorption ? 1 : 0);
   else
     out += "\n";
 }
@@ -453,7 +446,7 @@ bool ReadStructureFileText(std::string_view text, TQuorvalisDataRec& r) {
 
   r.mStructure.symopTexts.assign(static_cast<std::size_t>(r.mStructure.numSymops), {});
   for (std::int16_t i = 0; i < r.mStructure.numSymops; ++i) {
-    const std::string message = FormatStructureText("Error reading symmetry operator #%ld", long(i) + 1);
+    const std::string message = platform::FormatText("Error reading symmetry operator #%ld", long(i) + 1);
     if (!lines.Next(&line)) return FailStructureRead(message);
     std::string op;
     for (const char c : line)
@@ -478,50 +471,52 @@ bool ReadStructureFileText(std::string_view text, TQuorvalisDataRec& r) {
 std::string WriteStructureFileText(const TCrystal& crystal, const TSpecimen& specimen, const TMicroscope& microscope,
                                    const TSimulation* simulation) {
   std::string out;
-  auto put = [&out](const char* format, auto... values) { out += FormatStructureText(format, values...); };
   out += "Quorvalis Structure File\n";
-  put("%d", int(crystal.mSpaceGroup));
+  out += platform::FormatText("%d", int(crystal.mSpaceGroup));
   const bool fourIndex = crystal.mHexagonalAxes != 0;
   if (fourIndex) out += "-h";
   if (crystal.mAlternateSetting) out += "-2";
   out += "\n";
-  put("%f %f %f %f %f %f\n", double(crystal.mA), double(crystal.mB), double(crystal.mC),
-      double(RadToDegree(crystal.mAlpha)), double(RadToDegree(crystal.mBeta)), double(RadToDegree(crystal.mGamma)));
-  put("%f\n", double(specimen.mGMax));
+  out += platform::FormatText("%f %f %f %f %f %f\n", double(crystal.mA), double(crystal.mB), double(crystal.mC),
+                              double(RadToDegree(crystal.mAlpha)), double(RadToDegree(crystal.mBeta)),
+                              double(RadToDegree(crystal.mGamma)));
+  out += platform::FormatText("%f\n", double(specimen.mGMax));
   const TVector& given = specimen.mGivenZoneAxis;
   if (fourIndex) {
     if (specimen.mFourIndexZone) {
-      put("%f %f %f %f\n", double(given.x), double(given.y), double(given.z), double(given.w));
+      out += platform::FormatText("%f %f %f %f\n", double(given.x), double(given.y), double(given.z), double(given.w));
     } else {
       // A zone given with three indices [U V W] in the four-index form (u, v, w, t) that reads
       // back as the same zone.
       const double u = (2.0 * given.x - given.y) / 3.0, v = (2.0 * given.y - given.x) / 3.0;
-      put("%f %f %f %f\n", u, v, double(given.z), -(u + v));
+      out += platform::FormatText("%f %f %f %f\n", u, v, double(given.z), -(u + v));
     }
   } else if (specimen.mFourIndexZone) {
     const TVector& z3 = specimen.mSpecimenZoneAxis;
-    put("%.0f %.0f %.0f\n", double(z3.x), double(z3.y), double(z3.z));
+    out += platform::FormatText("%.0f %.0f %.0f\n", double(z3.x), double(z3.y), double(z3.z));
   } else {
-    put("%.0f %.0f %.0f\n", double(given.x), double(given.y), double(given.z));
+    out += platform::FormatText("%.0f %.0f %.0f\n", double(given.x), double(given.y), double(given.z));
   }
-  put("%d %d %d %d %d\n", int(crystal.mNumSymops), int(specimen.mSlicesPerCell), specimen.mThreeDCalculation ? 1 : 0,
-      int(specimen.mSubSlicing), int(specimen.mNonUniformSlices));
-  put("%ld %d\n", long(crystal.mNumBasisAtoms), int(crystal.mNumTypes));
+  out += platform::FormatText("%d %d %d %d %d\n", int(crystal.mNumSymops), int(specimen.mSlicesPerCell),
+                              specimen.mThreeDCalculation ? 1 : 0, int(specimen.mSubSlicing),
+                              int(specimen.mNonUniformSlices));
+  out += platform::FormatText("%ld %d\n", long(crystal.mNumBasisAtoms), int(crystal.mNumTypes));
   for (std::int32_t i = 0; i < crystal.mNumBasisAtoms && i < static_cast<std::int32_t>(crystal.mBasisAtoms.size()); ++i) {
     const TAtom& a = crystal.mBasisAtoms[static_cast<std::size_t>(i)];
-    put("%d %s %f %f %f %f %f\n", int(a.type), a.symbol != nullptr ? a.symbol : "Cu", double(a.x), double(a.y),
-        double(a.z), double(a.debyeWaller), double(a.occupancy));
+    out += platform::FormatText("%d %s %f %f %f %f %f\n", int(a.type), a.symbol != nullptr ? a.symbol : "Cu",
+                                double(a.x), double(a.y), double(a.z), double(a.debyeWaller), double(a.occupancy));
   }
   WriteMicroscopeThroughCentres(out, specimen, microscope, simulation);
   for (std::int16_t i = 0; i < crystal.mNumSymops && i < static_cast<std::int16_t>(crystal.mSymopText.size()); ++i)
-    put("%s\n", crystal.mSymopText[static_cast<std::size_t>(i)].data());
+    out += platform::FormatText("%s\n", crystal.mSymopText[static_cast<std::size_t>(i)].data());
   WriteStateThroughAbsorption(out, specimen, microscope, simulation);
   const TMatrix& b = specimen.mMonoLayerBounds;
-  put("%d %f %f %f %f %f %f %f %f %f %d %f %f %f\n", specimen.mMonoLayer ? 1 : 0, double(b.m[0][0]),
-      double(b.m[0][1]), double(b.m[0][2]), double(b.m[1][0]), double(b.m[1][1]), double(b.m[1][2]),
-      double(b.m[2][0]), double(b.m[2][1]), double(b.m[2][2]), specimen.mCustomBoundsSize ? 1 : 0,
-      double(specimen.mBoundsSize[0]), double(specimen.mBoundsSize[1]), double(specimen.mBoundsSize[2]));
-  put("%f\n", double(microscope.mLensIntensity));
+  out += platform::FormatText("%d %f %f %f %f %f %f %f %f %f %d %f %f %f\n", specimen.mMonoLayer ? 1 : 0,
+                              double(b.m[0][0]), double(b.m[0][1]), double(b.m[0][2]), double(b.m[1][0]),
+                              double(b.m[1][1]), double(b.m[1][2]), double(b.m[2][0]), double(b.m[2][1]),
+                              double(b.m[2][2]), specimen.mCustomBoundsSize ? 1 : 0, double(specimen.mBoundsSize[0]),
+                              double(specimen.mBoundsSize[1]), double(specimen.mBoundsSize[2]));
+  out += platform::FormatText("%f\n", double(microscope.mLensIntensity));
   return out;
 }
 
@@ -614,24 +609,23 @@ bool ReadLayeredStructureFileText(std::string_view text, TQuorvalisDataRec& r, T
 std::string WriteLayeredStructureFileText(const TSpecimen& specimen, const TMicroscope& microscope,
                                           const TSimulation* simulation, const TLayerList& layers) {
   std::string out;
-  auto put = [&out](const char* format, auto... values) { out += FormatStructureText(format, values...); };
   out += "Quorvalis Layered Structure File\n1\n";
-  put("%f %f %f %f %f %f\n", double(specimen.mA), double(specimen.mB), double(specimen.mC), 90.0, 90.0,
-      double(RadToDegree(specimen.mGamma)));
-  put("%f\n", double(specimen.mGMax));
+  out += platform::FormatText("%f %f %f %f %f %f\n", double(specimen.mA), double(specimen.mB), double(specimen.mC),
+                              90.0, 90.0, double(RadToDegree(specimen.mGamma)));
+  out += platform::FormatText("%f\n", double(specimen.mGMax));
   out += "0 0 1\n";
-  put("%d %d\n", layers.NumberOfLayers(), layers.SequenceLength());
+  out += platform::FormatText("%d %d\n", layers.NumberOfLayers(), layers.SequenceLength());
   // Volume 0 and folder -9999 mark a file not yet located: the original reads the lines of
   // this system and finds each layer's file by its name.
   for (const TLayer& layer : layers.mLayers)
-    put("%f %s %d %ld\n", double(layer.sliceThickness), layer.name.c_str(), 0, -9999L);
+    out += platform::FormatText("%f %s %d %ld\n", double(layer.sliceThickness), layer.name.c_str(), 0, -9999L);
   for (std::size_t k = 0; k < layers.mSequence.size(); ++k) {
     if (k != 0 && k % 30 == 0) out += "\n";
-    put("%d ", int(layers.mSequence[k]));
+    out += platform::FormatText("%d ", int(layers.mSequence[k]));
   }
   if (!layers.mSequence.empty()) out += "\n";
   WriteMicroscopeThroughCentres(out, specimen, microscope, simulation);
   WriteStateThroughAbsorption(out, specimen, microscope, simulation);
-  put("%f\n", double(microscope.mLensIntensity));
+  out += platform::FormatText("%f\n", double(microscope.mLensIntensity));
   return out;
 }

@@ -12,6 +12,7 @@
 #include "document/StructureFile.h"
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/TSimulation.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ bool ChangedByAPercent(float stored, float entered, bool byStored = false) {
 }
 
 long WholeSlices(float value, double d) { return std::max(1L, numeric::near(static_cast<float>(value / d))); }
-
-std::string FormatEntryMessage(const char* format, double a, double b = 0) {
-  char text[200];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
-}
 
 // The calculation state while the entries are applied: reset, or the steps that must run again.
 class TWorkingState {
@@ -152,19 +147,20 @@ int VerifyStructureEntries(const TQuorvalisDataObject& d, const TStructureEntrie
   if (e.zone[0] == 0 && e.zone[1] == 0 && e.zone[2] == 0) return fail(31, "The Zone Axis [000] is not allowed");
 
   if (!within(e.thicknessStart, 0.01, 1e9))
-    return fail(38, FormatEntryMessage("Improper Value - %.2f - for Beg. Thickness", e.thicknessStart));
+    return fail(38, platform::FormatText("Improper Value - %.2f - for Beg. Thickness", e.thicknessStart));
   if (!std::isfinite(e.thicknessStep) || e.thicknessStep < 0 || e.thicknessStep > e.thicknessEnd)
-    return fail(39, FormatEntryMessage("Improper Value - %.2f - for Incremental Thickness", e.thicknessStep));
+    return fail(39, platform::FormatText("Improper Value - %.2f - for Incremental Thickness", e.thicknessStep));
   // The end is judged against the start as entered: a start rounded up to whole slices must not
   // make the single thickness of an equal end fail.
   if (!std::isfinite(e.thicknessEnd) || e.thicknessEnd < e.thicknessStart || e.thicknessEnd > 1e9)
-    return fail(40, FormatEntryMessage("Improper Value - %.2f - for Final Thickness", e.thicknessEnd));
+    return fail(40, platform::FormatText("Improper Value - %.2f - for Final Thickness", e.thicknessEnd));
 
   if (!std::isfinite(e.innerAperture) || e.innerAperture < 0) return fail(154, "Use Positive Value for Inner Lens Aperture");
   if (e.innerAperture > e.gMax) return fail(154, "Please Use Min Aperture Size of 0.0\x81-1");
   if (!std::isfinite(e.aperture) || e.aperture < 0) return fail(71, "Use Positive Value for Aperture Size");
   if (e.aperture < e.innerAperture || e.aperture > e.gMax)
-    return fail(71, FormatEntryMessage("Please Use Max Aperture Size between %.2f and  %.2f\x81-1", e.innerAperture, e.gMax));
+    return fail(
+        71, platform::FormatText("Please Use Max Aperture Size between %.2f and  %.2f\x81-1", e.innerAperture, e.gMax));
   if (!within(e.focus, -100000, 100000)) return fail(67, "Improper Value for Beginning Defocus");
   if (!within(e.focusEnd, -100000, 100000)) return fail(69, "Improper Value for Final Defocus");
   if (!std::isfinite(e.focusStep) || (e.focusStep < 0 && e.focusEnd > e.focus) || (e.focusStep > 0 && e.focus > e.focusEnd))

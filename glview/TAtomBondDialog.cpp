@@ -9,6 +9,7 @@
 #include "glview/TGLCrystal.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/FormatText.h"
 
 platform::Point TAtomBondDialog::mMouseLoc{0, 0};
 
@@ -18,12 +19,6 @@ constexpr std::uint32_t kSelectCmd = platform::FourChar("dg01"), kChangeCmd = pl
                         kAddCmd = platform::FourChar("dg10"), kOnCmd = platform::FourChar("dg18"),
                         kOffCmd = platform::FourChar("dg19"), kDeleteCmd = platform::FourChar("dg20"),
                         kToggleAllCmd = platform::FourChar("dg30");
-
-std::string Format(const char* format, double a, double b) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
-}
 
 const char* Symbol(int z) { return z >= 1 && z <= kNumElements ? chemsymb[z - 1] : "?"; }
 
@@ -91,7 +86,7 @@ void TAtomBondDialog::Draw() {
     }
     port.ForeColor({0, 0, 0});
     const std::string elements = std::string(Symbol(rule.atomicNumber1)) + " - " + Symbol(rule.atomicNumber2);
-    const std::string lengths = Format("%.2f - %.2f", rule.minLength, rule.maxLength);
+    const std::string lengths = platform::FormatText("%.2f - %.2f", rule.minLength, rule.maxLength);
     port.MoveTo(list.left + 30 - port.StringWidth(elements) / 2, bottom - 4);
     port.DrawString(elements);
     port.MoveTo(list.left + 100 - port.StringWidth(lengths) / 2, bottom - 4);

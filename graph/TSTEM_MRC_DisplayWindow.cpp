@@ -14,6 +14,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +28,6 @@ using platform::QrvsId;
 // The most pixels a tiled detector image may have: 64 Mi floats (256 MB).
 constexpr double kMaxTiledPixels = 64.0 * 1024 * 1024;
 
-std::string StemText(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 std::string StemLongText(long value) {
   char text[32];
   std::snprintf(text, sizeof text, "%ld", value);
@@ -43,7 +38,7 @@ std::string StemLongText(long value) {
 std::string ResolutionText(float wavelength, float angle) {
   const double t = std::tan(angle / 1000.0);
   if (t == 0) return "-";
-  return StemText("%.2f", wavelength / t);
+  return platform::FormatText("%.2f", wavelength / t);
 }
 
 // The wavelength [Å] the data were made with, else the current microscope's.
@@ -152,7 +147,7 @@ void TSTEM_MRC_DisplayWindow::Setup() {
   mOuterAngle = static_cast<float>(nz) * mAngleStep;
   SetDetectorTexts(100);
   SetDetectorTexts(200);
-  SetDialogItemText(444, StemText("%.2f", mSourceSize));
+  SetDialogItemText(444, platform::FormatText("%.2f", mSourceSize));
   SetDialogItemText(44, StemLongText(mTilesX));
   SetDialogItemText(45, StemLongText(mTilesY));
   EnableModeControls();
@@ -173,8 +168,8 @@ void TSTEM_MRC_DisplayWindow::ShowSectionTexts() {
   }
   SetDialogItemText(7, StemLongText(cur + 1));
   SetDialogItemText(8, StemLongText(SectionCount()));
-  SetDialogItemText(51, StemText("%0.1f", mAngleStep * static_cast<double>(cur)));
-  SetDialogItemText(53, StemText("%0.1f", mAngleStep * static_cast<double>(cur) + mAngleStep));
+  SetDialogItemText(51, platform::FormatText("%0.1f", mAngleStep * static_cast<double>(cur)));
+  SetDialogItemText(53, platform::FormatText("%0.1f", mAngleStep * static_cast<double>(cur) + mAngleStep));
 }
 
 void TSTEM_MRC_DisplayWindow::EnableModeControls() {

@@ -5,18 +5,12 @@
 #include "image/TExitWaveInfo.h"
 #include "image/TImage.h"
 #include "image/TPotentialInfo.h"
+#include "platform/FormatText.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
-
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
 
 }  // namespace
 
@@ -26,8 +20,8 @@ void ShowImageInfo(const TObjectInfo& info) {
 }
 
 TImageInfo::TImageInfo(std::int32_t number, float thickness, float focus)
-    : TObjectInfo(Format("Image # %ld F = %.0fA T = %.0fA", static_cast<long>(number),
-                         static_cast<double>(focus), static_cast<double>(thickness))),
+    : TObjectInfo(platform::FormatText("Image # %ld F = %.0fA T = %.0fA", static_cast<long>(number),
+                                       static_cast<double>(focus), static_cast<double>(thickness))),
       mNumber(number),
       mThickness(thickness),
       mFocus(focus) {

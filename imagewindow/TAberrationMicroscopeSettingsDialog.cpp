@@ -4,6 +4,7 @@
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,12 +23,6 @@ TPhasePlateEditor& PhasePlateEditorHook() {
   return editor;
 }
 
-std::string FormatSetting(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 }  // namespace
 
 TPhasePlateEditor InstallPhasePlateEditor(TPhasePlateEditor editor) {
@@ -43,17 +38,17 @@ TAberrationMicroscopeSettingsDialog::TAberrationMicroscopeSettingsDialog(TImage*
       mSampling(sampling),
       mWorking(*microscope) {
   switch (mImage->mCalibrationUnit) {
-    case CalibrationUnit::kAngstrom: SetDialogItemText(23, FormatSetting("%f", mImage->mXScale)); break;
-    case CalibrationUnit::kNanometre: SetDialogItemText(23, FormatSetting("%f", mImage->mXScale * 10.0)); break;
-    case CalibrationUnit::kPixels: SetDialogItemText(23, FormatSetting("%f", *mSampling)); break;
+    case CalibrationUnit::kAngstrom: SetDialogItemText(23, platform::FormatText("%f", mImage->mXScale)); break;
+    case CalibrationUnit::kNanometre: SetDialogItemText(23, platform::FormatText("%f", mImage->mXScale * 10.0)); break;
+    case CalibrationUnit::kPixels: SetDialogItemText(23, platform::FormatText("%f", *mSampling)); break;
     default: break;  // reciprocal units: the layout's text stays
   }
-  SetDialogItemText(3, FormatSetting("%.0f", mMicroscope->mVoltage));
-  SetDialogItemText(4, FormatSetting("%.4f", mMicroscope->mCs / kAngstromPerMillimetre));
-  SetDialogItemText(42, FormatSetting("%.2f", mMicroscope->mCs5 / kAngstromPerMillimetre));
-  SetDialogItemText(6, FormatSetting("%.0f", mMicroscope->mFocusSpread));
-  SetDialogItemText(7, FormatSetting("%.2f", mMicroscope->mConvergence * kMilliradPerRad));
-  SetDialogItemText(28, FormatSetting("%.2f", mMicroscope->mAperture));
+  SetDialogItemText(3, platform::FormatText("%.0f", mMicroscope->mVoltage));
+  SetDialogItemText(4, platform::FormatText("%.4f", mMicroscope->mCs / kAngstromPerMillimetre));
+  SetDialogItemText(42, platform::FormatText("%.2f", mMicroscope->mCs5 / kAngstromPerMillimetre));
+  SetDialogItemText(6, platform::FormatText("%.0f", mMicroscope->mFocusSpread));
+  SetDialogItemText(7, platform::FormatText("%.2f", mMicroscope->mConvergence * kMilliradPerRad));
+  SetDialogItemText(28, platform::FormatText("%.2f", mMicroscope->mAperture));
   SelectDialogItemText(23);
   ShowPhasePlateState();
 }

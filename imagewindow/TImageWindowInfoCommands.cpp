@@ -14,6 +14,7 @@
 #include "imagewindow/TImageWindow.h"
 #include "numeric/TArray.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/FormatText.h"
 
 #include <cstdio>
 #include <string>
@@ -21,14 +22,6 @@
 namespace imagemenu {
 
 namespace {
-
-// printf of a few numbers into a text of bounded length.
-template <typename... Values>
-std::string FormatStatistics(const char* format, Values... values) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
 
 }  // namespace
 
@@ -39,8 +32,8 @@ bool Statistics(TImageWindow& window) {
   const float maximum = a.Max(&x, &y);
   const float minimum = a.Min(&x, &y);
   const double deviation = a.Stdv(nullptr);
-  WriteImageStatistics(FormatStatistics("Min = %f\nMax = %f\nMean = %f\nStdv = %.2f", static_cast<double>(minimum),
-                                        static_cast<double>(maximum), mean, deviation));
+  WriteImageStatistics(platform::FormatText("Min = %f\nMax = %f\nMean = %f\nStdv = %.2f", static_cast<double>(minimum),
+                                            static_cast<double>(maximum), mean, deviation));
   return true;
 }
 
@@ -49,9 +42,9 @@ bool MinimumAndMaximum(TImageWindow& window) {
   long maxX = 0, maxY = 0, minX = 0, minY = 0;
   const float maximum = a.Max(&maxX, &maxY);
   const float minimum = a.Min(&minX, &minY);
-  WriteImageStatistics(FormatStatistics("Min = %f \nat (%d,%d)\nMax = %f \nat (%d,%d)", static_cast<double>(minimum),
-                                        static_cast<int>(minX), static_cast<int>(minY), static_cast<double>(maximum),
-                                        static_cast<int>(maxX), static_cast<int>(maxY)));
+  WriteImageStatistics(platform::FormatText(
+      "Min = %f \nat (%d,%d)\nMax = %f \nat (%d,%d)", static_cast<double>(minimum), static_cast<int>(minX),
+      static_cast<int>(minY), static_cast<double>(maximum), static_cast<int>(maxX), static_cast<int>(maxY)));
   return true;
 }
 
@@ -59,7 +52,7 @@ bool MeanAndDeviation(TImageWindow& window) {
   TArray& a = *window.Image()->mData;
   const double mean = a.Mean(nullptr);
   const double deviation = a.Stdv(nullptr);
-  WriteImageStatistics(FormatStatistics("Mean = %f\nStd Dev = %f", mean, deviation));
+  WriteImageStatistics(platform::FormatText("Mean = %f\nStd Dev = %f", mean, deviation));
   return true;
 }
 

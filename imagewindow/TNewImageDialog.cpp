@@ -4,6 +4,7 @@
 #include "image/NewImage.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
+#include "platform/FormatText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +12,6 @@
 TNewImageDialogRecord gNewImageDialogRecord;
 
 namespace {
-
-std::string NewImageFieldText(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 bool NewImageSideFits(long side) { return side >= 1 && side <= kLargestNewImageSide; }
 
@@ -26,8 +21,8 @@ TNewImageDialog::TNewImageDialog(TNewImageDialogRecord* edited)
     : TNibDialog("Processing1", "NewImage"), record(edited) {
   SetDialogItemText(8, std::to_string(record->width));
   SetDialogItemText(9, std::to_string(record->height));
-  SetDialogItemText(10, NewImageFieldText("%.2f", record->realValue));
-  SetDialogItemText(11, NewImageFieldText("%.2f", record->imaginaryValue));
+  SetDialogItemText(10, platform::FormatText("%.2f", record->realValue));
+  SetDialogItemText(11, platform::FormatText("%.2f", record->imaginaryValue));
   SetControlValue(3, record->isReal ? 1 : 0);
   SetControlValue(4, record->isReal ? 0 : 1);
 }

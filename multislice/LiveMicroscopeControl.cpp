@@ -8,6 +8,7 @@
 #include "numeric/Rounding.h"
 #include "platform/Geometry.h"
 #include "multislice/TSimulationSpecimen.h"
+#include "platform/FormatText.h"
 
 std::int16_t gLMSelectedControl = 2;
 
@@ -62,12 +63,6 @@ const TLiveParameter* LiveParameterOf(int indicator, int field) {
   for (const TLiveParameter& p : kLiveParameters)
     if ((indicator != 0 && p.indicator == indicator) || (field != 0 && p.field == field)) return &p;
   return nullptr;
-}
-
-std::string LiveNumberText(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
 }
 
 }  // namespace
@@ -144,13 +139,13 @@ int LiveFieldOfSelection(int selection) {
 
 std::string LiveFieldText(int field, const TLiveValues& values) {
   if (const TLiveParameter* p = LiveParameterOf(0, field); p && values.microscope)
-    return LiveNumberText(p->format, p->Get(*values.microscope) * p->shown);
+    return platform::FormatText(p->format, p->Get(*values.microscope) * p->shown);
   switch (field) {
-    case 55: return LiveNumberText("%0.2f", double(values.tilt.z) * 1000);
-    case 56: return LiveNumberText("%0.2f", double(values.tilt.w));
-    case 57: return LiveNumberText("%0.2f", double(values.tilt.x));
-    case 58: return LiveNumberText("%0.2f", double(values.tilt.y));
-    case 61: return LiveNumberText("%0.2f", double(values.thickness));
+    case 55: return platform::FormatText("%0.2f", double(values.tilt.z) * 1000);
+    case 56: return platform::FormatText("%0.2f", double(values.tilt.w));
+    case 57: return platform::FormatText("%0.2f", double(values.tilt.x));
+    case 58: return platform::FormatText("%0.2f", double(values.tilt.y));
+    case 61: return platform::FormatText("%0.2f", double(values.thickness));
     default: return {};
   }
 }

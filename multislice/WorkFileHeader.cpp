@@ -1,6 +1,7 @@
 // Work-file header bytes and checks.
 
 #include "multislice/WorkFileHeader.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,13 +35,6 @@ float GetFloat32(const std::uint8_t* p) {
   float v;
   std::memcpy(&v, &u, 4);
   return v;
-}
-
-template <typename... Args>
-std::string FormatHeaderMessage(const char* format, Args... args) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
 }
 
 }  // namespace
@@ -97,28 +91,29 @@ WorkFileHeaderKind CheckWorkFileHeader(WorkFileHeaderKind kind, const TWorkFileH
     return WorkFileHeaderKind::kHeaderMismatch;
   };
   if (file.zone[0] != current.zone[0] || file.zone[1] != current.zone[1] || file.zone[2] != current.zone[2])
-    return mismatch(FormatHeaderMessage("The Zone [%d,%d,%d] in the input file does not match current ZONE [%d,%d,%d]: ",
-                                        file.zone[0], file.zone[1], file.zone[2], current.zone[0], current.zone[1],
-                                        current.zone[2]));
+    return mismatch(platform::FormatText(
+        "The Zone [%d,%d,%d] in the input file does not match current ZONE [%d,%d,%d]: ", file.zone[0], file.zone[1],
+        file.zone[2], current.zone[0], current.zone[1], current.zone[2]));
   if (file.nx != current.nx || file.ny != current.ny)
-    return mismatch(FormatHeaderMessage("The Size (%d by %d) of input file does not match current Settings (%ld,%ld) : ",
-                                        file.nx, file.ny, static_cast<long>(current.nx), static_cast<long>(current.ny)));
+    return mismatch(
+        platform::FormatText("The Size (%d by %d) of input file does not match current Settings (%ld,%ld) : ", file.nx,
+                             file.ny, static_cast<long>(current.nx), static_cast<long>(current.ny)));
   if (file.version != 1) return mismatch("The Information in the File does not match current ZONE: ");
   if (kind == WorkFileHeaderKind::kOldHeader) return kind;
   // NaN in the file fails every comparison below, so it is refused as well.
   const auto differs = [](float mine, float theirs) { return !(std::abs(mine - theirs) <= 0.1f); };
   if (differs(current.a, file.a))
-    return mismatch(FormatHeaderMessage("The lattice parameter A (%.2f) does not match the file (%.2f): ",
-                                        static_cast<double>(current.a), static_cast<double>(file.a)));
+    return mismatch(platform::FormatText("The lattice parameter A (%.2f) does not match the file (%.2f): ",
+                                         static_cast<double>(current.a), static_cast<double>(file.a)));
   if (differs(current.b, file.b))
-    return mismatch(FormatHeaderMessage("The lattice parameter B (%.2f) does not match the file (%.2f): ",
-                                        static_cast<double>(current.b), static_cast<double>(file.b)));
+    return mismatch(platform::FormatText("The lattice parameter B (%.2f) does not match the file (%.2f): ",
+                                         static_cast<double>(current.b), static_cast<double>(file.b)));
   if (differs(current.gamma, file.gamma))
-    return mismatch(FormatHeaderMessage("The lattice parameter gamma (%.2f) does not match the file (%.2f): ",
-                                        static_cast<double>(current.gamma), static_cast<double>(file.gamma)));
+    return mismatch(platform::FormatText("The lattice parameter gamma (%.2f) does not match the file (%.2f): ",
+                                         static_cast<double>(current.gamma), static_cast<double>(file.gamma)));
   if (differs(current.gMax, file.gMax))
-    return mismatch(FormatHeaderMessage("The g-max (%.2f) does not match the file (%.2f): ",
-                                        static_cast<double>(current.gMax), static_cast<double>(file.gMax)));
+    return mismatch(platform::FormatText("The g-max (%.2f) does not match the file (%.2f): ",
+                                         static_cast<double>(current.gMax), static_cast<double>(file.gMax)));
   return kind;
 }
 

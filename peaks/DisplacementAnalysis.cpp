@@ -2,6 +2,7 @@
 
 #include "peaks/TPeakArray.h"
 #include "numeric/Rounding.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,12 +41,6 @@ bool DisplacementWithinLimits(float dx, float dy, const TDisplacementOptions& o)
 }
 
 long RoundedStart(double v) { return numeric::near(static_cast<float>(v)); }
-
-std::string FormatDisplacementLine(const char* format, auto... values) {
-  char line[512];
-  std::snprintf(line, sizeof line, format, values...);
-  return line;
-}
 
 }  // namespace
 
@@ -169,14 +164,14 @@ std::string DisplacementTableText(const std::vector<LatticePeak>& matched, const
     const LatticePeak& l = ideal[i];
     const float dx = DisplacementX(p, l), dy = DisplacementY(p, l);
     const float dr = std::sqrt(dx * dx + dy * dy);
-    text += FormatDisplacementLine("%f\t%f\t%f\t%f\t%f\t%f\t%f\t%d\t%d", l.x, yOf(l.y), p.x, yOf(p.y),
-                                   static_cast<double>(dx), flip * dy, static_cast<double>(dr), int{p.n}, int{p.m});
+    text += platform::FormatText("%f\t%f\t%f\t%f\t%f\t%f\t%f\t%d\t%d", l.x, yOf(l.y), p.x, yOf(p.y),
+                                 static_cast<double>(dx), flip * dy, static_cast<double>(dr), int{p.n}, int{p.m});
     if (withMeans) {
       const long r = DisplacementRowIndex(p, options, ranges);
       const AverageList row =
           r >= 0 && r < static_cast<long>(averages.size()) ? averages[static_cast<std::size_t>(r)] : AverageList{};
-      text += FormatDisplacementLine("\t%f\t%f", static_cast<double>(row.dx), flip * row.dy);
-      if (withDifferences) text += FormatDisplacementLine("\t%f\t%f", static_cast<double>(row.ddx), flip * row.ddy);
+      text += platform::FormatText("\t%f\t%f", static_cast<double>(row.dx), flip * row.dy);
+      if (withDifferences) text += platform::FormatText("\t%f\t%f", static_cast<double>(row.ddx), flip * row.ddy);
     }
     text += '\n';
   }

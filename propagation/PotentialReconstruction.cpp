@@ -5,6 +5,7 @@
 #include "numeric/TArray.h"
 #include "propagation/TPotentialReconstructionRecord.h"
 #include "app/StopRequests.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,12 +19,6 @@ constexpr double kPi = 3.14159265358979323846;
 // Below this modulus a grating value or a derivative counts as 0: its reciprocal and its step
 // are taken as 0 instead of infinite.
 constexpr float kTiny = 1e-12f;
-
-std::string Format(const char* format, double a, double b = 0) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
-}
 
 long Near(double x) { return std::lround(x); }
 
@@ -284,10 +279,10 @@ TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave
           }
           chi = static_cast<float>(double(w[2]) * e3 + double(w[1]) * e2 + double(w[0]) * e1);
           if (i == 0) {
-            Report(Format(" Chisq2 = %.2f", chi));
+            Report(platform::FormatText(" Chisq2 = %.2f", chi));
           } else {
             dChi = (double(chi) - chiPrev) * 100.0 / chiPrev;
-            Report(Format(" Chisq2 = %.2f  dChiSq = %.2f Perc.", chi, dChi));
+            Report(platform::FormatText(" Chisq2 = %.2f  dChiSq = %.2f Perc.", chi, dChi));
           }
 
           if (i == 0) {
@@ -337,7 +332,7 @@ TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave
             if (showPotential) {
               show();
               const auto [lo, hi] = std::minmax_element(current.begin(), current.end());
-              Report(Format(" Pot: Max = %.2f, Min = %.2f\n", *hi, *lo));
+              Report(platform::FormatText(" Pot: Max = %.2f, Min = %.2f\n", *hi, *lo));
             } else {
               Report("\n");
             }

@@ -7,6 +7,7 @@
 #include "numeric/Rounding.h"
 #include "numeric/TArray3D.h"
 #include "platform/FileReplace.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +27,6 @@ long PaletteIndex(float w, float low, float range) {
   if (!(range > 0)) return 0;
   const long i = 255 - long((w - low) * 255.0f / range);
   return std::clamp(i, 0L, 255L);
-}
-
-std::string Format(const char* format, double a, double b, double c) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return text;
 }
 
 }  // namespace
@@ -182,7 +177,7 @@ std::vector<TAtom> TBigBangObject::CrystalAtoms() const {
 
 std::string TBigBangObject::StructureFileText() const {
   std::string text = "peaks.at\n1\n";
-  text += Format("%f %f %f 90.0 90.0 90.0\n", mA, mB, mC);
+  text += platform::FormatText("%f %f %f 90.0 90.0 90.0\n", mA, mB, mC);
   text += "2.0\n0 0 1\n1 1\n";
   const long n = mPeaks ? mPeaks->GetCount() : 0;
   char line[128];
@@ -190,7 +185,7 @@ std::string TBigBangObject::StructureFileText() const {
   text += line;
   for (long i = 0; i < n; ++i) {
     const TPeak3D& p = *mPeaks->GetEntry(i);
-    text += Format("1 C %.4f %.4f %.4f 0.5 1.0\n", p.x, 1.0f - p.y, p.z);
+    text += platform::FormatText("1 C %.4f %.4f %.4f 0.5 1.0\n", p.x, 1.0f - p.y, p.z);
   }
   text += "CM300 0.6 30.0 0.2\n800.0\n0.0 0.0\n10.0\nNO\n-400.0\n1.25\n 0.0 0.0 0.0 0.0\nx,y,z\n1\n0.0";
   return text;
@@ -201,14 +196,14 @@ bool TBigBangObject::Save(const std::filesystem::path& path) const {
 }
 
 std::string TBigBangObject::PrintText() const {
-  std::string text = Format("%.4f %.4f %.4f 90 90 90\n", mA, mB, mC);
+  std::string text = platform::FormatText("%.4f %.4f %.4f 90 90 90\n", mA, mB, mC);
   const long n = mPeaks ? mPeaks->GetCount() : 0;
   char line[64];
   std::snprintf(line, sizeof line, "%ld 1\n", n);
   text += line;
   for (long i = 0; i < n; ++i) {
     const TPeak3D& p = *mPeaks->GetEntry(i);
-    text += Format("1 C %.4f %.4f %.4f 0.5 1.0\n", p.x, p.y, p.z);
+    text += platform::FormatText("1 C %.4f %.4f %.4f 0.5 1.0\n", p.x, p.y, p.z);
   }
   return text;
 }

@@ -6,6 +6,7 @@
 #include "peaks/CircleFit.h"
 #include "propagation/WaveFocus.h"
 #include "app/StopRequests.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +21,6 @@ using cf = std::complex<float>;
 constexpr double kTwoPiHalf = 3.14159265358979323846;
 
 long RoundHalfAway(double x) { return std::lround(x); }
-
-std::string ColumnText(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
 
 // The points as the circle fit takes them: row 0 x, row 1 y.
 TArray CirclePoints(const std::vector<cf>& points) {
@@ -230,7 +225,7 @@ void TColumnAnalysis::FitCircles(const TColumnFitSettings& s) {
   }
   float xo = 0, yo = 0, ro = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    if (s.report) Report(ColumnText("-- Fitting Cicle # %d\n", int(k + 1)));
+    if (s.report) Report(platform::FormatText("-- Fitting Cicle # %d\n", int(k + 1)));
     const TArray points = CirclePoints(mValues[k]);
     TColumnCircle& c = mCircles[k];
     c.imageX = mPositions[k].real();
@@ -238,8 +233,8 @@ void TColumnAnalysis::FitCircles(const TColumnFitSettings& s) {
     const TCircleFit fit = FitCircle(points, xo, yo, ro, s.iterationLimit, s.stepFactor, s.report, s.tolerance, s.estimateMethod);
     mChiSquares[k] = fit.residual;
     if (s.report) {
-      Report(ColumnText("Fitted Cicle # %d: xo = %f, yo = %f, ro = %f  ; Chi-Square = %f\n", int(k + 1), double(xo), double(yo),
-                    double(ro), double(fit.residual)));
+      Report(platform::FormatText("Fitted Cicle # %d: xo = %f, yo = %f, ro = %f  ; Chi-Square = %f\n", int(k + 1),
+                                  double(xo), double(yo), double(ro), double(fit.residual)));
       ProcessEvents();
     }
     c.xo = xo, c.yo = yo, c.ro = ro;
@@ -253,8 +248,8 @@ bool TColumnAnalysis::FitCircleToCenters(const TColumnFitSettings& s) {
   float xo = 0, yo = 0, ro = 0;
   const TCircleFit fit = FitCircle(CirclePoints(centres), xo, yo, ro, s.iterationLimit, s.stepFactor, s.report, s.tolerance, 1);
   if (s.report)
-    Report(ColumnText("\n ** Fitted Center Cicle : xo = %f, yo = %f, ro = %f  ; Chi-Square = %f **\n", double(xo), double(yo),
-                  double(ro), double(fit.residual)));
+    Report(platform::FormatText("\n ** Fitted Center Cicle : xo = %f, yo = %f, ro = %f  ; Chi-Square = %f **\n",
+                                double(xo), double(yo), double(ro), double(fit.residual)));
   mCentreCircle = {0, 0, xo, yo, ro};
   return true;
 }
@@ -347,7 +342,7 @@ bool TColumnAnalysis::FindCommonPoint(float startX, float startY, const TColumnF
   if (s.report) {
     OpenLogWindow();
     Report("\n\n*** FindCommonPoint ***\n\n");
-    Report(ColumnText("Initial Estimate of Common Point : xc = %f , yc = %f \n", px, py));
+    Report(platform::FormatText("Initial Estimate of Common Point : xc = %f , yc = %f \n", px, py));
     ProcessEvents();
   }
   double step = s.stepFactor, q = 1e10, reported = q;
@@ -384,7 +379,8 @@ bool TColumnAnalysis::FindCommonPoint(float startX, float startY, const TColumnF
     px = qx, py = qy;
   }
   if (s.report)
-    Report(ColumnText("Common Point : xc = %f , yc = %f  Num Iterattions = %ld ;  Chi-Square = %f\n", qx, qy, passes, reported));
+    Report(platform::FormatText("Common Point : xc = %f , yc = %f  Num Iterattions = %ld ;  Chi-Square = %f\n", qx, qy,
+                                passes, reported));
   mCommonX = static_cast<float>(qx);
   mCommonY = static_cast<float>(qy);
   return true;
@@ -396,7 +392,8 @@ void TColumnAnalysis::FitThroughCommonPoint(long k, const std::vector<cf>& point
   const double xc = mCommonX, yc = mCommonY;
   double ox = rec.xo, oy = rec.yo;
   if (s.report) {
-    Report(ColumnText("Circle # %ld Initial origin and radius:  xo = %f , yo = %f  ;  ro = %f", k + 1, ox, oy, double(rec.ro)));
+    Report(platform::FormatText("Circle # %ld Initial origin and radius:  xo = %f , yo = %f  ;  ro = %f", k + 1, ox, oy,
+                                double(rec.ro)));
     ProcessEvents();
   }
   double step = s.stepFactor, q = 1e10, reported = q;
@@ -438,7 +435,8 @@ void TColumnAnalysis::FitThroughCommonPoint(long k, const std::vector<cf>& point
   }
   (void)stored;
   if (s.report)
-    Report(ColumnText(" ; Final:  xo = %f , yo = %f ,  ro = %f  ; Chi-Square = %f\n", ox, oy, double(rec.ro), reported));
+    Report(platform::FormatText(" ; Final:  xo = %f , yo = %f ,  ro = %f  ; Chi-Square = %f\n", ox, oy, double(rec.ro),
+                                reported));
 }
 
 bool TColumnAnalysis::FitToCommonPoint(const TColumnFitSettings& s, std::stop_token runStop) {
@@ -447,7 +445,7 @@ bool TColumnAnalysis::FitToCommonPoint(const TColumnFitSettings& s, std::stop_to
   if (s.report) {
     OpenLogWindow();
     Report("\n\n*** FitToCommonPoint ***\n\n");
-    Report(ColumnText("Common Point : xc = %f , yc = %f \n\n", double(mCommonX), double(mCommonY)));
+    Report(platform::FormatText("Common Point : xc = %f , yc = %f \n\n", double(mCommonX), double(mCommonY)));
     ProcessEvents();
   }
   for (long k = 0; k < Columns() && k < static_cast<long>(mCircles.size()); ++k) {
@@ -490,8 +488,9 @@ bool TColumnAnalysis::FindFocusOffsets(const TColumnFitSettings& s) {
     }
     mFocusValues[k] = focus;
     if (s.report) {
-      Report(ColumnText("Focus Shift for Peak # %ld at (%ld,%ld)  :  %.2f  \n", long(k + 1), RoundHalfAway(mPositions[k].real()),
-                    RoundHalfAway(mPositions[k].imag()), double(focus)));
+      Report(platform::FormatText("Focus Shift for Peak # %ld at (%ld,%ld)  :  %.2f  \n", long(k + 1),
+                                  RoundHalfAway(mPositions[k].real()), RoundHalfAway(mPositions[k].imag()),
+                                  double(focus)));
       ProcessEvents();
     }
   }
@@ -558,7 +557,8 @@ bool TColumnAnalysis::FindPropagatedPeakSeparations() {
     }
     // A single focus value has no step: its focus is that of the value itself.
     mFocusValues[k] = FocusOf(xm);
-    Report(ColumnText("Maximum Separation for peak %ld occurs at focus distance %.2f\n", long(k + 1), double(mFocusValues[k])));
+    Report(platform::FormatText("Maximum Separation for peak %ld occurs at focus distance %.2f\n", long(k + 1),
+                                double(mFocusValues[k])));
   }
   return true;
 }
@@ -603,7 +603,7 @@ bool TColumnAnalysis::FitCosineFittedPeaksToCommonPoint(const TColumnFitSettings
     if (runStop.stop_requested()) break;
     if (s.report) {
       Report("\n\n*** FitToCommonPoint ***\n\n");
-      Report(ColumnText("Common Point : xc = %f , yc = %f \n\n", double(mCommonX), double(mCommonY)));
+      Report(platform::FormatText("Common Point : xc = %f , yc = %f \n\n", double(mCommonX), double(mCommonY)));
     }
     FitThroughCommonPoint(k, mPartial[static_cast<std::size_t>(k)], s, runStop);
   }
@@ -634,15 +634,17 @@ TArgandWindow TColumnAnalysis::PlotRange() const {
 }
 
 std::string TColumnAnalysis::DataText() const {
-  std::string text = ColumnText("Fitted Data for %ld number of peaks and %ld focus values\n", Columns(), mFocusCount);
-  text += ColumnText("Common Point\t%f\t%f\n", double(mCommonX), double(mCommonY));
+  std::string text =
+      platform::FormatText("Fitted Data for %ld number of peaks and %ld focus values\n", Columns(), mFocusCount);
+  text += platform::FormatText("Common Point\t%f\t%f\n", double(mCommonX), double(mCommonY));
   text += "image-x\timage-y\tOrigin-x\tOrigin-y\tRadius  \tIntersect-x\tIntersect-y\tFocus Offset\n";
   for (std::size_t k = 0; k < mPositions.size(); ++k) {
     const TColumnCircle c = k < mCircles.size() ? mCircles[k] : TColumnCircle{};
     const cf a = k < mAntipodes.size() ? mAntipodes[k] : cf(0, 0);
     const float focus = k < mFocusValues.size() ? mFocusValues[k] : 0.0f;
-    text += ColumnText("%4ld\t%4ld\t%f\t%f\t%f\t%f\t%f\t%f\n", RoundHalfAway(mPositions[k].real()), RoundHalfAway(mPositions[k].imag()), double(c.xo),
-                   double(c.yo), double(c.ro), double(a.real()), double(a.imag()), double(focus));
+    text += platform::FormatText("%4ld\t%4ld\t%f\t%f\t%f\t%f\t%f\t%f\n", RoundHalfAway(mPositions[k].real()),
+                                 RoundHalfAway(mPositions[k].imag()), double(c.xo), double(c.yo), double(c.ro),
+                                 double(a.real()), double(a.imag()), double(focus));
   }
   return text;
 }

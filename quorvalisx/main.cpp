@@ -1,85 +1,10 @@
-#include "ctf/ui/ContrastTransferCommands.h"
-#include "propagation/ui/MaximumEntropyCommands.h"
-#include "propagation/ui/PotentialReconstructionCommands.h"
-#include "propagation/ui/TPropagateColumnsWindow.h"
-#include "propagation/ui/TPropagatedImagesWindow.h"
-#include "propagation/ui/TBackPropagateTomographyWindow.h"
-#include "peaks/ui/PeakCommands.h"
-#include "diffraction/ui/TEDDWindow.h"
-#include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
-#include "cip/ui/TCrystalImageProcessingWindow.h"
-#include "cip/ui/THKLTable.h"
 #include "app/ui/QuorvalisMain.h"
-#include "crystal/ui/CrystalWindowServices.h"
-#include "specimen/ui/SpecimenDialogs.h"
-#include "fileformats/ui/ImageFileServices.h"
-#include "glview/TCrystalWindow.h"
-#include "graph/TSTEM_MRC_DisplayWindow.h"
-#include "image/TImage3D.h"
-#include "image/TImageStack.h"
-#include "image/ui/ImageWindowServices.h"
-#include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
-#include "imagewindow/TImageCalculator.h"
-#include "script/ui/TScriptWindow.h"
-#include "document/ui/ControlWindowCommands.h"
-#include "diffraction/ui/RecipLatticeWindows.h"
-#include "multislice/ui/STEMWindows.h"
-#include "multislice/ui/SimulationCalculationWindows.h"
-#include "document/ui/SimulationDisplayConnections.h"
-#include "document/ui/SimulationDocumentServices.h"
-#include "document/ui/SpecimenSimulationDialogs.h"
-#include "multislice/ui/TCBEDParameterDialog.h"
-#include "diffraction/ui/TDPDialog.h"
-#include "latticeimage/ui/TNuvarWindow.h"
-#include "document/ui/TPhasePlateEditDialog.h"
-#include "reconstruction/ui/ReconstructionWindows.h"
-#include "refinement/ui/ImageMatchingCommands.h"
 #include "numeric/TFftPlan.h"
 #include "platform/FilePaths.h"
+#include "quorvalisx/QuorvalisSubsystems.h"
 
 int main(int argc, char** argv) {
-  // The image, crystal, simulation and script windows sit above the application library, so the executable
-  // connects them.
-  InstallImageWindowServices();
-  InstallImageFileServices();
-  InstallImageCalculatorCommand();
-  InstallPhasePlateEditor([](TMicroscope& microscope) {
-    TPhasePlateEditDialog editor(microscope);
-    return editor.DoModal() == 1;
-  });
-  InstallSTEMViewer([](std::unique_ptr<TImageStack> stack, std::unique_ptr<TImage3D> volume) {
-    if (volume)
-      TSTEM_MRC_DisplayWindow::Open(std::move(volume));
-    else if (stack)
-      TSTEM_MRC_DisplayWindow::Open(*stack);
-  });
-  InstallCrystalWindowServices();
-  InstallSpecimenDialogs();
-  InstallCrystalOpenGLWindow();
-  InstallRecipLatticeWindowHooks();
-  InstallSimulationDocumentServices();
-  InstallSpecimenSimulationDialogs();
-  InstallSimulationCalculationWindows();
-  InstallSTEMWindows();
-  InstallDiffractionPatternWindowHooks();
-  InstallSimulationDisplayConnections();
-  InstallControlWindowCommands();
-  InstallHKLTableWindows();
-  InstallCrystalImageProcessingCommands();
-  InstallEDDWindowCommand();
-  InstallNuvarWindowCommands();
-  InstallGeometricPhaseCommand();
-  InstallPeakCommands();
-  InstallReconstructionWindows();
-  InstallContrastTransferCommands();
-  InstallMaximumEntropyCommands();
-  InstallPotentialReconstructionCommands();
-  InstallPropagatedImagesWindow();
-  InstallPropagateColumnsCommands();
-  InstallBackPropagationTomography();
-  InstallCBEDParameterDialog();
-  InstallImageMatchingCommands();
-  qrvs::script_ui::InstallScriptWindowServices();
+  InstallQuorvalisSubsystems();
   // Every session plans its transforms as the first did, so the same input gives the same bits.
   return QuorvalisMain(argc, argv, [] { TFftPlan::KeepWisdomIn(platform::PreferencesFolder() / "Fourier Plans"); });
 }

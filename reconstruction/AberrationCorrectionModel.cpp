@@ -9,6 +9,7 @@
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/TransferKernels.h"
 #include "specimen/TPhasePlate.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,12 +48,6 @@ TArray AcCut(const TArray& wave, const numeric::Rect& r) {
   return out;
 }
 
-std::string AcFormat(const char* format, auto... values) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
-
 // The lines of the text: leading blanks skipped, empty lines left out, at most 255 characters.
 std::vector<std::string_view> AcLines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -89,23 +84,23 @@ std::optional<std::vector<float>> AcNumbersAfterColon(std::string_view line, int
 }  // namespace aberration_correction
 
 std::string FormatAberrationFile(const TAberrationFile& f) {
-  using aberration_correction::AcFormat;
   std::string text;
-  text += AcFormat("Sampling [Angstrom]:\t\t%.4f\n", f.sampling);
-  text += AcFormat("Microscope Voltage [kV]:\t%.0f\n", f.voltage);
-  text += AcFormat("Microscope Cs [mm]:\t\t%.4f\n", f.csMm);
-  text += AcFormat("Microscope Cs5 [mm]:\t\t%.4f\n", f.cs5Mm);
-  text += AcFormat("Microscope Spread of focus [Angstrom]:\t\t%.1f\n", f.focusSpread);
-  text += AcFormat("Microscope Convergence angle [mrad]:\t\t%.4f\n", f.convergenceMrad);
-  text += AcFormat("Microscope Aperture [1/Angstrom]:\t\t%.4f\n", f.aperture);
-  text += AcFormat("Corrected Offset of Focus Plane [Angstrom]:\t\t%.2f\n", f.focusOffset);
-  text += AcFormat("Corrected 2-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.astigmatism2,
-                 f.astigmatism2Angle);
-  text += AcFormat("Corrected 3-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.astigmatism3,
-                 f.astigmatism3Angle);
-  text += AcFormat("Corrected Coma, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.coma, f.comaAngle);
-  text += AcFormat("Corrected Cs [Angstrom]:\t\t%.2f\n", f.csCorrectionA.value_or(0));
-  text += AcFormat("Corrected Cs5 [Angstrom]:\t\t%.2f\n", f.cs5CorrectionA.value_or(0));
+  text += platform::FormatText("Sampling [Angstrom]:\t\t%.4f\n", f.sampling);
+  text += platform::FormatText("Microscope Voltage [kV]:\t%.0f\n", f.voltage);
+  text += platform::FormatText("Microscope Cs [mm]:\t\t%.4f\n", f.csMm);
+  text += platform::FormatText("Microscope Cs5 [mm]:\t\t%.4f\n", f.cs5Mm);
+  text += platform::FormatText("Microscope Spread of focus [Angstrom]:\t\t%.1f\n", f.focusSpread);
+  text += platform::FormatText("Microscope Convergence angle [mrad]:\t\t%.4f\n", f.convergenceMrad);
+  text += platform::FormatText("Microscope Aperture [1/Angstrom]:\t\t%.4f\n", f.aperture);
+  text += platform::FormatText("Corrected Offset of Focus Plane [Angstrom]:\t\t%.2f\n", f.focusOffset);
+  text += platform::FormatText("Corrected 2-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n",
+                               f.astigmatism2, f.astigmatism2Angle);
+  text += platform::FormatText("Corrected 3-fold Astigmatism, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n",
+                               f.astigmatism3, f.astigmatism3Angle);
+  text +=
+      platform::FormatText("Corrected Coma, Value [Angstrom] and Angle [Deg.]:\t\t%.2f\t%.2f\n", f.coma, f.comaAngle);
+  text += platform::FormatText("Corrected Cs [Angstrom]:\t\t%.2f\n", f.csCorrectionA.value_or(0));
+  text += platform::FormatText("Corrected Cs5 [Angstrom]:\t\t%.2f\n", f.cs5CorrectionA.value_or(0));
   return text;
 }
 
@@ -325,7 +320,7 @@ bool TAberrationCorrectionModel::WriteFocalSeries(const TIERecord& record, const
     TArray real(mWave.mWidth, mWave.mHeight);
     for (long i = 0; i < real.mWidth * real.mHeight; ++i)
       real.mData[i] = image.mIsComplex ? image.mData[2 * i] : image.mData[i];
-    const std::string name = aberration_correction::AcFormat(format, base.c_str(), k + record.firstNumber, ".raw");
+    const std::string name = platform::FormatText(format, base.c_str(), k + record.firstNumber, ".raw");
     const std::string_view bytes(reinterpret_cast<const char*>(real.mData), std::size_t(real.mWidth * real.mHeight) * sizeof(float));
     if (!platform::ReplaceFileContents(folder / name, bytes)) {
       PutMessage("Unable to write the file: " + name);

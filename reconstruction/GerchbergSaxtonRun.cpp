@@ -20,6 +20,7 @@
 #include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
 #include "app/StopRequests.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,12 +29,6 @@
 #include <numbers>
 
 namespace {
-
-std::string RunText(const char* format, auto... values) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
 
 long NearestLong(double x) { return long(std::lround(x)); }
 
@@ -47,9 +42,9 @@ float IterationWindowZoom(const TReconstructionHost& host, long areaWidth) {
 
 // The file name of an aligned image: the number with the series' digits.
 std::string AlignedImageName(const std::string& base, long number, int digits) {
-  if (digits == 1) return RunText("%s_%02ld%s", base.c_str(), number, ".raw");
-  if (digits == 2) return RunText("%s_%03ld%s", base.c_str(), number, ".raw");
-  return RunText("%s_%ld%s", base.c_str(), number, ".raw");
+  if (digits == 1) return platform::FormatText("%s_%02ld%s", base.c_str(), number, ".raw");
+  if (digits == 2) return platform::FormatText("%s_%03ld%s", base.c_str(), number, ".raw");
+  return platform::FormatText("%s_%ld%s", base.c_str(), number, ".raw");
 }
 
 constexpr const char* kNoMemory =
@@ -215,8 +210,8 @@ bool TGerchbergSaxtonRun::Start() {
   if (r.imageStack) {
     const int count = r.imageStack->ImageCount();
     if (r.firstNumber < 0 || r.lastNumber < r.firstNumber || r.lastNumber >= count)
-      return refuse(RunText("The images %d to %d are not all in the stack of %d images", r.firstNumber + 1,
-                           r.lastNumber + 1, count));
+      return refuse(platform::FormatText("The images %d to %d are not all in the stack of %d images", r.firstNumber + 1,
+                                         r.lastNumber + 1, count));
     mCount = r.lastNumber - r.firstNumber + 1;
   } else {
     if (r.numberOfImages < 1) return refuse("The series has no images");
@@ -239,9 +234,10 @@ bool TGerchbergSaxtonRun::Start() {
                       double(r.imageWidth) * double(r.imageHeight) * 8;
   const std::uint64_t available = numeric::AvailableMemoryFor(std::uint64_t(need));
   if (available != 0 && need > double(available))
-    return refuse(RunText("The reconstruction of %d images of %ld x %ld pixels needs %.0f bytes of memory, but only %llu "
-                         "bytes are available",
-                         mCount, mAreaWidth, mAreaHeight, need, static_cast<unsigned long long>(available)));
+    return refuse(platform::FormatText(
+        "The reconstruction of %d images of %ld x %ld pixels needs %.0f bytes of memory, but only %llu "
+        "bytes are available",
+        mCount, mAreaWidth, mAreaHeight, need, static_cast<unsigned long long>(available)));
   mImages.resize(std::size_t(mCount));
   Report("Setting Starting Images\n");
   return !EarlyCancel();
@@ -260,7 +256,9 @@ bool TGerchbergSaxtonRun::ReadSeries() {
   preparation.cancelled = [this] { return EarlyCancel(); };
   preparation.stage = [](TSeriesStage stage, int k) {
     switch (stage) {
-      case TSeriesStage::kReading: Report(RunText("Setting starting image Plane #%ld\n", long(k + 1))); break;
+      case TSeriesStage::kReading:
+        Report(platform::FormatText("Setting starting image Plane #%ld\n", long(k + 1)));
+        break;
       case TSeriesStage::kRead: Report("Allocating Work Images\n"); break;
       case TSeriesStage::kRemovingDefects: Report("Removing any CCD defects...\n"); break;
     }
@@ -313,7 +311,7 @@ bool TGerchbergSaxtonRun::Preprocess() {
   }
   if (r.subtractBackground && r.backgroundValue > 0) {
     for (int k = 0; k < mCount; ++k) {
-      Report(RunText("Subtracting Background; Image #%ld\n", long(k + 1)));
+      Report(platform::FormatText("Subtracting Background; Image #%ld\n", long(k + 1)));
       ProcessEvents();
       if (Stopped()) break;
       *mImages[std::size_t(k)]->mData -= r.backgroundValue;
@@ -323,7 +321,7 @@ bool TGerchbergSaxtonRun::Preprocess() {
   if (r.applyPreFilter && !r.imagesAreSimulated && !Stopped()) {
     Report("Filtering the Images...\n");
     for (int k = 0; k < mCount; ++k) {
-      Report(RunText("Filtering Image #%ld\n", long(k + 1)));
+      Report(platform::FormatText("Filtering Image #%ld\n", long(k + 1)));
       ProcessEvents();
       if (Stopped()) break;
       auto& image = mImages[std::size_t(k)];
@@ -336,7 +334,7 @@ bool TGerchbergSaxtonRun::Preprocess() {
       if (r.applyWienerFilter) {
         auto filtered = image->WienerFilter(1.0f);
         if (!filtered) {
-          PutMessage(RunText("The Wiener filter could not be applied to image # %ld", long(k + 1)));
+          PutMessage(platform::FormatText("The Wiener filter could not be applied to image # %ld", long(k + 1)));
           Report("Canceled\n");
           WriteStatus("IDLE");
           return false;
@@ -428,7 +426,9 @@ bool TGerchbergSaxtonRun::BuildSolver() {
     if (!wave || !wave->mData->mIsComplex || wave->mWidth != mAreaWidth || wave->mHeight != mAreaHeight) {
       Report("Could not open requested wavefunction file!\n");
       if (!reason.empty()) Report(reason + "\n");
-      if (wave) Report(RunText("The starting wave must be complex with %ld x %ld pixels\n", mAreaWidth, mAreaHeight));
+      if (wave)
+        Report(
+            platform::FormatText("The starting wave must be complex with %ld x %ld pixels\n", mAreaWidth, mAreaHeight));
       WriteStatus("IDLE");
       return false;
     }
@@ -445,14 +445,16 @@ bool TGerchbergSaxtonRun::ApplyShift(long k, TImageShift s, bool forward) {
       mShifts[std::size_t(k)].dy += s.dy;
     }
     if (std::fabs(s.dx) > 10 || std::fabs(s.dy) > 10)
-      Report(RunText("*** WARNING *** UNEXPECTED LARGE IMAGE SHIFT!  Shifted Image # %ld by (%.4f , %.4f) pixels\n", k + 1,
-                    s.dx, s.dy));
+      Report(platform::FormatText(
+          "*** WARNING *** UNEXPECTED LARGE IMAGE SHIFT!  Shifted Image # %ld by (%.4f , %.4f) pixels\n", k + 1, s.dx,
+          s.dy));
     else
-      Report(RunText("Shifted Image # %ld by (%.4f , %.4f) pixels\n", k + 1, s.dx, s.dy));
+      Report(platform::FormatText("Shifted Image # %ld by (%.4f , %.4f) pixels\n", k + 1, s.dx, s.dy));
     return true;
   }
   if (forward) mAlignmentPending[std::size_t(k)] = false;
-  Report(RunText("Shift for image %ld is less than 5/100 of a pixel in either direction.. Ignoring\n", k + 1));
+  Report(platform::FormatText("Shift for image %ld is less than 5/100 of a pixel in either direction.. Ignoring\n",
+                              k + 1));
   return false;
 }
 
@@ -511,12 +513,12 @@ bool TGerchbergSaxtonRun::FocusSearch(double rel) {
     std::string& log = logs[std::size_t(k)];
     if (d.focusLocked) {
       mFocusEstimates[std::size_t(k)] = d.foundFocus;
-      log = RunText("Focus fixed at %.0f\n", d.foundFocus);
+      log = platform::FormatText("Focus fixed at %.0f\n", d.foundFocus);
       return;
     }
     const float z0 = d.foundFocus;
     double best = mSolver->FocusChiSquare(spectrum, k, z0);
-    log = RunText("Looking for Optimum focus for image # %d (%.0f)...", int(k + 1), z0);
+    log = platform::FormatText("Looking for Optimum focus for image # %d (%.0f)...", int(k + 1), z0);
     float z = z0, bestFocus = z0, step = -1.0f;
     int trials = 0;
     while (true) {
@@ -540,7 +542,7 @@ bool TGerchbergSaxtonRun::FocusSearch(double rel) {
       if (trials == 40) break;
     }
     mFocusEstimates[std::size_t(k)] = bestFocus;
-    log += RunText("Found Optimum focus at %.0f\n", bestFocus);
+    log += platform::FormatText("Found Optimum focus at %.0f\n", bestFocus);
   });
   float s = 0;
   for (int k = 0; k < mCount; ++k) {
@@ -553,7 +555,7 @@ bool TGerchbergSaxtonRun::FocusSearch(double rel) {
     mFocusSearchEnabled = false;
     return false;
   }
-  Report(RunText("Average Focus Change is %.0f\n", c));
+  Report(platform::FormatText("Average Focus Change is %.0f\n", c));
   if (r.alignImages && !mNoFocusTriggeredCheck) mAlignmentCheckDue = true;
   mFocusSearchEnabled = true;
   if (mResult.completedCycles >= r.numberOfCycles) return false;
@@ -586,7 +588,8 @@ void TGerchbergSaxtonRun::RunCycles() {
   mAlignmentPending.assign(std::size_t(mCount), true);
   TMicroscope microscope(r.microscope);
   if (r.useNonLinearImaging && !r.startFromWave)
-    Report(RunText("\n -- The first complete pass of #%d cycles will be done using linear images -- \n", cycles));
+    Report(platform::FormatText("\n -- The first complete pass of #%d cycles will be done using linear images -- \n",
+                                cycles));
 
   auto cancelCheck = [this](const char* text) {
     if (Stopped() && !mCancelNoted) {
@@ -605,14 +608,15 @@ void TGerchbergSaxtonRun::RunCycles() {
     auto phase = std::make_unique<TImage>(Phase(mSolver->ExitWave()));
     CalibrateInAngstrom(*amplitude, r.sampling);
     CalibrateInAngstrom(*phase, r.sampling);
-    host.showIterationImage(0, std::move(amplitude), RunText("Amplitude Iteration #%d", total), 130, 90, zoom);
-    host.showIterationImage(1, std::move(phase), RunText("Phase Iteration #%d", total),
+    host.showIterationImage(0, std::move(amplitude), platform::FormatText("Amplitude Iteration #%d", total), 130, 90,
+                            zoom);
+    host.showIterationImage(1, std::move(phase), platform::FormatText("Phase Iteration #%d", total),
                             int(zoom * float(mAreaWidth) + 10 + 130), 90, zoom);
   };
   while (true) {
-    Report(RunText(nonLinear ? "  **   Starting Non-Linear Reconstruction Cycle #%d  **\n"
-                            : "  **   Starting Linear Image Reconstruction Cycle #%d  **\n",
-                  mResult.completedCycles + 1));
+    Report(platform::FormatText(nonLinear ? "  **   Starting Non-Linear Reconstruction Cycle #%d  **\n"
+                                          : "  **   Starting Linear Image Reconstruction Cycle #%d  **\n",
+                                mResult.completedCycles + 1));
     mAlignmentPending.assign(std::size_t(mCount), true);
     bool converged = false;
     if (iterations >= 1 && !Stopped()) {
@@ -621,8 +625,9 @@ void TGerchbergSaxtonRun::RunCycles() {
         ++total;
         ProcessEvents();
         cancelCheck(kCancel);
-        if (i == 1) Report(RunText("Calculating Exit Wave for iteration #%d\n", 1));
-        Report(RunText("Calculating Exit Wave from Back Propagated Image Waves for iteration # %d...\n", i));
+        if (i == 1) Report(platform::FormatText("Calculating Exit Wave for iteration #%d\n", 1));
+        Report(
+            platform::FormatText("Calculating Exit Wave from Back Propagated Image Waves for iteration # %d...\n", i));
         if (!nonLinear && i == iterations / 2 && !r.imagesAreSimulated && r.alignImages) mAlignmentCheckDue = true;
         if (!(r.startFromWave && i == 1)) {
           if (mAlignmentCheckDue) AlignmentCheck();
@@ -633,9 +638,9 @@ void TGerchbergSaxtonRun::RunCycles() {
         ProcessEvents();
         cancelCheck(kCancel);
         if (i == iterations || Stopped()) break;
-        Report(RunText("Computing Image Waves for iteration # %d...\n", i));
+        Report(platform::FormatText("Computing Image Waves for iteration # %d...\n", i));
         if (mAlignedThisCycle) {
-          Report(RunText("Iteration # %d\n", i));
+          Report(platform::FormatText("Iteration # %d\n", i));
           if (!r.imagesAreSimulated && r.alignImages)
             Report("Checking Alignment by comparing forward calculated images with the experiment...\n");
         }
@@ -646,7 +651,7 @@ void TGerchbergSaxtonRun::RunCycles() {
           const float sampling = r.sampling;
           auto image = [&](long k, TArray& result) {
             microscope.mFocus = r.perImage[std::size_t(k)].foundFocus;
-            Report(RunText("..%ld", k + 1));
+            Report(platform::FormatText("..%ld", k + 1));
             ProcessEvents();
             if (Stopped()) return false;
             CalculateImageFromWaveFunction(mSolver->ExitWave(), microscope, sampling, result, false);
@@ -665,8 +670,10 @@ void TGerchbergSaxtonRun::RunCycles() {
         }
         mResult.chiSquares.push_back(c);
         rel = (c - previous) / previous;
-        Report(RunText("Cycle #%d , iter. #%d: Chi**2=%f, \xC6" "Chi**2=%.3f Perc.\n", mResult.completedCycles + 1, i, c,
-                      100 * rel));
+        Report(
+            platform::FormatText("Cycle #%d , iter. #%d: Chi**2=%f, \xC6"
+                                 "Chi**2=%.3f Perc.\n",
+                                 mResult.completedCycles + 1, i, c, 100 * rel));
         ProcessEvents();
         if (rel >= 0 && !(nonLinear && firstNonLinearStep)) {
           ++rises;
@@ -734,12 +741,13 @@ void TGerchbergSaxtonRun::FocusReport() {
   image->SetName("Optimum Focus");
   if (host.showImage) host.showImage(std::move(image));
   Report("\n\nEstimated Optimum Focus Values for the Series:\n");
-  for (int k = 0; k < mCount; ++k) Report(RunText("\tImage # %d\t- Focus:%.0f [A]\n", k + 1, mFocusEstimates[std::size_t(k)]));
+  for (int k = 0; k < mCount; ++k)
+    Report(platform::FormatText("\tImage # %d\t- Focus:%.0f [A]\n", k + 1, mFocusEstimates[std::size_t(k)]));
   Report("\n\n");
   const TFocusLine line = FitFocusLine(mFocusEstimates);
   Report("\n----------------------------\nResult from focus series:\n");
-  Report(RunText("Defocus Increment = %f (\xB1%f),  Starting defocus = %f (\xB1%f)   chi-square = %f\n", line.increment,
-                line.incrementError, line.start, line.startError, line.chiSquare));
+  Report(platform::FormatText("Defocus Increment = %f (\xB1%f),  Starting defocus = %f (\xB1%f)   chi-square = %f\n",
+                              line.increment, line.incrementError, line.start, line.startError, line.chiSquare));
 }
 
 void TGerchbergSaxtonRun::ShowResults() {
@@ -807,7 +815,7 @@ void TGerchbergSaxtonRun::ShowResults() {
       // Numbered as the series' files: first + k × step.
       for (long k = 0; k < mCount; ++k) {
         const std::string name = AlignedImageName(ResultName("aligned"), long(r.firstNumber) + k * r.numberIncrement, r.numberDigits);
-        Report(RunText("\nSaving Aligned Image %s\n", name.c_str()));
+        Report(platform::FormatText("\nSaving Aligned Image %s\n", name.c_str()));
         if (!ExportRawImage(*intensities[std::size_t(k)], std::filesystem::path(r.folderPath) / name,
                             ImageDataType::kFloat32, false)) {
           PutMessage("Unable to save the aligned/filtered series");
@@ -816,11 +824,11 @@ void TGerchbergSaxtonRun::ShowResults() {
       }
       WriteStatus("Writing out Focus Values for the Images...");
       const std::string name = ResultName("aligned_focii.txt");
-      Report(RunText("\nSaving Focii File %s\n", name.c_str()));
+      Report(platform::FormatText("\nSaving Focii File %s\n", name.c_str()));
       std::string text;
-      for (float f : mResult.focus) text += RunText("%.2f\n", f);
+      for (float f : mResult.focus) text += platform::FormatText("%.2f\n", f);
       if (!platform::ReplaceFileContents(std::filesystem::path(r.folderPath) / name, text))
-        Report(RunText("\nERROR: Trying to Save Focii File %s\n", name.c_str()));
+        Report(platform::FormatText("\nERROR: Trying to Save Focii File %s\n", name.c_str()));
     }
     if (r.showAlignedImages && host.showAligned) {
       // The window gets the run's images and a record that counts exactly them.
@@ -832,15 +840,15 @@ void TGerchbergSaxtonRun::ShowResults() {
   }
   if (mHasShifts) {
     for (int k = 0; k < mCount; ++k)
-      Report(RunText("Total Shift of Image %ld : x = %.4f , y = %.4f\n", long(k + 1), mShifts[std::size_t(k)].dx,
-                    mShifts[std::size_t(k)].dy));
+      Report(platform::FormatText("Total Shift of Image %ld : x = %.4f , y = %.4f\n", long(k + 1),
+                                  mShifts[std::size_t(k)].dx, mShifts[std::size_t(k)].dy));
     for (int k = 0; k < mCount; ++k) r.perImage[std::size_t(k)].shift = mShifts[std::size_t(k)];
     mResult.shifts = mShifts;
     if (r.saveImageShifts) {
       const std::string name = ResultName("ImageShifts.txt");
-      Report(RunText("\nSaving Image Shifts to File: %s\n", name.c_str()));
+      Report(platform::FormatText("\nSaving Image Shifts to File: %s\n", name.c_str()));
       if (!platform::ReplaceFileContents(std::filesystem::path(r.folderPath) / name, FormatImageShifts(mShifts)))
-        Report(RunText("\nERROR: Trying to Save Image Shifts to File: %s\n", name.c_str()));
+        Report(platform::FormatText("\nERROR: Trying to Save Image Shifts to File: %s\n", name.c_str()));
     }
   }
   if (propagatedWave && host.showPropagated) {

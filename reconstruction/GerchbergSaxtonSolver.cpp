@@ -16,6 +16,7 @@
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TFftPlan.h"
 #include "reconstruction/TransferKernels.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -173,12 +174,6 @@ void AddMoments(TMomentSums& sums, const float* x, const float* y, long count) {
 
 void ForEachImage(long n, const std::function<void(long)>& work) {
   numeric::ForEachBlock(n, 1, [&](long, long first, long) { work(first); });
-}
-
-std::string Format(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
 }
 
 }  // namespace
@@ -633,7 +628,7 @@ TGSCycleOutcome RunGerchbergSaxtonCycles(TGerchbergSaxtonSolver& solver, int ite
   int rises = 0;
   const int asked = cycles;
   while (true) {
-    log(Format("  **   Starting Linear Image Reconstruction Cycle #%d  **\n", out.completedCycles + 1));
+    log(platform::FormatText("  **   Starting Linear Image Reconstruction Cycle #%d  **\n", out.completedCycles + 1));
     bool converged = false;
     for (int i = 1; i <= iterations; ++i) {
       ++out.totalIterations;
@@ -642,16 +637,18 @@ TGSCycleOutcome RunGerchbergSaxtonCycles(TGerchbergSaxtonSolver& solver, int ite
         log("Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n");
         break;
       }
-      if (i == 1) log(Format("Calculating Exit Wave for iteration #%d\n", 1));
-      log(Format("Calculating Exit Wave from Back Propagated Image Waves for iteration # %d...\n", i));
+      if (i == 1) log(platform::FormatText("Calculating Exit Wave for iteration #%d\n", 1));
+      log(platform::FormatText("Calculating Exit Wave from Back Propagated Image Waves for iteration # %d...\n", i));
       solver.BackPropagate();
       if (i == iterations) break;
-      log(Format("Computing Image Waves for iteration # %d...\n", i));
+      log(platform::FormatText("Computing Image Waves for iteration # %d...\n", i));
       const double c = solver.ForwardStep();
       out.chiSquares.push_back(c);
       const double rel = (c - previous) / previous;
-      log(Format("Cycle #%d , iter. #%d: Chi**2=%f, \xC6" "Chi**2=%.3f Perc.\n", out.completedCycles + 1, i, c,
-                 100 * rel));
+      log(
+          platform::FormatText("Cycle #%d , iter. #%d: Chi**2=%f, \xC6"
+                               "Chi**2=%.3f Perc.\n",
+                               out.completedCycles + 1, i, c, 100 * rel));
       if (rel >= 0 && ++rises == 2) {
         log("Chi-Square Increasing (twice); Terminating!\n");
         out.risingTwice = true;

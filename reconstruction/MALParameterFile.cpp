@@ -6,6 +6,7 @@
 #include "image/TImage.h"
 #include "platform/FileReplace.h"
 #include "reconstruction/TIERecord.h"
+#include "platform/FormatText.h"
 
 #include <array>
 #include <cmath>
@@ -73,12 +74,6 @@ std::string MALTemplateRow(int r) {
          MALPadded(std::string(" ") + row.type, 9) + "|" + number + "|";
 }
 
-std::string MALFormatted(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 // Cuts a row at 255 characters, as the row reader does; the rest of a longer row is dropped.
 std::string_view MALCut(std::string_view row) { return row.substr(0, std::min<std::size_t>(row.size(), 255)); }
 
@@ -116,16 +111,16 @@ std::optional<std::string> FormatMALParameterFile(const std::string& seriesName,
   std::array<std::string, 29> written;
   written[0] = seriesName + " ";
   written[3] = "0," + std::to_string(values.imageSize) + "," + std::to_string(values.pcFormat) + "  ";
-  written[4] = MALFormatted("%.5f", values.samplingRate);
-  written[7] = MALFormatted("%.4f", values.vibrationAmplitude);
-  written[9] = MALFormatted("%.0f ", values.electronEnergy);
-  written[10] = MALFormatted("%.2f ", values.sphericalAberration);
-  written[11] = MALFormatted("%.2f ", values.semiConvergence);
-  written[12] = MALFormatted("%.1f ", values.defocusSpread);
-  written[13] = MALFormatted("%.1f ", values.apertureRadius);
+  written[4] = platform::FormatText("%.5f", values.samplingRate);
+  written[7] = platform::FormatText("%.4f", values.vibrationAmplitude);
+  written[9] = platform::FormatText("%.0f ", values.electronEnergy);
+  written[10] = platform::FormatText("%.2f ", values.sphericalAberration);
+  written[11] = platform::FormatText("%.2f ", values.semiConvergence);
+  written[12] = platform::FormatText("%.1f ", values.defocusSpread);
+  written[13] = platform::FormatText("%.1f ", values.apertureRadius);
   written[15] = std::to_string(values.imageCount) + " ";
-  written[16] = MALFormatted("%.0f  ", values.firstDefocus);
-  written[17] = MALFormatted("%.1f  ", values.focalIncrement);
+  written[16] = platform::FormatText("%.0f  ", values.firstDefocus);
+  written[17] = platform::FormatText("%.1f  ", values.focalIncrement);
   if (values.firstImageNumber < 0) {
     MALError(error, "The first image number " + std::to_string(values.firstImageNumber) +
                         " of row 19 of the MAL file is negative");

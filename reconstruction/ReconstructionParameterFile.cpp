@@ -6,6 +6,7 @@
 #include "platform/FileReplace.h"
 #include "reconstruction/ReconstructionHost.h"
 #include "reconstruction/TIERecord.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,22 +20,6 @@
 namespace {
 
 const char* YesNo(bool value) { return value ? "YES" : "NO"; }
-
-void AppendFormatted(std::string& out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n > 0) {
-    std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<std::size_t>(n));
-    out += text;
-  }
-  va_end(args);
-}
 
 constexpr double kMillimetre = 1.0e7;  // Å
 constexpr double kMilliradian = 1.0e-3;
@@ -242,33 +227,36 @@ std::string FormatReconstructionParameters(const TIERecord& r, const std::vector
                                            bool forTextWindow) {
   const TMicroscope& m = r.microscope;
   std::string out;
-  AppendFormatted(out, "Filepath:\t\t\"%s\"\n", r.folderPath.c_str());
-  AppendFormatted(out, "Image File Format and Data Type:\t\t%d\t%d\n", static_cast<int>(r.fileFormat),
-                  static_cast<int>(r.dataType));
-  AppendFormatted(out, "Image Width:\t\t%ld\n", static_cast<long>(r.imageWidth));
-  AppendFormatted(out, "Image Height:\t\t%ld\n", static_cast<long>(r.imageHeight));
-  AppendFormatted(out, "Byte Swap and Data Offset:\t\t%s\t%ld\n", YesNo(r.byteSwap), static_cast<long>(r.dataOffset));
-  AppendFormatted(out, "Number of Files to use:\t\t%ld\n", r.seriesInMultiImageFile ? 1L : static_cast<long>(r.numberOfImages));
-  AppendFormatted(out, "Images are simulated:\t\t%s\n", YesNo(r.imagesAreSimulated));
-  AppendFormatted(out, "Align Images:\t\t%s\n", YesNo(r.alignImages));
+  out += platform::FormatText("Filepath:\t\t\"%s\"\n", r.folderPath.c_str());
+  out += platform::FormatText("Image File Format and Data Type:\t\t%d\t%d\n", static_cast<int>(r.fileFormat),
+                              static_cast<int>(r.dataType));
+  out += platform::FormatText("Image Width:\t\t%ld\n", static_cast<long>(r.imageWidth));
+  out += platform::FormatText("Image Height:\t\t%ld\n", static_cast<long>(r.imageHeight));
+  out += platform::FormatText("Byte Swap and Data Offset:\t\t%s\t%ld\n", YesNo(r.byteSwap),
+                              static_cast<long>(r.dataOffset));
+  out += platform::FormatText("Number of Files to use:\t\t%ld\n",
+                              r.seriesInMultiImageFile ? 1L : static_cast<long>(r.numberOfImages));
+  out += platform::FormatText("Images are simulated:\t\t%s\n", YesNo(r.imagesAreSimulated));
+  out += platform::FormatText("Align Images:\t\t%s\n", YesNo(r.alignImages));
   if (r.alignImages) {
-    AppendFormatted(out,
-                    forTextWindow ? "Alignment Rectangle (left,top,right,bottom):\t\t%.2f \t%.2f \t%.2f \t%.2f\n"
-                                  : "Alignment Rectangle (left,top,right,bottom):\t\t%.2f\t%.2f\t%.2f\t%.2f\n",
-                    r.alignmentRect.left, r.alignmentRect.top, r.alignmentRect.right, r.alignmentRect.bottom);
-    AppendFormatted(out, "Alignment Method:\t\t%s\n",
-                    r.alignmentMethod != AlignmentMethod::kCrossCorrelation ? "PhaseCorrelation" : "CrossCorrelation");
+    out += platform::FormatText(
+        forTextWindow ? "Alignment Rectangle (left,top,right,bottom):\t\t%.2f \t%.2f \t%.2f \t%.2f\n"
+                      : "Alignment Rectangle (left,top,right,bottom):\t\t%.2f\t%.2f\t%.2f\t%.2f\n",
+        r.alignmentRect.left, r.alignmentRect.top, r.alignmentRect.right, r.alignmentRect.bottom);
+    out += platform::FormatText("Alignment Method:\t\t%s\n", r.alignmentMethod != AlignmentMethod::kCrossCorrelation
+                                                                 ? "PhaseCorrelation"
+                                                                 : "CrossCorrelation");
     if (r.alignmentMethod == AlignmentMethod::kPhaseCorrelation)
-      AppendFormatted(out, "Maximum Alignment Frequency:\t\t%.2f\n", r.maxAlignmentFrequency);
+      out += platform::FormatText("Maximum Alignment Frequency:\t\t%.2f\n", r.maxAlignmentFrequency);
   }
-  AppendFormatted(out, "Assigned Starting Focus and Focus Interval:\t\t%.1f\t%.1f\n", m.mFocus, m.mFocusStep);
-  AppendFormatted(out, "Use Custom Focii:\t\t%s\n", YesNo(r.useCustomFocii));
-  AppendFormatted(out, "Search for focus:\t\t%s\n", YesNo(r.searchForFocus));
-  AppendFormatted(out, "Use Linear Imaging:\t\t%s\n", YesNo(!r.useNonLinearImaging));
+  out += platform::FormatText("Assigned Starting Focus and Focus Interval:\t\t%.1f\t%.1f\n", m.mFocus, m.mFocusStep);
+  out += platform::FormatText("Use Custom Focii:\t\t%s\n", YesNo(r.useCustomFocii));
+  out += platform::FormatText("Search for focus:\t\t%s\n", YesNo(r.searchForFocus));
+  out += platform::FormatText("Use Linear Imaging:\t\t%s\n", YesNo(!r.useNonLinearImaging));
   if (r.seriesInMultiImageFile)
-    AppendFormatted(out,
-                    "Number of Images in File, Actual Images to use, starting position and increment:\t\t%d  %d  %d  %d\n",
-                    r.numberOfImages, r.numberOfImagesToUse, r.firstNumber + 1, r.numberIncrement);
+    out += platform::FormatText(
+        "Number of Images in File, Actual Images to use, starting position and increment:\t\t%d  %d  %d  %d\n",
+        r.numberOfImages, r.numberOfImagesToUse, r.firstNumber + 1, r.numberIncrement);
   for (int k = 0; k < r.numberOfImagesToUse; ++k) {
     std::string name;
     if (!r.seriesInMultiImageFile) name = r.SeriesFileName(k);
@@ -278,32 +266,37 @@ std::string FormatReconstructionParameters(const TIERecord& r, const std::vector
         static_cast<std::size_t>(k) < r.perImage.size() ? r.perImage[static_cast<std::size_t>(k)] : TSeriesImageData{};
     const TImageShift shift =
         shifts != nullptr && static_cast<std::size_t>(k) < shifts->size() ? (*shifts)[static_cast<std::size_t>(k)] : TImageShift{};
-    AppendFormatted(out, "Image Name, Starting Focus and found Focus, Focus Locked,  ShiftX, ShiftY :\t%s\t%.1f\t%.1f\t%s  %.2f  %.2f\n",
-                    name.c_str(), entry.startingFocus, entry.foundFocus, YesNo(entry.focusLocked), shift.dx, shift.dy);
+    out += platform::FormatText(
+        "Image Name, Starting Focus and found Focus, Focus Locked,  ShiftX, ShiftY :\t%s\t%.1f\t%.1f\t%s  %.2f  %.2f\n",
+        name.c_str(), entry.startingFocus, entry.foundFocus, YesNo(entry.focusLocked), shift.dx, shift.dy);
   }
-  AppendFormatted(out, "Sampling [Angstrom]:\t\t%.4f\n", r.sampling);
-  AppendFormatted(out, "Microscope Voltage [kV]:\t%.0f\n", m.mVoltage);
-  AppendFormatted(out, "Microscope Cs [mm]:\t\t%.4f\n", m.mCs / kMillimetre);
-  AppendFormatted(out, "Microscope Cs5 [mm]:\t\t%.4f\n", m.mCs5 / kMillimetre);
-  AppendFormatted(out, "Microscope Spread of focus [Angstrom]:\t\t%.1f\n", m.mFocusSpread);
-  AppendFormatted(out, "Microscope Convergence angle [mrad]:\t\t%.4f\n", m.mConvergence / kMilliradian);
-  AppendFormatted(out, "Microscope Aperture [1/Angstrom]:\t\t%.4f\n", m.mAperture);
-  AppendFormatted(out, "Pre-processing 'Subtract Background' and 'Background Value':\t\t%s\t%.4f\n",
-                  YesNo(r.subtractBackground), r.backgroundValue);
-  AppendFormatted(out, "Pre-processing 'Apply Wiener Filter':\t\t%s\n", YesNo(r.applyWienerFilter));
-  AppendFormatted(out, "Pre-processing 'Apply Low Frequency Cut Off' and 'Frequency cut-off [1/Angstrom]':\t\t%s\t%.4f\n",
-                  YesNo(r.applyPreLowFrequencyCutOff), r.preLowFrequencyCutOff);
-  AppendFormatted(out, "Pre-processing 'Apply High Frequency Cut Off' and 'Frequency cut-off [1/Angstrom]':\t\t%s\t%.4f\n",
-                  YesNo(r.applyPreHighFrequencyCutOff), r.preHighFrequencyCutOff);
-  AppendFormatted(out, "Post-processing 'Apply Low Frequency Cut Off' and 'Frequency cut-off [1/Angstrom]':\t\t%s\t%.4f\n",
-                  YesNo(r.applyPostLowFrequencyCutOff), r.postLowFrequencyCutOff);
-  AppendFormatted(out, "Post-processing 'Apply Average CTF Frequency Transfer':\t\t%s\n", YesNo(r.applyAverageCTFTransfer));
+  out += platform::FormatText("Sampling [Angstrom]:\t\t%.4f\n", r.sampling);
+  out += platform::FormatText("Microscope Voltage [kV]:\t%.0f\n", m.mVoltage);
+  out += platform::FormatText("Microscope Cs [mm]:\t\t%.4f\n", m.mCs / kMillimetre);
+  out += platform::FormatText("Microscope Cs5 [mm]:\t\t%.4f\n", m.mCs5 / kMillimetre);
+  out += platform::FormatText("Microscope Spread of focus [Angstrom]:\t\t%.1f\n", m.mFocusSpread);
+  out += platform::FormatText("Microscope Convergence angle [mrad]:\t\t%.4f\n", m.mConvergence / kMilliradian);
+  out += platform::FormatText("Microscope Aperture [1/Angstrom]:\t\t%.4f\n", m.mAperture);
+  out += platform::FormatText("Pre-processing 'Subtract Background' and 'Background Value':\t\t%s\t%.4f\n",
+                              YesNo(r.subtractBackground), r.backgroundValue);
+  out += platform::FormatText("Pre-processing 'Apply Wiener Filter':\t\t%s\n", YesNo(r.applyWienerFilter));
+  out += platform::FormatText(
+      "Pre-processing 'Apply Low Frequency Cut Off' and 'Frequency cut-off [1/Angstrom]':\t\t%s\t%.4f\n",
+      YesNo(r.applyPreLowFrequencyCutOff), r.preLowFrequencyCutOff);
+  out += platform::FormatText(
+      "Pre-processing 'Apply High Frequency Cut Off' and 'Frequency cut-off [1/Angstrom]':\t\t%s\t%.4f\n",
+      YesNo(r.applyPreHighFrequencyCutOff), r.preHighFrequencyCutOff);
+  out += platform::FormatText(
+      "Post-processing 'Apply Low Frequency Cut Off' and 'Frequency cut-off [1/Angstrom]':\t\t%s\t%.4f\n",
+      YesNo(r.applyPostLowFrequencyCutOff), r.postLowFrequencyCutOff);
+  out += platform::FormatText("Post-processing 'Apply Average CTF Frequency Transfer':\t\t%s\n",
+                              YesNo(r.applyAverageCTFTransfer));
   const FRect& rr = r.reconstructionRect;
-  AppendFormatted(out, "Reconstruction Rectangle (left,top,right,bottom):\t\t%.4f\t%.4f\t%.4f\t%.4f\n", rr.left, rr.top,
-                  rr.right, rr.bottom);
+  out += platform::FormatText("Reconstruction Rectangle (left,top,right,bottom):\t\t%.4f\t%.4f\t%.4f\t%.4f\n", rr.left,
+                              rr.top, rr.right, rr.bottom);
   const FRect& nr = r.normalizationRect;
-  AppendFormatted(out, "Normalization Rectangle (left,top,right,bottom):\t\t%.4f\t%.4f\t%.4f\t%.4f\n", nr.left, nr.top,
-                  nr.right, nr.bottom);
+  out += platform::FormatText("Normalization Rectangle (left,top,right,bottom):\t\t%.4f\t%.4f\t%.4f\t%.4f\n", nr.left,
+                              nr.top, nr.right, nr.bottom);
   return out;
 }
 

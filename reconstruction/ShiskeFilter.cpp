@@ -14,6 +14,7 @@
 #include "reconstruction/TransferFactors.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TPhasePlate.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,12 +36,6 @@ const Complex* Values(const TArray& a) { return reinterpret_cast<const Complex*>
 constexpr long kPixelBlock = 4096;
 // Images transformed side by side before their sums are taken.
 constexpr long kImageBatch = 8;
-
-std::string Format(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
 
 void ForEachImage(long n, const std::function<void(long)>& work) {
   numeric::ForEachBlock(n, 1, [&](long, long first, long) { work(first); });
@@ -487,11 +482,12 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
     else if (alignment.method == AlignmentMethod::kPhaseCorrelation)
       shift = CalculateImageShift(reference, crop, nullptr, nullptr, alignment.gmax, 0, 0);
     if (shift.dx != 0 || shift.dy != 0) {
-      WriteStatus(shiske_filter::Format("Aligning Image # %ld", m + 1));
+      WriteStatus(platform::FormatText("Aligning Image # %ld", m + 1));
       shiske_filter::ShiftTransform(contribution, shift.dx, shift.dy);
       crop = shiske_filter::CheckImage(contribution, d);
     }
-    Report(shiske_filter::Format("Shifted Potential from Image # %ld by( %.4f , %.4f) pixels\n", m + 1, shift.dx, shift.dy));
+    Report(platform::FormatText("Shifted Potential from Image # %ld by( %.4f , %.4f) pixels\n", m + 1, shift.dx,
+                                shift.dy));
     if (shifts != nullptr) (*shifts)[std::size_t(m)] = shift;
     reference = std::move(crop);
   }
@@ -540,7 +536,7 @@ void ApplyShiskeFilters(TIERecord& record) {
   const float d = record.sampling;
   if (record.applyPreFilter && !record.imagesAreSimulated) {
     for (std::size_t k = 0; k < images.size(); ++k) {
-      WriteStatus(shiske_filter::Format("Filtering Image #%d", int(k + 1)));
+      WriteStatus(platform::FormatText("Filtering Image #%d", int(k + 1)));
       TImage& image = *images[k];
       if (record.applyPreLowFrequencyCutOff) {
         const double mean = image.mData->Mean();
@@ -585,7 +581,8 @@ void ApplyShiskeFilters(TIERecord& record) {
     const std::vector<TImageShift> found =
         AlignImages(pointers, record.alignmentMethod, record.maxAlignmentFrequency, df, lambda, nullptr);
     for (std::size_t k = 0; k < found.size(); ++k)
-      Report(shiske_filter::Format("Total Shift of Image %d : x = %.4f , y = %.4f\n", int(k + 1), found[k].dx, found[k].dy));
+      Report(platform::FormatText("Total Shift of Image %d : x = %.4f , y = %.4f\n", int(k + 1), found[k].dx,
+                                  found[k].dy));
   }
   if (cancelled()) return;
   const numeric::Rect area = RunArea(record.reconstructionRect, width, height);

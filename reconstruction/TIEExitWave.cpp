@@ -10,6 +10,7 @@
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/TransferKernels.h"
 #include "specimen/TMicroscope.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -253,12 +254,6 @@ TArray TeTransform(const TArray& wave) {
   return t;
 }
 
-std::string ExitWaveFormat(const char* format, auto... values) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
-
 }  // namespace tie_exit_wave
 
 std::vector<TArray> ComputeImagePlanePhases(const std::vector<TArray>& intensities, const std::vector<float>& focus,
@@ -271,7 +266,7 @@ std::vector<TArray> ComputeImagePlanePhases(const std::vector<TArray>& intensiti
   std::vector<TArray> waves;
   for (std::size_t i = 0; i < n; ++i) waves.emplace_back(0L, 0L);
   for (std::size_t i = 1; i + 1 < n; ++i) {
-    WriteStatus(tie_exit_wave::ExitWaveFormat("Computing starting image #%ld", long(i)));
+    WriteStatus(platform::FormatText("Computing starting image #%ld", long(i)));
     const float dz = (focus[i + 1] - focus[i - 1]) / 2;
     TArray phase = TIEPhaseFromIntensities(intensities[i - 1], intensities[i], intensities[i + 1], dz, wavelength,
                                            sampling, epsilon);
@@ -399,7 +394,8 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
   for (int it = 1; it <= iterations; ++it) {
     for (long j = 0; j < 2 * (n - 1); ++j) {
       const long m = j <= n - 1 ? j : 2 * (n - 1) - j;
-      WriteStatus(ExitWaveFormat(j <= n - 1 ? "Iteration #%d (+) for wave #%ld" : "Iteration #%d (-) for wave #%ld", it, m + 1));
+      WriteStatus(platform::FormatText(
+          j <= n - 1 ? "Iteration #%d (+) for wave #%ld" : "Iteration #%d (-) for wave #%ld", it, m + 1));
       if (cancel && cancel()) return false;
       // The scale of the average is left out (neither 1/N nor the transform's): only its phase
       // is taken.
@@ -505,7 +501,7 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
     host.showImage(std::move(image));
   };
   if (record.showIntermediateImages)
-    for (int k = 1; k + 1 < n; ++k) show(waves[std::size_t(k)], ExitWaveFormat("StartIW%ld", long(k)));
+    for (int k = 1; k + 1 < n; ++k) show(waves[std::size_t(k)], platform::FormatText("StartIW%ld", long(k)));
   if (RunCancelled()) return;
   if (record.numberOfIterations == 0) {
     WriteStatus("Finished");
@@ -530,8 +526,8 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
       auto a = std::make_unique<TImage>(amplitude), p = std::make_unique<TImage>(phase);
       CalibrateInAngstrom(*a, d);
       CalibrateInAngstrom(*p, d);
-      host.showIterationImage(0, std::move(a), ExitWaveFormat("Amplitude Iteration #%d", sweep), 130, 90, zoom);
-      host.showIterationImage(1, std::move(p), ExitWaveFormat("Phase Iteration #%d", sweep),
+      host.showIterationImage(0, std::move(a), platform::FormatText("Amplitude Iteration #%d", sweep), 130, 90, zoom);
+      host.showIterationImage(1, std::move(p), platform::FormatText("Phase Iteration #%d", sweep),
                               int(float(w) * zoom + 10 + 130), 90, zoom);
     };
   }
@@ -545,7 +541,7 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
       afterSweep);
   if (cancelled) return;
   if (record.showIntermediateImages)
-    for (int k = 0; k < n; ++k) show(waves[std::size_t(k)], ExitWaveFormat("OptimumIW%ld", long(k)));
+    for (int k = 0; k < n; ++k) show(waves[std::size_t(k)], platform::FormatText("OptimumIW%ld", long(k)));
   WriteStatus("Calculating Exit Wave");
   std::function<void(float, const TArray&)> showTransfer;
   if (record.showCTFImages)
@@ -553,7 +549,7 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
       // −Im H = E sin χ, the phase-contrast transfer of that focus, in transform order.
       TArray contrast(transfer.mWidth, transfer.mHeight);
       for (long i = 0; i < contrast.mWidth * contrast.mHeight; ++i) contrast.mData[i] = -TeValues(transfer)[i].imag();
-      show(contrast, ExitWaveFormat("CTF %.0fÅ", double(z)));
+      show(contrast, platform::FormatText("CTF %.0fÅ", double(z)));
     };
   TArray exit = ComputeReconstructedExitWaveFunction(waves, focus, imaging, showTransfer);
   show(exit, "Exit Wave");

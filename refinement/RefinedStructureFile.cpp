@@ -2,6 +2,7 @@
 
 #include "crystal/ElementData.h"
 #include "multislice/TSimulation.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,13 +24,6 @@ std::vector<std::string> Lines(std::string_view text) {
     start = end + 1;
   }
   return lines;
-}
-
-template <class... Values>
-std::string Format(const char* format, Values... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
 }
 
 }  // namespace
@@ -59,21 +53,21 @@ std::string RefinedStructureText(std::string_view documentText, const TSimulatio
     while (type < types.size() && types[type] != atom.atomicNumber) ++type;
     if (type == types.size()) types.push_back(atom.atomicNumber);
     const char* symbol = ElementSymbol(atom.atomicNumber);
-    atomLines.push_back(Format("%d %s %f %f %f %f %f", static_cast<int>(type + 1), symbol != nullptr ? symbol : "Cu",
-                               atom.x, atom.y, atom.z, static_cast<double>(atom.thermal),
-                               static_cast<double>(atom.occupancy)));
+    atomLines.push_back(platform::FormatText("%d %s %f %f %f %f %f", static_cast<int>(type + 1),
+                                             symbol != nullptr ? symbol : "Cu", atom.x, atom.y, atom.z,
+                                             static_cast<double>(atom.thermal), static_cast<double>(atom.occupancy)));
   }
 
   std::string out;
   auto put = [&out](const std::string& line) { out += line + "\n"; };
   put(lines[0]);
   put("1");
-  put(Format("%f %f %f %f %f %f", s.a, s.b, s.c, s.alpha * kDegreesPerRadian, s.beta * kDegreesPerRadian,
-             s.gamma * kDegreesPerRadian));
+  put(platform::FormatText("%f %f %f %f %f %f", s.a, s.b, s.c, s.alpha * kDegreesPerRadian, s.beta * kDegreesPerRadian,
+                           s.gamma * kDegreesPerRadian));
   put(lines[3]);
   put("0 0 1");
   put("1" + rest);
-  put(Format("%ld %d", static_cast<long>(s.atoms.size()), static_cast<int>(types.size())));
+  put(platform::FormatText("%ld %d", static_cast<long>(s.atoms.size()), static_cast<int>(types.size())));
   for (const std::string& line : atomLines) put(line);
   for (std::size_t i = 7 + static_cast<std::size_t>(atoms); i < first; ++i) put(lines[i]);
   put("x,y,z");

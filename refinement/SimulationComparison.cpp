@@ -7,6 +7,7 @@
 #include "multislice/TSimulation.h"
 #include "numeric/TArray.h"
 #include "app/StopRequests.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,12 +17,6 @@ namespace {
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 long Near(double x) { return static_cast<long>(std::lround(x)); }
-
-std::string Format(const char* format, double w, double h, double ws, double hs) {
-  char text[300];
-  std::snprintf(text, sizeof text, format, w, h, ws, hs);
-  return text;
-}
 
 std::unique_ptr<TImage> ScaledCopy(const TImage& source, long width, long height) {
   auto copy = std::make_unique<TImage>(source);
@@ -196,11 +191,15 @@ TDimensionCheck CheckComparisonDimensions(const TImage& experimental, const TSim
   if (unit == CalibrationUnit::kAngstrom || unit == CalibrationUnit::kNanometre) {
     if (unit == CalibrationUnit::kNanometre) w *= 10, h *= 10;
     if (std::fabs(w - ws) / ws > 0.05 || std::fabs(h - hs) / hs > 0.05)
-      check.question = Format("Dimensions of image [%.1fÅ,%.1fÅ] differ by more than 5 percent from specimen "
-                              "dimensions [%.1fÅ,%.1fÅ]. Continue?", w, h, ws, hs);
+      check.question = platform::FormatText(
+          "Dimensions of image [%.1fÅ,%.1fÅ] differ by more than 5 percent from specimen "
+          "dimensions [%.1fÅ,%.1fÅ]. Continue?",
+          w, h, ws, hs);
   } else if (w > 0 && std::fabs(h / w - ratio) / ratio > 0.05) {
-    check.question = Format("Ratio of Dimensions of image [%.1fÅ,%.1fÅ] differ by more than 5 percent from ratio "
-                            "of specimen dimensions [%.1fÅ,%.1fÅ]. Continue?", w, h, ws, hs);
+    check.question = platform::FormatText(
+        "Ratio of Dimensions of image [%.1fÅ,%.1fÅ] differ by more than 5 percent from ratio "
+        "of specimen dimensions [%.1fÅ,%.1fÅ]. Continue?",
+        w, h, ws, hs);
   }
   return check;
 }

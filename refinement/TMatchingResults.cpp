@@ -4,18 +4,13 @@
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "platform/FileReplace.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-std::string Printed(const char* format, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
 
 // Labels keep at most 15 bytes.
 std::string Label(const std::string& text) { return text.substr(0, 15); }
@@ -61,9 +56,13 @@ void TMatchingResults::SetColumnLabel(long column, const std::string& text) {
   if (column >= 1 && column <= mColumns) mColumnLabels[static_cast<std::size_t>(column - 1)] = Label(text);
 }
 
-void TMatchingResults::SetThicknessLabel(long row, float thickness) { SetRowLabel(row, Printed("%.0f", thickness)); }
+void TMatchingResults::SetThicknessLabel(long row, float thickness) {
+  SetRowLabel(row, platform::FormatText("%.0f", thickness));
+}
 
-void TMatchingResults::SetDefocusLabel(long column, float defocus) { SetColumnLabel(column, Printed("%.0f", defocus)); }
+void TMatchingResults::SetDefocusLabel(long column, float defocus) {
+  SetColumnLabel(column, platform::FormatText("%.0f", defocus));
+}
 
 void TMatchingResults::SetSuccessValues(float ideal, float threshold) {
   mIdeal = ideal;
@@ -95,11 +94,11 @@ std::optional<int> TMatchingResults::RedComponent(float value) const {
 
 std::string TMatchingResults::FormatValue(float value) {
   const double v = std::fabs(static_cast<double>(value));
-  if (v <= 1) return Printed("%.4f", value);
-  if (v < 10) return Printed("%.3f", value);
-  if (v < 100) return Printed("%.2f", value);
-  if (v < 1000) return Printed("%.1f", value);
-  return Printed("%6.2E", value);  // NaN too
+  if (v <= 1) return platform::FormatText("%.4f", value);
+  if (v < 10) return platform::FormatText("%.3f", value);
+  if (v < 100) return platform::FormatText("%.2f", value);
+  if (v < 1000) return platform::FormatText("%.1f", value);
+  return platform::FormatText("%6.2E", value);  // NaN too
 }
 
 std::string TMatchingResults::CellText(long row, long column) const {
@@ -122,7 +121,7 @@ std::string TMatchingResults::SavedText() const {
     text += RowLabel(row);
     for (long column = 1; column <= mColumns; ++column) {
       const TMatchingCell& cell = Cell(row, column);
-      text += "\t" + Printed("%.4f", cell.value);
+      text += "\t" + platform::FormatText("%.4f", cell.value);
       if (mHasShifts) text += "(" + std::to_string(cell.shiftX) + "," + std::to_string(cell.shiftY) + ")";
     }
     text += "\r";

@@ -6,6 +6,7 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TBuiltinCall.h"
+#include "platform/FormatText.h"
 
 #include <cctype>
 #include <cmath>
@@ -18,12 +19,6 @@ namespace {
 
 // The longest listing a script may ask for.
 constexpr long kMaxRows = 32767;
-
-std::string Formatted(const char* format, double value) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 }  // namespace
 
@@ -51,16 +46,20 @@ bool call_CalculateAtomicScatteringFactors(TBuiltinCall& call) {
   const int z = n > 0 ? static_cast<int>(static_cast<short>(call.Whole(0))) : 29;
   if (n > 0 && (z < 1 || z > 92)) ScriptExecutionError("Atomic number " + std::to_string(z) + " out of range");
   const float dw = n > 1 ? call.Number(1) : 0.5f;
-  if (n > 1 && (dw < 0 || dw > 2)) ScriptExecutionError(Formatted("Debye Waller factor %.3f out of range [0 - 2]", dw));
+  if (n > 1 && (dw < 0 || dw > 2))
+    ScriptExecutionError(platform::FormatText("Debye Waller factor %.3f out of range [0 - 2]", dw));
   const float kv = n > 2 ? call.Number(2) : 300.0f;
-  if (n > 2 && (kv < 0 || kv > 10000)) ScriptExecutionError(Formatted("Voltage %.1f out of range [0 - 10**4]", kv));
+  if (n > 2 && (kv < 0 || kv > 10000))
+    ScriptExecutionError(platform::FormatText("Voltage %.1f out of range [0 - 10**4]", kv));
   const float maxG = n > 3 ? call.Number(3) : 4.0f;
-  if (n > 3 && (maxG < 0 || maxG > 4)) ScriptExecutionError(Formatted("Max G-Value  %.3f out of range [ 0 - 4]", maxG));
+  if (n > 3 && (maxG < 0 || maxG > 4))
+    ScriptExecutionError(platform::FormatText("Max G-Value  %.3f out of range [ 0 - 4]", maxG));
   const float dG = n > 4 ? call.Number(4) : 0.1f;
   // A step that is not positive, or a grid too long to list, is refused like the others.
-  if (!(dG > 0) || !std::isfinite(dG)) ScriptExecutionError(Formatted("G-Step %.3f out of range [ > 0]", dG));
+  if (!(dG > 0) || !std::isfinite(dG))
+    ScriptExecutionError(platform::FormatText("G-Step %.3f out of range [ > 0]", dG));
   if (!(maxG / dG + 1.0f <= float(kMaxRows)))
-    ScriptExecutionError(Formatted("G-Step %.3f gives too many rows [at most 32767]", dG));
+    ScriptExecutionError(platform::FormatText("G-Step %.3f gives too many rows [at most 32767]", dG));
   const std::string listing = ScatteringFactorListing(z, dw, kv, maxG, dG);
   const auto& choose = ScriptSinks().chooseSaveFile;
   if (!choose) return call.ReturnNothing();

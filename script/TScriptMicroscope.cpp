@@ -5,6 +5,7 @@
 #include "app/UserMessages.h"
 #include "script/ScriptRun.h"
 #include "specimen/Aberrations.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -233,35 +234,37 @@ const std::vector<float>* TScriptMicroscope::GetPhasePlate(long nx, float dx, lo
 }
 
 void TScriptMicroscope::Print() const {
-  char line[256];
-  const auto out = [&](const char* format, auto... values) {
-    std::snprintf(line, sizeof line, format, values...);
-    Report(line);
-  };
   Report("-------------- Microscope Information --------------\n");
-  out("Voltage\t\t\t\t\t%.0f kV  (Wavelength = %f A) \n", static_cast<double>(mVoltage), static_cast<double>(mWavelength));
-  out("focus\t\t\t\t\t%.2f A\n", static_cast<double>(mFocus));
-  out("Spread of focus\t\t\t%.2f A\n", static_cast<double>(mFocusSpread));
-  out("Angle of convergence\t\t%.4f mrad\n", 1000.0 * mConvergence);
-  out("Spherical Aberration Cs3\t\t%.4f mm\n", 1e-7 * mCs);
-  out("Spherical Aberration Cs5\t\t%.4f mm\n", 1e-7 * mCs5);
-  out("2-fold Astigmatism\t\t\t%.1f A\n", static_cast<double>(mAstigmatism2));
-  if (mAstigmatism2 != 0) out("Angle(Major axis) of 2-fold Astigmatism\t%.2f Deg.\n", static_cast<double>(mAstigmatism2Angle));
-  out("Coma\t\t\t\t\t%.1f A\n", static_cast<double>(mComa));
-  if (mComa != 0) out("Angle of Coma\t\t%.2f Deg.\n", static_cast<double>(mComaAngle));
-  out("3-fold Astigmatism\t\t\t%.1f A\n", static_cast<double>(mAstigmatism3));
-  if (mAstigmatism3 != 0) out("Angle of 3-fold Astigmatism\t%.2f Deg.\n", static_cast<double>(mAstigmatism3Angle));
-  out("Radius of Inner Aperture\t\t%.4f 1/A\n", static_cast<double>(mInnerAperture));
-  out("Radius of Outer Aperture\t\t%.4f 1/A\n", static_cast<double>(mAperture));
-  out("Center of Aperture [H]\t\t%.2f\n", static_cast<double>(mApertureCenterH));
-  out("Center of Aperture [K]\t\t%.2f\n", static_cast<double>(mApertureCenterK));
-  out("Center of Optic Axis [H]\t\t%.2f\n", static_cast<double>(mOpticAxisH));
-  out("Center of Optic Axis [K]\t\t%.2f\n", static_cast<double>(mOpticAxisK));
+  Report(platform::FormatText("Voltage\t\t\t\t\t%.0f kV  (Wavelength = %f A) \n", static_cast<double>(mVoltage),
+                              static_cast<double>(mWavelength)));
+  Report(platform::FormatText("focus\t\t\t\t\t%.2f A\n", static_cast<double>(mFocus)));
+  Report(platform::FormatText("Spread of focus\t\t\t%.2f A\n", static_cast<double>(mFocusSpread)));
+  Report(platform::FormatText("Angle of convergence\t\t%.4f mrad\n", 1000.0 * mConvergence));
+  Report(platform::FormatText("Spherical Aberration Cs3\t\t%.4f mm\n", 1e-7 * mCs));
+  Report(platform::FormatText("Spherical Aberration Cs5\t\t%.4f mm\n", 1e-7 * mCs5));
+  Report(platform::FormatText("2-fold Astigmatism\t\t\t%.1f A\n", static_cast<double>(mAstigmatism2)));
+  if (mAstigmatism2 != 0)
+    Report(platform::FormatText("Angle(Major axis) of 2-fold Astigmatism\t%.2f Deg.\n",
+                                static_cast<double>(mAstigmatism2Angle)));
+  Report(platform::FormatText("Coma\t\t\t\t\t%.1f A\n", static_cast<double>(mComa)));
+  if (mComa != 0) Report(platform::FormatText("Angle of Coma\t\t%.2f Deg.\n", static_cast<double>(mComaAngle)));
+  Report(platform::FormatText("3-fold Astigmatism\t\t\t%.1f A\n", static_cast<double>(mAstigmatism3)));
+  if (mAstigmatism3 != 0)
+    Report(platform::FormatText("Angle of 3-fold Astigmatism\t%.2f Deg.\n", static_cast<double>(mAstigmatism3Angle)));
+  Report(platform::FormatText("Radius of Inner Aperture\t\t%.4f 1/A\n", static_cast<double>(mInnerAperture)));
+  Report(platform::FormatText("Radius of Outer Aperture\t\t%.4f 1/A\n", static_cast<double>(mAperture)));
+  Report(platform::FormatText("Center of Aperture [H]\t\t%.2f\n", static_cast<double>(mApertureCenterH)));
+  Report(platform::FormatText("Center of Aperture [K]\t\t%.2f\n", static_cast<double>(mApertureCenterK)));
+  Report(platform::FormatText("Center of Optic Axis [H]\t\t%.2f\n", static_cast<double>(mOpticAxisH)));
+  Report(platform::FormatText("Center of Optic Axis [K]\t\t%.2f\n", static_cast<double>(mOpticAxisK)));
   if (mPhasePlate) {
-    out("Phase Plate Active:\t\t%s\n", mPhasePlate->mActive ? "YES" : "NO");
-    out("Inner Phase Shift [units of Pi] \t\t%.4f\n", static_cast<double>(mPhasePlate->mPhaseShift));
-    out("Inner Radius of Phase Plate\t\t%.4f 1/A\n", static_cast<double>(mPhasePlate->mInnerRadius));
-    out("Outer Radius of Phase Plate\t\t%.4f 1/A\n", static_cast<double>(mPhasePlate->mOuterRadius));
+    Report(platform::FormatText("Phase Plate Active:\t\t%s\n", mPhasePlate->mActive ? "YES" : "NO"));
+    Report(platform::FormatText("Inner Phase Shift [units of Pi] \t\t%.4f\n",
+                                static_cast<double>(mPhasePlate->mPhaseShift)));
+    Report(platform::FormatText("Inner Radius of Phase Plate\t\t%.4f 1/A\n",
+                                static_cast<double>(mPhasePlate->mInnerRadius)));
+    Report(platform::FormatText("Outer Radius of Phase Plate\t\t%.4f 1/A\n",
+                                static_cast<double>(mPhasePlate->mOuterRadius)));
   }
 }
 

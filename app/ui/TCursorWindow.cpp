@@ -10,6 +10,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/Str255.h"
+#include "platform/FormatText.h"
 
 TCursorWindow* gCursorWindow = nullptr;
 
@@ -22,14 +23,6 @@ constexpr platform::Rect kCursorArea = platform::MakeRect(0, 0, kWidth, 38);
 constexpr platform::Point kCursorBaseline{2, 12};
 constexpr platform::Rect kObjectArea = platform::MakeRect(0, 42, kWidth, kHeight);
 constexpr platform::Point kObjectBaseline{2, 52};
-
-// The texts are 255 bytes at most, as the window has always kept them.
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return platform::CutToStr255(buffer);
-}
 
 // Erases only the area; a text with more lines than the area holds runs on below it.
 void DrawTextArea(platform::TPort& port, const platform::Rect& area, platform::Point baseline,
@@ -89,14 +82,15 @@ void TCursorWindow::DrawObjectAreaIfChanged() {
 }
 
 void TCursorWindow::WriteCursorInfo(short x, short y, float value) {
-  mCursorText = Format("x = %d, y = %d\nval = %s", x, y, EncodeNumber(value).c_str());
+  mCursorText =
+      platform::CutToStr255(platform::FormatText("x = %d, y = %d\nval = %s", x, y, EncodeNumber(value).c_str()));
   DrawCursorAreaIfChanged();
 }
 
 void TCursorWindow::WriteCursorInfo(short x, short y, float amplitude, float phase) {
-  mCursorText = Format("x = %d, y = %d\namp = %s\nphs = %.4f (%.2f)", x, y,
-                       EncodeNumber(amplitude).c_str(), static_cast<double>(phase),
-                       static_cast<double>(phase) * 180.0 / std::numbers::pi);
+  mCursorText = platform::CutToStr255(platform::FormatText("x = %d, y = %d\namp = %s\nphs = %.4f (%.2f)", x, y,
+                                                           EncodeNumber(amplitude).c_str(), static_cast<double>(phase),
+                                                           static_cast<double>(phase) * 180.0 / std::numbers::pi));
   DrawCursorAreaIfChanged();
 }
 
@@ -107,8 +101,8 @@ void TCursorWindow::WriteCursorInfo() {
     const platform::Point mouse = platform::GetMouse(window);
     if (window.Port().Bounds().Contains(mouse)) where = mouse;
   }
-  mCursorText = Format("x = %d, y = %d\nval = %.4f", static_cast<int>(where.h),
-                       static_cast<int>(where.v), 0.0);
+  mCursorText = platform::CutToStr255(
+      platform::FormatText("x = %d, y = %d\nval = %.4f", static_cast<int>(where.h), static_cast<int>(where.v), 0.0));
   DrawCursorAreaIfChanged();
 }
 
@@ -118,16 +112,18 @@ void TCursorWindow::WriteLineInfo(float length, float angle, float scale, Calibr
   const double calibrated = static_cast<double>(length * scale);
   switch (unit) {
     case CalibrationUnit::kPixels:
-      mObjectText = Format("L=%.1f Angle = %.2f", l, a);
+      mObjectText = platform::CutToStr255(platform::FormatText("L=%.1f Angle = %.2f", l, a));
       break;
     case CalibrationUnit::kAngstrom:
     case CalibrationUnit::kNanometre:
-      mObjectText = Format("L=%.1f%s (%.1fPx) \nAngle = %.2f", calibrated, UnitText(unit), l, a);
+      mObjectText = platform::CutToStr255(
+          platform::FormatText("L=%.1f%s (%.1fPx) \nAngle = %.2f", calibrated, UnitText(unit), l, a));
       break;
     case CalibrationUnit::kReciprocalPixels:
     case CalibrationUnit::kReciprocalAngstrom:
     case CalibrationUnit::kReciprocalNanometre:
-      mObjectText = Format("L=%.2f %s (%.1fPx) \nAngle = %.2f", calibrated, UnitText(unit), l, a);
+      mObjectText = platform::CutToStr255(
+          platform::FormatText("L=%.2f %s (%.1fPx) \nAngle = %.2f", calibrated, UnitText(unit), l, a));
       break;
     default:
       break;
@@ -136,7 +132,7 @@ void TCursorWindow::WriteLineInfo(float length, float angle, float scale, Calibr
 }
 
 void TCursorWindow::WriteRectInfo(short width, short height) {
-  mObjectText = Format("W=%d H=%d", width, height);
+  mObjectText = platform::CutToStr255(platform::FormatText("W=%d H=%d", width, height));
   DrawObjectArea();
 }
 

@@ -6,6 +6,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
+#include "platform/FormatText.h"
 #include "platform/ui/Port.h"
 
 namespace qrvs::builder {
@@ -14,12 +15,6 @@ namespace {
 constexpr int kOverlayTextSize = 9;
 // The grey of the marked sums: entry 250 of the builder's grey ramp, 1 − 8/13 of white.
 constexpr platform::RGBColor kMarkedText{25206, 25206, 25206};
-
-std::string Formatted(const char* format, double a, double b = 0) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
-}
 
 std::vector<TCentralAtomValence> EvaluateAndDraw(TBuilderState& state, platform::TPort& port,
                                                  TBondStrengthCandidates candidates, std::int32_t atom) {
@@ -52,21 +47,21 @@ void DrawBondStrengthResults(const TBuilderState& state, TViewWindowPainter& pai
         const std::int32_t xj = n.sx, yj = rows - n.sy - 1;
         if (rule.drawLines) painter.Line(c.sx, c.sy, n.sx, n.sy);
         if (rule.showValences) {
-          const std::string text = Formatted("s=%5.3f", bond.valence);
+          const std::string text = platform::FormatText("s=%5.3f", bond.valence);
           const int w = painter.TextWidth(text, kOverlayTextSize, platform::kPlainText);
           painter.Text(text, {(xi + xj - w) / 2, (yi + yj) / 2}, kOverlayTextSize, platform::kPlainText,
                        platform::kBlack);
         }
         if (rule.showLengths) {
-          const std::string text = rule.showInPlaneLengths ? Formatted("d=%5.3f(%5.3f)", bond.length, bond.inPlaneLength)
-                                                           : Formatted("d=%5.3f", bond.length);
+          const std::string text = rule.showInPlaneLengths ? platform::FormatText("d=%5.3f(%5.3f)", bond.length, bond.inPlaneLength)
+                                                           : platform::FormatText("d=%5.3f", bond.length);
           const int w = painter.TextWidth(text, kOverlayTextSize, platform::kPlainText);
           painter.Text(text, {(xi + xj - w) / 2, (yi + yj) / 2 + 10}, kOverlayTextSize, platform::kPlainText,
                        platform::kBlack);
         }
       }
       if (!sum.writeSum) continue;
-      const std::string text = Formatted("S=%5.3f", sum.sum);
+      const std::string text = platform::FormatText("S=%5.3f", sum.sum);
       const platform::Point at{xi + c.radius / 2, yi - c.radius / 2};
       if (sum.marked) {
         // A full report stores the mark; after a move the atom keeps the state it has.

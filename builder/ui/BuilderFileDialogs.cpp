@@ -12,18 +12,13 @@
 #include "builder/TBuilderState.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/FormatText.h"
 
 namespace qrvs::builder {
 
 namespace {
 
 constexpr const char* kNoResource = "Unable to load specified resource";
-
-std::string Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 float Number(const platform::TPlatformWindow& w, int item) {
   const double v = std::strtod(w.GetControlText(platform::ItemId(item)).c_str(), nullptr);
@@ -92,14 +87,14 @@ bool SetDefaultFileParameters(TBuilderState& state) {
   }
   const aPreference& p = state.preference;
   w->SetControlText(platform::ItemId(3), std::string(p.microscopeName.data(), strnlen(p.microscopeName.data(), 16)));
-  w->SetControlText(platform::ItemId(4), Format("%.2f", p.voltage));
-  w->SetControlText(platform::ItemId(5), Format("%.3f", p.sphericalAberration));
-  w->SetControlText(platform::ItemId(6), Format("%.2f", p.focusSpread));
-  w->SetControlText(platform::ItemId(7), Format("%.3f", p.convergenceMrad));
-  w->SetControlText(platform::ItemId(8), Format("%.0f", p.defocus));
-  w->SetControlText(platform::ItemId(9), Format("%.0f", p.thickness));
-  w->SetControlText(platform::ItemId(10), Format("%.2f", p.gMaximum));
-  w->SetControlText(platform::ItemId(11), Format("%.2f", p.objectiveAperture));
+  w->SetControlText(platform::ItemId(4), platform::FormatText("%.2f", p.voltage));
+  w->SetControlText(platform::ItemId(5), platform::FormatText("%.3f", p.sphericalAberration));
+  w->SetControlText(platform::ItemId(6), platform::FormatText("%.2f", p.focusSpread));
+  w->SetControlText(platform::ItemId(7), platform::FormatText("%.3f", p.convergenceMrad));
+  w->SetControlText(platform::ItemId(8), platform::FormatText("%.0f", p.defocus));
+  w->SetControlText(platform::ItemId(9), platform::FormatText("%.0f", p.thickness));
+  w->SetControlText(platform::ItemId(10), platform::FormatText("%.2f", p.gMaximum));
+  w->SetControlText(platform::ItemId(11), platform::FormatText("%.2f", p.objectiveAperture));
   w->SetControlText(platform::ItemId(24), std::to_string(p.maxAtoms));
   w->SelectControlText(platform::ItemId(3));
   if (!dialog.DoDialog()) return false;  // Cancel: the radii stay as they were too
@@ -131,7 +126,7 @@ bool SetPerspective(TBuilderState& state) {
     state.PutMessage(kNoResource);
     return false;
   }
-  const std::string shown = Format("%.2f", state.view.amountPerspective);
+  const std::string shown = platform::FormatText("%.2f", state.view.amountPerspective);
   w->SetControlValue(platform::ItemId(7), state.view.perspective ? 1 : 0);
   w->SetControlText(platform::ItemId(4), shown);
   w->SelectControlText(platform::ItemId(4));

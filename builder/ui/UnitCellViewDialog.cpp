@@ -11,6 +11,7 @@
 #include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/FormatText.h"
 
 namespace qrvs::builder {
 namespace {
@@ -78,12 +79,6 @@ public:
   }
 };
 
-std::string FieldText(const char* format, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
-
 }  // namespace
 
 bool DoDrawCrystal(TBuilderState& state, TViewWindow& window) {
@@ -98,8 +93,8 @@ bool DoDrawCrystal(TBuilderState& state, TViewWindow& window) {
   dialog.ChooseUnitCell(state.view.xtalView != 2);
   dialog.ChooseRealZone(!crystal.reciprocalZone);
   for (int k = 0; k < 3; ++k) set(kZoneU + k, std::to_string(state.view.viewZoneAxis[static_cast<std::size_t>(k)]));
-  set(kFieldX, FieldText("%.1f", state.view.fieldOfViewX));
-  set(kFieldY, FieldText("%.1f", state.view.fieldOfViewY));
+  set(kFieldX, platform::FormatText("%.1f", state.view.fieldOfViewX));
+  set(kFieldY, platform::FormatText("%.1f", state.view.fieldOfViewY));
   w->SetControlValue(platform::ItemId(kShowPlane), crystal.showPlane ? 1 : 0);
   w->SetControlValue(platform::ItemId(kCutAbove), crystal.cutAbovePlane ? 1 : 0);
   w->SetControlValue(platform::ItemId(kCutBelow), crystal.cutBelowPlane ? 1 : 0);

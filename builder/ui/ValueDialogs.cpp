@@ -8,15 +8,10 @@
 #include "builder/ui/ViewWindow.h"
 #include "crystal/ElementData.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/FormatText.h"
 
 namespace qrvs::builder {
 namespace {
-
-std::string ValueText(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 std::string ItemText(const platform::TPlatformWindow& w, int item) { return w.GetControlText(platform::ItemId(item)); }
 void SetItemText(platform::TPlatformWindow& w, int item, const std::string& text) {
@@ -28,7 +23,7 @@ void SetItemText(platform::TPlatformWindow& w, int item, const std::string& text
 float RunOneValuePrompt(TBuilderState& state, TDialog& dialog, const char* format, float value, bool* accepted,
                         const std::function<std::string(float)>& refusal = {}) {
   platform::TPlatformWindow* w = dialog.PlatformWindow();
-  SetItemText(*w, 3, ValueText(format, value));
+  SetItemText(*w, 3, platform::FormatText(format, value));
   w->SelectControlText(platform::ItemId(3));
   for (;;) {
     if (!dialog.DoDialog()) {
@@ -52,7 +47,8 @@ public:
 
   void Start() {
     platform::TPlatformWindow* w = PlatformWindow();
-    for (int k = 0; k < 3; ++k) SetItemText(*w, 6 + k, ValueText("%.4f", mEdges[static_cast<std::size_t>(k)]));
+    for (int k = 0; k < 3; ++k)
+      SetItemText(*w, 6 + k, platform::FormatText("%.4f", mEdges[static_cast<std::size_t>(k)]));
     Remember();
     w->SelectControlText(platform::ItemId(3));
   }
@@ -76,9 +72,9 @@ private:
       const float edge = mEdges[static_cast<std::size_t>(axis)];
       const float v = LeadingNumber(now);
       if (item <= 5)
-        SetItemText(*w, item + 3, ValueText("%.4f", v * edge));
+        SetItemText(*w, item + 3, platform::FormatText("%.4f", v * edge));
       else if (edge > 0.0f)
-        SetItemText(*w, item - 3, ValueText("%.4f", v / edge));
+        SetItemText(*w, item - 3, platform::FormatText("%.4f", v / edge));
       break;
     }
     Remember();
@@ -177,8 +173,8 @@ void AlertDifferentDepth(TBuilderState& state, float depthA, float depthB) {
     return;
   }
   dialog.mCancelAllowed = false;
-  SetItemText(*w, 2, ValueText("%.2f", depthA));
-  SetItemText(*w, 3, ValueText("%.2f", depthB));
+  SetItemText(*w, 2, platform::FormatText("%.2f", depthA));
+  SetItemText(*w, 3, platform::FormatText("%.2f", depthB));
   dialog.DoDialog();
 }
 

@@ -30,16 +30,11 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SystemBeep.h"
+#include "platform/FormatText.h"
 
 namespace {
 
 using platform::FourChar;
-
-std::string Formatted(const char* format, double value) {
-  char text[48];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 // The copy of the image, masked by the raised-cosine window and transformed in place as the
 // image's own forward transform leaves it; its origin element cleared. Its mean stays in the
@@ -315,8 +310,9 @@ void TCrystalImageProcessingWindow::DrawCursorInfo(long x, long y) {
     for (int i = 0; i < 3; ++i) {
       const float* c = a.GetRealHK(x + i - 1 - W / 2, y + j - 1 - H / 2);
       const int n = 3 * j + i;
-      SetDialogItemText(28 + n, Formatted("%.0f", std::hypot(double(c[0]), double(c[1])) * scale));
-      SetDialogItemText(37 + n, Formatted("%.0f", std::atan2(double(c[1]), double(c[0])) * 180 / std::numbers::pi));
+      SetDialogItemText(28 + n, platform::FormatText("%.0f", std::hypot(double(c[0]), double(c[1])) * scale));
+      SetDialogItemText(37 + n,
+                        platform::FormatText("%.0f", std::atan2(double(c[1]), double(c[0])) * 180 / std::numbers::pi));
     }
 }
 
@@ -331,12 +327,12 @@ void TCrystalImageProcessingWindow::ShowLatticeTexts() {
       u > 0 && v > 0 ? std::acos(std::clamp((double(l.u.x) * l.v.x + double(l.u.y) * l.v.y) / (u * v), -1.0, 1.0)) : 0;
   const double s = std::sin(gammaStar);
   const double W = double(mTransform->mData->mWidth), H = double(mTransform->mData->mHeight);
-  SetDialogItemText(17, Formatted("%.2f", u));
-  SetDialogItemText(18, Formatted("%.2f", v));
-  SetDialogItemText(23, Formatted("%.2f", u * s > 0 ? W / (u * s) : 0));
-  SetDialogItemText(24, Formatted("%.2f", v * s > 0 ? H / (v * s) : 0));
-  SetDialogItemText(21, Formatted("%.2f", gammaStar * 180 / std::numbers::pi));
-  SetDialogItemText(27, Formatted("%.2f", 180 - gammaStar * 180 / std::numbers::pi));
+  SetDialogItemText(17, platform::FormatText("%.2f", u));
+  SetDialogItemText(18, platform::FormatText("%.2f", v));
+  SetDialogItemText(23, platform::FormatText("%.2f", u * s > 0 ? W / (u * s) : 0));
+  SetDialogItemText(24, platform::FormatText("%.2f", v * s > 0 ? H / (v * s) : 0));
+  SetDialogItemText(21, platform::FormatText("%.2f", gammaStar * 180 / std::numbers::pi));
+  SetDialogItemText(27, platform::FormatText("%.2f", 180 - gammaStar * 180 / std::numbers::pi));
 }
 
 void TCrystalImageProcessingWindow::IndicesEntered() {
@@ -396,7 +392,7 @@ void TCrystalImageProcessingWindow::RefineZIZERLattice() {
   const TPeakArray peaks(*found);
   if (peaks.Count() > 0) {
     const float rms = mLattice->RefineUV(peaks, 0.05f);
-    Report(Formatted("rms-deviation for lattice = %f\n", rms));
+    Report(platform::FormatText("rms-deviation for lattice = %f\n", rms));
   } else {
     PutMessage("Didn't succeed in creating peaks");
   }

@@ -18,6 +18,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "ctf/ui/CtfDrawing.h"
+#include "platform/FormatText.h"
 
 int CDefocusWindow::sNumInstances = 0;
 CDefocusWindow* CDefocusWindow::sNewest = nullptr;
@@ -29,12 +30,6 @@ constexpr platform::RGBColor kCurveColour{45850, 5240, 5240};
 constexpr platform::RGBColor kGrey{40000, 40000, 40000};
 constexpr platform::RGBColor kBlack{0, 0, 0};
 constexpr platform::RGBColor kRed{65535, 0, 0};
-
-std::string Format(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
 
 }  // namespace
 
@@ -88,16 +83,16 @@ CTFRecord CDefocusWindow::Values() const {
 }
 
 void CDefocusWindow::ShowValues() {
-  SetDialogItemText(3, Format("%.0f", mFocus));
-  SetDialogItemText(4, Format("%.2f", mCsMm));
-  SetDialogItemText(5, Format("%.2f", mDivergenceMrad));
-  SetDialogItemText(6, Format("%.1f", mFocusSpread));
-  SetDialogItemText(7, Format("%.0f", mVoltage));
-  SetDialogItemText(8, Format("%.0f", mFocusStep));
-  SetDialogItemText(9, Format("%.2f", mCsStep));
-  SetDialogItemText(10, Format("%.2f", mDivergenceStep));
-  SetDialogItemText(11, Format("%.1f", mFocusSpreadStep));
-  SetDialogItemText(12, Format("%.0f", mVoltageStep));
+  SetDialogItemText(3, platform::FormatText("%.0f", mFocus));
+  SetDialogItemText(4, platform::FormatText("%.2f", mCsMm));
+  SetDialogItemText(5, platform::FormatText("%.2f", mDivergenceMrad));
+  SetDialogItemText(6, platform::FormatText("%.1f", mFocusSpread));
+  SetDialogItemText(7, platform::FormatText("%.0f", mVoltage));
+  SetDialogItemText(8, platform::FormatText("%.0f", mFocusStep));
+  SetDialogItemText(9, platform::FormatText("%.2f", mCsStep));
+  SetDialogItemText(10, platform::FormatText("%.2f", mDivergenceStep));
+  SetDialogItemText(11, platform::FormatText("%.1f", mFocusSpreadStep));
+  SetDialogItemText(12, platform::FormatText("%.0f", mVoltageStep));
 }
 
 void CDefocusWindow::ReadValues() {
@@ -117,7 +112,7 @@ void CDefocusWindow::CreateFFTPicture(const TImage& image) {
 
 void CDefocusWindow::SetFocusValue(float focus) {
   mFocus = focus;
-  SetDialogItemText(3, Format("%.0f", mFocus));
+  SetDialogItemText(3, platform::FormatText("%.0f", mFocus));
 }
 
 void CDefocusWindow::ReplotCTF() {
@@ -153,7 +148,7 @@ bool CDefocusWindow::MarkerVisible() const {
   return false;
 }
 
-std::string CDefocusWindow::FocusLabel() const { return Format("Defocus = %.0fA", mRingsFocus); }
+std::string CDefocusWindow::FocusLabel() const { return platform::FormatText("Defocus = %.0fA", mRingsFocus); }
 
 std::string CDefocusWindow::Hint() const {
   return mRingMode && MarkerVisible() ? "Click and Drag a Ring Marker to position marker and change focus"
@@ -254,7 +249,7 @@ void CDefocusWindow::DrawPlot(platform::TPort& port, bool print) {
       port.MoveTo(x, f.bottom);
       port.LineTo(x, f.bottom + length);
       lastTick = f.bottom + length;
-      if (c % 2 == 0) DrawCentredText(port, Format("%.1f", 0.05 * c), x, f.bottom + 16);
+      if (c % 2 == 0) DrawCentredText(port, platform::FormatText("%.1f", 0.05 * c), x, f.bottom + 16);
     }
   }
   port.TextSize(10);
@@ -371,11 +366,11 @@ void CDefocusWindow::RepeatStep(int button) {
       break;
     default: return;
   }
-  SetDialogItemText(3, Format("%.0f", mFocus));
-  SetDialogItemText(4, Format("%.3f", mCsMm));
-  SetDialogItemText(5, Format("%.3f", mDivergenceMrad));
-  SetDialogItemText(6, Format("%.1f", mFocusSpread));
-  SetDialogItemText(7, Format("%.0f", mVoltage));
+  SetDialogItemText(3, platform::FormatText("%.0f", mFocus));
+  SetDialogItemText(4, platform::FormatText("%.3f", mCsMm));
+  SetDialogItemText(5, platform::FormatText("%.3f", mDivergenceMrad));
+  SetDialogItemText(6, platform::FormatText("%.1f", mFocusSpread));
+  SetDialogItemText(7, platform::FormatText("%.0f", mVoltage));
   FollowValues();
 }
 
@@ -425,7 +420,7 @@ bool CDefocusWindow::HandleCommand(std::uint32_t cmd) {
     return true;
   }
   for (int id = 13; id <= 22; ++id)
-    if (cmd == FourChar(Format("dg%02.0f", id).c_str())) {
+    if (cmd == FourChar(platform::FormatText("dg%02.0f", double(id)).c_str())) {
       StepButton(id);
       return true;
     }

@@ -11,6 +11,7 @@
 #include "diffraction/TDPDataObject.h"
 #include "diffraction/ui/TDPDialog.h"
 #include "diffraction/ui/THKLCalculatorWindow.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ bool SaveTableText(const std::filesystem::path& file, const std::string& text) {
     return false;
   }
   return true;
-}
-
-std::string TableCellNumber(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
 }
 
 }  // namespace
@@ -76,10 +71,10 @@ std::string TReciprocalSpaceTable::CellText(const TableCellT& cell) const {
   if (cell.row < 1 || static_cast<std::size_t>(cell.row) > mRows.size()) return {};
   const TReciprocalSpaceRow& r = mRows[static_cast<std::size_t>(cell.row - 1)];
   switch (cell.column) {
-    case 1: return TableCellNumber("%.2f", r.d);
-    case 2: return TableCellNumber("%.2f", r.g);
-    case 3: return TableCellNumber("%.2f", r.structureFactor);
-    case 4: return TableCellNumber("%.0f", r.extinctionDistance);
+    case 1: return platform::FormatText("%.2f", r.d);
+    case 2: return platform::FormatText("%.2f", r.g);
+    case 3: return platform::FormatText("%.2f", r.structureFactor);
+    case 4: return platform::FormatText("%.0f", r.extinctionDistance);
     default: return {};
   }
 }
@@ -121,10 +116,10 @@ std::string TFindReciprocalAngleTable::CellText(const TableCellT& cell) const {
   if (cell.row < 1 || static_cast<std::size_t>(cell.row) > mResult.matches.size()) return {};
   const TAngleMatch& m = mResult.matches[static_cast<std::size_t>(cell.row - 1)];
   switch (cell.column) {
-    case 1: return TableCellNumber("%.2f", m.angle);
-    case 2: return TableCellNumber("%.2f", m.d1);
-    case 3: return TableCellNumber("%.2f", m.d2);
-    case 4: return TableCellNumber("%.2f", m.d1 / m.d2);
+    case 1: return platform::FormatText("%.2f", m.angle);
+    case 2: return platform::FormatText("%.2f", m.d1);
+    case 3: return platform::FormatText("%.2f", m.d2);
+    case 4: return platform::FormatText("%.2f", m.d1 / m.d2);
     case 5: return ReflectionLabel(m.zoneAxis);
     default: return {};
   }
@@ -140,7 +135,7 @@ TAngleSearchDialog::TAngleSearchDialog(TAngleSearchParameters* p)
                                          {5, p->ratio},    {6, p->ratioTolerance},
                                          {7, p->spacing1}, {8, p->spacing1Tolerance},
                                          {9, p->spacing2}, {10, p->spacing2Tolerance}};
-  for (const auto& [item, value] : texts) SetDialogItemText(item, TableCellNumber("%.2f", value));
+  for (const auto& [item, value] : texts) SetDialogItemText(item, platform::FormatText("%.2f", value));
   SetControlValue(11, p->excludeForbidden ? 1 : 0);
   for (int m = 0; m < 3; ++m) SetControlValue(12 + m, p->method == m ? 1 : 0);
 }

@@ -9,16 +9,11 @@
 #include "crystal/TCrystal.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/FormatText.h"
 
 namespace {
 
 constexpr double kCalculatorDegrees = 180.0 / 3.14159265358979323846;
-
-std::string CalculatorNumber(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 std::string BracketedIndices(const TVector& v) {
   char text[64];
@@ -38,7 +33,7 @@ void DrawAngleRow(platform::TPort& port, const platform::Rect& r, void* data) {
   port.MoveTo(r.left + 72, base);
   port.DrawString(BracketedIndices(record.q));
   port.MoveTo(r.left + 142, base);
-  port.DrawString(CalculatorNumber("%.2f", record.angle));
+  port.DrawString(platform::FormatText("%.2f", record.angle));
   port.MoveTo(r.left + 192, base);
   port.DrawString(BracketedIndices(record.zoneAxis));
   port.TextSize(0);
@@ -63,26 +58,26 @@ THKLCalculatorWindow::~THKLCalculatorWindow() = default;
 
 void THKLCalculatorWindow::FillCellItems() {
   const TCrystal& c = *mCrystal;
-  SetDialogItemText(6, CalculatorNumber("%.4f", c.mA));
-  SetDialogItemText(7, CalculatorNumber("%.4f", c.mB));
-  SetDialogItemText(8, CalculatorNumber("%.4f", c.mC));
-  SetDialogItemText(9, CalculatorNumber("%.2f", c.mAlpha * kCalculatorDegrees));
-  SetDialogItemText(10, CalculatorNumber("%.2f", c.mBeta * kCalculatorDegrees));
-  SetDialogItemText(11, CalculatorNumber("%.2f", c.mGamma * kCalculatorDegrees));
+  SetDialogItemText(6, platform::FormatText("%.4f", c.mA));
+  SetDialogItemText(7, platform::FormatText("%.4f", c.mB));
+  SetDialogItemText(8, platform::FormatText("%.4f", c.mC));
+  SetDialogItemText(9, platform::FormatText("%.2f", c.mAlpha * kCalculatorDegrees));
+  SetDialogItemText(10, platform::FormatText("%.2f", c.mBeta * kCalculatorDegrees));
+  SetDialogItemText(11, platform::FormatText("%.2f", c.mGamma * kCalculatorDegrees));
 }
 
 void THKLCalculatorWindow::RecalculateGVector(int which) {
   TVector& v = which == 0 ? mP : mQ;
   const int first = which == 0 ? 32 : 35;
-  SetDialogItemText(first, CalculatorNumber("%.0f", v.x));
-  SetDialogItemText(first + 1, CalculatorNumber("%.0f", v.y));
-  SetDialogItemText(first + 2, CalculatorNumber("%.0f", v.z));
+  SetDialogItemText(first, platform::FormatText("%.0f", v.x));
+  SetDialogItemText(first + 1, platform::FormatText("%.0f", v.y));
+  SetDialogItemText(first + 2, platform::FormatText("%.0f", v.z));
   const float g = mCrystal->LengthOfRecipVector(v);
   const bool usable = g > 0 && std::isfinite(g);
   (which == 0 ? mG1 : mG2) = usable ? g : 0;
   (which == 0 ? mD1 : mD2) = usable ? 1 / g : 0;
-  SetDialogItemText(which == 0 ? 38 : 42, usable ? CalculatorNumber("%.4f", g) : "");
-  SetDialogItemText(which == 0 ? 41 : 45, usable ? CalculatorNumber("%.4f", 1 / g) : "");
+  SetDialogItemText(which == 0 ? 38 : 42, usable ? platform::FormatText("%.4f", g) : "");
+  SetDialogItemText(which == 0 ? 41 : 45, usable ? platform::FormatText("%.4f", 1 / g) : "");
 }
 
 void THKLCalculatorWindow::DoKeyDownInControl(int id, const platform::TKeyEvent&) {

@@ -8,17 +8,12 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/FormatText.h"
 
 namespace {
 
 constexpr platform::RGBColor kEditorBlack{0, 0, 0};
 constexpr platform::RGBColor kEditorWhite{65535, 65535, 65535};
-
-std::string ContrastText(const char* format, double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 }  // namespace
 
@@ -98,7 +93,7 @@ void TContrastEditorDialog::DrawCurveAndBars() {
   const int fillTop = cbar.bottom - int((s + 4) / 8 * float(cbar.bottom - cbar.top));
   port.PaintRect(platform::MakeRect(cbar.left, fillTop, cbar.right, cbar.bottom));
   port.MoveTo(cbar.left + 2, fillTop - 5);
-  port.DrawString(ContrastText("%.1f", mSettings.mContrast));
+  port.DrawString(platform::FormatText("%.1f", mSettings.mContrast));
   // The brightness bar, filled from the left to B of its width.
   const platform::Rect bbar = window->ControlBounds(platform::ItemId(17));
   port.ForeColor(kEditorWhite);
@@ -108,7 +103,7 @@ void TContrastEditorDialog::DrawCurveAndBars() {
   const int fillRight = bbar.left + int(mSettings.mBrightness * float(bbar.right - bbar.left));
   port.PaintRect(platform::MakeRect(bbar.left, bbar.top, fillRight, bbar.bottom));
   port.MoveTo(fillRight + 5, bbar.top + 13);
-  port.DrawString(ContrastText("%.2f", mSettings.mBrightness));
+  port.DrawString(platform::FormatText("%.2f", mSettings.mBrightness));
   port.Flush();
 }
 

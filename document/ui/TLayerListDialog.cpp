@@ -10,6 +10,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "multislice/TLayeredSimulation.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ platform::RGBColor LayerColor(int layer) {
   if (layer >= 0 && layer < int(gLayerColors.size())) return gLayerColors[std::size_t(layer)];
   // Without the application's table: eight hues, as its table repeats them.
   return HueToRGB(std::uint16_t((layer % 8) * 8192));
-}
-
-std::string FormatLayerValue(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
 }
 
 }  // namespace
@@ -148,7 +143,7 @@ void TLayerListDialog::DisplayLayers() {
     const TLayer& layer = mList.mLayers[std::size_t(i)];
     window->SetControlText(platform::ItemId(10 + 4 * i), std::to_string(i + 1));
     window->SetControlText(platform::ItemId(11 + 4 * i), layer.name);
-    window->SetControlText(platform::ItemId(12 + 4 * i), FormatLayerValue("%.2f", layer.sliceThickness));
+    window->SetControlText(platform::ItemId(12 + 4 * i), platform::FormatText("%.2f", layer.sliceThickness));
     const platform::Rect swatch = window->ControlBounds(platform::ItemId(9 + 4 * i));
     port.ForeColor({0, 0, 0});
     port.FrameRect(swatch);
@@ -183,7 +178,7 @@ std::vector<std::pair<platform::Rect, int>> TLayerListDialog::SpecimenBands() co
 void TLayerListDialog::DisplaySpecimen() {
   platform::TPlatformWindow* window = PlatformWindow();
   if (window == nullptr) return;
-  window->SetControlText(platform::ItemId(8), FormatLayerValue("%.1f", mList.mTotalThickness));
+  window->SetControlText(platform::ItemId(8), platform::FormatText("%.1f", mList.mTotalThickness));
   platform::TPort& port = window->Port();
   const platform::Rect frame = window->ControlBounds(platform::ItemId(7));
   port.EraseRect(frame);

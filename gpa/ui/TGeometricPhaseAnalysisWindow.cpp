@@ -23,6 +23,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SystemBeep.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,12 +38,6 @@ using platform::FourChar;
 constexpr platform::RGBColor kRed{65535, 0, 0};
 constexpr platform::RGBColor kBlue{0, 0, 65535};
 constexpr platform::RGBColor kGreen{0, 65535, 0};
-
-std::string Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 const char* PhaseName(int which) { return which == 0 ? "Phase Image 1" : "Phase Image 2"; }
 const char* CircleName(int which) { return which == 0 ? "G1" : "G2"; }
@@ -364,7 +359,8 @@ void TGeometricPhaseAnalysisWindow::DrawColorBar(const TImage& image) {
   port.ForeColor(platform::kBlack);
   port.FrameRect(platform::Rect{mColorBarRect.top, mColorBarRect.left, mColorBarRect.bottom + 1, mColorBarRect.right + 1});
   const double lo = image.mBlackLimit, hi = image.mWhiteLimit;
-  for (int i = 0; i < 5; ++i) SetDialogItemText(601 + i, Format("%g", static_cast<float>(lo + 0.25 * i * (hi - lo))));
+  for (int i = 0; i < 5; ++i)
+    SetDialogItemText(601 + i, platform::FormatText("%g", static_cast<float>(lo + 0.25 * i * (hi - lo))));
 }
 
 void TGeometricPhaseAnalysisWindow::ResetPanAndZoom() {
@@ -391,7 +387,7 @@ void TGeometricPhaseAnalysisWindow::DrawCursorInfo(const platform::Point* p) {
   const long i = where.v * W + where.h;
   const float value = image.mData->mIsComplex ? std::hypot(image.Pixels()[2 * i], image.Pixels()[2 * i + 1]) : image.Pixels()[i];
   SetDialogItemText(34, std::to_string(where.h) + "," + std::to_string(where.v));
-  SetDialogItemText(35, Format("%.4f", value));
+  SetDialogItemText(35, platform::FormatText("%.4f", value));
 }
 
 void TGeometricPhaseAnalysisWindow::SelectCursor() {
@@ -680,7 +676,7 @@ void TGeometricPhaseAnalysisWindow::SetGVector(int which, float x, float y) {
   TImage& image = mCurrentEntry->Image();
   mCurrentEntry->RemoveCircle(CircleName(which));
   FindPeakNear(*image.mData, x, y, 3, 3);
-  Report(Format("\n Center of spot is %.2f", x) + Format(",%.2f", y));
+  Report(platform::FormatText("\n Center of spot is %.2f", x) + platform::FormatText(",%.2f", y));
   (which == 0 ? mG1X : mG2X) = x;
   (which == 0 ? mG1Y : mG2Y) = y;
   const float W = static_cast<float>(image.mData->mWidth / 2), H = static_cast<float>(image.mData->mHeight / 2);
@@ -691,13 +687,13 @@ void TGeometricPhaseAnalysisWindow::SetGVector(int which, float x, float y) {
     radius = std::trunc(other->mRadius);
     other->mSelected = false;
   }
-  SetDialogItemText(which == 0 ? 21 : 31, Format("%.2f", dx));
-  SetDialogItemText(which == 0 ? 22 : 32, Format("%.2f", -dy));
+  SetDialogItemText(which == 0 ? 21 : 31, platform::FormatText("%.2f", dx));
+  SetDialogItemText(which == 0 ? 22 : 32, platform::FormatText("%.2f", -dy));
   mCurrentEntry->mCircles.insert(mCurrentEntry->mCircles.begin(),
                                  std::make_unique<TGSelectionCircle>(static_cast<float>(numeric::near(x)), static_cast<float>(numeric::near(y)),
                                                                      radius, mReciprocalScaleX / mReciprocalScaleY,
                                                                      GColour(which), CircleName(which)));
-  SetDialogItemText(which == 0 ? 36 : 37, Format("%.1f", radius));
+  SetDialogItemText(which == 0 ? 36 : 37, platform::FormatText("%.1f", radius));
   HandleCommand(FourChar("d402"));
   UpdateControls(0);
   Draw();
@@ -912,8 +908,10 @@ void TGeometricPhaseAnalysisWindow::MoveCircle(TGSelectionCircle& circle, float 
   gx += dx;
   gy += dy;
   const TImage& image = mCurrentEntry->Image();
-  SetDialogItemText(which == 0 ? 21 : 31, Format("%.2f", gx - static_cast<float>(image.mData->mWidth / 2)));
-  SetDialogItemText(which == 0 ? 22 : 32, Format("%.2f", -(gy - static_cast<float>(image.mData->mHeight / 2))));
+  SetDialogItemText(which == 0 ? 21 : 31,
+                    platform::FormatText("%.2f", gx - static_cast<float>(image.mData->mWidth / 2)));
+  SetDialogItemText(which == 0 ? 22 : 32,
+                    platform::FormatText("%.2f", -(gy - static_cast<float>(image.mData->mHeight / 2))));
 }
 
 platform::Point TGeometricPhaseAnalysisWindow::TrackXor(platform::Point from,
@@ -958,12 +956,12 @@ void TGeometricPhaseAnalysisWindow::TrackCircle(TGSelectionCircle& circle, bool 
     port.ForeColor(circle.mColour);
     port.FrameOval(platform::Rect{static_cast<std::int32_t>(v - r * circle.mAspect), static_cast<std::int32_t>(h - r),
                                   static_cast<std::int32_t>(v + r * circle.mAspect), static_cast<std::int32_t>(h + r)});
-    if (resize) SetDialogItemText(circle.mName == "G1" ? 36 : 37, Format("%.1f", r / magnification));
+    if (resize) SetDialogItemText(circle.mName == "G1" ? 36 : 37, platform::FormatText("%.1f", r / magnification));
   };
   const platform::Point end = TrackXor(from, outlineAt);
   if (resize) {
     circle.mRadius = radiusAt(end) / magnification;
-    SetDialogItemText(circle.mName == "G1" ? 36 : 37, Format("%.1f", circle.mRadius));
+    SetDialogItemText(circle.mName == "G1" ? 36 : 37, platform::FormatText("%.1f", circle.mRadius));
     return;
   }
   // Whole pixels of the spectrum, kept on it.
@@ -1017,7 +1015,8 @@ void TGeometricPhaseAnalysisWindow::CalculatePhaseImage() {
   }
   const float Gx = which == 0 ? mG1X : mG2X, Gy = which == 0 ? mG1Y : mG2Y;
   const float gx = Gx - static_cast<float>(mWidth / 2), gy = Gy - static_cast<float>(mHeight / 2);
-  Report(Format("\n G used for calculating phase image G (Gx,Gy) : (%.2f", gx) + Format(",%.2f) \n", gy));
+  Report(platform::FormatText("\n G used for calculating phase image G (Gx,Gy) : (%.2f", gx) +
+         platform::FormatText(",%.2f) \n", gy));
   auto images = gpa::CalculatePhaseImages(mTransform, mWidth, mHeight, Gx, Gy, mReciprocalScaleY / mReciprocalScaleX, options);
   if (!images) return;
   const std::string n = which == 0 ? "1" : "2";
@@ -1058,19 +1057,19 @@ void TGeometricPhaseAnalysisWindow::RefineGVector() {
   const float gy = (which == 0 ? mG1Y : mG2Y) - static_cast<float>(mHeight / 2);
   auto r = gpa::RefineGVector(p->Image().Pixels(), p->Image().mData->mWidth, p->Image().mData->mHeight, s->rect);
   if (!r) return;
-  Report(Format("\nAverage of ximage = %f\n", r->meanX));
-  Report(Format("\nAverage of yimage = %f\n", r->meanY));
-  Report(Format("\bx = %f\n", r->slopeX));
-  Report(Format("\by = %f\n", r->slopeY));
-  Report(Format("\nOld (gx,gy) = %f", gx) + Format(" , %f\n", gy));
-  Report(Format("\nNew (gx,gy) = %f", gx + r->dGx) + Format(" , %f\n", gy + r->dGy));
+  Report(platform::FormatText("\nAverage of ximage = %f\n", r->meanX));
+  Report(platform::FormatText("\nAverage of yimage = %f\n", r->meanY));
+  Report(platform::FormatText("\bx = %f\n", r->slopeX));
+  Report(platform::FormatText("\by = %f\n", r->slopeY));
+  Report(platform::FormatText("\nOld (gx,gy) = %f", gx) + platform::FormatText(" , %f\n", gy));
+  Report(platform::FormatText("\nNew (gx,gy) = %f", gx + r->dGx) + platform::FormatText(" , %f\n", gy + r->dGy));
   (which == 0 ? mG1X : mG2X) += r->dGx;
   (which == 0 ? mG1Y : mG2Y) += r->dGy;
   // The flattened phase is shown on its own range, as a new phase image would be.
   SetLimits(p->Image(), 0.15f);
   p->RefreshTraces();
-  SetDialogItemText(which == 0 ? 21 : 31, Format("%.2f", gx + r->dGx));
-  SetDialogItemText(which == 0 ? 22 : 32, Format("%.2f", -(gy + r->dGy)));
+  SetDialogItemText(which == 0 ? 21 : 31, platform::FormatText("%.2f", gx + r->dGx));
+  SetDialogItemText(which == 0 ? 22 : 32, platform::FormatText("%.2f", -(gy + r->dGy)));
 }
 
 void TGeometricPhaseAnalysisWindow::CreateMoireImage() {

@@ -29,21 +29,16 @@
 #include "multislice/STEMDetectors.h"
 #include "multislice/STEMProbe.h"
 #include "multislice/TSimulation.h"
+#include "platform/FormatText.h"
 
 namespace {
 
 using platform::QrvsId;
 
-std::string StemOutputText(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 // The resolution of a scattering angle [mrad]: 1/k [Å], k = tan(θ)/λ; "-" for θ = 0.
 std::string StemResolutionText(double mrad, double wavelength) {
   const double k = std::tan(mrad * 0.001) / wavelength;
-  return k > 0 ? StemOutputText("%.2f", 1 / k) : "-";
+  return k > 0 ? platform::FormatText("%.2f", 1 / k) : "-";
 }
 
 }  // namespace
@@ -62,7 +57,7 @@ TSTEMOutputWindow::TSTEMOutputWindow(TSimulation& simulation, STEMRecord& record
   mGamma = simulation.mSpecimen.gamma;
   if (PlatformWindow() != nullptr) {
     std::vector<std::string> rows;
-    for (float t : mResult.thicknesses) rows.push_back(StemOutputText("%.2f A", t));
+    for (float t : mResult.thicknesses) rows.push_back(platform::FormatText("%.2f A", t));
     PlatformWindow()->SetPopupItems(QrvsId(20), rows);
     for (int id : {100, 200}) {
       PlatformWindow()->SetControlMinimum(QrvsId(id), 0);
@@ -94,9 +89,9 @@ TSTEMOutputWindow::TSTEMOutputWindow(TSimulation& simulation, STEMRecord& record
   mOuterAngle = std::min(mResult.maxAngle, double(mRecord.detectorOuterAngle));
   const double step = BinStep();
   SetBins(int(std::lround(mInnerAngle / step)), int(std::lround(mOuterAngle / step)));
-  SetDialogItemText(444, StemOutputText("%.2f", mRecord.sourceSize));
-  SetDialogItemText(44, StemOutputText("%.0f", mRecord.repeatX));
-  SetDialogItemText(45, StemOutputText("%.0f", mRecord.repeatY));
+  SetDialogItemText(444, platform::FormatText("%.2f", mRecord.sourceSize));
+  SetDialogItemText(44, platform::FormatText("%.0f", double(mRecord.repeatX)));
+  SetDialogItemText(45, platform::FormatText("%.0f", double(mRecord.repeatY)));
   SetControlValue(153, mRecord.correctCellAngle ? 1 : 0);
   if (std::fabs(simulation.mSpecimen.GammaDegrees() - 90) <= 0.01) DisableControlByID(QrvsId(153));
   EnableModeControls();
@@ -122,8 +117,8 @@ void TSTEMOutputWindow::SetBins(int inner, int outer) {
 }
 
 void TSTEMOutputWindow::ShowDetectorTexts() {
-  SetDialogItemText(101, StemOutputText("%.0f", std::round(mInnerAngle)));
-  SetDialogItemText(201, StemOutputText("%.0f", std::round(mOuterAngle)));
+  SetDialogItemText(101, platform::FormatText("%.0f", std::round(mInnerAngle)));
+  SetDialogItemText(201, platform::FormatText("%.0f", std::round(mOuterAngle)));
   SetDialogItemText(102, StemResolutionText(mInnerAngle, mResult.wavelength));
   SetDialogItemText(202, StemResolutionText(mOuterAngle, mResult.wavelength));
 }
@@ -133,10 +128,10 @@ void TSTEMOutputWindow::ShowBinTexts() {
     for (int id : {7, 8, 51, 53}) SetDialogItemText(id, "-");
     return;
   }
-  SetDialogItemText(7, StemOutputText("%.0f", mBin + 1));
-  SetDialogItemText(8, StemOutputText("%.0f", mResult.bins));
-  SetDialogItemText(51, StemOutputText("%0.1f", mBin * BinStep()));
-  SetDialogItemText(53, StemOutputText("%0.1f", (mBin + 1) * BinStep()));
+  SetDialogItemText(7, platform::FormatText("%.0f", double(mBin + 1)));
+  SetDialogItemText(8, platform::FormatText("%.0f", double(mResult.bins)));
+  SetDialogItemText(51, platform::FormatText("%0.1f", mBin * BinStep()));
+  SetDialogItemText(53, platform::FormatText("%0.1f", (mBin + 1) * BinStep()));
 }
 
 void TSTEMOutputWindow::EnableModeControls() {

@@ -5,18 +5,13 @@
 #include "numeric/TArray.h"
 #include "peaks/PlateauPeakSearch.h"
 #include "peaks/TPeakList.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-std::string Format(const char* format, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
 
 std::string FormatInt(long v) { return std::to_string(v); }
 
@@ -42,8 +37,8 @@ TPeakFindDialog::TPeakFindDialog(const TImage& image, PeakCriteraRecord& record)
     SetControlValue(3, record.findMaxima ? 1 : 0);
     SetControlValue(4, record.findMaxima ? 0 : 1);
     SetControlValue(7, record.useCMRadius ? 1 : 0);
-    SetDialogItemText(8, Format("%.3f", record.minValue));
-    SetDialogItemText(9, Format("%.3f", record.maxValue));
+    SetDialogItemText(8, platform::FormatText("%.3f", record.minValue));
+    SetDialogItemText(9, platform::FormatText("%.3f", record.maxValue));
     SetDialogItemText(10, FormatInt(record.border));
     SetDialogItemText(11, FormatInt(record.cmRadius));
     SetDialogItemText(12, FormatInt(record.minDistance));
@@ -51,15 +46,15 @@ TPeakFindDialog::TPeakFindDialog(const TImage& image, PeakCriteraRecord& record)
     SetControlValue(3, 1);
     SetControlValue(4, 0);
     SetControlValue(7, 0);
-    SetDialogItemText(8, Format("%.3f", 0.8 * double(hi)));
-    SetDialogItemText(9, Format("%.3f", 1.01 * double(hi)));
+    SetDialogItemText(8, platform::FormatText("%.3f", 0.8 * double(hi)));
+    SetDialogItemText(9, platform::FormatText("%.3f", 1.01 * double(hi)));
     SetDialogItemText(10, "0");
     SetDialogItemText(11, "0");
     SetDialogItemText(12, "0");
   }
   SetControlValue(6, record.showBinaryImage ? 1 : 0);
-  SetDialogItemText(17, Format("%.3f", lo));
-  SetDialogItemText(18, Format("%.3f", hi));
+  SetDialogItemText(17, platform::FormatText("%.3f", lo));
+  SetDialogItemText(18, platform::FormatText("%.3f", hi));
   SelectDialogItemText(8);
 }
 

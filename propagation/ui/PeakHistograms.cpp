@@ -6,6 +6,7 @@
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string LimitText(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 // One histogram; false when the dialog was cancelled.
 bool OfferHistogram(const std::vector<float>& values, const char* what) {
@@ -36,8 +31,8 @@ bool OfferHistogram(const std::vector<float>& values, const char* what) {
   {
     TNibDialog dialog("Reconstruction", "Histogram");
     if (platform::TPlatformWindow* w = dialog.PlatformWindow()) w->SetTitle(std::string("Create Histogram of ") + what);
-    dialog.SetDialogItemText(1, LimitText("%.4f", lower));
-    dialog.SetDialogItemText(2, LimitText("%.4f", upper));
+    dialog.SetDialogItemText(1, platform::FormatText("%.4f", lower));
+    dialog.SetDialogItemText(2, platform::FormatText("%.4f", upper));
     dialog.SetDialogItemText(3, std::to_string(bins));
     if (dialog.DoModal() != 1) return false;
     lower = std::strtof(dialog.GetDialogItemText(1).value_or("").c_str(), nullptr);

@@ -34,6 +34,7 @@
 #include "propagation/ui/PeakHistograms.h"
 #include "propagation/ui/TBigBangWindow.h"
 #include "app/StopRequests.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,12 +45,6 @@ using platform::FourChar;
 using platform::QrvsId;
 
 namespace {
-
-std::string Text(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 // The previous pick [Å], shared by every tomography window.
 float gLastX = 0, gLastY = 0, gLastZ = 0;
@@ -75,14 +70,14 @@ TBackPropagateTomographyWindow::TBackPropagateTomographyWindow(const TImage& exi
     mVolumes.mDx = wave.mXScale * k;
     mVolumes.mDy = wave.mYScale * k;
   }
-  SetDialogItemText(11, Text("%.5f", mVolumes.mDx));
-  SetDialogItemText(12, Text("%.5f", mVolumes.mDy));
+  SetDialogItemText(11, platform::FormatText("%.5f", mVolumes.mDx));
+  SetDialogItemText(12, platform::FormatText("%.5f", mVolumes.mDy));
   SetDialogItemText(13, std::to_string(mVolumes.mSections));
-  SetDialogItemText(14, Text("%.2f", mVolumes.mF1));
-  SetDialogItemText(15, Text("%.2f", mVolumes.mF0));
-  SetDialogItemText(10, Text("%.1f", mVolumes.mVoltage));
+  SetDialogItemText(14, platform::FormatText("%.2f", mVolumes.mF1));
+  SetDialogItemText(15, platform::FormatText("%.2f", mVolumes.mF0));
+  SetDialogItemText(10, platform::FormatText("%.1f", mVolumes.mVoltage));
   mVolumes.mGMax = 0.25f * std::min(0.5f / mVolumes.mDx, 0.5f / mVolumes.mDy);
-  SetDialogItemText(29, Text("%.2f", mVolumes.mGMax));
+  SetDialogItemText(29, platform::FormatText("%.2f", mVolumes.mGMax));
   SetDialogItemText(26, "");
   SetDialogItemText(27, "");
   ShowThresholds();
@@ -99,16 +94,16 @@ TBackPropagateTomographyWindow::TBackPropagateTomographyWindow(std::unique_ptr<T
     : TWindow("Reconstruction", "PropagateExitWave") {
   InitialiseCommon();
   mVolumes.TakeVolume(std::move(volume));
-  SetDialogItemText(11, Text("%.5f", mVolumes.mDx));
-  SetDialogItemText(12, Text("%.5f", mVolumes.mDy));
+  SetDialogItemText(11, platform::FormatText("%.5f", mVolumes.mDx));
+  SetDialogItemText(12, platform::FormatText("%.5f", mVolumes.mDy));
   SetDialogItemText(13, std::to_string(mVolumes.mSections));
-  SetDialogItemText(15, Text("%.2f", mVolumes.mF0));
-  SetDialogItemText(14, Text("%.2f", mVolumes.mF1));
-  SetDialogItemText(70, Text("%.2f", mVolumes.mF1));
-  SetDialogItemText(71, Text("%.2f", mVolumes.mF0));
-  SetDialogItemText(10, Text("%.1f", mVolumes.mVoltage));
+  SetDialogItemText(15, platform::FormatText("%.2f", mVolumes.mF0));
+  SetDialogItemText(14, platform::FormatText("%.2f", mVolumes.mF1));
+  SetDialogItemText(70, platform::FormatText("%.2f", mVolumes.mF1));
+  SetDialogItemText(71, platform::FormatText("%.2f", mVolumes.mF0));
+  SetDialogItemText(10, platform::FormatText("%.1f", mVolumes.mVoltage));
   mVolumes.mGMax = 0.25f * std::min(0.5f / mVolumes.mDx, 0.5f / mVolumes.mDy);
-  SetDialogItemText(29, Text("%.2f", mVolumes.mGMax));
+  SetDialogItemText(29, platform::FormatText("%.2f", mVolumes.mGMax));
   ShowModulusRange();
   ShowThresholds();
   DisableControlByID(QrvsId(20));
@@ -152,11 +147,11 @@ void TBackPropagateTomographyWindow::InitialiseCommon() {
   SetControlValue(31, 1);
   SetControlValue(28, 0);
   SetControlValue(32, 0);
-  SetDialogItemText(45, Text("%.2f", mMotifThreshold));
-  SetDialogItemText(43, Text("%.2f", mMotifWidth));
-  SetDialogItemText(25, Text("%.2f", mRadius));
-  SetDialogItemText(51, Text("%.2f", mModelRadius));
-  SetDialogItemText(52, Text("%.1f", mModelCutoff));
+  SetDialogItemText(45, platform::FormatText("%.2f", mMotifThreshold));
+  SetDialogItemText(43, platform::FormatText("%.2f", mMotifWidth));
+  SetDialogItemText(25, platform::FormatText("%.2f", mRadius));
+  SetDialogItemText(51, platform::FormatText("%.2f", mModelRadius));
+  SetDialogItemText(52, platform::FormatText("%.1f", mModelCutoff));
   if (platform::TPlatformWindow* w = PlatformWindow()) {
     mImagePane = w->ControlBounds(QrvsId(1));
     mStripPanes[0] = w->ControlBounds(QrvsId(2));
@@ -184,13 +179,13 @@ long TBackPropagateTomographyWindow::ItemLong(int item) const {
 }
 
 void TBackPropagateTomographyWindow::ShowModulusRange() {
-  SetDialogItemText(26, Text("%f", mVolumes.mMinimum));
-  SetDialogItemText(27, Text("%f", mVolumes.mMaximum));
+  SetDialogItemText(26, platform::FormatText("%f", mVolumes.mMinimum));
+  SetDialogItemText(27, platform::FormatText("%f", mVolumes.mMaximum));
 }
 
 void TBackPropagateTomographyWindow::ShowThresholds() {
-  SetDialogItemText(23, Text("%.5f", mVolumes.mLowerThreshold));
-  SetDialogItemText(22, Text("%.5f", mVolumes.mUpperThreshold));
+  SetDialogItemText(23, platform::FormatText("%.5f", mVolumes.mLowerThreshold));
+  SetDialogItemText(22, platform::FormatText("%.5f", mVolumes.mUpperThreshold));
 }
 
 long TBackPropagateTomographyWindow::CurrentSection() const {
@@ -242,8 +237,8 @@ void TBackPropagateTomographyWindow::PropagateWave() {
   ShowThresholds();
   SetControlValue(41, 1);
   mPalette = 1;
-  SetDialogItemText(71, Text("%.2f", mVolumes.mF0));
-  SetDialogItemText(70, Text("%.2f", mVolumes.mF1));
+  SetDialogItemText(71, platform::FormatText("%.2f", mVolumes.mF0));
+  SetDialogItemText(70, platform::FormatText("%.2f", mVolumes.mF1));
   for (int id : {17, 200, 19, 21, 30}) EnableControlByID(QrvsId(id));
   if (mask || !mVolumes.mPhase) DisableControlByID(QrvsId(53));
   else EnableControlByID(QrvsId(53));
@@ -626,12 +621,12 @@ void TBackPropagateTomographyWindow::ReportPick(const TPeak3D& peak) {
 
 void TBackPropagateTomographyWindow::ShowSelectedPeakValues() {
   if (!mSelectedPeak) return;
-  SetDialogItemText(33, Text("%f", mSelectedPeak->value));
+  SetDialogItemText(33, platform::FormatText("%f", mSelectedPeak->value));
   if (mVolumes.mPhase) {
     const long x = numeric::near(mSelectedPeak->x), y = numeric::near(mSelectedPeak->y), z = numeric::near(mSelectedPeak->z);
     const TImage3D& ph = *mVolumes.mPhase;
     if (x >= 0 && x < ph.mWidth && y >= 0 && y < ph.mHeight && z >= 0 && z < ph.mDepth)
-      SetDialogItemText(34, Text("%f", VoxelValue(ph, x, y, z)));
+      SetDialogItemText(34, platform::FormatText("%f", VoxelValue(ph, x, y, z)));
   }
 }
 

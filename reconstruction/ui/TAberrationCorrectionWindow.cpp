@@ -15,6 +15,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/SeriesImageView.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <array>
@@ -42,12 +43,6 @@ int CommandItem(std::uint32_t cmd) {
   const char c0 = char(cmd >> 24), c1 = char(cmd >> 16), c2 = char(cmd >> 8), c3 = char(cmd);
   if (c0 != 'd' || c1 != 'g' || c2 < '0' || c2 > '9' || c3 < '0' || c3 > '9') return -1;
   return (c2 - '0') * 10 + (c3 - '0');
-}
-
-std::string Text(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
 }
 
 std::unique_ptr<TImage> ImageOf(const TArray& values) {
@@ -111,11 +106,11 @@ AberrationTerm TAberrationCorrectionWindow::SelectedTerm() const {
 }
 
 void TAberrationCorrectionWindow::ShowValue(AberrationTerm t) {
-  SetDialogItemText(aberration_window::kRadio[std::size_t(t)] + 1, aberration_window::Text("%.0f", mCorrection->Value(t)));
+  SetDialogItemText(aberration_window::kRadio[std::size_t(t)] + 1, platform::FormatText("%.0f", mCorrection->Value(t)));
 }
 
 void TAberrationCorrectionWindow::ShowStep(AberrationTerm t) {
-  SetDialogItemText(aberration_window::kRadio[std::size_t(t)] + 2, aberration_window::Text("%.0f", mCorrection->Step(t)));
+  SetDialogItemText(aberration_window::kRadio[std::size_t(t)] + 2, platform::FormatText("%.0f", mCorrection->Step(t)));
 }
 
 void TAberrationCorrectionWindow::ShowInPane(std::unique_ptr<TImage>& image, const TArray& values) {
@@ -134,7 +129,7 @@ void TAberrationCorrectionWindow::ShowPanes() {
   using namespace aberration_window;
   ShowInPane(mAmplitudeImage, mCorrection->Amplitude());
   ShowInPane(mPhaseImage, mCorrection->Phase());
-  SetDialogItemText(205, Text("%.2f", mCorrection->AmplitudePeakWidth()));
+  SetDialogItemText(205, platform::FormatText("%.2f", mCorrection->AmplitudePeakWidth()));
   UpdatePropagatedImage();
   DoUpdate();
 }
@@ -153,11 +148,11 @@ void TAberrationCorrectionWindow::Draw() {
   DrawImageInPane(*this, *mPhaseImage, 101);
   if (mPropagatedImage && GetControlValue(202) != 0) DrawImageInPane(*this, *mPropagatedImage, 102);
   const CentralStatistics amplitude = Central(mCorrection->Amplitude()), phase = Central(mCorrection->Phase());
-  SetDialogItemText(25, Text("%.4f", amplitude.deviation));
-  SetDialogItemText(206, Text("%.4f", amplitude.maximum));
-  SetDialogItemText(26, Text("%.3f", phase.minimum));
-  SetDialogItemText(27, Text("%.3f", phase.maximum));
-  SetDialogItemText(28, Text("%.3f", phase.maximum - phase.minimum));
+  SetDialogItemText(25, platform::FormatText("%.4f", amplitude.deviation));
+  SetDialogItemText(206, platform::FormatText("%.4f", amplitude.maximum));
+  SetDialogItemText(26, platform::FormatText("%.3f", phase.minimum));
+  SetDialogItemText(27, platform::FormatText("%.3f", phase.maximum));
+  SetDialogItemText(28, platform::FormatText("%.3f", phase.maximum - phase.minimum));
 }
 
 bool TAberrationCorrectionWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {

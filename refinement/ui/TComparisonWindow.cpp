@@ -10,6 +10,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,12 +24,6 @@ namespace {
 
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 constexpr FRect kEntire{0, 0, 1, 1};
-
-std::string Printf(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 }  // namespace
 
@@ -70,7 +65,7 @@ TComparisonWindow::TComparisonWindow(bool exitWave, ExitWaveMode /*mode*/)
     HideControlByID(QrvsId(81));
   } else {
     SetControlValue(80, gExitWFResolutionLimited ? 1 : 0);
-    SetDialogItemText(81, gExitWFResolution > 0 ? Printf("%.2f", 1.0 / gExitWFResolution) : "");
+    SetDialogItemText(81, gExitWFResolution > 0 ? platform::FormatText("%.2f", 1.0 / gExitWFResolution) : "");
   }
   Draw();
 }
@@ -92,7 +87,7 @@ void TComparisonWindow::EntireImage() {
 
 bool TComparisonWindow::DoDialogCommand(std::uint32_t cmd) {
   for (int item = 20; item <= 25; ++item) {
-    if (cmd != FourChar(Printf("dg%02.0f", item).c_str())) continue;
+    if (cmd != FourChar(platform::FormatText("dg%02.0f", double(item)).c_str())) continue;
     if (mMethodItem != item) SetControlValue(mMethodItem, 0);
     SetControlValue(item, 1);
     if (item == 25) {
@@ -120,7 +115,7 @@ bool TComparisonWindow::DoDialogCommand(std::uint32_t cmd) {
     return true;
   }
   for (int item = 39; item <= 42; ++item)
-    if (cmd == FourChar(Printf("dg%02.0f", item).c_str())) {
+    if (cmd == FourChar(platform::FormatText("dg%02.0f", double(item)).c_str())) {
       SelectTool(item - 39);
       return true;
     }
@@ -199,7 +194,7 @@ void TComparisonWindow::DragRectangle(platform::Point from, platform::Point to) 
 bool TComparisonWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   for (int item = 39; item <= 42; ++item)
     if (PlatformWindow() != nullptr && PlatformWindow()->ControlBounds(QrvsId(item)).Contains(event.where))
-      return DoDialogCommand(FourChar(Printf("dg%02.0f", item).c_str()));
+      return DoDialogCommand(FourChar(platform::FormatText("dg%02.0f", double(item)).c_str()));
   if (!mExperimentalFrame.Contains(event.where) || mTool == 0 || PlatformWindow() == nullptr)
     return TNibDialog::DoMouseDownInContent(event);
   if (mTool == 2) {
