@@ -5,11 +5,11 @@ struct CTFRecord {
   float focus = -600.0f;  // [Å]
   float focusStep = 2.0f;
   float csMm = 0.6f;
-  float csStep = 0.01f;
+  float csStepMm = 0.01f;
   float voltage = 300.0f;  // [kV]
   float voltageStep = 10.0f;
   float divergenceMrad = 0.2f;
-  float divergenceStep = 0.01f;
+  float divergenceStepMrad = 0.01f;
   float focusSpread = 30.0f;  // [Å]
   float focusSpreadStep = 5.0f;
 };

@@ -20,7 +20,7 @@ TLensValues TLensValues::FromMicroscope(const TMicroscope& m) {
   v.wavelength = m.mWavelength;
   v.aberrations = m.Aberrations();
   v.spread = m.mFocusSpread;
-  v.convergenceRad = m.mConvergence;
+  v.convergenceRad = m.mConvergenceRad;
   v.phaseShift = m.mPhaseShift;
   v.innerAperture = m.mInnerAperture;
   v.outerAperture = m.mAperture;

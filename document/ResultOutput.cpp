@@ -340,7 +340,7 @@ MALParameterRecord MalRecordOf(const TSimulation& simulation, const MalOptionsRe
   r.samplingRate = (last.mPhysicalWidth + last.mPhysicalHeight) * 0.1f / (2.0f * float(mal.imageSize));
   r.electronEnergy = m.voltage;
   r.sphericalAberration = float(m.aberrations.csA) * 1e-7f;
-  r.semiConvergence = m.convergenceRad * 1000.0f;
+  r.semiConvergenceMrad = m.convergenceRad * 1000.0f;
   r.defocusSpread = m.focusSpread * 0.1f;
   r.apertureRadius = m.outerAperture * 10.0f;
   r.vibrationAmplitude = m.vibrationX * 0.1f;

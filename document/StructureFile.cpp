@@ -306,11 +306,11 @@ void WriteMicroscopeThroughCentres(std::string& out, const TSpecimen& specimen, 
   const double inner = plate ? plate->mInnerRadius : m.mPhasePlateInnerRadius;
   const double outer = plate ? plate->mOuterRadius : m.mPhasePlateOuterRadius;
   out += platform::FormatText("%s %.4f %.2f %.4f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.4f %f %d %.2f %f",
-                              name.c_str(), double(m.mCs) * 1e-7, double(m.mFocusSpread), double(m.mConvergence) * 1e3,
+                              name.c_str(), double(m.mCsA) * 1e-7, double(m.mFocusSpread), double(m.mConvergenceRad) * 1e3,
                               double(m.mAstigmatism2), double(m.mAstigmatism2Angle), double(m.mAstigmatism3),
                               double(m.mAstigmatism3Angle), double(m.mComa), double(m.mComaAngle),
                               double(m.mOtherAberration), double(m.mOtherAberrationAngle), shift, inner, linear,
-                              double(m.mCs5) * 1e-7, outer);
+                              double(m.mCs5A) * 1e-7, outer);
   if (plate != nullptr)
     out += platform::FormatText(" %d %f %f %f %f %f %d", int(plate->mNumArms), double(plate->mArms[0].mWidth),
                                 double(plate->mArms[0].mAngle), double(plate->mArms[1].mAngle),

@@ -95,9 +95,9 @@ TStructureEntries StructureEntriesOf(const TQuorvalisDataObject& d) {
   e.subSlicing = s.mSubSlicing != 0;
   e.roundToRepeats = d.mThicknessRoundingOption;
   e.voltage = m.mVoltage;
-  e.csMm = m.mCs * 1e-7f, e.cs5Mm = m.mCs5 * 1e-7f;
+  e.csMm = m.mCsA * 1e-7f, e.cs5Mm = m.mCs5A * 1e-7f;
   e.focusSpread = m.mFocusSpread;
-  e.convergenceMrad = m.mConvergence * 1000.0f;
+  e.convergenceMrad = m.mConvergenceRad * 1000.0f;
   e.hexagonalAxes = c.mHexagonalAxes != 0;
   const TVector& zone = e.hexagonalAxes ? s.mSpecimenZoneAxis : s.mGivenZoneAxis;
   e.zone[0] = zone.x, e.zone[1] = zone.y, e.zone[2] = zone.z;
@@ -235,10 +235,10 @@ void ApplyStructureEntries(TQuorvalisDataObject& d, const TStructureEntries& e, 
     m.SetVoltage(e.voltage);
     w.ClearExitWaves();
   }
-  if (ChangedByAPercent(m.mCs, e.csMm * 1e7f)) m.mCs = e.csMm * 1e7f, w.ClearImages();
-  if (ChangedByAPercent(m.mCs5, e.cs5Mm * 1e7f)) m.mCs5 = e.cs5Mm * 1e7f, w.ClearImages();
+  if (ChangedByAPercent(m.mCsA, e.csMm * 1e7f)) m.mCsA = e.csMm * 1e7f, w.ClearImages();
+  if (ChangedByAPercent(m.mCs5A, e.cs5Mm * 1e7f)) m.mCs5A = e.cs5Mm * 1e7f, w.ClearImages();
   if (ChangedByAPercent(m.mFocusSpread, e.focusSpread)) m.mFocusSpread = e.focusSpread, w.ClearImages();
-  if (ChangedByAPercent(m.mConvergence, e.convergenceMrad * 0.001f)) m.mConvergence = e.convergenceMrad * 0.001f, w.ClearImages();
+  if (ChangedByAPercent(m.mConvergenceRad, e.convergenceMrad * 0.001f)) m.mConvergenceRad = e.convergenceMrad * 0.001f, w.ClearImages();
 
   // The zone.
   TVector& stored = e.hexagonalAxes ? s.mSpecimenZoneAxis : s.mGivenZoneAxis;

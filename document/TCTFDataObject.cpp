@@ -12,8 +12,8 @@ std::function<void(TCTFDataObject*)>& DestroyedHook() {
 }  // namespace
 
 TCTFDataObject::TCTFDataObject(const TMicroscope& m)
-    : mDefocus(m.mFocus), mCsMm(m.mCs * 1e-7f), mCs5Mm(m.mCs5 * 1e-7f), mSpread(m.mFocusSpread),
-      mConvergenceMrad(1000.0f * m.mConvergence), mVoltage(m.mVoltage), mWavelength(m.mWavelength) {}
+    : mDefocus(m.mFocus), mCsMm(m.mCsA * 1e-7f), mCs5Mm(m.mCs5A * 1e-7f), mSpread(m.mFocusSpread),
+      mConvergenceMrad(1000.0f * m.mConvergenceRad), mVoltage(m.mVoltage), mWavelength(m.mWavelength) {}
 
 TCTFDataObject::~TCTFDataObject() {
   if (DestroyedHook()) DestroyedHook()(this);

@@ -44,10 +44,10 @@ TAberrationMicroscopeSettingsDialog::TAberrationMicroscopeSettingsDialog(TImage*
     default: break;  // reciprocal units: the layout's text stays
   }
   SetDialogItemText(3, platform::FormatText("%.0f", mMicroscope->mVoltage));
-  SetDialogItemText(4, platform::FormatText("%.4f", mMicroscope->mCs / kAngstromPerMillimetre));
-  SetDialogItemText(42, platform::FormatText("%.2f", mMicroscope->mCs5 / kAngstromPerMillimetre));
+  SetDialogItemText(4, platform::FormatText("%.4f", mMicroscope->mCsA / kAngstromPerMillimetre));
+  SetDialogItemText(42, platform::FormatText("%.2f", mMicroscope->mCs5A / kAngstromPerMillimetre));
   SetDialogItemText(6, platform::FormatText("%.0f", mMicroscope->mFocusSpread));
-  SetDialogItemText(7, platform::FormatText("%.2f", mMicroscope->mConvergence * kMilliradPerRad));
+  SetDialogItemText(7, platform::FormatText("%.2f", mMicroscope->mConvergenceRad * kMilliradPerRad));
   SetDialogItemText(28, platform::FormatText("%.2f", mMicroscope->mAperture));
   SelectDialogItemText(23);
   ShowPhasePlateState();
@@ -93,14 +93,14 @@ void TAberrationMicroscopeSettingsDialog::CollectDialogInput() {
   mImage->mPhysicalHeight = static_cast<float>(mImage->mData->mHeight) * s;
   *mSampling = s;
   mMicroscope->SetVoltage(static_cast<float>(number(3)));
-  mMicroscope->mCs = static_cast<float>(number(4) * kAngstromPerMillimetre);
-  mMicroscope->mCs5 = static_cast<float>(number(42) * kAngstromPerMillimetre);
+  mMicroscope->mCsA = static_cast<float>(number(4) * kAngstromPerMillimetre);
+  mMicroscope->mCs5A = static_cast<float>(number(42) * kAngstromPerMillimetre);
   // The plate edited here, or none, becomes the microscope's.
   mMicroscope->mPhasePlate = std::move(mWorking.mPhasePlate);
   mMicroscope->mPhaseShift = mWorking.mPhaseShift;
   mMicroscope->mPhasePlateInnerRadius = mWorking.mPhasePlateInnerRadius;
   mMicroscope->mPhasePlateOuterRadius = mWorking.mPhasePlateOuterRadius;
   mMicroscope->mFocusSpread = static_cast<float>(number(6));
-  mMicroscope->mConvergence = static_cast<float>(number(7) / kMilliradPerRad);
+  mMicroscope->mConvergenceRad = static_cast<float>(number(7) / kMilliradPerRad);
   mMicroscope->mAperture = static_cast<float>(number(28));
 }

@@ -230,7 +230,7 @@ bool RunIntegratedDiffractionCommand(TSimulation& simulation) {
   TDiffractionPatternRecord record;
   record.thickness = simulation.mThicknessEnd;
   record.gMax = simulation.mGMax;
-  record.convergenceAngle = simulation.mMicroscope.convergenceRad * 1000.0f;
+  record.convergenceMrad = simulation.mMicroscope.convergenceRad * 1000.0f;
   record.width = record.height = 512;
   if (!hooks.runDiffractionPatternDialog || !hooks.runDiffractionPatternDialog(record)) return false;
   record.height = record.width;

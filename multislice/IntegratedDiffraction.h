@@ -11,7 +11,7 @@ class TArray;
 struct TDiffractionPatternRecord {
   float thickness = 0;         // Å; the depth of the passes
   float gMax = 0;              // 1/Å, half-width of the pattern
-  float convergenceAngle = 0;  // mrad, semi-angle of the cone
+  float convergenceMrad = 0;  // mrad, semi-angle of the cone
   long width = 512, height = 512;
   int maxThreads = 0;          // 0: one per core
 };

@@ -84,7 +84,7 @@ bool TSimulation::CalculateIntegratedDiffractionPattern(const TDiffractionPatter
 bool TSimulation::IntegrateDiffractionOverTilts(
     const TDiffractionPatternRecord& record, TIntegratedDiffractionPattern& out,
     const std::function<bool(TSimulation& copy, TArray& spectrum, std::stop_token stop)>& pass, std::uint64_t sharedBytes) {
-  const double g = record.gMax, alpha = double(record.convergenceAngle) * 0.001;
+  const double g = record.gMax, alpha = double(record.convergenceMrad) * 0.001;
   const long width = record.width, height = record.width;
   const TVector keptTilt = mCrystalTilt;
   const double p = 2 * g / double(width);

@@ -99,7 +99,7 @@ TSimulationMicroscope SimulationMicroscopeOf(const TMicroscope& m) {
   out.sigma = m.mInteractionConstant;
   out.focusStart = m.mFocus, out.focusEnd = m.mFocusEnd, out.focusStep = m.mFocusStep;
   out.focusSpread = m.mFocusSpread;
-  out.convergenceRad = m.mConvergence;
+  out.convergenceRad = m.mConvergenceRad;
   out.aberrations = m.Aberrations();
   out.aberrations.focusA = 0;
   out.innerAperture = m.mInnerAperture, out.outerAperture = m.mAperture;

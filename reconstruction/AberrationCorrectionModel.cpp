@@ -181,7 +181,7 @@ void TAberrationCorrectionModel::BuildTransferData() {
       for (long i = 0; i < n * n; ++i) AcValues(aperture)[i] *= AcValues(*plate)[i];
   }
   AcReplace(mAperture, std::move(aperture));
-  FillTransferCoefficients(mQSquared, mWavelength, m.mCs, m.mCs5, m.mFocusSpread, m.mConvergence, mDefocusPhase,
+  FillTransferCoefficients(mQSquared, mWavelength, m.mCsA, m.mCs5A, m.mFocusSpread, m.mConvergenceRad, mDefocusPhase,
                            mConstantPhase, mTemporal, mB2, mB1, mB0);
 }
 
@@ -335,10 +335,10 @@ TAberrationFile TAberrationCorrectionModel::FileContents() const {
   TAberrationFile f;
   f.sampling = mSampling;
   f.voltage = mMicroscope.mVoltage;
-  f.csMm = mMicroscope.mCs / AckMillimetre;
-  f.cs5Mm = mMicroscope.mCs5 / AckMillimetre;
+  f.csMm = mMicroscope.mCsA / AckMillimetre;
+  f.cs5Mm = mMicroscope.mCs5A / AckMillimetre;
   f.focusSpread = mMicroscope.mFocusSpread;
-  f.convergenceMrad = mMicroscope.mConvergence / AckMilliradian;
+  f.convergenceMrad = mMicroscope.mConvergenceRad / AckMilliradian;
   f.aperture = mMicroscope.mAperture;
   f.focusOffset = mValues[AberrationTerm::kFocusOffset];
   f.astigmatism2 = mValues[AberrationTerm::kAstigmatism2];
@@ -357,10 +357,10 @@ void TAberrationCorrectionModel::Apply(const TAberrationFile& f) {
   if (f.sampling > 0) mSampling = f.sampling;
   if (f.voltage > 0) mMicroscope.SetVoltage(f.voltage);
   mWavelength = float(ElectronWavelength(mMicroscope.mVoltage));
-  mMicroscope.mCs = f.csMm * AckMillimetre;
-  mMicroscope.mCs5 = f.cs5Mm * AckMillimetre;
+  mMicroscope.mCsA = f.csMm * AckMillimetre;
+  mMicroscope.mCs5A = f.cs5Mm * AckMillimetre;
   mMicroscope.mFocusSpread = f.focusSpread;
-  mMicroscope.mConvergence = f.convergenceMrad * AckMilliradian;
+  mMicroscope.mConvergenceRad = f.convergenceMrad * AckMilliradian;
   mMicroscope.mAperture = f.aperture;
   mValues[AberrationTerm::kFocusOffset] = f.focusOffset;
   mValues[AberrationTerm::kAstigmatism2] = f.astigmatism2;

@@ -385,9 +385,9 @@ bool TGerchbergSaxtonRun::BuildSolver() {
   if (mic.mPhasePlate) mPhasePlate = PhasePlate(mAreaWidth, mAreaHeight, dgx, dgy, 90.0f, PhasePlateShapeOf(*mic.mPhasePlate));
   TGSImaging imaging;
   imaging.wavelength = mWavelength;
-  imaging.aberrations = Spherical(mic.mCs, mic.mCs5);
+  imaging.aberrations = Spherical(mic.mCsA, mic.mCs5A);
   imaging.focusSpread = mic.mFocusSpread;
-  imaging.convergenceRad = mic.mConvergence;
+  imaging.convergenceRad = mic.mConvergenceRad;
   imaging.innerAperture = mic.mInnerAperture;
   imaging.outerAperture = mic.mAperture;
   imaging.sampling = r.sampling;

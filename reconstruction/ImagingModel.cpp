@@ -36,9 +36,9 @@ struct TLens {
   double dgx, dgy;
 
   TLens(const TMicroscope& m, long w, long h, float sampling)
-      : lambda(m.mWavelength), focus(m.mFocus), cs(m.mCs), terms(TAberrationTerms::Of(m.Aberrations(), lambda)),
+      : lambda(m.mWavelength), focus(m.mFocus), cs(m.mCsA), terms(TAberrationTerms::Of(m.Aberrations(), lambda)),
         d(EffectiveSpread(m.mFocusSpread, EnvelopeConvention::kHalfWidth)),
-        b(EffectiveConvergence(m.mConvergence, EnvelopeConvention::kHalfWidth)),
+        b(EffectiveConvergence(m.mConvergenceRad, EnvelopeConvention::kHalfWidth)),
         r0sq(double(m.mInnerAperture) * m.mInnerAperture), r1sq(double(m.mAperture) * m.mAperture),
         ax(m.mApertureCenterH), ay(m.mApertureCenterK), tx(m.mOpticAxisH), ty(m.mOpticAxisK), sx(m.mVibrationX),
         sy(m.mVibrationY), t(m.mVibrationAngle * kDegree), dgx(1.0 / (double(w) * sampling)),

@@ -115,7 +115,7 @@ std::optional<std::string> FormatMALParameterFile(const std::string& seriesName,
   written[7] = platform::FormatText("%.4f", values.vibrationAmplitude);
   written[9] = platform::FormatText("%.0f ", values.electronEnergy);
   written[10] = platform::FormatText("%.2f ", values.sphericalAberration);
-  written[11] = platform::FormatText("%.2f ", values.semiConvergence);
+  written[11] = platform::FormatText("%.2f ", values.semiConvergenceMrad);
   written[12] = platform::FormatText("%.1f ", values.defocusSpread);
   written[13] = platform::FormatText("%.1f ", values.apertureRadius);
   written[15] = std::to_string(values.imageCount) + " ";
@@ -254,8 +254,8 @@ void StoreMALSeries(const TMALSeriesDescription& mal, const std::filesystem::pat
   if (mal.samplingNm) record.sampling = 10.0f * *mal.samplingNm;
   if (mal.vibrationNm) m.mVibrationX = m.mVibrationY = 10.0f * *mal.vibrationNm;
   if (mal.energyKeV && *mal.energyKeV > 0) m.SetVoltage(*mal.energyKeV);
-  if (mal.csMm) m.mCs = 1.0e7f * *mal.csMm;
-  if (mal.convergenceMrad) m.mConvergence = 1.0e-3f * *mal.convergenceMrad;
+  if (mal.csMm) m.mCsA = 1.0e7f * *mal.csMm;
+  if (mal.convergenceMrad) m.mConvergenceRad = 1.0e-3f * *mal.convergenceMrad;
   if (mal.defocusSpreadNm) m.mFocusSpread = 10.0f * *mal.defocusSpreadNm;
   if (mal.apertureInvNm) m.mAperture = *mal.apertureInvNm / 10.0f;
   record.numberOfImages = static_cast<std::int16_t>(mal.imageCount);

@@ -10,7 +10,7 @@ struct MALParameterRecord {
   float samplingRate = 0.0061f;      // [nm/pixel]
   float electronEnergy = 300.0f;     // [keV]
   float sphericalAberration = 0.6f;  // [mm]
-  float semiConvergence = 0.2f;      // [mrad]
+  float semiConvergenceMrad = 0.2f;      // [mrad]
   float defocusSpread = 3.0f;        // [nm]
   float apertureRadius = 12.5f;      // [1/nm]
   float vibrationAmplitude = 0;      // [nm]

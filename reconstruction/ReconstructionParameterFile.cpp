@@ -272,10 +272,10 @@ std::string FormatReconstructionParameters(const TIERecord& r, const std::vector
   }
   out += platform::FormatText("Sampling [Angstrom]:\t\t%.4f\n", r.sampling);
   out += platform::FormatText("Microscope Voltage [kV]:\t%.0f\n", m.mVoltage);
-  out += platform::FormatText("Microscope Cs [mm]:\t\t%.4f\n", m.mCs / kMillimetre);
-  out += platform::FormatText("Microscope Cs5 [mm]:\t\t%.4f\n", m.mCs5 / kMillimetre);
+  out += platform::FormatText("Microscope Cs [mm]:\t\t%.4f\n", m.mCsA / kMillimetre);
+  out += platform::FormatText("Microscope Cs5 [mm]:\t\t%.4f\n", m.mCs5A / kMillimetre);
   out += platform::FormatText("Microscope Spread of focus [Angstrom]:\t\t%.1f\n", m.mFocusSpread);
-  out += platform::FormatText("Microscope Convergence angle [mrad]:\t\t%.4f\n", m.mConvergence / kMilliradian);
+  out += platform::FormatText("Microscope Convergence angle [mrad]:\t\t%.4f\n", m.mConvergenceRad / kMilliradian);
   out += platform::FormatText("Microscope Aperture [1/Angstrom]:\t\t%.4f\n", m.mAperture);
   out += platform::FormatText("Pre-processing 'Subtract Background' and 'Background Value':\t\t%s\t%.4f\n",
                               YesNo(r.subtractBackground), r.backgroundValue);
@@ -449,13 +449,13 @@ bool ReadParameterText(std::string_view text, TIERecord& record, std::string* er
   if (!(t = in.RequiredTokens(19))) return false;
   if (const auto v = in.Number(*t, 0); v && *v > 0) m.SetVoltage(static_cast<float>(*v));
   if (!(t = in.RequiredTokens(20))) return false;
-  in.SetFloat(m.mCs, *t, 0, kMillimetre);
+  in.SetFloat(m.mCsA, *t, 0, kMillimetre);
   if (!(t = in.RequiredTokens(21))) return false;
-  in.SetFloat(m.mCs5, *t, 0, kMillimetre);
+  in.SetFloat(m.mCs5A, *t, 0, kMillimetre);
   if (!(t = in.RequiredTokens(22))) return false;
   in.SetFloat(m.mFocusSpread, *t, 0);
   if (!(t = in.RequiredTokens(23))) return false;
-  in.SetFloat(m.mConvergence, *t, 0, kMilliradian);
+  in.SetFloat(m.mConvergenceRad, *t, 0, kMilliradian);
   if (!(t = in.RequiredTokens(24))) return false;
   in.SetFloat(m.mAperture, *t, 0);
   if (!(t = in.RequiredTokens(25))) return false;

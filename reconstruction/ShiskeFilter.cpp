@@ -602,9 +602,9 @@ void ApplyShiskeFilters(TIERecord& record) {
   const TMicroscope& scope = record.microscope;
   TShiskeImaging imaging;
   imaging.wavelength = lambda;
-  imaging.aberrations = Spherical(scope.mCs, scope.mCs5);
+  imaging.aberrations = Spherical(scope.mCsA, scope.mCs5A);
   imaging.focusSpread = scope.mFocusSpread;
-  imaging.convergenceRad = scope.mConvergence;
+  imaging.convergenceRad = scope.mConvergenceRad;
   imaging.innerAperture = scope.mInnerAperture;
   imaging.aperture = scope.mAperture;
   imaging.sampling = d;

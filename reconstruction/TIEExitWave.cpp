@@ -508,7 +508,7 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
     return;
   }
   const TMicroscope& m = record.microscope;
-  TTIEImaging imaging{lambda, Spherical(m.mCs), m.mFocusSpread, m.mConvergence, m.mInnerAperture, m.mAperture, record.sampling,
+  TTIEImaging imaging{lambda, Spherical(m.mCsA), m.mFocusSpread, m.mConvergenceRad, m.mInnerAperture, m.mAperture, record.sampling,
                       record.regularizationConstant};
   // After each sweep, the amplitude and phase of the exit wave so far, side by side.
   std::function<void(int, const std::vector<TArray>&)> afterSweep;

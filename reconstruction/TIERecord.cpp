@@ -15,8 +15,8 @@ TIERecord::TIERecord() {
   // The record's imaging defaults differ from a simulation's microscope.
   microscope.SetVoltage(300.0f);
   microscope.mFocusSpread = 30.0f;
-  microscope.mCs = 0.6e7f;           // 0.6 mm
-  microscope.mConvergence = 0.2e-3f;  // 0.2 mrad
+  microscope.mCsA = 0.6e7f;           // 0.6 mm
+  microscope.mConvergenceRad = 0.2e-3f;  // 0.2 mrad
   microscope.mInnerAperture = 0;
   microscope.mAperture = 1.5f;
   microscope.mPhasePlate.reset();

@@ -141,9 +141,9 @@ struct TMicroscopeField {
 const TMicroscopeField kMicroscopeFields[] = {
     {MemberCode("gfoc"), MemberCode("sfoc"), &TMicroscope::mFocus, 1.0f, false},
     {MemberCode("gDel"), MemberCode("sDel"), &TMicroscope::mFocusSpread, 1.0f, false},
-    {MemberCode("gDiv"), MemberCode("sDiv"), &TMicroscope::mConvergence, 1000.0f, false},
-    {MemberCode("gtCs"), MemberCode("stCs"), &TMicroscope::mCs, 1e-7f, false},
-    {MemberCode("gCs5"), MemberCode("sCs5"), &TMicroscope::mCs5, 1e-7f, false},
+    {MemberCode("gDiv"), MemberCode("sDiv"), &TMicroscope::mConvergenceRad, 1000.0f, false},
+    {MemberCode("gtCs"), MemberCode("stCs"), &TMicroscope::mCsA, 1e-7f, false},
+    {MemberCode("gCs5"), MemberCode("sCs5"), &TMicroscope::mCs5A, 1e-7f, false},
     {MemberCode("gAp1"), MemberCode("sAp1"), &TMicroscope::mAperture, 1.0f, true},
     {MemberCode("gAp2"), MemberCode("sAp2"), &TMicroscope::mInnerAperture, 1.0f, true},
     {MemberCode("gVbX"), MemberCode("sVbX"), &TMicroscope::mVibrationX, 1.0f, false},

@@ -367,10 +367,10 @@ struct TSimMicroscopeField {
   float toScript;
 };
 const TSimMicroscopeField kSimMicroscopeFields[] = {
-    {MemberCode("gtCs"), MemberCode("stCs"), &TMicroscope::mCs, 1e-7f},
-    {MemberCode("gCs5"), MemberCode("sCs5"), &TMicroscope::mCs5, 1e-7f},
+    {MemberCode("gtCs"), MemberCode("stCs"), &TMicroscope::mCsA, 1e-7f},
+    {MemberCode("gCs5"), MemberCode("sCs5"), &TMicroscope::mCs5A, 1e-7f},
     {MemberCode("gDel"), MemberCode("sDel"), &TMicroscope::mFocusSpread, 1.0f},
-    {MemberCode("gDiv"), MemberCode("sDiv"), &TMicroscope::mConvergence, 1000.0f},
+    {MemberCode("gDiv"), MemberCode("sDiv"), &TMicroscope::mConvergenceRad, 1000.0f},
     {MemberCode("gAp1"), MemberCode("sAp1"), &TMicroscope::mInnerAperture, 1.0f},
     {MemberCode("gAp2"), MemberCode("sAp2"), &TMicroscope::mAperture, 1.0f},
     {MemberCode("gVbX"), MemberCode("sVbX"), &TMicroscope::mVibrationX, 1.0f},

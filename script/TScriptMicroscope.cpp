@@ -135,13 +135,13 @@ void TScriptMicroscope::CalculateLensFunction() {
   const std::size_t n = static_cast<std::size_t>(mNx * mNy);
   mChi.assign(n, 0);
   mLens.assign(2 * n, 0);
-  const double lambda = mWavelength, df = mFocus, cs = mCs;
+  const double lambda = mWavelength, df = mFocus, cs = mCsA;
   const double l2 = lambda * lambda;
   const TAberrationTerms terms = TAberrationTerms::Of(Aberrations(), lambda);
   const double tv = mVibrationAngle * kPi / 180.0;
   const double du = 1.0 / (static_cast<double>(mNx) * mDx), dv = 1.0 / (static_cast<double>(mNy) * mDy);
   const float spread2 = mFocusSpread * mFocusSpread;
-  const float alpha2 = mConvergence * mConvergence;
+  const float alpha2 = mConvergenceRad * mConvergenceRad;
   const float ln2 = static_cast<float>(std::numbers::ln2);
   const float pi2 = static_cast<float>(kPi * kPi);
   const bool plate = !mPhasePlateImage.empty();
@@ -239,9 +239,9 @@ void TScriptMicroscope::Print() const {
                               static_cast<double>(mWavelength)));
   Report(platform::FormatText("focus\t\t\t\t\t%.2f A\n", static_cast<double>(mFocus)));
   Report(platform::FormatText("Spread of focus\t\t\t%.2f A\n", static_cast<double>(mFocusSpread)));
-  Report(platform::FormatText("Angle of convergence\t\t%.4f mrad\n", 1000.0 * mConvergence));
-  Report(platform::FormatText("Spherical Aberration Cs3\t\t%.4f mm\n", 1e-7 * mCs));
-  Report(platform::FormatText("Spherical Aberration Cs5\t\t%.4f mm\n", 1e-7 * mCs5));
+  Report(platform::FormatText("Angle of convergence\t\t%.4f mrad\n", 1000.0 * mConvergenceRad));
+  Report(platform::FormatText("Spherical Aberration Cs3\t\t%.4f mm\n", 1e-7 * mCsA));
+  Report(platform::FormatText("Spherical Aberration Cs5\t\t%.4f mm\n", 1e-7 * mCs5A));
   Report(platform::FormatText("2-fold Astigmatism\t\t\t%.1f A\n", static_cast<double>(mAstigmatism2)));
   if (mAstigmatism2 != 0)
     Report(platform::FormatText("Angle(Major axis) of 2-fold Astigmatism\t%.2f Deg.\n",

@@ -13,9 +13,9 @@ TMicroscope MicroscopeOfLensValues(const TSimulationMicroscope& m) {
   TMicroscope out;
   out.SetVoltage(m.voltage);
   out.mFocusSpread = m.focusSpread;
-  out.mConvergence = m.convergenceRad;
+  out.mConvergenceRad = m.convergenceRad;
   const TAberrations& a = m.aberrations;
-  out.mCs = float(a.csA), out.mCs5 = float(a.c5A);
+  out.mCsA = float(a.csA), out.mCs5A = float(a.c5A);
   out.mAstigmatism2 = float(a.a1A), out.mAstigmatism2Angle = float(RadiansToDegrees(a.a1AngleRad));
   out.mAstigmatism3 = float(a.a2A), out.mAstigmatism3Angle = float(RadiansToDegrees(a.a2AngleRad));
   out.mComa = float(a.b2A), out.mComaAngle = float(RadiansToDegrees(a.b2AngleRad));

@@ -37,8 +37,8 @@ TMicroscope::TMicroscope(const TMicroscopeListValues& entry)
     : mName(entry.mName),
       mVoltage(entry.mVoltage == 0 ? 400.0f : entry.mVoltage),
       mFocusSpread(entry.mFocusSpread),
-      mCs(entry.mCsMm * 1.0e7f),
-      mConvergence(static_cast<float>(static_cast<double>(entry.mConvergenceMrad) * 0.001)),
+      mCsA(entry.mCsMm * 1.0e7f),
+      mConvergenceRad(static_cast<float>(static_cast<double>(entry.mConvergenceMrad) * 0.001)),
       mAperture(0.7f) {
   if (!UsableMicroscopeVoltage(mVoltage)) {
     RefuseMicroscopeVoltage(mVoltage);
@@ -56,11 +56,11 @@ TMicroscope::TMicroscope(const TQuorvalisDataRec& r)
       mComaAngle(r.mComaAngle),
       mAstigmatism3(r.mAstigmatism3),
       mAstigmatism3Angle(r.mAstigmatism3Angle),
-      mCs(r.mCsMm * 1.0e7f),
+      mCsA(r.mCsMm * 1.0e7f),
       mOtherAberration(r.mOtherAberration),
       mOtherAberrationAngle(r.mOtherAberrationAngle),
-      mCs5(r.mCs5Mm * 1.0e7f),
-      mConvergence(static_cast<float>(static_cast<double>(r.mConvergenceMrad) * 0.001)),
+      mCs5A(r.mCs5Mm * 1.0e7f),
+      mConvergenceRad(static_cast<float>(static_cast<double>(r.mConvergenceMrad) * 0.001)),
       mInnerAperture(r.mInnerAperture),
       mAperture(r.mAperture),
       mVibrationX(r.mVibrationX),
@@ -105,10 +105,10 @@ TMicroscope& TMicroscope::operator=(const TMicroscope& s) {
   mAstigmatism2 = s.mAstigmatism2, mAstigmatism2Angle = s.mAstigmatism2Angle;
   mComa = s.mComa, mComaAngle = s.mComaAngle;
   mAstigmatism3 = s.mAstigmatism3, mAstigmatism3Angle = s.mAstigmatism3Angle;
-  mCs = s.mCs;
+  mCsA = s.mCsA;
   mOtherAberration = s.mOtherAberration, mOtherAberrationAngle = s.mOtherAberrationAngle;
-  mCs5 = s.mCs5;
-  mConvergence = s.mConvergence;
+  mCs5A = s.mCs5A;
+  mConvergenceRad = s.mConvergenceRad;
   mInnerAperture = s.mInnerAperture, mAperture = s.mAperture;
   mVibrationX = s.mVibrationX, mVibrationY = s.mVibrationY, mVibrationAngle = s.mVibrationAngle;
   mApertureCenterH = s.mApertureCenterH, mApertureCenterK = s.mApertureCenterK;
@@ -191,8 +191,8 @@ const TMicroscope* InstallCurrentMicroscope(const TMicroscope* microscope) {
 TAberrations TMicroscope::Aberrations() const {
   TAberrations a;
   a.focusA = mFocus;
-  a.csA = mCs;
-  a.c5A = mCs5;
+  a.csA = mCsA;
+  a.c5A = mCs5A;
   a.a1A = mAstigmatism2;
   a.a1AngleRad = DegreesToRadians(mAstigmatism2Angle);
   a.a2A = mAstigmatism3;

@@ -78,11 +78,11 @@ public:
   float mAstigmatism2 = 0, mAstigmatism2Angle = 0;
   float mComa = 0, mComaAngle = 0;
   float mAstigmatism3 = 0, mAstigmatism3Angle = 0;
-  float mCs = 6.0e6f;  // [Å]
+  float mCsA = 6.0e6f;  // [Å]
   // Kept in the structure file and copied; no phase term uses it.
   float mOtherAberration = 0, mOtherAberrationAngle = 0;
-  float mCs5 = 0;              // [Å]
-  float mConvergence = 1.5e-4f;  // semi-angle [rad]
+  float mCs5A = 0;                  // [Å]
+  float mConvergenceRad = 1.5e-4f;  // semi-angle [rad]
   float mInnerAperture = 0;    // [1/Å]
   float mAperture = 1.5f;      // [1/Å]
   float mVibrationX = 0, mVibrationY = 0;  // standard deviations [Å]

@@ -216,7 +216,7 @@ bool TSpecimen::ExportMonoLayer(const std::filesystem::path& file, const TMicros
   }
   char line[512];
   std::snprintf(line, sizeof line, "%s %f %f %f %f %f %f %f %f %f %f %f %f %f %d", m.mName.empty() ? "Unknown" : m.mName.c_str(),
-                double(m.mCs) * 1e-7, double(m.mFocusSpread), double(m.mConvergence) * 1e3, double(m.mAstigmatism2),
+                double(m.mCsA) * 1e-7, double(m.mFocusSpread), double(m.mConvergenceRad) * 1e3, double(m.mAstigmatism2),
                 double(m.mAstigmatism2Angle), double(m.mAstigmatism3), double(m.mAstigmatism3Angle), double(m.mComa),
                 double(m.mComaAngle), double(m.mOtherAberration), double(m.mOtherAberrationAngle),
                 double(m.mPhaseShift), double(m.mPhasePlateInnerRadius), int(linearImaging));

@@ -36,7 +36,7 @@ constexpr platform::RGBColor kRed{65535, 0, 0};
 CDefocusWindow::CDefocusWindow(const std::string& name, const CTFRecord& r, const std::vector<float>& profile,
                                long count, float qStep, bool positiveIndex)
     : TWindow("Processing1", "FoundFocus1"),
-      mFocusStep(r.focusStep), mCsStep(r.csStep), mDivergenceStep(r.divergenceStep),
+      mFocusStep(r.focusStep), mCsStepMm(r.csStepMm), mDivergenceStepMrad(r.divergenceStepMrad),
       mFocusSpreadStep(r.focusSpreadStep), mVoltageStep(r.voltageStep), mFocus(r.focus), mCsMm(r.csMm),
       mDivergenceMrad(r.divergenceMrad), mFocusSpread(r.focusSpread), mVoltage(r.voltage) {
   if (PlatformWindow()) {
@@ -72,11 +72,11 @@ CTFRecord CDefocusWindow::Values() const {
   r.focus = mFocus;
   r.focusStep = mFocusStep;
   r.csMm = mCsMm;
-  r.csStep = mCsStep;
+  r.csStepMm = mCsStepMm;
   r.voltage = mVoltage;
   r.voltageStep = mVoltageStep;
   r.divergenceMrad = mDivergenceMrad;
-  r.divergenceStep = mDivergenceStep;
+  r.divergenceStepMrad = mDivergenceStepMrad;
   r.focusSpread = mFocusSpread;
   r.focusSpreadStep = mFocusSpreadStep;
   return r;
@@ -89,8 +89,8 @@ void CDefocusWindow::ShowValues() {
   SetDialogItemText(6, platform::FormatText("%.1f", mFocusSpread));
   SetDialogItemText(7, platform::FormatText("%.0f", mVoltage));
   SetDialogItemText(8, platform::FormatText("%.0f", mFocusStep));
-  SetDialogItemText(9, platform::FormatText("%.2f", mCsStep));
-  SetDialogItemText(10, platform::FormatText("%.2f", mDivergenceStep));
+  SetDialogItemText(9, platform::FormatText("%.2f", mCsStepMm));
+  SetDialogItemText(10, platform::FormatText("%.2f", mDivergenceStepMrad));
   SetDialogItemText(11, platform::FormatText("%.1f", mFocusSpreadStep));
   SetDialogItemText(12, platform::FormatText("%.0f", mVoltageStep));
 }
@@ -340,8 +340,8 @@ void CDefocusWindow::StepButton(int button) {
   auto step = [this](int id) { return static_cast<float>(FieldNumber(*this, id)); };
   switch (button) {
     case 13: case 14: mFocusStep = step(8); break;
-    case 15: case 16: mCsStep = step(9); break;
-    case 17: case 18: mDivergenceStep = step(10); break;
+    case 15: case 16: mCsStepMm = step(9); break;
+    case 17: case 18: mDivergenceStepMrad = step(10); break;
     case 19: case 20: mFocusSpreadStep = step(11); break;
     default: mVoltageStep = step(12); break;
   }
@@ -353,10 +353,10 @@ void CDefocusWindow::RepeatStep(int button) {
   switch (button) {
     case 13: mFocus -= mFocusStep; break;
     case 14: mFocus += mFocusStep; break;
-    case 15: mCsMm += mCsStep; break;
-    case 16: mCsMm = down(mCsMm, mCsStep); break;
-    case 17: mDivergenceMrad += mDivergenceStep; break;
-    case 18: mDivergenceMrad = down(mDivergenceMrad, mDivergenceStep); break;
+    case 15: mCsMm += mCsStepMm; break;
+    case 16: mCsMm = down(mCsMm, mCsStepMm); break;
+    case 17: mDivergenceMrad += mDivergenceStepMrad; break;
+    case 18: mDivergenceMrad = down(mDivergenceMrad, mDivergenceStepMrad); break;
     case 19: mFocusSpread += mFocusSpreadStep; break;
     case 20: mFocusSpread = down(mFocusSpread, mFocusSpreadStep); break;
     case 21: mVoltage += mVoltageStep; break;

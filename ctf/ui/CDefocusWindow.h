@@ -71,7 +71,7 @@ private:
   void DrawPicture(platform::TPort& port);
   int PictureRadius(const CFocusRing& ring) const;
 
-  float mFocusStep, mCsStep, mDivergenceStep, mFocusSpreadStep, mVoltageStep;
+  float mFocusStep, mCsStepMm, mDivergenceStepMrad, mFocusSpreadStep, mVoltageStep;
   float mFocus, mCsMm, mDivergenceMrad, mFocusSpread, mVoltage;
   platform::Rect mPictureFrame{}, mPlotFrame{};
   std::vector<float> mCTF;

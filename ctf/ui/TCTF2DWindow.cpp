@@ -78,8 +78,8 @@ bool TCTF2DWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
 void TCTF2DWindow::FillFields() {
   const TMicroscope& m = mMicroscope;
   SetFieldNumber(*this, 4, "%0.f", m.mFocus);
-  SetFieldNumber(*this, 7, "%0.3f", m.mCs * 1e-7);
-  SetFieldNumber(*this, 10, "%0.3f", m.mConvergence * 1000.0);
+  SetFieldNumber(*this, 7, "%0.3f", m.mCsA * 1e-7);
+  SetFieldNumber(*this, 10, "%0.3f", m.mConvergenceRad * 1000.0);
   SetFieldNumber(*this, 13, "%0.1f", m.mFocusSpread);
   SetFieldNumber(*this, 16, "%0.f", m.mAstigmatism2);
   SetFieldNumber(*this, 17, "%0.f", m.mAstigmatism2Angle);
@@ -92,7 +92,7 @@ void TCTF2DWindow::FillFields() {
   SetFieldNumber(*this, 57, "%0.1f", mOptions.crossAngle);
   SetFieldNumber(*this, 61, "%.0f", m.mVoltage);
   SetFieldNumber(*this, 63, "%0.2f", m.mPhaseShift);
-  SetFieldNumber(*this, 66, "%0.3f", m.mCs5 * 1e-7);
+  SetFieldNumber(*this, 66, "%0.3f", m.mCs5A * 1e-7);
 }
 
 void TCTF2DWindow::Compute2DCTF() {
@@ -191,8 +191,8 @@ void TCTF2DWindow::DoKeyDown(const platform::TKeyEvent& key) {
   auto atLeastZero = [](float v) { return v < 0 ? 0.0f : v; };
   switch (gCTFSelectedControl) {
     case 2: m.mFocus -= 10 * sign; SetFieldNumber(*this, 4, "%0.f", m.mFocus); break;
-    case 5: m.mCs += 100000 * sign; SetFieldNumber(*this, 7, "%0.3f", m.mCs * 1e-7); break;
-    case 8: m.mConvergence = atLeastZero(m.mConvergence + 1e-5f * sign); SetFieldNumber(*this, 10, "%0.3f", m.mConvergence * 1000.0); break;
+    case 5: m.mCsA += 100000 * sign; SetFieldNumber(*this, 7, "%0.3f", m.mCsA * 1e-7); break;
+    case 8: m.mConvergenceRad = atLeastZero(m.mConvergenceRad + 1e-5f * sign); SetFieldNumber(*this, 10, "%0.3f", m.mConvergenceRad * 1000.0); break;
     case 11: m.mFocusSpread = atLeastZero(m.mFocusSpread + 2 * sign); SetFieldNumber(*this, 13, "%0.1f", m.mFocusSpread); break;
     case 14: m.mAstigmatism2 = atLeastZero(m.mAstigmatism2 + 20 * sign); SetFieldNumber(*this, 16, "%0.f", m.mAstigmatism2); break;
     case 32: m.mAstigmatism2Angle += sign; SetFieldNumber(*this, 17, "%0.f", m.mAstigmatism2Angle); break;
@@ -216,7 +216,7 @@ void TCTF2DWindow::DoKeyDown(const platform::TKeyEvent& key) {
       break;
     }
     case 62: m.mPhaseShift += 0.01f * sign; SetFieldNumber(*this, 63, "%0.2f", m.mPhaseShift); break;
-    case 64: m.mCs5 += 1e8f * sign; SetFieldNumber(*this, 66, "%0.3f", m.mCs5 * 1e-7); break;
+    case 64: m.mCs5A += 1e8f * sign; SetFieldNumber(*this, 66, "%0.3f", m.mCs5A * 1e-7); break;
     default: return;
   }
   UpdateCTF();
@@ -227,8 +227,8 @@ void TCTF2DWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&)
   const float v = FieldNumber(*this, controlId);
   switch (controlId) {
     case 4: m.mFocus = v; break;
-    case 7: m.mCs = v * 1e7f; break;
-    case 10: m.mConvergence = v * 0.001f; break;
+    case 7: m.mCsA = v * 1e7f; break;
+    case 10: m.mConvergenceRad = v * 0.001f; break;
     case 13: m.mFocusSpread = v; break;
     case 16: m.mAstigmatism2 = v; break;
     case 17: m.mAstigmatism2Angle = v; break;
@@ -252,7 +252,7 @@ void TCTF2DWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&)
       UpdateVoltage();
       break;
     case 63: m.mPhaseShift = v; break;
-    case 66: m.mCs5 = v * 1e7f; break;
+    case 66: m.mCs5A = v * 1e7f; break;
     default: return;
   }
   UpdateCTF();

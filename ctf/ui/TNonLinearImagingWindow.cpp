@@ -75,8 +75,8 @@ TNonLinearImagingWindow::~TNonLinearImagingWindow() = default;
 void TNonLinearImagingWindow::FillFields() {
   const TMicroscope& m = mMicroscope;
   SetFieldNumber(*this, 4, "%0.f", m.mFocus);
-  SetFieldNumber(*this, 7, "%0.3f", m.mCs * 1e-7);
-  SetFieldNumber(*this, 10, "%0.3f", m.mConvergence * 1000.0);
+  SetFieldNumber(*this, 7, "%0.3f", m.mCsA * 1e-7);
+  SetFieldNumber(*this, 10, "%0.3f", m.mConvergenceRad * 1000.0);
   SetFieldNumber(*this, 13, "%0.1f", m.mFocusSpread);
   SetFieldNumber(*this, 16, "%0.f", m.mAstigmatism2);
   SetFieldNumber(*this, 17, "%0.f", m.mAstigmatism2Angle);
@@ -218,8 +218,8 @@ void TNonLinearImagingWindow::DoKeyDown(const platform::TKeyEvent& key) {
   };
   switch (gNLSelectedControl) {
     case 2: m.mFocus -= 10 * sign; SetFieldNumber(*this, 4, "%0.f", m.mFocus); break;
-    case 5: step(m.mCs, 100000); SetFieldNumber(*this, 7, "%0.3f", m.mCs * 1e-7); break;
-    case 8: step(m.mConvergence, 1e-5f); SetFieldNumber(*this, 10, "%0.3f", m.mConvergence * 1000.0); break;
+    case 5: step(m.mCsA, 100000); SetFieldNumber(*this, 7, "%0.3f", m.mCsA * 1e-7); break;
+    case 8: step(m.mConvergenceRad, 1e-5f); SetFieldNumber(*this, 10, "%0.3f", m.mConvergenceRad * 1000.0); break;
     case 11: step(m.mFocusSpread, 2); SetFieldNumber(*this, 13, "%0.1f", m.mFocusSpread); break;
     case 14: step(m.mAstigmatism2, 20); SetFieldNumber(*this, 16, "%0.f", m.mAstigmatism2); break;
     case 32: m.mAstigmatism2Angle += sign; SetFieldNumber(*this, 17, "%0.f", m.mAstigmatism2Angle); break;
@@ -241,8 +241,8 @@ void TNonLinearImagingWindow::DoKeyDownInControl(int controlId, const platform::
   const float v = static_cast<float>(FieldNumber(*this, controlId));
   switch (controlId) {
     case 4: m.mFocus = v; break;
-    case 7: m.mCs = v * 1e7f; break;
-    case 10: m.mConvergence = v * 0.001f; break;
+    case 7: m.mCsA = v * 1e7f; break;
+    case 10: m.mConvergenceRad = v * 0.001f; break;
     case 13: m.mFocusSpread = v; break;
     case 16: m.mAstigmatism2 = v; break;
     case 17: m.mAstigmatism2Angle = v; break;

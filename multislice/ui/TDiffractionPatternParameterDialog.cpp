@@ -8,7 +8,7 @@
 TDiffractionPatternParameterDialog::TDiffractionPatternParameterDialog(TDiffractionPatternRecord& record)
     : TNibDialog("Parameters", "DiffractionPattern"), mRecord(record) {
   SetFieldNumber(*this, 1, "%.0f", record.thickness);
-  SetFieldNumber(*this, 2, "%.2f", record.convergenceAngle);
+  SetFieldNumber(*this, 2, "%.2f", record.convergenceMrad);
   SetFieldNumber(*this, 3, "%.2f", record.gMax);
   SetFieldInteger(*this, 4, record.width);
   SelectDialogItemText(1);
@@ -16,7 +16,7 @@ TDiffractionPatternParameterDialog::TDiffractionPatternParameterDialog(TDiffract
 
 void TDiffractionPatternParameterDialog::CollectDialogInput() {
   mRecord.thickness = float(FieldNumber(*this, 1));
-  mRecord.convergenceAngle = float(FieldNumber(*this, 2));
+  mRecord.convergenceMrad = float(FieldNumber(*this, 2));
   mRecord.gMax = float(FieldNumber(*this, 3));
   // The engine refuses sizes outside 2 … 16384 with its message.
   mRecord.width = mRecord.height = std::clamp(FieldInteger(*this, 4), 0L, 1L << 20);

@@ -36,9 +36,9 @@ TImagingParameters ImagingOf(const TIERecord& record) {
   p.sampling = record.sampling;
   p.voltage = m.mVoltage;
   p.focusSpread = m.mFocusSpread;
-  p.csMm = m.mCs * 1e-7f;
-  p.c5Mm = m.mCs5 * 1e-7f;
-  p.divergenceMrad = m.mConvergence * 1000.0f;
+  p.csMm = m.mCsA * 1e-7f;
+  p.c5Mm = m.mCs5A * 1e-7f;
+  p.divergenceMrad = m.mConvergenceRad * 1000.0f;
   p.innerAperture = m.mInnerAperture;
   p.outerAperture = m.mAperture;
   return p;

@@ -13,10 +13,10 @@ TRunFocalSeriesDialog::TRunFocalSeriesDialog(TIERecord* record)
   const TIERecord& r = *record;
   const TMicroscope& m = r.microscope;
   SetFieldNumber(3, "%.0f", m.mVoltage);
-  SetFieldNumber(4, "%.2f", m.mCs * 1.0e-7);
+  SetFieldNumber(4, "%.2f", m.mCsA * 1.0e-7);
   SetFieldNumber(5, "%.1f", m.mFocus);
   SetFieldNumber(6, "%.0f", m.mFocusSpread);
-  SetFieldNumber(7, "%.2f", m.mConvergence * 1000.0);
+  SetFieldNumber(7, "%.2f", m.mConvergenceRad * 1000.0);
   SetControlValue(9, r.applyPreHighFrequencyCutOff);
   SetFieldNumber(10, "%.2f", r.preHighFrequencyCutOff);
   SetFieldNumber(14, "%.0f", r.numberOfIterations);
@@ -31,7 +31,7 @@ TRunFocalSeriesDialog::TRunFocalSeriesDialog(TIERecord* record)
   SetFieldNumber(28, "%.2f", m.mAperture);
   SetControlValue(30, r.showIterationImages);
   SetControlValue(31, r.alignmentMethod != AlignmentMethod::kCrossCorrelation ? 2 : 1);
-  SetFieldNumber(42, "%.2f", m.mCs5 * 1.0e-7);
+  SetFieldNumber(42, "%.2f", m.mCs5A * 1.0e-7);
   SetFieldNumber(43, "%.2f", m.mPhaseShift);
   SetFieldNumber(44, "%.3f", m.mPhasePlateInnerRadius);
   SetFieldNumber(47, "%.3f", m.mPhasePlateOuterRadius);
@@ -98,10 +98,10 @@ void TRunFocalSeriesDialog::CollectDialogInput() {
   TIERecord& r = *mRecord;
   TMicroscope& m = r.microscope;
   if (const float kv = FieldNumber(3); kv > 0) m.SetVoltage(kv);
-  m.mCs = FieldNumber(4) * 1.0e7f;
+  m.mCsA = FieldNumber(4) * 1.0e7f;
   m.mFocus = FieldNumber(5);
   m.mFocusSpread = FieldNumber(6);
-  m.mConvergence = FieldNumber(7) * 0.001f;
+  m.mConvergenceRad = FieldNumber(7) * 0.001f;
   r.applyPreHighFrequencyCutOff = GetControlValue(9) != 0;
   r.preHighFrequencyCutOff = FieldNumber(10);
   r.baseName = GetDialogItemText(13).value_or("");
@@ -117,7 +117,7 @@ void TRunFocalSeriesDialog::CollectDialogInput() {
   m.mAperture = FieldNumber(28);
   r.showIterationImages = GetControlValue(30) != 0;
   r.alignmentMethod = GetControlValue(31) == 1 ? AlignmentMethod::kCrossCorrelation : AlignmentMethod::kPhaseCorrelation;
-  m.mCs5 = FieldNumber(42) * 1.0e7f;
+  m.mCs5A = FieldNumber(42) * 1.0e7f;
   m.mPhaseShift = FieldNumber(43);
   m.mPhasePlateInnerRadius = FieldNumber(44);
   // The outer radius shown is read back too, so what the user typed there is kept.

@@ -133,10 +133,10 @@ void TRunGerchbergSaxtonSeriesDialog::ShowRecord() {
   const TIERecord& r = *mRecord;
   const TMicroscope& m = r.microscope;
   SetFieldNumber(3, "%.0f", m.mVoltage);
-  SetFieldNumber(4, "%.4f", m.mCs * 1.0e-7);
-  SetFieldNumber(42, "%.2f", m.mCs5 * 1.0e-7);
+  SetFieldNumber(4, "%.4f", m.mCsA * 1.0e-7);
+  SetFieldNumber(42, "%.2f", m.mCs5A * 1.0e-7);
   SetFieldNumber(6, "%.0f", m.mFocusSpread);
-  SetFieldNumber(7, "%.2f", m.mConvergence * 1000.0);
+  SetFieldNumber(7, "%.2f", m.mConvergenceRad * 1000.0);
   SetFieldNumber(10, "%.2f", r.preHighFrequencyCutOff);
   SetFieldNumber(46, "%.2f", r.postLowFrequencyCutOff);
   SetFieldNumber(49, "%.2f", r.preLowFrequencyCutOff);
@@ -436,15 +436,15 @@ void TRunGerchbergSaxtonSeriesDialog::CollectDialogInput() {
   r.numberIncrement = 1;
   r.regularizationConstant = 0.01f;
   if (const float kv = FieldNumber(3); kv > 0) m.SetVoltage(kv);
-  m.mCs = FieldNumber(4) * 1.0e7f;
-  m.mCs5 = FieldNumber(42) * 1.0e7f;
+  m.mCsA = FieldNumber(4) * 1.0e7f;
+  m.mCs5A = FieldNumber(42) * 1.0e7f;
   if (r.imageStack) {
     r.firstNumber = int16_t(FieldInteger(701) - 1);
     r.lastNumber = int16_t(FieldInteger(703) - 1);
   }
   m.mFocus = FieldNumber(5);
   m.mFocusSpread = FieldNumber(6);
-  m.mConvergence = FieldNumber(7) * 0.001f;
+  m.mConvergenceRad = FieldNumber(7) * 0.001f;
   r.preHighFrequencyCutOff = FieldNumber(10);
   r.postLowFrequencyCutOff = FieldNumber(46);
   r.preLowFrequencyCutOff = FieldNumber(49);

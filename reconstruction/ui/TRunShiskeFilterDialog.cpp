@@ -35,11 +35,11 @@ void TRunShiskeFilterDialog::ShowRecord() {
   const TIERecord& r = *mRecord;
   const TMicroscope& m = r.microscope;
   SetFieldNumber(3, "%.0f", m.mVoltage);
-  SetFieldNumber(4, "%.4f", m.mCs / kMillimetre);
-  SetFieldNumber(42, "%.2f", m.mCs5 / kMillimetre);
+  SetFieldNumber(4, "%.4f", m.mCsA / kMillimetre);
+  SetFieldNumber(42, "%.2f", m.mCs5A / kMillimetre);
   SetFieldNumber(5, "%.0f", m.mFocus);
   SetFieldNumber(6, "%.0f", m.mFocusSpread);
-  SetFieldNumber(7, "%.2f", m.mConvergence / kMilliradian);
+  SetFieldNumber(7, "%.2f", m.mConvergenceRad / kMilliradian);
   SetFieldNumber(10, "%.2f", r.preHighFrequencyCutOff);
   SetFieldNumber(46, "%.2f", r.postLowFrequencyCutOff);
   SetFieldNumber(49, "%.2f", r.preLowFrequencyCutOff);
@@ -145,8 +145,8 @@ void TRunShiskeFilterDialog::CollectDialogInput() {
   TIERecord& r = *mRecord;
   TMicroscope& m = r.microscope;
   if (const float kilovolts = FieldNumber(3); kilovolts > 0) m.SetVoltage(kilovolts);
-  m.mCs = FieldNumber(4) * kMillimetre;
-  m.mCs5 = FieldNumber(42) * kMillimetre;
+  m.mCsA = FieldNumber(4) * kMillimetre;
+  m.mCs5A = FieldNumber(42) * kMillimetre;
   r.numberIncrement = 1;
   if (r.imageStack) {
     r.firstNumber = static_cast<std::int16_t>(FieldInteger(701) - 1);
@@ -154,7 +154,7 @@ void TRunShiskeFilterDialog::CollectDialogInput() {
   }
   m.mFocus = FieldNumber(5);
   m.mFocusSpread = FieldNumber(6);
-  m.mConvergence = FieldNumber(7) * kMilliradian;
+  m.mConvergenceRad = FieldNumber(7) * kMilliradian;
   r.preHighFrequencyCutOff = FieldNumber(10);
   r.postLowFrequencyCutOff = FieldNumber(46);
   r.preLowFrequencyCutOff = FieldNumber(49);

@@ -81,9 +81,9 @@ std::string RefinedParametersText(const TCrystal& crystal, TSpecimen& specimen, 
                                   TRefinementSimulation& refinement) {
   TMicroscope refined(microscope);
   const TSimulationMicroscope& m = refinement.mMicroscope;
-  refined.mCs = float(m.aberrations.csA);
+  refined.mCsA = float(m.aberrations.csA);
   refined.mFocusSpread = m.focusSpread;
-  refined.mConvergence = m.convergenceRad;
+  refined.mConvergenceRad = m.convergenceRad;
   refined.mAstigmatism2 = float(m.aberrations.a1A);
   refined.mAstigmatism2Angle = float(RadiansToDegrees(m.aberrations.a1AngleRad));
   refined.mAstigmatism3 = float(m.aberrations.a2A);

@@ -254,7 +254,7 @@ TEST(DocumentSimulation, STEMProbeDefaults) {
 
 TEST(DocumentSimulation, MicroscopeValuesAndPhasePlate) {
   TMicroscope m;
-  m.mCs = 1.0e7f, m.mFocus = -500, m.mFocusEnd = 500, m.mFocusStep = 250, m.mAperture = 0.8f, m.mLensIntensity = 5;
+  m.mCsA = 1.0e7f, m.mFocus = -500, m.mFocusEnd = 500, m.mFocusStep = 250, m.mAperture = 0.8f, m.mLensIntensity = 5;
   m.mPhasePlate = std::make_unique<TPhasePlate>(0.5f, 0.01f, 0.02f, 2, 0.005f);
   const TSimulationMicroscope s = SimulationMicroscopeOf(m);
   EXPECT_EQ(s.aberrations.csA, 1.0e7f);

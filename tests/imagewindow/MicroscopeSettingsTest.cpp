@@ -77,8 +77,8 @@ TEST_F(MicroscopeSettings, SamplingInAngstromFromNanometresAndWrittenBackOnOk) {
   EXPECT_FLOAT_EQ(sampling, 0.5f);
   EXPECT_FLOAT_EQ(microscope.mVoltage, 200.0f);
   EXPECT_NEAR(microscope.mWavelength, 0.02508, 1e-5);  // relativistic wavelength at 200 kV
-  EXPECT_FLOAT_EQ(microscope.mCs, 1.2e7f);             // 1.2 mm in Å
-  EXPECT_FLOAT_EQ(microscope.mConvergence, 5e-4f);     // 0.5 mrad
+  EXPECT_FLOAT_EQ(microscope.mCsA, 1.2e7f);             // 1.2 mm in Å
+  EXPECT_FLOAT_EQ(microscope.mConvergenceRad, 5e-4f);     // 0.5 mrad
 }
 
 TEST_F(MicroscopeSettings, UncalibratedImageShowsTheRecordsSampling) {
@@ -89,7 +89,7 @@ TEST_F(MicroscopeSettings, UncalibratedImageShowsTheRecordsSampling) {
   EXPECT_EQ(Run(image, microscope, sampling), 0);
   EXPECT_EQ(mShown, "0.200000");
   EXPECT_EQ(image.mCalibrationUnit, CalibrationUnit::kPixels);
-  EXPECT_FLOAT_EQ(microscope.mCs, 6.0e6f);
+  EXPECT_FLOAT_EQ(microscope.mCsA, 6.0e6f);
 }
 
 TEST_F(MicroscopeSettings, PhasePlateReachesTheMicroscopeOnlyOnOk) {

@@ -26,7 +26,7 @@ TEST(IntegratedDiffraction, WithoutConvergenceTheSpotsHoldTheExitWavesTransform)
   TDiffractionPatternRecord record;
   record.thickness = 15.36f;  // four slices
   record.gMax = 2;
-  record.convergenceAngle = 0;
+  record.convergenceMrad = 0;
   record.width = record.height = 128;
   TIntegratedDiffractionPattern result;
   ASSERT_TRUE(sim->CalculateIntegratedDiffractionPattern(record, result));
@@ -71,7 +71,7 @@ TEST(IntegratedDiffraction, ADiscOfTiltsAndTheRefusals) {
   record.gMax = 2;
   record.width = record.height = 64;
   // r = 32 α/(g λ) = 2 pixels: 13 passes.
-  record.convergenceAngle = float(2 * 2 * sim->mMicroscope.wavelength / 32 * 1000);
+  record.convergenceMrad = float(2 * 2 * sim->mMicroscope.wavelength / 32 * 1000);
   TIntegratedDiffractionPattern result;
   ASSERT_TRUE(sim->CalculateIntegratedDiffractionPattern(record, result));
   EXPECT_EQ(result.tilts, 13);

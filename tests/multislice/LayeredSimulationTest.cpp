@@ -175,7 +175,7 @@ TEST(LayeredSimulation, IntegratedPatternAndLiveUpdatesPassTheWholeStack) {
   record.thickness = float(3.84 * 5);
   record.gMax = 2;
   record.width = record.height = 64;
-  record.convergenceAngle = float(2 * 2 * plain->mMicroscope.wavelength / 32 * 1000);  // 13 tilts
+  record.convergenceMrad = float(2 * 2 * plain->mMicroscope.wavelength / 32 * 1000);  // 13 tilts
   TIntegratedDiffractionPattern expected;
   ASSERT_TRUE(plain->CalculateIntegratedDiffractionPattern(record, expected));
 

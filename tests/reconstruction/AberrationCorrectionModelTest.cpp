@@ -161,8 +161,8 @@ TEST(AberrationCorrectionModel, FileBytesRoundTripAndFaults) {
   EXPECT_FLOAT_EQ(d.Sampling(), 0.5f);
   EXPECT_FLOAT_EQ(d.Value(AberrationTerm::kComa), 149.6f);
   EXPECT_FLOAT_EQ(d.Value(AberrationTerm::kCs), -1500);
-  EXPECT_NEAR(d.Microscope().mCs, 6.0e6f, 1);
-  EXPECT_NEAR(d.Microscope().mConvergence, 1.5e-4f, 1e-9);
+  EXPECT_NEAR(d.Microscope().mCsA, 6.0e6f, 1);
+  EXPECT_NEAR(d.Microscope().mConvergenceRad, 1.5e-4f, 1e-9);
   for (long i = 0; i < kN * kN; ++i) ASSERT_NEAR(d.Phase().mData[i], c.Phase().mData[i], 1e-4);
 
   // An old file of eleven lines keeps C3; a short file and a missing colon are refused.

@@ -92,10 +92,10 @@ protected:
     r.numberIncrement = 1;
     EXPECT_EQ(CheckNumberedSeries(r, kImages), 0);
     r.microscope.SetVoltage(300);
-    r.microscope.mCs = 0.6e7f;
-    r.microscope.mCs5 = 0;
+    r.microscope.mCsA = 0.6e7f;
+    r.microscope.mCs5A = 0;
     r.microscope.mFocusSpread = 0;
-    r.microscope.mConvergence = 0;
+    r.microscope.mConvergenceRad = 0;
     r.microscope.mInnerAperture = 0;
     r.microscope.mAperture = 1.5f;
     r.microscope.mFocus = kStartFocus;

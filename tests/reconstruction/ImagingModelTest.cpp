@@ -37,9 +37,9 @@ std::vector<T> ReadRaw(const std::string& name, std::size_t count) {
 TMicroscope BaseMicroscope() {
   TMicroscope m;
   m.mFocus = -400;
-  m.mCs = 6.0e6f;
+  m.mCsA = 6.0e6f;
   m.mFocusSpread = 0;
-  m.mConvergence = 0;
+  m.mConvergenceRad = 0;
   m.mAperture = 1.5f;
   return m;
 }
@@ -57,13 +57,13 @@ TEST(ImagingModel, TransferFunctionMatchesNumpy) {
     void (*set)(TMicroscope&);
   };
   const Case cases[] = {
-      {"c5", [](TMicroscope& m) { m.mCs5 = 2.0e7f; }},
+      {"c5", [](TMicroscope& m) { m.mCs5A = 2.0e7f; }},
       {"a1", [](TMicroscope& m) { m.mAstigmatism2 = 60, m.mAstigmatism2Angle = 30; }},
       {"a2", [](TMicroscope& m) { m.mAstigmatism3 = 800, m.mAstigmatism3Angle = 20; }},
       {"b2", [](TMicroscope& m) { m.mComa = 1500, m.mComaAngle = 45; }},
       {"envelopes",
        [](TMicroscope& m) {
-         m.mFocusSpread = 40, m.mConvergence = 6.0e-4f, m.mInnerAperture = 0.3f;
+         m.mFocusSpread = 40, m.mConvergenceRad = 6.0e-4f, m.mInnerAperture = 0.3f;
          m.mApertureCenterH = 1, m.mApertureCenterK = -1, m.mOpticAxisH = 2, m.mOpticAxisK = 1;
        }},
   };
@@ -85,7 +85,7 @@ TEST(ImagingModel, TransferFunctionCentreAxesAndCalibration) {
   // 256 columns, 128 rows, only two-fold astigmatism at 0°: zero phase at the centre (128, 64),
   // χ = +(π/2)λA1g² along +x and −(π/2)λA1g² along +y (upwards, so rows above the centre).
   TMicroscope m = BaseMicroscope();
-  m.mFocus = 0, m.mCs = 0, m.mAperture = 100, m.mAstigmatism2 = 100;
+  m.mFocus = 0, m.mCsA = 0, m.mAperture = 100, m.mAstigmatism2 = 100;
   TImage image(256, 128);
   const float s = 0.5f;
   CalculateCTF(image, m, s);
@@ -122,9 +122,9 @@ TEST(ImagingModel, NonLinearImageMatchesBruteForcePairSum) {
   const auto wave = ReadRaw<std::complex<float>>("nonlinear_wave.c64", 256);
   const auto golden = ReadRaw<float>("nonlinear_image.f32", 256);
   TMicroscope m = BaseMicroscope();
-  m.mFocus = -150, m.mCs = 1.0e7f, m.mFocusSpread = 40, m.mConvergence = 1.0e-3f, m.mAperture = 0.9f;
+  m.mFocus = -150, m.mCsA = 1.0e7f, m.mFocusSpread = 40, m.mConvergenceRad = 1.0e-3f, m.mAperture = 0.9f;
   m.mOpticAxisH = 0.5f, m.mOpticAxisK = -0.5f, m.mVibrationX = 0.4f, m.mVibrationY = 0.1f, m.mVibrationAngle = 30;
-  m.mCs5 = 5.0e7f;
+  m.mCs5A = 5.0e7f;
   TArray w(16, 16, kComplexArray, reinterpret_cast<const float*>(wave.data()));
   TArray result(1, 1);
   CalculateImageFromWaveFunction(w, m, 0.5f, result, false);
@@ -153,7 +153,7 @@ TEST(ImagingModel, NonLinearEqualsLinearWithoutSpreads) {
 TEST(ImagingModel, IdealLensGivesSquaredModulus) {
   const auto wave = ReadRaw<std::complex<float>>("nonlinear_wave.c64", 256);
   TMicroscope m = BaseMicroscope();
-  m.mFocus = 0, m.mCs = 0, m.mAperture = 100;
+  m.mFocus = 0, m.mCsA = 0, m.mAperture = 100;
   TArray w(16, 16, kComplexArray, reinterpret_cast<const float*>(wave.data()));
   TArray image(1, 1);
   CalculateImageFromWaveFunction(w, m, 0.5f, image, true);
@@ -165,7 +165,7 @@ TEST(ImagingModel, VibrationCutsOffAboveExponentNine) {
   // A wave of the zero beam and one beam at x = k: the fringe contrast is 2·Ev of that beam,
   // exp(−π²σ²q²) below the cut and 0 from an exponent of 9 on.
   TMicroscope m = BaseMicroscope();
-  m.mFocus = 0, m.mCs = 0, m.mAperture = 100;
+  m.mFocus = 0, m.mCsA = 0, m.mAperture = 100;
   const long n = 32;
   const float s = 1.0f;
   m.mVibrationX = m.mVibrationY = float(3.0 / std::numbers::pi / (5.0 / n));  // exponent 9 at k = 5

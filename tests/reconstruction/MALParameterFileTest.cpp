@@ -40,7 +40,7 @@ MALParameterRecord GoldenValues(std::uint8_t pc) {
   v.vibrationAmplitude = 0;
   v.electronEnergy = 300;
   v.sphericalAberration = 1.2f;
-  v.semiConvergence = 0.15f;
+  v.semiConvergenceMrad = 0.15f;
   v.defocusSpread = 3.5f;
   v.apertureRadius = 12.5f;
   v.imageCount = 5;
@@ -126,8 +126,8 @@ TEST_F(MALFileTest, FocusValuesStartAtTheFirstImageUsed) {
   EXPECT_FLOAT_EQ(record.perImage[1].foundFocus, -308.0f);
   EXPECT_FLOAT_EQ(record.perImage[2].foundFocus, -334.0f);
   EXPECT_FLOAT_EQ(record.sampling, 0.2f);
-  EXPECT_FLOAT_EQ(record.microscope.mCs, 1.2e7f);
-  EXPECT_NEAR(record.microscope.mConvergence, 0.15e-3f, 1e-9);
+  EXPECT_FLOAT_EQ(record.microscope.mCsA, 1.2e7f);
+  EXPECT_NEAR(record.microscope.mConvergenceRad, 0.15e-3f, 1e-9);
   EXPECT_FLOAT_EQ(record.microscope.mFocusSpread, 35.0f);
   EXPECT_FLOAT_EQ(record.microscope.mAperture, 1.25f);
   EXPECT_EQ(record.baseName, "focus_");

@@ -37,8 +37,8 @@ TIERecord NumberedSeries() {
   r.allocateArrays(3);
   r.numberOfImagesToUse = 3;
   r.perImage[1].focusLocked = true;
-  r.microscope.mCs = 1.2e7f;
-  r.microscope.mConvergence = 0.3e-3f;
+  r.microscope.mCsA = 1.2e7f;
+  r.microscope.mConvergenceRad = 0.3e-3f;
   return r;
 }
 
@@ -126,8 +126,8 @@ TEST(ReconstructionParameterFile, RoundTrips) {
     EXPECT_EQ(back.extension, ".tif");
     EXPECT_EQ(back.useNonLinearImaging, source->useNonLinearImaging);
     EXPECT_EQ(back.reconstructionRect, source->reconstructionRect);
-    EXPECT_FLOAT_EQ(back.microscope.mCs, 1.2e7f);
-    EXPECT_NEAR(back.microscope.mConvergence, 0.3e-3f, 1e-9);
+    EXPECT_FLOAT_EQ(back.microscope.mCsA, 1.2e7f);
+    EXPECT_NEAR(back.microscope.mConvergenceRad, 0.3e-3f, 1e-9);
     for (std::size_t k = 0; k < source->perImage.size(); ++k) {
       EXPECT_FLOAT_EQ(back.perImage[k].startingFocus, source->perImage[k].startingFocus);
       EXPECT_EQ(back.perImage[k].focusLocked, source->perImage[k].focusLocked);
@@ -336,7 +336,7 @@ TEST(ReconstructionParameterFile, OlderLayout) {
     EXPECT_EQ(r.firstNumber, 3);
     EXPECT_EQ(r.lastNumber, 42);
     EXPECT_FLOAT_EQ(r.sampling, 0.25f);
-    EXPECT_FLOAT_EQ(r.microscope.mCs, 1.2e7f);
+    EXPECT_FLOAT_EQ(r.microscope.mCsA, 1.2e7f);
     EXPECT_FLOAT_EQ(r.reconstructionRect.left, 0.1f);
     EXPECT_FLOAT_EQ(r.normalizationRect.right, 0.25f);
     EXPECT_EQ(r.spareCount, 7);  // nothing read after line 32

@@ -98,9 +98,9 @@ protected:
     r.numberOfImages = kSeriesImages;
     r.sampling = 0.2f;
     r.microscope.SetVoltage(300);
-    r.microscope.mCs = 0;
+    r.microscope.mCsA = 0;
     r.microscope.mFocusSpread = 0;
-    r.microscope.mConvergence = 0;
+    r.microscope.mConvergenceRad = 0;
     r.microscope.mFocus = -100;
     r.microscope.mFocusStep = 100;
     r.microscope.mAperture = 2;

@@ -67,10 +67,10 @@ protected:
     mRecord.sampling = 0.5f;
     TMicroscope& m = mRecord.microscope;
     m.SetVoltage(300);
-    m.mCs = 1.0e7f;
-    m.mCs5 = 0;
+    m.mCsA = 1.0e7f;
+    m.mCs5A = 0;
     m.mFocusSpread = 30;
-    m.mConvergence = 0;
+    m.mConvergenceRad = 0;
     m.mInnerAperture = 0;
     m.mAperture = 1.2f;
     m.mFocus = -300;

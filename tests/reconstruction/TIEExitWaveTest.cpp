@@ -238,9 +238,9 @@ TEST_F(TIEExitWaveTest, RunShowsTheExitWave) {
   record.dataType = ImageDataType::kFloat32;
   record.sampling = 0.5f;
   record.microscope.SetVoltage(300);
-  record.microscope.mCs = 0;
+  record.microscope.mCsA = 0;
   record.microscope.mFocusSpread = 0;
-  record.microscope.mConvergence = 0;
+  record.microscope.mConvergenceRad = 0;
   record.microscope.mAperture = 5;
   record.microscope.mFocus = -100;
   record.microscope.mFocusStep = 100;

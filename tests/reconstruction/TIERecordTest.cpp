@@ -24,8 +24,8 @@ TEST(TIERecord, FreshRecordHoldsItsDefaults) {
   EXPECT_EQ(r.alignmentRect, (FRect{0.25f, 0.25f, 0.75f, 0.75f}));
   EXPECT_FLOAT_EQ(r.sampling, 0.2f);
   EXPECT_FLOAT_EQ(r.microscope.mVoltage, 300.0f);
-  EXPECT_FLOAT_EQ(r.microscope.mCs, 0.6e7f);  // 0.6 mm in Å
-  EXPECT_FLOAT_EQ(r.microscope.mConvergence, 0.2e-3f);
+  EXPECT_FLOAT_EQ(r.microscope.mCsA, 0.6e7f);  // 0.6 mm in Å
+  EXPECT_FLOAT_EQ(r.microscope.mConvergenceRad, 0.2e-3f);
   EXPECT_FLOAT_EQ(r.microscope.mFocus, -2400.0f);
   EXPECT_FLOAT_EQ(r.microscope.mFocusStep, 20.0f);
   EXPECT_EQ(r.baseName, " -");
@@ -76,7 +76,7 @@ TEST(TIERecord, SeriesFileNames) {
 TEST(TIERecord, CopyTakesAllButTheStack) {
   TIERecord source;
   source.byteSwap = true;
-  source.microscope.mCs5 = 1.0e7f;
+  source.microscope.mCs5A = 1.0e7f;
   source.microscope.mAstigmatism2 = 12.0f;
   source.microscope.mPhasePlate = std::make_unique<TPhasePlate>(0.5f, 0.01f, 0.1f, short{2}, 0.02f);
   source.imageStack = std::make_unique<TImageStack>();
@@ -84,7 +84,7 @@ TEST(TIERecord, CopyTakesAllButTheStack) {
   TIERecord copy;
   copy = source;
   EXPECT_TRUE(copy.byteSwap);
-  EXPECT_FLOAT_EQ(copy.microscope.mCs5, 1.0e7f);
+  EXPECT_FLOAT_EQ(copy.microscope.mCs5A, 1.0e7f);
   EXPECT_FLOAT_EQ(copy.microscope.mAstigmatism2, 12.0f);
   ASSERT_NE(copy.microscope.mPhasePlate, nullptr);
   EXPECT_NE(copy.microscope.mPhasePlate.get(), source.microscope.mPhasePlate.get());

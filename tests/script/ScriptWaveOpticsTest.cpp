@@ -137,7 +137,7 @@ TEST(ScriptWaveOptics, ImageFromWave) {
 TEST(ScriptWaveOptics, AberrationFunctionIsTheAberrationModelsPhase) {
   TMicroscope source;
   source.SetVoltage(300);
-  source.mFocus = -450, source.mCs = 5e6f, source.mCs5 = 2e7f;
+  source.mFocus = -450, source.mCsA = 5e6f, source.mCs5A = 2e7f;
   source.mAstigmatism2 = 80, source.mAstigmatism2Angle = 30;
   source.mAstigmatism3 = 400, source.mAstigmatism3Angle = 50;
   source.mComa = 300, source.mComaAngle = 70;

@@ -83,9 +83,9 @@ struct TMicroscopeHookCapture {
 
 TEST(Microscope, DefaultsAndUserListEntries) {
   const TMicroscope m;
-  EXPECT_EQ(m.mCs, 6.0e6f);
+  EXPECT_EQ(m.mCsA, 6.0e6f);
   EXPECT_EQ(m.mFocusSpread, 20.0f);
-  EXPECT_EQ(m.mConvergence, 0.00015f);
+  EXPECT_EQ(m.mConvergenceRad, 0.00015f);
   EXPECT_EQ(m.mAperture, 1.5f);
   EXPECT_EQ(m.mFocus, -600.0f);
   EXPECT_EQ(m.mFocusEnd, -600.0f);
@@ -96,8 +96,8 @@ TEST(Microscope, DefaultsAndUserListEntries) {
   EXPECT_EQ(fromList.mVoltage, 400.0f);  // 0 in the list means 400 kV
   EXPECT_NEAR(fromList.mWavelength, 0.0164386, 1e-6);
   EXPECT_EQ(fromList.mAperture, 0.7f);
-  EXPECT_EQ(fromList.mCs, 1.2e7f);
-  EXPECT_EQ(fromList.mConvergence, 0.0005f);
+  EXPECT_EQ(fromList.mCsA, 1.2e7f);
+  EXPECT_EQ(fromList.mConvergenceRad, 0.0005f);
   EXPECT_EQ(fromList.mName, "JEM");
 }
 
@@ -112,9 +112,9 @@ TEST(Microscope, RecordConvertsUnitsAndBuildsThePhasePlateItDescribes) {
   record.mOpticAxisK = -2;
   const TMicroscope plain(record);
   EXPECT_NEAR(plain.mWavelength, 0.0250780, 1e-6);
-  EXPECT_EQ(plain.mCs, 1.0e7f);
-  EXPECT_EQ(plain.mCs5, 2.0e7f);
-  EXPECT_FLOAT_EQ(plain.mConvergence, 0.0003f);
+  EXPECT_EQ(plain.mCsA, 1.0e7f);
+  EXPECT_EQ(plain.mCs5A, 2.0e7f);
+  EXPECT_FLOAT_EQ(plain.mConvergenceRad, 0.0003f);
   EXPECT_EQ(plain.mOpticAxis, TVector(1.5f, -2, 0, 0));
   EXPECT_EQ(plain.mPhasePlate, nullptr);  // equal radii and no shift
 
@@ -238,7 +238,7 @@ TEST(DataRecord, DefaultsAndTheFirstUserMicroscope) {
   EXPECT_EQ(withList.mFocusSpread, 35.0f);
   EXPECT_EQ(withList.mConvergenceMrad, 0.2f);
   const TMicroscope m(withList);
-  EXPECT_EQ(m.mCs, 1.1e7f);
+  EXPECT_EQ(m.mCsA, 1.1e7f);
   EXPECT_EQ(m.mAperture, 1.5f);  // the record's aperture, not the list's 0.7
 }
 

@@ -30,8 +30,8 @@ protected:
     ASSERT_TRUE(crystal.SetSpacegroup(1, false));
     specimen = std::make_unique<TSpecimen>(&crystal, TVector(0, 0, 1, 0));
     microscope.mFocusSpread = 0;
-    microscope.mConvergence = 0;
-    microscope.mCs = 0;
+    microscope.mConvergenceRad = 0;
+    microscope.mCsA = 0;
     microscope.mAstigmatism2 = 500;
     microscope.mAstigmatism2Angle = 0;
     gNLSelectedControl = 8;
@@ -107,9 +107,9 @@ TEST_F(NonLinearImagingWindows, ArrowKeysAndTypedValues) {
   EXPECT_EQ(gNLSelectedControl, 5);
   Type(7, "0.005");
   Key(0x1C);
-  EXPECT_FLOAT_EQ(window->Microscope().mCs, 0);  // not −0.005 mm
+  EXPECT_FLOAT_EQ(window->Microscope().mCsA, 0);  // not −0.005 mm
   Key(0x1D);
-  EXPECT_FLOAT_EQ(window->Microscope().mCs, 100000);
+  EXPECT_FLOAT_EQ(window->Microscope().mCsA, 100000);
   EXPECT_EQ(window->GetDialogItemText(7).value_or(""), "0.010");
   ASSERT_TRUE(window->HandleCommand(FourChar("dg02")));
   Key(0x1C);

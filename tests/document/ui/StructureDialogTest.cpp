@@ -222,7 +222,7 @@ TEST_F(StructureDialog, OkStoresTheFieldsAndDecidesWhatRunsAgain) {
     TStructureDialog dialog(*document);
     dialog.SetDialogItemText(61, "0.5");
     ASSERT_EQ(dialog.VerifyInput(), 0);
-    EXPECT_FLOAT_EQ(document->GetMicroscope()->mCs, 5e6f);
+    EXPECT_FLOAT_EQ(document->GetMicroscope()->mCsA, 5e6f);
     EXPECT_EQ(document->mCalculationState, 7);
     EXPECT_TRUE(document->IsDirty());
   }
@@ -388,7 +388,7 @@ TEST_F(StructureDialog, TheMicroscopePopUpFillsTheFieldsFromTheUserList) {
   const TMicroscope& m = *document->GetMicroscope();
   EXPECT_EQ(m.mName, "FEG 200");
   EXPECT_FLOAT_EQ(m.mVoltage, 200);
-  EXPECT_NEAR(m.mCs * 1e-7, 0.5, 1e-6);
+  EXPECT_NEAR(m.mCsA * 1e-7, 0.5, 1e-6);
   platform::InstallModalResponder(std::move(previous));
   TUserMicroscope::mNumUserMicroscopes = keptCount;
   gWhichMicroscope = keptWhich;

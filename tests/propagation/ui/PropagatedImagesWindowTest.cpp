@@ -68,10 +68,10 @@ TIERecord CoherentRecord(int n) {
   for (int k = 0; k < n; ++k) record.perImage[static_cast<std::size_t>(k)].foundFocus = -40.0f + 20.0f * static_cast<float>(k);
   record.sampling = kSampling;
   record.microscope.SetVoltage(300);
-  record.microscope.mCs = 0;
-  record.microscope.mCs5 = 0;
+  record.microscope.mCsA = 0;
+  record.microscope.mCs5A = 0;
   record.microscope.mFocusSpread = 0;
-  record.microscope.mConvergence = 0;
+  record.microscope.mConvergenceRad = 0;
   record.microscope.mInnerAperture = 0;
   record.microscope.mAperture = 100;
   return record;

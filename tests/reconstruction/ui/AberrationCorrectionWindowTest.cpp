@@ -175,10 +175,10 @@ TEST_F(AberrationCorrectionWindowTest, KeysApplyAndFile) {
 // envelopes. The record's fourth focus value is not used.
 TEST_F(AberrationCorrectionWindowTest, SeriesReloadedByNumpyMatchesItsFoci) {
   TMicroscope& scope = gTIERecord.microscope;
-  scope.mCs = 1.2e7f;
-  scope.mCs5 = 0;
+  scope.mCsA = 1.2e7f;
+  scope.mCs5A = 0;
   scope.mFocusSpread = 0;
-  scope.mConvergence = 0;
+  scope.mConvergenceRad = 0;
   scope.mAperture = 1.5f;
   gTIERecord.allocateArrays(4);
   const float foci[] = {-120, 35, 210, 500};
@@ -221,7 +221,7 @@ TEST_F(AberrationCorrectionWindowTest, SeriesReloadedByNumpyMatchesItsFoci) {
   }
   char arguments[256];
   std::snprintf(arguments, sizeof arguments, " '%s' %.9g %.9g 04 %g 05 %g 06 %g", dir.string().c_str(),
-                double(scope.mWavelength), double(scope.mCs), double(foci[0]), double(foci[1]), double(foci[2]));
+                double(scope.mWavelength), double(scope.mCsA), double(foci[0]), double(foci[1]), double(foci[2]));
   for (const int linear : {1, 0}) {
     SCOPED_TRACE(linear ? "linear" : "non-linear");
     window->SetControlValue(204, linear);

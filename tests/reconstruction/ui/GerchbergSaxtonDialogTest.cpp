@@ -167,7 +167,7 @@ TEST_F(GerchbergSaxtonDialog, RunsTheSeriesFromTheMenu) {
   EXPECT_EQ(IterationImageWindow(0), nullptr);
   EXPECT_EQ(mGraphs, std::vector<std::string>{"Average CTF Frequency Damping"});
 
-  EXPECT_FLOAT_EQ(gTIERecord.microscope.mCs, 0.6e7f);
+  EXPECT_FLOAT_EQ(gTIERecord.microscope.mCsA, 0.6e7f);
   EXPECT_EQ(gTIERecord.numberIncrement, 1);
 }
 
@@ -284,7 +284,7 @@ TEST_F(GerchbergSaxtonDialog, ChoosersByFileName) {
   saved.firstNumber = 1;
   saved.numberOfImages = 7;
   saved.numberOfImagesToUse = 7;
-  saved.microscope.mCs = 1.2e7f;
+  saved.microscope.mCsA = 1.2e7f;
   saved.alignImages = false;
   saved.sampling = 0.25f;
   saved.fileFormat = SourceFileFormat::kTiff;
@@ -296,7 +296,7 @@ TEST_F(GerchbergSaxtonDialog, ChoosersByFileName) {
   EXPECT_EQ(dialog.GetDialogItemText(13).value_or(""), "img_");
   EXPECT_EQ(dialog.VerifyInput(), 0);
   dialog.CollectDialogInput();
-  EXPECT_FLOAT_EQ(r.microscope.mCs, 1.2e7f);
+  EXPECT_FLOAT_EQ(r.microscope.mCsA, 1.2e7f);
   EXPECT_FALSE(r.alignImages);
   EXPECT_EQ(r.numberOfImages, 7);
   EXPECT_FLOAT_EQ(r.sampling, 0.25f);

@@ -161,7 +161,7 @@ TEST_F(SeriesRunDialogs, SchiskeFilterFromTheMenu) {
   ASSERT_EQ(mAsked.size(), 1u);
   EXPECT_EQ(mAsked[0], "ShiskeFilter");
   EXPECT_FLOAT_EQ(gTIERecord.regularizationConstant, 0.01f);  // 0 typed
-  EXPECT_FLOAT_EQ(gTIERecord.microscope.mCs, 1.0e7f);
+  EXPECT_FLOAT_EQ(gTIERecord.microscope.mCsA, 1.0e7f);
   EXPECT_FLOAT_EQ(gTIERecord.maxAlignmentFrequency, 0.8f);
   ASSERT_EQ(gTIERecord.perImage.size(), 7u);
   EXPECT_FLOAT_EQ(gTIERecord.perImage[6].foundFocus, 300.0f);
