@@ -32,6 +32,19 @@ std::complex<double> ElementAt(TArray& a, long h, long k) {
   return {*a.GetRealHK(h, k), *a.GetImagHK(h, k)};
 }
 
+// The coefficient (h, k) [V] summed term by term: 47.874/Ω Σ f(g²) occ e^{-2πi(hx+ky)}, 0 beyond
+// the cut-off gmax [1/Å].
+std::complex<double> LiteralCoefficient(const TPotentialCell& cell, const std::vector<TPotentialAtom>& atoms,
+                                        const TScatteringParameters& factors, long h, long k, double gmax) {
+  const double g2 = cell.G2(h, k, 0);
+  std::complex<double> sum;
+  if (g2 <= gmax * gmax)
+    for (const TPotentialAtom& a : atoms)
+      sum += double(factors.ScatteringFactor(float(g2), a.type, a.atomicNumber, a.thermal)) * a.occupancy *
+             std::polar(1.0, -2 * kPotentialPi * (h * a.x + k * a.y));
+  return sum * (47.874 / cell.volume);
+}
+
 TEST(ProjectedPotential, SingleAtomMatchesTheGaussianClosedForm) {
   const double edge = 20, thickness = 2;
   const long n = 512;
@@ -301,13 +314,7 @@ TEST(ProjectedPotential, CoefficientsOfManyAndFewAtomsAreTheDirectSums) {
     double worst = 0, largest = 0;
     for (long h = -15; h <= 15; ++h)
       for (long k = -15; k <= 15; ++k) {
-        const double g2 = cell.G2(h, k, 0);
-        std::complex<double> sum;
-        if (g2 <= gmax * gmax)
-          for (const TPotentialAtom& a : atoms)
-            sum += double(factors.ScatteringFactor(float(g2), a.type, a.atomicNumber, a.thermal)) * a.occupancy *
-                   std::polar(1.0, -2 * kPotentialPi * (h * a.x + k * a.y));
-        sum *= 47.874 / cell.volume;
+        const std::complex<double> sum = LiteralCoefficient(cell, atoms, factors, h, k, gmax);
         worst = std::max(worst, std::abs(ElementAt(v, h, k) - sum));
         largest = std::max(largest, std::abs(sum));
       }
@@ -456,4 +463,47 @@ TEST(ProjectedPotential, TheCostEstimateChoosesTheTransformsForLargeCells) {
   ASSERT_TRUE(CalculateProjectedPotential(smallDirect, large, few, factors, request));
   EXPECT_EQ(std::vector<float>(small.mData, small.mData + 2 * 32 * 32),
             std::vector<float>(smallDirect.mData, smallDirect.mData + 2 * 32 * 32));
+}
+
+// Each way of forming the structure-factor sums, forced, on a small oblique cell with an odd
+// grid, against the literal sum 47.874/Ω Σ f(g²) occ e^{-2πi(hx+ky)} of every coefficient (0
+// outside the cut-off): tabulated phases (few atoms), phase recurrences four atoms at a time (too
+// many atoms for the table, the last group padded), non-uniform transforms row by row (a table
+// of strong terms asked for) and through the half spectrum of a real projection.
+TEST(ProjectedPotential, EveryStructureFactorSumIsTheLiteralSum) {
+  const TPotentialCell cell{1 / 9.0, 1 / 8.0, -0.2, std::sqrt(1 - 0.04), 9.0 * 8.0 * 4.0 * std::sqrt(1 - 0.04)};
+  TScatteringParameters factors;
+  factors.useElectronFits = true;
+  ASSERT_TRUE(factors.LoadScatteringFactors({{"Si", 14}, {"O", 8}}));
+  struct TCase {
+    const char* name;
+    TStructureFactorSum sum;
+    std::size_t atoms;
+    bool strongTerms;
+  };
+  const TCase cases[] = {{"phase table", TStructureFactorSum::kDirect, 5, false},
+                         {"recurrence", TStructureFactorSum::kDirect, 1101, false},
+                         {"non-uniform rows", TStructureFactorSum::kNonUniform, 300, true},
+                         {"half spectrum", TStructureFactorSum::kNonUniform, 300, false}};
+  const long nx = 33, ny = 30;
+  const double gmax = cell.sinGamma * std::min((nx / 2 - 1) * cell.aStar, (ny / 2 - 1) * cell.bStar);
+  for (const TCase& t : cases) {
+    const auto atoms = RandomAtoms(t.atoms, 5);
+    TArray v(nx, ny, kComplexArray);
+    TPotentialRequest request;
+    request.transform = false;
+    request.structureFactorSum = t.sum;
+    std::vector<TPotentialTerm> strong;
+    if (t.strongTerms) request.strongTerms = &strong;
+    ASSERT_TRUE(CalculateProjectedPotential(v, cell, atoms, factors, request)) << t.name;
+    double worst = 0, largest = 0;
+    for (long h = 1 - nx / 2; h < nx / 2; ++h)
+      for (long k = 1 - ny / 2; k < ny / 2; ++k) {
+        const std::complex<double> sum = LiteralCoefficient(cell, atoms, factors, h, k, gmax);
+        worst = std::max(worst, std::abs(ElementAt(v, h, k) - sum));
+        largest = std::max(largest, std::abs(sum));
+      }
+    EXPECT_GT(largest, 1.0) << t.name;
+    EXPECT_LT(worst, 1e-6 * largest) << t.name << ", largest " << largest;
+  }
 }
