@@ -8,6 +8,7 @@
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
+#include "numeric/UnclearedMemory.h"
 #include "peaks/TPeak.h"
 #include "peaks/TPeakArray.h"
 #include "peaks/TSpiral.h"
@@ -55,27 +56,6 @@ namespace {
 
 constexpr std::uint8_t kMaximumMark = 1, kMinimumMark = 2;
 
-// A plane of per-pixel values that its maker writes whole: its elements are not cleared first, so
-// that the pages are first touched by the passes that fill them, on all cores.
-template <class T>
-struct TUnclearedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = TUnclearedAllocator<U>;
-  };
-  TUnclearedAllocator() = default;
-  template <class U>
-  TUnclearedAllocator(const TUnclearedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
 // The pixel values a fit reads: real parts of a complex image; moduli for local means.
 struct TPixels {
   explicit TPixels(const TImage& image) : a(*image.mData), nx(a.mWidth), ny(a.mHeight) {}
@@ -98,15 +78,13 @@ struct TPixels {
   // into the cache, so that their rows arrive together rather than one after the other as a
   // gather reaches them.
   void Prefetch(long c0, long c1, long r0, long r1) const {
-    constexpr long kLine = 64;  // bytes of a cache line
     c0 = std::max(0L, c0), c1 = std::min(nx - 1, c1), r0 = std::max(0L, r0), r1 = std::min(ny - 1, r1);
     if (c0 > c1) return;
     const long step = a.mIsComplex ? 2 : 1;
     for (long r = r0; r <= r1; ++r) {
       const char* first = reinterpret_cast<const char*>(a.mData + step * (r * nx + c0));
       const char* last = reinterpret_cast<const char*>(a.mData + step * (r * nx + c1));
-      for (const char* p = first; p < last; p += kLine) __builtin_prefetch(p);
-      __builtin_prefetch(last);
+      numeric::PrefetchBytes(first, last);
     }
   }
   const TArray& a;
@@ -120,8 +98,9 @@ std::vector<long> WrappedIndices(long n, long reach) {
   return wrapped;
 }
 
-// One mark per pixel: kMaximumMark, kMinimumMark or 0, not cleared first (see above).
-using TMarkPlane = std::vector<std::uint8_t, TUnclearedAllocator<std::uint8_t>>;
+// One mark per pixel: kMaximumMark, kMinimumMark or 0, written whole by the marking pass (not
+// cleared first).
+using TMarkPlane = std::vector<std::uint8_t, numeric::TUnclearedAllocator<std::uint8_t>>;
 
 // The settings one driver call shares between its peaks.
 struct TDriver {
