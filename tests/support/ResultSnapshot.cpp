@@ -1,8 +1,8 @@
 // result_snapshot DIR FIXTURE [PLANS]: writes the raw float outputs of the lens models, the
 // reconstruction runs on the focal-series fixture, the propagation and tomography runs, a
-// geometric phase analysis, the engines that share their work out over the cores, frozen-phonon
-// runs and the phase grating's absorption modes into DIR, one file per array (native-endian
-// 32-bit floats, complex arrays as interleaved pairs). Two snapshots, taken before and after a
+// geometric phase analysis, the engines that share their work out over the cores, the peak
+// searches and fits, frozen-phonon runs and the phase grating's absorption modes into DIR, one
+// file per array (native-endian 32-bit floats, complex arrays as interleaved pairs). Two snapshots, taken before and after a
 // change that must not move results, are compared with tools/compare_snapshots.py; given one
 // kept-plans file PLANS, both transform with the same plans.
 //
@@ -26,7 +26,10 @@
 #include "app/UserMessages.h"
 #include "cip/OriginTrialGrid.h"
 #include "image/TImage3D.h"
+#include "peaks/PeakCriteraRecord.h"
 #include "peaks/PeakFitDrivers.h"
+#include "peaks/PlateauPeakSearch.h"
+#include "peaks/TPeakList.h"
 #include "peaks/TPeakArray.h"
 #include "propagation/TBackPropagatedVolumes.h"
 #include "propagation/ThreeDMaxima.h"
@@ -685,6 +688,121 @@ void ParallelEngines() {
   if (EvaluateOriginFigures(groups, 20.0, 48, 40, "Trial origins", figures)) Write("origin_figures", figures);
 }
 
+// The plateau peak search with each of its criteria (merging radius, least distance, border,
+// minima, an area, one row, a complex image), the plane search of a complex volume of unequal
+// samplings with a restricted XY area and phases, and the peak fits of the other shapes.
+void PeakSearches() {
+  const long w = 120, h = 96;
+  TImage image(w, h);
+  std::uint32_t state = 777;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const double wave = std::sin(2 * std::numbers::pi * x / 13.0) * std::cos(2 * std::numbers::pi * y / 11.0);
+      image.mData->mData[y * w + x] = float(40 * wave + float((state >> 24) % 6));
+    }
+  image.mData->ResetStatistics();
+  TImage complexImage(image);
+  complexImage.mData->MakeComplex();
+  TImage row(w, 1);
+  std::copy_n(image.mData->mData + 7 * w, w, row.mData->mData);
+  row.mData->ResetStatistics();
+  struct TSearch {
+    const char* name;
+    const TImage* image;
+    float minValue, maxValue;
+    std::int16_t cmRadius, border, minDistance;
+    bool maxima;
+    bool area;
+  };
+  const TSearch searches[] = {
+      {"plain", &image, 10, 50, 0, 0, 0, true, false},     {"merged", &image, 10, 50, 3, 0, 0, true, false},
+      {"distance", &image, 0, 50, 0, 0, 5, true, false},   {"border", &image, 0, 50, 2, 6, 3, true, false},
+      {"minima", &image, -50, 0, 2, 1, 4, false, false},   {"area", &image, 0, 50, 2, 2, 2, true, true},
+      {"row", &row, 0, 50, 2, 1, 3, true, false},          {"complex", &complexImage, 5, 50, 1, 1, 1, true, true},
+  };
+  for (const TSearch& t : searches) {
+    PeakCriteraRecord c;
+    c.minValue = t.minValue;
+    c.maxValue = t.maxValue;
+    c.cmRadius = t.cmRadius;
+    c.border = t.border;
+    c.minDistance = t.minDistance;
+    c.findMaxima = t.maxima;
+    const platform::Rect area = platform::MakeRect(9, 5, 101, 77);
+    std::vector<float> values;
+    if (const auto list = FindPeaks(*t.image, c, t.area ? &area : nullptr))
+      for (long k = 0; k < list->Count(); ++k) {
+        const TPeak* p = list->GetPeak(k);
+        values.insert(values.end(), {p->x, p->y, p->value});
+      }
+    Write(std::string("peak_search_") + t.name, values);
+  }
+
+  const long nx = 36, ny = 28, nz = 20;
+  TImage3D volume(nx, ny, nz, kComplexArray);
+  TImage3D phase(nx, ny, nz);
+  for (long i = 0; i < nx * ny * nz; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const long x = i % nx, y = (i / nx) % ny, z = i / (nx * ny);
+    const double smooth = std::cos(2 * std::numbers::pi * x / 9.0) + std::cos(2 * std::numbers::pi * y / 7.0) +
+                          std::cos(2 * std::numbers::pi * z / 5.0);
+    volume.mData->mData[2 * i] = float(smooth + double((state >> 24) % 16) / 64.0);
+    volume.mData->mData[2 * i + 1] = float(i % 7);
+    phase.mData->mData[i] = float(i % 11) / 11.0f;
+  }
+  TPlaneMaximaSettings settings;
+  settings.minValue = 0.5f;
+  settings.maxValue = 4;
+  settings.radius = 2.2f;
+  settings.sx = 0.8f;
+  settings.sy = 1.1f;
+  settings.sz = 1.7f;
+  settings.xyBorder = 2;
+  settings.restrictXY = true;
+  settings.left = 3, settings.top = 2, settings.right = 31, settings.bottom = 25;
+  settings.phase = &phase;
+  std::vector<float> values;
+  if (const auto maxima = PlaneMaximaSearch(volume, settings))
+    for (long i = 0; i < maxima->GetCount(); ++i) {
+      const TPeak3D* p = maxima->GetEntry(i);
+      values.insert(values.end(), {p->x, p->y, p->z, p->value, p->phase});
+    }
+  Write("plane_maxima_complex", values);
+
+  // Gaussian spots on a sloping ground with a few dips, so that some peaks are badly formed.
+  TImage spots(110, 90);
+  for (long y = 0; y < 90; ++y)
+    for (long x = 0; x < 110; ++x) {
+      float v = 20 + 0.05f * float(x) - 0.03f * float(y);
+      for (int i = 0; i < 30; ++i) {
+        const float cx = 9 + float((i * 41) % 92) + 0.25f * float(i % 4), cy = 9 + float((i * 29) % 72);
+        const float sign = i % 9 == 4 ? -0.5f : 1.0f;
+        v += sign * 80 * std::exp(-((float(x) - cx) * (float(x) - cx) + (float(y) - cy) * (float(y) - cy)) / 7.0f);
+      }
+      spots.mData->mData[y * 110 + x] = v;
+    }
+  spots.mData->ResetStatistics();
+  TPeakArray given;
+  for (int i = 0; i < 30; ++i) given.Add(9 + float((i * 41) % 92) + 0.25f * float(i % 4), 9 + float((i * 29) % 72), 1);
+  given.Add(-3, 4, 1);
+  given.Add(2, 2, 1);
+  const struct {
+    const char* name;
+    PeakShapeType shape;
+    float limit;
+  } fits[] = {{"exponential", PeakShapeType::kExponential, 1e9f},
+              {"parabola", PeakShapeType::kParabola, 1e9f},
+              {"cosine", PeakShapeType::kCosine, 1e9f},
+              {"gaussian_limited", PeakShapeType::kGaussian, 2.0f}};
+  for (const auto& f : fits) {
+    if (const auto table = FitPeaks(spots, &given, f.limit, 12, 50, 20, f.shape))
+      Write(std::string("fit_given_") + f.name, *table);
+    if (const auto table = FitPeaks(spots, nullptr, f.limit, 12, 50, 20, f.shape))
+      Write(std::string("fit_found_") + f.name, *table);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -715,6 +833,7 @@ int main(int argc, char** argv) {
   Absorption();
   Reconstructions(argv[2], work);
   ParallelEngines();
+  PeakSearches();
   FrozenPhonons(work);
   std::ofstream(gOut / "messages.txt") << gLog;
   std::error_code error;
