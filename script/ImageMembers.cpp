@@ -1,6 +1,8 @@
 // The members of images: element-wise mathematics, complex views, Fourier transforms, filters,
-// masks, geometry, properties, display, statistics, pixels and saving.
+// masks, geometry, properties, display, statistics, pixels and saving, one handler per action and
+// the table of actions (ImageMemberTable.h) that dispatches them.
 #include "script/ScriptMembers.h"
+#include "script/ImageMemberTable.h"
 
 #include "app/UserMessages.h"
 #include "fileformats/ImageFiles.h"
@@ -18,7 +20,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
+#include <iterator>
+#include <memory>
+#include <span>
+#include <string>
 
 namespace qrvs::script {
 
@@ -233,25 +240,6 @@ void RefuseOneRow(const TImage& image) {
   if (image.mData->mHeight <= 1) ThrowScriptText("Operation not allowed on 1-D Images");
 }
 
-// The element-wise operations without arguments.
-using ArrayOp = void (TArray::*)();
-struct TElementOp {
-  std::uint32_t code;
-  ArrayOp op;
-};
-constexpr TElementOp kElementOps[] = {
-    {MemberCode("sin "), &TArray::sin},   {MemberCode("cos "), &TArray::cos},
-    {MemberCode("tan "), &TArray::tan},   {MemberCode("asin"), &TArray::asin},
-    {MemberCode("acos"), &TArray::acos},  {MemberCode("atan"), &TArray::atan},
-    {MemberCode("sinh"), &TArray::sinh},  {MemberCode("cosh"), &TArray::cosh},
-    {MemberCode("tanh"), &TArray::tanh},  {MemberCode("asnh"), &TArray::asinh},
-    {MemberCode("acsh"), &TArray::acosh}, {MemberCode("atnh"), &TArray::atanh},
-    {MemberCode("exp "), &TArray::exp},   {MemberCode("log "), &TArray::log},
-    {MemberCode("log2"), &TArray::log2},  {MemberCode("lg10"), &TArray::log10},
-    {MemberCode("sqrt"), &TArray::sqrt},  {MemberCode("sqr "), &TArray::sq},
-    {MemberCode("pow2"), &TArray::pow2},  {MemberCode("pw10"), &TArray::pow10},
-};
-
 void CheckPixelPosition(TMemberCall& call, const TImage& image, float x, float y) {
   // Interpolation reads the cells on either side of x and y: both must lie in the image.
   const long w = image.mData->mWidth, h = image.mData->mHeight;
@@ -283,15 +271,6 @@ void RequireSquareImage(TMemberCall& call, const TImage& image) {
               std::to_string(image.mData->mWidth) + " x " + std::to_string(image.mData->mHeight));
 }
 
-// wf, thf, bgs: filtered in place, so every holder of the image sees the result.
-void NoiseFilterMember(TMemberCall& call, TImage& image, bool (TImage::*filter)(float)) {
-  RefuseOneRow(image);
-  const float strength = call.Count() == 1 ? call.Number(0) : 1.0f;
-  RequireSquareImage(call, image);
-  if (!(image.*filter)(strength)) call.Fail("The filter could not be applied to the image " + image.mName);
-  MemberValuesChanged(image);
-}
-
 void SaveMemberImage(TMemberCall& call, TImage& image) {
   if (call.Count() == 0) {
     image.SaveAs();
@@ -309,583 +288,772 @@ void SaveMemberImage(TMemberCall& call, TImage& image) {
     call.Fail("The image " + image.mName + " could not be saved to " + path.string());
 }
 
-}  // namespace
+// ---- The handlers, family by family -----------------------------------------------------------
 
-void call_ImageMemberFunction(TMemberCall& call) {
-  TImage& image = *call.mObject.mImage;
+// Element-wise operations without arguments.
+template <void (TArray::*op)()>
+void ElementOp(TMemberCall&, TImage& image) {
+  (image.mData.get()->*op)();
+  MemberValuesChanged(image);
+}
+
+void ExpMinusOne(TMemberCall&, TImage& image) {
   TArray& data = *image.mData;
-  TVariable& out = call.mResult;
-  const std::uint32_t code = call.mRow->code;
-  for (const TElementOp& row : kElementOps) {
-    if (row.code != code) continue;
-    (data.*row.op)();
-    MemberValuesChanged(image);
+  data.exp();
+  data.ResetStatistics();
+  data -= 1.0f;
+  MemberValuesChanged(image);
+}
+
+void LogOfOnePlus(TMemberCall&, TImage& image) {
+  TArray& data = *image.mData;
+  data += 1.0f;
+  data.ResetStatistics();
+  data.log();
+  MemberValuesChanged(image);
+}
+
+void Power(TMemberCall& call, TImage& image) {
+  image.mData->pow(call.Number(0));
+  MemberValuesChanged(image);
+}
+
+void Ceiling(TMemberCall& call, TImage& image) {
+  image.mData->ceiling(call.Number(0));
+  MemberValuesChanged(image);
+}
+
+void Floor(TMemberCall& call, TImage& image) {
+  image.mData->floor(call.Number(0));
+  MemberValuesChanged(image);
+}
+
+void Clip(TMemberCall& call, TImage& image) {
+  image.mData->clip(call.Number(0), call.Number(1));
+  MemberValuesChanged(image);
+}
+
+// Operations that leave the display limits to the redraw.
+template <void (TImage::*op)()>
+void ImageOpRedrawn(TMemberCall&, TImage& image) {
+  (image.*op)();
+  RedrawMemberImage(image);
+}
+
+template <void (TImage::*op)()>
+void ImageOpChanged(TMemberCall&, TImage& image) {
+  (image.*op)();
+  MemberValuesChanged(image);
+}
+
+template <void (TArray::*op)()>
+void ArrayOpRedrawn(TMemberCall&, TImage& image) {
+  (image.mData.get()->*op)();
+  RedrawMemberImage(image);
+}
+
+// ---- complex views ----
+
+template <void (TArray::*op)(bool)>
+void ComplexViewMember(TMemberCall& call, TImage& image) {
+  ComplexView(call, image, op);
+}
+
+void PhaseView(TMemberCall& call, TImage& image) {
+  image.mLogDisplay = false;
+  ComplexView(call, image, &TArray::Phase);
+}
+
+void Atan2View(TMemberCall&, TImage& image) {
+  image.mData->atan2();
+  image.mIsComplex = false;
+  image.mTransformOfReal = true;
+  MemberValuesChanged(image);
+}
+
+void ModulusSquared(TMemberCall&, TImage& image) {
+  TImage conjugate(image);
+  conjugate.mData->ComplexConjugate();
+  image *= conjugate;
+  MemberValuesChanged(image);
+}
+
+// ---- Fourier transforms ----
+
+void ForwardTransform(TMemberCall&, TImage& image) {
+  ForwardTransformMemberImage(image);
+  PollScriptStop();
+}
+
+void InverseTransform(TMemberCall&, TImage& image) {
+  InverseTransformMemberImage(image, !image.mTransformOfReal);
+  PollScriptStop();
+}
+
+void PowerSpectrum(TMemberCall& call, TImage& image) {
+  // The spectrum goes into the same image object, so windows and bound variables keep it.
+  std::unique_ptr<TImage> spectrum = image.PowerSpectrum();
+  if (!spectrum) call.Fail("The power spectrum of " + image.mName + " could not be computed");
+  const std::string name = image.mName;
+  image = *spectrum;
+  image.mName = name;
+  MemberValuesChanged(image);
+}
+
+void AutoCorrelation(TMemberCall&, TImage& image) {
+  TArray& data = *image.mData;
+  data.AutoCorrelation();
+  data.ConvertStorage(static_cast<StorageMode>(1));
+  MemberValuesChanged(image);
+}
+
+void ToRealSpaceStorage(TMemberCall&, TImage& image) {
+  image.mData->ConvertToRealSpaceStorage();
+  image.mIsRealSpace = true;
+  RedrawMemberImage(image);
+}
+
+void ToReciprocalSpaceStorage(TMemberCall&, TImage& image) {
+  image.mData->ConvertToReciprocalSpaceStorage();
+  image.mIsRealSpace = false;
+  RedrawMemberImage(image);
+}
+
+void NoiseSpectrum(TMemberCall& call, TImage& image) {
+  // The kind is read before a one-row image is refused.
+  const long kind = call.Count() == 1 ? call.Whole(0) : 0;
+  RefuseOneRow(image);
+  if (kind < 0 || kind > 2) call.Fail("Noise spectrum kinds are 0 (1-D), 1 (split plane) and 2 (2-D)");
+  RequireSquareImage(call, image);
+  std::unique_ptr<TImage> noise = FindNoiseSpectrum(&image, static_cast<int>(kind));
+  if (!noise) call.Fail("The noise spectrum of " + image.mName + " could not be computed");
+  call.mResult.SetImage(noise.release(), kImage);
+}
+
+// ---- filters ----
+
+void AnnularLowPass(TMemberCall& call, TImage& image) {
+  const float cutoff = call.Number(0);
+  const short edge = call.Count() == 2 ? call.Short(1) : 0;
+  image.AnnularLowPassFilter(cutoff, edge);
+  MemberValuesChanged(image);
+}
+
+void AnnularHighPass(TMemberCall& call, TImage& image) {
+  const float cutoff = call.Number(0);
+  const short edge = call.Count() == 2 ? call.Short(1) : 0;
+  image.AnnularHighPassFilter(cutoff, edge, false);
+  MemberValuesChanged(image);
+}
+
+void GaussianLowPass(TMemberCall& call, TImage& image) {
+  image.GaussianLowPassFilter(call.Number(0));
+  MemberValuesChanged(image);
+}
+
+void GaussianHighPass(TMemberCall& call, TImage& image) {
+  image.GaussianHighPassFilter(call.Number(0), false);
+  MemberValuesChanged(image);
+}
+
+void RemoveDefects(TMemberCall&, TImage& image) {
+  image.RemoveCCDDefects(10.0f);
+  MemberValuesChanged(image);
+}
+
+// wf, thf, bgs: filtered in place, so every holder of the image sees the result.
+template <bool (TImage::*filter)(float)>
+void NoiseFilter(TMemberCall& call, TImage& image) {
+  const float strength = call.Count() == 1 ? call.Number(0) : 1.0f;
+  RequireSquareImage(call, image);
+  if (!(image.*filter)(strength)) call.Fail("The filter could not be applied to the image " + image.mName);
+  MemberValuesChanged(image);
+}
+
+// ---- masks ----
+
+void AnnularMask(TMemberCall& call, TImage& image) {
+  const short r1 = call.Short(0), r2 = call.Short(1);
+  const short edge = call.Count() >= 3 ? call.Short(2) : 0;
+  const bool opaque = call.Count() == 4 && call.Number(3) != 0;
+  image.ApplyAnnularMask(r1, r2, edge, opaque, false);
+  MemberValuesChanged(image);
+}
+
+void CircularMask(TMemberCall& call, TImage& image) {
+  const long smaller = std::min(image.mData->mWidth, image.mData->mHeight) / 2;
+  const short radius = call.Count() >= 1 ? call.Short(0) : static_cast<short>(std::min(smaller, 32767L));
+  const short edge = call.Count() == 2 ? call.Short(1) : 0;
+  image.Mask(ImageMaskType::kCircularMask, radius, edge);
+  MemberValuesChanged(image);
+}
+
+template <ImageMaskType kind>
+void WindowMask(TMemberCall&, TImage& image) {
+  image.Mask(kind, 0, 0);
+  MemberValuesChanged(image);
+}
+
+void MasksFromImage(TMemberCall& call, TImage& image) {
+  TVariable& arg = call.Arg(0);
+  if (!arg.IsImageType() || arg.mImage == nullptr)
+    call.Fail("Argument 1 of 'applymasksfromimage(image source)' must be an image");
+  // A named argument is the variable itself, whose image may sit in a window with masks.
+  const TImage* source = arg.mImage;
+  const TScriptNode& kid = *call.mNode.kids[0];
+  if (kid.kind == NodeKind::kName)
+    if (TVariable* v = call.mInterpreter.find_var(kid.name); v != nullptr && v->IsImageType() && v->mImage)
+      source = v->mImage;
+  image.ApplyMasksFromImage(source);
+  MemberValuesChanged(image);
+}
+
+// ---- geometry ----
+
+void Rotate(TMemberCall& call, TImage& image) {
+  image.RotateClockWise(-call.Number(0));
+  MemberValuesChanged(image);
+}
+
+void Resize(TMemberCall& call, TImage& image) {
+  const TArray& data = *image.mData;
+  long w = 0, h = 0;
+  if (call.Count() == 1) {
+    const float percent = call.Number(0);
+    w = numeric::near(static_cast<float>(data.mWidth) * percent / 100.0f);
+    h = numeric::near(static_cast<float>(data.mHeight) * percent / 100.0f);
+  } else {
+    w = call.Nearest(0);
+    h = call.Nearest(1);
+  }
+  if (w < 1 || h < 1 || static_cast<double>(w) * static_cast<double>(h) > MaxScriptImagePixels())
+    call.Fail("The new size " + std::to_string(w) + " x " + std::to_string(h) + " is not allowed");
+  image.ReSize(w, h);
+  MemberValuesChanged(image);
+}
+
+void Repeat(TMemberCall& call, TImage& image) {
+  const TArray& data = *image.mData;
+  const long nx = call.Nearest(0), ny = call.Nearest(1);
+  if (nx < 1 || ny < 1 ||
+      static_cast<double>(nx * data.mWidth) * static_cast<double>(ny * data.mHeight) > MaxScriptImagePixels())
+    call.Fail("Repeat counts " + std::to_string(nx) + ", " + std::to_string(ny) + " are not allowed");
+  image.Repeat(static_cast<int>(nx), static_cast<int>(ny));
+  image.mSizeChanged = true;
+  MemberValuesChanged(image);
+}
+
+// The image padded, centred, to the width and height of arguments 1 and 2 with (re, im); an
+// image that is not padded (a complex value for a real image) only takes the new size's checks.
+void PadCentred(TMemberCall& call, TImage& image, float re, float im, bool pad) {
+  const long w = call.Whole(0), h = call.Whole(1);
+  if (static_cast<double>(w) * static_cast<double>(h) > MaxScriptImagePixels())
+    call.Fail("The new size " + std::to_string(w) + " x " + std::to_string(h) + " is not allowed");
+  if (pad) image.PadWithConstant(w, h, PaddingOption::kPadCentred, re, im);
+  image.mSizeChanged = true;
+  MemberValuesChanged(image);
+}
+
+void PadWithZero(TMemberCall& call, TImage& image) { PadCentred(call, image, 0, 0, true); }
+
+void PadWithMean(TMemberCall& call, TImage& image) {
+  image.mMean = image.mData->Mean(nullptr);
+  PadCentred(call, image, static_cast<float>(image.mMean), 0, true);
+}
+
+void PadWithConstant(TMemberCall& call, TImage& image) {
+  float re = 0, im = 0;
+  bool pad = true;
+  TVariable& value = call.Arg(2);
+  if (value.mType == kNumber)
+    re = value.mNumber;
+  else if (value.mType == kComplexNumber) {
+    re = value.mComplex.re, im = value.mComplex.im;
+    pad = image.mData->mIsComplex;
+  } else
+    call.Fail("Argument 3 of 'padwithconstant(number width, number height, number value)' must be a number");
+  PadCentred(call, image, re, im, pad);
+}
+
+void AdjustAngle(TMemberCall&, TImage& image) {
+  image.AdjustAngle();
+  MemberValuesChanged(image);
+}
+
+void ShiftOrigin(TMemberCall& call, TImage& image) {
+  if (call.Count() == 2)
+    image.ShiftOrigin(call.Number(0), call.Number(1));
+  else
+    image.ShiftOrigin(static_cast<float>(image.mData->mWidth / 2), static_cast<float>(image.mData->mHeight / 2));
+  RedrawMemberImage(image);
+}
+
+void AdjustSampling(TMemberCall& call, TImage& image) {
+  // Resampling to a given sampling works on one row too.
+  if (call.Count() == 1) {
+    image.AdjustSampling(call.Number(0));
+  } else {
+    RefuseOneRow(image);
+    image.AdjustSampling();
+  }
+  MemberValuesChanged(image);
+}
+
+void FillFromProjection(TMemberCall& call, TImage& image) {
+  if (!call.Arg(0).IsImageType() || call.Arg(0).mImage == nullptr)
+    call.Fail("Argument 1 of 'fillfromprojection(image projection, number angle)' must be an image");
+  image.Fill(*call.Arg(0).mImage, call.Number(1));
+  MemberValuesChanged(image);
+}
+
+// ---- size, calibration, properties ----
+
+void Width(TMemberCall& call, TImage& image) { call.mResult.SetNumber(static_cast<float>(image.mData->mWidth)); }
+void Height(TMemberCall& call, TImage& image) { call.mResult.SetNumber(static_cast<float>(image.mData->mHeight)); }
+
+void GetSize(TMemberCall& call, TImage& image) {
+  TVariable& w = call.Output(0);
+  TVariable& h = call.Output(1);
+  StoreNumberOutput(w, static_cast<float>(image.mData->mWidth));
+  StoreNumberOutput(h, static_cast<float>(image.mData->mHeight));
+}
+
+void ScaleX(TMemberCall& call, TImage& image) { call.mResult.SetNumber(image.mXScale); }
+void ScaleY(TMemberCall& call, TImage& image) { call.mResult.SetNumber(image.mYScale); }
+
+void SetCalibration(TMemberCall& call, TImage& image) {
+  const float s = call.Number(0);
+  const long unit = call.Count() == 2 ? call.Nearest(1) : 0;
+  if (call.Count() == 2 && (unit < 0 || unit > 5)) call.Fail("Calibration unit codes are 0 to 5");
+  image.mXScale = image.mYScale = s;
+  image.mPhysicalWidth = static_cast<float>(image.mWidth) * s;
+  image.mPhysicalHeight = static_cast<float>(image.mHeight) * s;
+  if (call.Count() == 2) {
+    image.mCalibrationUnit = static_cast<CalibrationUnit>(unit);
+    image.UpdateCalibrationUnitString();
+  }
+}
+
+void CalibrationUnitText(TMemberCall& call, TImage& image) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%s per Pixel", image.mXUnit.c_str());
+  call.mResult.SetString(text);
+}
+
+void SetCalibrationUnit(TMemberCall& call, TImage& image) {
+  const long unit = call.Nearest(0);
+  if (unit < 0 || unit > 5) call.Fail("Calibration unit codes are 0 to 5");
+  image.mCalibrationUnit = static_cast<CalibrationUnit>(unit);
+  image.UpdateCalibrationUnitString();
+}
+
+void GetAngle(TMemberCall& call, TImage& image) { call.mResult.SetNumber(image.mGamma); }
+
+void SetAngle(TMemberCall& call, TImage& image) {
+  image.mGamma = call.Number(0);
+  RedrawMemberImage(image);
+}
+
+void GetName(TMemberCall& call, TImage& image) { call.mResult.SetString(image.mName); }
+void SetName(TMemberCall& call, TImage& image) { image.SetName(call.String(0)); }
+void SetImageSpace(TMemberCall& call, TImage& image) { image.mIsRealSpace = call.Whole(0) <= 0; }
+
+// ---- display ----
+
+void Display(TMemberCall& call, TImage& image) {
+  try {
+    image.Display(nullptr, nullptr);
+  } catch (const std::exception& e) {
+    call.Fail(e.what());
+  }
+}
+
+void Update(TMemberCall&, TImage& image) { RedrawMemberImage(image); }
+
+void SetDisplayType(TMemberCall& call, TImage& image) {
+  const long type = std::max(0L, call.Whole(0));
+  if (type == static_cast<long>(image.mDisplayType)) return;
+  if (type == 2) {
+    Report("The mode RGB is currently unsupported\n");
     return;
   }
-  switch (code) {
-    // ---- element-wise with arguments ----------------------------------------------------------
-    case MemberCode("exp1"):
-      data.exp();
-      data.ResetStatistics();
-      data -= 1.0f;
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("log1"):
-      data += 1.0f;
-      data.ResetStatistics();
-      data.log();
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("pow "):
-      call.ExpectCount(1, "Wrong number of arguments to 'pow(number power)'");
-      data.pow(call.Number(0));
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("ceil"):
-      call.ExpectCount(1, "Wrong number of arguments to 'ceiling(number x'");
-      data.ceiling(call.Number(0));
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("flor"):
-      call.ExpectCount(1, "Wrong number of arguments to 'floor(number x'");
-      data.floor(call.Number(0));
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("clip"):
-      call.ExpectCount(2, "Wrong number of arguments to 'clip(number min, number max)'");
-      data.clip(call.Number(0), call.Number(1));
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("polr"):
-      RefuseOneRow(image);
-      data.polar();
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("rect"):
-      RefuseOneRow(image);
-      data.rect();
-      MemberValuesChanged(image);
-      return;
-    // ---- rounding, ordering, inversion ---------------------------------------------------------
-    case MemberCode("rnd "): image.round(); RedrawMemberImage(image); return;
-    case MemberCode("trnc"): image.trunc(); RedrawMemberImage(image); return;
-    case MemberCode("fact"): image.factorial(); RedrawMemberImage(image); return;
-    case MemberCode("sort"): data.Sort(); RedrawMemberImage(image); return;
-    case MemberCode("nvrt"): RefuseOneRow(image); image.Invert(); RedrawMemberImage(image); return;
-    case MemberCode("nvrs"): RefuseOneRow(image); image.Inverse(); RedrawMemberImage(image); return;
-    // ---- complex views --------------------------------------------------------------------------
-    case MemberCode("real"): ComplexView(call, image, &TArray::RealPart); return;
-    case MemberCode("imag"): ComplexView(call, image, &TArray::ImaginaryPart); return;
-    case MemberCode("modu"): ComplexView(call, image, &TArray::Modulus); return;
-    case MemberCode("int "): ComplexView(call, image, &TArray::Intensity); return;
-    case MemberCode("phas"):
-      image.mLogDisplay = false;
-      ComplexView(call, image, &TArray::Phase);
-      return;
-    case MemberCode("atn2"):
-      data.atan2();
-      image.mIsComplex = false;
-      image.mTransformOfReal = true;
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("conj"): data.ComplexConjugate(); RedrawMemberImage(image); return;
-    case MemberCode("cmsq"): {
-      TImage conjugate(image);
-      conjugate.mData->ComplexConjugate();
-      image *= conjugate;
-      MemberValuesChanged(image);
-      return;
-    }
-    // ---- Fourier transforms -----------------------------------------------------------------------
-    case MemberCode("fft "): ForwardTransformMemberImage(image); PollScriptStop(); return;
-    case MemberCode("ifft"): InverseTransformMemberImage(image, !image.mTransformOfReal); PollScriptStop(); return;
-    case MemberCode("pwsp"): {
-      // The spectrum goes into the same image object, so windows and bound variables keep it.
-      RefuseOneRow(image);
-      std::unique_ptr<TImage> spectrum = image.PowerSpectrum();
-      if (!spectrum) call.Fail("The power spectrum of " + image.mName + " could not be computed");
-      const std::string name = image.mName;
-      image = *spectrum;
-      image.mName = name;
-      MemberValuesChanged(image);
-      return;
-    }
-    case MemberCode("aucc"):
-      data.AutoCorrelation();
-      data.ConvertStorage(static_cast<StorageMode>(1));
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("cTRl"):
-      data.ConvertToRealSpaceStorage();
-      image.mIsRealSpace = true;
-      RedrawMemberImage(image);
-      return;
-    case MemberCode("cTRc"):
-      data.ConvertToReciprocalSpaceStorage();
-      image.mIsRealSpace = false;
-      RedrawMemberImage(image);
-      return;
-    case MemberCode("nois"): {
-      const long kind = call.Count() == 1 ? call.Whole(0) : 0;
-      RefuseOneRow(image);
-      if (kind < 0 || kind > 2) call.Fail("Noise spectrum kinds are 0 (1-D), 1 (split plane) and 2 (2-D)");
-      RequireSquareImage(call, image);
-      std::unique_ptr<TImage> noise = FindNoiseSpectrum(&image, static_cast<int>(kind));
-      if (!noise) call.Fail("The noise spectrum of " + image.mName + " could not be computed");
-      out.SetImage(noise.release(), kImage);
-      return;
-    }
-    // ---- filters -----------------------------------------------------------------------------------
-    case MemberCode("lpsf"):
-    case MemberCode("hpsf"): {
-      RefuseOneRow(image);
-      const bool low = code == MemberCode("lpsf");
-      call.ExpectCountBetween(1, 2, low ? "Wrong number of arguments to 'AnnularLowPassFilter(number x., [number y])'"
-                                        : "Wrong number of arguments to 'AnnularHighPassFilter(number x,[number y])'");
-      const float cutoff = call.Number(0);
-      const short edge = call.Count() == 2 ? call.Short(1) : 0;
-      if (low) image.AnnularLowPassFilter(cutoff, edge);
-      else image.AnnularHighPassFilter(cutoff, edge, false);
-      MemberValuesChanged(image);
-      return;
-    }
-    case MemberCode("lgsf"):
-      RefuseOneRow(image);
-      call.ExpectCount(1, "Wrong number of arguments to 'GaussianLowPassFilter(number x)'");
-      image.GaussianLowPassFilter(call.Number(0));
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("hgsf"):
-      RefuseOneRow(image);
-      call.ExpectCount(1, "Wrong number of arguments to 'GaussianHighPassFilter(number x)'");
-      image.GaussianHighPassFilter(call.Number(0), false);
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("lapl"): RefuseOneRow(image); image.Laplacian(); MemberValuesChanged(image); return;
-    case MemberCode("sobl"): RefuseOneRow(image); image.Sobel(); MemberValuesChanged(image); return;
-    case MemberCode("shrp"): RefuseOneRow(image); image.Sharpen(); MemberValuesChanged(image); return;
-    case MemberCode("smth"): RefuseOneRow(image); image.Smooth(); MemberValuesChanged(image); return;
-    case MemberCode("rccd"): RefuseOneRow(image); image.RemoveCCDDefects(10.0f); MemberValuesChanged(image); return;
-    case MemberCode("wien"): NoiseFilterMember(call, image, &TImage::wienerFilter); return;
-    case MemberCode("ThrF"): NoiseFilterMember(call, image, &TImage::thresholdFilter); return;
-    case MemberCode("bgsf"): NoiseFilterMember(call, image, &TImage::backgroundSubtractFilter); return;
-    // ---- masks -------------------------------------------------------------------------------------
-    case MemberCode("Amsk"): {
-      RefuseOneRow(image);
-      if (call.Count() < 2) call.Fail("ApplyAnnularMask must be called with inner and outer radius as parameters");
-      const short r1 = call.Short(0), r2 = call.Short(1);
-      const short edge = call.Count() >= 3 ? call.Short(2) : 0;
-      const bool opaque = call.Count() == 4 && call.Number(3) != 0;
-      image.ApplyAnnularMask(r1, r2, edge, opaque, false);
-      MemberValuesChanged(image);
-      return;
-    }
-    case MemberCode("Cmsk"): {
-      RefuseOneRow(image);
-      if (call.Count() > 2)
-        call.Fail("Wrong number of arguments to ApplyCircularMask([, number radius = 0.5*min(width,height)] [, number edgewidth=0])");
-      const long smaller = std::min(data.mWidth, data.mHeight) / 2;
-      const short radius = call.Count() >= 1 ? call.Short(0) : static_cast<short>(std::min(smaller, 32767L));
-      const short edge = call.Count() == 2 ? call.Short(1) : 0;
-      image.Mask(ImageMaskType::kCircularMask, radius, edge);
-      MemberValuesChanged(image);
-      return;
-    }
-    case MemberCode("Smsk"): RefuseOneRow(image); image.Mask(ImageMaskType::kCosineMask, 0, 0); MemberValuesChanged(image); return;
-    case MemberCode("Hmsk"):
-      RefuseOneRow(image);
-      if (call.Count() != 0) call.Fail("ApplyHanningMask takes no arguments");
-      image.Mask(ImageMaskType::kHanningMask, 0, 0);
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("MaSk"): {
-      call.ExpectCount(1, "Wrong number of arguments to 'ApplyMasksFromImage(image sourceImage)'");
-      TVariable& arg = call.Arg(0);
-      if (!arg.IsImageType() || arg.mImage == nullptr)
-        call.Fail("Argument 1 of 'applymasksfromimage(image source)' must be an image");
-      // A named argument is the variable itself, whose image may sit in a window with masks.
-      const TImage* source = arg.mImage;
-      const TScriptNode& kid = *call.mNode.kids[0];
-      if (kid.kind == NodeKind::kName)
-        if (TVariable* v = call.mInterpreter.find_var(kid.name); v != nullptr && v->IsImageType() && v->mImage)
-          source = v->mImage;
-      image.ApplyMasksFromImage(source);
-      MemberValuesChanged(image);
-      return;
-    }
-    // ---- geometry ------------------------------------------------------------------------------------
-    case MemberCode("Rota"):
-      RefuseOneRow(image);
-      if (call.Count() == 0) call.Fail("Wrong number of arguments to 'Rotate(number degrees [clockwise])'");
-      image.RotateClockWise(-call.Number(0));
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("RotL"): RefuseOneRow(image); image.RotateLeft(); RedrawMemberImage(image); return;
-    case MemberCode("RotR"): RefuseOneRow(image); image.RotateRight(); RedrawMemberImage(image); return;
-    case MemberCode("flph"): RefuseOneRow(image); image.FlipHorizontal(); RedrawMemberImage(image); return;
-    case MemberCode("flpv"): RefuseOneRow(image); image.FlipVertical(); RedrawMemberImage(image); return;
-    case MemberCode("trns"): RefuseOneRow(image); image.Transpose(); RedrawMemberImage(image); return;
-    case MemberCode("resz"): {
-      RefuseOneRow(image);
-      call.ExpectCountBetween(1, 2);
-      long w = 0, h = 0;
-      if (call.Count() == 1) {
-        const float percent = call.Number(0);
-        w = numeric::near(static_cast<float>(data.mWidth) * percent / 100.0f);
-        h = numeric::near(static_cast<float>(data.mHeight) * percent / 100.0f);
-      } else {
-        w = call.Nearest(0);
-        h = call.Nearest(1);
-      }
-      if (w < 1 || h < 1 || static_cast<double>(w) * static_cast<double>(h) > MaxScriptImagePixels())
-        call.Fail("The new size " + std::to_string(w) + " x " + std::to_string(h) + " is not allowed");
-      image.ReSize(w, h);
-      MemberValuesChanged(image);
-      return;
-    }
-    case MemberCode("rpet"): {
-      RefuseOneRow(image);
-      call.ExpectCount(2, "Wrong number of arguments to 'Repeat(number x,number y)'");
-      const long nx = call.Nearest(0), ny = call.Nearest(1);
-      if (nx < 1 || ny < 1 || static_cast<double>(nx * data.mWidth) * static_cast<double>(ny * data.mHeight) >
-                                  MaxScriptImagePixels())
-        call.Fail("Repeat counts " + std::to_string(nx) + ", " + std::to_string(ny) + " are not allowed");
-      image.Repeat(static_cast<int>(nx), static_cast<int>(ny));
-      image.mSizeChanged = true;
-      MemberValuesChanged(image);
-      return;
-    }
-    case MemberCode("pdw0"):
-    case MemberCode("pdwm"):
-    case MemberCode("pdwC"): {
-      RefuseOneRow(image);
-      float re = 0, im = 0;
-      bool pad = true;
-      if (code == MemberCode("pdw0")) {
-        call.ExpectCount(2, "PadWithZero must be called with Width and Height as parameters");
-      } else if (code == MemberCode("pdwm")) {
-        call.ExpectCount(2, "PadWithMean must be called with Width and Height as parameters");
-        image.mMean = data.Mean(nullptr);
-        re = static_cast<float>(image.mMean);
-      } else {
-        call.ExpectCount(3, "PadWithConstant must be called with Width and Height and value to be used for padding as parameters");
-        TVariable& value = call.Arg(2);
-        if (value.mType == kNumber) re = value.mNumber;
-        else if (value.mType == kComplexNumber) {
-          re = value.mComplex.re, im = value.mComplex.im;
-          pad = data.mIsComplex;
-        } else call.Fail("Argument 3 of 'padwithconstant(number width, number height, number value)' must be a number");
-      }
-      const long w = call.Whole(0), h = call.Whole(1);
-      if (static_cast<double>(w) * static_cast<double>(h) > MaxScriptImagePixels())
-        call.Fail("The new size " + std::to_string(w) + " x " + std::to_string(h) + " is not allowed");
-      if (pad) image.PadWithConstant(w, h, PaddingOption::kPadCentred, re, im);
-      image.mSizeChanged = true;
-      MemberValuesChanged(image);
-      return;
-    }
-    case MemberCode("shft"):
-      RefuseOneRow(image);
-      if (call.Count() == 2) image.ShiftOrigin(call.Number(0), call.Number(1));
-      else if (call.Count() == 0)
-        image.ShiftOrigin(static_cast<float>(data.mWidth / 2), static_cast<float>(data.mHeight / 2));
-      else call.Fail("Wrong number of arguments to 'ShiftOrigin(number x,number y)'");
-      RedrawMemberImage(image);
-      return;
-    case MemberCode("angl"): RefuseOneRow(image); image.AdjustAngle(); MemberValuesChanged(image); return;
-    case MemberCode("smpl"):
-      if (call.Count() == 1) {
-        image.AdjustSampling(call.Number(0));
-      } else {
-        RefuseOneRow(image);
-        image.AdjustSampling();
-      }
-      MemberValuesChanged(image);
-      return;
-    case MemberCode("fill"): {
-      RefuseOneRow(image);
-      call.ExpectCount(2);
-      if (!call.Arg(0).IsImageType() || call.Arg(0).mImage == nullptr)
-        call.Fail("Argument 1 of 'fillfromprojection(image projection, number angle)' must be an image");
-      image.Fill(*call.Arg(0).mImage, call.Number(1));
-      MemberValuesChanged(image);
-      return;
-    }
-    // ---- size, calibration, properties ---------------------------------------------------------------
-    case MemberCode("wdth"): out.SetNumber(static_cast<float>(data.mWidth)); return;
-    case MemberCode("hght"): out.SetNumber(static_cast<float>(data.mHeight)); return;
-    case MemberCode("gsiz"): {
-      call.ExpectCount(2);
-      TVariable& w = call.Output(0);
-      TVariable& h = call.Output(1);
-      StoreNumberOutput(w, static_cast<float>(data.mWidth));
-      StoreNumberOutput(h, static_cast<float>(data.mHeight));
-      return;
-    }
-    case MemberCode("gcal"):
-    case MemberCode("gCLx"): out.SetNumber(image.mXScale); return;
-    case MemberCode("gCLy"): out.SetNumber(image.mYScale); return;
-    case MemberCode("scal"): {
-      RefuseOneRow(image);
-      call.ExpectCountBetween(1, 2);
-      const float s = call.Number(0);
-      const long unit = call.Count() == 2 ? call.Nearest(1) : 0;
-      if (call.Count() == 2 && (unit < 0 || unit > 5)) call.Fail("Calibration unit codes are 0 to 5");
-      image.mXScale = image.mYScale = s;
-      image.mPhysicalWidth = static_cast<float>(image.mWidth) * s;
-      image.mPhysicalHeight = static_cast<float>(image.mHeight) * s;
-      if (call.Count() == 2) {
-        image.mCalibrationUnit = static_cast<CalibrationUnit>(unit);
-        image.UpdateCalibrationUnitString();
-      }
-      return;
-    }
-    case MemberCode("gclu"): {
-      char text[256];
-      std::snprintf(text, sizeof text, "%s per Pixel", image.mXUnit.c_str());
-      out.SetString(text);
-      return;
-    }
-    case MemberCode("sclu"): {
-      call.ExpectCount(1);
-      const long unit = call.Nearest(0);
-      if (unit < 0 || unit > 5) call.Fail("Calibration unit codes are 0 to 5");
-      image.mCalibrationUnit = static_cast<CalibrationUnit>(unit);
-      image.UpdateCalibrationUnitString();
-      return;
-    }
-    case MemberCode("ggam"): out.SetNumber(image.mGamma); return;
-    case MemberCode("sgam"):
-      call.ExpectCount(1);
-      image.mGamma = call.Number(0);
-      RedrawMemberImage(image);
-      return;
-    case MemberCode("gnam"): out.SetString(image.mName); return;
-    case MemberCode("snam"):
-      call.ExpectCount(1);
-      image.SetName(call.String(0));
-      return;
-    case MemberCode("sspc"):
-      call.ExpectCount(1);
-      image.mIsRealSpace = call.Whole(0) <= 0;
-      return;
-    // ---- display ---------------------------------------------------------------------------------------
-    case MemberCode("dspl"):
-      try {
-        image.Display(nullptr, nullptr);
-      } catch (const std::exception& e) {
-        call.Fail(e.what());
-      }
-      return;
-    case MemberCode("updt"): RedrawMemberImage(image); return;
-    case MemberCode("sDsT"): {
-      call.ExpectCount(1);
-      const long type = std::max(0L, call.Whole(0));
-      if (type == static_cast<long>(image.mDisplayType)) return;
-      if (type == 2) { Report("The mode RGB is currently unsupported\n"); return; }
-      if (type == 3) { Report("The mode Surface Plot is currently unsupported\n"); return; }
-      if (type != 1 && type != 4 && type != 5 && type != 6 && type != 7)
-        call.Fail("Display types are 1 (image), 4 (line plot) and 5 (table)");
-      image.SetDisplayType(static_cast<ImageDisplayMode>(type));
-      if (image.GetWindow() != nullptr) {
-        image.CloseWindow();
-        try {
-          image.Display(nullptr, nullptr);
-        } catch (const std::exception& e) {
-          call.Fail(e.what());
-        }
-      }
-      return;
-    }
-    case MemberCode("dslg"):
-      RefuseOneRow(image);
-      call.ExpectCount(1, "Wrong number of arguments to 'DisplayLogScale(Boolean(1,0))'");
-      image.mLogDisplay = call.Nearest(0) != 0;
-      RedrawMemberImage(image);
-      return;
-    case MemberCode("splt"): {
-      call.ExpectCount(1);
-      const long kind = call.Whole(0);
-      if (kind == 0) SetGrayScalePalette(&image);
-      else if (kind == 1) SetBlackBodyPalette(&image);
-      else if (kind == 2) SetRainbowPalette(&image);
-      RedrawMemberImage(image);
-      return;
-    }
-    case MemberCode("iPlt"): InvertPalette(&image); RedrawMemberImage(image); return;
-    case MemberCode("BlWh"):
-      RefuseOneRow(image);
-      call.ExpectCount(2, "SetBlackAndWhite must be called with values for black and white");
-      image.SetBlackAndWhiteLimits(call.Number(0), call.Number(1));
-      RedrawMemberImage(image);
-      return;
-    case MemberCode("surv"):
-      call.ExpectCount(1);
-      image.SetSurveyMode(call.Number(0) >= 1 ? SurveyMode::kEntireImage : SurveyMode::kCrossHair);
-      RedrawMemberImage(image);
-      return;
-    // ---- statistics ------------------------------------------------------------------------------------
-    case MemberCode("min "):
-    case MemberCode("max "): {
-      const bool isMin = code == MemberCode("min ");
-      if (data.mIsComplex) {
-        out.SetComplex(isMin ? data.CMin(nullptr) : data.CMax(nullptr));
-        return;
-      }
-      TVariable* xv = nullptr;
-      TVariable* yv = nullptr;
-      if (call.Count() == 2) xv = &call.Output(0), yv = &call.Output(1);
-      data.ResetStatistics();
-      long x = 0, y = 0;
-      const float value = isMin ? data.Min(&x, &y) : data.Max(&x, &y);
-      out.SetNumber(value);
-      if (xv != nullptr) StoreNumberOutput(*xv, static_cast<float>(x)), StoreNumberOutput(*yv, static_cast<float>(y));
-      return;
-    }
-    case MemberCode("mean"):
-    case MemberCode("sum "): {
-      const float n = static_cast<float>(data.mWidth) * static_cast<float>(data.mHeight);
-      const float factor = code == MemberCode("sum ") ? n : 1.0f;
-      if (data.mIsComplex) {
-        const Cmplx m = data.CMean(nullptr);
-        out.SetComplex(Cmplx{m.re * factor, m.im * factor});
-        return;
-      }
-      data.ResetStatistics();
-      image.mMean = data.Mean(nullptr);
-      out.SetNumber(static_cast<float>(image.mMean * factor));
-      return;
-    }
-    case MemberCode("sigm"):
-      if (data.mIsComplex) {
-        out.SetComplex(data.CStdv(nullptr));
-        return;
-      }
-      data.ResetStatistics();
-      image.mStandardDeviation = data.Stdv(nullptr);
-      out.SetNumber(static_cast<float>(image.mStandardDeviation));
-      return;
-    case MemberCode("vrns"): {
-      if (data.mIsComplex) {
-        // The mean of |z - mean|^2 over the pixels.
-        const Cmplx m = data.CMean(nullptr);
-        double sum = 0;
-        const float* p = data.mData;
-        for (long i = 0; i < data.mCount; ++i) {
-          const double dx = p[2 * i] - m.re, dy = p[2 * i + 1] - m.im;
-          sum += dx * dx + dy * dy;
-        }
-        out.SetNumber(data.mCount > 0 ? static_cast<float>(sum / static_cast<double>(data.mCount)) : 0.0f);
-        return;
-      }
-      data.ResetStatistics();
-      image.mStandardDeviation = data.Stdv(nullptr);
-      out.SetNumber(static_cast<float>(image.mStandardDeviation * image.mStandardDeviation));
-      return;
-    }
-    case MemberCode("rms "):
-      if (data.mIsComplex) out.SetComplex(data.CRMS(nullptr));
-      else out.SetNumber(static_cast<float>(data.RMS(nullptr)));
-      return;
-    case MemberCode("medn"):
-      out.SetNumber(data.Median(call.Count() == 1 && call.Number(0) != 0));
-      return;
-    case MemberCode("lnth"): out.SetNumber(static_cast<float>(data.VectorLength())); return;
-    case MemberCode("cmas"): {
-      call.ExpectCount(2);
-      TVariable& xv = call.Output(0);
-      TVariable& yv = call.Output(1);
-      float x = 0, y = 0;
-      image.CenterOfMass(x, y);
-      StoreNumberOutput(xv, x);
-      StoreNumberOutput(yv, y);
-      return;
-    }
-    case MemberCode("gpxl"): {
-      call.ExpectCount(2, "Wrong number of arguments to 'GetPixel(number x,number y)'");
-      const float x = call.Number(0), y = call.Number(1);
-      CheckPixelPosition(call, image, x, y);
-      if (data.mIsComplex) out.SetComplex(Cmplx{data.GetComplexPixelReal(x, y), data.GetComplexPixelImag(x, y)});
-      else out.SetNumber(data.GetPixelAmplitude(x, y));
-      return;
-    }
-    case MemberCode("spxl"): {
-      call.ExpectCount(3, "Wrong number of arguments to 'SetPixel(number x,number y,number val)'");
-      const float x = call.Number(0), y = call.Number(1);
-      CheckPixelPosition(call, image, x, y);
-      TVariable& value = call.Arg(2);
-      if (value.mType != kNumber && value.mType != kComplexNumber)
-        call.Fail("Argument 3 of 'setpixel(number x, number y, number value)' must be a number");
-      const auto c = static_cast<long>(x), r = static_cast<long>(y);
-      const float re = value.mType == kNumber ? value.mNumber : value.mComplex.re;
-      *data.GetRealHK(c, r) = re;
-      if (data.mIsComplex && value.mType == kComplexNumber && image.mIsComplex)
-        *data.GetImagHK(c, r) = value.mComplex.im;
-      return;
-    }
-    // ---- overlays: the peak list and lattice come with the peak tools -----------------------------------
-    case MemberCode("hPks"):
-    case MemberCode("hLat"): {
-      const auto& table = code == MemberCode("hPks") ? ScriptSinks().windowPeakList : ScriptSinks().windowLattice;
-      out.SetNumber(table && table(image) != nullptr ? 1.0f : 0.0f);
-      return;
-    }
-    case MemberCode("gPks"):
-    case MemberCode("glat"): {
-      const bool peaks = code == MemberCode("gPks");
-      out.mType = kImage;
-      if (image.GetWindow() == nullptr) return;
-      const auto& table = peaks ? ScriptSinks().windowPeakList : ScriptSinks().windowLattice;
-      std::unique_ptr<TImage> found = table ? table(image) : nullptr;
-      if (found == nullptr)
-        call.Fail(FormatScriptText(peaks ? "The Image %s has no peaks defined" : "The Image %s has no lattice defined", image.mName));
-      out.SetImage(found.release(), kImage);
-      return;
-    }
-    // ---- files and waves ---------------------------------------------------------------------------
-    case MemberCode("save"): SaveMemberImage(call, image); return;
-    case MemberCode("fcsP"): {
-      RefuseOneRow(image);
-      if (call.Count() == 0)
-        call.Fail("Wrong number of arguments to 'ApplyfocusPlate(image focusplate [, number voltage] [,number sampling])'");
-      const TVariable& plate = call.Arg(0);
-      // Only a complex wave and a real plate take part; anything else leaves the image as it is.
-      if (!plate.IsImageType() || plate.mImage == nullptr || !image.mData->mIsComplex || plate.mImage->mData->mIsComplex)
-        return;
-      const float voltage = call.Count() >= 2 ? call.Finite(1) : 300.0f;
-      float sx = call.Count() >= 3 ? call.Finite(2) : 0.2f;
-      float sy = call.Count() >= 4 ? call.Finite(3) : sx;
-      WaveSamplingOfCalibration(image, sx, sy);
-      if (plate.mImage->mData->mWidth != image.mData->mWidth || plate.mImage->mData->mHeight != image.mData->mHeight)
-        call.Fail("Image sub-expressions are of different sizes");
-      if (!(voltage > 0) || !(sx > 0) || !(sy > 0))
-        call.Fail("The voltage and the sampling of 'applyfocusplate' must be positive");
-      auto shifted = ApplyFocusPlate(&image, plate.mImage, voltage, sx, sy, false);
-      if (!shifted && CurrentStop().stop_requested()) return;  // stopped: the run ends at the statement's end
-      if (!shifted) call.Fail("The focus plate could not be applied");
-      const std::string name = image.mName;
-      image = *shifted;
-      image.SetName(name);
-      RedrawMemberImage(image);
-      return;
-    }
-    case MemberCode("shfF"): {
-      RefuseOneRow(image);
-      call.ExpectCountBetween(1, 4, "Wrong number of arguments to 'ShiftWaveFocus(number focus [, number voltage][ ,number sampling])'");
-      const float focus = call.Finite(0);
-      const float voltage = call.Count() >= 2 ? call.Finite(1) : 300.0f;
-      float sx = call.Count() >= 3 ? call.Finite(2) : 0.2f;
-      float sy = call.Count() >= 4 ? call.Finite(3) : sx;
-      WaveSamplingOfCalibration(image, sx, sy);
-      if (!image.mData->mIsComplex) call.Fail(FormatScriptText("The Image %s is not complex", call.mObject.mName));
-      if (!(voltage > 0) || !(sx > 0) || !(sy > 0))
-        call.Fail("The voltage and the sampling of 'shiftwavefocus' must be positive");
-      ShiftWaveFocus(&image, focus, voltage, sx, sy);
-      RedrawMemberImage(image);
-      return;
-    }
-    default: call.NotImplemented(); return;
+  if (type == 3) {
+    Report("The mode Surface Plot is currently unsupported\n");
+    return;
   }
+  if (type != 1 && type != 4 && type != 5 && type != 6 && type != 7)
+    call.Fail("Display types are 1 (image), 4 (line plot) and 5 (table)");
+  image.SetDisplayType(static_cast<ImageDisplayMode>(type));
+  if (image.GetWindow() != nullptr) {
+    image.CloseWindow();
+    Display(call, image);
+  }
+}
+
+void LogDisplay(TMemberCall& call, TImage& image) {
+  image.mLogDisplay = call.Nearest(0) != 0;
+  RedrawMemberImage(image);
+}
+
+void SetPalette(TMemberCall& call, TImage& image) {
+  const long kind = call.Whole(0);
+  if (kind == 0)
+    SetGrayScalePalette(&image);
+  else if (kind == 1)
+    SetBlackBodyPalette(&image);
+  else if (kind == 2)
+    SetRainbowPalette(&image);
+  RedrawMemberImage(image);
+}
+
+void InvertThePalette(TMemberCall&, TImage& image) {
+  InvertPalette(&image);
+  RedrawMemberImage(image);
+}
+
+void BlackAndWhite(TMemberCall& call, TImage& image) {
+  image.SetBlackAndWhiteLimits(call.Number(0), call.Number(1));
+  RedrawMemberImage(image);
+}
+
+void SurveyModeOf(TMemberCall& call, TImage& image) {
+  image.SetSurveyMode(call.Number(0) >= 1 ? SurveyMode::kEntireImage : SurveyMode::kCrossHair);
+  RedrawMemberImage(image);
+}
+
+// ---- statistics ----
+
+template <bool isMin>
+void Extreme(TMemberCall& call, TImage& image) {
+  TArray& data = *image.mData;
+  if (data.mIsComplex) {
+    call.mResult.SetComplex(isMin ? data.CMin(nullptr) : data.CMax(nullptr));
+    return;
+  }
+  TVariable* xv = nullptr;
+  TVariable* yv = nullptr;
+  if (call.Count() == 2) xv = &call.Output(0), yv = &call.Output(1);
+  data.ResetStatistics();
+  long x = 0, y = 0;
+  const float value = isMin ? data.Min(&x, &y) : data.Max(&x, &y);
+  call.mResult.SetNumber(value);
+  if (xv != nullptr) StoreNumberOutput(*xv, static_cast<float>(x)), StoreNumberOutput(*yv, static_cast<float>(y));
+}
+
+// The mean, or (sum) the mean times the number of pixels.
+template <bool sum>
+void MeanTimes(TMemberCall& call, TImage& image) {
+  TArray& data = *image.mData;
+  const float n = static_cast<float>(data.mWidth) * static_cast<float>(data.mHeight);
+  const float factor = sum ? n : 1.0f;
+  if (data.mIsComplex) {
+    const Cmplx m = data.CMean(nullptr);
+    call.mResult.SetComplex(Cmplx{m.re * factor, m.im * factor});
+    return;
+  }
+  data.ResetStatistics();
+  image.mMean = data.Mean(nullptr);
+  call.mResult.SetNumber(static_cast<float>(image.mMean * factor));
+}
+
+void StandardDeviation(TMemberCall& call, TImage& image) {
+  TArray& data = *image.mData;
+  if (data.mIsComplex) {
+    call.mResult.SetComplex(data.CStdv(nullptr));
+    return;
+  }
+  data.ResetStatistics();
+  image.mStandardDeviation = data.Stdv(nullptr);
+  call.mResult.SetNumber(static_cast<float>(image.mStandardDeviation));
+}
+
+void Variance(TMemberCall& call, TImage& image) {
+  TArray& data = *image.mData;
+  if (data.mIsComplex) {
+    // The mean of |z - mean|^2 over the pixels.
+    const Cmplx m = data.CMean(nullptr);
+    double sum = 0;
+    const float* p = data.mData;
+    for (long i = 0; i < data.mCount; ++i) {
+      const double dx = p[2 * i] - m.re, dy = p[2 * i + 1] - m.im;
+      sum += dx * dx + dy * dy;
+    }
+    call.mResult.SetNumber(data.mCount > 0 ? static_cast<float>(sum / static_cast<double>(data.mCount)) : 0.0f);
+    return;
+  }
+  data.ResetStatistics();
+  image.mStandardDeviation = data.Stdv(nullptr);
+  call.mResult.SetNumber(static_cast<float>(image.mStandardDeviation * image.mStandardDeviation));
+}
+
+void RootMeanSquare(TMemberCall& call, TImage& image) {
+  TArray& data = *image.mData;
+  if (data.mIsComplex)
+    call.mResult.SetComplex(data.CRMS(nullptr));
+  else
+    call.mResult.SetNumber(static_cast<float>(data.RMS(nullptr)));
+}
+
+void Median(TMemberCall& call, TImage& image) {
+  call.mResult.SetNumber(image.mData->Median(call.Count() == 1 && call.Number(0) != 0));
+}
+
+void VectorLength(TMemberCall& call, TImage& image) {
+  call.mResult.SetNumber(static_cast<float>(image.mData->VectorLength()));
+}
+
+void CentreOfMass(TMemberCall& call, TImage& image) {
+  TVariable& xv = call.Output(0);
+  TVariable& yv = call.Output(1);
+  float x = 0, y = 0;
+  image.CenterOfMass(x, y);
+  StoreNumberOutput(xv, x);
+  StoreNumberOutput(yv, y);
+}
+
+// ---- pixels ----
+
+void GetPixel(TMemberCall& call, TImage& image) {
+  const TArray& data = *image.mData;
+  const float x = call.Number(0), y = call.Number(1);
+  CheckPixelPosition(call, image, x, y);
+  if (data.mIsComplex)
+    call.mResult.SetComplex(Cmplx{data.GetComplexPixelReal(x, y), data.GetComplexPixelImag(x, y)});
+  else
+    call.mResult.SetNumber(data.GetPixelAmplitude(x, y));
+}
+
+void SetPixel(TMemberCall& call, TImage& image) {
+  TArray& data = *image.mData;
+  const float x = call.Number(0), y = call.Number(1);
+  CheckPixelPosition(call, image, x, y);
+  TVariable& value = call.Arg(2);
+  if (value.mType != kNumber && value.mType != kComplexNumber)
+    call.Fail("Argument 3 of 'setpixel(number x, number y, number value)' must be a number");
+  const auto c = static_cast<long>(x), r = static_cast<long>(y);
+  const float re = value.mType == kNumber ? value.mNumber : value.mComplex.re;
+  *data.GetRealHK(c, r) = re;
+  if (data.mIsComplex && value.mType == kComplexNumber && image.mIsComplex) *data.GetImagHK(c, r) = value.mComplex.im;
+}
+
+// ---- overlays: the peak list and lattice come with the peak tools ----
+
+template <bool peaks>
+void HasOverlay(TMemberCall& call, TImage& image) {
+  const auto& table = peaks ? ScriptSinks().windowPeakList : ScriptSinks().windowLattice;
+  call.mResult.SetNumber(table && table(image) != nullptr ? 1.0f : 0.0f);
+}
+
+template <bool peaks>
+void GetOverlay(TMemberCall& call, TImage& image) {
+  call.mResult.mType = kImage;
+  if (image.GetWindow() == nullptr) return;
+  const auto& table = peaks ? ScriptSinks().windowPeakList : ScriptSinks().windowLattice;
+  std::unique_ptr<TImage> found = table ? table(image) : nullptr;
+  if (found == nullptr)
+    call.Fail(FormatScriptText(peaks ? "The Image %s has no peaks defined" : "The Image %s has no lattice defined",
+                               image.mName));
+  call.mResult.SetImage(found.release(), kImage);
+}
+
+// ---- files and waves ----
+
+void ApplyPlate(TMemberCall& call, TImage& image) {
+  const TVariable& plate = call.Arg(0);
+  // Only a complex wave and a real plate take part; anything else leaves the image as it is.
+  if (!plate.IsImageType() || plate.mImage == nullptr || !image.mData->mIsComplex || plate.mImage->mData->mIsComplex)
+    return;
+  const float voltage = call.Count() >= 2 ? call.Finite(1) : 300.0f;
+  float sx = call.Count() >= 3 ? call.Finite(2) : 0.2f;
+  float sy = call.Count() >= 4 ? call.Finite(3) : sx;
+  WaveSamplingOfCalibration(image, sx, sy);
+  if (plate.mImage->mData->mWidth != image.mData->mWidth || plate.mImage->mData->mHeight != image.mData->mHeight)
+    call.Fail("Image sub-expressions are of different sizes");
+  if (!(voltage > 0) || !(sx > 0) || !(sy > 0))
+    call.Fail("The voltage and the sampling of 'applyfocusplate' must be positive");
+  auto shifted = ApplyFocusPlate(&image, plate.mImage, voltage, sx, sy, false);
+  if (!shifted && CurrentStop().stop_requested()) return;  // stopped: the run ends at the statement's end
+  if (!shifted) call.Fail("The focus plate could not be applied");
+  const std::string name = image.mName;
+  image = *shifted;
+  image.SetName(name);
+  RedrawMemberImage(image);
+}
+
+void ShiftFocus(TMemberCall& call, TImage& image) {
+  const float focus = call.Finite(0);
+  const float voltage = call.Count() >= 2 ? call.Finite(1) : 300.0f;
+  float sx = call.Count() >= 3 ? call.Finite(2) : 0.2f;
+  float sy = call.Count() >= 4 ? call.Finite(3) : sx;
+  WaveSamplingOfCalibration(image, sx, sy);
+  if (!image.mData->mIsComplex) call.Fail(FormatScriptText("The Image %s is not complex", call.mObject.mName));
+  if (!(voltage > 0) || !(sx > 0) || !(sy > 0))
+    call.Fail("The voltage and the sampling of 'shiftwavefocus' must be positive");
+  ShiftWaveFocus(&image, focus, voltage, sx, sy);
+  RedrawMemberImage(image);
+}
+
+// ---- The table ----------------------------------------------------------------------------------
+
+constexpr bool kOneRow = true;  // one-row images are refused
+constexpr bool kAnyRows = false;
+
+// clang-format off
+constexpr TImageMemberAction kImageMemberActions[] = {
+  // element-wise
+  {"sin", MemberCode("sin "), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::sin>},
+  {"cos", MemberCode("cos "), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::cos>},
+  {"tan", MemberCode("tan "), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::tan>},
+  {"asin", MemberCode("asin"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::asin>},
+  {"acos", MemberCode("acos"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::acos>},
+  {"atan", MemberCode("atan"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::atan>},
+  {"sinh", MemberCode("sinh"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::sinh>},
+  {"cosh", MemberCode("cosh"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::cosh>},
+  {"tanh", MemberCode("tanh"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::tanh>},
+  {"asinh", MemberCode("asnh"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::asinh>},
+  {"acosh", MemberCode("acsh"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::acosh>},
+  {"atanh", MemberCode("atnh"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::atanh>},
+  {"exp", MemberCode("exp "), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::exp>},
+  {"log", MemberCode("log "), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::log>},
+  {"log2", MemberCode("log2"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::log2>},
+  {"log10", MemberCode("lg10"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::log10>},
+  {"sqrt", MemberCode("sqrt"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::sqrt>},
+  {"sq", MemberCode("sqr "), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::sq>},
+  {"pow2", MemberCode("pow2"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::pow2>},
+  {"pow10", MemberCode("pw10"), kAnyRows, kAnyCount, nullptr, &ElementOp<&TArray::pow10>},
+  {"exp1", MemberCode("exp1"), kAnyRows, kAnyCount, nullptr, &ExpMinusOne},
+  {"log1", MemberCode("log1"), kAnyRows, kAnyCount, nullptr, &LogOfOnePlus},
+  {"pow", MemberCode("pow "), kAnyRows, Exactly(1), "Wrong number of arguments to 'pow(number power)'", &Power},
+  {"ceiling", MemberCode("ceil"), kAnyRows, Exactly(1), "Wrong number of arguments to 'ceiling(number x'", &Ceiling},
+  {"floor", MemberCode("flor"), kAnyRows, Exactly(1), "Wrong number of arguments to 'floor(number x'", &Floor},
+  {"clip", MemberCode("clip"), kAnyRows, Exactly(2), "Wrong number of arguments to 'clip(number min, number max)'", &Clip},
+  {"polar", MemberCode("polr"), kOneRow, kAnyCount, nullptr, &ElementOp<&TArray::polar>},
+  {"rect", MemberCode("rect"), kOneRow, kAnyCount, nullptr, &ElementOp<&TArray::rect>},
+  // rounding, ordering, inversion
+  {"round", MemberCode("rnd "), kAnyRows, kAnyCount, nullptr, &ImageOpRedrawn<&TImage::round>},
+  {"trunc", MemberCode("trnc"), kAnyRows, kAnyCount, nullptr, &ImageOpRedrawn<&TImage::trunc>},
+  {"factorial", MemberCode("fact"), kAnyRows, kAnyCount, nullptr, &ImageOpRedrawn<&TImage::factorial>},
+  {"sort", MemberCode("sort"), kAnyRows, kAnyCount, nullptr, &ArrayOpRedrawn<&TArray::Sort>},
+  {"invert", MemberCode("nvrt"), kOneRow, kAnyCount, nullptr, &ImageOpRedrawn<&TImage::Invert>},
+  {"inverse", MemberCode("nvrs"), kOneRow, kAnyCount, nullptr, &ImageOpRedrawn<&TImage::Inverse>},
+  // complex views
+  {"real", MemberCode("real"), kAnyRows, kAnyCount, nullptr, &ComplexViewMember<&TArray::RealPart>},
+  {"imaginary", MemberCode("imag"), kAnyRows, kAnyCount, nullptr, &ComplexViewMember<&TArray::ImaginaryPart>},
+  {"amplitude", MemberCode("modu"), kAnyRows, kAnyCount, nullptr, &ComplexViewMember<&TArray::Modulus>},
+  {"intensity", MemberCode("int "), kAnyRows, kAnyCount, nullptr, &ComplexViewMember<&TArray::Intensity>},
+  {"phase", MemberCode("phas"), kAnyRows, kAnyCount, nullptr, &PhaseView},
+  {"atan2", MemberCode("atn2"), kAnyRows, kAnyCount, nullptr, &Atan2View},
+  {"complexconjugate", MemberCode("conj"), kAnyRows, kAnyCount, nullptr, &ArrayOpRedrawn<&TArray::ComplexConjugate>},
+  {"cmsq", MemberCode("cmsq"), kAnyRows, kAnyCount, nullptr, &ModulusSquared},
+  // Fourier transforms
+  {"fft", MemberCode("fft "), kAnyRows, kAnyCount, nullptr, &ForwardTransform},
+  {"ifft", MemberCode("ifft"), kAnyRows, kAnyCount, nullptr, &InverseTransform},
+  {"ps", MemberCode("pwsp"), kOneRow, kAnyCount, nullptr, &PowerSpectrum},
+  {"ac", MemberCode("aucc"), kAnyRows, kAnyCount, nullptr, &AutoCorrelation},
+  {"converttorealspacestorage", MemberCode("cTRl"), kAnyRows, kAnyCount, nullptr, &ToRealSpaceStorage},
+  {"converttoreciprocalspacestorage", MemberCode("cTRc"), kAnyRows, kAnyCount, nullptr, &ToReciprocalSpaceStorage},
+  {"noisespectrum", MemberCode("nois"), kAnyRows, kAnyCount, nullptr, &NoiseSpectrum},
+  // filters
+  {"annularlowpassfilter", MemberCode("lpsf"), kOneRow, CountsBetween(1, 2), "Wrong number of arguments to 'AnnularLowPassFilter(number x., [number y])'", &AnnularLowPass},
+  {"annularhighpassfilter", MemberCode("hpsf"), kOneRow, CountsBetween(1, 2), "Wrong number of arguments to 'AnnularHighPassFilter(number x,[number y])'", &AnnularHighPass},
+  {"gaussianlowpassfilter", MemberCode("lgsf"), kOneRow, Exactly(1), "Wrong number of arguments to 'GaussianLowPassFilter(number x)'", &GaussianLowPass},
+  {"gaussianhighpassfilter", MemberCode("hgsf"), kOneRow, Exactly(1), "Wrong number of arguments to 'GaussianHighPassFilter(number x)'", &GaussianHighPass},
+  {"laplacian", MemberCode("lapl"), kOneRow, kAnyCount, nullptr, &ImageOpChanged<&TImage::Laplacian>},
+  {"sobel", MemberCode("sobl"), kOneRow, kAnyCount, nullptr, &ImageOpChanged<&TImage::Sobel>},
+  {"sharpen", MemberCode("shrp"), kOneRow, kAnyCount, nullptr, &ImageOpChanged<&TImage::Sharpen>},
+  {"smooth", MemberCode("smth"), kOneRow, kAnyCount, nullptr, &ImageOpChanged<&TImage::Smooth>},
+  {"ccd", MemberCode("rccd"), kOneRow, kAnyCount, nullptr, &RemoveDefects},
+  {"wf", MemberCode("wien"), kOneRow, kAnyCount, nullptr, &NoiseFilter<&TImage::wienerFilter>},
+  {"thf", MemberCode("ThrF"), kOneRow, kAnyCount, nullptr, &NoiseFilter<&TImage::thresholdFilter>},
+  {"bgs", MemberCode("bgsf"), kOneRow, kAnyCount, nullptr, &NoiseFilter<&TImage::backgroundSubtractFilter>},
+  // masks
+  {"applyannularmask", MemberCode("Amsk"), kOneRow, AtLeast(2), "ApplyAnnularMask must be called with inner and outer radius as parameters", &AnnularMask},
+  {"applycircularmask", MemberCode("Cmsk"), kOneRow, CountsBetween(0, 2), "Wrong number of arguments to ApplyCircularMask([, number radius = 0.5*min(width,height)] [, number edgewidth=0])", &CircularMask},
+  {"applycosinemask", MemberCode("Smsk"), kOneRow, kAnyCount, nullptr, &WindowMask<ImageMaskType::kCosineMask>},
+  {"applyhanningmask", MemberCode("Hmsk"), kOneRow, Exactly(0), "ApplyHanningMask takes no arguments", &WindowMask<ImageMaskType::kHanningMask>},
+  {"applymasksfromimage", MemberCode("MaSk"), kAnyRows, Exactly(1), "Wrong number of arguments to 'ApplyMasksFromImage(image sourceImage)'", &MasksFromImage},
+  // geometry
+  {"rotate", MemberCode("Rota"), kOneRow, AtLeast(1), "Wrong number of arguments to 'Rotate(number degrees [clockwise])'", &Rotate},
+  {"rotateleft", MemberCode("RotL"), kOneRow, kAnyCount, nullptr, &ImageOpRedrawn<&TImage::RotateLeft>},
+  {"rotateright", MemberCode("RotR"), kOneRow, kAnyCount, nullptr, &ImageOpRedrawn<&TImage::RotateRight>},
+  {"flipaboutvertical", MemberCode("flph"), kOneRow, kAnyCount, nullptr, &ImageOpRedrawn<&TImage::FlipHorizontal>},
+  {"flipabouthorizontal", MemberCode("flpv"), kOneRow, kAnyCount, nullptr, &ImageOpRedrawn<&TImage::FlipVertical>},
+  {"transpose", MemberCode("trns"), kOneRow, kAnyCount, nullptr, &ImageOpRedrawn<&TImage::Transpose>},
+  {"magnify", MemberCode("resz"), kOneRow, CountsBetween(1, 2), nullptr, &Resize},
+  {"repeat", MemberCode("rpet"), kOneRow, Exactly(2), "Wrong number of arguments to 'Repeat(number x,number y)'", &Repeat},
+  {"padwithzero", MemberCode("pdw0"), kOneRow, Exactly(2), "PadWithZero must be called with Width and Height as parameters", &PadWithZero},
+  {"padwithmean", MemberCode("pdwm"), kOneRow, Exactly(2), "PadWithMean must be called with Width and Height as parameters", &PadWithMean},
+  {"padwithconstant", MemberCode("pdwC"), kOneRow, Exactly(3), "PadWithConstant must be called with Width and Height and value to be used for padding as parameters", &PadWithConstant},
+  {"shift", MemberCode("shft"), kOneRow, Exactly(0) | Exactly(2), "Wrong number of arguments to 'ShiftOrigin(number x,number y)'", &ShiftOrigin},
+  {"adjustangle", MemberCode("angl"), kOneRow, kAnyCount, nullptr, &AdjustAngle},
+  {"adjustsampling", MemberCode("smpl"), kAnyRows, kAnyCount, nullptr, &AdjustSampling},
+  {"fillfromprojection", MemberCode("fill"), kOneRow, Exactly(2), nullptr, &FillFromProjection},
+  // size, calibration, properties
+  {"width", MemberCode("wdth"), kAnyRows, kAnyCount, nullptr, &Width},
+  {"height", MemberCode("hght"), kAnyRows, kAnyCount, nullptr, &Height},
+  {"getsize", MemberCode("gsiz"), kAnyRows, Exactly(2), nullptr, &GetSize},
+  {"getcalibration", MemberCode("gcal"), kAnyRows, kAnyCount, nullptr, &ScaleX},
+  {"getcalibrationx", MemberCode("gCLx"), kAnyRows, kAnyCount, nullptr, &ScaleX},
+  {"getcalibrationy", MemberCode("gCLy"), kAnyRows, kAnyCount, nullptr, &ScaleY},
+  {"setcalibration", MemberCode("scal"), kOneRow, CountsBetween(1, 2), nullptr, &SetCalibration},
+  {"getcalibrationunit", MemberCode("gclu"), kAnyRows, kAnyCount, nullptr, &CalibrationUnitText},
+  {"setcalibrationunit", MemberCode("sclu"), kAnyRows, Exactly(1), nullptr, &SetCalibrationUnit},
+  {"getangle", MemberCode("ggam"), kAnyRows, kAnyCount, nullptr, &GetAngle},
+  {"setangle", MemberCode("sgam"), kAnyRows, Exactly(1), nullptr, &SetAngle},
+  {"getname", MemberCode("gnam"), kAnyRows, kAnyCount, nullptr, &GetName},
+  {"setname", MemberCode("snam"), kAnyRows, Exactly(1), nullptr, &SetName},
+  {"setimagespace", MemberCode("sspc"), kAnyRows, Exactly(1), nullptr, &SetImageSpace},
+  // display
+  {"display", MemberCode("dspl"), kAnyRows, kAnyCount, nullptr, &Display},
+  {"update", MemberCode("updt"), kAnyRows, kAnyCount, nullptr, &Update},
+  {"setdisplaytype", MemberCode("sDsT"), kAnyRows, Exactly(1), nullptr, &SetDisplayType},
+  {"displayonlogscale", MemberCode("dslg"), kOneRow, Exactly(1), "Wrong number of arguments to 'DisplayLogScale(Boolean(1,0))'", &LogDisplay},
+  {"setpalette", MemberCode("splt"), kAnyRows, Exactly(1), nullptr, &SetPalette},
+  {"invertpalette", MemberCode("iPlt"), kAnyRows, kAnyCount, nullptr, &InvertThePalette},
+  {"setblackwhite", MemberCode("BlWh"), kOneRow, Exactly(2), "SetBlackAndWhite must be called with values for black and white", &BlackAndWhite},
+  {"setsurveymode", MemberCode("surv"), kAnyRows, Exactly(1), nullptr, &SurveyModeOf},
+  // statistics
+  {"min", MemberCode("min "), kAnyRows, kAnyCount, nullptr, &Extreme<true>},
+  {"max", MemberCode("max "), kAnyRows, kAnyCount, nullptr, &Extreme<false>},
+  {"mean", MemberCode("mean"), kAnyRows, kAnyCount, nullptr, &MeanTimes<false>},
+  {"sum", MemberCode("sum "), kAnyRows, kAnyCount, nullptr, &MeanTimes<true>},
+  {"sigma", MemberCode("sigm"), kAnyRows, kAnyCount, nullptr, &StandardDeviation},
+  {"variance", MemberCode("vrns"), kAnyRows, kAnyCount, nullptr, &Variance},
+  {"rms", MemberCode("rms "), kAnyRows, kAnyCount, nullptr, &RootMeanSquare},
+  {"median", MemberCode("medn"), kAnyRows, kAnyCount, nullptr, &Median},
+  {"length", MemberCode("lnth"), kAnyRows, kAnyCount, nullptr, &VectorLength},
+  {"centerofmass", MemberCode("cmas"), kAnyRows, Exactly(2), nullptr, &CentreOfMass},
+  // pixels
+  {"getpixel", MemberCode("gpxl"), kAnyRows, Exactly(2), "Wrong number of arguments to 'GetPixel(number x,number y)'", &GetPixel},
+  {"setpixel", MemberCode("spxl"), kAnyRows, Exactly(3), "Wrong number of arguments to 'SetPixel(number x,number y,number val)'", &SetPixel},
+  // overlays
+  {"haspeaklist", MemberCode("hPks"), kAnyRows, kAnyCount, nullptr, &HasOverlay<true>},
+  {"haslattice", MemberCode("hLat"), kAnyRows, kAnyCount, nullptr, &HasOverlay<false>},
+  {"getpeaklist", MemberCode("gPks"), kAnyRows, kAnyCount, nullptr, &GetOverlay<true>},
+  {"getlattice", MemberCode("glat"), kAnyRows, kAnyCount, nullptr, &GetOverlay<false>},
+  // files and waves
+  {"save", MemberCode("save"), kAnyRows, kAnyCount, nullptr, &SaveMemberImage},
+  {"applyfocusplate", MemberCode("fcsP"), kOneRow, AtLeast(1), "Wrong number of arguments to 'ApplyfocusPlate(image focusplate [, number voltage] [,number sampling])'", &ApplyPlate},
+  {"shiftwavefocus", MemberCode("shfF"), kOneRow, CountsBetween(1, 4), "Wrong number of arguments to 'ShiftWaveFocus(number focus [, number voltage][ ,number sampling])'", &ShiftFocus},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const TImageMemberAction> ImageMemberActions() { return kImageMemberActions; }
+
+void call_ImageMemberFunction(TMemberCall& call) {
+  const std::uint32_t code = call.mRow->code;
+  const auto action = std::find_if(std::begin(kImageMemberActions), std::end(kImageMemberActions),
+                                   [code](const TImageMemberAction& a) { return a.code == code; });
+  if (action == std::end(kImageMemberActions)) return call.NotImplemented();
+  TImage& image = *call.mObject.mImage;
+  if (action->refusesOneRow) RefuseOneRow(image);
+  if ((action->counts >> call.Count() & 1u) == 0) {
+    if (action->countMessage != nullptr) call.Fail(action->countMessage);
+    call.CountError();
+  }
+  action->handler(call, image);
 }
 
 }  // namespace qrvs::script

@@ -9,6 +9,7 @@
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
 #include "numeric/TArray.h"
+#include "script/ImageMemberTable.h"
 #include "script/ScriptMembers.h"
 #include "script/TScriptMicroscope.h"
 #include "propagation/WaveFocus.h"
@@ -26,6 +27,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -171,6 +173,228 @@ TEST(ScriptMembers, EveryRowSurvivesBadArguments) {
         EXPECT_LE(o.messages.size(), 1u);
       }
     }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// Every image member through the script language: each runs on a fitting call without an error
+// or a note that it is not implemented, names that share an action give the same result, a
+// wrong argument count gives the member's own message, and every action of the table is reached
+// by a name of the help table (only selectallobjects has none yet).
+TEST(ScriptMembers, EveryImageMemberIsDispatched) {
+  struct TCase {
+    const char* name;
+    const char* arguments;   // a call that works
+    bool complex;            // on the complex image (else the real one)
+    const char* wrongCount;  // arguments of a wrong count, or null when any count is taken
+    const char* countMessage;
+  };
+  const TCase kCases[] = {
+      {"ac", "()", false, nullptr, nullptr},
+      {"acos", "()", false, nullptr, nullptr},
+      {"acosh", "()", false, nullptr, nullptr},
+      {"amplitude", "()", false, nullptr, nullptr},
+      {"annularhighpassfilter", "(1)", false, "()",
+       "Wrong number of arguments to 'AnnularHighPassFilter(number x,[number y])'"},
+      {"annularlowpassfilter", "(1)", false, "()",
+       "Wrong number of arguments to 'AnnularLowPassFilter(number x., [number y])'"},
+      {"adjustangle", "()", false, nullptr, nullptr},
+      {"adjustsampling", "()", false, nullptr, nullptr},
+      {"applyannularmask", "(2, 3)", false, "()",
+       "ApplyAnnularMask must be called with inner and outer radius as parameters"},
+      {"applycircularmask", "()", false, "(1, 2, 3)",
+       "Wrong number of arguments to ApplyCircularMask([, number radius = 0.5*min(width,height)] [, number edgewidth=0])"},
+      {"applycosinemask", "()", false, nullptr, nullptr},
+      {"applyfocusplate", "(1)", false, "()",
+       "Wrong number of arguments to 'ApplyfocusPlate(image focusplate [, number voltage] [,number sampling])'"},
+      {"applyhanningmask", "()", false, "(1)", "ApplyHanningMask takes no arguments"},
+      {"applymasksfromimage", "(a)", false, "()",
+       "Wrong number of arguments to 'ApplyMasksFromImage(image sourceImage)'"},
+      {"asin", "()", false, nullptr, nullptr},
+      {"asinh", "()", false, nullptr, nullptr},
+      {"atan", "()", false, nullptr, nullptr},
+      {"atanh", "()", false, nullptr, nullptr},
+      {"atan2", "()", false, nullptr, nullptr},
+      {"autocorrelation", "()", false, nullptr, nullptr},
+      {"autocorrelate", "()", false, nullptr, nullptr},
+      {"bgs", "()", false, nullptr, nullptr},
+      {"ccd", "()", false, nullptr, nullptr},
+      {"ceiling", "(1)", false, "()", "Wrong number of arguments to 'ceiling(number x'"},
+      {"centerofmass", "(q, q)", false, "()", "Wrong number of arguments to 'centerofmass(variable x, variable y)'"},
+      {"clip", "(2, 3)", false, "()", "Wrong number of arguments to 'clip(number min, number max)'"},
+      {"cmsq", "()", false, nullptr, nullptr},
+      {"complexconjugate", "()", false, nullptr, nullptr},
+      {"conjugate", "()", false, nullptr, nullptr},
+      {"cc", "()", false, nullptr, nullptr},
+      {"converttorealspacestorage", "()", false, nullptr, nullptr},
+      {"converttoreciprocalspacestorage", "()", false, nullptr, nullptr},
+      {"cos", "()", false, nullptr, nullptr},
+      {"cosh", "()", false, nullptr, nullptr},
+      {"display", "()", false, nullptr, nullptr},
+      {"displayonlogscale", "(1)", false, "()", "Wrong number of arguments to 'DisplayLogScale(Boolean(1,0))'"},
+      {"exp", "()", false, nullptr, nullptr},
+      {"exp1", "()", false, nullptr, nullptr},
+      {"factorial", "()", false, nullptr, nullptr},
+      {"fft", "()", false, nullptr, nullptr},
+      {"fillfromprojection", "(a, 0.3)", false, "()",
+       "Wrong number of arguments to 'fillfromprojection(image projection, number angle)'"},
+      {"flipaboutvertical", "()", false, nullptr, nullptr},
+      {"flipabouthorizontal", "()", false, nullptr, nullptr},
+      {"floor", "(1)", false, "()", "Wrong number of arguments to 'floor(number x'"},
+      {"gaussianhighpassfilter", "(1)", false, "()", "Wrong number of arguments to 'GaussianHighPassFilter(number x)'"},
+      {"gaussianlowpassfilter", "(1)", false, "()", "Wrong number of arguments to 'GaussianLowPassFilter(number x)'"},
+      {"getangle", "()", false, nullptr, nullptr},
+      {"getcalibration", "()", false, nullptr, nullptr},
+      {"getcalibrationx", "()", false, nullptr, nullptr},
+      {"getcalibrationy", "()", false, nullptr, nullptr},
+      {"getcalibrationunit", "()", false, nullptr, nullptr},
+      {"getgamma", "()", false, nullptr, nullptr},
+      {"getlattice", "()", false, nullptr, nullptr},
+      {"getname", "()", false, nullptr, nullptr},
+      {"getpeaklist", "()", false, nullptr, nullptr},
+      {"getpixel", "(2, 3)", false, "()", "Wrong number of arguments to 'GetPixel(number x,number y)'"},
+      {"getscale", "()", false, nullptr, nullptr},
+      {"getscalex", "()", false, nullptr, nullptr},
+      {"getscaley", "()", false, nullptr, nullptr},
+      {"getsize", "(q, q)", false, "()", "Wrong number of arguments to 'getsize(variable width, variable height)'"},
+      {"haspeaklist", "()", false, nullptr, nullptr},
+      {"haslattice", "()", false, nullptr, nullptr},
+      {"height", "()", false, nullptr, nullptr},
+      {"highpassfilter", "(1)", false, "()",
+       "Wrong number of arguments to 'AnnularHighPassFilter(number x,[number y])'"},
+      {"ifft", "()", false, nullptr, nullptr},
+      {"imaginary", "()", false, nullptr, nullptr},
+      {"intensity", "()", false, nullptr, nullptr},
+      {"inverse", "()", false, nullptr, nullptr},
+      {"invert", "()", false, nullptr, nullptr},
+      {"invertpalette", "()", false, nullptr, nullptr},
+      {"laplacian", "()", false, nullptr, nullptr},
+      {"length", "()", false, nullptr, nullptr},
+      {"log", "()", false, nullptr, nullptr},
+      {"log1", "()", false, nullptr, nullptr},
+      {"trunc", "()", false, nullptr, nullptr},
+      {"log10", "()", false, nullptr, nullptr},
+      {"log2", "()", false, nullptr, nullptr},
+      {"lowpassfilter", "(1)", false, "()",
+       "Wrong number of arguments to 'AnnularLowPassFilter(number x., [number y])'"},
+      {"magnify", "(2, 3)", false, "()",
+       "Wrong number of arguments to 'magnify(number percent) or magnify(number width, number height)'"},
+      {"max", "()", false, nullptr, nullptr},
+      {"mean", "()", false, nullptr, nullptr},
+      {"median", "()", false, nullptr, nullptr},
+      {"min", "()", false, nullptr, nullptr},
+      {"modulussq", "()", false, nullptr, nullptr},
+      {"modulus", "()", false, nullptr, nullptr},
+      {"noisespectrum", "()", false, nullptr, nullptr},
+      {"padwithconstant", "(24, 10, 1)", true, "()",
+       "PadWithConstant must be called with Width and Height and value to be used for padding as parameters"},
+      {"padwithmean", "(24, 10)", true, "()", "PadWithMean must be called with Width and Height as parameters"},
+      {"padwithzero", "(24, 10)", true, "()", "PadWithZero must be called with Width and Height as parameters"},
+      {"phase", "()", false, nullptr, nullptr},
+      {"polar", "()", false, nullptr, nullptr},
+      {"pow", "(1)", false, "()", "Wrong number of arguments to 'pow(number power)'"},
+      {"pow2", "()", false, nullptr, nullptr},
+      {"pow10", "()", false, nullptr, nullptr},
+      {"ps", "()", false, nullptr, nullptr},
+      {"rccd", "()", false, nullptr, nullptr},
+      {"real", "()", false, nullptr, nullptr},
+      {"rect", "()", false, nullptr, nullptr},
+      {"removeccddefects", "()", false, nullptr, nullptr},
+      {"resize", "(2, 3)", false, "()",
+       "Wrong number of arguments to 'resize(number percent) or resize(number width, number height)'"},
+      {"repeat", "(2, 3)", false, "()", "Wrong number of arguments to 'Repeat(number x,number y)'"},
+      {"rms", "()", false, nullptr, nullptr},
+      {"rotate", "(1)", false, "()", "Wrong number of arguments to 'Rotate(number degrees [clockwise])'"},
+      {"rotateleft", "()", false, nullptr, nullptr},
+      {"rotateright", "()", false, nullptr, nullptr},
+      {"round", "()", false, nullptr, nullptr},
+      {"save", "(\"x\")", false, nullptr, nullptr},
+      {"scale", "(2, 3)", false, "()",
+       "Wrong number of arguments to 'scale(number percent) or scale(number width, number height)'"},
+      {"setangle", "(1)", false, "()", "Wrong number of arguments to 'setangle(number degrees)'"},
+      {"setblackwhite", "(2, 3)", false, "()", "SetBlackAndWhite must be called with values for black and white"},
+      {"setcalibration", "(1)", false, "()",
+       "Wrong number of arguments to 'setcalibration(number scale [, number unit])'"},
+      {"setcalibrationunit", "(1)", false, "()", "Wrong number of arguments to 'setcalibrationunit(number code)'"},
+      {"setgamma", "(1)", false, "()", "Wrong number of arguments to 'setgamma(number degrees)'"},
+      {"setimagespace", "(1)", false, "()", "Wrong number of arguments to 'setimagespace(number space)'"},
+      {"setdisplaytype", "(1)", false, "()", "Wrong number of arguments to 'setdisplaytype(number type)'"},
+      {"setname", "(\"x\")", false, "()", "Wrong number of arguments to 'setname(string name)'"},
+      {"setpalette", "(1)", false, "()", "Wrong number of arguments to 'setpalette(number kind)'"},
+      {"setpixel", "(1, 2, 3)", false, "()", "Wrong number of arguments to 'SetPixel(number x,number y,number val)'"},
+      {"setsampling", "()", false, nullptr, nullptr},
+      {"setscale", "(1)", false, "()", "Wrong number of arguments to 'setscale(number scale [, number unit])'"},
+      {"setsurveymode", "(1)", false, "()", "Wrong number of arguments to 'setsurveymode(number mode)'"},
+      {"setlimits", "(2, 3)", false, "()", "SetBlackAndWhite must be called with values for black and white"},
+      {"sharpen", "()", false, nullptr, nullptr},
+      {"shift", "()", false, "(1)", "Wrong number of arguments to 'ShiftOrigin(number x,number y)'"},
+      {"shiftcenter", "()", false, "(1)", "Wrong number of arguments to 'ShiftOrigin(number x,number y)'"},
+      {"shiftwavefocus", "(1)", true, "()",
+       "Wrong number of arguments to 'ShiftWaveFocus(number focus [, number voltage][ ,number sampling])'"},
+      {"shiftorigin", "()", false, "(1)", "Wrong number of arguments to 'ShiftOrigin(number x,number y)'"},
+      {"show", "()", false, nullptr, nullptr},
+      {"showimage", "()", false, nullptr, nullptr},
+      {"sigma", "()", false, nullptr, nullptr},
+      {"sin", "()", false, nullptr, nullptr},
+      {"sinh", "()", false, nullptr, nullptr},
+      {"smooth", "()", false, nullptr, nullptr},
+      {"sobel", "()", false, nullptr, nullptr},
+      {"sort", "()", false, nullptr, nullptr},
+      {"sq", "()", false, nullptr, nullptr},
+      {"sqrt", "()", false, nullptr, nullptr},
+      {"square", "()", false, nullptr, nullptr},
+      {"stdv", "()", false, nullptr, nullptr},
+      {"sum", "()", false, nullptr, nullptr},
+      {"tan", "()", false, nullptr, nullptr},
+      {"tanh", "()", false, nullptr, nullptr},
+      {"thf", "()", false, nullptr, nullptr},
+      {"thresholdfilter", "()", false, nullptr, nullptr},
+      {"transpose", "()", false, nullptr, nullptr},
+      {"update", "()", false, nullptr, nullptr},
+      {"variance", "()", false, nullptr, nullptr},
+      {"wf", "()", false, nullptr, nullptr},
+      {"width", "()", false, nullptr, nullptr},
+      {"wienerfilter", "()", false, nullptr, nullptr},
+  };
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qrvs_member_dispatch";
+  std::filesystem::create_directories(folder);
+  qrvs::script::SetScriptWorkingFolder(folder);
+  const std::string real =
+      "image o = exprsize(16, 16, sin(icol) * cos(irow * 0.7) + 2)\nimage a = exprsize(16, 16, icol + 1)\n"
+      "number q = 2\n";
+  const std::string complex =
+      "compleximage o = createcompleximage(8, 8)\no[3, 2] = 5\no[1, 1] = 2\n"
+      "image a = exprsize(8, 8, 1)\nnumber q = 2\n";
+  const std::string tail = "print(o.width())\nprint(o.height())\nprint(o.sum())\n";
+  std::map<std::pair<std::uint32_t, bool>, std::pair<std::string, std::string>> byAction;
+  std::size_t rows = 0;
+  for (const TMemberRow* row = gImageMemberFunctions; row->name != nullptr; ++row) ++rows;
+  EXPECT_EQ(std::size(kCases) + 1, rows);
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TMemberRow* row = qrvs::script::FindMemberRow(gImageMemberFunctions, c.name);
+    ASSERT_NE(row, nullptr);
+    const std::string object = c.complex ? complex : real;
+    const TScriptOutcome o = RunCaptured(object + "print(o." + c.name + c.arguments + ")\n" + tail);
+    EXPECT_TRUE(o.messages.empty()) << FirstMessage(o);
+    EXPECT_EQ(o.log.find("not yet implemented"), std::string::npos) << o.log;
+    const auto [at, first] = byAction.try_emplace({row->code, c.complex}, c.name, o.log);
+    if (!first) {
+      EXPECT_EQ(o.log, at->second.second) << c.name << " and " << at->second.first;
+    }
+    if (c.wrongCount != nullptr) {
+      // The message, then the line of the call.
+      const TScriptOutcome w = RunCaptured(real + "o." + c.name + c.wrongCount + "\n");
+      const std::string expected = std::string("Error: ") + c.countMessage + " in line 4 \n";
+      EXPECT_EQ(FirstMessage(w).substr(0, expected.size()), expected);
+    }
+  }
+  EXPECT_EQ(RunCaptured(real + "o.selectallobjects()\n").log,
+            "The Function selectallobjects is not yet implemented for the class Image\n");
+  for (const qrvs::script::TImageMemberAction& action : qrvs::script::ImageMemberActions()) {
+    const TMemberRow* row = qrvs::script::FindMemberRow(gImageMemberFunctions, std::string(action.name));
+    ASSERT_NE(row, nullptr) << action.name;
+    EXPECT_EQ(row->code, action.code) << action.name;
   }
   std::filesystem::remove_all(folder);
 }
