@@ -41,9 +41,12 @@ struct TUnionFind {
 };
 
 struct TSearch {
-  long W, H;
+  long W = 0, H = 0;
+  platform::Rect r{};        // the searched area, in image pixels
   const float* S = nullptr;  // the searched values: the image's own, or a copy of the area
   float* M = nullptr;        // the candidates
+  std::vector<float> copy;
+  std::unique_ptr<float[]> candidatesImage;
   float& m(long x, long y) { return M[y * W + x]; }
   float s(long x, long y) const { return S[y * W + x]; }
 
@@ -64,45 +67,49 @@ struct TSearch {
   }
 };
 
-}  // namespace
-
-std::unique_ptr<TPeakList> FindPeaks(const TImage& image, const PeakCriteraRecord& criteria, const platform::Rect* area) {
+// The area (clipped to the image) and its values; false when it is less than 2 pixels wide or
+// has no row.
+bool PrepareSearch(const TImage& image, const platform::Rect* area, TSearch& z) {
   const TArray& a = *image.mData;
-  platform::Rect r = area != nullptr ? *area : platform::MakeRect(0, 0, int(a.mWidth), int(a.mHeight));
+  platform::Rect& r = z.r;
+  r = area != nullptr ? *area : platform::MakeRect(0, 0, int(a.mWidth), int(a.mHeight));
   r.left = std::max(r.left, 0);
   r.top = std::max(r.top, 0);
   r.right = std::min<std::int32_t>(r.right, std::int32_t(a.mWidth));
   r.bottom = std::min<std::int32_t>(r.bottom, std::int32_t(a.mHeight));
-  if (r.Width() < 2 || r.Height() < 1) return nullptr;
-
-  TSearch z{r.Width(), r.Height()};
+  if (r.Width() < 2 || r.Height() < 1) return false;
+  z.W = r.Width();
+  z.H = r.Height();
   const long W = z.W, H = z.H, n = W * H;
-  std::vector<float> copy;
-  std::unique_ptr<float[]> candidatesImage;
   try {
     // A real image searched whole is read where it lies; an area or a complex image is copied.
     const bool whole = r.left == 0 && r.top == 0 && W == a.mWidth && H == a.mHeight && !a.mIsComplex;
     if (!whole) {
-      copy.resize(static_cast<std::size_t>(n));
+      z.copy.resize(static_cast<std::size_t>(n));
       for (long y = 0; y < H; ++y)
         for (long x = 0; x < W; ++x) {
           const long i = (y + r.top) * a.mWidth + x + r.left;
-          copy[static_cast<std::size_t>(y * W + x)] = a.mIsComplex ? a.mData[2 * i] : a.mData[i];
+          z.copy[static_cast<std::size_t>(y * W + x)] = a.mIsComplex ? a.mData[2 * i] : a.mData[i];
         }
     }
-    z.S = whole ? a.mData : copy.data();
-    candidatesImage.reset(new float[static_cast<std::size_t>(n)]);
-    z.M = candidatesImage.get();
+    z.S = whole ? a.mData : z.copy.data();
+    z.candidatesImage.reset(new float[static_cast<std::size_t>(n)]);
+    z.M = z.candidatesImage.get();
   } catch (const std::bad_alloc&) {
     throw TOutOfMemory();
   }
+  return true;
+}
+
+// Marks the candidates (1, else 0): the pixels equal to the maximum (minimum) of their 3 × 3
+// neighbourhood whose values lie in the range. Their indices in raster order.
+std::vector<long> MarkCandidates(TSearch& z, const PeakCriteraRecord& criteria) {
+  const long W = z.W, H = z.H, n = W * H;
   const bool maxima = criteria.findMaxima;
   if (H == 1)
     (maxima ? CreateMaxOf1DImage : CreateMinOf1DImage)(z.S, z.M, W);
   else
     (maxima ? CreateMaxOfImage : CreateMinOfImage)(z.S, z.M, W, H);
-
-  // Candidates, and their indices in raster order.
   const float lo = criteria.minValue - 0.0001f, hi = criteria.maxValue + 0.0001f;
   const long blockSize = 1L << 16;
   std::vector<std::vector<long>> perBlock(static_cast<std::size_t>(numeric::BlockCount(n, blockSize)));
@@ -117,9 +124,13 @@ std::unique_ptr<TPeakList> FindPeaks(const TImage& image, const PeakCriteraRecor
   });
   std::vector<long> cand;
   for (const std::vector<long>& b : perBlock) cand.insert(cand.end(), b.begin(), b.end());
-  if (cand.empty()) return nullptr;
+  return cand;
+}
 
-  // Plateaus: 8-connected candidates that touch another candidate.
+// Plateaus: 8-connected candidates that touch another candidate become one candidate at their
+// rounded mean position.
+void MergePlateaus(TSearch& z, const std::vector<long>& cand) {
+  const long W = z.W, H = z.H;
   std::vector<long> label(cand.size(), -1);
   const auto ordinal = [&](long index) -> long {
     const auto at = std::lower_bound(cand.begin(), cand.end(), index);
@@ -149,74 +160,82 @@ std::unique_ptr<TPeakList> FindPeaks(const TImage& image, const PeakCriteraRecor
     }
     label[k] = own >= 0 ? own : sets.Make();
   }
-  if (!sets.parent.empty()) {
-    struct TSum {
-      float sx = 0, sy = 0;
-      long n = 0;
-    };
-    std::vector<TSum> sums(sets.parent.size());
-    for (std::size_t k = 0; k < cand.size(); ++k) {
-      if (label[k] < 0) continue;
-      const long x = cand[k] % W, y = cand[k] / W;
-      TSum& t = sums[static_cast<std::size_t>(sets.Find(label[k]))];
-      t.sx += float(x);
-      t.sy += float(y);
-      ++t.n;
-      z.m(x, y) = 0;
-    }
-    for (const TSum& t : sums)
-      if (t.n > 0) {
-        const long cx = numeric::near(t.sx / float(t.n)), cy = numeric::near(t.sy / float(t.n));
-        z.m(std::clamp(cx, 0L, W - 1), std::clamp(cy, 0L, H - 1)) = 1;
-      }
+  if (sets.parent.empty()) return;
+  struct TSum {
+    float sx = 0, sy = 0;
+    long n = 0;
+  };
+  std::vector<TSum> sums(sets.parent.size());
+  for (std::size_t k = 0; k < cand.size(); ++k) {
+    if (label[k] < 0) continue;
+    const long x = cand[k] % W, y = cand[k] / W;
+    TSum& t = sums[static_cast<std::size_t>(sets.Find(label[k]))];
+    t.sx += float(x);
+    t.sy += float(y);
+    ++t.n;
+    z.m(x, y) = 0;
   }
+  for (const TSum& t : sums)
+    if (t.n > 0) {
+      const long cx = numeric::near(t.sx / float(t.n)), cy = numeric::near(t.sy / float(t.n));
+      z.m(std::clamp(cx, 0L, W - 1), std::clamp(cy, 0L, H - 1)) = 1;
+    }
+}
 
-  // The peak pass.
+// The candidate at (x, y) after the merge: within the minimum distance r2 it gives way to a
+// stronger candidate or clears the weaker ones; then it becomes a peak at its pixel, or at the
+// intensity-weighted centre of mass of the disc of radius r1 when that disc fits the area.
+void SettleCandidate(TSearch& z, long x, long y, long r1, long r2, bool maxima, std::vector<TPeak>& found) {
+  if (r2 > 0 && z.HalfDiscSum(x, y, r2) > 1) {
+    long bx = 0, by = 0;
+    float best = z.s(x, y);
+    z.HalfDisc(x, y, r2, [&](long dx, long dy) {
+      if (z.m(x + dx, y + dy) != 1) return;
+      const float v = z.s(x + dx, y + dy);
+      if (maxima ? v > best : v < best) {
+        best = v;
+        bx = dx;
+        by = dy;
+      }
+    });
+    if (bx != 0 || by != 0) {
+      z.m(x, y) = 0;
+      return;
+    }
+    z.HalfDisc(x, y, r2, [&](long dx, long dy) {
+      if ((dx != 0 || dy != 0) && z.m(x + dx, y + dy) == 1) z.m(x + dx, y + dy) = 0;
+    });
+  }
+  const long W = z.W, H = z.H;
+  TPeak peak(float(x + z.r.left), float(y + z.r.top), z.s(x, y));
+  if (r1 > 0 && x - r1 >= 0 && x + r1 <= W && (H == 1 || (y - r1 >= 0 && y + r1 <= H))) {
+    double sw = 0, sx = 0, sy = 0;
+    for (long dy = -r1; dy <= r1; ++dy)
+      for (long dx = -r1; dx <= r1; ++dx) {
+        if (float(dx * dx + dy * dy) > float(r1 * r1)) continue;
+        const long xx = x + dx, yy = y + dy;
+        if (xx < 0 || yy < 0 || xx >= W || yy >= H) continue;
+        const double w = z.s(xx, yy);
+        sw += w;
+        sx += double(xx) * w;
+        sy += double(yy) * w;
+      }
+    // Weights that do not sum to a positive mass give no centre: the pixel stays.
+    if (sw > 0) {
+      peak.x = float(sx / sw + z.r.left);
+      peak.y = float(sy / sw + z.r.top);
+    }
+  }
+  found.push_back(peak);
+}
+
+// The peak pass, in raster order: candidates in the border are dropped, candidates within the
+// centre-of-mass radius are merged into one at their rounded mean offset, and each candidate
+// left is settled. The peaks in the order found.
+std::vector<TPeak> PeakPass(TSearch& z, const PeakCriteraRecord& criteria) {
+  const long W = z.W, H = z.H;
   const long E = criteria.border, r1 = std::max<long>(criteria.cmRadius, 0), r2 = std::max<long>(criteria.minDistance, 0);
   std::vector<TPeak> found;
-  // The steps after the merge for a candidate at (x, y): the minimum distance, then the peak.
-  const auto settle = [&](long x, long y) {
-    if (r2 > 0 && z.HalfDiscSum(x, y, r2) > 1) {
-      long bx = 0, by = 0;
-      float best = z.s(x, y);
-      z.HalfDisc(x, y, r2, [&](long dx, long dy) {
-        if (z.m(x + dx, y + dy) != 1) return;
-        const float v = z.s(x + dx, y + dy);
-        if (maxima ? v > best : v < best) {
-          best = v;
-          bx = dx;
-          by = dy;
-        }
-      });
-      if (bx != 0 || by != 0) {
-        z.m(x, y) = 0;
-        return;
-      }
-      z.HalfDisc(x, y, r2, [&](long dx, long dy) {
-        if ((dx != 0 || dy != 0) && z.m(x + dx, y + dy) == 1) z.m(x + dx, y + dy) = 0;
-      });
-    }
-    TPeak peak(float(x + r.left), float(y + r.top), z.s(x, y));
-    if (r1 > 0 && x - r1 >= 0 && x + r1 <= W && (H == 1 || (y - r1 >= 0 && y + r1 <= H))) {
-      double sw = 0, sx = 0, sy = 0;
-      for (long dy = -r1; dy <= r1; ++dy)
-        for (long dx = -r1; dx <= r1; ++dx) {
-          if (float(dx * dx + dy * dy) > float(r1 * r1)) continue;
-          const long xx = x + dx, yy = y + dy;
-          if (xx < 0 || yy < 0 || xx >= W || yy >= H) continue;
-          const double w = z.s(xx, yy);
-          sw += w;
-          sx += double(xx) * w;
-          sy += double(yy) * w;
-        }
-      // Weights that do not sum to a positive mass give no centre: the pixel stays.
-      if (sw > 0) {
-        peak.x = float(sx / sw + r.left);
-        peak.y = float(sy / sw + r.top);
-      }
-    }
-    found.push_back(peak);
-  };
   for (long y = 0; y < H; ++y) {
     if (E > 0 && E < H / 2 && (y < E || y > H - E - 1)) {
       for (long x = 0; x < W; ++x) z.m(x, y) = 0;
@@ -242,15 +261,28 @@ std::unique_ptr<TPeakList> FindPeaks(const TImage& image, const PeakCriteraRecor
         z.HalfDisc(x, y, r1, [&](long dx, long dy) { z.m(x + dx, y + dy) = dx == u && dy == v ? 1.0f : 0.0f; });
         if (u != 0 || v != 0) {
           // A merged candidate left of this pixel on its row is never met again: it is settled now.
-          if (v == 0 && u < 0) settle(x + u, y);
+          if (v == 0 && u < 0) SettleCandidate(z, x + u, y, r1, r2, criteria.findMaxima, found);
           continue;
         }
       }
-      settle(x, y);
+      SettleCandidate(z, x, y, r1, r2, criteria.findMaxima, found);
     }
   }
+  return found;
+}
+
+}  // namespace
+
+std::unique_ptr<TPeakList> FindPeaks(const TImage& image, const PeakCriteraRecord& criteria,
+                                     const platform::Rect* area) {
+  TSearch z;
+  if (!PrepareSearch(image, area, z)) return nullptr;
+  const std::vector<long> candidates = MarkCandidates(z, criteria);
+  if (candidates.empty()) return nullptr;
+  MergePlateaus(z, candidates);
+  std::vector<TPeak> found = PeakPass(z, criteria);
   if (criteria.showBinaryImage) {
-    auto binary = std::make_unique<TImage>(W, H, z.M, 90.0f);
+    auto binary = std::make_unique<TImage>(z.W, z.H, z.M, 90.0f);
     binary->mName = "Binary Peak Image";
     DisplayInNewWindow(std::move(binary));
   }

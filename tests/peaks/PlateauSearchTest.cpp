@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,6 +115,50 @@ TEST(PlateauSearch, WithoutRadiiEveryCandidateIsAPeakAtItsPixel) {
   EXPECT_EQ(peaks[1].x, 12);
   EXPECT_EQ(peaks[2].y, 12);
   EXPECT_EQ(peaks[2].value, 6);
+}
+
+// Without radii or border every candidate is a peak at its pixel. On images of distinct random
+// values (no plateaus) the peaks are exactly the pixels that are the largest (smallest) of their
+// 3 × 3 neighbourhood clipped to the searched area, with values in the range: for maxima and
+// minima, the whole image and an area, real images and the real parts of complex ones.
+TEST(PlateauSearch, CandidatesAreTheExtremaOfTheirNeighbourhoodsInRange) {
+  const long w = 37, h = 23;
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> uniform(0, 100);
+  TImage image(w, h);
+  for (long i = 0; i < w * h; ++i) image.mData->mData[i] = uniform(random);
+  image.mData->ResetStatistics();
+  TImage complex(image);
+  complex.mData->MakeComplex();
+  for (const bool maxima : {true, false})
+    for (const bool inArea : {false, true})
+      for (const TImage* searched : {&image, &complex}) {
+        SCOPED_TRACE(std::string(maxima ? "maxima" : "minima") + (inArea ? " in an area" : "") +
+                     (searched == &complex ? " of a complex image" : ""));
+        const platform::Rect area = inArea ? platform::MakeRect(5, 3, 30, 20) : platform::MakeRect(0, 0, w, h);
+        std::vector<std::pair<long, long>> expected;
+        for (long y = area.top; y < area.bottom; ++y)
+          for (long x = area.left; x < area.right; ++x) {
+            const float v = image.mData->mData[y * w + x];
+            bool extreme = v >= 20 && v <= 80;
+            for (long yy = std::max<long>(y - 1, area.top); yy <= std::min<long>(y + 1, area.bottom - 1); ++yy)
+              for (long xx = std::max<long>(x - 1, area.left); xx <= std::min<long>(x + 1, area.right - 1); ++xx) {
+                const float n = image.mData->mData[yy * w + xx];
+                if (maxima ? n > v : n < v) extreme = false;
+              }
+            if (extreme) expected.emplace_back(x, y);
+          }
+        PeakCriteraRecord c = Criteria(20, 80);
+        c.findMaxima = maxima;
+        const auto peaks = InFoundOrder(FindPeaks(*searched, c, inArea ? &area : nullptr));
+        ASSERT_GT(expected.size(), 4u);
+        ASSERT_EQ(peaks.size(), expected.size());
+        for (std::size_t k = 0; k < peaks.size(); ++k) {
+          EXPECT_EQ(peaks[k].x, float(expected[k].first));
+          EXPECT_EQ(peaks[k].y, float(expected[k].second));
+          EXPECT_EQ(peaks[k].value, image.mData->mData[expected[k].second * w + expected[k].first]);
+        }
+      }
 }
 
 TEST(PlateauSearch, BorderAsLargeAsHalfTheAreaExcludesNothing) {
