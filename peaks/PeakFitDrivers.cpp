@@ -452,6 +452,180 @@ private:
 
 }  // namespace
 
+namespace {
+
+// What the stages of one FitPeaks call share: the pixels, the driver, the model and its shape.
+struct TPeakFits {
+  const TPixels& pixels;
+  const TDriver& d;
+  TPeakModel model;
+  PeakShapeType shape;
+  int iterations;
+  long valid;  // the length of a gather's values
+
+  // Fits the job from its gathered values. Each fit works on its own copy of the parameters and
+  // stores the result once, so that threads fitting neighbouring peaks do not write into each
+  // other's cache lines step after step.
+  void Fit(TFitJob& job, const float* values) const {
+    double a[std::size(TFitJob{}.a)], chi = 0;
+    std::copy(std::begin(job.a), std::end(job.a), a);
+    const bool fitted = FitPeakModel(d.context, model, values, job.n, &chi, a, iterations, job.n, true);
+    std::copy(a, a + std::size(a), job.a);
+    job.chi = chi;
+    job.fitted = fitted;
+  }
+};
+
+// The given peaks into storage.jobs, each judged, gathered and fitted on one core. A gather
+// reads and clears the marks of its pixels, so each peak sees the pixels that the peaks before
+// it took, exactly as when they are gathered one after the other in their order. Only peaks near
+// enough to share pixels wait for each other: a peak waits until every earlier such peak has
+// been gathered (or found not to be fitted), and then knows which of its pixels those took from
+// their pixel counts. Returns the number of badly formed peaks.
+long FitGivenPeaks(const TPeakFits& f, const TPeakArray& peaks, TGivenPeakStorage& storage,
+                   const numeric::TParallelOptions& parallel) {
+  const TPixels& pixels = f.pixels;
+  const long r0 = f.d.r0, count = peaks.Count();
+  std::vector<TFitJob>& all = storage.jobs;
+  all.resize(static_cast<std::size_t>(count));
+  for (long i = 0; i < count; ++i) {
+    TFitJob& job = all[std::size_t(i)];
+    job = TFitJob{};
+    job.c = numeric::near(peaks.x[std::size_t(i)]);
+    job.r = numeric::near(peaks.y[std::size_t(i)]);
+  }
+  const TGatherOrder order(f.d);
+  storage.near.Build(all, 2 * order.reach, pixels.nx, pixels.ny);
+  const TNearPeaks& near = storage.near;
+  const TLocalMarks marks(pixels, true, false);
+  using TPeakOrder = numeric::TBlockOrder;
+  numeric::ForEachItemInOrder<TGatherScratch>(count, parallel, [&](TGatherScratch& scratch, long j, TPeakOrder& turns) {
+    TFitJob& job = all[std::size_t(j)];
+    const auto done = [&] { turns.Release(j); };
+    if (job.c < 0 || job.r < 0 || job.c >= pixels.nx || job.r >= pixels.ny) return done();
+    // The square the gather reads (box means about the pixels and their neighbours) is asked
+    // for before any wait.
+    const long reach = r0 + 3;
+    pixels.Prefetch(job.c - reach, job.c + reach, job.r - reach, job.r + reach);
+    job.kind = pixels.At(job.c, job.r) <= pixels.LocalMean(job.c, job.r) ? kBadlyFormed
+               : Inside(pixels, r0, job.c, job.r)                           ? kFitted
+                                                                            : 0;
+    if (job.kind != kFitted) return done();
+    scratch.Prepare(f.valid, 2 * r0 + 3);
+    scratch.earlier.clear();
+    near.ForEachEarlier(j, [&](long i) { scratch.earlier.push_back(i); });
+    // An earlier peak that failed leaves this one to the failure it reports.
+    for (const long i : scratch.earlier)
+      if (!turns.WaitFor(i)) return;
+    // Earlier peaks that are not fitted gathered nothing.
+    const auto taken = [&](long qc, long qr) {
+      for (const long i : scratch.earlier) {
+        const TFitJob& other = all[std::size_t(i)];
+        if (order.IndexAt(qc - other.c, qr - other.r) < other.n) return true;
+      }
+      return false;
+    };
+    scratch.NextStamp();
+    const long left = job.c - r0 - 1, top = job.r - r0 - 1;
+    const auto take = [&](long, long qc, long qr) -> std::uint8_t {
+      if (taken(qc, qr)) return 0;
+      return TLocalMarks::MarkOf(
+          [&](long ec, long er) { return scratch.Mean(marks, left, top, qc + ec - left, qr + er - top); });
+    };
+    const float vc = pixels.At(job.c, job.r);
+    float vmin = vc;
+    job.n = Gather(f.d, pixels, take, job.c, job.r, scratch.values.data(), vmin);
+    done();
+    StartParameters(job, f.shape, r0, vc, vmin);
+    f.Fit(job, scratch.values.data());
+  });
+  long bad = 0;
+  for (const TFitJob& job : all)
+    if (job.kind == kBadlyFormed) ++bad;
+  return bad;
+}
+
+// The maxima of the image that a 5 × 5 box mean shows, visited row by row, into jobs, and their
+// fits. The raster pass takes the marks in order and so finds how many pixels each peak gathers;
+// the values gathered are the image's own, read again where the peak is fitted, on all cores,
+// rather than kept for every peak. Returns the number of badly formed peaks.
+long FitFoundPeaks(const TPeakFits& f, std::vector<TFitJob>& jobs, const numeric::TParallelOptions& parallel) {
+  const TPixels& pixels = f.pixels;
+  const TDriver& d = f.d;
+  const long r0 = d.r0;
+  long bad = 0;
+  TMarkPlane mark = BoxMeanMarks(pixels);
+  const auto take = [&](long, long qc, long qr) { return std::exchange(mark[static_cast<std::size_t>(qr * pixels.nx + qc)], 0); };
+  std::vector<float> discarded(static_cast<std::size_t>(f.valid));
+  for (long r = r0; r < pixels.ny - r0; ++r)
+    for (long c = r0; c < pixels.nx - r0; ++c) {
+      if (mark[static_cast<std::size_t>(r * pixels.nx + c)] != kMaximumMark) continue;
+      if (!(pixels.At(c, r) > pixels.LocalMean(c, r))) {
+        ++bad;
+        continue;
+      }
+      TFitJob& job = jobs.emplace_back();
+      job.c = c, job.r = r;
+      job.kind = kFitted;
+      float vmin = 0;
+      job.n = Gather(d, pixels, take, c, r, discarded.data(), vmin);
+    }
+  numeric::ForEachItem<std::vector<float>>(static_cast<long>(jobs.size()), parallel, [&](std::vector<float>& values, long j) {
+    TFitJob& job = jobs[std::size_t(j)];
+    values.resize(static_cast<std::size_t>(f.valid));
+    const float vc = pixels.At(job.c, job.r);
+    float vmin = vc;
+    for (long k = 0; k < job.n; ++k) {
+      values[std::size_t(k)] = pixels.At(job.c + d.spiral.xOffsets[std::size_t(k)] - r0, job.r + d.spiral.yOffsets[std::size_t(k)] - r0);
+      vmin = std::min(vmin, values[std::size_t(k)]);
+    }
+    StartParameters(job, f.shape, r0, vc, vmin);
+    f.Fit(job, values.data());
+  });
+  return bad;
+}
+
+// The accepted fits (no numerical failure, centre kept, χ²/n below the limit) as rows of the
+// shape's table, in the order of the jobs; null when none passed. With tellLast the status line
+// tells the last fit.
+std::unique_ptr<TArray> AcceptedFitTable(const std::vector<TFitJob>& jobs, PeakShapeType shape, long r0,
+                                         float maxChiSquare, bool tellLast) {
+  const auto perPixelOf = [](const TFitJob& job) { return job.n > 0 ? job.chi / job.n : 0; };
+  const auto accepts = [&](const TFitJob& job) {
+    return job.kind == kFitted && job.fitted && CentreKept(job.a, r0) && perPixelOf(job) < maxChiSquare;
+  };
+  long accepted = 0;
+  const TFitJob* last = nullptr;
+  long acceptedBeforeLast = 0;
+  for (const TFitJob& job : jobs) {
+    if (job.kind != kFitted) continue;
+    last = &job;
+    acceptedBeforeLast = accepted;
+    if (accepts(job)) ++accepted;
+  }
+  if (tellLast && last != nullptr) WriteFitStatus("Peak", std::size_t(acceptedBeforeLast), perPixelOf(*last));
+  if (accepted == 0) return nullptr;
+  auto table = std::make_unique<TArray>(ColumnsOf(shape), accepted);
+  float* row = table->mData;
+  for (const TFitJob& job : jobs) {
+    if (!accepts(job)) continue;
+    const double* a = job.a;
+    const float c = float(job.c), r = float(job.r);
+    const float x = float(job.c + a[1] - r0), y = float(job.r + a[2] - r0), chiRow = float(perPixelOf(job));
+    const auto put = [&row](std::initializer_list<float> values) { row = std::copy(values.begin(), values.end(), row); };
+    switch (shape) {
+      case PeakShapeType::kGaussian:
+      case PeakShapeType::kExponential: put({c, r, x, y, float(a[5]), float(std::fabs(a[3])), float(a[4]), chiRow}); break;
+      case PeakShapeType::kParabola: put({c, r, x, y, float(-a[4]), float(a[3] * a[5]), float(a[3] * a[6]), chiRow}); break;
+      case PeakShapeType::kCone: put({c, r, x, y, float(a[6]), float(a[3]), float(a[4]), float(a[5]), chiRow}); break;
+      default: put({c, r, x, y, float(a[5]), float(a[3]), float(a[4]), float(a[6]), chiRow}); break;
+    }
+  }
+  return table;
+}
+
+}  // namespace
+
 std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, float maxChiSquare, int peakSize,
                                  int pixelsPerPeak, int iterations, PeakShapeType shape,
                                  const numeric::TParallelOptions& parallel) {
@@ -462,156 +636,20 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
   }
   const TPixels pixels(image);
   const TDriver d(peakSize, pixelsPerPeak);
-  const TPeakModel model = TwoDimensionalModel(shape);
-  const long r0 = d.r0, valid = std::max<long>(d.spiral.Count(), 1);
-  long bad = 0;
-  // A gather reads and clears the marks of its pixels, so each peak sees the pixels that the
-  // peaks before it took, exactly as when they are gathered one after the other in their order;
-  // the rows are accepted in the order of the peaks. Any number of threads gives the same table.
-  std::vector<TFitJob> jobs;
-  const std::vector<TFitJob>* results = &jobs;
-  // Each fit works on its own copy of the parameters and stores the result once, so that threads
-  // fitting neighbouring peaks do not write into each other's cache lines step after step.
-  const auto fit = [&](TFitJob& job, const float* values) {
-    double a[std::size(TFitJob{}.a)], chi = 0;
-    std::copy(std::begin(job.a), std::end(job.a), a);
-    const bool fitted = FitPeakModel(d.context, model, values, job.n, &chi, a, iterations, job.n, true);
-    std::copy(a, a + std::size(a), job.a);
-    job.chi = chi;
-    job.fitted = fitted;
-  };
-  if (peaks != nullptr) {
-    // Each given peak is judged, gathered and fitted on one core. Only peaks near enough to share
-    // pixels wait for each other: a peak waits until every earlier such peak has been gathered
-    // (or found not to be fitted), and then knows which of its pixels those took from their pixel
-    // counts.
-    const numeric::TKeptLease<TGivenPeakStorage> kept = numeric::KeptPerThread<TGivenPeakStorage>();
-    TGivenPeakStorage& storage = *kept;
-    const long count = peaks->Count();
-    std::vector<TFitJob>& all = storage.jobs;
-    all.resize(static_cast<std::size_t>(count));
-    for (long i = 0; i < count; ++i) {
-      TFitJob& job = all[std::size_t(i)];
-      job = TFitJob{};
-      job.c = numeric::near(peaks->x[std::size_t(i)]);
-      job.r = numeric::near(peaks->y[std::size_t(i)]);
-    }
-    const TGatherOrder order(d);
-    storage.near.Build(all, 2 * order.reach, pixels.nx, pixels.ny);
-    const TNearPeaks& near = storage.near;
-    const TLocalMarks marks(pixels, true, false);
-    using TPeakOrder = numeric::TBlockOrder;
-    numeric::ForEachItemInOrder<TGatherScratch>(count, parallel, [&](TGatherScratch& scratch, long j, TPeakOrder& turns) {
-      TFitJob& job = all[std::size_t(j)];
-      const auto done = [&] { turns.Release(j); };
-      if (job.c < 0 || job.r < 0 || job.c >= pixels.nx || job.r >= pixels.ny) return done();
-      // The square the gather reads (box means about the pixels and their neighbours) is asked
-      // for before any wait.
-      const long reach = r0 + 3;
-      pixels.Prefetch(job.c - reach, job.c + reach, job.r - reach, job.r + reach);
-      job.kind = pixels.At(job.c, job.r) <= pixels.LocalMean(job.c, job.r) ? kBadlyFormed
-                 : Inside(pixels, r0, job.c, job.r)                           ? kFitted
-                                                                              : 0;
-      if (job.kind != kFitted) return done();
-      scratch.Prepare(valid, 2 * r0 + 3);
-      scratch.earlier.clear();
-      near.ForEachEarlier(j, [&](long i) { scratch.earlier.push_back(i); });
-      // An earlier peak that failed leaves this one to the failure it reports.
-      for (const long i : scratch.earlier)
-        if (!turns.WaitFor(i)) return;
-      // Earlier peaks that are not fitted gathered nothing.
-      const auto taken = [&](long qc, long qr) {
-        for (const long i : scratch.earlier) {
-          const TFitJob& other = all[std::size_t(i)];
-          if (order.IndexAt(qc - other.c, qr - other.r) < other.n) return true;
-        }
-        return false;
-      };
-      scratch.NextStamp();
-      const long left = job.c - r0 - 1, top = job.r - r0 - 1;
-      const auto take = [&](long, long qc, long qr) -> std::uint8_t {
-        if (taken(qc, qr)) return 0;
-        return TLocalMarks::MarkOf(
-            [&](long ec, long er) { return scratch.Mean(marks, left, top, qc + ec - left, qr + er - top); });
-      };
-      const float vc = pixels.At(job.c, job.r);
-      float vmin = vc;
-      job.n = Gather(d, pixels, take, job.c, job.r, scratch.values.data(), vmin);
-      done();
-      StartParameters(job, shape, r0, vc, vmin);
-      fit(job, scratch.values.data());
-    });
-    for (const TFitJob& job : all)
-      if (job.kind == kBadlyFormed) ++bad;
-    results = &all;
-  } else {
-    // The raster pass takes the marks in order and so finds how many pixels each peak gathers;
-    // the values gathered are the image's own, read again where the peak is fitted, on all
-    // cores, rather than kept for every peak.
-    TMarkPlane mark = BoxMeanMarks(pixels);
-    const auto take = [&](long, long qc, long qr) { return std::exchange(mark[static_cast<std::size_t>(qr * pixels.nx + qc)], 0); };
-    std::vector<float> discarded(static_cast<std::size_t>(valid));
-    for (long r = r0; r < pixels.ny - r0; ++r)
-      for (long c = r0; c < pixels.nx - r0; ++c) {
-        if (mark[static_cast<std::size_t>(r * pixels.nx + c)] != kMaximumMark) continue;
-        if (!(pixels.At(c, r) > pixels.LocalMean(c, r))) {
-          ++bad;
-          continue;
-        }
-        TFitJob& job = jobs.emplace_back();
-        job.c = c, job.r = r;
-        job.kind = kFitted;
-        float vmin = 0;
-        job.n = Gather(d, pixels, take, c, r, discarded.data(), vmin);
-      }
-    numeric::ForEachItem<std::vector<float>>(static_cast<long>(jobs.size()), parallel, [&](std::vector<float>& values, long j) {
-      TFitJob& job = jobs[std::size_t(j)];
-      values.resize(static_cast<std::size_t>(valid));
-      const float vc = pixels.At(job.c, job.r);
-      float vmin = vc;
-      for (long k = 0; k < job.n; ++k) {
-        values[std::size_t(k)] = pixels.At(job.c + d.spiral.xOffsets[std::size_t(k)] - r0, job.r + d.spiral.yOffsets[std::size_t(k)] - r0);
-        vmin = std::min(vmin, values[std::size_t(k)]);
-      }
-      StartParameters(job, shape, r0, vc, vmin);
-      fit(job, values.data());
-    });
-  }
-  // The accepted rows in the order of the peaks, written straight into the table. The fits are
-  // done by now, so the status line tells only the last.
-  const auto perPixelOf = [](const TFitJob& job) { return job.n > 0 ? job.chi / job.n : 0; };
-  const auto accepts = [&](const TFitJob& job) {
-    return job.kind == kFitted && job.fitted && CentreKept(job.a, r0) && perPixelOf(job) < maxChiSquare;
-  };
-  long accepted = 0;
-  const TFitJob* last = nullptr;
-  long acceptedBeforeLast = 0;
-  for (const TFitJob& job : *results) {
-    if (job.kind != kFitted) continue;
-    last = &job;
-    acceptedBeforeLast = accepted;
-    if (accepts(job)) ++accepted;
-  }
-  if (peaks != nullptr && last != nullptr) WriteFitStatus("Peak", std::size_t(acceptedBeforeLast), perPixelOf(*last));
-  const long columns = ColumnsOf(shape);
+  const TPeakFits fits{pixels, d, TwoDimensionalModel(shape), shape, iterations, std::max<long>(d.spiral.Count(), 1)};
+  // The rows are accepted in the order of the peaks: any number of threads gives the same table.
   std::unique_ptr<TArray> table;
-  if (accepted > 0) {
-    table = std::make_unique<TArray>(columns, accepted);
-    float* row = table->mData;
-    for (const TFitJob& job : *results) {
-      if (!accepts(job)) continue;
-      const double* a = job.a;
-      const float c = float(job.c), r = float(job.r);
-      const float x = float(job.c + a[1] - r0), y = float(job.r + a[2] - r0), chiRow = float(perPixelOf(job));
-      const auto put = [&row](std::initializer_list<float> values) { row = std::copy(values.begin(), values.end(), row); };
-      switch (shape) {
-        case PeakShapeType::kGaussian:
-        case PeakShapeType::kExponential: put({c, r, x, y, float(a[5]), float(std::fabs(a[3])), float(a[4]), chiRow}); break;
-        case PeakShapeType::kParabola: put({c, r, x, y, float(-a[4]), float(a[3] * a[5]), float(a[3] * a[6]), chiRow}); break;
-        case PeakShapeType::kCone: put({c, r, x, y, float(a[6]), float(a[3]), float(a[4]), float(a[5]), chiRow}); break;
-        default: put({c, r, x, y, float(a[5]), float(a[3]), float(a[4]), float(a[6]), chiRow}); break;
-      }
-    }
+  long bad = 0;
+  if (peaks != nullptr) {
+    // The jobs and the grid of near peaks are kept for the next call on this thread.
+    const numeric::TKeptLease<TGivenPeakStorage> kept = numeric::KeptPerThread<TGivenPeakStorage>();
+    bad = FitGivenPeaks(fits, *peaks, *kept, parallel);
+    // The fits are done by now, so the status line tells only the last.
+    table = AcceptedFitTable(kept->jobs, shape, d.r0, maxChiSquare, true);
+  } else {
+    std::vector<TFitJob> jobs;
+    bad = FitFoundPeaks(fits, jobs, parallel);
+    table = AcceptedFitTable(jobs, shape, d.r0, maxChiSquare, false);
   }
   if (bad > 0) {
     char text[128];

@@ -304,6 +304,56 @@ TEST(PeakFitDrivers, ScanModeFindsEveryMaximum) {
   EXPECT_EQ(messages.captured.LastStatus(), "Idle");
 }
 
+// One peak of each shape, drawn exactly from its model about (30.4, 33.7), fitted from a given
+// start and found by the scan: the table's row reads the drawn centre, height and widths back in
+// the shape's columns (the cone's widths and slope only as ratios, which is all its model fixes),
+// with χ²/n near 0.
+TEST(PeakFitDrivers, TableRowsReadEachShapesFit) {
+  TMessages messages;
+  const float cx = 30.4f, cy = 33.7f;
+  struct TCase {
+    const char* name;
+    PeakShapeType shape;
+    double (*value)(double dx, double dy);
+    std::vector<std::pair<int, double>> columns;  // column, value
+    double (*ratio)(const float* row);            // a ratio the row must give, or null
+    double ratioValue;
+  };
+  const TCase cases[] = {
+      {"gaussian", PeakShapeType::kGaussian, [](double dx, double dy) { return 5 + 100 * std::exp(-(dx * dx + dy * dy) / 9); },
+       {{4, 100}, {5, 3}, {6, 5}}, nullptr, 0},
+      {"parabola", PeakShapeType::kParabola, [](double dx, double dy) { return 50 - 0.8 * dx * dx - 1.2 * dy * dy; },
+       {{4, 50}, {5, 0.8}, {6, 1.2}}, nullptr, 0},
+      {"cone", PeakShapeType::kCone,
+       [](double dx, double dy) { return 80 - 6 * std::sqrt(dx * dx / (1.5 * 1.5) + dy * dy / 4); },
+       {{4, 80}}, [](const float* row) { return double(row[7]) / row[5]; }, -6 / 1.5},
+  };
+  for (const TCase& t : cases) {
+    TImage image(64, 64);
+    for (long y = 0; y < 64; ++y)
+      for (long x = 0; x < 64; ++x) image.mData->mData[y * 64 + x] = float(t.value(double(x) - cx, double(y) - cy));
+    image.mData->ResetStatistics();
+    TPeakArray given;
+    given.Add(30, 34, 1);
+    for (const TPeakArray* start : std::vector<const TPeakArray*>{&given, nullptr}) {
+      SCOPED_TRACE(std::string(t.name) + (start ? " given" : " found"));
+      const std::unique_ptr<TArray> table = FitPeaks(image, start, 1e9f, 14, 60, 50, t.shape);
+      ASSERT_NE(table, nullptr);
+      ASSERT_EQ(table->mHeight, 1);
+      const float* row = table->mData;
+      EXPECT_EQ(row[0], 30);
+      EXPECT_EQ(row[1], 34);
+      EXPECT_NEAR(row[2], cx, 2e-3);
+      EXPECT_NEAR(row[3], cy, 2e-3);
+      for (const auto& [column, value] : t.columns) EXPECT_NEAR(row[column], value, 1e-3 * std::fabs(value)) << column;
+      if (t.ratio) {
+        EXPECT_NEAR(t.ratio(row), t.ratioValue, 1e-3 * std::fabs(t.ratioValue));
+      }
+      EXPECT_LT(row[table->mWidth - 1], 1e-4);
+    }
+  }
+}
+
 TEST(PeakFitDrivers, PairsAreFormedGreedilyInArrayOrder) {
   TPeakArray peaks;
   peaks.Add(0, 0, 10);
