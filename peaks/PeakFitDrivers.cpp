@@ -508,8 +508,8 @@ long FitGivenPeaks(const TPeakFits& f, const TPeakArray& peaks, TGivenPeakStorag
     const long reach = r0 + 3;
     pixels.Prefetch(job.c - reach, job.c + reach, job.r - reach, job.r + reach);
     job.kind = pixels.At(job.c, job.r) <= pixels.LocalMean(job.c, job.r) ? kBadlyFormed
-               : Inside(pixels, r0, job.c, job.r)                           ? kFitted
-                                                                            : 0;
+               : Inside(pixels, r0, job.c, job.r)                        ? kFitted
+                                                                         : 0;
     if (job.kind != kFitted) return done();
     scratch.Prepare(f.valid, 2 * r0 + 3);
     scratch.earlier.clear();
@@ -555,7 +555,9 @@ long FitFoundPeaks(const TPeakFits& f, std::vector<TFitJob>& jobs, const numeric
   const long r0 = d.r0;
   long bad = 0;
   TMarkPlane mark = BoxMeanMarks(pixels);
-  const auto take = [&](long, long qc, long qr) { return std::exchange(mark[static_cast<std::size_t>(qr * pixels.nx + qc)], 0); };
+  const auto take = [&](long, long qc, long qr) {
+    return std::exchange(mark[static_cast<std::size_t>(qr * pixels.nx + qc)], 0);
+  };
   std::vector<float> discarded(static_cast<std::size_t>(f.valid));
   for (long r = r0; r < pixels.ny - r0; ++r)
     for (long c = r0; c < pixels.nx - r0; ++c) {
@@ -570,18 +572,20 @@ long FitFoundPeaks(const TPeakFits& f, std::vector<TFitJob>& jobs, const numeric
       float vmin = 0;
       job.n = Gather(d, pixels, take, c, r, discarded.data(), vmin);
     }
-  numeric::ForEachItem<std::vector<float>>(static_cast<long>(jobs.size()), parallel, [&](std::vector<float>& values, long j) {
-    TFitJob& job = jobs[std::size_t(j)];
-    values.resize(static_cast<std::size_t>(f.valid));
-    const float vc = pixels.At(job.c, job.r);
-    float vmin = vc;
-    for (long k = 0; k < job.n; ++k) {
-      values[std::size_t(k)] = pixels.At(job.c + d.spiral.xOffsets[std::size_t(k)] - r0, job.r + d.spiral.yOffsets[std::size_t(k)] - r0);
-      vmin = std::min(vmin, values[std::size_t(k)]);
-    }
-    StartParameters(job, f.shape, r0, vc, vmin);
-    f.Fit(job, values.data());
-  });
+  numeric::ForEachItem<std::vector<float>>(
+      static_cast<long>(jobs.size()), parallel, [&](std::vector<float>& values, long j) {
+        TFitJob& job = jobs[std::size_t(j)];
+        values.resize(static_cast<std::size_t>(f.valid));
+        const float vc = pixels.At(job.c, job.r);
+        float vmin = vc;
+        for (long k = 0; k < job.n; ++k) {
+          values[std::size_t(k)] =
+              pixels.At(job.c + d.spiral.xOffsets[std::size_t(k)] - r0, job.r + d.spiral.yOffsets[std::size_t(k)] - r0);
+          vmin = std::min(vmin, values[std::size_t(k)]);
+        }
+        StartParameters(job, f.shape, r0, vc, vmin);
+        f.Fit(job, values.data());
+      });
   return bad;
 }
 
@@ -612,11 +616,17 @@ std::unique_ptr<TArray> AcceptedFitTable(const std::vector<TFitJob>& jobs, PeakS
     const double* a = job.a;
     const float c = float(job.c), r = float(job.r);
     const float x = float(job.c + a[1] - r0), y = float(job.r + a[2] - r0), chiRow = float(perPixelOf(job));
-    const auto put = [&row](std::initializer_list<float> values) { row = std::copy(values.begin(), values.end(), row); };
+    const auto put = [&row](std::initializer_list<float> values) {
+      row = std::copy(values.begin(), values.end(), row);
+    };
     switch (shape) {
       case PeakShapeType::kGaussian:
-      case PeakShapeType::kExponential: put({c, r, x, y, float(a[5]), float(std::fabs(a[3])), float(a[4]), chiRow}); break;
-      case PeakShapeType::kParabola: put({c, r, x, y, float(-a[4]), float(a[3] * a[5]), float(a[3] * a[6]), chiRow}); break;
+      case PeakShapeType::kExponential:
+        put({c, r, x, y, float(a[5]), float(std::fabs(a[3])), float(a[4]), chiRow});
+        break;
+      case PeakShapeType::kParabola:
+        put({c, r, x, y, float(-a[4]), float(a[3] * a[5]), float(a[3] * a[6]), chiRow});
+        break;
       case PeakShapeType::kCone: put({c, r, x, y, float(a[6]), float(a[3]), float(a[4]), float(a[5]), chiRow}); break;
       default: put({c, r, x, y, float(a[5]), float(a[3]), float(a[4]), float(a[6]), chiRow}); break;
     }
