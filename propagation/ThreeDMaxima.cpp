@@ -62,164 +62,199 @@ void VolumeSamplingsInAngstrom(const TImage3D& volume, float& sx, float& sy, flo
 
 namespace {
 
-// The plane search itself (PlaneMaximaSearch, on the threads it was given).
-std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMaximaSettings& s, std::string* error) {
-  auto fail = [&](const char* why) -> std::unique_ptr<PeakList3D> {
+enum Orientation { kXY, kXZ, kYZ };
+// YZ planes are gathered in groups of this many, which read the volume a cache line at a time.
+constexpr long kYZGroup = 16;
+
+// What the stages of one plane search share: the settings, the volume, its sizes, the least
+// distances of the plane searches and R in voxels.
+struct TPlaneSearch {
+  const TPlaneMaximaSettings& s;
+  const TArray3D& v;
+  std::string* error;
+  long nx = 0, ny = 0, nz = 0, plane = 0;
+  long dXY = 0, dXZ = 0, dYZ = 0;
+  float rxf = 0, ryf = 0, rzf = 0;
+  long workers = 1;
+
+  bool Poll(double p, const char* message) const { return !s.poll || s.poll(p, message); }
+  void Log(const std::string& line) const {
+    if (s.log) s.log(line);
+  }
+  std::unique_ptr<PeakList3D> Fail(const char* why) const {
     if (error) *error = why;
     return nullptr;
-  };
-  const long nx = volume.mWidth, ny = volume.mHeight, nz = volume.mDepth;
-  if (nx < 1 || ny < 1 || nz < 1) return fail("The volume has no voxels.");
-  if (!Usable(s.sx) || !Usable(s.sy) || !Usable(s.sz)) return fail("The samplings must be larger than 0.");
-  if (!(s.radius >= 0) || !std::isfinite(s.radius)) return fail("The radius must be 0 or more.");
-  const long dXY = PixelDistance(s.radius, s.sx, s.sy), dXZ = PixelDistance(s.radius, s.sx, s.sz),
-             dYZ = PixelDistance(s.radius, s.sy, s.sz);
-  const float rxf = s.radius / s.sx, ryf = s.radius / s.sy, rzf = s.radius / s.sz;
-  if (dXY < 0 || dXZ < 0 || dYZ < 0 || rxf > 32767.0f || ryf > 32767.0f || rzf > 32767.0f)
-    return fail("The radius is too large for the samplings.");
-  const float r2 = s.radius * s.radius;
-  const TArray3D& v = *volume.mData;
-  const long plane = nx * ny;
-  auto poll = [&](double p, const char* message) { return !s.poll || s.poll(p, message); };
-  auto log = [&](const std::string& line) {
-    if (s.log) s.log(line);
-  };
+  }
+};
 
-  const double total = double(nx + ny + nz);
-  long step = 0;
-  if (!poll(0, "Finding peaks...")) return nullptr;
+// The sizes, distances and radii of the search; the refusal's message, or null.
+const char* PlanPlaneSearch(TPlaneSearch& p, const TImage3D& volume) {
+  const TPlaneMaximaSettings& s = p.s;
+  p.nx = volume.mWidth, p.ny = volume.mHeight, p.nz = volume.mDepth;
+  if (p.nx < 1 || p.ny < 1 || p.nz < 1) return "The volume has no voxels.";
+  if (!Usable(s.sx) || !Usable(s.sy) || !Usable(s.sz)) return "The samplings must be larger than 0.";
+  if (!(s.radius >= 0) || !std::isfinite(s.radius)) return "The radius must be 0 or more.";
+  p.dXY = PixelDistance(s.radius, s.sx, s.sy), p.dXZ = PixelDistance(s.radius, s.sx, s.sz),
+  p.dYZ = PixelDistance(s.radius, s.sy, s.sz);
+  p.rxf = s.radius / s.sx, p.ryf = s.radius / s.sy, p.rzf = s.radius / s.sz;
+  if (p.dXY < 0 || p.dXZ < 0 || p.dYZ < 0 || p.rxf > 32767.0f || p.ryf > 32767.0f || p.rzf > 32767.0f)
+    return "The radius is too large for the samplings.";
+  p.plane = p.nx * p.ny;
+  p.workers = s.threads > 0 ? long(s.threads) : numeric::UsableCores();
+  return nullptr;
+}
 
-  // Every plane of the three orientations is searched alone and leaves the voxel indices of its
-  // 2-D peaks, ascending, in its own list. A voxel is a candidate when it was found in the XY
-  // plane (once however often) and in the XZ and YZ planes: three finds in all.
-  enum Orientation { kXY, kXZ, kYZ };
-  constexpr long kYZGroup = 16;
-  std::vector<std::vector<long>> hits[3];
-  const long workers = s.threads > 0 ? long(s.threads) : numeric::UsableCores();
-  // Each worker has one plane image, kept for the next orientation when the planes have the
-  // same size, and for the YZ planes a part of one block to gather its group into, written
-  // before it is read (not cleared). The scratch is made once for the search: new memory costs
-  // a fault per page, and faults taken on all cores at once contend in the kernel.
-  std::vector<std::unique_ptr<TImage>> images(static_cast<std::size_t>(workers));
+// The scratch of the plane searches. Each worker has one plane image, kept for the next
+// orientation when the planes have the same size, and for the YZ planes a part of one block to
+// gather its group into, written before it is read (not cleared). The scratch is made once for
+// the search: new memory costs a fault per page, and faults taken on all cores at once contend
+// in the kernel.
+struct TPlaneScratch {
+  std::vector<std::unique_ptr<TImage>> images;
   // The group's planes lie a cache line more than a plane apart, so that the rows written
   // together do not compete for one cache set.
-  const long yzStride = ny * nz + 16;
+  long yzStride = 0;
   // The gathering block is kept for the next search of this size (new thresholds, a new radius).
   std::optional<numeric::TKeptWorkspace> gathered;
-  try {
-    gathered.emplace("3-D maxima planes", std::min(workers, (nx + kYZGroup - 1) / kYZGroup) * kYZGroup * yzStride);
-  } catch (const TOutOfMemory&) {
-    return fail("Failed to allocate 3D Peak array");
-  }
-  for (const Orientation o : {kXY, kXZ, kYZ}) {
-    const long planes = o == kXY ? nz : o == kXZ ? ny : nx;
-    const long width = o == kYZ ? ny : nx, height = o == kXY ? ny : nz;
-    const PeakCriteraRecord c =
-        Criteria(s.minValue, s.maxValue, o == kXY ? s.xyBorder : short(0), o == kXY ? dXY : o == kXZ ? dXZ : dYZ);
-    log(o == kXY ? "Finding peaks in the XY planes...\n"
-                 : o == kXZ ? "Finding peaks in the XZ planes...\n" : "Finding peaks in the YZ planes...\n");
-    std::vector<std::vector<long>>& lists = hits[o];
-    lists.assign(static_cast<std::size_t>(planes), {});
-    // YZ planes are gathered in groups, which read the volume a cache line at a time; an XY
-    // plane is a section of the volume and an XZ plane a row of each section.
-    const long group = o == kYZ ? kYZGroup : 1;
-    const long planeSize = width * height, planeStride = yzStride;
-    for (std::unique_ptr<TImage>& image : images)
-      if (image && (image->mData->mWidth != width || image->mData->mHeight != height)) image.reset();
-    const long stride = v.mIsComplex ? 2 : 1;
-    // The voxels from + k·stride, k = 0 … n − 1, to out.
-    const auto copyRun = [&](const float* from, long n, float* out) {
-      if (stride == 1) std::copy_n(from, n, out);
-      else
-        for (long k = 0; k < n; ++k) out[k] = from[2 * k];
-    };
-    // The search of the planes first … last − 1 by the worker.
-    const auto searchGroup = [&](long worker, long first, long last) {
-      std::unique_ptr<TImage>& own = images[std::size_t(worker)];
-      if (!own) own = std::make_unique<TImage>(width, height, TImage::TUnfilledPixels{});
-      float* const p = own->mData->mData;
-      float* const planesOut = group > 1 ? gathered->get() + worker * group * planeStride : nullptr;
-      if (o == kXY) {
-        copyRun(v.mData + stride * first * plane, plane, p);
-      } else if (o == kXZ) {
-        for (long z = 0; z < nz; ++z) copyRun(v.mData + stride * nx * (first + ny * z), nx, p + nx * z);
-      } else {
-        // Each volume row gives its run of x to the planes: a cache line's worth. A full group
-        // of real voxels goes through a tile of 16 rows, so that each plane is written a whole
-        // cache line at a time.
-        const long n = last - first;
-        for (long z = 0; z < nz; ++z) {
-          long y = 0;
-          if (n == kYZGroup && stride == 1)
-            for (; y + kYZGroup <= ny; y += kYZGroup) {
-              alignas(64) float tile[kYZGroup][kYZGroup];
-              // The rows two tiles on (the next section's first rows at the end of one) are asked
-              // for ahead: rows a kilobyte apart are not seen by the hardware's own prefetch.
-              for (long r = 0; r < kYZGroup; ++r)
-                __builtin_prefetch(v.mData + std::min(v.mCount - 1, first + nx * (y + 2 * kYZGroup + r + ny * z)));
-              for (long r = 0; r < kYZGroup; ++r) {
-                const float* row = v.mData + first + nx * (y + r + ny * z);
-                for (long x = 0; x < kYZGroup; ++x) tile[x][r] = row[x];
-              }
-              for (long x = 0; x < kYZGroup; ++x) std::copy_n(tile[x], kYZGroup, planesOut + x * planeStride + y + ny * z);
-            }
-          for (; y < ny; ++y) {
-            const float* row = v.mData + stride * (first + nx * (y + ny * z));
-            for (long x = 0; x < n; ++x) planesOut[x * planeStride + y + ny * z] = row[stride * x];
-          }
-        }
-      }
-      for (long q = first; q < last; ++q) {
-        TImage& image = *own;
-        if (planesOut) std::copy_n(planesOut + (q - first) * planeStride, planeSize, p);
-        image.mData->ResetStatistics();
-        const std::unique_ptr<TPeakList> list = FindPeaks(image, c);
-        std::vector<long>& mine = lists[std::size_t(q)];
-        if (!list) continue;
-        mine.reserve(static_cast<std::size_t>(list->Count()));
-        for (long k = 0; k < list->Count(); ++k) {
-          const TPeak* p = list->GetPeak(k);
-          const long a = numeric::near(p->x), b = numeric::near(p->y);
-          if (a < 0 || a >= width || b < 0 || b >= height) continue;
-          if (o == kXY) {
-            if (s.restrictXY && !(a >= s.left && a < s.right && b >= s.top && b < s.bottom)) continue;
-            mine.push_back(a + nx * b + plane * q);
-          } else {
-            mine.push_back(o == kXZ ? a + nx * (q + ny * b) : q + nx * (a + ny * b));
-          }
-        }
-        std::sort(mine.begin(), mine.end());
-        if (o == kXY) mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
-      }
-    };
-    // A chunk of groups at a time, so that the progress and the abort are seen between chunks;
-    // inside a chunk the threads take groups in turn, each with its own plane image.
-    const long chunk = 16 * group * workers;
-    for (long first = 0; first < planes; first += chunk) {
-      const long end = std::min(planes, first + chunk);
-      for (long q = first; q < end; ++q) {
-        char line[96];
-        std::snprintf(line, sizeof line, "Processing plane number %ld of %ld...\n", q + 1, planes);
-        log(line);
-      }
-      if (!poll(double(step) * 100.0 / total, nullptr)) return nullptr;
-      const long groups = (end - first + group - 1) / group;
-      const TRunOutcome outcome = CatchFailure([&] {
-        return numeric::RunBlocksOnThreads(groups, numeric::ThreadLimit(workers), [&](long g, long thread) {
-          const long q = first + g * group;
-          searchGroup(thread, q, std::min(end, q + group));
-        });
-      });
-      if (!outcome.Done()) return fail(outcome.message == "Out of Memory" ? "Failed to allocate 3D Peak array" : outcome.message.c_str());
-      step += end - first;
-    }
-    if (o == kYZ && !poll(0, "Processing Peaks...")) return nullptr;
-  }
+};
 
-  // Candidates in fixed slabs of z on all cores: each slab merges its part of every list and
-  // keeps the voxels found three times, in scan order.
-  if (!poll(20, "Processing Peaks: Setting...")) return nullptr;
-  log("Creating peak list from the values of the peakImage3D...\n");
+// Plane q of the orientation (one plane, or the group q … last − 1 of YZ planes into planesOut,
+// plane k at k·stride) from the volume: an XY plane is a section of the volume and an XZ plane
+// a row of each section.
+void GatherPlanes(const TPlaneSearch& p, Orientation o, long first, long last, float* image, float* planesOut,
+                  long planeStride) {
+  const TArray3D& v = p.v;
+  const long nx = p.nx, ny = p.ny, nz = p.nz;
+  const long stride = v.mIsComplex ? 2 : 1;
+  // The voxels from + k·stride, k = 0 … n − 1, to out.
+  const auto copyRun = [&](const float* from, long n, float* out) {
+    if (stride == 1)
+      std::copy_n(from, n, out);
+    else
+      for (long k = 0; k < n; ++k) out[k] = from[2 * k];
+  };
+  if (o == kXY) {
+    copyRun(v.mData + stride * first * p.plane, p.plane, image);
+    return;
+  }
+  if (o == kXZ) {
+    for (long z = 0; z < nz; ++z) copyRun(v.mData + stride * nx * (first + ny * z), nx, image + nx * z);
+    return;
+  }
+  // Each volume row gives its run of x to the planes: a cache line's worth. A full group of real
+  // voxels goes through a tile of 16 rows, so that each plane is written a whole cache line at a
+  // time.
+  const long n = last - first;
+  for (long z = 0; z < nz; ++z) {
+    long y = 0;
+    if (n == kYZGroup && stride == 1)
+      for (; y + kYZGroup <= ny; y += kYZGroup) {
+        alignas(64) float tile[kYZGroup][kYZGroup];
+        // The rows two tiles on (the next section's first rows at the end of one) are asked for
+        // ahead: rows a kilobyte apart are not seen by the hardware's own prefetch.
+        for (long r = 0; r < kYZGroup; ++r)
+          __builtin_prefetch(v.mData + std::min(v.mCount - 1, first + nx * (y + 2 * kYZGroup + r + ny * z)));
+        for (long r = 0; r < kYZGroup; ++r) {
+          const float* row = v.mData + first + nx * (y + r + ny * z);
+          for (long x = 0; x < kYZGroup; ++x) tile[x][r] = row[x];
+        }
+        for (long x = 0; x < kYZGroup; ++x) std::copy_n(tile[x], kYZGroup, planesOut + x * planeStride + y + ny * z);
+      }
+    for (; y < ny; ++y) {
+      const float* row = v.mData + stride * (first + nx * (y + ny * z));
+      for (long x = 0; x < n; ++x) planesOut[x * planeStride + y + ny * z] = row[stride * x];
+    }
+  }
+}
+
+// The voxel indices of the 2-D peaks of plane q of the orientation (its pixels in the image),
+// ascending; an XY peak outside the restricted area is left out, and one voxel is listed once.
+void PlanePeakVoxels(const TPlaneSearch& p, Orientation o, long q, const TImage& image, const PeakCriteraRecord& c,
+                     std::vector<long>& mine) {
+  const long width = image.mData->mWidth, height = image.mData->mHeight;
+  const std::unique_ptr<TPeakList> list = FindPeaks(image, c);
+  if (!list) return;
+  const TPlaneMaximaSettings& s = p.s;
+  mine.reserve(static_cast<std::size_t>(list->Count()));
+  for (long k = 0; k < list->Count(); ++k) {
+    const TPeak* peak = list->GetPeak(k);
+    const long a = numeric::near(peak->x), b = numeric::near(peak->y);
+    if (a < 0 || a >= width || b < 0 || b >= height) continue;
+    if (o == kXY) {
+      if (s.restrictXY && !(a >= s.left && a < s.right && b >= s.top && b < s.bottom)) continue;
+      mine.push_back(a + p.nx * b + p.plane * q);
+    } else {
+      mine.push_back(o == kXZ ? a + p.nx * (q + p.ny * b) : q + p.nx * (a + p.ny * b));
+    }
+  }
+  std::sort(mine.begin(), mine.end());
+  if (o == kXY) mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+}
+
+// The peaks of every plane of the orientation, searched alone, into lists (one per plane). A
+// chunk of groups at a time, so that the progress and the stop are seen between chunks; inside a
+// chunk the threads take groups in turn, each with its own plane image. False when stopped or
+// failed (the error then set).
+bool SearchOrientation(const TPlaneSearch& p, Orientation o, TPlaneScratch& scratch,
+                       std::vector<std::vector<long>>& lists, long& step, double total) {
+  const TPlaneMaximaSettings& s = p.s;
+  const long planes = o == kXY ? p.nz : o == kXZ ? p.ny : p.nx;
+  const long width = o == kYZ ? p.ny : p.nx, height = o == kXY ? p.ny : p.nz;
+  const PeakCriteraRecord c = Criteria(s.minValue, s.maxValue, o == kXY ? s.xyBorder : short(0),
+                                       o == kXY   ? p.dXY
+                                       : o == kXZ ? p.dXZ
+                                                  : p.dYZ);
+  p.Log(o == kXY   ? "Finding peaks in the XY planes...\n"
+        : o == kXZ ? "Finding peaks in the XZ planes...\n"
+                   : "Finding peaks in the YZ planes...\n");
+  lists.assign(static_cast<std::size_t>(planes), {});
+  const long group = o == kYZ ? kYZGroup : 1;
+  const long planeSize = width * height, planeStride = scratch.yzStride;
+  for (std::unique_ptr<TImage>& image : scratch.images)
+    if (image && (image->mData->mWidth != width || image->mData->mHeight != height)) image.reset();
+  // The search of the planes first … last − 1 by the worker.
+  const auto searchGroup = [&](long worker, long first, long last) {
+    std::unique_ptr<TImage>& own = scratch.images[std::size_t(worker)];
+    if (!own) own = std::make_unique<TImage>(width, height, TImage::TUnfilledPixels{});
+    float* const pixels = own->mData->mData;
+    float* const planesOut = group > 1 ? scratch.gathered->get() + worker * group * planeStride : nullptr;
+    GatherPlanes(p, o, first, last, pixels, planesOut, planeStride);
+    for (long q = first; q < last; ++q) {
+      if (planesOut) std::copy_n(planesOut + (q - first) * planeStride, planeSize, pixels);
+      own->mData->ResetStatistics();
+      PlanePeakVoxels(p, o, q, *own, c, lists[std::size_t(q)]);
+    }
+  };
+  const long chunk = 16 * group * p.workers;
+  for (long first = 0; first < planes; first += chunk) {
+    const long end = std::min(planes, first + chunk);
+    for (long q = first; q < end; ++q) {
+      char line[96];
+      std::snprintf(line, sizeof line, "Processing plane number %ld of %ld...\n", q + 1, planes);
+      p.Log(line);
+    }
+    if (!p.Poll(double(step) * 100.0 / total, nullptr)) return false;
+    const long groups = (end - first + group - 1) / group;
+    const TRunOutcome outcome = CatchFailure([&] {
+      return numeric::RunBlocksOnThreads(groups, numeric::ThreadLimit(p.workers), [&](long g, long thread) {
+        const long q = first + g * group;
+        searchGroup(thread, q, std::min(end, q + group));
+      });
+    });
+    if (!outcome.Done()) {
+      p.Fail(outcome.message == "Out of Memory" ? "Failed to allocate 3D Peak array" : outcome.message.c_str());
+      return false;
+    }
+    step += end - first;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<long> VoxelsFoundThrice(const std::vector<std::vector<long>> (&hits)[3], long nz, long plane) {
+  // In fixed slabs of z on all cores: each slab merges its part of every list and keeps the
+  // voxels found three times, in scan order.
   constexpr long kSlab = 4;
   std::vector<std::vector<long>> slabs(static_cast<std::size_t>(numeric::BlockCount(nz, kSlab)));
   numeric::ForEachBlock(nz, kSlab, [&](long slab, long z0, long z1) {
@@ -239,47 +274,42 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
       i = j;
     }
   });
-  for (auto& lists : hits) lists = {};
-  std::vector<long> candidateVoxels;
-  for (const std::vector<long>& slab : slabs) candidateVoxels.insert(candidateVoxels.end(), slab.begin(), slab.end());
-  slabs = {};
-  PeakList3D candidates;
-  for (const long i : candidateVoxels)
-    candidates.AddEntry(new TPeak3D{float(i % nx), float((i / nx) % ny), float(i / plane), VoxelValue(v, i)});
-  if (!poll(30, "Processing Peaks: Sorting...")) return nullptr;
-  log("Sorting the peaks...\n");
-  SortPeaks(&candidates);
+  std::vector<long> voxels;
+  for (const std::vector<long>& slab : slabs) voxels.insert(voxels.end(), slab.begin(), slab.end());
+  return voxels;
+}
 
-  // Close-peak removal, strongest first: a candidate still standing clears every other within
-  // R (inclusive). Only candidates can be cleared, so the neighbours are looked up among them,
-  // a row of the neighbourhood at a time.
-  if (!poll(70, "Processing Peaks: Removing Close Peaks...")) return nullptr;
-  log("Removing close peaks....\n");
-  const long rx = numeric::near(rxf), ry = numeric::near(ryf), rz = numeric::near(rzf);
-  std::vector<char> standing(candidateVoxels.size(), 1);
+bool ClearClosePeaks(const TClosePeakRemoval& r, const std::vector<long>& voxels, const std::vector<TPeak3D*>& sorted,
+                     std::vector<char>& standing) {
+  // Only candidates can be cleared, so the neighbours are looked up among them, a row of the
+  // neighbourhood at a time.
+  const long nx = r.nx, ny = r.ny, nz = r.nz;
+  const float r2 = r.radius * r.radius;
+  const long rx = numeric::near(r.radius / r.sx), ry = numeric::near(r.radius / r.sy),
+             rz = numeric::near(r.radius / r.sz);
+  standing.assign(voxels.size(), 1);
   const auto ordinal = [&](long voxel) {
-    return long(std::lower_bound(candidateVoxels.begin(), candidateVoxels.end(), voxel) - candidateVoxels.begin());
+    return long(std::lower_bound(voxels.begin(), voxels.end(), voxel) - voxels.begin());
   };
-  const std::vector<TPeak3D*> sorted = PeakEntries(candidates);
   long visited = 0;
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
-    if (visited++ % 64 == 0 && !poll(70, nullptr)) return nullptr;
+    if (visited++ % 64 == 0 && r.poll && !r.poll()) return false;
     const long x = long((*it)->x), y = long((*it)->y), z = long((*it)->z);
     if (!standing[std::size_t(ordinal(x + nx * (y + ny * z)))]) continue;
     for (long dz = -rz; dz <= rz; ++dz) {
       if (z + dz < 0 || z + dz > nz - 1) continue;
-      const float ez = float(dz) * s.sz;
+      const float ez = float(dz) * r.sz;
       if (ez * ez > r2) continue;
       for (long dy = -ry; dy <= ry; ++dy) {
         if (y + dy < 0 || y + dy > ny - 1) continue;
-        const float ey = float(dy) * s.sy;
+        const float ey = float(dy) * r.sy;
         const float eyz = ey * ey + ez * ez;
         if (eyz > r2) continue;
         const long row = nx * (y + dy + ny * (z + dz));
         const long to = ordinal(row + std::min(nx - 1, x + rx) + 1);
         for (long k = ordinal(row + std::max(0L, x - rx)); k < to; ++k) {
-          const long dx = candidateVoxels[std::size_t(k)] - row - x;
-          const float ex = float(dx) * s.sx;
+          const long dx = voxels[std::size_t(k)] - row - x;
+          const float ex = float(dx) * r.sx;
           if (ex * ex + eyz > r2) continue;
           if (dx == 0 && dy == 0 && dz == 0) continue;
           standing[std::size_t(k)] = 0;
@@ -287,28 +317,88 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
       }
     }
   }
+  return true;
+}
 
-  if (!poll(0, "Setting Final Peaks...")) return nullptr;
-  log("Setting final peaks....\n");
-  const bool withPhase = s.phase != nullptr && s.phase->mData->mCount == v.mCount;
+namespace {
+
+// The standing candidates, section by section in scan order, with their values and (from a
+// phase volume of the same size) phases; null when stopped.
+std::unique_ptr<PeakList3D> FinalPeaks(const TPlaneSearch& p, const std::vector<long>& voxels,
+                                       const std::vector<char>& standing) {
+  const TPlaneMaximaSettings& s = p.s;
+  const bool withPhase = s.phase != nullptr && s.phase->mData->mCount == p.v.mCount;
   auto result = std::make_unique<PeakList3D>();
   std::size_t k = 0;
-  for (long z = 0; z < nz; ++z) {
-    for (; k < candidateVoxels.size() && candidateVoxels[k] < (z + 1) * plane; ++k) {
+  for (long z = 0; z < p.nz; ++z) {
+    for (; k < voxels.size() && voxels[k] < (z + 1) * p.plane; ++k) {
       if (!standing[k]) continue;
-      const long i = candidateVoxels[k], x = i % nx, y = (i / nx) % ny;
-      auto* p = new TPeak3D{float(x), float(y), float(z), VoxelValue(v, i)};
-      p->phase = withPhase ? VoxelValue(*s.phase->mData, i) : 0.0f;
-      result->AddEntry(p);
+      const long i = voxels[k], x = i % p.nx, y = (i / p.nx) % p.ny;
+      auto* peak = new TPeak3D{float(x), float(y), float(z), VoxelValue(p.v, i)};
+      peak->phase = withPhase ? VoxelValue(*s.phase->mData, i) : 0.0f;
+      result->AddEntry(peak);
       if (s.log) {
         char line[96];
         std::snprintf(line, sizeof line, "Found peak at %ld , %ld, %ld \n", x, y, z);
-        log(line);
+        p.Log(line);
       }
     }
-    if (s.poll && !s.poll(double(z + 1) * 100.0 / double(nz), nullptr)) return nullptr;
+    if (s.poll && !s.poll(double(z + 1) * 100.0 / double(p.nz), nullptr)) return nullptr;
   }
-  log("Finished finding peaks\n");
+  return result;
+}
+
+// The plane search itself (PlaneMaximaSearch, on the threads it was given): the 2-D peaks of
+// every XY, XZ and YZ plane, the voxels found in all three, and of those, strongest first, the
+// ones no stronger one clears.
+std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMaximaSettings& s, std::string* error) {
+  TPlaneSearch p{s, *volume.mData, error};
+  if (const char* refusal = PlanPlaneSearch(p, volume)) return p.Fail(refusal);
+  const double total = double(p.nx + p.ny + p.nz);
+  long step = 0;
+  if (!p.Poll(0, "Finding peaks...")) return nullptr;
+
+  // Every plane of the three orientations leaves the voxel indices of its 2-D peaks, ascending,
+  // in its own list. A voxel is a candidate when it was found in the XY plane (once however
+  // often) and in the XZ and YZ planes: three finds in all.
+  std::vector<std::vector<long>> hits[3];
+  TPlaneScratch scratch;
+  scratch.images.resize(static_cast<std::size_t>(p.workers));
+  scratch.yzStride = p.ny * p.nz + 16;
+  try {
+    scratch.gathered.emplace("3-D maxima planes",
+                             std::min(p.workers, (p.nx + kYZGroup - 1) / kYZGroup) * kYZGroup * scratch.yzStride);
+  } catch (const TOutOfMemory&) {
+    return p.Fail("Failed to allocate 3D Peak array");
+  }
+  for (const Orientation o : {kXY, kXZ, kYZ}) {
+    if (!SearchOrientation(p, o, scratch, hits[o], step, total)) return nullptr;
+    if (o == kYZ && !p.Poll(0, "Processing Peaks...")) return nullptr;
+  }
+
+  if (!p.Poll(20, "Processing Peaks: Setting...")) return nullptr;
+  p.Log("Creating peak list from the values of the peakImage3D...\n");
+  const std::vector<long> candidateVoxels = VoxelsFoundThrice(hits, p.nz, p.plane);
+  for (auto& lists : hits) lists = {};
+  PeakList3D candidates;
+  for (const long i : candidateVoxels)
+    candidates.AddEntry(new TPeak3D{float(i % p.nx), float((i / p.nx) % p.ny), float(i / p.plane), VoxelValue(p.v, i)});
+  if (!p.Poll(30, "Processing Peaks: Sorting...")) return nullptr;
+  p.Log("Sorting the peaks...\n");
+  SortPeaks(&candidates);
+
+  // Close-peak removal, strongest first: a candidate still standing clears every other within
+  // R (inclusive).
+  if (!p.Poll(70, "Processing Peaks: Removing Close Peaks...")) return nullptr;
+  p.Log("Removing close peaks....\n");
+  const TClosePeakRemoval removal{p.nx, p.ny, p.nz, s.sx, s.sy, s.sz, s.radius, [&] { return p.Poll(70, nullptr); }};
+  std::vector<char> standing;
+  if (!ClearClosePeaks(removal, candidateVoxels, PeakEntries(candidates), standing)) return nullptr;
+
+  if (!p.Poll(0, "Setting Final Peaks...")) return nullptr;
+  p.Log("Setting final peaks....\n");
+  auto result = FinalPeaks(p, candidateVoxels, standing);
+  if (result) p.Log("Finished finding peaks\n");
   return result;
 }
 

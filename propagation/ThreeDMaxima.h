@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TImage3D;
 
@@ -57,3 +58,21 @@ std::unique_ptr<TListArray<TPeak3D>> FindMaxima(TImage3D* volume, float minValue
 // Orders the peaks by value: read from the newest entry the values do not increase (a shell
 // sort, so equal values keep the order it leaves). Flags stay with their entries.
 void SortPeaks(TListArray<TPeak3D>* list);
+
+// The stages of the plane search that tests reach.
+
+// The voxels listed exactly three times across the lists of the three orientations (each list
+// ascending; an XY plane lists a voxel once), ascending; nz sections of `plane` voxels.
+std::vector<long> VoxelsFoundThrice(const std::vector<std::vector<long>> (&hits)[3], long nz, long plane);
+
+struct TClosePeakRemoval {
+  long nx = 0, ny = 0, nz = 0;
+  float sx = 1, sy = 1, sz = 1;  // samplings [Å per voxel]
+  float radius = 0;              // R [Å]
+  std::function<bool()> poll;    // asked every 64 candidates; false stops
+};
+// Close-peak removal, strongest first: standing[k] says whether candidate voxel k (voxels
+// ascending) is left when every candidate still standing, taken from the end of `sorted`
+// (weakest first), clears every other within R (inclusive). False when stopped.
+bool ClearClosePeaks(const TClosePeakRemoval& removal, const std::vector<long>& voxels,
+                     const std::vector<TPeak3D*>& sorted, std::vector<char>& standing);

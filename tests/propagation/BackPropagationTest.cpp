@@ -10,7 +10,11 @@
 #include "numeric/TArray3D.h"
 #include "numeric/ParallelBlocks.h"
 #include "propagation/TBackPropagatedVolumes.h"
+#include "peaks/PeakCriteraRecord.h"
+#include "peaks/PlateauPeakSearch.h"
+#include "peaks/TPeakList.h"
 #include "propagation/ThreeDMaxima.h"
+#include "propagation/VolumeAccess.h"
 
 #include "tests/propagation/TomographyFixtures.h"
 
@@ -19,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -55,6 +61,73 @@ void PropagatedFixture(TBackPropagatedVolumes& v) {
   v.mSections = 8;
   v.mDx = v.mDy = 0.2f;
   v.mVoltage = 300;
+}
+
+// The plane search done plainly: every plane cut from the volume voxel by voxel and searched
+// (distance trunc(R / s) of the plane's finer sampling, the XY border, the XY area), the voxels
+// found in all three orientations, and, strongest first, those no stronger candidate within R
+// clears, in scan order with their values and phases.
+std::vector<TPeak3D> PlainPlaneSearch(const std::vector<float>& values, const std::vector<float>& phases, long nx,
+                                      long ny, long nz, const TPlaneMaximaSettings& s) {
+  auto at = [&](long x, long y, long z) { return values[std::size_t(x + nx * (y + ny * z))]; };
+  std::map<long, int> finds;
+  const auto search = [&](long w, long h, float sampling1, float sampling2, short border, auto pixel, auto voxel,
+                          bool xy) {
+    PeakCriteraRecord c;
+    c.minValue = s.minValue;
+    c.maxValue = s.maxValue;
+    c.border = border;
+    c.minDistance = std::int16_t(std::min(s.radius / sampling1, s.radius / sampling2));
+    TImage plane(w, h);
+    for (long b = 0; b < h; ++b)
+      for (long a = 0; a < w; ++a) plane.mData->mData[a + w * b] = pixel(a, b);
+    plane.mData->ResetStatistics();
+    std::set<long> found;
+    if (const auto list = FindPeaks(plane, c))
+      for (long k = 0; k < list->Count(); ++k) {
+        const long a = std::lround(list->GetPeak(k)->x), b = std::lround(list->GetPeak(k)->y);
+        if (xy && s.restrictXY && !(a >= s.left && a < s.right && b >= s.top && b < s.bottom)) continue;
+        found.insert(voxel(a, b));
+      }
+    for (const long v : found) ++finds[v];
+  };
+  for (long z = 0; z < nz; ++z)
+    search(
+        nx, ny, s.sx, s.sy, s.xyBorder, [&](long a, long b) { return at(a, b, z); },
+        [&](long a, long b) { return a + nx * (b + ny * z); }, true);
+  for (long y = 0; y < ny; ++y)
+    search(
+        nx, nz, s.sx, s.sz, 0, [&](long a, long b) { return at(a, y, b); },
+        [&](long a, long b) { return a + nx * (y + ny * b); }, false);
+  for (long x = 0; x < nx; ++x)
+    search(
+        ny, nz, s.sy, s.sz, 0, [&](long a, long b) { return at(x, a, b); },
+        [&](long a, long b) { return x + nx * (a + ny * b); }, false);
+  TListArray<TPeak3D> candidates;
+  for (const auto& [v, count] : finds)
+    if (count == 3)
+      candidates.AddEntry(
+          new TPeak3D{float(v % nx), float((v / nx) % ny), float(v / (nx * ny)), values[std::size_t(v)]});
+  SortPeaks(&candidates);
+  std::set<long> cleared;
+  const auto key = [&](const TPeak3D* p) { return long(p->x) + nx * (long(p->y) + ny * long(p->z)); };
+  for (long i = candidates.GetCount() - 1; i >= 0; --i) {
+    const TPeak3D* p = candidates.GetEntry(i);
+    if (cleared.count(key(p))) continue;
+    for (long j = 0; j < candidates.GetCount(); ++j) {
+      const TPeak3D* q = candidates.GetEntry(j);
+      const double dx = (q->x - p->x) * s.sx, dy = (q->y - p->y) * s.sy, dz = (q->z - p->z) * s.sz;
+      if (j != i && dx * dx + dy * dy + dz * dz <= double(s.radius) * s.radius) cleared.insert(key(q));
+    }
+  }
+  std::vector<TPeak3D> out;
+  for (const auto& [v, count] : finds)
+    if (count == 3 && !cleared.count(v)) {
+      TPeak3D p{float(v % nx), float((v / nx) % ny), float(v / (nx * ny)), values[std::size_t(v)]};
+      p.phase = phases.empty() ? 0.0f : phases[std::size_t(v)];
+      out.push_back(p);
+    }
+  return out;
 }
 
 }  // namespace
@@ -415,6 +488,129 @@ TEST(ThreeDMaxima, BlobCentresInAVolumeOfUnequalSides) {
       EXPECT_EQ(list->GetEntry(1)->value, values[std::size_t(10 + nx * (6 + ny * 5))]);
     }
   }
+}
+
+// The stages of the plane search against the search done plainly, on a volume of unequal sides
+// that fills one full group of YZ planes and leaves tails in x and y, with unequal samplings, an
+// XY border and area, and phases: real voxels and the real parts of complex ones, on one thread
+// and on all.
+TEST(ThreeDMaxima, StagesGiveThePlainSearch) {
+  const long nx = 35, ny = 20, nz = 9;
+  std::vector<float> values(std::size_t(nx * ny * nz)), phases(values.size());
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> noise(0, 0.3f);
+  for (long z = 0; z < nz; ++z)
+    for (long y = 0; y < ny; ++y)
+      for (long x = 0; x < nx; ++x) {
+        const std::size_t i = std::size_t(x + nx * (y + ny * z));
+        values[i] = float(std::cos(x * 0.9) + std::cos(y * 1.1) + std::cos(z * 1.4)) + noise(random);
+        phases[i] = float(i % 13) / 13.0f;
+      }
+  TPlaneMaximaSettings s;
+  s.minValue = 0.8f;
+  s.maxValue = 4;
+  s.radius = 2.5f;
+  s.sx = 0.7f, s.sy = 1.1f, s.sz = 1.3f;
+  s.xyBorder = 2;
+  s.restrictXY = true;
+  s.left = 3, s.top = 1, s.right = 32, s.bottom = 18;
+  TImage3D phase(nx, ny, nz);
+  std::copy(phases.begin(), phases.end(), phase.mData->mData);
+  s.phase = &phase;
+  const std::vector<TPeak3D> expected = PlainPlaneSearch(values, phases, nx, ny, nz, s);
+  ASSERT_GT(expected.size(), 10u);
+  for (const bool complex : {false, true}) {
+    TImage3D volume(nx, ny, nz, complex ? kComplexArray : kRealArray);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (complex) {
+        volume.mData->mData[2 * i] = values[i];
+        volume.mData->mData[2 * i + 1] = -values[i];
+      } else {
+        volume.mData->mData[i] = values[i];
+      }
+    }
+    for (const int threads : {1, 0}) {
+      SCOPED_TRACE(std::string(complex ? "complex" : "real") + ", threads " + std::to_string(threads));
+      s.threads = threads;
+      const auto list = PlaneMaximaSearch(volume, s);
+      ASSERT_TRUE(list);
+      ASSERT_EQ(std::size_t(list->GetCount()), expected.size());
+      for (long i = 0; i < list->GetCount(); ++i) {
+        const TPeak3D& p = *list->GetEntry(i);
+        const TPeak3D& e = expected[std::size_t(i)];
+        EXPECT_EQ(std::tie(p.x, p.y, p.z, p.value, p.phase), std::tie(e.x, e.y, e.z, e.value, e.phase)) << i;
+      }
+    }
+  }
+}
+
+// The candidates are the voxels listed exactly three times over the orientations' lists, found
+// slab by slab: against a plain count, with voxels in every slab, at slab edges and listed up to
+// four times.
+TEST(ThreeDMaxima, CandidatesAreTheVoxelsFoundThreeTimes) {
+  const long plane = 30, nz = 11;
+  std::mt19937 random(3);
+  std::uniform_int_distribution<long> voxel(0, plane * nz - 1);
+  std::uniform_int_distribution<int> lists(0, 6);
+  std::vector<std::vector<long>> hits[3];
+  for (auto& orientation : hits) orientation.resize(7);
+  std::map<long, int> count;
+  for (int k = 0; k < 400; ++k) {
+    const long v = voxel(random);
+    const int orientation = k % 3;
+    std::vector<long>& list = hits[orientation][std::size_t(lists(random))];
+    // An XY plane lists a voxel once.
+    if (orientation == 0 && std::find(list.begin(), list.end(), v) != list.end()) continue;
+    list.push_back(v);
+    ++count[v];
+  }
+  for (auto& orientation : hits)
+    for (auto& list : orientation) std::sort(list.begin(), list.end());
+  std::vector<long> expected;
+  for (const auto& [v, n] : count)
+    if (n == 3) expected.push_back(v);
+  ASSERT_GT(expected.size(), 10u);
+  EXPECT_EQ(VoxelsFoundThrice(hits, nz, plane), expected);
+}
+
+// Strongest first, a standing candidate clears every other within R (inclusive, in Å with
+// unequal samplings); against all pairs compared plainly. A stop asked for ends the removal.
+TEST(ThreeDMaxima, CloseCandidatesGiveWayToStrongerOnes) {
+  const long nx = 14, ny = 11, nz = 9;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<long> voxel(0, nx * ny * nz - 1);
+  std::set<long> chosen;
+  while (chosen.size() < 150) chosen.insert(voxel(random));
+  const std::vector<long> voxels(chosen.begin(), chosen.end());
+  std::vector<float> value(voxels.size());
+  for (std::size_t k = 0; k < voxels.size(); ++k) value[k] = float((k * 7919) % voxels.size());  // distinct
+  TListArray<TPeak3D> list;
+  for (std::size_t k = 0; k < voxels.size(); ++k) {
+    const long v = voxels[k];
+    list.AddEntry(new TPeak3D{float(v % nx), float((v / nx) % ny), float(v / (nx * ny)), value[k]});
+  }
+  SortPeaks(&list);
+  TClosePeakRemoval removal{nx, ny, nz, 0.7f, 1.1f, 1.3f, 2.5f, nullptr};
+  std::vector<char> standing;
+  ASSERT_TRUE(ClearClosePeaks(removal, voxels, PeakEntries(list), standing));
+  std::vector<std::size_t> order(voxels.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return value[a] > value[b]; });
+  std::vector<char> expected(voxels.size(), 1);
+  for (const std::size_t a : order) {
+    if (!expected[a]) continue;
+    for (std::size_t b = 0; b < voxels.size(); ++b) {
+      const double dx = double(voxels[b] % nx - voxels[a] % nx) * 0.7,
+                   dy = double((voxels[b] / nx) % ny - (voxels[a] / nx) % ny) * 1.1,
+                   dz = double(voxels[b] / (nx * ny) - voxels[a] / (nx * ny)) * 1.3;
+      if (b != a && dx * dx + dy * dy + dz * dz <= 2.5 * 2.5) expected[b] = 0;
+    }
+  }
+  EXPECT_EQ(standing, expected);
+  EXPECT_GT(std::count(expected.begin(), expected.end(), 0), 20);
+  EXPECT_GT(std::count(expected.begin(), expected.end(), 1), 20);
+  removal.poll = [] { return false; };
+  EXPECT_FALSE(ClearClosePeaks(removal, voxels, PeakEntries(list), standing));
 }
 
 TEST(ThreeDMaxima, RefusalsAndAbort) {
