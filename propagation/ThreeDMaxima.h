@@ -59,7 +59,7 @@ std::unique_ptr<TListArray<TPeak3D>> FindMaxima(TImage3D* volume, float minValue
 // sort, so equal values keep the order it leaves). Flags stay with their entries.
 void SortPeaks(TListArray<TPeak3D>* list);
 
-// The stages of the plane search that tests reach.
+// Two stages of the plane search, on their own.
 
 // The voxels listed exactly three times across the lists of the three orientations (each list
 // ascending; an XY plane lists a voxel once), ascending; nz sections of `plane` voxels.
@@ -71,8 +71,9 @@ struct TClosePeakRemoval {
   float radius = 0;              // R [Å]
   std::function<bool()> poll;    // asked every 64 candidates; false stops
 };
-// Close-peak removal, strongest first: standing[k] says whether candidate voxel k (voxels
-// ascending) is left when every candidate still standing, taken from the end of `sorted`
-// (weakest first), clears every other within R (inclusive). False when stopped.
+// Close-peak removal, strongest first: `sorted` holds the candidates weakest first (as SortPeaks
+// leaves them), and from its end every candidate still standing clears every other within R
+// (inclusive). standing[k] then says whether candidate voxel k (voxels ascending) is left. False
+// when stopped.
 bool ClearClosePeaks(const TClosePeakRemoval& removal, const std::vector<long>& voxels,
                      const std::vector<TPeak3D*>& sorted, std::vector<char>& standing);
