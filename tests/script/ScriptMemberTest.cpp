@@ -374,8 +374,9 @@ TEST(ScriptMembers, EveryImageMemberIsDispatched) {
     SCOPED_TRACE(c.name);
     const TMemberRow* row = qrvs::script::FindMemberRow(gImageMemberFunctions, c.name);
     ASSERT_NE(row, nullptr);
-    const std::string object = c.complex ? complex : real;
-    const TScriptOutcome o = RunCaptured(object + "print(o." + c.name + c.arguments + ")\n" + tail);
+    std::string script = c.complex ? complex : real;
+    script.append("print(o.").append(c.name).append(c.arguments).append(")\n").append(tail);
+    const TScriptOutcome o = RunCaptured(script);
     EXPECT_TRUE(o.messages.empty()) << FirstMessage(o);
     EXPECT_EQ(o.log.find("not yet implemented"), std::string::npos) << o.log;
     const auto [at, first] = byAction.try_emplace({row->code, c.complex}, c.name, o.log);
@@ -384,7 +385,9 @@ TEST(ScriptMembers, EveryImageMemberIsDispatched) {
     }
     if (c.wrongCount != nullptr) {
       // The message, then the line of the call.
-      const TScriptOutcome w = RunCaptured(real + "o." + c.name + c.wrongCount + "\n");
+      std::string wrong = real;
+      wrong.append("o.").append(c.name).append(c.wrongCount).append("\n");
+      const TScriptOutcome w = RunCaptured(wrong);
       const std::string expected = std::string("Error: ") + c.countMessage + " in line 4 \n";
       EXPECT_EQ(FirstMessage(w).substr(0, expected.size()), expected);
     }
