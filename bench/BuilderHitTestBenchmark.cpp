@@ -93,6 +93,17 @@ void BM_HitTest(benchmark::State& bench) {
     }
     bench.SetIterationTime(grid);
   }
+  // Apart: the grid made, then the 1,000 points tested with it.
+  double build = 1e9, points1000 = 1e9;
+  for (int k = 0; k < 7; ++k) {
+    state.ScreenAtomsChanged();
+    build = std::min(build, Seconds([&] { qrvs::builder::HitScreenAtoms(state, points.front()); }));
+    points1000 = std::min(points1000, Seconds([&] {
+                            for (const platform::Point& p : points) qrvs::builder::HitScreenAtoms(state, p);
+                          }));
+  }
+  bench.counters["build_ms"] = build * 1e3;
+  bench.counters["points_ms"] = points1000 * 1e3;
   bench.counters["atoms"] = static_cast<double>(state.screenAtoms.size());
   bench.counters["radius_px"] = state.screenAtoms.front().radius;
   bench.counters["hits"] = static_cast<double>(found);

@@ -28,7 +28,12 @@ const TScreenAtomGrid& HitGrid(const TBuilderState& state) {
   THitGridCache& cache = state.hitGrid;
   if (!cache.grid || cache.version != state.screenAtomsVersion || cache.atoms != state.screenAtoms.data() ||
       cache.count != state.screenAtoms.size()) {
-    cache.grid = std::make_shared<const TScreenAtomGrid>(state.screenAtoms);
+    // A grid of this state's own is made again in its memory; one shared with a copy is left
+    // to the copy.
+    if (cache.grid && cache.grid.use_count() == 1)
+      cache.grid->Build(state.screenAtoms);
+    else
+      cache.grid = std::make_shared<TScreenAtomGrid>(state.screenAtoms);
     cache.version = state.screenAtomsVersion;
     cache.atoms = state.screenAtoms.data();
     cache.count = state.screenAtoms.size();
@@ -101,7 +106,8 @@ TAtomHit HitScreenAtoms(const TBuilderState& state, platform::Point mouse) {
   TAtomHit hit;
   const std::int64_t h = mouse.h, v = static_cast<std::int64_t>(state.geometry.yRes) - mouse.v - 1;
   const auto [first, last] = LayerRange(state);
-  std::vector<std::int32_t> under;
+  thread_local std::vector<std::int32_t> under;
+  under.clear();
   HitGrid(state).AtomsAt(h, v, under);
   // Front-most first, as a scan from the last atom down to the first finds them.
   for (const std::int32_t i : under) {

@@ -33,7 +33,7 @@ class TScreenAtomGrid;
 // The hit test's grid of the screen atoms, made on demand, and which list at which version it
 // was made from (ScreenAtoms).
 struct THitGridCache {
-  std::shared_ptr<const TScreenAtomGrid> grid;
+  std::shared_ptr<TScreenAtomGrid> grid;
   std::uint64_t version = 0;
   const ScreenAtomRec* atoms = nullptr;
   std::size_t count = 0;
