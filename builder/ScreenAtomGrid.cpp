@@ -28,7 +28,6 @@ std::uint32_t Reach(std::int32_t radius) {
 }  // namespace
 
 void TScreenAtomGrid::Build(const std::vector<ScreenAtomRec>& atoms) {
-  mAtomCount = atoms.size();
   const long n = static_cast<long>(atoms.size());
   // One part per core (at most kMaxParts); the hits do not depend on how many there are.
   const long parts = std::clamp<long>(numeric::UsableCores(), 1, kMaxParts);

@@ -29,9 +29,6 @@ public:
   // the caller filters by element, occupancy and layer.
   void AtomsAt(std::int64_t h, std::int64_t v, std::vector<std::int32_t>& hits) const;
 
-  // The number of atoms the grid was made from.
-  std::size_t AtomCount() const { return mAtomCount; }
-
 private:
   struct TPlace {
     std::int32_t h, v;
@@ -62,7 +59,6 @@ private:
     void AtomsAt(std::int64_t h, std::int64_t v, std::vector<std::int32_t>& hits) const;
   };
 
-  std::size_t mAtomCount = 0;
   std::vector<TPart> mParts;
 };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "builder/StructureReading.h"
 #include "builder/StructureWriting.h"
 #include "builder/TBuilderState.h"
+#include "builder/ui/CanvasOperations.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
@@ -25,6 +27,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Region.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
@@ -150,6 +153,22 @@ TEST_F(CanvasRoad, ASavedSectionOpensDrawnAndItsSelectedAtomFollowsTheArrowKeys)
     if (&a != &atom) EXPECT_EQ(a.sy, Near(s * a.ry + static_cast<float>(rows / 2)));
   // The hit test finds it at its new place.
   EXPECT_EQ(HitScreenAtoms(state, {atom.sx, rows - atom.sy - 1}).index, 5);
+
+  // A rubber band over the atom's column: the atoms whose centre lies in it are selected, the
+  // others cleared.
+  const platform::TRegion band = platform::TRegion::FromRect(platform::MakeRect(atom.sx - 2, 0, atom.sx + 3, rows));
+  SelectAtomsInRegionInWindow(state, view, band, false);
+  int inBand = 0;
+  for (const ScreenAtomRec& a : state.screenAtoms) {
+    EXPECT_EQ(a.state, std::abs(a.sx - atom.sx) <= 2 ? 1 : 0);
+    inBand += a.state;
+  }
+  EXPECT_EQ(inBand, 2 * kCells);  // the two atoms of each cell at x = a/4, four cells high
+  // The atom window gives silicon twice its drawing radius: the balls grow with it.
+  state.covRad[13] *= 2;
+  UpdateAtomicRadiusInWindow(state, view, 14);
+  EXPECT_EQ(atom.radius, Near(state.covRad[13] * 0.5f * s));
+  EXPECT_NE(window.GetPixel({atom.sx, rows - atom.sy - atom.radius}), background);
 
   // The lighting tool: the arrows move the light, not the atoms.
   state.view.currentTool = kLightingTool;
