@@ -24,8 +24,13 @@ using qrvs::builder::TBuilderState;
 
 void SiliconSection(TBuilderState& state, int cells) {
   constexpr float kA = 5.431f;
-  static const float kSites[8][3] = {{0, 0, 0},          {0, 0.5f, 0.5f},    {0.5f, 0, 0.5f},    {0.5f, 0.5f, 0},
-                                     {0.25f, 0.25f, 0.25f}, {0.25f, 0.75f, 0.75f}, {0.75f, 0.25f, 0.75f},
+  static const float kSites[8][3] = {{0, 0, 0},
+                                     {0, 0.5f, 0.5f},
+                                     {0.5f, 0, 0.5f},
+                                     {0.5f, 0.5f, 0},
+                                     {0.25f, 0.25f, 0.25f},
+                                     {0.25f, 0.75f, 0.75f},
+                                     {0.75f, 0.25f, 0.75f},
                                      {0.75f, 0.75f, 0.25f}};
   const float width = kA * static_cast<float>(cells);
   state.view.currentView = 2, state.view.xtalView = 2;

@@ -131,7 +131,8 @@ void TScreenAtomGrid::TPart::AtomsAt(std::int64_t h, std::int64_t v, std::vector
 void TScreenAtomGrid::AtomsAt(std::int64_t h, std::int64_t v, std::vector<std::int32_t>& hits) const {
   const std::size_t first = hits.size();
   for (const TPart& part : mParts) part.AtomsAt(h, v, hits);
-  if (hits.size() - first > 1) std::sort(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(), std::greater<>());
+  if (hits.size() - first > 1)
+    std::sort(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(), std::greater<>());
 }
 
 }  // namespace qrvs::builder

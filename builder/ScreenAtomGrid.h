@@ -48,11 +48,11 @@ private:
     std::int64_t left = 0, bottom = 0;  // canvas point of cell (0, 0)
     std::int64_t columns = 0, rows = 0;
     std::int32_t shift = 2;
-    std::uint32_t reach = 0;             // the farthest reach of an atom in the cells
-    std::vector<std::uint32_t> start;    // entries of cell c: start[c] … start[c + 1] − 1
-    std::vector<TEntry> entries;         // by cell, ascending index within a cell
-    std::vector<TEntry> far;             // the atoms that reach beyond a cell
-    std::vector<TPlace> places;          // kept between builds
+    std::uint32_t reach = 0;           // the farthest reach of an atom in the cells
+    std::vector<std::uint32_t> start;  // entries of cell c: start[c] … start[c + 1] − 1
+    std::vector<TEntry> entries;       // by cell, ascending index within a cell
+    std::vector<TEntry> far;           // the atoms that reach beyond a cell
+    std::vector<TPlace> places;        // kept between builds
     std::vector<std::uint32_t> cellOf;
 
     void Build(const std::vector<ScreenAtomRec>& atoms, std::int64_t first, std::int64_t last);

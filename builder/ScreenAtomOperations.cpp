@@ -17,9 +17,7 @@ constexpr std::uint32_t kReturnKey = 13, kDeleteKey = 8;
 constexpr double kBehindPlane = 3.0;
 constexpr double kLightStep = 0.05;
 
-bool RotatedCrystalView(const TBuilderState& state) {
-  return state.view.currentView == 2 && state.view.xtalView == 1;
-}
+bool RotatedCrystalView(const TBuilderState& state) { return state.view.currentView == 2 && state.view.xtalView == 1; }
 
 // The length of one canvas pixel [Å]: the block view keeps its own scale.
 float AngstromPerPixel(const TBuilderState& state) {
@@ -81,9 +79,9 @@ TShiftResult ShiftAtoms(TBuilderState& state, std::int32_t dx, std::int32_t dy) 
   const double ax = static_cast<double>(dx) * s, ay = static_cast<double>(dy) * s;
   // The pixel ∆y counts downward as the window's rows do; the Å ∆y upward as the view frame.
   if (result.moved == 1)
-    result.text = platform::FormatText("x,y: %dpx,%dpx (%.2f\u00C5,%.2f\u00C5), \u2206x,\u2206y: %dpx,%dpx (%.2f\u00C5,%.2f\u00C5)",
-                                       moved->sx, moved->sy, static_cast<double>(moved->rx),
-                                       static_cast<double>(moved->ry), dx, -dy, ax, ay);
+    result.text = platform::FormatText(
+        "x,y: %dpx,%dpx (%.2f\u00C5,%.2f\u00C5), \u2206x,\u2206y: %dpx,%dpx (%.2f\u00C5,%.2f\u00C5)", moved->sx,
+        moved->sy, static_cast<double>(moved->rx), static_cast<double>(moved->ry), dx, -dy, ax, ay);
   else
     result.text = platform::FormatText("\u2206x,\u2206y: %dpx,%dpx (%.2f\u00C5,%.2f\u00C5)", dx, -dy, ax, ay);
   state.Status(result.text);

@@ -68,11 +68,11 @@ bool CoveredByPlane(const TBuilderState& state, const ScreenAtomRec& atom, const
 // What a key typed on the canvas does with the current tool.
 enum class TCanvasKeyAction {
   kNone,
-  kLight,              // the light moved by (dx, dy) steps
-  kRotate,             // the view turned by (dx, dy) steps, about the viewing axis with Shift
-  kAskRotationStep,    // the rotate tool's arrows with Option: the step asked for
-  kShiftAtoms,         // the selected atoms moved by (dx, dy) pixels, v upward
-  kDeleteLines,        // Return or Delete: the selected line annotations removed
+  kLight,            // the light moved by (dx, dy) steps
+  kRotate,           // the view turned by (dx, dy) steps, about the viewing axis with Shift
+  kAskRotationStep,  // the rotate tool's arrows with Option: the step asked for
+  kShiftAtoms,       // the selected atoms moved by (dx, dy) pixels, v upward
+  kDeleteLines,      // Return or Delete: the selected line annotations removed
 };
 struct TCanvasKey {
   TCanvasKeyAction action = TCanvasKeyAction::kNone;

@@ -41,7 +41,8 @@ void UpdateAtomicRadiusInWindow(TBuilderState& state, TViewWindow& window, int z
 
 void SelectAtomsInRegionInWindow(TBuilderState& state, TViewWindow& window, const platform::TRegion& region,
                                  bool shift) {
-  SelectAtomsInRegion(state, [&region](platform::Point p) { return region.Contains(p); }, shift);
+  SelectAtomsInRegion(
+      state, [&region](platform::Point p) { return region.Contains(p); }, shift);
   RedrawScreenAtomsInWindow(state, window);
 }
 
@@ -54,9 +55,9 @@ bool DoKeyDownInCanvas(TBuilderState& state, TViewWindow& window, const platform
       RedrawScreenAtomsInWindow(state, window);
       return true;
     case TCanvasKeyAction::kAskRotationStep:
-      state.view.rotationAngleIncrement =
-          GetRealNumber(state, "This is for setting the increment in degrees when rotating the Crystal using the arrow keys",
-                        "Enter Increment [degree] :", state.view.rotationAngleIncrement);
+      state.view.rotationAngleIncrement = GetRealNumber(
+          state, "This is for setting the increment in degrees when rotating the Crystal using the arrow keys",
+          "Enter Increment [degree] :", state.view.rotationAngleIncrement);
       return true;
     case TCanvasKeyAction::kRotate:
       // Only the block of unit cells turns.

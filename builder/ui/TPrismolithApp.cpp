@@ -237,7 +237,7 @@ void TPrismolithApp::RedrawView() {
     port.BackColor(platform::kWhite);
     port.EraseRect(view.DrawingArea());
     view.CopyToWindow();
-  } else {
+  } else if (mState.view.currentView == 1 || (mState.view.currentView == 2 && mState.view.xtalView != 1)) {
     // The sections are scaled to the canvas as it is now, then painted from their screen atoms.
     if (mState.view.currentView == 1 || (mState.view.currentView == 2 && mState.view.xtalView == 2))
       RecalculateScreenAtoms(mState);

@@ -225,7 +225,8 @@ TEST_F(SectionOperations, RegionSelectionWithShiftNeverDeselects) {
   // The region is asked about the window point of the centre, rows counted downward.
   std::vector<platform::Point> asked;
   state.screenAtoms[2].occupancy = -1;  // deleted: not asked, state kept
-  SelectAtomsInRegion(state, [&](platform::Point p) { return asked.push_back(p), false; }, false);
+  SelectAtomsInRegion(
+      state, [&](platform::Point p) { return asked.push_back(p), false; }, false);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0], (platform::Point{state.screenAtoms[0].sx, 600 - state.screenAtoms[0].sy - 1}));
 }

@@ -69,7 +69,8 @@ std::size_t SaveSiliconSection(const fs::path& file) {
         state.screenAtoms.push_back(a);
       }
   UCellRec& cell = state.uCell;
-  cell.origin = {0, -v.fieldOfViewY / 2}, cell.aEnd = {kA, -v.fieldOfViewY / 2}, cell.bEnd = {0, kA - v.fieldOfViewY / 2};
+  cell.origin = {0, -v.fieldOfViewY / 2}, cell.aEnd = {kA, -v.fieldOfViewY / 2},
+  cell.bEnd = {0, kA - v.fieldOfViewY / 2};
   cell.aLength = cell.bLength = cell.cLength = kA;
   SetUCellAtoms(state);
   EXPECT_EQ(cell.numAtoms(), 8);
