@@ -151,7 +151,9 @@ TEST_F(CanvasRoad, ASavedSectionOpensDrawnAndItsSelectedAtomFollowsTheArrowKeys)
   EXPECT_NE(status.back().find("\u2206x,\u2206y: 0px,-1px"), std::string::npos) << status.back();
   EXPECT_NE(window.GetPixel({oldTop.h, oldTop.v - 1}), background);  // the ball's new top row
   for (const ScreenAtomRec& a : state.screenAtoms)
-    if (&a != &atom) EXPECT_EQ(a.sy, Near(s * a.ry + static_cast<float>(rows / 2)));
+    if (&a != &atom) {
+      EXPECT_EQ(a.sy, Near(s * a.ry + static_cast<float>(rows / 2)));
+    }
   // The hit test finds it at its new place.
   EXPECT_EQ(HitScreenAtoms(state, {atom.sx, rows - atom.sy - 1}).index, 5);
 
