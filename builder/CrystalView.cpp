@@ -178,6 +178,7 @@ void SortScreenAtoms(TBuilderState& state, std::int32_t n) {
   const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, n)), state.screenAtoms.size());
   std::stable_sort(state.screenAtoms.begin(), state.screenAtoms.begin() + static_cast<std::ptrdiff_t>(count),
                    [](const ScreenAtomRec& a, const ScreenAtomRec& b) { return a.depth < b.depth; });
+  state.ScreenAtomsChanged();
 }
 
 }  // namespace qrvs::builder

@@ -77,6 +77,7 @@ aPreference ApplyDefaultFileParameters(TBuilderState& state, aPreference record,
       atom.radius = static_cast<std::int32_t>(
           numeric::near(static_cast<float>(atom.radius) * (*radii)[std::size_t(z - 1)] / old[std::size_t(z - 1)]));
     }
+    state.ScreenAtomsChanged();
     record.covalentRadius = *radii;
   }
   const std::int32_t maxAtoms = state.maxAtoms;  // the capacity changes at the next start

@@ -500,6 +500,7 @@ bool ApplyInterfaceDocument(TBuilderState& state, const TInterfaceDocument& d) {
     atom.rx = s.x, atom.ry = s.y, atom.rz = s.z, atom.thermal = s.thermal, atom.occupancy = s.occupancy;
     state.screenAtoms.push_back(atom);
   }
+  state.ScreenAtomsChanged();
   return true;
 }
 

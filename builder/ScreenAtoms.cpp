@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "builder/AtomTypes.h"
+#include "builder/ScreenAtomGrid.h"
 #include "builder/TBuilderState.h"
 #include "crystal/ElementData.h"
 #include "numeric/Rounding.h"
@@ -15,7 +16,35 @@ namespace {
 
 bool ElementInRange(int z) { return z >= 1 && z <= kNumRadii; }
 
-// The first and last index of the current layer (all atoms without one).
+// Shown element and not deleted: the atoms the hit test and the selection see.
+bool Pickable(const TBuilderState& state, const ScreenAtomRec& atom) {
+  const int z = ScreenAtomElement(state, atom);
+  return ElementInRange(z) && state.drawElement[static_cast<std::size_t>(z - 1)] && atom.occupancy >= 0;
+}
+
+// The grid of the screen atoms as they are now: the one kept, unless the list was changed,
+// replaced or resized since it was made.
+const TScreenAtomGrid& HitGrid(const TBuilderState& state) {
+  THitGridCache& cache = state.hitGrid;
+  if (!cache.grid || cache.version != state.screenAtomsVersion || cache.atoms != state.screenAtoms.data() ||
+      cache.count != state.screenAtoms.size()) {
+    // A grid of this state's own is made again in its memory; one shared with a copy is left
+    // to the copy.
+    if (cache.grid && cache.grid.use_count() == 1)
+      cache.grid->Build(state.screenAtoms);
+    else
+      cache.grid = std::make_shared<TScreenAtomGrid>(state.screenAtoms);
+    cache.version = state.screenAtomsVersion;
+    cache.atoms = state.screenAtoms.data();
+    cache.count = state.screenAtoms.size();
+  }
+  return *cache.grid;
+}
+
+std::int32_t Truncated(float v) { return static_cast<std::int32_t>(numeric::near(std::trunc(v))); }
+
+}  // namespace
+
 std::pair<std::int32_t, std::int32_t> LayerRange(const TBuilderState& state) {
   const std::int32_t count = static_cast<std::int32_t>(state.screenAtoms.size());
   const std::int32_t layer = state.layers.currentLayer;
@@ -23,16 +52,6 @@ std::pair<std::int32_t, std::int32_t> LayerRange(const TBuilderState& state) {
   const TLayer& l = state.layers.layers[static_cast<std::size_t>(layer)];
   return {std::max(l.firstAtom, 0), std::min(l.lastAtom, count - 1)};
 }
-
-// Shown element and not deleted: the atoms the hit test and the selection see.
-bool Pickable(const TBuilderState& state, const ScreenAtomRec& atom) {
-  const int z = ScreenAtomElement(state, atom);
-  return ElementInRange(z) && state.drawElement[static_cast<std::size_t>(z - 1)] && atom.occupancy >= 0;
-}
-
-std::int32_t Truncated(float v) { return static_cast<std::int32_t>(numeric::near(std::trunc(v))); }
-
-}  // namespace
 
 int ScreenAtomElement(const TBuilderState& state, const ScreenAtomRec& atom) {
   if (state.view.currentView == 2 && state.view.xtalView == 1) {
@@ -62,6 +81,11 @@ void RecalculateScreenAtoms(TBuilderState& state) {
   const bool interface = state.view.currentView == 1;
   const float width = interface ? state.interfaceSettings.width : state.view.fieldOfViewX;
   const float height = interface ? state.interfaceSettings.height : state.view.fieldOfViewY;
+  // A box without width or height (no interface defined yet) has no scale: nothing changes.
+  if (!(std::max(width, height) > 0) || !std::isfinite(width) || !std::isfinite(height) ||
+      !(state.view.magnification > 0))
+    return;
+  state.ScreenAtomsChanged();
   state.xSection = XSectionScale(width, height, state.geometry.xRes, state.geometry.yRes, state.view.magnification);
   const float s = 1.0f / state.xSection.angstromPerPixel;
   const float left = static_cast<float>(state.xSection.leftColumn), centre = static_cast<float>(state.xSection.centreRow);
@@ -82,11 +106,12 @@ TAtomHit HitScreenAtoms(const TBuilderState& state, platform::Point mouse) {
   TAtomHit hit;
   const std::int64_t h = mouse.h, v = static_cast<std::int64_t>(state.geometry.yRes) - mouse.v - 1;
   const auto [first, last] = LayerRange(state);
-  for (std::int32_t i = last; i >= first; --i) {
-    const ScreenAtomRec& a = state.screenAtoms[static_cast<std::size_t>(i)];
-    if (!Pickable(state, a)) continue;
-    const std::int64_t dh = h - a.sx, dv = v - a.sy, r = static_cast<std::int64_t>(a.radius) - 2;
-    if (dh * dh + dv * dv >= r * r) continue;
+  thread_local std::vector<std::int32_t> under;
+  under.clear();
+  HitGrid(state).AtomsAt(h, v, under);
+  // Front-most first, as a scan from the last atom down to the first finds them.
+  for (const std::int32_t i : under) {
+    if (i < first || i > last || !Pickable(state, state.screenAtoms[static_cast<std::size_t>(i)])) continue;
     if (hit.index < 0) hit.index = i;
     hit.sites.push_back(i);
   }

@@ -6,6 +6,7 @@
 // line and z into the box [Å].
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "builder/ScreenAtom.h"
@@ -19,6 +20,10 @@ class TBuilderState;
 // unit-cell atom it names in the rotated-crystal view; 0 when it names none.
 int ScreenAtomElement(const TBuilderState& state, const ScreenAtomRec& atom);
 
+// The first and last index of the current layer (all atoms without one), clipped to the list;
+// first > last when it holds none.
+std::pair<std::int32_t, std::int32_t> LayerRange(const TBuilderState& state);
+
 // The scale (pixels per Å, 0.9 of the shorter canvas side for the longer box side, times the
 // magnification) and the frame of a box width × height [Å] on the state's canvas.
 TXSection XSectionScale(float width, float height, std::int32_t xRes, std::int32_t yRes, float magnification);
@@ -29,7 +34,9 @@ void RecalculateScreenAtoms(TBuilderState& state);
 
 // The atoms under a canvas point (the window's point turned upward: v = yRes − mouse.v − 1),
 // front-most first: shown elements, occupancy ≥ 0, within the current layer, closer to the
-// centre than the radius less 2 pixels.
+// centre than the radius less 2 pixels. The atoms are looked up in a grid kept in the state and
+// made again after the list changed: whoever moves, resizes, reorders or replaces screen atoms
+// calls the state's ScreenAtomsChanged (the depth sort and the recalculation do).
 struct TAtomHit {
   std::int32_t index = -1;  // the front-most atom, −1 for none
   std::vector<std::int32_t> sites;  // every atom hit, front-most first

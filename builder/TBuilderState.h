@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,17 @@
 namespace qrvs::builder {
 
 enum class TCrystalId { A = 0, B = 1, C = 2, D = 3 };
+
+class TScreenAtomGrid;
+
+// The hit test's grid of the screen atoms, made on demand, and which list at which version it
+// was made from (ScreenAtoms).
+struct THitGridCache {
+  std::shared_ptr<TScreenAtomGrid> grid;
+  std::uint64_t version = 0;
+  const ScreenAtomRec* atoms = nullptr;
+  std::size_t count = 0;
+};
 
 struct TCrystalSlot {
   Xtal xtal;
@@ -195,6 +207,11 @@ public:
   TBondList globalBondList;
   // The atoms on the canvas (room for twice maxAtoms) and the user-defined cell.
   std::vector<ScreenAtomRec> screenAtoms;
+  // Every change of the screen atoms' places, radii or order is counted here
+  // (ScreenAtomsChanged), so that the hit test makes its grid again.
+  std::uint64_t screenAtomsVersion = 0;
+  void ScreenAtomsChanged() { ++screenAtomsVersion; }
+  mutable THitGridCache hitGrid;
   TXSection xSection;
   UCellRec uCell;
   TViewState view;

@@ -11,22 +11,23 @@ namespace qrvs::builder {
 
 namespace {
 
-// More candidate cells than this many times the screen-atom room can never be used: the box
-// would overflow the atom tables long before.
-constexpr double kCellsPerAtomRoom = 64.0;
+// More candidate atoms (cells of the range times the unit cell's atoms) than this many times the
+// screen-atom room can never be used: the box would overflow the atom tables long before.
+constexpr double kCandidatesPerAtomRoom = 64.0;
 
 bool Finite(const TVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The range of the corners, or nothing after a message when it is not usable.
-std::optional<TCellRange> UsableRange(const TBuilderState& state, const std::vector<TVector>& corners, const char* what) {
+std::optional<TCellRange> UsableRange(const TBuilderState& state, const std::vector<TVector>& corners, const Xtal& crystal,
+                                      const char* what) {
   for (const TVector& p : corners)
     if (!Finite(p)) {
       state.PutMessage(std::string("The view box of ") + what + " has no finite place in its lattice");
       return std::nullopt;
     }
   const TCellRange range = CellRangeOfPoints(corners);
-  const double room = 2.0 * std::max<std::int32_t>(state.maxAtoms, 1) * kCellsPerAtomRoom;
-  if (range.Cells() > room) {
+  const double room = 2.0 * std::max<std::int32_t>(state.maxAtoms, 1) * kCandidatesPerAtomRoom;
+  if (range.Cells() * std::max(crystal.numAtoms(), 1) > room) {
     state.PutMessage(std::string("The view box of ") + what + " spans too many unit cells; make it smaller");
     return std::nullopt;
   }
@@ -105,7 +106,7 @@ std::optional<TCellRange> SetFieldOfViewAxes(TBuilderState& state, const TVector
   builder::TransposeMatrix(section, T);
   const auto range = UsableRange(
       state, BoxCorners(T, state.view.fieldOfViewX, -state.view.fieldOfViewY / 2, state.view.fieldOfViewY / 2, depth),
-      "the cross-section");
+      state.CurrentXtal(), "the cross-section");
   if (!range) return std::nullopt;
   state.view.fieldOfViewZ = depth;
   return range;
@@ -133,10 +134,12 @@ std::optional<TInterfaceBoxes> SetInterfaceAxes(TBuilderState& state, bool segme
   boxes.boxToB = *toB;
   const float low = -height / 2, high = height / 2;
   const auto rangeA = UsableRange(
-      state, BoxCorners(boxes.boxToA, settings.width, segmented ? low : 0, segmented ? high : yA, boxes.depthA), "crystal A");
+      state, BoxCorners(boxes.boxToA, settings.width, segmented ? low : 0, segmented ? high : yA, boxes.depthA),
+      state.Slot(TCrystalId::A).xtal, "crystal A");
   if (!rangeA) return std::nullopt;
   const auto rangeB = UsableRange(
-      state, BoxCorners(boxes.boxToB, settings.width, segmented ? low : 0, segmented ? high : -yA, boxes.depthB), "crystal B");
+      state, BoxCorners(boxes.boxToB, settings.width, segmented ? low : 0, segmented ? high : -yA, boxes.depthB),
+      state.Slot(TCrystalId::B).xtal, "crystal B");
   if (!rangeB) return std::nullopt;
   boxes.rangeA = *rangeA;
   boxes.rangeB = *rangeB;

@@ -40,7 +40,8 @@ TCellRange CellRangeOfPoints(const std::vector<TVector>& lattice);
 // The cross-section of the current crystal along `zone`: the depth (the zone's repeat or the
 // fixed depth) becomes the state's slab depth; `section` is the section matrix, whose transpose
 // carries box coordinates into the lattice. Nothing, after a message, for a zone of no length or a
-// range of more cells than the atom tables could ever use.
+// range of more candidate atoms (cells times the unit cell's atoms) than the atom tables could
+// ever use.
 std::optional<TCellRange> SetFieldOfViewAxes(TBuilderState& state, const TVector& zone, const TMatrix& section);
 // The interface view: A's half of the box above the interface when A is on top (below it
 // otherwise), B's the other half; with `segmented` both span the whole height. The box-to-lattice

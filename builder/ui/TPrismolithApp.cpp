@@ -13,10 +13,12 @@
 #include "builder/Layers.h"
 #include "builder/PositionLine.h"
 #include "builder/QuitQuestions.h"
+#include "builder/ScreenAtoms.h"
 #include "builder/StructureReading.h"
 #include "builder/StructureWriting.h"
 #include "builder/ui/BuilderFileDialogs.h"
 #include "builder/ui/BuilderMessages.h"
+#include "builder/ui/CanvasOperations.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
 #include "builder/ui/BondStrengthOverlay.h"
@@ -235,6 +237,11 @@ void TPrismolithApp::RedrawView() {
     port.BackColor(platform::kWhite);
     port.EraseRect(view.DrawingArea());
     view.CopyToWindow();
+  } else if (mState.view.currentView == 1 || (mState.view.currentView == 2 && mState.view.xtalView != 1)) {
+    // The sections are scaled to the canvas as it is now, then painted from their screen atoms.
+    if (mState.view.currentView == 1 || (mState.view.currentView == 2 && mState.view.xtalView == 2))
+      RecalculateScreenAtoms(mState);
+    RedrawScreenAtomsInWindow(mState, view);
   }
   mCanvas->InvalidateArea(view.DrawingArea());
 }

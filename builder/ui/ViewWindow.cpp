@@ -5,6 +5,7 @@
 #include "builder/LayerBar.h"
 #include "builder/Layers.h"
 #include "builder/TBuilderState.h"
+#include "builder/ui/CanvasOperations.h"
 #include "builder/ui/ViewCommands.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
@@ -129,17 +130,6 @@ bool TViewWindow::MouseDown(const platform::TMouseEvent& event) {
   return true;
 }
 
-void TViewWindow::KeyDown(const platform::TKeyEvent& key, int) {
-  if (mState.view.currentView != 2 || mState.view.xtalView != 1) return;
-  int dx = 0, dy = 0;
-  switch (key.charCode) {
-    case 28: dx = -1; break;
-    case 29: dx = 1; break;
-    case 30: dy = -1; break;
-    case 31: dy = 1; break;
-    default: return;
-  }
-  RotateCrystalByKeys(mState, *this, dx, dy, key.modifiers.shift);
-}
+void TViewWindow::KeyDown(const platform::TKeyEvent& key, int) { DoKeyDownInCanvas(mState, *this, key); }
 
 }  // namespace qrvs::builder

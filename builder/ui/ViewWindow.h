@@ -1,7 +1,8 @@
 #pragma once
 // The crystal window: a canvas whose drawing area (the view's xRes × yRes pixels) is painted in
 // an offscreen world and copied to the window, with the layer bar in the lowest 15 pixels below
-// it. Arrow keys turn the view (with Shift about the screen z axis), a click in the drawing area
+// it. Keys go to the canvas's key handler (with the rotate tool the arrows turn the view, with
+// Shift about the screen z axis), a click in the drawing area
 // goes to the current tool (by default a rotating drag), a click on the layer bar pops up the
 // layers, and a resize redraws the view at the new size.
 

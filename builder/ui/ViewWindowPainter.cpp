@@ -4,6 +4,7 @@
 
 #include "app/ui/ApplicationColors.h"
 #include "builder/CellFaces.h"
+#include "builder/ScreenAtomOperations.h"
 #include "builder/TBuilderState.h"
 #include "crystal/ElementData.h"
 #include "platform/ui/Port.h"
@@ -15,8 +16,6 @@ namespace {
 // inverted exclusive-or turns over, so the atoms under the plane still show.
 constexpr platform::TPattern kHiddenFacePattern = platform::kLightGrayPattern;
 constexpr platform::TPattern kPlanePattern{{0x77, 0xff, 0xdd, 0xff, 0x77, 0xff, 0xdd, 0xff}};
-// A ball lying more than this behind the plane at its own place is covered by it [pixels].
-constexpr float kBehindPlane = 3.0f;
 
 std::int32_t Round(float v) { return static_cast<std::int32_t>(std::lround(v)); }
 
@@ -108,8 +107,7 @@ void TViewWindowPainter::Balls(const std::vector<ScreenAtomRec>& atoms, bool, co
   for (const ScreenAtomRec& atom : atoms) {
     bool clipped = false;
     if (planeCovers) {
-      const float planeDepth = (1.0f - plane[0] * static_cast<float>(atom.sx) - plane[1] * static_cast<float>(atom.sy)) / plane[2];
-      if (static_cast<float>(atom.depth) < planeDepth - kBehindPlane) {
+      if (CoveredByPlane(mState, atom, plane)) {
         mPort.SetClip(outside);
         clipped = true;
       }

@@ -63,6 +63,11 @@ TEST(ScreenAtoms, RecalculatedPlacesDepthsSymbolsAndRadii) {
   state.view.magnification = 2;
   RecalculateScreenAtoms(state);
   EXPECT_EQ(state.screenAtoms[0].radius, 15);  // 14.985
+  // The interface view before an interface box is set: no scale, the atoms kept as they are.
+  state.view.currentView = 1;
+  RecalculateScreenAtoms(state);
+  EXPECT_EQ(state.screenAtoms[0].radius, 15);
+  EXPECT_FLOAT_EQ(state.xSection.angstromPerPixel, 1 / 27.0f);
 }
 
 class HitTest : public ::testing::Test {

@@ -83,6 +83,23 @@ TEST_F(ViewBoxes, CrossSectionDepthIsTheZoneRepeatOrTheFixedDepth) {
   EXPECT_EQ(messages.size(), 2u);
 }
 
+TEST_F(ViewBoxes, RangesOfMoreCandidateAtomsThanTheTablesCanUseAreRefused) {
+  // 400 × 400 Å of a = 4 Å along [0 0 1]: 103 × 103 × 4 cells. With one atom a cell that is
+  // 42,436 candidates, within 64 times the room of 20,000 screen atoms; with 40 atoms a cell,
+  // 1.7 million, beyond it.
+  ASSERT_EQ(state.maxAtoms, 10000);
+  state.view.fieldOfViewX = state.view.fieldOfViewY = 400;
+  Xtal& a = state.Slot(TCrystalId::A).xtal;
+  a.atoms.resize(1);
+  const auto range = SetFieldOfViewAxes(state, V(0, 0, 1), Diagonal(0.25f));
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->Cells(), 103.0 * 103 * 4);
+  a.atoms.resize(40);
+  EXPECT_FALSE(SetFieldOfViewAxes(state, V(0, 0, 1), Diagonal(0.25f)));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("too many"), std::string::npos);
+}
+
 TEST_F(ViewBoxes, InterfaceHalvesRotationsAndFixedDepth) {
   TOrientation& o = state.orientation;
   o.zoneA = o.zoneAxis = V(0, 0, 1);

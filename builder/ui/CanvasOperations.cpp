@@ -1,0 +1,75 @@
+#include "builder/ui/CanvasOperations.h"
+
+#include "builder/BondStrengths.h"
+#include "builder/ScreenAtomOperations.h"
+#include "builder/TBuilderState.h"
+#include "builder/ui/BondStrengthOverlay.h"
+#include "builder/ui/ValueDialogs.h"
+#include "builder/ui/ViewCommands.h"
+#include "builder/ui/ViewWindow.h"
+#include "builder/ui/ViewWindowPainter.h"
+#include "platform/EventRecords.h"
+#include "platform/ui/Region.h"
+
+namespace qrvs::builder {
+
+void RedrawScreenAtomsInWindow(TBuilderState& state, TViewWindow& window) {
+  TViewWindowPainter painter(window.OffscreenPort(), state, state.CurrentXtal());
+  RepaintScreenAtoms(state, painter);
+  window.CopyToWindow();
+}
+
+std::int32_t ShiftAtomsInWindow(TBuilderState& state, TViewWindow& window, std::int32_t dx, std::int32_t dy) {
+  const TShiftResult shift = ShiftAtoms(state, dx, dy);
+  if (shift.moved == 0) return 0;
+  // The bond strengths of the moved atoms, drawn over the atoms; without rules in use nothing is
+  // evaluated, and the atoms are painted here.
+  bool painted = false;
+  if (state.view.activeBondStrengths)
+    for (const BondStrengthRec& rule : state.bondStrengthData) painted = painted || rule.InUse();
+  if (painted)
+    ChangeBondStrengths(state, window, -1);
+  else
+    RedrawScreenAtomsInWindow(state, window);
+  return shift.moved;
+}
+
+void UpdateAtomicRadiusInWindow(TBuilderState& state, TViewWindow& window, int z) {
+  UpdateAtomicRadius(state, z);
+  RedrawScreenAtomsInWindow(state, window);
+}
+
+void SelectAtomsInRegionInWindow(TBuilderState& state, TViewWindow& window, const platform::TRegion& region,
+                                 bool shift) {
+  SelectAtomsInRegion(
+      state, [&region](platform::Point p) { return region.Contains(p); }, shift);
+  RedrawScreenAtomsInWindow(state, window);
+}
+
+bool DoKeyDownInCanvas(TBuilderState& state, TViewWindow& window, const platform::TKeyEvent& key) {
+  const TCanvasKey action = CanvasKeyAction(state.view.currentTool, key.charCode, key.modifiers.option);
+  switch (action.action) {
+    case TCanvasKeyAction::kNone: return false;
+    case TCanvasKeyAction::kLight:
+      MoveLight(state, action.dx, action.dy);
+      RedrawScreenAtomsInWindow(state, window);
+      return true;
+    case TCanvasKeyAction::kAskRotationStep:
+      state.view.rotationAngleIncrement = GetRealNumber(
+          state, "This is for setting the increment in degrees when rotating the Crystal using the arrow keys",
+          "Enter Increment [degree] :", state.view.rotationAngleIncrement);
+      return true;
+    case TCanvasKeyAction::kRotate:
+      // Only the block of unit cells turns.
+      if (state.view.currentView == 2 && state.view.xtalView == 1)
+        RotateCrystalByKeys(state, window, action.dx, action.dy, key.modifiers.shift);
+      return true;
+    case TCanvasKeyAction::kShiftAtoms: ShiftAtomsInWindow(state, window, action.dx, action.dy); return true;
+    case TCanvasKeyAction::kDeleteLines:
+      // The canvas has no line annotations yet: nothing is selected to remove.
+      return true;
+  }
+  return false;
+}
+
+}  // namespace qrvs::builder
