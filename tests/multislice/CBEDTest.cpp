@@ -153,6 +153,41 @@ TEST(CBEDBlochWave, TwoBeamsFollowThePendelloesung) {
   }
 }
 
+// Without absorption the Bloch waves only share the intensity out among the beams: at every
+// tilt the strong beams (all drawn, within an area wider than g-max) add up to the incident
+// intensity, the weak ones folded in by perturbation, so the pattern sums to the count of tilts
+// drawn (those strictly inside the disc).
+TEST(CBEDBlochWave, WithoutAbsorptionEveryTiltsBeamsAddUpToTheIncidentIntensity) {
+  TSimulationMessages messages;
+  TBlochCBEDCrystal crystal;
+  crystal.a = crystal.b = 4, crystal.c = 2;
+  crystal.atoms.push_back({"Si", 14, 1, 0, 0, 0, 0, 1});
+  crystal.atoms.push_back({"Si", 14, 1, 0.5, 0.3, 0.5, 0, 1});
+  crystal.typeZ = {14};
+  ASSERT_TRUE(crystal.factors.LoadScatteringFactors({{"Si", 14}}));
+  crystal.g1 = TVector(1, 0, 0, 0);
+  crystal.g2 = TVector(0, 1, 0, 0);
+  const int samples = 4;
+  CBEDRecord r = PatternRecord(0.25, 0.25, 0.12f, samples);
+  r.imageRect = {300, 300, 700, 700};  // ±2 1/Å
+  const float corners[8] = {-2, 2, 2, 2, -2, -2, 2, -2};
+  std::copy(corners, corners + 8, r.imageCorners);
+  r.voltage = 300;
+  r.gMax = 1.3f;
+  r.thickness = 60;
+  r.laueCentre = TVector(0.3f, 0.1f, 0, 0);
+  // Beams more than 0.4 1/Å² off their Bragg condition are folded in by perturbation.
+  r.perturbationLimit = r.maxExcitation = 0.4f;
+  long inside = 0;
+  for (const auto& [ix, iy] : CBEDDiscTilts(samples)) inside += ix * ix + iy * iy < samples * samples;
+  TCBEDPattern p;
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, p)) << (messages.messages.empty() ? "" : messages.messages.back());
+  ASSERT_GT(p.discs.size(), 8u);
+  double total = 0;
+  for (long i = 0; i < p.pattern->mCount; ++i) total += p.pattern->mData[i];
+  EXPECT_NEAR(total, double(inside), 1e-6 * double(inside));
+}
+
 TEST(CBEDBlochWave, FaceCentredLatticeShowsOnlyUnmixedReflections) {
   TSimulationMessages messages;
   TBlochCBEDCrystal crystal;
