@@ -170,6 +170,42 @@ TEST_F(PotentialReconstructionTest, ForwardWaveIsTheMultisliceOfTheStartGrating)
   for (long i = 0; i < w * h; ++i) ASSERT_EQ(result.potentials[0]->Pixels()[i], start.mData->mData[i]);
 }
 
+// A uniform phase object: the wave e^{iφ} is made by n slices of potential φ/(nσΔz), the start
+// taken from the phase for each slice count. That grating already fits by either criterion alone
+// (the forward wave is ψ, the wave carried back is the plane wave), so each count stops after
+// its first iteration with the start potential. A negative phase counts as 0, and the grating,
+// held to phases in [0, π], stays there.
+TEST_F(PotentialReconstructionTest, StartFromThePhaseIsThePotentialOfAUniformPhaseObject) {
+  const long w = 16, h = 12;
+  for (const double phase : {0.6, -0.4}) {
+    std::vector<float> values;
+    for (long i = 0; i < w * h; ++i) values.insert(values.end(), {float(std::cos(phase)), float(std::sin(phase))});
+    const TImage wave(w, h, values.data(), 90.0f, ImageDataType::kComplex32);
+    for (const bool exitWaveCriterion : {true, false}) {
+      SCOPED_TRACE(testing::Message() << phase << (exitWaveCriterion ? " exit wave" : " plane wave"));
+      TPotentialReconstructionRecord r;
+      Conditions(r);
+      r.minThickness = 8, r.maxThickness = 16;  // 2 to 4 slices of 4 Å
+      r.startPotential = kPotentialFromPhase;
+      r.useExitWave = exitWaveCriterion;
+      r.usePlaneWave = !exitWaveCriterion;
+      r.weightExitWave = r.weightPlaneWave = 1e4f;
+      r.maxIterations = 20;
+      r.showProgress = true;
+      const TPotentialReconstructionResult result = RunPotentialReconstruction(wave, r, nullptr, {});
+      ASSERT_EQ(result.potentials.size(), 3u);
+      ASSERT_NE(result.progress, nullptr);
+      if (phase > 0) EXPECT_EQ(result.progress->mWidth, 1);
+      const double sigma = InteractionConstant(0.0196865f);
+      for (long n = 2; n <= 4; ++n) {
+        const double expected = std::max(0.0, phase) / (double(n) * sigma * 4);
+        const float* v = result.potentials[std::size_t(n - 2)]->Pixels();
+        for (long i = 0; i < w * h; ++i) ASSERT_NEAR(v[i], expected, 1e-4 * (1 + expected)) << n;
+      }
+    }
+  }
+}
+
 TEST_F(PotentialReconstructionTest, StopRules) {
   const TImage wave = GratingWave();
   struct TCase {
