@@ -87,7 +87,7 @@ struct TBlochMatrix {
   std::vector<TBeamIndices> beams;
   std::vector<float> are, aim;
   std::vector<long> outputs;
-  double kPrime = 0, a0 = 0;  // K' = √(1/λ² + U0) [1/Å], the mean absorption [1/Å²]
+  double kPrime = 0, a0 = 0;  // K' = √(1/λ² + U0) [1/Å], the mean absorptive potential A0 [1/Å²]
 };
 
 // False (said) when the cell, zone, foil normal, in-zone reflections or reference reflection
@@ -212,8 +212,10 @@ std::vector<TBeamIndices> SelectBeams(const TBlochCBEDCrystal& crystal, const TB
   return kept;
 }
 
-// The structure matrix of m.beams: U(g_i − g_j) = σ Σ occ (f + i f') e^{2πi h·r} above the
-// diagonal and its Hermitian partner below, f' the absorptive form factor; U0 and K'.
+// The structure matrix of m.beams: σ (F(h) − i F′(h)) above the diagonal and σ (F(h)* − i F′(h)*)
+// below it, h = g_i − g_j, F(h) = Σ occ f e^{2πi h·r} and F′ the same sum of the absorptive form
+// factors f′ (the elastic part Hermitian, the absorptive part −i times a Hermitian matrix); U0,
+// K' and the mean absorption.
 void StructureMatrix(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, const TBlochGeometry& geometry,
                      TBlochMatrix& m) {
   const double pi = 2 * std::asin(1.0);
@@ -309,7 +311,9 @@ long ReducedMatrix(const TBlochTilts& t, TBlochWorkspace& ws) {
     throw std::runtime_error(text);
   }
   auto element = [&](long p, long q) -> BlochComplex {
-    if (p == q) return {p == 0 ? 0.0 : double(ws.s[std::size_t(p)]), m.a0};
+    // The absorptive potential enters as −i U′ (see StructureMatrix), its mean on the diagonal
+    // too: every Bloch wave then decays by e^{−π A0 t/kn}.
+    if (p == q) return {p == 0 ? 0.0 : double(ws.s[std::size_t(p)]), -m.a0};
     return {m.are[std::size_t(p * nb + q)], m.aim[std::size_t(p * nb + q)]};
   };
   const long* weakBeams = ws.list.data() + strong;

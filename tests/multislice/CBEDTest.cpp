@@ -156,8 +156,8 @@ TEST(CBEDBlochWave, TwoBeamsFollowThePendelloesung) {
 // Without absorption the Bloch waves only share the intensity out among the beams: at every
 // tilt the strong beams (all drawn, within an area wider than g-max) add up to the incident
 // intensity, the weak ones folded in by perturbation, so the pattern sums to the count of tilts
-// drawn (those strictly inside the disc).
-TEST(CBEDBlochWave, WithoutAbsorptionEveryTiltsBeamsAddUpToTheIncidentIntensity) {
+// drawn (those strictly inside the disc). A mean absorption takes its share away.
+TEST(CBEDBlochWave, EveryTiltsBeamsAddUpToTheIncidentIntensityLessTheMeanAbsorption) {
   TSimulationMessages messages;
   TBlochCBEDCrystal crystal;
   crystal.a = crystal.b = 4, crystal.c = 2;
@@ -180,12 +180,24 @@ TEST(CBEDBlochWave, WithoutAbsorptionEveryTiltsBeamsAddUpToTheIncidentIntensity)
   r.perturbationLimit = r.maxExcitation = 0.4f;
   long inside = 0;
   for (const auto& [ix, iy] : CBEDDiscTilts(samples)) inside += ix * ix + iy * iy < samples * samples;
-  TCBEDPattern p;
-  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, p)) << (messages.messages.empty() ? "" : messages.messages.back());
-  ASSERT_GT(p.discs.size(), 8u);
-  double total = 0;
-  for (long i = 0; i < p.pattern->mCount; ++i) total += p.pattern->mData[i];
-  EXPECT_NEAR(total, double(inside), 1e-6 * double(inside));
+  // A mean absorptive potential A0 = 0.1 U0 (U0 = σ Σ f(0), σ = γ/(πΩ)) damps every Bloch wave
+  // alike: the intensity falls by e^{−2π A0 t/K}, K = √(1/λ² + U0) (the tilts change K·n by
+  // a few 10⁻⁵).
+  const double sigma = (1 + 0.001956934 * 300) / (std::numbers::pi * 4 * 4 * 2);
+  const double u0 = sigma * 2 * crystal.factors.ScatteringFactor(0, 1, 14, 0);
+  const double lambda = 12.2643 / std::sqrt(300e3 * (1 + 0.978476e-6 * 300e3));
+  const double k = std::sqrt(1 / (lambda * lambda) + u0);
+  for (const float absorption : {0.0f, 0.1f}) {
+    SCOPED_TRACE(absorption);
+    r.meanAbsorption = absorption;
+    TCBEDPattern p;
+    ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, p)) << (messages.messages.empty() ? "" : messages.messages.back());
+    ASSERT_GT(p.discs.size(), 8u);
+    double total = 0;
+    for (long i = 0; i < p.pattern->mCount; ++i) total += p.pattern->mData[i];
+    const double expected = double(inside) * std::exp(-2 * std::numbers::pi * absorption * u0 * r.thickness / k);
+    EXPECT_NEAR(total, expected, (absorption == 0 ? 1e-6 : 2e-4) * expected);
+  }
 }
 
 TEST(CBEDBlochWave, FaceCentredLatticeShowsOnlyUnmixedReflections) {
