@@ -397,7 +397,7 @@ bool SolveTilts(TBlochTilts& t, const std::vector<std::pair<long, long>>& tilts,
     return false;
   }
   const TBlochGeometry& geo = t.geometry;
-  auto work = [&](long item, int worker, std::stop_token) {
+  auto work = [&](long item, int worker, const std::stop_token&) {
     TBlochWorkspace& ws = *spaces[std::size_t(worker)];
     const auto [ix, iy] = tilts[std::size_t(item)];
     double k[3];

@@ -601,7 +601,7 @@ bool ScanPoints(const TStemScanPlan& plan, const TStemScanTools& tools, const TS
   }
   const bool add = c > 0;
   const TArray& probe = *tools.probe;
-  auto scanPoint = [&](long item, int worker, std::stop_token stop) -> bool {
+  auto scanPoint = [&](long item, int worker, const std::stop_token& stop) -> bool {
     TArray& wave = *work.waves[std::size_t(worker)];
     std::copy(probe.mData, probe.mData + 2 * probe.mCount, wave.mData);
     const TStemPoint at = plan.points[std::size_t(item)];
@@ -635,7 +635,7 @@ bool ScanPoints(const TStemScanPlan& plan, const TStemScanTools& tools, const TS
     }
     return true;
   };
-  auto runPoints = [&](long item, int worker, std::stop_token stop) -> bool {
+  auto runPoints = [&](long item, int worker, const std::stop_token& stop) -> bool {
     const long last = std::min<long>(long(plan.points.size()), (item + 1) * perItem);
     for (long p = item * perItem; p < last; ++p)
       if (!scanPoint(p, worker, stop)) return false;
