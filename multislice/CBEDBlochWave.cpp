@@ -69,20 +69,32 @@ struct TBlochWorkspace {
         s(std::size_t(n)), norm(std::size_t(n)) {}
 };
 
-}  // namespace
+// The pattern's geometry: the cell's metric (left in numeric::metric), the beam selection's
+// generators, tilt corners and constants, the foil normal, and the tilt steps along the pattern's
+// axes from the disc centre k0.
+struct TBlochGeometry {
+  TBeamSelectionInput in;
+  float nHat[3] = {};
+  float k0[3] = {}, dx[3] = {}, dy[3] = {};
+  double lambda = 0, sigma = 0;
+  std::vector<double> gStar;  // G*, row by row
+};
 
-bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, TCBEDPattern& out,
-                                   int maxThreads) {
-  out = TCBEDPattern();
+// The structure matrix of the kept beams, element (p, q) at p·nb + q (the diagonal is set per
+// tilt), and the beams drawn: the transmitted one (it carries the HOLZ deficit lines) and every
+// one inside the image.
+struct TBlochMatrix {
+  std::vector<TBeamIndices> beams;
+  std::vector<float> are, aim;
+  std::vector<long> outputs;
+  double kPrime = 0, a0 = 0;  // K' = √(1/λ² + U0) [1/Å], the mean absorptive potential A0 [1/Å²]
+};
+
+// False (said) when the cell, zone, foil normal, in-zone reflections or reference reflection
+// cannot be used.
+bool CBEDGeometry(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, TBlochGeometry& out) {
   const double pi = 2 * std::asin(1.0), deg = pi / 180;
   const long n = record.discSamples;
-  const long ld = record.maxBeams;
-  if (!CBEDPatternSizeFits(record)) return false;
-  if (n < 1 || ld < 1 || !(record.gMax > 0) || !(record.thickness > 0) || !(record.discRadius > 0)) {
-    PutMessage("The CBED pattern needs disc samples and a beam limit of at least 1, and a g-max, thickness and disc "
-               "radius above 0");
-    return false;
-  }
   const float cell[6] = {float(crystal.a), float(crystal.b), float(crystal.c), float(std::cos(crystal.alpha * deg)),
                          float(std::cos(crystal.beta * deg)), float(std::cos(crystal.gamma * deg))};
   if (numeric::metrim(cell) != 0) {
@@ -105,12 +117,12 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
     PutMessage("The zone axis, foil normal or in-zone reflections of the CBED pattern are zero");
     return false;
   }
-  TBeamSelectionInput in;
+  TBeamSelectionInput& in = out.in;
   for (int c = 0; c < 3; ++c) {
     in.a1[c] = g1[c] / det, in.a2[c] = g2[c] / det, in.a3[c] = zone[c] / det;
     in.zoneUnit[c] = float(zone[c] / zoneLength);
   }
-  const float nHat[3] = {float(normal[0] / normalLength), float(normal[1] / normalLength), float(normal[2] / normalLength)};
+  for (int c = 0; c < 3; ++c) out.nHat[c] = float(normal[c] / normalLength);
   const double lambda = BlochWavelength(record.voltage);
   const float xHat[3] = {record.referenceG.x, record.referenceG.y, record.referenceG.z};
   const double refLength = numeric::scale(1, xHat);
@@ -129,31 +141,36 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
   const double yLength = numeric::scale(1, yHat);
   for (float& v : yHat) v = float(v * refLength / yLength);
   const double rho = record.discRadius / refLength;
-  const float k0[3] = {-record.laueCentre.x, -record.laueCentre.y, -record.laueCentre.z};
-  float dx[3], dy[3];
+  out.k0[0] = -record.laueCentre.x, out.k0[1] = -record.laueCentre.y, out.k0[2] = -record.laueCentre.z;
   for (int c = 0; c < 3; ++c) {
-    dx[c] = float(rho * xHat[c] / double(n));
-    dy[c] = float(rho * yHat[c] / double(n));
-    in.tilts[3 * c] = k0[c];
-    in.tilts[3 * c + 1] = float(k0[c] + rho * xHat[c]);
-    in.tilts[3 * c + 2] = float(k0[c] + rho * yHat[c]);
+    out.dx[c] = float(rho * xHat[c] / double(n));
+    out.dy[c] = float(rho * yHat[c] / double(n));
+    in.tilts[3 * c] = out.k0[c];
+    in.tilts[3 * c + 1] = float(out.k0[c] + rho * xHat[c]);
+    in.tilts[3 * c + 2] = float(out.k0[c] + rho * yHat[c]);
   }
   in.wavelength = float(lambda);
   in.gMax = record.gMax, in.minStrength = record.minStrength, in.maxExcitation = record.maxExcitation;
   in.typeZ = crystal.typeZ;
   in.sigma = float((1 + 0.001956934 * record.voltage) / (pi * volume));
   in.centred = true;
-  const double sigma = in.sigma;
+  out.lambda = lambda;
+  out.sigma = in.sigma;
+  out.gStar.assign(gs, gs + 9);
+  return true;
+}
 
+// The beams the selection accepts, each once, less those that can never be excited. A reflection
+// of vanishing structure factor still takes intensity by double diffraction when a chain of
+// non-vanishing couplings U(g − h) joins it to the incident beam (the kinematically forbidden
+// reflections of glides, screws and special positions). Only the reflections that no such chain
+// reaches (the absences of a centred lattice) can never be excited and are dropped.
+std::vector<TBeamIndices> SelectBeams(const TBlochCBEDCrystal& crystal, const TBeamSelectionInput& in) {
+  const double pi = 2 * std::asin(1.0);
   WriteStatus("Calculating initial # beams...");
   std::vector<TBeamIndices> beams;
   long count = 0;
   gselct(count, beams, in);
-
-  // A reflection of vanishing structure factor still takes intensity by double diffraction when
-  // a chain of non-vanishing couplings U(g − h) joins it to the incident beam (the kinematically
-  // forbidden reflections of glides, screws and special positions). Only the reflections that no
-  // such chain reaches (the absences of a centred lattice) can never be excited and are dropped.
   WriteStatus("Eliminating forbidden reflections...");
   std::vector<TBeamIndices> distinct;
   for (const TBeamIndices& b : beams)
@@ -192,28 +209,30 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
   std::vector<TBeamIndices> kept;
   for (std::size_t b = 0; b < distinct.size(); ++b)
     if (reached[b]) kept.push_back(distinct[b]);
-  beams = std::move(kept);
-  const long nb = long(beams.size());
-  if (nb > ld) {
-    char text[160];
-    std::snprintf(text, sizeof text, "Number of beams %ld exceeds the maximum diagonalization limit %ld", nb, ld);
-    PutMessage(text);
-    WriteStatus("Idle");
-    return false;
-  }
+  return kept;
+}
+
+// The structure matrix of m.beams: σ (F(h) − i F′(h)) above the diagonal and σ (F(h)* − i F′(h)*)
+// below it, h = g_i − g_j, F(h) = Σ occ f e^{2πi h·r} and F′ the same sum of the absorptive form
+// factors f′ (the elastic part Hermitian, the absorptive part −i times a Hermitian matrix); U0,
+// K' and the mean absorption.
+void StructureMatrix(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, const TBlochGeometry& geometry,
+                     TBlochMatrix& m) {
+  const double pi = 2 * std::asin(1.0);
+  const double sigma = geometry.sigma, lambda = geometry.lambda;
+  const double* gs = geometry.gStar.data();
+  const long nb = long(m.beams.size());
+  const std::vector<TBeamIndices>& beams = m.beams;
   double u0 = 0;
   for (const TBlochAtom& atom : crystal.atoms) u0 += crystal.factors.ScatteringFactor(0, atom.type, atom.z, atom.thermal);
   u0 *= sigma;
-  const double kPrime = std::sqrt(1 / (lambda * lambda) + u0);
-  const double a0 = record.meanAbsorption * u0;
+  m.kPrime = std::sqrt(1 / (lambda * lambda) + u0);
+  m.a0 = record.meanAbsorption * u0;
 
-  // Structure matrix, element (p, q) at p·nb + q; the diagonal is set per tilt.
   WriteStatus("Calculating Matrix...");
-  std::vector<float> are(std::size_t(nb * nb), 0.0f), aim(std::size_t(nb * nb), 0.0f);
-  // The transmitted beam's disc is drawn as the diffracted ones are: it carries the HOLZ deficit
-  // lines.
-  std::vector<long> outputs;
-  if (IsWithinImage(record, TVector(0, 0, 0, 0))) outputs.push_back(0);
+  m.are.assign(std::size_t(nb * nb), 0.0f);
+  m.aim.assign(std::size_t(nb * nb), 0.0f);
+  if (IsWithinImage(record, TVector(0, 0, 0, 0))) m.outputs.push_back(0);
   for (long i = 1; i < nb; ++i)
     for (long j = 0; j < i; ++j) {
       const float h[3] = {float(beams[std::size_t(i)][0] - beams[std::size_t(j)][0]),
@@ -229,34 +248,142 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
         sc += atom.occupancy * f * std::cos(phi), ss += atom.occupancy * f * std::sin(phi);
         tc += atom.occupancy * fi * std::cos(phi), ts += atom.occupancy * fi * std::sin(phi);
       }
-      are[std::size_t(j * nb + i)] = float(sigma * (sc + ts));
-      aim[std::size_t(j * nb + i)] = float(sigma * (ss - tc));
-      are[std::size_t(i * nb + j)] = float(sigma * (sc - ts));
-      aim[std::size_t(i * nb + j)] = float(-sigma * (ss + tc));
+      m.are[std::size_t(j * nb + i)] = float(sigma * (sc + ts));
+      m.aim[std::size_t(j * nb + i)] = float(sigma * (ss - tc));
+      m.are[std::size_t(i * nb + j)] = float(sigma * (sc - ts));
+      m.aim[std::size_t(i * nb + j)] = float(-sigma * (ss + tc));
       if (j == 0) {
         const TVector g(float(beams[std::size_t(i)][0]), float(beams[std::size_t(i)][1]), float(beams[std::size_t(i)][2]), 0);
-        if (IsWithinImage(record, g)) outputs.push_back(i);
+        if (IsWithinImage(record, g)) m.outputs.push_back(i);
       }
     }
+}
 
-  // Tilts.
-  const auto tilts = CBEDDiscTilts(n);
-  const double cosZn = numeric::angle(0, in.zoneUnit, nHat);
-  const long side = 2 * n + 1;
-  std::vector<std::vector<float>> discs(outputs.size(), std::vector<float>(std::size_t(side * side), 0.0f));
-  const double t = record.thickness;
-  std::vector<double> gStar(gs, gs + 9);  // the workers' own copy of G*
+// What the tilts share: the disc's samples n and side 2n + 1, the thickness, the cosine between
+// zone and foil normal, and the discs of the drawn beams (tilt (ix, iy) at (n − iy, n − ix)).
+struct TBlochTilts {
+  const TBlochGeometry& geometry;
+  const TBlochMatrix& matrix;
+  const CBEDRecord& record;
+  long n = 0, side = 0, ld = 0;
+  double thickness = 0, cosZn = 0;
+  std::vector<std::vector<float>> discs;
+};
+
+// The excitation errors 2K s_g and the flux normalisation 1/√(1 + g·n/kn) of every beam at tilt
+// k; returns kz and kn = kz cos(z, n) − k·n.
+std::pair<double, double> ExcitationErrors(const TBlochTilts& t, const double k[3], TBlochWorkspace& ws) {
+  const TBlochGeometry& geo = t.geometry;
   auto dotStar = [&](const double* u, const double* v) {
     double s = 0;
     for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) s += u[r] * gStar[std::size_t(3 * r + c)] * v[c];
+      for (int c = 0; c < 3; ++c) s += u[r] * geo.gStar[std::size_t(3 * r + c)] * v[c];
     return s;
   };
+  const double kz = std::sqrt(t.matrix.kPrime * t.matrix.kPrime - dotStar(k, k));
+  const double kn = kz * t.cosZn - (k[0] * geo.nHat[0] + k[1] * geo.nHat[1] + k[2] * geo.nHat[2]);
+  ws.norm[0] = 1;
+  ws.s[0] = 0;
+  const float* z = geo.in.zoneUnit;
+  for (long b = 1; b < long(t.matrix.beams.size()); ++b) {
+    const TBeamIndices& beam = t.matrix.beams[std::size_t(b)];
+    const double g[3] = {double(beam[0]), double(beam[1]), double(beam[2])};
+    ws.norm[std::size_t(b)] = 1 / std::sqrt(1 + (g[0] * geo.nHat[0] + g[1] * geo.nHat[1] + g[2] * geo.nHat[2]) / kn);
+    const double twoKPlusG[3] = {2 * k[0] + g[0], 2 * k[1] + g[1], 2 * k[2] + g[2]};
+    ws.s[std::size_t(b)] = float(2 * kz * (z[0] * g[0] + z[1] * g[1] + z[2] * g[2]) - dotStar(twoKPlusG, g));
+  }
+  return {kz, kn};
+}
+
+// The strong beams' matrix with the weak beams folded in by Bethe's perturbation, scaled by the
+// flux normalisation, into ws.mre/mim (column-major, leading dimension ld); returns the count of
+// strong beams. Throws when they exceed the diagonalisation limit.
+long ReducedMatrix(const TBlochTilts& t, TBlochWorkspace& ws) {
+  const TBlochMatrix& m = t.matrix;
+  const long nb = long(m.beams.size()), ld = t.ld;
+  long strong = 0, weak = 0;
+  bloch::bmchk(ws.list.data(), strong, weak, ws.s.data(), m.outputs.data(), long(m.outputs.size()),
+               t.record.perturbationLimit, t.record.maxExcitation, t.record.perturbationStrength, m.are.data(),
+               m.aim.data(), nb, nb);
+  if (strong > ld) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Exceeds the maximum diagonalization limit %ld", strong);
+    throw std::runtime_error(text);
+  }
+  auto element = [&](long p, long q) -> BlochComplex {
+    // The absorptive potential enters as −i U′ (see StructureMatrix), its mean on the diagonal
+    // too: every Bloch wave then decays by e^{−π A0 t/kn}.
+    if (p == q) return {p == 0 ? 0.0 : double(ws.s[std::size_t(p)]), -m.a0};
+    return {m.are[std::size_t(p * nb + q)], m.aim[std::size_t(p * nb + q)]};
+  };
+  const long* weakBeams = ws.list.data() + strong;
+  for (long i = 0; i < strong; ++i) {
+    const long p = ws.list[std::size_t(i)];
+    for (long j = 0; j <= i; ++j) {
+      const long q = ws.list[std::size_t(j)];
+      BlochComplex sum = 0;
+      for (long w = 0; w < weak; ++w) {
+        const long b = weakBeams[w];
+        sum += element(b, p) * element(q, b) / double(ws.s[std::size_t(b)]);
+      }
+      const double scale = ws.norm[std::size_t(p)] * ws.norm[std::size_t(q)];
+      if (i == j) {
+        const BlochComplex v = (element(p, p) - sum) * scale;
+        ws.mre[std::size_t(i + i * ld)] = v.real(), ws.mim[std::size_t(i + i * ld)] = v.imag();
+        continue;
+      }
+      const BlochComplex lower = (element(q, p) - sum) * scale, upper = (element(p, q) - std::conj(sum)) * scale;
+      ws.mre[std::size_t(i + j * ld)] = lower.real(), ws.mim[std::size_t(i + j * ld)] = lower.imag();
+      ws.mre[std::size_t(j + i * ld)] = upper.real(), ws.mim[std::size_t(j + i * ld)] = upper.imag();
+    }
+  }
+  return strong;
+}
+
+// The Bloch waves of the strong beams (eigenvalues γ_j, eigenvectors C), the excitations α
+// (first column of C⁻¹) and, for every drawn beam among them, the exit intensity
+// |Σ_j C_gj e^{−πi γ_j t/kn} α_j|² added to its disc at tilt (ix, iy). Throws when the
+// diagonalisation or the inversion fails.
+void ExitIntensities(TBlochTilts& t, TBlochWorkspace& ws, long strong, double kn, long ix, long iy) {
+  const double pi = 2 * std::asin(1.0);
+  const long ld = t.ld;
+  long ierr = 0;
+  bloch::cg(ld, strong, ws.mre.data(), ws.mim.data(), ws.wr.data(), ws.wi.data(), 1, ws.zr.data(), ws.zi.data(),
+            ws.fv1.data(), ws.fv2.data(), ws.fv3.data(), &ierr);
+  if (ierr != 0) throw std::runtime_error("Matrix Diagonalization Failed");
+  for (long j = 0; j < strong; ++j)
+    for (long i = 0; i < strong; ++i) {
+      const double c = ws.norm[std::size_t(ws.list[std::size_t(i)])];
+      ws.c[std::size_t(i + j * ld)] = {c * ws.zr[std::size_t(i + j * ld)], c * ws.zi[std::size_t(i + j * ld)]};
+    }
+  if (bloch::inv2(ld, strong, ws.c.data(), ws.alpha.data()) == 0) throw std::runtime_error("Matrix Inversion Failed");
+  const std::vector<long>& outputs = t.matrix.outputs;
+  for (std::size_t o = 0; o < outputs.size(); ++o) {
+    long r = -1;
+    for (long i = 0; i < strong; ++i)
+      if (ws.list[std::size_t(i)] == outputs[o]) r = i;
+    if (r < 0) continue;
+    const double c = ws.norm[std::size_t(outputs[o])];
+    BlochComplex psi = 0;
+    for (long j = 0; j < strong; ++j) {
+      const BlochComplex cij(c * ws.zr[std::size_t(r + j * ld)], c * ws.zi[std::size_t(r + j * ld)]);
+      const BlochComplex a(ws.alpha[std::size_t(j)].re, ws.alpha[std::size_t(j)].im);
+      const double theta = -pi * ws.wr[std::size_t(j)] * t.thickness / kn;
+      psi += cij * std::polar(1.0, theta) * a * std::exp(pi * ws.wi[std::size_t(j)] * t.thickness / kn);
+    }
+    t.discs[o][std::size_t((t.n - iy) * t.side + (t.n - ix))] += float(std::norm(psi));
+  }
+}
+
+// Every tilt of the disc on worker threads, each with its own workspace. A tilt that cannot be
+// solved throws: the run tells its text once, with the tilt.
+bool SolveTilts(TBlochTilts& t, const std::vector<std::pair<long, long>>& tilts, int maxThreads) {
+  const long nb = long(t.matrix.beams.size());
   std::vector<std::unique_ptr<TBlochWorkspace>> spaces;
   TParallelRun run;
   run.items = long(tilts.size());
   run.maxWorkers = maxThreads;
-  run.bytesPerWorker = std::uint64_t(ld) * std::uint64_t(ld) * 8 * 8;
+  run.bytesPerWorker = std::uint64_t(t.ld) * std::uint64_t(t.ld) * 8 * 8;
   run.progressText = "Calculating Pattern: tilt";
   run.itemName = "tilt";
   run.showTimeLeft = true;
@@ -264,107 +391,37 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
   if (workers == 0) return false;
   run.maxWorkers = workers;
   try {
-    for (int w = 0; w < workers; ++w) spaces.push_back(std::make_unique<TBlochWorkspace>(ld, nb));
+    for (int w = 0; w < workers; ++w) spaces.push_back(std::make_unique<TBlochWorkspace>(t.ld, nb));
   } catch (const std::bad_alloc&) {
     PutMessage("Out of Memory");
     return false;
   }
-  auto solve = [&](long item, int worker) -> bool {
+  const TBlochGeometry& geo = t.geometry;
+  auto work = [&](long item, int worker, const std::stop_token&) {
     TBlochWorkspace& ws = *spaces[std::size_t(worker)];
     const auto [ix, iy] = tilts[std::size_t(item)];
     double k[3];
-    for (int c = 0; c < 3; ++c) k[c] = float(k0[c] + float(ix) * dx[c] + float(iy) * dy[c]);
-    const double kz = std::sqrt(kPrime * kPrime - dotStar(k, k));
-    const double kn = kz * cosZn - (k[0] * nHat[0] + k[1] * nHat[1] + k[2] * nHat[2]);
-    ws.norm[0] = 1;
-    ws.s[0] = 0;
-    for (long b = 1; b < nb; ++b) {
-      const double g[3] = {double(beams[std::size_t(b)][0]), double(beams[std::size_t(b)][1]), double(beams[std::size_t(b)][2])};
-      ws.norm[std::size_t(b)] = 1 / std::sqrt(1 + (g[0] * nHat[0] + g[1] * nHat[1] + g[2] * nHat[2]) / kn);
-      const double twoKPlusG[3] = {2 * k[0] + g[0], 2 * k[1] + g[1], 2 * k[2] + g[2]};
-      ws.s[std::size_t(b)] = float(2 * kz * (in.zoneUnit[0] * g[0] + in.zoneUnit[1] * g[1] + in.zoneUnit[2] * g[2]) -
-                                   dotStar(twoKPlusG, g));
-    }
-    long strong = 0, weak = 0;
-    bloch::bmchk(ws.list.data(), strong, weak, ws.s.data(), outputs.data(), long(outputs.size()), record.perturbationLimit,
-                 record.maxExcitation, record.perturbationStrength, are.data(), aim.data(), nb, nb);
-    if (strong > ld) {
-      char text[96];
-      std::snprintf(text, sizeof text, "Exceeds the maximum diagonalization limit %ld", strong);
-      throw std::runtime_error(text);
-    }
-    auto element = [&](long p, long q) -> BlochComplex {
-      if (p == q) return {p == 0 ? 0.0 : double(ws.s[std::size_t(p)]), a0};
-      return {are[std::size_t(p * nb + q)], aim[std::size_t(p * nb + q)]};
-    };
-    const long* weakBeams = ws.list.data() + strong;
-    for (long i = 0; i < strong; ++i) {
-      const long p = ws.list[std::size_t(i)];
-      for (long j = 0; j <= i; ++j) {
-        const long q = ws.list[std::size_t(j)];
-        BlochComplex sum = 0;
-        for (long w = 0; w < weak; ++w) {
-          const long b = weakBeams[w];
-          sum += element(b, p) * element(q, b) / double(ws.s[std::size_t(b)]);
-        }
-        const double scale = ws.norm[std::size_t(p)] * ws.norm[std::size_t(q)];
-        if (i == j) {
-          const BlochComplex v = (element(p, p) - sum) * scale;
-          ws.mre[std::size_t(i + i * ld)] = v.real(), ws.mim[std::size_t(i + i * ld)] = v.imag();
-          continue;
-        }
-        const BlochComplex lower = (element(q, p) - sum) * scale, upper = (element(p, q) - std::conj(sum)) * scale;
-        ws.mre[std::size_t(i + j * ld)] = lower.real(), ws.mim[std::size_t(i + j * ld)] = lower.imag();
-        ws.mre[std::size_t(j + i * ld)] = upper.real(), ws.mim[std::size_t(j + i * ld)] = upper.imag();
-      }
-    }
-    long ierr = 0;
-    bloch::cg(ld, strong, ws.mre.data(), ws.mim.data(), ws.wr.data(), ws.wi.data(), 1, ws.zr.data(), ws.zi.data(),
-              ws.fv1.data(), ws.fv2.data(), ws.fv3.data(), &ierr);
-    if (ierr != 0) {
-      throw std::runtime_error("Matrix Diagonalization Failed");
-    }
-    for (long j = 0; j < strong; ++j)
-      for (long i = 0; i < strong; ++i) {
-        const double c = ws.norm[std::size_t(ws.list[std::size_t(i)])];
-        ws.c[std::size_t(i + j * ld)] = {c * ws.zr[std::size_t(i + j * ld)], c * ws.zi[std::size_t(i + j * ld)]};
-      }
-    if (bloch::inv2(ld, strong, ws.c.data(), ws.alpha.data()) == 0) {
-      throw std::runtime_error("Matrix Inversion Failed");
-    }
-    for (std::size_t o = 0; o < outputs.size(); ++o) {
-      long r = -1;
-      for (long i = 0; i < strong; ++i)
-        if (ws.list[std::size_t(i)] == outputs[o]) r = i;
-      if (r < 0) continue;
-      const double c = ws.norm[std::size_t(outputs[o])];
-      BlochComplex psi = 0;
-      for (long j = 0; j < strong; ++j) {
-        const BlochComplex cij(c * ws.zr[std::size_t(r + j * ld)], c * ws.zi[std::size_t(r + j * ld)]);
-        const BlochComplex a(ws.alpha[std::size_t(j)].re, ws.alpha[std::size_t(j)].im);
-        const double theta = -pi * ws.wr[std::size_t(j)] * t / kn;
-        psi += cij * std::polar(1.0, theta) * a * std::exp(pi * ws.wi[std::size_t(j)] * t / kn);
-      }
-      discs[o][std::size_t((n - iy) * side + (n - ix))] += float(std::norm(psi));
-    }
+    for (int c = 0; c < 3; ++c) k[c] = float(geo.k0[c] + float(ix) * geo.dx[c] + float(iy) * geo.dy[c]);
+    const double kn = ExcitationErrors(t, k, ws).second;
+    const long strong = ReducedMatrix(t, ws);
+    ExitIntensities(t, ws, strong, kn, ix, iy);
     return true;
   };
-  // A tilt that cannot be solved throws: the run tells its text once, with the tilt.
-  auto work = [&](long item, int worker, std::stop_token) { return solve(item, worker); };
-  const bool ok = RunInParallel(run, work, [](long) { return true; }).Done();
-  if (!ok) {
-    WriteStatus("Idle");
-    return false;
-  }
+  return RunInParallel(run, work, [](long) { return true; }).Done();
+}
 
-  // The discs placed on the pattern.
+// The discs placed on the pattern, Δ = disc radius / samples per pixel, each at its reflection's
+// place in the image area.
+void PlaceDiscs(const CBEDRecord& record, const TBlochTilts& t, TCBEDPattern& out) {
+  const long n = t.n, side = t.side;
   const double delta = record.discRadius / double(n);
   const float* corner = record.imageCorners;
   const long width = std::max<long>(1, numeric::near(float(std::fabs(corner[0] - corner[2]) / delta)));
   const long height = std::max<long>(1, numeric::near(float(std::fabs(corner[1] - corner[5]) / delta)));
   out.pattern = std::make_unique<TArray>(width, height, kRealArray);
+  const std::vector<long>& outputs = t.matrix.outputs;
   for (std::size_t o = 0; o < outputs.size(); ++o) {
-    const TBeamIndices& b = beams[std::size_t(outputs[o])];
+    const TBeamIndices& b = t.matrix.beams[std::size_t(outputs[o])];
     const TVector p = record.crystalToPattern * TVector(float(b[0]), float(b[1]), float(b[2]), 0);
     const long c0 = numeric::near(float((p.x - corner[0]) / delta)), r0 = numeric::near(float((corner[1] - p.y) / delta));
     for (long a = 0; a < side; ++a)
@@ -372,14 +429,58 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
         if ((bb - n) * (bb - n) + (a - n) * (a - n) >= n * n) continue;
         const long col = c0 + n - bb, row = r0 - n + a;
         if (col < 0 || col >= width || row < 0 || row >= height) continue;
-        out.pattern->mData[row * width + col] += discs[o][std::size_t(a * side + bb)];
+        out.pattern->mData[row * width + col] += t.discs[o][std::size_t(a * side + bb)];
       }
     out.discs.push_back(b);
   }
   out.pattern->ResetStatistics();
+}
+
+}  // namespace
+
+bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, TCBEDPattern& out,
+                                   int maxThreads) {
+  out = TCBEDPattern();
+  const long n = record.discSamples;
+  const long ld = record.maxBeams;
+  if (!CBEDPatternSizeFits(record)) return false;
+  if (n < 1 || ld < 1 || !(record.gMax > 0) || !(record.thickness > 0) || !(record.discRadius > 0)) {
+    PutMessage("The CBED pattern needs disc samples and a beam limit of at least 1, and a g-max, thickness and disc "
+               "radius above 0");
+    return false;
+  }
+  TBlochGeometry geometry;
+  if (!CBEDGeometry(crystal, record, geometry)) return false;
+  TBlochMatrix matrix;
+  matrix.beams = SelectBeams(crystal, geometry.in);
+  const long nb = long(matrix.beams.size());
+  if (nb > ld) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Number of beams %ld exceeds the maximum diagonalization limit %ld", nb, ld);
+    PutMessage(text);
+    WriteStatus("Idle");
+    return false;
+  }
+  StructureMatrix(crystal, record, geometry, matrix);
+  const long side = 2 * n + 1;
+  TBlochTilts tilts{geometry,
+                    matrix,
+                    record,
+                    n,
+                    side,
+                    ld,
+                    record.thickness,
+                    numeric::angle(0, geometry.in.zoneUnit, geometry.nHat),
+                    std::vector<std::vector<float>>(matrix.outputs.size(), std::vector<float>(std::size_t(side * side), 0.0f))};
+  const auto discTilts = CBEDDiscTilts(n);
+  if (!SolveTilts(tilts, discTilts, maxThreads)) {
+    WriteStatus("Idle");
+    return false;
+  }
+  PlaceDiscs(record, tilts, out);
   out.name = "Calculated CBED Pattern";
   out.beams = nb;
-  out.tilts = long(tilts.size());
+  out.tilts = long(discTilts.size());
   WriteStatus("Idle");
   return true;
 }

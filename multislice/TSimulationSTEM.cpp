@@ -256,82 +256,109 @@ std::vector<int> StemOutputSlices(float start, float step, int thicknesses, floa
 
 float StemSnap(float value, float slice) { return float(numeric::near(value / slice)) * slice; }
 
-}  // namespace
+struct TStemPoint {
+  float x, y;
+};
 
-bool TSimulation::CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options) {
-  return ScanSTEM(record, result, options, nullptr);
-}
-
-bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options,
-                           const TSTEMLayerStack* layers) {
-  const std::stop_token runStop = CurrentStop();
-  result = TSTEMResult();
-  const bool line = record.scanMode == STEMScanMode::kLine;
-  const FRect area = record.scanArea;
-  const bool wholeCell = area.top == 0 && area.left == 0 && area.bottom == 1 && area.right == 1;
-  // Layer potentials are sampled along the cell's axes: their scans follow the oblique grid.
-  usingSkewedCoordinateSystem = layers || (!line && wholeCell);
-  TStemGrid grid;
-  if (!StemGridOf(*this, record, usingSkewedCoordinateSystem, false, grid)) return false;
-  if (!layers && !(mSliceThickness > 0)) {
-    PutMessage("The STEM scan needs a slice thickness above 0");
-    return false;
-  }
-  const long step = std::max<long>(1, record.scanStep);
-  const int thicknesses = std::max<int>(1, mNumThickness);
-
-  // Slices: their outputs, gratings and propagators.
-  std::vector<int> outputOf, sliceGrating, slicePropagator;
+// The slices of a scan: the thickness each one puts out (−1: none), its grating and its
+// propagator, the distinct slice thicknesses, and the last slice any output needs.
+struct TStemSlices {
+  std::vector<int> outputOf, grating, propagator;
   std::vector<float> propagatorThickness;
+  int last = 0;
+};
+
+// A scan as planned before anything large is made: grid, slices, scan points, gratings, radial
+// bins, workers and the memory choice.
+struct TStemScanPlan {
+  bool line = false;
+  TStemGrid grid;
+  long step = 1;
+  int thicknesses = 1;
+  TStemSlices slices;
+  std::vector<TStemPoint> points;
+  bool frozen = false;
+  int configurations = 1;
+  TStemGratingPlan gratings;
+  bool radial = false;
+  int bins = 0;
+  int workers = 1;
+  std::uint64_t available = 0;
+  TSTEMMemoryChoice choice;
+};
+
+// What every scan point reads: the probe, the propagators of the slice thicknesses, the detector
+// with the incident intensity it scales by, and the scratch folder of the gratings.
+struct TStemScanTools {
+  std::unique_ptr<TArray> probe;
+  std::vector<std::unique_ptr<TArray>> propagators;
+  TSTEMDetector detector;
+  double scale = 0;
+  std::unique_ptr<TScratchFolder> scratch;
+};
+
+// The waves and bin sums of the workers, kept from one configuration to the next.
+struct TStemScanWork {
+  std::vector<std::unique_ptr<TArray>> waves;
+  std::vector<std::vector<double>> binSums;
+};
+
+// The slices of a layer sequence (an output within an eighth of a slice of the series thickness,
+// or at the last slice; one propagator per distinct thickness) or of the cell (the thickness
+// series snapped to whole slices, kept so); cut after the last output.
+bool PlanSlices(TSimulation& s, const TSTEMLayerStack* layers, int thicknesses, TStemSlices& out) {
   if (layers) {
     const int sequence = int(layers->sequence.size());
-    const int slices = mNumSlices > 0 ? int(mNumSlices) : sequence;
+    const int slices = s.mNumSlices > 0 ? int(s.mNumSlices) : sequence;
     if (sequence == 0 || layers->potentials.empty()) {
       PutMessage("No phase-grating sequence has been specified");
       return false;
     }
-    // An output within an eighth of a slice of the series thickness, or at the last slice.
-    double z = 0, t = mThicknessStart;
+    double z = 0, t = s.mThicknessStart;
     int k = 0;
     for (int i = 0; i < slices && k < thicknesses; ++i) {
       const int layer = layers->sequence[std::size_t(i % sequence)];
       const float dz = layers->thickness[std::size_t(layer)];
       z += dz;
-      const auto found = std::find(propagatorThickness.begin(), propagatorThickness.end(), dz);
-      slicePropagator.push_back(int(found - propagatorThickness.begin()));
-      if (found == propagatorThickness.end()) propagatorThickness.push_back(dz);
-      sliceGrating.push_back(layer);
+      const auto found = std::find(out.propagatorThickness.begin(), out.propagatorThickness.end(), dz);
+      out.propagator.push_back(int(found - out.propagatorThickness.begin()));
+      if (found == out.propagatorThickness.end()) out.propagatorThickness.push_back(dz);
+      out.grating.push_back(layer);
       const bool output = std::fabs(z - t) < dz * 0.125 || i == slices - 1;
-      outputOf.push_back(output ? k++ : -1);
-      if (output) t += mThicknessStep;
+      out.outputOf.push_back(output ? k++ : -1);
+      if (output) t += s.mThicknessStep;
     }
   } else {
-    // Thickness series in whole slices (kept so).
-    mThicknessStep = StemSnap(mThicknessStep, mSliceThickness);
-    mThicknessStart = StemSnap(mThicknessStart, mSliceThickness);
-    mThicknessEnd = StemSnap(mThicknessEnd, mSliceThickness);
-    const int slices = std::max<int>(1, int(numeric::near(std::max(mThicknessEnd, mThicknessStart) / mSliceThickness)));
-    outputOf = StemOutputSlices(mThicknessStart, mThicknessStep, thicknesses, mSliceThickness, slices);
-    propagatorThickness.push_back(mSliceThickness);
+    s.mThicknessStep = StemSnap(s.mThicknessStep, s.mSliceThickness);
+    s.mThicknessStart = StemSnap(s.mThicknessStart, s.mSliceThickness);
+    s.mThicknessEnd = StemSnap(s.mThicknessEnd, s.mSliceThickness);
+    const int slices =
+        std::max<int>(1, int(numeric::near(std::max(s.mThicknessEnd, s.mThicknessStart) / s.mSliceThickness)));
+    out.outputOf = StemOutputSlices(s.mThicknessStart, s.mThicknessStep, thicknesses, s.mSliceThickness, slices);
+    out.propagatorThickness.push_back(s.mSliceThickness);
   }
-  int lastSlice = 0;
-  for (int i = 0; i < int(outputOf.size()); ++i)
-    if (outputOf[std::size_t(i)] >= 0) lastSlice = i;
-  outputOf.resize(std::size_t(lastSlice + 1));
+  out.last = 0;
+  for (int i = 0; i < int(out.outputOf.size()); ++i)
+    if (out.outputOf[std::size_t(i)] >= 0) out.last = i;
+  out.outputOf.resize(std::size_t(out.last + 1));
+  return true;
+}
 
-  // Scan points in grid pixels.
-  struct Point {
-    float x, y;
-  };
-  std::vector<Point> points;
-  const double a = mSpecimen.a, b = mSpecimen.b, gamma = grid.gammaDegrees / kStemRadToDeg;
+// The scan points in grid pixels (steps of `step` pixels along the line, or the area's grid from
+// its nearest pixel) and the result's geometry: counts, pixel sizes [Å], angle, band limit.
+void PlanScanPoints(const TSimulation& s, const STEMRecord& record, TStemScanPlan& plan, TSTEMResult& result) {
+  const TStemGrid& grid = plan.grid;
+  const long step = plan.step;
+  const bool line = plan.line;
+  const double a = s.mSpecimen.a, b = s.mSpecimen.b, gamma = grid.gammaDegrees / kStemRadToDeg;
   if (line) {
     const double x0 = grid.gridX * record.lineStartX, y0 = grid.gridY * record.lineStartY;
     const double dx = grid.gridX * record.lineEndX - x0, dy = grid.gridY * record.lineEndY - y0;
     const double length = std::hypot(dx, dy), theta = std::atan2(dy, dx);
     const long count = STEMLineCount(length, step);
     for (long k = 0; k < count; ++k)
-      points.push_back({float(x0 + double(k * step) * std::cos(theta)), float(y0 + double(k * step) * std::sin(theta))});
+      plan.points.push_back(
+          {float(x0 + double(k * step) * std::cos(theta)), float(y0 + double(k * step) * std::sin(theta))});
     const double fx = record.lineEndX - record.lineStartX, fy = record.lineEndY - record.lineStartY;
     result.lineLength = std::hypot(fx * a + fy * b * std::cos(gamma), fy * b * std::sin(gamma));
     result.scanX = count;
@@ -339,13 +366,14 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
     result.pixelX = length > 0 ? result.lineLength * double(step) / length : 0;
     result.pixelY = 1;
   } else {
+    const FRect area = record.scanArea;
     const double x0 = grid.gridX * area.left, x1 = grid.gridX * area.right;
     const double y0 = grid.gridY * area.top, y1 = grid.gridY * area.bottom;
     result.scanX = STEMScanCount(x0, x1, step);
     result.scanY = STEMScanCount(y0, y1, step);
     const long fx = numeric::near(float(x0)), fy = numeric::near(float(y0));
     for (long j = 0; j < result.scanY; ++j)
-      for (long i = 0; i < result.scanX; ++i) points.push_back({float(fx + i * step), float(fy + j * step)});
+      for (long i = 0; i < result.scanX; ++i) plan.points.push_back({float(fx + i * step), float(fy + j * step)});
     result.pixelX = double(step) * a / double(grid.gridX);
     result.pixelY = double(step) * b / double(grid.gridY);
   }
@@ -354,47 +382,54 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
   result.skewed = grid.skewed;
   result.wavelength = record.microscope.wavelength;
   result.maxAngle = double(numeric::near(float(std::atan(grid.gMaxProbe * result.wavelength) * 1000)));
+}
 
-  // The gratings: one of the whole cell, one per sub-slice, or one per slice of each configuration.
-  const bool frozen = !layers && record.useFrozenPhonons && record.numConfigurations > 0;
-  const int configurations = frozen ? std::max<int>(1, record.numConfigurations) : 1;
-  // Random occupation asks for partly occupied sites; a specimen without them clears it. Every
-  // slice then has a grating of its own occupation, whichever way the potentials are made.
-  const TSiteOccupancy sites(mSpecimen.atoms);
+// The gratings: one per layer, one of the whole cell, one per sub-slice, or one per slice of each
+// configuration. Random occupation asks for partly occupied sites; a specimen without them clears
+// it. Every slice then has a grating of its own occupation, whichever way the potentials are made.
+void PlanGratings(const TSimulation& s, STEMRecord& record, const TSTEMLayerStack* layers, const TSiteOccupancy& sites,
+                  TStemScanPlan& plan) {
+  plan.frozen = !layers && record.useFrozenPhonons && record.numConfigurations > 0;
+  plan.configurations = plan.frozen ? std::max<int>(1, record.numConfigurations) : 1;
   if (!layers && record.randomOccupancy && !sites.HasPartialOccupancy()) record.randomOccupancy = false;
   const bool randomOccupancy = !layers && record.randomOccupancy;
-  TStemGratingPlan plan;
-  plan.slabs = (record.useSubSlices || frozen) ? std::max<int>(1, mSlicesPerCell) : 1;
-  plan.count = layers ? int(layers->potentials.size()) : (frozen || randomOccupancy) ? lastSlice + 1 : plan.slabs;
+  TStemGratingPlan& g = plan.gratings;
+  TStemSlices& slices = plan.slices;
+  g.slabs = (record.useSubSlices || plan.frozen) ? std::max<int>(1, s.mSlicesPerCell) : 1;
+  g.count = layers ? int(layers->potentials.size()) : (plan.frozen || randomOccupancy) ? slices.last + 1 : g.slabs;
   if (!layers)
-    for (int i = 0; i <= lastSlice; ++i) {
-      sliceGrating.push_back((frozen || randomOccupancy) ? i : i % plan.count);
-      slicePropagator.push_back(0);
+    for (int i = 0; i <= slices.last; ++i) {
+      slices.grating.push_back((plan.frozen || randomOccupancy) ? i : i % g.count);
+      slices.propagator.push_back(0);
     }
-  plan.frozen = frozen;
-  plan.occupancy = randomOccupancy ? &sites : nullptr;
-  plan.sliceScale = double(mSliceThickness) * mMicroscope.sigma;
+  g.frozen = plan.frozen;
+  g.occupancy = randomOccupancy ? &sites : nullptr;
+  g.sliceScale = double(s.mSliceThickness) * s.mMicroscope.sigma;
+}
 
-  bool radial = record.keepRadialProfiles && !line;
-  const int bins = int(std::min<long>(long(grid.gMaxProbe / 0.1), grid.probe / 3));
-
-  // Memory: the figures, and the user's choice when they exceed half of what is available.
+// Memory: the figures, and the user's choice when they exceed half of what is available. False
+// (said, or cancelled by the user) when the scan cannot be made.
+bool ChooseScanMemory(STEMRecord& record, const TSTEMRunOptions& options, TStemScanPlan& plan, TSTEMResult& result) {
+  const TStemGrid& grid = plan.grid;
+  plan.radial = record.keepRadialProfiles && !plan.line;
+  plan.bins = int(std::min<long>(long(grid.gMaxProbe / 0.1), grid.probe / 3));
   std::uint64_t available = options.availableBytes ? options.availableBytes : AvailableMemoryBytes();
   if (available == 0) available = ~std::uint64_t(0);
   int workers = options.maxThreads > 0 ? options.maxThreads : int(numeric::UsableCores());
-  workers = int(std::max<long>(1, std::min<long>(workers, long(points.size()))));
+  workers = int(std::max<long>(1, std::min<long>(workers, long(plan.points.size()))));
   TSTEMScanSize size;
   size.probePixels = std::uint64_t(grid.probe) * std::uint64_t(grid.probe);
-  size.scanPoints = points.size();
-  size.thicknesses = std::uint64_t(thicknesses);
-  size.gratings = std::uint64_t(plan.count);
-  size.configurations = std::uint64_t(configurations);
+  size.scanPoints = plan.points.size();
+  size.thicknesses = std::uint64_t(plan.thicknesses);
+  size.gratings = std::uint64_t(plan.gratings.count);
+  size.configurations = std::uint64_t(plan.configurations);
   size.gratingPixels = std::uint64_t(grid.gridX) * std::uint64_t(grid.gridY);
-  size.bins = std::uint64_t(std::max(1, bins));
-  size.line = line;
+  size.bins = std::uint64_t(std::max(1, plan.bins));
+  size.line = plan.line;
   size.workers = workers;
-  STEM_RAM_Need need = EstimateSTEMMemory(size, frozen, record.showAveragePotential, record.showSlicePotentials, radial);
-  TSTEMMemoryChoice choice{radial, options.forceScratchFiles, false, false};
+  STEM_RAM_Need need =
+      EstimateSTEMMemory(size, plan.frozen, record.showAveragePotential, record.showSlicePotentials, plan.radial);
+  TSTEMMemoryChoice choice{plan.radial, options.forceScratchFiles, false, false};
   // What is kept for later calls gives way before the user is asked or the scan refused.
   if (!options.availableBytes && STEMMemoryTotal(need, choice) > available / 2)
     if (const std::uint64_t now = numeric::AvailableMemoryFor(2 * STEMMemoryTotal(need, choice)))
@@ -403,8 +438,8 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
   if (!options.forceScratchFiles && STEMMemoryTotal(need, choice) > available / 2) {
     if (options.askMemory) {
       if (!options.askMemory(need, choice)) return false;
-      radial = choice.radialProfiles;
-      record.keepRadialProfiles = radial;
+      plan.radial = choice.radialProfiles;
+      record.keepRadialProfiles = plan.radial;
     } else if (!STEMMemoryChoiceFits(need, choice)) {
       choice.scratchFiles = true;  // no one to ask: the gratings go to disk when that fits
     }
@@ -416,43 +451,71 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
       return false;
     }
   }
+  plan.workers = workers;
+  plan.available = available;
+  plan.choice = choice;
   result.memory = need;
-  result.bins = radial ? std::max(1, bins) : 0;
+  result.bins = plan.radial ? std::max(1, plan.bins) : 0;
   result.binStep = result.bins > 1 ? grid.gMaxProbe / double(result.bins - 1) : grid.gMaxProbe;
+  return true;
+}
 
-  // Probe, propagator, detector and result buffers.
-  std::unique_ptr<TArray> probe;
-  std::vector<std::unique_ptr<TArray>> propagators;
-  TSTEMDetector detector;
+// The whole plan of a scan: grid, slices, points, gratings and memory. False (said, where there is
+// something to say) when the scan cannot be made.
+bool PlanScan(TSimulation& s, STEMRecord& record, const TSTEMRunOptions& options, const TSTEMLayerStack* layers,
+              const TSiteOccupancy& sites, TStemScanPlan& plan, TSTEMResult& result) {
+  plan.line = record.scanMode == STEMScanMode::kLine;
+  const FRect area = record.scanArea;
+  const bool wholeCell = area.top == 0 && area.left == 0 && area.bottom == 1 && area.right == 1;
+  // Layer potentials are sampled along the cell's axes: their scans follow the oblique grid.
+  usingSkewedCoordinateSystem = layers || (!plan.line && wholeCell);
+  if (!StemGridOf(s, record, usingSkewedCoordinateSystem, false, plan.grid)) return false;
+  if (!layers && !(s.mSliceThickness > 0)) {
+    PutMessage("The STEM scan needs a slice thickness above 0");
+    return false;
+  }
+  plan.step = std::max<long>(1, record.scanStep);
+  plan.thicknesses = std::max<int>(1, s.mNumThickness);
+  if (!PlanSlices(s, layers, plan.thicknesses, plan.slices)) return false;
+  PlanScanPoints(s, record, plan, result);
+  PlanGratings(s, record, layers, sites, plan);
+  return ChooseScanMemory(record, options, plan, result);
+}
+
+// Probe, propagators, detector and the result's arrays and names; then the detector's scale (it
+// reads fractions of the incident intensity: Σ|Ψ|² of the probe after the propagator's 1/(nx ny)
+// is Σ|ψ|²/(nx ny)) and the scratch folder when the gratings go to disk.
+bool MakeScanTools(const TSimulation& s, STEMRecord& record, const TSTEMRunOptions& options, const TStemScanPlan& plan,
+                   TStemScanTools& tools, TSTEMResult& result) {
+  const TStemGrid& grid = plan.grid;
   try {
-    probe = CalculateFocussedSTEMProbe(record, float(grid.gammaDegrees), grid.skewed);
-    if (!probe) return false;
-    for (const float dz : propagatorThickness) {
-      propagators.push_back(std::make_unique<TArray>(grid.probe, grid.probe, kComplexArray));
-      FillSTEMProbePropagator(*propagators.back(), record.probeExtent, mMicroscope.wavelength, dz, grid.gMaxProbe,
-                              grid.gammaDegrees, grid.skewed);
+    tools.probe = CalculateFocussedSTEMProbe(record, float(grid.gammaDegrees), grid.skewed);
+    if (!tools.probe) return false;
+    for (const float dz : plan.slices.propagatorThickness) {
+      tools.propagators.push_back(std::make_unique<TArray>(grid.probe, grid.probe, kComplexArray));
+      FillSTEMProbePropagator(*tools.propagators.back(), record.probeExtent, s.mMicroscope.wavelength, dz,
+                              grid.gMaxProbe, grid.gammaDegrees, grid.skewed);
     }
     const TProbeGridMetric metric(grid.probe, grid.probe, grid.sigma, grid.skewed ? grid.gammaDegrees : 90.0);
-    detector = MakeSTEMDetector(metric, record.microscope.wavelength, record.detectorInnerAngle,
-                                record.detectorOuterAngle, result.bins, result.binStep);
-    for (int k = 0; k < thicknesses; ++k) {
-      if (radial)
-        result.volumes.push_back(std::make_unique<TArray3D>(std::max<long>(1, result.scanX), std::max<long>(1, result.scanY),
-                                                            result.bins, kRealArray));
+    tools.detector = MakeSTEMDetector(metric, record.microscope.wavelength, record.detectorInnerAngle,
+                                      record.detectorOuterAngle, result.bins, result.binStep);
+    for (int k = 0; k < plan.thicknesses; ++k) {
+      const long width = std::max<long>(1, result.scanX), height = std::max<long>(1, result.scanY);
+      if (plan.radial)
+        result.volumes.push_back(std::make_unique<TArray3D>(width, height, result.bins, kRealArray));
       else
-        result.images.push_back(
-            std::make_unique<TArray>(std::max<long>(1, result.scanX), std::max<long>(1, result.scanY), kRealArray));
-      const float t = mThicknessStart + float(k) * mThicknessStep;
+        result.images.push_back(std::make_unique<TArray>(width, height, kRealArray));
+      const float t = s.mThicknessStart + float(k) * s.mThicknessStep;
       result.thicknesses.push_back(t);
       char name[64];
-      if (radial)
+      if (plan.radial)
         std::snprintf(name, sizeof name, "Discrete STEM Image # %d", k + 1);
       else
-        std::snprintf(name, sizeof name, "%s T=%.1fA", line ? "STEM Line Scan" : "STEM Image", double(t));
+        std::snprintf(name, sizeof name, "%s T=%.1fA", plan.line ? "STEM Line Scan" : "STEM Image", double(t));
       result.names.emplace_back(name);
     }
     if (record.showDetectorAperture) {
-      result.detectorMask = std::make_unique<TArray>(detector.Mask());
+      result.detectorMask = std::make_unique<TArray>(tools.detector.Mask());
       result.detectorMask->ShiftOrigin(float(-(grid.probe / 2)), float(-(grid.probe / 2)));
     }
   } catch (const TOutOfMemory&) {
@@ -460,132 +523,132 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
     result = TSTEMResult();
     return false;
   }
-  // The detector reads fractions of the incident intensity: Σ|Ψ|² of the probe after the
-  // propagator's 1/(nx ny) is Σ|ψ|²/(nx ny).
+  const TArray& probe = *tools.probe;
   double incident = 0;
-  for (long p = 0; p < probe->mCount; ++p)
-    incident += double(probe->mData[2 * p]) * probe->mData[2 * p] + double(probe->mData[2 * p + 1]) * probe->mData[2 * p + 1];
-  incident /= double(probe->mCount);
-  const double scale = incident > 0 ? 1.0 / incident : 0.0;
+  for (long p = 0; p < probe.mCount; ++p)
+    incident += double(probe.mData[2 * p]) * probe.mData[2 * p] + double(probe.mData[2 * p + 1]) * probe.mData[2 * p + 1];
+  incident /= double(probe.mCount);
+  tools.scale = incident > 0 ? 1.0 / incident : 0.0;
 
-  std::unique_ptr<TScratchFolder> scratch;
-  if (choice.scratchFiles) {
+  if (plan.choice.scratchFiles) {
     std::error_code error;
     const std::filesystem::path parent =
         options.scratchParent.empty() ? std::filesystem::temp_directory_path(error) : options.scratchParent;
-    scratch = std::make_unique<TScratchFolder>(parent, "quorvalis-stem-");
-    if (!scratch->IsValid()) {
+    tools.scratch = std::make_unique<TScratchFolder>(parent, "quorvalis-stem-");
+    if (!tools.scratch->IsValid()) {
       PutMessage("Unable to open temporary scratch file");
       result = TSTEMResult();
       return false;
     }
     result.usedScratchFiles = true;
   }
+  return true;
+}
 
-  const std::uint32_t seed = options.seed ? options.seed : std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
-  const long width = std::max<long>(1, result.scanX);
-  TStemGratings gratings;
-  std::vector<std::unique_ptr<TArray>> waves;
-  std::vector<std::vector<double>> binSums;
-  bool ok = true;
-  for (int c = 0; ok && c < configurations; ++c) {
-    if (layers) {
-      // Each layer's potential resampled to the probe's sampling (not cut), then its grating.
-      try {
-        for (std::size_t n = 0; n < layers->potentials.size(); ++n) {
-          auto g = std::make_unique<TArray>(*layers->potentials[n]);
-          if (!g->ReSize(grid.gridX, grid.gridY)) throw TOutOfMemory();
-          FillPhaseGrating(*g, mAbsorption, double(layers->thickness[n]) * mMicroscope.sigma, true);
-          gratings.inMemory.push_back(std::move(g));
-        }
-      } catch (const TOutOfMemory&) {
-        PutMessage("Out of Memory");
-        ok = false;
-        break;
-      }
-    } else if (!MakeStemGratings(*this, grid, plan, seed + std::uint32_t(c) * 7919u, options.maxThreads, scratch.get(),
-                                 gratings)) {
-      ok = false;
-      break;
+// The gratings of configuration c: each layer's potential resampled to the probe's sampling (not
+// cut), or the cell's slices drawn with the configuration's seed.
+bool MakeGratings(const TSimulation& s, const TStemScanPlan& plan, const TSTEMLayerStack* layers, int c,
+                  std::uint32_t seed, int maxThreads, const TScratchFolder* scratch, TStemGratings& gratings) {
+  const TStemGrid& grid = plan.grid;
+  if (!layers)
+    return MakeStemGratings(s, grid, plan.gratings, seed + std::uint32_t(c) * 7919u, maxThreads, scratch, gratings);
+  try {
+    for (std::size_t n = 0; n < layers->potentials.size(); ++n) {
+      auto g = std::make_unique<TArray>(*layers->potentials[n]);
+      if (!g->ReSize(grid.gridX, grid.gridY)) throw TOutOfMemory();
+      FillPhaseGrating(*g, s.mAbsorption, double(layers->thickness[n]) * s.mMicroscope.sigma, true);
+      gratings.inMemory.push_back(std::move(g));
     }
-    // Runs of consecutive points make the items, so that handing them out stays cheap beside
-    // the work; the result does not depend on how they are cut.
-    const long perItem = std::max<long>(1, long(points.size()) / (long(workers) * 16));
-    TParallelRun run;
-    run.items = (long(points.size()) + perItem - 1) / perItem;
-    run.maxWorkers = workers;
-    run.showTimeLeft = true;
-    run.seed = seed;
-    run.bytesPerWorker = std::uint64_t(grid.probe) * std::uint64_t(grid.probe) * 16;
-    run.availableBytes = available;
-    char text[64];
-    if (frozen)
-      std::snprintf(text, sizeof text, "Conf #%d Scan part", c + 1);
-    else
-      std::snprintf(text, sizeof text, "Scan part");
-    run.progressText = text;
-    try {
-      while (int(waves.size()) < workers) {
-        waves.push_back(std::make_unique<TArray>(grid.probe, grid.probe, kComplexArray));
-        binSums.emplace_back(std::size_t(std::max(1, result.bins)), 0.0);
-      }
-    } catch (const TOutOfMemory&) {
-      PutMessage("Out of Memory");
-      ok = false;
-      break;
-    }
-    const bool add = c > 0;
-    auto scanPoint = [&](long item, int worker, std::stop_token stop) -> bool {
-      TArray& wave = *waves[std::size_t(worker)];
-      std::copy(probe->mData, probe->mData + 2 * probe->mCount, wave.mData);
-      const Point at = points[std::size_t(item)];
-      const long column = item % width, row = item / width;
-      for (int i = 0; i <= lastSlice; ++i) {
-        if (stop.stop_requested()) return false;
-        const TArray& grating = gratings[std::size_t(sliceGrating[std::size_t(i)])];
-        MultiplyShiftedArrays(&wave, &grating, at.x, at.y, float(grid.windowAngle), &wave);
-        wave.FFT();
-        const TArray& propagator = *propagators[std::size_t(slicePropagator[std::size_t(i)])];
-        const int k = outputOf[std::size_t(i)];
-        if (k >= 0 && !radial) {
-          float& v = result.images[std::size_t(k)]->mData[row * width + column];
-          const float signal = float(detector.PropagateAndSum(wave, propagator, scale));
-          v = add ? v + signal : signal;
-        } else {
-          wave *= propagator;
-          if (k >= 0) {
-            std::vector<double>& sums = binSums[std::size_t(worker)];
-            std::fill(sums.begin(), sums.end(), 0.0);
-            detector.AddBins(wave, scale, sums.data());
-            TArray3D& volume = *result.volumes[std::size_t(k)];
-            const long plane = volume.mNx * volume.mNy;
-            for (int bin = 0; bin < result.bins; ++bin) {
-              float& v = volume.mData[bin * plane + row * width + column];
-              v = add ? v + float(sums[std::size_t(bin)]) : float(sums[std::size_t(bin)]);
-            }
-          }
-        }
-        if (i < lastSlice) wave.IFFT(true, false);
-      }
-      return true;
-    };
-    auto work = [&](long item, int worker, std::stop_token stop) -> bool {
-      const long last = std::min<long>(long(points.size()), (item + 1) * perItem);
-      for (long p = item * perItem; p < last; ++p)
-        if (!scanPoint(p, worker, stop)) return false;
-      return true;
-    };
-    ok = RunInParallel(run, work, [](long) { return true; }).Done();
-    result.workers = std::max(result.workers, int(std::min<std::size_t>(waves.size(), std::size_t(workers))));
-    gratings.Clear();
-  }
-  const bool aborted = runStop.stop_requested();
-  if (!ok) {
-    result = TSTEMResult();
-    WriteStatus(aborted ? "Canceled" : "Idle");
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
     return false;
   }
-  // Frozen phonons: the mean over the configurations, over an area and along a line alike.
+  return true;
+}
+
+// One probe carried through the slices at every scan point of configuration c, the points on
+// worker threads: the detector signal (or the radial bins) at each output slice, added to what
+// earlier configurations left. Runs of consecutive points make the items, so that handing them
+// out stays cheap beside the work; the result does not depend on how they are cut.
+bool ScanPoints(const TStemScanPlan& plan, const TStemScanTools& tools, const TStemGratings& gratings, int c,
+                std::uint32_t seed, TStemScanWork& work, TSTEMResult& result) {
+  const TStemGrid& grid = plan.grid;
+  const TStemSlices& slices = plan.slices;
+  const int workers = plan.workers;
+  const long width = std::max<long>(1, result.scanX);
+  const long perItem = std::max<long>(1, long(plan.points.size()) / (long(workers) * 16));
+  TParallelRun run;
+  run.items = (long(plan.points.size()) + perItem - 1) / perItem;
+  run.maxWorkers = workers;
+  run.showTimeLeft = true;
+  run.seed = seed;
+  run.bytesPerWorker = std::uint64_t(grid.probe) * std::uint64_t(grid.probe) * 16;
+  run.availableBytes = plan.available;
+  char text[64];
+  if (plan.frozen)
+    std::snprintf(text, sizeof text, "Conf #%d Scan part", c + 1);
+  else
+    std::snprintf(text, sizeof text, "Scan part");
+  run.progressText = text;
+  try {
+    while (int(work.waves.size()) < workers) {
+      work.waves.push_back(std::make_unique<TArray>(grid.probe, grid.probe, kComplexArray));
+      work.binSums.emplace_back(std::size_t(std::max(1, result.bins)), 0.0);
+    }
+  } catch (const TOutOfMemory&) {
+    PutMessage("Out of Memory");
+    return false;
+  }
+  const bool add = c > 0;
+  const TArray& probe = *tools.probe;
+  auto scanPoint = [&](long item, int worker, const std::stop_token& stop) -> bool {
+    TArray& wave = *work.waves[std::size_t(worker)];
+    std::copy(probe.mData, probe.mData + 2 * probe.mCount, wave.mData);
+    const TStemPoint at = plan.points[std::size_t(item)];
+    const long column = item % width, row = item / width;
+    for (int i = 0; i <= slices.last; ++i) {
+      if (stop.stop_requested()) return false;
+      const TArray& grating = gratings[std::size_t(slices.grating[std::size_t(i)])];
+      MultiplyShiftedArrays(&wave, &grating, at.x, at.y, float(grid.windowAngle), &wave);
+      wave.FFT();
+      const TArray& propagator = *tools.propagators[std::size_t(slices.propagator[std::size_t(i)])];
+      const int k = slices.outputOf[std::size_t(i)];
+      if (k >= 0 && !plan.radial) {
+        float& v = result.images[std::size_t(k)]->mData[row * width + column];
+        const float signal = float(tools.detector.PropagateAndSum(wave, propagator, tools.scale));
+        v = add ? v + signal : signal;
+      } else {
+        wave *= propagator;
+        if (k >= 0) {
+          std::vector<double>& sums = work.binSums[std::size_t(worker)];
+          std::fill(sums.begin(), sums.end(), 0.0);
+          tools.detector.AddBins(wave, tools.scale, sums.data());
+          TArray3D& volume = *result.volumes[std::size_t(k)];
+          const long plane = volume.mNx * volume.mNy;
+          for (int bin = 0; bin < result.bins; ++bin) {
+            float& v = volume.mData[bin * plane + row * width + column];
+            v = add ? v + float(sums[std::size_t(bin)]) : float(sums[std::size_t(bin)]);
+          }
+        }
+      }
+      if (i < slices.last) wave.IFFT(true, false);
+    }
+    return true;
+  };
+  auto runPoints = [&](long item, int worker, const std::stop_token& stop) -> bool {
+    const long last = std::min<long>(long(plan.points.size()), (item + 1) * perItem);
+    for (long p = item * perItem; p < last; ++p)
+      if (!scanPoint(p, worker, stop)) return false;
+    return true;
+  };
+  const bool ok = RunInParallel(run, runPoints, [](long) { return true; }).Done();
+  result.workers = std::max(result.workers, int(std::min<std::size_t>(work.waves.size(), std::size_t(workers))));
+  return ok;
+}
+
+// Frozen phonons: the mean over the configurations, over an area and along a line alike; then
+// the blur of the effective source.
+void AverageConfigurations(const STEMRecord& record, int configurations, TSTEMResult& result) {
   if (configurations > 1) {
     const float inverse = 1.0f / float(configurations);
     for (auto& image : result.images) *image *= inverse;
@@ -594,9 +657,43 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
   }
   if (record.sourceSize > 0)
     for (auto& image : result.images)
-      ApplySTEMPointSpreadFunction(*image, result.pixelX, line ? result.pixelX : result.pixelY, result.angle,
+      ApplySTEMPointSpreadFunction(*image, result.pixelX, result.line ? result.pixelX : result.pixelY, result.angle,
                                    record.sourceSize);
   for (auto& image : result.images) image->ResetStatistics();
+}
+
+}  // namespace
+
+bool TSimulation::CalculateMultisliceSTEMImage(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options) {
+  return ScanSTEM(record, result, options, nullptr);
+}
+
+bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMRunOptions& options,
+                           const TSTEMLayerStack* layers) {
+  const std::stop_token runStop = CurrentStop();
+  result = TSTEMResult();
+  const TSiteOccupancy sites(mSpecimen.atoms);
+  TStemScanPlan plan;
+  if (!PlanScan(*this, record, options, layers, sites, plan, result)) return false;
+  TStemScanTools tools;
+  if (!MakeScanTools(*this, record, options, plan, tools, result)) return false;
+  const std::uint32_t seed =
+      options.seed ? options.seed : std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  TStemGratings gratings;
+  TStemScanWork work;
+  bool ok = true;
+  for (int c = 0; ok && c < plan.configurations; ++c) {
+    ok = MakeGratings(*this, plan, layers, c, seed, options.maxThreads, tools.scratch.get(), gratings) &&
+         ScanPoints(plan, tools, gratings, c, seed, work, result);
+    gratings.Clear();
+  }
+  if (!ok) {
+    const bool aborted = runStop.stop_requested();
+    result = TSTEMResult();
+    WriteStatus(aborted ? "Canceled" : "Idle");
+    return false;
+  }
+  AverageConfigurations(record, plan.configurations, result);
   WriteStatus("Idle");
   return true;
 }

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,354 @@ std::unique_ptr<TImage> ComplexImage(long w, long h, const std::vector<cf>& valu
   return Calibrated(std::make_unique<TImage>(w, h, values.data(), 90.0f, ImageDataType::kComplex32), name, q);
 }
 
+// What a run works with: the wave and the record's constants, the Fresnel propagators forward
+// (P) and back (B), the start grating L and its potential, the fit's arrays (grating M, its
+// reciprocal J, forward wave O and the wave o entering the last slice, the back-propagated wave
+// N, the best grating, the misfits u, h, g and the step v), the usable peaks and the misfit
+// records.
+struct TReconstructionRun {
+  TReconstructionRun(const TImage& exitWave, const TPotentialReconstructionRecord& record, std::stop_token stop);
+
+  const TPotentialReconstructionRecord& rec;
+  std::stop_token runStop;
+  long W, H;
+  std::size_t count;
+  float Q = 0, lambda = 0, sigma = 0, dz = 0, sdz = 0;
+  long nMin = 0, nMax = 0;
+  std::vector<cf> psi;
+  std::vector<cf> P, B, L, M, J, O, N, o, Mbest, u, h, v;
+  std::vector<float> g;
+  TPropagator propagator;
+  std::vector<TPotentialPeak> usable;
+  std::vector<float> table;  // (x, y, iteration, misfit, slices) per usable peak
+  long rows = 0, columns = 1;
+  std::vector<float> progress;  // the misfit of iteration i of slice count n at i + (n − nMin) columns
+  std::vector<float> current;   // the potential shown [V]
+  std::vector<float> kept;
+  std::function<void()> show;
+  bool selected[3];
+  float weightOf[3];
+  int criteria = 0;
+  long largestIteration = 0;
+};
+
+TReconstructionRun::TReconstructionRun(const TImage& exitWave, const TPotentialReconstructionRecord& record,
+                                       std::stop_token stop)
+    : rec(record), runStop(std::move(stop)), W(exitWave.mData->mWidth), H(exitWave.mData->mHeight),
+      count(static_cast<std::size_t>(W * H)), propagator(W, H),
+      selected{record.useExitWave, record.usePlaneWave, record.usePhaseObject},
+      weightOf{record.weightExitWave, record.weightPlaneWave, record.weightPhaseObject} {}
+
+// The state of the fit of one slice count: relaxation factor a, iteration i, the counts of rising
+// misfits, of steps and of switches of criterion, the misfit and its change [%], the weights of
+// the three criteria now, and whether a stop was asked or the fit ended.
+struct TFitState {
+  float a = 0;
+  long i = 0;
+  int kInc = 0, kStep = 0, kSw = 0;
+  bool halved10 = false, halved1 = false;
+  double dChi = 100;
+  float chi = 1e10f, chiPrev = chi;
+  float w[3] = {0, 0, 0};
+  bool aborted = false, stopped = false;
+};
+
+// Why the wave and the record cannot be fitted; empty when they can.
+std::string InputError(const TImage& exitWave, const TPotentialReconstructionRecord& rec) {
+  const long W = exitWave.mData->mWidth, H = exitWave.mData->mHeight;
+  if (!exitWave.mData->mIsComplex || W < 1 || H < 1) return "The potential is reconstructed from a complex exit wave.";
+  if (!(rec.calibration > 1e-5f) || !(rec.sliceThickness >= 0.0001f) || !(rec.voltage > 0))
+    return "The calibration, the slice thickness and the voltage must be greater than 0.";
+  return {};
+}
+
+// The Fresnel propagator over Δz, P(g) = e^{−iπλΔz g²}/(W H) inside the aperture g < gMax (the
+// smaller of the record's resolution and Nyquist), 0 outside; B its conjugate.
+void FresnelPropagators(TReconstructionRun& r) {
+  const long W = r.W, H = r.H;
+  const float Q = r.Q;
+  const float dkx2 = (1.0f / (Q * static_cast<float>(W))) * (1.0f / (Q * static_cast<float>(W)));
+  const float dky2 = (1.0f / (Q * static_cast<float>(H))) * (1.0f / (Q * static_cast<float>(H)));
+  const float gN = static_cast<float>(W) * (1.0f / (Q * static_cast<float>(W))) * 0.5f;
+  const float gMax = std::min(r.rec.maxResolution, gN);
+  const float gMax2 = gMax * gMax;
+  const double norm = 1.0 / static_cast<double>(W * H);
+  for (long row = 0; row < H; ++row) {
+    const long l = row <= H - 1 - H / 2 ? row : row - H;
+    for (long c = 0; c < W; ++c) {
+      const long k = c <= W - 1 - W / 2 ? c : c - W;
+      const float g2 = dky2 * static_cast<float>(l * l) + dkx2 * static_cast<float>(k * k);
+      cf p(0, 0);
+      if (g2 < gMax2) {
+        const double phi = static_cast<float>(-kPi * r.lambda * r.dz * g2);
+        p = cf(static_cast<float>(std::cos(phi) * norm), static_cast<float>(std::sin(phi) * norm));
+      }
+      r.P[static_cast<std::size_t>(c + row * W)] = p;
+      r.B[static_cast<std::size_t>(c + row * W)] = std::conj(p);
+    }
+  }
+}
+
+// The start grating of n slices from the wave's phase: φ = max(0, arg ψ)/n per slice.
+void StartFromPhase(TReconstructionRun& r, long n) {
+  for (std::size_t e = 0; e < r.count; ++e) {
+    const float ph = std::max(0.0f, std::arg(r.psi[e])) / (static_cast<float>(n) * r.dz);
+    r.current[e] = ph / r.sigma;
+    r.L[e] = std::polar(1.0f, ph * r.dz);
+  }
+}
+
+// The start grating L and its potential: from the given potential, from the wave's phase, or
+// flat (L = 1, potential 0). An error text when the given potential is missing or unfit.
+std::string StartingGrating(TReconstructionRun& r, const TImage* startPotential) {
+  r.current.assign(r.count, 0.0f);
+  if (r.rec.startPotential == kPotentialFromImage) {
+    if (startPotential == nullptr) {
+      Report("Failed to load the requested potential\n");
+      return "Failed to load the requested potential";
+    }
+    if (startPotential->mData->mWidth != r.W || startPotential->mData->mHeight != r.H ||
+        startPotential->mData->mIsComplex) {
+      std::string error = "The starting potential must be a real image of the exit wave's size.";
+      Report(error + "\n");
+      return error;
+    }
+    for (std::size_t e = 0; e < r.count; ++e) {
+      r.current[e] = startPotential->mData->mData[e];
+      r.L[e] = std::polar(1.0f, r.current[e] * r.sdz);
+    }
+  } else if (r.rec.startPotential == kPotentialFromPhase) {
+    StartFromPhase(r, std::max<long>(1, r.nMin));
+  } else {
+    std::fill(r.L.begin(), r.L.end(), cf(1, 0));
+  }
+  return {};
+}
+
+void CheckStop(const TReconstructionRun& r, TFitState& f) {
+  if (r.runStop.stop_requested() && !f.aborted) {
+    Report("\nCanceled.. Will Finish the Iteration\n");
+    f.aborted = true;
+  }
+}
+
+// Only the criterion of switch s weighted (method 2): the first selected, then 2 when selected,
+// else 3. Returns the criterion.
+int SetSingleCriterion(const TReconstructionRun& r, TFitState& f, int s) {
+  int crit = 2;
+  if (s == 0)
+    crit = r.selected[0] ? 0 : (r.selected[1] ? 1 : 2);
+  else if (s == 1)
+    crit = r.selected[1] ? 1 : 2;
+  for (int j = 0; j < 3; ++j) f.w[j] = j == crit ? r.weightOf[j] : 0.0f;
+  return crit;
+}
+
+// The weights of this iteration: every selected criterion together, or one criterion in turn,
+// switched every conjugateSteps iterations.
+void ChooseWeights(const TReconstructionRun& r, TFitState& f) {
+  static const char* const names[3] = {"Comparing Calc. vs Exp ", "Comparing With Plane Wave ", "Testing Phase Object "};
+  if (r.rec.method == kOneCriterionInTurn) {
+    if (f.kStep % std::max<int>(1, r.rec.conjugateSteps) != 0) {
+      ++f.kStep;
+    } else {
+      Report(names[SetSingleCriterion(r, f, f.kSw % r.criteria)]);
+      ++f.kSw;
+      ++f.kStep;
+    }
+  } else {
+    for (int j = 0; j < 3; ++j) f.w[j] = r.selected[j] ? r.weightOf[j] : 0.0f;
+  }
+}
+
+// The plane wave carried through n slices of grating M (O, and o the wave entering the last
+// slice) and, with the plane-wave criterion, the exit wave carried back through them (N).
+void ForwardWaves(TReconstructionRun& r, TFitState& f, long n) {
+  std::fill(r.O.begin(), r.O.end(), cf(1, 0));
+  r.N = r.psi;
+  std::fill(r.o.begin(), r.o.end(), cf(1, 0));
+  for (long j = 1; j <= n; ++j) {
+    if (j == n) r.o = r.O;
+    for (std::size_t e = 0; e < r.count; ++e) r.O[e] *= r.M[e];
+    r.propagator.Apply(r.O, r.P);
+    if (r.rec.usePlaneWave) {
+      r.propagator.Apply(r.N, r.B);
+      for (std::size_t e = 0; e < r.count; ++e) r.N[e] *= r.J[e];
+    }
+    ProcessEvents();
+    CheckStop(r, f);
+  }
+}
+
+// The misfits of the criteria (u = O − ψ, h = N − 1, g = |M|² − 1) and their weighted sum of
+// squares χ², reported with its change.
+void Misfits(TReconstructionRun& r, TFitState& f) {
+  double e1 = 0, e2 = 0, e3 = 0;
+  if (r.selected[0] || f.w[0] != 0) {
+    for (std::size_t e = 0; e < r.count; ++e) r.u[e] = r.O[e] - r.psi[e];
+    e1 = Length2(r.u);
+  }
+  if (r.selected[1] || f.w[1] != 0) {
+    for (std::size_t e = 0; e < r.count; ++e) r.h[e] = r.N[e] - cf(1, 0);
+    e2 = Length2(r.h);
+  }
+  if (r.selected[2] || f.w[2] != 0) {
+    for (std::size_t e = 0; e < r.count; ++e) {
+      r.g[e] = std::norm(r.M[e]) - 1.0f;
+      e3 += double(r.g[e]) * r.g[e];
+    }
+  }
+  f.chi = static_cast<float>(double(f.w[2]) * e3 + double(f.w[1]) * e2 + double(f.w[0]) * e1);
+  if (f.i == 0) {
+    Report(platform::FormatText(" Chisq2 = %.2f", f.chi));
+  } else {
+    f.dChi = (double(f.chi) - f.chiPrev) * 100.0 / f.chiPrev;
+    Report(platform::FormatText(" Chisq2 = %.2f  dChiSq = %.2f Perc.", f.chi, f.dChi));
+  }
+}
+
+// The misfit judged: the first is kept; a rise goes back to the best grating, halves the
+// relaxation and after five rises in a row ends the fit (or switches criterion, method 2); a fall
+// keeps the grating as the best, its potential shown, and halves the relaxation once below 10 %
+// and once below 1 %.
+void JudgeMisfit(TReconstructionRun& r, TFitState& f) {
+  if (f.i == 0) {
+    r.Mbest = r.M;
+    Report("\n");
+    f.chiPrev = f.chi;
+  } else if (f.dChi > 0) {
+    ++f.kInc;
+    Report("\n");
+    const int m = f.kInc % 5;
+    if (m == 2) f.a /= 2;
+    if (r.rec.method != kOneCriterionInTurn) {
+      if (m == 2) f.a /= 2;
+      if (m == 0) {
+        Report(platform::FormatText("\n *** ChiSq has increased %d consecutive times. Stopping *** \n", f.kInc));
+        f.stopped = true;
+      }
+    } else if (m == 0 && f.kInc == 5 * r.criteria) {
+      Report(platform::FormatText("\n *** ChiSq has increased %d consecutive times. Stopping *** \n", f.kInc));
+      f.stopped = true;
+    } else if (m == 0) {
+      Report(platform::FormatText("\n *** ChiSq has increased %d consecutive times. Swiching Criteria *** \n", f.kInc));
+      SetSingleCriterion(r, f, f.kSw % r.criteria);
+      f.kStep = 0;
+    }
+    r.M = r.Mbest;
+    for (std::size_t e = 0; e < r.count; ++e) r.J[e] = Reciprocal(r.M[e]);
+    f.dChi = 100;
+  } else if (f.dChi < 0) {
+    if (std::fabs(f.dChi) < 10 && !f.halved10) {
+      f.a /= 2;
+      f.halved10 = true;
+    }
+    if (std::fabs(f.dChi) < 1 && !f.halved1) {
+      f.a /= 2;
+      f.halved1 = true;
+    }
+    r.Mbest = r.M;
+    for (std::size_t e = 0; e < r.count; ++e) r.current[e] = std::arg(r.M[e]) / r.sdz;
+    if (r.show) {
+      r.show();
+      const auto [lo, hi] = std::minmax_element(r.current.begin(), r.current.end());
+      Report(platform::FormatText(" Pot: Max = %.2f, Min = %.2f\n", *hi, *lo));
+    } else {
+      Report("\n");
+    }
+    f.kInc = 0;
+    f.chiPrev = f.chi;
+  }
+}
+
+// One Gauss-Newton step of every pixel's grating value, M −= a Σ w r d / Σ w d² over the
+// criteria's residuals r and derivatives d; without the phase-object criterion the grating is
+// then held to modulus 1 and a phase in [0, π].
+void GaussNewtonStep(TReconstructionRun& r, const TFitState& f, long n) {
+  const float nf = static_cast<float>(n);
+  const float* w = f.w;
+  for (std::size_t e = 0; e < r.count; ++e) {
+    cf num(0, 0), den(0, 0);
+    if (w[0] != 0) {
+      const cf t = nf * r.o[e];
+      num += w[0] * r.u[e] * t;
+      den += w[0] * t * t;
+    }
+    if (w[1] != 0) {
+      const cf d = -nf * r.N[e] * Reciprocal(r.M[e]);
+      num += w[1] * r.h[e] * d;
+      den += w[1] * d * d;
+    }
+    if (w[2] != 0) {
+      const cf cc = 2.0f * std::conj(r.M[e]);
+      num += w[2] * r.g[e] * cc;
+      den += w[2] * cc * cc;
+    }
+    r.v[e] = std::abs(den) < kTiny ? cf(0, 0) : num / den;
+    r.M[e] -= f.a * r.v[e];
+  }
+}
+
+// Each usable peak's misfit Σ|ψ − O|² over the 10 × 10 pixels about it; its row keeps the least.
+void PeakMisfits(TReconstructionRun& r, long i, long n) {
+  for (std::size_t q = 0; q < r.usable.size(); ++q) {
+    const long X = Near(r.usable[q].x), Y = Near(r.usable[q].y);
+    double s = 0;
+    for (long y = Y - 5; y < Y + 5; ++y)
+      for (long x = X - 5; x < X + 5; ++x) {
+        const std::size_t e = static_cast<std::size_t>(x + y * r.W);
+        s += double(std::norm(r.psi[e] - r.O[e]));
+      }
+    float* row = &r.table[5 * q];
+    if (row[3] > s || row[3] == 0) {
+      row[0] = r.usable[q].x;
+      row[1] = r.usable[q].y;
+      row[2] = static_cast<float>(i);
+      row[3] = static_cast<float>(s);
+      row[4] = static_cast<float>(n);
+    }
+  }
+}
+
+// The fit of n slices from the start grating, iteration by iteration, until the iterations run
+// out, the misfit reaches 1 or changes less than minChange %, a stop is asked or the misfit has
+// risen too often.
+void FitSliceCount(TReconstructionRun& r, long n) {
+  const TPotentialReconstructionRecord& rec = r.rec;
+  r.M = r.L;
+  for (std::size_t e = 0; e < r.count; ++e) r.J[e] = Reciprocal(r.M[e]);
+  TFitState f;
+  f.a = rec.overallWeight;
+  if (!(rec.maxIterations > 0 && rec.minChange < 100)) return;
+  for (;;) {
+    Report(platform::FormatText("Iteration # %ld ... ", f.i + 1));
+    ProcessEvents();
+    f.aborted = f.stopped = false;
+    CheckStop(r, f);
+    ChooseWeights(r, f);
+    ForwardWaves(r, f, n);
+    if (!f.aborted) {
+      Misfits(r, f);
+      JudgeMisfit(r, f);
+      ProcessEvents();
+      if (!f.stopped && f.i < rec.maxIterations - 1) {
+        GaussNewtonStep(r, f, n);
+        ProcessEvents();
+        CheckStop(r, f);
+        if (!rec.usePhaseObject)
+          for (std::size_t e = 0; e < r.count; ++e) r.M[e] = std::polar(1.0f, std::max(0.0f, std::arg(r.M[e])));
+        for (std::size_t e = 0; e < r.count; ++e) r.J[e] = Reciprocal(r.M[e]);
+        ProcessEvents();
+      }
+    }
+    PeakMisfits(r, f.i, n);
+    if (!r.progress.empty()) r.progress[static_cast<std::size_t>(f.i + (n - r.nMin) * r.columns)] = f.chi;
+    r.largestIteration = std::max(r.largestIteration, f.i);
+    if (f.i + 1 >= rec.maxIterations || f.chi <= 1 || f.aborted || f.stopped || std::fabs(f.dChi) <= rec.minChange) break;
+    ++f.i;
+  }
+}
+
 }  // namespace
 
 float InteractionConstant(float wavelength) {
@@ -80,343 +430,84 @@ TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave
                                                           const std::vector<TPotentialPeak>& peaks,
                                                           const std::function<void(const TImage&)>& currentPotential, std::stop_token runStop) {
   TPotentialReconstructionResult result;
-  const long W = exitWave.mData->mWidth, H = exitWave.mData->mHeight;
-  if (!exitWave.mData->mIsComplex || W < 1 || H < 1) {
-    result.error = "The potential is reconstructed from a complex exit wave.";
-    return result;
-  }
-  if (!(rec.calibration > 1e-5f) || !(rec.sliceThickness >= 0.0001f) || !(rec.voltage > 0)) {
-    result.error = "The calibration, the slice thickness and the voltage must be greater than 0.";
-    return result;
-  }
+  result.error = InputError(exitWave, rec);
+  if (!result.error.empty()) return result;
   const bool showPotential = rec.showPotential && currentPotential;
   Report("\n *** Starting Potential Reconstruction ***\n");
   Report("\n Press 'Apple' + '.'  (AppleKey plus Period) to cancel at any time\n");
-  const float Q = rec.calibration;
+  TReconstructionRun r(exitWave, rec, std::move(runStop));
+  r.Q = rec.calibration;
   const double V = rec.voltage;
-  const float lambda = static_cast<float>(12.263652 / std::sqrt(1000.0 * V * (1.0 + 0.0009785025 * V)));
-  const float sigma = InteractionConstant(lambda);
-  const float dz = rec.sliceThickness;
-  const float sdz = sigma * dz;
-  const long nMin = Near(rec.minThickness / dz), nMax = Near(rec.maxThickness / dz);
-  const float dkx2 = (1.0f / (Q * static_cast<float>(W))) * (1.0f / (Q * static_cast<float>(W)));
-  const float dky2 = (1.0f / (Q * static_cast<float>(H))) * (1.0f / (Q * static_cast<float>(H)));
-  const float gN = static_cast<float>(W) * (1.0f / (Q * static_cast<float>(W))) * 0.5f;
-  const float gMax = std::min(rec.maxResolution, gN);
-  const float gMax2 = gMax * gMax;
-  const std::size_t count = static_cast<std::size_t>(W * H);
+  r.lambda = static_cast<float>(12.263652 / std::sqrt(1000.0 * V * (1.0 + 0.0009785025 * V)));
+  r.sigma = InteractionConstant(r.lambda);
+  r.dz = rec.sliceThickness;
+  r.sdz = r.sigma * r.dz;
+  r.nMin = Near(rec.minThickness / r.dz), r.nMax = Near(rec.maxThickness / r.dz);
+  const long W = r.W, H = r.H;
+  const std::size_t count = r.count;
 
   Report("Allocating all needed arrays...\n");
   const cf* psiData = reinterpret_cast<const cf*>(exitWave.mData->mData);
-  const std::vector<cf> psi(psiData, psiData + count);
-  std::vector<cf> P(count), B(count), L(count), M(count), J(count), O(count), N(count), o(count), Mbest(count);
-  std::vector<cf> u(count), h(count), v(count);
-  std::vector<float> g(count);
-  TPropagator propagator(W, H);
+  r.psi.assign(psiData, psiData + count);
+  for (std::vector<cf>* a : {&r.P, &r.B, &r.L, &r.M, &r.J, &r.O, &r.N, &r.o, &r.Mbest, &r.u, &r.h, &r.v}) a->resize(count);
+  r.g.resize(count);
 
   Report("Calculating aperture...\n");
   Report("Calculating propagator...\n");
-  const double norm = 1.0 / static_cast<double>(W * H);
-  for (long r = 0; r < H; ++r) {
-    const long l = r <= H - 1 - H / 2 ? r : r - H;
-    for (long c = 0; c < W; ++c) {
-      const long k = c <= W - 1 - W / 2 ? c : c - W;
-      const float g2 = dky2 * static_cast<float>(l * l) + dkx2 * static_cast<float>(k * k);
-      cf p(0, 0);
-      if (g2 < gMax2) {
-        const double phi = static_cast<float>(-kPi * lambda * dz * g2);
-        p = cf(static_cast<float>(std::cos(phi) * norm), static_cast<float>(std::sin(phi) * norm));
-      }
-      P[static_cast<std::size_t>(c + r * W)] = p;
-      B[static_cast<std::size_t>(c + r * W)] = std::conj(p);
-    }
-  }
+  FresnelPropagators(r);
 
   // Usable peaks lie more than 5 pixels inside every edge.
-  std::vector<TPotentialPeak> usable;
   if (rec.usePeaks)
     for (const TPotentialPeak& p : peaks) {
       const long x = Near(p.x), y = Near(p.y);
-      if (x > 5 && x < W - 5 && y > 5 && y < H - 5) usable.push_back(p);
+      if (x > 5 && x < W - 5 && y > 5 && y < H - 5) r.usable.push_back(p);
     }
-  std::vector<float> table(5 * usable.size(), 0.0f);
-  const long rows = std::max<long>(0, nMax - nMin + 1);
-  const long columns = std::max<long>(1, rec.maxIterations);
-  std::vector<float> progress;
-  if (rec.showProgress) progress.assign(static_cast<std::size_t>(columns * std::max<long>(1, rows)), 0.0f);
+  r.table.assign(5 * r.usable.size(), 0.0f);
+  r.rows = std::max<long>(0, r.nMax - r.nMin + 1);
+  r.columns = std::max<long>(1, rec.maxIterations);
+  if (rec.showProgress) r.progress.assign(static_cast<std::size_t>(r.columns * std::max<long>(1, r.rows)), 0.0f);
 
   Report("Setting up initial potential...\n");
-  std::vector<float> current(count, 0.0f);  // the potential shown [V]
-  const auto startFromPhase = [&](long n) {
-    for (std::size_t e = 0; e < count; ++e) {
-      const float r = std::max(0.0f, std::arg(psi[e])) / (static_cast<float>(n) * dz);
-      current[e] = r / sigma;
-      L[e] = std::polar(1.0f, r * dz);
-    }
-  };
-  if (rec.startPotential == kPotentialFromImage) {
-    if (startPotential == nullptr) {
-      Report("Failed to load the requested potential\n");
-      result.error = "Failed to load the requested potential";
-      return result;
-    }
-    if (startPotential->mData->mWidth != W || startPotential->mData->mHeight != H || startPotential->mData->mIsComplex) {
-      result.error = "The starting potential must be a real image of the exit wave's size.";
-      Report(result.error + "\n");
-      return result;
-    }
-    for (std::size_t e = 0; e < count; ++e) {
-      current[e] = startPotential->mData->mData[e];
-      L[e] = std::polar(1.0f, current[e] * sdz);
-    }
-  } else if (rec.startPotential == kPotentialFromPhase) {
-    startFromPhase(std::max<long>(1, nMin));
-  } else {
-    std::fill(L.begin(), L.end(), cf(1, 0));
-  }
+  result.error = StartingGrating(r, startPotential);
+  if (!result.error.empty()) return result;
+  if (showPotential)
+    r.show = [&] { currentPotential(*RealImage(W, H, r.current, "Current Potential", r.Q)); };
   const auto show = [&] {
-    if (showPotential) currentPotential(*RealImage(W, H, current, "Current Potential", Q));
+    if (r.show) r.show();
   };
-  std::vector<float> kept = current;
+  r.kept = r.current;
   show();
   ProcessEvents();
 
-  const bool selected[3] = {rec.useExitWave, rec.usePlaneWave, rec.usePhaseObject};
-  const float weightOf[3] = {rec.weightExitWave, rec.weightPlaneWave, rec.weightPhaseObject};
-  const char* names[3] = {"Comparing Calc. vs Exp ", "Comparing With Plane Wave ", "Testing Phase Object "};
-  const int c = int(selected[0]) + int(selected[1]) + int(selected[2]);
-  if (c == 0) {
+  r.criteria = int(r.selected[0]) + int(r.selected[1]) + int(r.selected[2]);
+  if (r.criteria == 0) {
     result.error = "One of the optimization Criteria must be selected";
     return result;
   }
-  // The criterion of switch s in method 2: the first selected, then 2 when selected, else 3.
-  const auto criterionOf = [&](int s) {
-    if (s == 0) return selected[0] ? 0 : (selected[1] ? 1 : 2);
-    if (s == 1) return selected[1] ? 1 : 2;
-    return 2;
-  };
-  long largestIteration = 0;
-
-  for (long n = nMin; n <= nMax; ++n) {
+  for (long n = r.nMin; n <= r.nMax; ++n) {
     if (n < 1) continue;
     if (rec.startPotential == kPotentialFromPhase) {
-      startFromPhase(n);
-      kept = current;
+      StartFromPhase(r, n);
+      r.kept = r.current;
       show();
     }
-    M = L;
-    for (std::size_t e = 0; e < count; ++e) J[e] = Reciprocal(M[e]);
-    float a = rec.overallWeight;
-    long i = 0;
-    int kInc = 0, kStep = 0, kSw = 0;
-    bool halved10 = false, halved1 = false;
-    double dChi = 100;
-    float chi = 1e10f, chiPrev = chi;
-    float w[3] = {0, 0, 0};
-    const auto setSingle = [&](int s) {
-      const int crit = criterionOf(s);
-      for (int j = 0; j < 3; ++j) w[j] = j == crit ? weightOf[j] : 0.0f;
-      return crit;
-    };
-    if (rec.maxIterations > 0 && rec.minChange < 100) {
-      for (;;) {
-        {
-          char text[64];
-          std::snprintf(text, sizeof text, "Iteration # %ld ... ", i + 1);
-          Report(text);
-        }
-        ProcessEvents();
-        bool aborted = false, stopped = false;
-        const auto checkAbort = [&] {
-          if (runStop.stop_requested() && !aborted) {
-            Report("\nCanceled.. Will Finish the Iteration\n");
-            aborted = true;
-          }
-        };
-        checkAbort();
-        if (rec.method == kOneCriterionInTurn) {
-          if (kStep % std::max<int>(1, rec.conjugateSteps) != 0) {
-            ++kStep;
-          } else {
-            Report(names[setSingle(kSw % c)]);
-            ++kSw;
-            ++kStep;
-          }
-        } else {
-          for (int j = 0; j < 3; ++j) w[j] = selected[j] ? weightOf[j] : 0.0f;
-        }
-
-        std::fill(O.begin(), O.end(), cf(1, 0));
-        N = psi;
-        std::fill(o.begin(), o.end(), cf(1, 0));
-        for (long j = 1; j <= n; ++j) {
-          if (j == n) o = O;
-          for (std::size_t e = 0; e < count; ++e) O[e] *= M[e];
-          propagator.Apply(O, P);
-          if (rec.usePlaneWave) {
-            propagator.Apply(N, B);
-            for (std::size_t e = 0; e < count; ++e) N[e] *= J[e];
-          }
-          ProcessEvents();
-          checkAbort();
-        }
-
-        if (!aborted) {
-          double e1 = 0, e2 = 0, e3 = 0;
-          if (selected[0] || w[0] != 0) {
-            for (std::size_t e = 0; e < count; ++e) u[e] = O[e] - psi[e];
-            e1 = Length2(u);
-          }
-          if (selected[1] || w[1] != 0) {
-            for (std::size_t e = 0; e < count; ++e) h[e] = N[e] - cf(1, 0);
-            e2 = Length2(h);
-          }
-          if (selected[2] || w[2] != 0) {
-            for (std::size_t e = 0; e < count; ++e) {
-              g[e] = std::norm(M[e]) - 1.0f;
-              e3 += double(g[e]) * g[e];
-            }
-          }
-          chi = static_cast<float>(double(w[2]) * e3 + double(w[1]) * e2 + double(w[0]) * e1);
-          if (i == 0) {
-            Report(platform::FormatText(" Chisq2 = %.2f", chi));
-          } else {
-            dChi = (double(chi) - chiPrev) * 100.0 / chiPrev;
-            Report(platform::FormatText(" Chisq2 = %.2f  dChiSq = %.2f Perc.", chi, dChi));
-          }
-
-          if (i == 0) {
-            Mbest = M;
-            Report("\n");
-            chiPrev = chi;
-          } else if (dChi > 0) {
-            ++kInc;
-            Report("\n");
-            const int m = kInc % 5;
-            if (m == 2) a /= 2;
-            if (rec.method != kOneCriterionInTurn) {
-              if (m == 2) a /= 2;
-              if (m == 0) {
-                char text[120];
-                std::snprintf(text, sizeof text, "\n *** ChiSq has increased %d consecutive times. Stopping *** \n", kInc);
-                Report(text);
-                stopped = true;
-              }
-            } else if (m == 0 && kInc == 5 * c) {
-              char text[120];
-              std::snprintf(text, sizeof text, "\n *** ChiSq has increased %d consecutive times. Stopping *** \n", kInc);
-              Report(text);
-              stopped = true;
-            } else if (m == 0) {
-              char text[120];
-              std::snprintf(text, sizeof text,
-                            "\n *** ChiSq has increased %d consecutive times. Swiching Criteria *** \n", kInc);
-              Report(text);
-              setSingle(kSw % c);
-              kStep = 0;
-            }
-            M = Mbest;
-            for (std::size_t e = 0; e < count; ++e) J[e] = Reciprocal(M[e]);
-            dChi = 100;
-          } else if (dChi < 0) {
-            if (std::fabs(dChi) < 10 && !halved10) {
-              a /= 2;
-              halved10 = true;
-            }
-            if (std::fabs(dChi) < 1 && !halved1) {
-              a /= 2;
-              halved1 = true;
-            }
-            Mbest = M;
-            for (std::size_t e = 0; e < count; ++e) current[e] = std::arg(M[e]) / sdz;
-            if (showPotential) {
-              show();
-              const auto [lo, hi] = std::minmax_element(current.begin(), current.end());
-              Report(platform::FormatText(" Pot: Max = %.2f, Min = %.2f\n", *hi, *lo));
-            } else {
-              Report("\n");
-            }
-            kInc = 0;
-            chiPrev = chi;
-          }
-
-          ProcessEvents();
-          if (!stopped && i < rec.maxIterations - 1) {
-            const float nf = static_cast<float>(n);
-            for (std::size_t e = 0; e < count; ++e) {
-              cf num(0, 0), den(0, 0);
-              if (w[0] != 0) {
-                const cf t = nf * o[e];
-                num += w[0] * u[e] * t;
-                den += w[0] * t * t;
-              }
-              if (w[1] != 0) {
-                const cf d = -nf * N[e] * Reciprocal(M[e]);
-                num += w[1] * h[e] * d;
-                den += w[1] * d * d;
-              }
-              if (w[2] != 0) {
-                const cf cc = 2.0f * std::conj(M[e]);
-                num += w[2] * g[e] * cc;
-                den += w[2] * cc * cc;
-              }
-              v[e] = std::abs(den) < kTiny ? cf(0, 0) : num / den;
-              M[e] -= a * v[e];
-            }
-            ProcessEvents();
-            checkAbort();
-            if (!rec.usePhaseObject)
-              for (std::size_t e = 0; e < count; ++e) M[e] = std::polar(1.0f, std::max(0.0f, std::arg(M[e])));
-            for (std::size_t e = 0; e < count; ++e) J[e] = Reciprocal(M[e]);
-            ProcessEvents();
-          }
-        }
-
-        for (std::size_t q = 0; q < usable.size(); ++q) {
-          const long X = Near(usable[q].x), Y = Near(usable[q].y);
-          double s = 0;
-          for (long y = Y - 5; y < Y + 5; ++y)
-            for (long x = X - 5; x < X + 5; ++x) {
-              const std::size_t e = static_cast<std::size_t>(x + y * W);
-              s += double(std::norm(psi[e] - O[e]));
-            }
-          float* row = &table[5 * q];
-          if (row[3] > s || row[3] == 0) {
-            row[0] = usable[q].x;
-            row[1] = usable[q].y;
-            row[2] = static_cast<float>(i);
-            row[3] = static_cast<float>(s);
-            row[4] = static_cast<float>(n);
-          }
-        }
-        if (!progress.empty()) progress[static_cast<std::size_t>(i + (n - nMin) * columns)] = chi;
-        largestIteration = std::max(largestIteration, i);
-        if (i + 1 >= rec.maxIterations || chi <= 1 || aborted || stopped || std::fabs(dChi) <= rec.minChange) break;
-        ++i;
-      }
-    }
-
+    FitSliceCount(r, n);
     // The potential of the best grating found (the start when no iteration improved the fit).
-    char name[64];
-    std::snprintf(name, sizeof name, "Optimum Potential for %ld slices", n);
-    result.potentials.push_back(RealImage(W, H, current, name, Q));
-    if (rec.saveExitWaves) {
-      std::snprintf(name, sizeof name, "Optimum EW_%ld", n);
-      result.exitWaves.push_back(ComplexImage(W, H, O, name, Q));
-    }
-    current = kept;
-    if (n < nMax) show();
+    result.potentials.push_back(RealImage(W, H, r.current, platform::FormatText("Optimum Potential for %ld slices", n), r.Q));
+    if (rec.saveExitWaves) result.exitWaves.push_back(ComplexImage(W, H, r.O, platform::FormatText("Optimum EW_%ld", n), r.Q));
+    r.current = r.kept;
+    if (n < r.nMax) show();
   }
 
   Report("Finished !\n");
-  if (rec.usePeaks && !usable.empty()) {
-    result.peakTable = std::make_unique<TImage>(5, static_cast<long>(usable.size()), table.data());
+  if (rec.usePeaks && !r.usable.empty()) {
+    result.peakTable = std::make_unique<TImage>(5, static_cast<long>(r.usable.size()), r.table.data());
     result.peakTable->SetName("Peak ChiSquare");
   }
-  if (!progress.empty() && rows > 0) {
-    numeric::Rect r{0, 0, static_cast<std::int32_t>(rows), static_cast<std::int32_t>(largestIteration + 1)};
-    TArray all(columns, rows, kRealArray, progress.data());
-    result.progress = std::make_unique<TImage>(all, &r);
+  if (!r.progress.empty() && r.rows > 0) {
+    numeric::Rect rect{0, 0, static_cast<std::int32_t>(r.rows), static_cast<std::int32_t>(r.largestIteration + 1)};
+    TArray all(r.columns, r.rows, kRealArray, r.progress.data());
+    result.progress = std::make_unique<TImage>(all, &rect);
     result.progress->SetName("Chi-Square Progress");
     result.progress->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
   }

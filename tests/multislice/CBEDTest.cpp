@@ -153,6 +153,53 @@ TEST(CBEDBlochWave, TwoBeamsFollowThePendelloesung) {
   }
 }
 
+// Without absorption the Bloch waves only share the intensity out among the beams: at every
+// tilt the strong beams (all drawn, within an area wider than g-max) add up to the incident
+// intensity, the weak ones folded in by perturbation, so the pattern sums to the count of tilts
+// drawn (those strictly inside the disc). A mean absorption takes its share away.
+TEST(CBEDBlochWave, EveryTiltsBeamsAddUpToTheIncidentIntensityLessTheMeanAbsorption) {
+  TSimulationMessages messages;
+  TBlochCBEDCrystal crystal;
+  crystal.a = crystal.b = 4, crystal.c = 2;
+  crystal.atoms.push_back({"Si", 14, 1, 0, 0, 0, 0, 1});
+  crystal.atoms.push_back({"Si", 14, 1, 0.5, 0.3, 0.5, 0, 1});
+  crystal.typeZ = {14};
+  ASSERT_TRUE(crystal.factors.LoadScatteringFactors({{"Si", 14}}));
+  crystal.g1 = TVector(1, 0, 0, 0);
+  crystal.g2 = TVector(0, 1, 0, 0);
+  const int samples = 4;
+  CBEDRecord r = PatternRecord(0.25, 0.25, 0.12f, samples);
+  r.imageRect = {300, 300, 700, 700};  // ±2 1/Å
+  const float corners[8] = {-2, 2, 2, 2, -2, -2, 2, -2};
+  std::copy(corners, corners + 8, r.imageCorners);
+  r.voltage = 300;
+  r.gMax = 1.3f;
+  r.thickness = 60;
+  r.laueCentre = TVector(0.3f, 0.1f, 0, 0);
+  // Beams more than 0.4 1/Å² off their Bragg condition are folded in by perturbation.
+  r.perturbationLimit = r.maxExcitation = 0.4f;
+  long inside = 0;
+  for (const auto& [ix, iy] : CBEDDiscTilts(samples)) inside += ix * ix + iy * iy < samples * samples;
+  // A mean absorptive potential A0 = 0.1 U0 (U0 = σ Σ f(0), σ = γ/(πΩ)) damps every Bloch wave
+  // alike: the intensity falls by e^{−2π A0 t/K}, K = √(1/λ² + U0) (the tilts change K·n by
+  // a few 10⁻⁵).
+  const double sigma = (1 + 0.001956934 * 300) / (std::numbers::pi * 4 * 4 * 2);
+  const double u0 = sigma * 2 * crystal.factors.ScatteringFactor(0, 1, 14, 0);
+  const double lambda = 12.2643 / std::sqrt(300e3 * (1 + 0.978476e-6 * 300e3));
+  const double k = std::sqrt(1 / (lambda * lambda) + u0);
+  for (const float absorption : {0.0f, 0.1f}) {
+    SCOPED_TRACE(absorption);
+    r.meanAbsorption = absorption;
+    TCBEDPattern p;
+    ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, p)) << (messages.messages.empty() ? "" : messages.messages.back());
+    ASSERT_GT(p.discs.size(), 8u);
+    double total = 0;
+    for (long i = 0; i < p.pattern->mCount; ++i) total += p.pattern->mData[i];
+    const double expected = double(inside) * std::exp(-2 * std::numbers::pi * absorption * u0 * r.thickness / k);
+    EXPECT_NEAR(total, expected, (absorption == 0 ? 1e-6 : 2e-4) * expected);
+  }
+}
+
 TEST(CBEDBlochWave, FaceCentredLatticeShowsOnlyUnmixedReflections) {
   TSimulationMessages messages;
   TBlochCBEDCrystal crystal;

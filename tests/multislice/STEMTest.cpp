@@ -333,15 +333,21 @@ TEST(STEMScan, RadialBinsOverARingEqualTheDetector) {
   for (long i = 0; i < image.mCount; ++i) EXPECT_NEAR(fromBins->mData[i], image.mData[i], 1e-5 + 1e-4 * image.mData[i]);
 }
 
+// A scan of two frozen-phonon configurations every `step` pixels, without radial profiles.
+STEMRecord FrozenPhononRecord(std::int32_t step) {
+  STEMRecord r = ProbeRecord(64, 0.1, 20, 200);
+  r.scanStep = step;
+  r.keepRadialProfiles = false;
+  r.useFrozenPhonons = true;
+  r.numConfigurations = 2;
+  return r;
+}
+
 TEST(STEMScan, ThreadsAndScratchFilesGiveTheSameImages) {
   TTemporaryFolder folder;
   TSimulationMessages messages;
   auto sim = SmallSiliconSimulation(folder, true);
-  STEMRecord r = ProbeRecord(64, 0.1, 20, 200);
-  r.scanStep = 7;
-  r.keepRadialProfiles = false;
-  r.useFrozenPhonons = true;
-  r.numConfigurations = 2;
+  STEMRecord r = FrozenPhononRecord(7);
   TSTEMRunOptions one;
   one.maxThreads = 1;
   one.seed = 11;
@@ -412,6 +418,62 @@ TEST(STEMScan, MemoryRefusalChoiceAndCancel) {
     EXPECT_TRUE(result.images.empty());
     EXPECT_EQ(messages.statuses.back(), "Canceled");
   }
+}
+
+// The frozen-phonon image is the mean of its configurations: two configurations of one seed are,
+// bit for bit, the halved sum of the single configurations drawn with that seed and with the
+// second configuration's seed.
+TEST(STEMScan, FrozenPhononImagesAreTheMeanOfTheirConfigurations) {
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  auto sim = SmallSiliconSimulation(folder, true);
+  STEMRecord r = FrozenPhononRecord(9);
+  r.sourceSize = 0;
+  auto run = [&](int configurations, std::uint32_t seed) {
+    r.numConfigurations = configurations;
+    TSTEMRunOptions options;
+    options.seed = seed;
+    TSTEMResult result;
+    EXPECT_TRUE(sim->CalculateMultisliceSTEMImage(r, result, options));
+    return result;
+  };
+  const TSTEMResult first = run(1, 21), second = run(1, 21 + 7919), both = run(2, 21);
+  ASSERT_EQ(both.images.size(), 3u);
+  ASSERT_EQ(first.images.size(), 3u);
+  bool differ = false;
+  for (std::size_t k = 0; k < both.images.size(); ++k)
+    for (long i = 0; i < both.images[k]->mCount; ++i) {
+      const float a = first.images[k]->mData[i], b = second.images[k]->mData[i];
+      differ |= a != b;
+      ASSERT_EQ(both.images[k]->mData[i], (a + b) * 0.5f) << k << " " << i;
+    }
+  EXPECT_TRUE(differ);  // the two configurations are not the same displacements
+}
+
+// A line across an oblique cell (γ = 60°) from corner to corner is |a + b| = √(a² + b² + 2ab cos γ)
+// long; its points lie `step` grid pixels apart from its start until one reaches or passes its
+// end; a scan of vacuum reads 1 in bright field everywhere.
+TEST(STEMScan, LineAcrossAnObliqueCellHasTheCellsDiagonalLength) {
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  const double a = 6, b = 5;
+  TSimulation sim(BareSpecimen(a, b, 2, 60, 8), MicroscopeAt(200), folder / "oblique.at");
+  STEMRecord r = ScanRecord(0, 30);
+  r.probePixels = 64;
+  r.probeExtent = 6.4f;
+  r.scanMode = STEMScanMode::kLine;
+  r.lineStartX = 0, r.lineStartY = 0, r.lineEndX = 1, r.lineEndY = 1;
+  r.scanStep = 4;
+  TSTEMResult result;
+  ASSERT_TRUE(sim.CalculateMultisliceSTEMImage(r, result, {}));
+  EXPECT_NEAR(result.lineLength, std::sqrt(a * a + b * b + 2 * a * b * 0.5), 1e-9);
+  EXPECT_TRUE(result.line);
+  ASSERT_EQ(result.scanY, 1);
+  ASSERT_GT(result.scanX, 10);
+  EXPECT_LT(result.pixelX * double(result.scanX - 2), result.lineLength);
+  EXPECT_GE(result.pixelX * double(result.scanX - 1), result.lineLength - 1e-9);
+  ASSERT_EQ(result.images.size(), 1u);
+  for (long i = 0; i < result.images[0]->mCount; ++i) EXPECT_NEAR(result.images[0]->mData[i], 1.0, 1e-5) << i;
 }
 
 TEST(STEMScan, ThicknessSeriesSnapsToWholeSlices) {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,118 @@ TEST_F(PotentialReconstructionTest, RefitsThePotentialOfFiveIdenticalSlices) {
   EXPECT_LT(chi[iterations - 1], chi[0]);
   EXPECT_NE(mCaptured.reported.find(" *** Starting Potential Reconstruction ***"), std::string::npos);
   EXPECT_NE(mCaptured.reported.find("Finished !\n"), std::string::npos);
+}
+
+// The forward model of the fit against a multislice written out here with direct discrete
+// Fourier transforms: a plane wave through n slices of the grating e^{iσΔzV} of the given start
+// potential, each followed by the Fresnel propagator e^{−iπλΔz g²} inside the aperture g < 1.5
+// 1/Å. One iteration makes no step, so the saved exit wave is that of the start grating.
+TEST_F(PotentialReconstructionTest, ForwardWaveIsTheMultisliceOfTheStartGrating) {
+  const long w = 12, h = 10, slices = 3;
+  const double q = 0.25, dz = 4, gMax = 1.5;
+  // No frequency lies within 4 % of the aperture's edge: (k/3)² + (0.4 l)² against 2.25 1/Å².
+  TImage start(w, h);
+  std::vector<double> v(std::size_t(w * h));
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      v[std::size_t(y * w + x)] = 12 + 9 * std::sin(2 * std::numbers::pi * (2.0 * x / w + 1.0 * y / h)) +
+                                  6 * std::cos(2 * std::numbers::pi * (5.0 * x / w - 4.0 * y / h)) + 0.37 * double((x * 7 + y * 3) % 5);
+      start.mData->mData[y * w + x] = float(v[std::size_t(y * w + x)]);
+    }
+  start.mData->ResetStatistics();
+  std::vector<float> values(std::size_t(2 * w * h), 1.0f);
+  for (std::size_t i = 1; i < values.size(); i += 2) values[i] = 0.0f;
+  const TImage wave(w, h, values.data(), 90.0f, ImageDataType::kComplex32);
+  TPotentialReconstructionRecord r;
+  Conditions(r);
+  r.minThickness = r.maxThickness = float(slices * dz);
+  r.calibration = float(q);
+  r.maxResolution = float(gMax);
+  r.maxIterations = 1;
+  r.saveExitWaves = true;
+  r.startPotential = kPotentialFromImage;
+  const TPotentialReconstructionResult result = RunPotentialReconstruction(wave, r, &start, {});
+  ASSERT_TRUE(result.error.empty()) << result.error;
+  ASSERT_EQ(result.exitWaves.size(), 1u);
+
+  using cd = std::complex<double>;
+  const double lambda = 12.2643 / std::sqrt(300e3 * (1 + 0.978476e-6 * 300e3));  // [Å], relativistic
+  const double sdz = InteractionConstant(float(lambda)) * dz;
+  auto dft = [&](const std::vector<cd>& in, int sign) {
+    std::vector<cd> out(in.size());
+    for (long l = 0; l < h; ++l)
+      for (long k = 0; k < w; ++k) {
+        cd sum = 0;
+        for (long y = 0; y < h; ++y)
+          for (long x = 0; x < w; ++x)
+            sum += in[std::size_t(y * w + x)] *
+                   std::polar(1.0, sign * 2 * std::numbers::pi * (double(k * x) / w + double(l * y) / h));
+        out[std::size_t(l * w + k)] = sign > 0 ? sum / double(w * h) : sum;
+      }
+    return out;
+  };
+  std::vector<cd> o(std::size_t(w * h), 1.0);
+  long cut = 0;
+  for (long j = 0; j < slices; ++j) {
+    for (std::size_t e = 0; e < o.size(); ++e) o[e] *= std::polar(1.0, sdz * v[e]);
+    std::vector<cd> spectrum = dft(o, -1);
+    for (long l = 0; l < h; ++l)
+      for (long k = 0; k < w; ++k) {
+        const double gx = double(k < w / 2 ? k : k - w) / (w * q), gy = double(l < h / 2 ? l : l - h) / (h * q);
+        const double g2 = gx * gx + gy * gy;
+        cd& s = spectrum[std::size_t(l * w + k)];
+        if (g2 < gMax * gMax) {
+          s *= std::polar(1.0, -std::numbers::pi * lambda * dz * g2);
+        } else {
+          cut += std::abs(s) > 1e-3;
+          s = 0;
+        }
+      }
+    o = dft(spectrum, 1);
+  }
+  EXPECT_GT(cut, 0);  // the aperture takes part
+  const float* got = result.exitWaves[0]->Pixels();
+  double worst = 0;
+  for (std::size_t e = 0; e < o.size(); ++e) worst = std::max(worst, std::abs(cd(got[2 * e], got[2 * e + 1]) - o[e]));
+  EXPECT_LT(worst, 2e-5);
+  // The start potential comes back as the fit's potential when no step improved it.
+  for (long i = 0; i < w * h; ++i) ASSERT_EQ(result.potentials[0]->Pixels()[i], start.mData->mData[i]);
+}
+
+// A uniform phase object: the wave e^{iφ} is made by n slices of potential φ/(nσΔz), the start
+// taken from the phase for each slice count. That grating already fits by either criterion alone
+// (the forward wave is ψ, the wave carried back is the plane wave), so each count stops after
+// its first iteration with the start potential. A negative phase counts as 0, and the grating,
+// held to phases in [0, π], stays there.
+TEST_F(PotentialReconstructionTest, StartFromThePhaseIsThePotentialOfAUniformPhaseObject) {
+  const long w = 16, h = 12;
+  for (const double phase : {0.6, -0.4}) {
+    std::vector<float> values;
+    for (long i = 0; i < w * h; ++i) values.insert(values.end(), {float(std::cos(phase)), float(std::sin(phase))});
+    const TImage wave(w, h, values.data(), 90.0f, ImageDataType::kComplex32);
+    for (const bool exitWaveCriterion : {true, false}) {
+      SCOPED_TRACE(testing::Message() << phase << (exitWaveCriterion ? " exit wave" : " plane wave"));
+      TPotentialReconstructionRecord r;
+      Conditions(r);
+      r.minThickness = 8, r.maxThickness = 16;  // 2 to 4 slices of 4 Å
+      r.startPotential = kPotentialFromPhase;
+      r.useExitWave = exitWaveCriterion;
+      r.usePlaneWave = !exitWaveCriterion;
+      r.weightExitWave = r.weightPlaneWave = 1e4f;
+      r.maxIterations = 20;
+      r.showProgress = true;
+      const TPotentialReconstructionResult result = RunPotentialReconstruction(wave, r, nullptr, {});
+      ASSERT_EQ(result.potentials.size(), 3u);
+      ASSERT_NE(result.progress, nullptr);
+      if (phase > 0) EXPECT_EQ(result.progress->mWidth, 1);
+      const double sigma = InteractionConstant(0.0196865f);
+      for (long n = 2; n <= 4; ++n) {
+        const double expected = std::max(0.0, phase) / (double(n) * sigma * 4);
+        const float* v = result.potentials[std::size_t(n - 2)]->Pixels();
+        for (long i = 0; i < w * h; ++i) ASSERT_NEAR(v[i], expected, 1e-4 * (1 + expected)) << n;
+      }
+    }
+  }
 }
 
 TEST_F(PotentialReconstructionTest, StopRules) {

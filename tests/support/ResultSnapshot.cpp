@@ -1,8 +1,10 @@
 // result_snapshot DIR FIXTURE [PLANS]: writes the raw float outputs of the lens models, the
 // reconstruction runs on the focal-series fixture, the propagation and tomography runs, a
 // geometric phase analysis, the engines that share their work out over the cores, the peak
-// searches and fits, frozen-phonon runs and the phase grating's absorption modes into DIR, one
-// file per array (native-endian 32-bit floats, complex arrays as interleaved pairs). Two snapshots, taken before and after a
+// searches and fits, frozen-phonon runs, STEM scans (area, line, radial profiles, frozen phonons,
+// random occupancy, layers), a Bloch-wave CBED pattern, potential reconstructions and the phase
+// grating's absorption modes into DIR, one file per array (native-endian 32-bit floats, complex
+// arrays as interleaved pairs). Two snapshots, taken before and after a
 // change that must not move results, are compared with tools/compare_snapshots.py; given one
 // kept-plans file PLANS, both transform with the same plans.
 //
@@ -40,8 +42,15 @@
 #include "multislice/FrozenPhonons.h"
 #include "multislice/MultisliceStep.h"
 #include "multislice/STEMProbe.h"
+#include "multislice/CBEDPattern.h"
+#include "multislice/STEMImage.h"
 #include "multislice/STEMRecord.h"
+#include "multislice/TLayeredSimulation.h"
 #include "multislice/TSimulation.h"
+#include "diffraction/CBEDRecord.h"
+#include "numeric/TArray3D.h"
+#include "propagation/PotentialReconstruction.h"
+#include "propagation/TPotentialReconstructionRecord.h"
 #include "numeric/TArray.h"
 #include "gpa/GeometricPhase.h"
 #include "image/TImage3D.h"
@@ -277,9 +286,9 @@ void SimulationLens(const fs::path& work) {
   }
 }
 
-// Frozen phonons of silicon [110] (two slices per cell, three thicknesses, two foci) with a fixed
-// seed: on all threads, again (from what the first run kept) and on one thread.
-void FrozenPhonons(const fs::path& work) {
+// Silicon [110] with its four atoms, two slices per cell and three thicknesses, and a 200 kV
+// microscope of Cs 1 mm.
+TSimulationSpecimen SiliconAtoms110() {
   TSimulationSpecimen s = Silicon110Cell();
   s.gMax = 2.5f;
   for (const auto& p : std::vector<std::array<double, 3>>{{0, 0, 0}, {0.25, 0.5, 0.5}, {0.5, 0.5, 0.25}, {0.75, 0, 0.75}})
@@ -287,9 +296,20 @@ void FrozenPhonons(const fs::path& work) {
   s.scatteringFactors.LoadScatteringFactors({{"Si", 14}});
   s.slicesPerCell = 2;
   s.thicknessRange = TVector(7.68f, 23.04f, 7.68f, 0);
+  return s;
+}
+TSimulationMicroscope Microscope200() {
   TSimulationMicroscope m;
   m.SetVoltage(200);
   m.aberrations.csA = 1.0e7;
+  return m;
+}
+
+// Frozen phonons of silicon [110] (two slices per cell, three thicknesses, two foci) with a fixed
+// seed: on all threads, again (from what the first run kept) and on one thread.
+void FrozenPhonons(const fs::path& work) {
+  const TSimulationSpecimen s = SiliconAtoms110();
+  TSimulationMicroscope m = Microscope200();
   m.focusStart = -400, m.focusEnd = -500, m.focusStep = -100;
   m.outerAperture = 1.0f;
   TSimulation sim(s, m, work / "phonons.at");
@@ -803,6 +823,240 @@ void PeakSearches() {
   }
 }
 
+// The geometry of a STEM result and its arrays: images, radial-profile volumes and the detector
+// mask; names into the log.
+void WriteSTEM(const std::string& prefix, const TSTEMResult& result) {
+  Write(prefix + "geometry", std::vector<double>{double(result.scanX), double(result.scanY), result.pixelX, result.pixelY,
+                                                  result.angle, result.lineLength, double(result.bins), result.binStep,
+                                                  result.maxAngle, result.wavelength, double(result.skewed)});
+  std::vector<float> thicknesses(result.thicknesses);
+  Write(prefix + "thicknesses", thicknesses);
+  for (std::size_t k = 0; k < result.images.size(); ++k) Write(prefix + "image_" + std::to_string(k), *result.images[k]);
+  for (std::size_t k = 0; k < result.volumes.size(); ++k)
+    Write(prefix + "volume_" + std::to_string(k), result.volumes[k]->mData, std::size_t(result.volumes[k]->mCount));
+  if (result.detectorMask) Write(prefix + "detector", *result.detectorMask);
+  for (const std::string& name : result.names) gLog += prefix + name + "\n";
+}
+
+// STEM scans of silicon [110] (two slices per cell, three thicknesses) with a fixed seed: the
+// whole cell with radial profiles, a part of it with a source blur, a line, frozen phonons, a
+// random occupation of a half-filled site, and the cell's potential as five layers.
+void STEMScans(const fs::path& work) {
+  const TSimulationSpecimen s = SiliconAtoms110();
+  TSimulationMicroscope m = Microscope200();
+  auto record = [] {
+    STEMRecord r;
+    r.probePixels = 64;
+    r.probeSampling = 0.1f;
+    r.probeExtent = 6.4f;
+    r.apertureAngle = 20;
+    r.microscope.voltage = 200;
+    r.microscope.wavelength = float(12.263652 / std::sqrt(1000 * 200 * (1 + 0.0009785025 * 200)));
+    r.microscope.aberrations.csA = 1.0e7;
+    r.microscope.aberrations.focusA = 300;
+    r.detectorInnerAngle = 40;
+    r.detectorOuterAngle = 150;
+    r.scanStep = 5;
+    r.sourceSize = 0;
+    r.keepRadialProfiles = false;
+    r.useSubSlices = true;
+    return r;
+  };
+  TSTEMRunOptions options;
+  options.seed = 77;
+  {
+    TSimulation sim(s, m, work / "stem.at");
+    STEMRecord r = record();
+    r.keepRadialProfiles = true;
+    r.showDetectorAperture = true;
+    TSTEMResult result;
+    if (sim.CalculateMultisliceSTEMImage(r, result, options)) WriteSTEM("stem_radial_", result);
+  }
+  {
+    TSimulation sim(s, m, work / "stem.at");
+    STEMRecord r = record();
+    r.scanArea = FRect{0.1f, 0.2f, 0.9f, 0.7f};
+    r.scanStep = 3;
+    r.sourceSize = 0.6f;
+    TSTEMResult result;
+    if (sim.CalculateMultisliceSTEMImage(r, result, options)) WriteSTEM("stem_area_", result);
+  }
+  {
+    TSimulation sim(s, m, work / "stem.at");
+    STEMRecord r = record();
+    r.scanMode = STEMScanMode::kLine;
+    r.lineStartX = 0.05f, r.lineStartY = 0.1f, r.lineEndX = 0.9f, r.lineEndY = 0.8f;
+    r.scanStep = 2;
+    r.sourceSize = 0.5f;
+    TSTEMResult result;
+    if (sim.CalculateMultisliceSTEMImage(r, result, options)) WriteSTEM("stem_line_", result);
+  }
+  {
+    TSimulation sim(s, m, work / "stem.at");
+    STEMRecord r = record();
+    r.useFrozenPhonons = true;
+    r.numConfigurations = 2;
+    r.keepRadialProfiles = true;
+    TSTEMResult result;
+    if (sim.CalculateMultisliceSTEMImage(r, result, options)) WriteSTEM("stem_frozen_", result);
+  }
+  {
+    TSimulationSpecimen half = s;
+    half.atoms.push_back({0.5, 0.0, 0.5, 1, 14, 0.46f, 0.5f});
+    TSimulation sim(half, m, work / "stem.at");
+    STEMRecord r = record();
+    r.randomOccupancy = true;
+    r.scanStep = 7;
+    TSTEMResult result;
+    if (sim.CalculateMultisliceSTEMImage(r, result, options)) WriteSTEM("stem_occupancy_", result);
+  }
+  {
+    TSimulationSpecimen one = s;
+    one.slicesPerCell = 1;
+    one.thicknessRange = TVector(19.2f, 19.2f, 0, 0);
+    TSimulation plain(one, m, work / "silicon.at");
+    if (plain.CalculatePotential(false)) {
+      TLayerList layers;
+      layers.AddLayer({3.84f, "silicon", {}});
+      layers.SetSequence({1, 1, 1, 1, 1});
+      TSimulationSpecimen bare;
+      bare.a = bare.b = bare.c = 1;
+      bare.alpha = bare.beta = bare.gamma = std::numbers::pi / 2;
+      bare.aStar = bare.bStar = 1;
+      bare.cosGammaStar = 0;
+      bare.sinGammaStar = 1;
+      bare.potentialCell = {1, 1, 0, 1, 1};
+      bare.zoneAxis = TVector(0, 0, 1, 0);
+      bare.gMax = 1;
+      TLayeredSimulation layered(bare, m, work / "stack.at", layers);
+      layered.mThicknessStart = layered.mThicknessEnd = 19.2f;
+      layered.mThicknessStep = 0;
+      layered.mNumThickness = 1;
+      STEMRecord r = record();
+      r.scanStep = 6;
+      TSTEMResult result;
+      if (layered.CalculateMultisliceSTEMImage(r, result, options)) WriteSTEM("stem_layers_", result);
+    }
+  }
+}
+
+// A Bloch-wave CBED pattern of copper along [001], off the zone axis, on one thread and on all.
+void BlochWaveCBED() {
+  TBlochCBEDCrystal copper;
+  copper.a = copper.b = copper.c = 3.615;
+  for (const auto& p : std::vector<std::array<double, 3>>{{0, 0, 0}, {0.5, 0.5, 0}, {0.5, 0, 0.5}, {0, 0.5, 0.5}})
+    copper.atoms.push_back({"Cu", 29, 1, p[0], p[1], p[2], 0.5f, 1});
+  copper.typeZ = {29};
+  if (!copper.factors.LoadScatteringFactors({{"Cu", 29}})) return;
+  copper.g1 = TVector(1, 0, 0, 0);
+  copper.g2 = TVector(0, 1, 0, 0);
+  const double star = 1 / 3.615;
+  CBEDRecord r;
+  r.zoneAxis = TVector(0, 0, 1, 0);
+  r.foilNormal = TVector(0, 0, 1, 0);
+  r.referenceG = TVector(1, 0, 0, 0);
+  r.voltage = 200;
+  r.discRadius = 0.05f;
+  r.discSamples = 4;
+  r.crystalToPattern = TMatrix(1.0f);
+  r.crystalToPattern.m[0][0] = float(star);
+  r.crystalToPattern.m[1][1] = float(star);
+  r.crystalToDialog = TMatrix(1.0f);
+  r.crystalToDialog.m[0][0] = float(100 * star);
+  r.crystalToDialog.m[1][1] = float(-100 * star);
+  r.crystalToDialog.m[0][3] = 500;
+  r.crystalToDialog.m[1][3] = 500;
+  r.dialogScale = 0.01f;
+  r.imageRect = {400, 400, 600, 600};
+  const float corners[8] = {-1, 1, 1, 1, -1, -1, 1, -1};
+  std::copy(corners, corners + 8, r.imageCorners);
+  r.gMax = 1.2f;
+  r.thickness = 250;
+  r.meanAbsorption = 0.05f;
+  r.laueCentre = TVector(0.3f, 0.1f, 0, 0);
+  for (const int threads : {1, 0}) {
+    TCBEDPattern p;
+    if (!CalculateBlochWaveCBEDPattern(copper, r, p, threads)) continue;
+    const std::string prefix = "cbed_bloch_" + std::to_string(threads) + "_";
+    Write(prefix + "pattern", *p.pattern);
+    std::vector<float> discs{float(p.beams), float(p.tilts)};
+    for (const TBeamIndices& b : p.discs) discs.insert(discs.end(), {float(b[0]), float(b[1]), float(b[2])});
+    Write(prefix + "discs", discs);
+  }
+}
+
+// Potential reconstructions from a synthetic exit wave of a grating of Gaussian columns: all
+// criteria together over three slice counts, one criterion in turn from the phase, and a start
+// from a given potential.
+void PotentialReconstructions() {
+  const long w = 40, h = 36;
+  std::vector<float> values(std::size_t(2 * w * h));
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      double phase = 0.05;
+      for (const auto& [cx, cy] : {std::pair{10.0, 9.0}, {30.0, 9.0}, {20.0, 27.0}, {5.0, 30.0}})
+        phase += 1.1 * std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / 6.0);
+      const double amplitude = 1 - 0.05 * std::cos(2 * std::numbers::pi * (2.0 * x / w + 1.0 * y / h));
+      values[std::size_t(2 * (y * w + x))] = float(amplitude * std::cos(phase));
+      values[std::size_t(2 * (y * w + x)) + 1] = float(amplitude * std::sin(phase));
+    }
+  const TImage wave(w, h, values.data(), 90.0f, ImageDataType::kComplex32);
+  auto base = [](TPotentialReconstructionRecord& r) {
+    r.minThickness = 12, r.maxThickness = 20;
+    r.sliceThickness = 4;
+    r.voltage = 300;
+    r.calibration = 0.25f;
+    r.maxResolution = 1.8f;
+    r.maxIterations = 25;
+    r.minChange = 0.001f;
+    r.weightExitWave = r.weightPlaneWave = 1e4f;
+    r.showProgress = true;
+    r.saveExitWaves = true;
+    r.usePeaks = true;
+  };
+  auto write = [](const std::string& prefix, const TPotentialReconstructionResult& result, int shown) {
+    for (std::size_t k = 0; k < result.potentials.size(); ++k)
+      Write(prefix + "potential_" + std::to_string(k), *result.potentials[k]->mData);
+    for (std::size_t k = 0; k < result.exitWaves.size(); ++k)
+      Write(prefix + "exit_wave_" + std::to_string(k), *result.exitWaves[k]->mData);
+    if (result.peakTable) Write(prefix + "peaks", *result.peakTable->mData);
+    if (result.progress) Write(prefix + "progress", *result.progress->mData);
+    gLog += prefix + "shown " + std::to_string(shown) + " " + result.error + "\n";
+  };
+  const std::vector<TPotentialPeak> peaks{{10, 9}, {30.2f, 9}, {20, 27}, {3, 30}};
+  std::unique_ptr<TImage> start;
+  {
+    TPotentialReconstructionRecord r;
+    base(r);
+    int shown = 0;
+    const auto result = RunPotentialReconstruction(wave, r, nullptr, peaks, [&](const TImage&) { ++shown; });
+    write("potential_all_", result, shown);
+    if (!result.potentials.empty()) start = std::make_unique<TImage>(*result.potentials.back());
+  }
+  {
+    TPotentialReconstructionRecord r;
+    base(r);
+    r.method = kOneCriterionInTurn;
+    r.usePhaseObject = true;
+    r.weightPhaseObject = 1e3f;
+    r.conjugateSteps = 3;
+    r.startPotential = kPotentialFromPhase;
+    r.maxIterations = 40;
+    int shown = 0;
+    const auto result = RunPotentialReconstruction(wave, r, nullptr, peaks, [&](const TImage&) { ++shown; });
+    write("potential_turns_", result, shown);
+  }
+  if (start) {
+    TPotentialReconstructionRecord r;
+    base(r);
+    r.minThickness = r.maxThickness = 20;
+    r.startPotential = kPotentialFromImage;
+    r.usePlaneWave = false;
+    r.overallWeight = 0.3f;
+    write("potential_given_", RunPotentialReconstruction(wave, r, start.get(), {}), 0);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -835,6 +1089,9 @@ int main(int argc, char** argv) {
   ParallelEngines();
   PeakSearches();
   FrozenPhonons(work);
+  STEMScans(work);
+  BlochWaveCBED();
+  PotentialReconstructions();
   std::ofstream(gOut / "messages.txt") << gLog;
   std::error_code error;
   fs::remove_all(work, error);
