@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "builder/TBuilderState.h"
+#include "builder/ui/BuilderWindows.h"
+#include "builder/ui/OffscreenPort.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -20,12 +23,43 @@ platform::TWindowSpec CanvasSpec(const platform::Rect& bounds) {
 
 }  // namespace
 
-TBuilderCanvas::TBuilderCanvas(const platform::Rect& bounds, TBuilderState& state) : TWindow(CanvasSpec(bounds)) {
+TBuilderCanvas::TBuilderCanvas(const platform::Rect& bounds, TBuilderState& state)
+    : TWindow(CanvasSpec(bounds)), mState(state) {
   mView = std::make_unique<TViewWindow>(state, *PlatformWindow());
   mView->drawStripAction = [this](platform::TPort& port) { DrawStatus(port); };
+  const platform::Rect port = PlatformWindow()->Port().Bounds();
+  mControls = CreateCanvasControls(port.Width(), port.Height());
+  SetCanvasPort(&PlatformWindow()->Port());
 }
 
-TBuilderCanvas::~TBuilderCanvas() = default;
+TBuilderCanvas::~TBuilderCanvas() {
+  if (PlatformWindow() != nullptr && platform::CurrentPort() == &PlatformWindow()->Port()) platform::SetCurrentPort(nullptr);
+  SetCanvasPort(nullptr);
+}
+
+bool TBuilderCanvas::MakeWorlds(const platform::Rect& r) {
+  const auto fits = [&r](const std::unique_ptr<platform::TOffscreenWorld>& world) {
+    return world && world->Bounds().Width() >= r.Width() && world->Bounds().Height() >= r.Height();
+  };
+  if (fits(mOverlay) && fits(mClipBuffer)) return true;
+  const platform::Rect grown = platform::MakeRect(
+      0, 0, std::max(r.Width(), mOverlay ? mOverlay->Bounds().Width() : 0),
+      std::max(r.Height(), mOverlay ? mOverlay->Bounds().Height() : 0));
+  auto overlay = CreateOffScreen(grown);
+  auto clipBuffer = overlay ? CreateOffScreen(grown) : nullptr;
+  if (!overlay || !clipBuffer) {
+    mState.PutMessage("Failed to Allocate memory");
+    return false;
+  }
+  mOverlay = std::move(overlay);
+  mClipBuffer = std::move(clipBuffer);
+  return true;
+}
+
+platform::Rect TBuilderCanvas::GraphicsClip() const {
+  return qrvs::builder::GraphicsClip(PlatformWindow()->Port().Bounds(), mControls,
+                                     mState.guideRuler.visible);
+}
 
 platform::TOffscreenWorld& TBuilderCanvas::World() { return mView->World(); }
 
@@ -42,6 +76,10 @@ platform::Rect TBuilderCanvas::StatusArea() const {
 
 void TBuilderCanvas::Resized() {
   mView->FitToWindow();
+  const platform::Rect port = PlatformWindow()->Port().Bounds();
+  mControls = SizeControls(mControls, port.Width(), port.Height());
+  // A canvas grown beyond the pictures (onto a larger screen) takes larger ones.
+  MakeWorlds(mView->DrawingArea());
   if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() == this) gPrismolithApp->RedrawView();
   TWindow::Resized();
 }
