@@ -21,6 +21,21 @@ platform::TWindowSpec CanvasSpec(const platform::Rect& bounds) {
   return spec;
 }
 
+// The grow box in the bottom-right corner: two overlapping squares.
+void DrawGrow(platform::TPort& port, const platform::Rect& box) {
+  if (box.IsEmpty()) return;
+  const auto saved = port.SaveState();
+  port.PenNormal();
+  port.ClipRect(box);
+  port.BackColor(platform::kWhite);
+  port.ForeColor(platform::kBlack);
+  port.EraseRect(box);
+  port.FrameRect(box);
+  port.FrameRect(platform::MakeRect(box.left + 3, box.top + 3, box.left + 9, box.top + 9));
+  port.FrameRect(platform::MakeRect(box.left + 5, box.top + 5, box.right - 3, box.bottom - 3));
+  port.RestoreState(*saved);
+}
+
 }  // namespace
 
 TBuilderCanvas::TBuilderCanvas(const platform::Rect& bounds, TBuilderState& state)
@@ -92,6 +107,7 @@ void TBuilderCanvas::Draw() {
 }
 
 void TBuilderCanvas::DrawStatus(platform::TPort& port) {
+  DrawGrow(port, mControls.grow);
   const platform::Rect bar = StatusArea();
   if (bar.IsEmpty()) return;
   const auto saved = port.SaveState();

@@ -314,6 +314,13 @@ TEST_F(PrismolithX, StartUpShowsTheSplashThenTheCanvasOnTheScreenAndThePalettesW
   // The pictures are at least as large as the canvas and the screen.
   EXPECT_GE(app->Canvas()->OverlayWorld()->Bounds().Width(), std::max(port.Width(), screen.Width()));
   EXPECT_GE(app->Canvas()->ClipBufferWorld()->Bounds().Height(), std::max(port.Height(), screen.Height()));
+  // A canvas stretched over a second, larger screen: the pictures grow with it.
+  app->Canvas()->SetWindowRect(platform::MakeRect(120, 40, 120 + screen.Width() + 300, 300));
+  platform::DeliverPostedEvents();
+  ASSERT_GT(app->Canvas()->DrawingWidth(), screen.Width());
+  EXPECT_GE(app->Canvas()->OverlayWorld()->Bounds().Width(), app->Canvas()->DrawingWidth());
+  EXPECT_GE(app->Canvas()->ClipBufferWorld()->Bounds().Width(), app->Canvas()->DrawingWidth());
+  app->Canvas()->SetWindowRect(canvas);
 
   // The info window keeps its text for its next update.
   app->Info()->WriteInfo("View [0 0 1]\nSi");
