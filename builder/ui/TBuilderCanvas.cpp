@@ -111,12 +111,16 @@ void TBuilderCanvas::DrawStatus(platform::TPort& port) {
   const platform::Rect bar = StatusArea();
   if (bar.IsEmpty()) return;
   const auto saved = port.SaveState();
+  // Framed, erased inside, the text 4 pixels in from the left and 3 up from the bottom.
   port.PenNormal();
-  port.ForeColor({0, 0, 0});
-  port.BackColor({0xFFFF, 0xFFFF, 0xFFFF});
-  port.EraseRect(bar);
+  port.ClipRect(bar);
+  port.ForeColor(platform::kBlack);
+  port.BackColor(platform::kWhite);
+  port.FrameRect(bar);
+  const platform::Rect inside = platform::MakeRect(bar.left + 1, bar.top + 1, bar.right - 1, bar.bottom - 1);
+  port.EraseRect(inside);
   port.TextSize(9);
-  port.MoveTo(bar.left + 4, bar.bottom - 5);
+  port.MoveTo(inside.left + 4, inside.bottom - 3);
   port.DrawString(mStatus);
   port.RestoreState(*saved);
 }

@@ -110,7 +110,7 @@ bool TPrismolithApp::Initialize() {
   mCursors = MakeCursors();
   mPatterns = MakePatterns();
   LoadAtomDataFile(mState);
-  SetTypesOfAtoms(mState);
+  ShowAtomTypes();
   ArmIdle(0);
   return true;
 }
@@ -252,7 +252,13 @@ void TPrismolithApp::ShowNewCrystal(TCrystalId id) {
   v.resetLayers = false;
   v.coincidence = false;
   mCanvas->InvalidateArea(view.DrawingArea());
+  ShowAtomTypes();
   SetWatchCursor();  // the view's own drawing showed the arrow again
+}
+
+void TPrismolithApp::ShowAtomTypes() {
+  SetTypesOfAtoms(mState);
+  if (mAtoms && mAtoms->PlatformWindow() != nullptr) mAtoms->PlatformWindow()->InvalidateAll();
 }
 
 void TPrismolithApp::RedrawView() {
@@ -461,6 +467,7 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
           }
           const auto file = ChooseOpenStructureFile();
           if (file && OpenPrismovalInterface(mState, *file)) {
+            ShowAtomTypes();
             RedrawView();
             return;
           }

@@ -66,6 +66,8 @@ public:
   void ShowNewCrystal(TCrystalId id);
   // Draws the current view again into the canvas.
   void RedrawView();
+  // The atom window lists the elements of crystals A and B again.
+  void ShowAtomTypes();
 
   // The mouse over the canvas: cursor and position line (only when it moved). Called on every
   // mouse move and, between events, every quarter second for the mouse where it is.

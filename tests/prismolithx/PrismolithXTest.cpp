@@ -260,6 +260,7 @@ TEST_F(PrismolithX, OneFileOpensIntoCrystalAAlongZeroZeroOneAndTwoOpenNothing) {
   EXPECT_EQ(a.name, "Si110");
   EXPECT_EQ(a.xtal.spaceGroup, 227);
   EXPECT_EQ(a.xtal.numAtoms(), 8);  // the diamond structure's conventional cell
+  EXPECT_EQ(app->State().zNum, std::vector<std::int16_t>{14});  // the atom window lists silicon
   // The watch shown while the view was built gives way when the event loop turns.
   EXPECT_EQ(app->Canvas()->PlatformWindow()->Cursor(), platform::CursorShape::Watch);
   platform::DeliverPostedEvents();
