@@ -15,7 +15,7 @@ constexpr std::uint32_t Id(const char (&c)[5]) {
 
 // Items that wait for the canvas, tools, clipboard, section and dialog code are marked unbuilt.
 constexpr std::array kCommands{
-    TMenuCommand{kAppleMenu, 1, Id("abou"), "About PrismolithX...", false},
+    TMenuCommand{kAppleMenu, 1, Id("abou"), "About PrismolithX...", true},
     TMenuCommand{kAppleMenu, 2, Id("Bdfp"), "Default File Parameters...", true},
     TMenuCommand{kAppleMenu, 4, Id("quit"), "Quit PrismolithX", true},
 

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "builder/BondStrengths.h"
+#include "builder/CanvasLayout.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/ScreenAtom.h"
 #include "builder/Xtal.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
+#include "platform/Geometry.h"
 
 namespace qrvs::builder {
 
@@ -229,6 +231,13 @@ public:
     shown.fill(true);
     return shown;
   }();
+  // The element tables of the canvas, filled from the atom data file at start-up: colours and
+  // bond radii [Å], Z = 1..92 at index Z − 1.
+  std::array<platform::RGBColor, kNumRadii> elementColors{};
+  std::array<float, kNumRadii> bondRadius{};
+  // The elements the atom window lists: those of crystals A and B, then extra ones.
+  std::vector<std::int16_t> zNum, extraZNum;
+  TGuideRuler guideRuler;
   TBuilderHooks hooks;
 };
 

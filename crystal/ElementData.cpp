@@ -92,7 +92,8 @@ bool LoadAtomDataFile(const std::filesystem::path& path) {
   return true;
 }
 
-void LoadAtomData(std::string_view text) {
+std::vector<AtomDataRec> ParseAtomData(std::string_view text) {
+  std::vector<AtomDataRec> records;
   // A byte 255 ends the text: older data files end with it instead of at the file's end.
   if (const auto end = text.find('\xff'); end != std::string_view::npos) text = text.substr(0, end);
 
@@ -122,11 +123,18 @@ void LoadAtomData(std::string_view text) {
     if (symbol.size() > sizeof(AtomDataRec::symbol) - 1 || symbol.find('\0') != std::string::npos)
       continue;
 
-    auto* rec = new AtomDataRec;
-    std::memcpy(rec->symbol, symbol.c_str(), symbol.size() + 1);
-    rec->radius = values[0];
-    rec->color = {ColorComponent(values[1]), ColorComponent(values[2]),
-                  ColorComponent(values[3])};
+    AtomDataRec& rec = records.emplace_back();
+    std::memcpy(rec.symbol, symbol.c_str(), symbol.size() + 1);
+    rec.radius = values[0];
+    rec.color = {ColorComponent(values[1]), ColorComponent(values[2]),
+                 ColorComponent(values[3])};
+  }
+  return records;
+}
+
+void LoadAtomData(std::string_view text) {
+  for (const AtomDataRec& parsed : ParseAtomData(text)) {
+    auto* rec = new AtomDataRec(parsed);
     gAtomDataList.AddEntry(rec);
 
     const int z = atomno(rec->symbol);

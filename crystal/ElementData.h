@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "numeric/TListArray.h"
 #include "platform/Geometry.h"
@@ -56,6 +57,9 @@ bool LoadAtomDataFile(const std::filesystem::path& path);
 // not hold a symbol and four finite numbers ends the reading; the lines before it stay loaded. A
 // symbol longer than 7 characters, or holding a zero byte, is refused: that line is skipped.
 void LoadAtomData(std::string_view text);
+// The lines of an atom data file's text as LoadAtomData takes them, without storing them
+// anywhere: for a program that keeps its element tables elsewhere.
+std::vector<AtomDataRec> ParseAtomData(std::string_view text);
 // Empties gAtomDataList (the program's exit, and tests).
 void ClearAtomDataList();
 

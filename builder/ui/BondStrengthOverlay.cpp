@@ -5,6 +5,7 @@
 
 #include "builder/TBuilderState.h"
 #include "builder/ui/ViewWindow.h"
+#include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/ViewWindowPainter.h"
 #include "platform/FormatText.h"
 #include "platform/ui/Port.h"
@@ -26,7 +27,7 @@ std::vector<TCentralAtomValence> EvaluateAndDraw(TBuilderState& state, platform:
   }
   TViewWindowPainter painter(port, state, state.CurrentXtal());
   auto results = EvaluateBondStrengths(state, candidates, atom);
-  RepaintScreenAtoms(state, painter);
+  DrawScreenObjects(state, painter);
   DrawBondStrengthResults(state, painter, results);
   return results;
 }

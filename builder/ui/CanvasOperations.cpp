@@ -4,6 +4,7 @@
 #include "builder/ScreenAtomOperations.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/BondStrengthOverlay.h"
+#include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/ValueDialogs.h"
 #include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
@@ -12,12 +13,6 @@
 #include "platform/ui/Region.h"
 
 namespace qrvs::builder {
-
-void RedrawScreenAtomsInWindow(TBuilderState& state, TViewWindow& window) {
-  TViewWindowPainter painter(window.OffscreenPort(), state, state.CurrentXtal());
-  RepaintScreenAtoms(state, painter);
-  window.CopyToWindow();
-}
 
 std::int32_t ShiftAtomsInWindow(TBuilderState& state, TViewWindow& window, std::int32_t dx, std::int32_t dy) {
   const TShiftResult shift = ShiftAtoms(state, dx, dy);
@@ -30,20 +25,20 @@ std::int32_t ShiftAtomsInWindow(TBuilderState& state, TViewWindow& window, std::
   if (painted)
     ChangeBondStrengths(state, window, -1);
   else
-    RedrawScreenAtomsInWindow(state, window);
+    ReDrawScreenAtoms(state, window);
   return shift.moved;
 }
 
 void UpdateAtomicRadiusInWindow(TBuilderState& state, TViewWindow& window, int z) {
   UpdateAtomicRadius(state, z);
-  RedrawScreenAtomsInWindow(state, window);
+  ReDrawScreenAtoms(state, window);
 }
 
 void SelectAtomsInRegionInWindow(TBuilderState& state, TViewWindow& window, const platform::TRegion& region,
                                  bool shift) {
   SelectAtomsInRegion(
       state, [&region](platform::Point p) { return region.Contains(p); }, shift);
-  RedrawScreenAtomsInWindow(state, window);
+  ReDrawScreenAtoms(state, window);
 }
 
 bool DoKeyDownInCanvas(TBuilderState& state, TViewWindow& window, const platform::TKeyEvent& key) {
@@ -52,7 +47,7 @@ bool DoKeyDownInCanvas(TBuilderState& state, TViewWindow& window, const platform
     case TCanvasKeyAction::kNone: return false;
     case TCanvasKeyAction::kLight:
       MoveLight(state, action.dx, action.dy);
-      RedrawScreenAtomsInWindow(state, window);
+      ReDrawScreenAtoms(state, window);
       return true;
     case TCanvasKeyAction::kAskRotationStep:
       state.view.rotationAngleIncrement = GetRealNumber(

@@ -1,6 +1,6 @@
 #pragma once
 // The screen-atom operations as the canvas runs them: each changes the atoms through the model
-// and then asks for the picture again through RedrawScreenAtomsInWindow, the one place these
+// and then asks for the picture again through ReDrawScreenAtoms, the one place these
 // operations repaint. The keys typed on the canvas go to DoKeyDownInCanvas.
 
 #include <cstdint>
@@ -14,9 +14,6 @@ namespace qrvs::builder {
 
 class TBuilderState;
 class TViewWindow;
-
-// The screen atoms painted again as they are (not built anew) and copied to the window.
-void RedrawScreenAtomsInWindow(TBuilderState& state, TViewWindow& window);
 
 // The arrow-key move of the selected atoms; with the bond strengths active they are evaluated
 // again over the repainted atoms. Answers the number moved (no repaint when none).

@@ -45,6 +45,8 @@ int PrismolithMain(int argc, char** argv) {
   }
   try {
     auto application = std::make_unique<TPrismolithApp>();
+    // Without its pictures the program cannot draw: the start-up said so.
+    if (!application->Initialized()) return 1;
     application->OpenFiles(files);
     application->MainLoop();
   } catch (const std::bad_alloc&) {

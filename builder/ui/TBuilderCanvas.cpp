@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "builder/TBuilderState.h"
+#include "builder/ui/BuilderWindows.h"
+#include "builder/ui/OffscreenPort.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -18,14 +21,60 @@ platform::TWindowSpec CanvasSpec(const platform::Rect& bounds) {
   return spec;
 }
 
-}  // namespace
-
-TBuilderCanvas::TBuilderCanvas(const platform::Rect& bounds, TBuilderState& state) : TWindow(CanvasSpec(bounds)) {
-  mView = std::make_unique<TViewWindow>(state, *PlatformWindow());
-  mView->drawStripAction = [this](platform::TPort& port) { DrawStatus(port); };
+// The grow box in the bottom-right corner: two overlapping squares.
+void DrawGrow(platform::TPort& port, const platform::Rect& box) {
+  if (box.IsEmpty()) return;
+  const auto saved = port.SaveState();
+  port.PenNormal();
+  port.ClipRect(box);
+  port.BackColor(platform::kWhite);
+  port.ForeColor(platform::kBlack);
+  port.EraseRect(box);
+  port.FrameRect(box);
+  port.FrameRect(platform::MakeRect(box.left + 3, box.top + 3, box.left + 9, box.top + 9));
+  port.FrameRect(platform::MakeRect(box.left + 5, box.top + 5, box.right - 3, box.bottom - 3));
+  port.RestoreState(*saved);
 }
 
-TBuilderCanvas::~TBuilderCanvas() = default;
+}  // namespace
+
+TBuilderCanvas::TBuilderCanvas(const platform::Rect& bounds, TBuilderState& state)
+    : TWindow(CanvasSpec(bounds)), mState(state) {
+  mView = std::make_unique<TViewWindow>(state, *PlatformWindow());
+  mView->drawStripAction = [this](platform::TPort& port) { DrawStatus(port); };
+  const platform::Rect port = PlatformWindow()->Port().Bounds();
+  mControls = CreateCanvasControls(port.Width(), port.Height());
+  SetCanvasPort(&PlatformWindow()->Port());
+}
+
+TBuilderCanvas::~TBuilderCanvas() {
+  if (PlatformWindow() != nullptr && platform::CurrentPort() == &PlatformWindow()->Port()) platform::SetCurrentPort(nullptr);
+  SetCanvasPort(nullptr);
+}
+
+bool TBuilderCanvas::MakeWorlds(const platform::Rect& r) {
+  const auto fits = [&r](const std::unique_ptr<platform::TOffscreenWorld>& world) {
+    return world && world->Bounds().Width() >= r.Width() && world->Bounds().Height() >= r.Height();
+  };
+  if (fits(mOverlay) && fits(mClipBuffer)) return true;
+  const platform::Rect grown = platform::MakeRect(
+      0, 0, std::max(r.Width(), mOverlay ? mOverlay->Bounds().Width() : 0),
+      std::max(r.Height(), mOverlay ? mOverlay->Bounds().Height() : 0));
+  auto overlay = CreateOffScreen(grown);
+  auto clipBuffer = overlay ? CreateOffScreen(grown) : nullptr;
+  if (!overlay || !clipBuffer) {
+    mState.PutMessage("Failed to Allocate memory");
+    return false;
+  }
+  mOverlay = std::move(overlay);
+  mClipBuffer = std::move(clipBuffer);
+  return true;
+}
+
+platform::Rect TBuilderCanvas::GraphicsClip() const {
+  return qrvs::builder::GraphicsClip(PlatformWindow()->Port().Bounds(), mControls,
+                                     mState.guideRuler.visible);
+}
 
 platform::TOffscreenWorld& TBuilderCanvas::World() { return mView->World(); }
 
@@ -42,6 +91,10 @@ platform::Rect TBuilderCanvas::StatusArea() const {
 
 void TBuilderCanvas::Resized() {
   mView->FitToWindow();
+  const platform::Rect port = PlatformWindow()->Port().Bounds();
+  mControls = SizeControls(mControls, port.Width(), port.Height());
+  // A canvas grown beyond the pictures (onto a larger screen) takes larger ones.
+  MakeWorlds(mView->DrawingArea());
   if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() == this) gPrismolithApp->RedrawView();
   TWindow::Resized();
 }
@@ -54,15 +107,20 @@ void TBuilderCanvas::Draw() {
 }
 
 void TBuilderCanvas::DrawStatus(platform::TPort& port) {
+  DrawGrow(port, mControls.grow);
   const platform::Rect bar = StatusArea();
   if (bar.IsEmpty()) return;
   const auto saved = port.SaveState();
+  // Framed, erased inside, the text 4 pixels in from the left and 3 up from the bottom.
   port.PenNormal();
-  port.ForeColor({0, 0, 0});
-  port.BackColor({0xFFFF, 0xFFFF, 0xFFFF});
-  port.EraseRect(bar);
+  port.ClipRect(bar);
+  port.ForeColor(platform::kBlack);
+  port.BackColor(platform::kWhite);
+  port.FrameRect(bar);
+  const platform::Rect inside = platform::MakeRect(bar.left + 1, bar.top + 1, bar.right - 1, bar.bottom - 1);
+  port.EraseRect(inside);
   port.TextSize(9);
-  port.MoveTo(bar.left + 4, bar.bottom - 5);
+  port.MoveTo(inside.left + 4, inside.bottom - 3);
   port.DrawString(mStatus);
   port.RestoreState(*saved);
 }

@@ -16,7 +16,12 @@
 #include "builder/ScreenAtoms.h"
 #include "builder/StructureReading.h"
 #include "builder/StructureWriting.h"
+#include "builder/ElementTables.h"
+#include "builder/ui/BuilderColors.h"
 #include "builder/ui/BuilderFileDialogs.h"
+#include "builder/ui/BuilderWindows.h"
+#include "builder/ui/ScreenRedraw.h"
+#include "builder/ui/SplashWindow.h"
 #include "builder/ui/BuilderMessages.h"
 #include "builder/ui/CanvasOperations.h"
 #include "builder/ui/CrystalDialog.h"
@@ -53,14 +58,6 @@ TWindowRect FromRect(const platform::Rect& r) {
   return {clamp(r.top), clamp(r.left), clamp(r.bottom), clamp(r.right)};
 }
 
-// A floating window at the rectangle of the preferences.
-std::unique_ptr<TWindow> FloatingWindow(const std::string& title, const TWindowRect& r) {
-  const platform::Rect bounds = ToRect(r);
-  auto window = std::make_unique<TWindow>(FloatingWindowSpec(title, bounds.right - bounds.left, bounds.bottom - bounds.top));
-  window->SetWindowRect(bounds);
-  return window;
-}
-
 // A rectangle that can hold a window; the default one otherwise.
 TWindowRect Usable(const TWindowRect& r, const TWindowRect& fallback) {
   return (r.right - r.left >= 20 && r.bottom - r.top >= 20) ? r : fallback;
@@ -80,19 +77,51 @@ TPrismolithApp::TPrismolithApp() {
   SayMissingTables();
   platform::LoadMenuBar("builder", "MainMenu");
   CheckStartItems(mState, mMenuItems);
+  mInitialized = Initialize();
+}
 
+bool TPrismolithApp::Initialize() {
+  // The splash turns on the tick clock while the windows are made, and goes after 25 frames.
+  mSplash = std::make_unique<TSplash>(false);
+  mColors = MakeBuilderColorTable();
+
+  // The canvas on the screen; the floating windows exactly where they were left.
+  const aPreference& record = mState.preference;
   const aPreference defaults = BuiltInPreference();
-  mCanvas = std::make_unique<TBuilderCanvas>(ToRect(Usable(record.mainWindowRect, defaults.mainWindowRect)), mState);
-  mCanvas->SetWindowRect(ToRect(Usable(record.mainWindowRect, defaults.mainWindowRect)));
-  mTools = FloatingWindow("Tools", Usable(record.toolsWindowRect, defaults.toolsWindowRect));
-  mAtoms = FloatingWindow("Atoms", Usable(record.atomWindowRect, defaults.atomWindowRect));
-  mInfo = FloatingWindow("Info", Usable(record.infoWindowRect, defaults.infoWindowRect));
+  const platform::Rect screen = platform::MainScreenBounds();
+  platform::Rect canvasRect = ToRect(Usable(record.mainWindowRect, defaults.mainWindowRect));
+  if (!screen.IsEmpty()) canvasRect = FitCanvasRect(canvasRect, screen);
+  mCanvas = std::make_unique<TBuilderCanvas>(canvasRect, mState);
+  mCanvas->SetWindowRect(canvasRect);
+  mTools = std::make_unique<TToolsWindow>(ToRect(Usable(record.toolsWindowRect, defaults.toolsWindowRect)),
+                                          mState.view.currentTool);
+  mAtoms = std::make_unique<TAtomWindow>(ToRect(Usable(record.atomWindowRect, defaults.atomWindowRect)), mState);
+  mInfo = std::make_unique<TInfoWindow>(ToRect(Usable(record.infoWindowRect, defaults.infoWindowRect)));
   mCanvas->View().FitToWindow();
   mCanvas->Show();
-  for (TWindow* palette : {mTools.get(), mAtoms.get(), mInfo.get()}) palette->Show();
+  for (TWindow* palette : {static_cast<TWindow*>(mTools.get()), mAtoms.get(), static_cast<TWindow*>(mInfo.get())})
+    palette->Show();
   mCanvas->Select();
+  if (mSplash->Window() != nullptr) mSplash->Window()->Show();  // in front of all windows
+
+  // The overlay and clipboard pictures, at the larger of the canvas and the screen.
+  const platform::Rect port = mCanvas->PlatformWindow()->Port().Bounds();
+  const platform::Rect worlds = OffscreenRect(port, screen.IsEmpty() ? port : platform::MakeRect(0, 0, screen.Width(), screen.Height()));
+  if (!mCanvas->MakeWorlds(worlds)) return false;
+
+  mCursors = MakeCursors();
+  mPatterns = MakePatterns();
+  LoadAtomDataFile(mState);
+  ShowAtomTypes();
   ArmIdle(0);
+  return true;
 }
+
+TWindow* TPrismolithApp::ToolsWindow() const { return mTools.get(); }
+
+TWindow* TPrismolithApp::InfoWindow() const { return mInfo.get(); }
+
+void TPrismolithApp::DoAdvertise() { mAbout = qrvs::builder::DoAdvertise(true, mColors); }
 
 void TPrismolithApp::ArmIdle(int slot) {
   constexpr std::uint32_t kQuarterSecond = 15;  // [ticks]
@@ -107,6 +136,8 @@ void TPrismolithApp::ArmIdle(int slot) {
 }
 
 TPrismolithApp::~TPrismolithApp() {
+  mAbout.reset();
+  mSplash.reset();
   mWatchEnd.reset();
   mIdle[0].reset();
   mIdle[1].reset();
@@ -223,7 +254,13 @@ void TPrismolithApp::ShowNewCrystal(TCrystalId id) {
   v.resetLayers = false;
   v.coincidence = false;
   mCanvas->InvalidateArea(view.DrawingArea());
+  ShowAtomTypes();
   SetWatchCursor();  // the view's own drawing showed the arrow again
+}
+
+void TPrismolithApp::ShowAtomTypes() {
+  SetTypesOfAtoms(mState);
+  if (mAtoms && mAtoms->PlatformWindow() != nullptr) mAtoms->PlatformWindow()->InvalidateAll();
 }
 
 void TPrismolithApp::RedrawView() {
@@ -232,16 +269,11 @@ void TPrismolithApp::RedrawView() {
   view.FitToWindow();
   if (mState.view.currentView == 2 && mState.view.xtalView == 1 && mState.CurrentXtal().defined) {
     UpdateRotatedCrystal(mState, view);
-  } else if (mState.view.currentView == 0) {
-    platform::TPort& port = view.OffscreenPort();
-    port.BackColor(platform::kWhite);
-    port.EraseRect(view.DrawingArea());
-    view.CopyToWindow();
-  } else if (mState.view.currentView == 1 || (mState.view.currentView == 2 && mState.view.xtalView != 1)) {
+  } else {
     // The sections are scaled to the canvas as it is now, then painted from their screen atoms.
     if (mState.view.currentView == 1 || (mState.view.currentView == 2 && mState.view.xtalView == 2))
       RecalculateScreenAtoms(mState);
-    RedrawScreenAtomsInWindow(mState, view);
+    ReDrawScreenAtoms(mState, view);
   }
   mCanvas->InvalidateArea(view.DrawingArea());
 }
@@ -257,7 +289,14 @@ void TPrismolithApp::SelectCursor(int h, int v) {
     window->SetCursor(platform::CursorShape::Arrow);
     return;
   }
-  window->SetCursor(mState.view.currentTool == 11 ? platform::CursorShape::OpenHand : platform::CursorShape::Arrow);
+  // The tool's own cursor (the magnifier's reducing one with Option), or the arrow without one.
+  const int tool = mState.view.currentTool;
+  if (tool == kMagnifyTool && platform::OptionKeyDown())
+    ShowCursor(*window, mCursors.downMagnify);
+  else if (tool >= 0 && tool < kToolSlots)
+    ShowCursor(*window, mCursors.tool[static_cast<std::size_t>(tool)]);
+  else
+    window->SetCursor(platform::CursorShape::Arrow);
   if (!mState.view.showLocationInfo || (h == mLastH && v == mLastV)) return;
   TPositionInputs in;
   in.h = h, in.v = v;
@@ -397,6 +436,7 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
   TViewState& v = mState.view;
   switch (menu) {
     case kAppleMenu:
+      if (item == 1) DoAdvertise();
       if (item == 2) SetDefaultFileParameters(mState);
       if (item == 4) Quit();
       return;
@@ -432,6 +472,7 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
           }
           const auto file = ChooseOpenStructureFile();
           if (file && OpenPrismovalInterface(mState, *file)) {
+            ShowAtomTypes();
             RedrawView();
             return;
           }

@@ -4,6 +4,7 @@
 // commands of the thirteen menus with their state set before a menu shows or a shortcut fires,
 // the position line, the file given on the command line, and the quit with its questions.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,8 @@
 #include "app/ui/TApplication.h"
 #include "builder/MenuItems.h"
 #include "builder/TBuilderState.h"
+#include "builder/ui/BuilderCursors.h"
+#include "platform/ui/Port.h"
 
 class TWindow;
 namespace platform {
@@ -23,13 +26,30 @@ class TTickTimer;
 namespace qrvs::builder {
 
 class TBuilderCanvas;
+class TInfoWindow;
+class TSplash;
+class TToolsWindow;
 
 class TPrismolithApp : public TApplication {
 public:
   // Reads the preferences (a missing file is made from the defaults; a damaged one is said and
-  // the defaults taken), loads the menu bar and makes the four windows.
+  // the defaults taken), loads the menu bar and starts the program (Initialize).
   TPrismolithApp();
   ~TPrismolithApp() override;
+
+  // The start-up: the splash, the colours, the canvas fitted to the screen and the tools, atom and
+  // info windows at their saved places, the canvas's controls and pictures, the tool buttons and
+  // cursors, the pen patterns and the atom data. False when the program cannot run (the pictures
+  // could not be had; said already).
+  bool Initialize();
+  bool Initialized() const { return mInitialized; }
+  // The start-up splash and the About box while they run (null otherwise).
+  TSplash* Splash() const { return mSplash.get(); }
+  TSplash* About() const { return mAbout.get(); }
+  // The About box, until a click.
+  void DoAdvertise();
+  const platform::ColorTable& Colors() const { return mColors; }
+  const TToolCursors& Cursors() const { return mCursors; }
 
   bool HandleCommand(std::uint32_t id) override;
   bool UpdateCommandStatus(std::uint32_t id) override;
@@ -46,6 +66,8 @@ public:
   void ShowNewCrystal(TCrystalId id);
   // Draws the current view again into the canvas.
   void RedrawView();
+  // The atom window lists the elements of crystals A and B again.
+  void ShowAtomTypes();
 
   // The mouse over the canvas: cursor and position line (only when it moved). Called on every
   // mouse move and, between events, every quarter second for the mouse where it is.
@@ -55,9 +77,11 @@ public:
 
   TBuilderState& State() { return mState; }
   TBuilderCanvas* Canvas() const { return mCanvas.get(); }
-  TWindow* ToolsWindow() const { return mTools.get(); }
+  TWindow* ToolsWindow() const;
+  TToolsWindow* Tools() const { return mTools.get(); }
   TWindow* AtomWindow() const { return mAtoms.get(); }
-  TWindow* InfoWindow() const { return mInfo.get(); }
+  TWindow* InfoWindow() const;
+  TInfoWindow* Info() const { return mInfo.get(); }
 
 private:
   void DoMenuCommand(int menu, int item);
@@ -76,7 +100,14 @@ private:
   TBuilderState mState;
   TMenuItems mMenuItems;
   std::unique_ptr<TBuilderCanvas> mCanvas;
-  std::unique_ptr<TWindow> mTools, mAtoms, mInfo;
+  std::unique_ptr<TToolsWindow> mTools;
+  std::unique_ptr<TWindow> mAtoms;
+  std::unique_ptr<TInfoWindow> mInfo;
+  std::unique_ptr<TSplash> mSplash, mAbout;
+  platform::ColorTable mColors;
+  std::array<platform::TPattern, 8> mPatterns{};
+  TToolCursors mCursors;
+  bool mInitialized = false;
   std::unique_ptr<platform::TTickTimer> mWatchEnd;
   // The idle refresh of the cursor and position line: two one-shot timers, each arming the
   // other, so that no timer is replaced while its own action runs.

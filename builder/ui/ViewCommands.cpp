@@ -14,6 +14,7 @@
 #include "builder/ui/BondStrengthOverlay.h"
 #include "builder/ui/ValueDialogs.h"
 #include "builder/ui/ViewWindow.h"
+#include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/ViewWindowPainter.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
@@ -143,9 +144,7 @@ int RemoveCloseAtoms(TBuilderState& state, TViewWindow& window) {
   state.view.nearestApproximity = distance;
   const auto hidden = RemoveCloseScreenAtoms(state.screenAtoms, distance);
   if (hidden.empty()) return 0;
-  TViewWindowPainter painter(window.OffscreenPort(), state, state.CurrentXtal());
-  RepaintScreenAtoms(state, painter);
-  window.CopyToWindow();
+  ReDrawScreenAtoms(state, window);
   return static_cast<int>(hidden.size());
 }
 

@@ -137,27 +137,4 @@ void TViewWindowPainter::Text(std::string_view text, platform::Point at, int siz
   mPort.TextMode(platform::TransferMode::Or);
 }
 
-void RepaintScreenAtoms(TBuilderState& state, TViewWindowPainter& painter) {
-  painter.Erase();
-  Xtal& crystal = state.CurrentXtal();
-  const bool block = state.view.currentView == 2 && state.view.xtalView == 1;
-  if (!block) {
-    painter.Balls(state.screenAtoms, state.view.threeDBalls, {0, 0, 0});
-    return;
-  }
-  const auto faces = SetUCellFaces(state, crystal, state.geometry.xyzToScreen);
-  if (state.view.drawOutline)
-    for (const UCellFace& face : faces)
-      if (!FaceIsVisible(face)) painter.Face(face, true);
-  TPlaneOnScreen plane;
-  if (crystal.showPlane && crystal.numPlaneVertices > 0) {
-    plane = ProjectPlane(state, crystal);
-    if (!plane.vertices.empty()) painter.Plane(plane);
-  }
-  painter.Balls(state.screenAtoms, state.view.threeDBalls, plane.equation);
-  if (state.view.drawOutline)
-    for (const UCellFace& face : faces)
-      if (FaceIsVisible(face)) painter.Face(face, false);
-}
-
 }  // namespace qrvs::builder

@@ -52,8 +52,5 @@ private:
   platform::TRegion mPlaneRegion;
 };
 
-// The screen atoms painted again as the view drew them (box and plane of the block view too),
-// without building them anew: moved or hidden atoms stay as they are.
-void RepaintScreenAtoms(TBuilderState& state, TViewWindowPainter& painter);
 
 }  // namespace qrvs::builder

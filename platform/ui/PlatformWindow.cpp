@@ -109,6 +109,7 @@ struct TPlatformWindow::TImpl {
   std::optional<int> modalResult;
   QPointer<QAbstractButton> cancelButton;
   CursorShape cursor = CursorShape::Arrow;
+  std::optional<TCursorBits> drawnCursor;
 
   void Build(const TWindowSpec& spec, QWidget* form);
   // A hidden window that a modal run made modal becomes modeless again.
@@ -632,7 +633,7 @@ namespace {
 
 // The program's own cursors, 16 × 16, drawn in black with a white outline so they show on any
 // image. The hot spot is the ring's centre or the glass's centre.
-QCursor DrawnCursor(CursorShape shape) {
+QCursor ProgramCursor(CursorShape shape) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
@@ -665,14 +666,59 @@ void TPlatformWindow::SetCursor(CursorShape shape) {
       Qt::PointingHandCursor, Qt::OpenHandCursor, Qt::ClosedHandCursor, Qt::SizeAllCursor,
       Qt::ArrowCursor,    Qt::ArrowCursor,       Qt::ArrowCursor,      Qt::SizeFDiagCursor,
       Qt::SizeBDiagCursor};
+  if (shape == CursorShape::Drawn) return;  // only SetCursor(TCursorBits) shows a drawn cursor
   mImpl->cursor = shape;
+  mImpl->drawnCursor.reset();
   if (shape == CursorShape::MarkSpot || shape == CursorShape::ZoomIn || shape == CursorShape::ZoomOut)
-    mImpl->content->setCursor(DrawnCursor(shape));
+    mImpl->content->setCursor(ProgramCursor(shape));
   else
     mImpl->content->setCursor(kShapes[static_cast<int>(shape)]);
 }
 
+void TPlatformWindow::SetCursor(const TCursorBits& cursor) {
+  mImpl->cursor = CursorShape::Drawn;
+  mImpl->drawnCursor = cursor;
+  QImage picture(16, 16, QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  for (int v = 0; v < 16; ++v)
+    for (int h = 0; h < 16; ++h) {
+      const std::uint16_t bit = static_cast<std::uint16_t>(0x8000u >> h);
+      if (cursor.image[v] & bit)
+        picture.setPixel(h, v, qRgba(0, 0, 0, 255));
+      else if (cursor.mask[v] & bit)
+        picture.setPixel(h, v, qRgba(255, 255, 255, 255));
+    }
+  mImpl->content->setCursor(QCursor(QPixmap::fromImage(picture), std::clamp(cursor.hotSpot.h, 0, 15),
+                                    std::clamp(cursor.hotSpot.v, 0, 15)));
+}
+
 CursorShape TPlatformWindow::Cursor() const { return mImpl->cursor; }
+
+const TCursorBits* TPlatformWindow::DrawnCursor() const {
+  return mImpl->drawnCursor ? &*mImpl->drawnCursor : nullptr;
+}
+
+TCursorBits CursorFromPicture(const TPort& picture, Point hotSpot) {
+  TCursorBits bits;
+  bits.hotSpot = hotSpot;
+  const Rect area = picture.Bounds();
+  for (int v = 0; v < 16; ++v)
+    for (int h = 0; h < 16; ++h) {
+      const Point p{area.left + h, area.top + v};
+      if (p.h >= area.right || p.v >= area.bottom || picture.GetPixel(p) == kWhite) continue;
+      bits.image[v] |= static_cast<std::uint16_t>(0x8000u >> h);
+    }
+  for (int v = 0; v < 16; ++v) {
+    std::uint32_t rim = 0;
+    for (int dv = -1; dv <= 1; ++dv) {
+      if (v + dv < 0 || v + dv > 15) continue;
+      const std::uint32_t row = bits.image[v + dv];
+      rim |= row | (row << 1) | (row >> 1);
+    }
+    bits.mask[v] = static_cast<std::uint16_t>(rim & 0xFFFFu);
+  }
+  return bits;
+}
 
 void TPlatformWindow::ClearFocusedFieldSelection() {
   if (!mImpl->content) return;

@@ -28,6 +28,8 @@
 #include "platform/ui/Events.h"
 #include "platform/Geometry.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,10 +48,25 @@ enum class WindowLayer { Document, Floating };
 // spot, and a magnifying glass with a plus (zoom in) or a minus (zoom out). The two diagonals are
 // double arrows from top-left to bottom-right (DiagonalDown) and from bottom-left to top-right
 // (DiagonalUp), for the corners of a picture.
+// Drawn is a cursor the program drew itself (SetCursor with TCursorBits).
 enum class CursorShape {
   Arrow, Cross, IBeam, Watch, PointingHand, OpenHand, ClosedHand, SizeAll, MarkSpot, ZoomIn, ZoomOut,
-  DiagonalDown, DiagonalUp
+  DiagonalDown, DiagonalUp, Drawn
 };
+
+// A 16 × 16 cursor: bit 15 of a row is its leftmost pixel. Pixels set in `image` are black, those
+// set only in `mask` white, the others show what lies beneath. The hot spot is the pixel that
+// points.
+struct TCursorBits {
+  std::array<std::uint16_t, 16> image{}, mask{};
+  Point hotSpot;
+  friend bool operator==(const TCursorBits&, const TCursorBits&) = default;
+};
+
+// The cursor of a picture the program drew (its top-left 16 × 16 pixels): every pixel that is not
+// white is black in the cursor, and a one-pixel white rim around them keeps it visible on dark
+// pictures.
+TCursorBits CursorFromPicture(const TPort& picture, Point hotSpot);
 
 // Receives the events of one window. Every callback has a default that does nothing (or answers
 // "not handled"), so a handler overrides only what it needs.
@@ -152,7 +169,11 @@ public:
 
   // The cursor shown while the mouse is over the content.
   void SetCursor(CursorShape shape);
+  // A drawn cursor; Cursor() then answers Drawn and DrawnCursor() these bits.
+  void SetCursor(const TCursorBits& cursor);
   CursorShape Cursor() const;
+  // The drawn cursor shown, or null while a standard shape is.
+  const TCursorBits* DrawnCursor() const;
 
   // Drawing. The port draws into the back buffer; invalidation asks the handler to Draw.
   // A layout window shows its buffer beneath its controls once something was drawn into it.

@@ -25,6 +25,9 @@
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
 #include "builder/ui/PeriodicTableDialog.h"
+#include "builder/ui/BuilderCursors.h"
+#include "builder/ui/BuilderWindows.h"
+#include "builder/ui/SplashWindow.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
@@ -35,6 +38,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
@@ -256,6 +260,7 @@ TEST_F(PrismolithX, OneFileOpensIntoCrystalAAlongZeroZeroOneAndTwoOpenNothing) {
   EXPECT_EQ(a.name, "Si110");
   EXPECT_EQ(a.xtal.spaceGroup, 227);
   EXPECT_EQ(a.xtal.numAtoms(), 8);  // the diamond structure's conventional cell
+  EXPECT_EQ(app->State().zNum, std::vector<std::int16_t>{14});  // the atom window lists silicon
   // The watch shown while the view was built gives way when the event loop turns.
   EXPECT_EQ(app->Canvas()->PlatformWindow()->Cursor(), platform::CursorShape::Watch);
   platform::DeliverPostedEvents();
@@ -269,6 +274,98 @@ TEST_F(PrismolithX, OneFileOpensIntoCrystalAAlongZeroZeroOneAndTwoOpenNothing) {
   app->OpenFiles({mHome.Folder() / "missing.at"});
   EXPECT_TRUE(app->State().Slot(TCrystalId::A).xtal.defined);
   EXPECT_EQ(app->State().Slot(TCrystalId::A).name, "Si110");
+}
+
+// ---- Start-up windows --------------------------------------------------------------------------
+
+platform::Rect AsRect(const TWindowRect& r) { return platform::MakeRect(r.left, r.top, r.right, r.bottom); }
+
+TEST_F(PrismolithX, StartUpShowsTheSplashThenTheCanvasOnTheScreenAndThePalettesWhereTheyWereLeft) {
+  // A canvas left wholly above the screen, the info window off its right edge.
+  aPreference record = DefaultPreference();
+  record.mainWindowRect = {-700, 200, -100, 800};
+  record.infoWindowRect = {100, 3000, 160, 3200};
+  CPreferences preferences;
+  preferences.SetPreferences(record);
+  ASSERT_TRUE(preferences.SavePreferences());
+
+  auto app = Start();
+  ASSERT_TRUE(app->Initialized());
+  ASSERT_NE(app->Splash(), nullptr);
+  EXPECT_TRUE(app->Splash()->Running());
+  EXPECT_EQ(app->Splash()->Frames(), 1);
+  const platform::Rect screen = platform::MainScreenBounds();
+  const platform::Rect canvas = app->Canvas()->GetWindowRect();
+  EXPECT_EQ(canvas, FitCanvasRect(AsRect(record.mainWindowRect), screen));
+  EXPECT_EQ(canvas.top, std::max(screen.top, 40));
+  // The tools window is narrower than its title: it widens to the platform's title bar, to the right.
+  const platform::Rect tools = app->ToolsWindow()->GetWindowRect();
+  const platform::Rect savedTools = AsRect(record.toolsWindowRect);
+  EXPECT_EQ(platform::MakeRect(tools.left, tools.top, tools.left + savedTools.Width(), tools.bottom), savedTools);
+  EXPECT_EQ(app->AtomWindow()->GetWindowRect(), AsRect(record.atomWindowRect));
+  EXPECT_EQ(app->InfoWindow()->GetWindowRect(), AsRect(record.infoWindowRect));  // even off the screen
+
+  // The controls: the layer bar shown, the ruler hidden, the rotate tool's button selected.
+  EXPECT_FALSE(app->State().guideRuler.visible);
+  const platform::Rect port = app->Canvas()->PlatformWindow()->Port().Bounds();
+  EXPECT_EQ(app->Canvas()->GraphicsClip(), platform::MakeRect(0, 0, port.right, port.bottom - 15));
+  EXPECT_EQ(app->Canvas()->Controls().layerBar.right, std::min(port.Width() / 2 - 16, 120));
+  ASSERT_EQ(app->Tools()->Tools().size(), 18u);
+  for (std::size_t t = 0; t < 18; ++t) EXPECT_EQ(app->Tools()->Tools()[t].IsSelected(), t == 11) << t;
+  // The pictures are at least as large as the canvas and the screen.
+  EXPECT_GE(app->Canvas()->OverlayWorld()->Bounds().Width(), std::max(port.Width(), screen.Width()));
+  EXPECT_GE(app->Canvas()->ClipBufferWorld()->Bounds().Height(), std::max(port.Height(), screen.Height()));
+  // A canvas stretched over a second, larger screen: the pictures grow with it.
+  app->Canvas()->SetWindowRect(platform::MakeRect(120, 40, 120 + screen.Width() + 300, 300));
+  platform::DeliverPostedEvents();
+  ASSERT_GT(app->Canvas()->DrawingWidth(), screen.Width());
+  EXPECT_GE(app->Canvas()->OverlayWorld()->Bounds().Width(), app->Canvas()->DrawingWidth());
+  EXPECT_GE(app->Canvas()->ClipBufferWorld()->Bounds().Width(), app->Canvas()->DrawingWidth());
+  app->Canvas()->SetWindowRect(canvas);
+
+  // The info window keeps its text for its next update.
+  app->Info()->WriteInfo("View [0 0 1]\nSi");
+  app->Info()->UpdateNow();
+  EXPECT_EQ(app->Info()->InfoString(), "View [0 0 1]\nSi");
+  const platform::TPort& info = app->Info()->PlatformWindow()->Port();
+  const auto inked = [&info](int top, int bottom) {
+    for (int v = top; v < bottom; ++v)
+      for (int h = 0; h < 60; ++h)
+        if (info.GetPixel({h, v}) != platform::kWhite) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(10, 23));
+  EXPECT_TRUE(inked(24, 35));
+
+  // Over the canvas the rotate tool's cursor.
+  app->SelectCursor(40, 40);
+  ASSERT_EQ(app->Canvas()->PlatformWindow()->Cursor(), platform::CursorShape::Drawn);
+  EXPECT_EQ(*app->Canvas()->PlatformWindow()->DrawnCursor(), *BuilderCursor(1013));
+
+  // The splash turns 25 frames on the tick clock and goes.
+  for (int k = 0; k < kSplashFrames; ++k) {
+    platform::AdvanceTicks(kSplashFrameTicks);
+    platform::DeliverPostedEvents();
+  }
+  EXPECT_FALSE(app->Splash()->Running());
+  EXPECT_EQ(app->Splash()->Frames(), kSplashFrames);
+  EXPECT_TRUE(mCaptured.messages.empty());
+
+  // About from the program's menu: it runs until a click.
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("abou")));
+  ASSERT_NE(app->About(), nullptr);
+  for (int k = 0; k < 3 * kSplashFrames; ++k) {
+    platform::AdvanceTicks(kSplashFrameTicks);
+    platform::DeliverPostedEvents();
+  }
+  ASSERT_TRUE(app->About()->Running());
+  EXPECT_GT(app->About()->Frames(), 3 * kSplashFrames);
+  platform::PostMouseDown(*app->About()->Window(), {100, 100});
+  platform::DeliverPostedEvents();
+  EXPECT_FALSE(app->About()->Running());
+  // The pointer leaves the canvas for the tests that follow.
+  platform::PostMouseMove(*app->Canvas()->PlatformWindow(), {-40, -40});
+  platform::DeliverPostedEvents();
 }
 
 // ---- Quit questions --------------------------------------------------------------------------------
@@ -1204,16 +1301,46 @@ TEST_F(PrismolithX, PositionLineLengthAndAngle) {
 namespace qrvs::builder {
 namespace {
 
-// Also run on a real X server under a window manager (PrismolithXUnderXvfb): the four windows
-// are shown, every menu of the bar opens, and the crystal dialog comes up and cancels.
+// Also run on a real X server under a window manager (PrismolithXUnderXvfb): the splash over the
+// four windows, the palettes at their saved places, the About box until a click, every menu of the
+// bar opens, and the crystal dialog comes up and cancels.
 TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
   TScratchHome home("prismolithx-screen");
   test_support::CapturedMessages captured;
   TPrismolithApp app;
+  // The splash over the windows, made as the program makes them, the palettes where the
+  // preferences left them.
+  ASSERT_NE(app.Splash(), nullptr);
+  EXPECT_TRUE(app.Splash()->Window()->IsVisible());
   for (TWindow* w : {static_cast<TWindow*>(app.Canvas()), app.ToolsWindow(), app.AtomWindow(), app.InfoWindow()}) {
     w->UpdateNow();
     EXPECT_TRUE(w->IsVisible());
   }
+  const aPreference defaults = DefaultPreference();
+  const platform::Rect tools = app.ToolsWindow()->GetWindowRect();  // widened to its title bar
+  const platform::Rect savedTools = AsRect(defaults.toolsWindowRect);
+  EXPECT_EQ(platform::MakeRect(tools.left, tools.top, tools.left + savedTools.Width(), tools.bottom), savedTools);
+  EXPECT_EQ(app.AtomWindow()->GetWindowRect(), AsRect(defaults.atomWindowRect));
+  EXPECT_EQ(app.InfoWindow()->GetWindowRect(), AsRect(defaults.infoWindowRect));
+  EXPECT_EQ(app.Canvas()->GetWindowRect(), FitCanvasRect(AsRect(defaults.mainWindowRect), platform::MainScreenBounds()));
+  for (int k = 0; k < kSplashFrames; ++k) {
+    platform::AdvanceTicks(kSplashFrameTicks);
+    platform::DeliverPostedEvents();
+  }
+  EXPECT_FALSE(app.Splash()->Running());
+  // About runs until a click in it.
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("abou")));
+  ASSERT_NE(app.About(), nullptr);
+  app.About()->Window()->UpdateNow();
+  EXPECT_TRUE(app.About()->Window()->IsVisible());
+  for (int k = 0; k < 2 * kSplashFrames; ++k) {
+    platform::AdvanceTicks(kSplashFrameTicks);
+    platform::DeliverPostedEvents();
+  }
+  ASSERT_TRUE(app.About()->Running());
+  platform::PostMouseDown(*app.About()->Window(), {100, 100});
+  platform::DeliverPostedEvents();
+  EXPECT_FALSE(app.About()->Running());
   for (const char* title : {"PrismolithX", "File", "Edit", "Crystal", "Orientation", "Draw", "Option", "Misc", "Bond"})
     EXPECT_TRUE(platform::OpenMenuBarMenu(title)) << title;
   std::vector<std::string> layouts;

@@ -1,0 +1,92 @@
+#include "builder/ui/ScreenRedraw.h"
+
+#include <algorithm>
+
+#include "builder/CellFaces.h"
+#include "builder/CrystalDrawing.h"
+#include "builder/CrystalView.h"
+#include "builder/TBuilderState.h"
+#include "builder/ui/BuilderWindows.h"
+#include "builder/ui/OffscreenPort.h"
+#include "builder/ui/ViewWindow.h"
+#include "builder/ui/ViewWindowPainter.h"
+#include "platform/ui/Port.h"
+
+namespace qrvs::builder {
+namespace {
+
+bool SectionView(const TViewState& v) { return v.currentView == 1 || (v.currentView == 2 && v.xtalView == 2); }
+bool BlockView(const TViewState& v) { return v.currentView == 2 && v.xtalView == 1; }
+
+// The frame of a section view as a face of four corners, drawn with the pen: bottom, right, top,
+// left edge in turn.
+UCellFace SectionFrame(const TXSection& x) {
+  UCellFace frame;
+  const auto corner = [](std::int32_t h, std::int32_t v) {
+    return std::array<float, 3>{static_cast<float>(h), static_cast<float>(v), 0.0f};
+  };
+  frame.corner = {corner(x.left, x.bottom), corner(x.right, x.bottom), corner(x.right, x.top), corner(x.left, x.top)};
+  frame.normal = {0, 0, 1};
+  return frame;
+}
+
+// Sorts far to near when something put the atoms out of that order; a sorted list is left as it
+// is, its equal depths in the order they were built.
+void SortWhenChanged(TBuilderState& state) {
+  const auto byDepth = [](const ScreenAtomRec& a, const ScreenAtomRec& b) { return a.depth < b.depth; };
+  if (!std::is_sorted(state.screenAtoms.begin(), state.screenAtoms.end(), byDepth))
+    SortScreenAtoms(state, static_cast<std::int32_t>(state.screenAtoms.size()));
+}
+
+}  // namespace
+
+void DrawScreenObjects(TBuilderState& state, TViewPainter& painter) {
+  const TViewState& v = state.view;
+  if (v.currentView == 0) return;
+  if (!v.drawRealLattice) {
+    painter.Erase();
+    return;
+  }
+  painter.Erase();
+  Xtal& crystal = state.CurrentXtal();
+  std::array<UCellFace, 6> faces{};
+  const bool block = BlockView(v) && crystal.defined;
+  TPlaneOnScreen plane;
+  if (SectionView(v)) {
+    if (v.drawOutline) painter.Face(SectionFrame(state.xSection), false);
+  } else if (block) {
+    faces = SetUCellFaces(state, crystal, state.geometry.xyzToScreen);
+    if (v.drawOutline)
+      for (const UCellFace& face : faces)
+        if (!FaceIsVisible(face)) painter.Face(face, true);
+    if (crystal.showPlane && crystal.numPlaneVertices > 0) {
+      plane = ProjectPlane(state, crystal);
+      if (!plane.vertices.empty()) painter.Plane(plane);
+    }
+  }
+  SortWhenChanged(state);
+  painter.Balls(state.screenAtoms, v.threeDBalls, plane.equation);
+  if (block && v.drawOutline)
+    for (const UCellFace& face : faces)
+      if (FaceIsVisible(face)) painter.Face(face, false);
+}
+
+void ReDrawScreenAtoms(TBuilderState& state, TViewWindow& view) {
+  platform::TPort& world = view.OffscreenPort();
+  {
+    TOffscreenSwitch offscreen(world);
+    if (state.view.currentView == 0) {
+      world.PenNormal();
+      world.ClipWideOpen();
+      world.BackColor(platform::kWhite);
+      world.EraseRect(world.Bounds());
+    } else {
+      TViewWindowPainter painter(world, state, state.CurrentXtal());
+      DrawScreenObjects(state, painter);
+    }
+  }
+  view.CopyToWindow();
+  if (state.view.currentView != 0 && state.guideRuler.visible) DrawGuide(view.Window().Port(), view.DrawingArea(), state.guideRuler);
+}
+
+}  // namespace qrvs::builder

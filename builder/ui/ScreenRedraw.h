@@ -1,0 +1,21 @@
+#pragma once
+// The repaint of the canvas from the screen atoms, which every change of atoms, options or view
+// ends with: the picture erased, the section frame or the block's hidden faces and plane, the
+// atoms far to near (sorted again only when something moved them out of order), the block's
+// visible faces; then the picture copied to the window in one step, so no half-drawn picture is
+// ever seen, and the guide ruler over it when it shows.
+
+namespace qrvs::builder {
+
+class TBuilderState;
+class TViewPainter;
+class TViewWindow;
+
+// The picture of the current view painted through the painter (into its port), without copying
+// it anywhere. Nothing is painted while nothing is shown (view 0).
+void DrawScreenObjects(TBuilderState& state, TViewPainter& painter);
+// The picture painted into the view's offscreen world and copied to its window; with nothing
+// shown (view 0) both are only cleared.
+void ReDrawScreenAtoms(TBuilderState& state, TViewWindow& view);
+
+}  // namespace qrvs::builder
