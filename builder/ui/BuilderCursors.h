@@ -7,14 +7,13 @@
 #include <functional>
 #include <optional>
 
+#include "builder/ToolType.h"
 #include "platform/ui/PlatformWindow.h"
 
 namespace qrvs::builder {
 
 inline constexpr int kToolSlots = 20;
 inline constexpr int kToolCount = 18;
-inline constexpr int kMagnifyTool = 16;
-inline constexpr int kPickerTool = 17;
 
 // The cursor of that id, or nothing for an id the program has no picture for.
 std::optional<platform::TCursorBits> BuilderCursor(int id);
