@@ -1,11 +1,11 @@
 #include "builder/MatrixPrecipitateStruct.h"
 
-#include <cmath>
+#include "specimen/TMicroscope.h"
 
 namespace qrvs::builder {
 
 float ElectronWavelength(float kiloVolts) {
-  return 12.263652f / std::sqrt((kiloVolts * kiloVolts * 0.0009785025f + kiloVolts) * 1000.0f);
+  return static_cast<float>(::ElectronWavelength(static_cast<double>(kiloVolts)));
 }
 
 }  // namespace qrvs::builder

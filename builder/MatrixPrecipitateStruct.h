@@ -5,7 +5,7 @@
 namespace qrvs::builder {
 
 // Relativistic electron wavelength [Å] at the accelerating voltage [kV]:
-// 12.263652 / sqrt((V² · 0.0009785025 + V) · 1000).
+// 12.263652 / sqrt((V² · 0.0009785025 + V) · 1000), computed in double precision.
 float ElectronWavelength(float kiloVolts);
 
 struct MatrixPrecipitateStruct {
