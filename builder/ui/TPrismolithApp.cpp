@@ -21,6 +21,7 @@
 #include "builder/ui/OrientationDialog.h"
 #include "builder/ui/BondStrengthOverlay.h"
 #include "builder/ui/MovieDialog.h"
+#include "builder/ui/SymTransformDialog.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/UnitCellViewDialog.h"
 #include "builder/ui/ValueDialogs.h"
@@ -506,6 +507,7 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
     case kBondMenu:
       if (item == 2) ReportBondStrengths(mState, mCanvas->View());
       if (item == 4) mMenuItems.Check(menu, item, v.activeBondStrengths = !v.activeBondStrengths);
+      if (item == 5) ShowSymmetryTransformation(mState, mState.CurrentXtal());
       return;
     default: return;
   }
