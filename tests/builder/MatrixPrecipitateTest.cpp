@@ -1,0 +1,158 @@
+// The matrix/precipitate relations: copper with iron in the Kurdjumov-Sachs relation ((111) of
+// the copper parallel to (011) of the iron, [-1 0 1] parallel to [-1 -1 1]), the viewing frame,
+// and the refusals of relations and zone axes that cannot hold.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "builder/CellGeometry.h"
+#include "builder/MatrixPrecipitateStruct.h"
+#include "builder/OrientationRelation.h"
+#include "tests/builder/BuilderTestSupport.h"
+
+namespace qrvs::builder::test {
+namespace {
+
+void DefineCubic(TCapturedState& s, TCrystalId id, float a) {
+  s.state.Slot(id).xtal = Cell(a, a, a, 90, 90, 90);
+  ASSERT_TRUE(s.state.SetCellMatrices(id));
+}
+
+TVector MatTimes(const TMatrix& m, const TVector& v) {
+  TVector out;
+  builder::MultiplyMatrixVector(m, v, out);
+  return out;
+}
+
+TVector RowTimes(const TVector& v, const TMatrix& m) {
+  TMatrix t;
+  builder::TransposeMatrix(m, t);
+  return MatTimes(t, v);
+}
+
+TVector UnitOf(TVector v) {
+  EXPECT_TRUE(builder::NormalizeVector(v));
+  return v;
+}
+
+void ExpectParallelUnits(const TVector& a, const TVector& b, const char* what) {
+  const TVector ua = UnitOf(a), ub = UnitOf(b);
+  EXPECT_NEAR(ua.x, ub.x, 1e-5f) << what;
+  EXPECT_NEAR(ua.y, ub.y, 1e-5f) << what;
+  EXPECT_NEAR(ua.z, ub.z, 1e-5f) << what;
+}
+
+TEST(BuilderMatrixPrecipitate, KurdjumovSachsCopperIron) {
+  TCapturedState s;
+  DefineCubic(s, TCrystalId::A, 3.6149f);
+  DefineCubic(s, TCrystalId::B, 2.8665f);
+  MatrixPrecipitateStruct& r = s.state.matrixPrecipitate;
+  r.matrixUVW[0] = V(-1, 0, 1), r.matrixHKL[0] = V(1, 1, 1);
+  r.precipitateUVW[0] = V(-1, -1, 1), r.precipitateHKL[0] = V(0, 1, 1);
+  r.zoneAxis = V(1, 1, 0), r.yNormal = V(1, -1, 0);
+  ASSERT_TRUE(VerifyMatrixPrecipitateRelationShips(s.state, r));
+  ASSERT_TRUE(SetMatrixPrecipitateRotationMatrices(s.state));
+  EXPECT_TRUE(s.messages.empty());
+  const TCrystalSlot &cu = s.state.Slot(TCrystalId::A), &fe = s.state.Slot(TCrystalId::B);
+  const TMatrix& Or = r.orientation[0];
+
+  // The matrix direction, carried into the precipitate, is the precipitate's [-1 -1 1]; the
+  // precipitate's (011) carried into the matrix is its (111): compared as Cartesian vectors.
+  TMatrix tFe, tCu, inverseCu;
+  builder::TransposeMatrix(fe.T, tFe);
+  builder::TransposeMatrix(cu.T, tCu);
+  ASSERT_TRUE(builder::InvertMatrix(cu.T, inverseCu));
+  ExpectParallelUnits(MatTimes(tFe, RowTimes(r.matrixUVW[0], Or)), MatTimes(tFe, r.precipitateUVW[0]),
+                 "direction");
+  ExpectParallelUnits(MatTimes(inverseCu, MatTimes(Or, r.precipitateHKL[0])),
+                 MatTimes(inverseCu, r.matrixHKL[0]), "normal");
+
+  // Both crystals land in one viewing frame: parallel directions coincide there, and the zone
+  // axis runs along z, the y-normal along y.
+  ExpectParallelUnits(MatTimes(fe.xtal.transform, r.precipitateUVW[0]),
+                 MatTimes(cu.xtal.transform, r.matrixUVW[0]), "viewed direction");
+  ExpectParallelUnits(MatTimes(cu.xtal.transform, r.zoneAxis), V(0, 0, 1), "zone");
+  ExpectParallelUnits(MatTimes(r.viewFrame, MatTimes(inverseCu, r.yNormal)), V(0, 1, 0), "y-normal");
+}
+
+TEST(BuilderMatrixPrecipitate, StartValuesGiveTheIdentityFrame) {
+  TCapturedState s;
+  DefineCubic(s, TCrystalId::A, 3.6149f);
+  const TMatrix untouched = s.state.Slot(TCrystalId::B).xtal.transform;
+  ASSERT_TRUE(VerifyMatrixPrecipitateRelationShips(s.state, s.state.matrixPrecipitate));
+  ASSERT_TRUE(SetMatrixPrecipitateRotationMatrices(s.state));
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      EXPECT_NEAR(s.state.matrixPrecipitate.viewFrame.m[i][j], i == j ? 1.0f : 0.0f, 1e-6f);
+  // Only the matrix gets a transform: a cubic cell along [001] is its cell matrix.
+  EXPECT_NEAR(s.state.Slot(TCrystalId::A).xtal.transform.m[0][0], 3.6149f, 1e-5f);
+  EXPECT_EQ(s.state.Slot(TCrystalId::B).xtal.transform, untouched);
+}
+
+TEST(BuilderMatrixPrecipitate, ZoneAxisAndYNormal) {
+  struct Case {
+    TVector zone, normal;
+    bool taken;
+  };
+  for (const Case& c : {Case{V(1, 1, 0), V(1, 1, 0), false}, Case{V(1, 1, 0), V(1, -1, 0), true},
+                        Case{V(1, 1, 0), V(0.5f, -0.5f, 0), true}, Case{V(0, 0, 0), V(0, 1, 0), false},
+                        Case{V(0, 0, 1), V(0, 0, 0), false}}) {
+    TCapturedState s;
+    DefineCubic(s, TCrystalId::A, 4.0f);
+    MatrixPrecipitateStruct r = s.state.matrixPrecipitate;
+    r.zoneAxis = c.zone, r.yNormal = c.normal;
+    EXPECT_EQ(VerifyMatrixPrecipitateRelationShips(s.state, r), c.taken)
+        << c.zone.x << c.zone.y << c.zone.z << " " << c.normal.x << c.normal.y << c.normal.z;
+    if (c.taken) {
+      EXPECT_TRUE(s.messages.empty());
+      s.state.matrixPrecipitate = r;
+      ASSERT_TRUE(SetMatrixPrecipitateRotationMatrices(s.state));
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) ASSERT_TRUE(std::isfinite(s.state.Slot(TCrystalId::A).xtal.transform.m[i][j]));
+      ExpectParallelUnits(MatTimes(s.state.Slot(TCrystalId::A).xtal.transform, c.zone), V(0, 0, 1), "zone");
+    } else {
+      EXPECT_EQ(s.messages, std::vector<std::string>{"The zone axis and the y-normal must be perpendicular"});
+    }
+  }
+}
+
+TEST(BuilderMatrixPrecipitate, RelationsThatCannotHoldAreRefused) {
+  struct Case {
+    bool b, c, d;  // precipitates defined
+    TVector uvw[3], hkl[3];  // each relation's precipitate direction and plane
+    const char* message;
+  };
+  // The matrix's relations are all [1 0 0] in (0 0 1); a precipitate [1 0 0] in (1 0 0) has its
+  // direction along its normal instead of in the plane.
+  const TVector good = V(1, 0, 0), inPlane = V(0, 0, 1), across = V(1, 0, 0), zero = V(0, 0, 0);
+  const std::vector<Case> cases = {
+      {true, false, false, {good, good, good}, {across, inPlane, inPlane},
+       "The orientation relationship between matrix and precipitate 1 is not possible"},
+      {true, false, false, {zero, good, good}, {inPlane, inPlane, inPlane},
+       "The orientation relationship between matrix and precipitate 1 is not possible"},
+      // Precipitate 2 is not defined: its impossible relation is not tested, relation 3 is.
+      {false, false, true, {good, good, good}, {inPlane, across, across},
+       "The orientation relationship between matrix and precipitate 3 is not possible"},
+      {false, false, true, {good, good, good}, {inPlane, across, inPlane}, nullptr},
+  };
+  for (const Case& c : cases) {
+    TCapturedState s;
+    DefineCubic(s, TCrystalId::A, 3.6149f);
+    if (c.b) DefineCubic(s, TCrystalId::B, 2.8665f);
+    if (c.c) DefineCubic(s, TCrystalId::C, 2.8665f);
+    if (c.d) DefineCubic(s, TCrystalId::D, 2.8665f);
+    MatrixPrecipitateStruct r;
+    for (int k = 0; k < 3; ++k) r.precipitateUVW[k] = c.uvw[k], r.precipitateHKL[k] = c.hkl[k];
+    EXPECT_EQ(VerifyMatrixPrecipitateRelationShips(s.state, r), c.message == nullptr);
+    if (c.message)
+      EXPECT_EQ(s.messages, std::vector<std::string>{c.message});
+    else
+      EXPECT_TRUE(s.messages.empty());
+  }
+}
+
+}  // namespace
+}  // namespace qrvs::builder::test
