@@ -83,10 +83,19 @@ bool InverseTransposedOf(const TMatrix& m, TMatrix& out) {
 }  // namespace
 
 bool VerifyMatrixPrecipitateRelationShips(const TBuilderState& state,
+                                          const MatrixPrecipitateStruct& record) {
+  return VerifyMatrixPrecipitateRelationShips(
+      state,
+      {&state.Slot(TCrystalId::A), &state.Slot(TCrystalId::B), &state.Slot(TCrystalId::C),
+       &state.Slot(TCrystalId::D)},
+      record);
+}
+
+bool VerifyMatrixPrecipitateRelationShips(const TBuilderState& state, const TPatternCrystals& crystals,
                                           const MatrixPrecipitateStruct& r) {
-  const TMatrix& SA = state.Slot(TCrystalId::A).S;
+  const TMatrix& SA = crystals[0]->S;
   for (int k = 0; k < 3; ++k) {
-    const TCrystalSlot& p = state.Slot(kPrecipitateIds[k]);
+    const TCrystalSlot& p = *crystals[static_cast<std::size_t>(k) + 1];
     if (!p.xtal.defined) continue;
     if (!RelationPossible(SA, r.matrixUVW[k], r.matrixHKL[k], p.S, r.precipitateUVW[k],
                           r.precipitateHKL[k])) {

@@ -18,6 +18,10 @@
 namespace qrvs::builder {
 
 class TBuilderState;
+struct TCrystalSlot;
+
+// The matrix and the three precipitates as a check or a frame sees them.
+using TPatternCrystals = std::array<const TCrystalSlot*, 4>;
 
 // Relativistic electron wavelength [Å] at the accelerating voltage [kV]:
 // 12.263652 / sqrt((V² · 0.0009785025 + V) · 1000), computed in double precision.
@@ -66,6 +70,9 @@ struct MatrixPrecipitateStruct {
 // crystals, or a vector of the relation is zero; "The zone axis and the y-normal must be
 // perpendicular" when u h + v k + w l is not below 0.0001 in magnitude, or either is zero.
 bool VerifyMatrixPrecipitateRelationShips(const TBuilderState& state,
+                                          const MatrixPrecipitateStruct& record);
+// The same against other crystals than the state's (those a dialog holds); messages go to state.
+bool VerifyMatrixPrecipitateRelationShips(const TBuilderState& state, const TPatternCrystals& crystals,
                                           const MatrixPrecipitateStruct& record);
 
 // From the state's matrixPrecipitate record and the crystals' cell matrices: the frames, the

@@ -48,6 +48,11 @@ TRecipLattice& TRecipLattice::operator=(const TRecipLattice& other) {
 
 TRecipLattice::~TRecipLattice() = default;
 
+void TRecipLattice::TakeOptions(const TRecipLattice& edited) {
+  if (edited.gmax != gmax) reflections = {};
+  CopyOptions(edited);
+}
+
 void TRecipLattice::CopyOptions(const TRecipLattice& o) {
   gmax = o.gmax;
   minAmplitude = o.minAmplitude;

@@ -46,6 +46,9 @@ public:
   TRecipLattice(const TRecipLattice& other);
   TRecipLattice& operator=(const TRecipLattice& other);
   ~TRecipLattice();
+  // Takes the options of an edited copy and keeps the table, unless the radius changed: then
+  // there is no table until the next drawing builds it.
+  void TakeOptions(const TRecipLattice& edited);
 
   // Index limits from gmax and the crystal's reciprocal cell, the table, and every record's
   // h, k, l, g² and amplitude (those with g² ≤ gmax²), computed on up to maxThreads threads (0:

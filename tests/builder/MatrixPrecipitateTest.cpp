@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "builder/CellGeometry.h"
+#include "builder/MatrixPrecipitateEdit.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/OrientationRelation.h"
 #include "tests/builder/BuilderTestSupport.h"
@@ -152,6 +155,78 @@ TEST(BuilderMatrixPrecipitate, RelationsThatCannotHoldAreRefused) {
     else
       EXPECT_TRUE(s.messages.empty());
   }
+}
+
+}  // namespace
+}  // namespace qrvs::builder::test
+
+namespace qrvs::builder::test {
+namespace {
+
+// The dialog's working copies: a read, a colour, lattice options and the record, dropped without
+// Take and taken with it.
+TEST(BuilderMatrixPrecipitateEdit, NothingChangesBeforeTake) {
+  TCapturedState s;
+  DefineCubic(s, TCrystalId::A, 3.6149f);
+  s.state.Slot(TCrystalId::A).xtal.recipLattice = std::make_unique<TRecipLattice>(s.state.matrixPrecipitate);
+  const MatrixPrecipitateStruct before = s.state.matrixPrecipitate;
+  {
+    TMatrixPrecipitateEdit edit(s.state);
+    ASSERT_EQ(edit.Read(1, DataFile("files/Si.cel")), TOpenResult::kOpened);  // by its extension
+    EXPECT_TRUE(edit.Defined(1));
+    EXPECT_EQ(edit.Crystal(1).xtal.numAtoms(), 8);
+    edit.colors[0] = 12;
+    ASSERT_NE(edit.Lattice(0), nullptr);
+    edit.Lattice(0)->gmax = 3.0f;
+    edit.record.voltage = 100.0f;
+    edit.record.rotationAngle[0] = 30.0f;
+  }
+  EXPECT_FALSE(s.state.Slot(TCrystalId::B).xtal.defined);
+  EXPECT_EQ(s.state.Slot(TCrystalId::A).xtal.recipLattice->spotColor, 255);
+  EXPECT_EQ(s.state.Slot(TCrystalId::A).xtal.recipLattice->gmax, 2.0f);
+  EXPECT_EQ(s.state.matrixPrecipitate.voltage, before.voltage);
+  EXPECT_EQ(s.state.matrixPrecipitate.rotationAngle, before.rotationAngle);
+
+  TMatrixPrecipitateEdit edit(s.state);
+  ASSERT_EQ(edit.Read(1, DataFile("files/Si.at")), TOpenResult::kOpened);
+  edit.colors[1] = 12;
+  edit.record.voltage = 100.0f;
+  edit.record.showPattern[1] = 1;
+  ASSERT_TRUE(edit.Verify());
+  edit.Take();
+  EXPECT_TRUE(s.state.Slot(TCrystalId::B).xtal.defined);
+  EXPECT_FALSE(s.state.Slot(TCrystalId::B).needsToBeSaved);
+  EXPECT_EQ(s.state.Slot(TCrystalId::B).xtal.recipLattice->spotColor, 12);
+  EXPECT_NEAR(s.state.matrixPrecipitate.wavelength, 0.037012f, 5e-7f);  // from the voltage typed
+  // Same axes, same cubic frame: B's transform is its own cell matrix.
+  EXPECT_NEAR(s.state.Slot(TCrystalId::B).xtal.transform.m[0][0], s.state.Slot(TCrystalId::B).xtal.a, 1e-4f);
+}
+
+TEST(BuilderMatrixPrecipitateEdit, SaveQuestionFirstAndFailedReadsChangeNothing) {
+  TCapturedState s;
+  DefineCubic(s, TCrystalId::A, 3.6149f);
+  TCrystalSlot& a = s.state.Slot(TCrystalId::A);
+  a.name = "copper";
+  a.needsToBeSaved = true;
+  std::vector<std::string> asked;
+  s.state.hooks.askSave = [&](std::string_view name) {
+    asked.emplace_back(name);
+    return TSaveAnswer::kCancel;
+  };
+  TMatrixPrecipitateEdit edit(s.state);
+  EXPECT_EQ(edit.Read(0, DataFile("files/Si.at")), TOpenResult::kCancelled);
+  EXPECT_EQ(asked, std::vector<std::string>{"copper"});
+  EXPECT_FLOAT_EQ(edit.Crystal(0).xtal.a, 3.6149f);
+
+  // A file no reader makes a crystal of: said, and the precipitate stays as it was.
+  const std::filesystem::path bad = std::filesystem::temp_directory_path() / "builder-mp-bad.xyz";
+  { std::ofstream(bad) << "three\nno atoms here\nXx 1 2\n"; }
+  EXPECT_EQ(edit.Read(2, bad), TOpenResult::kFailed);
+  EXPECT_FALSE(edit.Defined(2));
+  ASSERT_FALSE(s.messages.empty());
+  EXPECT_EQ(s.messages.back(), "Error reading the input structure file");
+  EXPECT_FALSE(edit.reload[2]);
+  std::filesystem::remove(bad);
 }
 
 }  // namespace
