@@ -12,6 +12,7 @@
 #include "builder/Xtal.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/SystemMemory.h"
+#include "platform/FormatText.h"
 #include "platform/ui/PlatformWindow.h"
 
 namespace qrvs::builder {
@@ -24,23 +25,17 @@ enum Item : short {
   kVoltage = 36, kKikuchiColor = 37, kKikuchi = 39
 };
 
-std::string Format(const char* format, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
-
 class TRecipLatticeOptionsDialog : public TDialog {
 public:
   TRecipLatticeOptionsDialog(TRecipLattice& lattice, const TColorPicker& pick)
       : TDialog(167), mPick(pick), mSpotColor(lattice.spotColor), mKikuchiColor(lattice.kikuchiColor) {
     platform::TPlatformWindow* w = PlatformWindow();
     if (w == nullptr) return;
-    w->SetControlText(platform::ItemId(kScale), Format("%.2f", lattice.scale));
-    w->SetControlText(platform::ItemId(kSpotSize), Format("%.2f", lattice.spotSize));
-    w->SetControlText(platform::ItemId(kGMax), Format("%.2f", lattice.gmax));
-    w->SetControlText(platform::ItemId(kTolerance), Format("%.3f", lattice.excitationTolerance));
-    w->SetControlText(platform::ItemId(kVoltage), Format("%.0f", lattice.voltage));
+    w->SetControlText(platform::ItemId(kScale), platform::FormatText("%.2f", static_cast<double>(lattice.scale)));
+    w->SetControlText(platform::ItemId(kSpotSize), platform::FormatText("%.2f", static_cast<double>(lattice.spotSize)));
+    w->SetControlText(platform::ItemId(kGMax), platform::FormatText("%.2f", static_cast<double>(lattice.gmax)));
+    w->SetControlText(platform::ItemId(kTolerance), platform::FormatText("%.3f", static_cast<double>(lattice.excitationTolerance)));
+    w->SetControlText(platform::ItemId(kVoltage), platform::FormatText("%.0f", static_cast<double>(lattice.voltage)));
     const bool switches[] = {lattice.showUnexcited, lattice.showIndices, lattice.showValues,
                              lattice.showPotential, lattice.showDSpacing, lattice.showGLength};
     for (short i = 0; i < 6; ++i) w->SetControlValue(platform::ItemId(kUnexcited + i), switches[i] ? 1 : 0);
@@ -61,7 +56,7 @@ public:
         break;
       case kRing:
         // The usual radius of each kind of pattern; the field's value counts at OK.
-        w->SetControlText(platform::ItemId(kGMax), Format("%.2f", Value(kRing) ? 1.5 : 2.0));
+        w->SetControlText(platform::ItemId(kGMax), platform::FormatText("%.2f", Value(kRing) ? 1.5 : 2.0));
         EnableLabels();
         break;
       case kSpotColor:

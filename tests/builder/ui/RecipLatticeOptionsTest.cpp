@@ -19,7 +19,7 @@
 namespace qrvs::builder::test {
 namespace {
 
-std::string Text(platform::TPlatformWindow& w, int item) { return w.GetControlText(platform::ItemId(item)); }
+std::string OptionText(platform::TPlatformWindow& w, int item) { return w.GetControlText(platform::ItemId(item)); }
 
 struct TOptionsFixture {
   TOptionsFixture() : home("builder-recip-options"), lattice(state.matrixPrecipitate) {
@@ -46,21 +46,21 @@ TEST(BuilderRecipLatticeOptions, FieldsSwitchesVoltageAndColour) {
   std::vector<std::string> asked;
   TQuestionRecorder questions(Answer(
       {[](platform::TPlatformWindow& w) {
-         EXPECT_EQ(Text(w, 3), "150.00");
-         EXPECT_EQ(Text(w, 4), "0.25");
-         EXPECT_EQ(Text(w, 5), "2.00");
-         EXPECT_EQ(Text(w, 34), "0.025");
-         EXPECT_EQ(Text(w, 36), "200");
+         EXPECT_EQ(OptionText(w, 3), "150.00");
+         EXPECT_EQ(OptionText(w, 4), "0.25");
+         EXPECT_EQ(OptionText(w, 5), "2.00");
+         EXPECT_EQ(OptionText(w, 34), "0.025");
+         EXPECT_EQ(OptionText(w, 36), "200");
          EXPECT_FALSE(w.IsControlEnabled(platform::ItemId(9)));  // no value labels yet
          Click(w, 32);
        },
        [](platform::TPlatformWindow& w) {
-         EXPECT_EQ(Text(w, 5), "1.50");
+         EXPECT_EQ(OptionText(w, 5), "1.50");
          EXPECT_FALSE(w.IsControlEnabled(platform::ItemId(6)));
          Click(w, 32);
        },
        [](platform::TPlatformWindow& w) {
-         EXPECT_EQ(Text(w, 5), "2.00");
+         EXPECT_EQ(OptionText(w, 5), "2.00");
          EXPECT_TRUE(w.IsControlEnabled(platform::ItemId(6)));
          Click(w, 8);
        },
