@@ -182,11 +182,16 @@ TLatticeBuild TRecipLattice::CreateReciprocalLattice(const Xtal& crystal,
   const float kappa = kAmplitudeVolts / cellVolume;
   const float gmax2 = gmax * gmax;
   // One k row of records per block: every record is computed alone, by one thread, so the bits
-  // do not depend on how many run.
+  // do not depend on how many run. The record of -g sits as far from the end of the table as
+  // that of g from its start; its g² and |F| are those of g to the bit (the phases only change
+  // sign), so each row of the first half is written into its mirror row too.
+  const long rows = planes * rowsPerPlane;
+  const long middle = (rows - 1) / 2;  // the row k = l = 0, its own mirror
   auto row = [&](long rowIndex) {
     const int k = static_cast<int>(rowIndex % rowsPerPlane) - K;
     const int l = static_cast<int>(rowIndex / rowsPerPlane) - L;
-    Reflection* r = reflections.data() + rowIndex * rowLength;
+    Reflection* first = reflections.data() + rowIndex * rowLength;
+    Reflection* r = first;
     for (int h = -H; h <= H; ++h, ++r) {
       const float fh = static_cast<float>(h), fk = static_cast<float>(k),
                   fl = static_cast<float>(l);
@@ -198,7 +203,21 @@ TLatticeBuild TRecipLattice::CreateReciprocalLattice(const Xtal& crystal,
       r->k = static_cast<std::int16_t>(k);
       r->l = static_cast<std::int16_t>(l);
       r->g2 = g2;
+      // In the middle row the records from h = 1 on are mirrors of those before.
+      if (rowIndex == middle && h > 0) {
+        r->amplitude = first[H - h].amplitude;
+        continue;
+      }
       r->amplitude = gmax2 >= g2 ? kappa * sites.Amplitude(h, k, l, g2) : 0.0f;
+    }
+    if (rowIndex == middle) return;
+    Reflection* mirror = reflections.data() + (rows - 1 - rowIndex) * rowLength;
+    for (long j = 0; j < rowLength; ++j) {
+      Reflection& m = mirror[rowLength - 1 - j];
+      m = first[j];
+      m.h = static_cast<std::int16_t>(-m.h);
+      m.k = static_cast<std::int16_t>(-m.k);
+      m.l = static_cast<std::int16_t>(-m.l);
     }
   };
 
@@ -206,17 +225,17 @@ TLatticeBuild TRecipLattice::CreateReciprocalLattice(const Xtal& crystal,
   options.maxThreads = maxThreads;
   options.stop = CurrentStop();
   TProgressReport progress("Calculating Structure Factors...");
-  // Planes go in groups between which the main thread shows the bar and serves Ctrl+period.
-  const long group = std::max<long>(1, numeric::ThreadsFor(planes, options));
-  for (long first = 0; first < planes; first += group) {
-    const long last = std::min(planes, first + group);
+  // The rows of the first half go in groups of planes between which the main thread shows the
+  // bar and serves Ctrl+period.
+  const long work = middle + 1;
+  const long group = std::max<long>(1, numeric::ThreadsFor(planes, options)) * rowsPerPlane;
+  for (long first = 0; first < work; first += group) {
+    const long last = std::min(work, first + group);
     if (options.stop.stop_requested()) break;
     const TRunOutcome outcome = CatchFailure([&] {
-      return numeric::ForEachBlock((last - first) * rowsPerPlane, 1, options,
-                                   [&](long, long begin, long end) {
-                                     for (long i = begin; i < end; ++i)
-                                       row(first * rowsPerPlane + i);
-                                   });
+      return numeric::ForEachBlock(last - first, 1, options, [&](long, long begin, long end) {
+        for (long i = begin; i < end; ++i) row(first + i);
+      });
     });
     if (outcome.kind == TRunOutcome::kFailed) {
       state.PutMessage(outcome.message);
@@ -224,7 +243,7 @@ TLatticeBuild TRecipLattice::CreateReciprocalLattice(const Xtal& crystal,
       enabled = false;
       return TLatticeBuild::kFailed;
     }
-    progress.Show(static_cast<double>(last), static_cast<double>(planes), "");
+    progress.Show(static_cast<double>(last), static_cast<double>(work), "");
     ProcessEvents();
   }
   if (options.stop.stop_requested()) {

@@ -18,6 +18,7 @@
 #include "builder/TRecipLattice.h"
 #include "builder/Xtal.h"
 #include "diffraction/KinematicalAmplitudes.h"
+#include "platform/Resources.h"
 #include "tests/builder/BuilderTestSupport.h"
 
 namespace qrvs::builder::test {
@@ -172,6 +173,22 @@ TEST(BuilderRecipLattice, SameBitsOnOneThreadAndAll) {
     const Reflection &a = one.reflections[i], &b = all.reflections[i];
     ASSERT_EQ(std::memcmp(&a.amplitude, &b.amplitude, sizeof(float)), 0) << i;
     ASSERT_EQ(std::memcmp(&a.g2, &b.g2, sizeof(float)), 0) << i;
+  }
+  // Every record, those of the mirrored half too, holds the sum made for its own h k l.
+  const auto table = platform::GetResource("TEXT", 1001);
+  ASSERT_TRUE(table);
+  std::vector<TScatteringSite> list;
+  for (const AtomRec& a : f.crystal.atoms) list.push_back({a.atomicNumber, a.x, a.y, a.z, a.thermal, a.occupancy});
+  TStructureFactorSites sites;
+  ASSERT_TRUE(sites.Prepare(
+      list, [&](int Z) { return ReadScatteringFactorRecord(table->data(), table->size(), Z); }, nullptr));
+  const float kappa = kAmplitudeVolts / one.cellVolume;
+  for (const Reflection& r : one.reflections) {
+    if (r.g2 > one.gmax * one.gmax) continue;
+    const float direct = kappa * sites.Amplitude(r.h, r.k, r.l, r.g2);
+    ASSERT_EQ(std::memcmp(&direct, &r.amplitude, sizeof(float)), 0) << r.h << " " << r.k << " " << r.l;
+    const Reflection* mate = one.Find(-r.h, -r.k, -r.l);
+    ASSERT_EQ(std::memcmp(&mate->g2, &r.g2, sizeof(float)), 0);
   }
 }
 
