@@ -34,6 +34,8 @@ TSymTransformDialog::TSymTransformDialog(const TBuilderState& state, const Xtal&
   FillList(0, mCrystal.symopText);
   FillList(1, {});
   std::vector<std::string> basis, atoms;
+  basis.reserve(mCrystal.basis.size());
+  atoms.reserve(mCrystal.atoms.size());
   for (const AtomRec& a : mCrystal.basis) basis.push_back(SettingAtomLine(a.symbol, a.x, a.y, a.z));
   for (const AtomRec& a : mCrystal.atoms) atoms.push_back(SettingAtomLine(a.symbol, a.x, a.y, a.z));
   FillList(2, std::move(basis));
@@ -87,6 +89,7 @@ void TSymTransformDialog::Compute() {
 
 void TSymTransformDialog::FillAtomList(int k, const std::vector<TAtom>& atoms) {
   std::vector<std::string> rows;
+  rows.reserve(atoms.size());
   for (const TAtom& a : atoms) rows.push_back(SettingAtomLine(a.symbol, a.x, a.y, a.z));
   FillList(k, std::move(rows));
 }

@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +68,9 @@ TFixture LoadReflectionReference(const std::string& name) {
   RebuildTypeList(&f.crystal);
   return f;
 }
+
+// The bits of a float: "the same bits" means these are equal.
+std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 TRecipLattice BuiltLattice(const Xtal& crystal, TCapturedState& s, long threads = 0) {
   TRecipLattice lattice(s.state.matrixPrecipitate);
@@ -171,8 +175,8 @@ TEST(BuilderRecipLattice, SameBitsOnOneThreadAndAll) {
   ASSERT_GT(one.reflections.size(), 1000u);
   for (std::size_t i = 0; i < one.reflections.size(); ++i) {
     const Reflection &a = one.reflections[i], &b = all.reflections[i];
-    ASSERT_EQ(std::memcmp(&a.amplitude, &b.amplitude, sizeof(float)), 0) << i;
-    ASSERT_EQ(std::memcmp(&a.g2, &b.g2, sizeof(float)), 0) << i;
+    ASSERT_EQ(Bits(a.amplitude), Bits(b.amplitude)) << i;
+    ASSERT_EQ(Bits(a.g2), Bits(b.g2)) << i;
   }
   // Every record, those of the mirrored half too, holds the sum made for its own h k l.
   const auto table = platform::GetResource("TEXT", 1001);
@@ -186,9 +190,9 @@ TEST(BuilderRecipLattice, SameBitsOnOneThreadAndAll) {
   for (const Reflection& r : one.reflections) {
     if (r.g2 > one.gmax * one.gmax) continue;
     const float direct = kappa * sites.Amplitude(r.h, r.k, r.l, r.g2);
-    ASSERT_EQ(std::memcmp(&direct, &r.amplitude, sizeof(float)), 0) << r.h << " " << r.k << " " << r.l;
+    ASSERT_EQ(Bits(direct), Bits(r.amplitude)) << r.h << " " << r.k << " " << r.l;
     const Reflection* mate = one.Find(-r.h, -r.k, -r.l);
-    ASSERT_EQ(std::memcmp(&mate->g2, &r.g2, sizeof(float)), 0);
+    ASSERT_EQ(Bits(mate->g2), Bits(r.g2));
   }
 }
 
