@@ -1,6 +1,8 @@
 #include "builder/MatrixPrecipitateEdit.h"
 
 #include "builder/CellGeometry.h"
+#include "builder/CrystalView.h"
+#include "numeric/Rounding.h"
 #include "builder/OrientationRelation.h"
 
 namespace qrvs::builder {
@@ -98,7 +100,18 @@ void TMatrixPrecipitateEdit::Take() {
   // The wavelength follows the voltage as typed.
   record.wavelength = ElectronWavelength(record.voltage);
   mState.matrixPrecipitate = record;
-  SetMatrixPrecipitateRotationMatrices(mState);
+  MatrixPrecipitateStruct& r = mState.matrixPrecipitate;
+  if (!SetMatrixPrecipitateRotationMatrices(mState)) return;
+  // The patterns start unturned, then each defined crystal turns by its angle about the viewing
+  // direction.
+  for (int k = 0; k < 4; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    r.displayMatrix[i] = TMatrix(1.0f);
+    Xtal& x = mState.Slot(IdOf(k)).xtal;
+    if (r.rotationAngle[i] == 0 || !x.defined) continue;
+    SetDisRotMatrix(r.displayMatrix[i], TypeRotAxis::kZAxis, DegreeToRad(r.rotationAngle[i]));
+    MultiplyMatrix(r.displayMatrix[i], r.transfMatrix[i], x.transform);
+  }
 }
 
 }  // namespace qrvs::builder

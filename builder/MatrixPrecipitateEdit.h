@@ -42,7 +42,8 @@ public:
   bool Verify() const;
   // Puts everything into the state: the crystals read (the interface, zone and orientation
   // relation recomputed when defined and A or B changed), colours, lattice options, the record
-  // with the wavelength of its voltage, then the frames.
+  // with the wavelength of its voltage, then the frames, each defined crystal's pattern turned
+  // by its angle about the viewing direction.
   void Take();
 
   MatrixPrecipitateStruct record;

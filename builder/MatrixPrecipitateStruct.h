@@ -60,6 +60,10 @@ struct MatrixPrecipitateStruct {
   TMatrix viewFrame = TMatrix(1.0f);
   std::array<TMatrix, 4> transfMatrix{TMatrix(1.0f), TMatrix(1.0f), TMatrix(1.0f),
                                       TMatrix(1.0f)};
+  // The turn of each pattern on top of its transfMatrix: a crystal's transform is its display
+  // matrix times its transfMatrix.
+  std::array<TMatrix, 4> displayMatrix{TMatrix(1.0f), TMatrix(1.0f), TMatrix(1.0f),
+                                       TMatrix(1.0f)};
 };
 
 // The checks before the relations are taken (the record's relations, zone axis and y-normal

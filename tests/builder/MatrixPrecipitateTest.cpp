@@ -231,3 +231,28 @@ TEST(BuilderMatrixPrecipitateEdit, SaveQuestionFirstAndFailedReadsChangeNothing)
 
 }  // namespace
 }  // namespace qrvs::builder::test
+
+namespace qrvs::builder::test {
+namespace {
+
+// A typed angle turns that crystal's pattern about the viewing direction on Take.
+TEST(BuilderMatrixPrecipitateEdit, AnglesTurnThePatternsAboutTheBeam) {
+  TCapturedState s;
+  DefineCubic(s, TCrystalId::A, 4.0f);
+  TMatrixPrecipitateEdit edit(s.state);
+  edit.record.rotationAngle = {90.0f, 45.0f, 0, 0};  // precipitate 1 is not defined: nothing turns
+  edit.Take();
+  const MatrixPrecipitateStruct& r = s.state.matrixPrecipitate;
+  const TMatrix& t = s.state.Slot(TCrystalId::A).xtal.transform;
+  // Along [0 0 1] with (0 1 0) up: [0 1 0] lay along y and now lies along x; [0 0 1] stays on z.
+  const TVector y = MatTimes(t, V(0, 1, 0)), z = MatTimes(t, V(0, 0, 1));
+  EXPECT_NEAR(std::fabs(y.x), 4.0f, 1e-4f);
+  EXPECT_NEAR(y.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(z.z, 4.0f, 1e-4f);
+  EXPECT_EQ(r.transfMatrix[0].m[1][1], 4.0f);  // the frame itself stays unturned
+  EXPECT_EQ(r.displayMatrix[1], TMatrix(1.0f));
+  EXPECT_EQ(r.rotationAngle[1], 45.0f);  // stored all the same
+}
+
+}  // namespace
+}  // namespace qrvs::builder::test
