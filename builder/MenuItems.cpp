@@ -96,7 +96,7 @@ constexpr std::array kCommands{
     TMenuCommand{kBondMenu, 1, Id("Bbss"), "Bond Strength Settings...", false},
     TMenuCommand{kBondMenu, 2, Id("Brbs"), "Report Bond Strengths", true},
     TMenuCommand{kBondMenu, 4, Id("Babs"), "Active Bond Strengths", true},
-    TMenuCommand{kBondMenu, 5, Id("Bsym"), "Symmetry Transformation...", false},
+    TMenuCommand{kBondMenu, 5, Id("Bsym"), "Symmetry Transformation...", true},
 };
 
 const TMenuItemState kNoItem{false, false, ""};

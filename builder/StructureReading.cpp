@@ -141,24 +141,31 @@ std::optional<Xtal> ReadCrystalBytes(const TBuilderState& state, std::string_vie
   return x;
 }
 
-TOpenResult OpenStructFile(TBuilderState& state, TCrystalId id, const std::filesystem::path& file) {
-  TCrystalSlot& slot = state.Slot(id);
-  if (slot.needsToBeSaved && slot.xtal.defined) {
-    switch (state.AskSave(slot.name)) {
-      case TSaveAnswer::kCancel: return TOpenResult::kCancelled;
-      case TSaveAnswer::kSave:
-        if (SaveXtal(state, id, false) != TWriteResult::kSaved) return TOpenResult::kCancelled;
-        break;
-      case TSaveAnswer::kDontSave: break;
-    }
+bool SettleUnsavedCrystal(TBuilderState& state, TCrystalId id) {
+  const TCrystalSlot& slot = state.Slot(id);
+  if (!slot.needsToBeSaved || !slot.xtal.defined) return true;
+  switch (state.AskSave(slot.name)) {
+    case TSaveAnswer::kCancel: return false;
+    case TSaveAnswer::kSave: return SaveXtal(state, id, false) == TWriteResult::kSaved;
+    case TSaveAnswer::kDontSave: return true;
   }
+  return false;
+}
+
+std::optional<Xtal> ReadCrystalFile(const TBuilderState& state, const std::filesystem::path& file) {
   const auto bytes = platform::ReadWholeFile(file);
   if (!bytes) {
     state.PutMessage("Unable to open the file " + file.string());
     state.PutMessage(kReadError);
-    return TOpenResult::kFailed;
+    return std::nullopt;
   }
-  std::optional<Xtal> crystal = ReadCrystalBytes(state, *bytes, file);
+  return ReadCrystalBytes(state, *bytes, file);
+}
+
+TOpenResult OpenStructFile(TBuilderState& state, TCrystalId id, const std::filesystem::path& file) {
+  TCrystalSlot& slot = state.Slot(id);
+  if (!SettleUnsavedCrystal(state, id)) return TOpenResult::kCancelled;
+  std::optional<Xtal> crystal = ReadCrystalFile(state, file);
   if (!crystal) return TOpenResult::kFailed;
   slot.xtal = std::move(*crystal);
   state.SetCellMatrices(id);

@@ -33,6 +33,14 @@ std::string CrystalNameForFile(const std::filesystem::path& file, TBuilderFileFo
 std::optional<Xtal> ReadCrystalBytes(const TBuilderState& state, std::string_view bytes,
                                      const std::filesystem::path& file);
 
+// The file's crystal, as ReadCrystalBytes makes it; nothing after the messages when the file
+// cannot be read or makes no crystal.
+std::optional<Xtal> ReadCrystalFile(const TBuilderState& state, const std::filesystem::path& file);
+
+// The question before unsaved changes of crystal `id` are replaced (Save, Don't Save, Cancel):
+// false for Cancel or a save that did not happen. True at once when there is nothing to save.
+bool SettleUnsavedCrystal(TBuilderState& state, TCrystalId id);
+
 enum class TOpenResult { kOpened, kCancelled, kFailed };
 
 // The open command for crystal `id` with the chosen file: unsaved changes of that crystal are

@@ -8,6 +8,7 @@
 #include "crystal/SpaceGroup.h"
 #include "crystal/SymopText.h"
 #include "crystal/TCrystal.h"
+#include "crystal/TStructureRecord.h"
 #include "numeric/Rounding.h"
 #include "platform/FormatText.h"
 
@@ -85,6 +86,36 @@ TSettingTransformation::TSettingTransformation(const TCrystal& c)
       std::min<std::size_t>(std::max(c.mNumCellAtoms, 0), c.mGeneratedAtoms.size());
   mOldAtoms.assign(c.mGeneratedAtoms.begin(),
                    c.mGeneratedAtoms.begin() + static_cast<long>(numAtoms));
+  mNewSymops = mOldSymops;
+  mNewSymopText = mOldSymopText;
+  mNewBasis = mOldBasis;
+  mNewAtoms = mOldAtoms;
+}
+
+TSettingTransformation::TSettingTransformation(const TStructureRecord& r)
+    : mA(r.a),
+      mB(r.b),
+      mC(r.c),
+      mAlpha(DegreeToRad(r.alpha)),
+      mBeta(DegreeToRad(r.beta)),
+      mGamma(DegreeToRad(r.gamma)),
+      mNewA(r.a),
+      mNewB(r.b),
+      mNewC(r.c),
+      mNewAlpha(r.alpha),
+      mNewBeta(r.beta),
+      mNewGamma(r.gamma),
+      mSpaceGroup(r.spaceGroup),
+      mAlternateSetting(r.alternateSetting),
+      mNumTypes(r.numTypes) {
+  for (const auto& text : r.symopTexts) {
+    TMatrix op(1.0f);
+    if (!DecodeGeneralSymop(text.data(), &op)) continue;
+    mOldSymops.push_back(op);
+    mOldSymopText.emplace_back(text.data());
+  }
+  mOldBasis = r.atoms;
+  ApplyOldSymmetryOperators();
   mNewSymops = mOldSymops;
   mNewSymopText = mOldSymopText;
   mNewBasis = mOldBasis;

@@ -21,6 +21,7 @@
 #include "numeric/TVector.h"
 
 class TCrystal;
+struct TStructureRecord;
 
 // The microscope of the exported structure file's microscope lines.
 struct TExportMicroscope {
@@ -34,6 +35,9 @@ struct TExportMicroscope {
 class TSettingTransformation {
 public:
   explicit TSettingTransformation(const TCrystal& crystal);
+  // The same from a structure record (angles in degrees): its operator texts decoded (one that
+  // does not read is left out), the old atoms generated from its basis.
+  explicit TSettingTransformation(const TStructureRecord& record);
 
   // The old set anew from the space-group table for mSpaceGroup in the setting
   // mAlternateSetting asks for, and the old atoms generated from the basis. False, the old set

@@ -14,32 +14,6 @@
 #include "platform/Resources.h"
 #include "diffraction/CBEDRecord.h"
 
-namespace {
-constexpr std::size_t kScatteringRecordSize = 90;
-constexpr float kMottBethe = 0.023934f;  // m₀e²/(8π²ε₀h²)·… in Å for s² in 1/Å²
-constexpr float kAmplitudeFactor = 47.874f;  // h²/(2πm₀e)·1/(volume) in V·Å² (|V_g| = 47.874/V·|F|)
-}  // namespace
-
-std::optional<TXrayFit> ReadScatteringFactorRecord(const std::uint8_t* data, std::size_t size,
-                                                   int Z) {
-  if (!data || Z < 1) return std::nullopt;
-  const std::size_t start = static_cast<std::size_t>(Z - 1) * kScatteringRecordSize;
-  if (start >= size) return std::nullopt;
-  const std::size_t length = std::min(kScatteringRecordSize, size - start);
-  char line[kScatteringRecordSize + 1] = {};
-  std::memcpy(line, data + start, length);
-  char symbol[kScatteringRecordSize + 1] = {};
-  TXrayFit fit;
-  const int read = std::sscanf(line, "%90s %f %f %f %f %f %f %f %f %f", symbol, &fit.a[0],
-                               &fit.b[0], &fit.a[1], &fit.b[1], &fit.a[2], &fit.b[2], &fit.a[3],
-                               &fit.b[3], &fit.c);
-  if (read != 10) return std::nullopt;
-  for (int i = 0; i < 4; ++i)
-    if (!std::isfinite(fit.a[i]) || !std::isfinite(fit.b[i])) return std::nullopt;
-  if (!std::isfinite(fit.c)) return std::nullopt;
-  return fit;
-}
-
 TRecipLattice::TRecipLattice(const TCrystal* crystal, DiffractionPatternType type)
     : mCrystal(std::make_unique<TCrystal>(crystal)) {
   mScale = 150.0f;
@@ -242,24 +216,31 @@ bool TRecipLattice::LoadScatteringFactors() {
 
 float TRecipLattice::form(float g2, short Z, float B, int typeIndex) const {
   if (typeIndex < 0 || typeIndex >= static_cast<int>(mXrayPar.size())) return 0;
-  const TXrayFit& p = mXrayPar[typeIndex];
-  if (g2 == 0) {
-    // The limit of (Z - f_x(s))/s² at s = 0 is Σ a_i b_i (the constant c does not enter).
-    return kMottBethe * (p.a[0] * p.b[0] + p.a[1] * p.b[1] + p.a[2] * p.b[2] + p.a[3] * p.b[3]);
-  }
-  const float s2 = g2 / 4;
-  const float fx = p.a[0] * std::exp(-p.b[0] * s2) + p.a[1] * std::exp(-p.b[1] * s2) +
-                   p.a[2] * std::exp(-p.b[2] * s2) + p.a[3] * std::exp(-p.b[3] * s2) + p.c;
-  return kMottBethe * (static_cast<float>(Z) - fx) / s2 * std::exp(-B * s2);
+  return MottBetheFactor(mXrayPar[typeIndex], g2, Z, B);
 }
 
 void TRecipLattice::CalculateScatteringFactors() {
   const TCrystal& c = *mCrystal;
-  const float K = kAmplitudeFactor / mVolume;
+  const float K = kAmplitudeVolts / mVolume;
   const float gMax2 = mGMax * mGMax;
   mMaxAmplitude = -1;
   const int atoms =
       std::min<int>(std::max<int>(c.mNumAtoms, 0), static_cast<int>(c.mGeneratedAtoms.size()));
+  std::vector<TScatteringSite> list(static_cast<std::size_t>(atoms));
+  for (int i = 0; i < atoms; ++i) {
+    const TAtom& a = c.mGeneratedAtoms[i];
+    list[i] = {a.atomicNumber, a.x, a.y, a.z, a.debyeWaller, a.occupancy};
+  }
+  // Fits by element from the table LoadScatteringFactors has checked.
+  const auto table = platform::GetResource("TEXT", 1001);
+  TStructureFactorSites sites;
+  sites.Prepare(
+      list,
+      [&](int Z) -> std::optional<TXrayFit> {
+        if (!table) return std::nullopt;
+        return ReadScatteringFactorRecord(table->data(), table->size(), Z);
+      },
+      nullptr);
   char status[96];
   std::snprintf(status, sizeof status, "Calculating Structure Factors out to %.2f\xC3\x85-1...",
                 mGMax);
@@ -284,25 +265,8 @@ void TRecipLattice::CalculateScatteringFactors() {
           r.amplitude = 0;
           continue;
         }
-        float re = 0, im = 0;
-        float f = 0;
-        int lastType = -1;
-        float lastB = 0;
-        for (int i = 0; i < atoms; ++i) {
-          const TAtom& a = c.mGeneratedAtoms[i];
-          // One factor per run of atoms of one type and one thermal parameter: each atom is
-          // damped by its own B.
-          if (i == 0 || a.type != lastType || a.debyeWaller != lastB) {
-            f = form(g2, a.atomicNumber, a.debyeWaller, a.type - 1);
-            lastType = a.type;
-            lastB = a.debyeWaller;
-          }
-          const float phi = 6.2831855f * (h * a.x + k * a.y + l * a.z);
-          re = static_cast<float>(re + static_cast<double>(f) * a.occupancy * std::cos(phi));
-          im = static_cast<float>(im - static_cast<double>(f) * a.occupancy * std::sin(phi));
-        }
         r.visible = true;
-        r.amplitude = K * std::sqrt(re * re + im * im);
+        r.amplitude = K * sites.Amplitude(h, k, l, g2);
         if ((!mIsRing || g2 > 0) && r.amplitude > mMaxAmplitude) mMaxAmplitude = r.amplitude;
       }
     }

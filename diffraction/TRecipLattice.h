@@ -20,6 +20,7 @@
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 #include "platform/Geometry.h"
+#include "diffraction/KinematicalAmplitudes.h"
 #include "diffraction/PatternGeometry.h"
 
 class TCrystal;
@@ -46,19 +47,6 @@ struct TReflection {
   float intensity = 0;  // shown strength, set by drawing
 };
 
-// The X-ray scattering-factor fit of one element: f(s) = Σ a_i exp(-b_i s²) + c.
-struct TXrayFit {
-  float a[4] = {};
-  float b[4] = {};
-  float c = 0;
-};
-
-// Reads the fit of atomic number Z from the bytes of the scattering-factor table ('TEXT' 1001):
-// records of 90 bytes, record Z at byte (Z-1)·90, each "symbol a1 b1 a2 b2 a3 b3 a4 b4 c" up to a
-// NUL. Nothing when Z lies outside the records or the record does not hold nine numbers.
-std::optional<TXrayFit> ReadScatteringFactorRecord(const std::uint8_t* data, std::size_t size,
-                                                   int Z);
-
 // The four corners of the CBED image area [1/Å] relative to the pattern centre, x right, y up:
 // top-left, top-right, bottom-left, bottom-right, each (x, y).
 struct CBEDImageRect {
@@ -68,14 +56,6 @@ struct CBEDImageRect {
 // The beams whose discs lie in the CBED image area, for the Bloch-wave calculation: h, k, l.
 extern std::int16_t gNumCBEDBeamsInImage;
 extern std::vector<TVector> gCBEDBeamsInImage;
-
-// A Bragg line p·(x, y) = z/λ - g²/2 of the pattern plane clipped to a circle around the centre:
-// either y = m·x + b for x in [x1, x2], or the vertical x = x0 for y in [-t, t] [1/Å].
-struct TBraggLine {
-  bool vertical = false;
-  float m = 0, b = 0, x1 = 0, x2 = 0;
-  float x0 = 0, t = 0;
-};
 
 class TRecipLattice : public TObject, public TListener {
 public:

@@ -88,27 +88,7 @@ platform::Point TRecipLattice::ScreenPoint(float x, float y) const {
 
 bool TRecipLattice::ClipBraggLine(float x, float y, float z, float g2, float radius,
                                   TBraggLine& line) const {
-  const float r2 = radius * radius;
-  if (std::fabs(y) > 0.0001f) {
-    const float m = -x / y;
-    const float b = (2 * z / mWavelength - g2) / (2 * y);
-    const float A = m * m + 1, B = 2 * m * b;
-    const float D = B * B - 4 * A * (b * b - r2);
-    if (!(D > 0)) return false;
-    line.vertical = false;
-    line.m = m;
-    line.b = b;
-    line.x1 = (-B - std::sqrt(D)) / (2 * A);
-    line.x2 = (-B + std::sqrt(D)) / (2 * A);
-    return true;
-  }
-  if (x == 0) return false;  // the beam itself: no line
-  const float x0 = (2 * z / mWavelength - g2) / (2 * x);
-  if (!(r2 - x0 * x0 > 0)) return false;
-  line.vertical = true;
-  line.x0 = x0;
-  line.t = std::sqrt(r2 - x0 * x0);
-  return true;
+  return ::ClipBraggLine(x, y, z, g2, radius, mWavelength, line);
 }
 
 bool TRecipLattice::KikuchiLineOf(const TReflection& r, const TMatrix& P, const TVector& zone,
@@ -117,8 +97,7 @@ bool TRecipLattice::KikuchiLineOf(const TReflection& r, const TMatrix& P, const 
   if (!mAllKikuchi && std::fabs(ZoneSum(r, zone)) > 0.01f) return false;
   if (!(r.g2 < mGMax * mGMax) || !(r.amplitude > mMinAmplitude)) return false;
   const TVector p = PatternPoint(P, r);
-  const float s = 0.5f * mWavelength * (p.x * p.x + p.y * p.y) - p.z;
-  if (!(std::fabs(s) < mMaxExcitation)) return false;
+  if (!(std::fabs(ExcitationError(p.x, p.y, p.z, mWavelength)) < mMaxExcitation)) return false;
   return ClipBraggLine(p.x, p.y, p.z, r.g2, mGMax, line);
 }
 
@@ -129,7 +108,7 @@ bool TRecipLattice::HOLZLineOf(const TReflection& r, const TMatrix& P, const TVe
   if (!(std::fabs(n - 1) < 0.1f) && !(std::fabs(n - 2) < 0.1f)) return false;
   if (!(r.g2 < mGMax * mGMax) || !(r.amplitude > mMinAmplitude)) return false;
   const TVector p = PatternPoint(P, r);
-  const float e = 0.5f * mWavelength * (p.x * p.x + p.y * p.y) - p.z;
+  const float e = ExcitationError(p.x, p.y, p.z, mWavelength);
   const float q = std::sqrt(p.x * p.x + p.y * p.y) * mDiskRadius * mWavelength;
   if (!((e - q < 0 && e + q > 0) || (e - q > 0 && e + q < 0))) return false;
   return ClipBraggLine(p.x, p.y, p.z, r.g2, mDiskRadius, line);

@@ -145,3 +145,19 @@ void TList::Click(const platform::TMouseEvent& event) {
   else
     DoClick(event);
 }
+
+std::unique_ptr<TList> MakeTextList(TWindow* window, const platform::Rect& bounds,
+                                    std::vector<std::string>& rows) {
+  platform::TPort& port = window->PlatformWindow()->Port();
+  port.ForeColor(platform::kWhite);
+  port.PaintRect(bounds);
+  port.ForeColor(platform::kBlack);
+  platform::Rect view = bounds;
+  view.right -= TList::kScrollBarWidth;
+  auto list = std::make_unique<TList>(window, view);
+  list->AddRow(static_cast<int>(rows.size()), 0);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    list->SetCell(rows[i].data(), {0, static_cast<int>(i)});
+  list->SelectRow(-1);
+  return list;
+}

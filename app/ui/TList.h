@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/Events.h"
@@ -82,3 +84,8 @@ private:
   ListDrawProc mDrawProc;
   platform::Rect mViewRect;
 };
+
+// A list of the text rows (which must outlive it) in the control rectangle of the window, less
+// the scroll bar on its right; the rectangle is painted white first and no row is selected.
+std::unique_ptr<TList> MakeTextList(TWindow* window, const platform::Rect& bounds,
+                                    std::vector<std::string>& rows);

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/Progress.h"
 #include "app/StopRequests.h"
 #include "app/UserMessages.h"
 #include "builder/ui/BuilderMessages.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
+#include "builder/ui/TProgressDialog.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformApplication.h"
@@ -37,6 +39,19 @@ int PrismolithMain(int argc, char** argv) {
     if (platform::PollEvents()) RequestStop();
   };
   InstallMessageSinks(std::move(sinks));
+
+  // Long work of the model (the structure factors) shows the progress window (dialog 166).
+  static std::unique_ptr<TProgressDialog> progressDialog;
+  TProgressSinks progress;
+  progress.begin = [](std::string_view title) {
+    if (gPrismolithApp != nullptr)
+      progressDialog = std::make_unique<TProgressDialog>(gPrismolithApp->State(), 166, std::string(title));
+  };
+  progress.show = [](float percent, std::string_view, double) {
+    if (progressDialog) progressDialog->UpdateProgressDialog(percent / 100.0f);
+  };
+  progress.end = [] { progressDialog.reset(); };
+  InstallProgressSinks(std::move(progress));
 
   // Without its menu bar the program cannot be used: it says so and ends.
   if (!platform::LoadMenuBar("builder", "MainMenu")) {

@@ -28,6 +28,7 @@
 #include "builder/ui/OrientationDialog.h"
 #include "builder/ui/BondStrengthOverlay.h"
 #include "builder/ui/MovieDialog.h"
+#include "builder/ui/SymTransformDialog.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/UnitCellViewDialog.h"
 #include "builder/ui/ValueDialogs.h"
@@ -38,6 +39,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformApplication.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "platform/ui/TickTimer.h"
 #include "platform/TickClock.h"
 
@@ -554,6 +556,7 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
     case kBondMenu:
       if (item == 2) ReportBondStrengths(mState, mCanvas->View());
       if (item == 4) mMenuItems.Check(menu, item, v.activeBondStrengths = !v.activeBondStrengths);
+      if (item == 5) ShowSymmetryTransformation(mState, mState.CurrentXtal());
       return;
     default: return;
   }

@@ -78,18 +78,7 @@ void TSymTransformDialog::FillList(int k, std::vector<std::string> rows) {
   if (PlatformWindow() == nullptr) return;
   const platform::Rect bounds = PlatformWindow()->ControlBounds(platform::QrvsId(kListControls[k]));
   if (bounds.IsEmpty()) return;
-  platform::TPort& port = PlatformWindow()->Port();
-  port.ForeColor(platform::kWhite);
-  port.PaintRect(bounds);
-  port.ForeColor(platform::kBlack);
-  // The list's view is the control less its 15-pixel scroll bar on the right.
-  platform::Rect view = bounds;
-  view.right -= TList::kScrollBarWidth;
-  area.list = std::make_unique<TList>(this, view);
-  area.list->AddRow(static_cast<int>(area.rows.size()), 0);
-  for (std::size_t i = 0; i < area.rows.size(); ++i)
-    area.list->SetCell(const_cast<char*>(area.rows[i].c_str()), {0, static_cast<int>(i)});
-  area.list->SelectRow(-1);
+  area.list = MakeTextList(this, bounds, area.rows);
   area.list->Draw();
 }
 

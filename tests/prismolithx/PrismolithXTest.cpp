@@ -810,6 +810,36 @@ TEST_F(PrismolithX, ReportBondStrengthsFromTheBondMenu) {
   EXPECT_TRUE(CanvasShowsItsPicture(*app));
 }
 
+// Bond ▸ Symmetry Transformation on silicon: the primitive cell is computed, a singular set of
+// axes is refused with its message, and OK leaves the crystal as it was.
+TEST_F(PrismolithX, SymmetryTransformationFromTheBondMenu) {
+  auto app = Start();
+  TBuilderState& state = app->State();
+  app->OpenFiles({kSilicon});
+  ASSERT_TRUE(state.CurrentXtal().defined);
+  const Xtal before = state.CurrentXtal();
+  auto axes = [](platform::TPlatformWindow& w, const std::vector<const char*>& values) {
+    for (int k = 0; k < 9; ++k) w.SetControlText(ItemId(7 + k), values[static_cast<std::size_t>(k)]);
+  };
+  TScript script({{"133", [&](platform::TPlatformWindow& w) {
+                     axes(w, {"0", "0.5", "0.5", "0.5", "0", "0.5", "0.5", "0.5", "0"});
+                     w.ClickControl(ItemId(21));
+                   }},
+                  {"133", [&](platform::TPlatformWindow& w) {
+                     axes(w, {"1", "0", "0", "1", "0", "0", "0", "0", "1"});
+                     w.ClickControl(ItemId(21));
+                   }},
+                  {"133", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(1)); }}});
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bsym")));
+  EXPECT_EQ(script.Done(), 3u);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("determinant of P is 0"), std::string::npos) << messages[0];
+  const Xtal& after = state.CurrentXtal();
+  EXPECT_EQ(after.symopText, before.symopText);
+  ASSERT_EQ(after.numAtoms(), before.numAtoms());
+  for (std::size_t i = 0; i < after.atoms.size(); ++i) EXPECT_EQ(after.atoms[i].x, before.atoms[i].x);
+}
+
 // ---- The crystal dialog -----------------------------------------------------------------------------------
 
 TEST_F(PrismolithX, SpaceGroupRulesLinkTheEdgesAndFixTheAngles) {

@@ -1,0 +1,125 @@
+// The builder's reciprocal-lattice table of a 6 × 6 × 6 silicon supercell (1,728 atoms, g-max
+// 2 1/Å: 133³ ≈ 2.35 million records, about half of them inside the radius) on one thread,
+// against a bare loop that makes the same sines, cosines and multiply-adds for the same
+// reflections and atoms; then the table on all cores. The table sums the first half of its
+// records and mirrors them onto their Friedel mates, so the bare loop makes the sums of that
+// half: "sums" counts them. One run of each (a single-thread table takes seconds). Counters:
+// "vs_bare", table time over bare time on one thread (aim ≤ 1.3); "speedup", one thread over all
+// cores.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "builder/TBuilderState.h"
+#include "builder/TRecipLattice.h"
+#include "builder/Xtal.h"
+#include "crystal/ElementData.h"
+#include "numeric/ParallelBlocks.h"
+#include "numeric/Rounding.h"
+
+namespace {
+
+using qrvs::builder::AtomRec;
+using qrvs::builder::Xtal;
+
+constexpr int kCells = 6;
+constexpr float kSilicon = 5.4307f;  // [Å]
+std::size_t gSums = 0;
+
+Xtal Supercell() {
+  static constexpr float kSites[8][3] = {{0, 0, 0},       {0.25f, 0.25f, 0.25f}, {0, 0.5f, 0.5f},
+                                         {0.75f, 0.25f, 0.75f}, {0.25f, 0.75f, 0.75f}, {0.75f, 0.75f, 0.25f},
+                                         {0.5f, 0, 0.5f}, {0.5f, 0.5f, 0}};
+  Xtal x;
+  x.a = x.b = x.c = kCells * kSilicon;
+  x.alpha = x.beta = x.gamma = DegreeToRad(90.0f);
+  x.defined = 1;
+  for (int i = 0; i < kCells; ++i)
+    for (int j = 0; j < kCells; ++j)
+      for (int k = 0; k < kCells; ++k)
+        for (const auto& s : kSites) {
+          AtomRec atom;
+          atom.type = 1, atom.atomicNumber = 14, atom.symbol = ElementSymbol(14);
+          atom.thermal = 0.46f;
+          atom.x = (i + s[0]) / kCells, atom.y = (j + s[1]) / kCells, atom.z = (k + s[2]) / kCells;
+          x.atoms.push_back(atom);
+        }
+  x.basis = x.atoms;
+  qrvs::builder::RebuildTypeList(&x);
+  return x;
+}
+
+double Seconds(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The same phase sums for every reflection inside the radius, without the table.
+double BareSeconds(const Xtal& x, const qrvs::builder::TRecipLattice& table) {
+  std::vector<float> px, py, pz, q;
+  for (const AtomRec& a : x.atoms) px.push_back(a.x), py.push_back(a.y), pz.push_back(a.z), q.push_back(a.occupancy);
+  const float gmax2 = table.gmax * table.gmax;
+  std::vector<int> hkl;
+  const std::size_t half = (table.reflections.size() - 1) / 2;
+  for (std::size_t i = 0; i <= half; ++i) {
+    const auto& r = table.reflections[i];
+    if (gmax2 >= r.g2) hkl.insert(hkl.end(), {r.h, r.k, r.l});
+  }
+  gSums = hkl.size() / 3;
+  double sink = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (std::size_t n = 0; n < hkl.size(); n += 3) {
+    const float h = static_cast<float>(hkl[n]), k = static_cast<float>(hkl[n + 1]),
+                l = static_cast<float>(hkl[n + 2]);
+    float c = 0, s = 0;
+    for (std::size_t i = 0; i < px.size(); ++i) {
+      float t = h * px[i] + k * py[i] + l * pz[i];
+      t -= static_cast<float>(static_cast<long>(t));
+      const float phi = 6.2831855f * t;
+      c += q[i] * std::cos(phi);
+      s += q[i] * std::sin(phi);
+    }
+    sink += std::sqrt(c * c + s * s);
+  }
+  benchmark::DoNotOptimize(sink);
+  return Seconds(t0);
+}
+
+void BM_RecipLatticeTable(benchmark::State& state) {
+  qrvs::builder::TBuilderState program;
+  const Xtal x = Supercell();
+  double one = 0, all = 0, bare = 0;
+  std::size_t records = 0, inside = 0;
+  for (auto _ : state) {
+    qrvs::builder::TRecipLattice single(program.matrixPrecipitate);
+    auto t0 = std::chrono::steady_clock::now();
+    single.CreateReciprocalLattice(x, program, 1);
+    one = Seconds(t0);
+    bare = BareSeconds(x, single);
+    qrvs::builder::TRecipLattice parallel(program.matrixPrecipitate);
+    t0 = std::chrono::steady_clock::now();
+    parallel.CreateReciprocalLattice(x, program, 0);
+    all = Seconds(t0);
+    records = single.reflections.size();
+    for (const auto& r : single.reflections) inside += single.gmax * single.gmax >= r.g2;
+    state.SetIterationTime(one);
+  }
+  state.counters["atoms"] = double(x.atoms.size());
+  state.counters["records"] = double(records);
+  state.counters["inside"] = double(inside);
+  state.counters["sums"] = double(gSums);
+  state.counters["one_thread_s"] = one;
+  state.counters["bare_s"] = bare;
+  state.counters["all_cores_s"] = all;
+  state.counters["cores"] = double(numeric::UsableCores());
+  state.counters["vs_bare"] = one / bare;
+  state.counters["speedup"] = one / all;
+}
+
+}  // namespace
+
+BENCHMARK(BM_RecipLatticeTable)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();

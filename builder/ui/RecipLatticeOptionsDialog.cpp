@@ -1,0 +1,163 @@
+#include "builder/ui/RecipLatticeOptionsDialog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/ui/TDialog.h"
+#include "builder/CellGeometry.h"
+#include "builder/MatrixPrecipitateStruct.h"
+#include "builder/TBuilderState.h"
+#include "builder/TRecipLattice.h"
+#include "builder/Xtal.h"
+#include "builder/ui/ViewWindow.h"
+#include "platform/SystemMemory.h"
+#include "platform/FormatText.h"
+#include "platform/ui/PlatformWindow.h"
+
+namespace qrvs::builder {
+
+namespace {
+
+enum Item : short {
+  kScale = 3, kSpotSize = 4, kGMax = 5, kUnexcited = 6, kIndices = 7, kValues = 8,
+  kPotential = 9, kDSpacing = 10, kGLength = 11, kSpotColor = 31, kRing = 32, kTolerance = 34,
+  kVoltage = 36, kKikuchiColor = 37, kKikuchi = 39
+};
+
+class TRecipLatticeOptionsDialog : public TDialog {
+public:
+  TRecipLatticeOptionsDialog(TRecipLattice& lattice, const TColorPicker& pick)
+      : TDialog(167), mPick(pick), mSpotColor(lattice.spotColor), mKikuchiColor(lattice.kikuchiColor) {
+    platform::TPlatformWindow* w = PlatformWindow();
+    if (w == nullptr) return;
+    w->SetControlText(platform::ItemId(kScale), platform::FormatText("%.2f", static_cast<double>(lattice.scale)));
+    w->SetControlText(platform::ItemId(kSpotSize), platform::FormatText("%.2f", static_cast<double>(lattice.spotSize)));
+    w->SetControlText(platform::ItemId(kGMax), platform::FormatText("%.2f", static_cast<double>(lattice.gmax)));
+    w->SetControlText(platform::ItemId(kTolerance), platform::FormatText("%.3f", static_cast<double>(lattice.excitationTolerance)));
+    w->SetControlText(platform::ItemId(kVoltage), platform::FormatText("%.0f", static_cast<double>(lattice.voltage)));
+    const bool switches[] = {lattice.showUnexcited, lattice.showIndices, lattice.showValues,
+                             lattice.showPotential, lattice.showDSpacing, lattice.showGLength};
+    for (short i = 0; i < 6; ++i) w->SetControlValue(platform::ItemId(kUnexcited + i), switches[i] ? 1 : 0);
+    w->SetControlValue(platform::ItemId(kRing), lattice.ringPattern ? 1 : 0);
+    w->SetControlValue(platform::ItemId(kKikuchi), lattice.kikuchiLines ? 1 : 0);
+    EnableLabels();
+    w->SelectControlText(platform::ItemId(kScale));
+  }
+
+  void ProcessDialogHit(short item) override {
+    platform::TPlatformWindow* w = PlatformWindow();
+    switch (item) {
+      case kValues: EnableLabels(); break;
+      case kPotential:
+      case kDSpacing:
+      case kGLength:
+        for (short k = kPotential; k <= kGLength; ++k) w->SetControlValue(platform::ItemId(k), k == item ? 1 : 0);
+        break;
+      case kRing:
+        // The usual radius of each kind of pattern; the field's value counts at OK.
+        w->SetControlText(platform::ItemId(kGMax), platform::FormatText("%.2f", Value(kRing) ? 1.5 : 2.0));
+        EnableLabels();
+        break;
+      case kSpotColor:
+        if (mPick) mSpotColor = mPick(mSpotColor);
+        break;
+      case kKikuchiColor:
+        if (mPick) mKikuchiColor = mPick(mKikuchiColor);
+        break;
+      default: break;
+    }
+  }
+
+  int Value(short item) const { return PlatformWindow()->GetControlValue(platform::ItemId(item)); }
+  // Text that does not start with a number reads as 0.
+  float Number(short item) const {
+    return static_cast<float>(std::atof(PlatformWindow()->GetControlText(platform::ItemId(item)).c_str()));
+  }
+
+  const TColorPicker& mPick;
+  std::int16_t mSpotColor, mKikuchiColor;
+
+private:
+  // Items 6 to 11 follow the ring box; 9 to 11 also the value box.
+  void EnableLabels() {
+    platform::TPlatformWindow* w = PlatformWindow();
+    const bool ring = Value(kRing) != 0;
+    for (short k = kUnexcited; k <= kValues; ++k) w->EnableControl(platform::ItemId(k), !ring);
+    for (short k = kPotential; k <= kGLength; ++k) w->EnableControl(platform::ItemId(k), !ring && Value(kValues) != 0);
+  }
+};
+
+}  // namespace
+
+bool SetRecipLatticeOptions(const TBuilderState& state, const Xtal& crystal, TRecipLattice& lattice,
+                            const TColorPicker& pickColor) {
+  TRecipLatticeOptionsDialog dialog(lattice, pickColor);
+  platform::TPlatformWindow* w = dialog.PlatformWindow();
+  if (w == nullptr) {
+    state.PutMessage(kNoResourceText);
+    return false;
+  }
+  struct TPositive {
+    short item;
+    const char* message;
+  };
+  static constexpr TPositive kPositive[] = {
+      {kScale, "The scale must be greater than 0 pixels per 1/Å"},
+      {kSpotSize, "The spot size must be greater than 0"},
+      {kGMax, "The radius g-max must be greater than 0 1/Å"},
+      {kTolerance, "The excitation tolerance must be greater than 0 1/Å"},
+      {kVoltage, "The voltage must be greater than 0 kV"},
+  };
+  for (;;) {
+    if (!dialog.DoDialog()) return false;
+    short bad = 0;
+    for (const TPositive& p : kPositive)
+      if (!(dialog.Number(p.item) > 0.0f)) {
+        state.PutMessage(p.message);
+        bad = p.item;
+        break;
+      }
+    if (bad == 0) {
+      // The table of the new radius must fit in memory.
+      const TReciprocalCell cell = ReciprocalCell(crystal);
+      std::int32_t limits[3];
+      TRecipLattice::IndexLimits(dialog.Number(kGMax), cell.aStar, cell.bStar, cell.cStar, limits);
+      const std::uint64_t need = TRecipLattice::TableBytes(limits);
+      const std::uint64_t available = ::AvailableMemoryBytes();
+      if (available > 0 && need > available) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "The reflection table out to g-max = %.2f 1/Å needs %llu bytes, more than the "
+                      "%llu bytes of memory available",
+                      static_cast<double>(dialog.Number(kGMax)), static_cast<unsigned long long>(need),
+                      static_cast<unsigned long long>(available));
+        state.PutMessage(text);
+        bad = kGMax;
+      }
+    }
+    if (bad == 0) break;
+    w->SelectControlText(platform::ItemId(bad));
+  }
+  const float oldGMax = lattice.gmax;
+  lattice.scale = dialog.Number(kScale);
+  lattice.spotSize = dialog.Number(kSpotSize);
+  lattice.gmax = dialog.Number(kGMax);
+  lattice.showUnexcited = dialog.Value(kUnexcited) != 0;
+  lattice.showIndices = dialog.Value(kIndices) != 0;
+  lattice.showValues = dialog.Value(kValues) != 0;
+  lattice.showPotential = dialog.Value(kPotential) != 0;
+  lattice.showDSpacing = dialog.Value(kDSpacing) != 0;
+  lattice.showGLength = dialog.Value(kGLength) != 0;
+  lattice.excitationTolerance = dialog.Number(kTolerance);
+  lattice.voltage = dialog.Number(kVoltage);
+  lattice.wavelength = ElectronWavelength(lattice.voltage);
+  lattice.spotColor = dialog.mSpotColor;
+  lattice.kikuchiColor = dialog.mKikuchiColor;
+  lattice.kikuchiLines = dialog.Value(kKikuchi) != 0;
+  lattice.ringPattern = dialog.Value(kRing) != 0;
+  if (lattice.gmax != oldGMax) lattice.ReCalculate(crystal, state);
+  return true;
+}
+
+}  // namespace qrvs::builder

@@ -1,0 +1,143 @@
+// The reciprocal-lattice options (dialog 167) answered through the platform's modal responder:
+// the fields as shown, the ring box's radius, the voltage's wavelength, a colour picked, the
+// refusals naming their fields, the table's size against the memory available, and a new g-max
+// rebuilding the table while an unchanged one keeps it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "builder/TBuilderState.h"
+#include "builder/TRecipLattice.h"
+#include "builder/ui/RecipLatticeOptionsDialog.h"
+#include "crystal/ElementData.h"
+#include "numeric/Rounding.h"
+#include "platform/ui/PlatformWindow.h"
+#include "tests/builder/ui/ViewWindowTestSupport.h"
+
+namespace qrvs::builder::test {
+namespace {
+
+std::string OptionText(platform::TPlatformWindow& w, int item) { return w.GetControlText(platform::ItemId(item)); }
+
+struct TOptionsFixture {
+  TOptionsFixture() : home("builder-recip-options"), lattice(state.matrixPrecipitate) {
+    state.hooks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
+    copper.a = copper.b = copper.c = 3.6149f;
+    copper.alpha = copper.beta = copper.gamma = DegreeToRad(90.0f);
+    copper.defined = 1;
+    AtomRec cu;
+    cu.type = 1, cu.atomicNumber = 29, cu.symbol = ElementSymbol(29);
+    copper.basis = copper.atoms = {cu};
+    RebuildTypeList(&copper);
+  }
+  TScratchHome home;
+  TBuilderState state;
+  std::vector<std::string> messages;
+  Xtal copper;
+  TRecipLattice lattice;
+};
+
+TEST(BuilderRecipLatticeOptions, FieldsSwitchesVoltageAndColour) {
+  TOptionsFixture f;
+  ASSERT_EQ(f.lattice.CreateReciprocalLattice(f.copper, f.state), TLatticeBuild::kBuilt);
+  const Reflection* table = f.lattice.reflections.data();
+  std::vector<std::string> asked;
+  TQuestionRecorder questions(Answer(
+      {[](platform::TPlatformWindow& w) {
+         EXPECT_EQ(OptionText(w, 3), "150.00");
+         EXPECT_EQ(OptionText(w, 4), "0.25");
+         EXPECT_EQ(OptionText(w, 5), "2.00");
+         EXPECT_EQ(OptionText(w, 34), "0.025");
+         EXPECT_EQ(OptionText(w, 36), "200");
+         EXPECT_FALSE(w.IsControlEnabled(platform::ItemId(9)));  // no value labels yet
+         Click(w, 32);
+       },
+       [](platform::TPlatformWindow& w) {
+         EXPECT_EQ(OptionText(w, 5), "1.50");
+         EXPECT_FALSE(w.IsControlEnabled(platform::ItemId(6)));
+         Click(w, 32);
+       },
+       [](platform::TPlatformWindow& w) {
+         EXPECT_EQ(OptionText(w, 5), "2.00");
+         EXPECT_TRUE(w.IsControlEnabled(platform::ItemId(6)));
+         Click(w, 8);
+       },
+       [](platform::TPlatformWindow& w) {
+         EXPECT_TRUE(w.IsControlEnabled(platform::ItemId(10)));
+         Click(w, 10);
+       },
+       [](platform::TPlatformWindow& w) { Click(w, 31); },
+       [](platform::TPlatformWindow& w) {
+         w.SetControlText(platform::ItemId(36), "100");
+         w.SetControlText(platform::ItemId(3), "300");
+         Click(w, 1);
+       }},
+      std::nullopt, asked));
+  EXPECT_TRUE(SetRecipLatticeOptions(f.state, f.copper, f.lattice, [](std::int16_t) { return std::int16_t{42}; }));
+  EXPECT_TRUE(f.messages.empty());
+  EXPECT_EQ(f.lattice.voltage, 100.0f);
+  EXPECT_NEAR(f.lattice.wavelength, 0.037012f, 5e-7f);
+  EXPECT_EQ(f.lattice.scale, 300.0f);
+  EXPECT_TRUE(f.lattice.showValues);
+  EXPECT_TRUE(f.lattice.showDSpacing);
+  EXPECT_FALSE(f.lattice.ringPattern);
+  EXPECT_EQ(f.lattice.spotColor, 42);
+  EXPECT_EQ(f.lattice.kikuchiColor, 255);
+  // g-max unchanged: the table is the one built before.
+  EXPECT_EQ(f.lattice.reflections.data(), table);
+}
+
+TEST(BuilderRecipLatticeOptions, RefusalsNameTheirFields) {
+  struct Case {
+    int item;
+    const char* typed;
+    const char* says;
+  };
+  for (const Case& c : {Case{3, "0", "The scale must be greater than 0 pixels per 1/Å"},
+                        Case{4, "-1", "The spot size must be greater than 0"},
+                        Case{5, "abc", "The radius g-max must be greater than 0 1/Å"},
+                        Case{34, "0", "The excitation tolerance must be greater than 0 1/Å"},
+                        Case{36, "0", "The voltage must be greater than 0 kV"}}) {
+    TOptionsFixture f;
+    std::vector<std::string> asked;
+    TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                          w.SetControlText(platform::ItemId(c.item), c.typed);
+                                          Click(w, 31);  // a colour picked, then given up
+                                          Click(w, 1);
+                                        },
+                                        [](platform::TPlatformWindow& w) { Click(w, 2); }},
+                                       std::nullopt, asked));
+    EXPECT_FALSE(SetRecipLatticeOptions(f.state, f.copper, f.lattice, [](std::int16_t) { return std::int16_t{7}; }));
+    EXPECT_EQ(f.messages, std::vector<std::string>{c.says});
+    EXPECT_EQ(f.lattice.scale, 150.0f);
+    EXPECT_EQ(f.lattice.voltage, 200.0f);
+    EXPECT_EQ(f.lattice.spotColor, 255);  // Cancel keeps the old colour
+  }
+}
+
+TEST(BuilderRecipLatticeOptions, TableBeyondMemoryIsRefusedAndANewRadiusRebuilds) {
+  TOptionsFixture f;
+  std::vector<std::string> asked;
+  TQuestionRecorder questions(Answer({[](platform::TPlatformWindow& w) {
+                                        w.SetControlText(platform::ItemId(5), "100000");
+                                        Click(w, 1);
+                                      },
+                                      [](platform::TPlatformWindow& w) {
+                                        w.SetControlText(platform::ItemId(5), "1.00");
+                                        Click(w, 1);
+                                      }},
+                                     std::nullopt, asked));
+  EXPECT_TRUE(SetRecipLatticeOptions(f.state, f.copper, f.lattice));
+  ASSERT_EQ(f.messages.size(), 1u);
+  EXPECT_NE(f.messages[0].find("g-max = 100000.00 1/Å needs"), std::string::npos) << f.messages[0];
+  EXPECT_NE(f.messages[0].find("bytes of memory available"), std::string::npos) << f.messages[0];
+  EXPECT_EQ(f.lattice.gmax, 1.0f);
+  // a* = 1/3.6149 1/Å: H = trunc(1.0/a* + 1) = 4, built at once.
+  EXPECT_EQ(f.lattice.hmax, 4);
+  EXPECT_EQ(f.lattice.reflections.size(), 9u * 9u * 9u);
+}
+
+}  // namespace
+}  // namespace qrvs::builder::test
