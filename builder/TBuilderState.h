@@ -19,6 +19,7 @@
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/ScreenAtom.h"
+#include "builder/SectionTypes.h"
 #include "builder/Xtal.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
@@ -200,6 +201,12 @@ public:
   TViewState view;
   TViewGeometry geometry;
   TLayerState layers;
+  // The interface view's boundary, the randomisation settings and their generator, and which
+  // crystal the precipitate commands cut out (true: A inside, B around it).
+  TInterfaceBoundary ifBoundary;
+  TRandomizeData randomizeData;
+  TRan0 random;
+  bool precipitateA = true;
   TBondStrengthRules bondStrengthData;
   bool bondStrengthsVisible = false;
   MatrixPrecipitateStruct matrixPrecipitate;
