@@ -81,6 +81,21 @@ float WrapDepth(float z, float depth) {
   return z;
 }
 
+std::vector<int> RandomizePaletteTypes(const TBuilderState& state) {
+  std::vector<int> types;
+  auto add = [&](const Xtal& x) {
+    for (const AtomRec& a : x.typeList)
+      if (std::find(types.begin(), types.end(), a.atomicNumber) == types.end()) types.push_back(a.atomicNumber);
+  };
+  if (state.view.currentView == 1) {
+    add(state.Slot(TCrystalId::A).xtal);
+    add(state.Slot(TCrystalId::B).xtal);
+  } else {
+    add(state.slots[static_cast<std::size_t>(state.current)].xtal);
+  }
+  return types;
+}
+
 float SlabDepthOf(const TBuilderState& state, const Xtal* crystal) {
   if (state.view.currentView == 1) {
     if (crystal == &state.Slot(TCrystalId::A).xtal) return state.view.interfaceCA;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "builder/SectionTypes.h"
 
@@ -36,6 +37,10 @@ float SlabDepthOf(const TBuilderState& state, const Xtal* crystal);
 
 // A depth wrapped once into a slab: depth added when below 0, then subtracted when beyond it.
 float WrapDepth(float z, float depth);
+
+// The atom types the randomisation dialog shows, as atomic numbers: those of the current crystal
+// (in the interface view A's), then in the interface view B's that A lacks.
+std::vector<int> RandomizePaletteTypes(const TBuilderState& state);
 
 struct TRandomizeOutcome {
   bool ran = false;      // false: refused with a message, nothing moved
