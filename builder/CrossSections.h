@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "builder/ScreenAtom.h"
 
@@ -65,6 +66,10 @@ TSectionResult DrawCoincidenceLattice(TBuilderState& state);
 // The interface view built again as it is: the penetrating lattices while they are shown, else
 // the cross-section of the boundary's kind.
 TSectionResult RedrawInterfaceView(TBuilderState& state);
+
+// Sorts the atoms by their pixel depth, ascending; equal depths keep their order. `scratch` lends
+// its storage (it is left holding the old order).
+void SortByDepth(std::vector<ScreenAtomRec>& atoms, std::vector<ScreenAtomRec>& scratch);
 
 // The screen atom of atom `a` of `crystal` at (x, y, z) of the view frame, on the frame of
 // `section` (its scale and left and centre lines), with its occupancy times `weight`.

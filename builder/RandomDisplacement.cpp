@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "builder/CrystalView.h"
+#include "builder/CrossSections.h"
 #include "builder/Layers.h"
 #include "builder/SectionGrid.h"
 #include "builder/ScreenAtoms.h"
@@ -26,7 +26,11 @@ constexpr int kDiscarded = 98;
 }  // namespace
 
 std::uint32_t TRan0::Raw() {
-  mState = static_cast<std::uint32_t>((static_cast<std::uint64_t>(mState) * kMultiplier) % kModulus);
+  // state × multiplier mod 2³¹ − 1 without a division: 2³¹ ≡ 1.
+  std::uint64_t p = static_cast<std::uint64_t>(mState) * kMultiplier;
+  p = (p & kModulus) + (p >> 31);
+  if (p >= kModulus) p -= kModulus;
+  mState = static_cast<std::uint32_t>(p);
   return mState;
 }
 
@@ -41,13 +45,13 @@ float TRan0::Next(int& seed) {
     for (std::uint32_t& v : mTable) v = Raw();
     mY = Raw();
   }
-  const auto j = static_cast<std::size_t>(static_cast<double>(mTable.size()) * mY / static_cast<double>(kModulus));
-  mY = mTable[j];
-  mTable[j] = Raw();
-  // Below 1: the largest value over the modulus is 1 − 2⁻³¹, which rounds to 1 in single
-  // precision, so the quotient is taken in double and pulled below 1.
-  const float u = static_cast<float>(static_cast<double>(mY) / static_cast<double>(kModulus));
-  return std::min(u, std::nextafter(1.0f, 0.0f));
+  constexpr double kUnit = 1.0 / static_cast<double>(kModulus);
+  const auto j = static_cast<std::size_t>(static_cast<double>(mY) * (static_cast<double>(mTable.size()) * kUnit));
+  mY = mTable[std::min<std::size_t>(j, mTable.size() - 1)];
+  mTable[std::min<std::size_t>(j, mTable.size() - 1)] = Raw();
+  // Below 1: values near the modulus round to 1 in single precision, so they are pulled below.
+  constexpr float kBelowOne = 1.0f - 0x1p-24f;
+  return std::min(static_cast<float>(static_cast<double>(mY) * kUnit), kBelowOne);
 }
 
 std::array<float, 3> CreateRandomDisplacement(TBuilderState& state, float r) {
@@ -171,7 +175,7 @@ TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* r
   }
 
   // Stopped or not, the list is left as a finished run leaves it.
-  SortScreenAtoms(state, static_cast<std::int32_t>(atoms.size()));
+  SortByDepth(atoms, state.spareScreenAtoms);
   if (state.view.resetLayers) CreateLayers(state);
   if (state.view.ucellDefined) SetUCellAtoms(state);
   if (outcome.failures > 0) {

@@ -7,8 +7,9 @@ namespace qrvs::builder {
 
 namespace {
 
-// Enough bins for a few points each, never so many that the heads outgrow the points.
-constexpr double kPointsPerBin = 2.0;
+// Bins about as wide as the search distance in a crystal's density, never so many that the heads
+// outgrow the memory.
+constexpr double kPointsPerBin = 0.25;
 constexpr double kMaxBins = 1 << 24;
 
 }  // namespace
@@ -39,7 +40,6 @@ TSectionGrid::TSectionGrid(const std::array<float, 3>& low, const std::array<flo
   }
   mHead.assign(static_cast<std::size_t>(mBins[0]) * static_cast<std::size_t>(mBins[1]) * static_cast<std::size_t>(mBins[2]),
                -1);
-  mNext.reserve(expected);
   mPoints.reserve(expected);
 }
 
@@ -64,8 +64,7 @@ std::size_t TSectionGrid::Index(const std::array<int, 3>& b) const {
 void TSectionGrid::Add(float x, float y, float z) {
   const std::size_t bin = Index(BinOf(x, y, z));
   const auto index = static_cast<std::int32_t>(mPoints.size());
-  mPoints.push_back({x, y, z});
-  mNext.push_back(mHead[bin]);
+  mPoints.push_back({x, y, z, mHead[bin]});
   mHead[bin] = index;
 }
 
@@ -75,13 +74,16 @@ bool TSectionGrid::AnyCloser(float x, float y, float z, float limit2) const {
   const int y0 = std::max(b[1] - 1, 0), y1 = std::min(b[1] + 1, mBins[1] - 1);
   const int z0 = std::max(b[2] - 1, 0), z1 = std::min(b[2] + 1, mBins[2] - 1);
   for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j)
+    for (int j = y0; j <= y1; ++j) {
+      const std::int32_t* row = mHead.data() + Index({i, j, 0});
       for (int k = z0; k <= z1; ++k)
-        for (std::int32_t p = mHead[Index({i, j, k})]; p >= 0; p = mNext[static_cast<std::size_t>(p)]) {
-          const auto& q = mPoints[static_cast<std::size_t>(p)];
-          const float dx = x - q[0], dy = y - q[1], dz = z - q[2];
+        for (std::int32_t p = row[k]; p >= 0;) {
+          const TEntry& q = mPoints[static_cast<std::size_t>(p)];
+          const float dx = x - q.x, dy = y - q.y, dz = z - q.z;
           if (dx * dx + dy * dy + dz * dz < limit2) return true;
+          p = q.next;
         }
+    }
   return false;
 }
 

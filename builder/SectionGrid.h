@@ -30,9 +30,13 @@ private:
   std::array<float, 3> mLow{};
   std::array<float, 3> mInverse{};  // bins per Å
   std::array<int, 3> mBins{1, 1, 1};
+  // A point and the point added before it to the same bin (−1 for none).
+  struct TEntry {
+    float x, y, z;
+    std::int32_t next;
+  };
   std::vector<std::int32_t> mHead;  // the last point added to each bin, −1 for none
-  std::vector<std::int32_t> mNext;  // the point added before it to the same bin
-  std::vector<std::array<float, 3>> mPoints;
+  std::vector<TEntry> mPoints;
 };
 
 }  // namespace qrvs::builder

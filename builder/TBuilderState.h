@@ -196,6 +196,9 @@ public:
   TBondList globalBondList;
   // The atoms on the canvas (room for twice maxAtoms) and the user-defined cell.
   std::vector<ScreenAtomRec> screenAtoms;
+  // The list a section builder fills before it replaces screenAtoms (then the old list): kept so
+  // that rebuilding a view of the same size allocates nothing.
+  std::vector<ScreenAtomRec> spareScreenAtoms;
   TXSection xSection;
   UCellRec uCell;
   TViewState view;
