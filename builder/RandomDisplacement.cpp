@@ -147,31 +147,36 @@ TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* r
   for (std::size_t n = 0; n < atoms.size() && !outcome.stopped; ++n) {
     ScreenAtomRec& a = atoms[n];
     const bool chosen = !useRegion || region->contains({a.sx, state.geometry.yRes - a.sy - 1}) == inside;
-    if (chosen) {
-      const float depth = SlabDepthOf(state, a.crystal);
-      std::array<float, 3> candidate{a.rx, a.ry, a.rz};
-      for (std::int32_t tries = 0;; ++tries) {
-        if (tick) tick(static_cast<std::int32_t>(n));
-        if (stop.stop_requested()) {
-          outcome.stopped = true;
-          break;
-        }
-        const auto d = CreateRandomDisplacement(state, r);
-        candidate = {a.rx + d[0], a.ry + d[1], a.rz + d[2]};
-        candidate[2] = WrapDepth(candidate[2], depth);
-        if (!(sep2 > 0) || !placed.AnyCloser(candidate[0], candidate[1], candidate[2], sep2)) break;
-        if (tries >= data.attemptLimit) {
-          ++outcome.failures;
-          break;
-        }
-      }
-      if (outcome.stopped) break;
-      a.rx = candidate[0], a.ry = candidate[1], a.rz = candidate[2];
-      a.sx = static_cast<std::int32_t>(numeric::near(a.rx / s + left));
-      a.sy = static_cast<std::int32_t>(numeric::near(a.ry / s + centre));
-      a.depth = static_cast<std::int32_t>(numeric::near(a.rz / s));
+    if (!chosen) {
+      placed.Add(a.rx, a.ry, a.rz);
+      continue;
     }
-    placed.Add(a.rx, a.ry, a.rz);
+    const float depth = SlabDepthOf(state, a.crystal);
+    std::array<float, 3> candidate{a.rx, a.ry, a.rz};
+    bool added = false;
+    for (std::int32_t tries = 0;; ++tries) {
+      if (tick) tick(static_cast<std::int32_t>(n));
+      if (stop.stop_requested()) {
+        outcome.stopped = true;
+        break;
+      }
+      const auto d = CreateRandomDisplacement(state, r);
+      candidate = {a.rx + d[0], a.ry + d[1], WrapDepth(a.rz + d[2], depth)};
+      if (!(sep2 > 0) || placed.AddUnlessCloser(candidate[0], candidate[1], candidate[2], sep2)) {
+        added = sep2 > 0;
+        break;
+      }
+      if (tries >= data.attemptLimit) {
+        ++outcome.failures;
+        break;
+      }
+    }
+    if (outcome.stopped) break;
+    a.rx = candidate[0], a.ry = candidate[1], a.rz = candidate[2];
+    a.sx = static_cast<std::int32_t>(numeric::near(a.rx / s + left));
+    a.sy = static_cast<std::int32_t>(numeric::near(a.ry / s + centre));
+    a.depth = static_cast<std::int32_t>(numeric::near(a.rz / s));
+    if (!added) placed.Add(a.rx, a.ry, a.rz);
   }
 
   // Stopped or not, the list is left as a finished run leaves it.

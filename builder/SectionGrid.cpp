@@ -68,8 +68,20 @@ void TSectionGrid::Add(float x, float y, float z) {
   mHead[bin] = index;
 }
 
-bool TSectionGrid::AnyCloser(float x, float y, float z, float limit2) const {
+bool TSectionGrid::AddUnlessCloser(float x, float y, float z, float limit2) {
   const std::array<int, 3> b = BinOf(x, y, z);
+  if (Closer(b, x, y, z, limit2)) return false;
+  const std::size_t bin = Index(b);
+  mPoints.push_back({x, y, z, mHead[bin]});
+  mHead[bin] = static_cast<std::int32_t>(mPoints.size() - 1);
+  return true;
+}
+
+bool TSectionGrid::AnyCloser(float x, float y, float z, float limit2) const {
+  return Closer(BinOf(x, y, z), x, y, z, limit2);
+}
+
+bool TSectionGrid::Closer(const std::array<int, 3>& b, float x, float y, float z, float limit2) const {
   const int x0 = std::max(b[0] - 1, 0), x1 = std::min(b[0] + 1, mBins[0] - 1);
   const int y0 = std::max(b[1] - 1, 0), y1 = std::min(b[1] + 1, mBins[1] - 1);
   const int z0 = std::max(b[2] - 1, 0), z1 = std::min(b[2] + 1, mBins[2] - 1);

@@ -21,10 +21,13 @@ public:
   // True when some point added lies at a squared distance (single precision, plain differences)
   // below limit2; limit2 must not exceed the square of the search distance.
   bool AnyCloser(float x, float y, float z, float limit2) const;
+  // The same, followed by Add of the position when none is closer; answers whether it was added.
+  bool AddUnlessCloser(float x, float y, float z, float limit2);
   std::size_t size() const { return mPoints.size(); }
 
 private:
   std::array<int, 3> BinOf(float x, float y, float z) const;
+  bool Closer(const std::array<int, 3>& bin, float x, float y, float z, float limit2) const;
   std::size_t Index(const std::array<int, 3>& b) const;
 
   std::array<float, 3> mLow{};

@@ -254,6 +254,25 @@ TEST(RandomDisplacement, AStopLeavesTheMovesSortedAndLayered) {
   EXPECT_GT(state.layers.layers.size(), 5u);
 }
 
+// A huge attempt limit with a separation no atom can keep: the stop is heard between two tries of
+// one atom, not only between atoms.
+TEST(RandomDisplacement, AStopEndsTheTriesOfOneAtom) {
+  TCapturedState captured;
+  TBuilderState& state = captured.state;
+  SiliconSlab(state);
+  state.randomizeData = {0.3f, 100, 2000000000, 1, 0};
+  std::stop_source stop;
+  long ticks = 0;
+  std::int32_t lastAtom = -1;
+  const auto outcome = RandomizeXSection(state, nullptr, stop.get_token(), [&](std::int32_t atom) {
+    lastAtom = atom;
+    if (++ticks == 500) stop.request_stop();
+  });
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(ticks, 500);
+  EXPECT_EQ(lastAtom, 1);  // the first atom has none before it; the second never gets placed
+}
+
 // In the interface view each crystal's atoms wrap in their own slab, whatever the single-crystal
 // depth says.
 TEST(RandomDisplacement, InterfaceAtomsWrapInTheirOwnSlab) {
