@@ -1,8 +1,9 @@
 // The randomisation settings dialog answered through the modal responder (the region choice, an
 // emptied attempt field, the values kept for the next opening, a palette of twelve types, a
 // refused negative value), and the user's road through the program: two structure files opened
-// into crystals A and B, the orientation relation taken, the interface cross-section from the
-// Draw menu, then the randomise command from the Misc menu, with a Ctrl+period on the way.
+// into crystals A and B, a cross-section of A from the Draw menu, the orientation relation taken,
+// the interface cross-section from the Draw menu, then the randomise command from the Misc menu,
+// and a stop of the command.
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,32 @@ TEST(SectionRoad, TwoFilesInterfaceCrossSectionThenRandomise) {
     ASSERT_TRUE(platform::ChooseMenuCommand(Command("BopB")));
   }
   ASSERT_TRUE(state.Slot(TCrystalId::A).xtal.defined && state.Slot(TCrystalId::B).xtal.defined);
+  TViewWindow& view = app.Canvas()->View();
+
+  // Draw ▸ Draw Crystal A as a cross-section 30 × 20 Å down [1 1 0].
+  {
+    TRoad road({{"143", [](platform::TPlatformWindow& w) {
+                   w.ClickControl(platform::ItemId(4));
+                   w.SetControlText(platform::ItemId(5), "1");
+                   w.SetControlText(platform::ItemId(6), "1");
+                   w.SetControlText(platform::ItemId(7), "0");
+                   w.SetControlText(platform::ItemId(9), "30");
+                   w.SetControlText(platform::ItemId(10), "20");
+                   w.ClickControl(platform::ItemId(1));
+                 }}},
+               {});
+    ASSERT_TRUE(platform::ChooseMenuCommand(Command("BdwA")));
+    EXPECT_EQ(road.Done(), 1u);
+  }
+  EXPECT_EQ(state.view.currentView, 2);
+  EXPECT_EQ(state.view.xtalView, 2);
+  ASSERT_FALSE(state.screenAtoms.empty());
+  for (const ScreenAtomRec& a : state.screenAtoms) {
+    EXPECT_EQ(a.atomicNumber, 14);
+    EXPECT_TRUE(a.rx >= 0 && a.rx <= 30 && a.ry >= -10 && a.ry <= 10) << a.rx << " " << a.ry;
+  }
+  EXPECT_FALSE(state.layers.layers.empty());
+  EXPECT_GT(CountPixels(view.Window().Port(), view.DrawingArea(), ViewElementColor(14)), 0);
   // (1 1 1) ∥ (1 1 1), [1 −1 0] ∥ [1 −1 0], the interface (0 0 1) seen along [1 0 0].
   TOrientationEntry e;
   e.planesAndDirections = {"1", "1", "1", "1", "1", "1", "1", "-1", "0", "1", "-1", "0"};
@@ -248,7 +275,6 @@ TEST(SectionRoad, TwoFilesInterfaceCrossSectionThenRandomise) {
   }
   EXPECT_GT(si, 0u);
   EXPECT_GT(nacl, 0u);
-  TViewWindow& view = app.Canvas()->View();
   EXPECT_GT(CountPixels(view.Window().Port(), view.DrawingArea(), ViewElementColor(14)), 0);
   EXPECT_GT(CountPixels(view.Window().Port(), view.DrawingArea(), ViewElementColor(17)), 0);
 
