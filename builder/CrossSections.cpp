@@ -174,13 +174,18 @@ struct TPlacedSet {
 // The places of a stable sort by an integer key of n items in blocks of kAtomsPerBlock: a counting
 // sort whose counts are taken per block on all cores and summed in block order, so equal keys
 // keep their order. False (places untouched) when the keys spread too widely for counting.
+// Lists shorter than this are counted on the calling thread: waking helpers costs more than the
+// passes themselves.
+constexpr std::size_t kSerialCounting = 1 << 18;
+
 template <class Key>
 bool CountingPlaces(std::size_t n, const Key& key, std::vector<std::uint32_t>& places) {
   places.resize(n);
   if (n == 0) return true;
+  const numeric::TParallelOptions threads = numeric::ThreadLimit(n < kSerialCounting ? 1 : 0);
   const long blocks = numeric::BlockCount(static_cast<long>(n), kAtomsPerBlock);
   std::vector<std::int32_t> lows(static_cast<std::size_t>(blocks)), highs(static_cast<std::size_t>(blocks));
-  numeric::ForEachBlock(static_cast<long>(n), kAtomsPerBlock, [&](long block, long first, long last) {
+  numeric::ForEachBlock(static_cast<long>(n), kAtomsPerBlock, threads, [&](long block, long first, long last) {
     std::int32_t low = std::numeric_limits<std::int32_t>::max(), high = std::numeric_limits<std::int32_t>::min();
     for (long k = first; k < last; ++k) {
       const std::int32_t d = key(static_cast<std::size_t>(k));
@@ -194,7 +199,7 @@ bool CountingPlaces(std::size_t n, const Key& key, std::vector<std::uint32_t>& p
   if (span > 65536 || span * blocks > 64 * static_cast<std::int64_t>(n) + 65536) return false;
   const auto width = static_cast<std::size_t>(span);
   std::vector<std::uint32_t> counts(static_cast<std::size_t>(blocks) * width, 0);
-  numeric::ForEachBlock(static_cast<long>(n), kAtomsPerBlock, [&](long block, long first, long last) {
+  numeric::ForEachBlock(static_cast<long>(n), kAtomsPerBlock, threads, [&](long block, long first, long last) {
     std::uint32_t* c = counts.data() + static_cast<std::size_t>(block) * width;
     for (long k = first; k < last; ++k) ++c[static_cast<std::int32_t>(places[static_cast<std::size_t>(k)]) - low];
   });
@@ -206,7 +211,7 @@ bool CountingPlaces(std::size_t n, const Key& key, std::vector<std::uint32_t>& p
       counts[b * width + d] = running;
       running += c;
     }
-  numeric::ForEachBlock(static_cast<long>(n), kAtomsPerBlock, [&](long block, long first, long last) {
+  numeric::ForEachBlock(static_cast<long>(n), kAtomsPerBlock, threads, [&](long block, long first, long last) {
     std::uint32_t* c = counts.data() + static_cast<std::size_t>(block) * width;
     for (long k = first; k < last; ++k) {
       std::uint32_t& place = places[static_cast<std::size_t>(k)];
@@ -387,7 +392,8 @@ void SortByDepth(std::vector<ScreenAtomRec>& atoms, std::vector<ScreenAtomRec>& 
   std::vector<ScreenAtomRec> own;
   std::vector<ScreenAtomRec>& sorted = &scratch == &atoms ? own : scratch;
   sorted.resize(atoms.size());
-  numeric::ForEachBlock(static_cast<long>(atoms.size()), kAtomsPerBlock, [&](long, long first, long last) {
+  const numeric::TParallelOptions threads = numeric::ThreadLimit(atoms.size() < kSerialCounting ? 1 : 0);
+  numeric::ForEachBlock(static_cast<long>(atoms.size()), kAtomsPerBlock, threads, [&](long, long first, long last) {
     for (long k = first; k < last; ++k) sorted[places[static_cast<std::size_t>(k)]] = atoms[static_cast<std::size_t>(k)];
   });
   atoms.swap(sorted);
