@@ -41,18 +41,17 @@ TSectionGrid::TSectionGrid(const std::array<float, 3>& low, const std::array<flo
   mHead.assign(static_cast<std::size_t>(mBins[0]) * static_cast<std::size_t>(mBins[1]) * static_cast<std::size_t>(mBins[2]),
                -1);
   mPoints.reserve(expected);
+  mDistance = std::isfinite(distance) && distance > 0 ? distance : 0.0f;
+}
+
+int TSectionGrid::BinAlong(std::size_t k, float v) const {
+  const float f = (v - mLow[k]) * mInverse[k];
+  // Clamping keeps the order of the bins: a point between two others stays between their bins.
+  return !(f > 0) ? 0 : f >= static_cast<float>(mBins[k] - 1) ? mBins[k] - 1 : static_cast<int>(f);
 }
 
 std::array<int, 3> TSectionGrid::BinOf(float x, float y, float z) const {
-  const float p[3] = {x, y, z};
-  std::array<int, 3> b{};
-  for (std::size_t k = 0; k < 3; ++k) {
-    const float f = (p[k] - mLow[k]) * mInverse[k];
-    // Clamping is monotone and moves no index by more than the true one differs: neighbours
-    // within one bin stay within one bin.
-    b[k] = !(f > 0) ? 0 : f >= static_cast<float>(mBins[k] - 1) ? mBins[k] - 1 : static_cast<int>(f);
-  }
-  return b;
+  return {BinAlong(0, x), BinAlong(1, y), BinAlong(2, z)};
 }
 
 std::size_t TSectionGrid::Index(const std::array<int, 3>& b) const {
@@ -69,22 +68,20 @@ void TSectionGrid::Add(float x, float y, float z) {
 }
 
 bool TSectionGrid::AddUnlessCloser(float x, float y, float z, float limit2) {
-  const std::array<int, 3> b = BinOf(x, y, z);
-  if (Closer(b, x, y, z, limit2)) return false;
-  const std::size_t bin = Index(b);
+  if (AnyCloser(x, y, z, limit2)) return false;
+  const std::size_t bin = Index(BinOf(x, y, z));
   mPoints.push_back({x, y, z, mHead[bin]});
   mHead[bin] = static_cast<std::int32_t>(mPoints.size() - 1);
   return true;
 }
 
 bool TSectionGrid::AnyCloser(float x, float y, float z, float limit2) const {
-  return Closer(BinOf(x, y, z), x, y, z, limit2);
-}
-
-bool TSectionGrid::Closer(const std::array<int, 3>& b, float x, float y, float z, float limit2) const {
-  const int x0 = std::max(b[0] - 1, 0), x1 = std::min(b[0] + 1, mBins[0] - 1);
-  const int y0 = std::max(b[1] - 1, 0), y1 = std::min(b[1] + 1, mBins[1] - 1);
-  const int z0 = std::max(b[2] - 1, 0), z1 = std::min(b[2] + 1, mBins[2] - 1);
+  // Only the bins that the cube of the search distance around the point reaches (widened by the
+  // rounding of single precision): one or two along each axis, as the bins are at least as wide.
+  const float reach = mDistance * 1.0001f + 1e-6f;
+  const int x0 = BinAlong(0, x - reach), x1 = BinAlong(0, x + reach);
+  const int y0 = BinAlong(1, y - reach), y1 = BinAlong(1, y + reach);
+  const int z0 = BinAlong(2, z - reach), z1 = BinAlong(2, z + reach);
   for (int i = x0; i <= x1; ++i)
     for (int j = y0; j <= y1; ++j) {
       const std::int32_t* row = mHead.data() + Index({i, j, 0});

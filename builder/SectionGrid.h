@@ -26,10 +26,11 @@ public:
   std::size_t size() const { return mPoints.size(); }
 
 private:
+  int BinAlong(std::size_t axis, float v) const;
   std::array<int, 3> BinOf(float x, float y, float z) const;
-  bool Closer(const std::array<int, 3>& bin, float x, float y, float z, float limit2) const;
   std::size_t Index(const std::array<int, 3>& b) const;
 
+  float mDistance = 0;
   std::array<float, 3> mLow{};
   std::array<float, 3> mInverse{};  // bins per Å
   std::array<int, 3> mBins{1, 1, 1};
