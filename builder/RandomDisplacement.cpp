@@ -108,7 +108,7 @@ float SlabDepthOf(const TBuilderState& state, const Xtal* crystal) {
   return state.view.fieldOfViewZ;
 }
 
-TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* region, std::stop_token stop,
+TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* region, const std::stop_token& stop,
                                     const std::function<void(std::int32_t)>& tick) {
   TRandomizeOutcome outcome;
   const TRandomizeData data = state.randomizeData;

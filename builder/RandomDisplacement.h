@@ -53,7 +53,7 @@ struct TRandomizeOutcome {
 // for atom i (to show progress and look for Ctrl+period); a stop asked through `stop` ends the
 // work between two tries. At the end, stopped or not: the list sorted by depth, the layers (when
 // resetLayers) and the user cell's atoms rebuilt, and the failures told.
-TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* region, std::stop_token stop = {},
+TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* region, const std::stop_token& stop = {},
                                     const std::function<void(std::int32_t)>& tick = {});
 
 }  // namespace qrvs::builder
