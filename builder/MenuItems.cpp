@@ -61,8 +61,8 @@ constexpr std::array kCommands{
 
     TMenuCommand{kDrawMenu, 1, Id("BdwA"), "Draw Crystal A...", true},
     TMenuCommand{kDrawMenu, 2, Id("BdwB"), "Draw Crystal B...", true},
-    TMenuCommand{kDrawMenu, 4, Id("Bxsc"), "Interface Cross-Section", false},
-    TMenuCommand{kDrawMenu, 5, Id("Bovl"), "Overlapping Lattices", false},
+    TMenuCommand{kDrawMenu, 4, Id("Bxsc"), "Interface Cross-Section", true},
+    TMenuCommand{kDrawMenu, 5, Id("Bovl"), "Overlapping Lattices", true},
     TMenuCommand{kDrawMenu, 7, Id("Bmpd"), "Matrix/Precipitate Diffraction...", false},
     TMenuCommand{kDrawMenu, 8, Id("Bdw8"), "Zone Label", false},
     TMenuCommand{kDrawMenu, 9, Id("Brdw"), "Redraw", true},
@@ -91,7 +91,7 @@ constexpr std::array kCommands{
     TMenuCommand{kMiscMenu, 5, Id("Bbvl"), "Bounding Volume...", true},
     TMenuCommand{kMiscMenu, 6, Id("Bext"), "Extend Crystal...", true},
     TMenuCommand{kMiscMenu, 7, Id("Bms7"), "Zone Axis Label", false},
-    TMenuCommand{kMiscMenu, 8, Id("Brnd"), "Randomize...", false},
+    TMenuCommand{kMiscMenu, 8, Id("Brnd"), "Randomize...", true},
 
     TMenuCommand{kBondMenu, 1, Id("Bbss"), "Bond Strength Settings...", false},
     TMenuCommand{kBondMenu, 2, Id("Brbs"), "Report Bond Strengths", true},
@@ -241,6 +241,8 @@ void SetMenuItems(const TBuilderState& state, const TMenuInputs& in, TMenuItems&
     items.Enable(kOptionMenu, 4, false);
     items.Enable(kOptionMenu, 7, false);
   }
+  // The randomise command moves the atoms of a section view while they are drawn.
+  items.Enable(kMiscMenu, 8, v.drawRealLattice && (v.currentView == 1 || (v.currentView == 2 && v.xtalView == 2)));
   // 13.
   items.Enable(kOptionMenu, 16, v.drawBonds);
 }

@@ -21,6 +21,7 @@
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/ScreenAtom.h"
+#include "builder/SectionTypes.h"
 #include "builder/Xtal.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
@@ -214,11 +215,20 @@ public:
   std::uint64_t screenAtomsVersion = 0;
   void ScreenAtomsChanged() { ++screenAtomsVersion; }
   mutable THitGridCache hitGrid;
+  // The list a section builder fills before it replaces screenAtoms (then the old list): kept so
+  // that rebuilding a view of the same size allocates nothing.
+  std::vector<ScreenAtomRec> spareScreenAtoms;
   TXSection xSection;
   UCellRec uCell;
   TViewState view;
   TViewGeometry geometry;
   TLayerState layers;
+  // The interface view's boundary, the randomisation settings and their generator, and which
+  // crystal the precipitate commands cut out (true: A inside, B around it).
+  TInterfaceBoundary ifBoundary;
+  TRandomizeData randomizeData;
+  TRan0 random;
+  bool precipitateA = true;
   TBondStrengthRules bondStrengthData;
   bool bondStrengthsVisible = false;
   MatrixPrecipitateStruct matrixPrecipitate;

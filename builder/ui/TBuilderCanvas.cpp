@@ -95,7 +95,7 @@ void TBuilderCanvas::Resized() {
   mControls = SizeControls(mControls, port.Width(), port.Height());
   // A canvas grown beyond the pictures (onto a larger screen) takes larger ones.
   MakeWorlds(mView->DrawingArea());
-  if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() == this) gPrismolithApp->RedrawView();
+  if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() == this) gPrismolithApp->RedrawView(false);
   TWindow::Resized();
 }
 

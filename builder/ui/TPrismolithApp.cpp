@@ -7,6 +7,7 @@
 #include "builder/Bonds.h"
 #include "builder/BuilderResources.h"
 #include "builder/CPreferences.h"
+#include "builder/CrossSections.h"
 #include "builder/CrystalDrawing.h"
 #include "builder/FileCommands.h"
 #include "builder/InterfaceDocument.h"
@@ -26,6 +27,7 @@
 #include "builder/ui/CanvasOperations.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
+#include "builder/ui/SectionCommands.h"
 #include "builder/ui/BondStrengthOverlay.h"
 #include "builder/ui/MovieDialog.h"
 #include "builder/ui/SymTransformDialog.h"
@@ -265,12 +267,16 @@ void TPrismolithApp::ShowAtomTypes() {
   if (mAtoms && mAtoms->PlatformWindow() != nullptr) mAtoms->PlatformWindow()->InvalidateAll();
 }
 
-void TPrismolithApp::RedrawView() {
+void TPrismolithApp::RedrawView(bool rebuild) {
   if (!mCanvas) return;
   TViewWindow& view = mCanvas->View();
   view.FitToWindow();
   if (mState.view.currentView == 2 && mState.view.xtalView == 1 && mState.CurrentXtal().defined) {
     UpdateRotatedCrystal(mState, view);
+  } else if (rebuild && mState.view.currentView == 1 && RedrawInterfaceView(mState) == TSectionResult::kBuilt) {
+    RepaintSectionView(mState, view);
+  } else if (rebuild && mState.view.currentView == 2 && mState.view.xtalView == 2 &&
+             ViewCrystalSectionInWindow(mState, view, mState.view.viewZoneAxis)) {
   } else {
     // The sections are scaled to the canvas as it is now, then painted from their screen atoms.
     if (mState.view.currentView == 1 || (mState.view.currentView == 2 && mState.view.xtalView == 2))
@@ -428,6 +434,11 @@ void TPrismolithApp::MiscCommand(int item) {
       mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
       return;
     }
+    case 8:
+      // No marquee yet: every atom of the section takes part.
+      if (v.drawRealLattice) RandomizeInWindow(mState, mCanvas->View(), nullptr);
+      mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
+      return;
     default: return;
   }
   // Items 1 and 3: the unit-cell view drawn again with the new outline or perspective.
@@ -475,7 +486,7 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
           const auto file = ChooseOpenStructureFile();
           if (file && OpenPrismovalInterface(mState, *file)) {
             ShowAtomTypes();
-            RedrawView();
+            RedrawView(false);
             return;
           }
           if (droppedA) mState.Slot(TCrystalId::A).needsToBeSaved = true;
@@ -541,6 +552,14 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
       switch (item) {
         case 1: DrawCommand(TCrystalId::A); return;
         case 2: DrawCommand(TCrystalId::B); return;
+        case 4:
+          if (v.drawRealLattice) DrawXSectionInWindow(mState, mCanvas->View());
+          mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
+          return;
+        case 5:
+          if (v.drawRealLattice) DrawCoincidenceLatticeInWindow(mState, mCanvas->View());
+          mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
+          return;
         case 9:
           if (v.drawRealLattice) RedrawView();
           mMenuItems.Check(kOptionMenu, 4, v.drawBonds);

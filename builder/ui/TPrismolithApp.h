@@ -64,8 +64,9 @@ public:
 
   // The view of a crystal just defined, read or copied: the unit-cell block along [0 0 1].
   void ShowNewCrystal(TCrystalId id);
-  // Draws the current view again into the canvas.
-  void RedrawView();
+  // Draws the current view again into the canvas; with `rebuild` the sections are built anew
+  // from the crystals, otherwise their screen atoms are only scaled to the canvas as it is now.
+  void RedrawView(bool rebuild = true);
   // The atom window lists the elements of crystals A and B again.
   void ShowAtomTypes();
 

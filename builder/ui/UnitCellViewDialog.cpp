@@ -8,6 +8,7 @@
 
 #include "app/ui/TDialog.h"
 #include "builder/TBuilderState.h"
+#include "builder/ui/SectionCommands.h"
 #include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/ui/PlatformWindow.h"
@@ -119,6 +120,7 @@ bool DoDrawCrystal(TBuilderState& state, TViewWindow& window) {
   }
 
   const bool unitCell = w->GetControlValue(platform::ItemId(kUnitCell)) != 0;
+  const TViewState before = state.view;
   for (int k = 0; k < 3; ++k) state.view.viewZoneAxis[static_cast<std::size_t>(k)] = ToInt16(Integer(*w, kZoneU + k));
   if (unitCell) {
     state.view.xtalView = 1;
@@ -149,6 +151,14 @@ bool DoDrawCrystal(TBuilderState& state, TViewWindow& window) {
     window.Window().SetTitle("Unit Cell View of " + name);
   } else {
     const auto& z = state.view.viewZoneAxis;
+    // A section that could not be built leaves the view that was shown.
+    if (!ViewCrystalSectionInWindow(state, window, z)) {
+      state.view.currentView = before.currentView;
+      state.view.xtalView = before.xtalView;
+      state.view.magnification = before.magnification;
+      state.view.resetLayers = false;
+      return true;
+    }
     window.Window().SetTitle("XSection View [" + std::to_string(z[0]) + "," + std::to_string(z[1]) + "," +
                              std::to_string(z[2]) + "] of " + name);
   }

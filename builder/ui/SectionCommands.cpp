@@ -1,0 +1,95 @@
+#include "builder/ui/SectionCommands.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/StopRequests.h"
+#include "app/ui/TWindow.h"
+#include "builder/CrossSections.h"
+#include "builder/RandomDisplacement.h"
+#include "builder/SectionEdits.h"
+#include "builder/TBuilderState.h"
+#include "builder/ui/FieldOfViewDialog.h"
+#include "builder/ui/RandomizeDialog.h"
+#include "builder/ui/ScreenRedraw.h"
+#include "builder/ui/ViewWindow.h"
+#include "builder/ui/ViewWindowPainter.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+
+namespace qrvs::builder {
+
+namespace {
+
+constexpr short kRandomizeProgress = 154;
+// Events are looked at no more often than this while atoms are displaced.
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+}  // namespace
+
+void RepaintSectionView(TBuilderState& state, TViewWindow& window) {
+  ReDrawScreenAtoms(state, window);
+  window.RebuildLayerMenu();
+  window.DrawLayerBar();
+}
+
+bool ViewCrystalSectionInWindow(TBuilderState& state, TViewWindow& window, const std::array<std::int16_t, 3>& zone) {
+  if (ViewXtalXSection(state, zone) != TSectionResult::kBuilt) return false;
+  RepaintSectionView(state, window);
+  return true;
+}
+
+bool DrawXSectionInWindow(TBuilderState& state, TViewWindow& window) {
+  std::int32_t accepted = 0;
+  const std::int32_t kind = GetFieldOfView(state, accepted, state.ifBoundary.kind);
+  state.ifBoundary.kind = static_cast<std::int16_t>(kind);
+  if (accepted == 0) return false;
+  if (DrawXSection(state, kind) != TSectionResult::kBuilt) return false;
+  RepaintSectionView(state, window);
+  return true;
+}
+
+bool DrawCoincidenceLatticeInWindow(TBuilderState& state, TViewWindow& window) {
+  std::int32_t accepted = 0;
+  GetFieldOfView(state, accepted, 0);
+  if (accepted == 0) return false;
+  if (DrawCoincidenceLattice(state) != TSectionResult::kBuilt) return false;
+  RepaintSectionView(state, window);
+  return true;
+}
+
+bool RandomizeInWindow(TBuilderState& state, TViewWindow& window, const TCanvasRegion* region) {
+  if (!SetRandomize(state, region != nullptr)) return false;
+  TRandomizeOutcome outcome;
+  {
+    auto progress = std::make_unique<TWindow>("DLOG", std::to_string(kRandomizeProgress));
+    platform::TPlatformWindow* w = progress->PlatformWindow();
+    if (w == nullptr) {
+      state.PutMessage(kNoResourceText);
+      return false;
+    }
+    progress->Show();
+    w->SetControlText(platform::ItemId(6), "of " + std::to_string(state.screenAtoms.size()) + " atoms");
+    // This run's own stop: Ctrl+period stops the displacement, and a stop of the command stops it.
+    TStopScope scope;
+    auto lastPoll = std::chrono::steady_clock::now() - kPollInterval;
+    std::int32_t shown = -1;
+    outcome = RandomizeXSection(state, region, scope.Token(), [&](std::int32_t atom) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastPoll < kPollInterval) return;
+      lastPoll = now;
+      if (atom != shown) w->SetControlText(platform::ItemId(3), std::to_string(atom + 1));
+      shown = atom;
+      if (platform::PollEvents()) scope.RequestStop();
+    });
+    progress->Hide();
+  }
+  if (!outcome.ran) return false;
+  // Stopped or not, the moves made are shown.
+  RepaintSectionView(state, window);
+  return true;
+}
+
+}  // namespace qrvs::builder

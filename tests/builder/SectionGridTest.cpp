@@ -1,0 +1,56 @@
+// The section grid against a plain scan over every point: points inside and outside its box,
+// search distances below and above the bin size, limits at and below the search distance.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+#include "builder/SectionGrid.h"
+
+namespace qrvs::builder {
+namespace {
+
+TEST(SectionGrid, AnswersAsAPlainScan) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> inside(0, 10), around(-4, 14), distance(0.05f, 3.0f);
+  int close = 0, far = 0;
+  for (int round = 0; round < 20; ++round) {
+    const float d = distance(random);
+    const std::size_t n = 50 + static_cast<std::size_t>(round) * 40;
+    TSectionGrid grid({0, 0, 0}, {10, 10, 10}, d, n);
+    std::vector<std::array<float, 3>> points;
+    for (std::size_t k = 0; k < n; ++k) {
+      // One point in five lies outside the box.
+      auto& c = k % 5 == 0 ? around : inside;
+      const std::array<float, 3> p{c(random), c(random), c(random)};
+      points.push_back(p);
+      grid.Add(p[0], p[1], p[2]);
+    }
+    for (int q = 0; q < 300; ++q) {
+      const std::array<float, 3> p{around(random), around(random), around(random)};
+      for (const float limit : {d, 0.9f * d}) {
+        bool expected = false;
+        for (const auto& s : points) {
+          const float dx = p[0] - s[0], dy = p[1] - s[1], dz = p[2] - s[2];
+          expected = expected || dx * dx + dy * dy + dz * dz < limit * limit;
+        }
+        ASSERT_EQ(grid.AnyCloser(p[0], p[1], p[2], limit * limit), expected) << round << " " << q;
+        (expected ? close : far)++;
+      }
+    }
+  }
+  // Both answers were met.
+  EXPECT_GT(close, 100);
+  EXPECT_GT(far, 100);
+  // Added unless closer: a second point at the same place is refused, one far away taken.
+  TSectionGrid grid({0, 0, 0}, {5, 5, 5}, 1.0f, 4);
+  EXPECT_TRUE(grid.AddUnlessCloser(1, 1, 1, 1));
+  EXPECT_FALSE(grid.AddUnlessCloser(1.5f, 1, 1, 1));
+  EXPECT_TRUE(grid.AddUnlessCloser(3, 1, 1, 1));
+  EXPECT_EQ(grid.size(), 2u);
+}
+
+}  // namespace
+}  // namespace qrvs::builder
