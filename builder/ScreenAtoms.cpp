@@ -41,7 +41,7 @@ const TScreenAtomGrid& HitGrid(const TBuilderState& state) {
   return *cache.grid;
 }
 
-std::int32_t Truncated(float v) { return static_cast<std::int32_t>(numeric::near(std::trunc(v))); }
+std::int32_t TruncatedPixel(float v) { return static_cast<std::int32_t>(numeric::near(std::trunc(v))); }
 
 }  // namespace
 
@@ -69,11 +69,11 @@ TXSection XSectionScale(float width, float height, std::int32_t xRes, std::int32
   TXSection x;
   x.angstromPerPixel = 1.0f / s;
   x.centreRow = cy;
-  x.leftColumn = Truncated(static_cast<float>(cx) - width * s / 2);
-  x.top = Truncated(static_cast<float>(cy) + height * s / 2);
+  x.leftColumn = TruncatedPixel(static_cast<float>(cx) - width * s / 2);
+  x.top = TruncatedPixel(static_cast<float>(cy) + height * s / 2);
   x.left = x.leftColumn;
-  x.bottom = Truncated(static_cast<float>(cy) - height * s / 2);
-  x.right = Truncated(static_cast<float>(cx) + width * s / 2);
+  x.bottom = TruncatedPixel(static_cast<float>(cy) - height * s / 2);
+  x.right = TruncatedPixel(static_cast<float>(cx) + width * s / 2);
   return x;
 }
 
