@@ -31,6 +31,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformApplication.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "platform/ui/TickTimer.h"
 #include "platform/TickClock.h"
 

@@ -5,6 +5,7 @@
 #include "app/ui/ApplicationColors.h"
 #include "builder/CellFaces.h"
 #include "builder/TBuilderState.h"
+#include "builder/ui/ScreenBalls.h"
 #include "crystal/ElementData.h"
 #include "platform/ui/Port.h"
 
@@ -15,8 +16,6 @@ namespace {
 // inverted exclusive-or turns over, so the atoms under the plane still show.
 constexpr platform::TPattern kHiddenFacePattern = platform::kLightGrayPattern;
 constexpr platform::TPattern kPlanePattern{{0x77, 0xff, 0xdd, 0xff, 0x77, 0xff, 0xdd, 0xff}};
-// A ball lying more than this behind the plane at its own place is covered by it [pixels].
-constexpr float kBehindPlane = 3.0f;
 
 std::int32_t Round(float v) { return static_cast<std::int32_t>(std::lround(v)); }
 
@@ -100,23 +99,12 @@ void TViewWindowPainter::Ball(const ScreenAtomRec& atom) {
   mPort.ForeColor(platform::kBlack);
 }
 
-void TViewWindowPainter::Balls(const std::vector<ScreenAtomRec>& atoms, bool, const std::array<float, 3>& plane) {
-  // Flat discs stand for both kinds of ball until the shaded balls come.
-  const bool planeCovers = plane[2] != 0 && !mPlaneRegion.IsEmpty();
-  const platform::TRegion outside =
-      planeCovers ? platform::TRegion::FromRect(mPort.Bounds()).Subtracted(mPlaneRegion) : platform::TRegion();
-  for (const ScreenAtomRec& atom : atoms) {
-    bool clipped = false;
-    if (planeCovers) {
-      const float planeDepth = (1.0f - plane[0] * static_cast<float>(atom.sx) - plane[1] * static_cast<float>(atom.sy)) / plane[2];
-      if (static_cast<float>(atom.depth) < planeDepth - kBehindPlane) {
-        mPort.SetClip(outside);
-        clipped = true;
-      }
-    }
-    Ball(atom);
-    if (clipped) mPort.ClipWideOpen();
-  }
+void TViewWindowPainter::Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane) {
+  const TScreenPlane screenPlane{plane, &mPlaneRegion};
+  if (threeD)
+    Print3DScreenBalls(mPort, mState, mCrystal, atoms, screenPlane);
+  else
+    Draw2DScreenBalls(mPort, mState, mCrystal, atoms, screenPlane);
 }
 
 int TViewWindowPainter::TextWidth(std::string_view text, int size, std::uint8_t face) {
