@@ -176,8 +176,28 @@ bool EnumerateBlock(TBuilderState& state, const Xtal& crystal) {
 
 void SortScreenAtoms(TBuilderState& state, std::int32_t n) {
   const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, n)), state.screenAtoms.size());
-  std::stable_sort(state.screenAtoms.begin(), state.screenAtoms.begin() + static_cast<std::ptrdiff_t>(count),
-                   [](const ScreenAtomRec& a, const ScreenAtomRec& b) { return a.depth < b.depth; });
+  auto& atoms = state.screenAtoms;
+  if (count < 2) return;
+  const auto [low, high] = std::minmax_element(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(count),
+                                               [](const ScreenAtomRec& a, const ScreenAtomRec& b) { return a.depth < b.depth; });
+  const std::int64_t lowest = low->depth, range = std::int64_t{high->depth} - lowest + 1;
+  if (range > 4 * static_cast<std::int64_t>(count) + 1024) {
+    std::stable_sort(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(count),
+                     [](const ScreenAtomRec& a, const ScreenAtomRec& b) { return a.depth < b.depth; });
+    return;
+  }
+  // Depths are pixels over a modest range: a counting sort, which keeps equal depths in list
+  // order, into a list kept for the next sort (only the main thread sorts).
+  static std::vector<ScreenAtomRec> sorted;
+  std::vector<std::size_t> start(static_cast<std::size_t>(range) + 1, 0);
+  for (std::size_t i = 0; i < count; ++i) ++start[static_cast<std::size_t>(atoms[i].depth - lowest) + 1];
+  for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  sorted.resize(count);
+  for (std::size_t i = 0; i < count; ++i) sorted[start[static_cast<std::size_t>(atoms[i].depth - lowest)]++] = atoms[i];
+  if (count == atoms.size())
+    atoms.swap(sorted);  // the old list's room serves the next sort
+  else
+    std::copy(sorted.begin(), sorted.end(), atoms.begin());
 }
 
 }  // namespace qrvs::builder

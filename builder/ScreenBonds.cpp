@@ -83,10 +83,13 @@ void TScreenBonds::Partners(std::int32_t i, std::vector<TScreenBondPartner>& out
   const ScreenAtomRec& a = mAtoms[static_cast<std::size_t>(i)];
   scratch.clear();
   mGrid->grid.Near({a.rx, a.ry, a.rz}, mGrid->reach, scratch);
-  std::sort(scratch.begin(), scratch.end());
   TScreenBondPartner partner;
   for (const std::int32_t j : scratch)
     if (Accept(i, j, partner)) out.push_back(partner);
+  // Each atom stands in one cell only, so the partners come once each; in index order they draw
+  // as the scan would.
+  std::sort(out.begin(), out.end(),
+            [](const TScreenBondPartner& x, const TScreenBondPartner& y) { return x.atom < y.atom; });
 }
 
 }  // namespace qrvs::builder

@@ -45,12 +45,12 @@ public:
   TScreenBonds(const TScreenBonds&) = delete;
   TScreenBonds& operator=(const TScreenBonds&) = delete;
 
-  // Whether some kind (drawn or not) names element Z; an atom of no such element has no sticks.
-  bool NamesElement(int Z) const;
   // The partners of atom i in ascending index, from the grid; `scratch` is the caller's.
   void Partners(std::int32_t i, std::vector<TScreenBondPartner>& out, std::vector<std::int32_t>& scratch) const;
 
 private:
+  // Whether some kind (drawn or not) names element Z; an atom of no such element has no sticks.
+  bool NamesElement(int Z) const;
   bool Accept(std::int32_t i, std::int32_t j, TScreenBondPartner& partner) const;
 
   struct TGrid;

@@ -270,6 +270,16 @@ void ApplyPattern(TPort& port, const QRegion& local, TransferMode mode, const TP
   const QRgb fore = ToQRgb(s.fore), back = ToQRgb(s.back);
   const int foreIndex = indexed ? NearestIndex(impl, fore) : 0;
   const int backIndex = indexed ? NearestIndex(impl, back) : 0;
+  // A solid pattern copied into direct colour (erasing, painting in one colour) fills whole rows.
+  const bool solid = pattern == kBlackPattern || pattern == kWhitePattern;
+  if (solid && !indexed && base == TransferMode::Copy) {
+    const QRgb value = (pattern == kBlackPattern) != invertPattern ? fore : back;
+    for (const QRect& r : device)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), r.width(), value);
+    NotifyPortChanged(port, device.boundingRect());
+    return;
+  }
   for (const QRect& r : device) {
     for (int y = r.top(); y <= r.bottom(); ++y) {
       const std::uint8_t row = pattern.rows[static_cast<unsigned>(y + s.origin.v) & 7u];

@@ -222,6 +222,21 @@ TEST(BuilderScreenBalls, StampsEqualOneByOneOnAnyThreadCount) {
   }
 }
 
+// Twenty thousand small atoms, more than one block of the parallel walk and of the bands' lists.
+TEST(BuilderScreenBalls, ManySmallAtomsStampAsDrawnOneByOne) {
+  TSection s(4);
+  std::mt19937 random(20000);
+  std::uniform_real_distribution<float> x(-6, 60), y(-24, 24), z(0, 3);
+  for (int k = 0; k < 20000; ++k)
+    s.Add(x(random), y(random), z(random), random() % 2 ? 14 : 8, static_cast<std::int32_t>(random() % 4));
+  std::stable_sort(s.state.screenAtoms.begin(), s.state.screenAtoms.end(),
+                   [](const ScreenAtomRec& a, const ScreenAtomRec& b) { return a.depth < b.depth; });
+  s.crystal.bondList.AddBond({1, {}, 0.175f, 14, 8, 0.6f, 0.3f});
+  const auto stamped = s.Draw(true, {0, true});
+  EXPECT_EQ(stamped, s.Draw(true, {1, true}));
+  EXPECT_EQ(stamped, s.Draw(true, {0, false}));
+}
+
 // The rotated block with its plane: atoms behind it keep off the plane's region on both roads.
 TEST(BuilderScreenBalls, AtomsBehindThePlaneStayOffItOnBothRoads) {
   TBuilderState state;
