@@ -74,6 +74,7 @@ TEST(BuilderScreenBonds, GridPartnersEqualTheScanOfEveryPair) {
     for (std::int32_t i = 0; i < n; ++i) {
       bonds.Partners(i, partners, scratch);
       std::vector<TPair> got;
+      got.reserve(partners.size());
       for (const auto& p : partners) got.push_back({p.atom, p.rule});
       ASSERT_EQ(got, Scan(atoms, z, rules, range, i)) << "atom " << i << " range " << range.from << ".." << range.to;
       found += static_cast<long>(got.size());
