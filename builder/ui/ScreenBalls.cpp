@@ -106,11 +106,12 @@ public:
     const long blocks = numeric::BlockCount(n, kAtomBlock);
     std::vector<std::vector<TDrawKey>> seen(static_cast<std::size_t>(blocks));
     std::vector<std::uint32_t> counts(static_cast<std::size_t>(blocks) + 1, 0);
+    std::vector<std::uint8_t> flags(static_cast<std::size_t>(blocks), 0);
     // Regions are not shared between threads: with the plane's clipping the walk takes one.
     const auto parallel = numeric::ThreadLimit(clipping ? 1 : options.maxThreads);
     numeric::ForEachBlock(n, kAtomBlock, parallel, [&](long block, long from, long to) {
       auto& distinct = seen[static_cast<std::size_t>(block)];
-      TDrawKey previous = 0;
+      TDrawKey previous = 0, all = 0;
       std::uint32_t drawn = 0;
       for (long i = from; i < to; ++i) {
         const ScreenAtomRec& a = atoms[static_cast<std::size_t>(i)];
@@ -132,6 +133,7 @@ public:
           }
         }
         keys[static_cast<std::size_t>(i)] = key;
+        all |= key;
         if (!key) continue;
         ++drawn;
         const TDrawKey look = key & kLookBits;
@@ -139,7 +141,9 @@ public:
         previous = look;
       }
       counts[static_cast<std::size_t>(block) + 1] = drawn;
+      flags[static_cast<std::size_t>(block)] = static_cast<std::uint8_t>(((all & kSticksBit) ? 1 : 0) | ((all & kClippedBit) ? 2 : 0));
     });
+    for (const std::uint8_t f : flags) anySticks = anySticks || (f & 1), anyClipped = anyClipped || (f & 2);
     for (const auto& distinct : seen)
       for (const TDrawKey look : distinct)
         if (mLookIds.try_emplace(look, static_cast<std::uint32_t>(looks.size())).second) looks.push_back(MakeLook(look));
@@ -165,6 +169,7 @@ public:
   const std::vector<ScreenAtomRec>& atoms;
   std::vector<TItem>& items;
   std::vector<TBallLook> looks;
+  bool anySticks = false, anyClipped = false;
 
 private:
   // The atoms of the current layer (all when none is shown): false when nothing is to be drawn.
@@ -237,7 +242,7 @@ void MakeSticks(const TPaintList& list, const TBondList& rules, float angstromPe
   auto& offsets = scratch.offsets;
   offsets.assign(list.items.size() + 1, 0);
   scratch.sticks.clear();
-  if (std::none_of(list.items.begin(), list.items.end(), [](const TItem& item) { return item.sticksOf >= 0; })) return;
+  if (!list.anySticks) return;
   std::vector<std::int16_t> elements(atoms.size());
   for (std::size_t i = 0; i < atoms.size(); ++i)
     elements[i] = static_cast<std::int16_t>(std::clamp(list.Element(atoms[i]), -1, 32767));
@@ -375,7 +380,7 @@ void PaintStamps(platform::TPort& port, const TPaintList& list, const TScreenPla
   // The plane's pixels, which the atoms behind it leave alone.
   auto& hidden = scratch.hidden;
   hidden.clear();
-  if (std::any_of(list.items.begin(), list.items.end(), [](const TItem& item) { return item.clipped; })) {
+  if (list.anyClipped) {
     hidden.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     for (const platform::Rect& r : plane.region->Rects()) {
       const std::int32_t left = std::max(r.left - origin.h, 0), right = std::min(r.right - origin.h, width);
