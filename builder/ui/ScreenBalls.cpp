@@ -23,6 +23,7 @@ constexpr long kAtomBlock = 16384;
 // An atom more than this behind the plane at its own place is covered by it [pixels].
 constexpr float kBehindPlane = -3.0f;
 constexpr float kStickWidth = 0.175f;  // [Å]
+constexpr float kSameSpot = 1e-3f;     // [Å]
 
 // What one atom draws, packed: nothing (0), or a ball or outline look with the atom's flags.
 // The look's part: radius (bits 0–31), colour index (32–38), state (39–40), outline (41), pattern
@@ -58,8 +59,8 @@ struct TItem {
 struct TScratch {
   std::vector<TDrawKey> keys;
   std::vector<TItem> items;
+  // The sticks by blocks of kStickBlock items; offsets[k + 1] ends item k's within its block.
   std::vector<std::vector<TStick>> blockSticks;
-  std::vector<TStick> sticks;
   std::vector<std::uint32_t> offsets, counts, order;
   std::vector<std::uint8_t> hidden;
 };
@@ -67,6 +68,24 @@ struct TScratch {
 TScratch& Scratch() {
   static TScratch scratch;
   return scratch;
+}
+
+constexpr long kStickBlock = 4096;
+
+// The sticks item k draws before its ball.
+struct TStickRange {
+  const TStick* first = nullptr;
+  const TStick* last = nullptr;
+  const TStick* begin() const { return first; }
+  const TStick* end() const { return last; }
+};
+
+TStickRange SticksOf(std::size_t k) {
+  const TScratch& scratch = Scratch();
+  const std::uint32_t from = k % kStickBlock == 0 ? 0 : scratch.offsets[k], to = scratch.offsets[k + 1];
+  if (from == to) return {};
+  const TStick* base = scratch.blockSticks[k / kStickBlock].data();
+  return {base + from, base + to};
 }
 
 // Z's table index: Z − 1, or 0 for a Z outside 1..92.
@@ -231,8 +250,7 @@ private:
   std::unordered_map<TDrawKey, std::uint32_t> mLookIds;
 };
 
-// The sticks of every item that has them, in item order: offsets[k] … offsets[k + 1] − 1 are item
-// k's, each pair running from the partner's end and from the atom's end to the middle. For
+// The sticks of every item that has them, in item order (SticksOf), each pair running from the partner's end and from the atom's end to the middle. For
 // stamps (`walk`) each stick gets the ends LineTo walks in the port's bounds, in device pixels.
 void MakeSticks(const TPaintList& list, const TBondList& rules, float angstromPerPixel, const TScreenBallsOptions& options,
                 const platform::TPort* walk) {
@@ -241,7 +259,6 @@ void MakeSticks(const TPaintList& list, const TBondList& rules, float angstromPe
   const TBuilderState& state = list.state;
   auto& offsets = scratch.offsets;
   offsets.assign(list.items.size() + 1, 0);
-  scratch.sticks.clear();
   if (!list.anySticks) return;
   std::vector<std::int16_t> elements(atoms.size());
   for (std::size_t i = 0; i < atoms.size(); ++i)
@@ -251,11 +268,10 @@ void MakeSticks(const TPaintList& list, const TBondList& rules, float angstromPe
       std::clamp<long>(numeric::near(kStickWidth / angstromPerPixel), 1, 5));
   const platform::Rect bounds = walk ? walk->Bounds() : platform::Rect{};
   const platform::Point origin = walk ? walk->Origin() : platform::Point{};
-  constexpr long kBlock = 4096;
   const long count = static_cast<long>(list.items.size());
   auto& made = scratch.blockSticks;
-  made.resize(static_cast<std::size_t>(numeric::BlockCount(count, kBlock)));
-  numeric::ForEachBlock(count, kBlock, numeric::ThreadLimit(options.maxThreads), [&](long block, long from, long to) {
+  made.resize(static_cast<std::size_t>(numeric::BlockCount(count, kStickBlock)));
+  numeric::ForEachBlock(count, kStickBlock, numeric::ThreadLimit(options.maxThreads), [&](long block, long from, long to) {
     std::vector<TScreenBondPartner> partners;
     std::vector<std::int32_t> near;
     auto& out = made[static_cast<std::size_t>(block)];
@@ -284,7 +300,7 @@ void MakeSticks(const TPaintList& list, const TBondList& rules, float angstromPe
           const ScreenAtomRec& b = atoms[static_cast<std::size_t>(p.atom)];
           const int zj = ColorIndex(elements[static_cast<std::size_t>(p.atom)]);
           const float d = std::sqrt(p.distance2);
-          if (!(d > 0)) continue;  // two atoms on one spot have no direction between them
+          if (!(d > kSameSpot)) continue;  // atoms on one spot have no direction between them
           const float r2 = state.covRad[static_cast<std::size_t>(zj)] * 0.5f * 0.96f;
           const float dh = static_cast<float>(a.sx - b.sx), dv = static_cast<float>(a.sy - b.sy);
           const platform::Point ei{static_cast<std::int32_t>(static_cast<float>(a.sx) - r1 * dh / d),
@@ -300,25 +316,10 @@ void MakeSticks(const TPaintList& list, const TBondList& rules, float angstromPe
       offsets[static_cast<std::size_t>(k) + 1] = static_cast<std::uint32_t>(out.size());
     }
   });
-  std::uint32_t base = 0;
-  for (std::size_t block = 0; block < made.size(); ++block) {
-    const std::size_t from = block * kBlock, to = std::min(list.items.size(), from + kBlock);
-    for (std::size_t k = from; k < to; ++k) offsets[k + 1] += base;
-    base += static_cast<std::uint32_t>(made[block].size());
-  }
-  scratch.sticks.resize(base);
-  numeric::ForEachBlock(static_cast<long>(made.size()), 1, numeric::ThreadLimit(options.maxThreads), [&](long block, long, long) {
-    const auto from = static_cast<std::size_t>(block) * kBlock;
-    if (from < list.items.size())
-      std::copy(made[static_cast<std::size_t>(block)].begin(), made[static_cast<std::size_t>(block)].end(),
-                scratch.sticks.begin() + offsets[from]);
-  });
 }
 
 // One call at a time through the port: pictures, printers, clipped and indexed ports.
 void PaintThroughPort(platform::TPort& port, const TPaintList& list, const TScreenPlane& plane) {
-  const auto& sticks = Scratch().sticks;
-  const auto& offsets = Scratch().offsets;
   for (std::size_t k = 0; k < list.items.size(); ++k) {
     const TItem& item = list.items[k];
     platform::TRegion saved;
@@ -326,8 +327,7 @@ void PaintThroughPort(platform::TPort& port, const TPaintList& list, const TScre
       saved = port.GetClip();
       port.SetClip(saved.Subtracted(*plane.region));
     }
-    for (std::uint32_t s = offsets[k]; s < offsets[k + 1]; ++s) {
-      const TStick& stick = sticks[s];
+    for (const TStick& stick : SticksOf(k)) {
       port.PenSize(stick.pen, stick.pen);
       port.ForeColor(stick.color);
       port.MoveTo(stick.from.h, stick.from.v);
@@ -369,8 +369,6 @@ void WriteStick(const TStick& s, std::uint8_t* base, std::int64_t rowBytes, std:
 // the items that reach it.
 void PaintStamps(platform::TPort& port, const TPaintList& list, const TScreenPlane& plane, const TScreenBallsOptions& options) {
   auto& scratch = Scratch();
-  const auto& sticks = scratch.sticks;
-  const auto& offsets = scratch.offsets;
   TrimBallSprites();
   std::vector<const platform::TPixelSprite*> sprites(list.looks.size());
   for (std::size_t k = 0; k < list.looks.size(); ++k) sprites[k] = &BallSprite(list.looks[k]);
@@ -397,10 +395,10 @@ void PaintStamps(platform::TPort& port, const TPaintList& list, const TScreenPla
     const TItem& item = list.items[k];
     const std::int32_t reach = sprites[item.look]->reach, v = item.q - origin.v;
     std::int32_t top = v - reach, bottom = v + reach + 1;
-    for (std::uint32_t s = offsets[k]; s < offsets[k + 1]; ++s)
-      if (sticks[s].drawn)
-        top = std::min({top, sticks[s].from.v, sticks[s].to.v}),
-        bottom = std::max({bottom, sticks[s].from.v + sticks[s].pen, sticks[s].to.v + sticks[s].pen});
+    for (const TStick& stick : SticksOf(k))
+      if (stick.drawn)
+        top = std::min({top, stick.from.v, stick.to.v}),
+        bottom = std::max({bottom, stick.from.v + stick.pen, stick.to.v + stick.pen});
     top = std::max(top, 0), bottom = std::min(bottom, height);
     first = top / kBandRows, last = (bottom - 1) / kBandRows;
     return top < bottom;
@@ -444,10 +442,8 @@ void PaintStamps(platform::TPort& port, const TPaintList& list, const TScreenPla
       const std::size_t k = order[o];
       const TItem& item = list.items[k];
       const std::uint8_t* mask = item.clipped ? hidden.data() : nullptr;
-      for (std::uint32_t s = offsets[k]; s < offsets[k + 1]; ++s) {
-        const TStick& stick = sticks[s];
+      for (const TStick& stick : SticksOf(k))
         if (stick.drawn) WriteStick(stick, base, rowBytes, width, top, bottom, mask);
-      }
       platform::StampPixelSprite(*sprites[item.look], base, rowBytes, width, top, bottom, item.h - origin.h,
                                  item.q - origin.v, mask);
     }
@@ -465,7 +461,6 @@ void Paint(platform::TPort& port, TPaintList& list, const TScreenPlane& plane, b
     MakeSticks(list, single ? list.crystal.bondList : state.globalBondList, scale, options, stamps ? &port : nullptr);
   } else {
     Scratch().offsets.assign(list.items.size() + 1, 0);
-    Scratch().sticks.clear();
   }
   if (stamps)
     PaintStamps(port, list, plane, options);
