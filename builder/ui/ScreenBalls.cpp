@@ -390,12 +390,13 @@ void PaintStamps(platform::TPort& port, const TPaintList& list, const TScreenPla
   const std::int64_t rowBytes = port.RowBytes();
   const long bands = (height + kBandRows - 1) / kBandRows;
   const auto parallel = numeric::ThreadLimit(options.maxThreads);
+  const bool withSticks = list.anySticks;
   // The bands an item touches, its sticks included.
   const auto bandsOf = [&](std::size_t k, long& first, long& last) {
     const TItem& item = list.items[k];
     const std::int32_t reach = sprites[item.look]->reach, v = item.q - origin.v;
     std::int32_t top = v - reach, bottom = v + reach + 1;
-    for (const TStick& stick : SticksOf(k))
+    for (const TStick& stick : withSticks ? SticksOf(k) : TStickRange{})
       if (stick.drawn)
         top = std::min({top, stick.from.v, stick.to.v}),
         bottom = std::max({bottom, stick.from.v + stick.pen, stick.to.v + stick.pen});
@@ -442,8 +443,9 @@ void PaintStamps(platform::TPort& port, const TPaintList& list, const TScreenPla
       const std::size_t k = order[o];
       const TItem& item = list.items[k];
       const std::uint8_t* mask = item.clipped ? hidden.data() : nullptr;
-      for (const TStick& stick : SticksOf(k))
-        if (stick.drawn) WriteStick(stick, base, rowBytes, width, top, bottom, mask);
+      if (withSticks)
+        for (const TStick& stick : SticksOf(k))
+          if (stick.drawn) WriteStick(stick, base, rowBytes, width, top, bottom, mask);
       platform::StampPixelSprite(*sprites[item.look], base, rowBytes, width, top, bottom, item.h - origin.h,
                                  item.q - origin.v, mask);
     }
