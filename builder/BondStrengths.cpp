@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "builder/PointGrid.h"
 #include "builder/TBuilderState.h"
 #include "numeric/ParallelBlocks.h"
 
@@ -82,73 +83,6 @@ bool MakeBox(const TBuilderState& state, TValenceBox& box) {
   }
   return true;
 }
-
-// The screen atoms in a uniform grid of cells at least as wide as the reach (at most 128 per
-// axis), so that a central atom looks only at the atoms of the cells around it.
-class TPointGrid {
-public:
-  TPointGrid(const std::vector<D3>& points, double reach) {
-    if (points.empty()) return;
-    D3 hi = points[0];
-    mMin = points[0];
-    for (const D3& p : points)
-      for (std::size_t a = 0; a < 3; ++a) mMin[a] = std::min(mMin[a], p[a]), hi[a] = std::max(hi[a], p[a]);
-    std::size_t total = 1;
-    for (std::size_t a = 0; a < 3; ++a) {
-      const double extent = hi[a] - mMin[a];
-      mSize[a] = std::max({reach, extent / 128, 1e-3});
-      mBins[a] = static_cast<int>(extent / mSize[a]) + 1;
-      total *= static_cast<std::size_t>(mBins[a]);
-    }
-    std::vector<std::uint32_t> bin(points.size());
-    mStart.assign(total + 1, 0);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      bin[i] = static_cast<std::uint32_t>(Index(Cell(points[i])));
-      ++mStart[bin[i] + 1];
-    }
-    for (std::size_t b = 0; b < total; ++b) mStart[b + 1] += mStart[b];
-    mOrder.resize(points.size());
-    std::vector<std::uint32_t> fill(mStart.begin(), mStart.end() - 1);
-    for (std::size_t i = 0; i < points.size(); ++i) mOrder[fill[bin[i]]++] = static_cast<std::int32_t>(i);
-  }
-
-  // Appends every atom in the cells that the cube of half-width reach about c touches.
-  void Near(const D3& c, double reach, std::vector<std::int32_t>& out) const {
-    if (mOrder.empty()) return;
-    int lo[3], hi[3];
-    for (std::size_t a = 0; a < 3; ++a) {
-      const double from = std::floor((c[a] - reach - mMin[a]) / mSize[a]);
-      const double to = std::floor((c[a] + reach - mMin[a]) / mSize[a]);
-      if (!(to >= 0) || !(from < mBins[a])) return;  // the cube misses the grid (or is not finite)
-      lo[a] = static_cast<int>(std::max(from, 0.0));
-      hi[a] = static_cast<int>(std::min(to, static_cast<double>(mBins[a] - 1)));
-    }
-    for (int z = lo[2]; z <= hi[2]; ++z)
-      for (int y = lo[1]; y <= hi[1]; ++y)
-        for (int x = lo[0]; x <= hi[0]; ++x) {
-          const std::size_t b = Index({x, y, z});
-          out.insert(out.end(), mOrder.begin() + mStart[b], mOrder.begin() + mStart[b + 1]);
-        }
-  }
-
-private:
-  std::array<int, 3> Cell(const D3& p) const {
-    std::array<int, 3> c;
-    for (std::size_t a = 0; a < 3; ++a)
-      c[a] = std::clamp(static_cast<int>((p[a] - mMin[a]) / mSize[a]), 0, mBins[a] - 1);
-    return c;
-  }
-  std::size_t Index(const std::array<int, 3>& c) const {
-    return (static_cast<std::size_t>(c[2]) * static_cast<std::size_t>(mBins[1]) + static_cast<std::size_t>(c[1])) *
-               static_cast<std::size_t>(mBins[0]) +
-           static_cast<std::size_t>(c[0]);
-  }
-
-  D3 mMin{}, mSize{1, 1, 1};
-  std::array<int, 3> mBins{1, 1, 1};
-  std::vector<std::uint32_t> mStart;
-  std::vector<std::int32_t> mOrder;
-};
 
 }  // namespace
 

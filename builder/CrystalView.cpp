@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "builder/CellGeometry.h"
+#include "builder/CrossSections.h"
 #include "numeric/Rounding.h"
 
 namespace qrvs::builder {
@@ -176,8 +177,15 @@ bool EnumerateBlock(TBuilderState& state, const Xtal& crystal) {
 
 void SortScreenAtoms(TBuilderState& state, std::int32_t n) {
   const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, n)), state.screenAtoms.size());
-  std::stable_sort(state.screenAtoms.begin(), state.screenAtoms.begin() + static_cast<std::ptrdiff_t>(count),
-                   [](const ScreenAtomRec& a, const ScreenAtomRec& b) { return a.depth < b.depth; });
+  auto& atoms = state.screenAtoms;
+  if (count == atoms.size()) {
+    // The whole list: a counting sort over the pixel depths, which keeps equal depths in list
+    // order, with the spare list as its room.
+    SortByDepth(atoms, state.spareScreenAtoms);
+  } else {
+    std::stable_sort(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(count),
+                     [](const ScreenAtomRec& a, const ScreenAtomRec& b) { return a.depth < b.depth; });
+  }
   state.ScreenAtomsChanged();
 }
 

@@ -107,7 +107,7 @@ private:
     if (z < 1 || z > kNumRadii) return;
     const platform::Point c = CentreOf(r);
     const auto radius = static_cast<std::int16_t>(mState.covRad[static_cast<std::size_t>(z - 1)] * 4);
-    PaintColorCircle(port, static_cast<std::int16_t>(c.h), static_cast<std::int16_t>(c.v), radius,
+    PaintColorCircle(mState, port, static_cast<std::int16_t>(c.h), static_cast<std::int16_t>(c.v), radius,
                      static_cast<std::int16_t>(z - 1));
   }
 
@@ -118,8 +118,8 @@ private:
 
 }  // namespace
 
-void PaintColorCircle(platform::TPort& port, std::int16_t h, std::int16_t v, std::int16_t r, std::int16_t colourIndex) {
-  port.ForeColor(ViewElementColor(colourIndex + 1));
+void PaintColorCircle(const TBuilderState& state, platform::TPort& port, std::int16_t h, std::int16_t v, std::int16_t r, std::int16_t colourIndex) {
+  port.ForeColor(ViewElementColor(state, colourIndex + 1));
   port.PaintOval(platform::MakeRect(h - r, v - r, h + r, v + r));
   port.ForeColor(platform::kBlack);
 }

@@ -19,7 +19,7 @@ class TBuilderState;
 
 // The filled circle of radius r pixels centred at (h, v) in the colour of element
 // colourIndex + 1, the pen left black.
-void PaintColorCircle(platform::TPort& port, std::int16_t h, std::int16_t v, std::int16_t r, std::int16_t colourIndex);
+void PaintColorCircle(const TBuilderState& state, platform::TPort& port, std::int16_t h, std::int16_t v, std::int16_t r, std::int16_t colourIndex);
 
 // Runs the dialog; true when accepted. Without a marked region the region choice is dimmed.
 bool SetRandomize(TBuilderState& state, bool regionMarked);

@@ -6,6 +6,7 @@
 #include "builder/CellFaces.h"
 #include "builder/ScreenAtomOperations.h"
 #include "builder/TBuilderState.h"
+#include "builder/ui/ScreenBalls.h"
 #include "crystal/ElementData.h"
 #include "platform/ui/Port.h"
 
@@ -21,10 +22,10 @@ std::int32_t Round(float v) { return static_cast<std::int32_t>(std::lround(v)); 
 
 }  // namespace
 
-platform::RGBColor ViewElementColor(int atomicNumber) {
+platform::RGBColor ViewElementColor(const TBuilderState& state, int atomicNumber) {
   platform::RGBColor c{32896, 32896, 32896};
-  if (atomicNumber >= 1 && atomicNumber <= kNumElements) {
-    c = gColors[atomicNumber - 1];
+  if (atomicNumber >= 1 && atomicNumber <= kNumRadii) {
+    c = state.elementColors[static_cast<std::size_t>(atomicNumber - 1)];
     // The golden-ratio step keeps neighbouring atomic numbers far apart on the colour circle.
     if (c == platform::kBlack)
       c = HueToRGB(static_cast<std::uint16_t>(std::fmod(atomicNumber * 0.6180339887, 1.0) * 65535));
@@ -90,7 +91,7 @@ void TViewWindowPainter::Ball(const ScreenAtomRec& atom) {
   else
     z = mCrystal.atoms[static_cast<std::size_t>(atom.atomicNumber)].atomicNumber;
   mPort.PenNormal();
-  mPort.ForeColor(ViewElementColor(z));
+  mPort.ForeColor(ViewElementColor(mState, z));
   mPort.PaintOval(disc);
   mPort.ForeColor(atom.state == 2 ? platform::kRed : platform::kBlack);
   if (atom.state == 2) mPort.PenSize(2, 2);
@@ -99,22 +100,12 @@ void TViewWindowPainter::Ball(const ScreenAtomRec& atom) {
   mPort.ForeColor(platform::kBlack);
 }
 
-void TViewWindowPainter::Balls(const std::vector<ScreenAtomRec>& atoms, bool, const std::array<float, 3>& plane) {
-  // Flat discs stand for both kinds of ball until the shaded balls come.
-  const bool planeCovers = plane[2] != 0 && !mPlaneRegion.IsEmpty();
-  const platform::TRegion outside =
-      planeCovers ? platform::TRegion::FromRect(mPort.Bounds()).Subtracted(mPlaneRegion) : platform::TRegion();
-  for (const ScreenAtomRec& atom : atoms) {
-    bool clipped = false;
-    if (planeCovers) {
-      if (CoveredByPlane(mState, atom, plane)) {
-        mPort.SetClip(outside);
-        clipped = true;
-      }
-    }
-    Ball(atom);
-    if (clipped) mPort.ClipWideOpen();
-  }
+void TViewWindowPainter::Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane) {
+  const TScreenPlane screenPlane{plane, &mPlaneRegion};
+  if (threeD)
+    Print3DScreenBalls(mPort, mState, mCrystal, atoms, screenPlane);
+  else
+    Draw2DScreenBalls(mPort, mState, mCrystal, atoms, screenPlane);
 }
 
 int TViewWindowPainter::TextWidth(std::string_view text, int size, std::uint8_t face) {

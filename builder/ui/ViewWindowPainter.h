@@ -2,9 +2,10 @@
 // The crystal view painted onto a port (the view window's offscreen world): the background
 // erased to white, the faces that look away in a light grey pattern and the others with the black
 // pen, the lattice plane as a see-through hatching inverted into what lies under it, and the balls
-// far to near as flat discs in their element colours, those lying behind the plane clipped to
-// the outside of its outline. Screen Y counts upwards from the bottom of the drawing area, so a
-// ball or plane point lands on row yRes − Y and a line end on row yRes − Y − 1.
+// far to near, shaded or flat, with their sticks and layer outlines (ScreenBalls.h), those lying
+// behind the plane clipped to the outside of its outline. Screen Y counts upwards from the bottom
+// of the drawing area, so a plane point lands on row yRes − Y and a ball centre or line end on
+// row yRes − Y − 1.
 
 #include <array>
 #include <cstdint>
@@ -22,9 +23,9 @@ namespace qrvs::builder {
 
 class TBuilderState;
 
-// The flat colour of element Z (1..98): the program's element colour once the atom data set it,
-// otherwise a hue of its own so that neighbouring elements differ.
-platform::RGBColor ViewElementColor(int atomicNumber);
+// The flat colour of element Z (1..92): the element colour the atom data file gave the builder,
+// otherwise a hue of its own so that neighbouring elements differ; grey outside.
+platform::RGBColor ViewElementColor(const TBuilderState& state, int atomicNumber);
 
 class TViewWindowPainter : public TViewPainter {
 public:

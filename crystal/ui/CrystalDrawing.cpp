@@ -11,6 +11,7 @@
 #include "crystal/ElementData.h"
 #include "numeric/Rounding.h"
 #include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PixelSprite.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/Printing.h"
 #include "platform/ui/RecordedPicture.h"
@@ -167,49 +168,14 @@ void FrameBallRing(platform::TPort& port, float h, float v, float R, platform::R
   port.PenSize(1, 1);
 }
 
-// The pixels a ball and its ring set, relative to the atom's centre, with their raw 32-bit
-// values. Found by drawing both on white and on black: a pixel that comes out the same on both
-// was set.
-struct TBallSpritePixel {
-  std::int32_t dh, dv;
-  std::uint32_t value;
-};
-
-struct TBallSprite {
-  std::int32_t reach = 0;  // no pixel lies farther than this from the centre along an axis
-  std::vector<TBallSpritePixel> pixels;
-};
-
-TBallSprite MakeBallSprite(const TAtomBall* ball, float R, platform::RGBColor ring) {
-  TBallSprite sprite;
+// The ball and its ring as a sprite anchored at the atom's centre.
+platform::TPixelSprite MakeBallSprite(const TAtomBall* ball, float R, platform::RGBColor ring) {
   const float extent = std::max(R, ball ? ball->Radius() : 0.0f);
-  sprite.reach = static_cast<std::int32_t>(std::ceil(extent)) + 4;
-  const std::int32_t S = sprite.reach;
-  const platform::Rect bounds = platform::MakeRect(0, 0, 2 * S, 2 * S);
-  platform::TOffscreenWorld onWhite(bounds, 32), onBlack(bounds, 32);
-  onBlack.Port().ForeColor(kBallBlack);
-  onBlack.Port().PaintRect(bounds);
-  for (platform::TOffscreenWorld* world : {&onWhite, &onBlack}) {
-    if (ball) ball->DrawInto(world->Port(), static_cast<float>(S), static_cast<float>(S));
-    FrameBallRing(world->Port(), static_cast<float>(S), static_cast<float>(S), R, ring);
-  }
-  const std::uint8_t* white = onWhite.Port().BaseAddress();
-  const std::uint8_t* black = onBlack.Port().BaseAddress();
-  const int whiteRow = onWhite.Port().RowBytes(), blackRow = onBlack.Port().RowBytes();
-  for (std::int32_t y = 0; y < 2 * S; ++y) {
-    const auto* w = reinterpret_cast<const std::uint32_t*>(white + static_cast<std::ptrdiff_t>(y) * whiteRow);
-    const auto* b = reinterpret_cast<const std::uint32_t*>(black + static_cast<std::ptrdiff_t>(y) * blackRow);
-    for (std::int32_t x = 0; x < 2 * S; ++x)
-      if (w[x] == b[x]) sprite.pixels.push_back({x - S, y - S, w[x]});
-  }
-  return sprite;
-}
-
-// Whether the port takes stamped sprites: direct colour, nothing clipped away.
-bool PortTakesSprites(platform::TPort& port) {
-  if (port.Depth() != 32 || platform::IsRecordingPicture(port)) return false;
-  const platform::TRegion whole = platform::TRegion::FromRect(port.Bounds());
-  return port.GetClip().Intersected(whole) == whole;
+  const auto reach = static_cast<std::int32_t>(std::ceil(extent)) + 4;
+  return platform::MakePixelSprite(reach, [&](platform::TPort& port, std::int32_t h, std::int32_t v) {
+    if (ball) ball->DrawInto(port, static_cast<float>(h), static_cast<float>(v));
+    FrameBallRing(port, static_cast<float>(h), static_cast<float>(v), R, ring);
+  });
 }
 
 }  // namespace
@@ -230,7 +196,7 @@ void Draw3DScreenBalls(TCrystal& crystal, platform::TPort& port, bool sprites) {
   const std::size_t n = std::min(static_cast<std::size_t>(std::max(crystal.mNumScreenAtoms, 0)),
                                  crystal.mScreenAtoms.size());
   const platform::RGBColor ring = port.GetForeColor();
-  const bool stamp = sprites && PortTakesSprites(port);
+  const bool stamp = sprites && platform::PortTakesSprites(port);
   const platform::Rect bounds = port.Bounds();
   const platform::Point origin = port.Origin();
   std::uint8_t* base = stamp ? port.BaseAddress() : nullptr;
@@ -242,7 +208,7 @@ void Draw3DScreenBalls(TCrystal& crystal, platform::TPort& port, bool sprites) {
     std::size_t sprite;
   };
   std::vector<TSpriteKey> keys;
-  std::vector<TBallSprite> made;
+  std::vector<platform::TPixelSprite> made;
   for (std::size_t i = 0; i < n; ++i) {
     const SAtom& s = crystal.mScreenAtoms[i];
     const float h = static_cast<float>(crystal.mViewRect.left + s.screenH);
@@ -260,18 +226,12 @@ void Draw3DScreenBalls(TCrystal& crystal, platform::TPort& port, bool sprites) {
         made.push_back(MakeBallSprite(theBall, R, ring));
         keys.push_back({ball, R, which});
       }
-      const TBallSprite& sprite = made[which];
+      const platform::TPixelSprite& sprite = made[which];
       // Left and above the port's origin the pixel rounding of the copies differs: those few
       // atoms take the one-by-one road below.
       if (h - sprite.reach >= 0 && v - sprite.reach >= 0) {
-        const std::int32_t ch = static_cast<std::int32_t>(h) - origin.h;
-        const std::int32_t cv = static_cast<std::int32_t>(v) - origin.v;
-        const std::int32_t width = bounds.Width(), height = bounds.Height();
-        for (const TBallSpritePixel& p : sprite.pixels) {
-          const std::int32_t x = ch + p.dh, y = cv + p.dv;
-          if (x < 0 || y < 0 || x >= width || y >= height) continue;
-          reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * rowBytes)[x] = p.value;
-        }
+        platform::StampPixelSprite(sprite, base, rowBytes, bounds.Width(), 0, bounds.Height(),
+                                   static_cast<std::int32_t>(h) - origin.h, static_cast<std::int32_t>(v) - origin.v);
         continue;
       }
     }

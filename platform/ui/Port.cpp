@@ -110,20 +110,23 @@ std::optional<std::pair<Point, Point>> CutLine(Point a, Point b, const TReach& r
 // billions of points that ends far outside the port costs what its visible part costs. The walk
 // starts from an end in reach, so a line with one end in the port sets exactly the pixels it
 // would set walked whole; a line with both ends out of reach is cut to the box first.
+TReach ReachOf(Point pen, const QRect& box) {
+  return {std::int64_t{box.left()} - pen.h - 2, std::int64_t{box.top()} - pen.v - 2, std::int64_t{box.right()} + 2,
+          std::int64_t{box.bottom()} + 2};
+}
+
+std::optional<std::pair<Point, Point>> WalkEnds(Point from, Point to, const TReach& reach) {
+  if (reach.Holds(from.h, from.v)) return std::pair{from, to};
+  if (reach.Holds(to.h, to.v)) return std::pair{to, from};
+  return CutLine(from, to, reach);
+}
+
 QRegion LineRegion(Point from, Point to, Point pen, const QRect& box) {
   if (pen.h <= 0 || pen.v <= 0) return {};
-  const TReach reach{std::int64_t{box.left()} - pen.h - 2, std::int64_t{box.top()} - pen.v - 2,
-                     std::int64_t{box.right()} + 2, std::int64_t{box.bottom()} + 2};
-  Point a = from, b = to;
-  if (!reach.Holds(a.h, a.v)) {
-    if (reach.Holds(b.h, b.v)) {
-      std::swap(a, b);
-    } else {
-      const auto cut = CutLine(a, b, reach);
-      if (!cut) return {};
-      std::tie(a, b) = *cut;
-    }
-  }
+  const TReach reach = ReachOf(pen, box);
+  const auto ends = WalkEnds(from, to, reach);
+  if (!ends) return {};
+  const auto [a, b] = *ends;
   std::map<int, std::pair<int, int>> rows;  // v -> [min h, max h] of the thin line
   std::int64_t x = a.h, y = a.v;
   const std::int64_t dx = std::abs(std::int64_t{b.h} - a.h), dy = -std::abs(std::int64_t{b.v} - a.v);
@@ -267,6 +270,16 @@ void ApplyPattern(TPort& port, const QRegion& local, TransferMode mode, const TP
   const QRgb fore = ToQRgb(s.fore), back = ToQRgb(s.back);
   const int foreIndex = indexed ? NearestIndex(impl, fore) : 0;
   const int backIndex = indexed ? NearestIndex(impl, back) : 0;
+  // A solid pattern copied into direct colour (erasing, painting in one colour) fills whole rows.
+  const bool solid = pattern == kBlackPattern || pattern == kWhitePattern;
+  if (solid && !indexed && base == TransferMode::Copy) {
+    const QRgb value = (pattern == kBlackPattern) != invertPattern ? fore : back;
+    for (const QRect& r : device)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), r.width(), value);
+    NotifyPortChanged(port, device.boundingRect());
+    return;
+  }
   for (const QRect& r : device) {
     for (int y = r.top(); y <= r.bottom(); ++y) {
       const std::uint8_t row = pattern.rows[static_cast<unsigned>(y + s.origin.v) & 7u];
@@ -356,6 +369,11 @@ void TPort::Line(std::int32_t dh, std::int32_t dv) {
   LineTo(mImpl->state.penLocation.h + dh, mImpl->state.penLocation.v + dv);
 }
 Point TPort::PenLocation() const { return mImpl->state.penLocation; }
+
+std::optional<std::pair<Point, Point>> LineWalkEnds(Point from, Point to, Point pen, const Rect& box) {
+  if (pen.h <= 0 || pen.v <= 0 || box.IsEmpty()) return std::nullopt;
+  return WalkEnds(from, to, ReachOf(pen, ToQRect(box)));
+}
 
 void TPort::ForeColor(RGBColor color) { mImpl->state.fore = color; }
 void TPort::BackColor(RGBColor color) { mImpl->state.back = color; }

@@ -22,8 +22,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -154,6 +156,13 @@ public:
 private:
   std::unique_ptr<TImpl> mImpl;
 };
+
+// The ends between which LineTo walks its one-pixel (Bresenham) line, for a pen of pen.h × pen.v
+// in a port whose drawable pixels lie in `box` (local coordinates): from `from` to `to` when `from`
+// lies within the pen's reach of the box, else from `to`, else the part of the line within reach;
+// nothing when no part is. Every point of the walk sets the pen's rectangle hung right and down
+// from it, so a line writer of its own that walks these ends sets LineTo's pixels.
+std::optional<std::pair<Point, Point>> LineWalkEnds(Point from, Point to, Point pen, const Rect& box);
 
 // The current port of the drawing helpers that take no port (null when none is set).
 TPort* CurrentPort();

@@ -647,7 +647,7 @@ TEST_F(PrismolithX, DrawMiscAndBondMenusReachTheCrystalView) {
   TBuilderState& state = app->State();
   app->OpenFiles({kSilicon});
   // The file argument's crystal is on the canvas along [0 0 1], the layer bar below it.
-  const platform::RGBColor silicon = ViewElementColor(14);
+  const platform::RGBColor silicon = ViewElementColor(app->State(), 14);
   EXPECT_GT(CanvasPixels(*app, silicon), 0);
   EXPECT_TRUE(CanvasShowsItsPicture(*app));
   const platform::Rect bar = app->Canvas()->View().LayerBar().Bounds();
@@ -758,7 +758,7 @@ TEST_F(PrismolithX, RemoveCloseAtomsFromTheOptionMenu) {
   }
   EXPECT_EQ(shown().size(), 18u);
   EXPECT_FLOAT_EQ(state.view.nearestApproximity, 1.0f);
-  const int before = CanvasPixels(*app, ViewElementColor(14));
+  const int before = CanvasPixels(*app, ViewElementColor(app->State(), 14));
   {
     TScript ok({{"137", [](platform::TPlatformWindow& w) {
                    Type(w, 3, "2.4");
@@ -773,7 +773,7 @@ TEST_F(PrismolithX, RemoveCloseAtomsFromTheOptionMenu) {
   for (std::size_t i = 0; i < left.size(); ++i)
     for (std::size_t j = i + 1; j < left.size(); ++j)
       EXPECT_GE(std::hypot(left[i]->rx - left[j]->rx, left[i]->ry - left[j]->ry, left[i]->rz - left[j]->rz), 2.4f);
-  EXPECT_LT(CanvasPixels(*app, ViewElementColor(14)), before);
+  EXPECT_LT(CanvasPixels(*app, ViewElementColor(app->State(), 14)), before);
   EXPECT_TRUE(CanvasShowsItsPicture(*app));
 }
 

@@ -242,7 +242,7 @@ TEST(SectionRoad, TwoFilesInterfaceCrossSectionThenRandomise) {
     EXPECT_TRUE(a.rx >= 0 && a.rx <= 30 && a.ry >= -10 && a.ry <= 10) << a.rx << " " << a.ry;
   }
   EXPECT_FALSE(state.layers.layers.empty());
-  EXPECT_GT(CountPixels(view.Window().Port(), view.DrawingArea(), ViewElementColor(14)), 0);
+  EXPECT_GT(CountPixels(view.Window().Port(), view.DrawingArea(), ViewElementColor(state, 14)), 0);
   // (1 1 1) ∥ (1 1 1), [1 −1 0] ∥ [1 −1 0], the interface (0 0 1) seen along [1 0 0].
   TOrientationEntry e;
   e.planesAndDirections = {"1", "1", "1", "1", "1", "1", "1", "-1", "0", "1", "-1", "0"};
@@ -275,8 +275,8 @@ TEST(SectionRoad, TwoFilesInterfaceCrossSectionThenRandomise) {
   }
   EXPECT_GT(si, 0u);
   EXPECT_GT(nacl, 0u);
-  EXPECT_GT(CountPixels(view.Window().Port(), view.DrawingArea(), ViewElementColor(14)), 0);
-  EXPECT_GT(CountPixels(view.Window().Port(), view.DrawingArea(), ViewElementColor(17)), 0);
+  EXPECT_GT(CountPixels(view.Window().Port(), view.DrawingArea(), ViewElementColor(state, 14)), 0);
+  EXPECT_GT(CountPixels(view.Window().Port(), view.DrawingArea(), ViewElementColor(state, 17)), 0);
 
   // Misc ▸ Randomize: every atom moves 0.3 Å, none tested against another.
   const auto before = Places(state);

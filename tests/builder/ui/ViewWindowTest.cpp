@@ -42,7 +42,7 @@ TEST(BuilderViewWindow, SiliconAlongTheCAxisWithBoxAndPlane) {
   // The inner atom at (¼, ¾, ¾) lies in front of the plane x + y + z = 1 (g = 1.75): its disc
   // shows in its colour. The one at (¼, ¼, ¼) lies behind it (g = 0.75): the plane covers it and
   // shows its hatching over the background there.
-  const platform::RGBColor silicon = ViewElementColor(14);
+  const platform::RGBColor silicon = ViewElementColor(f.state, 14);
   auto centre = [&](float u, float v, float w) {
     for (const ScreenAtomRec& a : f.state.screenAtoms)
       if (std::fabs(a.fx - u) < 1e-4f && std::fabs(a.fy - v) < 1e-4f && std::fabs(a.fz - w) < 1e-4f)

@@ -1,0 +1,235 @@
+// The builder's canvas (1024 × 768, offscreen platform) showing a cross-section of silicon along
+// [001], one cell deep, of about 10⁵ and 10⁶ atoms. A redraw (the depth-order check, the balls,
+// the copy to the window) with flat discs, with shaded balls and with shaded balls and Si–Si
+// sticks, on all cores and on two; against them a bare one-thread loop stamping one ready sprite
+// per atom into a canvas-sized buffer and a bare cell-list search of the bonded pairs. The depth
+// sort of the screen atoms against std::sort of as many 32-bit keys.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "builder/CrystalView.h"
+#include "builder/ScreenAtoms.h"
+#include "builder/TBuilderState.h"
+#include "builder/ui/AtomBalls.h"
+#include "builder/ui/ScreenBalls.h"
+#include "builder/ui/ViewWindowPainter.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PixelSprite.h"
+#include "platform/ui/PlatformApplication.h"
+
+namespace {
+
+constexpr std::int32_t kWidth = 1024, kHeight = 768;
+constexpr float kSiliconA = 5.4309f;       // [Å]
+constexpr float kSiliconBond = 2.3517f;    // a·√3/4 [Å]
+
+// The eight atoms of the diamond cell, fractional.
+constexpr std::array<std::array<float, 3>, 8> kDiamond{{{0, 0, 0}, {0, 0.5f, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0.5f, 0},
+                                                        {0.25f, 0.25f, 0.25f}, {0.25f, 0.75f, 0.75f},
+                                                        {0.75f, 0.25f, 0.75f}, {0.75f, 0.75f, 0.25f}}};
+
+struct TScene {
+  qrvs::builder::TBuilderState state;
+  qrvs::builder::Xtal crystal;
+  platform::TOffscreenWorld canvas{platform::MakeRect(0, 0, kWidth, kHeight), 32};
+  platform::TOffscreenWorld window{platform::MakeRect(0, 0, kWidth, kHeight), 32};
+};
+
+// n × n cells of silicon, one cell deep, as the cross-section view holds them: x from the left
+// edge, y from the centre line, z into the slab [Å]; sorted back to front.
+std::unique_ptr<TScene> MakeScene(int cells) {
+  auto scene = std::make_unique<TScene>();
+  auto& s = scene->state;
+  s.view.currentView = 2, s.view.xtalView = 2;
+  s.geometry.xRes = kWidth, s.geometry.yRes = kHeight;
+  const float side = static_cast<float>(cells) * kSiliconA;
+  s.view.fieldOfViewX = s.view.fieldOfViewY = side;
+  s.view.fieldOfViewZ = kSiliconA;
+  s.screenAtoms.reserve(static_cast<std::size_t>(cells) * cells * 8);
+  for (int u = 0; u < cells; ++u)
+    for (int v = 0; v < cells; ++v)
+      for (const auto& f : kDiamond) {
+        qrvs::builder::ScreenAtomRec a;
+        a.atomicNumber = 14;
+        a.rx = (static_cast<float>(u) + f[0]) * kSiliconA;
+        a.ry = (static_cast<float>(v) + f[1]) * kSiliconA - side / 2;
+        a.rz = f[2] * kSiliconA;
+        s.screenAtoms.push_back(a);
+      }
+  qrvs::builder::RecalculateScreenAtoms(s);
+  qrvs::builder::SortScreenAtoms(s, static_cast<std::int32_t>(s.screenAtoms.size()));
+  scene->crystal.bondList.AddBond({1, {}, 0.175f, 14, 14, kSiliconBond * 1.001f, kSiliconBond * 0.999f});
+  return scene;
+}
+
+// 112² and 354² cells: 100 352 and 1 002 528 atoms.
+TScene& Scene(int which) {
+  static std::unique_ptr<TScene> scenes[2];
+  auto& scene = scenes[which];
+  if (!scene) scene = MakeScene(which == 0 ? 112 : 354);
+  return *scene;
+}
+
+// The redraw: sort only when the depth order was broken, erase, balls, copy to the window.
+void Redraw(TScene& scene, bool shaded, long threads) {
+  auto& s = scene.state;
+  const auto deeper = [](const qrvs::builder::ScreenAtomRec& a, const qrvs::builder::ScreenAtomRec& b) {
+    return a.depth < b.depth;
+  };
+  if (!std::is_sorted(s.screenAtoms.begin(), s.screenAtoms.end(), deeper))
+    qrvs::builder::SortScreenAtoms(s, static_cast<std::int32_t>(s.screenAtoms.size()));
+  platform::TPort& port = scene.canvas.Port();
+  port.BackColor(platform::kWhite);
+  port.EraseRect(port.Bounds());
+  const qrvs::builder::TScreenPlane plane;
+  const qrvs::builder::TScreenBallsOptions options{threads, true};
+  if (shaded)
+    qrvs::builder::Print3DScreenBalls(port, s, scene.crystal, s.screenAtoms, plane, options);
+  else
+    qrvs::builder::Draw2DScreenBalls(port, s, scene.crystal, s.screenAtoms, plane, options);
+  platform::CopyBits(port, scene.window.Port(), port.Bounds(), scene.window.Port().Bounds(), platform::TransferMode::Copy);
+}
+
+// range(0): 0 for 10⁵ atoms, 1 for 10⁶; range(1): threads (0 all cores).
+void RunRedraw(benchmark::State& state, bool shaded, bool sticks) {
+  TScene& scene = Scene(static_cast<int>(state.range(0)));
+  scene.crystal.drawBonds = sticks ? 1 : 0;
+  for (auto _ : state) {
+    Redraw(scene, shaded, static_cast<long>(state.range(1)));
+    benchmark::ClobberMemory();
+  }
+  state.counters["atoms"] = static_cast<double>(scene.state.screenAtoms.size());
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RedrawFlat(benchmark::State& state) { RunRedraw(state, false, false); }
+void BM_RedrawShaded(benchmark::State& state) { RunRedraw(state, true, false); }
+void BM_RedrawShadedSticks(benchmark::State& state) { RunRedraw(state, true, true); }
+BENCHMARK(BM_RedrawFlat)->ArgsProduct({{0, 1}, {0, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RedrawShaded)->ArgsProduct({{0, 1}, {0, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RedrawShadedSticks)->ArgsProduct({{0, 1}, {0, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One ready sprite (the flat silicon ball of the atoms' radius) stamped at every atom, one thread.
+void BM_BareStamp(benchmark::State& state) {
+  TScene& scene = Scene(static_cast<int>(state.range(0)));
+  const auto& atoms = scene.state.screenAtoms;
+  qrvs::builder::TBallLook look;
+  look.color = qrvs::builder::ViewElementColor(scene.state, 14);
+  look.radius = std::max(atoms.front().radius, 1);
+  const platform::TPixelSprite& sprite = qrvs::builder::BallSprite(look);
+  std::vector<std::uint32_t> buffer(static_cast<std::size_t>(kWidth) * kHeight, 0xffffffffu);
+  auto* base = reinterpret_cast<std::uint8_t*>(buffer.data());
+  for (auto _ : state) {
+    for (const auto& a : atoms)
+      platform::StampPixelSprite(sprite, base, kWidth * 4, kWidth, 0, kHeight, a.sx, kHeight - a.sy - 1);
+    benchmark::ClobberMemory();
+  }
+  state.counters["atoms"] = static_cast<double>(atoms.size());
+}
+BENCHMARK(BM_BareStamp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bonded pairs by a bare cell list: cells as wide as the longest bond, each atom against the
+// atoms of the 27 cells around its own, one thread.
+void BM_BarePairSearch(benchmark::State& state) {
+  TScene& scene = Scene(static_cast<int>(state.range(0)));
+  const auto& atoms = scene.state.screenAtoms;
+  const float reach = kSiliconBond * 1.02f, reach2 = reach * reach;
+  for (auto _ : state) {
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (const auto& a : atoms) {
+      const float p[3] = {a.rx, a.ry, a.rz};
+      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+    }
+    int n[3];
+    for (int k = 0; k < 3; ++k) n[k] = static_cast<int>((hi[k] - lo[k]) / reach) + 1;
+    auto cell = [&](float x, float y, float z, int c[3]) {
+      const float p[3] = {x, y, z};
+      for (int k = 0; k < 3; ++k) c[k] = std::min(static_cast<int>((p[k] - lo[k]) / reach), n[k] - 1);
+    };
+    const std::size_t cells = static_cast<std::size_t>(n[0]) * n[1] * n[2];
+    std::vector<std::uint32_t> start(cells + 1, 0), order(atoms.size());
+    std::vector<std::uint32_t> of(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+      int c[3];
+      cell(atoms[i].rx, atoms[i].ry, atoms[i].rz, c);
+      of[i] = static_cast<std::uint32_t>((static_cast<std::size_t>(c[2]) * n[1] + c[1]) * n[0] + c[0]);
+      ++start[of[i] + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < atoms.size(); ++i) order[fill[of[i]]++] = static_cast<std::uint32_t>(i);
+    long pairs = 0;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+      int c[3];
+      cell(atoms[i].rx, atoms[i].ry, atoms[i].rz, c);
+      for (int z = std::max(c[2] - 1, 0); z <= std::min(c[2] + 1, n[2] - 1); ++z)
+        for (int y = std::max(c[1] - 1, 0); y <= std::min(c[1] + 1, n[1] - 1); ++y)
+          for (int x = std::max(c[0] - 1, 0); x <= std::min(c[0] + 1, n[0] - 1); ++x) {
+            const std::size_t b = (static_cast<std::size_t>(z) * n[1] + y) * n[0] + x;
+            for (std::uint32_t s = start[b]; s < start[b + 1]; ++s) {
+              const auto& o = atoms[order[s]];
+              const float dx = o.rx - atoms[i].rx, dy = o.ry - atoms[i].ry, dz = o.rz - atoms[i].rz;
+              pairs += order[s] < i && dx * dx + dy * dy + dz * dz <= reach2;
+            }
+          }
+    }
+    benchmark::DoNotOptimize(pairs);
+    state.counters["pairs"] = static_cast<double>(pairs);
+  }
+  state.counters["atoms"] = static_cast<double>(atoms.size());
+}
+BENCHMARK(BM_BarePairSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The depth sort after a turn: the screen atoms in random depth order.
+void BM_SortScreenAtoms(benchmark::State& state) {
+  TScene& scene = Scene(static_cast<int>(state.range(0)));
+  auto shuffled = scene.state.screenAtoms;
+  std::mt19937 random(79);
+  for (auto& a : shuffled) a.depth = static_cast<std::int32_t>(random() % 20001) - 10000;
+  qrvs::builder::TBuilderState& s = scene.state;
+  const auto kept = s.screenAtoms;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.screenAtoms = shuffled;
+    state.ResumeTiming();
+    qrvs::builder::SortScreenAtoms(s, static_cast<std::int32_t>(s.screenAtoms.size()));
+    benchmark::ClobberMemory();
+  }
+  s.screenAtoms = kept;
+  state.counters["atoms"] = static_cast<double>(shuffled.size());
+}
+BENCHMARK(BM_SortScreenAtoms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SortKeys(benchmark::State& state) {
+  const std::size_t n = Scene(static_cast<int>(state.range(0))).state.screenAtoms.size();
+  std::vector<std::uint32_t> keys(n), work;
+  std::mt19937 random(79);
+  for (auto& k : keys) k = static_cast<std::uint32_t>(random());
+  for (auto _ : state) {
+    state.PauseTiming();
+    work = keys;
+    state.ResumeTiming();
+    std::sort(work.begin(), work.end());
+    benchmark::ClobberMemory();
+  }
+  state.counters["keys"] = static_cast<double>(n);
+}
+BENCHMARK(BM_SortKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::TPlatformApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

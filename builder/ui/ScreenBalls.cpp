@@ -1,0 +1,495 @@
+#include "builder/ui/ScreenBalls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "builder/ScreenAtomOperations.h"
+#include "builder/ScreenBonds.h"
+#include "builder/TBuilderState.h"
+#include "builder/ui/AtomBalls.h"
+#include "builder/ui/ViewWindowPainter.h"
+#include "numeric/ParallelBlocks.h"
+#include "numeric/Rounding.h"
+#include "platform/ui/PixelSprite.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/Region.h"
+
+namespace qrvs::builder {
+namespace {
+
+constexpr int kElements = kNumRadii;  // elements 1..92 have colours and radii
+constexpr std::int32_t kBandRows = 32;
+constexpr long kAtomBlock = 16384;
+// An atom more than this behind the plane at its own place is covered by it [pixels].
+constexpr float kStickWidth = 0.175f;  // [Å]
+constexpr float kSameSpot = 1e-3f;     // [Å]
+
+// What one atom draws, packed: nothing (0), or a ball or outline look with the atom's flags.
+// The look's part: radius (bits 0–31), colour index (32–38), state (39–40), outline (41), pattern
+// phase (42–47); then sticks first (48), clipped off the plane (49), something drawn (50).
+using TDrawKey = std::uint64_t;
+constexpr TDrawKey kOutlineBit = TDrawKey{1} << 41, kSticksBit = TDrawKey{1} << 48, kClippedBit = TDrawKey{1} << 49,
+                   kDrawnBit = TDrawKey{1} << 50;
+constexpr TDrawKey kLookBits = (TDrawKey{1} << 48) - 1;
+
+TDrawKey PackLook(bool outline, int index, std::int32_t radius, std::int32_t state, std::int32_t ph, std::int32_t pv) {
+  return kDrawnBit | (outline ? kOutlineBit : 0) | static_cast<TDrawKey>(static_cast<std::uint32_t>(radius)) |
+         (static_cast<TDrawKey>(index) << 32) | (static_cast<TDrawKey>(state) << 39) |
+         (static_cast<TDrawKey>(ph * 8 + pv) << 42);
+}
+
+struct TStick {
+  // The ends as drawn through the port, or, for stamps, the ends LineTo walks (device pixels).
+  platform::Point from, to;
+  platform::RGBColor color;
+  std::int16_t pen = 1;
+  bool drawn = true;  // false: no pixel of the port is in its reach
+  std::uint32_t value = 0;
+};
+
+struct TItem {
+  std::int32_t h = 0, q = 0;  // the centre, port coordinates
+  std::uint32_t look = 0;
+  std::int32_t sticksOf = -1;  // the atom whose sticks come first, −1 for none
+  bool clipped = false;        // kept off the plane's region
+};
+
+// Buffers kept from one painting to the next (only the main thread paints).
+struct TScratch {
+  std::vector<TDrawKey> keys;
+  std::vector<TItem> items;
+  // The sticks by blocks of kStickBlock items; offsets[k + 1] ends item k's within its block.
+  std::vector<std::vector<TStick>> blockSticks;
+  std::vector<std::uint32_t> offsets, counts, order;
+  std::vector<std::uint8_t> hidden;
+};
+
+TScratch& Scratch() {
+  static TScratch scratch;
+  return scratch;
+}
+
+constexpr long kStickBlock = 4096;
+
+// The sticks item k draws before its ball.
+struct TStickRange {
+  const TStick* first = nullptr;
+  const TStick* last = nullptr;
+  const TStick* begin() const { return first; }
+  const TStick* end() const { return last; }
+};
+
+TStickRange SticksOf(std::size_t k) {
+  const TScratch& scratch = Scratch();
+  const std::uint32_t from = k % kStickBlock == 0 ? 0 : scratch.offsets[k], to = scratch.offsets[k + 1];
+  if (from == to) return {};
+  const TStick* base = scratch.blockSticks[k / kStickBlock].data();
+  return {base + from, base + to};
+}
+
+// Z's table index: Z − 1, or 0 for a Z outside 1..92.
+int ColorIndex(int Z) { return Z >= 1 && Z <= kElements ? Z - 1 : 0; }
+
+enum class TPass { kNothing, kLayers, kBlock };
+
+// What a pass draws of the list, atom by atom, and the looks it takes.
+class TPaintList {
+public:
+  TPaintList(const TBuilderState& state, const Xtal& crystal, const std::vector<ScreenAtomRec>& atoms, bool shaded)
+      : state(state), crystal(crystal), atoms(atoms), items(Scratch().items), mShaded(shaded),
+        mRotated(state.view.currentView == 2 && state.view.xtalView == 1) {
+    for (int k = 0; k < kElements; ++k) mColors[static_cast<std::size_t>(k)] = ViewElementColor(state, k + 1);
+    items.clear();
+  }
+
+  int Element(const ScreenAtomRec& atom) const {
+    if (!mRotated) return atom.atomicNumber;
+    if (atom.atomicNumber < 0 || atom.atomicNumber >= static_cast<std::int32_t>(crystal.atoms.size())) return 0;
+    return crystal.atoms[static_cast<std::size_t>(atom.atomicNumber)].atomicNumber;
+  }
+  platform::RGBColor Color(int index) const { return mColors[static_cast<std::size_t>(index)]; }
+  std::int32_t Row(std::int32_t v) const { return state.geometry.yRes - v - 1; }
+
+  // The layer pass: outlines before and after the layer's range [first, last], balls within it.
+  // The block pass: every atom in list order, those behind the plane clipped off its region.
+  void Walk(TPass pass, bool sticks, bool byState, const TScreenPlane& plane, const TScreenBallsOptions& options) {
+    const auto n = static_cast<std::int32_t>(atoms.size());
+    std::int32_t first = 0, last = n - 1;
+    if (pass == TPass::kNothing || (pass == TPass::kLayers && !LayerRange(n, first, last))) return;
+    const bool outlines = pass == TPass::kLayers && state.view.drawAtomsNotInLayer;
+    const bool clipping = pass == TPass::kBlock && crystal.showPlane && plane.region && !plane.region->IsEmpty() &&
+                          (plane.equation[0] != 0 || plane.equation[1] != 0 || plane.equation[2] != 0);
+    auto& keys = Scratch().keys;
+    keys.resize(atoms.size());
+    const long blocks = numeric::BlockCount(n, kAtomBlock);
+    std::vector<std::vector<TDrawKey>> seen(static_cast<std::size_t>(blocks));
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(blocks) + 1, 0);
+    std::vector<std::uint8_t> flags(static_cast<std::size_t>(blocks), 0);
+    // Regions are not shared between threads: with the plane's clipping the walk takes one.
+    const auto parallel = numeric::ThreadLimit(clipping ? 1 : options.maxThreads);
+    numeric::ForEachBlock(n, kAtomBlock, parallel, [&](long block, long from, long to) {
+      auto& distinct = seen[static_cast<std::size_t>(block)];
+      TDrawKey previous = 0, all = 0;
+      std::uint32_t drawn = 0;
+      for (long i = from; i < to; ++i) {
+        const ScreenAtomRec& a = atoms[static_cast<std::size_t>(i)];
+        TDrawKey key = 0;
+        const bool inRange = i >= first && i <= last;
+        const int index = ColorIndex(Element(a));
+        if ((inRange || outlines) && state.drawElement[static_cast<std::size_t>(index)] && a.occupancy > 0) {
+          if (!inRange) {
+            // A circle of radius 0 sets no pixel.
+            if (a.radius > 1) key = PackLook(true, index, a.radius, 0, 0, 0);
+          } else {
+            const std::int32_t s = byState ? std::clamp(a.state, 0, 2) : 0;
+            // Only the flat overlays are patterned, so only they depend on the centre's phase.
+            const bool phased = !mShaded && s != 0;
+            key = PackLook(false, index, std::max(a.radius, 1), s, phased ? (a.sx & 7) : 0,
+                           phased ? (Row(a.sy) & 7) : 0);
+            if (sticks) key |= kSticksBit;
+            if (clipping && BehindPlane(a, plane)) key |= kClippedBit;
+          }
+        }
+        keys[static_cast<std::size_t>(i)] = key;
+        all |= key;
+        if (!key) continue;
+        ++drawn;
+        const TDrawKey look = key & kLookBits;
+        if (look != previous && std::find(distinct.begin(), distinct.end(), look) == distinct.end()) distinct.push_back(look);
+        previous = look;
+      }
+      counts[static_cast<std::size_t>(block) + 1] = drawn;
+      flags[static_cast<std::size_t>(block)] = static_cast<std::uint8_t>(((all & kSticksBit) ? 1 : 0) | ((all & kClippedBit) ? 2 : 0));
+    });
+    for (const std::uint8_t f : flags) anySticks = anySticks || (f & 1), anyClipped = anyClipped || (f & 2);
+    for (const auto& distinct : seen)
+      for (const TDrawKey look : distinct)
+        if (mLookIds.try_emplace(look, static_cast<std::uint32_t>(looks.size())).second) looks.push_back(MakeLook(look));
+    for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+    items.resize(counts.back());
+    numeric::ForEachBlock(n, kAtomBlock, numeric::ThreadLimit(options.maxThreads), [&](long block, long from, long to) {
+      std::uint32_t at = counts[static_cast<std::size_t>(block)];
+      TDrawKey previous = 0;
+      std::uint32_t id = 0;
+      for (long i = from; i < to; ++i) {
+        const TDrawKey key = keys[static_cast<std::size_t>(i)];
+        if (!key) continue;
+        const TDrawKey look = key & kLookBits;
+        if (look != previous) id = mLookIds.find(look)->second, previous = look;
+        const ScreenAtomRec& a = atoms[static_cast<std::size_t>(i)];
+        items[at++] = {a.sx, Row(a.sy), id, (key & kSticksBit) ? static_cast<std::int32_t>(i) : -1, (key & kClippedBit) != 0};
+      }
+    });
+  }
+
+  const TBuilderState& state;
+  const Xtal& crystal;
+  const std::vector<ScreenAtomRec>& atoms;
+  std::vector<TItem>& items;
+  std::vector<TBallLook> looks;
+  bool anySticks = false, anyClipped = false;
+
+private:
+  // The atoms of the current layer (all when none is shown): false when nothing is to be drawn.
+  bool LayerRange(std::int32_t n, std::int32_t& first, std::int32_t& last) const {
+    const auto& layers = state.layers;
+    if (layers.currentLayer >= 0 && layers.currentLayer < static_cast<std::int32_t>(layers.layers.size())) {
+      const TLayer& layer = layers.layers[static_cast<std::size_t>(layers.currentLayer)];
+      first = layer.firstAtom, last = layer.lastAtom;
+      if (first < 0) return false;
+    }
+    return first < n && first <= last && last < n;
+  }
+
+  // Whether the atom lies behind the plane and its disc meets the plane's region.
+  bool BehindPlane(const ScreenAtomRec& a, const TScreenPlane& plane) const {
+    if (!CoveredByPlane(state, a, plane.equation)) return false;
+    const std::int32_t row = state.geometry.yRes - a.sy, r = a.radius;
+    const auto disc = platform::TRegion::FromOval(platform::MakeRect(a.sx - r, row - r, a.sx + r, row + r));
+    return !disc.Intersected(*plane.region).IsEmpty();
+  }
+
+  TBallLook MakeLook(TDrawKey key) const {
+    TBallLook look;
+    const int index = static_cast<int>((key >> 32) & 127);
+    const auto state = static_cast<std::int32_t>((key >> 39) & 3);
+    look.color = Color(index);
+    look.radius = static_cast<std::int32_t>(static_cast<std::uint32_t>(key));
+    look.rim = platform::kBlack;
+    if (key & kOutlineBit) {
+      look.style = TBallStyle::kOutline;
+      look.highlight = false;
+      return look;
+    }
+    look.highlight = this->state.view.useAtomHighLite;
+    if (mShaded) {
+      look.style = TBallStyle::kShaded;
+      // Selected rims are red, marked ones yellow.
+      if (state == 1) look.rim = platform::RGBColor{65535, 0, 0};
+      if (state == 2) look.rim = platform::RGBColor{65535, 65535, 0};
+      const auto& view = this->state.view;
+      look.lightX = view.lightX, look.lightY = view.lightY, look.lightZ = view.lightZ;
+    } else {
+      look.style = TBallStyle::kFlat;
+      look.state = state;
+      const auto phase = static_cast<std::int32_t>((key >> 42) & 63);
+      look.phaseH = phase / 8, look.phaseV = phase % 8;
+    }
+    return look;
+  }
+
+  bool mShaded;
+  bool mRotated;
+  std::array<platform::RGBColor, kElements> mColors;
+  std::unordered_map<TDrawKey, std::uint32_t> mLookIds;
+};
+
+// The sticks of every item that has them, in item order (SticksOf), each pair running from the partner's end and from the atom's end to the middle. For
+// stamps (`walk`) each stick gets the ends LineTo walks in the port's bounds, in device pixels.
+void MakeSticks(const TPaintList& list, const TBondList& rules, float angstromPerPixel, const TScreenBallsOptions& options,
+                const platform::TPort* walk) {
+  auto& scratch = Scratch();
+  const auto& atoms = list.atoms;
+  const TBuilderState& state = list.state;
+  auto& offsets = scratch.offsets;
+  offsets.assign(list.items.size() + 1, 0);
+  if (!list.anySticks) return;
+  std::vector<std::int16_t> elements(atoms.size());
+  for (std::size_t i = 0; i < atoms.size(); ++i)
+    elements[i] = static_cast<std::int16_t>(std::clamp(list.Element(atoms[i]), -1, 32767));
+  const TScreenBonds bonds(atoms, elements, rules, ScreenBondRange(state, static_cast<std::int32_t>(atoms.size())));
+  const auto pen = static_cast<std::int16_t>(
+      std::clamp<long>(numeric::near(kStickWidth / angstromPerPixel), 1, 5));
+  const platform::Rect bounds = walk ? walk->Bounds() : platform::Rect{};
+  const platform::Point origin = walk ? walk->Origin() : platform::Point{};
+  const long count = static_cast<long>(list.items.size());
+  auto& made = scratch.blockSticks;
+  made.resize(static_cast<std::size_t>(numeric::BlockCount(count, kStickBlock)));
+  numeric::ForEachBlock(count, kStickBlock, numeric::ThreadLimit(options.maxThreads), [&](long block, long from, long to) {
+    std::vector<TScreenBondPartner> partners;
+    std::vector<std::int32_t> near;
+    auto& out = made[static_cast<std::size_t>(block)];
+    out.clear();
+    const auto add = [&](platform::Point a, platform::Point b, int index) {
+      TStick stick{a, b, list.Color(index), pen, true, 0};
+      if (walk) {
+        const auto ends = platform::LineWalkEnds(a, b, {pen, pen}, bounds);
+        stick.drawn = ends.has_value();
+        if (ends) {
+          stick.from = {ends->first.h - origin.h, ends->first.v - origin.v};
+          stick.to = {ends->second.h - origin.h, ends->second.v - origin.v};
+          stick.value = platform::PixelValue(stick.color);
+        }
+      }
+      out.push_back(stick);
+    };
+    for (long k = from; k < to; ++k) {
+      const std::int32_t i = list.items[static_cast<std::size_t>(k)].sticksOf;
+      if (i >= 0) {
+        bonds.Partners(i, partners, near);
+        const ScreenAtomRec& a = atoms[static_cast<std::size_t>(i)];
+        const int zi = ColorIndex(elements[static_cast<std::size_t>(i)]);
+        const float r1 = state.covRad[static_cast<std::size_t>(zi)] * 0.5f * 0.96f;
+        for (const TScreenBondPartner& p : partners) {
+          const ScreenAtomRec& b = atoms[static_cast<std::size_t>(p.atom)];
+          const int zj = ColorIndex(elements[static_cast<std::size_t>(p.atom)]);
+          const float d = std::sqrt(p.distance2);
+          if (!(d > kSameSpot)) continue;  // atoms on one spot have no direction between them
+          const float r2 = state.covRad[static_cast<std::size_t>(zj)] * 0.5f * 0.96f;
+          const float dh = static_cast<float>(a.sx - b.sx), dv = static_cast<float>(a.sy - b.sy);
+          const platform::Point ei{static_cast<std::int32_t>(static_cast<float>(a.sx) - r1 * dh / d),
+                                   list.Row(static_cast<std::int32_t>(static_cast<float>(a.sy) - r1 * dv / d))};
+          const platform::Point ej{static_cast<std::int32_t>(static_cast<float>(b.sx) + r2 * dh / d),
+                                   list.Row(static_cast<std::int32_t>(static_cast<float>(b.sy) + r2 * dv / d))};
+          const platform::Point mid{static_cast<std::int32_t>(numeric::near(static_cast<float>(ei.h + ej.h) / 2)),
+                                    static_cast<std::int32_t>(numeric::near(static_cast<float>(ei.v + ej.v) / 2))};
+          add(ej, mid, zj);
+          add(ei, mid, zi);
+        }
+      }
+      offsets[static_cast<std::size_t>(k) + 1] = static_cast<std::uint32_t>(out.size());
+    }
+  });
+}
+
+// One call at a time through the port: pictures, printers, clipped and indexed ports.
+void PaintThroughPort(platform::TPort& port, const TPaintList& list, const TScreenPlane& plane) {
+  for (std::size_t k = 0; k < list.items.size(); ++k) {
+    const TItem& item = list.items[k];
+    platform::TRegion saved;
+    if (item.clipped) {
+      saved = port.GetClip();
+      port.SetClip(saved.Subtracted(*plane.region));
+    }
+    for (const TStick& stick : SticksOf(k)) {
+      port.PenSize(stick.pen, stick.pen);
+      port.ForeColor(stick.color);
+      port.MoveTo(stick.from.h, stick.from.v);
+      port.LineTo(stick.to.h, stick.to.v);
+      port.PenNormal();
+    }
+    DrawBallLook(port, list.looks[item.look], item.h, item.q);
+    if (item.clipped) port.SetClip(saved);
+  }
+  port.PenNormal();
+  port.ForeColor(platform::kBlack);
+}
+
+// The square-pen line writer: the pen's square at every point of LineTo's walk, limited to the
+// band's rows and the port's columns, and to the pixels `hidden` leaves open.
+void WriteStick(const TStick& s, std::uint8_t* base, std::int64_t rowBytes, std::int32_t width, std::int32_t top,
+                std::int32_t bottom, const std::uint8_t* hidden) {
+  std::int64_t x = s.from.h, y = s.from.v;
+  const std::int64_t dx = std::abs(std::int64_t{s.to.h} - s.from.h), dy = -std::abs(std::int64_t{s.to.v} - s.from.v);
+  const int sx = s.from.h < s.to.h ? 1 : -1, sy = s.from.v < s.to.v ? 1 : -1;
+  std::int64_t error = dx + dy;
+  for (;;) {
+    const std::int64_t r0 = std::max<std::int64_t>(y, top), r1 = std::min<std::int64_t>(y + s.pen, bottom);
+    const std::int64_t c0 = std::max<std::int64_t>(x, 0), c1 = std::min<std::int64_t>(x + s.pen, width);
+    for (std::int64_t r = r0; r < r1; ++r) {
+      auto* row = reinterpret_cast<std::uint32_t*>(base + r * rowBytes);
+      const std::uint8_t* mask = hidden ? hidden + r * width : nullptr;
+      for (std::int64_t c = c0; c < c1; ++c)
+        if (!mask || !mask[c]) row[c] = s.value;
+    }
+    if (x == s.to.h && y == s.to.v) break;
+    const std::int64_t e2 = 2 * error;
+    if (e2 >= dy) error += dy, x += sx;
+    if (e2 <= dx) error += dx, y += sy;
+  }
+}
+
+// Straight into the port's pixels, on all cores, band by band: each band draws, in list order,
+// the items that reach it.
+void PaintStamps(platform::TPort& port, const TPaintList& list, const TScreenPlane& plane, const TScreenBallsOptions& options) {
+  auto& scratch = Scratch();
+  TrimBallSprites();
+  std::vector<const platform::TPixelSprite*> sprites(list.looks.size());
+  for (std::size_t k = 0; k < list.looks.size(); ++k) sprites[k] = &BallSprite(list.looks[k]);
+  const platform::Rect bounds = port.Bounds();
+  const platform::Point origin = port.Origin();
+  const std::int32_t width = bounds.Width(), height = bounds.Height();
+  // The plane's pixels, which the atoms behind it leave alone.
+  auto& hidden = scratch.hidden;
+  hidden.clear();
+  if (list.anyClipped) {
+    hidden.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    for (const platform::Rect& r : plane.region->Rects()) {
+      const std::int32_t left = std::max(r.left - origin.h, 0), right = std::min(r.right - origin.h, width);
+      for (std::int32_t y = std::max(r.top - origin.v, 0); y < std::min(r.bottom - origin.v, height); ++y)
+        if (left < right) std::fill_n(hidden.begin() + static_cast<std::ptrdiff_t>(y) * width + left, right - left, 1);
+    }
+  }
+  std::uint8_t* base = port.BaseAddress();
+  const std::int64_t rowBytes = port.RowBytes();
+  const long bands = (height + kBandRows - 1) / kBandRows;
+  const auto parallel = numeric::ThreadLimit(options.maxThreads);
+  const bool withSticks = list.anySticks;
+  // The bands an item touches, its sticks included.
+  const auto bandsOf = [&](std::size_t k, long& first, long& last) {
+    const TItem& item = list.items[k];
+    const std::int32_t reach = sprites[item.look]->reach, v = item.q - origin.v;
+    std::int32_t top = v - reach, bottom = v + reach + 1;
+    for (const TStick& stick : withSticks ? SticksOf(k) : TStickRange{})
+      if (stick.drawn)
+        top = std::min({top, stick.from.v, stick.to.v}),
+        bottom = std::max({bottom, stick.from.v + stick.pen, stick.to.v + stick.pen});
+    top = std::max(top, 0), bottom = std::min(bottom, height);
+    first = top / kBandRows, last = (bottom - 1) / kBandRows;
+    return top < bottom;
+  };
+  // The items of each band in list order: counted per block of items, then filled in.
+  const long items = static_cast<long>(list.items.size());
+  const long blocks = numeric::BlockCount(items, kAtomBlock);
+  auto& counts = scratch.counts;
+  counts.assign(static_cast<std::size_t>(blocks * bands), 0);
+  numeric::ForEachBlock(items, kAtomBlock, parallel, [&](long block, long from, long to) {
+    std::uint32_t* count = counts.data() + block * bands;
+    long first = 0, last = 0;
+    for (long k = from; k < to; ++k)
+      if (bandsOf(static_cast<std::size_t>(k), first, last))
+        for (long b = first; b <= last; ++b) ++count[b];
+  });
+  std::vector<std::uint32_t> bandStart(static_cast<std::size_t>(bands) + 1, 0);
+  std::uint32_t total = 0;
+  for (long b = 0; b < bands; ++b) {
+    bandStart[static_cast<std::size_t>(b)] = total;
+    for (long block = 0; block < blocks; ++block) {
+      std::uint32_t& c = counts[static_cast<std::size_t>(block * bands + b)];
+      const std::uint32_t n = c;
+      c = total;
+      total += n;
+    }
+  }
+  bandStart[static_cast<std::size_t>(bands)] = total;
+  auto& order = scratch.order;
+  order.resize(total);
+  numeric::ForEachBlock(items, kAtomBlock, parallel, [&](long block, long from, long to) {
+    std::uint32_t* next = counts.data() + block * bands;
+    long first = 0, last = 0;
+    for (long k = from; k < to; ++k)
+      if (bandsOf(static_cast<std::size_t>(k), first, last))
+        for (long b = first; b <= last; ++b) order[next[b]++] = static_cast<std::uint32_t>(k);
+  });
+  numeric::ForEachBlock(bands, 1, parallel, [&](long band, long, long) {
+    const std::int32_t top = static_cast<std::int32_t>(band) * kBandRows, bottom = std::min(top + kBandRows, height);
+    for (std::uint32_t o = bandStart[static_cast<std::size_t>(band)]; o < bandStart[static_cast<std::size_t>(band) + 1]; ++o) {
+      const std::size_t k = order[o];
+      const TItem& item = list.items[k];
+      const std::uint8_t* mask = item.clipped ? hidden.data() : nullptr;
+      if (withSticks)
+        for (const TStick& stick : SticksOf(k))
+          if (stick.drawn) WriteStick(stick, base, rowBytes, width, top, bottom, mask);
+      platform::StampPixelSprite(*sprites[item.look], base, rowBytes, width, top, bottom, item.h - origin.h,
+                                 item.q - origin.v, mask);
+    }
+  });
+  port.Flush();
+}
+
+void Paint(platform::TPort& port, TPaintList& list, const TScreenPlane& plane, bool sticksOn,
+           const TScreenBallsOptions& options) {
+  const TBuilderState& state = list.state;
+  const bool single = state.view.currentView == 2;
+  const bool stamps = options.stamps && platform::PortTakesSprites(port);
+  if (sticksOn) {
+    const float scale = single && state.view.xtalView == 1 ? state.geometry.scale : state.xSection.angstromPerPixel;
+    MakeSticks(list, single ? list.crystal.bondList : state.globalBondList, scale, options, stamps ? &port : nullptr);
+  } else {
+    Scratch().offsets.assign(list.items.size() + 1, 0);
+  }
+  if (stamps)
+    PaintStamps(port, list, plane, options);
+  else
+    PaintThroughPort(port, list, plane);
+}
+
+}  // namespace
+
+void Print3DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
+                        const std::vector<ScreenAtomRec>& atoms, const TScreenPlane& plane,
+                        const TScreenBallsOptions& options) {
+  TPaintList list(state, crystal, atoms, true);
+  const auto& view = state.view;
+  const bool block = view.currentView == 2 && view.xtalView == 1;
+  const bool sticks = block || view.currentView == 2 ? crystal.drawBonds != 0 : view.currentView == 1 && view.drawBonds;
+  // The block's rims are black whatever the atoms' states.
+  list.Walk(block ? TPass::kBlock : TPass::kLayers, sticks, !block, plane, options);
+  Paint(port, list, plane, sticks, options);
+}
+
+void Draw2DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
+                       const std::vector<ScreenAtomRec>& atoms, const TScreenPlane& plane,
+                       const TScreenBallsOptions& options) {
+  TPaintList list(state, crystal, atoms, false);
+  const auto& view = state.view;
+  TPass pass = TPass::kNothing;
+  if (view.currentView == 1 || (view.currentView == 2 && view.xtalView == 2)) pass = TPass::kLayers;
+  if (view.currentView == 2 && view.xtalView == 1) pass = TPass::kBlock;
+  const bool sticks = view.currentView == 1 ? view.drawBonds : crystal.drawBonds != 0;
+  list.Walk(pass, sticks, true, plane, options);
+  Paint(port, list, plane, sticks && pass != TPass::kNothing, options);
+}
+
+}  // namespace qrvs::builder
