@@ -645,6 +645,7 @@ TEST_F(PrismolithX, CreateCopyLatticeAndBondCommands) {
 TEST_F(PrismolithX, DrawMiscAndBondMenusReachTheCrystalView) {
   auto app = Start();
   TBuilderState& state = app->State();
+  state.view.threeDBalls = false;  // flat balls show each element in its own colour
   app->OpenFiles({kSilicon});
   // The file argument's crystal is on the canvas along [0 0 1], the layer bar below it.
   const platform::RGBColor silicon = ViewElementColor(app->State(), 14);
@@ -740,6 +741,7 @@ TEST_F(PrismolithX, DrawMiscAndBondMenusReachTheCrystalView) {
 TEST_F(PrismolithX, RemoveCloseAtomsFromTheOptionMenu) {
   auto app = Start();
   TBuilderState& state = app->State();
+  state.view.threeDBalls = false;  // flat balls show each element in its own colour
   app->OpenFiles({kSilicon});
   ASSERT_EQ(state.screenAtoms.size(), 18u);
   auto shown = [&] {

@@ -209,6 +209,7 @@ TEST(SectionRoad, TwoFilesInterfaceCrossSectionThenRandomise) {
   TScratchHome home("builder-section-road");
   TPrismolithApp app;
   TBuilderState& state = app.State();
+  state.view.threeDBalls = false;  // flat balls show each element in its own colour
   std::vector<std::string> messages;
   state.hooks.putMessage = [&](std::string_view text) { messages.emplace_back(text); };
   {
