@@ -238,7 +238,8 @@ public:
       const std::int32_t i = mFirst + k;
       const bool filled = i < count;
       SetText(*this, 4 + 2 * k, filled ? std::to_string(i + 1) : std::string());
-      SetText(*this, 5 + 2 * k, filled ? mCrystal.symopText[static_cast<std::size_t>(i)] : std::string());
+      PlatformWindow()->SetControlText(OperatorField(k),
+                                       filled ? mCrystal.symopText[static_cast<std::size_t>(i)] : std::string());
     }
     mLast = std::min(mFirst + kSymopPageRows, count);
   }
@@ -247,11 +248,12 @@ public:
 
   bool GetSymmops() {
     std::vector<std::string> rows(static_cast<std::size_t>(kSymopPageRows));
-    for (std::int32_t k = 0; k < kSymopPageRows; ++k) rows[static_cast<std::size_t>(k)] = Text(*this, 5 + 2 * k);
+    for (std::int32_t k = 0; k < kSymopPageRows; ++k)
+      rows[static_cast<std::size_t>(k)] = PlatformWindow()->GetControlText(OperatorField(k));
     const TPageRead read = ReadSymopPage(mCrystal.symopText, mFirst, mLast - mFirst, rows);
     if (read.Refused()) {
       mState.PutMessage(read.message);
-      SelectItem(5 + 2 * (read.row - 1 - mFirst));
+      SelectOperator(read.row - 1 - mFirst);
       return false;
     }
     if (read.changed) changed = true;
@@ -269,10 +271,6 @@ protected:
   }
 
   void ItemHit(short item) override {
-    if (IsOperatorItem(item)) {
-      changed = true;
-      return;
-    }
     if (item < 64 || item > 66 || !GetSymmops()) return;
     const std::int32_t count = mCrystal.numSymops();
     if (item == 65) {
@@ -297,12 +295,18 @@ protected:
       }
     }
     Show();
-    SelectItem(5);
+    SelectOperator(0);
   }
 
 private:
   void NoteEntered() {
     if (PlatformWindow() != nullptr && IsOperatorItem(PlatformWindow()->FocusedControl())) changed = true;
+  }
+  // The operator fields carry their own names, so that the field with the focus is known.
+  static platform::ControlId OperatorField(std::int32_t row) { return platform::QrvsId(5 + 2 * row); }
+  void SelectOperator(std::int32_t row) {
+    PlatformWindow()->FocusControl(OperatorField(row));
+    PlatformWindow()->SelectControlText(OperatorField(row));
   }
   static bool IsOperatorItem(int item) { return item >= 5 && item < 5 + 2 * kSymopPageRows && (item - 5) % 2 == 0; }
   TBuilderState& mState;
