@@ -41,9 +41,9 @@ AtomRec Atom(int z, float x, float y, float zz) {
 
 // Crystal C, defined by hand: a cubic cell of the group (origin choice 1) with the basis given,
 // its unit cell generated, no unsaved changes.
-class ListEditors : public ::testing::Test {
+class BuilderListEditors : public ::testing::Test {
 protected:
-  ListEditors() : mHome("builder-editors") {
+  BuilderListEditors() : mHome("builder-editors") {
     state.hooks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
   }
 
@@ -82,7 +82,7 @@ protected:
 // Silicon typed into the empty basis of Fd-3m (origin choice 1) at the origin: the eight atoms
 // of the diamond cell, B 0.5 and occupancy 1 from the empty fields, and crystal C (not only A or
 // B) marked as changed.
-TEST_F(ListEditors, SiliconTypedIntoTheBasisOfFd3mGivesTheDiamondCell) {
+TEST_F(BuilderListEditors, SiliconTypedIntoTheBasisOfFd3mGivesTheDiamondCell) {
   Define(227, 5.431f, {});
   const TDisplayResult result = Run({Press(20),
                                      [](platform::TPlatformWindow& w) {
@@ -115,7 +115,7 @@ std::vector<AtomRec> Row(int n, float y = 0.25f) {
   return basis;
 }
 
-TEST_F(ListEditors, OKUntouchedIsNoChangeUnlessAValueRoundsInItsField) {
+TEST_F(BuilderListEditors, OKUntouchedIsNoChangeUnlessAValueRoundsInItsField) {
   for (const float y : {0.25f, 0.1234567f}) {
     SCOPED_TRACE(y);
     Define(1, 10.0f, Row(3, y));
@@ -126,7 +126,7 @@ TEST_F(ListEditors, OKUntouchedIsNoChangeUnlessAValueRoundsInItsField) {
 }
 
 // Deleting rows 2 to 4 of 10 after refused ranges leaves 7 atoms, the former row 5 now row 2.
-TEST_F(ListEditors, DeletedRowsAreCheckedAndTheRestRenumbered) {
+TEST_F(BuilderListEditors, DeletedRowsAreCheckedAndTheRestRenumbered) {
   Define(1, 10.0f, Row(10));
   auto range = [](const char* first, const char* last) {
     return [first, last](platform::TPlatformWindow& w) {
@@ -155,7 +155,7 @@ TEST_F(ListEditors, DeletedRowsAreCheckedAndTheRestRenumbered) {
 
 // Paging to the blank page, typing a new atom and deleting others, then Cancel: the basis is
 // exactly as it was when the editor opened.
-TEST_F(ListEditors, CancelAfterPagingAndDeletingRestoresTheBasis) {
+TEST_F(BuilderListEditors, CancelAfterPagingAndDeletingRestoresTheBasis) {
   Define(1, 10.0f, Row(20));
   const Xtal before = C();
   const TDisplayResult result = Run({Press(20), Press(115),
@@ -181,7 +181,7 @@ TEST_F(ListEditors, CancelAfterPagingAndDeletingRestoresTheBasis) {
 }
 
 // 45 atoms: pages of 20, 20 and 5; no page after the last (a beep); page 9 is the page at 41.
-TEST_F(ListEditors, TheAtomListShowsPagesOfTwenty) {
+TEST_F(BuilderListEditors, TheAtomListShowsPagesOfTwenty) {
   Define(1, 10.0f, {});
   Run({Press(21), Press(1)});
   EXPECT_EQ(messages,
@@ -224,7 +224,7 @@ TEST_F(ListEditors, TheAtomListShowsPagesOfTwenty) {
   EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(ListEditors, OperatorsAreTakenWhenEnteredAndRefusedNamingTheRow) {
+TEST_F(BuilderListEditors, OperatorsAreTakenWhenEnteredAndRefusedNamingTheRow) {
   Define(1, 10.0f, {Atom(14, 0.1f, 0.2f, 0.3f)});
   // Untouched: no change. Clicked into a field and left by OK: the cell is generated again.
   EXPECT_EQ(Run({Press(22), Press(1), Press(1)}), TDisplayResult::kUnchanged);
