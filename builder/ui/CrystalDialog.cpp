@@ -6,6 +6,7 @@
 #include "builder/CellGeometry.h"
 #include "builder/CrystalDefinition.h"
 #include "builder/SpaceGroupCoding.h"
+#include "builder/ui/ListEditors.h"
 #include "builder/ui/TBuilderDialog.h"
 #include "crystal/ui/TSpaceGroupChooser.h"
 #include "numeric/Rounding.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr const char* kNoCrystalDialog = "Unable to load specified resource";
 
 TCrystalEditors& Editors() {
-  static TCrystalEditors editors;
+  static TCrystalEditors editors{DisplayBasis, DisplayAtoms, DisplaySymmops};
   return editors;
 }
 

@@ -1,0 +1,182 @@
+#include "builder/ListEditing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "builder/SpaceGroupCoding.h"
+#include "crystal/ElementData.h"
+
+namespace qrvs::builder {
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos) return {};
+  const std::size_t end = text.find_last_not_of(" \t");
+  return text.substr(begin, end - begin + 1);
+}
+
+// The whole field as a finite number; nothing when it holds anything else.
+std::optional<double> WholeNumber(const std::string& text) {
+  const std::string t = Trimmed(text);
+  if (t.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<long> WholeInteger(const std::string& text) {
+  const std::string t = Trimmed(text);
+  if (t.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(t.c_str(), &end, 10);
+  if (end != t.c_str() + t.size() || errno == ERANGE) return std::nullopt;
+  return v;
+}
+
+TPageRead Refusal(int row, std::string message) {
+  TPageRead read;
+  read.row = row;
+  read.message = std::move(message);
+  return read;
+}
+
+std::string RowText(int row) { return "Row " + std::to_string(row) + ": "; }
+
+bool SameAtom(const AtomRec& a, const AtomRec& b) {
+  return a.atomicNumber == b.atomicNumber && a.x == b.x && a.y == b.y && a.z == b.z && a.thermal == b.thermal &&
+         a.occupancy == b.occupancy;
+}
+
+}  // namespace
+
+std::int32_t PageStart(std::int32_t page, std::int32_t count, std::int32_t rows) {
+  const std::int64_t first = static_cast<std::int64_t>(rows) * page - rows;
+  if (first < 0) return 0;
+  if (first >= count) return count / rows * rows;
+  return static_cast<std::int32_t>(first);
+}
+
+float SnapFraction(float value) {
+  const double v = value;
+  for (const double f : {1.0 / 3.0, 2.0 / 3.0, 1.0 / 6.0, 5.0 / 6.0})
+    if (std::fabs(v - f) < 0.0001) return static_cast<float>(f);
+  return value;
+}
+
+TPageRead ReadBasisPage(std::vector<AtomRec>& basis, std::int32_t first, std::int32_t shown,
+                        const std::vector<TBasisRowText>& rows, std::int32_t capacity) {
+  first = std::min(first, static_cast<std::int32_t>(basis.size()));
+  const bool full = shown >= static_cast<std::int32_t>(rows.size());
+  std::vector<AtomRec> result = basis;
+  if (!full) result.resize(static_cast<std::size_t>(first));
+  TPageRead read;
+  read.last = first;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const TBasisRowText& row = rows[k];
+    const int number = first + static_cast<int>(k) + 1;
+    const std::string element = Trimmed(row.element);
+    const int z = atomno(element.c_str());
+    if (z < 1) continue;
+    AtomRec atom;
+    std::size_t index = 0;
+    if (full) {
+      index = static_cast<std::size_t>(first) + k;
+      atom = result[index];
+    } else {
+      if (static_cast<std::int32_t>(result.size()) + 1 >= capacity)
+        return Refusal(number, RowText(number) + "the basis holds at most " + std::to_string(capacity - 1) + " atoms");
+      index = result.size();
+      if (index < basis.size()) atom = basis[index];
+      result.push_back(atom);
+    }
+    atom.atomicNumber = z;
+    atom.symbol = ElementSymbol(z);
+    const struct {
+      const std::string* text;
+      float* value;
+      float empty;
+      const char* name;
+    } fields[] = {{&row.x, &atom.x, 0.0f, "x"},
+                  {&row.y, &atom.y, 0.0f, "y"},
+                  {&row.z, &atom.z, 0.0f, "z"},
+                  {&row.thermal, &atom.thermal, 0.5f, "B"},
+                  {&row.occupancy, &atom.occupancy, 1.0f, "occupancy"}};
+    for (const auto& f : fields) {
+      if (Trimmed(*f.text).empty()) {
+        *f.value = f.empty;
+        continue;
+      }
+      const std::optional<double> v = WholeNumber(*f.text);
+      if (!v) return Refusal(number, RowText(number) + f.name + " is not a number");
+      *f.value = SnapFraction(static_cast<float>(*v));
+    }
+    if (index >= basis.size() || !SameAtom(atom, basis[index])) read.changed = true;
+    result[index] = atom;
+    ++read.last;
+  }
+  if (full) read.last = first + static_cast<std::int32_t>(rows.size());
+  if (result.size() != basis.size()) read.changed = true;
+  basis = std::move(result);
+  return read;
+}
+
+TPageRead ReadSymopPage(std::vector<std::string>& texts, std::int32_t first, std::int32_t shown,
+                        const std::vector<std::string>& rows) {
+  first = std::min(first, static_cast<std::int32_t>(texts.size()));
+  const bool full = shown >= static_cast<std::int32_t>(rows.size());
+  std::vector<std::string> result = texts;
+  if (!full) result.resize(static_cast<std::size_t>(first));
+  TPageRead read;
+  read.last = first;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const std::string& text = rows[k];
+    const int number = first + static_cast<int>(k) + 1;
+    if (Trimmed(text).empty()) continue;
+    if (text.size() > kMaxSymopTextLength)
+      return Refusal(number, RowText(number) + "an operator has at most " + std::to_string(kMaxSymopTextLength) +
+                                 " characters");
+    GENERATOR op;
+    if (!DecodeSymopText(text, op)) return Refusal(number, RowText(number) + "\"" + text + "\" is not an operator");
+    std::size_t index = 0;
+    if (full) {
+      index = static_cast<std::size_t>(first) + k;
+    } else {
+      if (result.size() >= static_cast<std::size_t>(kMaxSymops))
+        return Refusal(number, RowText(number) + "a crystal has at most " + std::to_string(kMaxSymops) + " operators");
+      index = result.size();
+      result.emplace_back();
+    }
+    if (index >= texts.size() || texts[index] != text) read.changed = true;
+    result[index] = text;
+    ++read.last;
+  }
+  if (full) read.last = first + static_cast<std::int32_t>(rows.size());
+  if (result.size() != texts.size()) read.changed = true;
+  texts = std::move(result);
+  return read;
+}
+
+TDeleteRange CheckDeleteRange(const std::string& firstText, const std::string& lastText, std::int32_t count) {
+  TDeleteRange range;
+  const std::optional<long> first = WholeInteger(firstText);
+  const std::optional<long> last = Trimmed(lastText).empty() ? first : WholeInteger(lastText);
+  if (!first || !last || *first < 1 || *first > *last || *last > count) {
+    range.message = count < 1 ? std::string("There is nothing to delete")
+                              : "Enter the rows to delete as numbers from 1 to " + std::to_string(count) +
+                                    ", the first not above the last";
+    return range;
+  }
+  range.first = static_cast<std::int32_t>(*first - 1);
+  range.count = static_cast<std::int32_t>(*last - *first + 1);
+  return range;
+}
+
+}  // namespace qrvs::builder
