@@ -68,6 +68,19 @@ void Type(platform::TPlatformWindow& w, int item, const std::string& text) {
   platform::DeliverPostedEvents();
 }
 
+// Leaves the field holding `text` through one edit: the text with a digit more is put in, and
+// that digit deleted with the caret at the end (typing key by key would pass through every
+// prefix of the text).
+void EditTo(platform::TPlatformWindow& w, int item, const std::string& text) {
+  w.SetControlText(platform::ItemId(item), text + "0");
+  w.FocusControl(platform::ItemId(item));
+  w.SelectControlText(platform::ItemId(item));
+  platform::PostKey(w, 29);
+  platform::PostKey(w, 8);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(w.GetControlText(platform::ItemId(item)), text);
+}
+
 // ---- The bond-drawing list ----------------------------------------------------------------------
 
 TBondData Rule(int z1, int z2, float length) {
@@ -134,6 +147,174 @@ TEST(BuilderBondList, TheDrawColumnSwitchesTheViewsRulesAndCancelKeepsThem) {
     EXPECT_EQ(repaints, 3);
     EXPECT_EQ(talk.asked.front(), "175");
   }
+}
+
+// ---- The bond-strength settings ----------------------------------------------------------------
+
+struct TStrengthFixture : TBondListFixture {
+  TStrengthFixture() { state.zNum = {22, 8}; }
+};
+
+// A maximum distance from 0 up to but not including 1000 switches its row on as it is typed.
+TEST(BuilderBondStrengthSettings, TypingAMaximumDistanceSwitchesTheRowOn) {
+  struct Case {
+    const char* typed;
+    int checked;
+  };
+  for (const Case& c : {Case{"3.2", 1}, Case{"0", 1}, Case{"999.9", 1}, Case{"1000", 0}, Case{"-1", 0}}) {
+    SCOPED_TRACE(c.typed);
+    TStrengthFixture f;
+    TConversation talk({[&](platform::TPlatformWindow& w) {
+      EXPECT_EQ(Value(w, 12), 0);
+      EditTo(w, 16, c.typed);
+      EXPECT_EQ(Value(w, 12), c.checked);
+      // Row 2 listens to its own field only.
+      EXPECT_EQ(Value(w, 19), 0);
+      Click(w, 2);
+    }});
+    GetBondStrengthCalculationSettings(f.state, {});
+    EXPECT_EQ(talk.Done(), 1u);
+  }
+}
+
+// A Ti–O row on OK: the types from the pop-ups (a dismissed pop-up keeps its type), a cleared
+// maximum distance stored as 0, an emptied R0 keeping the stored one, and the report run once.
+TEST(BuilderBondStrengthSettings, OkStoresTheRowsCancelRestoresThem) {
+  TStrengthFixture f;
+  f.state.bondStrengthData[0].r0 = 1.9f;
+  int reports = 0;
+  {
+    // Pop-ups: the neighbour of row 1 dismissed, then O chosen (item 2 of Ti, O).
+    TConversation talk({[](platform::TPlatformWindow& w) {
+                          EXPECT_EQ(w.GetControlTitle(platform::ItemId(13)), "Ti");
+                          EXPECT_EQ(w.GetControlTitle(platform::ItemId(14)), "Ti");
+                          EXPECT_EQ(w.GetControlTitle(platform::ItemId(20)), "");
+                          Click(w, 14);
+                          EXPECT_EQ(w.GetControlTitle(platform::ItemId(14)), "Ti");
+                          Click(w, 14);
+                          EXPECT_EQ(w.GetControlTitle(platform::ItemId(14)), "O");
+                          Type(w, 16, "2.2");
+                          Type(w, 16, "");
+                          Type(w, 15, "1.5");
+                          Type(w, 82, "");
+                          Type(w, 87, "0.37");
+                          Type(w, 17, "4.07");
+                          Type(w, 18, "0.02");
+                          Click(w, 52);
+                          Click(w, 1);
+                        }},
+                       {0, 2});
+    GetBondStrengthCalculationSettings(f.state, [&] { ++reports; });
+    EXPECT_EQ(talk.Done(), 1u);
+  }
+  EXPECT_EQ(reports, 1);
+  const BondStrengthRec& r = f.state.bondStrengthData[0];
+  EXPECT_TRUE(r.configured);
+  EXPECT_TRUE(r.enabled);
+  EXPECT_EQ(r.centralElement, 21);
+  EXPECT_EQ(r.neighbourElement, 7);
+  EXPECT_EQ(r.maxLength, 0.0f);
+  EXPECT_EQ(r.minLength, 1.5f);
+  EXPECT_EQ(r.r0, 1.9f);
+  EXPECT_EQ(r.bParameter, 0.37f);
+  EXPECT_EQ(r.expectedSum, 4.07f);
+  EXPECT_EQ(r.tolerance, 0.02f);
+  EXPECT_TRUE(r.showValences);
+  EXPECT_FALSE(r.drawLines);
+  EXPECT_FALSE(f.state.bondStrengthData[1].configured);
+
+  // Cancel after edits and a pop-up choice restores every row and runs no report.
+  const TBondStrengthRules before = f.state.bondStrengthData;
+  {
+    TConversation talk({[](platform::TPlatformWindow& w) {
+                          Click(w, 13);
+                          Type(w, 15, "0.5");
+                          Click(w, 12);
+                          Click(w, 2);
+                        }},
+                       {2});
+    GetBondStrengthCalculationSettings(f.state, [&] { ++reports; });
+  }
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(f.state.bondStrengthData[0].centralElement, before[0].centralElement);
+  EXPECT_EQ(f.state.bondStrengthData[0].minLength, before[0].minLength);
+  EXPECT_EQ(f.state.bondStrengthData[0].enabled, before[0].enabled);
+}
+
+// A row switched on once stays defined: switched off, its values and types are shown again.
+TEST(BuilderBondStrengthSettings, ADefinedRowStaysDefined) {
+  TStrengthFixture f;
+  BondStrengthRec& r = f.state.bondStrengthData[1];
+  r.configured = r.enabled = true;
+  r.centralElement = 7, r.neighbourElement = 21;
+  r.minLength = 1.25f, r.maxLength = 2.5f, r.expectedSum = 2.0f, r.tolerance = 0.25f;
+  r.r0 = 1.815f, r.bParameter = 0.37f;
+  TConversation talk({[](platform::TPlatformWindow& w) {
+                        EXPECT_EQ(Value(w, 19), 1);
+                        Click(w, 19);
+                        Click(w, 1);
+                      },
+                      [](platform::TPlatformWindow& w) {
+                        EXPECT_EQ(Value(w, 19), 0);
+                        EXPECT_EQ(w.GetControlTitle(platform::ItemId(20)), "O");
+                        EXPECT_EQ(w.GetControlTitle(platform::ItemId(21)), "Ti");
+                        EXPECT_EQ(Item(w, 22), "1.25");
+                        EXPECT_EQ(Item(w, 23), "2.50");
+                        EXPECT_EQ(Item(w, 25), "0.25");
+                        EXPECT_EQ(Item(w, 83), "1.815");
+                        EXPECT_EQ(Item(w, 88), "0.370");
+                        Click(w, 2);
+                      }});
+  GetBondStrengthCalculationSettings(f.state, {});
+  EXPECT_TRUE(r.configured);
+  EXPECT_FALSE(r.enabled);
+  GetBondStrengthCalculationSettings(f.state, {});
+  EXPECT_EQ(talk.Done(), 2u);
+}
+
+// Each bond counts exp((R0 − d)/b): a row switched on with b ≤ 0 is refused naming the row and
+// the dialog stays; a row that is off may keep any b.
+TEST(BuilderBondStrengthSettings, ABParameterOfZeroOrLessIsRefusedForRowsSwitchedOn) {
+  TStrengthFixture f;
+  TConversation talk({[](platform::TPlatformWindow& w) {
+                        Click(w, 19);
+                        Type(w, 88, "0");
+                        Type(w, 89, "-1");
+                        Click(w, 1);
+                      },
+                      [](platform::TPlatformWindow& w) {
+                        Type(w, 88, "-0.2");
+                        Click(w, 1);
+                      },
+                      [](platform::TPlatformWindow& w) {
+                        Type(w, 88, "0.4");
+                        Click(w, 1);
+                      }});
+  int reports = 0;
+  GetBondStrengthCalculationSettings(f.state, [&] { ++reports; });
+  EXPECT_EQ(talk.Done(), 3u);
+  EXPECT_EQ(f.messages, (std::vector<std::string>(2, "The b parameter of row 2 must be greater than 0 Å")));
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(f.state.bondStrengthData[1].bParameter, 0.4f);
+  EXPECT_TRUE(f.state.bondStrengthData[1].configured);
+  EXPECT_EQ(f.state.bondStrengthData[2].bParameter, -1.0f);
+  EXPECT_FALSE(f.state.bondStrengthData[2].enabled);
+}
+
+// Without atom types there is no element to name: no symbol, and no row can be switched on.
+TEST(BuilderBondStrengthSettings, WithoutAtomTypesTheRowsStayOff) {
+  TBondListFixture f;
+  TConversation talk({[](platform::TPlatformWindow& w) {
+    EXPECT_EQ(w.GetControlTitle(platform::ItemId(13)), "");
+    EXPECT_EQ(w.GetControlTitle(platform::ItemId(14)), "");
+    EXPECT_FALSE(w.IsControlEnabled(platform::ItemId(12)));
+    Type(w, 16, "3.2");
+    EXPECT_EQ(Value(w, 12), 0);
+    Click(w, 1);
+  }});
+  GetBondStrengthCalculationSettings(f.state, {});
+  EXPECT_EQ(talk.Done(), 1u);
+  for (const BondStrengthRec& r : f.state.bondStrengthData) EXPECT_FALSE(r.enabled || r.configured);
 }
 
 }  // namespace
