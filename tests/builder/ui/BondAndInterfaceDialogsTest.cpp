@@ -317,5 +317,107 @@ TEST(BuilderBondStrengthSettings, WithoutAtomTypesTheRowsStayOff) {
   for (const BondStrengthRec& r : f.state.bondStrengthData) EXPECT_FALSE(r.enabled || r.configured);
 }
 
+// ---- The interface options ------------------------------------------------------------------------
+
+struct TInterfaceFixture : TBondListFixture {
+  TInterfaceFixture() {
+    state.Slot(TCrystalId::A).name = "rutile";
+    state.Slot(TCrystalId::B).name = "anatase";
+    state.interfaceSettings.lowerBoundTop = 1.0f;
+    state.interfaceSettings.rotationB = 30.0f;
+    state.Slot(TCrystalId::B).xtal.shift = TVector(0.5f, 0, -0.25f, 0);
+    state.view.currentView = 1;
+  }
+};
+
+// The options are shown with three decimals, so a change of 0.0004 is no change: stored, not
+// repainted. Real changes repaint the interface view only; elsewhere they are just stored.
+TEST(BuilderInterfaceOptions, OnlyRealChangesInTheInterfaceViewRepaint) {
+  struct Case {
+    const char* name;
+    std::int32_t view;
+    Step act;
+    int repaints;
+  };
+  const Case cases[] = {
+      {"0.0004", 1, [](platform::TPlatformWindow& w) { Type(w, 5, "1.0004"); }, 0},
+      {"0.001", 1, [](platform::TPlatformWindow& w) { Type(w, 5, "1.001"); }, 1},
+      {"B on top", 1, [](platform::TPlatformWindow& w) { Click(w, 4); }, 1},
+      {"fixed depth", 1, [](platform::TPlatformWindow& w) { Type(w, 16, "3.5"), Click(w, 17); }, 1},
+      {"single crystal", 2, [](platform::TPlatformWindow& w) { Type(w, 5, "2"); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TInterfaceFixture f;
+    f.state.view.currentView = c.view;
+    TConversation talk({[&](platform::TPlatformWindow& w) {
+      EXPECT_EQ(w.GetControlTitle(platform::ItemId(3)), "rutile");
+      EXPECT_EQ(w.GetControlTitle(platform::ItemId(4)), "anatase");
+      EXPECT_EQ(Item(w, 29), "anatase");
+      EXPECT_EQ(Value(w, 3), 1);
+      EXPECT_EQ(Item(w, 5), "1.000");
+      EXPECT_EQ(Item(w, 10), "0.500");
+      EXPECT_EQ(Item(w, 12), "-0.250");
+      EXPECT_EQ(Item(w, 14), "30.000");
+      c.act(w);
+      Click(w, 1);
+    }});
+    int repaints = 0;
+    GetInterfaceOptions(f.state, [&] { ++repaints; });
+    EXPECT_EQ(talk.Done(), 1u);
+    EXPECT_EQ(repaints, c.repaints);
+  }
+  // What was typed is what is stored.
+  TInterfaceFixture f;
+  TConversation talk({[](platform::TPlatformWindow& w) {
+    Type(w, 5, "1.0004");
+    Type(w, 11, "");
+    Type(w, 15, "12.5");
+    Click(w, 4);
+    Click(w, 1);
+  }});
+  GetInterfaceOptions(f.state, {});
+  EXPECT_EQ(f.state.interfaceSettings.lowerBoundTop, 1.0004f);
+  EXPECT_EQ(f.state.Slot(TCrystalId::B).xtal.shift.x, 0.5f);
+  EXPECT_EQ(f.state.Slot(TCrystalId::B).xtal.shift.y, 0.0f);
+  EXPECT_EQ(f.state.interfaceSettings.rotationInterfaceX, 12.5f);
+  EXPECT_EQ(f.state.view.topIsA, 0);
+}
+
+// A fixed slab depth of 0 or less with its box checked leaves no slab: refused naming the
+// field, the dialog stays; the box off, the number is just kept. Cancel changes nothing.
+TEST(BuilderInterfaceOptions, AFixedDepthOfZeroOrLessIsRefusedWhenItsBoxIsChecked) {
+  TInterfaceFixture f;
+  int repaints = 0;
+  TConversation talk({[](platform::TPlatformWindow& w) {
+                        Click(w, 17);
+                        Type(w, 16, "0");
+                        Click(w, 1);
+                      },
+                      [](platform::TPlatformWindow& w) {
+                        Type(w, 16, "-2");
+                        Click(w, 1);
+                      },
+                      [](platform::TPlatformWindow& w) {
+                        Click(w, 17);
+                        Click(w, 1);
+                      },
+                      [](platform::TPlatformWindow& w) {
+                        Type(w, 5, "7");
+                        Click(w, 17);
+                        Click(w, 2);
+                      }});
+  GetInterfaceOptions(f.state, [&] { ++repaints; });
+  EXPECT_EQ(f.messages, (std::vector<std::string>(2, "The fixed slab depth must be greater than 0 Å")));
+  EXPECT_FALSE(f.state.view.absoluteCSet);
+  EXPECT_EQ(f.state.view.absoluteC, -2.0f);
+  EXPECT_EQ(repaints, 1);
+  GetInterfaceOptions(f.state, [&] { ++repaints; });
+  EXPECT_EQ(talk.Done(), 4u);
+  EXPECT_EQ(f.state.interfaceSettings.lowerBoundTop, 1.0f);
+  EXPECT_FALSE(f.state.view.absoluteCSet);
+  EXPECT_EQ(repaints, 1);
+}
+
 }  // namespace
 }  // namespace qrvs::builder::test
