@@ -560,7 +560,7 @@ TEST_F(PrismolithX, TheMenuBarShowsTheRulesWhenAMenuOpensWithOptionHeld) {
   // Items whose windows come later stay dimmed whatever the rules say.
   EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("BdwA")));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BdwB")));  // B is not defined
-  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Bbss")));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Bsym")));
 
   platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
   platform::PostModifierKeys(canvas, {.option = true}, true);
@@ -878,6 +878,9 @@ TEST_F(PrismolithX, BondsToDrawInterfaceOptionsAndBallsFromTheOptionMenu) {
   }
   EXPECT_EQ(rules.GetBond(0)->draw, drawn ^ 1);
   EXPECT_TRUE(CanvasShowsItsPicture(*app));
+  // The pointer leaves the canvas, as later tests expect it.
+  platform::PostMouseMove(*app->Canvas()->PlatformWindow(), {-40, -40});
+  platform::DeliverPostedEvents();
   {
     TScript script({{"158", [](platform::TPlatformWindow& w) {
                        Type(w, 13, "15");
