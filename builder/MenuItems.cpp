@@ -68,10 +68,10 @@ constexpr std::array kCommands{
     TMenuCommand{kDrawMenu, 9, Id("Brdw"), "Redraw", true},
     TMenuCommand{kDrawMenu, 10, Id("Bmov"), "Make Movie...", true},
 
-    TMenuCommand{kOptionMenu, 1, Id("Biop"), "Interface Options...", false},
+    TMenuCommand{kOptionMenu, 1, Id("Biop"), "Interface Options...", true},
     TMenuCommand{kOptionMenu, 3, Id("B3db"), "3-D Balls", true},
     TMenuCommand{kOptionMenu, 4, Id("Bbnd"), "Bonds", true},
-    TMenuCommand{kOptionMenu, 5, Id("Bbds"), "Bonds to Draw...", false},
+    TMenuCommand{kOptionMenu, 5, Id("Bbds"), "Bonds to Draw...", true},
     TMenuCommand{kOptionMenu, 7, Id("Bbtl"), "Boundary Tolerance...", true},
     TMenuCommand{kOptionMenu, 8, Id("Brca"), "Remove Close Atoms...", true},
     TMenuCommand{kOptionMenu, 10, Id("Bgui"), "Guide Rulers", false},
@@ -93,7 +93,7 @@ constexpr std::array kCommands{
     TMenuCommand{kMiscMenu, 7, Id("Bms7"), "Zone Axis Label", false},
     TMenuCommand{kMiscMenu, 8, Id("Brnd"), "Randomize...", true},
 
-    TMenuCommand{kBondMenu, 1, Id("Bbss"), "Bond Strength Settings...", false},
+    TMenuCommand{kBondMenu, 1, Id("Bbss"), "Bond Strength Settings...", true},
     TMenuCommand{kBondMenu, 2, Id("Brbs"), "Report Bond Strengths", true},
     TMenuCommand{kBondMenu, 4, Id("Babs"), "Active Bond Strengths", true},
     TMenuCommand{kBondMenu, 5, Id("Bsym"), "Symmetry Transformation...", true},

@@ -28,7 +28,9 @@
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
 #include "builder/ui/SectionCommands.h"
+#include "builder/ui/BondDialogs.h"
 #include "builder/ui/BondStrengthOverlay.h"
+#include "builder/ui/InterfaceOptionsDialog.h"
 #include "builder/ui/MovieDialog.h"
 #include "builder/ui/SymTransformDialog.h"
 #include "builder/ui/TBuilderCanvas.h"
@@ -516,6 +518,7 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
       return;
     case kOptionMenu:
       switch (item) {
+        case 1: GetInterfaceOptions(mState, [this] { RedrawView(); }); return;
         case 3: mMenuItems.Check(menu, item, v.threeDBalls = !v.threeDBalls); break;
         case 4:
           if (v.currentView == 2) {
@@ -526,6 +529,12 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
             mMenuItems.Check(menu, item, v.drawBonds = !v.drawBonds);
           }
           break;
+        case 5:
+          GetDrawBondData(mState, [this] {
+            ReDrawScreenAtoms(mState, mCanvas->View());
+            mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
+          });
+          return;
         case 7: SetBoundaryToleranse(mState); return;
         case 8:
           if (v.drawRealLattice) RemoveCloseAtoms(mState, mCanvas->View());
@@ -573,6 +582,7 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
       }
     case kMiscMenu: MiscCommand(item); return;
     case kBondMenu:
+      if (item == 1) GetBondStrengthCalculationSettings(mState, [this] { ReportBondStrengths(mState, mCanvas->View()); });
       if (item == 2) ReportBondStrengths(mState, mCanvas->View());
       if (item == 4) mMenuItems.Check(menu, item, v.activeBondStrengths = !v.activeBondStrengths);
       if (item == 5) ShowSymmetryTransformation(mState, mState.CurrentXtal());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/BondStrengths.h"
 #include "builder/Bonds.h"
 #include "builder/CPreferences.h"
 #include "builder/CrystalDefinition.h"
@@ -559,7 +560,7 @@ TEST_F(PrismolithX, TheMenuBarShowsTheRulesWhenAMenuOpensWithOptionHeld) {
   // Items whose windows come later stay dimmed whatever the rules say.
   EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("BdwA")));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BdwB")));  // B is not defined
-  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Bbss")));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Bsym")));
 
   platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
   platform::PostModifierKeys(canvas, {.option = true}, true);
@@ -840,6 +841,115 @@ TEST_F(PrismolithX, SymmetryTransformationFromTheBondMenu) {
   EXPECT_EQ(after.symopText, before.symopText);
   ASSERT_EQ(after.numAtoms(), before.numAtoms());
   for (std::size_t i = 0; i < after.atoms.size(); ++i) EXPECT_EQ(after.atoms[i].x, before.atoms[i].x);
+}
+
+// Bond ▸ Bond Strength Settings on rutile, a Ti–O row typed in (R0 1.815 Å, b 0.37 Å): each
+// titanium has four equatorial oxygens at d1 and two apical ones at d2, both from the cell, and
+// S = 4·exp((R0 − d1)/b) + 2·exp((R0 − d2)/b) = 4.07.
+TEST_F(PrismolithX, BondStrengthSettingsFromTheBondMenuGiveTheRutileSum) {
+  auto app = Start();
+  TBuilderState& state = app->State();
+  app->OpenFiles({kRutile});
+  const Xtal& x = state.CurrentXtal();
+  ASSERT_TRUE(x.defined);
+  // O at (u, u, 0) and (1/2 − u, 1/2 + u, 1/2) around Ti at the origin of the tetragonal cell.
+  const double a = x.a, c = x.c, u = 0.30478;
+  const double d2 = std::sqrt(2.0) * u * a;
+  const double d1 = std::sqrt(2.0 * std::pow((0.5 - u) * a, 2) + std::pow(c / 2, 2));
+  const double expected = 4 * std::exp((1.815 - d1) / 0.37) + 2 * std::exp((1.815 - d2) / 0.37);
+  EXPECT_NEAR(expected, 4.07, 0.005);
+  {
+    TScript script({{"170",
+                     [](platform::TPlatformWindow& w) {
+                       EXPECT_EQ(w.GetControlTitle(ItemId(13)), "Ti");
+                       w.ClickControl(ItemId(14));
+                       EXPECT_EQ(w.GetControlTitle(ItemId(14)), "O");
+                       Type(w, 15, "1.5");
+                       Type(w, 16, "2.2");
+                       EXPECT_EQ(w.GetControlValue(ItemId(12)), 1);
+                       Type(w, 17, "4.07");
+                       Type(w, 18, "0.02");
+                       Type(w, 82, "1.815");
+                       Type(w, 87, "0.37");
+                       w.ClickControl(ItemId(1));
+                     }},
+                    {"", {}, 2}});
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbss")));
+    EXPECT_EQ(script.Done(), 2u);
+  }
+  EXPECT_TRUE(state.bondStrengthsVisible);
+  const auto sums = EvaluateBondStrengths(state, TBondStrengthCandidates::kAll);
+  ASSERT_FALSE(sums.empty());
+  for (const TCentralAtomValence& atom : sums) {
+    ASSERT_EQ(atom.rules.size(), 1u);
+    EXPECT_EQ(atom.rules[0].bonds.size(), 6u);
+    EXPECT_NEAR(atom.rules[0].sum, expected, 1e-3);
+  }
+}
+
+// Option ▸ Bonds to Draw switches the shown crystal's rule; Option ▸ Interface Options opens
+// and stores its fields; Option ▸ 3-D Balls twice gives back the picture and the check mark.
+TEST_F(PrismolithX, BondsToDrawInterfaceOptionsAndBallsFromTheOptionMenu) {
+  auto app = Start();
+  TBuilderState& state = app->State();
+  app->OpenFiles({kRutile});
+  TBondList& rules = state.CurrentXtal().bondList;
+  ASSERT_GT(rules.GetNumberOfBonds(), 0);
+  const std::int32_t drawn = rules.GetBond(0)->draw;
+  {
+    TScript script({{"175", [](platform::TPlatformWindow& w) {
+                       const platform::Rect list = w.ControlBounds(ItemId(4));
+                       const platform::Point where{184, list.top + 7};
+                       platform::PostMouseDown(w, where);
+                       platform::PostMouseUp(w, where);
+                       platform::DeliverPostedEvents();
+                       w.ClickControl(ItemId(1));
+                     }}});
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbds")));
+    EXPECT_EQ(script.Done(), 1u);
+  }
+  EXPECT_EQ(rules.GetBond(0)->draw, drawn ^ 1);
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
+  // The pointer leaves the canvas, as later tests expect it.
+  platform::PostMouseMove(*app->Canvas()->PlatformWindow(), {-40, -40});
+  platform::DeliverPostedEvents();
+  {
+    TScript script({{"158", [](platform::TPlatformWindow& w) {
+                       Type(w, 13, "15");
+                       w.ClickControl(ItemId(1));
+                     }}});
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Biop")));
+    EXPECT_EQ(script.Done(), 1u);
+  }
+  EXPECT_EQ(state.interfaceSettings.rotationA, 15.0f);
+
+  const platform::TPort& port = app->Canvas()->View().OffscreenPort();
+  const platform::Rect area = app->Canvas()->View().DrawingArea();
+  auto picture = [&] {
+    platform::DeliverPostedEvents();
+    EXPECT_TRUE(CanvasShowsItsPicture(*app));
+    std::vector<platform::RGBColor> pixels;
+    for (int v = area.top; v < area.bottom; ++v)
+      for (int h = area.left; h < area.right; ++h) pixels.push_back(port.GetPixel({h, v}));
+    return pixels;
+  };
+  auto checked = [] {
+    EXPECT_TRUE(platform::OpenMenuBarMenu("Option"));
+    return platform::IsMenuCommandChecked(FourChar("B3db"));
+  };
+  const bool balls = state.view.threeDBalls;
+  EXPECT_EQ(checked(), balls);
+  // The picture as the menu commands paint it.
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brdw")));
+  const auto before = picture();
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("B3db")));
+  EXPECT_EQ(state.view.threeDBalls, !balls);
+  EXPECT_EQ(checked(), !balls);
+  EXPECT_NE(picture(), before);  // flat discs and shaded balls differ
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("B3db")));
+  EXPECT_EQ(state.view.threeDBalls, balls);
+  EXPECT_EQ(checked(), balls);
+  EXPECT_EQ(picture(), before);
 }
 
 // ---- The crystal dialog -----------------------------------------------------------------------------------

@@ -1,0 +1,84 @@
+#include "builder/ui/InterfaceOptionsDialog.h"
+
+#include <cstdio>
+#include <string>
+
+#include "builder/BondSettings.h"
+#include "builder/TBuilderState.h"
+#include "builder/ValueDialogs.h"
+#include "builder/ui/TBuilderDialog.h"
+#include "builder/ui/ViewWindow.h"
+#include "platform/ui/PlatformWindow.h"
+
+namespace qrvs::builder {
+
+namespace {
+
+constexpr int kTopIsAItem = 3, kTopIsBItem = 4, kFirstNumberItem = 5, kDepthItem = 16, kDepthBoxItem = 17;
+
+class TInterfaceOptionsDialog : public TBuilderDialog {
+public:
+  explicit TInterfaceOptionsDialog(TBuilderState& state) : TBuilderDialog(158), mState(state) {
+    platform::TPlatformWindow* w = PlatformWindow();
+    if (w == nullptr) return;
+    const std::string& a = state.Slot(TCrystalId::A).name;
+    const std::string& b = state.Slot(TCrystalId::B).name;
+    w->SetControlTitle(platform::ItemId(kTopIsAItem), a);
+    w->SetControlTitle(platform::ItemId(kTopIsBItem), b);
+    for (const int item : {24, 25}) w->SetControlText(platform::ItemId(item), a);
+    for (const int item : {29, 30}) w->SetControlText(platform::ItemId(item), b);
+    const TInterfaceOptionValues v = InterfaceOptionsOf(state);
+    w->SetControlValue(platform::ItemId(kTopIsAItem), v.topIsA == 1 ? 1 : 0);
+    w->SetControlValue(platform::ItemId(kTopIsBItem), v.topIsA == 1 ? 0 : 1);
+    for (std::size_t i = 0; i < v.numbers.size(); ++i) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.3f", static_cast<double>(v.numbers[i]));
+      w->SetControlText(platform::ItemId(kFirstNumberItem + static_cast<int>(i)), text);
+    }
+    w->SetControlValue(platform::ItemId(kDepthBoxItem), v.absoluteCSet ? 1 : 0);
+    SelectItem(kFirstNumberItem);
+  }
+
+  TInterfaceOptionValues Values() const {
+    platform::TPlatformWindow* w = PlatformWindow();
+    TInterfaceOptionValues v;
+    v.topIsA = w->GetControlValue(platform::ItemId(kTopIsAItem)) != 0 ? 1 : 0;
+    // An empty field reads as 0.
+    for (std::size_t i = 0; i < v.numbers.size(); ++i)
+      v.numbers[i] = LeadingNumber(w->GetControlText(platform::ItemId(kFirstNumberItem + static_cast<int>(i))));
+    v.absoluteCSet = w->GetControlValue(platform::ItemId(kDepthBoxItem)) != 0;
+    return v;
+  }
+
+protected:
+  bool AcceptEntries() override {
+    const TInterfaceOptionValues v = Values();
+    // A fixed depth of 0 or less gives a slab with no atoms and divides by 0 in the weights.
+    if (v.absoluteCSet && !(v.numbers[kDepthItem - kFirstNumberItem] > 0.0f)) {
+      mState.PutMessage("The fixed slab depth must be greater than 0 Å");
+      SelectItem(kDepthItem);
+      return false;
+    }
+    return true;
+  }
+
+private:
+  TBuilderState& mState;
+};
+
+}  // namespace
+
+void GetInterfaceOptions(TBuilderState& state, const std::function<void()>& repaint) {
+  TInterfaceOptionsDialog dialog(state);
+  if (dialog.PlatformWindow() == nullptr) {
+    state.PutMessage(kNoResourceText);
+    return;
+  }
+  if (!dialog.Run()) return;
+  const TInterfaceOptionValues before = InterfaceOptionsOf(state);
+  const TInterfaceOptionValues after = dialog.Values();
+  StoreInterfaceOptions(state, after);
+  if (InterfaceOptionsChanged(before, after) && state.view.currentView == 1 && repaint) repaint();
+}
+
+}  // namespace qrvs::builder
