@@ -21,6 +21,7 @@
 #include "builder/ShortestGVector.h"
 #include "builder/TBuilderState.h"
 #include "builder/ViewBoxes.h"
+#include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/ViewWindowPainter.h"
 #include "crystal/ElementData.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -269,7 +270,7 @@ void BM_GrainRotationStep(benchmark::State& bench) {
     state->interfaceSettings.rotationB += 1;
     if (DrawIFCrossSection(*state) != TSectionResult::kBuilt) bench.SkipWithError("not built");
     TViewWindowPainter painter(world.Port(), *state, state->CurrentXtal());
-    RepaintScreenAtoms(*state, painter);
+    DrawScreenObjects(*state, painter);
   }
   bench.counters["atoms"] = static_cast<double>(state->screenAtoms.size());
   bench.counters["fps"] = benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
