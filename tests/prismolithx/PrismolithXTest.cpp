@@ -560,7 +560,7 @@ TEST_F(PrismolithX, TheMenuBarShowsTheRulesWhenAMenuOpensWithOptionHeld) {
   // Items whose windows come later stay dimmed whatever the rules say.
   EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("BdwA")));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BdwB")));  // B is not defined
-  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Bsym")));
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Bprt")));
 
   platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
   platform::PostModifierKeys(canvas, {.option = true}, true);
