@@ -17,15 +17,16 @@
 #include "diffraction/TDPDataObject.h"
 #include "multislice/TDiffractionPattern.h"
 #include "diffraction/ui/RecipLatticeWindows.h"
+#include "platform/FormatText.h"
 
 TDPDialog::TDPDialog(const char* windowName, TDPDataObject* record)
     : TPatternOptionDialog(windowName, nullptr), mRecord(record) {
   const TDPDataObject& r = *record;
-  SetItemNumber(14, "%.1f", r.mLogIntensityScale);
-  SetItemNumber(12, "%.f", r.mCameraLength);
-  SetItemNumber(13, "%.3f", r.mSpotSize);
+  SetDialogItemText(14, platform::FormatText("%.1f", r.mLogIntensityScale));
+  SetDialogItemText(12, platform::FormatText("%.f", r.mCameraLength));
+  SetDialogItemText(13, platform::FormatText("%.3f", r.mSpotSize));
   SetChecked(16, r.mUseOwnGMax);
-  SetItemNumber(15, "%.2f", r.mGMax);
+  SetDialogItemText(15, platform::FormatText("%.2f", r.mGMax));
   SetChecked(3, r.mShowAperture);
   SetChecked(4, r.mShowLaueCircle);
   SetChecked(5, r.mShowIndices);
@@ -46,8 +47,8 @@ TDPDialog::TDPDialog(const char* windowName, TDPDataObject* record)
 TEditDPDialog::TEditDPDialog(TDPDataObject* record)
     : TDPDialog("EditDiffPattOptions", record) {
   SetChecked(35, record->mMakeImage);
-  SetItemNumber(37, "%ld", record->mImageSize);
-  SetItemNumber(38, "%.2f", record->mImageGMax);
+  SetDialogItemText(37, platform::FormatText("%ld", long(record->mImageSize)));
+  SetDialogItemText(38, platform::FormatText("%.2f", record->mImageGMax));
   SetChecked(36, record->mMakeTable);
 }
 

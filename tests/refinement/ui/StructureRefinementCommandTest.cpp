@@ -43,7 +43,7 @@
 #include "platform/ui/TickTimer.h"
 #include "refinement/ui/RefinementToolIcons.h"
 #include "crystal/ui/CCrystal.h"
-#include "refinement/NumberText.h"
+#include "platform/FormatText.h"
 #include "refinement/TParameterFittingRecord.h"
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
@@ -341,7 +341,7 @@ TEST_F(StructureRefinementCommand, RefinedParametersOpenWithTheImageDefocus) {
           q.window->SetControlText(QrvsId(4), "0.0000001");
           q.window->SetControlText(QrvsId(5), "0.6");
           q.window->SetControlValue(QrvsId(43), 1);
-          q.window->SetControlText(QrvsId(44), NumberText("%.0f", start));
+          q.window->SetControlText(QrvsId(44), platform::FormatText("%.0f", start));
           q.window->SetControlText(QrvsId(45), "20");
           EXPECT_EQ(gCurrentSimulation, gRefinementSimulation);
         }
