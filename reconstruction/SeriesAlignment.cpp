@@ -4,7 +4,7 @@
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "platform/FileReplace.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
@@ -61,7 +61,7 @@ std::vector<TImageShift> AlignImageSeries(TIERecord& record) {
       Report("\nERROR: Trying to Save Image Shifts to File: " + name + "\n");
   }
   WriteStatus("Finished");
-  if (ReconstructionHost().showAligned) ReconstructionHost().showAligned(record, std::move(images));
+  if (ReconstructionHooks().showAligned) ReconstructionHooks().showAligned(record, std::move(images));
   return shifts;
 }
 
@@ -81,6 +81,6 @@ bool CreateImageStack(TIERecord& record) {
     stack->AddImage(std::move(image));
   }
   WriteStatus("IDLE");
-  if (ReconstructionHost().showStack) ReconstructionHost().showStack(std::move(stack));
+  if (ReconstructionHooks().showStack) ReconstructionHooks().showStack(std::move(stack));
   return true;
 }

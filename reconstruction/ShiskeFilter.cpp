@@ -8,7 +8,7 @@
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TFftPlan.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/TransferFactors.h"
@@ -630,7 +630,7 @@ void ApplyShiskeFilters(TIERecord& record) {
   for (long i = 0; i < count; ++i) p[i] -= lowest;
   result->mData->ResetStatistics();
   result->SetName("Reconstructed Potential");
-  if (ReconstructionHost().showImage) ReconstructionHost().showImage(std::move(result));
+  if (ReconstructionHooks().showImage) ReconstructionHooks().showImage(std::move(result));
   WriteStatus("Finished");
   Report("Finished Shiske Filter Reconstruction\n");
 }

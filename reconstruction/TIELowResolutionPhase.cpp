@@ -2,7 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
@@ -130,8 +130,8 @@ void TIEReconstructLowResolutionExitWave(TIERecord& record) {
   auto result = std::make_unique<TImage>(phase);
   CalibrateInAngstrom(*result, record.sampling);
   result->SetName("Phase Image");
-  if (ReconstructionHost().showImage) ReconstructionHost().showImage(std::move(result));
-  if (record.showAlignedImages && ReconstructionHost().showAligned)
-    ReconstructionHost().showAligned(record, std::move(images));
+  if (ReconstructionHooks().showImage) ReconstructionHooks().showImage(std::move(result));
+  if (record.showAlignedImages && ReconstructionHooks().showAligned)
+    ReconstructionHooks().showAligned(record, std::move(images));
   WriteStatus("Finished");
 }

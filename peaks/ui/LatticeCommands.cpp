@@ -15,7 +15,7 @@
 #include "imagewindow/TImageWindow.h"
 #include "numeric/TArray.h"
 #include "peaks/AngularProjection.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "platform/ui/Events.h"
 #include "peaks/TLattice.h"
 #include "peaks/TPeakArray.h"

@@ -14,7 +14,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "platform/FormatText.h"
 
 #include <algorithm>
@@ -346,7 +346,7 @@ void ShowPropagatedImages(const TIERecord& record, const std::vector<const TImag
 }
 
 void InstallPropagatedImagesWindow() {
-  TReconstructionHost host = ReconstructionHost();
+  TReconstructionHooks host = ReconstructionHooks();
   host.showPropagated = [](const TIERecord& record, std::vector<std::unique_ptr<TImage>> models,
                            std::vector<std::unique_ptr<TImage>> measured, std::unique_ptr<TImage> exitWave,
                            bool nonLinear) {
@@ -356,5 +356,5 @@ void InstallPropagatedImagesWindow() {
     for (const auto& image : measured) experimental.push_back(image.get());
     ShowPropagatedImages(record, simulated, experimental, std::move(exitWave), nonLinear);
   };
-  InstallReconstructionHost(std::move(host));
+  InstallReconstructionHooks(std::move(host));
 }

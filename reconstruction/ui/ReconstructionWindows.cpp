@@ -10,7 +10,7 @@
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/PlatformWindow.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/ui/TAberrationCorrectionWindow.h"
 #include "reconstruction/ui/TAlignedImagesWindow.h"
 #include "reconstruction/ui/TIterationImageWindow.h"
@@ -23,7 +23,7 @@
 #include "reconstruction/ui/TRunTIESeriesDialog.h"
 
 void InstallReconstructionWindows() {
-  TReconstructionHost host;
+  TReconstructionHooks host;
   host.showAligned = ShowAlignedImages;
   host.showImage = [](std::unique_ptr<TImage> image) {
     if (!image) return;
@@ -51,7 +51,7 @@ void InstallReconstructionWindows() {
     const platform::Rect screen = platform::MainScreenBounds();
     return std::pair<int, int>(screen.right - screen.left, screen.bottom - screen.top);
   };
-  InstallReconstructionHost(std::move(host));
+  InstallReconstructionHooks(std::move(host));
 
   InstallApplicationCommand(platform::FourChar("algN"), [] { SelectAlignImageSeries(); });
   InstallApplicationCommand(platform::FourChar("cStk"), [] { SelectImageStackSeries(); });

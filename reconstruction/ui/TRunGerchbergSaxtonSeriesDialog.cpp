@@ -16,7 +16,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "reconstruction/GerchbergSaxtonRun.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/ReconstructionParameterFile.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/TReconstructionAreaWindow.h"
@@ -162,7 +162,7 @@ void TRunGerchbergSaxtonSeriesDialog::ShowRecord() {
   SetControlValue(52, r.searchForFocus);
   SetControlValue(30, r.showIterationImages);
   // The propagated-images window belongs to wave propagation, which installs it at start-up.
-  const bool propagatedWindow = bool(ReconstructionHost().showPropagated);
+  const bool propagatedWindow = bool(ReconstructionHooks().showPropagated);
   SetControlValue(32, propagatedWindow && r.showPropagatedImages);
   SetEnabled(32, propagatedWindow);
   SetControlValue(35, r.showAlignedImages);
@@ -368,7 +368,7 @@ void TRunGerchbergSaxtonSeriesDialog::SelectExitWave() {
   r.startingWaveSpec = *path;
   r.startingWaveSelected = true;
   SetDialogItemText(55, path->filename().string());
-  if (ReconstructionHost().showImage) ReconstructionHost().showImage(std::move(image));
+  if (ReconstructionHooks().showImage) ReconstructionHooks().showImage(std::move(image));
   SetControlValue(25, 1);
   SetControlValue(52, 0);
 }
@@ -470,7 +470,7 @@ void TRunGerchbergSaxtonSeriesDialog::CollectDialogInput() {
   r.alignmentMethod = GetControlValue(31) != 1 ? AlignmentMethod::kPhaseCorrelation : AlignmentMethod::kCrossCorrelation;
   r.maxAlignmentFrequency = FieldNumber(33);
   r.alignImages = GetControlValue(34) != 0;
-  r.showPropagatedImages = ReconstructionHost().showPropagated && GetControlValue(32) != 0;
+  r.showPropagatedImages = ReconstructionHooks().showPropagated && GetControlValue(32) != 0;
   r.showAlignedImages = GetControlValue(35) != 0;
   r.saveAlignedImages = GetControlValue(69) != 0;
   r.subtractBackground = GetControlValue(70) != 0;

@@ -15,7 +15,7 @@
 #include "image/ui/PeakMenuCommands.h"
 #include "image/ui/TAnalyseDisplacementsDialog.h"
 #include "peaks/DisplacementAnalysis.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "peaks/TLattice.h"
 #include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
@@ -50,11 +50,11 @@ class LatticeWindows : public ImageMenu {
 protected:
   void SetUp() override {
     ImageMenu::SetUp();
-    mPeakSinks = PeakWindowSinks();
+    mPeakSinks = PeakWindowHooks();
     InstallPeakCommands();
   }
   void TearDown() override {
-    InstallPeakWindowSinks(mPeakSinks);
+    InstallPeakWindowHooks(mPeakSinks);
     ImageMenu::TearDown();
   }
   static TLattice* LatticeOf(TImageWindow& w) { return AsLattice(w.GetLattice()); }
@@ -68,7 +68,7 @@ protected:
     return list;
   }
 
-  TPeakWindowSinks mPeakSinks;
+  TPeakWindowHooks mPeakSinks;
 };
 
 TEST_F(LatticeWindows, AddLatticeAndTheRotateToolPlaceAGrid) {

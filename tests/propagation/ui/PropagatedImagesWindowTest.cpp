@@ -11,7 +11,7 @@
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "propagation/WaveFocus.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -214,18 +214,18 @@ TEST_F(PropagatedImagesWindowTest, SimulatedImagesAreShownAsGiven) {
 
 // A finished reconstruction reaches the window through the hook installed at start-up.
 TEST_F(PropagatedImagesWindowTest, AReconstructionRunOpensTheWindowThroughItsHost) {
-  const TReconstructionHost previous = InstallReconstructionHost({});
+  const TReconstructionHooks previous = InstallReconstructionHooks({});
   InstallPropagatedImagesWindow();
-  ASSERT_TRUE(ReconstructionHost().showPropagated);
+  ASSERT_TRUE(ReconstructionHooks().showPropagated);
   auto wave = RandomWave(6);
   std::vector<std::unique_ptr<TImage>> models, measured;
   for (int k = 0; k < 2; ++k) {
     models.push_back(CoherentAmplitude(*wave, -40.0f + 20.0f * k));
     measured.push_back(CoherentAmplitude(*wave, -40.0f + 20.0f * k));
   }
-  ReconstructionHost().showPropagated(CoherentRecord(2), std::move(models), std::move(measured),
+  ReconstructionHooks().showPropagated(CoherentRecord(2), std::move(models), std::move(measured),
                                       std::make_unique<TImage>(*wave), false);
-  InstallReconstructionHost(previous);
+  InstallReconstructionHooks(previous);
   auto* w = dynamic_cast<TPropagatedImagesWindow*>(TWindow::FrontWindow());
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->Valid());

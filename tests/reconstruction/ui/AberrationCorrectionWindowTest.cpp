@@ -18,7 +18,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/ShownPixels.h"
 #include "platform/ui/SyntheticEvents.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "reconstruction/ui/TAberrationCorrectionWindow.h"
@@ -62,7 +62,7 @@ TImage* Wave() {
 class AberrationCorrectionWindowTest : public testing::Test {
 protected:
   void SetUp() override {
-    mHost = ReconstructionHost();
+    mHost = ReconstructionHooks();
     mDisplaySinks = ImageDisplaySinks();
     InstallImageWindowServices();
     InstallReconstructionWindows();
@@ -76,7 +76,7 @@ protected:
   void TearDown() override {
     platform::DeliverPostedEvents();
     platform::InstallModalResponder(mResponder);
-    InstallReconstructionHost(mHost);
+    InstallReconstructionHooks(mHost);
     InstallImageDisplaySinks(mDisplaySinks);
     InstallAberrationCorrection({});
     gTIERecord = mKeptRecord;
@@ -91,7 +91,7 @@ protected:
     return {source, window};
   }
 
-  TReconstructionHost mHost;
+  TReconstructionHooks mHost;
   TImageDisplaySinks mDisplaySinks;
   qrvs::test_support::CapturedMessages mCaptured;
   platform::ModalResponder mResponder;

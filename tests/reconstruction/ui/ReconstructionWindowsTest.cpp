@@ -21,7 +21,7 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "reconstruction/ui/TAlignedImagesWindow.h"
@@ -58,15 +58,15 @@ protected:
                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(mDir);
     mDisplaySinks = ImageDisplaySinks();
-    mHost = ReconstructionHost();
+    mHost = ReconstructionHooks();
     InstallImageWindowServices();
     InstallReconstructionWindows();
     // Keep the aligned-images window the run opens.
-    TReconstructionHost host = ReconstructionHost();
+    TReconstructionHooks host = ReconstructionHooks();
     host.showAligned = [this](const TIERecord& r, std::vector<std::unique_ptr<TImage>> images) {
       mWindow = new TAlignedImagesWindow(r, std::move(images));
     };
-    InstallReconstructionHost(host);
+    InstallReconstructionHooks(host);
     // Sinks of its own: a test's hook runs at every event poll.
     mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); },
                                   [this](std::string_view t) { mStatus = std::string(t); }, [this](std::string_view t) { mLog += t; },
@@ -91,7 +91,7 @@ protected:
     platform::DeliverPostedEvents();
     platform::InstallModalResponder(mResponder);
     InstallMessageSinks(mSinks);
-    InstallReconstructionHost(mHost);
+    InstallReconstructionHooks(mHost);
     InstallImageDisplaySinks(mDisplaySinks);
     gTIERecord = mKeptRecord;
     std::filesystem::remove_all(mDir);
@@ -115,7 +115,7 @@ protected:
   std::function<void()> mOnPoll;
   TAlignedImagesWindow* mWindow = nullptr;
   TImageDisplaySinks mDisplaySinks;
-  TReconstructionHost mHost;
+  TReconstructionHooks mHost;
   TMessageSinks mSinks;
   platform::ModalResponder mResponder;
   TIERecord mKeptRecord;
@@ -206,12 +206,12 @@ TEST_F(ReconstructionWindows, ImageStackSeriesFromTheMenu) {
   mFirstFile = mDir / "img_01.tif";
   mFields = {{20, "2"}, {41, "2"}};
   TImageStack* shown = nullptr;
-  TReconstructionHost host = ReconstructionHost();
+  TReconstructionHooks host = ReconstructionHooks();
   host.showStack = [&shown](std::unique_ptr<TImageStack> stack) {
     TImageStack* s = stack.get();
     if (TImageStack::Display(stack)) shown = s;
   };
-  InstallReconstructionHost(host);
+  InstallReconstructionHooks(host);
   ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("cStk")));
   EXPECT_EQ(mAsked[0], "CreateImageStack");
   ASSERT_NE(shown, nullptr);

@@ -14,7 +14,7 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "reconstruction/ui/TRunShiskeFilterDialog.h"
@@ -51,12 +51,12 @@ protected:
                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(mDir);
     mDisplaySinks = ImageDisplaySinks();
-    mHost = ReconstructionHost();
+    mHost = ReconstructionHooks();
     InstallImageWindowServices();
     InstallReconstructionWindows();
-    TReconstructionHost host = ReconstructionHost();
+    TReconstructionHooks host = ReconstructionHooks();
     host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };
-    InstallReconstructionHost(host);
+    InstallReconstructionHooks(host);
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       if (q.kind != platform::QuestionKind::Dialog) return platform::TModalAnswer{1, 0, {}, 0};
       mAsked.push_back(q.layout);
@@ -72,7 +72,7 @@ protected:
   void TearDown() override {
     platform::DeliverPostedEvents();
     platform::InstallModalResponder(mResponder);
-    InstallReconstructionHost(mHost);
+    InstallReconstructionHooks(mHost);
     InstallImageDisplaySinks(mDisplaySinks);
     gTIERecord = mKeptRecord;
     std::filesystem::remove_all(mDir);
@@ -95,7 +95,7 @@ protected:
   std::vector<std::string> mAsked;
   std::vector<std::unique_ptr<TImage>> mShown;
   TImageDisplaySinks mDisplaySinks;
-  TReconstructionHost mHost;
+  TReconstructionHooks mHost;
   qrvs::test_support::CapturedMessages mCaptured;
   platform::ModalResponder mResponder;
   TIERecord mKeptRecord;
