@@ -801,7 +801,7 @@ bool SaveImageFile(TImage& image, bool asNewFile, const ImageSaveAsker& ask) {
 }
 
 void InstallImageFileSaving(ImageSaveAsker ask) {
-  TImageSinks sinks = InstallImageSinks({});
+  TImageHooks sinks = InstallImageHooks({});
   sinks.saveImage = [ask = std::move(ask)](TImage* image, bool asNewFile) {
     return image != nullptr && SaveImageFile(*image, asNewFile, ask);
   };
@@ -811,5 +811,5 @@ void InstallImageFileSaving(ImageSaveAsker ask) {
     how.rescale = true;
     return WriteImageFile(image, path, static_cast<PrintFileType>(format), how);
   };
-  InstallImageSinks(std::move(sinks));
+  InstallImageHooks(std::move(sinks));
 }

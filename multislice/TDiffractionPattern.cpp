@@ -10,7 +10,7 @@
 
 #include "app/UserMessages.h"
 #include "image/ImageCorrelation.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"

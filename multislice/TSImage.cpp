@@ -8,7 +8,7 @@
 
 #include "app/UserMessages.h"
 #include "specimen/TSpecimen.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TExitWaveInfo.h"
 #include "image/TImageInfo.h"
 #include "numeric/Rounding.h"
@@ -406,7 +406,7 @@ void TSImage::TakeLiveResult(const platform::Rect& keptRect) {
   SetObjectRect(keptRect);
   mFrameRect = keptRect;
   Update(true);
-  if (const auto& update = ImageDisplaySinks().updateWindow) update(*this);
+  if (const auto& update = ImageDisplayHooks().updateWindow) update(*this);
 }
 
 void TSImage::UpdateWithNewMicroscopeParameters() {

@@ -13,12 +13,12 @@
 #include "cip/ui/THKLTable.h"
 #include "crystal/ui/CrystalWindowServices.h"
 #include "specimen/ui/SpecimenDialogs.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "glview/TCrystalWindow.h"
 #include "graph/TSTEM_MRC_DisplayWindow.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
@@ -37,8 +37,8 @@
 #include "refinement/ui/ImageMatchingCommands.h"
 
 void InstallQuorvalisSubsystems() {
-  InstallImageWindowServices();
-  InstallImageFileServices();
+  InstallImageWindowHooks();
+  InstallImageFileHooks();
   InstallImageCalculatorCommand();
   InstallPhasePlateEditor([](TMicroscope& microscope) {
     TPhasePlateEditDialog editor(microscope);

@@ -11,7 +11,7 @@
 #include "ctf/ui/CDefocusWindow.h"
 #include "ctf/ui/TFocusImageSeriesDialog.h"
 #include "graph/TGraphWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/ui/DialogFields.h"
 #include "numeric/TArray.h"

@@ -8,7 +8,7 @@
 #include "ctf/ui/CtfDrawing.h"
 #include "ctf/ui/TNonLinearImagingWindow.h"
 #include "graph/TGraphWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/ui/DialogFields.h"
 #include "numeric/TArray.h"

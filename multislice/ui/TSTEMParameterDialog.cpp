@@ -12,7 +12,7 @@
 #include "app/ui/CSelection.h"
 #include "crystal/ui/CCrystal.h"
 #include "specimen/TSpecimen.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/ui/DialogFields.h"
 #include "numeric/Rounding.h"

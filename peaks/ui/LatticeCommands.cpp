@@ -7,7 +7,7 @@
 #include "graph/GraphImageCommands.h"
 #include "graph/TGraphPane.h"
 #include "graph/TGraphWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/ui/TRefineLatticeDialog.h"
 #include "imagewindow/ImageCommandTable.h"

@@ -7,11 +7,11 @@
 #include "app/ui/TNibDialog.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/TTable.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "graph/GraphImageCommands.h"
 #include "graph/TGraphPane.h"
 #include "graph/TGraphWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TImageWindow.h"
@@ -151,7 +151,7 @@ void InstallSinks() {
     if (auto* g = AsGraphWindow(w)) g->OverlayFittedGaussians(&fit, sum);
   };
   sinks.askSavePath = [](const std::string& prompt, const std::string& defaultName) {
-    const auto& ask = ImageDisplaySinks().askSavePath;
+    const auto& ask = ImageDisplayHooks().askSavePath;
     return ask ? ask(prompt, defaultName) : std::optional<std::filesystem::path>{};
   };
   sinks.drawLattice = [](platform::TPort& port, const TLatticeFigure& figure) {

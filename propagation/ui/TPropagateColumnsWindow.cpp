@@ -9,7 +9,7 @@
 #include "graph/GraphMouseTools.h"
 #include "graph/TGraphCircleWindow.h"
 #include "graph/TGraphWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/ui/DialogFields.h"
 #include "imagewindow/ImageCommandTable.h"

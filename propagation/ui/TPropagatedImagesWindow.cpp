@@ -3,7 +3,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/ToolPalette.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageMatching.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"

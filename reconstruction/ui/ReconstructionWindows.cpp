@@ -4,7 +4,7 @@
 #include "app/ui/Prompts.h"
 #include "app/ui/TTextWindow.h"
 #include "graph/TGraphWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "imagewindow/TImageWindow.h"
@@ -64,7 +64,7 @@ void InstallReconstructionWindows() {
     ApplyAberrationCorrectionPhasePlate(&window, microscope);
   });
 
-  TImageDisplaySinks sinks = ImageDisplaySinks();
+  TImageDisplayHooks sinks = ImageDisplayHooks();
   sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };
-  InstallImageDisplaySinks(std::move(sinks));
+  InstallImageDisplayHooks(std::move(sinks));
 }

@@ -3,7 +3,7 @@
 #include "app/ui/TWindow.h"
 #include "crystal/TCrystal.h"
 #include "fileformats/ImageFiles.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "glview/TCrystalWindow.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"

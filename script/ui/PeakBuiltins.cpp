@@ -6,7 +6,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/TSelection.h"
 #include "fileformats/PeakListFile.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "peaks/ArgandPlot.h"
 #include "peaks/DiffractionSpotCriteria.h"
 #include "peaks/FittedPeakImages.h"

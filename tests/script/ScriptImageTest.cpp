@@ -3,7 +3,7 @@
 #include "ScriptTestSupport.h"
 
 #include "app/TObjectWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
@@ -110,16 +110,16 @@ public:
 
 TEST(ScriptImages, ANewWindowTagNameOpensItsImageInAWindow) {
   std::vector<std::unique_ptr<TFakeWindow>> windows;
-  TImageDisplaySinks sinks;
+  TImageDisplayHooks sinks;
   sinks.openWindow = [&](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
     windows.push_back(std::make_unique<TFakeWindow>());
     windows.back()->mImage = &image;
     return windows.back().get();
   };
-  TImageDisplaySinks previous = InstallImageDisplaySinks(sinks);
+  TImageDisplayHooks previous = InstallImageDisplayHooks(sinks);
   const TScriptOutcome outcome =
       RunCaptured("image b = createimage(3, 2)\nb = b + 1\na12 = b\nb = b + 1\na12 = b\nprint(a12[1, 2])");
-  InstallImageDisplaySinks(previous);
+  InstallImageDisplayHooks(previous);
   EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
   EXPECT_EQ(outcome.log, "2\n");
   ASSERT_EQ(windows.size(), 1u);  // the second assignment copies into the shown image

@@ -4,7 +4,7 @@
 
 #include "app/TObjectWindow.h"
 #include "fileformats/ImageFiles.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"

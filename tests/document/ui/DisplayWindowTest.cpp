@@ -41,7 +41,7 @@
 #include "crystal/CrystalUserHooks.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 
 namespace {
 
@@ -773,7 +773,7 @@ TEST_F(DisplayWindow, LiveMicroscopeControlIsAMenuCommandOnASelectedSimulatedIma
 // the menu there too, and the command opens live control on that window's image.
 TEST_F(DisplayWindow, LiveMicroscopeControlIsAMenuCommandInTheImagesOwnWindow) {
   TQuestionRecorder alerts;
-  InstallImageWindowServices();
+  InstallImageWindowHooks();
   TSImage* image = CalculatedSiliconImage();
   ASSERT_NE(image, nullptr);
   const platform::Rect r = image->GetObjectRect();

@@ -3,11 +3,11 @@
 #include "propagation/ui/TPropagatedImagesWindow.h"
 
 #include "app/UserMessages.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "propagation/WaveFocus.h"
@@ -87,7 +87,7 @@ double MaxDifference(const TImage& a, const TImage& b) {
 class PropagatedImagesWindowTest : public testing::Test {
 protected:
   void SetUp() override {
-    InstallImageWindowServices();
+    InstallImageWindowHooks();
   }
   void TearDown() override {
     while (TWindow* front = TWindow::FrontWindow()) delete front;
@@ -169,7 +169,7 @@ TEST_F(PropagatedImagesWindowTest, PropagatedStackHoldsEveryFocusEvenThoseNotSho
     double worst;
   };
   std::vector<TShown> shown;
-  TImageDisplaySinks sinks = ImageDisplaySinks();
+  TImageDisplayHooks sinks = ImageDisplayHooks();
   const auto open = sinks.openWindow;
   sinks.openWindow = [&](TImage& image, ImageDisplayMode mode, const std::string& title) {
     if (auto* view = dynamic_cast<TStackImage*>(&image); view != nullptr && view->Stack() != nullptr) {
@@ -181,10 +181,10 @@ TEST_F(PropagatedImagesWindowTest, PropagatedStackHoldsEveryFocusEvenThoseNotSho
     }
     return open(image, mode, title);
   };
-  const TImageDisplaySinks kept = InstallImageDisplaySinks(sinks);
+  const TImageDisplayHooks kept = InstallImageDisplayHooks(sinks);
   ASSERT_TRUE(w->HandleCommand(FourChar("dg51")));
   ASSERT_TRUE(w->HandleCommand(FourChar("dg52")));
-  InstallImageDisplaySinks(kept);
+  InstallImageDisplayHooks(kept);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].name, "Propagated Waves");
   EXPECT_EQ(shown[0].count, 4);

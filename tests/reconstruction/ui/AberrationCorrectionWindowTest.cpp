@@ -7,9 +7,9 @@
 #include "app/ui/TNibToolWindow.h"
 #include "app/ui/TWindow.h"
 #include "app/ui/ToolPalette.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineTrace.h"
 #include "platform/TickClock.h"
@@ -63,8 +63,8 @@ class AberrationCorrectionWindowTest : public testing::Test {
 protected:
   void SetUp() override {
     mHost = ReconstructionHooks();
-    mDisplaySinks = ImageDisplaySinks();
-    InstallImageWindowServices();
+    mDisplaySinks = ImageDisplayHooks();
+    InstallImageWindowHooks();
     InstallReconstructionWindows();
     mResponder = platform::InstallModalResponder([](const platform::TModalQuestion& q) {
       return platform::TModalAnswer{1, q.kind == platform::QuestionKind::Dialog ? FourChar("ok  ") : 0u, {}, 0};
@@ -77,7 +77,7 @@ protected:
     platform::DeliverPostedEvents();
     platform::InstallModalResponder(mResponder);
     InstallReconstructionHooks(mHost);
-    InstallImageDisplaySinks(mDisplaySinks);
+    InstallImageDisplayHooks(mDisplaySinks);
     InstallAberrationCorrection({});
     gTIERecord = mKeptRecord;
   }
@@ -92,7 +92,7 @@ protected:
   }
 
   TReconstructionHooks mHost;
-  TImageDisplaySinks mDisplaySinks;
+  TImageDisplayHooks mDisplaySinks;
   qrvs::test_support::CapturedMessages mCaptured;
   platform::ModalResponder mResponder;
   TIERecord mKeptRecord;

@@ -15,7 +15,7 @@
 #include "image/TStackImage.h"
 #include "image/TImageStack.h"
 #include "image/TImage3D.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -54,7 +54,7 @@ protected:
       std::filesystem::copy_file(kSeriesDir / name, mDir / name);
     }
     mHost = ReconstructionHooks();
-    InstallImageWindowServices();
+    InstallImageWindowHooks();
     InstallReconstructionWindows();
     TReconstructionHooks host = ReconstructionHooks();
     host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };

@@ -10,11 +10,11 @@
 #include "app/ui/TWindow.h"
 #include "fileformats/ImageFiles.h"
 #include "fileformats/TiffReader.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Commands.h"
@@ -57,9 +57,9 @@ protected:
     mDir = std::filesystem::temp_directory_path() / ("recon_ui_" + std::to_string(::getpid()) + "_" +
                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(mDir);
-    mDisplaySinks = ImageDisplaySinks();
+    mDisplaySinks = ImageDisplayHooks();
     mHost = ReconstructionHooks();
-    InstallImageWindowServices();
+    InstallImageWindowHooks();
     InstallReconstructionWindows();
     // Keep the aligned-images window the run opens.
     TReconstructionHooks host = ReconstructionHooks();
@@ -92,7 +92,7 @@ protected:
     platform::InstallModalResponder(mResponder);
     InstallMessageSinks(mSinks);
     InstallReconstructionHooks(mHost);
-    InstallImageDisplaySinks(mDisplaySinks);
+    InstallImageDisplayHooks(mDisplaySinks);
     gTIERecord = mKeptRecord;
     std::filesystem::remove_all(mDir);
   }
@@ -114,7 +114,7 @@ protected:
   std::string mStatus, mLog;
   std::function<void()> mOnPoll;
   TAlignedImagesWindow* mWindow = nullptr;
-  TImageDisplaySinks mDisplaySinks;
+  TImageDisplayHooks mDisplaySinks;
   TReconstructionHooks mHost;
   TMessageSinks mSinks;
   platform::ModalResponder mResponder;

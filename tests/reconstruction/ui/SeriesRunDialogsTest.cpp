@@ -7,9 +7,9 @@
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/TWindow.h"
 #include "fileformats/ImageFiles.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -50,9 +50,9 @@ protected:
     mDir = std::filesystem::temp_directory_path() / ("series_dialogs_" + std::to_string(::getpid()) + "_" +
                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(mDir);
-    mDisplaySinks = ImageDisplaySinks();
+    mDisplaySinks = ImageDisplayHooks();
     mHost = ReconstructionHooks();
-    InstallImageWindowServices();
+    InstallImageWindowHooks();
     InstallReconstructionWindows();
     TReconstructionHooks host = ReconstructionHooks();
     host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };
@@ -73,7 +73,7 @@ protected:
     platform::DeliverPostedEvents();
     platform::InstallModalResponder(mResponder);
     InstallReconstructionHooks(mHost);
-    InstallImageDisplaySinks(mDisplaySinks);
+    InstallImageDisplayHooks(mDisplaySinks);
     gTIERecord = mKeptRecord;
     std::filesystem::remove_all(mDir);
   }
@@ -94,7 +94,7 @@ protected:
   std::size_t mOkAnswers = 1;
   std::vector<std::string> mAsked;
   std::vector<std::unique_ptr<TImage>> mShown;
-  TImageDisplaySinks mDisplaySinks;
+  TImageDisplayHooks mDisplaySinks;
   TReconstructionHooks mHost;
   qrvs::test_support::CapturedMessages mCaptured;
   platform::ModalResponder mResponder;

@@ -18,11 +18,11 @@
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "document/ui/SimulationDocumentServices.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "image/ImageMatching.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "multislice/TSimulation.h"
 #include "numeric/TArray.h"
 #include "numeric/TVector.h"
@@ -50,8 +50,8 @@ protected:
     gTheApp = mApplication.get();
     gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
     InstallSimulationDocumentServices();
-    InstallImageWindowServices();
-    InstallImageFileServices();
+    InstallImageWindowHooks();
+    InstallImageFileHooks();
     InstallImageMatchingCommands();
     gComparisonMethod = 0;
     gCompareEntireImage = true;

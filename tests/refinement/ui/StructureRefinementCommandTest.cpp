@@ -25,10 +25,10 @@
 #include "app/ui/TQuorvalisApp.h"
 #include "document/TQuorvalisDataObject.h"
 #include "document/ui/SimulationDocumentServices.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "multislice/TSimulation.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
@@ -118,8 +118,8 @@ protected:
     gTheApp = mApplication.get();
     gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
     InstallSimulationDocumentServices();
-    InstallImageWindowServices();
-    InstallImageFileServices();
+    InstallImageWindowHooks();
+    InstallImageFileHooks();
     InstallImageMatchingCommands();
     fs::copy_file(SiliconExample(), mHome.Folder() / "Si110.at", fs::copy_options::overwrite_existing);
     TQuestionRecorder quiet;
