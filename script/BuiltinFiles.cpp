@@ -108,7 +108,7 @@ bool ReturnOpened(TBuiltinCall& call, TOpenedImageFile& opened) {
 }
 
 TOpenedImageFile ImportWithPanel() {
-  const auto& import = ScriptSinks().importImageFile;
+  const auto& import = ScriptHooks().importImageFile;
   if (!import) return {};
   return import();
 }
@@ -314,7 +314,7 @@ bool call_exportimage(TBuiltinCall& call) {
 bool call_setdirectory(TBuiltinCall& call) {
   call.Fetch(1);
   if (call.Count() == 0) {
-    const auto& choose = ScriptSinks().chooseFolder;
+    const auto& choose = ScriptHooks().chooseFolder;
     if (choose) {
       if (const auto folder = choose("Choose Directory Path")) SetScriptWorkingFolder(*folder);
     }

@@ -826,7 +826,7 @@ void call_ImageMemberFunction(TMemberCall& call) {
     // ---- overlays: the peak list and lattice come with the peak tools -----------------------------------
     case MemberCode("hPks"):
     case MemberCode("hLat"): {
-      const auto& table = code == MemberCode("hPks") ? ScriptSinks().windowPeakList : ScriptSinks().windowLattice;
+      const auto& table = code == MemberCode("hPks") ? ScriptHooks().windowPeakList : ScriptHooks().windowLattice;
       out.SetNumber(table && table(image) != nullptr ? 1.0f : 0.0f);
       return;
     }
@@ -835,7 +835,7 @@ void call_ImageMemberFunction(TMemberCall& call) {
       const bool peaks = code == MemberCode("gPks");
       out.mType = kImage;
       if (image.GetWindow() == nullptr) return;
-      const auto& table = peaks ? ScriptSinks().windowPeakList : ScriptSinks().windowLattice;
+      const auto& table = peaks ? ScriptHooks().windowPeakList : ScriptHooks().windowLattice;
       std::unique_ptr<TImage> found = table ? table(image) : nullptr;
       if (found == nullptr)
         call.Fail(FormatScriptText(peaks ? "The Image %s has no peaks defined" : "The Image %s has no lattice defined", image.mName));

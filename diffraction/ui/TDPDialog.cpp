@@ -13,8 +13,10 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Port.h"
 #include "diffraction/TDPDataObject.h"
+#include "image/TImage.h"
 #include "multislice/TDiffractionPattern.h"
 #include "diffraction/ui/RecipLatticeWindows.h"
 #include "platform/FormatText.h"
@@ -176,6 +178,17 @@ void InstallDiffractionPatternWindowHooks() {
   hooks.updateWindow = [](TDiffractionPattern&, const platform::Rect& area) {
     if (!gDisplayWindow) return;
     gDisplayWindow->Update(area.IsEmpty() ? gDisplayWindow->GetDrawingBounds() : area);
+  };
+  hooks.showImage = [](std::unique_ptr<TImage> image, const char* name) {
+    image->SetName(name);
+    image->Display(nullptr, nullptr);
+    // The window that opened for it owns it from now on.
+    if (image->GetWindow() != nullptr) static_cast<void>(image.release());
+  };
+  // The magnifying glass zooms out with Option and in larger steps with Shift.
+  hooks.modifiers = [] {
+    const platform::TModifiers keys = platform::ModifiersNow();
+    return (keys.shift ? kDPShiftKey : 0u) | (keys.option ? kDPOptionKey : 0u);
   };
   InstallDiffractionPatternHooks(std::move(hooks));
 }

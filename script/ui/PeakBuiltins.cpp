@@ -513,9 +513,9 @@ void InstallPeakBuiltins() {
       {"findaveragepeak", call_FindAveragePeak}, {"findaveragemotif", call_FindAverageMotif},
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
-  script::TScriptSinks sinks = script::InstallScriptSinks({});
+  script::TScriptHooks sinks = script::InstallScriptHooks({});
   sinks.windowPeakList = WindowPeakList;
-  script::InstallScriptSinks(std::move(sinks));
+  script::InstallScriptHooks(std::move(sinks));
 }
 
 }  // namespace qrvs::script_ui

@@ -24,7 +24,7 @@
 #include "document/TQuorvalisDataObject.h"
 #include "diffraction/TRecipLattice.h"
 #include "multislice/TSimulation.h"
-#include "document/ui/SimulationDocumentServices.h"
+#include "document/ui/SimulationDocumentHooks.h"
 #include "multislice/ui/TCBEDParameterDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
 
@@ -49,7 +49,7 @@ protected:
     mApplication = std::make_unique<TQuorvalisApp>();
     gTheApp = mApplication.get();
     gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
-    InstallSimulationDocumentServices();
+    InstallSimulationDocumentHooks();
     TCBEDCommandHooks hooks;
     hooks.runParameterDialog = [](TCrystal& crystal, CBEDRecord& record) { return RunCBEDParameterDialog(crystal, record); };
     hooks.optionKeyDown = [this] { return mOption; };

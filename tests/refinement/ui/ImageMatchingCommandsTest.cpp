@@ -17,7 +17,7 @@
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
-#include "document/ui/SimulationDocumentServices.h"
+#include "document/ui/SimulationDocumentHooks.h"
 #include "fileformats/ui/ImageFileHooks.h"
 #include "image/ImageMatching.h"
 #include "image/ImageServices.h"
@@ -49,7 +49,7 @@ protected:
     mApplication = std::make_unique<TQuorvalisApp>();
     gTheApp = mApplication.get();
     gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
-    InstallSimulationDocumentServices();
+    InstallSimulationDocumentHooks();
     InstallImageWindowHooks();
     InstallImageFileHooks();
     InstallImageMatchingCommands();

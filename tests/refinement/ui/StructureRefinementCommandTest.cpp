@@ -24,7 +24,7 @@
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "document/TQuorvalisDataObject.h"
-#include "document/ui/SimulationDocumentServices.h"
+#include "document/ui/SimulationDocumentHooks.h"
 #include "fileformats/ui/ImageFileHooks.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
@@ -117,7 +117,7 @@ protected:
     mApplication = std::make_unique<TQuorvalisApp>();
     gTheApp = mApplication.get();
     gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
-    InstallSimulationDocumentServices();
+    InstallSimulationDocumentHooks();
     InstallImageWindowHooks();
     InstallImageFileHooks();
     InstallImageMatchingCommands();
