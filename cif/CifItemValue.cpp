@@ -97,9 +97,8 @@ CifItemValue::CifItemValue()
   _value.string = nullptr;
 }
 
-CifItemValue::CifItemValue(int caseFlag, CifString text)
-    : _flags((caseFlag & 1) | kReservedFlags), _dataType(1), _structureNumValue(1), _status(1),
-      _text(1, 1) {
+CifItemValue::CifItemValue(int caseFlag, const CifString& text)
+    : _flags((caseFlag & 1) | kReservedFlags), _dataType(1), _structureNumValue(1), _status(1), _text(1, 1) {
   _value.string = nullptr;
   if (text.Empty()) return;
   _text = text;
@@ -515,7 +514,7 @@ bool CifItemValue::PermanentRead(CifCacheReader& r) {
   ++r.depth;
   CifItemValue sub;
   for (unsigned k = 0; k < n; ++k) {
-    sub.DeleteElement();
+    sub.DeleteElement();  // NOLINT(bugprone-use-after-move): DeleteElement resets the moved-from element
     if (!sub.PermanentRead(r)) return false;
     _value.array->Add(std::move(sub));
   }

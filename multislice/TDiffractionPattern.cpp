@@ -612,7 +612,7 @@ void TDiffractionPattern::SetOptions() {
         image->SetName("Diffraction Pattern");
         image->Display(nullptr, nullptr);
         // The window that opened for it owns it from now on.
-        if (image->GetWindow()) image.release();
+        if (image->GetWindow()) static_cast<void>(image.release());
       }
     }
   } else if (mOptions.mMakeTable) {

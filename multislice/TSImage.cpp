@@ -288,11 +288,9 @@ bool TSImage::DoMouseDown(const platform::Point& p, ToolType tool, bool doubleCl
 
 void TSImage::OpenLiveControlFromClick() {
   const auto& hooks = SImageHooks();
-  if (mSimulation) {
-    if (hooks.showLiveControl) hooks.showLiveControl(*this, true);
-  } else if (ActivateLiveControlWindow()) {
-    if (hooks.showLiveControl) hooks.showLiveControl(*this, true);
-  }
+  // A live image opens its control at once; another only once a live control window is active.
+  if ((mSimulation != nullptr || ActivateLiveControlWindow()) && hooks.showLiveControl)
+    hooks.showLiveControl(*this, true);
 }
 
 bool TSImage::DoMouseRightClick(const platform::Point& where, ToolType tool) {

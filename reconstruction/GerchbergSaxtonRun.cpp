@@ -120,6 +120,7 @@ void NormaliseSeries(std::vector<TArray*>& images, bool normalise, bool individu
         !(f.top < f.bottom))
       f = FRect{0, 0, 1, 1};
     std::vector<float> means;
+    means.reserve(images.size());
     for (TArray* a : images) means.push_back(float(a->Mean(&f)));
     float total = 0;
     for (float m : means) total += m;

@@ -48,6 +48,7 @@ std::vector<TImageShift> AlignImageSeries(TIERecord& record) {
   std::vector<std::unique_ptr<TImage>> images = std::move(prepared.images);
   WriteStatus("Aligning Images");
   std::vector<TImage*> pointers;
+  pointers.reserve(images.size());
   for (auto& image : images) pointers.push_back(image.get());
   const float df = static_cast<float>(record.numberIncrement) * record.microscope.mFocusStep;
   const float lambda = static_cast<float>(ElectronWavelength(record.microscope.mVoltage));

@@ -465,6 +465,7 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
   const float lambda = float(ElectronWavelength(record.microscope.mVoltage));
   if (record.alignImages) {
     std::vector<TImage*> pointers;
+    pointers.reserve(images.size());
     for (auto& image : images) pointers.push_back(image.get());
     AlignImages(pointers, record.alignmentMethod, record.maxAlignmentFrequency, record.microscope.mFocusStep, lambda,
                 nullptr);

@@ -109,6 +109,7 @@ void TIEReconstructLowResolutionExitWave(TIERecord& record) {
   if (record.alignImages) {
     WriteStatus("Aligning Images");
     std::vector<TImage*> pointers;
+    pointers.reserve(images.size());
     for (auto& image : images) pointers.push_back(image.get());
     AlignImages(pointers, record.alignmentMethod, record.maxAlignmentFrequency, dz, lambda, nullptr);
   }

@@ -42,7 +42,7 @@ fs::path ScriptFileOfName(const std::string& name, bool& hasFolder) {
     if (!fs::exists(path, ec)) ThrowScriptText("File does not exist");
     return path;
   }
-  const fs::path path = working / name;
+  fs::path path = working / name;
   if (!fs::exists(path, ec)) {
     std::string text = name + " was not found in " + working.string();
     if (text.size() > 255) text.resize(255);

@@ -120,6 +120,7 @@ std::string TNonLinearImagingWindow::PairText(int row) const {
 
 void TNonLinearImagingWindow::FillPairList() {
   std::vector<std::string> items;
+  items.reserve(static_cast<std::size_t>(std::max(PairCount(), 0)));
   for (int row = 0; row < PairCount(); ++row) items.push_back(PairText(row));
   if (PlatformWindow()) PlatformWindow()->SetPopupItems(platform::QrvsId(135), items);
   if (mSelectedPair >= 0) SetControlValue(135, mSelectedPair + 1);

@@ -24,6 +24,7 @@ std::vector<TImageWindow*> ListedImageWindows() {
 void SetUpNoiseChoice(TWindow& dialog, const std::vector<TImageWindow*>& windows, MEMNoiseSource source,
                       float percentage, int also) {
   std::vector<std::string> titles;
+  titles.reserve(windows.size());
   for (const TImageWindow* w : windows)
     titles.push_back(w->PlatformWindow() != nullptr ? w->PlatformWindow()->Title() : std::string());
   if (platform::TPlatformWindow* window = dialog.PlatformWindow()) {

@@ -347,8 +347,8 @@ void ShowPropagatedImages(const TIERecord& record, const std::vector<const TImag
 
 void InstallPropagatedImagesWindow() {
   TReconstructionHooks host = ReconstructionHooks();
-  host.showPropagated = [](const TIERecord& record, std::vector<std::unique_ptr<TImage>> models,
-                           std::vector<std::unique_ptr<TImage>> measured, std::unique_ptr<TImage> exitWave,
+  host.showPropagated = [](const TIERecord& record, const std::vector<std::unique_ptr<TImage>>& models,
+                           const std::vector<std::unique_ptr<TImage>>& measured, std::unique_ptr<TImage> exitWave,
                            bool nonLinear) {
     // The window copies the images it is lent.
     std::vector<const TImage*> simulated, experimental;

@@ -67,7 +67,7 @@ bool TRunFocalSeriesDialog::DoDialogCommand(std::uint32_t cmd) {
     }
     return true;
   }
-  return TNibDialog::DoDialogCommand(cmd);
+  return TSeriesRunDialog::DoDialogCommand(cmd);
 }
 
 void TRunFocalSeriesDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {

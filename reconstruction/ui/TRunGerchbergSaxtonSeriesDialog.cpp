@@ -329,7 +329,7 @@ bool TRunGerchbergSaxtonSeriesDialog::DoDialogCommand(std::uint32_t cmd) {
     Draw();
     return true;
   }
-  return TNibDialog::DoDialogCommand(cmd);
+  return TSeriesRunDialog::DoDialogCommand(cmd);
 }
 
 void TRunGerchbergSaxtonSeriesDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
