@@ -379,7 +379,7 @@ bool TEDDWindow::HandleCommand(std::uint32_t cmd) {
       if (mShowAverageMotif && mAnalysis.PeakShape()) {
         TArray shape(*mAnalysis.PeakShape());
         shape.ReSize(shape.mWidth * 8, shape.mHeight * 8);
-        ShowEDDImage(std::move(shape), "Average Peak Shape (800 perc.) of " + mAnalysis.Name(), false);
+        ShowEDDImage(shape, "Average Peak Shape (800 perc.) of " + mAnalysis.Name(), false);
       }
       return false;
     case FourChar("dg73"): {
