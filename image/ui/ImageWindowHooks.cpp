@@ -116,6 +116,7 @@ void InstallImageWindowHooks() {
   sinks.popUpMenuItems = [](const std::string& nib, const std::string& menu,
                             const std::vector<TMenuItemState>& items, int underItem, platform::Point where) {
     std::vector<platform::TPopUpItemState> states;
+    states.reserve(items.size());
     for (const TMenuItemState& item : items) states.push_back({item.enabled, item.checked});
     return platform::PopUpMenu(nib, menu, states, underItem, where);
   };

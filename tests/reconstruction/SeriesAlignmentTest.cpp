@@ -10,6 +10,7 @@
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "app/StopRequests.h"
+#include "app/UserMessages.h"
 
 #include <gtest/gtest.h>
 

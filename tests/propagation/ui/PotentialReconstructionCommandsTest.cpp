@@ -14,6 +14,7 @@
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/propagation/PropagationFixtures.h"
 #include "tests/support/TestSupport.h"
+#include "image/ImageDisplayHooks.h"
 
 #include <gtest/gtest.h>
 

@@ -32,6 +32,7 @@
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "tests/propagation/TomographyFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -389,7 +390,6 @@ TEST(TomographyWindow, OpensOnTheVolumeOfASectionAndItsMenuShowsHistograms) {
 }
 
 #include "platform/ui/OpenGLSurface.h"
-#include "tests/support/TestSupport.h"
 
 #include <dlfcn.h>
 #include <link.h>

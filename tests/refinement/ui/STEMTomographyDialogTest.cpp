@@ -24,6 +24,7 @@
 #include "refinement/ui/TSTEMTomographyParameterDialog.h"
 #include "specimen/TSpecimen.h"
 #include "tests/crystal/CrystalTestSupport.h"
+#include "platform/TickClock.h"
 
 namespace {
 

@@ -56,6 +56,7 @@
 #include "specimen/RefinementState.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/refinement/ui/RefinementTestSupport.h"
+#include "image/ImageMatching.h"
 
 namespace {
 
