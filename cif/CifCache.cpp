@@ -149,7 +149,7 @@ bool CifCacheReader::String(CifString& s) {
 
 // ---- names
 
-void GetPermanentFileName(CifString source, CifString dictionary, CifString* cacheFile,
+void GetPermanentFileName(const CifString& source, const CifString& dictionary, CifString* cacheFile,
                           CifString* cacheFolder) {
   if (!cacheFile || !cacheFolder) return;
   std::filesystem::path folder = platform::CacheFolder() / "cif";
@@ -194,7 +194,7 @@ bool CifDataBlock::PermanentRead(CifCacheReader& r) {
   categories.Realloc(categories.Length() + n, 1);
   CifCategory scratch;
   for (unsigned k = 0; k < n; ++k) {
-    scratch.DeleteElement();
+    scratch.DeleteElement();  // NOLINT(bugprone-use-after-move): DeleteElement resets the moved-from element
     if (!scratch.PermanentRead(r)) return false;
     categories.Add(std::move(scratch));
   }

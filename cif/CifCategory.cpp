@@ -485,7 +485,7 @@ bool CifCategory::PermanentRead(CifCacheReader& r) {
   _items.Realloc(_items.Length() + n, 1);
   CifDataItem item;
   for (unsigned k = 0; k < n; ++k) {
-    item.DeleteElement();
+    item.DeleteElement();  // NOLINT(bugprone-use-after-move): DeleteElement resets the moved-from element
     if (!item.PermanentRead(r)) return false;
     _items.Add(std::move(item));
   }

@@ -23,7 +23,10 @@ public:
   CifCategory() = default;
   CifCategory(const CifCategory& src) { Copy(src); }
   CifCategory(CifCategory&&) noexcept = default;
-  CifCategory& operator=(const CifCategory& src) { return *Copy(src); }
+  CifCategory& operator=(const CifCategory& src) {
+    if (this != &src) Copy(src);
+    return *this;
+  }
   CifCategory& operator=(CifCategory&&) noexcept = default;
 
   CifCategory* Copy(const CifCategory& src);

@@ -26,7 +26,10 @@ public:
   CifDataBlock() = default;
   CifDataBlock(const CifDataBlock& other) { Copy(other); }
   CifDataBlock(CifDataBlock&&) noexcept = default;
-  CifDataBlock& operator=(const CifDataBlock& other) { return Copy(other); }
+  CifDataBlock& operator=(const CifDataBlock& other) {
+    if (this != &other) Copy(other);
+    return *this;
+  }
   CifDataBlock& operator=(CifDataBlock&&) noexcept = default;
 
   CifDataBlock& Copy(const CifDataBlock& other);

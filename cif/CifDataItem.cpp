@@ -267,7 +267,7 @@ bool CifDataItem::PermanentRead(CifCacheReader& r) {
   _itemValues.Realloc(_itemValues.Length() + n, 1);
   CifItemValue v;
   for (unsigned k = 0; k < n; ++k) {
-    v.DeleteElement();
+    v.DeleteElement();  // NOLINT(bugprone-use-after-move): DeleteElement resets the moved-from element
     if (!v.PermanentRead(r)) return false;
     _itemValues.Add(std::move(v));
   }

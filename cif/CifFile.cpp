@@ -98,7 +98,7 @@ int CifFile::Read(CifFileIo& io, int d, int validate) {
     work.validated = validate ? 1 : 0;
     dataBlocks.Add(std::move(work));
     appended = true;
-    work.DeleteElement();
+    work.DeleteElement();  // NOLINT(bugprone-use-after-move): DeleteElement resets the moved-from element
     work.fileName = *io.GetFileName();
     work.fileOffset = io.TokenStart();
   }

@@ -128,7 +128,7 @@ public:
 // The cache file of a source file read against a dictionary file (empty: none) and the folder
 // that holds it: the user's cache folder, named by a hash of both files' real paths. Nothing is
 // done when either output is null.
-void GetPermanentFileName(CifString source, CifString dictionary, CifString* cacheFile,
+void GetPermanentFileName(const CifString& source, const CifString& dictionary, CifString* cacheFile,
                           CifString* cacheFolder);
 
 // Reads a structure file the way the structure readers do: the DDL dictionary ddl_core, the

@@ -265,7 +265,9 @@ void CifFileIo::GetCifNonLoopedValue(CifDataBlock* dictionary, CifDataBlock* blo
       itemPart = name;
       alias = asRead;
     }
-    std::string fullName = Lower("_" + catName + "." + itemPart);
+    std::string fullName = "_";
+    fullName.append(catName).append(".").append(itemPart);
+    fullName = Lower(std::move(fullName));
     if (!names.insert(fullName).second) {
       SetSyntaxError(block, "Duplicate item names");
       if (GetNextCifToken(block, dictionary) == TokenValue) GetNextCifToken(block, dictionary);
@@ -351,8 +353,9 @@ void CifFileIo::GetCifLoopedValue(CifDataBlock* dictionary, CifDataBlock* block,
       SetSyntaxError(block, "Duplicate item names");
       slots.push_back(-1);
     } else if (!belongs) {
-      SetSyntaxError(block, "Item name '" + name + "' is not in the same category group '" +
-                                catName + "'");
+      std::string message = "Item name '";
+      message.append(name).append("' is not in the same category group '").append(catName).append("'");
+      SetSyntaxError(block, message);
       slots.push_back(-1);
     } else {
       std::string itemPart(body.substr(catName.size() + 1));

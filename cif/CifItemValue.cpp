@@ -13,6 +13,7 @@
 
 #include "cif/CifArray.h"
 #include "cif/CifCodes.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -20,12 +21,6 @@ enum class THeld { kNone, kString, kArray, kInteger, kReal };
 
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string Formatted(const char* format, long n) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, n);
-  return buffer;
-}
 
 // The shortest text that reads back to the same number (six fixed decimals would write 1.5e-7
 // as 0.000000).
@@ -102,9 +97,8 @@ CifItemValue::CifItemValue()
   _value.string = nullptr;
 }
 
-CifItemValue::CifItemValue(int caseFlag, CifString text)
-    : _flags((caseFlag & 1) | kReservedFlags), _dataType(1), _structureNumValue(1), _status(1),
-      _text(1, 1) {
+CifItemValue::CifItemValue(int caseFlag, const CifString& text)
+    : _flags((caseFlag & 1) | kReservedFlags), _dataType(1), _structureNumValue(1), _status(1), _text(1, 1) {
   _value.string = nullptr;
   if (text.Empty()) return;
   _text = text;
@@ -127,8 +121,11 @@ CifItemValue::CifItemValue(int type, int count, int caseFlag)
 CifItemValue::CifItemValue(int n) : CifItemValue(static_cast<long>(n)) {}
 
 CifItemValue::CifItemValue(long n)
-    : _flags(kCaseSensitive | kReservedFlags), _dataType(2), _structureNumValue(1), _status(0),
-      _text(Formatted("%ld", n).c_str(), 1) {
+    : _flags(kCaseSensitive | kReservedFlags),
+      _dataType(2),
+      _structureNumValue(1),
+      _status(0),
+      _text(platform::FormatText("%ld", n).c_str(), 1) {
   _value.integer = n;
 }
 
@@ -315,7 +312,7 @@ void CifItemValue::SetDataType(int type) {
     return;
   }
   if (type == 1) {
-    std::string text = _dataType == 2 ? Formatted("%ld", _value.integer) : Formatted(_value.real);
+    std::string text = _dataType == 2 ? platform::FormatText("%ld", _value.integer) : Formatted(_value.real);
     FreeParsed();
     _dataType = 1;
     _value.string = new CifString(text.c_str(), 1);
@@ -417,7 +414,7 @@ unsigned CifItemValue::UpdateItemValue(long n) {
   if (_dataType != 2) return cif::kBadDataType;
   _value.integer = n;
   _status = 0;
-  _text.Copy(Formatted("%ld", n).c_str());
+  _text.Copy(platform::FormatText("%ld", n).c_str());
   return 0;
 }
 
@@ -517,7 +514,7 @@ bool CifItemValue::PermanentRead(CifCacheReader& r) {
   ++r.depth;
   CifItemValue sub;
   for (unsigned k = 0; k < n; ++k) {
-    sub.DeleteElement();
+    sub.DeleteElement();  // NOLINT(bugprone-use-after-move): DeleteElement resets the moved-from element
     if (!sub.PermanentRead(r)) return false;
     _value.array->Add(std::move(sub));
   }

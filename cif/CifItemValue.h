@@ -26,7 +26,7 @@ public:
   enum : unsigned { kCaseSensitive = 1u, kReservedFlags = 0xEu };
 
   CifItemValue();
-  CifItemValue(int caseFlag, CifString text);
+  CifItemValue(int caseFlag, const CifString& text);
   CifItemValue(int type, int count, int caseFlag);
   explicit CifItemValue(int n);
   explicit CifItemValue(long n);

@@ -12,7 +12,7 @@
 
 namespace {
 
-CifString LowerName(CifString name) {
+CifString LowerName(const CifString& name) {
   CifString lower = name.Clone();
   lower.ToLower();
   return lower;
@@ -185,15 +185,15 @@ void CifJoin::DeleteElement() {
   _conditions.Clear();
 }
 
-void CifJoin::AddJoinTable(CifString category) { _tables.Add(LowerName(category)); }
+void CifJoin::AddJoinTable(const CifString& category) { _tables.Add(LowerName(category)); }
 
-void CifJoin::AddSelection(CifString category, CifString item) {
+void CifJoin::AddSelection(const CifString& category, const CifString& item) {
   _selectCategories.Add(LowerName(category));
   _selectItems.Add(LowerName(item));
 }
 
-void CifJoin::AddJoinCondition(int joinOperator, CifString category, CifString item,
-                               int compareOperator, const CifItemValue* constant) {
+void CifJoin::AddJoinCondition(int joinOperator, const CifString& category, const CifString& item, int compareOperator,
+                               const CifItemValue* constant) {
   CifJoinCondition c;
   c._joinOperator = joinOperator;
   c._category = LowerName(category);
@@ -203,8 +203,8 @@ void CifJoin::AddJoinCondition(int joinOperator, CifString category, CifString i
   _conditions.Add(std::move(c));
 }
 
-void CifJoin::AddJoinCondition(int joinOperator, CifString category, CifString item,
-                               int compareOperator, CifString rightCategory, CifString rightItem) {
+void CifJoin::AddJoinCondition(int joinOperator, const CifString& category, const CifString& item, int compareOperator,
+                               const CifString& rightCategory, const CifString& rightItem) {
   CifJoinCondition c;
   c._joinOperator = joinOperator;
   c._category = LowerName(category);

@@ -68,12 +68,12 @@ public:
   CifJoin& Copy(const CifJoin& other);
   void DeleteElement();
 
-  void AddJoinTable(CifString category);
-  void AddSelection(CifString category, CifString item);
-  void AddJoinCondition(int joinOperator, CifString category, CifString item, int compareOperator,
+  void AddJoinTable(const CifString& category);
+  void AddSelection(const CifString& category, const CifString& item);
+  void AddJoinCondition(int joinOperator, const CifString& category, const CifString& item, int compareOperator,
                         const CifItemValue* constant);
-  void AddJoinCondition(int joinOperator, CifString category, CifString item, int compareOperator,
-                        CifString rightCategory, CifString rightItem);
+  void AddJoinCondition(int joinOperator, const CifString& category, const CifString& item, int compareOperator,
+                        const CifString& rightCategory, const CifString& rightItem);
   // 1, or 10056 for a position out of range.
   int DeleteJoinCondition(int i);
   // The tree over the conditions from *start on (null when there is none); *start ends at the

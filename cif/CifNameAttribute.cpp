@@ -194,7 +194,7 @@ bool CifNameAttributes::PermanentRead(CifCacheReader& r) {
   records.Realloc(records.Length() + n, 1);
   CifNameAttribute a;
   for (unsigned k = 0; k < n; ++k) {
-    a.DeleteElement();
+    a.DeleteElement();  // NOLINT(bugprone-use-after-move): DeleteElement resets the moved-from element
     if (!a.PermanentRead(r)) return false;
     records.Add(std::move(a));
   }

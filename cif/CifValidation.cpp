@@ -456,8 +456,9 @@ void CifDataBlock::CheckIdAndItemColumns(CifDataBlock* dictionary) {
           }
         }
       } else {
-        ErrorMessage(1, -1, "Mandatory code '" + mandatory + "' for item '" + full +
-                                "' is not recognized");
+        std::string message = "Mandatory code '";
+        message.append(mandatory).append("' for item '").append(full).append("' is not recognized");
+        ErrorMessage(1, -1, message);
         break;
       }
     }

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "crystal/TCrystal.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "numeric/Rounding.h"
 #include "diffraction/TRecipLattice.h"

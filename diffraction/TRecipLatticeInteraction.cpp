@@ -138,7 +138,7 @@ bool TRecipLattice::ShowAsImage() {
   image->SetName(name);
   image->Display(nullptr, nullptr);
   // The window that opened for it owns it from now on.
-  if (image->GetWindow()) image.release();
+  if (image->GetWindow()) static_cast<void>(image.release());
   return true;
 }
 

@@ -445,6 +445,7 @@ bool WriteResults(TSimulation& simulation, const TResultChoice& choice, const st
   if (how.format == OutputFileFormat::kMRC && !stack.empty()) {
     const std::filesystem::path file = folder / OutputFileName(chosenName, how.format, count, 1);
     std::vector<const TArray*> arrays;
+    arrays.reserve(stack.size());
     for (const auto& image : stack) arrays.push_back(image->mData.get());
     const TSImage& first = *stack.front();
     if (!WriteOutputMRCStack(file, arrays, first.mPhysicalWidth, first.mPhysicalHeight, first.mGamma)) return false;

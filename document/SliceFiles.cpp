@@ -17,16 +17,11 @@
 #include "document/StructureFileHelpers.h"
 #include "multislice/TSimulation.h"
 #include "multislice/TSimulationSpecimen.h"
+#include "platform/FormatText.h"
 
 namespace {
 
 constexpr double kSliceBoundaryOffset = 0.001;  // [Å] below each multiple of t
-
-std::string SliceFileMessage(const char* format, const std::string& name) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, name.c_str());
-  return text;
-}
 
 }  // namespace
 
@@ -104,7 +99,7 @@ bool WriteSliceFiles(const TSpecimen& specimen, const TVector& zone, const TMicr
       slice.mAbsorptionParameters = specimen.mAbsorptionParameters;
       slice.mInelasticAbsorption = specimen.mInelasticAbsorption;
       if (!platform::ReplaceFileContents(file, WriteStructureFileText(crystal, slice, microscope, nullptr))) {
-        PutMessage(SliceFileMessage("Unable to open the file %s !", name));
+        PutMessage(platform::FormatText("Unable to open the file %s !", name.c_str()));
         return false;
       }
       if (request.potentials) {

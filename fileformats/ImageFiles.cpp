@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <utility>
 
 PrintFileType gPrintFileType = PrintFileType::kText;
 bool gAppendImageSize = false;
@@ -180,12 +181,14 @@ void OpenDigitalMicrograph(const std::filesystem::path& path, platform::FourChar
     if (out.image) WriteStatus("Success Reading DM File");
     return;
   }
+  // The version from the file type, else from the extension.
   int version = 0;
-  if (fileType == FourChar("GSHN")) version = 2;
-  else if (fileType == FourChar("GTGI")) version = 3;
-  else if (ImageFileExtensionIs(path, ".dm4")) version = 4;
-  else if (ImageFileExtensionIs(path, ".dm3")) version = 3;
-  else if (ImageFileExtensionIs(path, ".dm2")) version = 2;
+  constexpr std::pair<platform::FourCharCode, int> kTypeVersions[] = {{FourChar("GSHN"), 2}, {FourChar("GTGI"), 3}};
+  constexpr std::pair<const char*, int> kExtensionVersions[] = {{".dm4", 4}, {".dm3", 3}, {".dm2", 2}};
+  for (const auto& [type, number] : kTypeVersions)
+    if (version == 0 && fileType == type) version = number;
+  for (const auto& [extension, number] : kExtensionVersions)
+    if (version == 0 && ImageFileExtensionIs(path, extension)) version = number;
   if (version == 0) {
     WriteStatus("Failed Reading DM File");
     PutMessage("Don't know how to read this Digital Micrograph Format");
@@ -801,7 +804,7 @@ bool SaveImageFile(TImage& image, bool asNewFile, const ImageSaveAsker& ask) {
 }
 
 void InstallImageFileSaving(ImageSaveAsker ask) {
-  TImageSinks sinks = InstallImageSinks({});
+  TImageHooks sinks = InstallImageHooks({});
   sinks.saveImage = [ask = std::move(ask)](TImage* image, bool asNewFile) {
     return image != nullptr && SaveImageFile(*image, asNewFile, ask);
   };
@@ -811,5 +814,5 @@ void InstallImageFileSaving(ImageSaveAsker ask) {
     how.rescale = true;
     return WriteImageFile(image, path, static_cast<PrintFileType>(format), how);
   };
-  InstallImageSinks(std::move(sinks));
+  InstallImageHooks(std::move(sinks));
 }

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
       // A heap copy of exactly the input's size, so reading one byte past it is caught; never
       // a null pointer, an empty input included, as the fuzzer gives.
       std::uint8_t* buffer = new std::uint8_t[bytes->size()];
+      // NOLINTNEXTLINE(bugprone-not-null-terminated-result): raw input bytes, not a text
       if (!bytes->empty()) std::memcpy(buffer, bytes->data(), bytes->size());
       entry->run(buffer, bytes->size());
       delete[] buffer;

@@ -238,7 +238,7 @@ void instrct(char c) {
   INSTRUCT = 1;
   INSTRUCTION_SYMBOL = c;
 }
-void eushft(char c) { SHIFT_SYMBOL = static_cast<std::int16_t>(c); }
+void eushft(char c) { SHIFT_SYMBOL = static_cast<std::int16_t>(static_cast<unsigned char>(c)); }
 void marker(char c) { MARKER_SYMBOL = c; }
 
 // ---- Pen and colour ----------------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include "graph/GraphPlotDrawing.h"
 #include "graph/TGraphMarker.h"
 #include "graph/TGraphWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineTrace.h"

@@ -6,7 +6,7 @@
 #include "app/ui/TCursorWindow.h"
 #include "graph/GraphImageCommands.h"
 #include "graph/TGraphOptionsWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"

@@ -3,7 +3,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/TUserMicroscope.h"
 #include "specimen/TMicroscope.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"

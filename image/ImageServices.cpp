@@ -12,10 +12,10 @@ float gSigmaOfExperiment = 0;
 TImage* gStandardDeviationImage = nullptr;
 
 namespace {
-TImageSinks gSinks;
+TImageHooks gSinks;
 }  // namespace
 
-TImageSinks InstallImageSinks(TImageSinks sinks) { return std::exchange(gSinks, std::move(sinks)); }
+TImageHooks InstallImageHooks(TImageHooks sinks) { return std::exchange(gSinks, std::move(sinks)); }
 
 void NotifyImageRemoved(TImage* image) {
   if (gSinks.imageRemoved) gSinks.imageRemoved(image);

@@ -1,6 +1,6 @@
 #pragma once
 // What the image model tells the windows around it, without depending on them. The window layer
-// installs the sinks at start-up (tests install capturing ones); until then every call is inert.
+// installs the hooks at start-up (tests install capturing ones); until then every call is inert.
 // Also the two global images of image matching and refinement, which an image clears when it is
 // deleted.
 
@@ -11,7 +11,7 @@
 class TImage;
 class TObjectList;
 
-struct TImageSinks {
+struct TImageHooks {
   // The image is being deleted: the image-control window forgets it when it shows it.
   std::function<void(TImage*)> imageRemoved;
   // The image-control window redraws the image's display limits and histogram.
@@ -30,8 +30,8 @@ struct TImageSinks {
   std::function<bool(const TImage&, const std::filesystem::path&, std::int32_t format)> writeImageFile;
 };
 
-// Installs new sinks and returns the previous ones, so a caller can restore them.
-TImageSinks InstallImageSinks(TImageSinks sinks);
+// Installs new hooks and returns the previous ones, so a caller can restore them.
+TImageHooks InstallImageHooks(TImageHooks hooks);
 
 void NotifyImageRemoved(TImage* image);
 void DrawImageDisplaySettings(TImage* image, bool redraw);

@@ -101,7 +101,7 @@ public:
 
   bool InObject(const platform::Point& p) const override;
   bool IsEditable() const override { return true; }
-  // Runs the image properties editor that the window layer installs (InstallImageSinks).
+  // Runs the image properties editor that the window layer installs (InstallImageHooks).
   void Edit() override;
   // "Image: \n<name>\nWidth=<width>\nHeight=<height>".
   std::string GetObjectInfoText() const override;

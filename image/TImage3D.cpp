@@ -5,7 +5,7 @@
 
 #include "app/TObjectInfo.h"
 #include "app/UserMessages.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TSectionImage.h"
 
@@ -253,7 +253,7 @@ void TImage3D::ResetData() {
   mSection->mIsRealSpace = mIsRealSpace;
   mSection->mWindowTag = mWindowTag;
   if (mWindow != nullptr && mSection->GetWindow() == nullptr) mSection->SetWindow(mWindow);
-  if (const auto& redraw = ImageDisplaySinks().updateWindow; redraw && mSection->GetWindow() != nullptr)
+  if (const auto& redraw = ImageDisplayHooks().updateWindow; redraw && mSection->GetWindow() != nullptr)
     redraw(*mSection);
 }
 

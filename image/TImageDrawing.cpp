@@ -1,7 +1,7 @@
 // Drawing an image's picture into a port and showing an image in a window of its kind. The
-// copying itself is the window layer's (ImageDisplayServices.h).
+// copying itself is the window layer's (ImageDisplayHooks.h).
 
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "app/TObjectWindow.h"
 #include "app/UserMessages.h"
@@ -18,7 +18,7 @@ namespace {
 
 void CopyPicture(const TImage& image, platform::TPort& port, const platform::Rect& source,
                  const platform::Rect& target) {
-  if (const auto& copy = ImageDisplaySinks().copyPicture; copy && image.mOffscreen)
+  if (const auto& copy = ImageDisplayHooks().copyPicture; copy && image.mOffscreen)
     copy(*image.mOffscreen, image.DisplayColors(), port, source, target);
 }
 
@@ -47,7 +47,7 @@ void TImage::Draw(platform::TPort& port, bool) {
   CopyPicture(*this, port, mOffscreen->Bounds(), mObjectRect);
   DrawTrace(*this, port);
   if (mSelected)
-    if (const auto& frame = ImageDisplaySinks().drawSelectionFrame) frame(port, mObjectRect);
+    if (const auto& frame = ImageDisplayHooks().drawSelectionFrame) frame(port, mObjectRect);
 }
 
 std::vector<platform::Point> ProfilePoints(const TImage& image, std::int32_t height) {
@@ -71,7 +71,7 @@ void TImage::Draw(platform::TPort& port, const platform::Rect& destination, bool
   if (!mOffscreen) CreateGWorld(true, false);
   if (!mOffscreen) return;
   if (mHeight == 1) {
-    if (const auto& profile = ImageDisplaySinks().drawProfile)
+    if (const auto& profile = ImageDisplayHooks().drawProfile)
       profile(port, ProfilePoints(*this, destination.Height()), static_cast<std::int32_t>(mWidth),
               destination.Height(), destination);
     SetObjectRect(destination);
@@ -105,7 +105,7 @@ void TImage::DisplayAt(short h, short v, TObjectWindow*, const platform::Rect*) 
 }
 
 void TImage::Display(TObjectWindow* window, const platform::Rect* rect) {
-  const TImageDisplaySinks& sinks = ImageDisplaySinks();
+  const TImageDisplayHooks& sinks = ImageDisplayHooks();
   if (mWindow != nullptr) {
     if (sinks.selectWindow) sinks.selectWindow(*this);
     return;

@@ -1,7 +1,7 @@
 // An image as an object in a window: corner handles, magnification, the tools that act on it,
 // keys that move or delete its line trace, and the display menu of complex images.
 
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "app/TObjectWindow.h"
@@ -30,7 +30,7 @@ bool InHandle(platform::Point corner, platform::Point p) {
 std::int32_t Near(float x) { return static_cast<std::int32_t>(numeric::near(x)); }
 
 void InvalidateArea(TObjectWindow* window, const platform::Rect& area) {
-  if (const auto& invalidate = ImageDisplaySinks().invalidate; invalidate && window != nullptr)
+  if (const auto& invalidate = ImageDisplayHooks().invalidate; invalidate && window != nullptr)
     invalidate(window, area);
 }
 
@@ -39,7 +39,7 @@ platform::Rect Grown(const platform::Rect& r, int by) {
 }
 
 platform::TModifiers Modifiers() {
-  const auto& modifiers = ImageDisplaySinks().modifiers;
+  const auto& modifiers = ImageDisplayHooks().modifiers;
   return modifiers ? modifiers() : platform::TModifiers{};
 }
 
@@ -64,7 +64,7 @@ void TImage::ChangeMagnification(float factor) {
 }
 
 void TImage::DoMouseDown(const platform::Point& p) {
-  const auto& track = ImageDisplaySinks().trackMouse;
+  const auto& track = ImageDisplayHooks().trackMouse;
   if (!track || mHeight == 0) return;
   const float ratio = static_cast<float>(mWidth) / static_cast<float>(mHeight);
   const std::int32_t cx = (mObjectRect.left + mObjectRect.right) / 2;
@@ -164,7 +164,7 @@ bool TImage::DoMouseDown(const platform::Point& p, ToolType tool, bool doubleCli
         mLineTrace.reset();
         InvalidateArea(mWindow, mObjectRect);
       }
-      if (const auto& draw = ImageDisplaySinks().drawLineTrace) mLineTrace = draw(*this, p);
+      if (const auto& draw = ImageDisplayHooks().drawLineTrace) mLineTrace = draw(*this, p);
       return true;
     }
     case kHandTool:
@@ -199,7 +199,7 @@ bool TImage::DoKeyDown(const platform::TKeyEvent& key) {
 bool TImage::DoMouseRightClick(const platform::Point& where, ToolType) {
   if (!mData->mIsComplex) return gEventCreatedNewWindow;
   gEventCreatedNewWindow = false;
-  const auto& popUp = ImageDisplaySinks().popUpMenu;
+  const auto& popUp = ImageDisplayHooks().popUpMenu;
   if (!popUp) return false;
   const int item = popUp("main", "ComplexDisplay", static_cast<int>(mComplexDisplay), where);
   if (item >= 1 && item <= 5) {
@@ -207,7 +207,7 @@ bool TImage::DoMouseRightClick(const platform::Point& where, ToolType) {
       mComplexDisplay = static_cast<ComplexDisplay>(item);
       Update(true);
       DrawImageDisplaySettings(this, true);
-      if (const auto& redraw = ImageDisplaySinks().updateWindow; redraw && mWindow != nullptr)
+      if (const auto& redraw = ImageDisplayHooks().updateWindow; redraw && mWindow != nullptr)
         redraw(*this);
     }
     return false;

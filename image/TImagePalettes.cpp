@@ -1,6 +1,6 @@
 // The colour tables of images and the ready-made palettes.
 
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TPalette.h"
 
@@ -83,7 +83,7 @@ void TImage::SetPalette(const platform::RGBColor* colors, short n) {
   for (int i = 0; i < count && colors != nullptr; ++i)
     (*mColorTable)[static_cast<std::size_t>(i)] = colors[i];
   Update(false);
-  if (const auto& redraw = ImageDisplaySinks().updateWindow; redraw && mWindow != nullptr)
+  if (const auto& redraw = ImageDisplayHooks().updateWindow; redraw && mWindow != nullptr)
     redraw(*this);
 }
 

@@ -1,7 +1,7 @@
 // How an image becomes its 8-bit picture: rendered values, the survey of black and white limits,
 // oblique cells, the lookup table, and the operations that re-map a rendered picture.
 
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
 #include "image/TDisplaySettings.h"
 #include "image/TImage.h"
@@ -563,14 +563,14 @@ void TImage::UpdateLUT(float contrast, float brightness, float black, float whit
   GenerateLUT();
   mDisplayHistogram.fill(0);
   MapDisplayArray(false, true, true, 0, 1);
-  if (const auto& redraw = ImageDisplaySinks().updateWindow; redraw && mWindow != nullptr)
+  if (const auto& redraw = ImageDisplayHooks().updateWindow; redraw && mWindow != nullptr)
     redraw(*this);
 }
 
 void TImage::ApplyLUT() {
   if (mOffscreen == nullptr) CreateGWorld(true, true);
   MapDisplayArray(false, false, true, 0, 1);
-  if (const auto& redraw = ImageDisplaySinks().updateWindow; redraw && mWindow != nullptr)
+  if (const auto& redraw = ImageDisplayHooks().updateWindow; redraw && mWindow != nullptr)
     redraw(*this);
 }
 

@@ -10,7 +10,7 @@
 // temporary file and put it in place only when every image was written, the header last.
 
 #include "app/TObjectList.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageTypes.h"
 #include "image/TMRCFileHeader.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/TObjectInfo.h"
 #include "app/UserMessages.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
 #include "image/TImage3D.h"
 #include "platform/EventRecords.h"
@@ -109,7 +109,7 @@ std::vector<platform::Point> TSectionImage::PeakMarks(const platform::Rect& dest
 }
 
 void TSectionImage::DrawPeaks(platform::TPort& port, const platform::Rect& destination) const {
-  const auto& draw = ImageDisplaySinks().drawCrosses;
+  const auto& draw = ImageDisplayHooks().drawCrosses;
   if (!draw) return;
   const std::vector<platform::Point> centres = PeakMarks(destination);
   if (!centres.empty()) draw(port, centres, platform::kRed);
@@ -203,7 +203,7 @@ bool TSectionImage::DoKeyDown(const platform::TKeyEvent& key) {
   const long depth = mVolume->mDepth;
   const long next = back ? (mVolume->mCurrentSection + depth - 1) % depth : (mVolume->mCurrentSection + 1) % depth;
   mVolume->SetCurrentPosition(next);
-  if (const auto& redraw = ImageDisplaySinks().updateWindow; redraw && GetWindow() != nullptr) redraw(*this);
+  if (const auto& redraw = ImageDisplayHooks().updateWindow; redraw && GetWindow() != nullptr) redraw(*this);
   DrawImageDisplaySettings(this, true);
   return true;
 }
@@ -213,11 +213,11 @@ bool TSectionImage::DoImage3DMenuItem(int item) {
   TImage3D& v = *mVolume;
   const bool hasPeaks = v.mPeaks != nullptr;
   auto redraw = [this] {
-    if (const auto& update = ImageDisplaySinks().updateWindow; update && GetWindow() != nullptr) update(*this);
+    if (const auto& update = ImageDisplayHooks().updateWindow; update && GetWindow() != nullptr) update(*this);
   };
   switch (item) {
     case 1: {
-      const auto& ask = ImageDisplaySinks().askSavePath;
+      const auto& ask = ImageDisplayHooks().askSavePath;
       if (!ask) return false;
       const auto path = ask("Save Volume as MRC File:", (v.mName.empty() ? std::string("untitled") : v.mName) + ".mrc");
       return path && v.Save(*path);
@@ -233,7 +233,7 @@ bool TSectionImage::DoImage3DMenuItem(int item) {
       redraw();
       return true;
     case 5: {
-      const auto& showTable = ImageDisplaySinks().showTable;
+      const auto& showTable = ImageDisplayHooks().showTable;
       if (!hasPeaks || v.mPeaks->GetCount() == 0 || !showTable) return false;
       const long n = v.mPeaks->GetCount();
       TImage table(4, n);
@@ -253,7 +253,7 @@ bool TSectionImage::DoImage3DMenuItem(int item) {
       return true;
     }
     case 6: {
-      const auto& histogram = ImageDisplaySinks().peakHistogram;
+      const auto& histogram = ImageDisplayHooks().peakHistogram;
       if (!hasPeaks || v.mPeaks->GetCount() == 0 || !histogram) return false;
       histogram(*v.mPeaks);
       gEventCreatedNewWindow = true;
@@ -271,16 +271,16 @@ bool TSectionImage::DoImage3DMenuItem(int item) {
 
 bool TSectionImage::DoMouseRightClick(const platform::Point& where, ToolType) {
   gEventCreatedNewWindow = false;
-  const auto& popUp = ImageDisplaySinks().popUpMenuItems;
+  const auto& popUp = ImageDisplayHooks().popUpMenuItems;
   if (!popUp || mVolume == nullptr) return false;
   const bool hasPeaks = mVolume->mPeaks != nullptr;
   std::vector<TMenuItemState> items(8);
-  items[0].enabled = static_cast<bool>(ImageDisplaySinks().askSavePath);
+  items[0].enabled = static_cast<bool>(ImageDisplayHooks().askSavePath);
   items[1].enabled = items[6].enabled = false;
   items[2] = {hasPeaks, hasPeaks && mVolume->mShowPeaks};
   items[3] = {hasPeaks, hasPeaks && mVolume->mPeaksOfSectionOnly};
   items[4].enabled = hasPeaks;
-  items[5].enabled = hasPeaks && mVolume->mPeaks->GetCount() > 0 && static_cast<bool>(ImageDisplaySinks().peakHistogram);
+  items[5].enabled = hasPeaks && mVolume->mPeaks->GetCount() > 0 && static_cast<bool>(ImageDisplayHooks().peakHistogram);
   items[7].enabled = hasPeaks;
   const int item = popUp("Processing2", "Image3D", items, 1, where);
   DoImage3DMenuItem(item);

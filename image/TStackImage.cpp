@@ -4,7 +4,7 @@
 #include "image/TStackImage.h"
 
 #include "app/UserMessages.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
 #include "image/TImageInfo.h"
 #include "image/TImageStack.h"
@@ -50,7 +50,7 @@ void CopyStackImageDisplayState(const TImage& from, TImage& to) {
 }
 
 void RedrawStackWindow(TImage& image) {
-  if (const auto& redraw = ImageDisplaySinks().updateWindow; redraw && image.GetWindow() != nullptr) redraw(image);
+  if (const auto& redraw = ImageDisplayHooks().updateWindow; redraw && image.GetWindow() != nullptr) redraw(image);
 }
 
 }  // namespace
@@ -307,7 +307,7 @@ bool TStackImage::DoKeyDown(const platform::TKeyEvent& key) {
 
 bool TStackImage::UpdateCommandStatus(platform::FourCharCode command) {
   if (mStack == nullptr) return TImage::UpdateCommandStatus(command);
-  const auto& set = ImageDisplaySinks().setMenuCommand;
+  const auto& set = ImageDisplayHooks().setMenuCommand;
   if (command == platform::FourChar("save")) {
     if (set)
       set(command, "Save Stack (MRC File)...", mSourceFormat != SourceFileFormat::kDigitalMicrograph && mModified);
@@ -348,7 +348,7 @@ bool TStackImage::Save() {
 
 bool TStackImage::SaveAs() {
   if (mStack == nullptr) return TImage::SaveAs();
-  const auto& ask = ImageDisplaySinks().askSavePath;
+  const auto& ask = ImageDisplayHooks().askSavePath;
   if (!ask) {
     PutMessage("Stacks cannot be saved yet");
     return false;
@@ -375,15 +375,15 @@ std::string TStackImage::DefaultName() const {
 
 bool TStackImage::DoMouseRightClick(const platform::Point& where, ToolType tool) {
   gEventCreatedNewWindow = false;
-  const auto& popUp = ImageDisplaySinks().popUpMenuItems;
+  const auto& popUp = ImageDisplayHooks().popUpMenuItems;
   if (mStack == nullptr) return TImage::DoMouseRightClick(where, tool);
   if (!popUp) return false;
   std::vector<TMenuItemState> items = mStack->ImageStackMenuItems();
-  if (!ImageDisplaySinks().askSavePath)
+  if (!ImageDisplayHooks().askSavePath)
     for (int item : {4, 5, 6}) items[static_cast<std::size_t>(item - 1)].enabled = false;
-  if (!ImageDisplaySinks().askExtractStack || GetWindow() == nullptr) items[8].enabled = false;
-  if (!ImageDisplaySinks().alignStack) items[0].enabled = false;
-  if (!ImageDisplaySinks().saveStackMovie || !ImageDisplaySinks().askSavePath) items[6].enabled = false;
+  if (!ImageDisplayHooks().askExtractStack || GetWindow() == nullptr) items[8].enabled = false;
+  if (!ImageDisplayHooks().alignStack) items[0].enabled = false;
+  if (!ImageDisplayHooks().saveStackMovie || !ImageDisplayHooks().askSavePath) items[6].enabled = false;
   const int item = popUp("Processing2", "ImageStack", items, 1, where);
   if (item >= 1 && item <= static_cast<int>(items.size()) && items[static_cast<std::size_t>(item - 1)].enabled)
     DoImageStackMenuItem(item);
@@ -393,7 +393,7 @@ bool TStackImage::DoMouseRightClick(const platform::Point& where, ToolType tool)
 bool TStackImage::DoImageStackMenuItem(int item) {
   if (mStack == nullptr) return false;
   TImageStack& stack = *mStack;
-  const TImageDisplaySinks& sinks = ImageDisplaySinks();
+  const TImageDisplayHooks& sinks = ImageDisplayHooks();
   const std::string base = DefaultName();
   switch (item) {
     case 1: {
@@ -402,7 +402,7 @@ bool TStackImage::DoImageStackMenuItem(int item) {
       return true;
     }
     case 2: {
-      TImageDisplaySinks::ProgressStep show;
+      TImageDisplayHooks::ProgressStep show;
       if (sinks.openProgress) show = sinks.openProgress("Averaging Image Stack");
       std::unique_ptr<TImage> average =
           stack.Average([&show](std::int32_t done, std::int32_t count, double seconds) {
@@ -511,7 +511,7 @@ bool TImageStack::Display(std::unique_ptr<TImageStack>& stack) {
 
 void TImageStack::Display() {
   if (mView == nullptr) return;
-  const TImageDisplaySinks& sinks = ImageDisplaySinks();
+  const TImageDisplayHooks& sinks = ImageDisplayHooks();
   const bool keepAxes = sinks.modifiers && sinks.modifiers().option;
   mView->ReturnDisplayState();
   mView->ShowStackImage();
@@ -599,7 +599,7 @@ bool TImageStack::SaveAsImageSeries(const std::filesystem::path& path) {
 }
 
 bool TImageStack::SaveAsMovie(const std::filesystem::path& path, float frameSeconds) {
-  const auto& write = ImageDisplaySinks().saveStackMovie;
+  const auto& write = ImageDisplayHooks().saveStackMovie;
   if (!write) {
     PutMessage("Movies cannot be written: no movie writer is installed");
     return false;

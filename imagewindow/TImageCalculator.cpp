@@ -35,7 +35,7 @@ void OpenCalculatorImage(const TImage& image) {
   copy->SetName("untitled");
   try {
     copy->Display(nullptr, nullptr);
-    if (copy->GetWindow() != nullptr) copy.release();  // the new window owns it
+    if (copy->GetWindow() != nullptr) static_cast<void>(copy.release());  // the new window owns it
   } catch (const std::exception& error) {
     PutMessage(error.what());
   }

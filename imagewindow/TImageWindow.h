@@ -281,7 +281,7 @@ TStackProcessModeQuestion InstallStackProcessModeQuestion(TStackProcessModeQuest
 // microscope's phase plate; the reconstruction part installs it, and until then the image menu's
 // Aberration Correction stays disabled. An empty function takes it away again.
 using TAberrationCorrection = std::function<void(TImageWindow& window, const TMicroscope& microscope)>;
-void InstallAberrationCorrection(TAberrationCorrection correction);
+void InstallAberrationCorrection(const TAberrationCorrection& correction);
 
 // The rotate tool's click at an image point; the lattice tools install it (they place a lattice
 // there), and until then the tool does nothing on image windows.

@@ -47,7 +47,7 @@ bool AberrationCorrection(TImageWindow& window, const TAberrationCorrection& cor
 
 }  // namespace imagemenu
 
-void InstallAberrationCorrection(TAberrationCorrection correction) {
+void InstallAberrationCorrection(const TAberrationCorrection& correction) {
   if (!correction) {
     InstallImageCommand(platform::FourChar("abcr"), {});
     return;

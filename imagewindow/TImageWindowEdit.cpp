@@ -9,7 +9,7 @@
 #include "app/ui/ClipboardTransfer.h"
 #include "app/ui/TClipBoard.h"
 #include "app/ui/TSelection.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/SelectionGeometry.h"
 #include "image/TImage.h"
 #include "numeric/Rect.h"

@@ -8,7 +8,7 @@
 
 #include "app/TDisplayObjectList.h"
 #include "app/ui/TSelection.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageOrigin.h"
 #include "image/ImageServices.h"
 #include "image/ImageTransforms.h"

@@ -7,7 +7,7 @@
 #include "app/ui/Prompts.h"
 #include "app/ui/TNibDialog.h"
 #include "app/ui/TSelection.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
 #include "image/ImageTypes.h"
 #include "image/TImage.h"

@@ -13,7 +13,7 @@
 #include "app/ui/TCursorWindow.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/ToolPalette.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "imagewindow/FourierMaskTools.h"

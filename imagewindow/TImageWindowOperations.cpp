@@ -4,7 +4,7 @@
 #include "imagewindow/TImageWindow.h"
 
 #include "app/ui/TSelection.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"

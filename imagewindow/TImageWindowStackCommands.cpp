@@ -6,7 +6,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/TNibDialog.h"
 #include "app/ui/TSelection.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"

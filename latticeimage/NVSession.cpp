@@ -39,7 +39,7 @@ NVSession::~NVSession() = default;
 std::filesystem::path NVSession::DefaultOutputFolder(const TImage& image) {
   std::error_code error;
   if (!image.mFileSpec.empty()) {
-    const std::filesystem::path folder = image.mFileSpec.parent_path();
+    std::filesystem::path folder = image.mFileSpec.parent_path();
     if (!folder.empty() && std::filesystem::is_directory(folder, error)) return folder;
   }
   if (const char* home = std::getenv("HOME"); home && *home) return home;

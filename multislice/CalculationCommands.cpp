@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/UserMessages.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImageInfo.h"
 #include "image/TImageStack.h"
 #include "numeric/TArray.h"

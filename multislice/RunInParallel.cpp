@@ -64,7 +64,7 @@ struct TFirstFailure {
 // What the user is told about an item's exception: "Out of Memory" alone, else its text with the
 // item ("configuration 3").
 std::string ItemFailureText(const std::exception_ptr& error, const std::string& itemName, long item) {
-  const std::string text = FailureText(error);
+  std::string text = FailureText(error);
   if (text == "Out of Memory") return text;
   return text + " (" + itemName + " " + std::to_string(item + 1) + ")";
 }

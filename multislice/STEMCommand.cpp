@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/UserMessages.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "numeric/TArray.h"

@@ -10,7 +10,7 @@
 
 #include "app/UserMessages.h"
 #include "image/ImageCorrelation.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
@@ -612,7 +612,7 @@ void TDiffractionPattern::SetOptions() {
         image->SetName("Diffraction Pattern");
         image->Display(nullptr, nullptr);
         // The window that opened for it owns it from now on.
-        if (image->GetWindow()) image.release();
+        if (image->GetWindow()) static_cast<void>(image.release());
       }
     }
   } else if (mOptions.mMakeTable) {

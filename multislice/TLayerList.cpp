@@ -48,10 +48,10 @@ std::filesystem::path TLayerList::GetFileSpec(int n, const std::filesystem::path
                                               const std::filesystem::path& otherFolder) const {
   const TLayer& layer = mLayers[std::size_t(n)];
   if (!layer.file.empty()) return layer.file;
-  const std::filesystem::path beside = folder / (layer.name + ".pout");
+  std::filesystem::path beside = folder / (layer.name + ".pout");
   if (!otherFolder.empty()) {
     std::error_code error;
-    const std::filesystem::path other = otherFolder / (layer.name + ".pout");
+    std::filesystem::path other = otherFolder / (layer.name + ".pout");
     if (!std::filesystem::exists(beside, error) && std::filesystem::exists(other, error)) return other;
   }
   return beside;

@@ -8,7 +8,7 @@
 
 #include "app/UserMessages.h"
 #include "specimen/TSpecimen.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TExitWaveInfo.h"
 #include "image/TImageInfo.h"
 #include "numeric/Rounding.h"
@@ -288,11 +288,9 @@ bool TSImage::DoMouseDown(const platform::Point& p, ToolType tool, bool doubleCl
 
 void TSImage::OpenLiveControlFromClick() {
   const auto& hooks = SImageHooks();
-  if (mSimulation) {
-    if (hooks.showLiveControl) hooks.showLiveControl(*this, true);
-  } else if (ActivateLiveControlWindow()) {
-    if (hooks.showLiveControl) hooks.showLiveControl(*this, true);
-  }
+  // A live image opens its control at once; another only once a live control window is active.
+  if ((mSimulation != nullptr || ActivateLiveControlWindow()) && hooks.showLiveControl)
+    hooks.showLiveControl(*this, true);
 }
 
 bool TSImage::DoMouseRightClick(const platform::Point& where, ToolType tool) {
@@ -406,7 +404,7 @@ void TSImage::TakeLiveResult(const platform::Rect& keptRect) {
   SetObjectRect(keptRect);
   mFrameRect = keptRect;
   Update(true);
-  if (const auto& update = ImageDisplaySinks().updateWindow) update(*this);
+  if (const auto& update = ImageDisplayHooks().updateWindow) update(*this);
 }
 
 void TSImage::UpdateWithNewMicroscopeParameters() {

@@ -8,7 +8,7 @@
 
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "multislice/CBEDCommand.h"

@@ -33,7 +33,8 @@ struct TFloatBlockAllocator {
   template <class U>
   TFloatBlockAllocator(const TFloatBlockAllocator<U>&) {}
   T* allocate(std::size_t n) {
-    return reinterpret_cast<T*>(AllocateFloats(static_cast<long>(n * (sizeof(T) / sizeof(float)))));
+    constexpr std::size_t kFloatsPerElement = sizeof(T) / sizeof(float);
+    return reinterpret_cast<T*>(AllocateFloats(static_cast<long>(n * kFloatsPerElement)));
   }
   void deallocate(T* block, std::size_t) { FreeFloats(reinterpret_cast<float*>(block)); }
   template <class U>

@@ -2,7 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "peaks/TPeakList.h"
 #include "platform/FileReplace.h"
 
@@ -35,7 +35,7 @@ TPeakFileGeometry PeakFileGeometryOf(TObjectWindow* window) {
   const platform::FourCharCode kind = PeakWindowKind(window);
   if (kind != kImageWindowKind && kind != kGraphWindowKind) return TPeakFileGeometry{};
   std::optional<platform::Rect> selection;
-  if (PeakWindowSinks().selectionRect) selection = PeakWindowSinks().selectionRect(window);
+  if (PeakWindowHooks().selectionRect) selection = PeakWindowHooks().selectionRect(window);
   return PeakFileGeometry(PeakWindowImage(window), selection);
 }
 
@@ -109,7 +109,7 @@ std::filesystem::path StructureFileName(const std::filesystem::path& path) {
 namespace {
 
 bool AskAndSave(const TPeakList& list, const char* prompt, const char* defaultName, PeakFileType type) {
-  const auto& ask = PeakWindowSinks().askSavePath;
+  const auto& ask = PeakWindowHooks().askSavePath;
   if (!ask) return false;
   const std::optional<std::filesystem::path> chosen = ask(prompt, defaultName);
   if (!chosen) return false;

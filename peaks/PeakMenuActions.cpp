@@ -6,7 +6,7 @@
 #include "numeric/TArray.h"
 #include "peaks/PeakFiles.h"
 #include "peaks/PeakFitDrivers.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "peaks/TLattice.h"
 #include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
@@ -119,7 +119,7 @@ bool ToVertex(const TImage& image, bool graph, float& x, float& y, float& value)
 }
 
 void ShowFitTable(const TArray& fit, TPeakList* link) {
-  const auto& show = PeakWindowSinks().showTable;
+  const auto& show = PeakWindowHooks().showTable;
   if (!show) return;
   TImage image(&fit, 90.0f);
   image.mName = "Fitted Gaussians";
@@ -153,7 +153,7 @@ bool FitList(TPeakList& list, platform::FourCharCode id) {
     list.DropHighlight();
   }
   if (id == FourChar("GPkI") || id == FourChar("GPkJ")) {
-    const TPeakWindowSinks& sinks = PeakWindowSinks();
+    const TPeakWindowHooks& sinks = PeakWindowHooks();
     const bool sum = id == FourChar("GPkJ") || (sinks.optionKeyDown && sinks.optionKeyDown());
     if (sinks.overlayFittedGaussians) sinks.overlayFittedGaussians(window, *fit, sum);
   }
@@ -163,7 +163,7 @@ bool FitList(TPeakList& list, platform::FourCharCode id) {
 }
 
 void ShowPeakTable(const TPeakArray& peaks, bool graph, TPeakList* link) {
-  const auto& show = PeakWindowSinks().showTable;
+  const auto& show = PeakWindowHooks().showTable;
   if (!show) return;
   const long columns = graph ? 2 : 3, count = peaks.Count();
   TImage table(columns, count, nullptr, 90.0f);
@@ -189,7 +189,7 @@ void ShowPeakTable(const TPeakArray& peaks, bool graph, TPeakList* link) {
 
 std::vector<platform::FourCharCode> DisabledItems(TObjectWindow* window, bool isList) {
   std::vector<platform::FourCharCode> disabled;
-  const TPeakWindowSinks& sinks = PeakWindowSinks();
+  const TPeakWindowHooks& sinks = PeakWindowHooks();
   if (!(sinks.lattice && sinks.lattice(window) != nullptr)) {
     disabled.push_back(FourChar("RmPN"));
     disabled.push_back(FourChar("RmPA"));
@@ -209,7 +209,7 @@ std::vector<platform::FourCharCode> DisabledItems(TObjectWindow* window, bool is
 }
 
 platform::FourCharCode ChooseItem(TObjectWindow* window, const platform::Point& where, bool isList) {
-  const auto& popUp = PeakWindowSinks().popUpPeakMenu;
+  const auto& popUp = PeakWindowHooks().popUpPeakMenu;
   if (!popUp) return 0;
   return popUp(window, where, DisabledItems(window, isList));
 }
@@ -218,7 +218,7 @@ platform::FourCharCode ChooseItem(TObjectWindow* window, const platform::Point& 
 
 bool RunPeakListCommand(TPeakList& list, platform::FourCharCode id) {
   TObjectWindow* window = list.GetWindow();
-  const TPeakWindowSinks& sinks = PeakWindowSinks();
+  const TPeakWindowHooks& sinks = PeakWindowHooks();
   switch (id) {
     case FourChar("Argn"): list.CreateArgandPlot(-1); return true;
     case FourChar("gPks"):
@@ -321,7 +321,7 @@ bool RunPeakArrayCommand(TPeakArray& array, platform::FourCharCode id) {
     case FourChar("PksT"): ShowPeakTable(array, graph, nullptr); return true;
     case FourChar("RmPA"):
     case FourChar("RmPN"): {
-      const auto& latticeOf = PeakWindowSinks().lattice;
+      const auto& latticeOf = PeakWindowHooks().lattice;
       const TLattice* lattice = latticeOf ? latticeOf(window) : nullptr;
       if (lattice == nullptr) return true;
       if (id == FourChar("RmPA"))

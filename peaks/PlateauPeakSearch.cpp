@@ -1,7 +1,7 @@
 #include "peaks/PlateauPeakSearch.h"
 
 #include "app/UserMessages.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"

@@ -3,7 +3,7 @@
 #include "image/TImage.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +77,7 @@ TLattice::TLattice(const Point& p, TImage* placedOn) : TLattice() {
   if (placedOn == nullptr) return;
   if (TObjectWindow* window = placedOn->GetWindow(); PeakWindowKind(window) == kGraphWindowKind) {
     // The graph's coordinates come from its window, which the lattice joins only later.
-    const TPeakWindowSinks& sinks = PeakWindowSinks();
+    const TPeakWindowHooks& sinks = PeakWindowHooks();
     TLattice probe;
     probe.mWindow = window;
     if (sinks.graphXY && sinks.graphRange) PlaceOnGraph(sinks.graphXY(probe, p).first, sinks.graphRange(probe));
@@ -111,7 +111,7 @@ void TLattice::PlaceOnGraph(float graphX, const TGraphRange& range) {
 void TLattice::Redraw() const {
   if (graphPane == nullptr) {
     RedrawPeakWindow(mWindow);
-  } else if (const auto& redraw = PeakWindowSinks().redrawPane) {
+  } else if (const auto& redraw = PeakWindowHooks().redrawPane) {
     redraw(graphPane);
   }
 }
@@ -280,7 +280,7 @@ TLatticeFigure TLattice::ImageFigure(long width, long height, bool withHandles) 
 std::vector<Point> TLattice::HandleCentres() const {
   std::vector<Point> centres;
   if (OnGraph()) {
-    const auto& position = PeakWindowSinks().latticeGraphPosition;
+    const auto& position = PeakWindowHooks().latticeGraphPosition;
     if (!position) return centres;
     if (uSteps > 0) centres.push_back(position(*this, handleOrigin.x + uHandle.x, handleOrigin.y));
     centres.push_back(position(*this, handleOrigin.x, handleOrigin.y));
@@ -294,7 +294,7 @@ std::vector<Point> TLattice::HandleCentres() const {
 
 TLatticeFigure TLattice::GraphFigure(bool withHandles) {
   TLatticeFigure figure;
-  const TPeakWindowSinks& sinks = PeakWindowSinks();
+  const TPeakWindowHooks& sinks = PeakWindowHooks();
   if (!sinks.graphRange || !sinks.latticeGraphPosition) return figure;
   const TGraphRange r = sinks.graphRange(*this);
   origin.y = handleOrigin.y = (r.ymin + r.ymax) / 2;
@@ -329,7 +329,7 @@ TLatticeFigure TLattice::GraphFigure(bool withHandles) {
 }
 
 void TLattice::Draw(platform::TPort& port, bool) {
-  const TPeakWindowSinks& sinks = PeakWindowSinks();
+  const TPeakWindowHooks& sinks = PeakWindowHooks();
   if (image == nullptr || !sinks.drawLattice) return;
   if (OnGraph()) {
     sinks.drawLattice(port, GraphFigure(IsSelected()));
@@ -344,7 +344,7 @@ bool TLattice::InHandles(const Point& p) const {
   grabbedHandle = 0;
   const bool graph = OnGraph();
   if (graph) {
-    const auto& position = PeakWindowSinks().latticeGraphPosition;
+    const auto& position = PeakWindowHooks().latticeGraphPosition;
     if (!position) return false;
     if (uSteps > 0 && InSquare(p, position(*this, handleOrigin.x + uHandle.x, handleOrigin.y))) {
       grabbedHandle = 1;
@@ -367,7 +367,7 @@ bool TLattice::InLattice(const Point& p) const {
   if (InHandles(p)) return true;
   const float ox = handleOrigin.x, oy = handleOrigin.y;
   if (OnGraph()) {
-    const TPeakWindowSinks& sinks = PeakWindowSinks();
+    const TPeakWindowHooks& sinks = PeakWindowHooks();
     if (!sinks.graphRange || !sinks.latticeGraphPosition || uSteps < 1) return false;
     const TGraphRange r = sinks.graphRange(*this);
     const long n = u.x == 0 ? 0 : std::min(numeric::near((r.xmax - r.xmin) / std::fabs(u.x) + 1), kMostHitLines);
@@ -419,7 +419,7 @@ void TLattice::EditLattice(const Point& p, bool shift) {
       steps = static_cast<std::int16_t>(std::max(steps - 1, other == 0 ? 1 : 0));
   };
   if (OnGraph()) {
-    const auto& position = PeakWindowSinks().latticeGraphPosition;
+    const auto& position = PeakWindowHooks().latticeGraphPosition;
     if (position) {
       const Point tip = position(*this, handleOrigin.x + uHandle.x, handleOrigin.y);
       if (near(tip.h, tip.v)) change(uSteps, vSteps);
@@ -440,7 +440,7 @@ void TLattice::DoMouseDown(const Point& p) {
     Select(false);
     return;
   }
-  const TPeakWindowSinks& sinks = PeakWindowSinks();
+  const TPeakWindowHooks& sinks = PeakWindowHooks();
   if (sinks.optionKeyDown && sinks.optionKeyDown()) {
     EditLattice(p, sinks.shiftKeyDown && sinks.shiftKeyDown());
     Redraw();
@@ -499,7 +499,7 @@ bool TLattice::DoMouseRightClick(const Point&, ToolType) {
 }
 
 bool TLattice::EditLatticeParameters() {
-  const TPeakWindowSinks& sinks = PeakWindowSinks();
+  const TPeakWindowHooks& sinks = PeakWindowHooks();
   bool confirmed = false;
   if (sinks.editLattice && sinks.editLattice(*this)) {
     confirmed = true;

@@ -7,7 +7,7 @@
 #include "numeric/TArray.h"
 #include "peaks/ArgandPlot.h"
 #include "peaks/PeakMenuActions.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "peaks/TLattice.h"
 #include "peaks/TPeakList.h"
 
@@ -17,10 +17,10 @@
 long NearestPixel(float t) { return numeric::near(t); }
 
 platform::Point PeakDrawPosition(TObjectWindow* window, float x, float y, float value) {
-  if (PeakWindowKind(window) == kGraphWindowKind && PeakWindowSinks().graphPosition) {
+  if (PeakWindowKind(window) == kGraphWindowKind && PeakWindowHooks().graphPosition) {
     const TImage* image = PeakWindowImage(window);
     const float s = image != nullptr ? image->mXScale : 1.0f;
-    return PeakWindowSinks().graphPosition(window, s * x, value);
+    return PeakWindowHooks().graphPosition(window, s * x, value);
   }
   return platform::Point{.h = static_cast<std::int32_t>(NearestPixel(x)), .v = static_cast<std::int32_t>(NearestPixel(y))};
 }
@@ -221,7 +221,7 @@ void TPeakArray::CreateArgandPlot() const {
 }
 
 void TPeakArray::Draw(platform::TPort& port, bool) {
-  const auto& draw = PeakWindowSinks().drawPeaks;
+  const auto& draw = PeakWindowHooks().drawPeaks;
   if (!draw) return;
   std::vector<platform::Point> centres;
   centres.reserve(x.size());

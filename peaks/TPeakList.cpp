@@ -7,7 +7,7 @@
 #include "numeric/TArray.h"
 #include "peaks/ArgandPlot.h"
 #include "peaks/PeakMenuActions.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "peaks/TLattice.h"
 
 #include <algorithm>
@@ -213,7 +213,7 @@ void TPeakList::Tell(long id, long number) {
 }
 
 void TPeakList::Draw(platform::TPort& port, bool) {
-  const auto& draw = PeakWindowSinks().drawPeaks;
+  const auto& draw = PeakWindowHooks().drawPeaks;
   if (!draw) return;
   std::vector<platform::Point> centres;
   centres.reserve(peaks.size());
@@ -228,7 +228,7 @@ void TPeakList::Draw(platform::TPort& port, bool) {
 bool TPeakList::InObject(const platform::Point& p) const {
   // Option-Shift-click adds a peak wherever the user clicks: a selected list on an image window
   // takes that click anywhere, not only beside its peaks.
-  const TPeakWindowSinks& sinks = PeakWindowSinks();
+  const TPeakWindowHooks& sinks = PeakWindowHooks();
   if (IsSelected() && PeakWindowKind(mWindow) == kImageWindowKind && sinks.optionKeyDown && sinks.shiftKeyDown &&
       sinks.optionKeyDown() && sinks.shiftKeyDown())
     return true;
@@ -266,7 +266,7 @@ void TPeakList::AddPeakNear(const TImage& image, const platform::Point& where) {
 }
 
 bool TPeakList::DoMouseDown(const platform::Point& where, ToolType, bool) {
-  const TPeakWindowSinks& sinks = PeakWindowSinks();
+  const TPeakWindowHooks& sinks = PeakWindowHooks();
   const bool option = sinks.optionKeyDown && sinks.optionKeyDown();
   const bool shift = sinks.shiftKeyDown && sinks.shiftKeyDown();
   if (IsSelected() && option) {

@@ -11,14 +11,14 @@
 #include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
 #include "cip/ui/TCrystalImageProcessingWindow.h"
 #include "cip/ui/THKLTable.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "specimen/ui/SpecimenDialogs.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "glview/TCrystalWindow.h"
 #include "graph/TSTEM_MRC_DisplayWindow.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
@@ -27,7 +27,7 @@
 #include "multislice/ui/STEMWindows.h"
 #include "multislice/ui/SimulationCalculationWindows.h"
 #include "document/ui/SimulationDisplayConnections.h"
-#include "document/ui/SimulationDocumentServices.h"
+#include "document/ui/SimulationDocumentHooks.h"
 #include "document/ui/SpecimenSimulationDialogs.h"
 #include "multislice/ui/TCBEDParameterDialog.h"
 #include "diffraction/ui/TDPDialog.h"
@@ -37,8 +37,8 @@
 #include "refinement/ui/ImageMatchingCommands.h"
 
 void InstallQuorvalisSubsystems() {
-  InstallImageWindowServices();
-  InstallImageFileServices();
+  InstallImageWindowHooks();
+  InstallImageFileHooks();
   InstallImageCalculatorCommand();
   InstallPhasePlateEditor([](TMicroscope& microscope) {
     TPhasePlateEditDialog editor(microscope);
@@ -50,11 +50,11 @@ void InstallQuorvalisSubsystems() {
     else if (stack)
       TSTEM_MRC_DisplayWindow::Open(*stack);
   });
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   InstallSpecimenDialogs();
   InstallCrystalOpenGLWindow();
   InstallRecipLatticeWindowHooks();
-  InstallSimulationDocumentServices();
+  InstallSimulationDocumentHooks();
   InstallSpecimenSimulationDialogs();
   InstallSimulationCalculationWindows();
   InstallSTEMWindows();
@@ -76,5 +76,5 @@ void InstallQuorvalisSubsystems() {
   InstallBackPropagationTomography();
   InstallCBEDParameterDialog();
   InstallImageMatchingCommands();
-  qrvs::script_ui::InstallScriptWindowServices();
+  qrvs::script_ui::InstallScriptWindowHooks();
 }

@@ -14,7 +14,7 @@
 #include "platform/SystemMemory.h"
 #include "reconstruction/GerchbergSaxtonSolver.h"
 #include "reconstruction/ImagingModel.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/ReconstructionParameterFile.h"
 #include "reconstruction/SeriesAlignment.h"
 #include "reconstruction/TIERecord.h"
@@ -34,7 +34,7 @@ long NearestLong(double x) { return long(std::lround(x)); }
 
 // The magnification of the iteration windows: the area at 3/8 of the main screen's smaller side
 // at most, never enlarged.
-float IterationWindowZoom(const TReconstructionHost& host, long areaWidth) {
+float IterationWindowZoom(const TReconstructionHooks& host, long areaWidth) {
   auto [width, height] = host.screenSize ? host.screenSize() : std::pair<int, int>(1024, 1024);
   const int side = std::min(width, height) > 0 ? std::min(width, height) : 1024;
   return std::min(1.0f, float(NearestLong(0.375 * side)) / float(std::max(1L, areaWidth)));
@@ -120,6 +120,7 @@ void NormaliseSeries(std::vector<TArray*>& images, bool normalise, bool individu
         !(f.top < f.bottom))
       f = FRect{0, 0, 1, 1};
     std::vector<float> means;
+    means.reserve(images.size());
     for (TArray* a : images) means.push_back(float(a->Mean(&f)));
     float total = 0;
     for (float m : means) total += m;
@@ -405,7 +406,7 @@ bool TGerchbergSaxtonRun::BuildSolver() {
   }
   mImages.clear();
   mSolver = std::make_unique<TGerchbergSaxtonSolver>(std::move(amplitudes), focus, imaging);
-  if (r.showPropagatedImages && ReconstructionHost().showPropagated) mSolver->KeepModelImages();
+  if (r.showPropagatedImages && ReconstructionHooks().showPropagated) mSolver->KeepModelImages();
   if (EarlyCancel()) return false;
 
   if (r.startFromWave) {
@@ -599,7 +600,7 @@ void TGerchbergSaxtonRun::RunCycles() {
   };
   constexpr const char* kCancel = "Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n";
   int total = 0;
-  const auto& host = ReconstructionHost();
+  const auto& host = ReconstructionHooks();
   if (host.showIterationImage) host.showIterationImage(-1, nullptr, "", 0, 0, 1);
   const float zoom = IterationWindowZoom(host, mAreaWidth);
   auto showIteration = [&] {
@@ -704,7 +705,7 @@ void TGerchbergSaxtonRun::RunCycles() {
     if (!converged) {
       if (mResult.completedCycles < cycles) continue;
       if (!r.useNonLinearImaging || nonLinear) {
-        const auto& host = ReconstructionHost();
+        const auto& host = ReconstructionHooks();
         const auto& ask = host.askContinue ? host.askContinue : host.ask;
         if (ask && ask("Specified Chi-Square Fit Threshold not yet reached. Do you want to continue?")) {
           cycles += c0;
@@ -735,7 +736,7 @@ void TGerchbergSaxtonRun::RunCycles() {
 }
 
 void TGerchbergSaxtonRun::FocusReport() {
-  const auto& host = ReconstructionHost();
+  const auto& host = ReconstructionHooks();
   TArray row(mCount, 1, kRealArray, mFocusEstimates.data());
   auto image = std::make_unique<TImage>(&row, 90.0f);
   image->SetName("Optimum Focus");
@@ -752,7 +753,7 @@ void TGerchbergSaxtonRun::FocusReport() {
 
 void TGerchbergSaxtonRun::ShowResults() {
   TIERecord& r = mRecord;
-  const auto& host = ReconstructionHost();
+  const auto& host = ReconstructionHooks();
   if (Stopped()) {
     Report("Canceled! Showing Current Exit Wave\n");
   }

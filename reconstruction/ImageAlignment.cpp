@@ -578,6 +578,7 @@ bool AlignImageStack(TImageStack& stack, AlignmentMethod method, float gmax, flo
     return false;
   }
   std::vector<TImage*> images;
+  images.reserve(static_cast<std::size_t>(std::max(stack.ImageCount(), 0)));
   for (std::int32_t k = 0; k < stack.ImageCount(); ++k) images.push_back(stack.GetImage(k));
   AlignImages(images, method, gmax, df, static_cast<float>(ElectronWavelength(kilovolts)), nullptr);
   WriteStatus("Idle");

@@ -4,7 +4,7 @@
 #include "fileformats/FileUtilities.h"
 #include "image/TImageStack.h"
 #include "platform/FileReplace.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "platform/FormatText.h"
 
@@ -312,7 +312,7 @@ bool SaveReconstructionParameterFile(const std::filesystem::path& file, TIERecor
 
 void WriteReconstructionParametersToTextWindow(const std::string& title, const TIERecord& record,
                                                const std::vector<TImageShift>* shifts) {
-  if (ReconstructionHost().showText) ReconstructionHost().showText(title, FormatReconstructionParameters(record, shifts, true));
+  if (ReconstructionHooks().showText) ReconstructionHooks().showText(title, FormatReconstructionParameters(record, shifts, true));
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "platform/FileReplace.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
@@ -48,6 +48,7 @@ std::vector<TImageShift> AlignImageSeries(TIERecord& record) {
   std::vector<std::unique_ptr<TImage>> images = std::move(prepared.images);
   WriteStatus("Aligning Images");
   std::vector<TImage*> pointers;
+  pointers.reserve(images.size());
   for (auto& image : images) pointers.push_back(image.get());
   const float df = static_cast<float>(record.numberIncrement) * record.microscope.mFocusStep;
   const float lambda = static_cast<float>(ElectronWavelength(record.microscope.mVoltage));
@@ -61,7 +62,7 @@ std::vector<TImageShift> AlignImageSeries(TIERecord& record) {
       Report("\nERROR: Trying to Save Image Shifts to File: " + name + "\n");
   }
   WriteStatus("Finished");
-  if (ReconstructionHost().showAligned) ReconstructionHost().showAligned(record, std::move(images));
+  if (ReconstructionHooks().showAligned) ReconstructionHooks().showAligned(record, std::move(images));
   return shifts;
 }
 
@@ -81,6 +82,6 @@ bool CreateImageStack(TIERecord& record) {
     stack->AddImage(std::move(image));
   }
   WriteStatus("IDLE");
-  if (ReconstructionHost().showStack) ReconstructionHost().showStack(std::move(stack));
+  if (ReconstructionHooks().showStack) ReconstructionHooks().showStack(std::move(stack));
   return true;
 }

@@ -5,6 +5,7 @@
 #include "image/TImageStack.h"
 #include "numeric/ParallelBlocks.h"
 #include "reconstruction/TIERecord.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,12 +47,6 @@ private:
   std::string mText;
 };
 
-std::string Text(const char* format, long a, long b = 0, long c = 0, long d = 0, long e = 0) {
-  char line[256];
-  std::snprintf(line, sizeof line, format, a, b, c, d, e);
-  return line;
-}
-
 }  // namespace
 
 std::unique_ptr<TImage> LoadSeriesImage(const TIERecord& record, int k, std::string& reason) {
@@ -89,7 +84,8 @@ TPreparedSeries PrepareSeries(TIERecord& record, const TSeriesPreparation& p) {
     std::unique_ptr<TImage> image;
     if (record.imageStack) {
       TImage* slot = index >= 0 && index < record.imageStack->ImageCount() ? record.imageStack->GetImage(index) : nullptr;
-      if (slot == nullptr) return fail(Failure::kUnread, Text("Canceled. Could not set Image # %ld", k + 1));
+      if (slot == nullptr)
+        return fail(Failure::kUnread, platform::FormatText("Canceled. Could not set Image # %ld", long(k) + 1));
       image = std::make_unique<TImage>(*slot);
     } else {
       std::string reason;
@@ -104,8 +100,9 @@ TPreparedSeries PrepareSeries(TIERecord& record, const TSeriesPreparation& p) {
     }
     if (p.width > 0 || p.height > 0) {
       if (image->mWidth != width || image->mHeight != height)
-        return fail(Failure::kRefused, Text("Canceled. Image # %ld has %ld x %ld pixels, not %ld x %ld", k + 1,
-                                            image->mWidth, image->mHeight, width, height));
+        return fail(Failure::kRefused,
+                    platform::FormatText("Canceled. Image # %ld has %ld x %ld pixels, not %ld x %ld", long(k) + 1,
+                                         long(image->mWidth), long(image->mHeight), long(width), long(height)));
     } else if (k == 0) {
       width = image->mWidth, height = image->mHeight;
     } else if (image->mWidth != width || image->mHeight != height) {

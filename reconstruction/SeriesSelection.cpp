@@ -6,7 +6,7 @@
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "reconstruction/MALParameterFile.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 
 #include <algorithm>
@@ -169,8 +169,8 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
     }
     // The series' own MAL file, when there is one and the user wants it.
     const std::filesystem::path malFile = path.parent_path() / (base.substr(0, base.empty() ? 0 : base.size() - 1) + ".mal");
-    if (!mal && std::filesystem::exists(malFile) && ReconstructionHost().ask &&
-        ReconstructionHost().ask("Do you want to use existing MAL file ?")) {
+    if (!mal && std::filesystem::exists(malFile) && ReconstructionHooks().ask &&
+        ReconstructionHooks().ask("Do you want to use existing MAL file ?")) {
       const std::optional<std::string> text = ReadFileContent(malFile);
       const std::optional<TMALSeriesDescription> values = text ? ParseMALParameterText(*text) : std::nullopt;
       if (values) {

@@ -8,7 +8,7 @@
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TFftPlan.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/TransferFactors.h"
@@ -489,7 +489,7 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
     Report(platform::FormatText("Shifted Potential from Image # %ld by( %.4f , %.4f) pixels\n", m + 1, shift.dx,
                                 shift.dy));
     if (shifts != nullptr) (*shifts)[std::size_t(m)] = shift;
-    reference = std::move(crop);
+    reference = crop;  // an image is copied, never moved
   }
 
   TArray sum(w, h, kComplexArray);
@@ -576,6 +576,7 @@ void ApplyShiskeFilters(TIERecord& record) {
     WriteStatus("Aligning Images");
     Report("Initial Alignment of Images...\n");
     std::vector<TImage*> pointers;
+    pointers.reserve(images.size());
     for (auto& image : images) pointers.push_back(image.get());
     const float df = float(record.numberIncrement) * record.microscope.mFocusStep;
     const std::vector<TImageShift> found =
@@ -630,7 +631,7 @@ void ApplyShiskeFilters(TIERecord& record) {
   for (long i = 0; i < count; ++i) p[i] -= lowest;
   result->mData->ResetStatistics();
   result->SetName("Reconstructed Potential");
-  if (ReconstructionHost().showImage) ReconstructionHost().showImage(std::move(result));
+  if (ReconstructionHooks().showImage) ReconstructionHooks().showImage(std::move(result));
   WriteStatus("Finished");
   Report("Finished Shiske Filter Reconstruction\n");
 }

@@ -4,7 +4,7 @@
 #include "image/TImage.h"
 #include "numeric/CpuFeatures.h"
 #include "numeric/ParallelBlocks.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIELowResolutionPhase.h"
 #include "reconstruction/TIERecord.h"
@@ -465,6 +465,7 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
   const float lambda = float(ElectronWavelength(record.microscope.mVoltage));
   if (record.alignImages) {
     std::vector<TImage*> pointers;
+    pointers.reserve(images.size());
     for (auto& image : images) pointers.push_back(image.get());
     AlignImages(pointers, record.alignmentMethod, record.maxAlignmentFrequency, record.microscope.mFocusStep, lambda,
                 nullptr);
@@ -490,7 +491,7 @@ void TIEReconstructExitWaveFunction(TIERecord& record) {
     WriteStatus("IDLE");
     return;
   }
-  const TReconstructionHost& host = ReconstructionHost();
+  const TReconstructionHooks& host = ReconstructionHooks();
   const float d = record.sampling;
   // A copy of the array as an image of the run's calibration, named and shown in a new window.
   const auto show = [&host, d](const TArray& values, const std::string& name) {

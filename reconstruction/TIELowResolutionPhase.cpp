@@ -2,7 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
@@ -109,6 +109,7 @@ void TIEReconstructLowResolutionExitWave(TIERecord& record) {
   if (record.alignImages) {
     WriteStatus("Aligning Images");
     std::vector<TImage*> pointers;
+    pointers.reserve(images.size());
     for (auto& image : images) pointers.push_back(image.get());
     AlignImages(pointers, record.alignmentMethod, record.maxAlignmentFrequency, dz, lambda, nullptr);
   }
@@ -130,8 +131,8 @@ void TIEReconstructLowResolutionExitWave(TIERecord& record) {
   auto result = std::make_unique<TImage>(phase);
   CalibrateInAngstrom(*result, record.sampling);
   result->SetName("Phase Image");
-  if (ReconstructionHost().showImage) ReconstructionHost().showImage(std::move(result));
-  if (record.showAlignedImages && ReconstructionHost().showAligned)
-    ReconstructionHost().showAligned(record, std::move(images));
+  if (ReconstructionHooks().showImage) ReconstructionHooks().showImage(std::move(result));
+  if (record.showAlignedImages && ReconstructionHooks().showAligned)
+    ReconstructionHooks().showAligned(record, std::move(images));
   WriteStatus("Finished");
 }

@@ -42,7 +42,7 @@ fs::path ScriptFileOfName(const std::string& name, bool& hasFolder) {
     if (!fs::exists(path, ec)) ThrowScriptText("File does not exist");
     return path;
   }
-  const fs::path path = working / name;
+  fs::path path = working / name;
   if (!fs::exists(path, ec)) {
     std::string text = name + " was not found in " + working.string();
     if (text.size() > 255) text.resize(255);
@@ -108,7 +108,7 @@ bool ReturnOpened(TBuiltinCall& call, TOpenedImageFile& opened) {
 }
 
 TOpenedImageFile ImportWithPanel() {
-  const auto& import = ScriptSinks().importImageFile;
+  const auto& import = ScriptHooks().importImageFile;
   if (!import) return {};
   return import();
 }
@@ -314,7 +314,7 @@ bool call_exportimage(TBuiltinCall& call) {
 bool call_setdirectory(TBuiltinCall& call) {
   call.Fetch(1);
   if (call.Count() == 0) {
-    const auto& choose = ScriptSinks().chooseFolder;
+    const auto& choose = ScriptHooks().chooseFolder;
     if (choose) {
       if (const auto folder = choose("Choose Directory Path")) SetScriptWorkingFolder(*folder);
     }

@@ -57,7 +57,7 @@ bool call_result(TBuiltinCall& call) {
 
 bool call_openLogWindow(TBuiltinCall& call) {
   call.GetFunctionParameters(0);
-  const auto& open = ScriptSinks().openLogWindow;
+  const auto& open = ScriptHooks().openLogWindow;
   call.Result().SetNumber(open && open() ? 1.0f : 0.0f);
   return true;
 }
@@ -87,13 +87,13 @@ bool call_OpenAndSetProgressWindow(TBuiltinCall& call) {
   if (args.size() != 3)
     ThrowScriptText("Wrong number of arguments to OpenAndSetProgressWindow(string,string,string)");
   const auto line = [&](std::size_t i) { return args[i]->mType == kString ? args[i]->mText : PrintText(*args[i]); };
-  if (const auto& sink = ScriptSinks().openAndSetProgressWindow) sink(line(0), line(1), line(2));
+  if (const auto& sink = ScriptHooks().openAndSetProgressWindow) sink(line(0), line(1), line(2));
   return false;
 }
 
 bool call_CloseProgressWindow(TBuiltinCall& call) {
   call.GetFunctionParameters(0);
-  if (const auto& sink = ScriptSinks().closeProgressWindow) sink();
+  if (const auto& sink = ScriptHooks().closeProgressWindow) sink();
   return false;
 }
 

@@ -154,7 +154,7 @@ double Eliminate(const TMatrixOfImage& m, std::vector<double>* inverse) {
 }
 
 TMatrixOfImage SquareMatrix(TBuiltinCall& call, const char* what) {
-  const TMatrixOfImage m = MatrixOf(MatrixArgument(call, 0, what));
+  TMatrixOfImage m = MatrixOf(MatrixArgument(call, 0, what));
   if (m.width != m.height) ThrowScriptText(std::string(what) + " needs a square image");
   if (m.width > 2048) ThrowScriptText(std::string(what) + " takes images of at most 2048 x 2048 pixels");
   return m;

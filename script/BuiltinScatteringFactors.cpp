@@ -61,7 +61,7 @@ bool call_CalculateAtomicScatteringFactors(TBuiltinCall& call) {
   if (!(maxG / dG + 1.0f <= float(kMaxRows)))
     ScriptExecutionError(platform::FormatText("G-Step %.3f gives too many rows [at most 32767]", dG));
   const std::string listing = ScatteringFactorListing(z, dw, kv, maxG, dG);
-  const auto& choose = ScriptSinks().chooseSaveFile;
+  const auto& choose = ScriptHooks().chooseSaveFile;
   if (!choose) return call.ReturnNothing();
   const auto file = choose("Save Scattering Factors as ", "AtomScattFact.txt");
   if (!file) return call.ReturnNothing();

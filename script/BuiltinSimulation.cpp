@@ -40,7 +40,7 @@ bool RunCalculationStep(TBuiltinCall& call, std::uint32_t command, std::int16_t 
   call.GetFunctionParameters(0);
   if (gCurrentSimulation != nullptr)
     gCurrentSimulation->mCalculationState = calcstate::Cleared(gCurrentSimulation->mCalculationState, step);
-  const auto& sink = ScriptSinks().handleApplicationCommand;
+  const auto& sink = ScriptHooks().handleApplicationCommand;
   const bool handled = sink && sink(command);
   const bool done = handled && gCurrentSimulation != nullptr && (gCurrentSimulation->mCalculationState & step) != 0;
   call.Result().SetNumber(done ? 1.0f : 0.0f);
@@ -54,7 +54,7 @@ bool call_calculateimage(TBuiltinCall& call) { return RunCalculationStep(call, M
 bool call_opensimulation(TBuiltinCall& call) {
   call.Result().DeAllocate();
   auto args = call.GetFunctionParameters(6);
-  const auto& open = ScriptSinks().openSimulationFile;
+  const auto& open = ScriptHooks().openSimulationFile;
   if (args.empty()) {
     if (open) open(nullptr);
   } else if (args.size() == 1) {

@@ -92,7 +92,7 @@ bool InstallBuiltinHandler(std::string_view name, BuiltinHandler handler) {
 }
 
 void TScriptInterpreter::DoScriptHelp(const std::string& rawTopic, bool hasTopic) {
-  if (const auto& open = ScriptSinks().openLogWindow) open();
+  if (const auto& open = ScriptHooks().openLogWindow) open();
   if (!hasTopic) {
     Report("Syntax: help function\n");
     Report("\tUse of wild card is allowed as in  help func* or help * \n");

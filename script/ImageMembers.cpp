@@ -840,7 +840,7 @@ void SetPixel(TMemberCall& call, TImage& image) {
 
 template <bool peaks>
 void HasOverlay(TMemberCall& call, TImage& image) {
-  const auto& table = peaks ? ScriptSinks().windowPeakList : ScriptSinks().windowLattice;
+  const auto& table = peaks ? ScriptHooks().windowPeakList : ScriptHooks().windowLattice;
   call.mResult.SetNumber(table && table(image) != nullptr ? 1.0f : 0.0f);
 }
 
@@ -848,7 +848,7 @@ template <bool peaks>
 void GetOverlay(TMemberCall& call, TImage& image) {
   call.mResult.mType = kImage;
   if (image.GetWindow() == nullptr) return;
-  const auto& table = peaks ? ScriptSinks().windowPeakList : ScriptSinks().windowLattice;
+  const auto& table = peaks ? ScriptHooks().windowPeakList : ScriptHooks().windowLattice;
   std::unique_ptr<TImage> found = table ? table(image) : nullptr;
   if (found == nullptr)
     call.Fail(FormatScriptText(peaks ? "The Image %s has no peaks defined" : "The Image %s has no lattice defined",

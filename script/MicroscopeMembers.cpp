@@ -346,7 +346,7 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
       return;
     }
     case MemberCode("PrnT"):
-      if (const auto& open = ScriptSinks().openLogWindow) open();
+      if (const auto& open = ScriptHooks().openLogWindow) open();
       m.Print();
       return;
     case MemberCode("Edit"): m.Edit(); return;

@@ -70,7 +70,7 @@ void TMemberCall::Fail(const std::string& message) {
 void TMemberCall::CountError() { Fail("Wrong number of arguments to '" + Signature() + "'"); }
 
 void TMemberCall::NotImplemented() {
-  if (const auto& open = ScriptSinks().openLogWindow) open();
+  if (const auto& open = ScriptHooks().openLogWindow) open();
   Report(FormatScriptText("The Function %s is not yet implemented for the class ", mRow != nullptr ? mRow->name : mNode.text) +
          mClassName + "\n");
 }

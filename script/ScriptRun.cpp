@@ -14,8 +14,8 @@
 namespace qrvs::script {
 namespace {
 
-TScriptSinks& Sinks() {
-  static TScriptSinks sinks;
+TScriptHooks& Sinks() {
+  static TScriptHooks sinks;
   return sinks;
 }
 
@@ -113,13 +113,13 @@ void AppendUtf8(std::string& out, char16_t c) {
 
 }  // namespace
 
-TScriptSinks InstallScriptSinks(TScriptSinks sinks) {
-  TScriptSinks previous = std::move(Sinks());
+TScriptHooks InstallScriptHooks(TScriptHooks sinks) {
+  TScriptHooks previous = std::move(Sinks());
   Sinks() = std::move(sinks);
   return previous;
 }
 
-const TScriptSinks& ScriptSinks() { return Sinks(); }
+const TScriptHooks& ScriptHooks() { return Sinks(); }
 
 bool ScriptIsRunning() { return gScriptRunning; }
 
@@ -201,7 +201,7 @@ int ExecuteScript(std::string_view text) {
     }
   }
   if (status == 1) {
-    if (const auto& close = ScriptSinks().closeProgressWindow) close();
+    if (const auto& close = ScriptHooks().closeProgressWindow) close();
   }
   return status;
 }

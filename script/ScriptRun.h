@@ -17,7 +17,7 @@ namespace qrvs::script {
 // What the interpreter asks of the window layer, which installs these at start-up; tests
 // install their own. Until then a run has no windows: window tags find nothing, the log window
 // does not open and the progress window is not shown.
-struct TScriptSinks {
+struct TScriptHooks {
   // The image shown in the window whose tag ("A3", any case) is the name; null when none.
   std::function<TImage*(std::string_view tag)> findImageWithWindowTag;
   // Opens the log window or brings it to the front; true when that was done.
@@ -46,8 +46,8 @@ struct TScriptSinks {
   std::function<std::unique_ptr<TImage>(const TImage&)> windowLattice;
 };
 
-TScriptSinks InstallScriptSinks(TScriptSinks sinks);
-const TScriptSinks& ScriptSinks();
+TScriptHooks InstallScriptHooks(TScriptHooks hooks);
+const TScriptHooks& ScriptHooks();
 
 // The largest image (width × height) a script may make; larger requests are refused with a
 // message. 2^28 pixels unless set.

@@ -830,7 +830,7 @@ void TScriptInterpreter::SetTargetShape(const TVariable& v) {
 }
 
 TVariable* TScriptInterpreter::BindWindowTag(const std::string& name, bool forAssignment) {
-  if (const auto& find = ScriptSinks().findImageWithWindowTag) {
+  if (const auto& find = ScriptHooks().findImageWithWindowTag) {
     if (TImage* image = find(name)) {
       if (auto* section = dynamic_cast<TSectionImage*>(image); section && section->Volume()) {
         TImage3D* volume = section->Volume();

@@ -18,6 +18,7 @@ namespace {
 
 std::vector<std::string> Names(const std::vector<TFileFormatEntry>& formats) {
   std::vector<std::string> names;
+  names.reserve(formats.size());
   for (const auto& entry : formats) names.push_back(entry.name);
   return names;
 }
@@ -116,7 +117,7 @@ std::optional<std::filesystem::path> ChooseOpenPICTFile(const std::filesystem::p
   panel.prompt = "Open Picture";
   panel.folder = folder;
   panel.nameFilters = {"Pictures (*.svg *.pct *.PCT *.pict *.PICT)"};
-  const auto file = platform::ChooseOpenFile(panel);
+  auto file = platform::ChooseOpenFile(panel);
   if (file && !IsPictureFileName(file->filename().string())) return std::nullopt;
   return file;
 }

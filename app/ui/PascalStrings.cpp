@@ -15,6 +15,7 @@ namespace {
 void StoreCut(std::string_view text, std::size_t limit, unsigned char* out) {
   const std::string kept = platform::CutUtf8(text, limit);
   out[0] = static_cast<unsigned char>(kept.size());
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a length-prefixed string has no terminator
   std::memcpy(out + 1, kept.data(), kept.size());
 }
 

@@ -10,6 +10,7 @@
 #include "app/ui/TNibDialog.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -48,15 +49,6 @@ std::optional<T> ReadNumber(const TNibDialog& dialog, int field) {
   while (*end == ' ' || *end == '\t') ++end;
   if (*end != '\0') return std::nullopt;
   return value;
-}
-
-std::string Format(const char* format, double value) {
-  char buffer[64];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::snprintf(buffer, sizeof buffer, format, value);
-#pragma GCC diagnostic pop
-  return buffer;
 }
 
 void FocusFirstField(TNibDialog& dialog) {
@@ -131,13 +123,13 @@ bool TwoButtonDialog(const std::string& message, const std::string& secondTitle,
 void Prompt2Floats(const std::string& prompt, float a, float b, float* outA, float* outB) {
   *outA = a;
   *outB = b;
-  PromptTwo(prompt, Format("%.2f", a), Format("%.2f", b), outA, outB);
+  PromptTwo(prompt, platform::FormatText("%.2f", a), platform::FormatText("%.2f", b), outA, outB);
 }
 
 bool Prompt2FloatsOrCancel(const std::string& prompt, float a, float b, float* outA, float* outB) {
   *outA = a;
   *outB = b;
-  return PromptTwo(prompt, Format("%.2f", a), Format("%.2f", b), outA, outB) == 1;
+  return PromptTwo(prompt, platform::FormatText("%.2f", a), platform::FormatText("%.2f", b), outA, outB) == 1;
 }
 
 void Prompt2Integers(const std::string& prompt, long a, long b, long* outA, long* outB) {
@@ -147,7 +139,7 @@ void Prompt2Integers(const std::string& prompt, long a, long b, long* outA, long
 }
 
 float PromptFloat(const std::string& prompt, float value) {
-  return PromptOne(prompt, Format("%.4f", value), value);
+  return PromptOne(prompt, platform::FormatText("%.4f", value), value);
 }
 
 long PromptInteger(const std::string& prompt, long value) {

@@ -181,8 +181,6 @@ bool TDisplayWindow::OwnCommandStatus(std::uint32_t id, bool* enabled, bool* che
       *enabled = mDocument != nullptr && !layered, *checked = mOverlayShown;
       return true;
     case platform::FourChar("eras"):
-      *enabled = mDocument != nullptr;
-      return true;
     case platform::FourChar("clos"):
       *enabled = mDocument != nullptr;
       return true;

@@ -83,6 +83,9 @@ void TDisplayWindow::OnCommandPaste() {
   DeSelectAllObjects();
   for (int i = 0; i < GetNumberOfClipBoardObjects(); ++i) {
     TObject* copy = GetClipBoardObject(i)->Copy();
+    // The pasted copy belongs to nobody but the window's list (a crystal's copy starts out as
+    // if a document owned it), so the list deletes it when it lets it go.
+    copy->mOwnedByList = true;
     copy->Shift(kPasteOffset, kPasteOffset);
     copy->Select(true);
     copy->SetWindow(this);

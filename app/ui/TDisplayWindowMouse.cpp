@@ -11,7 +11,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/ToolPalette.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "platform/EventRecords.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Events.h"

@@ -10,7 +10,7 @@
 #include "app/ui/CSelection.h"
 #include "app/ui/EncodeNumber.h"
 #include "app/ui/ToolPalette.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
@@ -252,7 +252,7 @@ bool TImageControlWindow::HandleCommand(std::uint32_t cmd) {
       if (mImage != nullptr) {
         mImage->mLogDisplay = GetControlValue(kLogScaleBox) != 0;
         mImage->Update(true);
-        if (const auto& redraw = ImageDisplaySinks().updateWindow; redraw && mImage->GetWindow() != nullptr)
+        if (const auto& redraw = ImageDisplayHooks().updateWindow; redraw && mImage->GetWindow() != nullptr)
           redraw(*mImage);
       }
       return true;

@@ -34,7 +34,7 @@
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/TNibToolWindow.h"
-#include "app/ui/DocumentServices.h"
+#include "app/ui/DocumentHooks.h"
 #include "app/ui/TStatusWindow.h"
 #include "app/ui/TUserMicroscope.h"
 #include "app/ui/TWindowList.h"
@@ -512,7 +512,7 @@ void TQuorvalisApp::OpenStructureFile(const std::filesystem::path& given) {
   const std::filesystem::path file = std::filesystem::absolute(given, error);
   mFileSpec = file;
   std::filesystem::current_path(file.parent_path(), error);
-  if (DocumentServices().open) mDocument = DocumentServices().open(file);
+  if (DocumentHooks().open) mDocument = DocumentHooks().open(file);
   if (mDocument && mDocument->IsOpen()) {
     mDocumentWasOpened = true;
     return;
@@ -587,7 +587,7 @@ void TQuorvalisApp::NewDocument(bool layered) {
   DeleteDocument();
   mFileSpec = file;
   LAYERED = layered ? 1 : 0;
-  if (DocumentServices().create) mDocument = DocumentServices().create(file);
+  if (DocumentHooks().create) mDocument = DocumentHooks().create(file);
   if (mDocument && mDocument->IsOpen()) {
     mDocument->Save();
     mDocumentWasOpened = true;

@@ -105,12 +105,12 @@ platform::Rect TTable::PortBounds() const {
 void TTable::ObjectRenamed(TObject&, std::string_view name) { ShowTitle(std::string(name)); }
 
 void TTable::DetachAndClose(TObject& object) {
-  if (mImage.get() == &object) mImage.release();
+  if (mImage.get() == &object) static_cast<void>(mImage.release());  // its owner deletes it
   CloseWindow();
 }
 
 void TTable::ObjectDestroyed(TObject& object) {
-  if (mImage.get() == &object) mImage.release();
+  if (mImage.get() == &object) static_cast<void>(mImage.release());  // already being deleted
 }
 
 TTableWindow::TTableWindow(std::unique_ptr<TImage> image)

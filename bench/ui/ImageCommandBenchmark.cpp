@@ -10,7 +10,7 @@
 #include "app/ui/TCursorWindow.h"
 #include "app/ui/TSelection.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/ObjectPixels.h"
 #include "imagewindow/TImageWindow.h"
 #include "numeric/TArray.h"
@@ -28,7 +28,7 @@ struct TCommandBench {
   TCommandBench() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     application = std::make_unique<platform::TPlatformApplication>(argc, argv);
-    InstallImageWindowServices();
+    InstallImageWindowHooks();
     info = new TCursorWindow;
     gCursorWindow = info;
   }

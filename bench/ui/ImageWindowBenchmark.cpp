@@ -9,10 +9,10 @@
 
 #include "app/ui/TCursorWindow.h"
 #include "app/ui/TSelection.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/PlatformApplication.h"
 #include "platform/ui/PlatformWindow.h"
@@ -36,7 +36,7 @@ struct TBench {
   TBench() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     application = std::make_unique<platform::TPlatformApplication>(argc, argv);
-    InstallImageWindowServices();
+    InstallImageWindowHooks();
     info = new TCursorWindow;
     gCursorWindow = info;
     auto* image = new TImage(kImageSide, kImageSide);

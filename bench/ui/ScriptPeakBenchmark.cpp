@@ -7,7 +7,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/ImageLookups.h"
 #include "imagewindow/TImageWindow.h"
 #include "peaks/TPeakList.h"
@@ -35,7 +35,7 @@ struct TBench {
     platformApp = std::make_unique<platform::TPlatformApplication>(argc, argv);
     app = std::make_unique<TQuorvalisApp>();
     gTheApp = app.get();
-    InstallImageWindowServices();
+    InstallImageWindowHooks();
     qrvs::script_ui::InstallWindowBuiltins();
     InstallMessageSinks({[](std::string_view) {}, {}, [](std::string_view) {}, [] {}});
     std::mt19937 random(59);

@@ -9,7 +9,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/Prompts.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "platform/ui/Menus.h"
 #include "platform/FileReplace.h"

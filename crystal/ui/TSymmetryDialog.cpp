@@ -1,5 +1,6 @@
 #include "crystal/ui/TSymmetryDialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -34,6 +35,7 @@ void TSymmetryDialog::SetDisplayedSymmetryOperators() {
 
 bool TSymmetryDialog::GetDisplayedSymmetryOperators() {
   std::vector<std::string> fields;
+  fields.reserve(static_cast<std::size_t>(std::max(mPage.rows, 0)));
   for (std::int32_t p = 0; p < mPage.rows; ++p)
     fields.push_back(GetDialogItemText(5 + 2 * p).value_or(""));
   return mWork.StorePage(mPage, fields);

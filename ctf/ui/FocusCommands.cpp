@@ -11,10 +11,11 @@
 #include "ctf/ui/CDefocusWindow.h"
 #include "ctf/ui/TFocusImageSeriesDialog.h"
 #include "graph/TGraphWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/ui/DialogFields.h"
 #include "numeric/TArray.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -28,15 +29,15 @@ TFocusImageSeriesRecord& SeriesRecord() {
 bool ChangeFindFocusParameters() {
   TFocusSettings& settings = RememberedFocusSettings();
   TNibDialog dialog("Processing2", "FindFocusPref");
-  SetFieldNumber(dialog, 10, "%.1f", settings.accelVoltage);
-  SetFieldNumber(dialog, 11, "%.2f", settings.csMm);
-  SetFieldNumber(dialog, 20, "%.3f", settings.exclusionRadius);
-  SetFieldNumber(dialog, 21, "%.3f", settings.centerOfMassRadius);
-  SetFieldNumber(dialog, 32, "%.2f", settings.divergence);
-  SetFieldNumber(dialog, 33, "%.0f", settings.delta);
-  SetFieldNumber(dialog, 38, "%.0f", settings.maxDefocus);
-  SetFieldNumber(dialog, 40, "%.0f", settings.minDefocus);
-  SetFieldNumber(dialog, 42, "%.2f", settings.focusScaleX);
+  dialog.SetDialogItemText(10, platform::FormatText("%.1f", settings.accelVoltage));
+  dialog.SetDialogItemText(11, platform::FormatText("%.2f", settings.csMm));
+  dialog.SetDialogItemText(20, platform::FormatText("%.3f", settings.exclusionRadius));
+  dialog.SetDialogItemText(21, platform::FormatText("%.3f", settings.centerOfMassRadius));
+  dialog.SetDialogItemText(32, platform::FormatText("%.2f", settings.divergence));
+  dialog.SetDialogItemText(33, platform::FormatText("%.0f", settings.delta));
+  dialog.SetDialogItemText(38, platform::FormatText("%.0f", settings.maxDefocus));
+  dialog.SetDialogItemText(40, platform::FormatText("%.0f", settings.minDefocus));
+  dialog.SetDialogItemText(42, platform::FormatText("%.2f", settings.focusScaleX));
   dialog.SetControlValue(30, settings.useSuggestedFocusValues ? 1 : 0);
   dialog.SetControlValue(22, settings.reportPeaks ? 1 : 0);
   dialog.SelectDialogItemText(10);

@@ -8,7 +8,7 @@
 #include "ctf/ui/CtfDrawing.h"
 #include "ctf/ui/TNonLinearImagingWindow.h"
 #include "graph/TGraphWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/ui/DialogFields.h"
 #include "numeric/TArray.h"
@@ -16,6 +16,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/FormatText.h"
 
 short gCTFSelectedControl = 2;
 
@@ -77,22 +78,22 @@ bool TCTF2DWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
 
 void TCTF2DWindow::FillFields() {
   const TMicroscope& m = mMicroscope;
-  SetFieldNumber(*this, 4, "%0.f", m.mFocus);
-  SetFieldNumber(*this, 7, "%0.3f", m.mCsA * 1e-7);
-  SetFieldNumber(*this, 10, "%0.3f", m.mConvergenceRad * 1000.0);
-  SetFieldNumber(*this, 13, "%0.1f", m.mFocusSpread);
-  SetFieldNumber(*this, 16, "%0.f", m.mAstigmatism2);
-  SetFieldNumber(*this, 17, "%0.f", m.mAstigmatism2Angle);
-  SetFieldNumber(*this, 20, "%0.f", m.mAstigmatism3);
-  SetFieldNumber(*this, 21, "%0.f", m.mAstigmatism3Angle);
-  SetFieldNumber(*this, 24, "%0.f", m.mComa);
-  SetFieldNumber(*this, 25, "%0.f", m.mComaAngle);
-  SetFieldNumber(*this, 41, "%0.2f", mGMax);
-  SetFieldNumber(*this, 200, "%0.2f", 1.0 / mGMax);
-  SetFieldNumber(*this, 57, "%0.1f", mOptions.crossAngle);
-  SetFieldNumber(*this, 61, "%.0f", m.mVoltage);
-  SetFieldNumber(*this, 63, "%0.2f", m.mPhaseShift);
-  SetFieldNumber(*this, 66, "%0.3f", m.mCs5A * 1e-7);
+  SetDialogItemText(4, platform::FormatText("%0.f", m.mFocus));
+  SetDialogItemText(7, platform::FormatText("%0.3f", m.mCsA * 1e-7));
+  SetDialogItemText(10, platform::FormatText("%0.3f", m.mConvergenceRad * 1000.0));
+  SetDialogItemText(13, platform::FormatText("%0.1f", m.mFocusSpread));
+  SetDialogItemText(16, platform::FormatText("%0.f", m.mAstigmatism2));
+  SetDialogItemText(17, platform::FormatText("%0.f", m.mAstigmatism2Angle));
+  SetDialogItemText(20, platform::FormatText("%0.f", m.mAstigmatism3));
+  SetDialogItemText(21, platform::FormatText("%0.f", m.mAstigmatism3Angle));
+  SetDialogItemText(24, platform::FormatText("%0.f", m.mComa));
+  SetDialogItemText(25, platform::FormatText("%0.f", m.mComaAngle));
+  SetDialogItemText(41, platform::FormatText("%0.2f", mGMax));
+  SetDialogItemText(200, platform::FormatText("%0.2f", 1.0 / mGMax));
+  SetDialogItemText(57, platform::FormatText("%0.1f", mOptions.crossAngle));
+  SetDialogItemText(61, platform::FormatText("%.0f", m.mVoltage));
+  SetDialogItemText(63, platform::FormatText("%0.2f", m.mPhaseShift));
+  SetDialogItemText(66, platform::FormatText("%0.3f", m.mCs5A * 1e-7));
 }
 
 void TCTF2DWindow::Compute2DCTF() {
@@ -190,33 +191,69 @@ void TCTF2DWindow::DoKeyDown(const platform::TKeyEvent& key) {
   TMicroscope& m = mMicroscope;
   auto atLeastZero = [](float v) { return v < 0 ? 0.0f : v; };
   switch (gCTFSelectedControl) {
-    case 2: m.mFocus -= 10 * sign; SetFieldNumber(*this, 4, "%0.f", m.mFocus); break;
-    case 5: m.mCsA += 100000 * sign; SetFieldNumber(*this, 7, "%0.3f", m.mCsA * 1e-7); break;
-    case 8: m.mConvergenceRad = atLeastZero(m.mConvergenceRad + 1e-5f * sign); SetFieldNumber(*this, 10, "%0.3f", m.mConvergenceRad * 1000.0); break;
-    case 11: m.mFocusSpread = atLeastZero(m.mFocusSpread + 2 * sign); SetFieldNumber(*this, 13, "%0.1f", m.mFocusSpread); break;
-    case 14: m.mAstigmatism2 = atLeastZero(m.mAstigmatism2 + 20 * sign); SetFieldNumber(*this, 16, "%0.f", m.mAstigmatism2); break;
-    case 32: m.mAstigmatism2Angle += sign; SetFieldNumber(*this, 17, "%0.f", m.mAstigmatism2Angle); break;
-    case 18: m.mAstigmatism3 = atLeastZero(m.mAstigmatism3 + 200 * sign); SetFieldNumber(*this, 20, "%0.f", m.mAstigmatism3); break;
-    case 33: m.mAstigmatism3Angle += sign; SetFieldNumber(*this, 21, "%0.f", m.mAstigmatism3Angle); break;
-    case 22: m.mComa = atLeastZero(m.mComa + 200 * sign); SetFieldNumber(*this, 24, "%0.f", m.mComa); break;
-    case 34: m.mComaAngle += sign; SetFieldNumber(*this, 25, "%0.f", m.mComaAngle); break;
+    case 2:
+      m.mFocus -= 10 * sign;
+      SetDialogItemText(4, platform::FormatText("%0.f", m.mFocus));
+      break;
+    case 5:
+      m.mCsA += 100000 * sign;
+      SetDialogItemText(7, platform::FormatText("%0.3f", m.mCsA * 1e-7));
+      break;
+    case 8:
+      m.mConvergenceRad = atLeastZero(m.mConvergenceRad + 1e-5f * sign);
+      SetDialogItemText(10, platform::FormatText("%0.3f", m.mConvergenceRad * 1000.0));
+      break;
+    case 11:
+      m.mFocusSpread = atLeastZero(m.mFocusSpread + 2 * sign);
+      SetDialogItemText(13, platform::FormatText("%0.1f", m.mFocusSpread));
+      break;
+    case 14:
+      m.mAstigmatism2 = atLeastZero(m.mAstigmatism2 + 20 * sign);
+      SetDialogItemText(16, platform::FormatText("%0.f", m.mAstigmatism2));
+      break;
+    case 32:
+      m.mAstigmatism2Angle += sign;
+      SetDialogItemText(17, platform::FormatText("%0.f", m.mAstigmatism2Angle));
+      break;
+    case 18:
+      m.mAstigmatism3 = atLeastZero(m.mAstigmatism3 + 200 * sign);
+      SetDialogItemText(20, platform::FormatText("%0.f", m.mAstigmatism3));
+      break;
+    case 33:
+      m.mAstigmatism3Angle += sign;
+      SetDialogItemText(21, platform::FormatText("%0.f", m.mAstigmatism3Angle));
+      break;
+    case 22:
+      m.mComa = atLeastZero(m.mComa + 200 * sign);
+      SetDialogItemText(24, platform::FormatText("%0.f", m.mComa));
+      break;
+    case 34:
+      m.mComaAngle += sign;
+      SetDialogItemText(25, platform::FormatText("%0.f", m.mComaAngle));
+      break;
     case 40:
       mGMax += 0.05f * sign;
       if (mGMax < 0.1f) mGMax = 0.05f;
-      SetFieldNumber(*this, 41, "%0.2f", mGMax);
-      SetFieldNumber(*this, 200, "%0.2f", 1.0 / mGMax);
+      SetDialogItemText(41, platform::FormatText("%0.2f", mGMax));
+      SetDialogItemText(200, platform::FormatText("%0.2f", 1.0 / mGMax));
       UpdateMaxGVector();
       return;
     case 60: {
       const float v = m.mVoltage + 100 * sign;
       if (v <= 0) return;
       m.mVoltage = v;
-      SetFieldNumber(*this, 61, "%.0f", v);
+      SetDialogItemText(61, platform::FormatText("%.0f", v));
       UpdateVoltage();
       break;
     }
-    case 62: m.mPhaseShift += 0.01f * sign; SetFieldNumber(*this, 63, "%0.2f", m.mPhaseShift); break;
-    case 64: m.mCs5A += 1e8f * sign; SetFieldNumber(*this, 66, "%0.3f", m.mCs5A * 1e-7); break;
+    case 62:
+      m.mPhaseShift += 0.01f * sign;
+      SetDialogItemText(63, platform::FormatText("%0.2f", m.mPhaseShift));
+      break;
+    case 64:
+      m.mCs5A += 1e8f * sign;
+      SetDialogItemText(66, platform::FormatText("%0.3f", m.mCs5A * 1e-7));
+      break;
     default: return;
   }
   UpdateCTF();
@@ -239,7 +276,7 @@ void TCTF2DWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&)
     case 41:
       if (!(v > 0.05f)) return;
       mGMax = v;
-      SetFieldNumber(*this, 200, "%0.2f", 1.0 / mGMax);
+      SetDialogItemText(200, platform::FormatText("%0.2f", 1.0 / mGMax));
       UpdateMaxGVector();
       return;
     case 57:

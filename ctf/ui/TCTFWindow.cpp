@@ -21,6 +21,7 @@
 #include "document/TQuorvalisDataObject.h"
 #include "app/UserMessages.h"
 #include "ctf/ui/TCTFGraphOptionsWindow.h"
+#include "platform/FormatText.h"
 
 TCTFWindow* gCTFWindow = nullptr;
 
@@ -31,22 +32,19 @@ using platform::FourChar;
 constexpr platform::RGBColor kGridColour{52000, 52000, 52000};
 constexpr platform::RGBColor kPlotBlack{0, 0, 0};
 
-// One parameter row: value field, format, step field, up and down buttons, whether down stops at 0.
+// One parameter row: value field, decimals shown, step field, up and down buttons, whether down stops at 0.
 struct Row {
   int field;
-  const char* format;
+  int decimals;
   int step;
   int up, down;
   bool clampAtZero;
   float TCTFDataObject::*value;
 };
 constexpr Row kRows[] = {
-    {3, "%.0f", 8, 13, 14, false, &TCTFDataObject::mDefocus},
-    {4, "%.3f", 9, 15, 16, false, &TCTFDataObject::mCsMm},
-    {33, "%.1f", 30, 31, 32, true, &TCTFDataObject::mCs5Mm},
-    {5, "%.3f", 10, 17, 18, true, &TCTFDataObject::mConvergenceMrad},
-    {6, "%.2f", 11, 19, 20, true, &TCTFDataObject::mSpread},
-    {7, "%.0f", 12, 21, 22, true, &TCTFDataObject::mVoltage},
+    {3, 0, 8, 13, 14, false, &TCTFDataObject::mDefocus}, {4, 3, 9, 15, 16, false, &TCTFDataObject::mCsMm},
+    {33, 1, 30, 31, 32, true, &TCTFDataObject::mCs5Mm},  {5, 3, 10, 17, 18, true, &TCTFDataObject::mConvergenceMrad},
+    {6, 2, 11, 19, 20, true, &TCTFDataObject::mSpread},  {7, 0, 12, 21, 22, true, &TCTFDataObject::mVoltage},
 };
 
 }  // namespace
@@ -82,7 +80,8 @@ TCTFWindow::~TCTFWindow() {
 
 void TCTFWindow::ShowValues() {
   if (!mData) return;
-  for (const Row& row : kRows) SetFieldNumber(*this, row.field, row.format, mData->*row.value);
+  for (const Row& row : kRows)
+    SetDialogItemText(row.field, platform::FormatText("%.*f", row.decimals, double(mData->*row.value)));
 }
 
 void TCTFWindow::GetCTFParameters() {
@@ -284,7 +283,7 @@ void TCTFWindow::Step(int button) {
       // The voltage stays above 0.
       if (row.value == &TCTFDataObject::mVoltage && !(v > 0)) return;
       mData->*row.value = v;
-      SetFieldNumber(*this, row.field, row.format, v);
+      SetDialogItemText(row.field, platform::FormatText("%.*f", row.decimals, double(v)));
       ReplotCTF();
     });
     return;
@@ -348,7 +347,7 @@ bool TCTFWindow::HandleCommand(std::uint32_t cmd) {
       TNibDialog dialog("options", "CTFScaling");
       dialog.SetControlValue(3, mData->mAutoRange ? 1 : 0);
       dialog.SetControlValue(4, mData->mAutoRange ? 0 : 1);
-      SetFieldNumber(dialog, 5, "%.1f", mData->mMaxG);
+      dialog.SetDialogItemText(5, platform::FormatText("%.1f", mData->mMaxG));
       dialog.SelectDialogItemText(5);
       if (dialog.DoModal() == 1) {
         mData->mAutoRange = dialog.GetControlValue(3) != 0 ? 1 : 0;

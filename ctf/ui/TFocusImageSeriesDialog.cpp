@@ -13,6 +13,7 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -38,23 +39,23 @@ TFocusImageSeriesDialog::~TFocusImageSeriesDialog() = default;
 
 void TFocusImageSeriesDialog::Fill() {
   SetDialogItemText(4, mRecord.baseName);
-  SetFieldNumber(*this, 5, "%.0f", static_cast<double>(mRecord.imageCount));
-  SetFieldNumber(*this, 6, "%.0f", static_cast<double>(mRecord.numberIncrement));
-  SetFieldNumber(*this, 10, "%.0f", mRecord.voltage);
-  SetFieldNumber(*this, 11, "%.2f", mRecord.csMm);
-  SetFieldNumber(*this, 12, "%.0f", mRecord.focusSpread);
-  SetFieldNumber(*this, 13, "%.2f", mRecord.divergenceMrad);
-  SetFieldNumber(*this, 14, "%f", mRecord.sampling);
+  SetDialogItemText(5, platform::FormatText("%.0f", static_cast<double>(mRecord.imageCount)));
+  SetDialogItemText(6, platform::FormatText("%.0f", static_cast<double>(mRecord.numberIncrement)));
+  SetDialogItemText(10, platform::FormatText("%.0f", mRecord.voltage));
+  SetDialogItemText(11, platform::FormatText("%.2f", mRecord.csMm));
+  SetDialogItemText(12, platform::FormatText("%.0f", mRecord.focusSpread));
+  SetDialogItemText(13, platform::FormatText("%.2f", mRecord.divergenceMrad));
+  SetDialogItemText(14, platform::FormatText("%f", mRecord.sampling));
   const TFocusSettings& settings = RememberedFocusSettings();
-  SetFieldNumber(*this, 15, "%.3f", settings.exclusionRadius);
+  SetDialogItemText(15, platform::FormatText("%.3f", settings.exclusionRadius));
   SetControlValue(16, settings.useCenterOfMass ? 1 : 0);
-  SetFieldNumber(*this, 17, "%.3f", settings.centerOfMassRadius);
+  SetDialogItemText(17, platform::FormatText("%.3f", settings.centerOfMassRadius));
   SetControlValue(18, settings.removeInnerPeak ? 1 : 0);
-  SetFieldNumber(*this, 19, "%.0f", settings.numMaxRingsToUse);
+  SetDialogItemText(19, platform::FormatText("%d", settings.numMaxRingsToUse));
   SetControlValue(20, settings.useSuggestedFocusValues ? 1 : 0);
-  SetFieldNumber(*this, 21, "%.1f", mRecord.startFocus);
-  SetFieldNumber(*this, 22, "%.1f", mRecord.focusTolerance);
-  SetFieldNumber(*this, 23, "%.1f", mRecord.focusStep);
+  SetDialogItemText(21, platform::FormatText("%.1f", mRecord.startFocus));
+  SetDialogItemText(22, platform::FormatText("%.1f", mRecord.focusTolerance));
+  SetDialogItemText(23, platform::FormatText("%.1f", mRecord.focusStep));
 }
 
 bool TFocusImageSeriesDialog::ChooseFirstFile(const std::filesystem::path& file) {
@@ -73,21 +74,22 @@ bool TFocusImageSeriesDialog::ChooseFirstFile(const std::filesystem::path& file)
     image->mCalibrationUnit = CalibrationUnit::kAngstrom;
     image->UpdateCalibrationUnitString();
   }
-  if (image->mCalibrationUnit == CalibrationUnit::kAngstrom) SetFieldNumber(*this, 14, "%f", image->mXScale);
+  if (image->mCalibrationUnit == CalibrationUnit::kAngstrom)
+    SetDialogItemText(14, platform::FormatText("%f", image->mXScale));
   SetDialogItemText(3, name);
   const std::string base = SeriesBaseName(name);
   if (name.find(".dat") != std::string::npos) {
     const auto parameters = mRecord.folderPath / SeriesParameterFileName(base);
     if (FileExists(parameters) && OkCancelDialog("Do you want to use existing MAL file ?") &&
         ReadFocusSeriesParameters(parameters, mRecord)) {
-      SetFieldNumber(*this, 14, "%.5f", mRecord.sampling);
-      SetFieldNumber(*this, 10, "%.0f", mRecord.voltage);
-      SetFieldNumber(*this, 11, "%.2f", mRecord.csMm);
-      SetFieldNumber(*this, 13, "%.2f", mRecord.divergenceMrad);
-      SetFieldNumber(*this, 12, "%.2f", mRecord.focusSpread);
-      SetFieldNumber(*this, 5, "%.0f", static_cast<double>(mRecord.imageCount));
-      SetFieldNumber(*this, 21, "%.0f", mRecord.startFocus);
-      SetFieldNumber(*this, 23, "%.1f", mRecord.focusStep);
+      SetDialogItemText(14, platform::FormatText("%.5f", mRecord.sampling));
+      SetDialogItemText(10, platform::FormatText("%.0f", mRecord.voltage));
+      SetDialogItemText(11, platform::FormatText("%.2f", mRecord.csMm));
+      SetDialogItemText(13, platform::FormatText("%.2f", mRecord.divergenceMrad));
+      SetDialogItemText(12, platform::FormatText("%.2f", mRecord.focusSpread));
+      SetDialogItemText(5, platform::FormatText("%.0f", static_cast<double>(mRecord.imageCount)));
+      SetDialogItemText(21, platform::FormatText("%.0f", mRecord.startFocus));
+      SetDialogItemText(23, platform::FormatText("%.1f", mRecord.focusStep));
     }
     mRecord.fileType = 0;
   } else {
@@ -181,7 +183,7 @@ void TFocusImageSeriesDialog::Step(int delta) {
   mImageIndex = index;
   mImage = std::move(image);
   SetDialogItemText(3, name);
-  SetFieldNumber(*this, 30, "%.0f", static_cast<double>(mImageIndex + 1));
+  SetDialogItemText(30, platform::FormatText("%.0f", static_cast<double>(mImageIndex + 1)));
   ActivateItem(*this, 70, mImageIndex > 0);
   ActivateItem(*this, 71, mImageIndex < mRecord.imageCount - 1);
   DrawExperimentalImage();

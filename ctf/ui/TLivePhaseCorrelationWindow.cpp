@@ -10,6 +10,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/FormatText.h"
 
 TLivePhaseCorrelationWindow::TLivePhaseCorrelationWindow(const TArray& spectrum1, const TArray& spectrum2, float du2,
                                                          float dv2, float focusDifference, float wavelength)
@@ -20,7 +21,7 @@ TLivePhaseCorrelationWindow::TLivePhaseCorrelationWindow(const TArray& spectrum1
     mImageFrame = PlatformWindow()->ControlBounds(platform::QrvsId(1));
     mTraceFrame = PlatformWindow()->ControlBounds(platform::QrvsId(2));
   }
-  SetFieldNumber(*this, 3, "%.1f", mFocusDifference);
+  SetDialogItemText(3, platform::FormatText("%.1f", mFocusDifference));
   mFunction.Update(mFocusDifference);
   const std::vector<float>& t = mFunction.Trace();
   if (!t.empty()) {
@@ -41,7 +42,7 @@ void TLivePhaseCorrelationWindow::Rescale() {
 
 void TLivePhaseCorrelationWindow::SetFocusDifference(float value) {
   mFocusDifference = value;
-  SetFieldNumber(*this, 3, "%.1f", mFocusDifference);
+  SetDialogItemText(3, platform::FormatText("%.1f", mFocusDifference));
   mFunction.Update(mFocusDifference);
   Draw();
 }

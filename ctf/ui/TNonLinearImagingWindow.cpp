@@ -16,6 +16,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "specimen/TSpecimen.h"
+#include "platform/FormatText.h"
 
 short gNLSelectedControl = 8;
 
@@ -74,16 +75,16 @@ TNonLinearImagingWindow::~TNonLinearImagingWindow() = default;
 
 void TNonLinearImagingWindow::FillFields() {
   const TMicroscope& m = mMicroscope;
-  SetFieldNumber(*this, 4, "%0.f", m.mFocus);
-  SetFieldNumber(*this, 7, "%0.3f", m.mCsA * 1e-7);
-  SetFieldNumber(*this, 10, "%0.3f", m.mConvergenceRad * 1000.0);
-  SetFieldNumber(*this, 13, "%0.1f", m.mFocusSpread);
-  SetFieldNumber(*this, 16, "%0.f", m.mAstigmatism2);
-  SetFieldNumber(*this, 17, "%0.f", m.mAstigmatism2Angle);
-  SetFieldNumber(*this, 20, "%0.f", m.mAstigmatism3);
-  SetFieldNumber(*this, 21, "%0.f", m.mAstigmatism3Angle);
-  SetFieldNumber(*this, 24, "%0.f", m.mComa);
-  SetFieldNumber(*this, 25, "%0.f", m.mComaAngle);
+  SetDialogItemText(4, platform::FormatText("%0.f", m.mFocus));
+  SetDialogItemText(7, platform::FormatText("%0.3f", m.mCsA * 1e-7));
+  SetDialogItemText(10, platform::FormatText("%0.3f", m.mConvergenceRad * 1000.0));
+  SetDialogItemText(13, platform::FormatText("%0.1f", m.mFocusSpread));
+  SetDialogItemText(16, platform::FormatText("%0.f", m.mAstigmatism2));
+  SetDialogItemText(17, platform::FormatText("%0.f", m.mAstigmatism2Angle));
+  SetDialogItemText(20, platform::FormatText("%0.f", m.mAstigmatism3));
+  SetDialogItemText(21, platform::FormatText("%0.f", m.mAstigmatism3Angle));
+  SetDialogItemText(24, platform::FormatText("%0.f", m.mComa));
+  SetDialogItemText(25, platform::FormatText("%0.f", m.mComaAngle));
 }
 
 void TNonLinearImagingWindow::ComputeCrossTransmissionFunction() {
@@ -119,6 +120,7 @@ std::string TNonLinearImagingWindow::PairText(int row) const {
 
 void TNonLinearImagingWindow::FillPairList() {
   std::vector<std::string> items;
+  items.reserve(static_cast<std::size_t>(std::max(PairCount(), 0)));
   for (int row = 0; row < PairCount(); ++row) items.push_back(PairText(row));
   if (PlatformWindow()) PlatformWindow()->SetPopupItems(platform::QrvsId(135), items);
   if (mSelectedPair >= 0) SetControlValue(135, mSelectedPair + 1);
@@ -217,16 +219,46 @@ void TNonLinearImagingWindow::DoKeyDown(const platform::TKeyEvent& key) {
     if (value < 0) value = 0;
   };
   switch (gNLSelectedControl) {
-    case 2: m.mFocus -= 10 * sign; SetFieldNumber(*this, 4, "%0.f", m.mFocus); break;
-    case 5: step(m.mCsA, 100000); SetFieldNumber(*this, 7, "%0.3f", m.mCsA * 1e-7); break;
-    case 8: step(m.mConvergenceRad, 1e-5f); SetFieldNumber(*this, 10, "%0.3f", m.mConvergenceRad * 1000.0); break;
-    case 11: step(m.mFocusSpread, 2); SetFieldNumber(*this, 13, "%0.1f", m.mFocusSpread); break;
-    case 14: step(m.mAstigmatism2, 20); SetFieldNumber(*this, 16, "%0.f", m.mAstigmatism2); break;
-    case 32: m.mAstigmatism2Angle += sign; SetFieldNumber(*this, 17, "%0.f", m.mAstigmatism2Angle); break;
-    case 18: step(m.mAstigmatism3, 200); SetFieldNumber(*this, 20, "%0.f", m.mAstigmatism3); break;
-    case 33: m.mAstigmatism3Angle += sign; SetFieldNumber(*this, 21, "%0.f", m.mAstigmatism3Angle); break;
-    case 22: step(m.mComa, 200); SetFieldNumber(*this, 24, "%0.f", m.mComa); break;
-    case 34: m.mComaAngle += sign; SetFieldNumber(*this, 25, "%0.f", m.mComaAngle); break;
+    case 2:
+      m.mFocus -= 10 * sign;
+      SetDialogItemText(4, platform::FormatText("%0.f", m.mFocus));
+      break;
+    case 5:
+      step(m.mCsA, 100000);
+      SetDialogItemText(7, platform::FormatText("%0.3f", m.mCsA * 1e-7));
+      break;
+    case 8:
+      step(m.mConvergenceRad, 1e-5f);
+      SetDialogItemText(10, platform::FormatText("%0.3f", m.mConvergenceRad * 1000.0));
+      break;
+    case 11:
+      step(m.mFocusSpread, 2);
+      SetDialogItemText(13, platform::FormatText("%0.1f", m.mFocusSpread));
+      break;
+    case 14:
+      step(m.mAstigmatism2, 20);
+      SetDialogItemText(16, platform::FormatText("%0.f", m.mAstigmatism2));
+      break;
+    case 32:
+      m.mAstigmatism2Angle += sign;
+      SetDialogItemText(17, platform::FormatText("%0.f", m.mAstigmatism2Angle));
+      break;
+    case 18:
+      step(m.mAstigmatism3, 200);
+      SetDialogItemText(20, platform::FormatText("%0.f", m.mAstigmatism3));
+      break;
+    case 33:
+      m.mAstigmatism3Angle += sign;
+      SetDialogItemText(21, platform::FormatText("%0.f", m.mAstigmatism3Angle));
+      break;
+    case 22:
+      step(m.mComa, 200);
+      SetDialogItemText(24, platform::FormatText("%0.f", m.mComa));
+      break;
+    case 34:
+      m.mComaAngle += sign;
+      SetDialogItemText(25, platform::FormatText("%0.f", m.mComaAngle));
+      break;
     default: return;
   }
   UpdateCrossTransmissionFunction();

@@ -13,19 +13,22 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Port.h"
 #include "diffraction/TDPDataObject.h"
+#include "image/TImage.h"
 #include "multislice/TDiffractionPattern.h"
 #include "diffraction/ui/RecipLatticeWindows.h"
+#include "platform/FormatText.h"
 
 TDPDialog::TDPDialog(const char* windowName, TDPDataObject* record)
     : TPatternOptionDialog(windowName, nullptr), mRecord(record) {
   const TDPDataObject& r = *record;
-  SetItemNumber(14, "%.1f", r.mLogIntensityScale);
-  SetItemNumber(12, "%.f", r.mCameraLength);
-  SetItemNumber(13, "%.3f", r.mSpotSize);
+  SetDialogItemText(14, platform::FormatText("%.1f", r.mLogIntensityScale));
+  SetDialogItemText(12, platform::FormatText("%.f", r.mCameraLength));
+  SetDialogItemText(13, platform::FormatText("%.3f", r.mSpotSize));
   SetChecked(16, r.mUseOwnGMax);
-  SetItemNumber(15, "%.2f", r.mGMax);
+  SetDialogItemText(15, platform::FormatText("%.2f", r.mGMax));
   SetChecked(3, r.mShowAperture);
   SetChecked(4, r.mShowLaueCircle);
   SetChecked(5, r.mShowIndices);
@@ -46,8 +49,8 @@ TDPDialog::TDPDialog(const char* windowName, TDPDataObject* record)
 TEditDPDialog::TEditDPDialog(TDPDataObject* record)
     : TDPDialog("EditDiffPattOptions", record) {
   SetChecked(35, record->mMakeImage);
-  SetItemNumber(37, "%ld", record->mImageSize);
-  SetItemNumber(38, "%.2f", record->mImageGMax);
+  SetDialogItemText(37, platform::FormatText("%ld", long(record->mImageSize)));
+  SetDialogItemText(38, platform::FormatText("%.2f", record->mImageGMax));
   SetChecked(36, record->mMakeTable);
 }
 
@@ -175,6 +178,17 @@ void InstallDiffractionPatternWindowHooks() {
   hooks.updateWindow = [](TDiffractionPattern&, const platform::Rect& area) {
     if (!gDisplayWindow) return;
     gDisplayWindow->Update(area.IsEmpty() ? gDisplayWindow->GetDrawingBounds() : area);
+  };
+  hooks.showImage = [](std::unique_ptr<TImage> image, const char* name) {
+    image->SetName(name);
+    image->Display(nullptr, nullptr);
+    // The window that opened for it owns it from now on.
+    if (image->GetWindow() != nullptr) static_cast<void>(image.release());
+  };
+  // The magnifying glass zooms out with Option and in larger steps with Shift.
+  hooks.modifiers = [] {
+    const platform::TModifiers keys = platform::ModifiersNow();
+    return (keys.shift ? kDPShiftKey : 0u) | (keys.option ? kDPOptionKey : 0u);
   };
   InstallDiffractionPatternHooks(std::move(hooks));
 }

@@ -40,7 +40,7 @@ std::string EDDNumber(double value) {
 }
 
 // Opens a new image window on a picture the analysis made.
-void ShowEDDImage(TArray pixels, const std::string& name, bool reciprocal) {
+void ShowEDDImage(const TArray& pixels, const std::string& name, bool reciprocal) {
   auto image = std::make_unique<TImage>(pixels);
   image->SetName(name);
   if (reciprocal) image->mIsRealSpace = false;
@@ -293,7 +293,7 @@ void TEDDWindow::FindPeaks() {
   if (mShowAverageMotif && mAnalysis.PeakShape()) {
     TArray shape(*mAnalysis.PeakShape());
     shape.ReSize(shape.mWidth * 8, shape.mHeight * 8);
-    ShowEDDImage(std::move(shape), "Average Peak Shape (800 perc.) of " + mAnalysis.Name(), false);
+    ShowEDDImage(shape, "Average Peak Shape (800 perc.) of " + mAnalysis.Name(), false);
   }
   Draw();
 }
@@ -339,7 +339,7 @@ bool TEDDWindow::HandleCommand(std::uint32_t cmd) {
     case FourChar("dg52"): mPlaneGroup = std::clamp(GetControlValue(52), 1, 22); return true;
     case FourChar("dg54"):
       if (std::optional<TArray> pattern = mAnalysis.SymmetrizedPatternImage(mPlaneGroup, GetControlValue(47) != 0)) {
-        ShowEDDImage(std::move(*pattern),
+        ShowEDDImage(*pattern,
                      std::string("Symmetrized [") + std::string(PlaneGroupSettingOfCode(mPlaneGroup).symbol) +
                          "] Pattern of " + mAnalysis.Name(),
                      true);
@@ -379,7 +379,7 @@ bool TEDDWindow::HandleCommand(std::uint32_t cmd) {
       if (mShowAverageMotif && mAnalysis.PeakShape()) {
         TArray shape(*mAnalysis.PeakShape());
         shape.ReSize(shape.mWidth * 8, shape.mHeight * 8);
-        ShowEDDImage(std::move(shape), "Average Peak Shape (800 perc.) of " + mAnalysis.Name(), false);
+        ShowEDDImage(shape, "Average Peak Shape (800 perc.) of " + mAnalysis.Name(), false);
       }
       return false;
     case FourChar("dg73"): {

@@ -11,6 +11,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "diffraction/TRecipLattice.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -45,15 +46,6 @@ double TPatternOptionDialog::ItemNumber(int item) const {
   char* end = nullptr;
   const double v = std::strtod(text->c_str(), &end);
   return end == text->c_str() || !std::isfinite(v) ? 0 : v;
-}
-
-void TPatternOptionDialog::SetItemNumber(int item, const char* format, double value) {
-  char text[64];
-  if (std::string(format).find("ld") != std::string::npos)
-    std::snprintf(text, sizeof text, format, std::lround(value));
-  else
-    std::snprintf(text, sizeof text, format, value);
-  SetDialogItemText(item, text);
 }
 
 void TPatternOptionDialog::Enable(int item, bool on) {
@@ -203,26 +195,26 @@ TSpotPatternOptionDialog::TSpotPatternOptionDialog(const char* windowName, TReci
   mSwatches[2] = cbed ? l.mHOLZColor : l.mLineColor;
   mSwatches[3] = cbed ? l.mLineColor : l.mLabelColor;
   if (cbed) mSwatches[33] = l.mLabelColor;
-  SetItemNumber(20, "%ld", l.mZoneAxis.x);
-  SetItemNumber(21, "%ld", l.mZoneAxis.y);
-  SetItemNumber(22, "%ld", l.mZoneAxis.z);
-  SetItemNumber(23, "%.3f", l.mTiltX);
-  SetItemNumber(24, "%.3f", l.mTiltY);
-  SetItemNumber(25, "%ld", l.mXDirection.x);
-  SetItemNumber(26, "%ld", l.mXDirection.y);
-  SetItemNumber(27, "%ld", l.mXDirection.z);
+  SetDialogItemText(20, platform::FormatText("%ld", std::lround(l.mZoneAxis.x)));
+  SetDialogItemText(21, platform::FormatText("%ld", std::lround(l.mZoneAxis.y)));
+  SetDialogItemText(22, platform::FormatText("%ld", std::lround(l.mZoneAxis.z)));
+  SetDialogItemText(23, platform::FormatText("%.3f", l.mTiltX));
+  SetDialogItemText(24, platform::FormatText("%.3f", l.mTiltY));
+  SetDialogItemText(25, platform::FormatText("%ld", std::lround(l.mXDirection.x)));
+  SetDialogItemText(26, platform::FormatText("%ld", std::lround(l.mXDirection.y)));
+  SetDialogItemText(27, platform::FormatText("%ld", std::lround(l.mXDirection.z)));
   TVector zone;
   l.GetCurrentZoneAxis(zone);
   char text[96];
   std::snprintf(text, sizeof text, cbed ? "[ %ld, %ld, %ld ]" : "[%ld, %ld, %ld]",
                 std::lround(zone.x), std::lround(zone.y), std::lround(zone.z));
   SetDialogItemText(28, text);
-  SetItemNumber(12, "%.0f", l.mScale);
-  SetItemNumber(13, "%.0f", l.mVoltage);
-  SetItemNumber(14, "%.3f", cbed ? l.mDiskRadius : l.mConvergenceMrad);
-  SetItemNumber(15, "%.3f", l.mMaxExcitation);
-  SetItemNumber(16, "%.3f", l.mGMax);
-  SetItemNumber(17, "%.3f", l.mMinAmplitude);
+  SetDialogItemText(12, platform::FormatText("%.0f", l.mScale));
+  SetDialogItemText(13, platform::FormatText("%.0f", l.mVoltage));
+  SetDialogItemText(14, platform::FormatText("%.3f", cbed ? l.mDiskRadius : l.mConvergenceMrad));
+  SetDialogItemText(15, platform::FormatText("%.3f", l.mMaxExcitation));
+  SetDialogItemText(16, platform::FormatText("%.3f", l.mGMax));
+  SetDialogItemText(17, platform::FormatText("%.3f", l.mMinAmplitude));
   FillLabelItems();
   SetChecked(6, l.mShowKikuchi);
   SetChecked(11, l.mLabelKikuchi);
@@ -265,9 +257,9 @@ void TSpotPatternOptionDialog::DoKeyDownInControl(int controlId, const platform:
                      static_cast<float>(std::trunc(ItemNumber(22))), 0);
   TVector x;
   mLattice->FindShortestGVectorInZone(zone, x);
-  SetItemNumber(25, "%ld", x.x);
-  SetItemNumber(26, "%ld", x.y);
-  SetItemNumber(27, "%ld", x.z);
+  SetDialogItemText(25, platform::FormatText("%ld", std::lround(x.x)));
+  SetDialogItemText(26, platform::FormatText("%ld", std::lround(x.y)));
+  SetDialogItemText(27, platform::FormatText("%ld", std::lround(x.z)));
 }
 
 void TSpotPatternOptionDialog::CollectDialogInput() {
@@ -318,9 +310,9 @@ TRingPatternOptionDialog::TRingPatternOptionDialog(TRecipLattice* lattice)
   TRecipLattice& l = *mLattice;
   mSwatches[1] = l.mLineColor;
   mSwatches[3] = l.mLabelColor;
-  SetItemNumber(12, "%.0f", l.mScale);
-  SetItemNumber(16, "%.3f", l.mGMax);
-  SetItemNumber(17, "%.2f", l.mMinAmplitude);
+  SetDialogItemText(12, platform::FormatText("%.0f", l.mScale));
+  SetDialogItemText(16, platform::FormatText("%.3f", l.mGMax));
+  SetDialogItemText(17, platform::FormatText("%.2f", l.mMinAmplitude));
   FillLabelItems();
   SetChecked(6, l.mArcRings);
   SetChecked(4, l.mFillCenter);

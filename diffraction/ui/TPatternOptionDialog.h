@@ -32,7 +32,6 @@ public:
 protected:
   // Reads a number or a whole number from a text item (0 when it does not read).
   double ItemNumber(int item) const;
-  void SetItemNumber(int item, const char* format, double value);
   bool Checked(int item) const { return GetControlValue(item) != 0; }
   void SetChecked(int item, bool on) { SetControlValue(item, on ? 1 : 0); }
   void Enable(int item, bool on);

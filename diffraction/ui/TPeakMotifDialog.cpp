@@ -8,25 +8,16 @@
 
 #include "app/UserMessages.h"
 #include "platform/Geometry.h"
-
-namespace {
-
-void SetPeakItemNumber(TNibDialog& dialog, int item, const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  dialog.SetDialogItemText(item, text);
-}
-
-}  // namespace
+#include "platform/FormatText.h"
 
 TPeakMotifDialog::TPeakMotifDialog(TPeakMotifOptions* options) : TNibDialog("Processing2", "DPAnalysisOptions") {
   const TPeakMotifOptions& o = *options;
-  SetPeakItemNumber(*this, 1, "%.2f", o.mPeakIsSaturated);
-  SetPeakItemNumber(*this, 2, "%.2f", std::sqrt(std::max(0.0f, o.mPeakOffTol)));
-  SetPeakItemNumber(*this, 3, "%.3f", o.mPeakTooLow);
-  SetPeakItemNumber(*this, 4, "%.3f", o.mPsizer);
-  SetPeakItemNumber(*this, 5, "%.3f", o.mRadSize);
-  SetPeakItemNumber(*this, 6, "%.3f", o.mBtune);
+  SetDialogItemText(1, platform::FormatText("%.2f", o.mPeakIsSaturated));
+  SetDialogItemText(2, platform::FormatText("%.2f", std::sqrt(std::max(0.0f, o.mPeakOffTol))));
+  SetDialogItemText(3, platform::FormatText("%.3f", o.mPeakTooLow));
+  SetDialogItemText(4, platform::FormatText("%.3f", o.mPsizer));
+  SetDialogItemText(5, platform::FormatText("%.3f", o.mRadSize));
+  SetDialogItemText(6, platform::FormatText("%.3f", o.mBtune));
   SetControlValue(8, o.mQuadraticFit ? 1 : 0);
   SetControlValue(9, o.mCubicFit ? 1 : 0);
   SetControlValue(10, o.mZeroBack ? 1 : 0);

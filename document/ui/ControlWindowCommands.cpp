@@ -17,6 +17,7 @@
 #include "document/ui/TComplexTypeInputDialog.h"
 #include "document/ui/TMalOptionsDialog.h"
 #include "diffraction/ui/TDPDialog.h"
+#include "platform/FormatText.h"
 
 DataSpace gOutputDisplayMode = DataSpace::kRealSpace;
 DisplayObjectType gDisplayObjectType = DisplayObjectType::kDisplayImage;
@@ -27,17 +28,16 @@ namespace {
 
 TControlWindow* PaletteOf(TWindow* window) { return dynamic_cast<TControlWindow*>(window); }
 
-// The output to show among `count`: none to choose below 2 or with the montage on (unless the
-// prompt is always offered); else the answer to the prompt, kept within 1 … count.
-void ChooseOutput(TControlWindow& palette, const char* format, int count, bool montage, bool autoIncrement,
+// The output to show among `count` of `what`: none to choose below 2 or with the montage on
+// (unless the prompt is always offered); else the answer to the prompt, kept within 1 … count.
+void ChooseOutput(TControlWindow& palette, const char* what, int count, bool montage, bool autoIncrement,
                   bool keepLast) {
   if (count < 2 || montage) {
     palette.outputIndex = 0;
     if (!keepLast) gLastOutput = 0;
     return;
   }
-  char prompt[120];
-  std::snprintf(prompt, sizeof prompt, format, count);
+  const std::string prompt = platform::FormatText("Display which %s (total of %d) ", what, count);
   const long proposed = ProposedOutputAnswer(palette.outputIndex, gLastOutput, autoIncrement, count);
   const long answer = PromptInteger(prompt, proposed);
   palette.outputIndex = short(ChosenOutputIndex(answer, count));
@@ -63,7 +63,7 @@ void CBPotentialCommand(TWindow* window) {
   TControlWindow* palette = PaletteOf(window);
   if (palette == nullptr || gCurrentSimulation == nullptr) return;
   palette->outputType = long(DisplayObjectType::kDisplayPotential);
-  ChooseOutput(*palette, "Display which potential (total of %d) ", NumberOfPotentials(*gCurrentSimulation),
+  ChooseOutput(*palette, "potential", NumberOfPotentials(*gCurrentSimulation),
                gCurrentSimulation->mDisplaySettings.mMontage, false, true);
   gOutputDisplayMode = DataSpace::kRealSpace;
 }
@@ -80,7 +80,7 @@ void CBExitWaveFunctionCommand(TWindow* window) {
   static constexpr int kSaveQuantity[] = {3, 1, 0, 2};  // complex, intensity, amplitude, phase
   palette->outputType = long(DisplayObjectType::kDisplayExitWaveComplex) + form;
   gPrintFileOptionRec.quantity = kSaveQuantity[form];
-  ChooseOutput(*palette, "Display which exit wavefunction (total of %d) ",
+  ChooseOutput(*palette, "exit wavefunction",
                NumberOfResults(*gCurrentSimulation, DisplayObjectType::kDisplayExitWaveComplex),
                gCurrentSimulation->mDisplaySettings.mMontage, gAutoIncrementOutput, false);
   gOutputDisplayMode = DataSpace::kRealSpace;
@@ -91,7 +91,7 @@ void CBDiffractionPatternCommand(TWindow* window) {
   if (palette == nullptr || gCurrentSimulation == nullptr) return;
   palette->outputType = long(DisplayObjectType::kDisplayExitWaveComplex);
   // A pattern is one output even with the montage on: the prompt is always offered.
-  ChooseOutput(*palette, "Display which diffraction pattern (total of %d) ",
+  ChooseOutput(*palette, "diffraction pattern",
                NumberOfResults(*gCurrentSimulation, DisplayObjectType::kDisplayExitWaveComplex), false,
                gAutoIncrementOutput, false);
   gOutputDisplayMode = DataSpace::kFourierSpace;
@@ -106,8 +106,7 @@ void CBImageCommand(TWindow* window) {
     palette->imageWaveForm = GetComplexTypeInput(palette->imageWaveForm, palette->outputType, gCurrentSimulation->mGMax);
     palette->outputType = long(DisplayObjectType::kDisplayImageWaveComplex) + palette->imageWaveForm;
   }
-  ChooseOutput(*palette, "Display which image (total of %d) ",
-               NumberOfResults(*gCurrentSimulation, DisplayObjectType::kDisplayImage),
+  ChooseOutput(*palette, "image", NumberOfResults(*gCurrentSimulation, DisplayObjectType::kDisplayImage),
                gCurrentSimulation->mDisplaySettings.mMontage, gAutoIncrementOutput, false);
   gOutputDisplayMode = DataSpace::kRealSpace;
 }

@@ -15,16 +15,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "document/TQuorvalisDataObject.h"
 #include "document/ui/TAbsorptionDialog.h"
-
-namespace {
-
-void SetPopUpFieldValue(TNibDialog& dialog, int id, const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  dialog.SetDialogItemText(id, text);
-}
-
-}  // namespace
+#include "platform/FormatText.h"
 
 const char* AbsorptionBoxTitle(int type) {
   switch (type) {
@@ -57,13 +48,13 @@ void ChooseUserMicroscopeFromPopUp(TQuorvalisDataObject& document, TNibDialog& d
   const int index = GetMicroscopeByName(m.mName.c_str());
   if (index >= 0) {
     const TUserMicroscope& entry = gUserMicroscope[index];
-    SetPopUpFieldValue(dialog, 61, "%.3f", entry.mCsMm);
-    SetPopUpFieldValue(dialog, 125, "%.1f", 0.0);
-    SetPopUpFieldValue(dialog, 65, "%.2f", entry.mFocusSpread);
-    SetPopUpFieldValue(dialog, 63, "%.2f", entry.mConvergenceMrad);
+    dialog.SetDialogItemText(61, platform::FormatText("%.3f", entry.mCsMm));
+    dialog.SetDialogItemText(125, platform::FormatText("%.1f", 0.0));
+    dialog.SetDialogItemText(65, platform::FormatText("%.2f", entry.mFocusSpread));
+    dialog.SetDialogItemText(63, platform::FormatText("%.2f", entry.mConvergenceMrad));
     // A voltage of 0 in the list stands for 400 kV.
     const float kilovolts = entry.mVoltage > 0 ? entry.mVoltage : 400.0f;
-    SetPopUpFieldValue(dialog, 59, "%.2f", kilovolts);
+    dialog.SetDialogItemText(59, platform::FormatText("%.2f", kilovolts));
     gWhichMicroscope = static_cast<std::int16_t>(index + 1);
     // The voltage (and with it the wavelength) changes at once; the other values go through the
     // fields when OK is verified.

@@ -6,6 +6,7 @@
 #include "app/UserMessages.h"
 #include "image/ui/DialogFields.h"
 #include "multislice/TSimulation.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TComplexTypeInputDialog::TComplexTypeInputDialog(short form, float gMax, const s
   for (int radio = 1; radio <= 4; ++radio) SetControlValue(radio, 0);
   SetControlValue(currentForm, 1);
   resolution = gExitWFResolutionLimited ? gExitWFResolution : gMax;
-  if (resolution > 0) SetFieldNumber(*this, kLimitField, "%.2f", 1.0 / resolution);
+  if (resolution > 0) SetDialogItemText(kLimitField, platform::FormatText("%.2f", 1.0 / resolution));
   SetControlValue(kLimitBox, gExitWFResolutionLimited ? 1 : 0);
 }
 

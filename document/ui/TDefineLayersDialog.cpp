@@ -8,6 +8,7 @@
 #include "platform/Geometry.h"
 #include "platform/ui/PlatformWindow.h"
 #include "multislice/TLayeredSimulation.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -16,9 +17,9 @@ constexpr int kLayerListItem = 7;
 // The name and slice thickness of one layer ("layers" / "InfoLay").
 class TLayerInfoDialog : public TNibDialog {
 public:
-  TLayerInfoDialog(const std::string& name, float sliceThickness, const char* format) : TNibDialog("layers", "InfoLay") {
+  TLayerInfoDialog(const std::string& name, float sliceThickness, int decimals) : TNibDialog("layers", "InfoLay") {
     SetDialogItemText(3, name);
-    SetFieldNumber(*this, 4, format, sliceThickness);
+    SetDialogItemText(4, platform::FormatText("%.*f", decimals, double(sliceThickness)));
     SelectDialogItemText(3);
   }
   void CollectDialogInput() override {
@@ -42,8 +43,8 @@ std::vector<std::string> LayerListRows(const TLayerList& layers) {
   return rows;
 }
 
-bool RunLayerInfoDialog(std::string& name, float& sliceThickness, const char* thicknessFormat) {
-  TLayerInfoDialog dialog(name, sliceThickness, thicknessFormat);
+bool RunLayerInfoDialog(std::string& name, float& sliceThickness, int thicknessDecimals) {
+  TLayerInfoDialog dialog(name, sliceThickness, thicknessDecimals);
   if (dialog.DoModal() != 1) return false;
   name = dialog.mName;
   sliceThickness = dialog.mSliceThickness;
@@ -81,9 +82,8 @@ bool TDefineLayersDialog::DoDialogCommand(std::uint32_t cmd) {
       return true;
     case platform::FourChar("dg04"):
       if (row < 0) return true;
-      mSimulation.ShowLayer(row, [](std::string& name, float& thickness) {
-        return RunLayerInfoDialog(name, thickness, "%.2f");
-      });
+      mSimulation.ShowLayer(row,
+                            [](std::string& name, float& thickness) { return RunLayerInfoDialog(name, thickness, 2); });
       RefreshPhasegratingList(row);
       return true;
     case platform::FourChar("dg05"): {
@@ -93,9 +93,8 @@ bool TDefineLayersDialog::DoDialogCommand(std::uint32_t cmd) {
         PutMessage("A layer is the potential file (.pout) of a simulation");
         return true;
       }
-      if (mSimulation.DefineLayer(*file, [](std::string& name, float& thickness) {
-            return RunLayerInfoDialog(name, thickness, "%.4f");
-          }))
+      if (mSimulation.DefineLayer(
+              *file, [](std::string& name, float& thickness) { return RunLayerInfoDialog(name, thickness, 4); }))
         RefreshPhasegratingList(mSimulation.mLayers.NumberOfLayers() - 1);
       return true;
     }

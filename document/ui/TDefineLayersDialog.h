@@ -28,6 +28,6 @@ private:
 // The rows of the list: "<n>  <name>  dz = <thickness>Å".
 std::vector<std::string> LayerListRows(const TLayerList& layers);
 // The name and slice-thickness dialog of a layer; true on OK with the answers.
-bool RunLayerInfoDialog(std::string& name, float& sliceThickness, const char* thicknessFormat);
+bool RunLayerInfoDialog(std::string& name, float& sliceThickness, int thicknessDecimals);
 // Runs the dialog on the simulation.
 void DefinePhasegratings(TLayeredSimulation& simulation);

@@ -19,6 +19,7 @@
 #include "multislice/ui/THKLDialog.h"
 #include "document/ui/TLayerListDialog.h"
 #include "document/ui/TPhasePlateEditDialog.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -42,27 +43,43 @@ TLayeredStructureDialog::TLayeredStructureDialog(TQuorvalisDataObject& document)
   const TStructureEntries e = StructureEntriesOf(document);
   const TSpecimen& s = *document.GetSpecimen();
   const TMicroscope& m = *document.GetMicroscope();
-  SetValue(3, "%.4f", e.a), SetValue(4, "%.4f", e.b), SetValue(8, "%.2f", e.gamma);
-  SetValue(36, "%.2f", e.gMax);
+  SetDialogItemText(3, platform::FormatText("%.4f", e.a)), SetDialogItemText(4, platform::FormatText("%.4f", e.b)),
+      SetDialogItemText(8, platform::FormatText("%.2f", e.gamma));
+  SetDialogItemText(36, platform::FormatText("%.2f", e.gMax));
   SetDialogItemText(18, std::to_string(mLayers.NumberOfLayers()));
   mLayers.SetThickness();
   SetDialogItemText(20, ShortSequenceText(mLayers.mSequenceText));
-  SetValue(34, "%.2f", mLayers.mTotalThickness);
-  SetValue(59, "%.0f", e.voltage);
-  SetValue(61, "%.5f", e.csMm), SetValue(125, "%.1f", e.cs5Mm);
-  SetValue(65, "%.0f", e.focusSpread), SetValue(63, "%.2f", e.convergenceMrad);
-  SetValue(38, "%.2f", e.thicknessStart), SetValue(40, "%.2f", e.thicknessEnd), SetValue(39, "%.2f", e.thicknessStep);
-  SetValue(154, "%.2f", e.innerAperture), SetValue(71, "%.2f", e.aperture);
-  SetValue(67, "%.0f", e.focus), SetValue(69, "%.0f", e.focusEnd), SetValue(68, "%.0f", e.focusStep);
+  SetDialogItemText(34, platform::FormatText("%.2f", mLayers.mTotalThickness));
+  SetDialogItemText(59, platform::FormatText("%.0f", e.voltage));
+  SetDialogItemText(61, platform::FormatText("%.5f", e.csMm)),
+      SetDialogItemText(125, platform::FormatText("%.1f", e.cs5Mm));
+  SetDialogItemText(65, platform::FormatText("%.0f", e.focusSpread)),
+      SetDialogItemText(63, platform::FormatText("%.2f", e.convergenceMrad));
+  SetDialogItemText(38, platform::FormatText("%.2f", e.thicknessStart)),
+      SetDialogItemText(40, platform::FormatText("%.2f", e.thicknessEnd)),
+      SetDialogItemText(39, platform::FormatText("%.2f", e.thicknessStep));
+  SetDialogItemText(154, platform::FormatText("%.2f", e.innerAperture)),
+      SetDialogItemText(71, platform::FormatText("%.2f", e.aperture));
+  SetDialogItemText(67, platform::FormatText("%.0f", e.focus)),
+      SetDialogItemText(69, platform::FormatText("%.0f", e.focusEnd)),
+      SetDialogItemText(68, platform::FormatText("%.0f", e.focusStep));
   SetDialogItemText(43, s.mStoredAmplitudes ? "Yes" : "No");
-  SetValue(46, "%.2f", e.laueH), SetValue(48, "%.2f", e.laueK);
-  SetValue(73, "%.2f", e.apertureH), SetValue(74, "%.2f", e.apertureK);
-  SetValue(76, "%.2f", e.opticH), SetValue(77, "%.2f", e.opticK);
-  SetValue(87, "%.2f", e.vibrationX), SetValue(88, "%.2f", e.vibrationY), SetValue(90, "%.1f", e.vibrationAngle);
-  SetValue(81, "%.0f", e.astigmatism2), SetValue(82, "%.1f", e.astigmatism2Angle);
-  SetValue(84, "%.0f", e.astigmatism3), SetValue(85, "%.1f", e.astigmatism3Angle);
-  SetValue(150, "%.0f", e.coma), SetValue(151, "%.1f", e.comaAngle);
-  SetValue(156, "%.1f", e.lensIntensity);
+  SetDialogItemText(46, platform::FormatText("%.2f", e.laueH)),
+      SetDialogItemText(48, platform::FormatText("%.2f", e.laueK));
+  SetDialogItemText(73, platform::FormatText("%.2f", e.apertureH)),
+      SetDialogItemText(74, platform::FormatText("%.2f", e.apertureK));
+  SetDialogItemText(76, platform::FormatText("%.2f", e.opticH)),
+      SetDialogItemText(77, platform::FormatText("%.2f", e.opticK));
+  SetDialogItemText(87, platform::FormatText("%.2f", e.vibrationX)),
+      SetDialogItemText(88, platform::FormatText("%.2f", e.vibrationY)),
+      SetDialogItemText(90, platform::FormatText("%.1f", e.vibrationAngle));
+  SetDialogItemText(81, platform::FormatText("%.0f", e.astigmatism2)),
+      SetDialogItemText(82, platform::FormatText("%.1f", e.astigmatism2Angle));
+  SetDialogItemText(84, platform::FormatText("%.0f", e.astigmatism3)),
+      SetDialogItemText(85, platform::FormatText("%.1f", e.astigmatism3Angle));
+  SetDialogItemText(150, platform::FormatText("%.0f", e.coma)),
+      SetDialogItemText(151, platform::FormatText("%.1f", e.comaAngle));
+  SetDialogItemText(156, platform::FormatText("%.1f", e.lensIntensity));
   SetControlValue(210, e.linearImaging ? 1 : 0);
   SetControlTitle(57, m.mName.empty() ? "Unknown" : m.mName);
   SetControlTitle(50, AbsorptionBoxTitle(s.mAbsorptionType));
@@ -78,7 +95,7 @@ TLayeredStructureDialog::TLayeredStructureDialog(TQuorvalisDataObject& document)
 void TLayeredStructureDialog::ShowSequence() {
   SetDialogItemText(18, std::to_string(mLayers.NumberOfLayers()));
   SetDialogItemText(20, ShortSequenceText(mLayers.mSequenceText));
-  SetValue(34, "%.1f", mLayers.mTotalThickness);
+  SetDialogItemText(34, platform::FormatText("%.1f", mLayers.mTotalThickness));
 }
 
 void TLayeredStructureDialog::StackLayers() {
@@ -100,7 +117,9 @@ void TLayeredStructureDialog::StackLayers() {
     TSpecimen& s = *mDocument.GetSpecimen();
     s.mThickness = simulation->mSpecimen.thicknessRange;
     mDocument.mModified = true;
-    SetValue(38, "%.2f", s.mThickness.x), SetValue(40, "%.2f", s.mThickness.y), SetValue(39, "%.2f", s.mThickness.z);
+    SetDialogItemText(38, platform::FormatText("%.2f", s.mThickness.x)),
+        SetDialogItemText(40, platform::FormatText("%.2f", s.mThickness.y)),
+        SetDialogItemText(39, platform::FormatText("%.2f", s.mThickness.z));
   }
 }
 
@@ -154,7 +173,7 @@ void TLayeredStructureDialog::FieldTyped(int id) {
         char text[96];
         std::snprintf(text, sizeof text, "Specimen not defined past %.2fA", double(total));
         PutMessage(text);
-        SetValue(id, "%.2f", total);
+        SetDialogItemText(id, platform::FormatText("%.2f", total));
       }
       return;
     }

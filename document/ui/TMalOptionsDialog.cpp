@@ -6,6 +6,7 @@
 
 #include "app/UserMessages.h"
 #include "image/ui/DialogFields.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -18,12 +19,12 @@ TMalOptionsDialog::TMalOptionsDialog(MalOptionsRecord* record)
     : TNibDialog("Processing2", "MALOptions"), mRecord(record) {
   const int size = record->imageSize == 256 ? kSize256 : record->imageSize == 512 ? kSize512 : kSize1024;
   for (int radio : {kSize256, kSize512, kSize1024}) SetControlValue(radio, radio == size ? 1 : 0);
-  SetFieldNumber(*this, kSampling, "%f", double(record->sampling));
+  SetDialogItemText(kSampling, platform::FormatText("%f", double(record->sampling)));
   SetControlValue(kWriteFile, record->writeParameterFile ? 1 : 0);
   SetControlValue(kByteOrder, record->pcByteOrder ? 1 : 2);
   ActivateItem(*this, kByteOrder, record->writeParameterFile);
   SetDialogItemText(kFileName, record->seriesName + ".mal");
-  SetFieldNumber(*this, kFirstNumber, "%.0f", double(record->firstImageNumber));
+  SetDialogItemText(kFirstNumber, platform::FormatText("%.0f", double(record->firstImageNumber)));
   if (record->severalImages) {
     ActivateItem(*this, kFirstLabel, false);
     ActivateItem(*this, kFirstNumber, false);

@@ -14,6 +14,7 @@
 #include "multislice/CalculationRecords.h"
 #include "multislice/STEMRecord.h"
 #include "refinement/ui/TSTEMTomographyParameterDialog.h"
+#include "platform/FormatText.h"
 
 using platform::FourChar;
 using platform::QrvsId;
@@ -45,10 +46,10 @@ TNewDefineTiltSeriesWindow::TNewDefineTiltSeriesWindow(TSpecimen* specimen, TTil
   // STEM images take the STEM record's probe and detector, which button 36 edits.
   DisableControlByID(QrvsId(36));
   DisableControlByID(QrvsId(111));
-  ShowNumber(9, "%.1f", mRecord.rotationIncrement);
-  ShowNumber(12, "%.0f", mRecord.zoneAxis.x);
-  ShowNumber(13, "%.0f", mRecord.zoneAxis.y);
-  ShowNumber(14, "%.0f", mRecord.zoneAxis.z);
+  SetDialogItemText(9, platform::FormatText("%.1f", mRecord.rotationIncrement));
+  SetDialogItemText(12, platform::FormatText("%.0f", mRecord.zoneAxis.x));
+  SetDialogItemText(13, platform::FormatText("%.0f", mRecord.zoneAxis.y));
+  SetDialogItemText(14, platform::FormatText("%.0f", mRecord.zoneAxis.z));
   mDataTypes.fill(true);
   mDataTypes[7] = mDataTypes[8] = mDataTypes[9] = false;
   SetControlValue(15, std::clamp<int>(mRecord.outputDataType, 1, kTiltDataTypeCount));
@@ -56,23 +57,23 @@ TNewDefineTiltSeriesWindow::TNewDefineTiltSeriesWindow(TSpecimen* specimen, TTil
   mRecord.outputKind = 4;
   SetDialogItemText(21, "0");
   SetDialogItemText(22, "0");
-  ShowNumber(23, "%.0f", mRecord.focusStart);
-  ShowNumber(25, "%.0f", mRecord.focusStep);
-  ShowNumber(26, "%.0f", mRecord.focusEnd);
+  SetDialogItemText(23, platform::FormatText("%.0f", mRecord.focusStart));
+  SetDialogItemText(25, platform::FormatText("%.0f", mRecord.focusStep));
+  SetDialogItemText(26, platform::FormatText("%.0f", mRecord.focusEnd));
   SetControlValue(24, mRecord.focusSeries ? 1 : 0);
   for (int k = 0; k < kOutputKinds; ++k) SetControlValue(kFirstKindRadio + k, k == mRecord.outputKind ? 1 : 0);
   SetControlValue(28, mRecord.oneMRCFile ? 1 : 0);
   SetControlValue(29, mRecord.oneMRCFile ? 0 : 1);
   SetControlValue(5, mRecord.rotationAxis ? 1 : 2);
-  ShowNumber(6, "%.0f", mRecord.startAngle);
-  ShowNumber(7, "%.0f", mRecord.endAngle);
-  ShowNumber(8, "%.0f", mRecord.stepAngle);
+  SetDialogItemText(6, platform::FormatText("%.0f", mRecord.startAngle));
+  SetDialogItemText(7, platform::FormatText("%.0f", mRecord.endAngle));
+  SetDialogItemText(8, platform::FormatText("%.0f", mRecord.stepAngle));
   SetDialogItemText(18, std::to_string(mRecord.sliceCount));
   SetControlValue(19, mRecord.useSliceCount ? 1 : 0);
   SetDialogItemText(20, std::to_string(mRecord.firstFileNumber));
   SetDialogItemText(11, mRecord.fileBase);
-  ShowNumber(16, "%.0f", mRecord.scale);
-  ShowNumber(17, "%.0f", mRecord.offset);
+  SetDialogItemText(16, platform::FormatText("%.0f", mRecord.scale));
+  SetDialogItemText(17, platform::FormatText("%.0f", mRecord.offset));
   if (mSpecimen != nullptr) {
     mSpecimen->SetTransformationMatrix(TVector(0, 0, 1, 0));
     mSpecimen->CreateUnitCellViewAtoms();
@@ -82,12 +83,6 @@ TNewDefineTiltSeriesWindow::TNewDefineTiltSeriesWindow(TSpecimen* specimen, TTil
 
 float TNewDefineTiltSeriesWindow::Number(int item) const {
   return static_cast<float>(std::atof(GetDialogItemText(item).value_or("").c_str()));
-}
-
-void TNewDefineTiltSeriesWindow::ShowNumber(int item, const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  SetDialogItemText(item, text);
 }
 
 void TNewDefineTiltSeriesWindow::Draw() {
@@ -111,7 +106,7 @@ void TNewDefineTiltSeriesWindow::RotateByHand(float degrees, int axis) {
     mSpecimen->RotateMonoLayer(degrees, axis == 0 ? TypeRotAxis::kXAxis : TypeRotAxis::kYAxis);
   float& shown = axis == 0 ? mXRotation : mYRotation;
   shown -= degrees;
-  ShowNumber(axis == 0 ? 21 : 22, "%.0f", shown);
+  SetDialogItemText(axis == 0 ? 21 : 22, platform::FormatText("%.0f", shown));
   Draw();
 }
 

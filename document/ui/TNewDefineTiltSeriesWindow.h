@@ -38,7 +38,6 @@ public:
 
 private:
   float Number(int item) const;
-  void ShowNumber(int item, const char* format, double value);
   // The output-kind radio `kind` (0-5) on and the others off, with what it sets.
   void ChooseOutputKind(int kind);
   // The output kind whose radio is on, or -1.

@@ -12,6 +12,7 @@
 #include "document/ui/ParameterDialogRestore.h"
 #include "multislice/SimulationTypes.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/FormatText.h"
 
 TParameterFieldsDialog::TParameterFieldsDialog(const std::string& nibFile, const std::string& windowName,
                                                TQuorvalisDataObject& document)
@@ -20,12 +21,6 @@ TParameterFieldsDialog::TParameterFieldsDialog(const std::string& nibFile, const
 float TParameterFieldsDialog::Value(int id) const {
   const std::string text = GetDialogItemText(id).value_or("");
   return static_cast<float>(std::atof(text.c_str()));
-}
-
-void TParameterFieldsDialog::SetValue(int id, const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  SetDialogItemText(id, text);
 }
 
 float TParameterFieldsDialog::Wavelength() const {
@@ -37,15 +32,15 @@ float TParameterFieldsDialog::Wavelength() const {
 void TParameterFieldsDialog::CentreToTilt(int h, int k, int tilt, int direction) {
   const TSpecimen* s = mDocument.GetSpecimen();
   const float lambda = Wavelength();
-  SetValue(tilt, "%.2f", 1000.0 * CalculateTiltAngle(Value(h), Value(k), lambda, s));
-  SetValue(direction, "%.1f", CalculatePositionAngle(Value(h), Value(k), s));
+  SetDialogItemText(tilt, platform::FormatText("%.2f", 1000.0 * CalculateTiltAngle(Value(h), Value(k), lambda, s)));
+  SetDialogItemText(direction, platform::FormatText("%.1f", CalculatePositionAngle(Value(h), Value(k), s)));
 }
 
 void TParameterFieldsDialog::TiltToCentre(int tilt, int direction, int h, int k) {
   float hh = 0, kk = 0;
   CalculateTiltPosition(Value(tilt), Value(direction), Wavelength(), mDocument.GetSpecimen(), &hh, &kk);
-  SetValue(h, "%.2f", hh);
-  SetValue(k, "%.2f", kk);
+  SetDialogItemText(h, platform::FormatText("%.2f", hh));
+  SetDialogItemText(k, platform::FormatText("%.2f", kk));
 }
 
 void TParameterFieldsDialog::RefreshTilts() {

@@ -14,7 +14,6 @@ public:
 
 protected:
   float Value(int id) const;
-  void SetValue(int id, const char* format, double value);
   // [Å], of the voltage in item 59 (the microscope's while it holds none).
   float Wavelength() const;
   // Centre (h, k) items to tilt and direction items, and back.

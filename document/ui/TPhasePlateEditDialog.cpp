@@ -11,6 +11,7 @@
 #include "platform/Geometry.h"
 #include "platform/ui/PlatformWindow.h"
 #include "document/TQuorvalisDataObject.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -34,12 +35,12 @@ TPhasePlateEditDialog::TPhasePlateEditDialog(TMicroscope& microscope)
   const float outer = mWorking ? mWorking->mOuterRadius : 0.02f;
   const int count = mWorking ? mWorking->mNumArms : 3;
   const float width = mWorking && mWorking->mNumArms > 0 ? mWorking->mArms[0].mWidth : 0.01f;
-  SetValue(3, "%.3f", shift);
-  SetValue(4, "%.4f", inner);
-  SetValue(5, "%.4f", outer);
+  SetDialogItemText(3, platform::FormatText("%.3f", shift));
+  SetDialogItemText(4, platform::FormatText("%.4f", inner));
+  SetDialogItemText(5, platform::FormatText("%.4f", outer));
   SetDialogItemText(7, std::to_string(count));
   SetControlValue(8, count);
-  SetValue(9, "%.4f", width);
+  SetDialogItemText(9, platform::FormatText("%.4f", width));
   SetDiskRange(1.5f * outer, false);
   SetArmsRange(10.0f * outer, false);
   if (mWorking) {
@@ -59,22 +60,16 @@ float TPhasePlateEditDialog::Value(int id) const {
   return static_cast<float>(std::atof(GetDialogItemText(id).value_or("").c_str()));
 }
 
-void TPhasePlateEditDialog::SetValue(int id, const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  SetDialogItemText(id, text);
-}
-
 void TPhasePlateEditDialog::SetDiskRange(float range, bool truncate) {
   mDiskViewRange = range;
   SetControlValue(15, truncate ? static_cast<int>(range * 100) : static_cast<int>(std::lround(range * 100)));
-  SetValue(14, "%.2f", range);
+  SetDialogItemText(14, platform::FormatText("%.2f", range));
 }
 
 void TPhasePlateEditDialog::SetArmsRange(float range, bool truncate) {
   mArmsViewRange = range;
   SetControlValue(17, truncate ? static_cast<int>(range * 100) : static_cast<int>(std::lround(range * 100)));
-  SetValue(16, "%.2f", range);
+  SetDialogItemText(16, platform::FormatText("%.2f", range));
 }
 
 void TPhasePlateEditDialog::ShowArmRows() {
@@ -84,7 +79,7 @@ void TPhasePlateEditDialog::ShowArmRows() {
     if (k <= count) {
       ShowControlByID(platform::QrvsId(label));
       ShowControlByID(platform::QrvsId(angle));
-      SetValue(angle, "%.0f", mWorking->mArms[static_cast<std::size_t>(k - 1)].mAngle);
+      SetDialogItemText(angle, platform::FormatText("%.0f", mWorking->mArms[static_cast<std::size_t>(k - 1)].mAngle));
     } else {
       HideControlByID(platform::QrvsId(label));
       HideControlByID(platform::QrvsId(angle));
@@ -105,7 +100,7 @@ void TPhasePlateEditDialog::SetArmCount(int count) {
 void TPhasePlateEditDialog::WidenArmsToOuterRadius() {
   const float width = 2 * mWorking->mOuterRadius;
   for (auto& arm : mWorking->mArms) arm.mWidth = width;
-  SetValue(9, "%.3f", width);
+  SetDialogItemText(9, platform::FormatText("%.3f", width));
   SetArmsRange(10.0f * mWorking->mOuterRadius, true);
 }
 
@@ -140,11 +135,11 @@ bool TPhasePlateEditDialog::EditCommand(std::uint32_t cmd) {
       return true;
     case FourChar("dg15"):
       mDiskViewRange = GetControlValue(15) / 100.0f;
-      SetValue(14, "%.2f", mDiskViewRange);
+      SetDialogItemText(14, platform::FormatText("%.2f", mDiskViewRange));
       return true;
     case FourChar("dg17"):
       mArmsViewRange = GetControlValue(17) / 100.0f;
-      SetValue(16, "%.2f", mArmsViewRange);
+      SetDialogItemText(16, platform::FormatText("%.2f", mArmsViewRange));
       return true;
     case FourChar("dg18"): {
       const float angle = Value(10);
@@ -175,7 +170,7 @@ void TPhasePlateEditDialog::FieldTyped(int id) {
       if (v > p.mOuterRadius) {
         p.mOuterRadius = v;
         SetDiskRange(1.5f * v, true);
-        SetValue(5, "%.4f", v);
+        SetDialogItemText(5, platform::FormatText("%.4f", v));
         if (p.mOuterRadius > p.mArms[0].mWidth / 2) WidenArmsToOuterRadius();
       }
       return;
@@ -186,7 +181,7 @@ void TPhasePlateEditDialog::FieldTyped(int id) {
       SetDiskRange(1.5f * v, true);
       if (p.mInnerRadius > v) {
         p.mInnerRadius = v;
-        SetValue(4, "%.4f", v);
+        SetDialogItemText(4, platform::FormatText("%.4f", v));
       }
       if (p.mArms[0].mWidth / 2 > p.mOuterRadius) WidenArmsToOuterRadius();
       return;
@@ -202,7 +197,7 @@ void TPhasePlateEditDialog::FieldTyped(int id) {
       if (v > 2 * p.mOuterRadius) {
         p.mOuterRadius = v / 2;
         SetDiskRange(1.5f * p.mOuterRadius, true);
-        SetValue(5, "%.4f", p.mOuterRadius);
+        SetDialogItemText(5, platform::FormatText("%.4f", p.mOuterRadius));
         SetArmsRange(10.0f * p.mOuterRadius, true);
       }
       mChanged = true;

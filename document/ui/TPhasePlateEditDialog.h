@@ -40,7 +40,6 @@ public:
 
 private:
   float Value(int id) const;
-  void SetValue(int id, const char* format, double value);
   void ShowArmRows();
   void SetArmCount(int count);
   void SetDiskRange(float range, bool truncate);

@@ -26,6 +26,7 @@
 #include "document/ui/ParameterPopUps.h"
 #include "multislice/ui/THKLDialog.h"
 #include "document/ui/TPhasePlateEditDialog.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -58,8 +59,11 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   const TSpecimen& s = *document.GetSpecimen();
   const TMicroscope& m = *document.GetMicroscope();
   mHexagonalAxes = e.hexagonalAxes;
-  SetValue(3, "%.4f", e.a), SetValue(4, "%.4f", e.b), SetValue(5, "%.4f", e.c);
-  SetValue(6, "%.2f", e.alpha), SetValue(7, "%.2f", e.beta), SetValue(8, "%.2f", e.gamma);
+  SetDialogItemText(3, platform::FormatText("%.4f", e.a)), SetDialogItemText(4, platform::FormatText("%.4f", e.b)),
+      SetDialogItemText(5, platform::FormatText("%.4f", e.c));
+  SetDialogItemText(6, platform::FormatText("%.2f", e.alpha)),
+      SetDialogItemText(7, platform::FormatText("%.2f", e.beta)),
+      SetDialogItemText(8, platform::FormatText("%.2f", e.gamma));
   SetControlTitle(16, std::to_string(c.mSpaceGroup));
   SetDialogItemText(18, std::to_string(c.mNumBasisAtoms));
   SetDialogItemText(20, std::to_string(c.mNumSymops));
@@ -85,8 +89,10 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
     for (const int id : {122, 123, 124}) DisableControlByID(platform::QrvsId(id));
   }
   SetDialogItemText(34, std::to_string(e.slices));
-  SetValue(36, "%.2f", e.gMax);
-  SetValue(38, "%.2f", e.thicknessStart), SetValue(40, "%.2f", e.thicknessEnd), SetValue(39, "%.2f", e.thicknessStep);
+  SetDialogItemText(36, platform::FormatText("%.2f", e.gMax));
+  SetDialogItemText(38, platform::FormatText("%.2f", e.thicknessStart)),
+      SetDialogItemText(40, platform::FormatText("%.2f", e.thicknessEnd)),
+      SetDialogItemText(39, platform::FormatText("%.2f", e.thicknessStep));
   if (s.mMonoLayer)
     for (const int id : {38, 40, 39}) DisableControlByID(platform::QrvsId(id));
   SetControlValue(134, e.roundToRepeats ? 1 : 0);
@@ -94,20 +100,33 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   if (e.slices < 2 || s.mThreeDCalculation) DisableControlByID(platform::QrvsId(155));
   if (!e.subSlicing) DisableControlByID(platform::QrvsId(134));
   SetDialogItemText(43, s.mStoredAmplitudes ? "Yes" : "No");
-  SetValue(46, "%.2f", e.laueH), SetValue(48, "%.2f", e.laueK);
+  SetDialogItemText(46, platform::FormatText("%.2f", e.laueH)),
+      SetDialogItemText(48, platform::FormatText("%.2f", e.laueK));
   SetControlTitle(57, m.mName.empty() ? "Unknown" : m.mName);
-  SetValue(59, "%.0f", e.voltage);
-  SetValue(61, "%.5f", e.csMm), SetValue(125, "%.1f", e.cs5Mm);
-  SetValue(65, "%.0f", e.focusSpread), SetValue(63, "%.2f", e.convergenceMrad);
-  SetValue(154, "%.3f", e.innerAperture), SetValue(71, "%.3f", e.aperture);
-  SetValue(67, "%.0f", e.focus), SetValue(69, "%.0f", e.focusEnd), SetValue(68, "%.0f", e.focusStep);
-  SetValue(73, "%.2f", e.apertureH), SetValue(74, "%.2f", e.apertureK);
-  SetValue(76, "%.2f", e.opticH), SetValue(77, "%.2f", e.opticK);
-  SetValue(87, "%.2f", e.vibrationX), SetValue(88, "%.2f", e.vibrationY), SetValue(90, "%.1f", e.vibrationAngle);
-  SetValue(81, "%.0f", e.astigmatism2), SetValue(82, "%.1f", e.astigmatism2Angle);
-  SetValue(84, "%.0f", e.astigmatism3), SetValue(85, "%.1f", e.astigmatism3Angle);
-  SetValue(150, "%.0f", e.coma), SetValue(151, "%.1f", e.comaAngle);
-  SetValue(156, "%.1f", e.lensIntensity);
+  SetDialogItemText(59, platform::FormatText("%.0f", e.voltage));
+  SetDialogItemText(61, platform::FormatText("%.5f", e.csMm)),
+      SetDialogItemText(125, platform::FormatText("%.1f", e.cs5Mm));
+  SetDialogItemText(65, platform::FormatText("%.0f", e.focusSpread)),
+      SetDialogItemText(63, platform::FormatText("%.2f", e.convergenceMrad));
+  SetDialogItemText(154, platform::FormatText("%.3f", e.innerAperture)),
+      SetDialogItemText(71, platform::FormatText("%.3f", e.aperture));
+  SetDialogItemText(67, platform::FormatText("%.0f", e.focus)),
+      SetDialogItemText(69, platform::FormatText("%.0f", e.focusEnd)),
+      SetDialogItemText(68, platform::FormatText("%.0f", e.focusStep));
+  SetDialogItemText(73, platform::FormatText("%.2f", e.apertureH)),
+      SetDialogItemText(74, platform::FormatText("%.2f", e.apertureK));
+  SetDialogItemText(76, platform::FormatText("%.2f", e.opticH)),
+      SetDialogItemText(77, platform::FormatText("%.2f", e.opticK));
+  SetDialogItemText(87, platform::FormatText("%.2f", e.vibrationX)),
+      SetDialogItemText(88, platform::FormatText("%.2f", e.vibrationY)),
+      SetDialogItemText(90, platform::FormatText("%.1f", e.vibrationAngle));
+  SetDialogItemText(81, platform::FormatText("%.0f", e.astigmatism2)),
+      SetDialogItemText(82, platform::FormatText("%.1f", e.astigmatism2Angle));
+  SetDialogItemText(84, platform::FormatText("%.0f", e.astigmatism3)),
+      SetDialogItemText(85, platform::FormatText("%.1f", e.astigmatism3Angle));
+  SetDialogItemText(150, platform::FormatText("%.0f", e.coma)),
+      SetDialogItemText(151, platform::FormatText("%.1f", e.comaAngle));
+  SetDialogItemText(156, platform::FormatText("%.1f", e.lensIntensity));
   SetControlTitle(214, m.mPhasePlate ? (m.mPhasePlate->mActive ? "Active" : "Inactive") : "None");
   if (!m.mPhasePlate) DisableControlByID(platform::QrvsId(157));
   SetControlValue(210, e.linearImaging ? 1 : 0);
@@ -122,9 +141,9 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
 void TStructureDialog::SetZoneValue(int id, double value) {
   const double whole = std::round(value);
   if (std::fabs(value - whole) < 0.001)
-    SetValue(id, "%0.f", whole == 0 ? 0.0 : whole);
+    SetDialogItemText(id, platform::FormatText("%0.f", whole == 0 ? 0.0 : whole));
   else
-    SetValue(id, "%0.2f", value);
+    SetDialogItemText(id, platform::FormatText("%0.2f", value));
 }
 
 void TStructureDialog::ShowAbsorption() {
@@ -138,7 +157,7 @@ void TStructureDialog::SetRepeatDistance() {
                cg = std::cos(Value(8) * kRadiansPerDegreeOfDialog);
   const double squared = U * U * a * a + V * V * b * b + W * W * c * c + 2 * U * V * a * b * cg + 2 * U * W * a * c * cb +
                          2 * V * W * b * c * ca;
-  SetValue(133, "%.2f", std::sqrt(std::max(0.0, squared)));
+  SetDialogItemText(133, platform::FormatText("%.2f", std::sqrt(std::max(0.0, squared))));
 }
 
 void TStructureDialog::SetNumSubSlices() {
@@ -316,12 +335,12 @@ void TStructureDialog::ApplySpaceGroup(short number, bool secondSetting) {
   const bool rhombohedral = S >= 143 && S <= 167 && R;
   if (S > 2 && !rhombohedral) {
     alpha = 90;
-    SetValue(6, "%.2f", alpha);
+    SetDialogItemText(6, platform::FormatText("%.2f", alpha));
     crystal.mAlpha = static_cast<float>(alpha * kRadiansPerDegreeOfDialog);
   }
   if (S > 15) {
     beta = alpha;
-    SetValue(7, "%.2f", beta);
+    SetDialogItemText(7, platform::FormatText("%.2f", beta));
     crystal.mBeta = static_cast<float>(beta * kRadiansPerDegreeOfDialog);
   }
   float gamma = Value(8);
@@ -334,11 +353,11 @@ void TStructureDialog::ApplySpaceGroup(short number, bool secondSetting) {
       crystal.mHexagonalAxes = 1, gamma = 120;
   }
   if (S > 15) {
-    SetValue(8, "%.2f", gamma);
+    SetDialogItemText(8, platform::FormatText("%.2f", gamma));
     crystal.mGamma = static_cast<float>(gamma * kRadiansPerDegreeOfDialog);
   }
-  if (S > 74) SetValue(4, "%.4f", Value(3)), crystal.mB = crystal.mA;
-  if (S > 194 || rhombohedral) SetValue(5, "%.4f", Value(3)), crystal.mC = crystal.mA;
+  if (S > 74) SetDialogItemText(4, platform::FormatText("%.4f", Value(3))), crystal.mB = crystal.mA;
+  if (S > 194 || rhombohedral) SetDialogItemText(5, platform::FormatText("%.4f", Value(3))), crystal.mC = crystal.mA;
   SetRepeatDistance();
 }
 

@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PreferenceForm form = ReadPreferenceRecord(bytes, record);
   if (form == PreferenceForm::kDamaged) {
     const Preference empty{};
+    // Bit for bit, NaN payloads included, which a comparison of the members would not check.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the bits are what is compared
     FUZZ_CHECK(std::memcmp(&record, &empty, sizeof record) == 0);
     return 0;
   }
@@ -54,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(written.size() == kPreferenceBytes);
   Preference again;
   FUZZ_CHECK(ReadPreferenceRecord(written, again) == PreferenceForm::kCurrent);
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the round trip keeps every bit
   FUZZ_CHECK(std::memcmp(&again, &record, sizeof record) == 0);
   return 0;
 }

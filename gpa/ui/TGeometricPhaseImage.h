@@ -14,7 +14,7 @@
 
 class TGeometricPhaseImage {
 public:
-  TGeometricPhaseImage(std::string name, std::unique_ptr<TImage> image) : mImage(std::move(image)) {
+  TGeometricPhaseImage(const std::string& name, std::unique_ptr<TImage> image) : mImage(std::move(image)) {
     mImage->SetName(name);
   }
 

@@ -13,12 +13,6 @@ long FieldInteger(const TWindow& dialog, int item) {
   return std::atol(dialog.GetDialogItemText(item).value_or("").c_str());
 }
 
-void SetFieldNumber(TWindow& dialog, int item, const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  dialog.SetDialogItemText(item, text);
-}
-
 void SetFieldInteger(TWindow& dialog, int item, long value) {
   dialog.SetDialogItemText(item, std::to_string(value));
 }

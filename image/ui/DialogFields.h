@@ -8,8 +8,6 @@ class TWindow;
 
 double FieldNumber(const TWindow& dialog, int item);  // as atof
 long FieldInteger(const TWindow& dialog, int item);   // as atol
-// Writes the value with a printf format of one number ("%.2f", "%ld" ...).
-void SetFieldNumber(TWindow& dialog, int item, const char* format, double value);
 void SetFieldInteger(TWindow& dialog, int item, long value);
 // Makes the control active or inactive.
 void ActivateItem(TWindow& dialog, int item, bool active);

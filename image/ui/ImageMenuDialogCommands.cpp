@@ -5,7 +5,7 @@
 #include "app/ui/TSelection.h"
 #include "graph/TGraphWindow.h"
 #include "image/ImageCorrelation.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageProperties.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"

@@ -11,7 +11,7 @@
 #include "app/ui/TSelection.h"
 #include "app/ui/TTextWindow.h"
 #include "app/ui/TimeBar.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/MotifAverage.h"
 #include "image/TImage.h"
 #include "image/ui/TAnalyseDisplacementsDialog.h"

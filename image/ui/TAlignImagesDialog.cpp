@@ -3,6 +3,7 @@
 #include "image/ui/DialogFields.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
+#include "platform/FormatText.h"
 
 TAlignImagesDialog::TAlignImagesDialog(const TWindowList* windows, const TImageWindow* given)
     : TTwoImageDialog("Processing1", "AlignImages", windows, given, true) {
@@ -10,7 +11,7 @@ TAlignImagesDialog::TAlignImagesDialog(const TWindowList* windows, const TImageW
   for (int item = 6; item <= 11; ++item) ActivateItem(*this, item, true);
   const CalibrationUnit unit = UnitAt(mFirstChoice);
   if (IsLengthCalibrated(unit)) {
-    SetFieldNumber(*this, 10, "%.3f", 2.0 / 3.0);
+    SetDialogItemText(10, platform::FormatText("%.3f", 2.0 / 3.0));
     SetDialogItemText(11, FrequencyUnitText(unit));
   }
 }

@@ -2,6 +2,7 @@
 
 #include "peaks/DisplacementAnalysis.h"
 #include "image/ui/DialogFields.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 
@@ -19,10 +20,10 @@ void ReadLatticeField(const TWindow& dialog, int item, double& value) {
 TAnalyseDisplacementsDialog::TAnalyseDisplacementsDialog(Lattice2D* lattice)
     : TNibDialog("Processing1", "AnalyseDisplacements"), mLattice(lattice) {
   const double values[6] = {lattice->ux, lattice->uy, lattice->vx, lattice->vy, lattice->ox, lattice->oy};
-  for (int i = 0; i < 6; ++i) SetFieldNumber(*this, 4 + i, "%.2f", values[i]);
+  for (int i = 0; i < 6; ++i) SetDialogItemText(4 + i, platform::FormatText("%.2f", values[i]));
   const TRememberedDisplacementSettings& kept = RememberedDisplacementSettings();
   const TDisplacementOptions& o = kept.options;
-  SetFieldNumber(*this, 18, "%.2f", o.toleranse);
+  SetDialogItemText(18, platform::FormatText("%.2f", o.toleranse));
   SetControlValue(19, o.invertYCoordinate);
   SetControlValue(20, o.doAveragePlanes);
   SetControlValue(21, o.averageXDirection);
@@ -32,16 +33,16 @@ TAnalyseDisplacementsDialog::TAnalyseDisplacementsDialog(Lattice2D* lattice)
   SetControlValue(30, o.calculateDerivatives);
   SetControlValue(39, o.createDisplacementVectors);
   SetControlValue(101, o.useBlankBackground);
-  SetFieldNumber(*this, 42, "%.1f", o.displacementScale);
-  SetFieldNumber(*this, 44, "%.1f", o.displacementLowerLimit);
-  SetFieldNumber(*this, 45, "%.1f", o.displacementUpperLimit);
+  SetDialogItemText(42, platform::FormatText("%.1f", o.displacementScale));
+  SetDialogItemText(44, platform::FormatText("%.1f", o.displacementLowerLimit));
+  SetDialogItemText(45, platform::FormatText("%.1f", o.displacementUpperLimit));
   SetControlValue(48, o.saveDisplacements);
   SetControlValue(54, o.useDisplacementArrows);
   SetControlValue(55, o.displacementPlotType == 0);
   SetControlValue(56, o.displacementPlotType == 1);
   SetControlValue(57, o.displacementPlotType != 0 && o.displacementPlotType != 1);
-  SetFieldNumber(*this, 58, "%.1f", kept.displacementMin);
-  SetFieldNumber(*this, 59, "%.1f", kept.displacementMax);
+  SetDialogItemText(58, platform::FormatText("%.1f", kept.displacementMin));
+  SetDialogItemText(59, platform::FormatText("%.1f", kept.displacementMax));
   // The averaging choices only with averaging, the table's options only when it is saved.
   if (!o.doAveragePlanes)
     for (int item : {56, 57, 21, 22, 23, 24}) ActivateItem(*this, item, false);

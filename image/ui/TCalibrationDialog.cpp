@@ -3,6 +3,7 @@
 #include "image/ui/DialogFields.h"
 #include "image/ui/UnitButtons.h"
 #include "app/UserMessages.h"
+#include "platform/FormatText.h"
 
 namespace {
 constexpr int kLength = 3;
@@ -13,10 +14,10 @@ constexpr int kScale = 20;
 
 TCalibrationDialog::TCalibrationDialog(CalibrationRecord* record)
     : TNibDialog("Processing1", "Calibrate"), mRecord(record), mValues(*record) {
-  SetFieldNumber(*this, kPixels, "%.2f", mValues.pixels);
-  SetFieldNumber(*this, kLength, "%.2f", mValues.length);
-  SetFieldNumber(*this, kReciprocalLength, "%f", mValues.length != 0 ? 1.0 / mValues.length : 0.0);
-  SetFieldNumber(*this, kScale, "%f", mValues.scale);
+  SetDialogItemText(kPixels, platform::FormatText("%.2f", mValues.pixels));
+  SetDialogItemText(kLength, platform::FormatText("%.2f", mValues.length));
+  SetDialogItemText(kReciprocalLength, platform::FormatText("%f", mValues.length != 0 ? 1.0 / mValues.length : 0.0));
+  SetDialogItemText(kScale, platform::FormatText("%f", mValues.scale));
   if (const auto button = UnitButton(mValues.unit)) {
     mUnitButton = *button;
     SetControlValue(mUnitButton, 1);
@@ -31,22 +32,22 @@ TCalibrationDialog::TCalibrationDialog(CalibrationRecord* record)
 void TCalibrationDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
   const double pixels = mValues.pixels;
   auto scale = [&](double length) {
-    if (pixels != 0) SetFieldNumber(*this, kScale, "%f", length / pixels);
+    if (pixels != 0) SetDialogItemText(kScale, platform::FormatText("%f", length / pixels));
   };
   if (controlId == kLength) {
     if (const double length = FieldNumber(*this, kLength); length != 0) {
-      SetFieldNumber(*this, kReciprocalLength, "%f", 1.0 / length);
+      SetDialogItemText(kReciprocalLength, platform::FormatText("%f", 1.0 / length));
       scale(length);
     }
   } else if (controlId == kReciprocalLength) {
     if (const double r = FieldNumber(*this, kReciprocalLength); r != 0) {
-      SetFieldNumber(*this, kLength, "%f", 1.0 / r);
+      SetDialogItemText(kLength, platform::FormatText("%f", 1.0 / r));
       scale(1.0 / r);
     }
   } else if (controlId == kScale) {
     if (const double s = FieldNumber(*this, kScale); s != 0 && pixels != 0) {
-      SetFieldNumber(*this, kLength, "%f", s * pixels);
-      SetFieldNumber(*this, kReciprocalLength, "%f", 1.0 / (s * pixels));
+      SetDialogItemText(kLength, platform::FormatText("%f", s * pixels));
+      SetDialogItemText(kReciprocalLength, platform::FormatText("%f", 1.0 / (s * pixels)));
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include "image/ui/DialogFields.h"
 #include "image/FixedKernels.h"
+#include "platform/FormatText.h"
 
 #include <utility>
 #include <vector>
@@ -66,7 +67,8 @@ void TConvolutionDialog::SetKernel() {
   for (int g = g0; g <= 4 - g0; ++g)
     for (int h = h0; h <= 4 - h0; ++h) ShowControlByID(platform::QrvsId(Field(g, h)));
   for (int i = 0; i < r; ++i)
-    for (int j = 0; j < c; ++j) SetFieldNumber(*this, Field(g0 + i, h0 + j), "%.0f", mKernel->weights[i][j]);
+    for (int j = 0; j < c; ++j)
+      SetDialogItemText(Field(g0 + i, h0 + j), platform::FormatText("%.0f", mKernel->weights[i][j]));
   if (PlatformWindow() != nullptr && PlatformWindow()->FocusedControl() != 13)
     PlatformWindow()->FocusControl(platform::QrvsId(13));
 }

@@ -1,7 +1,7 @@
 #include "image/ui/TCreateNewImageDialog.h"
 
 #include "image/ui/DialogFields.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "app/EncodeNumber.h"
 #include "platform/ui/PlatformWindow.h"

@@ -5,6 +5,7 @@
 #include "imagewindow/TImageWindow.h"
 #include "numeric/TArray.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ TExtractMotifDialog::TExtractMotifDialog(ExtractMotifRecord* record)
   }
   SetFieldInteger(*this, 10, mRecord->width);
   SetFieldInteger(*this, 11, mRecord->height);
-  SetFieldNumber(*this, 12, "%.2f", mRecord->uLength);
-  SetFieldNumber(*this, 13, "%.2f", mRecord->vLength);
+  SetDialogItemText(12, platform::FormatText("%.2f", mRecord->uLength));
+  SetDialogItemText(13, platform::FormatText("%.2f", mRecord->vLength));
   SetFieldInteger(*this, 17, mRecord->resampledWidth);
   SetFieldInteger(*this, 18, mRecord->resampledHeight);
   SetFieldInteger(*this, 19, mRecord->cellsAlongU);

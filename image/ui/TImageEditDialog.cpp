@@ -4,6 +4,7 @@
 #include "image/ImageProperties.h"
 #include "image/TImage.h"
 #include "image/ui/UnitButtons.h"
+#include "platform/FormatText.h"
 
 namespace {
 constexpr int kName = 1;
@@ -20,8 +21,8 @@ TImageEditDialog::TImageEditDialog(TImage* image)
   mUnit = p.unit;
   mWasRealSpace = p.realSpace;
   mStorageChoice = p.fourierOrder ? 1 : 2;
-  SetFieldNumber(*this, kXScale, "%f", p.xScale);
-  SetFieldNumber(*this, kYScale, "%f", p.yScale);
+  SetDialogItemText(kXScale, platform::FormatText("%f", p.xScale));
+  SetDialogItemText(kYScale, platform::FormatText("%f", p.yScale));
   SetControlValue(kSameScale, p.sameScale ? 1 : 0);
   ActivateItem(*this, kYScale, !p.sameScale);
   SelectDialogItemText(kXScale);
@@ -34,10 +35,10 @@ TImageEditDialog::TImageEditDialog(TImage* image)
   SetControlValue(kSpace, p.realSpace ? 1 : 2);
   SetControlValue(kStorage, mStorageChoice);
   ActivateItem(*this, kStorage, !p.realSpace);
-  SetFieldNumber(*this, 21, "%f", p.minimum);
-  SetFieldNumber(*this, 22, "%f", p.maximum);
-  SetFieldNumber(*this, 23, "%f", p.mean);
-  SetFieldNumber(*this, 24, "%f", p.standardDeviation);
+  SetDialogItemText(21, platform::FormatText("%f", p.minimum));
+  SetDialogItemText(22, platform::FormatText("%f", p.maximum));
+  SetDialogItemText(23, platform::FormatText("%f", p.mean));
+  SetDialogItemText(24, platform::FormatText("%f", p.standardDeviation));
 }
 
 void TImageEditDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {

@@ -3,6 +3,7 @@
 #include "image/ui/DialogFields.h"
 #include "app/UserMessages.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <vector>
@@ -57,8 +58,8 @@ TImportRawFileDialog::TImportRawFileDialog(RawImageFileRecord* record)
   // The sampling of the open structure's simulated images; none here.
   SetFieldInteger(*this, 58, 0);
   SetFieldInteger(*this, 59, 0);
-  SetFieldNumber(*this, 60, "%.2f", 90.0);
-  SetFieldNumber(*this, kAngle, "%.2f", angle);
+  SetDialogItemText(60, platform::FormatText("%.2f", 90.0));
+  SetDialogItemText(kAngle, platform::FormatText("%.2f", angle));
   if (PlatformWindow() != nullptr) PlatformWindow()->FocusControl(platform::QrvsId(kWidth));
 }
 

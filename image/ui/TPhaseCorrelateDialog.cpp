@@ -4,11 +4,12 @@
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
 #include "reconstruction/ImageAlignment.h"
+#include "platform/FormatText.h"
 
 TPhaseCorrelateDialog::TPhaseCorrelateDialog(const TWindowList* windows, const TImageWindow* given)
     : TTwoImageDialog("Processing1", "Phasecorrelate", windows, given, true) {
   ShowCalibration();
-  if (IsLengthCalibrated(UnitAt(mFirstChoice))) SetFieldNumber(*this, 10, "%.3f", 2.0 / 3.0);
+  if (IsLengthCalibrated(UnitAt(mFirstChoice))) SetDialogItemText(10, platform::FormatText("%.3f", 2.0 / 3.0));
 }
 
 void TPhaseCorrelateDialog::ShowCalibration() {

@@ -1,6 +1,7 @@
 #include "image/ui/TRefineLatticeDialog.h"
 
 #include "image/ui/DialogFields.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 
@@ -17,13 +18,13 @@ TRefineLatticeDialog::TRefineLatticeDialog(RefineLatticeRecord* record)
     : TNibDialog("Processing1", "RefineLattice"),
       mRecord(record),
       mOneDimensional(record->windowType == platform::FourChar("igrf")) {
-  SetFieldNumber(*this, 4, "%.2f", mRecord->ux);
-  SetFieldNumber(*this, 5, "%.2f", mOneDimensional ? 0.0 : mRecord->uy);
-  SetFieldNumber(*this, 6, "%.2f", mRecord->vx);
-  SetFieldNumber(*this, 7, "%.2f", mRecord->vy);
-  SetFieldNumber(*this, 8, "%.2f", mRecord->originX);
-  SetFieldNumber(*this, 9, "%.2f", mOneDimensional ? 0.0 : mRecord->originY);
-  SetFieldNumber(*this, 18, "%.2f", mRecord->tolerance);
+  SetDialogItemText(4, platform::FormatText("%.2f", mRecord->ux));
+  SetDialogItemText(5, platform::FormatText("%.2f", mOneDimensional ? 0.0 : mRecord->uy));
+  SetDialogItemText(6, platform::FormatText("%.2f", mRecord->vx));
+  SetDialogItemText(7, platform::FormatText("%.2f", mRecord->vy));
+  SetDialogItemText(8, platform::FormatText("%.2f", mRecord->originX));
+  SetDialogItemText(9, platform::FormatText("%.2f", mOneDimensional ? 0.0 : mRecord->originY));
+  SetDialogItemText(18, platform::FormatText("%.2f", mRecord->tolerance));
   if (mOneDimensional)
     for (int item : {5, 6, 7, 9}) ActivateItem(*this, item, false);
 }

@@ -1,10 +1,11 @@
 #include "image/ui/TRotateDialog.h"
 
 #include "image/ui/DialogFields.h"
+#include "platform/FormatText.h"
 
 TRotateDialog::TRotateDialog(TRotateDialogRecord* record)
     : TNibDialog("Processing1", "RotateImage"), mRecord(record) {
-  SetFieldNumber(*this, 3, "%.2f", mRecord->angle);
+  SetDialogItemText(3, platform::FormatText("%.2f", mRecord->angle));
   SelectDialogItemText(3);
   SetControlValue(5, mRecord->clockwise ? 1 : 0);
   SetControlValue(4, mRecord->clockwise ? 0 : 1);

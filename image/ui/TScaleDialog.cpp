@@ -2,6 +2,7 @@
 
 #include "image/ui/DialogFields.h"
 #include "numeric/Rounding.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ TScaleDialog::TScaleDialog(TScaleDialogRecord* record)
     : TNibDialog("Processing2", "ScaleImage"), mRecord(record) {
   SetFieldInteger(*this, 8, mRecord->width);
   SetFieldInteger(*this, 9, mRecord->height);
-  SetFieldNumber(*this, 10, "%.2f", mRecord->widthPercent);
-  SetFieldNumber(*this, 11, "%.2f", mRecord->heightPercent);
+  SetDialogItemText(10, platform::FormatText("%.2f", mRecord->widthPercent));
+  SetDialogItemText(11, platform::FormatText("%.2f", mRecord->heightPercent));
   SelectDialogItemText(8);
   SetControlValue(12, 1);
   mAspectRatio = mRecord->width != 0 ? static_cast<float>(mRecord->height) / mRecord->width : 1.0f;
@@ -32,20 +33,20 @@ void TScaleDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&)
     case 8: {
       const long n = FieldInteger(*this, 8);
       const double p = Percent(n, mRecord->width);
-      SetFieldNumber(*this, 10, "%.2f", p);
+      SetDialogItemText(10, platform::FormatText("%.2f", p));
       if (mKeepAspect) {
         SetFieldInteger(*this, 9, numeric::near(static_cast<float>(n) * mAspectRatio));
-        SetFieldNumber(*this, 11, "%.2f", p);
+        SetDialogItemText(11, platform::FormatText("%.2f", p));
       }
       break;
     }
     case 9: {
       const long n = FieldInteger(*this, 9);
       const double p = Percent(n, mRecord->height);
-      SetFieldNumber(*this, 11, "%.2f", p);
+      SetDialogItemText(11, platform::FormatText("%.2f", p));
       if (mKeepAspect) {
         SetFieldInteger(*this, 8, numeric::near(static_cast<float>(n) / mAspectRatio));
-        SetFieldNumber(*this, 10, "%.2f", p);
+        SetDialogItemText(10, platform::FormatText("%.2f", p));
       }
       break;
     }
@@ -53,7 +54,7 @@ void TScaleDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&)
       const double p = FieldNumber(*this, 10);
       SetFieldInteger(*this, 8, Pixels(mRecord->width, p));
       if (mKeepAspect) {
-        SetFieldNumber(*this, 11, "%.2f", p);
+        SetDialogItemText(11, platform::FormatText("%.2f", p));
         SetFieldInteger(*this, 9, Pixels(mRecord->height, p));
       }
       break;
@@ -62,7 +63,7 @@ void TScaleDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&)
       const double p = FieldNumber(*this, 11);
       SetFieldInteger(*this, 9, Pixels(mRecord->height, p));
       if (mKeepAspect) {
-        SetFieldNumber(*this, 10, "%.2f", p);
+        SetDialogItemText(10, platform::FormatText("%.2f", p));
         SetFieldInteger(*this, 8, Pixels(mRecord->width, p));
       }
       break;

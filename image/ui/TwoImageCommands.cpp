@@ -1,7 +1,7 @@
 #include "image/ui/TwoImageCommands.h"
 
 #include "image/ImageCorrelation.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ui/TCrossCorrelateDialog.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"

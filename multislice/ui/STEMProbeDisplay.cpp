@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include "image/TImage.h"
+#include "app/ui/TWindow.h"
 #include "image/ui/DialogFields.h"
 #include "numeric/TArray.h"
 #include "platform/ui/Port.h"
 #include "specimen/Aberrations.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -79,12 +81,12 @@ int ProbeProfileColumn(const platform::Rect& pane, long n, platform::Point p) {
 }
 
 void ShowProbeAberrationFields(TWindow& dialog, const TAberrations& a) {
-  SetFieldNumber(dialog, 12, "%.0f", a.a1A);
-  SetFieldNumber(dialog, 14, "%.0f", RadiansToDegrees(a.a1AngleRad));
-  SetFieldNumber(dialog, 16, "%.0f", a.a2A);
-  SetFieldNumber(dialog, 18, "%.0f", RadiansToDegrees(a.a2AngleRad));
-  SetFieldNumber(dialog, 20, "%.0f", a.b2A);
-  SetFieldNumber(dialog, 22, "%.0f", RadiansToDegrees(a.b2AngleRad));
+  dialog.SetDialogItemText(12, platform::FormatText("%.0f", a.a1A));
+  dialog.SetDialogItemText(14, platform::FormatText("%.0f", RadiansToDegrees(a.a1AngleRad)));
+  dialog.SetDialogItemText(16, platform::FormatText("%.0f", a.a2A));
+  dialog.SetDialogItemText(18, platform::FormatText("%.0f", RadiansToDegrees(a.a2AngleRad)));
+  dialog.SetDialogItemText(20, platform::FormatText("%.0f", a.b2A));
+  dialog.SetDialogItemText(22, platform::FormatText("%.0f", RadiansToDegrees(a.b2AngleRad)));
 }
 
 bool TypeProbeAberrationField(int field, double value, TAberrations& a) {

@@ -17,6 +17,7 @@
 #include "multislice/CBEDTilt.h"
 #include "diffraction/TRecipLattice.h"
 #include "diffraction/ui/RecipLatticeWindows.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -52,13 +53,13 @@ TCBEDParameterDialog::TCBEDParameterDialog(TCrystal* crystal, CBEDRecord* record
     const float laue[3] = {record->laueCentre.x, record->laueCentre.y, record->laueCentre.z};
     SetFieldInteger(*this, 1 + i, numeric::near(zone[i]));
     SetFieldInteger(*this, 4 + i, numeric::near(normal[i]));
-    SetFieldNumber(*this, 7 + i, "%.3f", laue[i]);
+    SetDialogItemText(7 + i, platform::FormatText("%.3f", laue[i]));
   }
-  SetFieldNumber(*this, 10, "%.0f", record->thickness);
-  SetFieldNumber(*this, 12, "%.2f", record->gMax);
+  SetDialogItemText(10, platform::FormatText("%.0f", record->thickness));
+  SetDialogItemText(12, platform::FormatText("%.2f", record->gMax));
   SetFieldInteger(*this, 13, record->discSamples);
-  SetFieldNumber(*this, 28, "%.1f", record->dialogHalfWidth);
-  SetFieldNumber(*this, 31, "%.0f", record->voltage);
+  SetDialogItemText(28, platform::FormatText("%.1f", record->dialogHalfWidth));
+  SetDialogItemText(31, platform::FormatText("%.0f", record->voltage));
   SetFieldInteger(*this, 32, record->maxBeams);
 
   // A record that was never shown here takes the pattern's disc and scale; otherwise the pattern
@@ -89,8 +90,8 @@ TCBEDParameterDialog::TCBEDParameterDialog(TCrystal* crystal, CBEDRecord* record
 
   float angle1 = 0, angle2 = 0;
   CalculateTiltAngles(record->laueCentre, angle1, angle2);
-  SetFieldNumber(*this, 60, "%.3f", angle1);
-  SetFieldNumber(*this, 61, "%.3f", angle2);
+  SetDialogItemText(60, platform::FormatText("%.3f", angle1));
+  SetDialogItemText(61, platform::FormatText("%.3f", angle2));
 }
 
 TCBEDParameterDialog::~TCBEDParameterDialog() = default;
@@ -141,9 +142,9 @@ void TCBEDParameterDialog::SnapImageRect() {
 }
 
 void TCBEDParameterDialog::ShowLaueCentre(const TVector& t) {
-  SetFieldNumber(*this, 7, "%.3f", t.x);
-  SetFieldNumber(*this, 8, "%.3f", t.y);
-  SetFieldNumber(*this, 9, "%.3f", t.z);
+  SetDialogItemText(7, platform::FormatText("%.3f", t.x));
+  SetDialogItemText(8, platform::FormatText("%.3f", t.y));
+  SetDialogItemText(9, platform::FormatText("%.3f", t.z));
 }
 
 void TCBEDParameterDialog::TakeTiltAngles() {
@@ -185,8 +186,8 @@ void TCBEDParameterDialog::DoKeyDownInControl(int id, const platform::TKeyEvent&
       mPattern->mLaueCenter = t;
       float angle1 = 0, angle2 = 0;
       CalculateTiltAngles(t, angle1, angle2);
-      SetFieldNumber(*this, 60, "%.3f", angle1);
-      SetFieldNumber(*this, 61, "%.3f", angle2);
+      SetDialogItemText(60, platform::FormatText("%.3f", angle1));
+      SetDialogItemText(61, platform::FormatText("%.3f", angle2));
       SnapDisc();
       break;
     }
@@ -242,7 +243,7 @@ bool TCBEDParameterDialog::DoDialogCommand(std::uint32_t cmd) {
     case platform::FourChar("dg27"): {
       // The step never takes the half-width to 0 or below.
       const float halfWidth = StepCBEDHalfWidth(float(FieldNumber(*this, 28)), cmd == platform::FourChar("dg27"));
-      SetFieldNumber(*this, 28, "%.2f", halfWidth);
+      SetDialogItemText(28, platform::FormatText("%.2f", halfWidth));
       if (halfWidth > 0) mRecord->dialogHalfWidth = halfWidth;
       Rescale();
       DrawPane();

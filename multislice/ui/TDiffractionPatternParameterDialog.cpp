@@ -4,12 +4,13 @@
 
 #include "image/ui/DialogFields.h"
 #include "multislice/IntegratedDiffraction.h"
+#include "platform/FormatText.h"
 
 TDiffractionPatternParameterDialog::TDiffractionPatternParameterDialog(TDiffractionPatternRecord& record)
     : TNibDialog("Parameters", "DiffractionPattern"), mRecord(record) {
-  SetFieldNumber(*this, 1, "%.0f", record.thickness);
-  SetFieldNumber(*this, 2, "%.2f", record.convergenceMrad);
-  SetFieldNumber(*this, 3, "%.2f", record.gMax);
+  SetDialogItemText(1, platform::FormatText("%.0f", record.thickness));
+  SetDialogItemText(2, platform::FormatText("%.2f", record.convergenceMrad));
+  SetDialogItemText(3, platform::FormatText("%.2f", record.gMax));
   SetFieldInteger(*this, 4, record.width);
   SelectDialogItemText(1);
 }

@@ -3,13 +3,14 @@
 #include "image/TDisplaySettings.h"
 #include "image/ui/DialogFields.h"
 #include "platform/Geometry.h"
+#include "platform/FormatText.h"
 
 TIntensityScaleDialog::TIntensityScaleDialog(TDisplaySettings& settings)
     : TNibDialog("options", "IntensityScaling"), mSettings(settings) {
   SetControlValue(3, settings.mAutomaticLimits ? 0 : 1);
   SetControlValue(4, settings.mAutomaticLimits ? 1 : 0);
-  SetFieldNumber(*this, 5, "%f", settings.mBlackLimit);
-  SetFieldNumber(*this, 6, "%f", settings.mWhiteLimit);
+  SetDialogItemText(5, platform::FormatText("%f", settings.mBlackLimit));
+  SetDialogItemText(6, platform::FormatText("%f", settings.mWhiteLimit));
   SelectDialogItemText(5);
 }
 

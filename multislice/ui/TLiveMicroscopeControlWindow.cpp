@@ -18,6 +18,7 @@
 #include "multislice/STEMRecord.h"
 #include "multislice/TSimulation.h"
 #include "specimen/Aberrations.h"
+#include "platform/FormatText.h"
 
 TLiveMicroscopeControlWindow* gLiveMicroscopeControlWindow = nullptr;
 
@@ -256,8 +257,8 @@ void TLiveMicroscopeControlWindow::DoKeyDownInControl(int controlId, const platf
       mValues.tilt.x = float(LiveFieldValue(*this, 57));
       mValues.tilt.y = float(LiveFieldValue(*this, 58));
       TiltAngleFromComponents(mValues.tilt, mWavelength, specimen);
-      SetFieldNumber(*this, 55, "%.2f", double(mValues.tilt.z) * 1000);
-      SetFieldNumber(*this, 56, "%.1f", double(mValues.tilt.w));
+      SetDialogItemText(55, platform::FormatText("%.2f", double(mValues.tilt.z) * 1000));
+      SetDialogItemText(56, platform::FormatText("%.1f", double(mValues.tilt.w)));
       mImage->UpdateWithNewTiltParameters(mValues.tilt);
       UpdateTilt();
       return;

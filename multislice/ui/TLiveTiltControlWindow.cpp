@@ -11,6 +11,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/FormatText.h"
 
 TLiveTiltControlWindow* gLiveTiltControlWindow = nullptr;
 std::int16_t gLTSelectedControl = 3;
@@ -50,12 +51,12 @@ void TLiveTiltControlWindow::ComputeDiffractionPattern() {
 
 void TLiveTiltControlWindow::ShowTilt(bool components, bool angles) {
   if (components) {
-    SetFieldNumber(*this, 7, "%0.2f", mTilt.x);
-    SetFieldNumber(*this, 8, "%0.2f", mTilt.y);
+    SetDialogItemText(7, platform::FormatText("%0.2f", mTilt.x));
+    SetDialogItemText(8, platform::FormatText("%0.2f", mTilt.y));
   }
   if (angles) {
-    SetFieldNumber(*this, 5, "%0.2f", mTilt.z * 1000.0);
-    SetFieldNumber(*this, 6, "%0.2f", mTilt.w);
+    SetDialogItemText(5, platform::FormatText("%0.2f", mTilt.z * 1000.0));
+    SetDialogItemText(6, platform::FormatText("%0.2f", mTilt.w));
   }
 }
 
@@ -76,10 +77,10 @@ void TLiveTiltControlWindow::DoKeyDown(const platform::TKeyEvent& key) {
   const float sign = key.charCode == 0x1C ? -1.0f : 1.0f;
   if (gLTSelectedControl == 3) {
     mTilt.z = std::max(0.0f, mTilt.z + 1e-4f * sign);
-    SetFieldNumber(*this, 5, "%0.2f", mTilt.z * 1000.0);
+    SetDialogItemText(5, platform::FormatText("%0.2f", mTilt.z * 1000.0));
   } else if (gLTSelectedControl == 4) {
     mTilt.w += sign;
-    SetFieldNumber(*this, 6, "%0.2f", mTilt.w);
+    SetDialogItemText(6, platform::FormatText("%0.2f", mTilt.w));
   }
   if (gLTSelectedControl == 3 || gLTSelectedControl == 4) {
     TiltComponentsFromAngle(mTilt, simulation.mMicroscope.wavelength, simulation.mSpecimen);
@@ -99,8 +100,8 @@ void TLiveTiltControlWindow::DoKeyDownInControl(int controlId, const platform::T
     mTilt.x = static_cast<float>(FieldNumber(*this, 7));
     mTilt.y = static_cast<float>(FieldNumber(*this, 8));
     TiltAngleFromComponents(mTilt, simulation.mMicroscope.wavelength, simulation.mSpecimen);
-    SetFieldNumber(*this, 5, "%.2f", mTilt.z * 1000.0);
-    SetFieldNumber(*this, 6, "%.1f", mTilt.w);
+    SetDialogItemText(5, platform::FormatText("%.2f", mTilt.z * 1000.0));
+    SetDialogItemText(6, platform::FormatText("%.1f", mTilt.w));
   } else {
     return;
   }

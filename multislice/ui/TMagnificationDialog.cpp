@@ -3,11 +3,12 @@
 #include "image/ui/DialogFields.h"
 #include "platform/Geometry.h"
 #include "image/TDisplaySettings.h"
+#include "platform/FormatText.h"
 
 TMagnificationDialog::TMagnificationDialog(TDisplaySettings& settings)
     : TNibDialog("options", "FixedMag"), mSettings(settings) {
   SetControlValue(3, settings.mFixedMagnification ? 1 : 0);
-  SetFieldNumber(*this, 4, "%.1f", settings.mMagnification);
+  SetDialogItemText(4, platform::FormatText("%.1f", settings.mMagnification));
   SetControlValue(7, settings.mFitToWindow ? 1 : 0);
   SelectDialogItemText(4);
 }

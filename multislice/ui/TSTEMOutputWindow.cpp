@@ -15,7 +15,7 @@
 #include "app/ui/Prompts.h"
 #include "specimen/ProjectedPotential.h"
 #include "graph/TGraphPane.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "imagewindow/TAnnularDetector.h"

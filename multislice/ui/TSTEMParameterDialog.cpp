@@ -12,7 +12,7 @@
 #include "app/ui/CSelection.h"
 #include "crystal/ui/CCrystal.h"
 #include "specimen/TSpecimen.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/ui/DialogFields.h"
 #include "numeric/Rounding.h"
@@ -24,6 +24,7 @@
 #include "multislice/STEMRecord.h"
 #include "multislice/TSimulation.h"
 #include "multislice/ui/STEMProbeDisplay.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -123,19 +124,19 @@ void TSTEMParameterDialog::SetSpecimenSubSlicing(bool on) {
 void TSTEMParameterDialog::FillFields() {
   const TProbeLens& lens = mRecord.microscope;
   const TAberrations& a = lens.aberrations;
-  SetFieldNumber(*this, 4, "%.0f", a.focusA);
-  SetFieldNumber(*this, 6, "%.3f", mRecord.probeSampling);
+  SetDialogItemText(4, platform::FormatText("%.0f", a.focusA));
+  SetDialogItemText(6, platform::FormatText("%.3f", mRecord.probeSampling));
   SetFieldInteger(*this, 8, mRecord.probePixels);
-  SetFieldNumber(*this, 10, "%.1f", mRecord.apertureAngle);
+  SetDialogItemText(10, platform::FormatText("%.1f", mRecord.apertureAngle));
   ShowProbeAberrationFields(*this, a);
-  SetFieldNumber(*this, 24, "%.1f", mRecord.detectorInnerAngle);
-  SetFieldNumber(*this, 241, "%.2f", lens.wavelength / std::tan(mRecord.detectorInnerAngle * 0.001));
-  SetFieldNumber(*this, 27, "%.1f", mRecord.detectorOuterAngle);
-  SetFieldNumber(*this, 271, "%.2f", lens.wavelength / std::tan(mRecord.detectorOuterAngle * 0.001));
+  SetDialogItemText(24, platform::FormatText("%.1f", mRecord.detectorInnerAngle));
+  SetDialogItemText(241, platform::FormatText("%.2f", lens.wavelength / std::tan(mRecord.detectorInnerAngle * 0.001)));
+  SetDialogItemText(27, platform::FormatText("%.1f", mRecord.detectorOuterAngle));
+  SetDialogItemText(271, platform::FormatText("%.2f", lens.wavelength / std::tan(mRecord.detectorOuterAngle * 0.001)));
   SetFieldInteger(*this, 35, mRecord.scanStep);
   SetControlValue(37, mRecord.useFrozenPhonons ? 1 : 0);
   SetFieldInteger(*this, 38, mRecord.numConfigurations);
-  SetFieldNumber(*this, 444, "%.2f", mRecord.sourceSize);
+  SetDialogItemText(444, platform::FormatText("%.2f", mRecord.sourceSize));
   SetControlValue(445, mRecord.oversampleImage ? 1 : 0);
   SetFieldInteger(*this, 446, mRecord.oversamplingFactor);
   ShowProbeSizes();
@@ -143,10 +144,10 @@ void TSTEMParameterDialog::FillFields() {
 
 void TSTEMParameterDialog::ShowProbeSizes() {
   const double sampling = mRecord.probeSampling;
-  SetFieldNumber(*this, 40, "%.1f", 0.5 * mRecord.probePixels * sampling);
-  SetFieldNumber(*this, 41, "%.1f", 0.5 * mRecord.probePixels * sampling);
-  SetFieldNumber(*this, 128, "%.1f", mRecord.probeExtent);
-  SetFieldNumber(*this, 36, "%.3f", mRecord.scanStep * sampling);
+  SetDialogItemText(40, platform::FormatText("%.1f", 0.5 * mRecord.probePixels * sampling));
+  SetDialogItemText(41, platform::FormatText("%.1f", 0.5 * mRecord.probePixels * sampling));
+  SetDialogItemText(128, platform::FormatText("%.1f", mRecord.probeExtent));
+  SetDialogItemText(36, platform::FormatText("%.3f", mRecord.scanStep * sampling));
   SetFieldInteger(*this, 126, LargestAngle());
 }
 
@@ -524,14 +525,14 @@ void TSTEMParameterDialog::StepArrowParameter(bool right) {
   switch (mArrowRadio) {
     case 5:
       lens.aberrations.focusA -= sign;
-      SetFieldNumber(*this, 4, "%.0f", lens.aberrations.focusA);
+      SetDialogItemText(4, platform::FormatText("%.0f", lens.aberrations.focusA));
       break;
     case 7: {
       const float sampling = mRecord.probeSampling + float(0.01 * sign);
       if (!(sampling > 0)) return;
       mRecord.probeSampling = sampling;
       mRecord.probeExtent = float(mRecord.probePixels) * sampling;
-      SetFieldNumber(*this, 6, "%0.3f", sampling);
+      SetDialogItemText(6, platform::FormatText("%0.3f", sampling));
       ShowProbeSizes();
       ShowCounts();
       break;
@@ -550,7 +551,7 @@ void TSTEMParameterDialog::StepArrowParameter(bool right) {
       const float aperture = mRecord.apertureAngle + float(0.5 * sign);
       if (!(aperture > 0)) return;
       mRecord.apertureAngle = aperture;
-      SetFieldNumber(*this, 10, "%0.1f", aperture);
+      SetDialogItemText(10, platform::FormatText("%0.1f", aperture));
       break;
     }
     case 13:
@@ -561,7 +562,7 @@ void TSTEMParameterDialog::StepArrowParameter(bool right) {
       const double next = value + (mArrowRadio == 13 ? 10 : 200) * sign;
       if (next < 0) return;
       value = next;
-      SetFieldNumber(*this, mArrowRadio - 1, "%.0f", value);
+      SetDialogItemText(mArrowRadio - 1, platform::FormatText("%.0f", value));
       break;
     }
     case 15:
@@ -571,7 +572,7 @@ void TSTEMParameterDialog::StepArrowParameter(bool right) {
       double& angle = mArrowRadio == 15 ? a.a1AngleRad : mArrowRadio == 19 ? a.a2AngleRad : a.b2AngleRad;
       const double degrees = RadiansToDegrees(angle) + sign;
       angle = DegreesToRadians(degrees);
-      SetFieldNumber(*this, mArrowRadio - 1, "%.0f", degrees);
+      SetDialogItemText(mArrowRadio - 1, platform::FormatText("%.0f", degrees));
       break;
     }
     default: return;
@@ -622,19 +623,19 @@ void TSTEMParameterDialog::DoKeyDownInControl(int controlId, const platform::TKe
     case 24:
       if (!number || !(value > 0) || !(value < mRecord.detectorOuterAngle)) return;
       mRecord.detectorInnerAngle = float(value);
-      SetFieldNumber(*this, 241, "%.2f", lens.wavelength / std::tan(value * 0.001));
+      SetDialogItemText(241, platform::FormatText("%.2f", lens.wavelength / std::tan(value * 0.001)));
       return;
     case 27:
       if (!number || !(value > mRecord.detectorInnerAngle)) return;
       mRecord.detectorOuterAngle = float(value);
-      SetFieldNumber(*this, 271, "%.2f", lens.wavelength / std::tan(value * 0.001));
+      SetDialogItemText(271, platform::FormatText("%.2f", lens.wavelength / std::tan(value * 0.001)));
       return;
     case 35:
       // A step below one pixel would never advance the scan.
       if (!number || !AcceptScanStep(long(value))) return;
       SetDialogItemText(446, StemFieldText(*this, 35));
       mRecord.scanStep = mRecord.oversamplingFactor = std::int32_t(value);
-      SetFieldNumber(*this, 36, "%.3f", mRecord.scanStep * mRecord.probeSampling);
+      SetDialogItemText(36, platform::FormatText("%.3f", mRecord.scanStep * mRecord.probeSampling));
       ShowCounts();
       return;
     case 44:

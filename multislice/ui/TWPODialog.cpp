@@ -3,18 +3,19 @@
 #include "image/ui/DialogFields.h"
 #include "platform/Geometry.h"
 #include "multislice/WeakPhaseObject.h"
+#include "platform/FormatText.h"
 
 TWPODialog::TWPODialog() : TNibDialog("main", "WPO") {
-  SetFieldNumber(*this, 4, "%.2f", TWPOCalculation::mBeginningResolution);
-  SetFieldNumber(*this, 6, "%.2f", TWPOCalculation::mEndResolution);
+  SetDialogItemText(4, platform::FormatText("%.2f", TWPOCalculation::mBeginningResolution));
+  SetDialogItemText(6, platform::FormatText("%.2f", TWPOCalculation::mEndResolution));
   SetFieldInteger(*this, 11, TWPOCalculation::mNumCellsA);
   SetFieldInteger(*this, 12, TWPOCalculation::mNumCellsB);
-  SetFieldNumber(*this, 14, "%.2f", TWPOCalculation::mMagnification);
+  SetDialogItemText(14, platform::FormatText("%.2f", TWPOCalculation::mMagnification));
   if (TWPOCalculation::mAutoSteps) {
     SetControlValue(7, 1);
   } else {
     SetControlValue(8, 1);
-    SetFieldNumber(*this, 9, "%.2f", TWPOCalculation::mDeltaResolution);
+    SetDialogItemText(9, platform::FormatText("%.2f", TWPOCalculation::mDeltaResolution));
   }
   SelectDialogItemText(4);
 }

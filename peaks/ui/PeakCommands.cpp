@@ -7,11 +7,11 @@
 #include "app/ui/TNibDialog.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/TTable.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "graph/GraphImageCommands.h"
 #include "graph/TGraphPane.h"
 #include "graph/TGraphWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TImageWindow.h"
@@ -19,7 +19,7 @@
 #include "peaks/PeakFiles.h"
 #include "peaks/PeakFitDrivers.h"
 #include "peaks/PeakMenuActions.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "peaks/TLattice.h"
 #include "peaks/TPeakList.h"
 #include "peaks/ui/LatticeCommands.h"
@@ -62,7 +62,7 @@ void LinkTable(CTable& table, TPeakList& list) {
 }
 
 void InstallSinks() {
-  TPeakWindowSinks sinks;
+  TPeakWindowHooks sinks;
   sinks.windowKind = [](TObjectWindow* w) -> platform::FourCharCode {
     if (AsImageWindow(w) != nullptr) return kImageWindowKind;
     if (AsGraphWindow(w) != nullptr) return kGraphWindowKind;
@@ -151,7 +151,7 @@ void InstallSinks() {
     if (auto* g = AsGraphWindow(w)) g->OverlayFittedGaussians(&fit, sum);
   };
   sinks.askSavePath = [](const std::string& prompt, const std::string& defaultName) {
-    const auto& ask = ImageDisplaySinks().askSavePath;
+    const auto& ask = ImageDisplayHooks().askSavePath;
     return ask ? ask(prompt, defaultName) : std::optional<std::filesystem::path>{};
   };
   sinks.drawLattice = [](platform::TPort& port, const TLatticeFigure& figure) {
@@ -213,7 +213,7 @@ void InstallSinks() {
     }
   };
   sinks.editLattice = [](TLattice& lattice) { return RunEditLatticeDialog(lattice); };
-  InstallPeakWindowSinks(std::move(sinks));
+  InstallPeakWindowHooks(std::move(sinks));
 }
 
 TPeakList* PeakListOf(TImageWindow& w) { return dynamic_cast<TPeakList*>(w.GetPeakList()); }
@@ -320,7 +320,7 @@ std::unique_ptr<TImage> FitImage(const TImageWindow& w) { return RealCopyAsShown
 // window, so that no result is lost unseen) when the file cannot be written. Cancelling the panel
 // is no failure.
 bool WriteFitFile(const TArray& table, bool pairs) {
-  const auto& ask = PeakWindowSinks().askSavePath;
+  const auto& ask = PeakWindowHooks().askSavePath;
   if (!ask) return true;
   const std::optional<std::filesystem::path> path = ask("Save Fitted Peaks as", "Peaks.txt");
   if (!path) return true;
@@ -343,7 +343,7 @@ bool WriteFitFile(const TArray& table, bool pairs) {
 }
 
 void ShowResultTable(const TArray& table, const char* title, const std::vector<std::string>& labels, TPeakList* link) {
-  const auto& show = PeakWindowSinks().showTable;
+  const auto& show = PeakWindowHooks().showTable;
   if (!show) return;
   TImage image(&table, 90.0f);
   image.mName = title;

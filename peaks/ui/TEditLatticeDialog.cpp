@@ -1,7 +1,7 @@
 #include "peaks/ui/TEditLatticeDialog.h"
 
 #include "app/UserMessages.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "peaks/TLattice.h"
 
 #include <algorithm>

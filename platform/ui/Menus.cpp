@@ -297,6 +297,12 @@ void TMenu::SetItemSubmenu(int item, const TMenu& submenu) {
   WireMenu(submenu.mImpl->menu);
 }
 
+TMenu TMenu::ItemSubmenu(int item) const {
+  if (!IsValid()) return TMenu();
+  QMenu* menu = SubmenuOfAction(ItemAction(mImpl.get(), item));
+  return menu ? TMenu(std::make_shared<TImpl>(TImpl{menu})) : TMenu();
+}
+
 void TMenu::UpdateStatus() const {
   if (!IsValid()) return;
   for (QAction* action : mImpl->menu->actions())

@@ -64,6 +64,8 @@ public:
   void SetItemFont(int item, const std::string& family, std::uint8_t styleBits);
   // Hangs `submenu` under the item.
   void SetItemSubmenu(int item, const TMenu& submenu);
+  // The submenu hanging under the item, or an invalid handle when it has none.
+  TMenu ItemSubmenu(int item) const;
   // Sends UpdateStatus for every item, as happens just before the menu shows.
   void UpdateStatus() const;
   void Dispose();

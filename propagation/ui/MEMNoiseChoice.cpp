@@ -5,6 +5,7 @@
 #include "image/ui/DialogFields.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/FormatText.h"
 
 #include <string>
 
@@ -23,6 +24,7 @@ std::vector<TImageWindow*> ListedImageWindows() {
 void SetUpNoiseChoice(TWindow& dialog, const std::vector<TImageWindow*>& windows, MEMNoiseSource source,
                       float percentage, int also) {
   std::vector<std::string> titles;
+  titles.reserve(windows.size());
   for (const TImageWindow* w : windows)
     titles.push_back(w->PlatformWindow() != nullptr ? w->PlatformWindow()->Title() : std::string());
   if (platform::TPlatformWindow* window = dialog.PlatformWindow()) {
@@ -40,7 +42,7 @@ void SetUpNoiseChoice(TWindow& dialog, const std::vector<TImageWindow*>& windows
   dialog.SetControlValue(8, source == MEMNoiseSource::kWienerEstimate ? 1 : 0);
   dialog.SetControlValue(9, source == MEMNoiseSource::kPercentage ? 1 : 0);
   dialog.SetControlValue(11, source == MEMNoiseSource::kImage ? 1 : 0);
-  SetFieldNumber(dialog, 10, "%.1f", percentage);
+  dialog.SetDialogItemText(10, platform::FormatText("%.1f", percentage));
 }
 
 bool DoNoiseChoiceCommand(TWindow& dialog, std::uint32_t cmd) {

@@ -9,7 +9,7 @@
 #include "app/ui/TProgressDialog.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/ToolPalette.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
@@ -928,9 +928,9 @@ bool TBackPropagateTomographyWindow::ListenToMessage(TMessage& message) {
 // ---- The image window's command -------------------------------------------------------------------------
 
 void InstallBackPropagationTomography() {
-  TImageDisplaySinks sinks = InstallImageDisplaySinks({});
+  TImageDisplayHooks sinks = InstallImageDisplayHooks({});
   sinks.peakHistogram = [](TListArray<TPeak3D>& peaks) { ::CreateHistogram(&peaks); };
-  InstallImageDisplaySinks(std::move(sinks));
+  InstallImageDisplayHooks(std::move(sinks));
   InstallImageCommand(FourChar("BprT"), [](TImageWindow& window) {
     TImage* image = window.Image();
     if (image == nullptr) return true;

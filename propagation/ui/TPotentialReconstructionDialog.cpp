@@ -12,6 +12,7 @@
 #include "peaks/TPeakList.h"
 #include "platform/ui/PlatformWindow.h"
 #include "propagation/TPotentialReconstructionRecord.h"
+#include "platform/FormatText.h"
 
 #include <string>
 
@@ -35,18 +36,18 @@ TPotentialReconstructionDialog::TPotentialReconstructionDialog(TPotentialReconst
   SetDialogItemText(102, name.empty() ? "untitled" : name);
   SetFieldInteger(*this, 5, mRecord->maxIterations);
   SetFieldInteger(*this, 4, mRecord->conjugateSteps);
-  SetFieldNumber(*this, 7, "%.1f", mRecord->minThickness);
-  SetFieldNumber(*this, 27, "%.1f", mRecord->maxThickness);
-  SetFieldNumber(*this, 8, "%.1f", mRecord->sliceThickness);
-  SetFieldNumber(*this, 20, "%.2f", mRecord->weightExitWave);
-  SetFieldNumber(*this, 22, "%.2f", mRecord->weightPlaneWave);
-  SetFieldNumber(*this, 24, "%.2f", mRecord->weightPhaseObject);
-  SetFieldNumber(*this, 6, "%.0f", mRecord->voltage);
-  SetFieldNumber(*this, 11, "%f", mRecord->calibration);
-  SetFieldNumber(*this, 9, "%.2f", mRecord->minResolution);
-  SetFieldNumber(*this, 10, "%.2f", mRecord->maxResolution);
-  SetFieldNumber(*this, 51, "%.2f", mRecord->minChange);
-  SetFieldNumber(*this, 17, "%.3f", mRecord->overallWeight);
+  SetDialogItemText(7, platform::FormatText("%.1f", mRecord->minThickness));
+  SetDialogItemText(27, platform::FormatText("%.1f", mRecord->maxThickness));
+  SetDialogItemText(8, platform::FormatText("%.1f", mRecord->sliceThickness));
+  SetDialogItemText(20, platform::FormatText("%.2f", mRecord->weightExitWave));
+  SetDialogItemText(22, platform::FormatText("%.2f", mRecord->weightPlaneWave));
+  SetDialogItemText(24, platform::FormatText("%.2f", mRecord->weightPhaseObject));
+  SetDialogItemText(6, platform::FormatText("%.0f", mRecord->voltage));
+  SetDialogItemText(11, platform::FormatText("%f", mRecord->calibration));
+  SetDialogItemText(9, platform::FormatText("%.2f", mRecord->minResolution));
+  SetDialogItemText(10, platform::FormatText("%.2f", mRecord->maxResolution));
+  SetDialogItemText(51, platform::FormatText("%.2f", mRecord->minChange));
+  SetDialogItemText(17, platform::FormatText("%.3f", mRecord->overallWeight));
   SetControlValue(101, mRecord->startPotential);
   SetControlValue(3, mRecord->method);
   SetControlValue(19, mRecord->useExitWave ? 1 : 0);

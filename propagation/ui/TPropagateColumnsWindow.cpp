@@ -9,7 +9,7 @@
 #include "graph/GraphMouseTools.h"
 #include "graph/TGraphCircleWindow.h"
 #include "graph/TGraphWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/ui/DialogFields.h"
 #include "imagewindow/ImageCommandTable.h"
@@ -24,6 +24,7 @@
 #include "propagation/TPropagateColumnsRecord.h"
 #include "script/BuiltinTable.h"
 #include "script/TBuiltinCall.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,8 +73,8 @@ TPropagateColumnsWindow::TPropagateColumnsWindow(const TImage& wave, const TPeak
       mPeaks(std::make_unique<TPeakList>(&peaks)) {
   SetUp();
   mSampling = CalibratedSampling(wave, gPropagateColumnsRecord.sampling);
-  SetFieldNumber(*this, 15, "%.0f", mVoltage);
-  SetFieldNumber(*this, 16, "%.5f", mSampling);
+  SetDialogItemText(15, platform::FormatText("%.0f", mVoltage));
+  SetDialogItemText(16, platform::FormatText("%.5f", mSampling));
   for (const int id : {21, 3, 4, 23, 24, 30, 31, 41, 50, 51, 32, 33, 34, 35}) DisableControlByID(QrvsId(id));
   Messages().AddMessage(kSelectPeak);
   Messages().AddMessage(kDeletePeak);
@@ -90,7 +91,7 @@ TPropagateColumnsWindow::TPropagateColumnsWindow(const TImage& table, float focu
   mSteps = mAnalysis.FocusValues();
   gPropagateColumnsRecord.steps = static_cast<std::int32_t>(mSteps);
   SetFieldInteger(*this, 6, mSteps);
-  SetFieldNumber(*this, 7, "%.1f", mFocusStep);
+  SetDialogItemText(7, platform::FormatText("%.1f", mFocusStep));
   for (const int id : {20, 5, 6, 7, 15, 16, 39, 47, 48, 30, 31, 41, 32, 33, 34, 35, 3, 4, 23, 24, 51})
     DisableControlByID(QrvsId(id));
   SetControlValue(40, 0);
@@ -109,10 +110,10 @@ void TPropagateColumnsWindow::SetUp() {
   mFocusStep = r.focusStep;
   mCentred = r.centred;
   SetFieldInteger(*this, 6, mSteps);
-  SetFieldNumber(*this, 7, "%.1f", mFocusStep);
+  SetDialogItemText(7, platform::FormatText("%.1f", mFocusStep));
   SetFieldInteger(*this, 12, mIterationLimit);
-  SetFieldNumber(*this, 13, "%f", mStepFactor);
-  SetFieldNumber(*this, 19, "%f", mTolerance);
+  SetDialogItemText(13, platform::FormatText("%f", mStepFactor));
+  SetDialogItemText(19, platform::FormatText("%f", mTolerance));
   SetDialogItemText(36, "Focus Shift = 0");
   SetControlValue(39, mCentred ? 2 : 1);
   SetControlValue(22, 1);

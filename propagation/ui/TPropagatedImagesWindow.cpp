@@ -3,7 +3,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/ToolPalette.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageMatching.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
@@ -14,7 +14,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,12 +24,6 @@
 using platform::FourChar;
 
 namespace {
-
-std::string Formatted(const char* format, float value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, static_cast<double>(value));
-  return text;
-}
 
 TImagingParameters ImagingOf(const TIERecord& record) {
   const TMicroscope& m = record.microscope;
@@ -98,13 +93,13 @@ TPropagatedImagesWindow::TPropagatedImagesWindow(const TIERecord& record, const 
   }
   mValid = true;
   Layout();
-  SetDialogItemText(6, Formatted("%.1f", RecordFocus(0)));
+  SetDialogItemText(6, platform::FormatText("%.1f", RecordFocus(0)));
   if (!simulatedGiven) {
-    SetDialogItemText(8, Formatted("%.1f", RecordFocus(0)));
+    SetDialogItemText(8, platform::FormatText("%.1f", RecordFocus(0)));
     CalculateNewPropagatedImage(0, mPropagatedFocus[0]);
     SetControlValue(9, 0);
   }
-  UpdateFigures("%.4f");
+  UpdateFigures(4);
   Show();
   DoUpdate();
 }
@@ -158,9 +153,9 @@ float TPropagatedImagesWindow::CurrentChiSquare() {
   return ComputeImageChiSquare(p, e, &mComparisonRect);
 }
 
-void TPropagatedImagesWindow::UpdateFigures(const char* format) {
-  SetDialogItemText(7, Formatted(format, CurrentCrossCorrelation()));
-  SetDialogItemText(11, Formatted("%f", CurrentChiSquare()));
+void TPropagatedImagesWindow::UpdateFigures(int decimals) {
+  SetDialogItemText(7, platform::FormatText("%.*f", decimals, double(CurrentCrossCorrelation())));
+  SetDialogItemText(11, platform::FormatText("%f", CurrentChiSquare()));
 }
 
 void TPropagatedImagesWindow::Step(int by) {
@@ -170,9 +165,9 @@ void TPropagatedImagesWindow::Step(int by) {
     const auto k = static_cast<std::size_t>(mCurrent);
     if (mPropagated[k] == nullptr) CalculateNewPropagatedImage(mCurrent, mPropagatedFocus[k]);
     DoUpdate();
-    SetDialogItemText(6, Formatted("%.1f", RecordFocus(mCurrent)));
-    if (!mSimulatedGiven) SetDialogItemText(8, Formatted("%.1f", mPropagatedFocus[k]));
-    UpdateFigures("%f");
+    SetDialogItemText(6, platform::FormatText("%.1f", RecordFocus(mCurrent)));
+    if (!mSimulatedGiven) SetDialogItemText(8, platform::FormatText("%.1f", mPropagatedFocus[k]));
+    UpdateFigures(6);
     if (!mSimulatedGiven) SetControlValue(9, 0);
   }
   if (mCurrent >= ImageCount() - 1) DisableControlByID(platform::QrvsId(1));
@@ -187,9 +182,9 @@ void TPropagatedImagesWindow::AdjustFocus() {
   const float focus = static_cast<float>(GetControlValue(9)) + RecordFocus(mCurrent);
   mPropagatedFocus[k] = focus;
   CalculateNewPropagatedImage(mCurrent, focus);
-  SetDialogItemText(8, Formatted("%.1f", focus));
-  UpdateFigures("%f");
-  if (mPropagated[k]) mPropagated[k]->SetName(Formatted("Propagated Wave: F = %.1f", focus));
+  SetDialogItemText(8, platform::FormatText("%.1f", focus));
+  UpdateFigures(6);
+  if (mPropagated[k]) mPropagated[k]->SetName(platform::FormatText("Propagated Wave: F = %.1f", focus));
   DoUpdate();
 }
 
@@ -313,7 +308,7 @@ void TPropagatedImagesWindow::DoMouseDownInPropagatedWave(const platform::Point&
   } else {
     mComparisonRect = DefaultComparisonRect(mWidth, mHeight);
   }
-  UpdateFigures("%f");
+  UpdateFigures(6);
   DoUpdate();
 }
 
@@ -333,8 +328,8 @@ bool TPropagatedImagesWindow::DoMouseDownInContent(const platform::TMouseEvent& 
     const TImage* source = inPropagated ? mPropagated[k].get() : mExperimental[k].get();
     if (source != nullptr) {
       auto copy = std::make_unique<TImage>(*source);
-      copy->SetName(inPropagated ? Formatted("Propagated Wave: F = %.1f", mPropagatedFocus[k])
-                                 : Formatted("Image Amplitude: F = %.1f", RecordFocus(mCurrent)));
+      copy->SetName(inPropagated ? platform::FormatText("Propagated Wave: F = %.1f", mPropagatedFocus[k])
+                                 : platform::FormatText("Image Amplitude: F = %.1f", RecordFocus(mCurrent)));
       DisplayInNewWindow(std::move(copy));
       opened = true;
     }
@@ -351,9 +346,9 @@ void ShowPropagatedImages(const TIERecord& record, const std::vector<const TImag
 }
 
 void InstallPropagatedImagesWindow() {
-  TReconstructionHost host = ReconstructionHost();
-  host.showPropagated = [](const TIERecord& record, std::vector<std::unique_ptr<TImage>> models,
-                           std::vector<std::unique_ptr<TImage>> measured, std::unique_ptr<TImage> exitWave,
+  TReconstructionHooks host = ReconstructionHooks();
+  host.showPropagated = [](const TIERecord& record, const std::vector<std::unique_ptr<TImage>>& models,
+                           const std::vector<std::unique_ptr<TImage>>& measured, std::unique_ptr<TImage> exitWave,
                            bool nonLinear) {
     // The window copies the images it is lent.
     std::vector<const TImage*> simulated, experimental;
@@ -361,5 +356,5 @@ void InstallPropagatedImagesWindow() {
     for (const auto& image : measured) experimental.push_back(image.get());
     ShowPropagatedImages(record, simulated, experimental, std::move(exitWave), nonLinear);
   };
-  InstallReconstructionHost(std::move(host));
+  InstallReconstructionHooks(std::move(host));
 }

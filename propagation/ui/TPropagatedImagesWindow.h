@@ -58,7 +58,7 @@ private:
   void Layout();
   void Step(int by);
   void CalculateNewPropagatedImage(int k, float defocus);
-  void UpdateFigures(const char* format);
+  void UpdateFigures(int decimals);  // of the cross-correlation
   void AdjustFocus();
   void DrawPane(TImage* image, int paneId, const platform::Rect& display);
   void OpenStack(bool propagated);

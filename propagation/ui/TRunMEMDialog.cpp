@@ -3,11 +3,12 @@
 #include "image/ui/DialogFields.h"
 #include "imagewindow/TImageWindow.h"
 #include "propagation/ui/MEMNoiseChoice.h"
+#include "platform/FormatText.h"
 
 TRunMEMDialog::TRunMEMDialog(MEMRecord* record)
     : TNibDialog("Reconstruction", "GeneralizedMEM"), mRecord(record), mWindows(ListedImageWindows()) {
   mRecord->noiseImage = mRecord->blurringImage = nullptr;
-  SetFieldNumber(*this, 13, "%f", mRecord->stepSize);
+  SetDialogItemText(13, platform::FormatText("%f", mRecord->stepSize));
   SetFieldInteger(*this, 14, mRecord->iterations);
   SetFieldInteger(*this, 15, mRecord->restartCount);
   SetControlValue(17, mRecord->showNoise ? 1 : 0);

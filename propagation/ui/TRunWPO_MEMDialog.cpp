@@ -2,16 +2,17 @@
 
 #include "image/ui/DialogFields.h"
 #include "propagation/ui/MEMNoiseChoice.h"
+#include "platform/FormatText.h"
 
 TRunWPO_MEMDialog::TRunWPO_MEMDialog(WPO_MEMRecord* record)
     : TNibDialog("Reconstruction", "RunMEM"), mRecord(record), mWindows(ListedImageWindows()) {
   mRecord->noiseImage = nullptr;
-  SetFieldNumber(*this, 3, "%.0f", mRecord->voltage);
-  SetFieldNumber(*this, 4, "%.2f", mRecord->csMm);
-  SetFieldNumber(*this, 5, "%.0f", mRecord->defocus);
-  SetFieldNumber(*this, 6, "%.0f", mRecord->focalSpread);
-  SetFieldNumber(*this, 7, "%.2f", mRecord->convergenceMrad);
-  SetFieldNumber(*this, 13, "%f", mRecord->stepSize);
+  SetDialogItemText(3, platform::FormatText("%.0f", mRecord->voltage));
+  SetDialogItemText(4, platform::FormatText("%.2f", mRecord->csMm));
+  SetDialogItemText(5, platform::FormatText("%.0f", mRecord->defocus));
+  SetDialogItemText(6, platform::FormatText("%.0f", mRecord->focalSpread));
+  SetDialogItemText(7, platform::FormatText("%.2f", mRecord->convergenceMrad));
+  SetDialogItemText(13, platform::FormatText("%f", mRecord->stepSize));
   SetFieldInteger(*this, 14, mRecord->iterations);
   SetFieldInteger(*this, 15, mRecord->restartCount);
   SetControlValue(16, mRecord->showCTF ? 1 : 0);

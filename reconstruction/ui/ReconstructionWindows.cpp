@@ -4,13 +4,13 @@
 #include "app/ui/Prompts.h"
 #include "app/ui/TTextWindow.h"
 #include "graph/TGraphWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/PlatformWindow.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/ui/TAberrationCorrectionWindow.h"
 #include "reconstruction/ui/TAlignedImagesWindow.h"
 #include "reconstruction/ui/TIterationImageWindow.h"
@@ -23,7 +23,7 @@
 #include "reconstruction/ui/TRunTIESeriesDialog.h"
 
 void InstallReconstructionWindows() {
-  TReconstructionHost host;
+  TReconstructionHooks host;
   host.showAligned = ShowAlignedImages;
   host.showImage = [](std::unique_ptr<TImage> image) {
     if (!image) return;
@@ -51,7 +51,7 @@ void InstallReconstructionWindows() {
     const platform::Rect screen = platform::MainScreenBounds();
     return std::pair<int, int>(screen.right - screen.left, screen.bottom - screen.top);
   };
-  InstallReconstructionHost(std::move(host));
+  InstallReconstructionHooks(std::move(host));
 
   InstallApplicationCommand(platform::FourChar("algN"), [] { SelectAlignImageSeries(); });
   InstallApplicationCommand(platform::FourChar("cStk"), [] { SelectImageStackSeries(); });
@@ -64,7 +64,7 @@ void InstallReconstructionWindows() {
     ApplyAberrationCorrectionPhasePlate(&window, microscope);
   });
 
-  TImageDisplaySinks sinks = ImageDisplaySinks();
+  TImageDisplayHooks sinks = ImageDisplayHooks();
   sinks.alignStack = [](TImageStack& stack) { return RunAlignImageStack(stack); };
-  InstallImageDisplaySinks(std::move(sinks));
+  InstallImageDisplayHooks(std::move(sinks));
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/SeriesAlignment.h"
 #include "reconstruction/TIERecord.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,10 +43,10 @@ TRunAlignImageSeriesDialog::TRunAlignImageSeriesDialog(TIERecord* record)
     : TSeriesRunDialog("AlignImageSeries", record, SeriesDialogKind::kAlign) {
   SetControlValue(5, record->alignmentMethod == AlignmentMethod::kCrossCorrelation ? 1 : 2);
   SetControlValue(6, record->alignWithFocusStep ? 1 : 0);
-  SetFieldNumber(7, "%.1f", record->microscope.mFocusStep);
-  SetFieldNumber(8, "%.0f", record->microscope.mVoltage);
-  SetFieldNumber(10, "%.2f", record->maxAlignmentFrequency);
-  SetFieldNumber(23, "%f", record->sampling);
+  SetDialogItemText(7, platform::FormatText("%.1f", record->microscope.mFocusStep));
+  SetDialogItemText(8, platform::FormatText("%.0f", record->microscope.mVoltage));
+  SetDialogItemText(10, platform::FormatText("%.2f", record->maxAlignmentFrequency));
+  SetDialogItemText(23, platform::FormatText("%f", record->sampling));
   SetControlValue(30, record->saveImageShifts ? 1 : 0);
 }
 

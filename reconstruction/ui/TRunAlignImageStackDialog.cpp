@@ -3,18 +3,13 @@
 #include "image/TImageStack.h"
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/TIERecord.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-void SetAlignFieldNumber(TWindow& dialog, int item, const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  dialog.SetDialogItemText(item, text);
-}
 
 float AlignFieldNumber(const TWindow& dialog, int item) {
   return static_cast<float>(std::atof(dialog.GetDialogItemText(item).value_or("").c_str()));
@@ -33,10 +28,10 @@ TRunAlignImageStackDialog::TRunAlignImageStackDialog(TIERecord* record)
     : TNibDialog("Reconstruction", "AlignImageStack"), mRecord(record) {
   SetControlValue(5, record->alignmentMethod == AlignmentMethod::kCrossCorrelation ? 1 : 2);
   SetControlValue(6, record->alignWithFocusStep ? 1 : 0);
-  SetAlignFieldNumber(*this, 7, "%.1f", record->microscope.mFocusStep);
-  SetAlignFieldNumber(*this, 8, "%.0f", record->microscope.mVoltage);
-  SetAlignFieldNumber(*this, 10, "%.2f", record->maxAlignmentFrequency);
-  SetAlignFieldNumber(*this, 23, "%f", record->sampling);
+  SetDialogItemText(7, platform::FormatText("%.1f", record->microscope.mFocusStep));
+  SetDialogItemText(8, platform::FormatText("%.0f", record->microscope.mVoltage));
+  SetDialogItemText(10, platform::FormatText("%.2f", record->maxAlignmentFrequency));
+  SetDialogItemText(23, platform::FormatText("%f", record->sampling));
 }
 
 bool TRunAlignImageStackDialog::DoDialogCommand(std::uint32_t cmd) {

@@ -5,6 +5,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/TReconstructionAreaWindow.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 
@@ -12,29 +13,29 @@ TRunFocalSeriesDialog::TRunFocalSeriesDialog(TIERecord* record)
     : TSeriesRunDialog("XWFocalSeries", record, SeriesDialogKind::kTIE) {
   const TIERecord& r = *record;
   const TMicroscope& m = r.microscope;
-  SetFieldNumber(3, "%.0f", m.mVoltage);
-  SetFieldNumber(4, "%.2f", m.mCsA * 1.0e-7);
-  SetFieldNumber(5, "%.1f", m.mFocus);
-  SetFieldNumber(6, "%.0f", m.mFocusSpread);
-  SetFieldNumber(7, "%.2f", m.mConvergenceRad * 1000.0);
+  SetDialogItemText(3, platform::FormatText("%.0f", m.mVoltage));
+  SetDialogItemText(4, platform::FormatText("%.2f", m.mCsA * 1.0e-7));
+  SetDialogItemText(5, platform::FormatText("%.1f", m.mFocus));
+  SetDialogItemText(6, platform::FormatText("%.0f", m.mFocusSpread));
+  SetDialogItemText(7, platform::FormatText("%.2f", m.mConvergenceRad * 1000.0));
   SetControlValue(9, r.applyPreHighFrequencyCutOff);
-  SetFieldNumber(10, "%.2f", r.preHighFrequencyCutOff);
-  SetFieldNumber(14, "%.0f", r.numberOfIterations);
+  SetDialogItemText(10, platform::FormatText("%.2f", r.preHighFrequencyCutOff));
+  SetDialogItemText(14, platform::FormatText("%d", r.numberOfIterations));
   SetControlValue(16, r.showCTFImages);
   SetControlValue(17, r.showIntermediateImages);
-  SetFieldNumber(21, "%f", r.intensityEpsilon);
-  SetFieldNumber(22, "%.1f", m.mFocusStep);
-  SetFieldNumber(23, "%.4f", r.sampling);
+  SetDialogItemText(21, platform::FormatText("%f", r.intensityEpsilon));
+  SetDialogItemText(22, platform::FormatText("%.1f", m.mFocusStep));
+  SetDialogItemText(23, platform::FormatText("%.4f", r.sampling));
   SetControlValue(25, r.imagesAreSimulated);
   SetControlValue(26, r.applyWienerFilter);
-  SetFieldNumber(27, "%.2f", m.mInnerAperture);
-  SetFieldNumber(28, "%.2f", m.mAperture);
+  SetDialogItemText(27, platform::FormatText("%.2f", m.mInnerAperture));
+  SetDialogItemText(28, platform::FormatText("%.2f", m.mAperture));
   SetControlValue(30, r.showIterationImages);
   SetControlValue(31, r.alignmentMethod != AlignmentMethod::kCrossCorrelation ? 2 : 1);
-  SetFieldNumber(42, "%.2f", m.mCs5A * 1.0e-7);
-  SetFieldNumber(43, "%.2f", m.mPhaseShift);
-  SetFieldNumber(44, "%.3f", m.mPhasePlateInnerRadius);
-  SetFieldNumber(47, "%.3f", m.mPhasePlateOuterRadius);
+  SetDialogItemText(42, platform::FormatText("%.2f", m.mCs5A * 1.0e-7));
+  SetDialogItemText(43, platform::FormatText("%.2f", m.mPhaseShift));
+  SetDialogItemText(44, platform::FormatText("%.3f", m.mPhasePlateInnerRadius));
+  SetDialogItemText(47, platform::FormatText("%.3f", m.mPhasePlateOuterRadius));
   EnableFilterItems();
 }
 
@@ -66,7 +67,7 @@ bool TRunFocalSeriesDialog::DoDialogCommand(std::uint32_t cmd) {
     }
     return true;
   }
-  return TNibDialog::DoDialogCommand(cmd);
+  return TSeriesRunDialog::DoDialogCommand(cmd);
 }
 
 void TRunFocalSeriesDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {

@@ -16,11 +16,12 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "reconstruction/GerchbergSaxtonRun.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/ReconstructionParameterFile.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/TReconstructionAreaWindow.h"
 #include "platform/AsciiCase.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -100,11 +101,11 @@ void TRunGerchbergSaxtonSeriesDialog::SetEnabled(int item, bool on) {
 void TRunGerchbergSaxtonSeriesDialog::ShowFocus() {
   const TIERecord& r = *mRecord;
   if (r.useCustomFocii && !r.perImage.empty()) {
-    SetFieldNumber(5, "%.1f", r.perImage[0].foundFocus);
+    SetDialogItemText(5, platform::FormatText("%.1f", r.perImage[0].foundFocus));
     SetDialogItemText(22, "N/A");
   } else {
-    SetFieldNumber(5, "%.1f", r.microscope.mFocus);
-    SetFieldNumber(22, "%.1f", r.microscope.mFocusStep);
+    SetDialogItemText(5, platform::FormatText("%.1f", r.microscope.mFocus));
+    SetDialogItemText(22, platform::FormatText("%.1f", r.microscope.mFocusStep));
   }
 }
 
@@ -112,11 +113,11 @@ void TRunGerchbergSaxtonSeriesDialog::ShowRange() {
   const TIERecord& r = *mRecord;
   const bool stack = r.imageStack != nullptr;
   if (stack) {
-    SetFieldNumber(701, "%.0f", r.firstNumber + 1);
-    SetFieldNumber(703, "%.0f", r.lastNumber + 1);
+    SetDialogItemText(701, platform::FormatText("%d", r.firstNumber + 1));
+    SetDialogItemText(703, platform::FormatText("%d", r.lastNumber + 1));
   } else {
     SetDialogItemText(701, "1");
-    SetFieldNumber(703, "%.0f", r.numberOfImages);
+    SetDialogItemText(703, platform::FormatText("%d", r.numberOfImages));
   }
   for (int item = 700; item <= 703; ++item) SetEnabled(item, stack);
 }
@@ -132,22 +133,22 @@ void TRunGerchbergSaxtonSeriesDialog::EnableAverageItems() {
 void TRunGerchbergSaxtonSeriesDialog::ShowRecord() {
   const TIERecord& r = *mRecord;
   const TMicroscope& m = r.microscope;
-  SetFieldNumber(3, "%.0f", m.mVoltage);
-  SetFieldNumber(4, "%.4f", m.mCsA * 1.0e-7);
-  SetFieldNumber(42, "%.2f", m.mCs5A * 1.0e-7);
-  SetFieldNumber(6, "%.0f", m.mFocusSpread);
-  SetFieldNumber(7, "%.2f", m.mConvergenceRad * 1000.0);
-  SetFieldNumber(10, "%.2f", r.preHighFrequencyCutOff);
-  SetFieldNumber(46, "%.2f", r.postLowFrequencyCutOff);
-  SetFieldNumber(49, "%.2f", r.preLowFrequencyCutOff);
+  SetDialogItemText(3, platform::FormatText("%.0f", m.mVoltage));
+  SetDialogItemText(4, platform::FormatText("%.4f", m.mCsA * 1.0e-7));
+  SetDialogItemText(42, platform::FormatText("%.2f", m.mCs5A * 1.0e-7));
+  SetDialogItemText(6, platform::FormatText("%.0f", m.mFocusSpread));
+  SetDialogItemText(7, platform::FormatText("%.2f", m.mConvergenceRad * 1000.0));
+  SetDialogItemText(10, platform::FormatText("%.2f", r.preHighFrequencyCutOff));
+  SetDialogItemText(46, platform::FormatText("%.2f", r.postLowFrequencyCutOff));
+  SetDialogItemText(49, platform::FormatText("%.2f", r.preLowFrequencyCutOff));
   SetDialogItemText(13, r.baseName);
-  SetFieldNumber(14, "%.0f", r.numberOfIterations);
-  SetFieldNumber(50, "%.0f", r.numberOfCycles);
-  SetFieldNumber(51, "%0.3f", r.chiSquareChangeLimit);
-  SetFieldNumber(20, "%.0f", r.numberOfImages);
-  SetFieldNumber(23, "%f", r.sampling);
-  SetFieldNumber(28, "%.2f", m.mAperture);
-  SetFieldNumber(33, "%.2f", r.maxAlignmentFrequency);
+  SetDialogItemText(14, platform::FormatText("%d", r.numberOfIterations));
+  SetDialogItemText(50, platform::FormatText("%d", r.numberOfCycles));
+  SetDialogItemText(51, platform::FormatText("%0.3f", r.chiSquareChangeLimit));
+  SetDialogItemText(20, platform::FormatText("%d", r.numberOfImages));
+  SetDialogItemText(23, platform::FormatText("%f", r.sampling));
+  SetDialogItemText(28, platform::FormatText("%.2f", m.mAperture));
+  SetDialogItemText(33, platform::FormatText("%.2f", r.maxAlignmentFrequency));
   SetControlValue(34, r.alignImages);
   SetControlValue(25, r.imagesAreSimulated);
   SetControlValue(26, r.applyWienerFilter);
@@ -161,13 +162,13 @@ void TRunGerchbergSaxtonSeriesDialog::ShowRecord() {
   SetControlValue(52, r.searchForFocus);
   SetControlValue(30, r.showIterationImages);
   // The propagated-images window belongs to wave propagation, which installs it at start-up.
-  const bool propagatedWindow = bool(ReconstructionHost().showPropagated);
+  const bool propagatedWindow = bool(ReconstructionHooks().showPropagated);
   SetControlValue(32, propagatedWindow && r.showPropagatedImages);
   SetEnabled(32, propagatedWindow);
   SetControlValue(35, r.showAlignedImages);
   SetControlValue(69, r.saveAlignedImages);
   SetControlValue(70, r.subtractBackground);
-  SetFieldNumber(71, "%.2f", r.backgroundValue);
+  SetDialogItemText(71, platform::FormatText("%.2f", r.backgroundValue));
   SetControlValue(155, r.saveImageShifts);
   SetControlValue(53, r.startFromWave);
   if (r.startFromWave) SetDialogItemText(55, r.startingWaveSpec.filename().string());
@@ -295,10 +296,10 @@ bool TRunGerchbergSaxtonSeriesDialog::DoDialogCommand(std::uint32_t cmd) {
     const int entry = GetControlValue(321);
     if (entry > 1 && entry - 2 < TUserMicroscope::mNumUserMicroscopes) {
       const TUserMicroscope& m = gUserMicroscope[entry - 2];
-      SetFieldNumber(3, "%.0f", m.mVoltage);
-      SetFieldNumber(4, "%.4f", m.mCsMm);
-      SetFieldNumber(6, "%.0f", m.mFocusSpread);
-      SetFieldNumber(7, "%.2f", m.mConvergenceMrad);
+      SetDialogItemText(3, platform::FormatText("%.0f", m.mVoltage));
+      SetDialogItemText(4, platform::FormatText("%.4f", m.mCsMm));
+      SetDialogItemText(6, platform::FormatText("%.0f", m.mFocusSpread));
+      SetDialogItemText(7, platform::FormatText("%.2f", m.mConvergenceMrad));
     }
     return false;
   }
@@ -328,7 +329,7 @@ bool TRunGerchbergSaxtonSeriesDialog::DoDialogCommand(std::uint32_t cmd) {
     Draw();
     return true;
   }
-  return TNibDialog::DoDialogCommand(cmd);
+  return TSeriesRunDialog::DoDialogCommand(cmd);
 }
 
 void TRunGerchbergSaxtonSeriesDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
@@ -367,7 +368,7 @@ void TRunGerchbergSaxtonSeriesDialog::SelectExitWave() {
   r.startingWaveSpec = *path;
   r.startingWaveSelected = true;
   SetDialogItemText(55, path->filename().string());
-  if (ReconstructionHost().showImage) ReconstructionHost().showImage(std::move(image));
+  if (ReconstructionHooks().showImage) ReconstructionHooks().showImage(std::move(image));
   SetControlValue(25, 1);
   SetControlValue(52, 0);
 }
@@ -469,7 +470,7 @@ void TRunGerchbergSaxtonSeriesDialog::CollectDialogInput() {
   r.alignmentMethod = GetControlValue(31) != 1 ? AlignmentMethod::kPhaseCorrelation : AlignmentMethod::kCrossCorrelation;
   r.maxAlignmentFrequency = FieldNumber(33);
   r.alignImages = GetControlValue(34) != 0;
-  r.showPropagatedImages = ReconstructionHost().showPropagated && GetControlValue(32) != 0;
+  r.showPropagatedImages = ReconstructionHooks().showPropagated && GetControlValue(32) != 0;
   r.showAlignedImages = GetControlValue(35) != 0;
   r.saveAlignedImages = GetControlValue(69) != 0;
   r.subtractBackground = GetControlValue(70) != 0;

@@ -10,6 +10,7 @@
 #include "reconstruction/ui/TReconstructionAreaWindow.h"
 #include "specimen/TPhasePlate.h"
 #include "platform/AsciiCase.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,22 +35,22 @@ void TRunShiskeFilterDialog::ShowRecord() {
   using namespace shiske_dialog;
   const TIERecord& r = *mRecord;
   const TMicroscope& m = r.microscope;
-  SetFieldNumber(3, "%.0f", m.mVoltage);
-  SetFieldNumber(4, "%.4f", m.mCsA / kMillimetre);
-  SetFieldNumber(42, "%.2f", m.mCs5A / kMillimetre);
-  SetFieldNumber(5, "%.0f", m.mFocus);
-  SetFieldNumber(6, "%.0f", m.mFocusSpread);
-  SetFieldNumber(7, "%.2f", m.mConvergenceRad / kMilliradian);
-  SetFieldNumber(10, "%.2f", r.preHighFrequencyCutOff);
-  SetFieldNumber(46, "%.2f", r.postLowFrequencyCutOff);
-  SetFieldNumber(49, "%.2f", r.preLowFrequencyCutOff);
+  SetDialogItemText(3, platform::FormatText("%.0f", m.mVoltage));
+  SetDialogItemText(4, platform::FormatText("%.4f", m.mCsA / kMillimetre));
+  SetDialogItemText(42, platform::FormatText("%.2f", m.mCs5A / kMillimetre));
+  SetDialogItemText(5, platform::FormatText("%.0f", m.mFocus));
+  SetDialogItemText(6, platform::FormatText("%.0f", m.mFocusSpread));
+  SetDialogItemText(7, platform::FormatText("%.2f", m.mConvergenceRad / kMilliradian));
+  SetDialogItemText(10, platform::FormatText("%.2f", r.preHighFrequencyCutOff));
+  SetDialogItemText(46, platform::FormatText("%.2f", r.postLowFrequencyCutOff));
+  SetDialogItemText(49, platform::FormatText("%.2f", r.preLowFrequencyCutOff));
   SetDialogItemText(13, r.baseName);
-  SetFieldNumber(20, "%.0f", r.numberOfImages);
-  SetFieldNumber(22, "%.1f", m.mFocusStep);
-  SetFieldNumber(23, "%f", r.sampling);
-  SetFieldNumber(28, "%.2f", m.mAperture);
-  SetFieldNumber(8, "%f", r.regularizationConstant);
-  SetFieldNumber(33, "%.2f", r.maxAlignmentFrequency);
+  SetDialogItemText(20, platform::FormatText("%d", r.numberOfImages));
+  SetDialogItemText(22, platform::FormatText("%.1f", m.mFocusStep));
+  SetDialogItemText(23, platform::FormatText("%f", r.sampling));
+  SetDialogItemText(28, platform::FormatText("%.2f", m.mAperture));
+  SetDialogItemText(8, platform::FormatText("%f", r.regularizationConstant));
+  SetDialogItemText(33, platform::FormatText("%.2f", r.maxAlignmentFrequency));
   SetControlValue(34, r.alignImages ? 1 : 0);
   SetControlValue(25, r.imagesAreSimulated ? 1 : 0);
   SetControlValue(26, r.applyWienerFilter ? 1 : 0);
@@ -59,7 +60,7 @@ void TRunShiskeFilterDialog::ShowRecord() {
   SetControlValue(31, r.alignmentMethod != AlignmentMethod::kCrossCorrelation ? 2 : 1);
   // The images of a stack used, counted from 1; the record takes them on OK.
   SetDialogItemText(701, "1");
-  SetFieldNumber(703, "%.0f", r.imageStack ? r.imageStack->ImageCount() : r.numberOfImages);
+  SetDialogItemText(703, platform::FormatText("%d", r.imageStack ? r.imageStack->ImageCount() : r.numberOfImages));
   for (int id = 700; id <= 703; ++id) {
     if (r.imageStack) EnableControlByID(platform::QrvsId(id));
     else DisableControlByID(platform::QrvsId(id));

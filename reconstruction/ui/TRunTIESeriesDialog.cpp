@@ -6,6 +6,7 @@
 #include "reconstruction/TIELowResolutionPhase.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/TReconstructionAreaWindow.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 
@@ -19,11 +20,11 @@ TRunTIESeriesDialog::TRunTIESeriesDialog(TIERecord* record)
     : TSeriesRunDialog("TIESeriesGradient", record, SeriesDialogKind::kTIE) {
   mVoltageItem = 3;
   mFocusStepItem = 22;
-  SetFieldNumber(3, "%.0f", record->microscope.mVoltage);
-  SetFieldNumber(8, "%f", kSmallestRegularization);
-  SetFieldNumber(20, "%.0f", 3);
-  SetFieldNumber(22, "%.1f", 30000.0);
-  SetFieldNumber(23, "%f", record->sampling);
+  SetDialogItemText(3, platform::FormatText("%.0f", record->microscope.mVoltage));
+  SetDialogItemText(8, platform::FormatText("%f", kSmallestRegularization));
+  SetDialogItemText(20, platform::FormatText("%d", 3));
+  SetDialogItemText(22, platform::FormatText("%.1f", 30000.0));
+  SetDialogItemText(23, platform::FormatText("%f", record->sampling));
   SetControlValue(34, record->alignImages ? 1 : 0);
   SetControlValue(35, 0);
 }

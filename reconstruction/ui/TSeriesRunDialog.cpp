@@ -7,6 +7,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/TImageSeriesInspectionWindow.h"
+#include "platform/FormatText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +26,8 @@ std::optional<RawImageFileRecord> AskSeriesRawLayout(const RawImageFileRecord& p
 TSeriesRunDialog::TSeriesRunDialog(const std::string& windowName, TIERecord* record, SeriesDialogKind kind)
     : TNibDialog("Reconstruction", windowName), mRecord(record), mKind(kind) {
   SetDialogItemText(13, record->baseName);
-  SetFieldNumber(20, "%.0f", record->numberOfImages);
-  SetFieldNumber(41, "%.0f", record->numberIncrement);
+  SetDialogItemText(20, platform::FormatText("%d", record->numberOfImages));
+  SetDialogItemText(41, platform::FormatText("%d", record->numberIncrement));
   if (record->seriesSelected) SetDialogItemText(19, record->firstImageSpec.filename().string());
   EnableSeriesButtons(record->seriesSelected);
 }
@@ -36,12 +37,6 @@ float TSeriesRunDialog::FieldNumber(int item) const {
 }
 
 int TSeriesRunDialog::FieldInteger(int item) const { return std::atoi(GetDialogItemText(item).value_or("").c_str()); }
-
-void TSeriesRunDialog::SetFieldNumber(int item, const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  SetDialogItemText(item, text);
-}
 
 void TSeriesRunDialog::EnableSeriesButtons(bool on) {
   for (const int id : {1, 99}) {
@@ -55,10 +50,10 @@ bool TSeriesRunDialog::TakeFirstImage(const std::filesystem::path& path) {
   if (!choice.taken) return false;
   SetDialogItemText(19, choice.fileName);
   SetDialogItemText(13, mRecord->baseName);
-  SetFieldNumber(20, "%.0f", mRecord->numberOfImages);
-  if (choice.pixelSize) SetFieldNumber(23, "%f", *choice.pixelSize);
-  if (choice.voltage) SetFieldNumber(mVoltageItem, "%.0f", *choice.voltage);
-  if (choice.focusStep) SetFieldNumber(mFocusStepItem, "%.1f", *choice.focusStep);
+  SetDialogItemText(20, platform::FormatText("%d", mRecord->numberOfImages));
+  if (choice.pixelSize) SetDialogItemText(23, platform::FormatText("%f", *choice.pixelSize));
+  if (choice.voltage) SetDialogItemText(mVoltageItem, platform::FormatText("%.0f", *choice.voltage));
+  if (choice.focusStep) SetDialogItemText(mFocusStepItem, platform::FormatText("%.1f", *choice.focusStep));
   EnableSeriesButtons(true);
   return true;
 }

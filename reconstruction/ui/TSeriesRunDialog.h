@@ -20,7 +20,6 @@ public:
 protected:
   float FieldNumber(int item) const;
   int FieldInteger(int item) const;
-  void SetFieldNumber(int item, const char* format, double value);
   void EnableSeriesButtons(bool on);
   // Runs the phase-plate editor on the record's microscope; a change that leaves no plate puts
   // the plate geometry back to its defaults.

@@ -5,7 +5,7 @@
 #include "crystal/ui/CCrystal.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
-#include "refinement/NumberText.h"
+#include "platform/FormatText.h"
 #include "refinement/TRelaxationParamRecord.h"
 
 using platform::FourChar;
@@ -61,7 +61,7 @@ void CAtomRefinementDialog::DrawRow(platform::TPort& port, const platform::Rect&
   port.MoveTo(cell.left + 6, baseline);
   port.DrawString(row.atom->symbol != nullptr ? row.atom->symbol : "?");
   for (int k = 0; k < 5; ++k) {
-    const std::string value = NumberText("%2.4f", Quantity(*row.atom, k));
+    const std::string value = platform::FormatText("%2.4f", Quantity(*row.atom, k));
     port.MoveTo(mListLeft + kValueX[std::size_t(k)] - port.StringWidth(value) / 2, baseline);
     port.DrawString(value);
     if (row.flags & (1 << k)) {

@@ -6,7 +6,7 @@
 #include "app/ui/Prompts.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "app/ui/TWindow.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "image/ImageMatching.h"
 #include "image/ImageServices.h"
 #include "app/TObjectWindow.h"

@@ -1,7 +1,7 @@
 #include "refinement/ui/ParameterRefinementCommand.h"
 
 #include "app/UserMessages.h"
-#include "refinement/NumberText.h"
+#include "platform/FormatText.h"
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/TQuorvalisApp.h"
@@ -39,9 +39,9 @@ void ShowParameters(TStructureProgressWindow& window, const TRefinementSimulatio
   const TSimulationMicroscope& m = sim.mMicroscope;
   double mrad, degrees;
   TiltOfCentre(sim.mSpecimen, m.wavelength, sim.mCrystalTilt.x, sim.mCrystalTilt.y, mrad, degrees);
-  window.SetDialogItemText(17, NumberText("%.2f", sim.mCurrentThickness));
-  window.SetDialogItemText(19, NumberText("%.2f", sim.mCurrentFocus));
-  window.SetDialogItemText(21, NumberText("%.2f", mrad));
+  window.SetDialogItemText(17, platform::FormatText("%.2f", sim.mCurrentThickness));
+  window.SetDialogItemText(19, platform::FormatText("%.2f", sim.mCurrentFocus));
+  window.SetDialogItemText(21, platform::FormatText("%.2f", mrad));
   char centre[64];
   std::snprintf(centre, sizeof centre, "%.2f,%.2f,0", double(sim.mCrystalTilt.x), double(sim.mCrystalTilt.y));
   window.SetDialogItemText(25, centre);
@@ -51,13 +51,13 @@ void ShowParameters(TStructureProgressWindow& window, const TRefinementSimulatio
     hkl[r] = toCrystal.m[r][0] * sim.mCrystalTilt.x + toCrystal.m[r][1] * sim.mCrystalTilt.y;
   std::snprintf(centre, sizeof centre, "%.2f,%.2f,%.2f", hkl[0], hkl[1], hkl[2]);
   window.SetDialogItemText(26, centre);
-  window.SetDialogItemText(30, NumberText("%.2f", m.aberrations.a1A));
-  window.SetDialogItemText(31, NumberText("%.2f", RadiansToDegrees(m.aberrations.a1AngleRad)));
-  window.SetDialogItemText(38, NumberText("%.0f", m.aberrations.a2A));
-  window.SetDialogItemText(39, NumberText("%.2f", RadiansToDegrees(m.aberrations.a2AngleRad)));
-  window.SetDialogItemText(41, NumberText("%.2f", m.aberrations.csA * 1e-7));
-  window.SetDialogItemText(43, NumberText("%.2f", m.convergenceRad * 1000.0));
-  window.SetDialogItemText(45, NumberText("%.2f", m.focusSpread));
+  window.SetDialogItemText(30, platform::FormatText("%.2f", m.aberrations.a1A));
+  window.SetDialogItemText(31, platform::FormatText("%.2f", RadiansToDegrees(m.aberrations.a1AngleRad)));
+  window.SetDialogItemText(38, platform::FormatText("%.0f", m.aberrations.a2A));
+  window.SetDialogItemText(39, platform::FormatText("%.2f", RadiansToDegrees(m.aberrations.a2AngleRad)));
+  window.SetDialogItemText(41, platform::FormatText("%.2f", m.aberrations.csA * 1e-7));
+  window.SetDialogItemText(43, platform::FormatText("%.2f", m.convergenceRad * 1000.0));
+  window.SetDialogItemText(45, platform::FormatText("%.2f", m.focusSpread));
 }
 
 void ShowEnergy(TStructureProgressWindow& window, float energy, const TParameterAnnealing& annealing) {

@@ -1,7 +1,7 @@
 #include "refinement/ui/TAnnealingDialog.h"
 
 #include "app/UserMessages.h"
-#include "refinement/NumberText.h"
+#include "platform/FormatText.h"
 #include "crystal/TCrystal.h"
 #include "refinement/TRelaxationParamRecord.h"
 #include "refinement/ui/TActiveElementsDialog.h"
@@ -21,12 +21,12 @@ TAnnealingDialog::TAnnealingDialog() : TNibDialog("Quantitative", "Annealing") {
   SetControlValue(54, r.target >= 1 && r.target <= 4 ? r.target : 1);
   SetControlValue(34, r.comparisonMethod == 0 ? 1 : 0);
   SetControlValue(35, r.comparisonMethod == 0 ? 0 : 1);
-  SetDialogItemText(3, NumberText("%.5f", r.startTemperature));
-  SetDialogItemText(4, NumberText("%.5f", r.endTemperature));
-  SetDialogItemText(5, NumberText("%.4f", r.coolingFactor));
+  SetDialogItemText(3, platform::FormatText("%.5f", r.startTemperature));
+  SetDialogItemText(4, platform::FormatText("%.5f", r.endTemperature));
+  SetDialogItemText(5, platform::FormatText("%.4f", r.coolingFactor));
   SetDialogItemText(6, std::to_string(r.trialsPerGroup));
   SetDialogItemText(7, std::to_string(r.acceptancesPerGroup));
-  SetDialogItemText(8, NumberText("%.3f", r.maximumDisplacement));
+  SetDialogItemText(8, platform::FormatText("%.3f", r.maximumDisplacement));
   SetControlValue(40, gSaveLogFile ? 1 : 0);
   SetControlValue(51, gIncludeImageComparison ? 1 : 0);
   SetControlValue(52, gIncludeBondDistances ? 1 : 0);
@@ -94,15 +94,15 @@ bool TAnnealingDialog::DoDialogCommand(std::uint32_t cmd) {
   if (cmd == FourChar("dg34")) {
     SetControlValue(34, 1);
     SetControlValue(35, 0);
-    SetDialogItemText(3, NumberText("%.5f", 0.01));
-    SetDialogItemText(4, NumberText("%.4f", 0.0001));
+    SetDialogItemText(3, platform::FormatText("%.5f", 0.01));
+    SetDialogItemText(4, platform::FormatText("%.4f", 0.0001));
     return true;
   }
   if (cmd == FourChar("dg35")) {
     SetControlValue(35, 1);
     SetControlValue(34, 0);
-    SetDialogItemText(3, NumberText("%.5f", 0.1));
-    SetDialogItemText(4, NumberText("%.5f", 0.001));
+    SetDialogItemText(3, platform::FormatText("%.5f", 0.1));
+    SetDialogItemText(4, platform::FormatText("%.5f", 0.001));
     return true;
   }
   return false;

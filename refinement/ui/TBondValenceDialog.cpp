@@ -2,7 +2,7 @@
 
 #include "platform/ui/PlatformWindow.h"
 #include "refinement/ConstraintRows.h"
-#include "refinement/NumberText.h"
+#include "platform/FormatText.h"
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
 #include "specimen/RefinementState.h"
@@ -43,14 +43,14 @@ TBondValenceDialog::TBondValenceDialog(const std::vector<int>& elements)
     SetControlValue(b, indexOf(mFirst[std::size_t(row)]));
     SetControlValue(b + 1, indexOf(mSecond[std::size_t(row)]));
     if (r.defined) {
-      SetDialogItemText(b + 2, NumberText("%.2f", r.cutoff));
-      SetDialogItemText(b + 3, NumberText("%.2f", r.valence));
-      SetDialogItemText(b + 4, NumberText("%.4f", r.r0));
-      SetDialogItemText(b + 5, NumberText("%.2f", r.weight));
+      SetDialogItemText(b + 2, platform::FormatText("%.2f", r.cutoff));
+      SetDialogItemText(b + 3, platform::FormatText("%.2f", r.valence));
+      SetDialogItemText(b + 4, platform::FormatText("%.4f", r.r0));
+      SetDialogItemText(b + 5, platform::FormatText("%.2f", r.weight));
     }
     SetControlValue(b - 1, r.used ? 1 : 0);
   }
-  SetDialogItemText(52, NumberText("%.4f", gBondValenceSumWeight));
+  SetDialogItemText(52, platform::FormatText("%.4f", gBondValenceSumWeight));
   SelectDialogItemText(15);
 }
 

@@ -3,7 +3,7 @@
 #include "app/UserMessages.h"
 #include "crystal/ElementData.h"
 #include "refinement/ConstraintRows.h"
-#include "refinement/NumberText.h"
+#include "platform/FormatText.h"
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
 #include "refinement/ui/TTextList.h"
@@ -24,8 +24,8 @@ TChemicalBondDialog::TChemicalBondDialog(const std::vector<int>& elements)
   }
   for (const TChemicalBondRecord& r : gChemicalBondData) mConstraints->Add(ChemicalBondRowText(r));
   if (!gChemicalBondData.empty()) {
-    SetDialogItemText(8, NumberText("%.2f", gChemicalBondData.front().d0));
-    SetDialogItemText(10, NumberText("%.3f", gChemicalBondData.front().strength));
+    SetDialogItemText(8, platform::FormatText("%.2f", gChemicalBondData.front().d0));
+    SetDialogItemText(10, platform::FormatText("%.3f", gChemicalBondData.front().strength));
   } else {
     SetDialogItemText(8, "2.00");
     SetDialogItemText(10, gRelaxationParamRecord.comparisonMethod == 0 ? "0.010" : "0.100");
@@ -71,8 +71,8 @@ bool TChemicalBondDialog::DoDialogCommand(std::uint32_t cmd) {
   if (cmd == FourChar("dg14")) {
     const int row = mConstraints->Selected();
     if (row < 0 || !ParseChemicalBondRow(mConstraints->Rows()[std::size_t(row)], record)) return true;
-    SetDialogItemText(8, NumberText("%.2f", record.d0));
-    SetDialogItemText(10, NumberText("%.3f", record.strength));
+    SetDialogItemText(8, platform::FormatText("%.2f", record.d0));
+    SetDialogItemText(10, platform::FormatText("%.3f", record.strength));
     SelectDialogItemText(8);
     SetControlValue(18, record.threeD != 0 ? 1 : 0);
     mFirst->Select(mFirst->Find(SymbolOf(record.z1)));

@@ -1,7 +1,7 @@
 #include "refinement/ui/TFittingParametersDialog.h"
 
 #include "app/UserMessages.h"
-#include "refinement/NumberText.h"
+#include "platform/FormatText.h"
 #include "refinement/TParameterAnnealing.h"
 #include "refinement/TParameterFittingRecord.h"
 #include "refinement/TRefinementSimulation.h"
@@ -21,7 +21,7 @@ namespace {
 // A start value or step: no decimals above 100, one above 10, two otherwise.
 std::string Value(double value) {
   const double size = std::fabs(value);
-  return NumberText(size > 100 ? "%.0f" : size > 10 ? "%.1f" : "%.2f", value);
+  return platform::FormatText("%.*f", size > 100 ? 0 : size > 10 ? 1 : 2, value);
 }
 
 void SetMethodDefaults(TParameterFittingRecord& record) {
@@ -37,9 +37,9 @@ void SetMethodDefaults(TParameterFittingRecord& record) {
 TFittingParametersDialog::TFittingParametersDialog(TRefinementSimulation& simulation)
     : TNibDialog("Quantitative", "ParameterRefinement"), mSimulation(simulation) {
   TParameterFittingRecord& r = gParameterFittingRecord;
-  SetDialogItemText(3, NumberText("%.5f", r.startTemperature));
-  SetDialogItemText(4, NumberText("%.5f", r.endTemperature));
-  SetDialogItemText(5, NumberText("%.4f", r.coolingFactor));
+  SetDialogItemText(3, platform::FormatText("%.5f", r.startTemperature));
+  SetDialogItemText(4, platform::FormatText("%.5f", r.endTemperature));
+  SetDialogItemText(5, platform::FormatText("%.4f", r.coolingFactor));
   SetDialogItemText(6, std::to_string(r.trialsPerParameter));
   SetDialogItemText(7, std::to_string(r.acceptancesPerParameter));
   for (const TFittingParameter& p : r.Chosen()) {
@@ -55,17 +55,17 @@ TFittingParametersDialog::TFittingParametersDialog(TRefinementSimulation& simula
   double mrad, degrees;
   TiltOfCentre(simulation.mSpecimen, m.wavelength, simulation.mCrystalTilt.x, simulation.mCrystalTilt.y, mrad,
                degrees);
-  SetDialogItemText(40, NumberText("%.0f", simulation.mCurrentThickness));
-  SetDialogItemText(44, NumberText("%.0f", simulation.mCurrentFocus));
-  SetDialogItemText(48, NumberText("%.0f", mrad));
-  SetDialogItemText(49, NumberText("%.0f", degrees));
-  SetDialogItemText(52, NumberText("%.2f", m.aberrations.a1A));
-  SetDialogItemText(53, NumberText("%.2f", RadiansToDegrees(m.aberrations.a1AngleRad)));
-  SetDialogItemText(67, NumberText("%.2f", m.aberrations.a2A));
-  SetDialogItemText(68, NumberText("%.2f", RadiansToDegrees(m.aberrations.a2AngleRad)));
-  SetDialogItemText(71, NumberText("%.2f", m.aberrations.csA * 1e-7));
-  SetDialogItemText(74, NumberText("%.0f", m.focusSpread));
-  SetDialogItemText(77, NumberText("%.3f", m.convergenceRad * 1000.0));
+  SetDialogItemText(40, platform::FormatText("%.0f", simulation.mCurrentThickness));
+  SetDialogItemText(44, platform::FormatText("%.0f", simulation.mCurrentFocus));
+  SetDialogItemText(48, platform::FormatText("%.0f", mrad));
+  SetDialogItemText(49, platform::FormatText("%.0f", degrees));
+  SetDialogItemText(52, platform::FormatText("%.2f", m.aberrations.a1A));
+  SetDialogItemText(53, platform::FormatText("%.2f", RadiansToDegrees(m.aberrations.a1AngleRad)));
+  SetDialogItemText(67, platform::FormatText("%.2f", m.aberrations.a2A));
+  SetDialogItemText(68, platform::FormatText("%.2f", RadiansToDegrees(m.aberrations.a2AngleRad)));
+  SetDialogItemText(71, platform::FormatText("%.2f", m.aberrations.csA * 1e-7));
+  SetDialogItemText(74, platform::FormatText("%.0f", m.focusSpread));
+  SetDialogItemText(77, platform::FormatText("%.3f", m.convergenceRad * 1000.0));
   SetControlValue(31, r.comparisonMethod == 0 ? 1 : 0);
   SetControlValue(32, r.comparisonMethod == 1 ? 1 : 0);
   SetControlValue(65, r.comparisonMethod == 2 ? 1 : 0);
@@ -106,8 +106,8 @@ bool TFittingParametersDialog::DoDialogCommand(std::uint32_t cmd) {
   SetControlValue(31, realSpace ? 1 : 0);
   SetControlValue(32, chi ? 1 : 0);
   SetControlValue(65, fourier ? 1 : 0);
-  SetDialogItemText(3, NumberText("%.5f", chi ? 0.1 : 0.01));
-  SetDialogItemText(4, chi ? NumberText("%.5f", 0.001) : NumberText("%.4f", 0.0001));
+  SetDialogItemText(3, platform::FormatText("%.5f", chi ? 0.1 : 0.01));
+  SetDialogItemText(4, chi ? platform::FormatText("%.5f", 0.001) : platform::FormatText("%.4f", 0.0001));
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/Port.h"
 #include "specimen/TSpecimen.h"
 #include "specimen/Aberrations.h"
+#include "platform/FormatText.h"
 
 using platform::FourChar;
 using platform::QrvsId;
@@ -53,14 +54,14 @@ TSTEMTomographyParameterDialog::TSTEMTomographyParameterDialog(TSpecimen* specim
   SetControlValue(5, 1);
   const TProbeLens& lens = mRecord.microscope;
   const TAberrations& a = lens.aberrations;
-  SetFieldNumber(*this, 4, "%.0f", a.focusA);
-  SetFieldNumber(*this, 6, "%.3f", mRecord.probeSampling);
+  SetDialogItemText(4, platform::FormatText("%.0f", a.focusA));
+  SetDialogItemText(6, platform::FormatText("%.3f", mRecord.probeSampling));
   SetFieldInteger(*this, 8, mRecord.probePixels);
-  SetFieldNumber(*this, 10, "%.1f", mRecord.apertureAngle);
+  SetDialogItemText(10, platform::FormatText("%.1f", mRecord.apertureAngle));
   ShowProbeAberrationFields(*this, a);
   ShowDetector();
   SetFieldInteger(*this, 35, mRecord.scanStep);
-  SetFieldNumber(*this, 444, "%.2f", mRecord.sourceSize);
+  SetDialogItemText(444, platform::FormatText("%.2f", mRecord.sourceSize));
   SetControlValue(445, mRecord.useScanMultiplier ? 1 : 0);
   SetFieldInteger(*this, 446, mRecord.scanMultiplier);
   ShowProbeSizes();
@@ -81,20 +82,20 @@ TSTEMTomographyParameterDialog::TSTEMTomographyParameterDialog(TSpecimen* specim
 TSTEMTomographyParameterDialog::~TSTEMTomographyParameterDialog() = default;
 
 void TSTEMTomographyParameterDialog::ShowProbeSizes() {
-  SetFieldNumber(*this, 40, "%.1f", mRecord.probeExtent / 2);
-  SetFieldNumber(*this, 41, "%.1f", mRecord.probeExtent / 2);
-  SetFieldNumber(*this, 128, "%.1f", mRecord.probeExtent);
-  SetFieldNumber(*this, 36, "%.3f", double(mRecord.scanStep) * mRecord.probeSampling);
+  SetDialogItemText(40, platform::FormatText("%.1f", mRecord.probeExtent / 2));
+  SetDialogItemText(41, platform::FormatText("%.1f", mRecord.probeExtent / 2));
+  SetDialogItemText(128, platform::FormatText("%.1f", mRecord.probeExtent));
+  SetDialogItemText(36, platform::FormatText("%.3f", double(mRecord.scanStep) * mRecord.probeSampling));
   SetFieldInteger(*this, 126, mSettings.LargestAngle());
   SetFieldInteger(*this, 138, mRecord.sliceCount);
 }
 
 void TSTEMTomographyParameterDialog::ShowDetector() {
   const double lambda = mRecord.microscope.wavelength;
-  SetFieldNumber(*this, 24, "%.1f", mRecord.detectorInnerAngle);
-  SetFieldNumber(*this, 241, "%.2f", lambda / std::tan(mRecord.detectorInnerAngle / 1000.0));
-  SetFieldNumber(*this, 27, "%.1f", mRecord.detectorOuterAngle);
-  SetFieldNumber(*this, 271, "%.2f", lambda / std::tan(mRecord.detectorOuterAngle / 1000.0));
+  SetDialogItemText(24, platform::FormatText("%.1f", mRecord.detectorInnerAngle));
+  SetDialogItemText(241, platform::FormatText("%.2f", lambda / std::tan(mRecord.detectorInnerAngle / 1000.0)));
+  SetDialogItemText(27, platform::FormatText("%.1f", mRecord.detectorOuterAngle));
+  SetDialogItemText(271, platform::FormatText("%.2f", lambda / std::tan(mRecord.detectorOuterAngle / 1000.0)));
   SetFieldInteger(*this, 126, mSettings.LargestAngle());
 }
 
@@ -263,9 +264,9 @@ void TSTEMTomographyParameterDialog::DoKeyDown(const platform::TKeyEvent& key) {
   if (!mSettings.Step(static_cast<TSTEMArrowTarget>(mArrowTarget), right)) return;
   const TAberrations& a = mRecord.microscope.aberrations;
   switch (mArrowTarget) {
-    case 5: SetFieldNumber(*this, 4, "%.0f", a.focusA); break;
+    case 5: SetDialogItemText(4, platform::FormatText("%.0f", a.focusA)); break;
     case 7:
-      SetFieldNumber(*this, 6, "%0.3f", mRecord.probeSampling);
+      SetDialogItemText(6, platform::FormatText("%0.3f", mRecord.probeSampling));
       ShowProbeSizes();
       ScanUpdate();
       break;
@@ -273,7 +274,7 @@ void TSTEMTomographyParameterDialog::DoKeyDown(const platform::TKeyEvent& key) {
       SetFieldInteger(*this, 8, mRecord.probePixels);
       ShowProbeSizes();
       break;
-    case 11: SetFieldNumber(*this, 10, "%0.1f", mRecord.apertureAngle); break;
+    case 11: SetDialogItemText(10, platform::FormatText("%0.1f", mRecord.apertureAngle)); break;
     case 13: case 15: case 17: case 19: case 21: case 23: ShowProbeAberrationFields(*this, a); break;
     default: break;
   }

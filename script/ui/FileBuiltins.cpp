@@ -3,7 +3,7 @@
 #include "app/ui/TWindow.h"
 #include "crystal/TCrystal.h"
 #include "fileformats/ImageFiles.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "glview/TCrystalWindow.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
@@ -86,7 +86,7 @@ void InstallFileBuiltins() {
   script::InstallBuiltinHandler("openwithdialog", call_openwithdialog);
   script::InstallBuiltinHandler("openimagewithdialog", call_openwithdialog);
   script::InstallBuiltinHandler("printimage", call_printimage);
-  script::TScriptSinks sinks = script::InstallScriptSinks({});
+  script::TScriptHooks sinks = script::InstallScriptHooks({});
   // The scripts' open panel reads an MRC file of several sections as a stack, without asking.
   sinks.importImageFile = [] { return ImportImage(false); };
   sinks.chooseFolder = [](const std::string& title) -> std::optional<std::filesystem::path> {
@@ -105,7 +105,7 @@ void InstallFileBuiltins() {
     if (!choice) return std::nullopt;
     return choice->file;
   };
-  script::InstallScriptSinks(std::move(sinks));
+  script::InstallScriptHooks(std::move(sinks));
 }
 
 }  // namespace qrvs::script_ui

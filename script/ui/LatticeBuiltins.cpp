@@ -363,9 +363,9 @@ void InstallLatticeBuiltins() {
       {"subtractbackground", call_FitAndSubtractBackground},
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
-  script::TScriptSinks sinks = script::InstallScriptSinks({});
+  script::TScriptHooks sinks = script::InstallScriptHooks({});
   sinks.windowLattice = WindowLattice;
-  script::InstallScriptSinks(std::move(sinks));
+  script::InstallScriptHooks(std::move(sinks));
 }
 
 }  // namespace qrvs::script_ui

@@ -7,6 +7,7 @@
 #include "script/BuiltinTable.h"
 #include "script/ScriptErrors.h"
 #include "script/TBuiltinCall.h"
+#include "app/TObjectWindow.h"
 
 #include <cmath>
 

@@ -6,13 +6,13 @@
 #include "app/UserMessages.h"
 #include "app/ui/TSelection.h"
 #include "fileformats/PeakListFile.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "peaks/ArgandPlot.h"
 #include "peaks/DiffractionSpotCriteria.h"
 #include "peaks/FittedPeakImages.h"
 #include "peaks/TLattice.h"
 #include "numeric/Rounding.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
@@ -259,7 +259,7 @@ bool call_SavePeaksWithDialog(TBuiltinCall& call) {
   const TPeakList* list = host.List();
   if (list == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no peaks defined", v.mName));
   static const char* const kNames[] = {"Peaks.txt", "Peaks.at", "Peaks.smp"};
-  const auto& ask = PeakWindowSinks().askSavePath;
+  const auto& ask = PeakWindowHooks().askSavePath;
   const std::optional<std::filesystem::path> file = ask ? ask("Save Peaks as", kNames[type - 1]) : std::nullopt;
   if (!file) return false;
   TObjectWindow* window = host.imageWindow != nullptr ? static_cast<TObjectWindow*>(host.imageWindow) : host.graphWindow;
@@ -513,9 +513,9 @@ void InstallPeakBuiltins() {
       {"findaveragepeak", call_FindAveragePeak}, {"findaveragemotif", call_FindAverageMotif},
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
-  script::TScriptSinks sinks = script::InstallScriptSinks({});
+  script::TScriptHooks sinks = script::InstallScriptHooks({});
   sinks.windowPeakList = WindowPeakList;
-  script::InstallScriptSinks(std::move(sinks));
+  script::InstallScriptHooks(std::move(sinks));
 }
 
 }  // namespace qrvs::script_ui

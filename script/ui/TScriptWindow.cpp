@@ -200,11 +200,11 @@ TScriptWindow* OpenScriptFile() {
   }
 }
 
-void InstallScriptWindowServices() {
+void InstallScriptWindowHooks() {
   script::InitializeWorkingDirectory();
   SetScriptRunner(RunScriptWithStatus);
   InstallScriptMemoryLimitSink([](std::uint64_t bytes) { script::SetScriptMemoryLimit(bytes); });
-  script::TScriptSinks sinks;
+  script::TScriptHooks sinks;
   sinks.openLogWindow = [] {
     return gTheApp != nullptr && gTheApp->HandleCommand(platform::FourChar("olgw"));
   };
@@ -216,7 +216,7 @@ void InstallScriptWindowServices() {
     OpenScriptSimulationFile(file);
     return gCurrentSimulation != nullptr;
   };
-  script::InstallScriptSinks(std::move(sinks));
+  script::InstallScriptHooks(std::move(sinks));
   InstallWindowBuiltins();
   InstallApplicationCommand(platform::FourChar("nscp"), [] { NewScriptWindow(); });
   InstallApplicationCommand(platform::FourChar("oscp"), [] { OpenScriptFile(); });

@@ -61,6 +61,6 @@ bool IsScriptFileName(const std::string& name);
 // At start-up: the commands 'nscp' and 'oscp', scripts from the text-edit window, the log and
 // progress windows for the interpreter, the script working folder and the memory limit the
 // Preferences dialog sets.
-void InstallScriptWindowServices();
+void InstallScriptWindowHooks();
 
 }  // namespace qrvs::script_ui

@@ -81,7 +81,8 @@ bool call_getnumber(TBuiltinCall& call) {
   call.Fetch(3);
   call.ExpectCountBetween(2, 3, "Wrong number of arguments to getnumber");
   TVariable* target = call.Variable(call.Count() - 1);
-  float value = call.Count() == 3 ? call.Number(1) : call.Number(1);
+  // The proposed number: the second argument, which with two arguments is the variable itself.
+  float value = call.Number(1);
   if (GetNumber(call.Text(0), value) == 0) return call.ReturnNumber(0);
   if (target != nullptr) script::StoreNumber(*target, value);
   return call.ReturnNumber(1);

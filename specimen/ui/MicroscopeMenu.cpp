@@ -10,6 +10,7 @@
 bool SetMicroscopeName(platform::Point where, std::string& name) {
   const int count = std::clamp<int>(TUserMicroscope::mNumUserMicroscopes, 0, kMaxUserMicroscopes);
   std::vector<std::string> items;
+  items.reserve(static_cast<std::size_t>(count) + 1);
   for (int i = 0; i < count; ++i)
     items.emplace_back(gUserMicroscope[i].mName, strnlen(gUserMicroscope[i].mName, sizeof gUserMicroscope[i].mName));
   items.emplace_back("Unknown");

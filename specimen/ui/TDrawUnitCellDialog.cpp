@@ -5,14 +5,9 @@
 #include <string>
 
 #include "platform/Geometry.h"
+#include "platform/FormatText.h"
 
 namespace {
-
-void SetUnitCellField(TWindow& dialog, int item, const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  dialog.SetDialogItemText(item, text);
-}
 
 double UnitCellField(const TWindow& dialog, int item) {
   return std::atof(dialog.GetDialogItemText(item).value_or("").c_str());
@@ -26,8 +21,8 @@ TDrawUnitCellDialog::TDrawUnitCellDialog(const TUnitCellDrawing& drawing)
   for (int item : {3, 4, 5}) SetControlValue(item, item == on ? 1 : 0);
   const float direction[3] = {drawing.mDirection.x, drawing.mDirection.y, drawing.mDirection.z};
   for (int i = 0; i < 3; ++i) SetDialogItemText(8 + i, std::to_string(static_cast<int>(direction[i])));
-  SetUnitCellField(*this, 6, "%.0f", drawing.mWidth);
-  SetUnitCellField(*this, 7, "%.0f", drawing.mThickness);
+  SetDialogItemText(6, platform::FormatText("%.0f", drawing.mWidth));
+  SetDialogItemText(7, platform::FormatText("%.0f", drawing.mThickness));
   SelectDialogItemText(6);
 }
 

@@ -165,6 +165,7 @@ TEST(CifValidation, SeededFaultsGiveTheirDiagnostics) {
       at16 + "\"item_type.code  for item '_thing.note' is not recognized\"",
       at16 + "\"item_type.code  for item '_thing.note' is not recognized\"",
       // Enumerations pass to children and grandchildren through item_linked.
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, split over two lines
       "ERROR: File[check-bad.cif(line 23)] Datablock(sample) \"Value 'Q' of item '_part.kind' is "
       "not in enumeration list\"",
       "ERROR: File[check-bad.cif(line 27)] Datablock(sample) \"Value 'Z' of item "

@@ -7,6 +7,7 @@
 #include "cif/CifFile.h"
 #include "cif/CifJoin.h"
 #include "tests/cif/CifTestSupport.h"
+#include "cif/CifCodes.h"
 
 namespace {
 

@@ -179,6 +179,7 @@ TEST_F(DMFileTest, Version4ArrayOfStructuresIsOneArrayOfWholeStructures) {
   ASSERT_NE(r.contents.image, nullptr);
   ASSERT_TRUE(r.contents.image->mIsComplex);
   const float want[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the stored bits are what is checked
   EXPECT_EQ(std::memcmp(r.contents.image->Pixels(), want, sizeof want), 0);
 }
 

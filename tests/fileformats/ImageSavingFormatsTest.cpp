@@ -82,6 +82,7 @@ TEST_F(SaveFormatsTest, MRCHasTheHeaderAndTheFloatsOfBothParts) {
   EXPECT_EQ(header.mode, 4);
   EXPECT_EQ(header.nx, 3);
   EXPECT_EQ(header.machst[0], 0x44);
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the written bits are what is checked
   EXPECT_EQ(std::memcmp(bytes.data() + 1024, pairs, 48), 0);
 }
 

@@ -26,7 +26,7 @@ extern "C" {
 #include "tests/support/TestSupport.h"
 #include "app/ui/TClipBoard.h"
 #include "crystal/ElementData.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "glview/CrystalOpenGL.h"
 #include "glview/TAtomBondDialog.h"
 #include "glview/TCrystalWindow.h"
@@ -84,7 +84,7 @@ protected:
     if (!platform::TOpenGLSurface::Create(8, 8, &why)) GTEST_SKIP() << "No OpenGL here: " << why;
     KeepOpenGLDriversLoaded();
     LoadAtomDataFile();
-    InstallCrystalWindowServices();
+    InstallCrystalWindowHooks();
   }
   void TearDown() override {
     for (TOpenGLWindow* w : TOpenGLWindow::OpenGLWindows()) delete w;

@@ -3,7 +3,7 @@
 // and the section view with its keys and context menu.
 
 #include "ImageTestSupport.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage3D.h"
 #include "image/TSectionImage.h"
 #include "app/TObjectWindow.h"
@@ -711,7 +711,7 @@ TEST(Volume, TestPatternOfBalls) {
 class WindowCapture {
 public:
   WindowCapture() {
-    TImageDisplaySinks sinks;
+    TImageDisplayHooks sinks;
     sinks.popUpMenuItems = [this](const std::string& nib, const std::string& menu,
                                   const std::vector<TMenuItemState>& items, int, platform::Point) {
       mMenu = nib + "/" + menu;
@@ -732,9 +732,9 @@ public:
       mRowLabels = rows;
       mColumnLabels = columns;
     };
-    mPrevious = InstallImageDisplaySinks(std::move(sinks));
+    mPrevious = InstallImageDisplayHooks(std::move(sinks));
   }
-  ~WindowCapture() { InstallImageDisplaySinks(mPrevious); }
+  ~WindowCapture() { InstallImageDisplayHooks(mPrevious); }
 
   struct Window : TObjectWindow {
     platform::Rect PortBounds() const override { return {}; }
@@ -754,7 +754,7 @@ public:
   std::vector<std::string> mRowLabels, mColumnLabels;
 
 private:
-  TImageDisplaySinks mPrevious;
+  TImageDisplayHooks mPrevious;
 };
 
 platform::TKeyEvent Key(std::uint32_t code) {

@@ -1,7 +1,7 @@
 #include "ImageTestSupport.h"
 
 #include "app/TObjectWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "platform/EventRecords.h"
 
 #include <stdexcept>
@@ -23,7 +23,7 @@ public:
 class DisplayCapture {
 public:
   DisplayCapture() {
-    TImageDisplaySinks sinks;
+    TImageDisplayHooks sinks;
     sinks.openWindow = [this](TImage& image, ImageDisplayMode mode, const std::string& title) {
       mOpened.push_back({mode, title});
       mImages.emplace_back(&image);  // the window owns the image it shows
@@ -38,9 +38,9 @@ public:
     sinks.trackMouse = [this](TObjectWindow*, const std::function<void(platform::Point, const platform::TModifiers&)>& f) {
       for (platform::Point p : mPath) f(p, mKeys);
     };
-    mPrevious = InstallImageDisplaySinks(std::move(sinks));
+    mPrevious = InstallImageDisplayHooks(std::move(sinks));
   }
-  ~DisplayCapture() { InstallImageDisplaySinks(mPrevious); }
+  ~DisplayCapture() { InstallImageDisplayHooks(mPrevious); }
 
   TFakeWindow mWindow;
   std::vector<std::pair<ImageDisplayMode, std::string>> mOpened;
@@ -52,7 +52,7 @@ public:
   std::vector<platform::Point> mPath;
 
 private:
-  TImageDisplaySinks mPrevious;
+  TImageDisplayHooks mPrevious;
 };
 
 // A line trace stand-in: a plain object that remembers its shifts.

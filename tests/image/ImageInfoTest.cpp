@@ -25,8 +25,8 @@ TEST(ImageInfo, Texts) {
 TEST(ImageInfo, ShowWritesTheStatusLineAndRedrawsTheDisplaySettings) {
   MessageCapture capture;
   std::vector<TImage*> redrawn;
-  const TImageSinks previous =
-      InstallImageSinks({{}, [&](TImage* image, bool) { redrawn.push_back(image); }, {}, {}, {}, {}});
+  const TImageHooks previous =
+      InstallImageHooks({{}, [&](TImage* image, bool) { redrawn.push_back(image); }, {}, {}, {}, {}});
   TImage wave(4, 4);
   wave.SetInfo(std::make_unique<TExitWaveInfo>(2, 80));
   wave.ShowInfo();
@@ -37,5 +37,5 @@ TEST(ImageInfo, ShowWritesTheStatusLineAndRedrawsTheDisplaySettings) {
             (std::vector<std::string>{"ExitWave # 2 T = 80A", "Diffraction Pattern T = 100A"}));
   // Only the image records reach the image-control window.
   EXPECT_EQ(redrawn, (std::vector<TImage*>{&wave}));
-  InstallImageSinks(previous);
+  InstallImageHooks(previous);
 }

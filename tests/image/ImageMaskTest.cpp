@@ -39,11 +39,11 @@ private:
 class TWindowWithObjects : public TObjectWindow {
 public:
   TWindowWithObjects() {
-    mPrevious = InstallImageSinks({{}, {}, {}, [this](const TImage* image) -> const TObjectList* {
+    mPrevious = InstallImageHooks({{}, {}, {}, [this](const TImage* image) -> const TObjectList* {
                                      return image->mWindow == this ? &mObjects : nullptr;
                                    }, {}, {}});
   }
-  ~TWindowWithObjects() override { InstallImageSinks(mPrevious); }
+  ~TWindowWithObjects() override { InstallImageHooks(mPrevious); }
   platform::Rect PortBounds() const override { return {}; }
   void ObjectRenamed(TObject&, std::string_view) override {}
   void DetachAndClose(TObject&) override {}
@@ -51,7 +51,7 @@ public:
   TObjectList mObjects;
 
 private:
-  TImageSinks mPrevious;
+  TImageHooks mPrevious;
 };
 
 }  // namespace

@@ -314,8 +314,8 @@ TEST(ImageObject, CloseWindowDetachesTheImage) {
 TEST(ImageObject, DestructionClearsGlobalsAndNotifiesOnce) {
   int removed = 0;
   TImage* last = nullptr;
-  const TImageSinks previous =
-      InstallImageSinks({[&](TImage* i) { ++removed; last = i; }, {}, {}, {}, {}, {}});
+  const TImageHooks previous =
+      InstallImageHooks({[&](TImage* i) { ++removed; last = i; }, {}, {}, {}, {}, {}});
   auto* image = new TImage(4, 4);
   auto* other = new TImage(4, 4);
   gExperimentalImage = image;
@@ -328,15 +328,15 @@ TEST(ImageObject, DestructionClearsGlobalsAndNotifiesOnce) {
   delete other;
   EXPECT_EQ(gStandardDeviationImage, nullptr);
   EXPECT_EQ(removed, 2);
-  InstallImageSinks(previous);
+  InstallImageHooks(previous);
 }
 
 TEST(ImageObject, EditRunsTheInstalledEditor) {
   TImage* edited = nullptr;
-  const TImageSinks previous = InstallImageSinks({{}, {}, [&](TImage* i) { edited = i; }, {}, {}, {}});
+  const TImageHooks previous = InstallImageHooks({{}, {}, [&](TImage* i) { edited = i; }, {}, {}, {}});
   TImage image(4, 4);
   EXPECT_TRUE(image.IsEditable());
   image.Edit();
   EXPECT_EQ(edited, &image);
-  InstallImageSinks(previous);
+  InstallImageHooks(previous);
 }

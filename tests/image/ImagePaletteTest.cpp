@@ -1,6 +1,6 @@
 #include "ImageTestSupport.h"
 
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TPalette.h"
 
 #include <cmath>

@@ -404,7 +404,7 @@ TEST(MRCFile, CellNotPositiveMeansPixels) {
 
 }  // namespace
 
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TSectionImage.h"
 
 namespace {
@@ -413,16 +413,16 @@ TEST_F(MRCSave, Image3DMenuItemOneSavesTheVolume) {
   auto volume = TImage3D::ReadMRC(kMRCDir / "mode2_le.mrc");
   ASSERT_NE(volume, nullptr);
   std::string prompt, defaultName;
-  TImageDisplaySinks sinks = ImageDisplaySinks();
+  TImageDisplayHooks sinks = ImageDisplayHooks();
   const auto target = mDir / "saved";
   sinks.askSavePath = [&](const std::string& p, const std::string& d) -> std::optional<std::filesystem::path> {
     prompt = p;
     defaultName = d;
     return target;
   };
-  const TImageDisplaySinks previous = InstallImageDisplaySinks(sinks);
+  const TImageDisplayHooks previous = InstallImageDisplayHooks(sinks);
   const bool saved = volume->Section()->DoImage3DMenuItem(1);
-  InstallImageDisplaySinks(previous);
+  InstallImageDisplayHooks(previous);
   ASSERT_TRUE(saved);
   EXPECT_EQ(prompt, "Save Volume as MRC File:");
   EXPECT_EQ(defaultName, "mode2_le.mrc");

@@ -21,6 +21,7 @@
 #include "platform/ui/LayoutCheck.h"
 #include "imagewindow/TSpotMask.h"
 #include "imagewindow/TWedgeMask.h"
+#include "app/TDisplayObjectList.h"
 
 #include <algorithm>
 #include <cmath>

@@ -102,12 +102,12 @@ TEST_F(ImageWindows, ReadOutOfATransformStartsAtItsCentre) {
 TEST_F(ImageWindows, CloseAsksAndSaveClosesOnlyWhenTheImageWasWritten) {
   bool writes = false;
   int asked = 0;
-  TImageSinks sinks = InstallImageSinks({});
+  TImageHooks sinks = InstallImageHooks({});
   sinks.saveImage = [&](TImage*, bool) {
     ++asked;
     return writes;
   };
-  InstallImageSinks(sinks);
+  InstallImageHooks(sinks);
   TImageWindow* window = Open(8, 8, [](long, long) { return 1.0f; }, "unsaved");
   window->Image()->mModified = true;
 

@@ -8,9 +8,9 @@
 #include "app/ui/TCursorWindow.h"
 #include "app/ui/TNibToolWindow.h"
 #include "app/ui/ToolPalette.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/TickClock.h"
 #include "platform/ui/ModalQuestions.h"
@@ -40,9 +40,9 @@ inline platform::TModifiers Keys(bool shift, bool option = false, bool control =
 class ImageWindows : public ::testing::Test {
 protected:
   void SetUp() override {
-    mDisplaySinks = InstallImageDisplaySinks({});
-    mImageSinks = InstallImageSinks({});
-    InstallImageWindowServices();
+    mDisplaySinks = InstallImageDisplayHooks({});
+    mImageSinks = InstallImageHooks({});
+    InstallImageWindowHooks();
     mInfo = new TCursorWindow;
     gCursorWindow = mInfo;
     mPalette = new TNibToolWindow;
@@ -57,8 +57,8 @@ protected:
     DeleteWindow(mPalette);
     gCursorWindow = nullptr;
     DeleteWindow(mInfo);
-    InstallImageDisplaySinks(mDisplaySinks);
-    InstallImageSinks(mImageSinks);
+    InstallImageDisplayHooks(mDisplaySinks);
+    InstallImageHooks(mImageSinks);
     if (mAnswering) platform::InstallModalResponder(mResponder);
     platform::DeliverPostedEvents();
   }
@@ -103,8 +103,8 @@ protected:
     });
   }
 
-  TImageDisplaySinks mDisplaySinks;
-  TImageSinks mImageSinks;
+  TImageDisplayHooks mDisplaySinks;
+  TImageHooks mImageSinks;
   TCursorWindow* mInfo = nullptr;
   TNibToolWindow* mPalette = nullptr;
   std::vector<TWindow*> mWindows;

@@ -31,19 +31,19 @@ protected:
   void SetUp() override {
     ImageMenu::SetUp();
     // Every image window that shows itself is noted, so that a command's windows can be found.
-    mSinksBefore = InstallImageSinks({});
-    TImageSinks noting = mSinksBefore;
+    mSinksBefore = InstallImageHooks({});
+    TImageHooks noting = mSinksBefore;
     noting.drawDisplaySettings = [this, inner = mSinksBefore.drawDisplaySettings](TImage* image, bool redraw) {
       if (image != nullptr)
         if (auto* w = dynamic_cast<TImageWindow*>(image->mWindow); w != nullptr && std::ranges::find(mShown, w) == mShown.end())
           mShown.push_back(w);
       if (inner) inner(image, redraw);
     };
-    InstallImageSinks(noting);
+    InstallImageHooks(noting);
     mSettings = RememberedDisplacementSettings();
   }
   void TearDown() override {
-    InstallImageSinks(mSinksBefore);
+    InstallImageHooks(mSinksBefore);
     ImageMenu::TearDown();
     RememberedDisplacementSettings() = mSettings;
   }
@@ -90,7 +90,7 @@ protected:
   }
 
   TRememberedDisplacementSettings mSettings;
-  TImageSinks mSinksBefore;
+  TImageHooks mSinksBefore;
   std::vector<TImageWindow*> mShown;
 };
 

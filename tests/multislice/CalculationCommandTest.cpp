@@ -8,7 +8,7 @@
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "app/TObjectWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImageInfo.h"
 #include "numeric/TArray.h"
 #include "platform/Geometry.h"
@@ -35,26 +35,26 @@ protected:
     TWPOCalculation::mMagnification = 2.0f;
   }
   void SetUp() override {
-    mPreviousSinks = ImageDisplaySinks();
-    TImageDisplaySinks sinks = mPreviousSinks;
+    mPreviousSinks = ImageDisplayHooks();
+    TImageDisplayHooks sinks = mPreviousSinks;
     sinks.openWindow = [this](TImage& image, ImageDisplayMode, const std::string& title) -> TObjectWindow* {
       shownTitles.push_back(title);
       shownImages.push_back(image.mObjectType);
       return nullptr;
     };
-    InstallImageDisplaySinks(std::move(sinks));
+    InstallImageDisplayHooks(std::move(sinks));
     ResetWPOSettings();
   }
   void TearDown() override {
     InstallCalculationCommandHooks({});
-    InstallImageDisplaySinks(std::move(mPreviousSinks));
+    InstallImageDisplayHooks(std::move(mPreviousSinks));
     ResetWPOSettings();
   }
   std::vector<std::string> shownTitles;
   std::vector<platform::FourCharCode> shownImages;
 
 private:
-  TImageDisplaySinks mPreviousSinks;
+  TImageDisplayHooks mPreviousSinks;
 };
 
 TEST_F(CalculationCommands, RowsAreHandledAndEnabled) {

@@ -15,7 +15,7 @@
 #include "tests/multislice/SimulationTestSupport.h"
 #include "app/TObjectWindow.h"
 #include "document/TQuorvalisDataObject.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "multislice/FrozenPhonons.h"
 #include "multislice/STEMCommand.h"
@@ -44,19 +44,19 @@ class DocumentSTEM : public testing::Test {
 protected:
   void SetUp() override {
     mSavedRecord = gSTEMRecord;
-    mPreviousSinks = ImageDisplaySinks();
-    TImageDisplaySinks sinks = mPreviousSinks;
+    mPreviousSinks = ImageDisplayHooks();
+    TImageDisplayHooks sinks = mPreviousSinks;
     sinks.openWindow = [this](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
       const long n = image.mData->mCount * (image.mData->mIsComplex ? 2 : 1);
       shown.push_back({image.mName, std::vector<float>(image.mData->mData, image.mData->mData + n), image.mWidth,
                        image.mHeight});
       return nullptr;
     };
-    InstallImageDisplaySinks(std::move(sinks));
+    InstallImageDisplayHooks(std::move(sinks));
   }
   void TearDown() override {
     InstallSTEMCommandHooks({});
-    InstallImageDisplaySinks(std::move(mPreviousSinks));
+    InstallImageDisplayHooks(std::move(mPreviousSinks));
     gSTEMRecord = mSavedRecord;
   }
   // The 'stem' command with a dialog that sets the record as `edit` says; Option as given.
@@ -92,7 +92,7 @@ protected:
 
 private:
   STEMRecord mSavedRecord;
-  TImageDisplaySinks mPreviousSinks;
+  TImageDisplayHooks mPreviousSinks;
 };
 
 // The example opened as the program opens it, its work files in a folder of the test's own.

@@ -9,7 +9,7 @@
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "app/TObjectWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "multislice/STEMCommand.h"
@@ -32,8 +32,8 @@ protected:
   void SetUp() override {
     mSavedRecord = gSTEMRecord;
     gSTEMRecord = STEMRecord();
-    mPreviousSinks = ImageDisplaySinks();
-    TImageDisplaySinks sinks = mPreviousSinks;
+    mPreviousSinks = ImageDisplayHooks();
+    TImageDisplayHooks sinks = mPreviousSinks;
     sinks.openWindow = [this](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
       TShown s{image.mName, 0, image.mWidth, image.mHeight, image.mPhysicalWidth};
       const long n = image.mData->mCount * (image.mData->mIsComplex ? 2 : 1);
@@ -41,11 +41,11 @@ protected:
       shown.push_back(s);
       return nullptr;
     };
-    InstallImageDisplaySinks(std::move(sinks));
+    InstallImageDisplayHooks(std::move(sinks));
   }
   void TearDown() override {
     InstallSTEMCommandHooks({});
-    InstallImageDisplaySinks(std::move(mPreviousSinks));
+    InstallImageDisplayHooks(std::move(mPreviousSinks));
     gSTEMRecord = mSavedRecord;
   }
   // Hooks whose dialog sets the record as `edit` says and accepts; Option as given.
@@ -71,7 +71,7 @@ protected:
 
 private:
   STEMRecord mSavedRecord;
-  TImageDisplaySinks mPreviousSinks;
+  TImageDisplayHooks mPreviousSinks;
 };
 
 // The first 'stem' proposes the probe: Cs = 1 mm at 200 kV (λ = 0.02508 Å) gives the defocus

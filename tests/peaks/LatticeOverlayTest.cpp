@@ -13,7 +13,7 @@
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "numeric/TVector.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "peaks/TLattice.h"
 
 namespace lattice_overlay {
@@ -201,12 +201,12 @@ TEST(LatticeOverlay, DraggingAHandleMovesItAndTheVectorsFollowOnRelease) {
   TLattice l = Lattice(40, 40, 20, 0, 0, 20, 2, 1);  // U handle (40, 0)
   l.image = image.get();
   l.Select(true);
-  TPeakWindowSinks sinks;
+  TPeakWindowHooks sinks;
   std::vector<Point> path;
   sinks.trackMouse = [&](const TLattice&, const std::function<void(Point)>& step) {
     for (const Point p : path) step(p);
   };
-  const TPeakWindowSinks old = InstallPeakWindowSinks(sinks);
+  const TPeakWindowHooks old = InstallPeakWindowHooks(sinks);
   path = {At(82, 41), At(84, 44)};
   l.DoMouseDown(At(80, 40));  // the U tip at (80, 40)
   EXPECT_EQ(l.uHandle.x, 44);
@@ -221,7 +221,7 @@ TEST(LatticeOverlay, DraggingAHandleMovesItAndTheVectorsFollowOnRelease) {
   EXPECT_TRUE(l.IsSelected());
   l.DoMouseDown(At(12, 110));  // off the lattice: deselected
   EXPECT_FALSE(l.IsSelected());
-  InstallPeakWindowSinks(old);
+  InstallPeakWindowHooks(old);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "peaks/PeakMenuActions.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "peaks/TLattice.h"
 #include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
@@ -36,7 +36,7 @@ public:
 class PeakContainers : public ::testing::Test {
 protected:
   void SetUp() override {
-    TPeakWindowSinks sinks;
+    TPeakWindowHooks sinks;
     sinks.windowKind = [](TObjectWindow* w) { return static_cast<TFakeWindow*>(w)->kind; };
     sinks.windowImage = [](TObjectWindow* w) { return static_cast<TFakeWindow*>(w)->image; };
     sinks.redraw = [](TObjectWindow* w) { ++static_cast<TFakeWindow*>(w)->redraws; };
@@ -47,11 +47,11 @@ protected:
     sinks.optionKeyDown = [this] { return option; };
     sinks.shiftKeyDown = [this] { return shift; };
     sinks.beep = [this] { ++beeps; };
-    previous = InstallPeakWindowSinks(sinks);
+    previous = InstallPeakWindowHooks(sinks);
   }
-  void TearDown() override { InstallPeakWindowSinks(previous); }
+  void TearDown() override { InstallPeakWindowHooks(previous); }
 
-  TPeakWindowSinks previous;
+  TPeakWindowHooks previous;
   bool option = false, shift = false;
   int beeps = 0;
 };

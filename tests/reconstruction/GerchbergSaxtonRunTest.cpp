@@ -8,7 +8,7 @@
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "numeric/ParallelBlocks.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesSelection.h"
 #include "reconstruction/TIERecord.h"
 #include "tests/image/ImageTestSupport.h"
@@ -64,7 +64,7 @@ protected:
       std::snprintf(name, sizeof name, "img_%03d.tif", k);
       std::filesystem::copy_file(kSeriesDir / name, mDir / name);
     }
-    TReconstructionHost host;
+    TReconstructionHooks host;
     host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };
     host.showText = [this](std::string_view title, std::string_view) { mTexts.emplace_back(title); };
     host.showAligned = [this](const TIERecord& record, std::vector<std::unique_ptr<TImage>> images) {
@@ -75,10 +75,10 @@ protected:
       ++mQuestions;
       return false;
     };
-    mPreviousHost = InstallReconstructionHost(std::move(host));
+    mPreviousHost = InstallReconstructionHooks(std::move(host));
   }
   void TearDown() override {
-    InstallReconstructionHost(std::move(mPreviousHost));
+    InstallReconstructionHooks(std::move(mPreviousHost));
     std::filesystem::remove_all(mDir);
   }
 
@@ -120,7 +120,7 @@ protected:
   std::vector<std::unique_ptr<TImage>> mShown;
   std::vector<std::string> mTexts;
   int mQuestions = 0, mAlignedCount = -1, mAlignedRecordCount = -1;
-  TReconstructionHost mPreviousHost;
+  TReconstructionHooks mPreviousHost;
   qrvs::test_support::CapturedMessages mCaptured;
 };
 
@@ -151,7 +151,7 @@ TEST_F(GerchbergSaxtonRunTest, PropagatedImagesWindowGetsTheModelsOfTheRun) {
   bool nonLinear = true;
   std::vector<std::unique_ptr<TImage>> models, measured;
   std::unique_ptr<TImage> wave;
-  TReconstructionHost host = ReconstructionHost();
+  TReconstructionHooks host = ReconstructionHooks();
   host.showPropagated = [&](const TIERecord& record, std::vector<std::unique_ptr<TImage>> m,
                             std::vector<std::unique_ptr<TImage>> a, std::unique_ptr<TImage> w, bool n) {
     ++calls;
@@ -161,7 +161,7 @@ TEST_F(GerchbergSaxtonRunTest, PropagatedImagesWindowGetsTheModelsOfTheRun) {
     wave = std::move(w);
     nonLinear = n;
   };
-  InstallReconstructionHost(std::move(host));
+  InstallReconstructionHooks(std::move(host));
 
   TIERecord off = ChosenSeries();
   ASSERT_TRUE(GSReconstructExitWave(off).finished);
@@ -206,17 +206,17 @@ TEST_F(GerchbergSaxtonRunTest, IterationWindowsScaleToTheScreen) {
                          {{0, 0}, false, 1.0f}};
   for (const TCase& c : cases) {
     std::vector<std::pair<int, float>> shown;
-    TReconstructionHost host = ReconstructionHost();
+    TReconstructionHooks host = ReconstructionHooks();
     host.screenSize = c.installed ? std::function<std::pair<int, int>()>([&c] { return c.screen; }) : nullptr;
     host.showIterationImage = [&](int slot, std::unique_ptr<TImage>, std::string_view, int, int, float zoom) {
       if (slot >= 0) shown.emplace_back(slot, zoom);
     };
-    const TReconstructionHost before = InstallReconstructionHost(std::move(host));
+    const TReconstructionHooks before = InstallReconstructionHooks(std::move(host));
     TIERecord r = ChosenSeries();
     r.showIterationImages = true;
     r.numberOfCycles = 1;
     ASSERT_TRUE(GSReconstructExitWave(r).finished) << mCaptured.reported;
-    InstallReconstructionHost(before);
+    InstallReconstructionHooks(before);
     ASSERT_FALSE(shown.empty());
     for (const auto& [slot, zoom] : shown) EXPECT_FLOAT_EQ(zoom, c.zoom) << c.screen.first << " " << slot;
   }

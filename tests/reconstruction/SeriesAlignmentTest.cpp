@@ -7,9 +7,10 @@
 #include "fileformats/FileUtilities.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "app/StopRequests.h"
+#include "app/UserMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +55,13 @@ protected:
                                           [this] {
                                             if (mAbortOnPoll) gAbort = true;
                                           }});
-    TReconstructionHost host;
+    TReconstructionHooks host;
     host.showAligned = [this](const TIERecord& r, std::vector<std::unique_ptr<TImage>> images) {
       mAlignedCount = r.numberOfImages;
       mAligned = std::move(images);
     };
     host.showStack = [this](std::unique_ptr<TImageStack> stack) { mStack = std::move(stack); };
-    mPreviousHost = InstallReconstructionHost(host);
+    mPreviousHost = InstallReconstructionHooks(host);
     mRecord.folderPath = mDir.string();
     mRecord.baseName = "img_";
     mRecord.extension = ".raw";
@@ -71,7 +72,7 @@ protected:
     mRecord.dataType = ImageDataType::kFloat32;
   }
   void TearDown() override {
-    InstallReconstructionHost(mPreviousHost);
+    InstallReconstructionHooks(mPreviousHost);
     InstallMessageSinks(mPreviousSinks);
     gAbort = false;
     std::filesystem::remove_all(mDir);
@@ -86,7 +87,7 @@ protected:
   std::filesystem::path mDir;
   TIERecord mRecord;
   TMessageSinks mPreviousSinks;
-  TReconstructionHost mPreviousHost;
+  TReconstructionHooks mPreviousHost;
   std::vector<std::string> mMessages, mStatus;
   std::string mLog;
   bool mAbortOnPoll = false;

@@ -10,7 +10,7 @@
 #include "fileformats/TiffWriter.h"
 #include "image/TImage.h"
 #include "reconstruction/GerchbergSaxtonRun.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesAlignment.h"
 #include "reconstruction/ShiskeFilter.h"
 #include "reconstruction/TIEExitWave.h"
@@ -63,12 +63,12 @@ protected:
     mDir = fs::temp_directory_path() / ("series_preparation_" + std::to_string(::getpid()) + "_" +
                                          testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(mDir);
-    TReconstructionHost host;
+    TReconstructionHooks host;
     host.showImage = [this](std::unique_ptr<TImage>) { ++mShown; };
     host.showAligned = [this](const TIERecord&, std::vector<std::unique_ptr<TImage>>) { ++mShown; };
     host.askContinue = [](std::string_view) { return false; };
     host.ask = [](std::string_view) { return false; };
-    mPreviousHost = InstallReconstructionHost(std::move(host));
+    mPreviousHost = InstallReconstructionHooks(std::move(host));
     // Sinks of its own: the event poll asks to cancel at a chosen poll.
     mPreviousSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); },
                                           [this](std::string_view t) { mStatus = t; },
@@ -78,7 +78,7 @@ protected:
                                           }});
   }
   void TearDown() override {
-    InstallReconstructionHost(std::move(mPreviousHost));
+    InstallReconstructionHooks(std::move(mPreviousHost));
     InstallMessageSinks(std::move(mPreviousSinks));
     gAbort = false;
     fs::remove_all(mDir);
@@ -142,7 +142,7 @@ protected:
   std::vector<std::string> mMessages;
   std::string mLog, mStatus;
   int mShown = 0, mPolls = 0, mAbortAtPoll = 0;
-  TReconstructionHost mPreviousHost;
+  TReconstructionHooks mPreviousHost;
   TMessageSinks mPreviousSinks;
 };
 

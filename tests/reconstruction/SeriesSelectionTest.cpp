@@ -4,7 +4,7 @@
 
 #include "fileformats/ImageFiles.h"
 #include "image/TImage.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "tests/image/ImageTestSupport.h"
 #include "tests/platform/PipeWatch.h"
@@ -95,9 +95,9 @@ TEST_F(SeriesSelectionTest, AHandWrittenMALFileStartsAtItsFirstImageNumber) {
   ASSERT_NE(third, nullptr);
   EXPECT_FLOAT_EQ(third->Pixels()[7], 507.0f);
 
-  TReconstructionHost host;
+  TReconstructionHooks host;
   host.ask = [](std::string_view) { return true; };
-  const TReconstructionHost previous = InstallReconstructionHost(host);
+  const TReconstructionHooks previous = InstallReconstructionHooks(host);
   TIERecord fromFile;
   const RawLayoutAsker layout = [](const RawImageFileRecord& proposed) {
     RawImageFileRecord answer = proposed;
@@ -109,7 +109,7 @@ TEST_F(SeriesSelectionTest, AHandWrittenMALFileStartsAtItsFirstImageNumber) {
     return std::optional<RawImageFileRecord>(answer);
   };
   EXPECT_TRUE(SelectFirstImage(fromFile, fixture / "series_003.dat", SeriesDialogKind::kAlign, layout).taken);
-  InstallReconstructionHost(previous);
+  InstallReconstructionHooks(previous);
   EXPECT_FLOAT_EQ(fromFile.microscope.mFocus, -282.0f);
   EXPECT_FLOAT_EQ(fromFile.microscope.mFocusStep, -26.0f);
   EXPECT_EQ(fromFile.numberOfImages, 4);

@@ -9,7 +9,7 @@
 #include "image/TImageStack.h"
 #include "multislice/PhasePlate.h"
 #include "multislice/TSimulationSpecimen.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TPhasePlate.h"
@@ -54,9 +54,9 @@ Moments Compare(const float* a, const float* b, long count) {
 class ShiskeFilterTest : public testing::Test {
 protected:
   void SetUp() override {
-    TReconstructionHost host;
+    TReconstructionHooks host;
     host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };
-    mPreviousHost = InstallReconstructionHost(host);
+    mPreviousHost = InstallReconstructionHooks(host);
     mRecord.folderPath = kDir.string();
     mRecord.baseName = "shk_";
     mRecord.extension = ".f32";
@@ -80,10 +80,10 @@ protected:
     mRecord.imagesAreSimulated = true;
   }
   void TearDown() override {
-    InstallReconstructionHost(mPreviousHost);
+    InstallReconstructionHooks(mPreviousHost);
   }
   qrvs::test_support::CapturedMessages mCaptured;
-  TReconstructionHost mPreviousHost;
+  TReconstructionHooks mPreviousHost;
   TIERecord mRecord;
   std::vector<std::unique_ptr<TImage>> mShown;
 };

@@ -6,7 +6,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/TransferKernels.h"
 #include "specimen/TMicroscope.h"
@@ -219,7 +219,7 @@ TEST_F(TIEExitWaveTest, NonLinearAmplitude) {
 TEST_F(TIEExitWaveTest, RunShowsTheExitWave) {
   std::vector<std::unique_ptr<TImage>> shown;
   std::vector<std::string> iterationCalls;
-  TReconstructionHost host;
+  TReconstructionHooks host;
   host.showImage = [&shown](std::unique_ptr<TImage> image) { shown.push_back(std::move(image)); };
   host.showIterationImage = [&iterationCalls](int slot, std::unique_ptr<TImage> image, std::string_view text, int left,
                                               int top, float zoom) {
@@ -227,7 +227,7 @@ TEST_F(TIEExitWaveTest, RunShowsTheExitWave) {
                              std::to_string(top) + " " + std::to_string(zoom) +
                              (image ? " " + std::to_string(image->mWidth) : ""));
   };
-  const TReconstructionHost previous = InstallReconstructionHost(host);
+  const TReconstructionHooks previous = InstallReconstructionHooks(host);
   TIERecord record;
   record.folderPath = kDir.string();
   record.baseName = "tie_";
@@ -282,7 +282,7 @@ TEST_F(TIEExitWaveTest, RunShowsTheExitWave) {
   EXPECT_EQ(names(), std::vector<std::string>{"StartIW1"});
   EXPECT_EQ(mCaptured.statuses.back(), "Finished");
 
-  InstallReconstructionHost(previous);
+  InstallReconstructionHooks(previous);
   record.numberOfImages = 2;
   TIEReconstructExitWaveFunction(record);
   EXPECT_EQ(mCaptured.messages.back(), "The transport of intensity needs a series of at least three images");

@@ -6,7 +6,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "tests/support/TestSupport.h"
 
@@ -45,9 +45,9 @@ double RelativeRms(const TArray& a, const TArray& b) {
 class TIELowResolutionPhaseTest : public testing::Test {
 protected:
   void SetUp() override {
-    TReconstructionHost host;
+    TReconstructionHooks host;
     host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };
-    mPreviousHost = InstallReconstructionHost(host);
+    mPreviousHost = InstallReconstructionHooks(host);
     mRecord.folderPath = kDir.string();
     mRecord.baseName = "tie_";
     mRecord.extension = ".f32";
@@ -63,10 +63,10 @@ protected:
     mRecord.alignImages = false;
   }
   void TearDown() override {
-    InstallReconstructionHost(mPreviousHost);
+    InstallReconstructionHooks(mPreviousHost);
   }
   qrvs::test_support::CapturedMessages mCaptured;
-  TReconstructionHost mPreviousHost;
+  TReconstructionHooks mPreviousHost;
   TIERecord mRecord;
   std::vector<std::unique_ptr<TImage>> mShown;
 };

@@ -3,7 +3,7 @@
 #include "ScriptTestSupport.h"
 
 #include "app/TObjectWindow.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
@@ -110,16 +110,16 @@ public:
 
 TEST(ScriptImages, ANewWindowTagNameOpensItsImageInAWindow) {
   std::vector<std::unique_ptr<TFakeWindow>> windows;
-  TImageDisplaySinks sinks;
+  TImageDisplayHooks sinks;
   sinks.openWindow = [&](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
     windows.push_back(std::make_unique<TFakeWindow>());
     windows.back()->mImage = &image;
     return windows.back().get();
   };
-  TImageDisplaySinks previous = InstallImageDisplaySinks(sinks);
+  TImageDisplayHooks previous = InstallImageDisplayHooks(sinks);
   const TScriptOutcome outcome =
       RunCaptured("image b = createimage(3, 2)\nb = b + 1\na12 = b\nb = b + 1\na12 = b\nprint(a12[1, 2])");
-  InstallImageDisplaySinks(previous);
+  InstallImageDisplayHooks(previous);
   EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
   EXPECT_EQ(outcome.log, "2\n");
   ASSERT_EQ(windows.size(), 1u);  // the second assignment copies into the shown image
@@ -137,14 +137,14 @@ TEST(ScriptImages, WindowTagsReachTheImagesOfOpenWindows) {
   auto shown = std::make_unique<TImage>(4, 4);
   shown->SetWindow(&window);
   window.mImage = shown.get();
-  qrvs::script::TScriptSinks sinks;
+  qrvs::script::TScriptHooks sinks;
   sinks.findImageWithWindowTag = [&](std::string_view tag) -> TImage* {
     return tag == "a3" ? shown.get() : nullptr;
   };
-  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  auto previous = qrvs::script::InstallScriptHooks(sinks);
   const TScriptOutcome outcome = RunCaptured(
       "A3 = A3 + 1\nA3 = A3 * 2\nimage p = A3[0, 0, 1, 1]\nprint(p[1, 1])\nprint(A3[3, 3])");
-  qrvs::script::InstallScriptSinks(previous);
+  qrvs::script::InstallScriptHooks(previous);
   EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
   EXPECT_EQ(outcome.log, "2\n2\n");
   EXPECT_EQ(shown->Pixels()[15], 2.0f);  // changed in place, still the window's
@@ -157,14 +157,14 @@ TEST(ScriptImages, WindowTagsReachTheVolumesOfSectionWindows) {
   auto volume = std::make_unique<TImage3D>(3, 2, 2);
   volume->ResetData();
   ASSERT_NE(volume->Section(), nullptr);
-  qrvs::script::TScriptSinks sinks;
+  qrvs::script::TScriptHooks sinks;
   sinks.findImageWithWindowTag = [&](std::string_view tag) -> TImage* {
     return tag == "a7" ? static_cast<TImage*>(volume->Section()) : nullptr;
   };
-  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  auto previous = qrvs::script::InstallScriptHooks(sinks);
   const TScriptOutcome outcome =
       RunCaptured("a7 = a7 + 4\na7[1, 2, 1] = 9\nprint(a7[1, 2, 1])\nimage3d copy = a7\nprint(copy[0, 0, 0])");
-  qrvs::script::InstallScriptSinks(previous);
+  qrvs::script::InstallScriptHooks(previous);
   EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
   EXPECT_EQ(outcome.log, "9\n4\n");
   EXPECT_EQ(volume->mData->mData[2 + 3 * (1 + 2 * 1)], 9.0f);
@@ -180,13 +180,13 @@ TEST(ScriptImages, WindowTagsReachTheStacksOfStackWindows) {
     ASSERT_TRUE(stack->AddImage(std::move(image)));
   }
   auto view = std::make_unique<TStackImage>(stack.get());
-  qrvs::script::TScriptSinks sinks;
+  qrvs::script::TScriptHooks sinks;
   sinks.findImageWithWindowTag = [&](std::string_view tag) -> TImage* { return tag == "a5" ? view.get() : nullptr; };
-  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  auto previous = qrvs::script::InstallScriptHooks(sinks);
   const TScriptOutcome outcome = RunCaptured(
       "print(a5.getnumberofimages())\na5.sq()\nimagestack c = a5\nc.sq()\nimage p = a5.getimage(2)\n"
       "print(p[1, 3])\na5.updateimage(p, 0)");
-  qrvs::script::InstallScriptSinks(previous);
+  qrvs::script::InstallScriptHooks(previous);
   EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
   EXPECT_EQ(outcome.log, "3\n4\n");
   EXPECT_EQ(stack->GetImage(2)->Pixels()[0], 4.0f);  // squared in place, once

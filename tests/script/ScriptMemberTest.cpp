@@ -4,7 +4,7 @@
 
 #include "app/TObjectWindow.h"
 #include "fileformats/ImageFiles.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
@@ -74,11 +74,11 @@ TEST(ScriptMembers, ReplacingMembersKeepTheWindowsImage) {
   auto shown = std::make_unique<TImage>(16, 16);
   *shown->mData += 1.0f;
   shown->SetWindow(&window);
-  qrvs::script::TScriptSinks sinks;
+  qrvs::script::TScriptHooks sinks;
   sinks.findImageWithWindowTag = [&](std::string_view tag) -> TImage* { return tag == "a2" ? shown.get() : nullptr; };
-  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  auto previous = qrvs::script::InstallScriptHooks(sinks);
   const TScriptOutcome o = RunCaptured("A2.ps()\nprint(A2.getpixel(8, 8))\nA2.wf(1)\nA2.bgs()");
-  qrvs::script::InstallScriptSinks(previous);
+  qrvs::script::InstallScriptHooks(previous);
   EXPECT_EQ(o.log, "65536\n") << FirstMessage(o);
   EXPECT_EQ(shown->GetWindow(), &window);
   EXPECT_EQ(shown->mData->mWidth, 16);

@@ -100,12 +100,12 @@ TEST(ScatteringFactorListing, RangesAndTheFile) {
   // The file the save panel names: an old file is replaced only by a complete listing.
   const fs::path file = fs::temp_directory_path() / ("qrvs_listing_" + std::to_string(::getpid()) + ".txt");
   std::string asked;
-  qrvs::script::TScriptSinks sinks;
+  qrvs::script::TScriptHooks sinks;
   sinks.chooseSaveFile = [&](const std::string& prompt, const std::string& name) -> std::optional<fs::path> {
     asked = prompt + "|" + name;
     return file;
   };
-  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  auto previous = qrvs::script::InstallScriptHooks(sinks);
   { std::ofstream(file) << "old"; }
   const TScriptOutcome o = RunCaptured("calculateatomicscatteringfactors(14, 0.5, 200, 2, 0.5)");
   EXPECT_TRUE(o.messages.empty()) << o.messages.front();
@@ -114,7 +114,7 @@ TEST(ScatteringFactorListing, RangesAndTheFile) {
   const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(written, qrvs::script::ScatteringFactorListing(14, 0.5f, 200, 2, 0.5f));
   EXPECT_EQ(Lines(written).size(), 6u);
-  qrvs::script::InstallScriptSinks(previous);
+  qrvs::script::InstallScriptHooks(previous);
   fs::remove(file);
 }
 

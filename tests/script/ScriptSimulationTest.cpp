@@ -99,18 +99,18 @@ TEST_F(ScriptSimulation, NoDocumentNoValueAndAClosedDocumentLeavesTheCopyUsable)
   Open();
   // The document goes while the script holds its copy (opened again under another name):
   // the copy keeps its values and its atoms.
-  qrvs::script::TScriptSinks sinks;
+  qrvs::script::TScriptHooks sinks;
   sinks.openSimulationFile = [&](const fs::path* file) {
     mDocument.reset();
     if (file != nullptr) mDocument = std::make_unique<TQuorvalisDataObject>(*file, nullptr);
     return gCurrentSimulation != nullptr;
   };
-  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  auto previous = qrvs::script::InstallScriptHooks(sinks);
   fs::copy_file(mFolder / "Si110.at", mFolder / "Other.at");
   const TScriptOutcome o = Run(
       "simulation s = getcurrentsimulation()\nsimulation t = opensimulation(\"Other.at\")\n"
       "print(s.getvoltage())\ns.printatominfo(2)\nprint(t.getc())\nsimulation v = s\nv.printatominfo(3)\n");
-  qrvs::script::InstallScriptSinks(previous);
+  qrvs::script::InstallScriptHooks(previous);
   EXPECT_EQ(o.log.substr(0, 4), "200\n") << o.log;
   EXPECT_NE(o.log.find("Atom # 2: Si [14]"), std::string::npos) << o.log;
   EXPECT_NE(o.log.find("Atom # 3: Si [14]"), std::string::npos) << o.log;
@@ -249,13 +249,13 @@ TEST_F(ScriptSimulation, CalculationsAndResults) {
 
 // The three steps as the menu runs them: 1 only for a step that succeeded.
 TEST_F(ScriptSimulation, CalculationStepsAnswerOneOnlyOnSuccess) {
-  qrvs::script::TScriptSinks sinks;
+  qrvs::script::TScriptHooks sinks;
   sinks.handleApplicationCommand = [](std::uint32_t command) {
     bool handled = false;
     if (gCurrentSimulation != nullptr) gCurrentSimulation->DoCommand(static_cast<long>(command), &handled);
     return handled;
   };
-  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  auto previous = qrvs::script::InstallScriptHooks(sinks);
   // An exit wave before any potential fails (its message is the simulation's own).
   const TScriptOutcome early = RunCaptured("simulation s = getcurrentsimulation()\ns.setthickness(10)\nprint(calculateexitwave())");
   EXPECT_EQ(early.log, "0\n");
@@ -264,7 +264,7 @@ TEST_F(ScriptSimulation, CalculationStepsAnswerOneOnlyOnSuccess) {
   const TScriptOutcome o = Run("print(calculatepotential())\nprint(calculateexitwave())\nprint(calculateimage())");
   EXPECT_EQ(o.log, "1\n1\n1\n");
   EXPECT_TRUE(fs::exists(mFolder / "Si110.at"));
-  qrvs::script::InstallScriptSinks(previous);
+  qrvs::script::InstallScriptHooks(previous);
 }
 
 // With a perfect lens (no aberrations, spreads or aperture) the image is the exit wave's

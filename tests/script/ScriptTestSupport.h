@@ -3,7 +3,7 @@
 
 #include "app/TObjectWindow.h"
 #include "app/UserMessages.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "script/ScriptRun.h"
 #include "tests/support/TestSupport.h"
@@ -61,18 +61,18 @@ public:
 class TShownImages {
 public:
   TShownImages() {
-    TImageDisplaySinks sinks;
+    TImageDisplayHooks sinks;
     sinks.openWindow = [this](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
       windows.push_back(std::make_unique<TMemberTestWindow>());
       shown.push_back(&image);
       return windows.back().get();
     };
-    mPrevious = InstallImageDisplaySinks(sinks);
+    mPrevious = InstallImageDisplayHooks(sinks);
   }
-  ~TShownImages() { InstallImageDisplaySinks(mPrevious); }
+  ~TShownImages() { InstallImageDisplayHooks(mPrevious); }
   std::vector<std::unique_ptr<TMemberTestWindow>> windows;
   std::vector<TImage*> shown;
 
 private:
-  TImageDisplaySinks mPrevious;
+  TImageDisplayHooks mPrevious;
 };

@@ -62,7 +62,7 @@
 #include "reconstruction/AberrationCorrectionModel.h"
 #include "reconstruction/GerchbergSaxtonRun.h"
 #include "reconstruction/ImagingModel.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesAlignment.h"
 #include "reconstruction/SeriesSelection.h"
 #include "reconstruction/ShiskeFilter.h"
@@ -580,14 +580,14 @@ void Reconstructions(const fs::path& fixture, const fs::path& work) {
     std::snprintf(name, sizeof name, "img_%03d.tif", k);
     fs::copy_file(fixture / name, folder / name, fs::copy_options::overwrite_existing);
   }
-  TReconstructionHost host;
+  TReconstructionHooks host;
   host.showImage = [](std::unique_ptr<TImage> image) { gShown.push_back(std::move(image)); };
   host.showAligned = [](const TIERecord&, std::vector<std::unique_ptr<TImage>> images) {
     for (auto& image : images) gShown.push_back(std::move(image));
   };
   host.askContinue = [](std::string_view) { return false; };
   host.ask = [](std::string_view) { return false; };
-  const TReconstructionHost previous = InstallReconstructionHost(std::move(host));
+  const TReconstructionHooks previous = InstallReconstructionHooks(std::move(host));
   {
     TIERecord r = SeriesRecord(folder, 7);
     const TGSRunResult result = GSReconstructExitWave(r);
@@ -621,7 +621,7 @@ void Reconstructions(const fs::path& fixture, const fs::path& work) {
     Write("run_alignment_shifts", values);
     WriteShown("alignment");
   }
-  InstallReconstructionHost(previous);
+  InstallReconstructionHooks(previous);
 }
 
 

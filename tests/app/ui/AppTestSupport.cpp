@@ -41,7 +41,7 @@ std::filesystem::path TScratchHome::PreferencesFile() const {
   return mFolder / "config" / "QuorvalisX" / "QuorvalisV2 Prefs";
 }
 
-TQuestionRecorder::TQuestionRecorder(platform::ModalResponder answer) {
+TQuestionRecorder::TQuestionRecorder(const platform::ModalResponder& answer) {
   mPrevious = platform::InstallModalResponder(
       [this, answer](const platform::TModalQuestion& question) {
         mQuestions.push_back(question);

@@ -28,7 +28,7 @@ private:
 // Records the questions asked while it is installed.
 class TQuestionRecorder {
 public:
-  explicit TQuestionRecorder(platform::ModalResponder answer = {});
+  explicit TQuestionRecorder(const platform::ModalResponder& answer = {});
   ~TQuestionRecorder();
   std::vector<platform::TModalQuestion> mQuestions;
   // The texts of the alerts asked so far.

@@ -266,7 +266,7 @@ TEST_F(QuorvalisApp, StatusTextBreaksBetweenWords) {
     SCOPED_TRACE(text);
     const auto [first, second] = TStatusWindow::SplitStatusText(text, width, measure);
     EXPECT_LE(measure(first), width);
-    EXPECT_TRUE(second.empty() ? first == text : text == first + " " + second);
+    EXPECT_TRUE(second.empty() ? first == text : text == std::string(first).append(" ").append(second));
     if (!second.empty()) {
       EXPECT_NE(second.front(), ' ');
     }

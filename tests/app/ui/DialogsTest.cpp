@@ -28,7 +28,7 @@ using platform::FourChar;
 using platform::QrvsId;
 
 // Answers every dialog by filling fields (control number, text) and pressing the command.
-platform::ModalResponder Press(const char* command, std::vector<std::pair<int, std::string>> fields = {}) {
+platform::ModalResponder Press(const char* command, const std::vector<std::pair<int, std::string>>& fields = {}) {
   return [command, fields](const platform::TModalQuestion& question) {
     platform::TModalAnswer answer;
     if (question.kind != platform::QuestionKind::Dialog) return answer;
@@ -264,7 +264,7 @@ protected:
     Dialogs::TearDown();
   }
   // Clicks the items in turn, one per question.
-  static platform::ModalResponder Click(std::vector<int> items) {
+  static platform::ModalResponder Click(const std::vector<int>& items) {
     auto next = std::make_shared<std::size_t>(0);
     return [items, next](const platform::TModalQuestion& question) {
       if (*next < items.size()) question.window->ClickControl(platform::ItemId(items[(*next)++]));

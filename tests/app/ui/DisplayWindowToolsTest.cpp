@@ -29,6 +29,7 @@
 #include "platform/ui/SyntheticEvents.h"
 #include "app/StopRequests.h"
 #include "app/ui/EventDispatch.h"
+#include "platform/ui/RecordedPicture.h"
 
 namespace {
 

@@ -299,6 +299,7 @@ TEST_F(Preferences, SavingLeavesTheRecordInMemoryAsItWas) {
   ASSERT_TRUE(prefs.SavePreferences());
   Preference after;
   prefs.GetPreferences(after);
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the record comes back bit for bit
   EXPECT_EQ(std::memcmp(&after, &record, sizeof record), 0);
   EXPECT_EQ(Read(), EncodePreference(record));
 }

@@ -32,7 +32,7 @@ protected:
   void TearDown() override { gHasPageSetup = false; }
 
   // Answers the page setup with `setupButton` and the print dialog with the PDF file.
-  platform::ModalResponder Answers(int setupButton, std::optional<std::filesystem::path> pdf) {
+  platform::ModalResponder Answers(int setupButton, const std::optional<std::filesystem::path>& pdf) {
     return [=](const platform::TModalQuestion& question) {
       platform::TModalAnswer answer;
       if (question.kind == platform::QuestionKind::PageSetup) answer.button = setupButton;

@@ -47,7 +47,7 @@ protected:
     return {std::istreambuf_iterator<char>(in), {}};
   }
   // Answers save panels with the file (nothing: Cancel) and dialogs with the command.
-  static platform::ModalResponder Answer(std::optional<fs::path> file, const char* command = "ok  ") {
+  static platform::ModalResponder Answer(const std::optional<fs::path>& file, const char* command = "ok  ") {
     return [file, command](const platform::TModalQuestion& question) {
       platform::TModalAnswer answer;
       if (question.kind == platform::QuestionKind::SavePanel) answer.file = file;

@@ -17,7 +17,7 @@
 #include "cip/TDiffractionPeaks.h"
 #include "peaks/TLattice.h"
 #include "cip/ui/TDiffractionDataTable.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -144,18 +144,18 @@ TEST(DiffractionDataTableWindow, SymmetrisedCopyAndSynthesisedImage) {
 
   std::string shownName;
   long shownWidth = 0;
-  TImageDisplaySinks display;
+  TImageDisplayHooks display;
   display.openWindow = [&](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
     shownName = image.mName;
     shownWidth = image.mWidth;
     return nullptr;
   };
-  const TImageDisplaySinks previousDisplay = InstallImageDisplaySinks(display);
+  const TImageDisplayHooks previousDisplay = InstallImageDisplayHooks(display);
   messages.clear();
   ASSERT_TRUE(table->HandleCommand(platform::FourChar("synI")));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "1 reflection was left out: excluded or without a phase");
-  InstallImageDisplaySinks(previousDisplay);
+  InstallImageDisplayHooks(previousDisplay);
   EXPECT_EQ(shownName, "p1  ");
   EXPECT_EQ(shownWidth, 3 * 8);  // a cell of 8 holds ±3 (largest h + 1), tiled 3 × 3
 }

@@ -18,7 +18,7 @@
 #include "crystal/TAtomList.h"
 #include "crystal/TCrystal.h"
 #include "crystal/ui/AtomPalette.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "platform/TickClock.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -51,7 +51,7 @@ protected:
   void SetUp() override {
     mApplication = std::make_unique<TQuorvalisApp>();
     gTheApp = mApplication.get();
-    InstallCrystalWindowServices();
+    InstallCrystalWindowHooks();
     LoadAtomDataFile();
     // The application made the palettes.
     ASSERT_NE(gAtomWindow, nullptr);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
 #include "crystal/ui/CCrystal.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "crystal/ui/TBoundsCrystal.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -30,7 +31,16 @@ struct TCompactFixture {
   std::unique_ptr<CCrystal> view;
 
   TCompactFixture(int group, float a, const std::vector<TAtom>& basis) {
-    InstallCrystalWindowServices();
+    // The window hooks, but the beeps still reach a test's capture, which counts them.
+    TCrystalUserHooks before = InstallCrystalUserHooks({});
+    const std::function<void()> capturedBeep = before.beep;
+    InstallCrystalUserHooks(std::move(before));
+    InstallCrystalWindowHooks();
+    if (capturedBeep) {
+      TCrystalUserHooks hooks = InstallCrystalUserHooks({});
+      hooks.beep = capturedBeep;
+      InstallCrystalUserHooks(std::move(hooks));
+    }
     LoadAtomDataFile();
     SetCell(crystal, a, a, a, 90, 90, 90);
     SetBasis(crystal, basis);

@@ -11,14 +11,14 @@
 #include "crystal/TCrystal.h"
 #include "specimen/TSpecimen.h"
 #include "crystal/ui/CCrystal.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
 namespace {
 
 TEST(CompactCrystalView, CellDownCFillsItsPaneAndDrawsOnlyThere) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   LoadAtomDataFile();
   // A new document's crystal: Cu in Fm-3m, a = 4 Å.
   TCrystal copper(static_cast<TObjectWindow*>(nullptr));

@@ -10,7 +10,7 @@
 #include "tests/support/TestSupport.h"
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "crystal/ui/TAtomDialog.h"
 #include "crystal/ui/TBasisDialog.h"
 #include "crystal/ui/TSymmetryDialog.h"
@@ -79,7 +79,7 @@ std::unique_ptr<TCrystal> P1Crystal(int n) {
 // 21 generated atoms: the first page lists 1 to 20, next shows atom 21 alone and is then
 // disabled, previous returns to the first page.
 TEST(CrystalDialogs, AtomListingPages) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   auto c = P1Crystal(21);
   ASSERT_EQ(c->mNumAtoms, 21);
   std::vector<std::vector<std::string>> firstColumns;
@@ -127,7 +127,7 @@ TEST(CrystalDialogs, AtomListingPages) {
 // The operator editor on Fm-3m: go to page 3 of 192 operators, edit one, delete a range; Cancel
 // leaves every operator of the crystal as it was, OK gives it the edits and new atoms.
 TEST(CrystalDialogs, OperatorEditorCancelKeepsAllAndOkCommits) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   for (const bool ok : {false, true}) {
     SCOPED_TRACE(ok);
     TCrystal c(static_cast<TObjectWindow*>(nullptr));
@@ -177,7 +177,7 @@ TEST(CrystalDialogs, OperatorEditorCancelKeepsAllAndOkCommits) {
 
 // An operator text that is none keeps the editor open on OK with a message.
 TEST(CrystalDialogs, OperatorEditorRefusesABadText) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   TCrystal c(static_cast<TObjectWindow*>(nullptr));
   const auto texts = c.mSymopText;
   TDialogScript script({
@@ -197,7 +197,7 @@ TEST(CrystalDialogs, OperatorEditorRefusesABadText) {
 // The basis editor: delete atoms 2 to 4 of 6, type 0.33333 into the first row; OK gives the
 // crystal atoms 1, 5, 6 with x = 1/3 for the first; Cancel leaves the basis as it was.
 TEST(CrystalDialogs, BasisEditorDeletesSnapsAndCancels) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   for (const bool ok : {false, true}) {
     SCOPED_TRACE(ok);
     auto c = P1Crystal(6);
@@ -239,7 +239,7 @@ TEST(CrystalDialogs, BasisEditorDeletesSnapsAndCancels) {
 // A coordinate that is not a number keeps the editor open on OK, naming row and column; once
 // mended, OK stores it.
 TEST(CrystalDialogs, BasisEditorNamesTheBadField) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   auto c = P1Crystal(2);
   int focused = 0;
   TDialogScript script({
@@ -263,7 +263,7 @@ TEST(CrystalDialogs, BasisEditorNamesTheBadField) {
 // A duplicate basis atom asks through the site alert: OK and No go on checking, Cancel stops the
 // checks.
 TEST(CrystalDialogs, DuplicateSiteAlert) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   struct Case {
     int button;
     bool checksGoOn;

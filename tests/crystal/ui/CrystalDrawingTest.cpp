@@ -9,7 +9,7 @@
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
 #include "crystal/ui/CrystalDrawing.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/RecordedPicture.h"
@@ -39,7 +39,7 @@ void MakeStyledCopper(std::unique_ptr<TCrystal>& c) {
 // A new document's crystal, Cu in Fm-3m (a = 4 Å) seen along [0 0 1], drawn into a 512 × 512
 // world: every ball is centred where the projection puts it, and the background shows around.
 TEST(CrystalDrawing, CopperBallsSitAtTheProjectedPixels) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   std::unique_ptr<TCrystal> crystal;
   MakeStyledCopper(crystal);
   TCrystal& c = *crystal;
@@ -78,7 +78,7 @@ TEST(CrystalDrawing, CopperBallsSitAtTheProjectedPixels) {
 // selected crystal's box is red and 3 pixels wide; the object rectangle is the faces' extent
 // widened by 50 pixels.
 TEST(CrystalDrawing, FacesAroundTheAtomsAndTheSelectedBox) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   std::unique_ptr<TCrystal> crystal;
   MakeStyledCopper(crystal);
   TCrystal& c = *crystal;
@@ -187,7 +187,7 @@ TEST(CrystalDrawing, SpritesSetTheSamePixelsAsOneByOne) {
 // spacing a/√2 divided by √3): the nearest distinct ball centres lie that far apart on screen,
 // and every centre shows its ball.
 TEST(CrystalDrawing, CopperAlong111ProjectsOnATriangularNet) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   std::unique_ptr<TCrystal> crystal;
   MakeStyledCopper(crystal);
   TCrystal& c = *crystal;
@@ -214,7 +214,7 @@ TEST(CrystalDrawing, CopperAlong111ProjectsOnATriangularNet) {
 // rectangle that frames it; at twice the size an atom's centre keeps its colour. With the cell
 // hidden (no faces, empty object rectangle) the picture is framed by the view rectangle.
 TEST(CrystalDrawing, RecordedPictureReplaysTheDrawing) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   std::unique_ptr<TCrystal> crystal;
   MakeStyledCopper(crystal);
   TCrystal& c = *crystal;

@@ -9,7 +9,7 @@
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
 #include "crystal/ui/CrystalDrawing.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -49,7 +49,7 @@ void ExpectWindowShowsCrystal(TCrystal& c, TCrystalTestHost& host) {
 // The hand tool's drag: 10 pixels down moves the pan 10 down and every ball 10 pixels down, and
 // the window shows the whole new picture after each step.
 TEST(CrystalDrag, PanViewFollowsASyntheticDrag) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   auto crystal = StyledCopper();
   TCrystal& c = *crystal;
   TCrystalTestHost host(c);
@@ -82,7 +82,7 @@ TEST(CrystalDrag, PanViewFollowsASyntheticDrag) {
 // The rotate drag applies one rotation step per movement, about z while Shift is held, and
 // leaves the info text alone.
 TEST(CrystalDrag, RotateFollowsTheMouseAndShiftTurnsAboutZ) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   for (const bool shift : {false, true}) {
     SCOPED_TRACE(shift);
     auto crystal = StyledCopper();
@@ -203,7 +203,7 @@ TEST(CrystalFlatStyles, ShadedAndHalfToneBallsFaceTheLight) {
 
 // Printing draws the back faces, the flat atoms and the front faces on a page.
 TEST(CrystalFlatStyles, PrintGoesToThePage) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   auto crystal = StyledCopper();
   const std::filesystem::path pdf =
       std::filesystem::temp_directory_path() / "crystal_print_test.pdf";

@@ -15,7 +15,7 @@
 #include "app/ui/TWindowList.h"
 #include "crystal/StructureFileReaders.h"
 #include "crystal/TCrystal.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "crystal/ui/TSpaceGroupChooser.h"
 #include "crystal/ui/TSymTransformDialog.h"
 #include "numeric/Rounding.h"
@@ -145,7 +145,7 @@ protected:
   void SetUp() override {
     mApplication = std::make_unique<TQuorvalisApp>();
     gTheApp = mApplication.get();
-    InstallCrystalWindowServices();
+    InstallCrystalWindowHooks();
     fs::create_directories(mFolder);
   }
   void TearDown() override {

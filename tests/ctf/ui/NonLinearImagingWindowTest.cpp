@@ -9,7 +9,7 @@
 
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "ctf/ui/TNonLinearImagingWindow.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "specimen/TMicroscope.h"
@@ -23,7 +23,7 @@ using platform::FourChar;
 class NonLinearImagingWindows : public ::testing::Test {
 protected:
   void SetUp() override {
-    InstallCrystalWindowServices();
+    InstallCrystalWindowHooks();
     LoadAtomDataFile();
     SetCell(crystal, 3, 3, 5, 90, 90, 120);  // γ* = 60°
     SetBasis(crystal, {MakeAtom(6, 0, 0, 0)});

@@ -12,7 +12,7 @@
 
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "app/ui/TDisplayWindow.h"
 #include "ctf/ReflectionBars.h"
 #include "ctf/ui/ContrastTransferCommands.h"
@@ -30,7 +30,7 @@ namespace {
 class ReflectionBars : public ::testing::Test {
 protected:
   void SetUp() override {
-    InstallCrystalWindowServices();
+    InstallCrystalWindowHooks();
     LoadAtomDataFile();
     SetCell(crystal, 5.431f, 5.431f, 5.431f, 90, 90, 90);
     SetBasis(crystal, {MakeAtom(14, 0, 0, 0)});
@@ -55,7 +55,7 @@ TEST_F(ReflectionBars, NoneWithoutAtoms) {
 // Tables C 4.3.2.2 as gemmi 0.5.7 gives them (Element('Si').c4322); other fits of f(g) agree to
 // a few per cent.
 TEST(ReflectionBarsOfADocument, SiliconAlong110) {
-  InstallCrystalWindowServices();
+  InstallCrystalWindowHooks();
   LoadAtomDataFile();
   InstallContrastTransferCommands();
   const std::filesystem::path file =

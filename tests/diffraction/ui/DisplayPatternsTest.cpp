@@ -24,7 +24,7 @@
 #include "multislice/TSimulation.h"
 #include "diffraction/ui/RecipLatticeWindows.h"
 #include "document/ui/SimulationDisplayConnections.h"
-#include "document/ui/SimulationDocumentServices.h"
+#include "document/ui/SimulationDocumentHooks.h"
 #include "tests/app/ui/AppTestSupport.h"
 
 namespace {
@@ -58,7 +58,7 @@ protected:
     mApplication = std::make_unique<TQuorvalisApp>();
     gTheApp = mApplication.get();
     gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
-    InstallSimulationDocumentServices();
+    InstallSimulationDocumentHooks();
     mPreviousLattice = InstallRecipLatticeUserHooks({});
     InstallRecipLatticeWindowHooks();
     mPreviousDisplay = InstallSimulationDisplayHooks({});

@@ -176,9 +176,9 @@ TEST(EDDWindow, EquivalentCellChoiceTakesTheClickedRow) {
 
 TEST(EDDWindow, TheImageControlWindowShowsTheAnalysedImage) {
   std::vector<const TImage*> shown;
-  TImageSinks sinks;
+  TImageHooks sinks;
   sinks.drawDisplaySettings = [&shown](TImage* image, bool) { shown.push_back(image); };
-  const TImageSinks previous = InstallImageSinks(sinks);
+  const TImageHooks previous = InstallImageHooks(sinks);
   {
     std::unique_ptr<TEDDWindow> w = OpenEDDWindow();
     shown.clear();
@@ -190,7 +190,7 @@ TEST(EDDWindow, TheImageControlWindowShowsTheAnalysedImage) {
     ClickImagePoint(*w, 10, 10);
     EXPECT_FALSE(shown.empty());
   }
-  InstallImageSinks(previous);
+  InstallImageHooks(previous);
 }
 
 TEST(EDDWindow, MagnifyingGlassFactors) {

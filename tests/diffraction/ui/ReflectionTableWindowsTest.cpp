@@ -134,7 +134,7 @@ TEST(HKLCalculatorWindow, StartsWithTheCubesFourRowsAndFollowsEdits) {
   // The document's crystal is untouched.
   EXPECT_EQ(cube->mA, 4.0f);
   window->Close();
-  window.release();
+  static_cast<void>(window.release());  // Close deleted it
 }
 
 }  // namespace

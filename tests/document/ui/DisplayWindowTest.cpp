@@ -22,7 +22,7 @@
 #include "app/ui/TQuorvalisApp.h"
 #include "crystal/TCrystal.h"
 #include "specimen/TSpecimen.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "platform/ui/Port.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Menus.h"
@@ -33,7 +33,7 @@
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/TSImage.h"
 #include "multislice/TSimulation.h"
-#include "document/ui/SimulationDocumentServices.h"
+#include "document/ui/SimulationDocumentHooks.h"
 #include "document/ui/TAbsorptionDialog.h"
 #include "document/ui/TSliceMethodDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
@@ -41,7 +41,7 @@
 #include "crystal/CrystalUserHooks.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ protected:
     mApplication = std::make_unique<TQuorvalisApp>();
     gTheApp = mApplication.get();
     gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
-    InstallSimulationDocumentServices();
+    InstallSimulationDocumentHooks();
     LAYERED = 0;
   }
   void TearDown() override {
@@ -117,7 +117,7 @@ TEST_F(DisplayWindow, AnOpenedStructureShowsItsSpecimenAndTakesTheCommands) {
   EXPECT_EQ(gCurrentSimulation, document->GetSimulation());
   // The specimen is drawn: the window holds more than its white background.
   {
-    InstallCrystalWindowServices();
+    InstallCrystalWindowHooks();
     gDisplayWindow->DoUpdate();
     platform::TPort& port = gDisplayWindow->PlatformWindow()->Port();
     const platform::Rect bounds = port.Bounds();
@@ -773,7 +773,7 @@ TEST_F(DisplayWindow, LiveMicroscopeControlIsAMenuCommandOnASelectedSimulatedIma
 // the menu there too, and the command opens live control on that window's image.
 TEST_F(DisplayWindow, LiveMicroscopeControlIsAMenuCommandInTheImagesOwnWindow) {
   TQuestionRecorder alerts;
-  InstallImageWindowServices();
+  InstallImageWindowHooks();
   TSImage* image = CalculatedSiliconImage();
   ASSERT_NE(image, nullptr);
   const platform::Rect r = image->GetObjectRect();

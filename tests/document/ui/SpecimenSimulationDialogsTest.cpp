@@ -42,6 +42,7 @@
 #include "document/ui/TStructureDialog.h"
 #include "multislice/ui/TSTEMParameterDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "platform/ui/Port.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "document/ui/TStructureDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "platform/ui/SyntheticEvents.h"
 
 namespace {
 

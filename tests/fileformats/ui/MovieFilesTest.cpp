@@ -11,10 +11,10 @@
 #include "app/UserMessages.h"
 #include "tests/support/TestSupport.h"
 #include "image/TImage.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "image/TImageStack.h"
-#include "image/ImageDisplayServices.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ImageDisplayHooks.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/RecordedPicture.h"
 #include "tests/support/DecodedMovie.h"
@@ -53,7 +53,7 @@ std::vector<std::uint8_t> ExpectedFrame(TImage& image, int side, int frameWidth 
 class MovieFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    InstallImageWindowServices();
+    InstallImageWindowHooks();
     mDir = std::filesystem::temp_directory_path() / ("qrvs_movies_" + std::to_string(::getpid()));
     std::filesystem::create_directories(mDir);
   }
@@ -129,13 +129,13 @@ TEST_F(MovieFilesTest, StackSavesAsMovieThroughTheInstalledWriter) {
     std::vector<float> values(32 * 16, static_cast<float>(k));
     ASSERT_TRUE(stack.AddImage(std::make_unique<TImage>(32, 16, values.data())));
   }
-  const TImageDisplaySinks before = ImageDisplaySinks();
-  InstallImageFileServices();
+  const TImageDisplayHooks before = ImageDisplayHooks();
+  InstallImageFileHooks();
   ASSERT_TRUE(stack.SaveAsMovie(mDir / "menu.mov", 0.1f)) << mCaptured.AllMessages();
   const DecodedMovie decoded = DecodeMovie(mDir / "menu.mov");
   EXPECT_EQ(decoded.frames.size(), 3u);
   EXPECT_EQ(decoded.duration, 180);
-  InstallImageDisplaySinks(before);
+  InstallImageDisplayHooks(before);
   mCaptured.messages.clear();
   EXPECT_FALSE(stack.SaveAsMovie(mDir / "none.mov", 0.1f));
   EXPECT_NE(mCaptured.AllMessages().find("no movie writer"), std::string::npos) << mCaptured.AllMessages();

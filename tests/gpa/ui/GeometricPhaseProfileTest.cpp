@@ -12,6 +12,7 @@
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "platform/TickClock.h"
 
 #include <gtest/gtest.h>
 

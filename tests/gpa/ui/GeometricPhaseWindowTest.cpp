@@ -12,6 +12,8 @@
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "platform/TickClock.h"
+#include "platform/ui/Port.h"
 
 #include <gtest/gtest.h>
 

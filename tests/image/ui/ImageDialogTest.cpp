@@ -1,7 +1,7 @@
 #include "tests/image/ImageTestSupport.h"
 
-#include "image/ImageDisplayServices.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ImageDisplayHooks.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "image/ui/TAlignImagesDialog.h"
 #include "image/ui/TCalibrationDialog.h"
 #include "image/ui/TChooseTwoImagesDialog.h"
@@ -290,8 +290,8 @@ TEST(ImageDialogs, PropertiesDialogEditsNameScalesAndSpace) {
 }
 
 TEST(ImageDialogs, TwoImageDialogsListTheImageWindowsAndPreselect) {
-  const TImageDisplaySinks previous = InstallImageDisplaySinks({});
-  InstallImageWindowServices();
+  const TImageDisplayHooks previous = InstallImageDisplayHooks({});
+  InstallImageWindowHooks();
   std::vector<TImageWindow*> windows;
   TWindowList list;
   for (int i = 0; i < 3; ++i) {
@@ -368,7 +368,7 @@ TEST(ImageDialogs, TwoImageDialogsListTheImageWindowsAndPreselect) {
     EXPECT_EQ(Text(dialog, 6), "Second image:");
   }
   for (TImageWindow* w : windows) w->Close();
-  InstallImageDisplaySinks(previous);
+  InstallImageDisplayHooks(previous);
 }
 
 TEST(ImageDialogs, ElectronWavelengthAtCommonVoltages) {

@@ -1,8 +1,8 @@
 #include "tests/image/ImageTestSupport.h"
 #include "tests/platform/ui/PopUpMenuLayout.h"
 
-#include "image/ImageDisplayServices.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ImageDisplayHooks.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "image/ui/TContrastWindow.h"
 #include "image/ui/TCreateNewImageDialog.h"
 #include "graph/TGraphWindow.h"
@@ -27,25 +27,25 @@ namespace {
 class WindowServices : public ::testing::Test {
 protected:
   void SetUp() override {
-    mDisplay = InstallImageDisplaySinks({});
-    mImage = InstallImageSinks({});
-    InstallImageSinks(mImage);
-    InstallImageWindowServices();
+    mDisplay = InstallImageDisplayHooks({});
+    mImage = InstallImageHooks({});
+    InstallImageHooks(mImage);
+    InstallImageWindowHooks();
   }
   void TearDown() override {
-    InstallImageDisplaySinks(mDisplay);
-    InstallImageSinks(mImage);
+    InstallImageDisplayHooks(mDisplay);
+    InstallImageHooks(mImage);
     if (mAnswering) platform::InstallModalResponder(mResponder);
   }
   // The images given to new windows from now on.
   const std::vector<TImage*>& CaptureOpenedImages() {
-    TImageDisplaySinks sinks = InstallImageDisplaySinks({});
+    TImageDisplayHooks sinks = InstallImageDisplayHooks({});
     sinks.openWindow = [this, open = sinks.openWindow](TImage& image, ImageDisplayMode mode,
                                                        const std::string& title) {
       mShown.push_back(&image);
       return open(image, mode, title);
     };
-    InstallImageDisplaySinks(sinks);
+    InstallImageDisplayHooks(sinks);
     return mShown;
   }
   // Every dialog is confirmed.
@@ -55,8 +55,8 @@ protected:
       return platform::TModalAnswer{1, platform::FourChar("ok  "), {}, 0};
     });
   }
-  TImageDisplaySinks mDisplay;
-  TImageSinks mImage;
+  TImageDisplayHooks mDisplay;
+  TImageHooks mImage;
   std::vector<TImage*> mShown;
   platform::ModalResponder mResponder;
   bool mAnswering = false;

@@ -5,10 +5,10 @@
 
 #include "tests/image/ImageTestSupport.h"
 
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "app/ui/TTextWindow.h"
 #include "fileformats/ImageFiles.h"
@@ -39,17 +39,17 @@ using platform::FourChar;
 class StackWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    mDisplay = InstallImageDisplaySinks({});
-    mImageSinks = InstallImageSinks({});
-    InstallImageSinks(mImageSinks);
-    InstallImageWindowServices();
-    TImageDisplaySinks sinks = InstallImageDisplaySinks({});
+    mDisplay = InstallImageDisplayHooks({});
+    mImageSinks = InstallImageHooks({});
+    InstallImageHooks(mImageSinks);
+    InstallImageWindowHooks();
+    TImageDisplayHooks sinks = InstallImageDisplayHooks({});
     sinks.openWindow = [this, open = sinks.openWindow](TImage& image, ImageDisplayMode mode,
                                                        const std::string& title) {
       mShown.push_back(&image);
       return open(image, mode, title);
     };
-    InstallImageDisplaySinks(sinks);
+    InstallImageDisplayHooks(sinks);
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       mAsked.push_back(q);
       if (q.kind == platform::QuestionKind::Dialog) {
@@ -73,8 +73,8 @@ protected:
         window->Close();
       }
     platform::InstallModalResponder(mResponder);
-    InstallImageDisplaySinks(mDisplay);
-    InstallImageSinks(mImageSinks);
+    InstallImageDisplayHooks(mDisplay);
+    InstallImageHooks(mImageSinks);
     std::filesystem::remove_all(mDir);
   }
   // Four images of width × height whose pixel (x, y) of image z is x + 100 z + values[z].
@@ -103,8 +103,8 @@ protected:
     return key;
   }
 
-  TImageDisplaySinks mDisplay;
-  TImageSinks mImageSinks;
+  TImageDisplayHooks mDisplay;
+  TImageHooks mImageSinks;
   platform::ModalResponder mResponder;
   std::vector<platform::TModalQuestion> mAsked;
   std::vector<std::pair<int, std::string>> mFields;
@@ -166,19 +166,19 @@ TEST_F(StackWindow, AverageOfTheMenuOpensItsOwnWindow) {
   // The progress dialog shows each image done, the time left ending at 0, and closes at the end.
   std::vector<std::string> steps;
   bool open = false;
-  TImageDisplaySinks sinks = ImageDisplaySinks();
+  TImageDisplayHooks sinks = ImageDisplayHooks();
   sinks.openProgress = [&, real = sinks.openProgress](const std::string& title) {
     steps.push_back(title);
     auto show = real(title);
     auto closes = std::shared_ptr<bool>(&open, [](bool* flag) { *flag = false; });
     open = true;
-    return TImageDisplaySinks::ProgressStep([&, show, closes](float percent, const std::string& text, double left) {
+    return TImageDisplayHooks::ProgressStep([&, show, closes](float percent, const std::string& text, double left) {
       show(percent, text, left);
       steps.push_back(std::to_string(static_cast<int>(percent)) + " " + text + (left >= 0 ? "" : " negative"));
       if (percent == 100.0f) EXPECT_EQ(left, 0.0);
     });
   };
-  InstallImageDisplaySinks(sinks);
+  InstallImageDisplayHooks(sinks);
   mAnswer = 2;
   EXPECT_TRUE(view->DoMouseRightClick({3, 3}, kPointerTool));
   EXPECT_FALSE(open);
@@ -397,7 +397,7 @@ TEST_F(StackWindow, ACommandOnAStackInMemoryFollowsTheInPlaceSetting) {
 
 TEST_F(StackWindow, AlignOfTheMenuAsksHowThenAlignsTheImagesToTheFirst) {
   // The reconstruction windows install the stack's align item, as at start-up.
-  const TImageDisplaySinks kept = ImageDisplaySinks();
+  const TImageDisplayHooks kept = ImageDisplayHooks();
   InstallReconstructionWindows();
   // A texture that looks random, moved by whole pixels (periodically) in the second and third image.
   const auto texture = [](long x, long y) {
@@ -432,7 +432,7 @@ TEST_F(StackWindow, AlignOfTheMenuAsksHowThenAlignsTheImagesToTheFirst) {
   // The window shows the aligned pixels.
   view->DoKeyDown(Key(29));
   EXPECT_EQ(view->Pixels()[100], s->GetImage(1)->Pixels()[100]);
-  InstallImageDisplaySinks(kept);
+  InstallImageDisplayHooks(kept);
 }
 
 TEST_F(StackWindow, SeriesAreNumberedFromOneWithThreeDigitsAtLeast) {
@@ -459,12 +459,12 @@ TEST_F(StackWindow, SeriesAreNumberedFromOneWithThreeDigitsAtLeast) {
 
   // TIFF series go through the installed writer as 16-bit files; a failed file stops the series.
   std::vector<std::pair<std::filesystem::path, int>> written;
-  TImageSinks sinks = InstallImageSinks({});
+  TImageHooks sinks = InstallImageHooks({});
   sinks.writeImageFile = [&](const TImage&, const std::filesystem::path& path, std::int32_t format) {
     written.emplace_back(path, format);
     return written.size() < 3;
   };
-  InstallImageSinks(sinks);
+  InstallImageHooks(sinks);
   auto stack = MakeStack(4, 2, {1, 2, 3, 6});
   MessageCapture messages;
   EXPECT_FALSE(stack->SaveAsTIFFImageSeries(mDir / "t.tif"));

@@ -4,10 +4,10 @@
 
 #include "tests/image/ImageTestSupport.h"
 
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage3D.h"
 #include "image/TSectionImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/EventRecords.h"
 #include "platform/ui/ModalQuestions.h"
@@ -25,8 +25,8 @@ namespace {
 class VolumeWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    mDisplay = InstallImageDisplaySinks({});
-    InstallImageWindowServices();
+    mDisplay = InstallImageDisplayHooks({});
+    InstallImageWindowHooks();
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       mAsked.push_back(q);
       return platform::TModalAnswer{mAnswer, 0, mFile, 0};
@@ -34,9 +34,9 @@ protected:
   }
   void TearDown() override {
     platform::InstallModalResponder(mResponder);
-    InstallImageDisplaySinks(mDisplay);
+    InstallImageDisplayHooks(mDisplay);
   }
-  TImageDisplaySinks mDisplay;
+  TImageDisplayHooks mDisplay;
   platform::ModalResponder mResponder;
   std::vector<platform::TModalQuestion> mAsked;
   int mAnswer = 0;

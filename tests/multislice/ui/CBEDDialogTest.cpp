@@ -13,7 +13,7 @@
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "crystal/TCrystal.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -24,7 +24,7 @@
 #include "document/TQuorvalisDataObject.h"
 #include "diffraction/TRecipLattice.h"
 #include "multislice/TSimulation.h"
-#include "document/ui/SimulationDocumentServices.h"
+#include "document/ui/SimulationDocumentHooks.h"
 #include "multislice/ui/TCBEDParameterDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
 
@@ -49,13 +49,13 @@ protected:
     mApplication = std::make_unique<TQuorvalisApp>();
     gTheApp = mApplication.get();
     gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
-    InstallSimulationDocumentServices();
+    InstallSimulationDocumentHooks();
     TCBEDCommandHooks hooks;
     hooks.runParameterDialog = [](TCrystal& crystal, CBEDRecord& record) { return RunCBEDParameterDialog(crystal, record); };
     hooks.optionKeyDown = [this] { return mOption; };
     mPreviousHooks = InstallCBEDCommandHooks(std::move(hooks));
-    mPreviousSinks = ImageDisplaySinks();
-    TImageDisplaySinks sinks = mPreviousSinks;
+    mPreviousSinks = ImageDisplayHooks();
+    TImageDisplayHooks sinks = mPreviousSinks;
     sinks.openWindow = [this](TImage& image, ImageDisplayMode, const std::string& title) -> TObjectWindow* {
       TShownCBEDPattern shown;
       shown.title = title;
@@ -64,7 +64,7 @@ protected:
       mShown.push_back(std::move(shown));
       return nullptr;
     };
-    InstallImageDisplaySinks(std::move(sinks));
+    InstallImageDisplayHooks(std::move(sinks));
     // The document opens from a scratch copy, so that its work files stay out of the sources.
     fs::copy_file(kSilicon111, mHome.Folder() / "Si111.at", fs::copy_options::overwrite_existing);
     TQuestionRecorder quiet;
@@ -75,7 +75,7 @@ protected:
     gTheApp = nullptr;
     delete gDisplayWindow;
     gDisplayWindow = nullptr;
-    InstallImageDisplaySinks(std::move(mPreviousSinks));
+    InstallImageDisplayHooks(std::move(mPreviousSinks));
     InstallCBEDCommandHooks(std::move(mPreviousHooks));
     gCBEDRecord = CBEDRecord();
   }
@@ -84,7 +84,7 @@ protected:
   TScratchHome mHome{"CBEDCommand"};
   std::unique_ptr<TQuorvalisApp> mApplication;
   TCBEDCommandHooks mPreviousHooks;
-  TImageDisplaySinks mPreviousSinks;
+  TImageDisplayHooks mPreviousSinks;
   std::vector<TShownCBEDPattern> mShown;
   bool mOption = false;
 };

@@ -11,10 +11,10 @@
 
 #include "app/TObjectWindow.h"
 #include "app/UserMessages.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
 #include "platform/ui/ModalQuestions.h"
@@ -299,8 +299,8 @@ TEST(STEMMemoryDialog, TotalAndRefusal) {
 class STEMCommandPath : public testing::Test {
 protected:
   void SetUp() override {
-    mPreviousSinks = ImageDisplaySinks();
-    TImageDisplaySinks sinks = mPreviousSinks;
+    mPreviousSinks = ImageDisplayHooks();
+    TImageDisplayHooks sinks = mPreviousSinks;
     sinks.openWindow = [this](TImage& image, ImageDisplayMode mode, const std::string& title) -> TObjectWindow* {
       (void)title;
       titles.push_back(image.mName);
@@ -308,13 +308,13 @@ protected:
       widths.push_back(image.mPhysicalWidth);
       return nullptr;
     };
-    InstallImageDisplaySinks(std::move(sinks));
+    InstallImageDisplayHooks(std::move(sinks));
     InstallSTEMWindows();
     mSavedRecord = gSTEMRecord;
   }
   void TearDown() override {
     InstallSTEMCommandHooks({});
-    InstallImageDisplaySinks(std::move(mPreviousSinks));
+    InstallImageDisplayHooks(std::move(mPreviousSinks));
     gSTEMRecord = mSavedRecord;
   }
   // Answers the STEM dialog: N = 32, sampling 0.2 Å, step 4, radial profiles as asked.
@@ -342,7 +342,7 @@ protected:
   std::vector<float> widths;
 
 private:
-  TImageDisplaySinks mPreviousSinks;
+  TImageDisplayHooks mPreviousSinks;
   STEMRecord mSavedRecord;
 };
 
@@ -547,7 +547,7 @@ bool IsRed(platform::RGBColor c) { return c.red > 0xC000 && c.green < 0x4000 && 
 // The image pane shows the image of the scan from the start, where its layout puts it, and a
 // resize leaves nothing of the panes' old places behind.
 TEST_F(STEMOutput, ThePanesAreDrawnWhereTheLayoutPutsThem) {
-  InstallImageWindowServices();
+  InstallImageWindowHooks();
   TTemporaryFolder folder;
   auto sim = SmallSiliconSimulation(folder, true);
   TSTEMResult result = Bins(6, 4, false);

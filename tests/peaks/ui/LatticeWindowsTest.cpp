@@ -15,12 +15,13 @@
 #include "image/ui/PeakMenuCommands.h"
 #include "image/ui/TAnalyseDisplacementsDialog.h"
 #include "peaks/DisplacementAnalysis.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "peaks/TLattice.h"
 #include "peaks/TPeakArray.h"
 #include "peaks/TPeakList.h"
 #include "peaks/ui/LatticeCommands.h"
 #include "peaks/ui/PeakCommands.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,11 +50,11 @@ class LatticeWindows : public ImageMenu {
 protected:
   void SetUp() override {
     ImageMenu::SetUp();
-    mPeakSinks = PeakWindowSinks();
+    mPeakSinks = PeakWindowHooks();
     InstallPeakCommands();
   }
   void TearDown() override {
-    InstallPeakWindowSinks(mPeakSinks);
+    InstallPeakWindowHooks(mPeakSinks);
     ImageMenu::TearDown();
   }
   static TLattice* LatticeOf(TImageWindow& w) { return AsLattice(w.GetLattice()); }
@@ -67,7 +68,7 @@ protected:
     return list;
   }
 
-  TPeakWindowSinks mPeakSinks;
+  TPeakWindowHooks mPeakSinks;
 };
 
 TEST_F(LatticeWindows, AddLatticeAndTheRotateToolPlaceAGrid) {
@@ -323,8 +324,8 @@ TEST_F(LatticeWindows, DisplacementDialogRemembersTheConfirmedOptions) {
   Lattice2D lattice{10, 0, 0, 20, 5, 5};
   {
     TAnalyseDisplacementsDialog dialog(&lattice);
-    SetFieldNumber(dialog, 18, "%.2f", 0.45);
-    SetFieldNumber(dialog, 42, "%.1f", 25.0);
+    dialog.SetDialogItemText(18, platform::FormatText("%.2f", 0.45));
+    dialog.SetDialogItemText(42, platform::FormatText("%.1f", 25.0));
     dialog.CollectDialogInput();
   }
   EXPECT_FLOAT_EQ(RememberedDisplacementSettings().options.toleranse, 0.45f);
@@ -333,7 +334,7 @@ TEST_F(LatticeWindows, DisplacementDialogRemembersTheConfirmedOptions) {
     TAnalyseDisplacementsDialog again(&lattice);
     EXPECT_NEAR(FieldNumber(again, 18), 0.45, 1e-9);
     EXPECT_NEAR(FieldNumber(again, 42), 25.0, 1e-9);
-    SetFieldNumber(again, 18, "%.2f", 0.1);  // typed, then cancelled: nothing collected
+    again.SetDialogItemText(18, platform::FormatText("%.2f", 0.1));  // typed, then cancelled: nothing collected
   }
   EXPECT_FLOAT_EQ(RememberedDisplacementSettings().options.toleranse, 0.45f);
   RememberedDisplacementSettings() = kept;

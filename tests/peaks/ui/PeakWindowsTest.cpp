@@ -8,7 +8,7 @@
 #include "app/ui/TTable.h"
 #include "graph/TGraphWindow.h"
 #include "peaks/PeakCriteraRecord.h"
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 #include "peaks/TPeakList.h"
 #include "peaks/ui/PeakCommands.h"
 
@@ -33,10 +33,10 @@ class PeakWindows : public ImageMenu {
 protected:
   void SetUp() override {
     ImageMenu::SetUp();
-    mPeakSinks = PeakWindowSinks();
+    mPeakSinks = PeakWindowHooks();
     InstallPeakCommands();
     // Tables the commands show are kept for deletion.
-    TPeakWindowSinks sinks = PeakWindowSinks();
+    TPeakWindowHooks sinks = PeakWindowHooks();
     sinks.showTable = [this, inner = sinks.showTable](const TImage& image, TPeakTableKind kind, const std::string& title,
                                                       const std::vector<std::string>& rows,
                                                       const std::vector<std::string>& columns, short width,
@@ -45,13 +45,13 @@ protected:
       mTables.push_back(dynamic_cast<TTable*>(table));
       return table;
     };
-    InstallPeakWindowSinks(sinks);
+    InstallPeakWindowHooks(sinks);
     mCriteria = gPeakCriteraRecord;
     mSingle = gSinglePeakFitRec;
   }
   void TearDown() override {
     for (TTable* t : mTables) DeleteWindow(t);
-    InstallPeakWindowSinks(mPeakSinks);
+    InstallPeakWindowHooks(mPeakSinks);
     gPeakCriteraRecord = mCriteria;
     gSinglePeakFitRec = mSingle;
     ImageMenu::TearDown();
@@ -64,7 +64,7 @@ protected:
     return n;
   }
 
-  TPeakWindowSinks mPeakSinks;
+  TPeakWindowHooks mPeakSinks;
   PeakCriteraRecord mCriteria;
   TSinglePeakFitRecord mSingle;
   std::vector<TTable*> mTables;

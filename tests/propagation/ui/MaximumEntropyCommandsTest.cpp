@@ -5,7 +5,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -65,7 +65,7 @@ std::vector<std::string> TakeNewWindows(TWindow* mine) {
 }  // namespace
 
 TEST(MaximumEntropyCommands, GeneralDeconvolutionWithAGaussianOpensItsResults) {
-  InstallImageWindowServices();
+  InstallImageWindowHooks();
   InstallMaximumEntropyCommands();
   auto window = std::make_unique<TImageWindow>(Blobs());
   auto recorder = Answer([](platform::TPlatformWindow& w) {
@@ -85,7 +85,7 @@ TEST(MaximumEntropyCommands, GeneralDeconvolutionWithAGaussianOpensItsResults) {
 }
 
 TEST(MaximumEntropyCommands, WeakPhaseDeconvolutionAndCancel) {
-  InstallImageWindowServices();
+  InstallImageWindowHooks();
   InstallMaximumEntropyCommands();
   auto window = std::make_unique<TImageWindow>(Blobs());
   {

@@ -6,7 +6,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -14,6 +14,7 @@
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/propagation/PropagationFixtures.h"
 #include "tests/support/TestSupport.h"
+#include "image/ImageDisplayHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TImage* GratingWave() {
 class PotentialReconstructionCommandsTest : public testing::Test {
 protected:
   void SetUp() override {
-    InstallImageWindowServices();
+    InstallImageWindowHooks();
     InstallPotentialReconstructionCommands();
   }
   void TearDown() override {
@@ -67,7 +68,7 @@ TQuestionRecorder Answer(std::map<int, std::string> fields, std::map<int, int> v
 TEST_F(PotentialReconstructionCommandsTest, ReconstructsFromTheWindowsWave) {
   auto window = std::make_unique<TImageWindow>(GratingWave());
   std::vector<std::string> seen;
-  TImageDisplaySinks sinks = ImageDisplaySinks();
+  TImageDisplayHooks sinks = ImageDisplayHooks();
   const auto open = sinks.openWindow;
   std::vector<std::vector<float>> potentials;
   sinks.openWindow = [&](TImage& image, ImageDisplayMode mode, const std::string& title) {
@@ -76,11 +77,11 @@ TEST_F(PotentialReconstructionCommandsTest, ReconstructsFromTheWindowsWave) {
       potentials.emplace_back(image.Pixels(), image.Pixels() + image.mData->mCount);
     return open(image, mode, title);
   };
-  const TImageDisplaySinks kept = InstallImageDisplaySinks(sinks);
+  const TImageDisplayHooks kept = InstallImageDisplayHooks(sinks);
   auto answer = Answer({{7, "20"}, {27, "24"}, {8, "4"}, {5, "150"}, {20, "10000"}, {22, "10000"}, {51, "0.001"}},
                        {{16, 1}, {13, 1}, {101, 1}}, "ok  ");
   ASSERT_TRUE(window->HandleCommand(FourChar("RcnP")));
-  InstallImageDisplaySinks(kept);
+  InstallImageDisplayHooks(kept);
   // The calibration came from the wave, in nm.
   EXPECT_FLOAT_EQ(gPotentialReconstructionRecord.calibration, 0.25f);
   EXPECT_EQ(gPotentialReconstructionRecord.exitWave, nullptr);

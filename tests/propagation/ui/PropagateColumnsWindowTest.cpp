@@ -5,7 +5,7 @@
 #include "app/TMessage.h"
 #include "app/UserMessages.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "peaks/TPeakList.h"
 #include "platform/ui/ModalQuestions.h"
@@ -39,7 +39,7 @@ using platform::FourChar;
 class PropagateColumnsWindowTest : public testing::Test {
 protected:
   void SetUp() override {
-    InstallImageWindowServices();
+    InstallImageWindowHooks();
     InstallPropagateColumnsCommands();
     mKept = gPropagateColumnsRecord;
   }

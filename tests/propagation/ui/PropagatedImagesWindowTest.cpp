@@ -3,15 +3,15 @@
 #include "propagation/ui/TPropagatedImagesWindow.h"
 
 #include "app/UserMessages.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "propagation/WaveFocus.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -87,7 +87,7 @@ double MaxDifference(const TImage& a, const TImage& b) {
 class PropagatedImagesWindowTest : public testing::Test {
 protected:
   void SetUp() override {
-    InstallImageWindowServices();
+    InstallImageWindowHooks();
   }
   void TearDown() override {
     while (TWindow* front = TWindow::FrontWindow()) delete front;
@@ -169,7 +169,7 @@ TEST_F(PropagatedImagesWindowTest, PropagatedStackHoldsEveryFocusEvenThoseNotSho
     double worst;
   };
   std::vector<TShown> shown;
-  TImageDisplaySinks sinks = ImageDisplaySinks();
+  TImageDisplayHooks sinks = ImageDisplayHooks();
   const auto open = sinks.openWindow;
   sinks.openWindow = [&](TImage& image, ImageDisplayMode mode, const std::string& title) {
     if (auto* view = dynamic_cast<TStackImage*>(&image); view != nullptr && view->Stack() != nullptr) {
@@ -181,10 +181,10 @@ TEST_F(PropagatedImagesWindowTest, PropagatedStackHoldsEveryFocusEvenThoseNotSho
     }
     return open(image, mode, title);
   };
-  const TImageDisplaySinks kept = InstallImageDisplaySinks(sinks);
+  const TImageDisplayHooks kept = InstallImageDisplayHooks(sinks);
   ASSERT_TRUE(w->HandleCommand(FourChar("dg51")));
   ASSERT_TRUE(w->HandleCommand(FourChar("dg52")));
-  InstallImageDisplaySinks(kept);
+  InstallImageDisplayHooks(kept);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].name, "Propagated Waves");
   EXPECT_EQ(shown[0].count, 4);
@@ -214,18 +214,18 @@ TEST_F(PropagatedImagesWindowTest, SimulatedImagesAreShownAsGiven) {
 
 // A finished reconstruction reaches the window through the hook installed at start-up.
 TEST_F(PropagatedImagesWindowTest, AReconstructionRunOpensTheWindowThroughItsHost) {
-  const TReconstructionHost previous = InstallReconstructionHost({});
+  const TReconstructionHooks previous = InstallReconstructionHooks({});
   InstallPropagatedImagesWindow();
-  ASSERT_TRUE(ReconstructionHost().showPropagated);
+  ASSERT_TRUE(ReconstructionHooks().showPropagated);
   auto wave = RandomWave(6);
   std::vector<std::unique_ptr<TImage>> models, measured;
   for (int k = 0; k < 2; ++k) {
     models.push_back(CoherentAmplitude(*wave, -40.0f + 20.0f * k));
     measured.push_back(CoherentAmplitude(*wave, -40.0f + 20.0f * k));
   }
-  ReconstructionHost().showPropagated(CoherentRecord(2), std::move(models), std::move(measured),
+  ReconstructionHooks().showPropagated(CoherentRecord(2), std::move(models), std::move(measured),
                                       std::make_unique<TImage>(*wave), false);
-  InstallReconstructionHost(previous);
+  InstallReconstructionHooks(previous);
   auto* w = dynamic_cast<TPropagatedImagesWindow*>(TWindow::FrontWindow());
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(w->Valid());

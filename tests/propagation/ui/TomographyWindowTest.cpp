@@ -15,7 +15,7 @@
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TSectionImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineTrace.h"
 #include "imagewindow/TLineTraceGraph.h"
@@ -32,6 +32,7 @@
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "tests/propagation/TomographyFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ bool Enabled(TWindow& w, int id) { return w.PlatformWindow()->IsControlEnabled(Q
 
 // Opens the window with 'BprT' from an image window on the wave file, as a user does.
 TBackPropagateTomographyWindow* OpenOnWave(std::unique_ptr<TImageWindow>& imageWindow) {
-  InstallImageWindowServices();
+  InstallImageWindowHooks();
   InstallBackPropagationTomography();
   std::unique_ptr<TImage> wave = ImportMRCFile(Data("wave64.mrc"));
   if (!wave) return nullptr;
@@ -134,7 +135,7 @@ TEST(TomographyWindow, PropagatesTheOpenedWaveAndFindsMaxima) {
 // Opened on a selection of the wave: the area alone is propagated; squaring and its root, the
 // blanking by phase, and the MRC file chosen in the save panel, read back as a volume in Å.
 TEST(TomographyWindow, OnASelectionSquareBlankAndSaveAsMrc) {
-  InstallImageWindowServices();
+  InstallImageWindowHooks();
   InstallBackPropagationTomography();
   std::unique_ptr<TImage> wave = ImportMRCFile(Data("wave64.mrc"));
   ASSERT_TRUE(wave);
@@ -344,7 +345,7 @@ TEST(TomographyWindow, HistogramsModelAndPeaksFile) {
 }
 
 TEST(TomographyWindow, OpensOnTheVolumeOfASectionAndItsMenuShowsHistograms) {
-  InstallImageWindowServices();
+  InstallImageWindowHooks();
   InstallBackPropagationTomography();
   auto volume = std::make_unique<TImage3D>(16, 16, 4, kComplexArray);
   for (long i = 0; i < volume->mData->mCount; ++i) {
@@ -389,7 +390,6 @@ TEST(TomographyWindow, OpensOnTheVolumeOfASectionAndItsMenuShowsHistograms) {
 }
 
 #include "platform/ui/OpenGLSurface.h"
-#include "tests/support/TestSupport.h"
 
 #include <dlfcn.h>
 #include <link.h>

@@ -7,9 +7,9 @@
 #include "app/ui/TNibToolWindow.h"
 #include "app/ui/TWindow.h"
 #include "app/ui/ToolPalette.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineTrace.h"
 #include "platform/TickClock.h"
@@ -18,7 +18,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/ShownPixels.h"
 #include "platform/ui/SyntheticEvents.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "reconstruction/ui/TAberrationCorrectionWindow.h"
@@ -62,9 +62,9 @@ TImage* Wave() {
 class AberrationCorrectionWindowTest : public testing::Test {
 protected:
   void SetUp() override {
-    mHost = ReconstructionHost();
-    mDisplaySinks = ImageDisplaySinks();
-    InstallImageWindowServices();
+    mHost = ReconstructionHooks();
+    mDisplaySinks = ImageDisplayHooks();
+    InstallImageWindowHooks();
     InstallReconstructionWindows();
     mResponder = platform::InstallModalResponder([](const platform::TModalQuestion& q) {
       return platform::TModalAnswer{1, q.kind == platform::QuestionKind::Dialog ? FourChar("ok  ") : 0u, {}, 0};
@@ -76,8 +76,8 @@ protected:
   void TearDown() override {
     platform::DeliverPostedEvents();
     platform::InstallModalResponder(mResponder);
-    InstallReconstructionHost(mHost);
-    InstallImageDisplaySinks(mDisplaySinks);
+    InstallReconstructionHooks(mHost);
+    InstallImageDisplayHooks(mDisplaySinks);
     InstallAberrationCorrection({});
     gTIERecord = mKeptRecord;
   }
@@ -91,8 +91,8 @@ protected:
     return {source, window};
   }
 
-  TReconstructionHost mHost;
-  TImageDisplaySinks mDisplaySinks;
+  TReconstructionHooks mHost;
+  TImageDisplayHooks mDisplaySinks;
   qrvs::test_support::CapturedMessages mCaptured;
   platform::ModalResponder mResponder;
   TIERecord mKeptRecord;

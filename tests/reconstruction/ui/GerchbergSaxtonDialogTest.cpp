@@ -15,12 +15,12 @@
 #include "image/TStackImage.h"
 #include "image/TImageStack.h"
 #include "image/TImage3D.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/ReconstructionParameterFile.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
@@ -53,10 +53,10 @@ protected:
       std::snprintf(name, sizeof name, "img_%03d.tif", k);
       std::filesystem::copy_file(kSeriesDir / name, mDir / name);
     }
-    mHost = ReconstructionHost();
-    InstallImageWindowServices();
+    mHost = ReconstructionHooks();
+    InstallImageWindowHooks();
     InstallReconstructionWindows();
-    TReconstructionHost host = ReconstructionHost();
+    TReconstructionHooks host = ReconstructionHooks();
     host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };
     host.showText = [this](std::string_view title, std::string_view) { mTexts.emplace_back(title); };
     host.showAligned = [this](const TIERecord&, std::vector<std::unique_ptr<TImage>> images) {
@@ -70,7 +70,7 @@ protected:
       EXPECT_NEAR(y[0], 1.0f, 1e-6f);  // every transfer function is 1 at the zero frequency
       graph(title, x, y, label);
     };
-    InstallReconstructionHost(host);
+    InstallReconstructionHooks(host);
     mKeptRecord = gTIERecord;
   }
   void TearDown() override {
@@ -78,7 +78,7 @@ protected:
     // The run's graph and text windows belong to this test: leave none to the next suite.
     while (TWindow* front = TWindow::FrontWindow()) delete front;
     platform::InstallModalResponder(mResponder);
-    InstallReconstructionHost(mHost);
+    InstallReconstructionHooks(mHost);
     gTIERecord = mKeptRecord;
     std::filesystem::remove_all(mDir);
   }
@@ -103,7 +103,7 @@ protected:
   std::vector<std::unique_ptr<TImage>> mShown;
   std::vector<std::string> mTexts, mAsked, mGraphs;
   int mAligned = -1;
-  TReconstructionHost mHost;
+  TReconstructionHooks mHost;
   qrvs::test_support::CapturedMessages mCaptured;
   platform::ModalResponder mResponder;
   TIERecord mKeptRecord;

@@ -10,18 +10,18 @@
 #include "app/ui/TWindow.h"
 #include "fileformats/ImageFiles.h"
 #include "fileformats/TiffReader.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "reconstruction/ui/TAlignedImagesWindow.h"
@@ -57,16 +57,16 @@ protected:
     mDir = std::filesystem::temp_directory_path() / ("recon_ui_" + std::to_string(::getpid()) + "_" +
                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(mDir);
-    mDisplaySinks = ImageDisplaySinks();
-    mHost = ReconstructionHost();
-    InstallImageWindowServices();
+    mDisplaySinks = ImageDisplayHooks();
+    mHost = ReconstructionHooks();
+    InstallImageWindowHooks();
     InstallReconstructionWindows();
     // Keep the aligned-images window the run opens.
-    TReconstructionHost host = ReconstructionHost();
+    TReconstructionHooks host = ReconstructionHooks();
     host.showAligned = [this](const TIERecord& r, std::vector<std::unique_ptr<TImage>> images) {
       mWindow = new TAlignedImagesWindow(r, std::move(images));
     };
-    InstallReconstructionHost(host);
+    InstallReconstructionHooks(host);
     // Sinks of its own: a test's hook runs at every event poll.
     mSinks = InstallMessageSinks({[this](std::string_view t) { mMessages.emplace_back(t); },
                                   [this](std::string_view t) { mStatus = std::string(t); }, [this](std::string_view t) { mLog += t; },
@@ -91,8 +91,8 @@ protected:
     platform::DeliverPostedEvents();
     platform::InstallModalResponder(mResponder);
     InstallMessageSinks(mSinks);
-    InstallReconstructionHost(mHost);
-    InstallImageDisplaySinks(mDisplaySinks);
+    InstallReconstructionHooks(mHost);
+    InstallImageDisplayHooks(mDisplaySinks);
     gTIERecord = mKeptRecord;
     std::filesystem::remove_all(mDir);
   }
@@ -114,8 +114,8 @@ protected:
   std::string mStatus, mLog;
   std::function<void()> mOnPoll;
   TAlignedImagesWindow* mWindow = nullptr;
-  TImageDisplaySinks mDisplaySinks;
-  TReconstructionHost mHost;
+  TImageDisplayHooks mDisplaySinks;
+  TReconstructionHooks mHost;
   TMessageSinks mSinks;
   platform::ModalResponder mResponder;
   TIERecord mKeptRecord;
@@ -206,12 +206,12 @@ TEST_F(ReconstructionWindows, ImageStackSeriesFromTheMenu) {
   mFirstFile = mDir / "img_01.tif";
   mFields = {{20, "2"}, {41, "2"}};
   TImageStack* shown = nullptr;
-  TReconstructionHost host = ReconstructionHost();
+  TReconstructionHooks host = ReconstructionHooks();
   host.showStack = [&shown](std::unique_ptr<TImageStack> stack) {
     TImageStack* s = stack.get();
     if (TImageStack::Display(stack)) shown = s;
   };
-  InstallReconstructionHost(host);
+  InstallReconstructionHooks(host);
   ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("cStk")));
   EXPECT_EQ(mAsked[0], "CreateImageStack");
   ASSERT_NE(shown, nullptr);

@@ -7,14 +7,14 @@
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/TWindow.h"
 #include "fileformats/ImageFiles.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
-#include "reconstruction/ReconstructionHost.h"
+#include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "reconstruction/ui/TRunShiskeFilterDialog.h"
@@ -50,13 +50,13 @@ protected:
     mDir = std::filesystem::temp_directory_path() / ("series_dialogs_" + std::to_string(::getpid()) + "_" +
                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(mDir);
-    mDisplaySinks = ImageDisplaySinks();
-    mHost = ReconstructionHost();
-    InstallImageWindowServices();
+    mDisplaySinks = ImageDisplayHooks();
+    mHost = ReconstructionHooks();
+    InstallImageWindowHooks();
     InstallReconstructionWindows();
-    TReconstructionHost host = ReconstructionHost();
+    TReconstructionHooks host = ReconstructionHooks();
     host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };
-    InstallReconstructionHost(host);
+    InstallReconstructionHooks(host);
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       if (q.kind != platform::QuestionKind::Dialog) return platform::TModalAnswer{1, 0, {}, 0};
       mAsked.push_back(q.layout);
@@ -72,8 +72,8 @@ protected:
   void TearDown() override {
     platform::DeliverPostedEvents();
     platform::InstallModalResponder(mResponder);
-    InstallReconstructionHost(mHost);
-    InstallImageDisplaySinks(mDisplaySinks);
+    InstallReconstructionHooks(mHost);
+    InstallImageDisplayHooks(mDisplaySinks);
     gTIERecord = mKeptRecord;
     std::filesystem::remove_all(mDir);
   }
@@ -94,8 +94,8 @@ protected:
   std::size_t mOkAnswers = 1;
   std::vector<std::string> mAsked;
   std::vector<std::unique_ptr<TImage>> mShown;
-  TImageDisplaySinks mDisplaySinks;
-  TReconstructionHost mHost;
+  TImageDisplayHooks mDisplaySinks;
+  TReconstructionHooks mHost;
   qrvs::test_support::CapturedMessages mCaptured;
   platform::ModalResponder mResponder;
   TIERecord mKeptRecord;

@@ -17,12 +17,12 @@
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
-#include "document/ui/SimulationDocumentServices.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "document/ui/SimulationDocumentHooks.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "image/ImageMatching.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "multislice/TSimulation.h"
 #include "numeric/TArray.h"
 #include "numeric/TVector.h"
@@ -49,9 +49,9 @@ protected:
     mApplication = std::make_unique<TQuorvalisApp>();
     gTheApp = mApplication.get();
     gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
-    InstallSimulationDocumentServices();
-    InstallImageWindowServices();
-    InstallImageFileServices();
+    InstallSimulationDocumentHooks();
+    InstallImageWindowHooks();
+    InstallImageFileHooks();
     InstallImageMatchingCommands();
     gComparisonMethod = 0;
     gCompareEntireImage = true;

@@ -12,7 +12,7 @@
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
 #include "crystal/ui/CCrystal.h"
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 #include "graph/TGraphMarker.h"
 #include "image/TImage.h"
 #include "multislice/STEMRecord.h"
@@ -24,6 +24,7 @@
 #include "refinement/ui/TSTEMTomographyParameterDialog.h"
 #include "specimen/TSpecimen.h"
 #include "tests/crystal/CrystalTestSupport.h"
+#include "platform/TickClock.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ using platform::FourChar;
 class STEMTomographyDialog : public ::testing::Test {
 protected:
   void SetUp() override {
-    InstallCrystalWindowServices();
+    InstallCrystalWindowHooks();
     LoadAtomDataFile();
     SetCell(crystal, 5.431f, 5.431f, 5.431f, 90, 90, 90);
     SetBasis(crystal, {MakeAtom(14, 0, 0, 0)});

@@ -24,11 +24,11 @@
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "document/TQuorvalisDataObject.h"
-#include "document/ui/SimulationDocumentServices.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "document/ui/SimulationDocumentHooks.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "multislice/TSimulation.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
@@ -43,7 +43,7 @@
 #include "platform/ui/TickTimer.h"
 #include "refinement/ui/RefinementToolIcons.h"
 #include "crystal/ui/CCrystal.h"
-#include "refinement/NumberText.h"
+#include "platform/FormatText.h"
 #include "refinement/TParameterFittingRecord.h"
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
@@ -56,6 +56,7 @@
 #include "specimen/RefinementState.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/refinement/ui/RefinementTestSupport.h"
+#include "image/ImageMatching.h"
 
 namespace {
 
@@ -117,9 +118,9 @@ protected:
     mApplication = std::make_unique<TQuorvalisApp>();
     gTheApp = mApplication.get();
     gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
-    InstallSimulationDocumentServices();
-    InstallImageWindowServices();
-    InstallImageFileServices();
+    InstallSimulationDocumentHooks();
+    InstallImageWindowHooks();
+    InstallImageFileHooks();
     InstallImageMatchingCommands();
     fs::copy_file(SiliconExample(), mHome.Folder() / "Si110.at", fs::copy_options::overwrite_existing);
     TQuestionRecorder quiet;
@@ -341,7 +342,7 @@ TEST_F(StructureRefinementCommand, RefinedParametersOpenWithTheImageDefocus) {
           q.window->SetControlText(QrvsId(4), "0.0000001");
           q.window->SetControlText(QrvsId(5), "0.6");
           q.window->SetControlValue(QrvsId(43), 1);
-          q.window->SetControlText(QrvsId(44), NumberText("%.0f", start));
+          q.window->SetControlText(QrvsId(44), platform::FormatText("%.0f", start));
           q.window->SetControlText(QrvsId(45), "20");
           EXPECT_EQ(gCurrentSimulation, gRefinementSimulation);
         }

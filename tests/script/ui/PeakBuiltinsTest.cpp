@@ -5,7 +5,7 @@
 #include "app/ui/TQuorvalisApp.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/ImageLookups.h"
 #include "imagewindow/TImageWindow.h"
 #include "peaks/DiffractionSpotCriteria.h"

@@ -6,7 +6,7 @@
 #include "app/ui/CTable.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/ImageLookups.h"
 #include "imagewindow/TImageWindow.h"
 #include "peaks/TPeakList.h"

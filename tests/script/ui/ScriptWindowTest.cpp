@@ -261,24 +261,24 @@ TEST_F(ScriptWindows, OpenAcceptsScriptNamesAndReadsMacRoman) {
 }
 
 TEST_F(ScriptWindows, TheProgressWindowClosesWhenTheRunEnds) {
-  qrvs::script::TScriptSinks sinks;
+  qrvs::script::TScriptHooks sinks;
   sinks.openAndSetProgressWindow = qrvs::script_ui::OpenAndSetProgressWindow;
   sinks.closeProgressWindow = qrvs::script_ui::CloseProgressWindow;
-  auto previous = qrvs::script::InstallScriptSinks(sinks);
+  auto previous = qrvs::script::InstallScriptHooks(sinks);
   bool seen = false;
   mDuringRun = [&] { seen = seen || qrvs::script_ui::gProgressWindow != nullptr; };
   EXPECT_EQ(qrvs::script::ExecuteScript(
                 "OpenAndSetProgressWindow(\"a\", \"b\", \"c\")\nnumber i\nfor (i = 0; i < 2000000; i++) { }"),
             1);
   mDuringRun = nullptr;
-  qrvs::script::InstallScriptSinks(previous);
+  qrvs::script::InstallScriptHooks(previous);
   EXPECT_TRUE(seen);
   EXPECT_EQ(qrvs::script_ui::gProgressWindow, nullptr);
 }
 
 TEST_F(ScriptWindows, WindowTagsReachTheImageWindows) {
-  qrvs::script_ui::InstallScriptWindowServices();
-  const auto& find = qrvs::script::ScriptSinks().findImageWithWindowTag;
+  qrvs::script_ui::InstallScriptWindowHooks();
+  const auto& find = qrvs::script::ScriptHooks().findImageWithWindowTag;
   ASSERT_TRUE(static_cast<bool>(find));
   EXPECT_EQ(find("A499"), nullptr);  // no window holds the tag
 }
@@ -329,7 +329,7 @@ std::vector<std::string> SetLimitInPreferences(TQuorvalisApp& application, std::
 // and a text that is not a whole number of megabytes is refused with the field left to mend.
 TEST_F(ScriptWindows, ThePreferencesLowerTheScriptMemoryLimit) {
   TScratchHome home("script_memory_limit");
-  qrvs::script_ui::InstallScriptWindowServices();
+  qrvs::script_ui::InstallScriptWindowHooks();
   auto application = std::make_unique<TQuorvalisApp>();
   gTheApp = application.get();
   const fs::path file = home.PreferencesFile().parent_path() / "Script Memory Limit";

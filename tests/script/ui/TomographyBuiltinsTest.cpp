@@ -2,7 +2,7 @@
 // thresholdpeakswithmotif on its maxima, and their refusals.
 #include "app/UserMessages.h"
 #include "app/ui/TQuorvalisApp.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "script/ScriptRun.h"
 #include "script/ui/WindowBuiltins.h"
 #include "tests/support/ui/ApplicationFixture.h"

@@ -5,7 +5,7 @@
 #include "gpa/VectorMapArrows.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "image/ui/VectorMap.h"
 #include "imagewindow/ImageLookups.h"
 #include "imagewindow/TAnnotation.h"

@@ -1,7 +1,7 @@
 #include "tests/support/ui/ApplicationFixture.h"
 
 #include "app/ui/TQuorvalisApp.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "script/ScriptRun.h"
 #include "script/ui/WindowBuiltins.h"
 
@@ -13,7 +13,7 @@ ApplicationFixture::~ApplicationFixture() = default;
 void ApplicationFixture::SetUp() {
   mApplication = std::make_unique<TQuorvalisApp>();
   gTheApp = mApplication.get();
-  InstallImageWindowServices();
+  InstallImageWindowHooks();
   qrvs::script_ui::InstallWindowBuiltins();
   mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages += std::string(t) + "|"; }, {},
                                    [this](std::string_view t) { mLog += t; }, [] {}});

@@ -1,15 +1,19 @@
-#include "document/ui/SimulationDocumentServices.h"
+#include "document/ui/SimulationDocumentHooks.h"
 
 #include <cstring>
 
 #include "app/UserMessages.h"
-#include "app/ui/DocumentServices.h"
+#include "app/ui/DocumentHooks.h"
+#include "app/ui/FilePanels.h"
+#include "app/ui/Prompts.h"
+#include "app/ui/TQuorvalisApp.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TUserMicroscope.h"
 #include "crystal/TCrystal.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TSpecimen.h"
 #include "platform/Geometry.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/TSimulation.h"
@@ -44,8 +48,8 @@ void ShowOnDisplayWindow(TQuorvalisDataObject& document) {
 
 }  // namespace
 
-void InstallSimulationDocumentServices() {
-  TDocumentServices services;
+void InstallSimulationDocumentHooks() {
+  TDocumentHooks services;
   services.open = [](const std::filesystem::path& file) -> std::unique_ptr<TStructureDocument> {
     // The specimens load the user's fits, those of the preferences.
     InstallPreferenceFitTables();
@@ -67,5 +71,24 @@ void InstallSimulationDocumentServices() {
     ShowOnDisplayWindow(*document);
     return document;
   };
-  SetDocumentServices(std::move(services));
+  InstallDocumentHooks(std::move(services));
+
+  TSimulationUserHooks simulation;
+  // The keys held as a calculation starts: Shift averages the slices of a three-dimensional
+  // potential; Option reads the incident wave from a file of the user's choice and writes the
+  // table of the strongest beam interactions of the images.
+  simulation.readVariants = [] {
+    TSimulationVariants variants;
+    const platform::TModifiers keys = platform::ModifiersNow();
+    variants.averagedSlices = keys.shift;
+    if (keys.option) {
+      variants.externalWave = ChooseOpenFile("Incident wave function");
+      variants.writeBeamsTable = true;
+      variants.beamsTableExponent = PromptFloat("Minimum CrossTransferCoefficient 10 ** -", 6);
+    }
+    return variants;
+  };
+  // A finished calculation is kept in the document's structure file.
+  simulation.saveSimulationFile = [] { return gTheApp != nullptr && gTheApp->SaveDocument(); };
+  InstallSimulationUserHooks(std::move(simulation));
 }

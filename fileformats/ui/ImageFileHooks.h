@@ -20,7 +20,7 @@ bool FileImage(const TImage& image);
 
 // Installs the images' writer, the Open Image and Export Image commands. Call once at start-up, after the image
 // window services.
-void InstallImageFileServices();
+void InstallImageFileHooks();
 
 // The STEM detector-stack viewer; without one, STEM data opens as ordinary images.
 using STEMViewerOpener = std::function<void(std::unique_ptr<TImageStack>, std::unique_ptr<TImage3D>)>;

@@ -1,17 +1,17 @@
-#include "peaks/PeakWindowServices.h"
+#include "peaks/PeakWindowHooks.h"
 
 #include <utility>
 
 namespace {
-TPeakWindowSinks& Sinks() {
-  static TPeakWindowSinks sinks;
+TPeakWindowHooks& Sinks() {
+  static TPeakWindowHooks sinks;
   return sinks;
 }
 }  // namespace
 
-TPeakWindowSinks InstallPeakWindowSinks(TPeakWindowSinks sinks) { return std::exchange(Sinks(), std::move(sinks)); }
+TPeakWindowHooks InstallPeakWindowHooks(TPeakWindowHooks sinks) { return std::exchange(Sinks(), std::move(sinks)); }
 
-const TPeakWindowSinks& PeakWindowSinks() { return Sinks(); }
+const TPeakWindowHooks& PeakWindowHooks() { return Sinks(); }
 
 platform::FourCharCode PeakWindowKind(TObjectWindow* window) {
   if (window == nullptr || !Sinks().windowKind) return 0;

@@ -4,13 +4,13 @@
 #include "app/UserMessages.h"
 #include "tests/support/TestSupport.h"
 #include "app/ui/ApplicationCommands.h"
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
 #include "image/TSectionImage.h"
 #include "image/TStackImage.h"
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/Geometry.h"
 #include "platform/ui/ModalQuestions.h"
@@ -33,8 +33,8 @@ const std::filesystem::path kTiffFixtures = std::filesystem::path(QRVS_TEST_DATA
 class OpenImageCommand : public ::testing::Test {
 protected:
   void SetUp() override {
-    InstallImageWindowServices();
-    InstallImageFileServices();
+    InstallImageWindowHooks();
+    InstallImageFileHooks();
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       platform::TModalAnswer answer;
       if (q.kind == platform::QuestionKind::OpenPanel) answer.file = mChosen;
@@ -191,8 +191,8 @@ TEST_F(OpenImageCommand, ImportWithoutTheLayoutQuestionGivesTheStack) {
 // panel names the file and format (its extension enforced), and the image is written without
 // being tied or marked saved. Cancelling the options writes nothing.
 TEST(ExportImageCommand, WritesTheChosenQuantityInTheChosenFormat) {
-  InstallImageWindowServices();
-  InstallImageFileServices();
+  InstallImageWindowHooks();
+  InstallImageFileHooks();
   EXPECT_TRUE(IsInstalledApplicationCommand(platform::FourChar("fimg")));
   const auto dir = std::filesystem::temp_directory_path() / ("qrvs-export-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

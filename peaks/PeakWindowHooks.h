@@ -1,6 +1,6 @@
 #pragma once
 // What the peak containers need of the windows they lie on. The window layer installs these at
-// start-up (InstallPeakWindowServices in peaks/ui); until then peak lists and arrays draw
+// start-up (InstallPeakCommands in peaks/ui); until then peak lists and arrays draw
 // nothing, know no window kind and show no menu, so the model builds and tests without windows.
 
 #include "platform/Geometry.h"
@@ -38,7 +38,7 @@ enum class TPeakTableKind {
   kRefinedPeaks  // "IX", "IY", "X-Pos", "Y-Pos", "Ampl", "Sigma", "Base", "Chi-Sq"
 };
 
-struct TPeakWindowSinks {
+struct TPeakWindowHooks {
   // 'iwnd', 'igrf' or another kind; 0 without window.
   std::function<platform::FourCharCode(TObjectWindow*)> windowKind;
   // The image window's image, or the image holding a graph window's data; null when none.
@@ -94,11 +94,11 @@ struct TPeakWindowSinks {
   std::function<void(TObject* pane)> redrawPane;
 };
 
-// Installs new sinks and returns the previous ones.
-TPeakWindowSinks InstallPeakWindowSinks(TPeakWindowSinks sinks);
-const TPeakWindowSinks& PeakWindowSinks();
+// Installs new hooks and returns the previous ones.
+TPeakWindowHooks InstallPeakWindowHooks(TPeakWindowHooks hooks);
+const TPeakWindowHooks& PeakWindowHooks();
 
-// The window's kind through the sinks; 0 without window or sink.
+// The window's kind through the hooks; 0 without window or hook.
 platform::FourCharCode PeakWindowKind(TObjectWindow* window);
 TImage* PeakWindowImage(TObjectWindow* window);
 void RedrawPeakWindow(TObjectWindow* window);

@@ -1,4 +1,4 @@
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 
 #include "image/TPalette.h"
 
@@ -7,14 +7,14 @@
 bool gEventCreatedNewWindow = false;
 
 namespace {
-TImageDisplaySinks gDisplaySinks;
+TImageDisplayHooks gDisplaySinks;
 }  // namespace
 
-TImageDisplaySinks InstallImageDisplaySinks(TImageDisplaySinks sinks) {
+TImageDisplayHooks InstallImageDisplayHooks(TImageDisplayHooks sinks) {
   return std::exchange(gDisplaySinks, std::move(sinks));
 }
 
-const TImageDisplaySinks& ImageDisplaySinks() { return gDisplaySinks; }
+const TImageDisplayHooks& ImageDisplayHooks() { return gDisplaySinks; }
 
 const platform::ColorTable& AppColors() {
   if (gDisplaySinks.appColorTable)

@@ -3,4 +3,4 @@
 // their colour tables, opening image, graph and table windows, mouse tracking, and the image
 // properties dialog. The application calls it once at start-up; tests call it to show images.
 
-void InstallImageWindowServices();
+void InstallImageWindowHooks();

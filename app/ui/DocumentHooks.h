@@ -9,7 +9,7 @@
 
 #include "app/TStructureDocument.h"
 
-struct TDocumentServices {
+struct TDocumentHooks {
   // Opens the file as the document (LAYERED already set); null, or a document that did not open,
   // after the reader's message.
   std::function<std::unique_ptr<TStructureDocument>(const std::filesystem::path&)> open;
@@ -17,5 +17,6 @@ struct TDocumentServices {
   std::function<std::unique_ptr<TStructureDocument>(const std::filesystem::path&)> create;
 };
 
-void SetDocumentServices(TDocumentServices services);
-const TDocumentServices& DocumentServices();
+// Installs the makers and returns the previous ones.
+TDocumentHooks InstallDocumentHooks(TDocumentHooks hooks);
+const TDocumentHooks& DocumentHooks();

@@ -1,6 +1,6 @@
-#include "image/ui/ImageWindowServices.h"
+#include "image/ui/ImageWindowHooks.h"
 
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
 #include "graph/GraphImageCommands.h"
 #include "graph/TGraphWindow.h"
@@ -81,8 +81,8 @@ TObjectWindow* OpenWindow(TImage& image, ImageDisplayMode mode, const std::strin
 
 }  // namespace
 
-void InstallImageWindowServices() {
-  TImageDisplaySinks sinks;
+void InstallImageWindowHooks() {
+  TImageDisplayHooks sinks;
   sinks.appColorTable = [] { return GetAppColorTable(); };
   sinks.copyPicture = CopyPicture;
   sinks.drawProfile = DrawProfile;
@@ -116,6 +116,7 @@ void InstallImageWindowServices() {
   sinks.popUpMenuItems = [](const std::string& nib, const std::string& menu,
                             const std::vector<TMenuItemState>& items, int underItem, platform::Point where) {
     std::vector<platform::TPopUpItemState> states;
+    states.reserve(items.size());
     for (const TMenuItemState& item : items) states.push_back({item.enabled, item.checked});
     return platform::PopUpMenu(nib, menu, states, underItem, where);
   };
@@ -156,7 +157,7 @@ void InstallImageWindowServices() {
     if (top < gImageWindowPosition.v + 40) top = gImageWindowPosition.v + 100;
     window->SetWindowPosition(left, top);
   };
-  sinks.openProgress = [](const std::string& title) -> TImageDisplaySinks::ProgressStep {
+  sinks.openProgress = [](const std::string& title) -> TImageDisplayHooks::ProgressStep {
     auto dialog = std::make_shared<TProgressDialog>(title);
     return [dialog](float percent, const std::string& text, double secondsLeft) {
       dialog->ShowProgress(percent, text, secondsLeft);
@@ -183,7 +184,7 @@ void InstallImageWindowServices() {
     if (!trace->isValid) return nullptr;
     return trace;
   };
-  InstallImageDisplaySinks(std::move(sinks));
+  InstallImageDisplayHooks(std::move(sinks));
 
   // Commands on an image of a stack on disk ask whether they are meant for the whole stack.
   InstallStackProcessModeQuestion([](bool& wholeStack) { return continueProcessImageStack(wholeStack); });
@@ -203,7 +204,7 @@ void InstallImageWindowServices() {
     return std::unique_ptr<TKernel>(dialog.GetKernel());
   });
 
-  TImageSinks imageSinks = InstallImageSinks({});
+  TImageHooks imageSinks = InstallImageHooks({});
   imageSinks.imageRemoved = [](TImage* image) {
     if (gImageControlWindow != nullptr) gImageControlWindow->NotifyImageRemoved(image);
   };
@@ -220,5 +221,5 @@ void InstallImageWindowServices() {
     if (dialog.DoModal() == 1)
       if (TWindow* window = WindowOf(*image)) window->DoUpdate();
   };
-  InstallImageSinks(std::move(imageSinks));
+  InstallImageHooks(std::move(imageSinks));
 }

@@ -1,4 +1,4 @@
-#include "fileformats/ui/ImageFileServices.h"
+#include "fileformats/ui/ImageFileHooks.h"
 
 #include <optional>
 
@@ -12,7 +12,7 @@
 #include "fileformats/ImageFiles.h"
 #include "fileformats/PeakListFile.h"
 #include "fileformats/ui/MovieFiles.h"
-#include "image/ImageDisplayServices.h"
+#include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
@@ -123,15 +123,15 @@ bool FileImage(const TImage& image) {
   return DoFile(image, choice->file, gPrintFileType, options).has_value();
 }
 
-void InstallImageFileServices() {
+void InstallImageFileHooks() {
   InstallImageFileSaving(AskImageSaveFile);
-  TImageDisplaySinks sinks = ImageDisplaySinks();
+  TImageDisplayHooks sinks = ImageDisplayHooks();
   sinks.saveStackMovie = [](TImageStack& stack, const std::filesystem::path& path, float frameSeconds) {
     // The movie counts 600 units a second.
     const auto units = static_cast<std::int32_t>(std::lround(std::clamp(frameSeconds, 1.0f / 600, 3600.0f) * 600));
     return WriteImageStackMovie(stack, path, units);
   };
-  InstallImageDisplaySinks(std::move(sinks));
+  InstallImageDisplayHooks(std::move(sinks));
   InstallApplicationCommand(platform::FourChar("opim"), [] { OpenImage(); });
   InstallApplicationCommand(platform::FourChar("fimg"), [] {
     // The image of the front window (an image or a graph), else of the last image window.

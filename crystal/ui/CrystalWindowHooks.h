@@ -3,4 +3,4 @@
 // symmetry-conversion window that the application opens on the document's crystal ('sytc').
 // The program calls it once at start-up; tests call it to reach those windows.
 
-void InstallCrystalWindowServices();
+void InstallCrystalWindowHooks();

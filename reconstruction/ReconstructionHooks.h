@@ -13,7 +13,7 @@ class TImage;
 class TImageStack;
 struct TIERecord;
 
-struct TReconstructionHost {
+struct TReconstructionHooks {
   // Opens the aligned-images window on a copy of the record, taking over the images.
   std::function<void(const TIERecord&, std::vector<std::unique_ptr<TImage>>)> showAligned;
   // Shows an image or a stack in a new window, which takes it over.
@@ -48,5 +48,5 @@ struct TReconstructionHost {
 };
 
 // Installs the calls and returns the previous ones.
-TReconstructionHost InstallReconstructionHost(TReconstructionHost host);
-const TReconstructionHost& ReconstructionHost();
+TReconstructionHooks InstallReconstructionHooks(TReconstructionHooks hooks);
+const TReconstructionHooks& ReconstructionHooks();

@@ -1,6 +1,6 @@
 #pragma once
 // What showing an image needs of the window layer, which installs these at start-up
-// (InstallImageWindowServices in image/ui) and tests install capturing ones. Until then
+// (InstallImageWindowHooks in image/ui) and tests install capturing ones. Until then
 // images render into their own pictures but draw nothing, open no window and use the grey ramp
 // of the application's colours.
 
@@ -33,7 +33,7 @@ struct TMenuItemState {
   bool checked = false;
 };
 
-struct TImageDisplaySinks {
+struct TImageDisplayHooks {
   // The application's colour table (194 entries), or null when there is none yet.
   std::function<const platform::ColorTable*()> appColorTable;
   // Copies the source rectangle of the picture, shown through the colours, onto the target.
@@ -121,9 +121,9 @@ struct TImageDisplaySinks {
 // event stops; the event loop clears it after every event.
 extern bool gEventCreatedNewWindow;
 
-// Installs new sinks and returns the previous ones.
-TImageDisplaySinks InstallImageDisplaySinks(TImageDisplaySinks sinks);
-const TImageDisplaySinks& ImageDisplaySinks();
+// Installs new hooks and returns the previous ones.
+TImageDisplayHooks InstallImageDisplayHooks(TImageDisplayHooks hooks);
+const TImageDisplayHooks& ImageDisplayHooks();
 
 // The application's colour table, or the table of the same layout made here when the window
 // layer has installed none.

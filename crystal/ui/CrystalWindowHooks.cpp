@@ -1,4 +1,4 @@
-#include "crystal/ui/CrystalWindowServices.h"
+#include "crystal/ui/CrystalWindowHooks.h"
 
 #include <memory>
 #include <string>
@@ -20,8 +20,9 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/SystemBeep.h"
 
-void InstallCrystalWindowServices() {
+void InstallCrystalWindowHooks() {
   // Only the hooks served here change; the others stay as whoever connected them left them.
   TCrystalUserHooks hooks = InstallCrystalUserHooks({});
   hooks.chooseSaveFile = [](std::string_view prompt, std::string_view defaultName) {
@@ -96,6 +97,7 @@ void InstallCrystalWindowServices() {
   };
   hooks.shiftKeyDown = [] { return ShiftKeyDown(); };
   hooks.optionKeyDown = [] { return OptionKeyDown(); };
+  hooks.beep = [] { platform::Beep(); };
   InstallCrystalUserHooks(std::move(hooks));
   InstallAtomPalette();
   // The window belongs to the application's window list and deletes itself when closed.
