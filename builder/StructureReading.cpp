@@ -56,7 +56,7 @@ TBuilderFileFormat BuilderFileFormatForName(const std::string& fileName) {
 }
 
 std::string CrystalNameForFile(const std::filesystem::path& file, TBuilderFileFormat format) {
-  const std::string name = file.filename().string();
+  std::string name = file.filename().string();
   if (format == TBuilderFileFormat::kXYZ || format == TBuilderFileFormat::kCIF) return name;
   return name.substr(0, name.find('.'));
 }

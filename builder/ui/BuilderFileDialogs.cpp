@@ -47,7 +47,7 @@ std::optional<std::filesystem::path> ChooseOpenStructureFile() {
   platform::TOpenPanel panel;
   panel.prompt = "Open";
   panel.nameFilters = {StructureFilePatterns()};
-  const auto file = platform::ChooseOpenFile(panel);
+  auto file = platform::ChooseOpenFile(panel);
   if (file && !StructureFileFilter(file->filename().string())) return std::nullopt;
   return file;
 }
