@@ -558,10 +558,10 @@ TEST_F(PrismolithX, TheMenuBarShowsTheRulesWhenAMenuOpensWithOptionHeld) {
   EXPECT_EQ(platform::MenuCommandText(FourChar("BsvA")), "Save Crystal A");
   EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("BsvA")));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BsvB")));
-  // Items whose windows come later stay dimmed whatever the rules say.
+  // Drawing needs a defined crystal; the symmetry transformation opens whatever is shown.
   EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("BdwA")));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BdwB")));  // B is not defined
-  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Bsym")));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("Bsym")));
 
   platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
   platform::PostModifierKeys(canvas, {.option = true}, true);
