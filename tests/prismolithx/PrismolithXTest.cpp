@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -557,10 +558,11 @@ TEST_F(PrismolithX, TheMenuBarShowsTheRulesWhenAMenuOpensWithOptionHeld) {
   EXPECT_EQ(platform::MenuCommandText(FourChar("BsvA")), "Save Crystal A");
   EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("BsvA")));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BsvB")));
-  // Items whose windows come later stay dimmed whatever the rules say.
+  // Drawing needs a defined crystal; the symmetry transformation opens whatever is shown.
   EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("BdwA")));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BdwB")));  // B is not defined
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Bprt")));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("Bsym")));
 
   platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
   platform::PostModifierKeys(canvas, {.option = true}, true);
@@ -887,28 +889,122 @@ TEST_F(PrismolithX, BondStrengthSettingsFromTheBondMenuGiveTheRutileSum) {
   }
 }
 
-// Option ▸ Bonds to Draw switches the shown crystal's rule; Option ▸ Interface Options opens
-// and stores its fields; Option ▸ 3-D Balls twice gives back the picture and the check mark.
+// The canvas pixels midway between two atoms that the crystal's bond rule `rule` joins and no other
+// drawn rule does, away from every ball and from every pair another drawn rule joins: there a
+// stick of that rule is all the picture can show.
+std::vector<platform::Point> StickMiddles(const TBuilderState& state, long rule) {
+  const Xtal& x = state.Slot(state.current).xtal;
+  const auto& atoms = state.screenAtoms;
+  // The rotated-crystal view numbers its balls by unit-cell atom.
+  const auto element = [&](const ScreenAtomRec& a) { return x.atoms.at(static_cast<std::size_t>(a.atomicNumber)).atomicNumber; };
+  const auto joins = [&](const TBondData& kind, const ScreenAtomRec& a, const ScreenAtomRec& b) {
+    const int za = element(a), zb = element(b);
+    if (!((kind.element1 == za && kind.element2 == zb) || (kind.element1 == zb && kind.element2 == za))) return false;
+    const double d2 = std::pow(a.rx - b.rx, 2) + std::pow(a.ry - b.ry, 2) + std::pow(a.rz - b.rz, 2);
+    return d2 >= 0.99 * kind.minLength * kind.minLength && d2 <= 1.01 * kind.maxLength * kind.maxLength;
+  };
+  const auto row = [&](double sy) { return state.geometry.yRes - sy - 1; };
+  struct TSegment {
+    double h0, v0, h1, v1;
+    bool only;  // joined by `rule` alone
+  };
+  std::vector<TSegment> segments;
+  for (std::size_t i = 0; i < atoms.size(); ++i)
+    for (std::size_t j = i + 1; j < atoms.size(); ++j) {
+      if (atoms[i].occupancy <= 0 || atoms[j].occupancy <= 0) continue;
+      bool mine = false, other = false;
+      for (long n = 0; n < x.bondList.GetNumberOfBonds(); ++n)
+        if ((n == rule || x.bondList.GetBond(n)->draw) && joins(*x.bondList.GetBond(n), atoms[i], atoms[j]))
+          (n == rule ? mine : other) = true;
+      if (mine || other)
+        segments.push_back({double(atoms[i].sx), row(atoms[i].sy), double(atoms[j].sx), row(atoms[j].sy), mine && !other});
+    }
+  const auto distance = [](const TSegment& s, double h, double v) {
+    const double dh = s.h1 - s.h0, dv = s.v1 - s.v0, length2 = dh * dh + dv * dv;
+    const double t = length2 > 0 ? std::clamp(((h - s.h0) * dh + (v - s.v0) * dv) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(h - s.h0 - t * dh, v - s.v0 - t * dv);
+  };
+  std::vector<platform::Point> middles;
+  for (const TSegment& s : segments) {
+    if (!s.only) continue;
+    const double h = (s.h0 + s.h1) / 2, v = (s.v0 + s.v1) / 2;
+    bool clear = std::hypot(s.h1 - s.h0, s.v1 - s.v0) > 0;
+    for (const ScreenAtomRec& a : atoms)
+      if (a.occupancy > 0 && std::hypot(a.sx - h, row(a.sy) - v) <= a.radius + 3) clear = false;
+    for (const TSegment& t : segments)
+      if (!t.only && distance(t, h, v) <= 6) clear = false;
+    // A stick's square pen hangs below and right of its path: the middle of the 5-pixel pen
+    // these tests draw with lies 2 pixels right of and below the path.
+    const platform::Point p{static_cast<std::int32_t>(std::lround(h)) + 2, static_cast<std::int32_t>(std::lround(v)) + 2};
+    // The cell's top and bottom faces have the same sticks on the same pixels.
+    if (clear && std::find(middles.begin(), middles.end(), p) == middles.end()) middles.push_back(p);
+  }
+  return middles;
+}
+
+// Option ▸ Bonds to Draw switches the shown crystal's rule and repaints at once: the rule's
+// sticks leave the canvas; Option ▸ Interface Options opens and stores its fields; Option ▸ 3-D
+// Balls twice gives back the picture and the check mark.
 TEST_F(PrismolithX, BondsToDrawInterfaceOptionsAndBallsFromTheOptionMenu) {
   auto app = Start();
   TBuilderState& state = app->State();
   app->OpenFiles({kRutile});
   TBondList& rules = state.CurrentXtal().bondList;
   ASSERT_GT(rules.GetNumberOfBonds(), 0);
-  const std::int32_t drawn = rules.GetBond(0)->draw;
+  // Shaded balls with the crystal's bonds (Option ▸ Bonds). Along [0 0 1] the 1.95 Å Ti–O bonds
+  // run steeply towards the viewer and hide behind the balls; the 1.98 Å ones, second in the
+  // list, lie in the picture's plane.
+  if (!state.view.threeDBalls) {
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("B3db")));
+  }
+  ASSERT_EQ(state.CurrentXtal().drawBonds, 0);
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbnd")));
+  ASSERT_NE(state.CurrentXtal().drawBonds, 0);
+  ASSERT_GE(rules.GetNumberOfBonds(), 2);
+  const TBondData kind = *rules.GetBond(1);
+  EXPECT_EQ(kind.element1 + kind.element2, 22 + 8);
+  EXPECT_NEAR(kind.maxLength, std::sqrt(2.0) * 0.30478 * 4.5937, 1e-3);
+  ASSERT_EQ(kind.draw, 1);
+  const std::int32_t first = rules.GetBond(0)->draw;
+  const std::vector<platform::Point> middles = StickMiddles(state, 1);
+  ASSERT_FALSE(middles.empty());
+  const platform::TPort& canvas = app->Canvas()->PlatformWindow()->Port();
+  // A stick is drawn in its atoms' colours, as the 32-bit picture holds them.
+  const auto stick = [&](platform::RGBColor c) {
+    const auto same = [](platform::RGBColor a, platform::RGBColor b) {
+      return a.red >> 8 == b.red >> 8 && a.green >> 8 == b.green >> 8 && a.blue >> 8 == b.blue >> 8;
+    };
+    return same(c, ViewElementColor(state, 8)) || same(c, ViewElementColor(state, 22));
+  };
+  const auto sticksGone = [&] {
+    for (const platform::Point& p : middles) {
+      SCOPED_TRACE(std::to_string(p.h) + ", " + std::to_string(p.v));
+      EXPECT_EQ(canvas.GetPixel(p), platform::kWhite);
+    }
+  };
+  for (const platform::Point& p : middles) {
+    SCOPED_TRACE(std::to_string(p.h) + ", " + std::to_string(p.v));
+    EXPECT_TRUE(stick(canvas.GetPixel(p)));
+  }
   {
-    TScript script({{"175", [](platform::TPlatformWindow& w) {
+    // Option ▸ Bonds to Draw, a click in the draw column of the second row (rows are 14 pixels
+    // high): the canvas is painted anew before the dialog closes.
+    TScript script({{"175", [&](platform::TPlatformWindow& w) {
                        const platform::Rect list = w.ControlBounds(ItemId(4));
-                       const platform::Point where{184, list.top + 7};
+                       const platform::Point where{184, list.top + 14 + 7};
                        platform::PostMouseDown(w, where);
                        platform::PostMouseUp(w, where);
                        platform::DeliverPostedEvents();
+                       sticksGone();
                        w.ClickControl(ItemId(1));
                      }}});
     ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbds")));
     EXPECT_EQ(script.Done(), 1u);
   }
-  EXPECT_EQ(rules.GetBond(0)->draw, drawn ^ 1);
+  EXPECT_EQ(rules.GetBond(1)->draw, 0);
+  EXPECT_EQ(rules.GetBond(0)->draw, first);
+  platform::DeliverPostedEvents();
+  sticksGone();
   EXPECT_TRUE(CanvasShowsItsPicture(*app));
   // The pointer leaves the canvas, as later tests expect it.
   platform::PostMouseMove(*app->Canvas()->PlatformWindow(), {-40, -40});
