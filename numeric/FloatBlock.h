@@ -33,7 +33,8 @@ struct TFloatBlockAllocator {
   template <class U>
   TFloatBlockAllocator(const TFloatBlockAllocator<U>&) {}
   T* allocate(std::size_t n) {
-    constexpr std::size_t kFloatsPerElement = sizeof(T) / sizeof(float);
+    // T may be float itself, which the sizeof check takes for a pointer division.
+    constexpr std::size_t kFloatsPerElement = sizeof(T) / sizeof(float);  // NOLINT(bugprone-sizeof-expression)
     return reinterpret_cast<T*>(AllocateFloats(static_cast<long>(n * kFloatsPerElement)));
   }
   void deallocate(T* block, std::size_t) { FreeFloats(reinterpret_cast<float*>(block)); }
