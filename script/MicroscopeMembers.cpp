@@ -10,6 +10,7 @@
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
 #include "script/TScriptMicroscope.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <exception>
@@ -351,7 +352,7 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
       return;
     case MemberCode("Edit"): m.Edit(); return;
     default:
-      PutMessage(FormatScriptText("Function '%s'not yet implemented", call.mRow->name));
+      PutMessage(platform::FormatText("Function '%s'not yet implemented", call.mRow->name));
       return;
   }
 }
