@@ -248,7 +248,8 @@ bool ApplyElementwise(TBuiltinCall& call, const TElementwise& f, std::size_t arg
     case kImage3D:
     case kComplexImage3D: {
       if (v.mVolume == nullptr)
-        ScriptExecutionError(platform::FormatText(f.realOnly ? "The Image %s does not exist" : "The 3D Image %s does not exist", v.mName.c_str()));
+        ScriptExecutionError(platform::FormatText(
+            f.realOnly ? "The Image %s does not exist" : "The 3D Image %s does not exist", v.mName.c_str()));
       if (f.realOnly && v.mVolume->mData->mIsComplex) ThrowScriptText(f.typeText);
       auto copy = NewVolumeOf(*v.mVolume);
       f.volume(*copy->mData, p);

@@ -298,7 +298,8 @@ bool call_exportimage(TBuiltinCall& call) {
   if (call.Count() < 2)
     ThrowScriptText("Wrong number of arguments to ExportImage(Image ,string filename [, number datatype = 4ByteReal(7)] [, number swapBytes = false(0)]) ");
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(platform::FormatText("Argument %s to ExportImage is not an image", v.mName.c_str()));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to ExportImage is not an image", v.mName.c_str()));
   if (v.mImage == nullptr) ScriptExecutionError(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   const unsigned long type = call.Count() > 2 ? Unsigned(call.Number(2)) : 7;
   // Refused before any file is made.

@@ -21,7 +21,8 @@ namespace {
 // one row high.
 TImage& FilteredInPlace(TBuiltinCall& call, const char* what, const char* oneRowText) {
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), what));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), what));
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
   if (v.mImage->mData->mHeight == 1) ThrowScriptText(oneRowText);
   return *v.mImage;

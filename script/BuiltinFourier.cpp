@@ -86,7 +86,8 @@ bool ConvertStorage(TBuiltinCall& call, bool toRealSpace) {
   call.ExpectCount(1, std::string("Wrong number of arguments to ") + what + "(Image)");
   TVariable* v = call.Variable(0);
   if (v == nullptr) return call.ReturnNothing();
-  if (!v->IsImageType()) ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v->mName.c_str(), what));
+  if (!v->IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v->mName.c_str(), what));
   if (v->mImage == nullptr) return call.ReturnNothing();
   TImage& image = *v->mImage;
   if (toRealSpace) image.mData->ConvertToRealSpaceStorage();
@@ -122,8 +123,8 @@ bool call_autocorrelation(TBuiltinCall& call) {
 }
 
 // The two images of a correlation: type checks, then existence, first before second.
-__attribute__((format(printf, 2, 0), format(printf, 3, 0)))
-void TwoImages(TBuiltinCall& call, const char* first, const char* second) {
+__attribute__((format(printf, 2, 0), format(printf, 3, 0))) void TwoImages(TBuiltinCall& call, const char* first,
+                                                                           const char* second) {
   if (!call.Arg(0).IsImageType()) ScriptExecutionError(platform::FormatText(first, call.Arg(0).mName.c_str()));
   if (!call.Arg(1).IsImageType()) ScriptExecutionError(platform::FormatText(second, call.Arg(1).mName.c_str()));
   for (std::size_t i = 0; i < 2; ++i)

@@ -54,7 +54,8 @@ bool call_VerticalProjection(TBuiltinCall& call) { return Projection(call, false
 // A real copy of the image about its centre: a transform's origin is moved to (W/2, H/2).
 std::unique_ptr<TImage> CentredCopy(TBuiltinCall& call) {
   const TVariable& v = call.Arg(0);
-  if (!v.IsImageType()) ScriptExecutionError(platform::FormatText("Argument %s to RadilaAverage is not an image", v.mName.c_str()));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to RadilaAverage is not an image", v.mName.c_str()));
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
   if (v.mImage->mData->mHeight == 1) ThrowScriptText("RadialAverage is not implemented on a 1D image");
   auto copy = CopyOfImage(*v.mImage);
@@ -152,7 +153,8 @@ TScriptHistogram ScriptHistogram(TBuiltinCall& call) {
   if (!v.IsImageType()) ScriptExecutionError("First argument to Histogram is not an image");
   if (call.Arg(1).mType != kNumber) ScriptExecutionError("Second argument to Histogram is not a number");
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
-  if (v.mImage->mData->mIsComplex) ScriptExecutionError(platform::FormatText("The Image %s must be real", v.mName.c_str()));
+  if (v.mImage->mData->mIsComplex)
+    ScriptExecutionError(platform::FormatText("The Image %s must be real", v.mName.c_str()));
   TArray& a = *v.mImage->mData;
   const long n = call.Whole(1);
   if (n < 2 || n > 10000000) ThrowScriptText("A histogram needs from 2 to 10000000 bins");

@@ -246,7 +246,8 @@ bool call_GetPixel(TBuiltinCall& call) {
 TImage* OwnImageOf(TBuiltinCall& call, const char* what) {
   TVariable* v = call.Variable(0);
   if (v == nullptr) return nullptr;
-  if (!v->IsImageType()) ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v->mName.c_str(), what));
+  if (!v->IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v->mName.c_str(), what));
   if (v->mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v->mName.c_str()));
   return v->mImage;
 }
@@ -351,13 +352,16 @@ long TableEntry(TBuiltinCall& call, TVariable*& table, const char* what, bool re
   table = call.Variable(0);
   if (table == nullptr) {
     if (!reading) return -1;
-    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an Image/Table", call.Arg(0).mName.c_str(), what));
+    ScriptExecutionError(
+        platform::FormatText("Argument %s to %s is not an Image/Table", call.Arg(0).mName.c_str(), what));
   }
   if (!table->IsImageType())
-    ScriptExecutionError(platform::FormatText(reading ? "Argument %s to %s is not an Image/Table" : "Argument %s to %s is not an image/table",
-                                              table->mName.c_str(), what));
+    ScriptExecutionError(platform::FormatText(
+        reading ? "Argument %s to %s is not an Image/Table" : "Argument %s to %s is not an image/table",
+        table->mName.c_str(), what));
   if (table->mImage == nullptr)
-    AlertAndThrow(platform::FormatText(reading ? "The Table/Image %s does not exist" : "The Image/Table %s does not exist", table->mName.c_str()));
+    AlertAndThrow(platform::FormatText(
+        reading ? "The Table/Image %s does not exist" : "The Image/Table %s does not exist", table->mName.c_str()));
   const TImage& image = *table->mImage;
   if (image.mDisplayType != ImageDisplayMode::kTableDisplay)
     AlertAndThrow(platform::FormatText("The specified target %s is not a Table", table->mName.c_str()));

@@ -74,7 +74,9 @@ bool WholeNumbers(TBuiltinCall& call, const char* countText, float (*number)(flo
   const TVariable& v = call.Arg(0);
   if (v.mType == kNumber) return call.ReturnNumber(number(v.mNumber));
   if (!v.IsImageType()) {
-    if (factorial) ScriptExecutionError(platform::FormatText("The argument %s to factorial is not an image or a number", v.mName.c_str()));
+    if (factorial)
+      ScriptExecutionError(
+          platform::FormatText("The argument %s to factorial is not an image or a number", v.mName.c_str()));
     ThrowScriptText("Wrong type of arguments to round");
   }
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);

@@ -36,7 +36,9 @@ constexpr float kDefaultSampling = 0.2f;
 // call's own value): an image holding complex values.
 TImage& WaveOf(TBuiltinCall& call, const std::string& who) {
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(platform::FormatText("First Argument %s to %s is not  a complex wave", v.mName.c_str(), who.c_str()));
+  if (!v.IsImageType())
+    ScriptExecutionError(
+        platform::FormatText("First Argument %s to %s is not  a complex wave", v.mName.c_str(), who.c_str()));
   if (v.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   if (!v.mImage->mData->mIsComplex) AlertAndThrow(platform::FormatText("The Image %s is not complex", v.mName.c_str()));
   return *v.mImage;
@@ -116,9 +118,12 @@ bool call_ApplyFocusPlate(TBuiltinCall& call) {
   if (call.Count() < 2) ThrowScriptText("Wrong number of arguments to ApplyFocusPlate");
   const TVariable& w = call.Arg(0);
   const TVariable& p = call.Arg(1);
-  if (!w.IsImageType()) ScriptExecutionError(platform::FormatText("First Argument %s to ApplyFocusPlate is not an image", w.mName.c_str()));
+  if (!w.IsImageType())
+    ScriptExecutionError(platform::FormatText("First Argument %s to ApplyFocusPlate is not an image", w.mName.c_str()));
   if (w.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", w.mName.c_str()));
-  if (!p.IsImageType()) ScriptExecutionError(platform::FormatText("Second Argument %s to ApplyFocusPlate is not an image", p.mName.c_str()));
+  if (!p.IsImageType())
+    ScriptExecutionError(
+        platform::FormatText("Second Argument %s to ApplyFocusPlate is not an image", p.mName.c_str()));
   if (p.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", p.mName.c_str()));
   if (!w.mImage->mData->mIsComplex) AlertAndThrow(platform::FormatText("The Image %s is not complex", w.mName.c_str()));
   if (p.mImage->mData->mIsComplex) ThrowScriptText("ApplyFocusPlate: the focus image must be real");
@@ -181,7 +186,8 @@ bool call_CalculateCTF(TBuiltinCall& call) {
   call.Fetch(4);
   if (call.Count() < 2) ThrowScriptText("Wrong number of arguments to CalculateCTF");
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(platform::FormatText("First Argument %s to CalculateCTF is not an image", v.mName.c_str()));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("First Argument %s to CalculateCTF is not an image", v.mName.c_str()));
   if (v.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   TImage& image = *v.mImage;
   TMicroscope microscope;
@@ -214,7 +220,8 @@ bool ImageFromWave(TBuiltinCall& call, bool alwaysLinear) {
   if (call.Count() < 2) ThrowScriptText("Wrong number of arguments to CalculateImageFromWave");
   const char* who = alwaysLinear ? "CalculateLinearImageFromWave" : "CalculateImageFromWave";
   const TVariable& w = call.Arg(0);
-  if (!w.IsImageType()) ScriptExecutionError(platform::FormatText("First Argument %s to %s is not an image", w.mName.c_str(), who));
+  if (!w.IsImageType())
+    ScriptExecutionError(platform::FormatText("First Argument %s to %s is not an image", w.mName.c_str(), who));
   if (w.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", w.mName.c_str()));
   TVariable* m = call.Variable(1);
   if (m == nullptr)

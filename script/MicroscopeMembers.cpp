@@ -351,9 +351,7 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
       m.Print();
       return;
     case MemberCode("Edit"): m.Edit(); return;
-    default:
-      PutMessage(platform::FormatText("Function '%s'not yet implemented", call.mRow->name));
-      return;
+    default: PutMessage(platform::FormatText("Function '%s'not yet implemented", call.mRow->name)); return;
   }
 }
 

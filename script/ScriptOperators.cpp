@@ -110,7 +110,8 @@ bool VolumeArithmetic(TVariable& left, const TVariable& right, ArithmeticKind ki
     if (r == kString && kind == ArithmeticKind::kMultiply)
       ScriptExecutionError("A string cannot be assigned to an image");
     if (IsVolumeTag(r)) {
-      if (right.mVolume == nullptr) ScriptExecutionError(platform::FormatText("The Image3D %s does not exist", right.mName.c_str()));
+      if (right.mVolume == nullptr)
+        ScriptExecutionError(platform::FormatText("The Image3D %s does not exist", right.mName.c_str()));
       if (left.mVolume == nullptr) {
         if (kind == ArithmeticKind::kDivide) ImageDoesNotExist(left.mName);
         const bool complex = l == kComplexImage3D;
@@ -129,7 +130,8 @@ bool VolumeArithmetic(TVariable& left, const TVariable& right, ArithmeticKind ki
   }
   // A number or complex number with a volume on the right: a volume results.
   if (l != kNumber && l != kComplexNumber) return false;
-  if (right.mVolume == nullptr) ScriptExecutionError(platform::FormatText("The Image3D %s does not exist", right.mName.c_str()));
+  if (right.mVolume == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image3D %s does not exist", right.mName.c_str()));
   const bool complex = l == kComplexNumber;
   const float x = left.mNumber;
   const Cmplx c = left.mComplex;

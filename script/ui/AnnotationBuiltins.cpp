@@ -246,7 +246,9 @@ bool call_SetAnnotationRect(TBuiltinCall& call) {
   call.ExpectCount(6, "Wrong number of arguments to GetAnnotationRect(image,number,number,number,number,number)");
   TImage& image = NamedImage(call, "SetAnnotationRect");
   TImageWindow* window = ImageWindowOf(image);
-  if (window == nullptr) ScriptExecutionError(platform::FormatText("SetAnnotation: The Image %s is not displayed", call.Arg(0).mName.c_str()));
+  if (window == nullptr)
+    ScriptExecutionError(
+        platform::FormatText("SetAnnotation: The Image %s is not displayed", call.Arg(0).mName.c_str()));
   TAnnotation* a = AnnotationOf(image, call.Whole(1));
   if (a == nullptr) return call.ReturnNothing();
   a->SetObjectRect(RectOf(call, 2));

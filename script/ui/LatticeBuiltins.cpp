@@ -62,7 +62,8 @@ bool call_GetLattice(TBuiltinCall& call) {
   TVariable& v = NamedImageVariable(call, "First argument to GetLattice is not an image");
   if (v.mImage == nullptr || v.mImage->GetWindow() == nullptr) return call.ReturnImage(nullptr);
   std::unique_ptr<TImage> table = WindowLattice(*v.mImage);
-  if (table == nullptr) ScriptExecutionError(platform::FormatText("The Image %s has no lattice defined", v.mName.c_str()));
+  if (table == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image %s has no lattice defined", v.mName.c_str()));
   return call.ReturnImage(std::move(table));
 }
 
@@ -85,7 +86,8 @@ bool call_FitLattice(TBuiltinCall& call) {
   call.ReturnNumber(0);
   if (v.mImage == nullptr) return true;
   TObjectWindow* window = v.mImage->GetWindow();
-  if (window == nullptr) ScriptExecutionError(platform::FormatText("The Image %s has no window associated with it", v.mName.c_str()));
+  if (window == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image %s has no window associated with it", v.mName.c_str()));
   auto* imageWindow = dynamic_cast<TImageWindow*>(window);
   auto* graphWindow = dynamic_cast<TGraphWindow*>(window);
   if (imageWindow == nullptr && graphWindow == nullptr) return true;
@@ -279,9 +281,11 @@ float FittedCircle(const TArray& points, float& x0, float& y0, float& r0, long i
 
 const TArray& CircleData(TBuiltinCall& call, const char* who) {
   const TVariable& v = call.Arg(0);
-  if (!v.IsImageType()) ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), who));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), who));
   if (v.mImage == nullptr) ScriptExecutionError(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
-  if (!v.mImage->mData->mIsComplex) ScriptExecutionError(platform::FormatText("The Image %s is not complex", v.mName.c_str()));
+  if (!v.mImage->mData->mIsComplex)
+    ScriptExecutionError(platform::FormatText("The Image %s is not complex", v.mName.c_str()));
   if (v.mImage->mData->mWidth < 3)
     ScriptExecutionError(platform::FormatText("The Image %s holds fewer than 3 points", v.mName.c_str()));
   return *v.mImage->mData;
@@ -329,7 +333,8 @@ bool call_FitCircles(TBuiltinCall& call) {
   }
   TVariable* result = call.Variable(1);
   if (result == nullptr || result->mType != script::kImage)
-    ScriptExecutionError(platform::FormatText("Second argument %s to FitCircles is not an image", call.Arg(1).mName.c_str()));
+    ScriptExecutionError(
+        platform::FormatText("Second argument %s to FitCircles is not an image", call.Arg(1).mName.c_str()));
   const long iterations = call.Count() >= 3 ? call.Whole(2) : 100;
   const float gamma = call.Count() >= 4 ? call.Number(3) : 0.0001f;
   auto table = std::make_unique<TImage>(4, data.mHeight);

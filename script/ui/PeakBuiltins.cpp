@@ -78,7 +78,8 @@ std::vector<TPeak> HeadFirstRows(TBuiltinCall& call, const std::string& secondTe
   if (table == nullptr || table->mType != script::kImage) ThrowScriptText(secondText);
   std::vector<TPeak> rows;
   if (table->mImage != nullptr) rows = PeakRows(*table);
-  if (rows.empty()) ScriptExecutionError(platform::FormatText("The peakList Image %s has no peaks defined", table->mName.c_str()));
+  if (rows.empty())
+    ScriptExecutionError(platform::FormatText("The peakList Image %s has no peaks defined", table->mName.c_str()));
   return {rows.rbegin(), rows.rend()};
 }
 
@@ -97,7 +98,8 @@ bool call_GetPeakList(TBuiltinCall& call) {
   TVariable& v = NamedImageVariable(call, "First argument to GetPeakList is not an image");
   if (v.mImage == nullptr || v.mImage->GetWindow() == nullptr) return call.ReturnImage(nullptr);
   std::unique_ptr<TImage> table = WindowPeakList(*v.mImage);
-  if (table == nullptr) ScriptExecutionError(platform::FormatText("The Image %s has no peaks defined", v.mName.c_str()));
+  if (table == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image %s has no peaks defined", v.mName.c_str()));
   return call.ReturnImage(std::move(table));
 }
 
@@ -278,12 +280,16 @@ bool PrintPeakValues(TBuiltinCall& call, bool amplitudes) {
     call.ExpectCountBetween(1, 2, "Wrong number of arguments to PrintPeakRealAndImaginary(Image [ , number n])");
   const long radius = amplitudes ? -1 : (call.Count() >= 2 ? std::max(0L, call.Whole(1)) : 0);
   const TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(platform::FormatText("Argument %s to %s is not  a complex image", v.mName.c_str(), who.c_str()));
+  if (!v.IsImageType())
+    ScriptExecutionError(
+        platform::FormatText("Argument %s to %s is not  a complex image", v.mName.c_str(), who.c_str()));
   if (v.mImage == nullptr) script::AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
-  if (!v.mImage->mData->mIsComplex) script::AlertAndThrow(platform::FormatText("The Image %s is not complex", v.mName.c_str()));
+  if (!v.mImage->mData->mIsComplex)
+    script::AlertAndThrow(platform::FormatText("The Image %s is not complex", v.mName.c_str()));
   const TPeakHost host(v.mImage);
   const TPeakList* list = host.imageWindow != nullptr ? host.List() : nullptr;
-  if (list == nullptr) script::AlertAndThrow(platform::FormatText("The Image %s does not contain a peak list", v.mName.c_str()));
+  if (list == nullptr)
+    script::AlertAndThrow(platform::FormatText("The Image %s does not contain a peak list", v.mName.c_str()));
   call.ReturnNothing();
   Report(ArgandListText(*v.mImage, *list, radius));
   return false;
@@ -300,7 +306,8 @@ bool call_FittedPeaks(TBuiltinCall& call) {
   if (table == nullptr || table->mType != script::kImage || table->mImage == nullptr)
     ThrowScriptText("Second argument to FittedPeaks is not a table of fitted peaks");
   if (table->mImage->mData->mWidth < 8)
-    ScriptExecutionError(platform::FormatText("The table %s of fitted peaks has fewer than 8 columns", table->mName.c_str()));
+    ScriptExecutionError(
+        platform::FormatText("The table %s of fitted peaks has fewer than 8 columns", table->mName.c_str()));
   if (v.mImage == nullptr) ScriptExecutionError(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   const float maxChiSquare = call.Count() >= 3 ? call.Number(2) : 2.0f;
   return call.ReturnImage(CreateFittedPeaks(*v.mImage, *table->mImage, maxChiSquare));
@@ -344,16 +351,17 @@ struct TAveraging {
   std::unique_ptr<TImage> realCopy;
   const TImage* image = nullptr;
 };
-__attribute__((format(printf, 2, 0)))
-TAveraging Averaging(const TVariable& v, const char* noWindow) {
+__attribute__((format(printf, 2, 0))) TAveraging Averaging(const TVariable& v, const char* noWindow) {
   TAveraging a{TPeakHost(v.mImage)};
   if (v.mImage->GetWindow() == nullptr) ScriptExecutionError(platform::FormatText(noWindow, v.mName.c_str()));
   a.list = a.host.imageWindow != nullptr ? a.host.List() : nullptr;
-  if (a.list == nullptr) ScriptExecutionError(platform::FormatText("The Image %s has no peaklist associated with it", v.mName.c_str()));
+  if (a.list == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image %s has no peaklist associated with it", v.mName.c_str()));
   a.image = v.mImage;
   if (v.mImage->mData->mIsComplex) {
     a.realCopy = RealCopyAsShown(*v.mImage);
-    if (a.realCopy == nullptr) ScriptExecutionError(platform::FormatText("The Image %s cannot be made real as shown", v.mName.c_str()));
+    if (a.realCopy == nullptr)
+      ScriptExecutionError(platform::FormatText("The Image %s cannot be made real as shown", v.mName.c_str()));
     a.image = a.realCopy.get();
   }
   return a;
@@ -435,7 +443,8 @@ bool FindExtrema(TBuiltinCall& call, bool maxima) {
   if (maxima && v != nullptr && v->mType == script::kImage3D) return FindVolumeMaxima(call, *v);
   if (v == nullptr || !v->IsImageType()) {
     if (maxima)
-      ScriptExecutionError(platform::FormatText("Argument %s to FindPeaks is not an Image or image3D", call.Arg(0).mName.c_str()));
+      ScriptExecutionError(
+          platform::FormatText("Argument %s to FindPeaks is not an Image or image3D", call.Arg(0).mName.c_str()));
     ThrowScriptText("First argument to FindMinima is not an image");
   }
   call.ReturnNothing();
