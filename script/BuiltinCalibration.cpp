@@ -6,6 +6,7 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptMembers.h"
 #include "script/ScriptRun.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,8 @@ namespace {
 // plain variable (its window shows the change), else the value the expression gave.
 TImage& CalibratedImage(TBuiltinCall& call, const char* what) {
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an image").c_str(), v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), what));
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
   return *v.mImage;
 }
@@ -83,7 +85,8 @@ bool call_adjustSampling(TBuiltinCall& call) {
   const float sampling = call.Number(1);
   TVariable& v = call.Target(0);
   if (!v.IsImageType() && !v.IsVolumeType())
-    ScriptExecutionError(FormatScriptText("Argument %s to AdjustSampling is not of type Image or Image3D", v.mName));
+    ScriptExecutionError(
+        platform::FormatText("Argument %s to AdjustSampling is not of type Image or Image3D", v.mName.c_str()));
   if (!(sampling > 0) || !std::isfinite(sampling)) ThrowScriptText("The sampling must be a number above 0");
   if (v.IsImageType()) {
     if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
@@ -93,7 +96,8 @@ bool call_adjustSampling(TBuiltinCall& call) {
     MemberValuesChanged(*v.mImage);
     return call.ReturnNothing();
   }
-  if (v.mVolume == nullptr) ScriptExecutionError(FormatScriptText("The Image3D %s does not exist", v.mName));
+  if (v.mVolume == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image3D %s does not exist", v.mName.c_str()));
   v.mVolume->AdjustSampling(sampling);
   VolumeChanged(*v.mVolume);
   return call.ReturnNothing();

@@ -7,6 +7,7 @@
 #include "numeric/TArray3D.h"
 #include "script/ElementwiseProcedure.h"
 #include "script/ScriptErrors.h"
+#include "platform/FormatText.h"
 
 #include <cctype>
 #include <cmath>
@@ -76,9 +77,10 @@ bool call_Norm(TBuiltinCall& call) {
 // number spread over an image of the given shape.
 std::unique_ptr<TImage> RealPartImage(const TVariable& v, const TImage* shape) {
   if (v.IsImageType()) {
-    if (v.mImage == nullptr) ScriptExecutionError(FormatScriptText("Image %s does not exist", v.mName));
+    if (v.mImage == nullptr) ScriptExecutionError(platform::FormatText("Image %s does not exist", v.mName.c_str()));
     if (v.mImage->mData->mIsComplex)
-      ScriptExecutionError(FormatScriptText("Image %s used as argument to the function Conplex is complex", v.mName));
+      ScriptExecutionError(
+          platform::FormatText("Image %s used as argument to the function Conplex is complex", v.mName.c_str()));
     return CopyOfImage(*v.mImage);
   }
   auto image = std::make_unique<TImage>(shape->mData->mWidth, shape->mData->mHeight);
@@ -129,7 +131,8 @@ bool call_ComplexConjugate(TBuiltinCall& call) {
   const TVariable& v = call.Arg(0);
   if (v.mType == kComplexNumber) return call.ReturnComplex({v.mComplex.re, -v.mComplex.im});
   if (!v.IsImageType())
-    ScriptExecutionError(FormatScriptText("The argument %s to ComplexConjugate is not an image or a complex number", v.mName));
+    ScriptExecutionError(platform::FormatText("The argument %s to ComplexConjugate is not an image or a complex number",
+                                              v.mName.c_str()));
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
   auto copy = CopyOfImage(*v.mImage);
   copy->mData->ComplexConjugate();
@@ -143,7 +146,8 @@ bool call_ComplexModulusSq(TBuiltinCall& call) {
   if (v.mType == kComplexNumber)
     return call.ReturnComplex({v.mComplex.re * v.mComplex.re + v.mComplex.im * v.mComplex.im, 0.0f});
   if (!v.IsImageType())
-    ScriptExecutionError(FormatScriptText("The argument %s to ComplexModulusSq is not an image or a complex number", v.mName));
+    ScriptExecutionError(platform::FormatText("The argument %s to ComplexModulusSq is not an image or a complex number",
+                                              v.mName.c_str()));
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
   auto copy = CopyOfImage(*v.mImage);
   copy->mData->MultiplyComplexConjugate();

@@ -7,6 +7,7 @@
 #include "numeric/TArray3D.h"
 #include "script/ElementwiseProcedure.h"
 #include "script/ScriptErrors.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <complex>
@@ -247,7 +248,8 @@ bool ApplyElementwise(TBuiltinCall& call, const TElementwise& f, std::size_t arg
     case kImage3D:
     case kComplexImage3D: {
       if (v.mVolume == nullptr)
-        ScriptExecutionError(FormatScriptText(f.realOnly ? "The Image %s does not exist" : "The 3D Image %s does not exist", v.mName));
+        ScriptExecutionError(platform::FormatText(
+            f.realOnly ? "The Image %s does not exist" : "The 3D Image %s does not exist", v.mName.c_str()));
       if (f.realOnly && v.mVolume->mData->mIsComplex) ThrowScriptText(f.typeText);
       auto copy = NewVolumeOf(*v.mVolume);
       f.volume(*copy->mData, p);

@@ -15,6 +15,7 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TBuiltinCall.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <strings.h>
@@ -225,7 +226,7 @@ namespace {
 
 // saveimage with one argument: the object rewrites the file it came from.
 void SaveToOwnFile(TVariable& v) {
-  const std::string noFile = FormatScriptText("The image %s does not have a file specification", v.mName);
+  const std::string noFile = platform::FormatText("The image %s does not have a file specification", v.mName.c_str());
   if (v.IsImageType()) {
     if (v.mImage == nullptr) ThrowScriptText("Image argument to SaveImage does not exist");
     TImage& image = *v.mImage;
@@ -258,7 +259,7 @@ void SaveToOwnFile(TVariable& v) {
     if (!v.mStack->Save(v.mStack->mFilePath)) ScriptExecutionError("The image could not be saved to " + v.mStack->mFilePath);
     return;
   }
-  ScriptExecutionError(FormatScriptText("Argument %s to SaveImage is not a valid image type", v.mName));
+  ScriptExecutionError(platform::FormatText("Argument %s to SaveImage is not a valid image type", v.mName.c_str()));
 }
 
 }  // namespace
@@ -273,7 +274,7 @@ bool call_saveimage(TBuiltinCall& call) {
     return call.ReturnNothing();
   }
   if (!v.IsImageType() && !v.IsVolumeType() && v.mType != kImageStack)
-    ScriptExecutionError(FormatScriptText("Argument %s to SaveImage is not a valid image type", v.mName));
+    ScriptExecutionError(platform::FormatText("Argument %s to SaveImage is not a valid image type", v.mName.c_str()));
   const unsigned long type = call.Count() == 3 ? Unsigned(call.Number(2)) : 5;
   if (type > 7) ThrowScriptText("SaveImage: the file type must be 0 to 7");
   if (call.Arg(1).mType != kString || call.Text(1).empty()) return call.ReturnNothing();
@@ -297,8 +298,9 @@ bool call_exportimage(TBuiltinCall& call) {
   if (call.Count() < 2)
     ThrowScriptText("Wrong number of arguments to ExportImage(Image ,string filename [, number datatype = 4ByteReal(7)] [, number swapBytes = false(0)]) ");
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to ExportImage is not an image", v.mName));
-  if (v.mImage == nullptr) ScriptExecutionError(FormatScriptText("The Image %s does not exist", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to ExportImage is not an image", v.mName.c_str()));
+  if (v.mImage == nullptr) ScriptExecutionError(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   const unsigned long type = call.Count() > 2 ? Unsigned(call.Number(2)) : 7;
   // Refused before any file is made.
   if (type < 1 || type > 10) ThrowScriptText("ExportImage: the data type must be 1 to 10");

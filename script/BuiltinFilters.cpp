@@ -7,6 +7,7 @@
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "script/ScriptErrors.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,8 @@ namespace {
 // one row high.
 TImage& FilteredInPlace(TBuiltinCall& call, const char* what, const char* oneRowText) {
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an image").c_str(), v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), what));
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
   if (v.mImage->mData->mHeight == 1) ThrowScriptText(oneRowText);
   return *v.mImage;

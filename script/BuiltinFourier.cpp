@@ -12,6 +12,7 @@
 #include "script/ScriptMembers.h"
 #include "specimen/TMicroscope.h"
 #include "app/StopRequests.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +86,8 @@ bool ConvertStorage(TBuiltinCall& call, bool toRealSpace) {
   call.ExpectCount(1, std::string("Wrong number of arguments to ") + what + "(Image)");
   TVariable* v = call.Variable(0);
   if (v == nullptr) return call.ReturnNothing();
-  if (!v->IsImageType()) ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an image").c_str(), v->mName));
+  if (!v->IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v->mName.c_str(), what));
   if (v->mImage == nullptr) return call.ReturnNothing();
   TImage& image = *v->mImage;
   if (toRealSpace) image.mData->ConvertToRealSpaceStorage();
@@ -121,9 +123,10 @@ bool call_autocorrelation(TBuiltinCall& call) {
 }
 
 // The two images of a correlation: type checks, then existence, first before second.
-void TwoImages(TBuiltinCall& call, const std::string& first, const std::string& second) {
-  if (!call.Arg(0).IsImageType()) ScriptExecutionError(FormatScriptText(first.c_str(), call.Arg(0).mName));
-  if (!call.Arg(1).IsImageType()) ScriptExecutionError(FormatScriptText(second.c_str(), call.Arg(1).mName));
+__attribute__((format(printf, 2, 0), format(printf, 3, 0))) void TwoImages(TBuiltinCall& call, const char* first,
+                                                                           const char* second) {
+  if (!call.Arg(0).IsImageType()) ScriptExecutionError(platform::FormatText(first, call.Arg(0).mName.c_str()));
+  if (!call.Arg(1).IsImageType()) ScriptExecutionError(platform::FormatText(second, call.Arg(1).mName.c_str()));
   for (std::size_t i = 0; i < 2; ++i)
     if (call.Arg(i).mImage == nullptr) ImageDoesNotExist(call.Arg(i).mName);
 }

@@ -6,6 +6,7 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptMembers.h"
 #include "script/ScriptRun.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,8 @@ namespace {
 // variable, else the call's copy (and the change is lost with it).
 TImage& InPlaceImage(TBuiltinCall& call, std::size_t i, const char* what) {
   TVariable& v = call.Target(i);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an image").c_str(), v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), what));
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
   return *v.mImage;
 }
@@ -102,17 +104,20 @@ bool call_Rotate(TBuiltinCall& call) {
   if (!std::isfinite(degrees)) ThrowScriptText("The angle of Rotate must be a number");
   if (call.Count() == 2) {
     TVariable& v = call.Target(0);
-    if (!v.IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to Rotate is not an image", v.mName));
+    if (!v.IsImageType())
+      ScriptExecutionError(platform::FormatText("Argument %s to Rotate is not an image", v.mName.c_str()));
     if (v.mImage == nullptr) return call.ReturnNothing();
     v.mImage->RotateClockWise(-degrees);
     ChangedInPlace(*v.mImage);
     return call.ReturnNothing();
   }
   const TVariable& source = call.Arg(0);
-  if (!source.IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to Rotate is not an image", source.mName));
+  if (!source.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to Rotate is not an image", source.mName.c_str()));
   TVariable* result = call.Variable(2);
   if (result == nullptr || !result->IsImageType())
-    ScriptExecutionError(FormatScriptText("Third argument %s to Rotate is not an image", call.Arg(2).mName));
+    ScriptExecutionError(
+        platform::FormatText("Third argument %s to Rotate is not an image", call.Arg(2).mName.c_str()));
   if (source.mImage == nullptr) return call.ReturnNothing();
   RefuseOneRow(*source.mImage, "Rotate");
   auto turned = CopyOfImage(*source.mImage);
@@ -125,8 +130,9 @@ bool call_Rotate(TBuiltinCall& call) {
 
 const TImage& SourceAlerting(TBuiltinCall& call, const char* what) {
   const TVariable& v = call.Arg(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an image").c_str(), v.mName));
-  if (v.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), what));
+  if (v.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   return *v.mImage;
 }
 
@@ -184,8 +190,9 @@ bool call_ShiftOrigin(TBuiltinCall& call) {
   if (call.Count() == 1) {
     TVariable* v = call.Variable(0);
     if (v == nullptr || !v->IsImageType())
-      ScriptExecutionError(FormatScriptText("Argument %s to ShiftOrigin is not an image", call.Arg(0).mName));
-    if (v->mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v->mName));
+      ScriptExecutionError(
+          platform::FormatText("Argument %s to ShiftOrigin is not an image", call.Arg(0).mName.c_str()));
+    if (v->mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v->mName.c_str()));
     RefuseOneRow(*v->mImage, "ShiftOrigin");
     v->mImage->ShiftOrigin(static_cast<float>(v->mImage->mData->mWidth / 2), static_cast<float>(v->mImage->mData->mHeight / 2));
     ChangedInPlace(*v->mImage);

@@ -8,6 +8,7 @@
 #include "numeric/TArray.h"
 #include "script/ScriptErrors.h"
 #include "script/ScriptHistogram.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <memory>
@@ -53,7 +54,8 @@ bool call_VerticalProjection(TBuiltinCall& call) { return Projection(call, false
 // A real copy of the image about its centre: a transform's origin is moved to (W/2, H/2).
 std::unique_ptr<TImage> CentredCopy(TBuiltinCall& call) {
   const TVariable& v = call.Arg(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to RadilaAverage is not an image", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to RadilaAverage is not an image", v.mName.c_str()));
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
   if (v.mImage->mData->mHeight == 1) ThrowScriptText("RadialAverage is not implemented on a 1D image");
   auto copy = CopyOfImage(*v.mImage);
@@ -151,7 +153,8 @@ TScriptHistogram ScriptHistogram(TBuiltinCall& call) {
   if (!v.IsImageType()) ScriptExecutionError("First argument to Histogram is not an image");
   if (call.Arg(1).mType != kNumber) ScriptExecutionError("Second argument to Histogram is not a number");
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
-  if (v.mImage->mData->mIsComplex) ScriptExecutionError(FormatScriptText("The Image %s must be real", v.mName));
+  if (v.mImage->mData->mIsComplex)
+    ScriptExecutionError(platform::FormatText("The Image %s must be real", v.mName.c_str()));
   TArray& a = *v.mImage->mData;
   const long n = call.Whole(1);
   if (n < 2 || n > 10000000) ThrowScriptText("A histogram needs from 2 to 10000000 bins");
@@ -164,7 +167,7 @@ TScriptHistogram ScriptHistogram(TBuiltinCall& call) {
   if (h.counts == nullptr) ThrowScriptText("The histogram could not be made");
   const float w = (hi - lo) / static_cast<float>(n - 1);
   for (long i = 0; i <= n; ++i) h.centres.push_back(lo + (static_cast<float>(i) + 0.5f) * w);
-  h.title = FormatScriptText("Histogram of %s", v.mName);
+  h.title = platform::FormatText("Histogram of %s", v.mName.c_str());
   return h;
 }
 

@@ -8,6 +8,7 @@
 #include "script/TScriptInterpreter.h"
 
 #include "numeric/WrapIndex.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,8 +198,8 @@ bool call_SetName(TBuiltinCall& call) {
   call.ExpectCount(2, "Wrong number of arguments to SetName");
   TVariable& v = call.Target(0);
   if (!v.IsImageType())
-    ScriptExecutionError(FormatScriptText("Argument %s to SetName is not an image", v.mName));
-  if (v.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
+    ScriptExecutionError(platform::FormatText("Argument %s to SetName is not an image", v.mName.c_str()));
+  if (v.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   v.mImage->SetName(call.Text(1));
   return call.ReturnNothing();
 }
@@ -245,8 +246,9 @@ bool call_GetPixel(TBuiltinCall& call) {
 TImage* OwnImageOf(TBuiltinCall& call, const char* what) {
   TVariable* v = call.Variable(0);
   if (v == nullptr) return nullptr;
-  if (!v->IsImageType()) ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an image").c_str(), v->mName));
-  if (v->mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v->mName));
+  if (!v->IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v->mName.c_str(), what));
+  if (v->mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v->mName.c_str()));
   return v->mImage;
 }
 
@@ -350,17 +352,19 @@ long TableEntry(TBuiltinCall& call, TVariable*& table, const char* what, bool re
   table = call.Variable(0);
   if (table == nullptr) {
     if (!reading) return -1;
-    ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an Image/Table").c_str(), call.Arg(0).mName));
+    ScriptExecutionError(
+        platform::FormatText("Argument %s to %s is not an Image/Table", call.Arg(0).mName.c_str(), what));
   }
   if (!table->IsImageType())
-    ScriptExecutionError(FormatScriptText(
-        ("Argument %s to " + std::string(what) + (reading ? " is not an Image/Table" : " is not an image/table")).c_str(),
-        table->mName));
+    ScriptExecutionError(platform::FormatText(
+        reading ? "Argument %s to %s is not an Image/Table" : "Argument %s to %s is not an image/table",
+        table->mName.c_str(), what));
   if (table->mImage == nullptr)
-    AlertAndThrow(FormatScriptText(reading ? "The Table/Image %s does not exist" : "The Image/Table %s does not exist", table->mName));
+    AlertAndThrow(platform::FormatText(
+        reading ? "The Table/Image %s does not exist" : "The Image/Table %s does not exist", table->mName.c_str()));
   const TImage& image = *table->mImage;
   if (image.mDisplayType != ImageDisplayMode::kTableDisplay)
-    AlertAndThrow(FormatScriptText("The specified target %s is not a Table", table->mName));
+    AlertAndThrow(platform::FormatText("The specified target %s is not a Table", table->mName.c_str()));
   const long c = call.Near(1);
   const long r = call.Near(2);
   if (c < 1 || r < 1 || c > image.mData->mWidth || r > image.mData->mHeight)

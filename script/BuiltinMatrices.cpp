@@ -9,6 +9,7 @@
 #include "numeric/TArray.h"
 #include "script/ScriptErrors.h"
 #include "script/TScriptInterpreter.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <functional>
@@ -183,7 +184,8 @@ bool call_warp(TBuiltinCall& call) {
   const long w = call.Interpreter().mImageWidth, h = call.Interpreter().mImageHeight;
   if (w <= 0 || h <= 0) ThrowScriptText("Unknown Image Dimensions");
   const TVariable& source = call.Arg(0);
-  if (!source.IsImageType()) ScriptExecutionError(FormatScriptText("First argument %s to Warp is not an image", source.mName));
+  if (!source.IsImageType())
+    ScriptExecutionError(platform::FormatText("First argument %s to Warp is not an image", source.mName.c_str()));
   if (source.mImage == nullptr) ImageDoesNotExist(source.mName);
   const TArray& s = *source.mImage->mData;
   // A map is a number, or an image with a value for every source pixel.

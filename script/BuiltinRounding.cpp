@@ -6,6 +6,7 @@
 #include "numeric/Rounding.h"
 #include "numeric/TArray3D.h"
 #include "script/ScriptErrors.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <exception>
@@ -25,7 +26,7 @@ bool Bound(TBuiltinCall& call, const char* what, float lo, float hi) {
       (v.IsImageType() && v.mImage != nullptr && v.mImage->mData->mIsComplex) ||
       (v.IsVolumeType() && v.mVolume != nullptr && v.mVolume->mData->mIsComplex)) {
     if (std::string_view(what) == "Clip") ThrowScriptText("Clip does not take a complex image");
-    ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an image").c_str(), v.mName));
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), what));
   }
   if (v.IsVolumeType()) {
     if (v.mVolume == nullptr) ImageDoesNotExist(v.mName);
@@ -36,7 +37,7 @@ bool Bound(TBuiltinCall& call, const char* what, float lo, float hi) {
     return call.ReturnVolume(std::move(copy));
   }
   if (!v.IsImageType())
-    ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an image").c_str(), v.mName));
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), what));
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
   auto copy = CopyOfImage(*v.mImage);
   if (!std::isnan(hi)) copy->mData->ceiling(hi);
@@ -73,7 +74,9 @@ bool WholeNumbers(TBuiltinCall& call, const char* countText, float (*number)(flo
   const TVariable& v = call.Arg(0);
   if (v.mType == kNumber) return call.ReturnNumber(number(v.mNumber));
   if (!v.IsImageType()) {
-    if (factorial) ScriptExecutionError(FormatScriptText("The argument %s to factorial is not an image or a number", v.mName));
+    if (factorial)
+      ScriptExecutionError(
+          platform::FormatText("The argument %s to factorial is not an image or a number", v.mName.c_str()));
     ThrowScriptText("Wrong type of arguments to round");
   }
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);

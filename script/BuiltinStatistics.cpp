@@ -5,6 +5,7 @@
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "script/ScriptErrors.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <memory>
@@ -39,7 +40,7 @@ bool Extreme(TBuiltinCall& call, bool largest) {
       if (!x.IsImageType() || !y.IsImageType())
         ThrowScriptText(std::string("Wrong type of arguments to ") + (largest ? "max" : "min"));
       for (const TVariable* v : {&x, &y})
-        if (v->mImage == nullptr) AlertAndThrow(FormatScriptText("Image %s does not exist", v->mName));
+        if (v->mImage == nullptr) AlertAndThrow(platform::FormatText("Image %s does not exist", v->mName.c_str()));
       if (x.mImage->mData->mIsComplex || y.mImage->mData->mIsComplex)
         ThrowScriptText(std::string(what) + " of two images needs real images");
       auto image = largest ? Max(*x.mImage, *y.mImage) : Min(*x.mImage, *y.mImage);
@@ -50,7 +51,7 @@ bool Extreme(TBuiltinCall& call, bool largest) {
       const TVariable& v = call.Arg(0);
       if (v.mType == kNumber) return call.ReturnNumber(pick(pick(v.mNumber, call.Number(1)), call.Number(2)));
       if (!v.IsImageType()) ThrowScriptText(std::string("Wrong type of arguments to ") + (largest ? "max" : "min"));
-      if (v.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
+      if (v.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
       TArray& a = *v.mImage->mData;
       long x = 0, y = 0;
       const float value = largest ? a.Max(&x, &y) : a.Min(&x, &y);
@@ -106,7 +107,7 @@ bool call_Median(TBuiltinCall& call) {
     return call.ReturnNumber(MedianOf(std::move(values), call.Count() == 2 && call.Number(1) != 0));
   }
   if (v.mType != kNumber)
-    ScriptExecutionError(FormatScriptText("Argument %s to Median is not an image or a number", v.mName));
+    ScriptExecutionError(platform::FormatText("Argument %s to Median is not an image or a number", v.mName.c_str()));
   std::vector<float> values;
   for (std::size_t i = 0; i < call.Count(); ++i) values.push_back(call.Number(i));
   return call.ReturnNumber(MedianOf(std::move(values), false));

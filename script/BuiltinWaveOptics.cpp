@@ -21,6 +21,7 @@
 #include "specimen/TMicroscope.h"
 #include "specimen/TPhasePlate.h"
 #include "app/StopRequests.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <string>
@@ -35,9 +36,11 @@ constexpr float kDefaultSampling = 0.2f;
 // call's own value): an image holding complex values.
 TImage& WaveOf(TBuiltinCall& call, const std::string& who) {
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText(("First Argument %s to " + who + " is not  a complex wave").c_str(), v.mName));
-  if (v.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
-  if (!v.mImage->mData->mIsComplex) AlertAndThrow(FormatScriptText("The Image %s is not complex", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(
+        platform::FormatText("First Argument %s to %s is not  a complex wave", v.mName.c_str(), who.c_str()));
+  if (v.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
+  if (!v.mImage->mData->mIsComplex) AlertAndThrow(platform::FormatText("The Image %s is not complex", v.mName.c_str()));
   return *v.mImage;
 }
 
@@ -115,11 +118,14 @@ bool call_ApplyFocusPlate(TBuiltinCall& call) {
   if (call.Count() < 2) ThrowScriptText("Wrong number of arguments to ApplyFocusPlate");
   const TVariable& w = call.Arg(0);
   const TVariable& p = call.Arg(1);
-  if (!w.IsImageType()) ScriptExecutionError(FormatScriptText("First Argument %s to ApplyFocusPlate is not an image", w.mName));
-  if (w.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", w.mName));
-  if (!p.IsImageType()) ScriptExecutionError(FormatScriptText("Second Argument %s to ApplyFocusPlate is not an image", p.mName));
-  if (p.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", p.mName));
-  if (!w.mImage->mData->mIsComplex) AlertAndThrow(FormatScriptText("The Image %s is not complex", w.mName));
+  if (!w.IsImageType())
+    ScriptExecutionError(platform::FormatText("First Argument %s to ApplyFocusPlate is not an image", w.mName.c_str()));
+  if (w.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", w.mName.c_str()));
+  if (!p.IsImageType())
+    ScriptExecutionError(
+        platform::FormatText("Second Argument %s to ApplyFocusPlate is not an image", p.mName.c_str()));
+  if (p.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", p.mName.c_str()));
+  if (!w.mImage->mData->mIsComplex) AlertAndThrow(platform::FormatText("The Image %s is not complex", w.mName.c_str()));
   if (p.mImage->mData->mIsComplex) ThrowScriptText("ApplyFocusPlate: the focus image must be real");
   if (p.mImage->mData->mWidth != w.mImage->mData->mWidth || p.mImage->mData->mHeight != w.mImage->mData->mHeight)
     ThrowScriptText("ApplyFocusPlate: the focus image must have the size of the wave");
@@ -180,8 +186,9 @@ bool call_CalculateCTF(TBuiltinCall& call) {
   call.Fetch(4);
   if (call.Count() < 2) ThrowScriptText("Wrong number of arguments to CalculateCTF");
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText("First Argument %s to CalculateCTF is not an image", v.mName));
-  if (v.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("First Argument %s to CalculateCTF is not an image", v.mName.c_str()));
+  if (v.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   TImage& image = *v.mImage;
   TMicroscope microscope;
   microscope.mFocus = call.Number(1);
@@ -213,12 +220,13 @@ bool ImageFromWave(TBuiltinCall& call, bool alwaysLinear) {
   if (call.Count() < 2) ThrowScriptText("Wrong number of arguments to CalculateImageFromWave");
   const char* who = alwaysLinear ? "CalculateLinearImageFromWave" : "CalculateImageFromWave";
   const TVariable& w = call.Arg(0);
-  if (!w.IsImageType()) ScriptExecutionError(FormatScriptText((std::string("First Argument %s to ") + who + " is not an image").c_str(), w.mName));
-  if (w.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", w.mName));
+  if (!w.IsImageType())
+    ScriptExecutionError(platform::FormatText("First Argument %s to %s is not an image", w.mName.c_str(), who));
+  if (w.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", w.mName.c_str()));
   TVariable* m = call.Variable(1);
   if (m == nullptr)
-    ScriptExecutionError(FormatScriptText("The Microscope Variable  %s does not exist", call.Arg(1).mName));
-  if (!m->mMicroscope) AlertAndThrow(FormatScriptText("The Microscope %s does not exist", m->mName));
+    ScriptExecutionError(platform::FormatText("The Microscope Variable  %s does not exist", call.Arg(1).mName.c_str()));
+  if (!m->mMicroscope) AlertAndThrow(platform::FormatText("The Microscope %s does not exist", m->mName.c_str()));
   float sx = call.Count() > 2 ? call.Number(2) : m->mMicroscope->mDx;
   float sy = sx;
   WaveSamplingOfCalibration(*w.mImage, sx, sy);

@@ -8,6 +8,7 @@
 #include "numeric/TArray3D.h"
 #include "script/ScriptErrors.h"
 #include "script/TScriptInterpreter.h"
+#include "platform/FormatText.h"
 
 #include <cstdio>
 
@@ -220,7 +221,7 @@ void call_Image3DMemberFunction(TMemberCall& call) {
       call.ExpectCountBetween(2, 3);
       TVariable& projection = call.Arg(0);
       if (!projection.IsImageType() || projection.mImage == nullptr)
-        call.Fail(FormatScriptText("The image %s does not exist", projection.mName));
+        call.Fail(platform::FormatText("The image %s does not exist", projection.mName.c_str()));
       const float a = call.Number(1);
       const float b = call.Count() == 3 ? call.Number(2) : 90.0f;
       failed(volume.Fill(*projection.mImage, a, b));

@@ -17,6 +17,7 @@
 #include "script/TScriptInterpreter.h"
 #include "propagation/WaveFocus.h"
 #include "app/StopRequests.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -851,8 +852,8 @@ void GetOverlay(TMemberCall& call, TImage& image) {
   const auto& table = peaks ? ScriptHooks().windowPeakList : ScriptHooks().windowLattice;
   std::unique_ptr<TImage> found = table ? table(image) : nullptr;
   if (found == nullptr)
-    call.Fail(FormatScriptText(peaks ? "The Image %s has no peaks defined" : "The Image %s has no lattice defined",
-                               image.mName));
+    call.Fail(platform::FormatText(peaks ? "The Image %s has no peaks defined" : "The Image %s has no lattice defined",
+                                   image.mName.c_str()));
   call.mResult.SetImage(found.release(), kImage);
 }
 
@@ -886,7 +887,8 @@ void ShiftFocus(TMemberCall& call, TImage& image) {
   float sx = call.Count() >= 3 ? call.Finite(2) : 0.2f;
   float sy = call.Count() >= 4 ? call.Finite(3) : sx;
   WaveSamplingOfCalibration(image, sx, sy);
-  if (!image.mData->mIsComplex) call.Fail(FormatScriptText("The Image %s is not complex", call.mObject.mName));
+  if (!image.mData->mIsComplex)
+    call.Fail(platform::FormatText("The Image %s is not complex", call.mObject.mName.c_str()));
   if (!(voltage > 0) || !(sx > 0) || !(sy > 0))
     call.Fail("The voltage and the sampling of 'shiftwavefocus' must be positive");
   ShiftWaveFocus(&image, focus, voltage, sx, sy);

@@ -10,6 +10,7 @@
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
 #include "script/TScriptMicroscope.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <exception>
@@ -350,9 +351,7 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
       m.Print();
       return;
     case MemberCode("Edit"): m.Edit(); return;
-    default:
-      PutMessage(FormatScriptText("Function '%s'not yet implemented", call.mRow->name));
-      return;
+    default: PutMessage(platform::FormatText("Function '%s'not yet implemented", call.mRow->name)); return;
   }
 }
 

@@ -4,7 +4,6 @@
 #include "app/StopRequests.h"
 
 #include <array>
-#include <cstdio>
 
 namespace qrvs::script {
 
@@ -57,15 +56,6 @@ void StopIfAsked() {
 void PollScriptStop() {
   ProcessEvents();
   StopIfAsked();
-}
-
-std::string FormatScriptText(const char* format, const std::string& argument) {
-  char buffer[512];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::snprintf(buffer, sizeof buffer, format, argument.c_str());
-#pragma GCC diagnostic pop
-  return buffer;
 }
 
 }  // namespace qrvs::script

@@ -37,7 +37,4 @@ void StopIfAsked();
 // as the engines do between their steps, and stops the script when the user asked it to stop.
 void PollScriptStop();
 
-// printf-style formatting of the program's messages.
-std::string FormatScriptText(const char* format, const std::string& argument);
-
 }  // namespace qrvs::script

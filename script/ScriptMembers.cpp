@@ -9,6 +9,7 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,8 +72,8 @@ void TMemberCall::CountError() { Fail("Wrong number of arguments to '" + Signatu
 
 void TMemberCall::NotImplemented() {
   if (const auto& open = ScriptHooks().openLogWindow) open();
-  Report(FormatScriptText("The Function %s is not yet implemented for the class ", mRow != nullptr ? mRow->name : mNode.text) +
-         mClassName + "\n");
+  Report(platform::FormatText("The Function %s is not yet implemented for the class %s\n",
+                              (mRow != nullptr ? mRow->name : mNode.text).c_str(), mClassName));
 }
 
 void TMemberCall::ExpectCount(std::size_t n, const char* message) {

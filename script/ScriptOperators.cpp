@@ -5,6 +5,7 @@
 #include "numeric/TArray3D.h"
 #include "script/ScriptErrors.h"
 #include "script/TVariable.h"
+#include "platform/FormatText.h"
 
 #include <climits>
 #include <cmath>
@@ -109,7 +110,8 @@ bool VolumeArithmetic(TVariable& left, const TVariable& right, ArithmeticKind ki
     if (r == kString && kind == ArithmeticKind::kMultiply)
       ScriptExecutionError("A string cannot be assigned to an image");
     if (IsVolumeTag(r)) {
-      if (right.mVolume == nullptr) ScriptExecutionError(FormatScriptText("The Image3D %s does not exist", right.mName));
+      if (right.mVolume == nullptr)
+        ScriptExecutionError(platform::FormatText("The Image3D %s does not exist", right.mName.c_str()));
       if (left.mVolume == nullptr) {
         if (kind == ArithmeticKind::kDivide) ImageDoesNotExist(left.mName);
         const bool complex = l == kComplexImage3D;
@@ -128,7 +130,8 @@ bool VolumeArithmetic(TVariable& left, const TVariable& right, ArithmeticKind ki
   }
   // A number or complex number with a volume on the right: a volume results.
   if (l != kNumber && l != kComplexNumber) return false;
-  if (right.mVolume == nullptr) ScriptExecutionError(FormatScriptText("The Image3D %s does not exist", right.mName));
+  if (right.mVolume == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image3D %s does not exist", right.mName.c_str()));
   const bool complex = l == kComplexNumber;
   const float x = left.mNumber;
   const Cmplx c = left.mComplex;
@@ -362,7 +365,7 @@ TVariable& TVariable::operator%=(const TVariable& right) {
   const tokens r = right.mType;
   if (IsVolumeTag(mType) || IsVolumeTag(r)) {
     if (IsVolumeTag(r) && right.mVolume == nullptr)
-      ScriptExecutionError(FormatScriptText("The Image3D %s does not exist", right.mName));
+      ScriptExecutionError(platform::FormatText("The Image3D %s does not exist", right.mName.c_str()));
     if (mType == kNumber && IsVolumeTag(r)) {
       // The number modulo every voxel.
       const float x = mNumber;

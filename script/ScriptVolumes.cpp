@@ -8,6 +8,7 @@
 #include "image/TSectionImage.h"
 #include "script/ScriptErrors.h"
 #include "script/TVariable.h"
+#include "platform/FormatText.h"
 
 #include <cctype>
 #include <memory>
@@ -37,8 +38,8 @@ std::unique_ptr<TImage> CurrentSectionImage(const TImage3D& volume) {
   return volume.GetImage(volume.mCurrentSection);
 }
 
-[[noreturn]] void StopNamed(const char* format, const std::string& name) {
-  ScriptExecutionError(FormatScriptText(format, name));
+[[noreturn]] __attribute__((format(printf, 1, 0))) void StopNamed(const char* format, const std::string& name) {
+  ScriptExecutionError(platform::FormatText(format, name.c_str()));
 }
 
 void ShowWithWindowTag(TVariable& left, std::unique_ptr<TImage3D> volume) {
@@ -167,11 +168,11 @@ void TVariable::AssignVolumeOrStack(const TVariable& right) {
     case kImage:
     case kComplexImage: {
       if (rightVolume && right.mVolume == nullptr) {
-        PutMessage(FormatScriptText("The Image %s does not exist", right.mName));
+        PutMessage(platform::FormatText("The Image %s does not exist", right.mName.c_str()));
         break;
       }
       if (r == kImageStack && right.mStack == nullptr) {
-        PutMessage(FormatScriptText("The ImageStack %s does not exist", right.mName));
+        PutMessage(platform::FormatText("The ImageStack %s does not exist", right.mName.c_str()));
         break;
       }
       const bool hadImage = mImage != nullptr;
@@ -201,7 +202,7 @@ void TVariable::AssignVolumeOrStack(const TVariable& right) {
     case kComplexImage3D:
       if (r == kNumber || r == kComplexNumber) {
         if (mVolume == nullptr)
-          ThrowScriptText(FormatScriptText("Invalid assignment. The Image %s does not exist", mName));
+          ThrowScriptText(platform::FormatText("Invalid assignment. The Image %s does not exist", mName.c_str()));
         SetAllVoxels(*mVolume, right);
       } else if (r == kImage || r == kComplexImage) {
         if (right.mImage == nullptr) ImageDoesNotExist(right.mName);
@@ -280,13 +281,13 @@ void assign_volume_or_stack(TVariable* left, TVariable& right) {
         if (left->mVolume != nullptr) SetAllVoxels(*left->mVolume, right);
       } else if (rightImage) {
         if (right.mImage == nullptr) {
-          PutMessage(FormatScriptText("The Image %s does not exist", right.mName));
+          PutMessage(platform::FormatText("The Image %s does not exist", right.mName.c_str()));
           break;
         }
         if (left->mVolume != nullptr) FillSectionsFromImage(*left->mVolume, *right.mImage);
       } else if (rightVolume) {
         if (right.mVolume == nullptr) {
-          PutMessage(FormatScriptText("The 3D Image %s does not exist", right.mName));
+          PutMessage(platform::FormatText("The 3D Image %s does not exist", right.mName.c_str()));
           break;
         }
         const tokens keep = l;
@@ -312,7 +313,7 @@ void assign_volume_or_stack(TVariable* left, TVariable& right) {
         if (left->mStack != nullptr) SetAllStackPixels(*left->mStack, right);
       } else if (rightImage) {
         if (right.mImage == nullptr) {
-          PutMessage(FormatScriptText("The Image %s does not exist", right.mName));
+          PutMessage(platform::FormatText("The Image %s does not exist", right.mName.c_str()));
           break;
         }
         if (left->mStack != nullptr && left->mStack->ImageCount() > 0) {

@@ -19,6 +19,7 @@
 #include "script/TScriptSimulation.h"
 #include "multislice/TDiffractionPattern.h"
 #include "multislice/TSimulation.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -442,7 +443,7 @@ bool RunMicroscopeMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_t
     case MemberCode("gAA2"):
     case MemberCode("gApA"): out.SetNumber(ApertureAngleOf(m.mAperture, m.mWavelength)); return true;
     case MemberCode("sApA"):
-      PutMessage(FormatScriptText("Function '%s'not yet implemented", call.mRow->name));
+      PutMessage(platform::FormatText("Function '%s'not yet implemented", call.mRow->name));
       return true;
     case MemberCode("sApC"):
     case MemberCode("stOA"): {
@@ -1034,7 +1035,7 @@ void call_SimulationMemberFunction(TMemberCall& call) {
   if (RunGeometryMember(call, ss, code)) return;
   if (RunAtomMember(call, ss, code)) return;
   if (RunCalculationMember(call, ss, code)) return;
-  PutMessage(FormatScriptText("Function '%s'not yet implemented", call.mRow->name));
+  PutMessage(platform::FormatText("Function '%s'not yet implemented", call.mRow->name));
 }
 
 }  // namespace qrvs::script

@@ -9,6 +9,7 @@
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
 #include "script/TScriptProgram.h"
+#include "platform/FormatText.h"
 
 #include <new>
 #include <cmath>
@@ -167,7 +168,8 @@ const std::string& TBuiltinCall::Text(std::size_t i) const {
 const TImage& TBuiltinCall::ImageArgument(std::size_t i, std::string_view what) {
   const TVariable& v = Arg(i);
   if (!v.IsImageType())
-    ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an image").c_str(), v.mName));
+    ScriptExecutionError(platform::FormatText("Argument %s to %.*s is not an image", v.mName.c_str(),
+                                              static_cast<int>(what.size()), what.data()));
   if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
   return *v.mImage;
 }
@@ -175,8 +177,9 @@ const TImage& TBuiltinCall::ImageArgument(std::size_t i, std::string_view what) 
 const TImage& TBuiltinCall::ImageArgumentAlerting(std::size_t i, std::string_view what) {
   const TVariable& v = Arg(i);
   if (!v.IsImageType())
-    ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an image").c_str(), v.mName));
-  if (v.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
+    ScriptExecutionError(platform::FormatText("Argument %s to %.*s is not an image", v.mName.c_str(),
+                                              static_cast<int>(what.size()), what.data()));
+  if (v.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   return *v.mImage;
 }
 

@@ -11,6 +11,7 @@
 #include "numeric/Rounding.h"
 #include "platform/TickClock.h"
 #include "script/ScriptRun.h"
+#include "platform/FormatText.h"
 
 #include <pthread.h>
 
@@ -664,16 +665,14 @@ void TScriptInterpreter::Declare(const TScriptNode& node, bool global) {
       } else {
         *v = value;
         if ((type == kImage || type == kComplexImage) && !(value.IsImageType()))
-          ScriptExecutionError(FormatScriptText(
-              "Cannot assign a variable of type Image to %s which is not an image variable",
-              value.mName));
+          ScriptExecutionError(platform::FormatText(
+              "Cannot assign a variable of type Image to %s which is not an image variable", value.mName.c_str()));
       }
     } else {
       // ":=": the variable shares the object; it owns it when nobody else does.
       if (!BindShared(*v, value))
-        ScriptExecutionError(FormatScriptText(
-            global ? "%s is not an image variable" : "%s is not an image or stack variable",
-            d->name));
+        ScriptExecutionError(platform::FormatText(
+            global ? "%s is not an image variable" : "%s is not an image or stack variable", d->name.c_str()));
     }
   }
 }
@@ -875,7 +874,7 @@ void TScriptInterpreter::EvaluateAssign(const TScriptNode& node, TVariable& resu
   mPos = node.pos;
   TVariable* v = LookUp(node);
   if (v == nullptr) v = BindWindowTag(node.name, node.op == '=');
-  if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  if (v == nullptr) StopAt(node, platform::FormatText(" '%s' is not defined", node.name.c_str()));
   SetTargetShape(*v);
   if (float x = 0; node.op == '=' && v->mType == kNumber && TryNumber(*node.kids[0], x)) {
     v->mNumber = x;
@@ -887,7 +886,7 @@ void TScriptInterpreter::EvaluateAssign(const TScriptNode& node, TVariable& resu
   mPos = node.pos;
   // The right side may have made or freed variables (a declaration, a call).
   v = LookUp(node);
-  if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  if (v == nullptr) StopAt(node, platform::FormatText(" '%s' is not defined", node.name.c_str()));
   switch (node.op) {
     case '=':
       *v = result;
@@ -907,13 +906,13 @@ void TScriptInterpreter::EvaluateBind(const TScriptNode& node, TVariable& result
   mPos = node.pos;
   TVariable* v = find_var(node.name);
   if (v == nullptr) v = BindWindowTag(node.name, false);
-  if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  if (v == nullptr) StopAt(node, platform::FormatText(" '%s' is not defined", node.name.c_str()));
   SetTargetShape(*v);
   Evaluate(*node.kids[0], result);
   mPos = node.pos;
   v = find_var(node.name);
   if (v == nullptr || !(v->IsImageType() || v->IsVolumeType() || v->mType == kImageStack))
-    ScriptExecutionError(FormatScriptText("%s is not an image variable", node.name));
+    ScriptExecutionError(platform::FormatText("%s is not an image variable", node.name.c_str()));
   if (!BindShared(*v, result)) ScriptExecutionError("The function return value is not an image");
   result.DeAllocate();
   mReturnValue.DeAllocate();
@@ -925,7 +924,7 @@ void TScriptInterpreter::EvaluateName(const TScriptNode& node, TVariable& result
   if (v == nullptr) {
     if (CoordinateName(node.name, result)) return;
     v = BindWindowTag(node.name, false);
-    if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+    if (v == nullptr) StopAt(node, platform::FormatText(" '%s' is not defined", node.name.c_str()));
   }
   // Names of coordinates are marked by the parser (op 1).
   if (node.op == 1 && v->mType == kNumber &&
@@ -1155,7 +1154,7 @@ void TScriptInterpreter::EvaluateElement(const TScriptNode& node, TVariable& res
                 v->mTemporary == false && v->mLink == nullptr && v->mName.size() > 1 &&
                 v->mName[0] == 'a' && std::isdigit(static_cast<unsigned char>(v->mName[1]));
   }
-  if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  if (v == nullptr) StopAt(node, platform::FormatText(" '%s' is not defined", node.name.c_str()));
   std::vector<long> index;
   for (const auto& kid : node.kids) {
     TVariable value;
@@ -1167,7 +1166,7 @@ void TScriptInterpreter::EvaluateElement(const TScriptNode& node, TVariable& res
     ReadVolumeElement(node, *v, index, result);
     return;
   }
-  if (!v->IsImageType()) StopAt(node, FormatScriptText("%s is not an image variable", node.name));
+  if (!v->IsImageType()) StopAt(node, platform::FormatText("%s is not an image variable", node.name.c_str()));
   if (v->mImage == nullptr) return;
   const TArray& a = *v->mImage->mData;
   if (index.size() == 2) {
@@ -1201,10 +1200,10 @@ void TScriptInterpreter::EvaluateElementAssign(const TScriptNode& node, TVariabl
   mPos = node.pos;
   TVariable* v = find_var(node.name);
   if (v == nullptr) v = BindWindowTag(node.name, false);
-  if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  if (v == nullptr) StopAt(node, platform::FormatText(" '%s' is not defined", node.name.c_str()));
   if (v->mType == kImageStack) StopAt(node, "Cannot assign a sub-volume of an imagestack");
   if (!v->IsImageType() && !v->IsVolumeType())
-    StopAt(node, FormatScriptText("%s is not an image variable", node.name));
+    StopAt(node, platform::FormatText("%s is not an image variable", node.name.c_str()));
   const std::size_t count = node.kids.size() - 1;
   std::vector<long> index;
   for (std::size_t k = 0; k < count; ++k) {
@@ -1607,9 +1606,9 @@ void TScriptInterpreter::EvaluateCall(const TScriptNode& node, TVariable& result
     if (produced) TakeReturnValue(result);
     return;
   }
-  if (node.keywordCall) StopAt(node, FormatScriptText(" '%s' is not a defined function", node.text));
+  if (node.keywordCall) StopAt(node, platform::FormatText(" '%s' is not a defined function", node.text.c_str()));
   const TScriptFunction* f = mProgram.FindFunction(node.name);
-  if (f == nullptr) StopAt(node, FormatScriptText(" '%s' is not a defined function", node.text));
+  if (f == nullptr) StopAt(node, platform::FormatText(" '%s' is not a defined function", node.text.c_str()));
   CallFunction(*f, node, result);
 }
 
@@ -1617,7 +1616,7 @@ void TScriptInterpreter::EvaluateMember(const TScriptNode& node, TVariable& resu
   mPos = node.pos;
   TVariable* v = find_var(node.name);
   if (v == nullptr || !IsScriptVariable(v->mType)) v = BindWindowTag(node.name, false);
-  if (v == nullptr) StopAt(node, FormatScriptText(" '%s' is not defined", node.name));
+  if (v == nullptr) StopAt(node, platform::FormatText(" '%s' is not defined", node.name.c_str()));
   if (node.op == 0) return;  // without an argument list nothing is called
   if (ClassNameOfType(v->mType) == nullptr) return;
   bool hasObject = false;
@@ -1633,7 +1632,7 @@ void TScriptInterpreter::EvaluateMember(const TScriptNode& node, TVariable& resu
     case kSimulation: hasObject = v->mSimulation != nullptr; break;
     default: hasObject = true; break;
   }
-  if (!hasObject) StopAt(node, FormatScriptText(MissingObjectMessage(v->mType), v->mName));
+  if (!hasObject) StopAt(node, platform::FormatText(MissingObjectMessage(v->mType), v->mName.c_str()));
   call_memberfunction(*this, node, *v, result);
   // A member may turn an image complex or real: the tag follows its data.
   if (v->IsImageType() && v->mImage != nullptr) v->mType = v->mImage->mData->mIsComplex ? kComplexImage : kImage;

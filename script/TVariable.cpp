@@ -7,6 +7,7 @@
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
 #include "script/ScriptErrors.h"
+#include "platform/FormatText.h"
 
 #include <cctype>
 #include <cmath>
@@ -41,7 +42,7 @@ bool StackShown(const TImageStack& stack) {
 }
 
 void ImageDoesNotExist(const std::string& name) {
-  ScriptExecutionError(FormatScriptText("The Image %s does not exist", name));
+  ScriptExecutionError(platform::FormatText("The Image %s does not exist", name.c_str()));
 }
 
 void MakeImageComplex(TImage& image) {
@@ -268,7 +269,7 @@ TVariable& TVariable::operator=(const TVariable& right) {
     case kComplexImage:
       if (r == kComplexNumber || r == kNumber) {
         if (mImage == nullptr)
-          ThrowScriptText(FormatScriptText("Invalid assignment. The Image %s does not exist", mName));
+          ThrowScriptText(platform::FormatText("Invalid assignment. The Image %s does not exist", mName.c_str()));
         if (r == kComplexNumber) {
           *mImage->mData = right.mComplex;
           mType = kComplexImage;
@@ -278,7 +279,7 @@ TVariable& TVariable::operator=(const TVariable& right) {
         ImageChanged(*mImage);
       } else if (rightIsImage) {
         if (right.mImage == nullptr) {
-          PutMessage(FormatScriptText("The Image %s does not exist", right.mName));
+          PutMessage(platform::FormatText("The Image %s does not exist", right.mName.c_str()));
           break;
         }
         AssignImage(*right.mImage);
@@ -386,7 +387,7 @@ void assign_var(TVariable* left, TVariable& right) {
         ImageChanged(*left->mImage);
       } else if (rightIsImage) {
         if (right.mImage == nullptr) {
-          PutMessage(FormatScriptText("The Image %s does not exist", right.mName));
+          PutMessage(platform::FormatText("The Image %s does not exist", right.mName.c_str()));
           break;
         }
         const bool makeComplex = l == kComplexImage;

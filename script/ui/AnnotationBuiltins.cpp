@@ -8,6 +8,7 @@
 #include "script/BuiltinTable.h"
 #include "script/ScriptErrors.h"
 #include "script/TBuiltinCall.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@
 namespace qrvs::script_ui {
 namespace {
 
-using script::FormatScriptText;
 using script::ScriptExecutionError;
 using script::TBuiltinCall;
 using script::ThrowScriptText;
@@ -34,7 +34,7 @@ TImage& AnnotatedImage(TBuiltinCall& call, const std::string& who, Refusal refus
     if (refusal == Refusal::kThrown) ThrowScriptText(text);
     ScriptExecutionError(text);
   }
-  if (v.mImage == nullptr) ScriptExecutionError(FormatScriptText("The Image %s does not exist", v.mName));
+  if (v.mImage == nullptr) ScriptExecutionError(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   return *v.mImage;
 }
 
@@ -196,7 +196,7 @@ bool call_GetNthAnnotationID(TBuiltinCall& call) {
 TImage& NamedImage(TBuiltinCall& call, const std::string& who) {
   TVariable* v = call.Variable(0);
   if (v == nullptr || !v->IsImageType()) ThrowScriptText("First argument to " + who + " is not an image");
-  if (v->mImage == nullptr) ScriptExecutionError(FormatScriptText("The Image %s does not exist", v->mName));
+  if (v->mImage == nullptr) ScriptExecutionError(platform::FormatText("The Image %s does not exist", v->mName.c_str()));
   return *v->mImage;
 }
 
@@ -246,7 +246,9 @@ bool call_SetAnnotationRect(TBuiltinCall& call) {
   call.ExpectCount(6, "Wrong number of arguments to GetAnnotationRect(image,number,number,number,number,number)");
   TImage& image = NamedImage(call, "SetAnnotationRect");
   TImageWindow* window = ImageWindowOf(image);
-  if (window == nullptr) ScriptExecutionError(FormatScriptText("SetAnnotation: The Image %s is not displayed", call.Arg(0).mName));
+  if (window == nullptr)
+    ScriptExecutionError(
+        platform::FormatText("SetAnnotation: The Image %s is not displayed", call.Arg(0).mName.c_str()));
   TAnnotation* a = AnnotationOf(image, call.Whole(1));
   if (a == nullptr) return call.ReturnNothing();
   a->SetObjectRect(RectOf(call, 2));

@@ -12,6 +12,7 @@
 #include "script/BuiltinTable.h"
 #include "script/ScriptErrors.h"
 #include "script/TBuiltinCall.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,6 @@ namespace qrvs::script_ui {
 namespace {
 
 using script::AlertAndThrow;
-using script::FormatScriptText;
 using script::ScriptExecutionError;
 using script::TBuiltinCall;
 using script::ThrowScriptText;
@@ -33,8 +33,9 @@ using script::TVariable;
 // does not exist".
 TImage& ImageOf(TBuiltinCall& call, const std::string& what) {
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText(("Argument %s to " + what + " is not an image").c_str(), v.mName));
-  if (v.mImage == nullptr) ScriptExecutionError(FormatScriptText("The Image %s does not exist", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), what.c_str()));
+  if (v.mImage == nullptr) ScriptExecutionError(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   return *v.mImage;
 }
 
@@ -59,8 +60,9 @@ bool call_CreateTableFromImage(TBuiltinCall& call) {
   call.Fetch(1);
   call.ExpectCountBetween(1, 1, "Wrong number of arguments to CreateTableFromImage()(image)");
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to CreateTableFromImage is not an image", v.mName));
-  if (v.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to CreateTableFromImage is not an image", v.mName.c_str()));
+  if (v.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   new TTable(*v.mImage, 60, 16);  // the window owns itself and its copy of the image
   return call.ReturnNothing();
 }
@@ -79,7 +81,8 @@ bool call_DeleteTable(TBuiltinCall& call) {
   call.Fetch(1);
   call.ExpectCount(1, "Wrong number of arguments to DeleteTable(Image)");
   TVariable* v = call.Variable(0);
-  if (v == nullptr || !v->IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to DeleteTable is not an image", call.Arg(0).mName));
+  if (v == nullptr || !v->IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to DeleteTable is not an image", call.Arg(0).mName.c_str()));
   if (v->mImage == nullptr) return call.ReturnNothing();
   auto* table = dynamic_cast<TTable*>(v->mImage->GetWindow());
   if (table != nullptr) {
@@ -148,7 +151,9 @@ bool call_setselection(TBuiltinCall& call) {
   TImage& image = ImageOf(call, "SetSelection");
   script::RefuseOneRow(image, "SetSelection");
   TWindow* window = WindowOf(image);
-  if (window == nullptr) ScriptExecutionError(FormatScriptText("SetSelection: The Image %s is not displayed", call.Target(0).mName));
+  if (window == nullptr)
+    ScriptExecutionError(
+        platform::FormatText("SetSelection: The Image %s is not displayed", call.Target(0).mName.c_str()));
   platform::Rect r;
   r.top = static_cast<std::int32_t>(std::max(0L, call.Near(1)));
   r.left = static_cast<std::int32_t>(std::max(0L, call.Near(2)));
@@ -289,8 +294,9 @@ bool call_GetSurveyMode(TBuiltinCall& call) {
   call.Fetch(1);
   call.ExpectCount(1, "Wrong number of arguments to GetSurveyMode(SurveyMode kCrossHair=0, kEntireImage = 1 ");
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to GetSurveyMode is not an image", v.mName));
-  if (v.mImage == nullptr) AlertAndThrow(FormatScriptText("%s is not an image", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to GetSurveyMode is not an image", v.mName.c_str()));
+  if (v.mImage == nullptr) AlertAndThrow(platform::FormatText("%s is not an image", v.mName.c_str()));
   return call.ReturnNumber(static_cast<float>(v.mImage->mSurveyMode));
 }
 

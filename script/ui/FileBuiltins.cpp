@@ -14,6 +14,7 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TBuiltinCall.h"
+#include "platform/FormatText.h"
 
 #include <memory>
 
@@ -47,9 +48,11 @@ bool call_printimage(TBuiltinCall& call) {
   call.Fetch(1);
   call.ExpectCount(1, "Wrong number of arguments to PrintImage(Image) ");
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) script::ScriptExecutionError(script::FormatScriptText("Argument %s to PrintImage is not an image", v.mName));
+  if (!v.IsImageType())
+    script::ScriptExecutionError(platform::FormatText("Argument %s to PrintImage is not an image", v.mName.c_str()));
   auto* window = v.mImage != nullptr ? dynamic_cast<TWindow*>(v.mImage->GetWindow()) : nullptr;
-  if (window == nullptr) script::ThrowScriptText(script::FormatScriptText("The image %s is not displayed in a window", v.mName));
+  if (window == nullptr)
+    script::ThrowScriptText(platform::FormatText("The image %s is not displayed in a window", v.mName.c_str()));
   window->OnCommandPrint();
   return call.ReturnNothing();
 }

@@ -20,6 +20,7 @@
 #include "script/ScriptRun.h"
 #include "script/ScriptErrors.h"
 #include "script/TBuiltinCall.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <cstdint>
@@ -29,7 +30,6 @@
 namespace qrvs::script_ui {
 namespace {
 
-using script::FormatScriptText;
 using script::ScriptExecutionError;
 using script::TBuiltinCall;
 using script::ThrowScriptText;
@@ -62,7 +62,8 @@ bool call_GetLattice(TBuiltinCall& call) {
   TVariable& v = NamedImageVariable(call, "First argument to GetLattice is not an image");
   if (v.mImage == nullptr || v.mImage->GetWindow() == nullptr) return call.ReturnImage(nullptr);
   std::unique_ptr<TImage> table = WindowLattice(*v.mImage);
-  if (table == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no lattice defined", v.mName));
+  if (table == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image %s has no lattice defined", v.mName.c_str()));
   return call.ReturnImage(std::move(table));
 }
 
@@ -85,7 +86,8 @@ bool call_FitLattice(TBuiltinCall& call) {
   call.ReturnNumber(0);
   if (v.mImage == nullptr) return true;
   TObjectWindow* window = v.mImage->GetWindow();
-  if (window == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no window associated with it", v.mName));
+  if (window == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image %s has no window associated with it", v.mName.c_str()));
   auto* imageWindow = dynamic_cast<TImageWindow*>(window);
   auto* graphWindow = dynamic_cast<TGraphWindow*>(window);
   if (imageWindow == nullptr && graphWindow == nullptr) return true;
@@ -279,11 +281,13 @@ float FittedCircle(const TArray& points, float& x0, float& y0, float& r0, long i
 
 const TArray& CircleData(TBuiltinCall& call, const char* who) {
   const TVariable& v = call.Arg(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to ", v.mName) + who + " is not an image");
-  if (v.mImage == nullptr) ScriptExecutionError(FormatScriptText("The Image %s does not exist", v.mName));
-  if (!v.mImage->mData->mIsComplex) ScriptExecutionError(FormatScriptText("The Image %s is not complex", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), who));
+  if (v.mImage == nullptr) ScriptExecutionError(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
+  if (!v.mImage->mData->mIsComplex)
+    ScriptExecutionError(platform::FormatText("The Image %s is not complex", v.mName.c_str()));
   if (v.mImage->mData->mWidth < 3)
-    ScriptExecutionError(FormatScriptText("The Image %s holds fewer than 3 points", v.mName));
+    ScriptExecutionError(platform::FormatText("The Image %s holds fewer than 3 points", v.mName.c_str()));
   return *v.mImage->mData;
 }
 
@@ -297,7 +301,7 @@ bool call_FitCircle(TBuiltinCall& call) {
   for (int i = 0; i < 3; ++i) {
     out[i] = call.Variable(std::size_t(i) + 1);
     if (out[i] == nullptr)
-      ThrowScriptText(FormatScriptText("Argument %s of FitCircle must name a number variable", kNames[i]));
+      ThrowScriptText(platform::FormatText("Argument %s of FitCircle must name a number variable", kNames[i]));
   }
   const long iterations = call.Count() >= 5 ? call.Whole(4) : 100;
   const float gamma = call.Count() >= 6 ? call.Number(5) : 0.0001f;
@@ -329,7 +333,8 @@ bool call_FitCircles(TBuiltinCall& call) {
   }
   TVariable* result = call.Variable(1);
   if (result == nullptr || result->mType != script::kImage)
-    ScriptExecutionError(FormatScriptText("Second argument %s to FitCircles is not an image", call.Arg(1).mName));
+    ScriptExecutionError(
+        platform::FormatText("Second argument %s to FitCircles is not an image", call.Arg(1).mName.c_str()));
   const long iterations = call.Count() >= 3 ? call.Whole(2) : 100;
   const float gamma = call.Count() >= 4 ? call.Number(3) : 0.0001f;
   auto table = std::make_unique<TImage>(4, data.mHeight);

@@ -8,13 +8,13 @@
 #include "script/ScriptErrors.h"
 #include "script/TBuiltinCall.h"
 #include "app/TObjectWindow.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 
 namespace qrvs::script_ui {
 namespace {
 
-using script::FormatScriptText;
 using script::ScriptExecutionError;
 using script::TBuiltinCall;
 using script::ThrowScriptText;
@@ -72,7 +72,8 @@ bool call_CreateNewMovie(TBuiltinCall& call) {
   call.Fetch(1);
   call.ExpectCount(1, "Wrong number of arguments to CreateNewMovie(CreateNewMovie kCrossHair=0, kEntireImage = 1 ");
   if (call.Arg(0).mType != script::kString)
-    ScriptExecutionError(FormatScriptText("Argument %s to CreateNewMovie is not a string", call.Arg(0).mName));
+    ScriptExecutionError(
+        platform::FormatText("Argument %s to CreateNewMovie is not a string", call.Arg(0).mName.c_str()));
   const auto file = script::ScriptOutputFileOfName(call.Text(0));
   TScriptMovie& movie = ScriptMovie();
   movie.Finish();  // a movie still open is finished, not abandoned
@@ -87,8 +88,9 @@ bool call_AddImageToMovie(TBuiltinCall& call) {
   call.Fetch(2);
   if (call.Count() == 0) ThrowScriptText("Wrong number of arguments to AddImageToMovie(Image [, frameDuration = 0.1 sec])");
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to AddImageToMovie is not an image", v.mName));
-  if (v.mImage == nullptr) ScriptExecutionError(FormatScriptText("The image %s does not exist", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to AddImageToMovie is not an image", v.mName.c_str()));
+  if (v.mImage == nullptr) ScriptExecutionError(platform::FormatText("The image %s does not exist", v.mName.c_str()));
   ScriptMovie().record.frameDuration = FrameDuration(call);
   AddFrame(*v.mImage, nullptr);
   return call.ReturnNothing();
@@ -99,10 +101,12 @@ bool call_AddWindowToMovie(TBuiltinCall& call) {
   if (call.Count() == 0) ThrowScriptText("Wrong number of arguments to AddWindowToMovie(Image [, frameDuration = 0.1 sec])  ");
   TVariable* v = call.Variable(0);
   if (v == nullptr || !v->IsImageType())
-    ScriptExecutionError(FormatScriptText("Argument %s to AddImageToMovie is not an image", call.Arg(0).mName));
-  if (v->mImage == nullptr) ScriptExecutionError(FormatScriptText("The image %s does not exist", v->mName));
+    ScriptExecutionError(
+        platform::FormatText("Argument %s to AddImageToMovie is not an image", call.Arg(0).mName.c_str()));
+  if (v->mImage == nullptr) ScriptExecutionError(platform::FormatText("The image %s does not exist", v->mName.c_str()));
   auto* window = dynamic_cast<TWindow*>(v->mImage->GetWindow());
-  if (window == nullptr) ScriptExecutionError(FormatScriptText("The image %s is not displayed in a window", v->mName));
+  if (window == nullptr)
+    ScriptExecutionError(platform::FormatText("The image %s is not displayed in a window", v->mName.c_str()));
   ScriptMovie().record.frameDuration = FrameDuration(call);
   AddFrame(*v->mImage, window);
   return call.ReturnNothing();

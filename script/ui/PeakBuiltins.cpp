@@ -27,6 +27,7 @@
 #include "script/ScriptRun.h"
 #include "script/ScriptErrors.h"
 #include "script/TBuiltinCall.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,6 @@
 namespace qrvs::script_ui {
 namespace {
 
-using script::FormatScriptText;
 using script::ScriptExecutionError;
 using script::TBuiltinCall;
 using script::ThrowScriptText;
@@ -63,7 +63,7 @@ std::unique_ptr<TImage> PeakListImage(const TPeakList& list) {
 std::vector<TPeak> PeakRows(const TVariable& table) {
   const TArray& a = *table.mImage->mData;
   if (a.mWidth < 3)
-    ScriptExecutionError(FormatScriptText("The peakList Image %s has fewer than 3 columns", table.mName));
+    ScriptExecutionError(platform::FormatText("The peakList Image %s has fewer than 3 columns", table.mName.c_str()));
   std::vector<TPeak> rows;
   rows.reserve(std::size_t(std::max(0L, a.mHeight)));
   for (long r = 0; r < a.mHeight; ++r)
@@ -78,7 +78,8 @@ std::vector<TPeak> HeadFirstRows(TBuiltinCall& call, const std::string& secondTe
   if (table == nullptr || table->mType != script::kImage) ThrowScriptText(secondText);
   std::vector<TPeak> rows;
   if (table->mImage != nullptr) rows = PeakRows(*table);
-  if (rows.empty()) ScriptExecutionError(FormatScriptText("The peakList Image %s has no peaks defined", table->mName));
+  if (rows.empty())
+    ScriptExecutionError(platform::FormatText("The peakList Image %s has no peaks defined", table->mName.c_str()));
   return {rows.rbegin(), rows.rend()};
 }
 
@@ -97,7 +98,8 @@ bool call_GetPeakList(TBuiltinCall& call) {
   TVariable& v = NamedImageVariable(call, "First argument to GetPeakList is not an image");
   if (v.mImage == nullptr || v.mImage->GetWindow() == nullptr) return call.ReturnImage(nullptr);
   std::unique_ptr<TImage> table = WindowPeakList(*v.mImage);
-  if (table == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no peaks defined", v.mName));
+  if (table == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image %s has no peaks defined", v.mName.c_str()));
   return call.ReturnImage(std::move(table));
 }
 
@@ -218,7 +220,7 @@ bool call_SavePeaks(TBuiltinCall& call) {
   if (v.mImage == nullptr || v.mImage->GetWindow() == nullptr) return false;
   const TPeakHost host(v.mImage);
   const TPeakList* list = host.List();
-  if (list == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no peaks defined", v.mName));
+  if (list == nullptr) ScriptExecutionError(platform::FormatText("The Image %s has no peaks defined", v.mName.c_str()));
   if (call.Arg(1).mType != script::kString || call.Text(1).empty()) return false;
   const std::filesystem::path file = script::ScriptOutputFileOfName(call.Text(1).substr(0, 255));
   TObjectWindow* window = host.imageWindow != nullptr ? static_cast<TObjectWindow*>(host.imageWindow) : host.graphWindow;
@@ -257,7 +259,7 @@ bool call_SavePeaksWithDialog(TBuiltinCall& call) {
   if (v.mImage == nullptr || v.mImage->GetWindow() == nullptr) return false;
   const TPeakHost host(v.mImage);
   const TPeakList* list = host.List();
-  if (list == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no peaks defined", v.mName));
+  if (list == nullptr) ScriptExecutionError(platform::FormatText("The Image %s has no peaks defined", v.mName.c_str()));
   static const char* const kNames[] = {"Peaks.txt", "Peaks.at", "Peaks.smp"};
   const auto& ask = PeakWindowHooks().askSavePath;
   const std::optional<std::filesystem::path> file = ask ? ask("Save Peaks as", kNames[type - 1]) : std::nullopt;
@@ -278,12 +280,16 @@ bool PrintPeakValues(TBuiltinCall& call, bool amplitudes) {
     call.ExpectCountBetween(1, 2, "Wrong number of arguments to PrintPeakRealAndImaginary(Image [ , number n])");
   const long radius = amplitudes ? -1 : (call.Count() >= 2 ? std::max(0L, call.Whole(1)) : 0);
   const TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to ", v.mName) + who + " is not  a complex image");
-  if (v.mImage == nullptr) script::AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
-  if (!v.mImage->mData->mIsComplex) script::AlertAndThrow(FormatScriptText("The Image %s is not complex", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(
+        platform::FormatText("Argument %s to %s is not  a complex image", v.mName.c_str(), who.c_str()));
+  if (v.mImage == nullptr) script::AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
+  if (!v.mImage->mData->mIsComplex)
+    script::AlertAndThrow(platform::FormatText("The Image %s is not complex", v.mName.c_str()));
   const TPeakHost host(v.mImage);
   const TPeakList* list = host.imageWindow != nullptr ? host.List() : nullptr;
-  if (list == nullptr) script::AlertAndThrow(FormatScriptText("The Image %s does not contain a peak list", v.mName));
+  if (list == nullptr)
+    script::AlertAndThrow(platform::FormatText("The Image %s does not contain a peak list", v.mName.c_str()));
   call.ReturnNothing();
   Report(ArgandListText(*v.mImage, *list, radius));
   return false;
@@ -300,8 +306,9 @@ bool call_FittedPeaks(TBuiltinCall& call) {
   if (table == nullptr || table->mType != script::kImage || table->mImage == nullptr)
     ThrowScriptText("Second argument to FittedPeaks is not a table of fitted peaks");
   if (table->mImage->mData->mWidth < 8)
-    ScriptExecutionError(FormatScriptText("The table %s of fitted peaks has fewer than 8 columns", table->mName));
-  if (v.mImage == nullptr) ScriptExecutionError(FormatScriptText("The Image %s does not exist", v.mName));
+    ScriptExecutionError(
+        platform::FormatText("The table %s of fitted peaks has fewer than 8 columns", table->mName.c_str()));
+  if (v.mImage == nullptr) ScriptExecutionError(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   const float maxChiSquare = call.Count() >= 3 ? call.Number(2) : 2.0f;
   return call.ReturnImage(CreateFittedPeaks(*v.mImage, *table->mImage, maxChiSquare));
 }
@@ -344,15 +351,17 @@ struct TAveraging {
   std::unique_ptr<TImage> realCopy;
   const TImage* image = nullptr;
 };
-TAveraging Averaging(const TVariable& v, const char* noWindow) {
+__attribute__((format(printf, 2, 0))) TAveraging Averaging(const TVariable& v, const char* noWindow) {
   TAveraging a{TPeakHost(v.mImage)};
-  if (v.mImage->GetWindow() == nullptr) ScriptExecutionError(FormatScriptText(noWindow, v.mName));
+  if (v.mImage->GetWindow() == nullptr) ScriptExecutionError(platform::FormatText(noWindow, v.mName.c_str()));
   a.list = a.host.imageWindow != nullptr ? a.host.List() : nullptr;
-  if (a.list == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no peaklist associated with it", v.mName));
+  if (a.list == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image %s has no peaklist associated with it", v.mName.c_str()));
   a.image = v.mImage;
   if (v.mImage->mData->mIsComplex) {
     a.realCopy = RealCopyAsShown(*v.mImage);
-    if (a.realCopy == nullptr) ScriptExecutionError(FormatScriptText("The Image %s cannot be made real as shown", v.mName));
+    if (a.realCopy == nullptr)
+      ScriptExecutionError(platform::FormatText("The Image %s cannot be made real as shown", v.mName.c_str()));
     a.image = a.realCopy.get();
   }
   return a;
@@ -366,7 +375,7 @@ bool call_FindAveragePeak(TBuiltinCall& call) {
     ThrowScriptText("Wrong number of arguments to FindAveragePeak(Image theImage, Image fittedPeaks) or FindAveragePeak(Image theImage, number peakSize)");
   TVariable& v = NamedImageVariable(call, "First argument to FindAveragePeak is not an image");
   if (v.mImage == nullptr) return call.ReturnImage(nullptr);
-  const std::string name = FormatScriptText("Average Peak from %s", v.mName);
+  const std::string name = platform::FormatText("Average Peak from %s", v.mName.c_str());
   if (call.Count() >= 2 && call.Arg(1).IsImageType()) {
     TVariable* table = call.Variable(1);
     if (table == nullptr || table->mImage == nullptr) return call.ReturnImage(nullptr);
@@ -415,7 +424,7 @@ bool call_FindAverageMotif(TBuiltinCall& call) {
   }
   if (w < 1 || h < 1) ThrowScriptText("The motif size of FindAverageMotif must be at least 1 pixel");
   std::unique_ptr<TImage> mean = AverageAboutPeaks(*a.image, *a.list, w, h);
-  mean->SetName(FormatScriptText("Average Motif from %s", v.mName));
+  mean->SetName(platform::FormatText("Average Motif from %s", v.mName.c_str()));
   return call.ReturnImage(std::move(mean));
 }
 
@@ -434,7 +443,8 @@ bool FindExtrema(TBuiltinCall& call, bool maxima) {
   if (maxima && v != nullptr && v->mType == script::kImage3D) return FindVolumeMaxima(call, *v);
   if (v == nullptr || !v->IsImageType()) {
     if (maxima)
-      ScriptExecutionError(FormatScriptText("Argument %s to FindPeaks is not an Image or image3D", call.Arg(0).mName));
+      ScriptExecutionError(
+          platform::FormatText("Argument %s to FindPeaks is not an Image or image3D", call.Arg(0).mName.c_str()));
     ThrowScriptText("First argument to FindMinima is not an image");
   }
   call.ReturnNothing();

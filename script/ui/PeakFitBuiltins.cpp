@@ -17,6 +17,7 @@
 #include "script/TVariable.h"
 #include "script/ui/PeakBuiltins.h"
 #include "script/ui/TPeakHost.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,6 @@
 namespace qrvs::script_ui {
 namespace {
 
-using script::FormatScriptText;
 using script::ScriptExecutionError;
 using script::TBuiltinCall;
 using script::ThrowScriptText;
@@ -198,12 +198,14 @@ bool FitAllPeaks(TBuiltinCall& call, const TAllPeaksMember& m) {
   call.ReturnNothing();
   if (v.mImage == nullptr) return false;
   if (v.mImage->GetWindow() == nullptr)
-    ScriptExecutionError(FormatScriptText("The Image %s has no window and peaklist associated with it", v.mName));
+    ScriptExecutionError(
+        platform::FormatText("The Image %s has no window and peaklist associated with it", v.mName.c_str()));
   const TPeakHost host(v.mImage);
   const bool donut = m.model.shape == PeakShapeType::kDonut;
   if (!host.Exists() || (donut && host.imageWindow == nullptr)) return false;
   const TPeakList* list = host.List();
-  if (list == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no peaklist associated with it", v.mName));
+  if (list == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image %s has no peaklist associated with it", v.mName.c_str()));
   const TPeakArray input(*list);
   const TFitOptions o = ReadFitOptions(call, 1);
 
@@ -268,10 +270,12 @@ bool call_FitDoublePeaks(TBuiltinCall& call) {
   call.ReturnNothing();
   if (v.mImage == nullptr) return false;
   if (v.mImage->GetWindow() == nullptr)
-    ScriptExecutionError(FormatScriptText("The Image %s has no window and peaklist associated with it", v.mName));
+    ScriptExecutionError(
+        platform::FormatText("The Image %s has no window and peaklist associated with it", v.mName.c_str()));
   const TPeakHost host(v.mImage);
   const TPeakList* list = host.Exists() ? host.List() : nullptr;
-  if (list == nullptr) ScriptExecutionError(FormatScriptText("The Image %s has no peaklist associated with it", v.mName));
+  if (list == nullptr)
+    ScriptExecutionError(platform::FormatText("The Image %s has no peaklist associated with it", v.mName.c_str()));
   const TPeakArray input(*list);
   const bool showTable = call.Count() >= 2 && call.Number(1) != 0;
   const int maxSeparation = Short(call, 2, 10);

@@ -17,6 +17,7 @@
 #include "script/ScriptErrors.h"
 #include "script/TBuiltinCall.h"
 #include "script/TVariable.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <memory>
@@ -48,10 +49,10 @@ std::unique_ptr<TImage> MaximaTable(TListArray<TPeak3D>& list) {
   return table;
 }
 
-TImage3D& VolumeArgument(TBuiltinCall& call, std::size_t i, const char* format) {
+__attribute__((format(printf, 3, 0))) TImage3D& VolumeArgument(TBuiltinCall& call, std::size_t i, const char* format) {
   TVariable* v = call.Variable(i);
   if (v == nullptr || v->mType != script::kImage3D || v->mVolume == nullptr)
-    script::ScriptExecutionError(script::FormatScriptText(format, call.Arg(i).mName));
+    script::ScriptExecutionError(platform::FormatText(format, call.Arg(i).mName.c_str()));
   return *v->mVolume;
 }
 
@@ -65,7 +66,8 @@ bool call_GetPeakMotif(TBuiltinCall& call) {
     script::ThrowScriptText("Wrong number of arguments to Image GetPeakMotif(image3d image[, number widthInAngstrom])");
   TVariable* v = call.Variable(0);
   if (v == nullptr || !v->IsVolumeType())
-    script::ScriptExecutionError(script::FormatScriptText("Argument %s to GetPeakMotif is not a 3D Image", call.Arg(0).mName));
+    script::ScriptExecutionError(
+        platform::FormatText("Argument %s to GetPeakMotif is not a 3D Image", call.Arg(0).mName.c_str()));
   const float width = IsNumberArgument(call, 1) ? call.Number(1) : 1.0f;
   std::unique_ptr<TImage> motif = ExtractPeakMotif(v->mVolume, width);
   if (!motif)
@@ -80,12 +82,12 @@ bool call_ThresholdPeaksUsingPeakMotif(TBuiltinCall& call) {
   call.ReturnNothing();
   TVariable* v = call.Variable(0);
   if (v == nullptr || !v->IsVolumeType())
-    script::ScriptExecutionError(
-        script::FormatScriptText("Argument %s to ThresholdPeaksUsingPeakMotif is not a 3D Image", call.Arg(0).mName));
+    script::ScriptExecutionError(platform::FormatText("Argument %s to ThresholdPeaksUsingPeakMotif is not a 3D Image",
+                                                      call.Arg(0).mName.c_str()));
   TVariable* m = call.Variable(1);
   if (m == nullptr || m->mType != script::kImage || m->mImage == nullptr)
-    script::ScriptExecutionError(
-        script::FormatScriptText("Second Argument %s to ThresholdPeaksUsingPeakMotif is not an Image", call.Arg(1).mName));
+    script::ScriptExecutionError(platform::FormatText(
+        "Second Argument %s to ThresholdPeaksUsingPeakMotif is not an Image", call.Arg(1).mName.c_str()));
   const float threshold = IsNumberArgument(call, 2) ? call.Number(2) : 0.9f;
   if (v->mVolume == nullptr || !v->mVolume->mPeaks) return false;
   if (m->mImage->mWidth != m->mImage->mHeight)
@@ -118,14 +120,14 @@ bool call_AnalyzeBackPropagatedExitWave(TBuiltinCall& call) {
   }
   TVariable* second = call.Variable(1);
   if (second == nullptr || !second->IsImageType())
-    script::ScriptExecutionError(
-        script::FormatScriptText("Second Argument %s to AnalyzeBackPropagatedExitWave is not an Image", call.Arg(1).mName));
+    script::ScriptExecutionError(platform::FormatText(
+        "Second Argument %s to AnalyzeBackPropagatedExitWave is not an Image", call.Arg(1).mName.c_str()));
   if (second->mImage == nullptr || second->mImage->GetWindow() == nullptr) return false;
   TPeakList* peaks = nullptr;
   if (auto* w = dynamic_cast<TImageWindow*>(second->mImage->GetWindow())) peaks = dynamic_cast<TPeakList*>(w->GetPeakList());
   else if (auto* g = dynamic_cast<TGraphWindow*>(second->mImage->GetWindow())) peaks = dynamic_cast<TPeakList*>(g->GetPeakList());
   if (peaks == nullptr)
-    script::ScriptExecutionError(script::FormatScriptText("The Image %s has no peaks defined", call.Arg(1).mName));
+    script::ScriptExecutionError(platform::FormatText("The Image %s has no peaks defined", call.Arg(1).mName.c_str()));
   std::unique_ptr<TBigBangObject> model;
   std::unique_ptr<TImage> amplitudes = AnalyzeBackPropagatedExitWave(volume, *peaks, &model);
   if (model) DisplayMaximaModel(std::move(model));

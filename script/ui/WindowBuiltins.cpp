@@ -23,6 +23,7 @@
 #include "script/ScriptHistogram.h"
 #include "script/TBuiltinCall.h"
 #include "script/TScriptInterpreter.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,11 +35,10 @@ namespace qrvs::script_ui {
 namespace {
 
 using script::AlertAndThrow;
-using script::TBuiltinCall;
-using script::TVariable;
-using script::ThrowScriptText;
 using script::ScriptExecutionError;
-using script::FormatScriptText;
+using script::TBuiltinCall;
+using script::ThrowScriptText;
+using script::TVariable;
 
 // ---- Dialogs and keys -----------------------------------------------------------------------
 
@@ -199,7 +199,8 @@ bool call_closeimage(TBuiltinCall& call) {
   call.Fetch(1);
   call.ExpectCount(1, "Wrong number of arguments to CloseImage(Image)");
   TVariable* v = call.Variable(0);
-  if (v == nullptr || !v->IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to CloseImage is not an image", call.Arg(0).mName));
+  if (v == nullptr || !v->IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to CloseImage is not an image", call.Arg(0).mName.c_str()));
   if (v->mImage != nullptr) CloseShown(*v, false);
   return call.ReturnNothing();
 }
@@ -208,7 +209,8 @@ bool call_deleteimage(TBuiltinCall& call) {
   call.Fetch(2);
   call.ExpectCountBetween(1, 2, "Wrong number of arguments to DeleteImage(Image [,number askToSave = 0 (false)])");
   TVariable* v = call.Variable(0);
-  if (v == nullptr || !v->IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to DeleteImage is not an image", call.Arg(0).mName));
+  if (v == nullptr || !v->IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to DeleteImage is not an image", call.Arg(0).mName.c_str()));
   if (v->mImage == nullptr) return call.ReturnNothing();
   v->mImage->mModified = call.Count() == 2 && call.Number(1) == 1;
   CloseShown(*v, true);
@@ -221,8 +223,9 @@ bool call_deleteimage(TBuiltinCall& call) {
 // or the call's value.
 bool ShowImage(TBuiltinCall& call, const char* what, const platform::Point* at) {
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText(("Argument %s to " + std::string(what) + " is not an image").c_str(), v.mName));
-  if (v.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to %s is not an image", v.mName.c_str(), what));
+  if (v.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   TImage* image = v.mImage;
   if (image->mName.empty()) image->SetName(v.mName);
   try {
@@ -257,8 +260,9 @@ bool call_UpdateImage(TBuiltinCall& call) {
   call.Fetch(1);
   call.ExpectCount(1, "Wrong number of arguments to UpdateImage(Image)");
   TVariable& v = call.Target(0);
-  if (!v.IsImageType()) ScriptExecutionError(FormatScriptText("Argument %s to UpdateImage is not an image", v.mName));
-  if (v.mImage == nullptr) AlertAndThrow(FormatScriptText("The Image %s does not exist", v.mName));
+  if (!v.IsImageType())
+    ScriptExecutionError(platform::FormatText("Argument %s to UpdateImage is not an image", v.mName.c_str()));
+  if (v.mImage == nullptr) AlertAndThrow(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
   script::ImageChanged(*v.mImage);
   return call.ReturnNothing();
 }
