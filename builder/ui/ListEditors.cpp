@@ -324,15 +324,20 @@ void DisplayAtoms(TBuilderState& state, const Xtal& crystal) {
   dialog.Run();
 }
 
-bool DisplayBasis(TBuilderState& state, Xtal& crystal) {
+namespace {
+
+// Runs an editor of the crystal's lists on the crystal itself, with `focus` the field first
+// typed in; Cancel puts the crystal back as it was. Answers whether OK changed anything.
+template <class TEditor>
+bool RunListEditor(TBuilderState& state, Xtal& crystal, int focus) {
   const Xtal kept = crystal;
-  TBasisDialog dialog(state, crystal);
+  TEditor dialog(state, crystal);
   if (dialog.PlatformWindow() == nullptr) {
     state.PutMessage(kNoResource);
     return false;
   }
   dialog.Show();
-  dialog.PlatformWindow()->FocusControl(platform::ItemId(11));
+  dialog.PlatformWindow()->FocusControl(platform::ItemId(focus));
   if (!dialog.Run()) {
     crystal = kept;
     return false;
@@ -340,20 +345,10 @@ bool DisplayBasis(TBuilderState& state, Xtal& crystal) {
   return dialog.changed;
 }
 
-bool DisplaySymmops(TBuilderState& state, Xtal& crystal) {
-  const Xtal kept = crystal;
-  TSymopDialog dialog(state, crystal);
-  if (dialog.PlatformWindow() == nullptr) {
-    state.PutMessage(kNoResource);
-    return false;
-  }
-  dialog.Show();
-  dialog.PlatformWindow()->FocusControl(platform::ItemId(1));
-  if (!dialog.Run()) {
-    crystal = kept;
-    return false;
-  }
-  return dialog.changed;
-}
+}  // namespace
+
+bool DisplayBasis(TBuilderState& state, Xtal& crystal) { return RunListEditor<TBasisDialog>(state, crystal, 11); }
+
+bool DisplaySymmops(TBuilderState& state, Xtal& crystal) { return RunListEditor<TSymopDialog>(state, crystal, 1); }
 
 }  // namespace qrvs::builder
