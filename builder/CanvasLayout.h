@@ -24,6 +24,15 @@ struct TGuideRuler {
   bool visible = false;
 };
 
+// The picture laid under the atoms: where it is drawn on the canvas, its own frame (as loaded,
+// at the origin) and the image's size, whose aspect ratio scaling keeps.
+struct TBackgroundPlacement {
+  bool present = false;
+  platform::Rect rect;
+  platform::Rect frame;
+  std::int32_t imageWidth = 0, imageHeight = 0;
+};
+
 struct TCanvasControls {
   platform::Rect layerBar, statusBar, hGuide, vGuide, grow;
 };

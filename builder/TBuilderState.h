@@ -248,6 +248,7 @@ public:
   // The elements the atom window lists: those of crystals A and B, then extra ones.
   std::vector<std::int16_t> zNum, extraZNum;
   TGuideRuler guideRuler;
+  TBackgroundPlacement background;
   TBuilderHooks hooks;
 };
 
