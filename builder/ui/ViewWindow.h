@@ -23,6 +23,7 @@ class TPort;
 namespace qrvs::builder {
 
 class TBuilderState;
+class TCanvasMarquee;
 
 // What a dialog whose layout cannot be loaded says.
 inline constexpr const char* kNoResourceText = "Unable to load specified resource";
@@ -67,6 +68,8 @@ public:
   std::function<void(platform::TPort&)> drawStripAction;
   // What a click in the drawing area does; empty for the rotating drag.
   std::function<void(const platform::TMouseEvent&)> mouseDownAction;
+  // The marquee's window side (its pixels as a region, the marching clock), made on first use.
+  std::shared_ptr<TCanvasMarquee> marquee;
 
   // While a loop of the program's own runs (the animation), clicks in the window are taken as
   // its end and not handed to the tool: counted from the start of the collection.
