@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "builder/ScreenAtomOperations.h"
 #include "builder/TBuilderState.h"
 #include "platform/FormatText.h"
 
@@ -58,6 +57,20 @@ TSelectionArea::TSelectionArea(const std::vector<platform::Rect>& rects) {
   std::int32_t left = mColumns.front().left, right = mColumns.front().right;
   for (const TColumns& c : mColumns) left = std::min(left, c.left), right = std::max(right, c.right);
   mBounds = platform::MakeRect(left, mBands.front().top, right, mBands.back().bottom);
+  if (mBounds.Height() > kMaxIndexedRows) return;
+  mRowBand.assign(static_cast<std::size_t>(mBounds.Height()), kNoBand);
+  for (std::size_t b = 0; b < mBands.size(); ++b)
+    for (std::int32_t v = mBands[b].top; v < mBands[b].bottom; ++v)
+      mRowBand[static_cast<std::size_t>(v - mBounds.top)] = static_cast<std::uint32_t>(b);
+}
+
+bool TSelectionArea::ColumnsContain(const TBand& band, std::int32_t h) const {
+  for (std::uint32_t i = band.first; i < band.last; ++i) {
+    const TColumns& c = mColumns[i];
+    if (h < c.left) return false;
+    if (h < c.right) return true;
+  }
+  return false;
 }
 
 bool TSelectionArea::BandContains(platform::Point p) const {
@@ -66,13 +79,7 @@ bool TSelectionArea::BandContains(platform::Point p) const {
                                      [](std::int32_t v, const TBand& b) { return v < b.top; });
   if (band == mBands.begin()) return false;
   const TBand& b = *std::prev(band);
-  if (p.v >= b.bottom) return false;
-  for (std::uint32_t i = b.first; i < b.last; ++i) {
-    const TColumns& c = mColumns[i];
-    if (p.h < c.left) return false;
-    if (p.h < c.right) return true;
-  }
-  return false;
+  return p.v < b.bottom && ColumnsContain(b, p.h);
 }
 
 std::vector<platform::Rect> TSelectionArea::Rects() const {
@@ -166,10 +173,6 @@ bool NotInBounds(const TBuilderState& state) {
   if (r.left >= 0 && r.top >= 0 && r.right <= state.geometry.xRes && r.bottom <= state.geometry.yRes) return false;
   state.PutMessage("Region must be entirely within the window");
   return true;
-}
-
-std::int32_t SelectAtomsInArea(TBuilderState& state, const TSelectionArea& area, bool shift) {
-  return SelectAtomsInRegion(state, [&area](platform::Point p) { return area.Contains(p); }, shift);
 }
 
 platform::Rect PolygonStartBox(platform::Point p0) {

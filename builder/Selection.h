@@ -42,7 +42,9 @@ public:
   const platform::Rect& Bounds() const { return mBounds; }
   bool Contains(platform::Point p) const {
     if (!mBounds.Contains(p)) return false;
-    return BandContains(p);
+    if (mRowBand.empty()) return BandContains(p);
+    const std::uint32_t band = mRowBand[static_cast<std::size_t>(p.v - mBounds.top)];
+    return band != kNoBand && ColumnsContain(mBands[band], p.h);
   }
   // Disjoint rectangles covering the area, top to bottom and left to right.
   std::vector<platform::Rect> Rects() const;
@@ -51,7 +53,12 @@ public:
   friend bool operator==(const TSelectionArea&, const TSelectionArea&) = default;
 
 private:
+  struct TBand;
   bool BandContains(platform::Point p) const;
+  bool ColumnsContain(const TBand& band, std::int32_t h) const;
+  static constexpr std::uint32_t kNoBand = ~std::uint32_t{0};
+  // Areas up to this many rows high find a row's band by a table.
+  static constexpr std::int32_t kMaxIndexedRows = 1 << 16;
 
   struct TBand {
     std::int32_t top = 0, bottom = 0;
@@ -64,6 +71,9 @@ private:
   };
   std::vector<TBand> mBands;  // by increasing top, not touching each other's rows
   std::vector<TColumns> mColumns;
+  // The band of each row from the top of the bounds (kNoBand between bands); empty for a taller
+  // area, which searches its bands.
+  std::vector<std::uint32_t> mRowBand;
   platform::Rect mBounds;
 };
 
@@ -117,10 +127,6 @@ std::int32_t AdvancePattern(TSelectionState& selection);
 // ("Region must be entirely within the window").
 bool NoSelection(const TBuilderState& state);
 bool NotInBounds(const TBuilderState& state);
-
-// The atoms of the current layer whose centre lies in the area are selected; the others lose
-// their mark unless `shift` adds to the selection. Answers the number selected.
-std::int32_t SelectAtomsInArea(TBuilderState& state, const TSelectionArea& area, bool shift);
 
 // The polygon's start box: the 8 × 8 pixels around the first click.
 platform::Rect PolygonStartBox(platform::Point p0);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "builder/ScreenAtomOperations.h"
 #include "builder/Selection.h"
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
@@ -142,6 +143,18 @@ void FrameMarquee(TPort& port, const TSelectionState& selection, const TRegion& 
   }
 }
 
+// The picture's rectangle, inside the mask, copied to the overlay and the marquee's outline drawn
+// over it in the next marching pattern.
+void OutlineOver(TPort& overlay, const TPort& picture, const Rect& r, const TRegion& mask, TSelectionState& selection,
+                 const TRegion& region) {
+  const auto saved = overlay.SaveState();
+  UpdateFromOffscreenRect(overlay, picture, r, &mask);
+  overlay.PenNormal();
+  overlay.PenPattern(Patterns()[static_cast<std::size_t>(AdvancePattern(selection))]);
+  FrameMarquee(overlay, selection, region);
+  overlay.RestoreState(*saved);
+}
+
 // The guide ruler's lines again where a copy from the picture took them away.
 void GuideLinesIn(TBuilderState& state, TViewWindow& canvas, const TRegion& where) {
   if (!state.guideRuler.visible) return;
@@ -152,15 +165,12 @@ void GuideLinesIn(TBuilderState& state, TViewWindow& canvas, const TRegion& wher
   window.RestoreState(*saved);
 }
 
-// A copy of the rectangle, only inside the mask, from one picture to another; onto the window
-// never beyond the drawing area (the overlay is larger, and the layer bar lies below).
-void CopyMasked(const TPort& from, TPort& to, const Rect& r, const TRegion* mask) {
-  UpdateFromOffscreenRect(to, from, r, mask);
-}
+// A copy of the rectangle from a picture onto the window, only inside the mask, and never beyond
+// the drawing area (the overlay is larger, and the layer bar lies below).
 void CopyToCanvas(TViewWindow& canvas, const TPort& from, const Rect& r, const TRegion* mask) {
   const Rect area = platform::SectRect(r, canvas.DrawingArea());
   if (area.IsEmpty()) return;
-  CopyMasked(from, canvas.Window().Port(), area, mask);
+  UpdateFromOffscreenRect(canvas.Window().Port(), from, area, mask);
 }
 
 // Calls the action once a tick while it lives: a drag repaints also while the mouse rests.
@@ -236,7 +246,7 @@ void DoSelection(TBuilderState& state, TViewWindow& canvas, std::int32_t kind, P
   marquee.Keep(std::move(region));
   if (!RotatedCrystalShown(state) && platform::OptionKeyDown()) {
     selection.roiSet = false;
-    SelectAtomsInArea(state, selection.area, platform::ShiftKeyDown());
+    SelectAtomsInRegion(state, selection.area, platform::ShiftKeyDown());
     ReDrawScreenAtoms(state, canvas);
     return;
   }
@@ -256,14 +266,7 @@ void ShowRoi(TBuilderState& state, TViewWindow& canvas) {
   const TRegion& region = marquee.Region();
   TPort& overlay = marquee.Overlay();
   const Rect& r = selection.roiRect;
-  {
-    const auto saved = overlay.SaveState();
-    CopyMasked(canvas.OffscreenPort(), overlay, r, &region);
-    overlay.PenNormal();
-    overlay.PenPattern(Patterns()[static_cast<std::size_t>(AdvancePattern(selection))]);
-    FrameMarquee(overlay, selection, region);
-    overlay.RestoreState(*saved);
-  }
+  OutlineOver(overlay, canvas.OffscreenPort(), r, region, selection, region);
   CopyToCanvas(canvas, overlay, r, &region);
   GuideLinesIn(state, canvas, region);
 }
@@ -293,14 +296,7 @@ void MoveRoi(TBuilderState& state, TViewWindow& canvas, Point start) {
     const TRegion& region = marquee.Region();
     const Rect u = platform::UnionRect(selection.oldRoiRect, selection.roiRect);
     const TRegion ur = oldRegion.United(region);
-    {
-      const auto saved = overlay.SaveState();
-      CopyMasked(canvas.OffscreenPort(), overlay, u, &ur);
-      overlay.PenNormal();
-      overlay.PenPattern(Patterns()[static_cast<std::size_t>(AdvancePattern(selection))]);
-      FrameMarquee(overlay, selection, region);
-      overlay.RestoreState(*saved);
-    }
+    OutlineOver(overlay, canvas.OffscreenPort(), u, ur, selection, region);
     CopyToCanvas(canvas, overlay, u, &ur);
     selection.oldRoiRect = selection.roiRect;
     oldRegion = region;
@@ -342,7 +338,7 @@ void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType
     const Rect damaged = platform::UnionRect(r, previous);
     {
       const auto saved = overlay.SaveState();
-      CopyMasked(canvas.OffscreenPort(), overlay, damaged, nullptr);
+      UpdateFromOffscreenRect(overlay, canvas.OffscreenPort(), damaged);
       overlay.PenNormal();
       overlay.PenMode(platform::TransferMode::Xor);
       overlay.PenPattern(Patterns()[static_cast<std::size_t>(AdvancePattern(state.selection))]);
@@ -435,7 +431,7 @@ void DoPolygon(TBuilderState& state, TViewWindow& canvas, const platform::TMouse
     return;
   }
   if (platform::OptionKeyDown()) {
-    SelectAtomsInArea(state, selection.area, platform::ShiftKeyDown());
+    SelectAtomsInRegion(state, selection.area, platform::ShiftKeyDown());
     selection.roiSet = false;
     polygon.closed = false;
     ReDrawScreenAtoms(state, canvas);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/ScreenAtomOperations.h"
 #include "builder/Selection.h"
 #include "builder/TBuilderState.h"
 
@@ -111,7 +112,9 @@ TEST_F(Marquee, TheChecksStopACommandWithoutAMarqueeOrWithOneBeyondTheCanvas) {
     EXPECT_FALSE(NoSelection(state));
     EXPECT_EQ(NotInBounds(state), c.outside);
     EXPECT_EQ(messages.size(), c.outside ? 1u : 0u);
-    if (c.outside) EXPECT_EQ(messages.front(), "Region must be entirely within the window");
+    if (c.outside) {
+      EXPECT_EQ(messages.front(), "Region must be entirely within the window");
+    }
   }
 }
 
@@ -150,12 +153,12 @@ TEST_F(Marquee, AnAreaSelectsTheAtomsOfTheLayerWhoseCentreLiesInIt) {
   }
   state.screenAtoms[1].occupancy = -999.5f;  // removed: keeps its mark
   const TSelectionArea area({MakeRect(0, 0, 30, 40)});
-  EXPECT_EQ(SelectAtomsInArea(state, area, false), 2);
+  EXPECT_EQ(SelectAtomsInRegion(state, area, false), 2);
   std::vector<std::int32_t> marks;
   for (const ScreenAtomRec& a : state.screenAtoms) marks.push_back(a.state);
   EXPECT_EQ(marks, (std::vector<std::int32_t>{1, 1, 1, 0, 0}));
   state.screenAtoms[4].state = 1;
-  EXPECT_EQ(SelectAtomsInArea(state, area, true), 2);  // Shift adds, clears nothing
+  EXPECT_EQ(SelectAtomsInRegion(state, area, true), 2);  // Shift adds, clears nothing
   EXPECT_EQ(state.screenAtoms[4].state, 1);
 }
 

@@ -98,6 +98,16 @@ protected:
     platform::PostMouseUp(*window, path.back(), platform::MouseButton::Primary, keys);
     platform::DeliverPostedEvents();
   }
+  // Clicks posted all at once, each after a move to its place: a polygon's own loop takes them.
+  void Clicks(const std::vector<Point>& points) {
+    platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+    for (const Point p : points) {
+      platform::PostMouseMove(*window, p);
+      platform::PostMouseDown(*window, p);
+      platform::PostMouseUp(*window, p);
+    }
+    platform::DeliverPostedEvents();
+  }
   void Tick() {
     platform::AdvanceTicks(1);
     platform::DeliverPostedEvents();
@@ -269,15 +279,8 @@ TEST_F(CanvasMarquee, APressInsideDragsTheMarqueeWhichRepaintsEveryTickAlsoAtRes
 TEST_F(CanvasMarquee, FourClicksClosingInTheStartBoxMakeAPolygonMarquee) {
   ShowSection();
   state->view.currentTool = kPolygonSelectTool;
-  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
-  // All clicks posted first: the polygon's own loop takes them.
   const std::vector<Point> corners = {{100, 60}, {220, 60}, {220, 180}, {100, 180}, {102, 63}};
-  for (const Point p : corners) {
-    platform::PostMouseMove(*window, p);
-    platform::PostMouseDown(*window, p);
-    platform::PostMouseUp(*window, p);
-  }
-  platform::DeliverPostedEvents();
+  Clicks(corners);
   ASSERT_TRUE(HasSelection(*state));
   const TPolygonSelection& polygon = state->selection.polygon;
   EXPECT_EQ(state->selection.typeOfRoi, kRoiPolygon);
@@ -294,12 +297,7 @@ TEST_F(CanvasMarquee, FourClicksClosingInTheStartBoxMakeAPolygonMarquee) {
 TEST_F(CanvasMarquee, APolygonClosedByItsFirstClickIsDropped) {
   ShowSection();
   state->view.currentTool = kPolygonSelectTool;
-  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
-  for (const Point p : {Point{150, 150}, Point{152, 148}}) {
-    platform::PostMouseDown(*window, p);
-    platform::PostMouseUp(*window, p);
-  }
-  platform::DeliverPostedEvents();
+  Clicks({{150, 150}, {152, 148}});
   EXPECT_FALSE(HasSelection(*state));
   EXPECT_FALSE(state->selection.polygon.closed);
   EXPECT_EQ(state->view.currentTool, kPolygonSelectTool);
