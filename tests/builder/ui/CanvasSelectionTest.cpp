@@ -17,6 +17,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
 #include "builder/ui/BuilderColors.h"
+#include "builder/ui/CanvasSelection.h"
 #include "builder/ui/CanvasTools.h"
 #include "builder/ui/SectionCommands.h"
 #include "builder/ui/TBuilderCanvas.h"
@@ -25,6 +26,7 @@
 #include "platform/TickClock.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/Region.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/TickTimer.h"
 #include "tests/app/ui/AppTestSupport.h"
@@ -157,7 +159,8 @@ TEST_F(CanvasMarquee, ShiftSquaresTheRectangleAndAPressOutsideRemovesItBeforeAct
   ExpectPictureOutside({});
   Drag({{100, 100}, {50, 120}}, Keys(true));
   EXPECT_EQ(state->selection.roiRect, MakeRect(80, 100, 100, 120));
-  // With the oval tool the marquee is the inscribed oval: its corner is no part of it.
+  // With the oval tool the marquee is the inscribed oval: its corner is no part of it. Dragged
+  // on, the window's region of it and the state's pixels stay the same.
   Drag({{300, 250}});
   state->view.currentTool = kOvalSelectTool;
   Drag({{40, 40}, {140, 100}});
@@ -165,6 +168,13 @@ TEST_F(CanvasMarquee, ShiftSquaresTheRectangleAndAPressOutsideRemovesItBeforeAct
   EXPECT_EQ(state->selection.typeOfRoi, kRoiOval);
   EXPECT_TRUE(PointInSelection(*state, {90, 70}));
   EXPECT_FALSE(PointInSelection(*state, {41, 41}));
+  Drag({{90, 70}, {97, 61}});
+  EXPECT_EQ(state->selection.roiRect, MakeRect(47, 31, 147, 91));
+  EXPECT_FALSE(PointInSelection(*state, {48, 32}));
+  const platform::TRegion& region = SelectionRegion(*state, *view);
+  EXPECT_EQ(region.Bounds(), state->selection.roiRect);
+  for (std::int32_t v = 25; v < 100; ++v)
+    for (std::int32_t h = 40; h < 150; ++h) ASSERT_EQ(region.Contains({h, v}), PointInSelection(*state, {h, v}));
   ExpectPictureOutside(state->selection.roiRect);
   EXPECT_TRUE(messages.empty());
 }
