@@ -162,6 +162,12 @@ std::int32_t AdvancePattern(TSelectionState& selection) {
   return selection.patIndex;
 }
 
+std::optional<TCanvasRegion> SelectionCanvasRegion(const TBuilderState& state) {
+  const TSelectionState& selection = state.selection;
+  if (!selection.roiSet) return std::nullopt;
+  return TCanvasRegion{selection.roiRect, [&selection](platform::Point p) { return SelectionContains(selection, p); }};
+}
+
 bool NoSelection(const TBuilderState& state) {
   if (state.selection.roiSet) return false;
   state.PutMessage("No Selection Made");

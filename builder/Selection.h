@@ -6,9 +6,11 @@
 // a pixel (h, v) the unit square whose top-left corner is (h, v), as in the platform's regions.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "builder/SectionEdits.h"
 #include "platform/Geometry.h"
 
 namespace qrvs::builder {
@@ -121,6 +123,10 @@ bool SelectionContains(const TSelectionState& selection, platform::Point p);
 void MoveSelection(TSelectionState& selection, std::int32_t dh, std::int32_t dv);
 // The next marching pattern, answered.
 std::int32_t AdvancePattern(TSelectionState& selection);
+
+// The marquee as the region commands take it (its bounds and pixels, read when asked); nothing
+// without a marquee.
+std::optional<TCanvasRegion> SelectionCanvasRegion(const TBuilderState& state);
 
 // The checks of the region commands. Each says its message and answers true when the command
 // must stop: no marquee ("No Selection Made"), or a marquee reaching beyond the drawing area

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,42 @@ TEST_F(CanvasMarquee, APressInsideDragsTheMarqueeWhichRepaintsEveryTickAlsoAtRes
   EXPECT_EQ(seen[3], (seen[2] + 1) % 8);
   EXPECT_EQ(state->selection.roiRect, place);
   ExpectOutlineOfPattern(state->selection.patIndex);
+}
+
+TEST_F(CanvasMarquee, RandomiseMovesOnlyTheAtomsInsideTheMarquee) {
+  ShowSection();
+  state->view.currentTool = kRectSelectTool;
+  const Rect band = MakeRect(120, 90, 260, 200);
+  Drag({{band.left, band.top}, {band.right, band.bottom}});
+  ASSERT_TRUE(HasSelection(*state));
+  const std::int32_t rows = state->geometry.yRes;
+  std::set<std::array<float, 3>> inside, outside;
+  for (const ScreenAtomRec& a : state->screenAtoms)
+    (band.Contains({a.sx, rows - a.sy - 1}) ? inside : outside).insert({a.rx, a.ry, a.rz});
+  ASSERT_FALSE(inside.empty());
+  ASSERT_FALSE(outside.empty());
+  // Misc ▸ Randomize, 0.3 Å, no separation test, the atoms inside the region (item 86).
+  std::vector<std::string> layouts;
+  TQuestionRecorder answers([&layouts](const platform::TModalQuestion& q) {
+    if (q.window != nullptr) {
+      layouts.push_back(q.layout);
+      EXPECT_TRUE(q.window->IsControlEnabled(platform::ItemId(86)));
+      q.window->SetControlText(platform::ItemId(63), "0.3");
+      q.window->SetControlText(platform::ItemId(64), "0");
+      q.window->ClickControl(platform::ItemId(86));
+      q.window->ClickControl(platform::ItemId(1));
+    }
+    return platform::TModalAnswer{};
+  });
+  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Brnd")));
+  EXPECT_EQ(layouts, std::vector<std::string>{"155"});
+  std::size_t kept = 0, moved = 0;
+  for (const ScreenAtomRec& a : state->screenAtoms) {
+    kept += outside.count({a.rx, a.ry, a.rz});
+    moved += inside.count({a.rx, a.ry, a.rz}) == 0 && outside.count({a.rx, a.ry, a.rz}) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(kept, outside.size());
+  EXPECT_EQ(moved, inside.size());
 }
 
 TEST_F(CanvasMarquee, FourClicksClosingInTheStartBoxMakeAPolygonMarquee) {
