@@ -335,7 +335,9 @@ void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType
       shown = p;
     }
     const Rect r = SpannedRect(p0, p);
-    const Rect damaged = platform::UnionRect(r, previous);
+    // A line's pen hangs right and down of its last point, one pixel past the rectangle.
+    const Rect drawn = platform::MakeRect(r.left, r.top, r.right + 1, r.bottom + 1);
+    const Rect damaged = platform::UnionRect(drawn, previous);
     {
       const auto saved = overlay.SaveState();
       UpdateFromOffscreenRect(overlay, canvas.OffscreenPort(), damaged);
@@ -346,7 +348,7 @@ void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType
       overlay.RestoreState(*saved);
     }
     CopyToCanvas(canvas, overlay, damaged, nullptr);
-    previous = r;
+    previous = drawn;
   };
   std::vector<Point> path;
   {
