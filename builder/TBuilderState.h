@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "builder/BondStrengths.h"
+#include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
@@ -251,6 +252,7 @@ public:
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
   TSelectionState selection;  // the canvas's marquee and the polygon being clicked
+  TCanvasMouseState canvasMouse;
   TBuilderHooks hooks;
 };
 

@@ -302,7 +302,10 @@ void MoveRoi(TBuilderState& state, TViewWindow& canvas, Point start) {
     oldRegion = region;
     last = m;
     GuideLinesIn(state, canvas, ur);
-    if (state.view.showLocationInfo && (dh != 0 || dv != 0)) state.Status(MarqueeMoveText(start, m));
+    if (state.view.showLocationInfo && (dh != 0 || dv != 0)) {
+      state.Status(MarqueeMoveText(start, m));
+      state.canvasMouse.cursorPos = m;
+    }
   };
   marquee.paused = true;
   {
@@ -326,13 +329,12 @@ void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType
   };
   Rect previous = platform::MakeRect(p0.h, p0.v, p0.h, p0.v);
   Point last = p0;
-  std::optional<Point> shown;
   const auto step = [&](Point pointer) {
     last = pointer;
     const Point p = corner(ClampToCanvas(pointer, width, height));
-    if (state.view.showLocationInfo && shown != p) {
+    if (state.view.showLocationInfo && state.canvasMouse.cursorPos != p) {
       state.Status(RubberBandText(p0, p));
-      shown = p;
+      state.canvasMouse.cursorPos = p;
     }
     const Rect r = SpannedRect(p0, p);
     // A line's pen hangs right and down of its last point, one pixel past the rectangle.
@@ -440,7 +442,7 @@ void DoPolygon(TBuilderState& state, TViewWindow& canvas, const platform::TMouse
   } else {
     ShowSelection(state, canvas);
   }
-  state.view.currentTool = kArrowTool;
+  SelectTool(state, kArrowTool);
 }
 
 }  // namespace qrvs::builder
