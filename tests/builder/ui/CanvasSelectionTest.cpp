@@ -298,6 +298,24 @@ TEST_F(CanvasMarquee, FourClicksClosingInTheStartBoxMakeAPolygonMarquee) {
   ExpectPictureOutside(state->selection.roiRect);
 }
 
+TEST_F(CanvasMarquee, APolygonClosesItselfWhenItsRoomIsFull) {
+  ShowSection();
+  state->view.currentTool = kPolygonSelectTool;
+  // The first click and 98 corners on a zigzag, none near the start.
+  std::vector<Point> clicks = {{20, 20}};
+  for (int k = 1; k <= kPolygonPoints - 2; ++k) clicks.push_back({20 + 3 * k, k % 2 == 0 ? 60 : 120});
+  PostClicks(clicks);
+  ASSERT_TRUE(HasSelection(*state));
+  const TPolygonSelection& polygon = state->selection.polygon;
+  EXPECT_EQ(polygon.n, kPolygonPoints - 1);
+  ASSERT_EQ(polygon.points.size(), static_cast<std::size_t>(kPolygonPoints));
+  EXPECT_EQ(polygon.points[static_cast<std::size_t>(kPolygonPoints - 2)], clicks.back());
+  EXPECT_EQ(polygon.points.back(), clicks.front());
+  // Between the closing side and the zigzag's upper corners.
+  EXPECT_TRUE(PointInSelection(*state, {150, 50}));
+  EXPECT_FALSE(PointInSelection(*state, {150, 30}));
+}
+
 TEST_F(CanvasMarquee, APolygonClosedByItsFirstClickIsDropped) {
   ShowSection();
   state->view.currentTool = kPolygonSelectTool;
