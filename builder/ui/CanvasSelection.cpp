@@ -173,6 +173,8 @@ void CopyToCanvas(TViewWindow& canvas, const TPort& from, const Rect& r, const T
   UpdateFromOffscreenRect(canvas.Window().Port(), from, area, mask);
 }
 
+Rect PixelAt(Point p) { return platform::MakeRect(p.h, p.v, p.h + 1, p.v + 1); }
+
 // Calls the action once a tick while it lives: a drag repaints also while the mouse rests.
 class TEveryTick {
 public:
@@ -350,6 +352,7 @@ void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType
       overlay.RestoreState(*saved);
     }
     CopyToCanvas(canvas, overlay, damaged, nullptr);
+    GuideLinesIn(state, canvas, TRegion::FromRect(damaged));
     previous = drawn;
   };
   std::vector<Point> path;
@@ -377,6 +380,7 @@ void DoPolygon(TBuilderState& state, TViewWindow& canvas, const platform::TMouse
   const auto saved = port.SaveState();
   port.PenNormal();
   port.PenMode(platform::TransferMode::Xor);
+  port.ClipRect(canvas.DrawingArea());  // a corner on the bottom edge leaves the layer bar alone
   const Rect startBox = PolygonStartBox(p0);
   platform::TrackMouse(window);
   StartPolygon(polygon, p0);
@@ -416,8 +420,8 @@ void DoPolygon(TBuilderState& state, TViewWindow& canvas, const platform::TMouse
   port.RestoreState(*saved);
   // The start box, the sides and the rubber line go: the picture holds none of them.
   Rect drawnArea = startBox;
-  for (const Point& p : polygon.points) drawnArea = platform::UnionRect(drawnArea, platform::MakeRect(p.h, p.v, p.h + 1, p.v + 1));
-  drawnArea = platform::UnionRect(drawnArea, platform::MakeRect(pointer.h, pointer.v, pointer.h + 1, pointer.v + 1));
+  for (const Point& p : polygon.points) drawnArea = platform::UnionRect(drawnArea, PixelAt(p));
+  drawnArea = platform::UnionRect(drawnArea, PixelAt(pointer));
   CopyToCanvas(canvas, canvas.OffscreenPort(), drawnArea, nullptr);
   GuideLinesIn(state, canvas, TRegion::FromRect(drawnArea));
   if (abandoned || !FinishPolygon(polygon)) {
