@@ -146,11 +146,11 @@ void FrameMarquee(TPort& port, const TSelectionState& selection, const TRegion& 
 // The picture's rectangle, inside the mask, copied to the overlay and the marquee's outline drawn
 // over it in the next marching pattern.
 void OutlineOver(TPort& overlay, const TPort& picture, const Rect& r, const TRegion& mask, TSelectionState& selection,
-                 const TRegion& region) {
+                 const TRegion& region, bool advance = true) {
   const auto saved = overlay.SaveState();
   UpdateFromOffscreenRect(overlay, picture, r, &mask);
   overlay.PenNormal();
-  overlay.PenPattern(Patterns()[static_cast<std::size_t>(AdvancePattern(selection))]);
+  overlay.PenPattern(Patterns()[static_cast<std::size_t>(advance ? AdvancePattern(selection) : selection.patIndex)]);
   FrameMarquee(overlay, selection, region);
   overlay.RestoreState(*saved);
 }
@@ -271,6 +271,16 @@ void ShowRoi(TBuilderState& state, TViewWindow& canvas) {
   OutlineOver(overlay, canvas.OffscreenPort(), r, region, selection, region);
   CopyToCanvas(canvas, overlay, r, &region);
   GuideLinesIn(state, canvas, region);
+}
+
+void RepaintSelection(TBuilderState& state, TViewWindow& canvas) {
+  TSelectionState& selection = state.selection;
+  if (!selection.roiSet) return;
+  TCanvasMarquee& marquee = Marquee(state, canvas);
+  const TRegion& region = marquee.Region();
+  TPort& overlay = marquee.Overlay();
+  OutlineOver(overlay, canvas.OffscreenPort(), selection.roiRect, region, selection, region, false);
+  CopyToCanvas(canvas, overlay, selection.roiRect, &region);
 }
 
 void EraseRoi(TBuilderState& state, TViewWindow& canvas) {

@@ -25,6 +25,8 @@ class TViewWindow;
 void DoSelection(TBuilderState& state, TViewWindow& canvas, std::int32_t kind, platform::Point p1, platform::Point p2);
 // One step of the marching outline; nothing without a marquee.
 void ShowRoi(TBuilderState& state, TViewWindow& canvas);
+// The outline in the pattern in use again, after the window was painted from the picture.
+void RepaintSelection(TBuilderState& state, TViewWindow& canvas);
 // The marquee the state holds (set by other code: Select All) shown and marching.
 void ShowSelection(TBuilderState& state, TViewWindow& canvas);
 // The marquee's pixels, as the window's copies mask with them.

@@ -6,6 +6,7 @@
 #include "builder/Layers.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/CanvasOperations.h"
+#include "builder/ui/CanvasSelection.h"
 #include "builder/ui/ViewCommands.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
@@ -101,6 +102,8 @@ void TViewWindow::CloseRequested(platform::TPlatformWindow& window) { window.Hid
 void TViewWindow::Draw(platform::TPort& port) {
   const platform::Rect area = DrawingArea();
   platform::CopyBits(mWorld->Port(), port, area, area, platform::TransferMode::Copy);
+  // The picture holds no marquee: its outline goes back over it as it is.
+  if (marquee) RepaintSelection(mState, *this);
   DrawLayerBar();
 }
 

@@ -185,9 +185,12 @@ TEST_F(CanvasMarquee, TheOutlineStepsOncePerTickAndOnlyThen) {
   state->view.currentTool = kRectSelectTool;
   Drag({{60, 50}, {180, 140}});
   ASSERT_TRUE(HasSelection(*state));
-  // A repaint of the window from the picture may take the outline away; the next tick puts it back.
-  Tick();
   const std::int32_t first = state->selection.patIndex;
+  ExpectOutlineOfPattern(first);
+  // The window painted anew from the picture keeps the outline, without a step.
+  window->InvalidateAll();
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(state->selection.patIndex, first);
   ExpectOutlineOfPattern(first);
   platform::DeliverPostedEvents();  // no tick: no step
   EXPECT_EQ(state->selection.patIndex, first);
