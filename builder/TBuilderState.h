@@ -18,6 +18,7 @@
 
 #include "builder/BondStrengths.h"
 #include "builder/CanvasLayout.h"
+#include "builder/CellTool.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/ScreenAtom.h"
@@ -249,6 +250,8 @@ public:
   std::vector<std::int16_t> zNum, extraZNum;
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
+  // The cell and boundary tools' progress between mouse-downs.
+  TCellToolState cellTool;
   TBuilderHooks hooks;
 };
 
