@@ -42,7 +42,7 @@ TCellStepResult CellClick(TBuilderState& state, const TToolPick& pick) {
   TCellStepResult result;
   switch (tool.whatDefined) {
     case 0:
-      cell.origin = at;
+      tool.origin = at;
       tool.originPt = pick.canvas;
       tool.lastMouseClick = pick.canvas;
       tool.firstPick = pick;
@@ -50,11 +50,11 @@ TCellStepResult CellClick(TBuilderState& state, const TToolPick& pick) {
       result.step = TCellStep::kOrigin;
       return result;
     case 1:
-      if (Length(Difference(at, cell.origin)) < kNoLength) {
+      if (Length(Difference(at, tool.origin)) < kNoLength) {
         state.PutMessage(kTwoPointsCoincide);
         return result;
       }
-      cell.aEnd = at;
+      tool.aEnd = at;
       tool.aEndPt = pick.canvas;
       tool.secondPick = pick;
       tool.whatDefined = 2;
@@ -63,7 +63,7 @@ TCellStepResult CellClick(TBuilderState& state, const TToolPick& pick) {
     default:
       break;
   }
-  const TViewPoint u = Difference(cell.aEnd, cell.origin), w = Difference(at, cell.origin);
+  const TViewPoint u = Difference(tool.aEnd, tool.origin), w = Difference(at, tool.origin);
   const double lu = Length(u), lw = Length(w);
   if (lw < kNoLength) {
     state.PutMessage(kTwoPointsCoincide);
@@ -73,6 +73,8 @@ TCellStepResult CellClick(TBuilderState& state, const TToolPick& pick) {
     state.PutMessage(kCellOnOneLine);
     return result;
   }
+  cell.origin = tool.origin;
+  cell.aEnd = tool.aEnd;
   cell.bEnd = at;
   tool.bEndPt = pick.canvas;
   tool.secondPick = pick;
@@ -171,7 +173,10 @@ bool BuildDrawnBoundary(TBuilderState& state) {
   state.view.resetLayers = true;
   const bool built = DrawSegmentedCrossSection(state) == TSectionResult::kBuilt;
   state.view.resetLayers = false;
-  if (!built) state.ifBoundary = std::move(previous);
+  if (built)
+    state.view.coincidence = false;
+  else
+    state.ifBoundary = std::move(previous);
   return built;
 }
 

@@ -37,8 +37,11 @@ struct TToolPick {
 
 // The progress of the cell and boundary tools between mouse-downs (it survives tool changes).
 struct TCellToolState {
-  // Cell: 0 waiting for the origin, 1 for the end of a, 2 for the end of b.
+  // Cell: 0 waiting for the origin, 1 for the end of a, 2 for the end of b. The corners picked
+  // so far; they replace the defined cell's only when the third completes a new one, so that a
+  // cell whose definition was left half-way keeps its own corners.
   std::int32_t whatDefined = 0;
+  TViewPoint origin, aEnd;
   platform::Point originPt, aEndPt, bEndPt;
   TToolPick firstPick, secondPick;
   // Where a Shift-constrained free pick is locked to.
@@ -91,7 +94,8 @@ enum class TBoundaryStep {
 // One free pick of the boundary tool (the caller has checked that an interface is drawn).
 TBoundaryStep BoundaryClick(TBuilderState& state, const TToolPick& pick);
 // Makes the boundary just completed the interface's and builds the segmented interface with new
-// layers. False when it could not be built: the interface keeps its earlier boundary and view.
+// layers (the lattices no longer shown). False when it could not be built: the interface keeps
+// its earlier boundary and view.
 bool BuildDrawnBoundary(TBuilderState& state);
 
 // ---- Grains ----

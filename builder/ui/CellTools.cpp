@@ -131,12 +131,22 @@ void RotateInterfaceGrains(TBuilderState& state, TViewWindow& canvas, platform::
   const platform::Point pivot{0, (bounds.top + bounds.bottom) / 2};
   auto relative = [&](platform::Point q) { return platform::Point{q.h - pivot.h, q.v - pivot.v}; };
   platform::Point p0 = relative(platform::GetMouse(canvas.Window()));
+  // A view that cannot be built (the atom tables full, said once) ends the turning: the angle
+  // goes back to the view's and the rest of the drag is let go.
+  bool stopped = false;
   auto follow = [&](platform::Point where) {
     const platform::Point q = relative(where);
-    if (q == p0) return;
+    if (stopped || q == p0) return;
+    const TInterfaceSettings before = state.interfaceSettings;
     TurnGrain(state, grain, GrainTurn(p0, q));
-    if (state.view.drawRealLattice && RedrawInterfaceView(state) == TSectionResult::kBuilt)
+    if (state.view.drawRealLattice) {
+      if (RedrawInterfaceView(state) != TSectionResult::kBuilt) {
+        state.interfaceSettings = before;
+        stopped = true;
+        return;
+      }
       ReDrawScreenAtoms(state, canvas);
+    }
     p0 = q;
   };
   const std::vector<platform::Point> path = platform::TrackMouse(canvas.Window(), follow);

@@ -14,6 +14,7 @@
 
 #include "builder/CellTool.h"
 #include "builder/CrossSections.h"
+#include "builder/ScreenAtoms.h"
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
 #include "tests/builder/BuilderTestSupport.h"
@@ -125,6 +126,16 @@ TEST_F(SiliconSection, ThreePicksGiveTheCellOfTheDiamondStructure) {
   EXPECT_TRUE(MatchesSiliconCell(cell.atoms, worst)) << cell.atoms.size() << " atoms";
   for (const AtomRec& a : cell.atoms) EXPECT_EQ(a.atomicNumber, 14);
   EXPECT_TRUE(captured.messages.empty());
+
+  // A new definition left after two corners: the defined cell keeps its corners and atoms.
+  const UCellRec defined = cell;
+  EXPECT_EQ(CellClick(state, PickOf(*aEnd)).step, TCellStep::kOrigin);
+  EXPECT_EQ(CellClick(state, PickOf(*bEnd)).step, TCellStep::kAEdge);
+  SetUCellAtoms(state);
+  EXPECT_TRUE(state.view.ucellDefined);
+  EXPECT_EQ(cell.origin.x, defined.origin.x);
+  EXPECT_EQ(cell.aEnd.y, defined.aEnd.y);
+  EXPECT_EQ(cell.atoms.size(), defined.atoms.size());
 
   // The edge read-outs: ±½[1 −1 0], 3.84 Å long, and ±[0 0 1], 5.43 Å, both in one layer of the
   // slab.

@@ -360,6 +360,18 @@ TEST_F(CellTools, GrainDraggedRoundThePivot) {
   EXPECT_NE(places(14), siBefore);
   EXPECT_EQ(places(11), naBefore);
 
+  // With the atom tables too small for the turned view, the drag stops at its first step, says
+  // so once, and the angle stays that of the view shown.
+  const auto shown = places(14);
+  const float angleShown = state().interfaceSettings.rotationA;
+  state().maxAtoms = static_cast<std::int32_t>(state().screenAtoms.size() / 4);
+  messages.clear();
+  Drag(start, circle(18, -90));
+  EXPECT_EQ(messages, std::vector<std::string>{"too many atoms"});
+  EXPECT_EQ(state().interfaceSettings.rotationA, angleShown);
+  EXPECT_EQ(places(14), shown);
+  state().maxAtoms = 10000;
+
   // A press on no atom turns nothing and does not beep.
   const std::uint64_t beeps = platform::BeepCount();
   const float angle = state().interfaceSettings.rotationA;
