@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "builder/BondStrengths.h"
+#include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
 #include "builder/CellTool.h"
 #include "builder/CPreferences.h"
@@ -250,6 +251,7 @@ public:
   std::vector<std::int16_t> zNum, extraZNum;
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
+  TCanvasMouseState canvasMouse;
   // The cell and boundary tools' progress between mouse-downs.
   TCellToolState cellTool;
   TBuilderHooks hooks;

@@ -71,6 +71,14 @@ std::optional<TToolPick> Pick(TBuilderState& state, TViewWindow& canvas, platfor
   return pick;
 }
 
+// The reciprocal lattices of A and B over the interface view, when they are shown.
+void DrawInterfaceRecipLattices(TBuilderState& state, TViewWindow& canvas) {
+  if (!state.view.drawRecLattice) return;
+  DrawRecipLattice(state, canvas, TCrystalId::A);
+  DrawRecipLattice(state, canvas, TCrystalId::B);
+  canvas.CopyToWindow();
+}
+
 void WriteInfoText(const std::string& text) {
   if (gPrismolithApp != nullptr && gPrismolithApp->Info() != nullptr) gPrismolithApp->Info()->WriteInfo(text);
 }
@@ -118,7 +126,9 @@ void DefineBoundary(TBuilderState& state, TViewWindow& canvas, platform::Point p
     DrawCanvasLines(state, canvas, {from, state.cellTool.lastPt});
   if (step != TBoundaryStep::kComplete) return;
   if (gPrismolithApp != nullptr) gPrismolithApp->SetWatchCursor();
-  if (BuildDrawnBoundary(state)) RepaintSectionView(state, canvas);
+  if (!BuildDrawnBoundary(state)) return;
+  RepaintSectionView(state, canvas);
+  DrawInterfaceRecipLattices(state, canvas);
 }
 
 void RotateInterfaceGrains(TBuilderState& state, TViewWindow& canvas, platform::Point p, std::int32_t) {
@@ -147,6 +157,7 @@ void RotateInterfaceGrains(TBuilderState& state, TViewWindow& canvas, platform::
       }
       ReDrawScreenAtoms(state, canvas);
     }
+    DrawInterfaceRecipLattices(state, canvas);
     p0 = q;
   };
   const std::vector<platform::Point> path = platform::TrackMouse(canvas.Window(), follow);

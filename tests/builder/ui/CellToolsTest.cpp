@@ -18,7 +18,6 @@
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
 #include "builder/ui/BuilderWindows.h"
-#include "builder/ui/CanvasTools.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
@@ -29,7 +28,7 @@
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/SystemBeep.h"
-#include "tests/app/ui/AppTestSupport.h"
+#include "tests/builder/ui/CanvasTestSupport.h"
 
 namespace qrvs::builder::test {
 namespace {
@@ -43,87 +42,49 @@ platform::FourCharCode Command(const char* id) {
          static_cast<platform::FourCharCode>(id[2]) << 8 | static_cast<platform::FourCharCode>(id[3]);
 }
 
-class CellTools : public ::testing::Test {
+// The canvas as started, with the views drawn from the menus: File ▸ Open into A and B through
+// the open panel, Draw ▸ Crystal A as a cross-section, Draw ▸ Interface Cross-Section.
+class CellTools : public TCanvasFixture {
 protected:
-  CellTools() : home("builder-cell-tools") {
-    mPrevious = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
+  // Answers the open panel with the file and the dialog with `fill` (then OK), while it runs.
+  void Answered(const std::vector<fs::path>& files, std::function<void(const std::string&, platform::TPlatformWindow&)> fill,
+                const std::function<void()>& run) {
+    std::size_t next = 0;
+    answer = [&](const platform::TModalQuestion& q) {
       platform::TModalAnswer a;
       if (q.kind == platform::QuestionKind::OpenPanel) {
-        if (!files.empty()) {
-          a.file = files.front();
-          files.erase(files.begin());
-        }
-      } else if (q.kind == platform::QuestionKind::Alert) {
-        asked.push_back("alert");
-        a.button = 1;
+        if (next < files.size()) a.file = files[next++];
       } else if (q.window != nullptr) {
         asked.push_back(q.layout);
-        if (fill) {
-          fill(q.layout, *q.window);
-        } else {
-          q.window->ClickControl(platform::ItemId(1));
-        }
+        if (fill) fill(q.layout, *q.window);
+        q.window->ClickControl(platform::ItemId(1));
       }
       return a;
-    });
-    app = std::make_unique<TPrismolithApp>();
-    state().hooks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
-    state().hooks.tooManyAtoms = [this](std::int32_t) { messages.emplace_back("too many atoms"); };
-    view().mouseDownAction = [this](const platform::TMouseEvent& e) {
-      switch (state().view.currentTool) {
-        case kCellTool:
-          DefineCell(state(), view(), e.where);
-          break;
-        case kBoundaryTool:
-          DefineBoundary(state(), view(), e.where);
-          break;
-        case kRotateTool:
-          RotateInterfaceGrains(state(), view(), e.where, kRotateTool);
-          break;
-        default:
-          break;
-      }
     };
+    run();
+    answer = nullptr;
     platform::DeliverPostedEvents();
   }
-  ~CellTools() override {
-    app.reset();
-    platform::DeliverPostedEvents();
-    platform::InstallModalResponder(mPrevious);
-  }
-
-  TBuilderState& state() { return app->State(); }
-  TViewWindow& view() { return app->Canvas()->View(); }
-  platform::TPlatformWindow& window() { return *app->Canvas()->PlatformWindow(); }
-  std::int32_t yRes() { return view().DrawingArea().Height(); }
-  platform::Point WindowPoint(platform::Point canvas) { return {canvas.h, yRes() - canvas.v - 1}; }
-  platform::Point AtomPoint(const ScreenAtomRec& a) { return WindowPoint({a.sx, a.sy}); }
-
-  // File ▸ Open into crystal A (and B), through the open panel.
   void Open(const std::vector<std::string>& names) {
     const char* commands[] = {"BopA", "BopB"};
-    for (std::size_t k = 0; k < names.size(); ++k) {
-      files = {fs::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / names[k]};
-      ASSERT_TRUE(platform::ChooseMenuCommand(Command(commands[k])));
-    }
-    platform::DeliverPostedEvents();
+    for (std::size_t k = 0; k < names.size(); ++k)
+      Answered({fs::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / names[k]}, nullptr,
+               [&] { ASSERT_TRUE(platform::ChooseMenuCommand(Command(commands[k]))); });
   }
   // Draw ▸ Crystal A as a cross-section down the zone, width × height [Å] (dialog 143).
   void DrawSection(const char* u, const char* v, const char* w, const char* width, const char* height) {
-    fill = [&](const std::string& layout, platform::TPlatformWindow& d) {
-      if (layout == "143") {
-        d.ClickControl(platform::ItemId(4));
-        d.SetControlText(platform::ItemId(5), u);
-        d.SetControlText(platform::ItemId(6), v);
-        d.SetControlText(platform::ItemId(7), w);
-        d.SetControlText(platform::ItemId(9), width);
-        d.SetControlText(platform::ItemId(10), height);
-      }
-      d.ClickControl(platform::ItemId(1));
-    };
-    ASSERT_TRUE(platform::ChooseMenuCommand(Command("BdwA")));
-    fill = nullptr;
-    platform::DeliverPostedEvents();
+    Answered(
+        {},
+        [&](const std::string& layout, platform::TPlatformWindow& d) {
+          if (layout != "143") return;
+          d.ClickControl(platform::ItemId(4));
+          d.SetControlText(platform::ItemId(5), u);
+          d.SetControlText(platform::ItemId(6), v);
+          d.SetControlText(platform::ItemId(7), w);
+          d.SetControlText(platform::ItemId(9), width);
+          d.SetControlText(platform::ItemId(10), height);
+        },
+        [] { ASSERT_TRUE(platform::ChooseMenuCommand(Command("BdwA"))); });
     ASSERT_EQ(state().view.currentView, 2);
     ASSERT_EQ(state().view.xtalView, 2);
   }
@@ -136,29 +97,18 @@ protected:
     e.normal = {"0", "0", "1"};
     e.zone = {"1", "0", "0"};
     ASSERT_EQ(VerifyOrientationRelation(state(), e).item, 0);
-    fill = [](const std::string& layout, platform::TPlatformWindow& d) {
-      if (layout == "130") {
-        d.SetControlText(platform::ItemId(4), "30");
-        d.SetControlText(platform::ItemId(5), "24");
-      }
-      d.ClickControl(platform::ItemId(1));
-    };
-    ASSERT_TRUE(platform::ChooseMenuCommand(Command("Bxsc")));
-    fill = nullptr;
-    platform::DeliverPostedEvents();
+    Answered(
+        {},
+        [](const std::string& layout, platform::TPlatformWindow& d) {
+          if (layout != "130") return;
+          d.SetControlText(platform::ItemId(4), "30");
+          d.SetControlText(platform::ItemId(5), "24");
+        },
+        [] { ASSERT_TRUE(platform::ChooseMenuCommand(Command("Bxsc"))); });
     ASSERT_EQ(state().view.currentView, 1) << (messages.empty() ? "" : messages.front());
   }
 
-  void UseTool(int tool) { state().view.currentTool = tool; }
-  void Drag(platform::Point from, const std::vector<platform::Point>& path, platform::TModifiers keys = {}) {
-    platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
-    platform::PostMouseDown(window(), from, platform::MouseButton::Primary, keys);
-    for (const platform::Point p : path) platform::PostMouseMove(window(), p, keys);
-    platform::PostMouseUp(window(), path.empty() ? from : path.back(), platform::MouseButton::Primary, keys);
-    platform::DeliverPostedEvents();
-  }
-  void Click(platform::Point at, platform::TModifiers keys = {}) { Drag(at, {}, keys); }
-
+  platform::Point AtomPoint(const ScreenAtomRec& a) { return WindowPoint({a.sx, a.sy}); }
   // The screen atom at `at` + (dx, dy) [Å] in the view plane, or null.
   const ScreenAtomRec* AtomAt(const ScreenAtomRec& at, double dx, double dy) {
     for (const ScreenAtomRec& a : state().screenAtoms)
@@ -174,15 +124,6 @@ protected:
     return best;
   }
   std::string Info() { return app->Info()->InfoString(); }
-
-  TScratchHome home;
-  std::unique_ptr<TPrismolithApp> app;
-  std::vector<std::string> messages, asked;
-  std::vector<fs::path> files;
-  std::function<void(const std::string&, platform::TPlatformWindow&)> fill;
-
-private:
-  platform::ModalResponder mPrevious;
 };
 
 // Silicon down [1 1 0]: origin, end of a (½[1 −1 0]) and end of b ([0 0 1]) clicked on atoms. A
@@ -257,7 +198,15 @@ TEST_F(CellTools, InterfaceCellWarnsOfDifferentDepths) {
   }
   ASSERT_TRUE(aEnd != nullptr && bEnd != nullptr);
   asked.clear();
+  answer = [&](const platform::TModalQuestion& q) {
+    if (q.window != nullptr) {
+      asked.push_back(q.layout);
+      q.window->ClickControl(platform::ItemId(1));
+    }
+    return platform::TModalAnswer{};
+  };
   for (const ScreenAtomRec* a : {&origin, aEnd, bEnd}) Click(AtomPoint(*a));
+  answer = nullptr;
   EXPECT_TRUE(state().view.ucellDefined);
   EXPECT_EQ(asked, std::vector<std::string>{"153"});
   EXPECT_NEAR(state().uCell.cLength, kNaCl, 1e-3);
