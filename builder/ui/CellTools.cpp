@@ -147,8 +147,14 @@ void RotateInterfaceGrains(TBuilderState& state, TViewWindow& canvas, platform::
   auto follow = [&](platform::Point where) {
     const platform::Point q = relative(where);
     if (stopped || q == p0) return;
+    const double turn = GrainTurn(p0, q);
+    if (turn == 0) {
+      // Along the line through the pivot, or through the pivot itself: nothing turns.
+      p0 = q;
+      return;
+    }
     const TInterfaceSettings before = state.interfaceSettings;
-    TurnGrain(state, grain, GrainTurn(p0, q));
+    TurnGrain(state, grain, turn);
     if (state.view.drawRealLattice) {
       if (RedrawInterfaceView(state) != TSectionResult::kBuilt) {
         state.interfaceSettings = before;
