@@ -301,6 +301,22 @@ TEST_F(CanvasMarquee, FourClicksClosingInTheStartBoxMakeAPolygonMarquee) {
   ExpectPictureOutside(state->selection.roiRect);
 }
 
+TEST_F(CanvasMarquee, WithOptionAPolygonSelectsTheAtomsInsideAndLeavesNoMarquee) {
+  ShowSection();
+  state->view.currentTool = kPolygonSelectTool;
+  PostClicks({{100, 60}, {220, 60}, {220, 180}, {100, 180}, {101, 61}}, Keys(false, true));
+  EXPECT_FALSE(HasSelection(*state));
+  EXPECT_FALSE(state->selection.polygon.closed);
+  const Rect inside = MakeRect(100, 60, 220, 180);
+  const std::int32_t rows = state->geometry.yRes;
+  int selected = 0;
+  for (const ScreenAtomRec& a : state->screenAtoms) {
+    ASSERT_EQ(a.state, inside.Contains({a.sx, rows - a.sy - 1}) ? 1 : 0) << a.sx << "," << a.sy;
+    selected += a.state;
+  }
+  EXPECT_GT(selected, 2);
+}
+
 TEST_F(CanvasMarquee, APolygonClosesItselfWhenItsRoomIsFull) {
   ShowSection();
   state->view.currentTool = kPolygonSelectTool;
