@@ -116,7 +116,8 @@ std::int32_t SelectAtomsInRegion(TBuilderState& state, const std::function<bool(
 }
 
 std::int32_t SelectAtomsInRegion(TBuilderState& state, const TSelectionArea& area, bool shift) {
-  return SelectAtomsWhere(state, [&area](platform::Point p) { return area.Contains(p); }, shift);
+  return SelectAtomsWhere(
+      state, [&area](platform::Point p) { return area.Contains(p); }, shift);
 }
 
 bool CoveredByPlane(const TBuilderState& state, const ScreenAtomRec& atom, const std::array<float, 3>& plane) {

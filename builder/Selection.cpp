@@ -75,8 +75,8 @@ bool TSelectionArea::ColumnsContain(const TBand& band, std::int32_t h) const {
 
 bool TSelectionArea::BandContains(platform::Point p) const {
   // The last band starting at or above the row.
-  const auto band = std::upper_bound(mBands.begin(), mBands.end(), p.v,
-                                     [](std::int32_t v, const TBand& b) { return v < b.top; });
+  const auto band =
+      std::upper_bound(mBands.begin(), mBands.end(), p.v, [](std::int32_t v, const TBand& b) { return v < b.top; });
   if (band == mBands.begin()) return false;
   const TBand& b = *std::prev(band);
   return p.v < b.bottom && ColumnsContain(b, p.h);

@@ -90,14 +90,14 @@ struct TPolygonSelection {
 
 struct TSelectionState {
   bool roiSet = false;
-  platform::Rect roiRect;      // the marquee's bounding rectangle
+  platform::Rect roiRect;  // the marquee's bounding rectangle
   RoiType typeOfRoi = kRoiRect;
-  TSelectionArea area;         // the marquee's pixels
+  TSelectionArea area;  // the marquee's pixels
   // Counts every change of the area, so that the windows know when their copy of it is stale.
   std::uint64_t areaVersion = 0;
-  platform::Rect oldRoiRect;   // the marquee before the last drag step
+  platform::Rect oldRoiRect;     // the marquee before the last drag step
   platform::Point mouseDownLoc;  // where the last marquee drag started
-  std::int32_t patIndex = 0;   // the marching pattern in use, 0..7
+  std::int32_t patIndex = 0;     // the marching pattern in use, 0..7
   TPolygonSelection polygon;
 };
 

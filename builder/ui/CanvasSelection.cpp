@@ -114,9 +114,7 @@ const std::array<platform::TPattern, 8>& Patterns() {
   return patterns;
 }
 
-bool RotatedCrystalShown(const TBuilderState& state) {
-  return state.view.currentView == 2 && state.view.xtalView == 1;
-}
+bool RotatedCrystalShown(const TBuilderState& state) { return state.view.currentView == 2 && state.view.xtalView == 1; }
 
 // The rounded rectangle's pixels, its corners quarters of a 15 × 15 oval (smaller in a smaller
 // rectangle).
@@ -261,27 +259,27 @@ void ShowSelection(TBuilderState& state, TViewWindow& canvas) {
   Marquee(state, canvas).March();
 }
 
-void ShowRoi(TBuilderState& state, TViewWindow& canvas) {
+namespace {
+
+// The marquee's outline over the picture on the window: in the next pattern for a step of the
+// march (with the guide ruler's lines given back), in the pattern in use after a repaint (the
+// repaint took the lines away everywhere).
+void PaintMarquee(TBuilderState& state, TViewWindow& canvas, bool step) {
   TSelectionState& selection = state.selection;
   if (!selection.roiSet) return;
   TCanvasMarquee& marquee = Marquee(state, canvas);
   const TRegion& region = marquee.Region();
   TPort& overlay = marquee.Overlay();
-  const Rect& r = selection.roiRect;
-  OutlineOver(overlay, canvas.OffscreenPort(), r, region, selection, region);
-  CopyToCanvas(canvas, overlay, r, &region);
-  GuideLinesIn(state, canvas, region);
+  OutlineOver(overlay, canvas.OffscreenPort(), selection.roiRect, region, selection, region, step);
+  CopyToCanvas(canvas, overlay, selection.roiRect, &region);
+  if (step) GuideLinesIn(state, canvas, region);
 }
 
-void RepaintSelection(TBuilderState& state, TViewWindow& canvas) {
-  TSelectionState& selection = state.selection;
-  if (!selection.roiSet) return;
-  TCanvasMarquee& marquee = Marquee(state, canvas);
-  const TRegion& region = marquee.Region();
-  TPort& overlay = marquee.Overlay();
-  OutlineOver(overlay, canvas.OffscreenPort(), selection.roiRect, region, selection, region, false);
-  CopyToCanvas(canvas, overlay, selection.roiRect, &region);
-}
+}  // namespace
+
+void ShowRoi(TBuilderState& state, TViewWindow& canvas) { PaintMarquee(state, canvas, true); }
+
+void RepaintSelection(TBuilderState& state, TViewWindow& canvas) { PaintMarquee(state, canvas, false); }
 
 void EraseRoi(TBuilderState& state, TViewWindow& canvas) {
   TSelectionState& selection = state.selection;
@@ -329,8 +327,7 @@ void MoveRoi(TBuilderState& state, TViewWindow& canvas, Point start) {
   marquee.March();
 }
 
-void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType,
-              const platform::TMouseEvent& event) {
+void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType, const platform::TMouseEvent& event) {
   const Point p0 = event.where;
   TCanvasMarquee& marquee = Marquee(state, canvas);
   TPort& overlay = marquee.Overlay();
@@ -396,7 +393,7 @@ void DoPolygon(TBuilderState& state, TViewWindow& canvas, const platform::TMouse
   StartPolygon(polygon, p0);
   port.FrameRect(startBox);
   const std::int32_t width = state.geometry.xRes, height = state.geometry.yRes;
-  Point pointer = p0;       // where the rubber line ends
+  Point pointer = p0;        // where the rubber line ends
   bool rubberShown = false;  // the line from the last corner to the pointer is on the window
   const auto rubberLine = [&](Point to) {
     const Point from = polygon.points.back();
