@@ -23,6 +23,7 @@ class TPort;
 namespace qrvs::builder {
 
 class TBuilderState;
+class TCanvasObjects;
 
 // What a dialog whose layout cannot be loaded says.
 inline constexpr const char* kNoResourceText = "Unable to load specified resource";
@@ -60,6 +61,8 @@ public:
   // The layers as the pop-up lists them, kept as a menu of plain texts.
   platform::TMenu& LayerMenu() { return mLayerMenu; }
   void RebuildLayerMenu();
+  // The line annotations, guides and ruler strips over the picture.
+  TCanvasObjects& Objects();
 
   // What follows a new choice on the layer bar (the screen atoms repainted); may be empty.
   std::function<void()> layerChangedAction;
@@ -90,6 +93,7 @@ private:
   std::unique_ptr<platform::TOffscreenWorld> mWorld;
   platform::TMenu mLayerMenu;
   std::unique_ptr<TLayerControl> mLayerBar;
+  std::unique_ptr<TCanvasObjects> mObjects;
   bool mCollect = false;
   int mClicks = 0;
 };
