@@ -78,8 +78,7 @@ void RepaintRect(TViewWindow& canvas, const platform::Rect& r) {
 // ---- TObject and its list ---------------------------------------------------------------------
 
 TObject::TObject(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
-    : mLocation{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)},
-      mBounds(platform::MakeRect(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+    : mBounds(platform::MakeRect(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                                  static_cast<std::int16_t>(x + width), static_cast<std::int16_t>(y + height))) {}
 
 void TObject::PaintOnCanvas(TViewWindow& canvas, bool inverted) {

@@ -32,17 +32,13 @@ public:
   // Follows the mouse from *p until the button is released; sets *p to (−1, −1) when the object
   // is to be taken away.
   virtual void Drag(platform::Point* p) = 0;
-  virtual bool DoMouseDown(platform::Point* p) = 0;
   virtual bool IsPtInObject(platform::Point p) const = 0;
-  virtual void DrawOutline() = 0;
-  virtual void EraseOutline() = 0;
   // Drawn solid into the canvas window.
   virtual void Draw() = 0;
   // The object into the port (its clip set by the caller): solid, or inverted as drag feedback
   // (drawn twice, inverted feedback takes itself away).
   virtual void Paint(platform::TPort& port, bool inverted) const = 0;
 
-  platform::Point Location() const { return mLocation; }
   const platform::Rect& Bounds() const { return mBounds; }
   bool IsSelected() const { return mSelected; }
   void SetSelected(bool selected) { mSelected = selected; }
@@ -53,7 +49,6 @@ protected:
   // Paint into the canvas window within its drawing area; inverted, the feedback flips.
   void PaintOnCanvas(TViewWindow& canvas, bool inverted);
 
-  platform::Point mLocation;
   platform::Rect mBounds;
   bool mSelected = false;
   bool mShown = false;
@@ -94,10 +89,7 @@ public:
   void Create(platform::Point p);
   // Moves the whole line with the mouse from *p.
   void Drag(platform::Point* p) override;
-  bool DoMouseDown(platform::Point*) override { return false; }
   bool IsPtInObject(platform::Point p) const override { return LineHit(mShape, p); }
-  void DrawOutline() override {}
-  void EraseOutline() override {}
   // Black; patterned while selected.
   void Draw() override;
   void Paint(platform::TPort& port, bool inverted) const override;
@@ -120,10 +112,7 @@ public:
   // Moves the guide with the mouse from *p within the drawing area; let go outside it, the guide
   // is gone from the window and *p becomes (−1, −1).
   void Drag(platform::Point* p) override;
-  bool DoMouseDown(platform::Point*) override { return false; }
   bool IsPtInObject(platform::Point p) const override;
-  void DrawOutline() override {}
-  void EraseOutline() override {}
   void Draw() override;
   void Paint(platform::TPort& port, bool inverted) const override;
   void Show();

@@ -49,10 +49,10 @@ protected:
     // The canvas's presses as the arrow tool takes them: the ruler strips, guides, Option-drags
     // and clicks on annotations.
     view.mouseDownAction = [this](const platform::TMouseEvent& e) {
-      const TCanvasControls& controls = app->Canvas()->Controls();
-      if (state.guideRuler.visible && controls.hGuide.Contains(e.where))
+      const TCanvasObjects& objects = view.Objects();
+      if (state.guideRuler.visible && objects.horizontalRuler.TestGuideControl(e.where) == 1)
         DragOutNewGuide(state, view, true, e.where);
-      else if (state.guideRuler.visible && controls.vGuide.Contains(e.where))
+      else if (state.guideRuler.visible && objects.verticalRuler.TestGuideControl(e.where) == 1)
         DragOutNewGuide(state, view, false, e.where);
       else if (DragGuideUnder(state, view, e.where))
         return;
