@@ -66,6 +66,12 @@ void ShowPositionInfo(TBuilderState& state, TViewWindow& canvas, platform::Point
     gPrismolithApp->Canvas()->SetStatusText(*text);
 }
 
+// The line annotations but the one being dragged, solid.
+void PaintLines(platform::TPort& port, const TCanvasObjects& objects) {
+  for (std::int32_t i = 0; i < objects.lines.Count(); ++i)
+    if (objects.lines.Object(i) != objects.tracked) objects.lines.Object(i)->Paint(port, false);
+}
+
 // The window's picture in the rectangle copied again from the offscreen picture, with what lies
 // over it there (except the object being dragged).
 void RepaintRect(TViewWindow& canvas, const platform::Rect& r) {
@@ -292,14 +298,17 @@ platform::Rect CanvasDrawingClip(TViewWindow& canvas) {
   return GraphicsClip(port, CreateCanvasControls(port.Width(), port.Height()), canvas.State().guideRuler.visible);
 }
 
+void DrawLineAnnotations(TViewWindow& canvas) {
+  OnCanvas(canvas, kEverywhere, [&](platform::TPort& port) { PaintLines(port, canvas.Objects()); });
+}
+
 void DrawCanvasObjects(TBuilderState& state, TViewWindow& canvas) { DrawCanvasObjects(state, canvas, kEverywhere); }
 
 void DrawCanvasObjects(TBuilderState& state, TViewWindow& canvas, const platform::Rect& within) {
   TCanvasObjects& objects = canvas.Objects();
   const bool ruler = state.guideRuler.visible;
   OnCanvas(canvas, within, [&](platform::TPort& port) {
-    for (std::int32_t i = 0; i < objects.lines.Count(); ++i)
-      if (objects.lines.Object(i) != objects.tracked) objects.lines.Object(i)->Paint(port, false);
+    PaintLines(port, objects);
     if (ruler) {
       DrawGuide(port, canvas.DrawingArea(), state.guideRuler);
       for (std::int32_t i = 0; i < objects.guides.Count(); ++i)
@@ -355,6 +364,19 @@ void DeleteSelectedLineAnnotations(TBuilderState& state, TViewWindow& canvas) {
 }
 
 void DeleteLineAnnotations(TBuilderState&, TViewWindow& canvas) { canvas.Objects().lines.RemoveAllObjects(); }
+
+bool KeepLineAnnotation(TBuilderState& state, TViewWindow& canvas, platform::Point p1, platform::Point p2) {
+  if (p1 == p2) return false;
+  std::unique_ptr<TLine> line;
+  try {
+    line = std::make_unique<TLine>(canvas, p1, p2);
+  } catch (const std::bad_alloc&) {
+    state.PutMessage("Failed to Allocate memory");
+    return false;
+  }
+  line->Draw();
+  return canvas.Objects().lines.AddObject(std::move(line));
+}
 
 void CreateLineAnnotation(TBuilderState& state, TViewWindow& canvas, platform::Point p) {
   std::unique_ptr<TLine> line;

@@ -170,6 +170,8 @@ void DeselectObject(TObject* o);
 
 // The canvas's drawing area, less the ruler strips while the guide ruler shows.
 platform::Rect CanvasDrawingClip(TViewWindow& canvas);
+// The line annotations into the window (drawn after every copy of the whole picture).
+void DrawLineAnnotations(TViewWindow& canvas);
 // Everything over the copied picture, inside `within`: the line annotations; while the guide
 // ruler shows its two lines, the guides and the two strips; the feedback of a drag under way.
 void DrawCanvasObjects(TBuilderState& state, TViewWindow& canvas);

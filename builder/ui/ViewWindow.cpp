@@ -67,7 +67,10 @@ platform::TPort& TViewWindow::OffscreenPort() { return mWorld->Port(); }
 
 platform::Rect TViewWindow::DrawingArea() const { return mWorld->Bounds(); }
 
-void TViewWindow::CopyToWindow() { CopyToWindow(DrawingArea()); }
+void TViewWindow::CopyToWindow() {
+  CopyToWindow(DrawingArea());
+  DrawLineAnnotations(*this);
+}
 
 void TViewWindow::CopyToWindow(const platform::Rect& rect) {
   const platform::Rect area = platform::SectRect(rect, DrawingArea());

@@ -52,7 +52,8 @@ public:
   // The drawing area in the window's (and the world's) local coordinates.
   platform::Rect DrawingArea() const;
 
-  // Copies the whole offscreen picture, or a rectangle of it, into the window.
+  // Copies the whole offscreen picture (the line annotations drawn again over it), or a
+  // rectangle of it, into the window.
   void CopyToWindow();
   void CopyToWindow(const platform::Rect& rect);
   // Redraws the layer bar from the state's layers.

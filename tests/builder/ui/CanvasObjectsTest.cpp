@@ -143,10 +143,21 @@ TEST_F(CanvasObjectsRoad, AnOptionDragLeavesOneAnnotationOverThePictureAndAClick
   EXPECT_TRUE(White({220, 150}));
   EXPECT_TRUE(White({240, 160}));
 
-  // A repaint of the window (an update) draws the annotation again over the picture.
+  // A repaint of the window (an update) and a copy of the whole picture draw it again.
   Window().InvalidateAll();
   Window().UpdateNow();
   EXPECT_TRUE(Black({100, 85}));
+  view.CopyToWindow();
+  EXPECT_TRUE(Black({100, 85}));
+
+  // A measured distance kept: drawn and listed, unless its ends are one point.
+  EXPECT_FALSE(KeepLineAnnotation(state, view, {300, 50}, {300, 50}));
+  EXPECT_EQ(Lines().Count(), 1);
+  EXPECT_TRUE(White({300, 50}));
+  EXPECT_TRUE(KeepLineAnnotation(state, view, {300, 50}, {300, 90}));
+  ASSERT_EQ(Lines().Count(), 2);
+  EXPECT_TRUE(LineAt(1).Shape().isVertical);
+  EXPECT_TRUE(Black({300, 70}));
   EXPECT_TRUE(messages.empty());
 }
 
