@@ -4,15 +4,13 @@
 #include <string>
 
 #include "builder/CanvasLayout.h"
-#include "builder/PositionLine.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderColors.h"
 #include "builder/ui/BuilderCursors.h"
 #include "builder/ui/BuilderWindows.h"
+#include "builder/ui/CanvasMouse.h"
 #include "builder/ui/CanvasTools.h"
 #include "builder/ui/ScreenRedraw.h"
-#include "builder/ui/TBuilderCanvas.h"
-#include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
@@ -49,22 +47,6 @@ void ShowGuideCursor(TViewWindow& canvas, GuideOrientation orientation) {
 }
 
 void ShowArrowCursor(TViewWindow& canvas) { canvas.Window().SetCursor(platform::CursorShape::Arrow); }
-
-// The pointer's place on the status line: pixels, and in a section also Å.
-void ShowPositionInfo(TBuilderState& state, TViewWindow& canvas, platform::Point m) {
-  TPositionInputs in;
-  in.h = m.h, in.v = m.v;
-  in.crossSection = state.view.drawRealLattice && state.view.xtalView == 2;
-  in.scale = state.xSection.angstromPerPixel;
-  in.originH = state.xSection.leftColumn;
-  in.originV = state.xSection.centreRow;
-  in.yRes = canvas.DrawingArea().Height();
-  const auto text = PositionLine(in);
-  if (!text) return;
-  state.Status(*text);
-  if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() != nullptr && &gPrismolithApp->Canvas()->View() == &canvas)
-    gPrismolithApp->Canvas()->SetStatusText(*text);
-}
 
 // The line annotations but the one being dragged, solid.
 void PaintLines(platform::TPort& port, const TCanvasObjects& objects) {
@@ -253,7 +235,7 @@ bool TGuide::Track(platform::Point p) {
         visible = false;
       }
     }
-    if (m != last) ShowPositionInfo(state, mCanvas, m);
+    if (m != last) ShowPositionText(state, m);
     last = m;
   });
   ShowArrowCursor(mCanvas);

@@ -28,56 +28,34 @@
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
-#include "tests/builder/ui/ViewWindowTestSupport.h"
+#include "tests/builder/ui/CanvasTestSupport.h"
 
 namespace qrvs::builder::test {
 namespace {
 
 using platform::Point;
 
-class CanvasObjectsRoad : public ::testing::Test {
+class CanvasObjectsRoad : public TCanvasFixture {
 protected:
-  CanvasObjectsRoad() : mHome("canvas-objects"), app(std::make_unique<TPrismolithApp>()) {
-    state.hooks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
-    state.hooks.status = [this](std::string_view text) { status.emplace_back(text); };
-    // A section view with no atoms and no frame: the picture is white.
-    state.view.currentView = 2;
-    state.view.xtalView = 2;
-    state.view.drawOutline = false;
-    state.view.currentTool = kArrowTool;
-    ReDrawScreenAtoms(state, view);
-    // The canvas's presses as the arrow tool takes them: the ruler strips, guides, Option-drags
-    // and clicks on annotations.
-    view.mouseDownAction = [this](const platform::TMouseEvent& e) {
-      const TCanvasObjects& objects = view.Objects();
-      if (state.guideRuler.visible && objects.horizontalRuler.TestGuideControl(e.where) == 1)
-        DragOutNewGuide(state, view, true, e.where);
-      else if (state.guideRuler.visible && objects.verticalRuler.TestGuideControl(e.where) == 1)
-        DragOutNewGuide(state, view, false, e.where);
-      else if (DragGuideUnder(state, view, e.where))
-        return;
-      else if (e.modifiers.option)
-        CreateLineAnnotation(state, view, e.where);
-      else
-        InLineAnnotation(state, view, e.where);
-    };
+  CanvasObjectsRoad() {
+    state().hooks.status = [this](std::string_view text) { status.emplace_back(text); };
+    // A section view with no atoms and no frame: the picture is white. The arrow tool.
+    state().view.currentView = 2;
+    state().view.xtalView = 2;
+    state().view.drawOutline = false;
+    UseTool(kArrowTool);
+    ReDrawScreenAtoms(state(), view());
   }
 
   platform::TPlatformWindow& Window() { return *app->Canvas()->PlatformWindow(); }
   const platform::TPort& Port() { return Window().Port(); }
-  void Click(Point p, platform::TModifiers modifiers = {}) {
-    platform::PostMouseDown(Window(), p, platform::MouseButton::Primary, modifiers);
-    platform::PostMouseUp(Window(), p, platform::MouseButton::Primary, modifiers);
-    platform::DeliverPostedEvents();
-  }
   void DragThrough(const std::vector<Point>& path, platform::TModifiers modifiers = {}) {
-    Drag(Window(), path, modifiers);
-    platform::DeliverPostedEvents();
+    Drag(path.front(), std::vector<Point>(path.begin() + 1, path.end()), modifiers);
   }
   bool Black(Point p) { return Port().GetPixel(p) == platform::kBlack; }
   bool White(Point p) { return Port().GetPixel(p) == platform::kWhite; }
-  TObjectList& Lines() { return view.Objects().lines; }
-  TObjectList& Guides() { return view.Objects().guides; }
+  TObjectList& Lines() { return view().Objects().lines; }
+  TObjectList& Guides() { return view().Objects().guides; }
   const TLine& LineAt(int i) { return dynamic_cast<const TLine&>(*Lines().Object(i)); }
 
   // The rows (horizontal guides) or columns (vertical ones) of the drawing area holding pixels
@@ -93,9 +71,9 @@ protected:
     std::set<int> guide, any;
   };
   TInk InkAcross(bool rows) {
-    const platform::Rect clip = CanvasDrawingClip(view);
-    const int cx = view.DrawingArea().Width() / 2 + state.guideRuler.h;
-    const int cy = view.DrawingArea().Height() / 2 + state.guideRuler.v;
+    const platform::Rect clip = CanvasDrawingClip(view());
+    const int cx = view().DrawingArea().Width() / 2 + state().guideRuler.h;
+    const int cy = view().DrawingArea().Height() / 2 + state().guideRuler.v;
     TInk ink;
     for (int v = clip.top; v < clip.bottom; ++v)
       for (int h = clip.left; h < clip.right; ++h) {
@@ -110,34 +88,30 @@ protected:
 
   std::set<int> GuideRowsInColumn(int h) {
     std::set<int> rows;
-    const platform::Rect clip = CanvasDrawingClip(view);
+    const platform::Rect clip = CanvasDrawingClip(view());
     for (int v = clip.top; v < clip.bottom; ++v)
       if (GuideColour(Port().GetPixel({h, v}))) rows.insert(v);
     return rows;
   }
 
-  TScratchHome mHome;
-  std::unique_ptr<TPrismolithApp> app;
-  TBuilderState& state = app->State();
-  TViewWindow& view = app->Canvas()->View();
-  std::vector<std::string> messages, status;
+  std::vector<std::string> status;
 };
 
 TEST_F(CanvasObjectsRoad, AnOptionDragLeavesOneAnnotationOverThePictureAndAClickInPlaceNone) {
-  DragThrough({{50, 60}, {90, 100}, {150, 110}}, {.option = true});
+  DragThrough({{50, 60}, {90, 100}, {150, 110}}, Keys(false, true));
   ASSERT_EQ(Lines().Count(), 1);
   EXPECT_EQ(LineAt(0).Shape().start, (Point{50, 60}));
   EXPECT_EQ(LineAt(0).Shape().end, (Point{150, 110}));
   EXPECT_FALSE(LineAt(0).IsSelected());
   // Drawn in the window, solid from end to end; the offscreen picture stays white.
   for (const Point p : {Point{50, 60}, Point{100, 85}, Point{150, 110}}) EXPECT_TRUE(Black(p)) << p.h << "," << p.v;
-  EXPECT_EQ(view.OffscreenPort().GetPixel({100, 85}), platform::kWhite);
+  EXPECT_EQ(view().OffscreenPort().GetPixel({100, 85}), platform::kWhite);
   // The rubber band's path leaves nothing behind.
   EXPECT_TRUE(White({70, 80}));
 
   // Option-click, and an Option-drag that comes back to its start: no annotation, no dot.
-  Click({200, 200}, {.option = true});
-  DragThrough({{220, 150}, {260, 170}, {220, 150}}, {.option = true});
+  Click({200, 200}, Keys(false, true));
+  DragThrough({{220, 150}, {260, 170}, {220, 150}}, Keys(false, true));
   EXPECT_EQ(Lines().Count(), 1);
   EXPECT_TRUE(White({200, 200}));
   EXPECT_TRUE(White({220, 150}));
@@ -147,14 +121,14 @@ TEST_F(CanvasObjectsRoad, AnOptionDragLeavesOneAnnotationOverThePictureAndAClick
   Window().InvalidateAll();
   Window().UpdateNow();
   EXPECT_TRUE(Black({100, 85}));
-  view.CopyToWindow();
+  view().CopyToWindow();
   EXPECT_TRUE(Black({100, 85}));
 
   // A measured distance kept: drawn and listed, unless its ends are one point.
-  EXPECT_FALSE(KeepLineAnnotation(state, view, {300, 50}, {300, 50}));
+  EXPECT_FALSE(KeepLineAnnotation(state(), view(), {300, 50}, {300, 50}));
   EXPECT_EQ(Lines().Count(), 1);
   EXPECT_TRUE(White({300, 50}));
-  EXPECT_TRUE(KeepLineAnnotation(state, view, {300, 50}, {300, 90}));
+  EXPECT_TRUE(KeepLineAnnotation(state(), view(), {300, 50}, {300, 90}));
   ASSERT_EQ(Lines().Count(), 2);
   EXPECT_TRUE(LineAt(1).Shape().isVertical);
   EXPECT_TRUE(Black({300, 70}));
@@ -162,8 +136,8 @@ TEST_F(CanvasObjectsRoad, AnOptionDragLeavesOneAnnotationOverThePictureAndAClick
 }
 
 TEST_F(CanvasObjectsRoad, ClicksSelectAnnotationsAndDeleteRemovesTheSelectedOnes) {
-  DragThrough({{40, 40}, {140, 40}}, {.option = true});    // horizontal
-  DragThrough({{60, 100}, {120, 160}}, {.option = true});  // sloping
+  DragThrough({{40, 40}, {140, 40}}, Keys(false, true));    // horizontal
+  DragThrough({{60, 100}, {120, 160}}, Keys(false, true));  // sloping
   ASSERT_EQ(Lines().Count(), 2);
 
   // Within a pixel of the horizontal one: it alone is selected, and drawn patterned.
@@ -179,11 +153,11 @@ TEST_F(CanvasObjectsRoad, ClicksSelectAnnotationsAndDeleteRemovesTheSelectedOnes
   EXPECT_TRUE(Lines().Object(1)->IsSelected());
   for (int h = 40; h <= 140; ++h) EXPECT_TRUE(Black({h, 40})) << h;
   // Shift adds the horizontal one.
-  Click({100, 39}, {.shift = true});
+  Click({100, 39}, Keys(true));
   EXPECT_TRUE(Lines().Object(0)->IsSelected());
   EXPECT_TRUE(Lines().Object(1)->IsSelected());
   // Shift on the sloping one takes it out again.
-  Click({90, 131}, {.shift = true});
+  Click({90, 131}, Keys(true));
   EXPECT_FALSE(Lines().Object(1)->IsSelected());
 
   // Delete (from the keyboard, the arrow tool current) removes the selected line only.
@@ -208,11 +182,11 @@ TEST_F(CanvasObjectsRoad, ClicksSelectAnnotationsAndDeleteRemovesTheSelectedOnes
 }
 
 TEST_F(CanvasObjectsRoad, ADraggedLineIsHitAndDrawnOnlyAtItsNewPlace) {
-  DragThrough({{100, 100}, {160, 130}}, {.option = true});
+  DragThrough({{100, 100}, {160, 130}}, Keys(false, true));
   ASSERT_EQ(Lines().Count(), 1);
   TObject* line = Lines().Object(0);
   // Lines move only through their own drag: a press on it starts one here.
-  view.mouseDownAction = [line](const platform::TMouseEvent& e) {
+  view().mouseDownAction = [line](const platform::TMouseEvent& e) {
     Point p = e.where;
     line->Drag(&p);
   };
@@ -227,7 +201,7 @@ TEST_F(CanvasObjectsRoad, ADraggedLineIsHitAndDrawnOnlyAtItsNewPlace) {
 }
 
 TEST_F(CanvasObjectsRoad, GuidesComeOutOfTheRulerStripsAndGoWhenLetGoOutside) {
-  const platform::Rect area = view.DrawingArea();
+  const platform::Rect area = view().DrawingArea();
   const int w = area.Width(), h = area.Height();
   ASSERT_GE(h, 200);
   const int midH = w / 3;
@@ -236,7 +210,7 @@ TEST_F(CanvasObjectsRoad, GuidesComeOutOfTheRulerStripsAndGoWhenLetGoOutside) {
   // counted at every step.
   bool watch = false;
   std::vector<std::set<int>> seen;
-  state.hooks.status = [&](std::string_view text) {
+  state().hooks.status = [&](std::string_view text) {
     status.emplace_back(text);
     if (status.size() % 2 == 1) {
       Window().InvalidateAll();
@@ -246,10 +220,14 @@ TEST_F(CanvasObjectsRoad, GuidesComeOutOfTheRulerStripsAndGoWhenLetGoOutside) {
   };
   // Shown from the Option menu: the strips along the top and left edges, the drawing area less them.
   ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Bgui")));
-  ASSERT_TRUE(state.guideRuler.visible);
-  EXPECT_EQ(CanvasDrawingClip(view), platform::MakeRect(6, 6, w, h));
+  ASSERT_TRUE(state().guideRuler.visible);
+  EXPECT_EQ(CanvasDrawingClip(view()), platform::MakeRect(6, 6, w, h));
   EXPECT_TRUE(Black({0, 0}));
   EXPECT_TRUE(Black({0, h / 3}));
+  // The strips lie where the canvas lays out its controls and take presses all over.
+  EXPECT_EQ(view().Objects().horizontalRuler.Bounds(), canvas().Controls().hGuide);
+  EXPECT_EQ(view().Objects().verticalRuler.Bounds(), canvas().Controls().vGuide);
+  EXPECT_EQ(view().Objects().verticalRuler.TestGuideControl({2, h / 3}), 1);
   EXPECT_TRUE(InkAcross(true).any.empty());
 
   // Out of the top strip to row h/4 and let go: one horizontal guide there.
@@ -312,7 +290,7 @@ TEST_F(CanvasObjectsRoad, GuidesComeOutOfTheRulerStripsAndGoWhenLetGoOutside) {
 
   // Hidden, the strips and guides are gone from the window; the guides stay for the next showing.
   ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Bgui")));
-  EXPECT_FALSE(state.guideRuler.visible);
+  EXPECT_FALSE(state().guideRuler.visible);
   EXPECT_TRUE(White({0, 0}));
   EXPECT_TRUE(InkAcross(true).any.empty());
   EXPECT_EQ(Guides().Count(), 2);
