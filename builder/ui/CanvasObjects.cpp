@@ -256,11 +256,11 @@ void TGuide::Drag(platform::Point* p) {
 
 TGuideControl::TGuideControl(TViewWindow& canvas, const platform::Rect& bounds) : mCanvas(canvas), mBounds(bounds) {}
 
-void TGuideControl::DrawGuideControl(std::int16_t part) {
+void TGuideControl::DrawGuideControl(std::int16_t part, const platform::Rect& within) {
   if (!mVisible || !GuideControlPartDrawn(part)) return;
   platform::TPort& port = mCanvas.Window().Port();
   const auto saved = port.SaveState();
-  port.ClipRect(mBounds);
+  port.ClipRect(platform::SectRect(mBounds, within));
   port.PenNormal();
   port.ForeColor(platform::kBlack);
   port.BackColor(platform::kWhite);
@@ -289,23 +289,30 @@ void DrawCanvasObjects(TBuilderState& state, TViewWindow& canvas) { DrawCanvasOb
 void DrawCanvasObjects(TBuilderState& state, TViewWindow& canvas, const platform::Rect& within) {
   TCanvasObjects& objects = canvas.Objects();
   const bool ruler = state.guideRuler.visible;
-  OnCanvas(canvas, within, [&](platform::TPort& port) {
-    PaintLines(port, objects);
-    if (ruler) {
-      DrawGuide(port, canvas.DrawingArea(), state.guideRuler);
-      for (std::int32_t i = 0; i < objects.guides.Count(); ++i)
-        if (objects.guides.Object(i) != objects.tracked) objects.guides.Object(i)->Paint(port, false);
-    }
-    if (objects.tracked != nullptr && objects.tracked->FeedbackShown()) objects.tracked->Paint(port, true);
-  });
+  OnCanvas(canvas, within, [&](platform::TPort& port) { PaintLines(port, objects); });
   const platform::Rect port = PortBounds(canvas);
   const TCanvasControls controls = CreateCanvasControls(port.Width(), port.Height());
   objects.horizontalRuler.SetBounds(controls.hGuide);
   objects.verticalRuler.SetBounds(controls.vGuide);
   objects.horizontalRuler.Show(ruler);
   objects.verticalRuler.Show(ruler);
-  objects.horizontalRuler.DrawGuideControl();
-  objects.verticalRuler.DrawGuideControl();
+  objects.horizontalRuler.DrawGuideControl(0, within);
+  objects.verticalRuler.DrawGuideControl(0, within);
+  if (ruler && state.view.currentView != 0) {
+    // The ruler's own lines are inverted unclipped, strips included, as the ruler's drag inverts
+    // them (and, as there, only while the view shows something): drawn twice they are gone.
+    platform::TPort& windowPort = canvas.Window().Port();
+    const auto saved = windowPort.SaveState();
+    windowPort.ClipRect(within);
+    DrawGuide(windowPort, canvas.DrawingArea(), state.guideRuler);
+    windowPort.RestoreState(*saved);
+  }
+  OnCanvas(canvas, within, [&](platform::TPort& p) {
+    if (ruler)
+      for (std::int32_t i = 0; i < objects.guides.Count(); ++i)
+        if (objects.guides.Object(i) != objects.tracked) objects.guides.Object(i)->Paint(p, false);
+    if (objects.tracked != nullptr && objects.tracked->FeedbackShown()) objects.tracked->Paint(p, true);
+  });
 }
 
 void ToggleGuideRuler(TBuilderState& state, TViewWindow& canvas) {

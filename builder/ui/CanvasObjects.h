@@ -144,8 +144,8 @@ public:
   // 1 for every point inside the bounds, else 0.
   std::int16_t TestGuideControl(platform::Point p) const { return GuideControlPart(mBounds, p); }
   // The strip painted (erased, filled with its pattern, framed) for the whole control (0) and
-  // its indicator (129), while it is visible; other parts draw nothing.
-  void DrawGuideControl(std::int16_t part = 0);
+  // its indicator (129), while it is visible, inside `within`; other parts draw nothing.
+  void DrawGuideControl(std::int16_t part, const platform::Rect& within);
 
 private:
   TViewWindow& mCanvas;
@@ -173,7 +173,8 @@ platform::Rect CanvasDrawingClip(TViewWindow& canvas);
 // The line annotations into the window (drawn after every copy of the whole picture).
 void DrawLineAnnotations(TViewWindow& canvas);
 // Everything over the copied picture, inside `within`: the line annotations; while the guide
-// ruler shows its two lines, the guides and the two strips; the feedback of a drag under way.
+// ruler shows, the two strips, its two lines (inverted, while a view is shown) and the guides;
+// the feedback of a drag under way.
 void DrawCanvasObjects(TBuilderState& state, TViewWindow& canvas);
 void DrawCanvasObjects(TBuilderState& state, TViewWindow& canvas, const platform::Rect& within);
 // The guide ruler shown or hidden (its strips and guides with it), the window drawn again.
