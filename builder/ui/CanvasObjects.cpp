@@ -1,7 +1,6 @@
 #include "builder/ui/CanvasObjects.h"
 
 #include <new>
-#include <string>
 
 #include "builder/CanvasLayout.h"
 #include "builder/TBuilderState.h"
@@ -66,8 +65,7 @@ void RepaintRect(TViewWindow& canvas, const platform::Rect& r) {
 // ---- TObject and its list ---------------------------------------------------------------------
 
 TObject::TObject(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
-    : mBounds(platform::MakeRect(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                                 static_cast<std::int16_t>(x + width), static_cast<std::int16_t>(y + height))) {}
+    : mBounds(platform::MakeRect(x, y, x + width, y + height)) {}
 
 void TObject::PaintOnCanvas(TViewWindow& canvas, bool inverted) {
   OnCanvas(canvas, kEverywhere, [&](platform::TPort& port) { Paint(port, inverted); });
@@ -115,6 +113,7 @@ TLine::TLine(TViewWindow& canvas, platform::Point p1, platform::Point p2) : TObj
 void TLine::Paint(platform::TPort& port, bool inverted) const {
   port.PenNormal();
   port.ForeColor(platform::kBlack);
+  port.BackColor(platform::kWhite);
   if (inverted)
     port.PenMode(platform::TransferMode::Xor);
   else if (mSelected)
@@ -190,6 +189,7 @@ void TGuide::Paint(platform::TPort& port, bool inverted) const {
   static const platform::ColorTable colors = MakeBuilderColorTable();
   port.PenNormal();
   port.ForeColor(colors[static_cast<std::size_t>(mColorIndex)]);
+  port.BackColor(platform::kWhite);
   port.PenPattern(mPattern);
   if (inverted) port.PenMode(platform::TransferMode::Xor);
   const platform::Rect bounds = port.Bounds();
