@@ -13,7 +13,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
 #include "builder/ui/BuilderColors.h"
-#include "builder/ui/BuilderWindows.h"
+#include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasTools.h"
 #include "builder/ui/OffscreenPort.h"
 #include "builder/ui/ScreenRedraw.h"
@@ -141,34 +141,26 @@ void FrameMarquee(TPort& port, const TSelectionState& selection, const TRegion& 
   }
 }
 
-// The picture's rectangle, inside the mask, copied to the overlay and the marquee's outline drawn
-// over it in the next marching pattern.
-void OutlineOver(TPort& overlay, const TPort& picture, const Rect& r, const TRegion& mask, TSelectionState& selection,
-                 const TRegion& region, bool advance = true) {
+// The picture's rectangle copied to the overlay and the marquee's outline drawn over it, in the
+// next marching pattern or in the one in use.
+void OutlineOver(TPort& overlay, const TPort& picture, const Rect& r, TSelectionState& selection, const TRegion& region,
+                 bool advance = true) {
   const auto saved = overlay.SaveState();
-  UpdateFromOffscreenRect(overlay, picture, r, &mask);
+  UpdateFromOffscreenRect(overlay, picture, r);
   overlay.PenNormal();
   overlay.PenPattern(Patterns()[static_cast<std::size_t>(advance ? AdvancePattern(selection) : selection.patIndex)]);
   FrameMarquee(overlay, selection, region);
   overlay.RestoreState(*saved);
 }
 
-// The guide ruler's lines again where a copy from the picture took them away.
-void GuideLinesIn(TBuilderState& state, TViewWindow& canvas, const TRegion& where) {
-  if (!state.guideRuler.visible) return;
-  TPort& window = canvas.Window().Port();
-  const auto saved = window.SaveState();
-  window.SetClip(where);
-  DrawGuide(window, canvas.DrawingArea(), state.guideRuler);
-  window.RestoreState(*saved);
-}
-
-// A copy of the rectangle from a picture onto the window, only inside the mask, and never beyond
-// the drawing area (the overlay is larger, and the layer bar lies below).
-void CopyToCanvas(TViewWindow& canvas, const TPort& from, const Rect& r, const TRegion* mask) {
+// A copy of the rectangle from a picture onto the window, never beyond the drawing area (the
+// overlay is larger, and the layer bar lies below); then what lies over the picture there (the
+// line annotations, the guide ruler and the guides), which the copy took away.
+void CopyToCanvas(TBuilderState& state, TViewWindow& canvas, const TPort& from, const Rect& r) {
   const Rect area = platform::SectRect(r, canvas.DrawingArea());
   if (area.IsEmpty()) return;
-  UpdateFromOffscreenRect(canvas.Window().Port(), from, area, mask);
+  UpdateFromOffscreenRect(canvas.Window().Port(), from, area);
+  DrawCanvasObjects(state, canvas, area);
 }
 
 Rect PixelAt(Point p) { return platform::MakeRect(p.h, p.v, p.h + 1, p.v + 1); }
@@ -262,17 +254,20 @@ void ShowSelection(TBuilderState& state, TViewWindow& canvas) {
 namespace {
 
 // The marquee's outline over the picture on the window: in the next pattern for a step of the
-// march (with the guide ruler's lines given back), in the pattern in use after a repaint (the
-// repaint took the lines away everywhere).
+// march, in the pattern in use after a repaint of the window (which then draws what lies over
+// the picture itself).
 void PaintMarquee(TBuilderState& state, TViewWindow& canvas, bool step) {
   TSelectionState& selection = state.selection;
   if (!selection.roiSet) return;
   TCanvasMarquee& marquee = Marquee(state, canvas);
-  const TRegion& region = marquee.Region();
   TPort& overlay = marquee.Overlay();
-  OutlineOver(overlay, canvas.OffscreenPort(), selection.roiRect, region, selection, region, step);
-  CopyToCanvas(canvas, overlay, selection.roiRect, &region);
-  if (step) GuideLinesIn(state, canvas, region);
+  OutlineOver(overlay, canvas.OffscreenPort(), selection.roiRect, selection, marquee.Region(), step);
+  if (step) {
+    CopyToCanvas(state, canvas, overlay, selection.roiRect);
+    return;
+  }
+  const Rect area = platform::SectRect(selection.roiRect, canvas.DrawingArea());
+  if (!area.IsEmpty()) UpdateFromOffscreenRect(canvas.Window().Port(), overlay, area);
 }
 
 }  // namespace
@@ -284,9 +279,7 @@ void RepaintSelection(TBuilderState& state, TViewWindow& canvas) { PaintMarquee(
 void EraseRoi(TBuilderState& state, TViewWindow& canvas) {
   TSelectionState& selection = state.selection;
   if (!selection.roiSet) return;
-  const TRegion& region = Marquee(state, canvas).Region();
-  CopyToCanvas(canvas, canvas.OffscreenPort(), selection.roiRect, &region);
-  GuideLinesIn(state, canvas, region);
+  CopyToCanvas(state, canvas, canvas.OffscreenPort(), selection.roiRect);
   ClearSelection(selection);
 }
 
@@ -305,13 +298,11 @@ void MoveRoi(TBuilderState& state, TViewWindow& canvas, Point start) {
     marquee.Keep(oldRegion.Translated(dh, dv));
     const TRegion& region = marquee.Region();
     const Rect u = platform::UnionRect(selection.oldRoiRect, selection.roiRect);
-    const TRegion ur = oldRegion.United(region);
-    OutlineOver(overlay, canvas.OffscreenPort(), u, ur, selection, region);
-    CopyToCanvas(canvas, overlay, u, &ur);
+    OutlineOver(overlay, canvas.OffscreenPort(), u, selection, region);
+    CopyToCanvas(state, canvas, overlay, u);
     selection.oldRoiRect = selection.roiRect;
     oldRegion = region;
     last = m;
-    GuideLinesIn(state, canvas, ur);
     if (state.view.showLocationInfo && (dh != 0 || dv != 0)) {
       state.Status(MarqueeMoveText(start, m));
       state.canvasMouse.cursorPos = m;
@@ -358,8 +349,7 @@ void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType
       FrameRubberBand(overlay, objectType, r, p0, p);
       overlay.RestoreState(*saved);
     }
-    CopyToCanvas(canvas, overlay, damaged, nullptr);
-    GuideLinesIn(state, canvas, TRegion::FromRect(damaged));
+    CopyToCanvas(state, canvas, overlay, damaged);
     previous = drawn;
   };
   std::vector<Point> path;
@@ -368,8 +358,7 @@ void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType
     path = platform::TrackMouse(canvas.Window(), step);
   }
   // The band goes; what it became is drawn next.
-  CopyToCanvas(canvas, canvas.OffscreenPort(), previous, nullptr);
-  GuideLinesIn(state, canvas, TRegion::FromRect(previous));
+  CopyToCanvas(state, canvas, canvas.OffscreenPort(), previous);
   // The far corner where the button came up, also beyond the canvas.
   const Point far = corner(path.empty() ? p0 : path.back());
   if (objectType == kOvalSelection || objectType == kRectSelection || objectType == kRoundRectSelection)
@@ -429,8 +418,7 @@ void DoPolygon(TBuilderState& state, TViewWindow& canvas, const platform::TMouse
   Rect drawnArea = startBox;
   for (const Point& p : polygon.points) drawnArea = platform::UnionRect(drawnArea, PixelAt(p));
   drawnArea = platform::UnionRect(drawnArea, PixelAt(pointer));
-  CopyToCanvas(canvas, canvas.OffscreenPort(), drawnArea, nullptr);
-  GuideLinesIn(state, canvas, TRegion::FromRect(drawnArea));
+  CopyToCanvas(state, canvas, canvas.OffscreenPort(), drawnArea);
   if (abandoned || !FinishPolygon(polygon)) {
     // Closed by its first click, or never closed: no selection.
     polygon.closed = false;

@@ -27,18 +27,6 @@ void AddAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state
 void DeleteAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The delete-atom tool"); }
 // end pending: measure
 
-// pending: objects
-// No annotation or guide can be made yet: none lies anywhere.
-bool InLineAnnotation(TBuilderState&, TViewWindow&, platform::Point) { return false; }
-void DeleteSelectedLineAnnotations(TBuilderState&, TViewWindow&) {}
-void DeleteLineAnnotations(TBuilderState&, TViewWindow&) {}
-void CreateLineAnnotation(TBuilderState& state, TViewWindow&, platform::Point) {
-  NotYet(state, "The line annotations");
-}
-bool DragGuideUnder(TBuilderState&, TViewWindow&, platform::Point) { return false; }
-void DragOutNewGuide(TBuilderState& state, TViewWindow&, bool, platform::Point) { NotYet(state, "The guides"); }
-// end pending: objects
-
 // pending: tools
 void SelectTool(TBuilderState& state, std::int32_t) { NotYet(state, "The tools window"); }
 // end pending: tools

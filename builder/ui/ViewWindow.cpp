@@ -5,6 +5,7 @@
 #include "builder/LayerBar.h"
 #include "builder/Layers.h"
 #include "builder/TBuilderState.h"
+#include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasOperations.h"
 #include "builder/ui/CanvasSelection.h"
 #include "builder/ui/ViewCommands.h"
@@ -58,11 +59,19 @@ void TViewWindow::SizeLayerBar() {
                                           bounds.bottom + 1));
 }
 
+TCanvasObjects& TViewWindow::Objects() {
+  if (!mObjects) mObjects = std::make_unique<TCanvasObjects>(*this);
+  return *mObjects;
+}
+
 platform::TPort& TViewWindow::OffscreenPort() { return mWorld->Port(); }
 
 platform::Rect TViewWindow::DrawingArea() const { return mWorld->Bounds(); }
 
-void TViewWindow::CopyToWindow() { CopyToWindow(DrawingArea()); }
+void TViewWindow::CopyToWindow() {
+  CopyToWindow(DrawingArea());
+  DrawLineAnnotations(*this);
+}
 
 void TViewWindow::CopyToWindow(const platform::Rect& rect) {
   const platform::Rect area = platform::SectRect(rect, DrawingArea());
@@ -104,6 +113,7 @@ void TViewWindow::Draw(platform::TPort& port) {
   platform::CopyBits(mWorld->Port(), port, area, area, platform::TransferMode::Copy);
   // The picture holds no marquee: its outline goes back over it as it is.
   if (marquee) RepaintSelection(mState, *this);
+  DrawCanvasObjects(mState, *this);
   DrawLayerBar();
 }
 

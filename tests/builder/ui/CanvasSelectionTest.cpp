@@ -18,6 +18,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
 #include "builder/ui/BuilderColors.h"
+#include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasSelection.h"
 #include "builder/ui/CanvasTools.h"
 #include "builder/ui/SectionCommands.h"
@@ -246,6 +247,31 @@ TEST_F(CanvasMarquee, APressInsideDragsTheMarqueeWhichRepaintsEveryTickAlsoAtRes
   EXPECT_EQ(seen[3], (seen[2] + 1) % 8);
   EXPECT_EQ(state->selection.roiRect, place);
   ExpectOutlineOfPattern(state->selection.patIndex);
+}
+
+TEST_F(CanvasMarquee, ALineAnnotationStaysDrawnUnderTheMarchingAndMovedMarquee) {
+  ShowSection();
+  state->view.currentTool = kArrowTool;
+  Drag({{40, 230}, {170, 230}, {300, 230}}, Keys(false, true));
+  ASSERT_EQ(view->Objects().lines.Count(), 1);
+  const auto lineShown = [this] {
+    for (std::int32_t h = 60; h < 280; h += 10)
+      if (window->Port().GetPixel({h, 230}) != platform::kBlack) return false;
+    return true;
+  };
+  ASSERT_TRUE(lineShown());
+  state->view.currentTool = kRectSelectTool;
+  Drag({{100, 200}, {200, 260}});
+  ASSERT_TRUE(HasSelection(*state));
+  Tick();
+  Tick();
+  EXPECT_TRUE(lineShown());
+  Drag({{150, 220}, {180, 190}, {250, 160}});
+  EXPECT_EQ(state->selection.roiRect, MakeRect(200, 140, 300, 200));
+  EXPECT_TRUE(lineShown());
+  Drag({{20, 20}});
+  EXPECT_FALSE(HasSelection(*state));
+  EXPECT_TRUE(lineShown());
 }
 
 TEST_F(CanvasMarquee, RandomiseMovesOnlyTheAtomsInsideTheMarquee) {
