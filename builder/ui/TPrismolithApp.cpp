@@ -33,6 +33,9 @@
 #include "builder/ui/InterfaceOptionsDialog.h"
 #include "builder/ui/MovieDialog.h"
 #include "builder/ui/SymTransformDialog.h"
+#include "builder/ui/MatrixPrecipitateDialog.h"
+#include "builder/ui/RecipLatticeDrawing.h"
+#include "builder/ui/RecipLatticeOptionsDialog.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/UnitCellViewDialog.h"
 #include "builder/ui/ValueDialogs.h"
@@ -536,6 +539,13 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
           });
           return;
         case 7: SetBoundaryToleranse(mState); return;
+        case 13: {
+          // The current crystal's lattice (in the matrix/precipitate view the first defined one).
+          Xtal& x = mState.CurrentXtal();
+          if (!x.defined || !x.recipLattice) return;
+          if (SetRecipLatticeOptions(mState, x, *x.recipLattice, GetColorIndex)) RedrawView(false);
+          return;
+        }
         case 8:
           if (v.drawRealLattice) RemoveCloseAtoms(mState, mCanvas->View());
           return;
@@ -567,6 +577,11 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
           return;
         case 5:
           if (v.drawRealLattice) DrawCoincidenceLatticeInWindow(mState, mCanvas->View());
+          mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
+          return;
+        case 7:
+          if (ShowMatrixPrecipitateDiffraction(mState, GetColorIndex))
+            DrawMatrixPrecipitateDiffractionPattern(mState, mCanvas->View());
           mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
           return;
         case 9:
