@@ -13,6 +13,7 @@
 #include "builder/ZoneAxes.h"
 #include "builder/ui/BondStrengthOverlay.h"
 #include "builder/ui/ValueDialogs.h"
+#include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/ViewWindowPainter.h"
@@ -50,6 +51,7 @@ void ViewCrystalInWindow(TBuilderState& state, TViewWindow& window, const std::a
   state.view.activeBondStrengths = false;
   ViewCrystalFromZone(state, crystal, zone, painter);
   state.view.activeBondStrengths = active;
+  DrawCanvasLattices(state, window.OffscreenPort());
   window.CopyToWindow();
   FinishTurn(state, window);
   window.Window().SetCursor(platform::CursorShape::Arrow);
@@ -63,6 +65,7 @@ bool RedrawCrystalView(TBuilderState& state, TViewWindow& window) {
     complete = RotateCrystal(state, crystal, painter);
   else
     painter.Erase();
+  DrawCanvasLattices(state, window.OffscreenPort());
   window.CopyToWindow();
   return complete;
 }

@@ -107,6 +107,19 @@ TEST(BuilderRecipLatticeTools, InfoAndAngleOnTheDrawnSpots) {
   EXPECT_EQ(f.state.recipTools.info, "Angle between\n(1,1,1)-\n(1,-1,1)\nTheta = 70.53 ");
 }
 
+TEST(BuilderRecipLatticeTools, TurningTheCrystalTurnsItsPattern) {
+  TLatticeFixture f({0, 0, 1});
+  const platform::Point c{f.Lattice().centerH, f.Lattice().centerV};
+  const platform::Point before = At(Record(f.state, TCrystalId::A, 4, 0, 0));
+  // The view's own drag with Shift turns about the viewing axis; the pattern is drawn anew with
+  // the atoms at every step, so 400 turns as far (a quarter turn either way).
+  f.Press(Arc({200, 200}, {320, 200}, -90, 9), {.shift = true});
+  const platform::Point after = At(Record(f.state, TCrystalId::A, 4, 0, 0));
+  EXPECT_NEAR(std::fabs(std::remainder(AngleAbout(c, after) - AngleAbout(c, before), 360.0)), 90, 2);
+  EXPECT_NEAR(Distance(after, c), Distance(before, c), 1.5);
+  EXPECT_EQ(WindowPixels(f.window), WorldPixels(f.window));
+}
+
 TEST(BuilderRecipLatticeTools, ArrowDragsSizeAndScale) {
   TLatticeFixture f({0, 0, 1});
   f.Tool(kArrowTool);
