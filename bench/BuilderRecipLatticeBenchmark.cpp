@@ -139,17 +139,22 @@ void BM_PatternDrawPass(benchmark::State& state) {
       qrvs::builder::DrawLatticePattern(lattice, x, program, frame, shapes);
     }
     pass = Seconds(t0) / kPasses;
-    float sink = 0;
+    // The products stored, as the pass stores what it draws: a throughput-bound loop the
+    // compiler may vectorise.
+    std::vector<float> g(3 * lattice.reflections.size());
     t0 = std::chrono::steady_clock::now();
-    for (int n = 0; n < kPasses; ++n)
+    for (int n = 0; n < kPasses; ++n) {
+      float* out = g.data();
       for (const auto& r : lattice.reflections) {
         const float h = r.h, k = r.k, l = r.l;
-        const float gx = M.m[0][0] * h + M.m[0][1] * k + M.m[0][2] * l;
-        const float gy = M.m[1][0] * h + M.m[1][1] * k + M.m[1][2] * l;
-        const float gz = M.m[2][0] * h + M.m[2][1] * k + M.m[2][2] * l;
-        sink += gx + gy + gz;
+        out[0] = M.m[0][0] * h + M.m[0][1] * k + M.m[0][2] * l;
+        out[1] = M.m[1][0] * h + M.m[1][1] * k + M.m[1][2] * l;
+        out[2] = M.m[2][0] * h + M.m[2][1] * k + M.m[2][2] * l;
+        out += 3;
       }
-    benchmark::DoNotOptimize(sink);
+      benchmark::DoNotOptimize(g.data());
+      benchmark::ClobberMemory();
+    }
     bare = Seconds(t0) / kPasses;
     state.SetIterationTime(pass);
   }
