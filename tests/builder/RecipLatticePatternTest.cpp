@@ -263,6 +263,13 @@ TEST(BuilderRecipLatticePattern, SuperpositionOrder) {
     if (runs.empty() || runs.back() != key) runs.push_back(key);
   }
   EXPECT_EQ(runs, (std::vector<std::int32_t>{10, 20, 1000, 500 + 1500, 3000, 1500 + 500, 10, 20}));
+  // On paper each lattice's double-diffraction spots take its own colour.
+  g = {};
+  DrawMatrixPrecipitateSuperposition(state, colors, g, true);
+  runs.clear();
+  for (const TPatternShape& shape : g.shapes)
+    if (runs.empty() || runs.back() != shape.colorTableIndex) runs.push_back(shape.colorTableIndex);
+  EXPECT_EQ(runs, (std::vector<std::int32_t>{10, 20, 10, 20, 10, 20}));
 }
 
 TEST(BuilderRecipLatticePattern, InPlaneTurns) {
