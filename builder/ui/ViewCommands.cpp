@@ -6,6 +6,7 @@
 #include "builder/BoundingVolume.h"
 #include "builder/CloseAtoms.h"
 #include "builder/CrystalDrawing.h"
+#include "builder/CrystalView.h"
 #include "builder/LayerBar.h"
 #include "builder/Layers.h"
 #include "builder/TBuilderState.h"
@@ -61,10 +62,13 @@ bool RedrawCrystalView(TBuilderState& state, TViewWindow& window) {
   Xtal& crystal = state.CurrentXtal();
   TViewWindowPainter painter(window.OffscreenPort(), state, crystal);
   bool complete = true;
-  if (state.view.drawRealLattice)
+  if (state.view.drawRealLattice) {
     complete = RotateCrystal(state, crystal, painter);
-  else
+  } else {
+    // The reciprocal lattice alone still turns with the view.
+    RebuildScreenMatrix(state, crystal);
     painter.Erase();
+  }
   DrawCanvasLattices(state, window.OffscreenPort());
   window.CopyToWindow();
   return complete;
