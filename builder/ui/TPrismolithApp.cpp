@@ -313,6 +313,13 @@ void TPrismolithApp::SelectCursor(int h, int v) {
     ShowCursor(*window, mCursors.tool[static_cast<std::size_t>(tool)]);
   else
     window->SetCursor(platform::CursorShape::Arrow);
+  // The arrow over a spot of the single crystal's pattern: the diagonal along which a drag sizes
+  // it, from the pattern's centre.
+  const Xtal& shown = mState.CurrentXtal();
+  bool above = false, left = false;
+  if (tool == kArrowTool && mState.view.currentView == 2 && mState.view.drawRecLattice && shown.recipLattice &&
+      shown.recipLattice->InPattern({h, v}, above, left))
+    window->SetCursor(above == left ? platform::CursorShape::DiagonalDown : platform::CursorShape::DiagonalUp);
   if (!mState.view.showLocationInfo || (h == mLastH && v == mLastV)) return;
   TPositionInputs in;
   in.h = h, in.v = v;

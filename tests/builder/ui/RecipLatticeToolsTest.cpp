@@ -113,6 +113,25 @@ TEST_F(RecipLatticeTools, InfoAndAngleOnTheDrawnSpots) {
   EXPECT_TRUE(alerts.empty());
 }
 
+TEST_F(RecipLatticeTools, ArrowCursorOverTheSpots) {
+  ShowSilicon({0, 0, 1});
+  UseTool(kArrowTool);
+  struct TCase {
+    int h, k;
+    platform::CursorShape cursor;
+  };
+  // Above and left of the centre, or below and right: the top-left to bottom-right diagonal.
+  for (const TCase& c : {TCase{-2, 2, platform::CursorShape::DiagonalDown}, TCase{2, -2, platform::CursorShape::DiagonalDown},
+                         TCase{2, 2, platform::CursorShape::DiagonalUp}, TCase{-2, -2, platform::CursorShape::DiagonalUp}}) {
+    const platform::Point p = At(Record(state(), TCrystalId::A, c.h, c.k, 0));
+    app->SelectCursor(p.h, p.v);
+    EXPECT_EQ(window().Cursor(), c.cursor) << c.h << " " << c.k;
+  }
+  app->SelectCursor(3, 3);
+  EXPECT_NE(window().Cursor(), platform::CursorShape::DiagonalUp);
+  EXPECT_NE(window().Cursor(), platform::CursorShape::DiagonalDown);
+}
+
 TEST_F(RecipLatticeTools, TurningTheCrystalTurnsItsPattern) {
   ShowSilicon({0, 0, 1});
   const platform::Point c = Centre();
