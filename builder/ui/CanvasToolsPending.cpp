@@ -27,14 +27,6 @@ void AddAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state
 void DeleteAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The delete-atom tool"); }
 // end pending: measure
 
-// pending: cell
-void DefineBoundary(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The boundary tool"); }
-void DefineCell(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The cell tool"); }
-void RotateInterfaceGrains(TBuilderState& state, TViewWindow&, platform::Point, std::int32_t) {
-  NotYet(state, "The grain rotation");
-}
-// end pending: cell
-
 // pending: selection
 void DoObject(TBuilderState& state, TViewWindow&, std::int32_t, const platform::TMouseEvent&) {
   NotYet(state, "The marquee");
@@ -48,18 +40,6 @@ bool PointInSelection(const TBuilderState&, platform::Point) { return false; }
 void MoveRoi(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The selection's drag"); }
 void EraseRoi(TBuilderState& state, TViewWindow&) { NotYet(state, "The selection"); }
 // end pending: selection
-
-// pending: objects
-// No annotation or guide can be made yet: none lies anywhere.
-bool InLineAnnotation(TBuilderState&, TViewWindow&, platform::Point) { return false; }
-void DeleteSelectedLineAnnotations(TBuilderState&, TViewWindow&) {}
-void DeleteLineAnnotations(TBuilderState&, TViewWindow&) {}
-void CreateLineAnnotation(TBuilderState& state, TViewWindow&, platform::Point) {
-  NotYet(state, "The line annotations");
-}
-bool DragGuideUnder(TBuilderState&, TViewWindow&, platform::Point) { return false; }
-void DragOutNewGuide(TBuilderState& state, TViewWindow&, bool, platform::Point) { NotYet(state, "The guides"); }
-// end pending: objects
 
 // pending: tools
 void SelectTool(TBuilderState& state, std::int32_t) { NotYet(state, "The tools window"); }
