@@ -19,11 +19,17 @@ void MeasureAngle(TBuilderState& state, TViewWindow& canvas, platform::Point p);
 void MeasurePlane(TBuilderState& state, TViewWindow& canvas, platform::Point p);
 void DisplayIFCoordinates(TBuilderState& state, TViewWindow& canvas, platform::Point p);
 void DisplayAtomStatistics(TBuilderState& state, TViewWindow& canvas, platform::Point p);
+// The cell tool's read-out of a view-frame vector [Å]: its lattice components and length, in the
+// crystal cross-section view only.
+void WriteXtalDirection(TBuilderState& state, float x, float y, float z);
 
 // --- Atom editing in a section or the interface.
 void MoveAtom(TBuilderState& state, TViewWindow& canvas, platform::Point p);
 void AddAtom(TBuilderState& state, TViewWindow& canvas, platform::Point p);
 void DeleteAtom(TBuilderState& state, TViewWindow& canvas, platform::Point p);
+// The add-atom tool's settings (dialog 138): Debye-Waller factor, occupancy and depth of the atoms
+// it adds; true when confirmed.
+bool SetAddAtomData(TBuilderState& state);
 
 // --- The interface boundary, the user's cell and the turning of the interface's grains.
 void DefineBoundary(TBuilderState& state, TViewWindow& canvas, platform::Point p);

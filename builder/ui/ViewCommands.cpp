@@ -8,6 +8,7 @@
 #include "builder/CrystalDrawing.h"
 #include "builder/LayerBar.h"
 #include "builder/Layers.h"
+#include "builder/ScreenAtoms.h"
 #include "builder/TBuilderState.h"
 #include "builder/ViewRotation.h"
 #include "builder/ZoneAxes.h"
@@ -144,6 +145,8 @@ int RemoveCloseAtoms(TBuilderState& state, TViewWindow& window) {
   state.view.nearestApproximity = distance;
   const auto hidden = RemoveCloseScreenAtoms(state.screenAtoms, distance);
   if (hidden.empty()) return 0;
+  // The drawn cell holds only shown atoms.
+  if (state.view.ucellDefined) SetUCellAtoms(state);
   ReDrawScreenAtoms(state, window);
   return static_cast<int>(hidden.size());
 }

@@ -1,0 +1,161 @@
+// The measuring tools on the canvas: distances, angles, lattice planes through two atoms and the
+// interface coordinates of an atom, each one click at a time, their progress kept in the state
+// so that a measurement resumes where it stopped when its tool is chosen again.
+
+#include "builder/ui/MeasureTools.h"
+
+#include <string>
+
+#include "builder/Measuring.h"
+#include "builder/SectionEdits.h"
+#include "builder/TBuilderState.h"
+#include "builder/ui/BuilderWindows.h"
+#include "builder/ui/CanvasTools.h"
+#include "builder/ui/TPrismolithApp.h"
+#include "builder/ui/ViewWindow.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/SystemBeep.h"
+
+namespace qrvs::builder {
+namespace {
+
+platform::Point WindowPoint(const TBuilderState& state, platform::Point canvas) {
+  return {canvas.h, state.geometry.yRes - 1 - canvas.v};
+}
+
+// Draws into the window's port and the canvas's picture alike.
+template <class Draw>
+void OnWindowAndPicture(TViewWindow& canvas, Draw&& draw) {
+  for (platform::TPort* port : {&canvas.Window().Port(), &canvas.OffscreenPort()}) {
+    const auto saved = port->SaveState();
+    port->PenNormal();
+    port->ForeColor(platform::kBlack);
+    draw(*port);
+    port->RestoreState(*saved);
+  }
+}
+
+}  // namespace
+
+void WriteToolInfo(TBuilderState& state, std::string_view text) {
+  state.measure.info = std::string(text);
+  if (gPrismolithApp != nullptr && gPrismolithApp->Info() != nullptr) gPrismolithApp->Info()->WriteInfo(text);
+}
+
+std::optional<TPick> ToolPick(TBuilderState& state, TViewWindow& canvas, platform::Point mouse, bool atomsOnly,
+                              bool cross) {
+  std::optional<TPick> pick;
+  if (atomsOnly)
+    pick = PickAtom(state, mouse);
+  else
+    pick = PickFreePoint(state, mouse, platform::ShiftKeyDown(), state.measure.lastMouseClick);
+  if (!pick) {
+    platform::Beep();
+    return pick;
+  }
+  if (cross) {
+    const platform::Point c = WindowPoint(state, pick->canvas);
+    OnWindowAndPicture(canvas, [&](platform::TPort& port) {
+      port.MoveTo(c.h - 2, c.v);
+      port.LineTo(c.h + 2, c.v);
+      port.MoveTo(c.h, c.v - 2);
+      port.LineTo(c.h, c.v + 2);
+    });
+  }
+  return pick;
+}
+
+void DrawToolLine(TBuilderState& state, TViewWindow& canvas, platform::Point from, platform::Point to) {
+  const platform::Point a = WindowPoint(state, from), b = WindowPoint(state, to);
+  OnWindowAndPicture(canvas, [&](platform::TPort& port) {
+    port.MoveTo(a.h, a.v);
+    port.LineTo(b.h, b.v);
+  });
+}
+
+void MeasureDistance(TBuilderState& state, TViewWindow& canvas, platform::Point p) {
+  TMeasureState& m = state.measure;
+  const bool option = platform::OptionKeyDown();
+  const bool atomsOnly = state.view.constrainToAtoms && !option;
+  const auto pick = ToolPick(state, canvas, p, atomsOnly, true);
+  if (!pick) return;
+  if (m.wAtom == 0) {
+    m.firstPt = pick->canvas;
+    m.lastMouseClick = m.firstPt;
+    m.wAtom = 1;
+    m.firstAtom = *pick;
+    WriteToolInfo(state, atomsOnly ? PointReport(state, *pick) : FreePositionReport(state, *pick));
+    return;
+  }
+  m.secondPt = pick->canvas;
+  m.wAtom = 0;
+  m.secondAtom = *pick;
+  // A kept annotation (Option with the constraint off) has no length when both ends coincide.
+  const bool keepLine = option && !state.view.constrainToAtoms;
+  if (!keepLine || m.firstPt != m.secondPt) DrawToolLine(state, canvas, m.firstPt, m.secondPt);
+  WriteToolInfo(state, atomsOnly ? AtomDistanceReport(state, m.firstAtom, m.secondAtom)
+                                 : FreeDistanceReport(state, m.firstPt, m.secondPt));
+}
+
+void MeasureAngle(TBuilderState& state, TViewWindow& canvas, platform::Point p) {
+  TMeasureState& m = state.measure;
+  const bool atomsOnly = state.view.constrainToAtoms && !platform::OptionKeyDown();
+  const auto pick = ToolPick(state, canvas, p, atomsOnly, true);
+  if (!pick) return;
+  if (m.anglePt == 0) {
+    m.firstPt = pick->canvas;
+    m.lastMouseClick = m.firstPt;
+    m.anglePt = 1;
+    m.firstAtom = *pick;
+    WriteToolInfo(state, PointReport(state, *pick));
+  } else if (m.anglePt == 1) {
+    m.secondPt = pick->canvas;
+    m.lastMouseClick = m.secondPt;
+    m.anglePt = 2;
+    m.secondAtom = *pick;
+    DrawToolLine(state, canvas, m.firstPt, m.secondPt);
+    WriteToolInfo(state, PointReport(state, *pick));
+  } else {
+    DrawToolLine(state, canvas, m.secondPt, pick->canvas);
+    m.anglePt = 0;
+    WriteToolInfo(state, AngleReport(state, m.firstAtom, m.secondAtom, *pick));
+  }
+}
+
+void MeasurePlane(TBuilderState& state, TViewWindow& canvas, platform::Point p) {
+  if (!IsSectionView(state)) return;
+  TMeasureState& m = state.measure;
+  const auto pick = ToolPick(state, canvas, p, true, true);
+  if (!pick) return;
+  if (m.planePt == 0) {
+    m.firstPt = pick->canvas;
+    m.planePt = 1;
+    m.firstAtom = *pick;
+    WriteToolInfo(state, PointReport(state, *pick));
+    return;
+  }
+  m.secondPt = pick->canvas;
+  m.planePt = 0;
+  m.secondAtom = *pick;
+  DrawToolLine(state, canvas, m.firstPt, m.secondPt);
+  const TPlaneMeasure plane = PlaneThroughAtoms(state, m.firstAtom, m.secondAtom);
+  if (!plane.report) {
+    state.PutMessage(plane.refusal);
+    return;
+  }
+  if (plane.switchCrystal) state.current = static_cast<TCrystalId>(plane.crystal);
+  WriteToolInfo(state, *plane.report);
+}
+
+void DisplayIFCoordinates(TBuilderState& state, TViewWindow& canvas, platform::Point p) {
+  const auto pick = ToolPick(state, canvas, p, true, true);
+  if (pick) WriteToolInfo(state, InterfaceCoordinatesReport(*pick));
+}
+
+void WriteXtalDirection(TBuilderState& state, float x, float y, float z) {
+  if (const auto text = XtalDirectionReport(state, x, y, z)) WriteToolInfo(state, *text);
+}
+
+}  // namespace qrvs::builder
