@@ -49,6 +49,10 @@ struct TMeasureState {
   std::int32_t planePt = 0;  // plane tool: 0 or 1
   platform::Point firstPt, secondPt;  // canvas points
   TPick firstAtom, secondAtom;
+  // Each tool's own picks, from which it goes on: another tool's picks in between overwrite the
+  // shared points above, not these.
+  std::array<TPick, 2> distancePicks, anglePicks;
+  TPick planePick;
   platform::Point lastMouseClick;  // canvas point of Shift-constrained picks
   std::string info;                // the info window's text as the tools last wrote it
   float zPos = 0;                  // depth of the atoms the add-atom tool adds [Å]

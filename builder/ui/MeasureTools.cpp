@@ -81,22 +81,24 @@ void MeasureDistance(TBuilderState& state, TViewWindow& canvas, platform::Point 
   const bool atomsOnly = state.view.constrainToAtoms && !option;
   const auto pick = ToolPick(state, canvas, p, atomsOnly, true);
   if (!pick) return;
+  auto& own = m.distancePicks;
   if (m.wAtom == 0) {
-    m.firstPt = pick->canvas;
-    m.lastMouseClick = m.firstPt;
-    m.wAtom = 1;
+    own[0] = *pick;
+    m.firstPt = m.lastMouseClick = pick->canvas;
     m.firstAtom = *pick;
+    m.wAtom = 1;
     WriteToolInfo(state, atomsOnly ? PointReport(state, *pick) : FreePositionReport(state, *pick));
     return;
   }
-  m.secondPt = pick->canvas;
+  own[1] = *pick;
+  m.firstPt = own[0].canvas, m.firstAtom = own[0];
+  m.secondPt = pick->canvas, m.secondAtom = *pick;
   m.wAtom = 0;
-  m.secondAtom = *pick;
   // A kept annotation (Option with the constraint off) has no length when both ends coincide.
   const bool keepLine = option && !state.view.constrainToAtoms;
   if (!keepLine || m.firstPt != m.secondPt) DrawToolLine(state, canvas, m.firstPt, m.secondPt);
-  WriteToolInfo(state, atomsOnly ? AtomDistanceReport(state, m.firstAtom, m.secondAtom)
-                                 : FreeDistanceReport(state, m.firstPt, m.secondPt));
+  WriteToolInfo(state, atomsOnly ? AtomDistanceReport(state, own[0], own[1])
+                                 : FreeDistanceReport(state, own[0].canvas, own[1].canvas));
 }
 
 void MeasureAngle(TBuilderState& state, TViewWindow& canvas, platform::Point p) {
@@ -104,23 +106,24 @@ void MeasureAngle(TBuilderState& state, TViewWindow& canvas, platform::Point p) 
   const bool atomsOnly = state.view.constrainToAtoms && !platform::OptionKeyDown();
   const auto pick = ToolPick(state, canvas, p, atomsOnly, true);
   if (!pick) return;
+  auto& own = m.anglePicks;
   if (m.anglePt == 0) {
-    m.firstPt = pick->canvas;
-    m.lastMouseClick = m.firstPt;
-    m.anglePt = 1;
+    own[0] = *pick;
+    m.firstPt = m.lastMouseClick = pick->canvas;
     m.firstAtom = *pick;
+    m.anglePt = 1;
     WriteToolInfo(state, PointReport(state, *pick));
   } else if (m.anglePt == 1) {
-    m.secondPt = pick->canvas;
-    m.lastMouseClick = m.secondPt;
-    m.anglePt = 2;
+    own[1] = *pick;
+    m.secondPt = m.lastMouseClick = pick->canvas;
     m.secondAtom = *pick;
-    DrawToolLine(state, canvas, m.firstPt, m.secondPt);
+    m.anglePt = 2;
+    DrawToolLine(state, canvas, own[0].canvas, own[1].canvas);
     WriteToolInfo(state, PointReport(state, *pick));
   } else {
-    DrawToolLine(state, canvas, m.secondPt, pick->canvas);
+    DrawToolLine(state, canvas, own[1].canvas, pick->canvas);
     m.anglePt = 0;
-    WriteToolInfo(state, AngleReport(state, m.firstAtom, m.secondAtom, *pick));
+    WriteToolInfo(state, AngleReport(state, own[0], own[1], *pick));
   }
 }
 
@@ -130,17 +133,18 @@ void MeasurePlane(TBuilderState& state, TViewWindow& canvas, platform::Point p) 
   const auto pick = ToolPick(state, canvas, p, true, true);
   if (!pick) return;
   if (m.planePt == 0) {
+    m.planePick = *pick;
     m.firstPt = pick->canvas;
-    m.planePt = 1;
     m.firstAtom = *pick;
+    m.planePt = 1;
     WriteToolInfo(state, PointReport(state, *pick));
     return;
   }
-  m.secondPt = pick->canvas;
+  m.firstPt = m.planePick.canvas, m.firstAtom = m.planePick;
+  m.secondPt = pick->canvas, m.secondAtom = *pick;
   m.planePt = 0;
-  m.secondAtom = *pick;
   DrawToolLine(state, canvas, m.firstPt, m.secondPt);
-  const TPlaneMeasure plane = PlaneThroughAtoms(state, m.firstAtom, m.secondAtom);
+  const TPlaneMeasure plane = PlaneThroughAtoms(state, m.planePick, *pick);
   if (!plane.report) {
     state.PutMessage(plane.refusal);
     return;

@@ -1,0 +1,349 @@
+// The measuring and atom-editing tools as a person uses them in a started PrismolithX: silicon
+// opened from its file and cut down [1 1 0], clicks and drags posted to the canvas and delivered
+// by the event loop (drags run the real mouse tracking), dialogs answered through the modal
+// responder; results read from the info window, the messages, the screen atoms and the pixels.
+// Silicon: a = 5.431 Å, bond a√3/4 = 2.352 Å, projected a/4 = 1.358 Å; (1 −1 0) planes a/√2 apart.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builder/StructureReading.h"
+#include "builder/TBuilderState.h"
+#include "builder/ToolType.h"
+#include "builder/ui/BuilderWindows.h"
+#include "builder/ui/CanvasTools.h"
+#include "builder/ui/SectionCommands.h"
+#include "builder/ui/TBuilderCanvas.h"
+#include "builder/ui/TPrismolithApp.h"
+#include "builder/ui/ViewWindow.h"
+#include "platform/TickClock.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "platform/ui/SystemBeep.h"
+#include "tests/app/ui/AppTestSupport.h"
+
+namespace qrvs::builder::test {
+namespace {
+
+constexpr double kA = 5.431;  // [Å]
+
+platform::TModifiers Keys(bool shift, bool option = false) {
+  platform::TModifiers keys;
+  keys.shift = shift;
+  keys.option = option;
+  return keys;
+}
+
+class MeasureEditTools : public ::testing::Test {
+protected:
+  MeasureEditTools() : home("builder-measure") {
+    mPrevious = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
+      if (answer) return answer(q);
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Alert) {
+        alerts.push_back(q.text);
+        a.button = 1;
+      } else if (q.window != nullptr) {
+        asked.push_back(q.layout);
+        q.window->ClickControl(platform::ItemId(2));
+      }
+      return a;
+    });
+    app = std::make_unique<TPrismolithApp>();
+    state().hooks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
+    state().hooks.tooManyAtoms = [this](std::int32_t) { messages.emplace_back("too many atoms"); };
+    // Until the canvas's own dispatch of presses is in, the press goes to the current tool here.
+    view().mouseDownAction = [this](const platform::TMouseEvent& e) {
+      switch (state().view.currentTool) {
+        case kDistanceTool: MeasureDistance(state(), view(), e.where); break;
+        case kAngleTool: MeasureAngle(state(), view(), e.where); break;
+        case kPlaneTool: MeasurePlane(state(), view(), e.where); break;
+        case kInfoTool:
+          if (state().view.currentView == 1 && !e.modifiers.option)
+            DisplayIFCoordinates(state(), view(), e.where);
+          else
+            DisplayAtomStatistics(state(), view(), e.where);
+          break;
+        case kMoveAtomTool: MoveAtom(state(), view(), e.where); break;
+        case kAddAtomTool: AddAtom(state(), view(), e.where); break;
+        case kDeleteAtomTool: DeleteAtom(state(), view(), e.where); break;
+        default: break;
+      }
+    };
+    platform::DeliverPostedEvents();
+    const auto path = std::filesystem::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / "Si.at";
+    EXPECT_EQ(OpenStructFile(state(), TCrystalId::A, path), TOpenResult::kOpened);
+    app->ShowNewCrystal(TCrystalId::A);
+    platform::DeliverPostedEvents();
+  }
+  ~MeasureEditTools() override {
+    app.reset();
+    platform::DeliverPostedEvents();
+    platform::InstallModalResponder(mPrevious);
+  }
+
+  TBuilderState& state() { return app->State(); }
+  TViewWindow& view() { return app->Canvas()->View(); }
+  platform::TPlatformWindow& window() { return *app->Canvas()->PlatformWindow(); }
+  std::int32_t yRes() { return view().DrawingArea().Height(); }
+  const std::string& Info() { return app->Info()->InfoString(); }
+
+  void ShowSection() {
+    state().view.fieldOfViewX = state().view.fieldOfViewY = 20;
+    state().view.viewZoneAxis = {1, 1, 0};
+    ASSERT_TRUE(ViewCrystalSectionInWindow(state(), view(), {1, 1, 0}));
+    platform::DeliverPostedEvents();
+  }
+  platform::Point WindowPoint(std::int32_t h, std::int32_t v) { return {h, yRes() - v - 1}; }
+  // The window point of the atoms shown at (x, y) [Å], if any.
+  std::optional<platform::Point> At(double x, double y) {
+    for (const ScreenAtomRec& a : state().screenAtoms)
+      if (a.occupancy > 0 && std::fabs(a.rx - x) < 0.01 && std::fabs(a.ry - y) < 0.01) return WindowPoint(a.sx, a.sy);
+    return std::nullopt;
+  }
+  // A silicon atom near the centre with its dumbbell partner a/4 above it and its two other
+  // bonds at its own depth down-left and down-right.
+  struct TFour {
+    platform::Point vertex, up, left, right;
+  };
+  std::optional<TFour> Tetrahedron() {
+    const double h = kA * std::sqrt(2.0) / 4, v = kA / 4;
+    for (const ScreenAtomRec& a : state().screenAtoms) {
+      if (std::hypot(a.rx - 10, a.ry) > 5) continue;
+      const auto c = At(a.rx, a.ry), u = At(a.rx, a.ry + v), l = At(a.rx - h, a.ry - v), r = At(a.rx + h, a.ry - v);
+      if (c && u && l && r) return TFour{*c, *u, *l, *r};
+    }
+    return std::nullopt;
+  }
+  std::vector<std::size_t> AtomsAt(platform::Point p) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < state().screenAtoms.size(); ++i) {
+      const ScreenAtomRec& a = state().screenAtoms[i];
+      if (a.sx == p.h && yRes() - a.sy - 1 == p.v) out.push_back(i);
+    }
+    return out;
+  }
+
+  void Drag(platform::Point from, const std::vector<platform::Point>& path, platform::TModifiers keys = {}) {
+    platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+    platform::PostMouseDown(window(), from, platform::MouseButton::Primary, keys);
+    for (const platform::Point p : path) platform::PostMouseMove(window(), p, keys);
+    platform::PostMouseUp(window(), path.empty() ? from : path.back(), platform::MouseButton::Primary, keys);
+    platform::DeliverPostedEvents();
+  }
+  void Click(platform::Point at, platform::TModifiers keys = {}) { Drag(at, {}, keys); }
+  void UseTool(int tool) { state().view.currentTool = tool; }
+
+  TScratchHome home;
+  std::unique_ptr<TPrismolithApp> app;
+  std::vector<std::string> alerts, messages, asked;
+  platform::ModalResponder answer;
+
+private:
+  platform::ModalResponder mPrevious;
+};
+
+TEST_F(MeasureEditTools, DumbbellDistanceResumesAfterAToolChange) {
+  ShowSection();
+  const auto four = Tetrahedron();
+  ASSERT_TRUE(four.has_value());
+  UseTool(kDistanceTool);
+  Click(four->vertex);
+  EXPECT_EQ(Info().substr(0, 9), "'Si' at:\n");
+  // An angle begun meanwhile leaves the distance's first atom alone.
+  UseTool(kAngleTool);
+  Click(four->left);
+  UseTool(kDistanceTool);
+  Click(four->up);
+  EXPECT_EQ(Info(), "Dist. between \n'Si' and 'Si' :\nReal: 2.35\u00c5 \nProj : 1.36\u00c5");
+  // A click beside every atom: a beep, and the step stays.
+  const std::uint64_t beeps = platform::BeepCount();
+  Click(WindowPoint(2, 2));
+  EXPECT_EQ(platform::BeepCount(), beeps + 1);
+  EXPECT_EQ(state().measure.wAtom, 0);
+  // The angle goes on from its first atom: left, vertex, right.
+  UseTool(kAngleTool);
+  Click(four->vertex);
+  Click(four->right);
+  EXPECT_EQ(Info(), "Measured Angle: \n109.47 Deg.");
+  // Depth is ignored in the section: a bond against the projected dumbbell.
+  Click(four->right);
+  Click(four->vertex);
+  Click(four->up);
+  EXPECT_EQ(Info(), "Measured Angle: \n125.26 Deg.");
+}
+
+TEST_F(MeasureEditTools, FreePointsWithOptionAtOneSpotReadZero) {
+  ShowSection();
+  state().view.constrainToAtoms = false;
+  UseTool(kDistanceTool);
+  const auto& world = view().OffscreenPort();
+  Click(WindowPoint(30, 40), Keys(false, true));
+  EXPECT_EQ(Info().substr(0, 14), "Position (2D):");
+  Click(WindowPoint(30, 40), Keys(false, true));
+  EXPECT_EQ(Info(), "\u2206x,\u2206y:\n0,0\n0.00\u00c5,0.00\u00c5\nDistance (2D):\n0.00\u00c5\n0px");
+  // Without Option: a line from the first point, the pixel Δv positive downward.
+  Click(WindowPoint(30, 40));
+  Click(WindowPoint(33, 36));
+  EXPECT_TRUE(Info().starts_with("\u2206x,\u2206y:\n3,4\n")) << Info();
+  EXPECT_EQ(world.GetPixel(WindowPoint(30, 40)), platform::kBlack);
+}
+
+TEST_F(MeasureEditTools, PlaneAlongZeroZeroOneAndOnOneColumn) {
+  ShowSection();
+  const auto four = Tetrahedron();
+  ASSERT_TRUE(four.has_value());
+  UseTool(kPlaneTool);
+  // The dumbbell stands along [0 0 1] on the screen: its line lies in (1 −1 0).
+  Click(four->vertex);
+  Click(four->up);
+  EXPECT_TRUE(Info() == "Plane: \n(1,-1,0)\nd-spac.: \n3.84\u00c5" || Info() == "Plane: \n(-1,1,0)\nd-spac.: \n3.84\u00c5")
+      << Info();
+  // Twice on one column: no line, no plane, the tool starts again.
+  Click(four->vertex);
+  Click(four->vertex);
+  EXPECT_EQ(messages, std::vector<std::string>{"Two points coincide"});
+  EXPECT_EQ(state().measure.planePt, 0);
+}
+
+TEST_F(MeasureEditTools, AddedAtomsRadiusAndTheCapacity) {
+  ShowSection();
+  state().covRad[28] = 1.35f;
+  state().measure.atomicNum = 29;
+  UseTool(kAddAtomTool);
+  const std::size_t before = state().screenAtoms.size();
+  Click(WindowPoint(40, 60));
+  ASSERT_EQ(state().screenAtoms.size(), before + 1);
+  const auto copper = std::find_if(state().screenAtoms.begin(), state().screenAtoms.end(),
+                                   [](const ScreenAtomRec& a) { return a.atomicNumber == 29; });
+  ASSERT_NE(copper, state().screenAtoms.end());
+  const ScreenAtomRec& added = *copper;
+  const float s = state().xSection.angstromPerPixel;
+  EXPECT_EQ(added.radius, static_cast<std::int32_t>(1.35f * 0.5f / s));
+  EXPECT_EQ(std::string(added.symbol), "Cu");
+  EXPECT_EQ(added.sx, 40);
+  EXPECT_EQ(added.sy, 60);
+  EXPECT_NE(view().OffscreenPort().GetPixel(WindowPoint(40, 60)), platform::kWhite);
+  // Full: refused with the message, nothing added.
+  state().maxAtoms = static_cast<std::int32_t>(state().screenAtoms.size() / 2);
+  Click(WindowPoint(80, 60));
+  EXPECT_EQ(state().screenAtoms.size(), before + 1);
+  EXPECT_EQ(messages, std::vector<std::string>{"too many atoms"});
+}
+
+TEST_F(MeasureEditTools, AddingWithOneLayerShownRebuildsTheLayerMenu) {
+  state().view.resetLayers = true;
+  ShowSection();
+  state().view.resetLayers = false;
+  ASSERT_GE(state().layers.layers.size(), 3u);
+  const TLayer shown = state().layers.layers[1];
+  state().layers.currentLayer = 1, state().layers.barValue = 3;
+  // An atom on the canvas's far side, behind every layer.
+  state().measure.zPos = shown.from - 2.0f;
+  UseTool(kAddAtomTool);
+  Click(WindowPoint(50, 50));
+  ASSERT_GE(state().layers.currentLayer, 0);
+  EXPECT_EQ(state().layers.layers[static_cast<std::size_t>(state().layers.currentLayer)].from, shown.from);
+  EXPECT_EQ(state().layers.barValue, state().layers.currentLayer + 2);
+  EXPECT_EQ(view().LayerMenu().ItemCount(), static_cast<int>(state().layers.layers.size()) + 1);
+}
+
+TEST_F(MeasureEditTools, DeletedAndMovedStacks) {
+  ShowSection();
+  const auto four = Tetrahedron();
+  ASSERT_TRUE(four.has_value());
+  // The vertex's column holds atoms at several depths.
+  const auto column = AtomsAt(four->vertex);
+  ASSERT_GE(column.size(), 2u);
+  UseTool(kDeleteAtomTool);
+  Click(four->vertex);
+  for (const std::size_t i : column) EXPECT_LT(state().screenAtoms[i].occupancy, 0);
+  const std::uint64_t beeps = platform::BeepCount();
+  Click(four->vertex);
+  EXPECT_EQ(platform::BeepCount(), beeps + 1);
+
+  // The partner's column dragged 30 pixels right and 20 down: all on one pixel, each keeping its
+  // place relative to the others.
+  const auto stack = AtomsAt(four->up);
+  ASSERT_GE(stack.size(), 2u);
+  std::vector<ScreenAtomRec> start;
+  for (const std::size_t i : stack) start.push_back(state().screenAtoms[i]);
+  UseTool(kMoveAtomTool);
+  const platform::Point to{four->up.h + 30, four->up.v + 20};
+  Drag(four->up, {{four->up.h + 10, four->up.v + 5}, to});
+  const float s = state().xSection.angstromPerPixel;
+  for (std::size_t k = 0; k < stack.size(); ++k) {
+    const ScreenAtomRec& a = state().screenAtoms[stack[k]];
+    EXPECT_EQ(a.sx, to.h);
+    EXPECT_EQ(yRes() - a.sy - 1, to.v);
+    EXPECT_NEAR(a.rx - start[k].rx, 30 * s, 1e-4);
+    EXPECT_NEAR(a.ry - start[k].ry, -20 * s, 1e-4);
+    EXPECT_GT(a.occupancy, 0);
+  }
+  // The picture and the window agree, the atoms drawn at their new place only.
+  const platform::TPort& world = view().OffscreenPort();
+  EXPECT_NE(world.GetPixel(to), platform::kWhite);
+  const platform::Rect area = view().DrawingArea();
+  for (std::int32_t v = area.top; v < area.bottom; v += 3)
+    for (std::int32_t h = area.left; h < area.right; h += 3)
+      ASSERT_EQ(window().Port().GetPixel({h, v}), world.GetPixel({h, v})) << h << "," << v;
+}
+
+TEST_F(MeasureEditTools, AtomDialogInTheRotatedViewRefusesOne) {
+  // The rotatable model of the opened file: the info tool edits the unit-cell atom.
+  UseTool(kInfoTool);
+  const ScreenAtomRec front = *std::max_element(state().screenAtoms.begin(), state().screenAtoms.end(),
+                                                [](const auto& a, const auto& b) { return a.depth < b.depth; });
+  const std::int32_t index = front.atomicNumber;
+  const AtomRec before = state().CurrentXtal().atoms.at(static_cast<std::size_t>(index));
+  auto typeInto = [&](std::vector<std::pair<int, std::string>> fields) {
+    answer = [fields](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.window == nullptr) return a;
+      EXPECT_EQ(q.layout, "139");
+      for (const auto& [item, text] : fields) q.window->SetControlText(platform::ItemId(item), text);
+      q.window->ClickControl(platform::ItemId(1));
+      return a;
+    };
+  };
+  typeInto({{4, "1"}, {3, "Qq"}});
+  Click(WindowPoint(front.sx, front.sy));
+  const AtomRec& after = state().CurrentXtal().atoms.at(static_cast<std::size_t>(index));
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.atomicNumber, 14);
+  // 0 belongs to the cell; germanium replaces silicon.
+  typeInto({{4, "0"}, {3, "Ge"}});
+  Click(WindowPoint(front.sx, front.sy));
+  const AtomRec& changed = state().CurrentXtal().atoms.at(static_cast<std::size_t>(index));
+  EXPECT_EQ(changed.x, 0.0f);
+  EXPECT_EQ(changed.atomicNumber, 32);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MeasureEditTools, RemoveCloseAtomsAtZeroRemovesNothing) {
+  ShowSection();
+  answer = [](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.window == nullptr) return a;
+    q.window->SetControlText(platform::ItemId(3), "0");
+    q.window->ClickControl(platform::ItemId(1));
+    return a;
+  };
+  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Brca")));
+  EXPECT_FLOAT_EQ(state().view.nearestApproximity, 0.0f);
+  for (const ScreenAtomRec& a : state().screenAtoms) EXPECT_GT(a.occupancy, 0);
+}
+
+}  // namespace
+}  // namespace qrvs::builder::test
