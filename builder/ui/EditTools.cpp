@@ -24,6 +24,7 @@
 #include "platform/FormatText.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PixelSprite.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
@@ -73,13 +74,17 @@ TAtomDragSprite::TAtomDragSprite(const TBuilderState& state, const TAtomDrag& dr
     DrawBallLook(port, look, mRadius, mRadius);
   }
   // Stamped in the OR manner: only the pixels that are not white cover the picture.
+  mStamp.reach = mRadius;
   for (std::int32_t v = 0; v < 2 * mRadius; ++v) {
     std::int32_t h = 0;
     while (h < 2 * mRadius) {
       while (h < 2 * mRadius && port.GetPixel({h, v}) == platform::kWhite) ++h;
       const std::int32_t from = h;
       while (h < 2 * mRadius && port.GetPixel({h, v}) != platform::kWhite) ++h;
-      if (h > from) mDrawn = mDrawn.United(platform::TRegion::FromRect(platform::MakeRect(from, v, h, v + 1)));
+      if (h == from) continue;
+      mDrawn = mDrawn.United(platform::TRegion::FromRect(platform::MakeRect(from, v, h, v + 1)));
+      mStamp.runs.push_back({v - mRadius, from - mRadius, h - from, static_cast<std::uint32_t>(mStamp.values.size())});
+      for (std::int32_t x = from; x < h; ++x) mStamp.values.push_back(platform::PixelValue(port.GetPixel({x, v})));
     }
   }
 }
@@ -88,25 +93,37 @@ TAtomDragSprite::~TAtomDragSprite() = default;
 
 void TAtomDragSprite::Show(TViewWindow& canvas, platform::Point from, platform::Point to) {
   const std::int32_t r = mRadius;
+  const platform::Rect area = canvas.DrawingArea();
   const platform::Rect a = platform::MakeRect(from.h - r, from.v - r, from.h + r, from.v + r);
   const platform::Rect b = platform::MakeRect(to.h - r, to.v - r, to.h + r, to.v + r);
-  const platform::Rect u = platform::SectRect(platform::UnionRect(a, b), canvas.DrawingArea());
+  const platform::Rect u = platform::SectRect(platform::UnionRect(a, b), area);
   platform::TPort& window = canvas.Window().Port();
-  // The picture without the moving atoms where the sprite was and is, then the sprite.
+  // The picture without the moving atoms where the sprite was and is, then the sprite. The copy
+  // tells the window that the union changed; it reaches the screen at the next turn of the event
+  // loop, the sprite with it.
   platform::CopyBits(canvas.OffscreenPort(), window, u, u, platform::TransferMode::Copy);
-  if (mSprite) {
-    const platform::TRegion clip = mDrawn.Translated(b.left, b.top).Intersected(platform::TRegion::FromRect(u));
-    platform::CopyBits(mSprite->Port(), window, platform::MakeRect(0, 0, 2 * r, 2 * r), b,
-                       platform::TransferMode::Copy, &clip);
+  if (!mSprite) return;
+  if (mStampable < 0) {
+    // The window's clip and origin stay as they are while the button is down.
+    const platform::Point origin = window.Origin();
+    mStampable = platform::PortTakesSprites(window) && origin.h == 0 && origin.v == 0 && area.left >= 0 &&
+                 area.top >= 0 && area.right <= window.Bounds().right && area.bottom <= window.Bounds().bottom;
   }
-  window.Flush();
+  if (mStampable) {
+    platform::StampPixelSprite(mStamp, window.BaseAddress(), window.RowBytes(), area.right, area.top, area.bottom,
+                               to.h, to.v);
+    return;
+  }
+  const platform::TRegion clip = mDrawn.Translated(b.left, b.top).Intersected(platform::TRegion::FromRect(u));
+  platform::CopyBits(mSprite->Port(), window, platform::MakeRect(0, 0, 2 * r, 2 * r), b, platform::TransferMode::Copy,
+                     &clip);
 }
 
 void MoveAtomStep(TBuilderState& state, TViewWindow& canvas, const TAtomDrag& drag, TAtomDragSprite& sprite,
                   platform::Point& pos, platform::Point& m0, platform::Point m) {
   const platform::Point next{pos.h + (m.h - m0.h), pos.v + (m.v - m0.v)};
   sprite.Show(canvas, pos, next);
-  if (state.view.showLocationInfo) state.Status(AtomDragText(state, drag, next));
+  if (state.view.showLocationInfo && state.hooks.status) state.Status(AtomDragText(state, drag, next));
   m0 = m;
   pos = next;
   DragAtomsTo(state, drag, next);
@@ -136,7 +153,7 @@ void MoveAtom(TBuilderState& state, TViewWindow& canvas, platform::Point p) {
   TAtomDragSprite sprite(state, drag);
   platform::Point pos = drag.startPoint, m0 = p;
   sprite.Show(canvas, pos, pos);
-  if (state.view.showLocationInfo) state.Status(AtomDragText(state, drag, pos));
+  if (state.view.showLocationInfo && state.hooks.status) state.Status(AtomDragText(state, drag, pos));
   auto follow = [&](platform::Point m) {
     if (m != m0) MoveAtomStep(state, canvas, drag, sprite, pos, m0, m);
   };

@@ -8,6 +8,7 @@
 
 #include "builder/AtomEditing.h"
 #include "platform/Geometry.h"
+#include "platform/ui/PixelSprite.h"
 #include "platform/ui/Region.h"
 
 namespace platform {
@@ -36,6 +37,8 @@ private:
   std::int32_t mRadius = 1;
   std::unique_ptr<platform::TOffscreenWorld> mSprite;
   platform::TRegion mDrawn;  // the sprite's pixels that are not white, square-local
+  platform::TPixelSprite mStamp;  // the same pixels as a stamp anchored at the centre
+  int mStampable = -1;            // whether the window's pixels take the stamp; −1 not yet known
 };
 
 // One step of the move tool's drag to mouse point `m`: the sprite follows the pointer from `pos`,

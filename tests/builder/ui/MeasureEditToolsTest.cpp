@@ -331,6 +331,33 @@ TEST_F(MeasureEditTools, AtomDialogInTheRotatedViewRefusesOne) {
   EXPECT_TRUE(messages.empty());
 }
 
+// The add-atom settings: typed values stored on OK (an emptied field keeps its value, text that is
+// no number reads 0), nothing on Cancel.
+TEST_F(MeasureEditTools, AddAtomSettings) {
+  int button = 1;
+  answer = [&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.window == nullptr) return a;
+    EXPECT_EQ(q.layout, "138");
+    EXPECT_EQ(q.window->GetControlText(platform::ItemId(3)), "0.50");
+    q.window->SetControlText(platform::ItemId(3), "0.8");
+    q.window->SetControlText(platform::ItemId(4), "");
+    q.window->SetControlText(platform::ItemId(5), "deep");
+    q.window->ClickControl(platform::ItemId(button));
+    return a;
+  };
+  state().measure.zPos = 2.5f;
+  button = 2;
+  EXPECT_FALSE(SetAddAtomData(state()));
+  EXPECT_FLOAT_EQ(state().view.dwFactor, 0.5f);
+  EXPECT_FLOAT_EQ(state().measure.zPos, 2.5f);
+  button = 1;
+  EXPECT_TRUE(SetAddAtomData(state()));
+  EXPECT_FLOAT_EQ(state().view.dwFactor, 0.8f);
+  EXPECT_FLOAT_EQ(state().view.occFactor, 1.0f);
+  EXPECT_FLOAT_EQ(state().measure.zPos, 0.0f);
+}
+
 TEST_F(MeasureEditTools, RemoveCloseAtomsAtZeroRemovesNothing) {
   ShowSection();
   answer = [](const platform::TModalQuestion& q) {
