@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "builder/CrossSections.h"
+#include "builder/OrientationEntry.h"
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
@@ -215,6 +217,47 @@ TEST_F(MeasureEditTools, PlaneAlongZeroZeroOneAndOnOneColumn) {
   Click(four->vertex);
   EXPECT_EQ(messages, std::vector<std::string>{"Two points coincide"});
   EXPECT_EQ(state().measure.planePt, 0);
+}
+
+// Silicon on silicon, (0 0 1) on (0 0 1) and [1 0 0] along [1 0 0], seen down [1 0 0]: a plane
+// through an atom of each grain is refused; one through two atoms of the lower grain is B's.
+TEST_F(MeasureEditTools, PlaneToolInTheInterfaceView) {
+  const auto path = std::filesystem::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / "Si.at";
+  ASSERT_EQ(OpenStructFile(state(), TCrystalId::B, path), TOpenResult::kOpened);
+  TOrientationEntry relation;
+  relation.planesAndDirections = {"0", "0", "1", "0", "0", "1", "1", "0", "0", "1", "0", "0"};
+  relation.normal = {"0", "0", "1"};
+  relation.zone = {"1", "0", "0"};
+  ASSERT_EQ(VerifyOrientationRelation(state(), relation).item, 0);
+  state().interfaceSettings.width = state().interfaceSettings.height = 20;
+  ASSERT_EQ(DrawXSection(state(), 0), TSectionResult::kBuilt);
+  RepaintSectionView(state(), view());
+  platform::DeliverPostedEvents();
+  std::optional<platform::Point> upper, lower, lower2;
+  for (const ScreenAtomRec& a : state().screenAtoms) {
+    if (a.ry > 2 && a.ry < 6 && !upper) upper = At(a.rx, a.ry);
+    if (a.ry < -2 && a.ry > -6 && !lower) {
+      lower = At(a.rx, a.ry);
+      lower2 = At(a.rx + kA / 2, a.ry);
+    }
+  }
+  ASSERT_TRUE(upper && lower && lower2);
+  UseTool(kPlaneTool);
+  state().current = TCrystalId::A;
+  Click(*upper);
+  Click(*lower);
+  EXPECT_EQ(messages, std::vector<std::string>{"Atoms belong to different Crystals"});
+  EXPECT_EQ(state().current, TCrystalId::A);
+  Click(*lower);
+  Click(*lower2);
+  EXPECT_EQ(state().current, TCrystalId::B);
+  // A horizontal line: the normal is the interface normal, (0 0 1), d = a.
+  EXPECT_TRUE(Info() == "Plane: \n(0,0,1)\nd-spac.: \n5.43\u00c5" || Info() == "Plane: \n(0,0,-1)\nd-spac.: \n5.43\u00c5")
+      << Info();
+  // The info tool without Option reads the interface coordinates.
+  UseTool(kInfoTool);
+  Click(*lower);
+  EXPECT_TRUE(Info().starts_with("Element: 'Si'\nIF Coord.: \nx = ")) << Info();
 }
 
 TEST_F(MeasureEditTools, AddedAtomsRadiusAndTheCapacity) {
