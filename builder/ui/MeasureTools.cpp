@@ -37,12 +37,23 @@ void OnWindowAndPicture(TViewWindow& canvas, Draw&& draw) {
   }
 }
 
-}  // namespace
-
+// Keeps the text in the state and shows it in the program's info window.
 void WriteToolInfo(TBuilderState& state, std::string_view text) {
   state.measure.info = std::string(text);
   if (gPrismolithApp != nullptr && gPrismolithApp->Info() != nullptr) gPrismolithApp->Info()->WriteInfo(text);
 }
+
+// A straight line between two canvas points, in the window and in the canvas's picture, so it
+// stays until the next repaint.
+void DrawToolLine(TBuilderState& state, TViewWindow& canvas, platform::Point from, platform::Point to) {
+  const platform::Point a = WindowPoint(state, from), b = WindowPoint(state, to);
+  OnWindowAndPicture(canvas, [&](platform::TPort& port) {
+    port.MoveTo(a.h, a.v);
+    port.LineTo(b.h, b.v);
+  });
+}
+
+}  // namespace
 
 std::optional<TPick> ToolPick(TBuilderState& state, TViewWindow& canvas, platform::Point mouse, bool atomsOnly,
                               bool cross) {
@@ -65,14 +76,6 @@ std::optional<TPick> ToolPick(TBuilderState& state, TViewWindow& canvas, platfor
     });
   }
   return pick;
-}
-
-void DrawToolLine(TBuilderState& state, TViewWindow& canvas, platform::Point from, platform::Point to) {
-  const platform::Point a = WindowPoint(state, from), b = WindowPoint(state, to);
-  OnWindowAndPicture(canvas, [&](platform::TPort& port) {
-    port.MoveTo(a.h, a.v);
-    port.LineTo(b.h, b.v);
-  });
 }
 
 void MeasureDistance(TBuilderState& state, TViewWindow& canvas, platform::Point p) {
