@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "builder/BondStrengths.h"
+#include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
@@ -250,6 +251,7 @@ public:
   std::vector<std::int16_t> zNum, extraZNum;
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
+  TCanvasMouseState canvasMouse;
   // The measuring and atom-editing tools between their clicks.
   TMeasureState measure;
   TBuilderHooks hooks;

@@ -1,7 +1,8 @@
 // The measuring and atom-editing tools as a person uses them in a started PrismolithX: silicon
 // opened from its file and cut down [1 1 0], clicks and drags posted to the canvas and delivered
 // by the event loop (drags run the real mouse tracking), dialogs answered through the modal
-// responder; results read from the info window, the messages, the screen atoms and the pixels.
+// responder, the canvas's own dispatch taking each press to the tool; results read from the info
+// window, the messages, the screen atoms and the pixels.
 // Silicon: a = 5.431 Å, bond a√3/4 = 2.352 Å, projected a/4 = 1.358 Å; (1 −1 0) planes a/√2 apart.
 
 #include <gtest/gtest.h>
@@ -33,81 +34,20 @@
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/SystemBeep.h"
-#include "tests/app/ui/AppTestSupport.h"
+#include "tests/builder/ui/CanvasTestSupport.h"
 
 namespace qrvs::builder::test {
 namespace {
 
 constexpr double kA = 5.431;  // [Å]
 
-platform::TModifiers Keys(bool shift, bool option = false) {
-  platform::TModifiers keys;
-  keys.shift = shift;
-  keys.option = option;
-  return keys;
-}
-
-class MeasureEditTools : public ::testing::Test {
+class MeasureEditTools : public TCanvasFixture {
 protected:
-  MeasureEditTools() : home("builder-measure") {
-    mPrevious = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
-      if (answer) return answer(q);
-      platform::TModalAnswer a;
-      if (q.kind == platform::QuestionKind::Alert) {
-        alerts.push_back(q.text);
-        a.button = 1;
-      } else if (q.window != nullptr) {
-        asked.push_back(q.layout);
-        q.window->ClickControl(platform::ItemId(2));
-      }
-      return a;
-    });
-    app = std::make_unique<TPrismolithApp>();
-    state().hooks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
-    state().hooks.tooManyAtoms = [this](std::int32_t) { messages.emplace_back("too many atoms"); };
-    // Until the canvas's own dispatch of presses is in, the press goes to the current tool here.
-    view().mouseDownAction = [this](const platform::TMouseEvent& e) {
-      switch (state().view.currentTool) {
-        case kDistanceTool: MeasureDistance(state(), view(), e.where); break;
-        case kAngleTool: MeasureAngle(state(), view(), e.where); break;
-        case kPlaneTool: MeasurePlane(state(), view(), e.where); break;
-        case kInfoTool:
-          if (state().view.currentView == 1 && !e.modifiers.option)
-            DisplayIFCoordinates(state(), view(), e.where);
-          else
-            DisplayAtomStatistics(state(), view(), e.where);
-          break;
-        case kMoveAtomTool: MoveAtom(state(), view(), e.where); break;
-        case kAddAtomTool: AddAtom(state(), view(), e.where); break;
-        case kDeleteAtomTool: DeleteAtom(state(), view(), e.where); break;
-        default: break;
-      }
-    };
-    platform::DeliverPostedEvents();
-    const auto path = std::filesystem::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / "Si.at";
-    EXPECT_EQ(OpenStructFile(state(), TCrystalId::A, path), TOpenResult::kOpened);
-    app->ShowNewCrystal(TCrystalId::A);
-    platform::DeliverPostedEvents();
-  }
-  ~MeasureEditTools() override {
-    app.reset();
-    platform::DeliverPostedEvents();
-    platform::InstallModalResponder(mPrevious);
-  }
+  MeasureEditTools() { OpenCrystal(TCrystalId::A, "Si.at"); }
 
-  TBuilderState& state() { return app->State(); }
-  TViewWindow& view() { return app->Canvas()->View(); }
-  platform::TPlatformWindow& window() { return *app->Canvas()->PlatformWindow(); }
-  std::int32_t yRes() { return view().DrawingArea().Height(); }
   const std::string& Info() { return app->Info()->InfoString(); }
-
-  void ShowSection() {
-    state().view.fieldOfViewX = state().view.fieldOfViewY = 20;
-    state().view.viewZoneAxis = {1, 1, 0};
-    ASSERT_TRUE(ViewCrystalSectionInWindow(state(), view(), {1, 1, 0}));
-    platform::DeliverPostedEvents();
-  }
-  platform::Point WindowPoint(std::int32_t h, std::int32_t v) { return {h, yRes() - v - 1}; }
+  void ShowSection() { TCanvasFixture::ShowSection({1, 1, 0}, 20, 20); }
+  platform::Point WindowPoint(std::int32_t h, std::int32_t v) { return TCanvasFixture::WindowPoint({h, v}); }
   // The window point of the atoms shown at (x, y) [Å], if any.
   std::optional<platform::Point> At(double x, double y) {
     for (const ScreenAtomRec& a : state().screenAtoms)
@@ -136,24 +76,6 @@ protected:
     }
     return out;
   }
-
-  void Drag(platform::Point from, const std::vector<platform::Point>& path, platform::TModifiers keys = {}) {
-    platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
-    platform::PostMouseDown(window(), from, platform::MouseButton::Primary, keys);
-    for (const platform::Point p : path) platform::PostMouseMove(window(), p, keys);
-    platform::PostMouseUp(window(), path.empty() ? from : path.back(), platform::MouseButton::Primary, keys);
-    platform::DeliverPostedEvents();
-  }
-  void Click(platform::Point at, platform::TModifiers keys = {}) { Drag(at, {}, keys); }
-  void UseTool(int tool) { state().view.currentTool = tool; }
-
-  TScratchHome home;
-  std::unique_ptr<TPrismolithApp> app;
-  std::vector<std::string> alerts, messages, asked;
-  platform::ModalResponder answer;
-
-private:
-  platform::ModalResponder mPrevious;
 };
 
 TEST_F(MeasureEditTools, DumbbellDistanceResumesAfterAToolChange) {
@@ -171,7 +93,7 @@ TEST_F(MeasureEditTools, DumbbellDistanceResumesAfterAToolChange) {
   EXPECT_EQ(Info(), "Dist. between \n'Si' and 'Si' :\nReal: 2.35\u00c5 \nProj : 1.36\u00c5");
   // A click beside every atom: a beep, and the step stays.
   const std::uint64_t beeps = platform::BeepCount();
-  Click(WindowPoint(2, 2));
+  Click(WindowPoint(view().DrawingArea().right - 20, yRes() / 2));
   EXPECT_EQ(platform::BeepCount(), beeps + 1);
   EXPECT_EQ(state().measure.wAtom, 0);
   // The angle goes on from its first atom: left, vertex, right.
@@ -222,17 +144,12 @@ TEST_F(MeasureEditTools, PlaneAlongZeroZeroOneAndOnOneColumn) {
 // Silicon on silicon, (0 0 1) on (0 0 1) and [1 0 0] along [1 0 0], seen down [1 0 0]: a plane
 // through an atom of each grain is refused; one through two atoms of the lower grain is B's.
 TEST_F(MeasureEditTools, PlaneToolInTheInterfaceView) {
-  const auto path = std::filesystem::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / "Si.at";
-  ASSERT_EQ(OpenStructFile(state(), TCrystalId::B, path), TOpenResult::kOpened);
+  OpenCrystal(TCrystalId::B, "Si.at");
   TOrientationEntry relation;
   relation.planesAndDirections = {"0", "0", "1", "0", "0", "1", "1", "0", "0", "1", "0", "0"};
   relation.normal = {"0", "0", "1"};
   relation.zone = {"1", "0", "0"};
-  ASSERT_EQ(VerifyOrientationRelation(state(), relation).item, 0);
-  state().interfaceSettings.width = state().interfaceSettings.height = 20;
-  ASSERT_EQ(DrawXSection(state(), 0), TSectionResult::kBuilt);
-  RepaintSectionView(state(), view());
-  platform::DeliverPostedEvents();
+  ShowInterface(relation, 20, 20);
   std::optional<platform::Point> upper, lower, lower2;
   for (const ScreenAtomRec& a : state().screenAtoms) {
     if (a.ry > 2 && a.ry < 6 && !upper) upper = At(a.rx, a.ry);
