@@ -123,7 +123,10 @@ void MoveAtomStep(TBuilderState& state, TViewWindow& canvas, const TAtomDrag& dr
                   platform::Point& pos, platform::Point& m0, platform::Point m) {
   const platform::Point next{pos.h + (m.h - m0.h), pos.v + (m.v - m0.v)};
   sprite.Show(canvas, pos, next);
-  if (state.view.showLocationInfo && state.hooks.status) state.Status(AtomDragText(state, drag, next));
+  if (state.view.showLocationInfo && state.hooks.status) {
+    state.Status(AtomDragText(state, drag, next));
+    state.canvasMouse.cursorPos = m;
+  }
   m0 = m;
   pos = next;
   DragAtomsTo(state, drag, next);
@@ -153,7 +156,10 @@ void MoveAtom(TBuilderState& state, TViewWindow& canvas, platform::Point p) {
   TAtomDragSprite sprite(state, drag);
   platform::Point pos = drag.startPoint, m0 = p;
   sprite.Show(canvas, pos, pos);
-  if (state.view.showLocationInfo && state.hooks.status) state.Status(AtomDragText(state, drag, pos));
+  if (state.view.showLocationInfo && state.hooks.status) {
+    state.Status(AtomDragText(state, drag, pos));
+    state.canvasMouse.cursorPos = m0;
+  }
   auto follow = [&](platform::Point m) {
     if (m != m0) MoveAtomStep(state, canvas, drag, sprite, pos, m0, m);
   };

@@ -26,6 +26,7 @@
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
+#include "platform/FormatText.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Menus.h"
@@ -240,9 +241,18 @@ TEST_F(MeasureEditTools, DeletedAndMovedStacks) {
   std::vector<ScreenAtomRec> start;
   for (const std::size_t i : stack) start.push_back(state().screenAtoms[i]);
   UseTool(kMoveAtomTool);
+  std::vector<std::string> lines;
+  const auto shown = state().hooks.status;
+  state().hooks.status = [&](std::string_view text) {
+    lines.emplace_back(text);
+    if (shown) shown(text);
+  };
   const platform::Point to{four->up.h + 30, four->up.v + 20};
   Drag(four->up, {{four->up.h + 10, four->up.v + 5}, to});
   const float s = state().xSection.angstromPerPixel;
+  // The position line follows the drag: the pixel offset downward, the Å offset upward.
+  const std::string last = platform::FormatText("\u2206x,\u2206y: 30px,20px (%.2f\u00c5,%.2f\u00c5)", 30 * s, -20 * s);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(last); }));
   for (std::size_t k = 0; k < stack.size(); ++k) {
     const ScreenAtomRec& a = state().screenAtoms[stack[k]];
     EXPECT_EQ(a.sx, to.h);
