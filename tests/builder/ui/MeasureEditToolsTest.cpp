@@ -18,10 +18,14 @@
 #include "builder/CrossSections.h"
 #include "builder/OrientationEntry.h"
 #include "builder/StructureReading.h"
+#include "builder/AtomEditing.h"
+#include "builder/Measuring.h"
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/CanvasTools.h"
+#include "builder/ui/EditTools.h"
+#include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/SectionCommands.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
@@ -268,6 +272,36 @@ TEST_F(MeasureEditTools, DeletedAndMovedStacks) {
   for (std::int32_t v = area.top; v < area.bottom; v += 3)
     for (std::int32_t h = area.left; h < area.right; h += 3)
       ASSERT_EQ(window().Port().GetPixel({h, v}), world.GetPixel({h, v})) << h << "," << v;
+}
+
+// The drag sprite written straight into the window's pixels gives what its copy through a clipped
+// port gives: the picture over both squares, the lifted stack's pixels at the new place only.
+TEST_F(MeasureEditTools, TheDragSpriteStampsAsItsCopyDoes) {
+  ShowSection();
+  const auto four = Tetrahedron();
+  ASSERT_TRUE(four.has_value());
+  const auto pick = PickAtom(state(), four->up);
+  ASSERT_TRUE(pick.has_value());
+  const TAtomDrag drag = BeginAtomDrag(state(), *pick, PickedStack(*pick));
+  const platform::Point from = drag.startPoint, to{from.h + 25, from.v + 10};
+  const platform::Rect area = view().DrawingArea();
+  auto shown = [&](bool clipped) {
+    ReDrawScreenAtoms(state(), view());
+    if (clipped) port().ClipRect(area);
+    TAtomDragSprite sprite(state(), drag);
+    sprite.Show(view(), from, from);
+    sprite.Show(view(), from, to);
+    port().ClipWideOpen();
+    std::vector<platform::RGBColor> pixels;
+    for (std::int32_t v = area.top; v < area.bottom; ++v)
+      for (std::int32_t h = area.left; h < area.right; ++h) pixels.push_back(port().GetPixel({h, v}));
+    return pixels;
+  };
+  EXPECT_EQ(shown(false), shown(true));
+  const platform::TPort& world = view().OffscreenPort();
+  EXPECT_EQ(port().GetPixel(from), world.GetPixel(from));
+  EXPECT_NE(port().GetPixel(to), world.GetPixel(to));
+  EndAtomDrag(state(), drag);
 }
 
 TEST_F(MeasureEditTools, AtomDialogInTheRotatedViewRefusesOne) {
