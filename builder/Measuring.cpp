@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "builder/CellGeometry.h"
+#include "builder/CellTool.h"
 #include "builder/ScreenAtoms.h"
 #include "builder/SectionEdits.h"
 #include "builder/TBuilderState.h"
@@ -131,7 +132,7 @@ std::optional<float> MeasuredAngle(const TBuilderState& state, const TPick& firs
 
 std::string AngleReport(const TBuilderState& state, const TPick& first, const TPick& vertex, const TPick& third) {
   const auto angle = MeasuredAngle(state, first, vertex, third);
-  if (!angle) return "Two points coincide";
+  if (!angle) return kTwoPointsCoincide;
   return platform::FormatText("Measured Angle: \n%.2f Deg.", *angle);
 }
 
@@ -157,20 +158,23 @@ TPlaneMeasure PlaneThroughAtoms(const TBuilderState& state, const TPick& first, 
   TPlaneMeasure out;
   int slot = static_cast<int>(state.current);
   if (state.view.currentView == 1) {
-    const bool firstUpper = first.ry >= 0, secondUpper = second.ry >= 0;
-    if (firstUpper != secondUpper) {
+    const TGrain grain = GrainAt(state, first.ry);
+    if (grain != GrainAt(state, second.ry)) {
       out.refusal = "Atoms belong to different Crystals";
       return out;
     }
-    const bool aOnTop = state.view.topIsA != 0;
-    slot = firstUpper == aOnTop ? 0 : 1;
+    if (grain == TGrain::kNone) {
+      out.refusal = "The view has no lattice for this plane";
+      return out;
+    }
+    slot = grain == TGrain::kA ? 0 : 1;
     out.switchCrystal = true;
   }
   out.crystal = slot;
   // The normal of the drawn line in the screen plane. Two atoms of one column give none.
   TVector n(first.ry - second.ry, second.rx - first.rx, 0, 0);
   if (!(std::hypot(n.x, n.y) > 1e-4f)) {
-    out.refusal = "Two points coincide";
+    out.refusal = kTwoPointsCoincide;
     return out;
   }
   const auto m = ViewToLattice(state, slot);
@@ -195,7 +199,7 @@ TPlaneMeasure PlaneThroughAtoms(const TBuilderState& state, const TPick& first, 
   MultiplyMatrixVector(gInverseT, h, r);
   const float q = h.x * r.x + h.y * r.y + h.z * r.z;
   if (!(q > 0) || !std::isfinite(q)) {
-    out.refusal = "Two points coincide";
+    out.refusal = kTwoPointsCoincide;
     return out;
   }
   out.hkl = {Unsigned0(h.x), Unsigned0(h.y), Unsigned0(h.z)};
@@ -203,16 +207,6 @@ TPlaneMeasure PlaneThroughAtoms(const TBuilderState& state, const TPick& first, 
   out.report = platform::FormatText("Plane: \n(%.0f,%.0f,%.0f)\nd-spac.: \n%.2f\u00c5", out.hkl[0], out.hkl[1],
                                     out.hkl[2], out.d);
   return out;
-}
-
-std::optional<std::string> XtalDirectionReport(const TBuilderState& state, float x, float y, float z) {
-  if (!(state.view.currentView == 2 && state.view.xtalView == 2)) return std::nullopt;
-  const auto m = ViewToLattice(state, static_cast<int>(state.current));
-  if (!m) return std::nullopt;
-  float d[3];
-  for (int i = 0; i < 3; ++i) d[i] = Unsigned0(m->m[i][0] * x + m->m[i][1] * y + m->m[i][2] * z);
-  return platform::FormatText("Direction:\n%.1f,%.1f,%.1f\nDistance:\n%.2f\u00c5", d[0], d[1], d[2],
-                              std::sqrt(x * x + y * y + z * z));
 }
 
 std::string InterfaceCoordinatesReport(const TPick& pick) {

@@ -39,18 +39,14 @@ std::optional<TPick> PickAtom(const TBuilderState& state, platform::Point mouse)
 // last click (a canvas point; (0, 0) means none).
 TPick PickFreePoint(const TBuilderState& state, platform::Point mouse, bool shift, platform::Point lastClick);
 
-// The measuring tools' progress (and the add-atom tool's depth). The steps change only inside their tools (the angle step also in
-// the reciprocal lattice's tools, which read and write `anglePt` here), so choosing another tool
-// resumes a measurement where it stopped. The points and records are shared by the distance,
-// angle and plane tools and the cell tool.
+// The measuring tools' progress (and the add-atom tool's element and depth). The steps change
+// only inside their tools (the angle step also in the reciprocal lattice's tools, which read and
+// write `anglePt` here), so choosing another tool resumes a measurement where it stopped, from
+// the tool's own picks: another tool's picks in between do not replace them.
 struct TMeasureState {
   std::int32_t wAtom = 0;    // distance tool: 0 waiting for the first pick, 1 for the second
   std::int32_t anglePt = 0;  // angle tool: 0, 1 or 2
   std::int32_t planePt = 0;  // plane tool: 0 or 1
-  platform::Point firstPt, secondPt;  // canvas points
-  TPick firstAtom, secondAtom;
-  // Each tool's own picks, from which it goes on: another tool's picks in between overwrite the
-  // shared points above, not these.
   std::array<TPick, 2> distancePicks, anglePicks;
   TPick planePick;
   platform::Point lastMouseClick;  // canvas point of Shift-constrained picks
@@ -100,9 +96,6 @@ TPlaneMeasure PlaneThroughAtoms(const TBuilderState& state, const TPick& first, 
 // crystal of `slot` (0..3) in the view shown: the interface view's box of A or B, or the current
 // crystal's cross-section. Nothing when the view has none or it is singular.
 std::optional<TMatrix> ViewToLattice(const TBuilderState& state, int slot);
-// "Direction:\n…" of a view-frame vector [Å] in the crystal cross-section view; nothing in other
-// views.
-std::optional<std::string> XtalDirectionReport(const TBuilderState& state, float x, float y, float z);
 // "Element: …\nIF Coord.: …" of an atom pick.
 std::string InterfaceCoordinatesReport(const TPick& pick);
 

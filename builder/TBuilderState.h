@@ -19,6 +19,7 @@
 #include "builder/BondStrengths.h"
 #include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
+#include "builder/CellTool.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/Measuring.h"
@@ -252,6 +253,8 @@ public:
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
   TCanvasMouseState canvasMouse;
+  // The cell and boundary tools' progress between mouse-downs.
+  TCellToolState cellTool;
   // The measuring and atom-editing tools between their clicks.
   TMeasureState measure;
   TBuilderHooks hooks;

@@ -19,9 +19,6 @@ void MeasureAngle(TBuilderState& state, TViewWindow& canvas, platform::Point p);
 void MeasurePlane(TBuilderState& state, TViewWindow& canvas, platform::Point p);
 void DisplayIFCoordinates(TBuilderState& state, TViewWindow& canvas, platform::Point p);
 void DisplayAtomStatistics(TBuilderState& state, TViewWindow& canvas, platform::Point p);
-// The cell tool's read-out of a view-frame vector [Å]: its lattice components and length, in the
-// crystal cross-section view only.
-void WriteXtalDirection(TBuilderState& state, float x, float y, float z);
 
 // --- Atom editing in a section or the interface.
 void MoveAtom(TBuilderState& state, TViewWindow& canvas, platform::Point p);

@@ -12,14 +12,6 @@ void NotYet(const TBuilderState& state, const char* what) { state.Status(std::st
 
 }  // namespace
 
-// pending: cell
-void DefineBoundary(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The boundary tool"); }
-void DefineCell(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The cell tool"); }
-void RotateInterfaceGrains(TBuilderState& state, TViewWindow&, platform::Point, std::int32_t) {
-  NotYet(state, "The grain rotation");
-}
-// end pending: cell
-
 // pending: selection
 void DoObject(TBuilderState& state, TViewWindow&, std::int32_t, const platform::TMouseEvent&) {
   NotYet(state, "The marquee");

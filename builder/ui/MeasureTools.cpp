@@ -87,19 +87,16 @@ void MeasureDistance(TBuilderState& state, TViewWindow& canvas, platform::Point 
   auto& own = m.distancePicks;
   if (m.wAtom == 0) {
     own[0] = *pick;
-    m.firstPt = m.lastMouseClick = pick->canvas;
-    m.firstAtom = *pick;
+    m.lastMouseClick = pick->canvas;
     m.wAtom = 1;
     WriteToolInfo(state, atomsOnly ? PointReport(state, *pick) : FreePositionReport(state, *pick));
     return;
   }
   own[1] = *pick;
-  m.firstPt = own[0].canvas, m.firstAtom = own[0];
-  m.secondPt = pick->canvas, m.secondAtom = *pick;
   m.wAtom = 0;
   // A kept annotation (Option with the constraint off) has no length when both ends coincide.
   const bool keepLine = option && !state.view.constrainToAtoms;
-  if (!keepLine || m.firstPt != m.secondPt) DrawToolLine(state, canvas, m.firstPt, m.secondPt);
+  if (!keepLine || own[0].canvas != own[1].canvas) DrawToolLine(state, canvas, own[0].canvas, own[1].canvas);
   WriteToolInfo(state, atomsOnly ? AtomDistanceReport(state, own[0], own[1])
                                  : FreeDistanceReport(state, own[0].canvas, own[1].canvas));
 }
@@ -112,14 +109,12 @@ void MeasureAngle(TBuilderState& state, TViewWindow& canvas, platform::Point p) 
   auto& own = m.anglePicks;
   if (m.anglePt == 0) {
     own[0] = *pick;
-    m.firstPt = m.lastMouseClick = pick->canvas;
-    m.firstAtom = *pick;
+    m.lastMouseClick = pick->canvas;
     m.anglePt = 1;
     WriteToolInfo(state, PointReport(state, *pick));
   } else if (m.anglePt == 1) {
     own[1] = *pick;
-    m.secondPt = m.lastMouseClick = pick->canvas;
-    m.secondAtom = *pick;
+    m.lastMouseClick = pick->canvas;
     m.anglePt = 2;
     DrawToolLine(state, canvas, own[0].canvas, own[1].canvas);
     WriteToolInfo(state, PointReport(state, *pick));
@@ -137,16 +132,12 @@ void MeasurePlane(TBuilderState& state, TViewWindow& canvas, platform::Point p) 
   if (!pick) return;
   if (m.planePt == 0) {
     m.planePick = *pick;
-    m.firstPt = pick->canvas;
-    m.firstAtom = *pick;
     m.planePt = 1;
     WriteToolInfo(state, PointReport(state, *pick));
     return;
   }
-  m.firstPt = m.planePick.canvas, m.firstAtom = m.planePick;
-  m.secondPt = pick->canvas, m.secondAtom = *pick;
   m.planePt = 0;
-  DrawToolLine(state, canvas, m.firstPt, m.secondPt);
+  DrawToolLine(state, canvas, m.planePick.canvas, pick->canvas);
   const TPlaneMeasure plane = PlaneThroughAtoms(state, m.planePick, *pick);
   if (!plane.report) {
     state.PutMessage(plane.refusal);
@@ -159,10 +150,6 @@ void MeasurePlane(TBuilderState& state, TViewWindow& canvas, platform::Point p) 
 void DisplayIFCoordinates(TBuilderState& state, TViewWindow& canvas, platform::Point p) {
   const auto pick = ToolPick(state, canvas, p, true, true);
   if (pick) WriteToolInfo(state, InterfaceCoordinatesReport(*pick));
-}
-
-void WriteXtalDirection(TBuilderState& state, float x, float y, float z) {
-  if (const auto text = XtalDirectionReport(state, x, y, z)) WriteToolInfo(state, *text);
 }
 
 }  // namespace qrvs::builder

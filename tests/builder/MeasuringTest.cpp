@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "builder/CellGeometry.h"
+#include "builder/CellTool.h"
 #include "builder/CrossSections.h"
 #include "builder/Measuring.h"
 #include "builder/StructureReading.h"
@@ -27,9 +28,9 @@ namespace {
 
 constexpr double kA = 5.431;  // [Å], silicon
 
-class SiliconSection : public ::testing::Test {
+class MeasuringSilicon110 : public ::testing::Test {
 protected:
-  SiliconSection() {
+  MeasuringSilicon110() {
     state.geometry.xRes = 640;
     state.geometry.yRes = 480;
     auto silicon = ReadCrystalFile(state, DataFile("files/Si.at"));
@@ -86,7 +87,7 @@ protected:
   TBuilderState& state = captured.state;
 };
 
-TEST_F(SiliconSection, DumbbellRealAndProjectedDistance) {
+TEST_F(MeasuringSilicon110, DumbbellRealAndProjectedDistance) {
   const ScreenAtomRec& centre = Central();
   const auto first = PickAt(centre.rx, centre.ry);
   // The partner of the dumbbell lies a/4 away on the screen, above or below.
@@ -99,7 +100,7 @@ TEST_F(SiliconSection, DumbbellRealAndProjectedDistance) {
             "Dist. between \n'Si' and 'Si' :\nReal: 2.35\u00c5 \nProj : 1.36\u00c5");
 }
 
-TEST_F(SiliconSection, TetrahedralAnglesInTheScreenPlane) {
+TEST_F(MeasuringSilicon110, TetrahedralAnglesInTheScreenPlane) {
   // A silicon atom with the dumbbell partner above it: its other two bonds at its own depth point
   // down-left and down-right, (∓a√2/4, −a/4) on the screen.
   const double h = kA * std::sqrt(2.0) / 4, v = kA / 4;
@@ -121,7 +122,7 @@ TEST_F(SiliconSection, TetrahedralAnglesInTheScreenPlane) {
   EXPECT_EQ(AngleReport(state, *left, *vertex, *vertex), "Two points coincide");
 }
 
-TEST_F(SiliconSection, PlanesThroughTwoAtoms) {
+TEST_F(MeasuringSilicon110, PlanesThroughTwoAtoms) {
   struct Case {
     std::array<double, 3> along;
     std::array<float, 3> hkl;
@@ -152,7 +153,7 @@ TEST_F(SiliconSection, PlanesThroughTwoAtoms) {
   EXPECT_EQ(none.refusal, "Two points coincide");
 }
 
-TEST_F(SiliconSection, DirectionReadOutOfTheCellTool) {
+TEST_F(MeasuringSilicon110, DirectionReadOutOfTheCellTool) {
   // [0 0 1] of silicon lies in the section: the cell edge c on the screen (a long) reads 0, 0, 1.
   const auto m = ViewToLattice(state, 0);
   ASSERT_TRUE(m.has_value());
@@ -160,14 +161,14 @@ TEST_F(SiliconSection, DirectionReadOutOfTheCellTool) {
   ASSERT_TRUE(builder::InvertMatrix(*m, toView));
   const float x = toView.m[0][2], y = toView.m[1][2];
   EXPECT_NEAR(toView.m[2][2], 0, 1e-6);
-  const auto text = XtalDirectionReport(state, x, y, 0);
+  const auto text = XtalDirectionText(state, x, y, 0);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, "Direction:\n0.0,0.0,1.0\nDistance:\n5.43\u00c5");
   state.view.xtalView = 1;
-  EXPECT_FALSE(XtalDirectionReport(state, x, y, 0).has_value());
+  EXPECT_FALSE(XtalDirectionText(state, x, y, 0).has_value());
 }
 
-TEST_F(SiliconSection, FreePointReadOuts) {
+TEST_F(MeasuringSilicon110, FreePointReadOuts) {
   // Pixels in window orientation (Δv positive downward), Å in canvas orientation (upward).
   const float s = state.xSection.angstromPerPixel;
   EXPECT_EQ(FreeDistanceReport(state, {100, 200}, {103, 196}),
