@@ -23,6 +23,7 @@
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/RecipLatticeTools.h"
+#include "builder/Measuring.h"
 #include "builder/ScreenAtom.h"
 #include "builder/SectionTypes.h"
 #include "builder/Selection.h"
@@ -258,6 +259,8 @@ public:
   TCanvasMouseState canvasMouse;
   // The cell and boundary tools' progress between mouse-downs.
   TCellToolState cellTool;
+  // The measuring and atom-editing tools between their clicks.
+  TMeasureState measure;
   TBuilderHooks hooks;
 };
 
