@@ -96,22 +96,6 @@ TCellRange CellRangeOfPoints(const std::vector<TVector>& lattice) {
   return range;
 }
 
-// The rotations are left out when both are 0.
-std::optional<TMatrix> BoxToLattice(const TMatrix& interfaceToLattice, float turn, float tilt) {
-  TMatrix t, check;
-  // A singular frame would squeeze the box into a plane of the lattice.
-  if (!builder::InvertMatrix(interfaceToLattice, check)) return std::nullopt;
-  builder::TransposeMatrix(interfaceToLattice, t);
-  if (turn == 0 && tilt == 0) return t;
-  TMatrix rz, rx, r, inverse, out;
-  CreateZRotMatrix(rz, turn);
-  CreateXRotMatrix(rx, tilt);
-  MultiplyMatrix(rz, rx, r);
-  if (!builder::InvertMatrix(r, inverse)) return std::nullopt;
-  MultiplyMatrix(t, inverse, out);
-  return out;
-}
-
 std::optional<TCellRange> SetFieldOfViewAxes(TBuilderState& state, const TVector& zone, const TMatrix& section) {
   const float depth = BoxDepth(state, state.CurrentXtal(), zone);
   if (!(depth > 0)) {

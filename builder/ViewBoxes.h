@@ -54,9 +54,5 @@ std::optional<TCellRange> SetFieldOfViewAxes(TBuilderState& state, const TVector
 // crystal's rotation about the viewing axis and the interface's tilt. Nothing, after a message,
 // for a zone of no length, a singular matrix or too many cells.
 std::optional<TInterfaceBoxes> SetInterfaceAxes(TBuilderState& state, bool segmented);
-// The box-to-lattice matrix of a grain of the interface view: transpose(I) × inverse(Rz(turn) ×
-// Rx(tilt)) for the interface-to-lattice matrix I, the turn about the viewing axis and the
-// interface's tilt [degrees]. Nothing when I or the rotation is singular.
-std::optional<TMatrix> BoxToLattice(const TMatrix& interfaceToLattice, float turn, float tilt);
 
 }  // namespace qrvs::builder
