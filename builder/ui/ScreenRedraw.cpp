@@ -6,6 +6,7 @@
 #include "builder/CrystalDrawing.h"
 #include "builder/CrystalView.h"
 #include "builder/TBuilderState.h"
+#include "builder/ui/BackgroundImage.h"
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/OffscreenPort.h"
 #include "builder/ui/ViewWindow.h"
@@ -80,6 +81,7 @@ void ReDrawScreenAtoms(TBuilderState& state, TViewWindow& view) {
       world.ClipWideOpen();
       world.BackColor(platform::kWhite);
       world.EraseRect(world.Bounds());
+      DrawBackgroundImage(state, world);
     } else {
       TViewWindowPainter painter(world, state, state.CurrentXtal());
       DrawScreenObjects(state, painter);

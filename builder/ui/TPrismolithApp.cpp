@@ -18,6 +18,7 @@
 #include "builder/StructureReading.h"
 #include "builder/StructureWriting.h"
 #include "builder/ElementTables.h"
+#include "builder/ui/BackgroundImage.h"
 #include "builder/ui/BuilderColors.h"
 #include "builder/ui/BuilderFileDialogs.h"
 #include "builder/ui/BuilderWindows.h"
@@ -335,6 +336,7 @@ void TPrismolithApp::SetWatchCursor() {
 void TPrismolithApp::SetMenuState() {
   TMenuInputs inputs;
   inputs.optionDown = platform::OptionKeyDown();
+  inputs.hasPicture = mState.background.present;
   SetMenuItems(mState, inputs, mMenuItems);
 }
 
@@ -499,6 +501,16 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
       }
     }
     case kEditMenu:
+      if (item == 14 || item == 15) {
+        if (item == 14 && !LoadBackgroundImage(mState, mCanvas->View())) return;
+        if (item == 15) RemoveBackgroundImage(mState);
+        if (item == 14) {
+          // The arrow tool, to drag the picture into place.
+          v.currentTool = kArrowTool;
+          mTools->DrawToolsWindow();
+        }
+        RedrawView(false);
+      }
       if (item == 17) SetDefaultFileParameters(mState);
       return;
     case kCrystalMenu:

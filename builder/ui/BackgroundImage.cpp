@@ -1,0 +1,180 @@
+#include "builder/ui/BackgroundImage.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/UserMessages.h"
+#include "builder/TBuilderState.h"
+#include "builder/ui/ViewWindow.h"
+#include "fileformats/ImageFiles.h"
+#include "fileformats/RawData.h"
+#include "fileformats/TiffReader.h"
+#include "fileformats/ui/PictPicture.h"
+#include "image/TImage.h"
+#include "numeric/TArray.h"
+#include "platform/SystemMemory.h"
+#include "platform/WholeFile.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PictureFile.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/RecordedPicture.h"
+
+namespace qrvs::builder {
+namespace {
+
+constexpr std::int64_t kMaxImageSide = 32767;
+// Bytes a pixel takes while its picture is made: the grey byte, the world's byte, the recording
+// world's byte and the recorded copy's four, with room to spare.
+constexpr std::uint64_t kBytesPerRecordedPixel = 12;
+
+bool FitsInMemory(std::int64_t width, std::int64_t height) {
+  const std::uint64_t need = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * kBytesPerRecordedPixel;
+  const std::uint64_t available = ::AvailableMemoryBytes();
+  return available == 0 || need <= available;
+}
+
+// The image's pixels recorded as a picture of frame (0, 0, width, height) in an 8-bit world.
+template <typename Draw>
+std::unique_ptr<platform::TRecordedPicture> RecordImage(std::int32_t width, std::int32_t height, Draw draw) {
+  return platform::RecordPicture(platform::MakeRect(0, 0, width, height), 8, draw);
+}
+
+}  // namespace
+
+// ---- CImage ------------------------------------------------------------------------------------
+
+CImage::CImage(std::int16_t width, std::int16_t height) : mWidth(width), mHeight(height) {}
+CImage::~CImage() = default;
+
+std::unique_ptr<CImage> CImage::Create(std::int64_t width, std::int64_t height) {
+  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
+    PutMessage("The image of " + std::to_string(width) + " × " + std::to_string(height) +
+               " pixels cannot be a background: its sides must lie within 1 to " + std::to_string(kMaxImageSide));
+    return nullptr;
+  }
+  if (!FitsInMemory(width, height)) {
+    PutMessage("Out of Memory");
+    return nullptr;
+  }
+  std::unique_ptr<CImage> image(new CImage(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height)));
+  try {
+    image->mPixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  } catch (const std::bad_alloc&) {
+    PutMessage("Out of Memory");
+    return nullptr;
+  }
+  return image;
+}
+
+void CImage::SetData(const float* samples, int perPixel, const TStoredSamples& stored) {
+  MapSamplesToBytes(samples, mPixels.size(), perPixel, stored, mPixels.data());
+  if (!mWorld) {
+    // An empty table gives the grey ramp, entry i = 257·i in each channel.
+    mWorld = std::make_unique<platform::TOffscreenWorld>(platform::MakeRect(0, 0, mWidth, mHeight), 8);
+  }
+  platform::TPort& port = mWorld->Port();
+  std::uint8_t* base = port.BaseAddress();
+  const auto w = static_cast<std::size_t>(mWidth);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(mHeight); ++y)
+    std::memcpy(base + y * static_cast<std::size_t>(port.RowBytes()), mPixels.data() + y * w, w);
+}
+
+void CImage::Draw(platform::TPort& port) const {
+  if (!mWorld) return;
+  const platform::Rect all = platform::MakeRect(0, 0, mWidth, mHeight);
+  port.ForeColor(platform::kBlack);
+  port.BackColor(platform::kWhite);
+  platform::CopyBits(mWorld->Port(), port, all, all, platform::TransferMode::Copy);
+}
+
+std::unique_ptr<platform::TRecordedPicture> CreatePictureFromTiffFile(const std::filesystem::path& file) {
+  std::vector<TTiffSampleLayout> layouts;
+  std::vector<std::unique_ptr<TImage>> pages = ReadTiffFilePages(file, nullptr, &layouts);
+  if (pages.empty() || layouts.empty()) return nullptr;
+  const TArray& data = *pages.front()->mData;
+  std::unique_ptr<CImage> image = CImage::Create(data.mWidth, data.mHeight);
+  if (!image) return nullptr;
+  const TStoredSamples stored{layouts.front().bitsPerSample, layouts.front().sampleFormat};
+  image->SetData(data.mData, data.mIsComplex ? 2 : 1, stored);
+  pages.clear();
+  return RecordImage(image->Width(), image->Height(), [&](platform::TPort& port) { image->Draw(port); });
+}
+
+// ---- The background ----------------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<platform::TRecordedPicture> PictureOfImage(std::unique_ptr<TImage> image) {
+  if (!image) return nullptr;
+  const long w = image->mData->mWidth, h = image->mData->mHeight;
+  if (w < 1 || h < 1 || w > kMaxImageSide || h > kMaxImageSide) {
+    PutMessage("The image of " + std::to_string(w) + " × " + std::to_string(h) +
+               " pixels cannot be a background: its sides must lie within 1 to " + std::to_string(kMaxImageSide));
+    return nullptr;
+  }
+  if (!FitsInMemory(w, h)) {
+    PutMessage("Out of Memory");
+    return nullptr;
+  }
+  image->CreateGWorld(true, false);
+  const platform::Rect frame = platform::MakeRect(0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+  return RecordImage(frame.right, frame.bottom, [&](platform::TPort& port) { image->Draw(port, frame, false); });
+}
+
+std::unique_ptr<platform::TRecordedPicture> ReadPictureFile(TBuilderState& state, const std::filesystem::path& file,
+                                                           TBackgroundFileKind kind) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) {
+    state.PutMessage("Error opening File");
+    return nullptr;
+  }
+  std::string why;
+  std::unique_ptr<platform::TRecordedPicture> picture;
+  if (kind == TBackgroundFileKind::kPict) {
+    picture = ReadPictPicture(file, why);
+  } else if (const auto bytes = platform::ReadWholeFile(file, platform::kMaxPictureFileBytes, &why)) {
+    picture = platform::PictureFromSvg(*bytes, &why);
+  } else {
+    why = "the file " + why;
+  }
+  if (!picture) state.PutMessage("Error reading File: " + why);
+  return picture;
+}
+
+}  // namespace
+
+bool LoadBackgroundImage(TBuilderState& state, const std::filesystem::path& file, const platform::Rect& port) {
+  std::unique_ptr<platform::TRecordedPicture> picture;
+  switch (BackgroundFileKind(file)) {
+    case TBackgroundFileKind::kNone: return false;
+    case TBackgroundFileKind::kPict:
+    case TBackgroundFileKind::kSvg: picture = ReadPictureFile(state, file, BackgroundFileKind(file)); break;
+    case TBackgroundFileKind::kTiff: picture = CreatePictureFromTiffFile(file); break;
+    case TBackgroundFileKind::kGatan: picture = PictureOfImage(ImportGatanFile(file)); break;
+    case TBackgroundFileKind::kEbn: picture = PictureOfImage(ImportEBNFile(file)); break;
+  }
+  if (!picture) return false;
+  TBackgroundPlacement& background = state.background;
+  PlaceBackground(background, picture->Frame(), port.right, port.bottom);
+  background.picture = std::move(picture);
+  background.present = true;
+  return true;
+}
+
+bool LoadBackgroundImage(TBuilderState& state, TViewWindow& view) {
+  platform::TOpenPanel panel;
+  panel.prompt = "Open";
+  const auto file = platform::ChooseOpenFile(panel);
+  if (!file) return false;
+  return LoadBackgroundImage(state, *file, view.Window().Port().Bounds());
+}
+
+void RemoveBackgroundImage(TBuilderState& state) { state.background = TBackgroundPlacement{}; }
+
+void DrawBackgroundImage(const TBuilderState& state, platform::TPort& port) {
+  if (state.background.present && state.background.picture) state.background.picture->Draw(port, state.background.rect);
+}
+
+}  // namespace qrvs::builder
