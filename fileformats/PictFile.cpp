@@ -74,7 +74,7 @@ private:
     if (mWhy.empty()) mWhy = std::move(why);
     return false;
   }
-  bool Have(std::size_t n) const { return n <= mSize - mPos; }
+  bool Have(std::size_t n) const { return mPos <= mSize && n <= mSize - mPos; }
   bool Need(std::size_t n, const char* what) {
     if (Have(n)) return true;
     return Fail(std::string("the picture ends inside ") + what + " at byte " + std::to_string(mPos));
@@ -367,8 +367,8 @@ private:
     const std::size_t countBytes = layout.rowBytes > 250 ? 2 : 1;
     const std::uint64_t itemBytes = direct && p == 16 ? 2 : 1;
     const std::uint64_t leastRow = rowsPacked ? countBytes + (needed / itemBytes + 127) / 128 * (1 + itemBytes) : rowLength;
-    if (std::uint64_t{h} * leastRow > mSize - mPos)
-      return Fail("its " + std::to_string(h) + " rows need more bytes than the picture holds");
+    if (!Have(0) || std::uint64_t{h} * leastRow > mSize - mPos)
+      return Fail("the picture ends before the bytes its " + std::to_string(h) + " rows need");
     std::vector<std::uint8_t> row(rowLength);
     if (out != nullptr) out->assign(std::size_t{w} * h, 0xff000000u);
     for (std::uint32_t y = 0; y < h; ++y) {
