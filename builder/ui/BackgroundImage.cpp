@@ -29,10 +29,21 @@ constexpr std::int64_t kMaxImageSide = 32767;
 // world's byte and the recorded copy's four, with room to spare.
 constexpr std::uint64_t kBytesPerRecordedPixel = 12;
 
-bool FitsInMemory(std::int64_t width, std::int64_t height) {
+// An image of that size can be laid under the atoms: its sides within 1 to 32767 and its
+// picture within the memory left. Said when not.
+bool BackgroundSizeAllowed(std::int64_t width, std::int64_t height) {
+  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
+    PutMessage("The image of " + std::to_string(width) + " × " + std::to_string(height) +
+               " pixels cannot be a background: its sides must lie within 1 to " + std::to_string(kMaxImageSide));
+    return false;
+  }
   const std::uint64_t need = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * kBytesPerRecordedPixel;
   const std::uint64_t available = ::AvailableMemoryBytes();
-  return available == 0 || need <= available;
+  if (available != 0 && need > available) {
+    PutMessage("Out of Memory");
+    return false;
+  }
+  return true;
 }
 
 // The image's pixels recorded as a picture of frame (0, 0, width, height) in an 8-bit world.
@@ -49,15 +60,7 @@ CImage::CImage(std::int16_t width, std::int16_t height) : mWidth(width), mHeight
 CImage::~CImage() = default;
 
 std::unique_ptr<CImage> CImage::Create(std::int64_t width, std::int64_t height) {
-  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
-    PutMessage("The image of " + std::to_string(width) + " × " + std::to_string(height) +
-               " pixels cannot be a background: its sides must lie within 1 to " + std::to_string(kMaxImageSide));
-    return nullptr;
-  }
-  if (!FitsInMemory(width, height)) {
-    PutMessage("Out of Memory");
-    return nullptr;
-  }
+  if (!BackgroundSizeAllowed(width, height)) return nullptr;
   std::unique_ptr<CImage> image(new CImage(static_cast<std::int16_t>(width), static_cast<std::int16_t>(height)));
   try {
     image->mPixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
@@ -109,15 +112,7 @@ namespace {
 std::unique_ptr<platform::TRecordedPicture> PictureOfImage(std::unique_ptr<TImage> image) {
   if (!image) return nullptr;
   const long w = image->mData->mWidth, h = image->mData->mHeight;
-  if (w < 1 || h < 1 || w > kMaxImageSide || h > kMaxImageSide) {
-    PutMessage("The image of " + std::to_string(w) + " × " + std::to_string(h) +
-               " pixels cannot be a background: its sides must lie within 1 to " + std::to_string(kMaxImageSide));
-    return nullptr;
-  }
-  if (!FitsInMemory(w, h)) {
-    PutMessage("Out of Memory");
-    return nullptr;
-  }
+  if (!BackgroundSizeAllowed(w, h)) return nullptr;
   image->CreateGWorld(true, false);
   const platform::Rect frame = platform::MakeRect(0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
   return RecordImage(frame.right, frame.bottom, [&](platform::TPort& port) { image->Draw(port, frame, false); });

@@ -504,11 +504,8 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
       if (item == 14 || item == 15) {
         if (item == 14 && !LoadBackgroundImage(mState, mCanvas->View())) return;
         if (item == 15) RemoveBackgroundImage(mState);
-        if (item == 14) {
-          // The arrow tool, to drag the picture into place.
-          v.currentTool = kArrowTool;
-          mTools->DrawToolsWindow();
-        }
+        // The arrow tool, to drag the picture into place.
+        if (item == 14) v.currentTool = kArrowTool;
         RedrawView(false);
       }
       if (item == 17) SetDefaultFileParameters(mState);
