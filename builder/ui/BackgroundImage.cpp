@@ -92,30 +92,34 @@ void CImage::Draw(platform::TPort& port) const {
   platform::CopyBits(mWorld->Port(), port, all, all, platform::TransferMode::Copy);
 }
 
+namespace {
+
+// The samples of the array as grey bytes in a CImage, recorded as a picture of (0, 0, w, h).
+std::unique_ptr<platform::TRecordedPicture> PictureOfSamples(const TArray& data, const TStoredSamples& stored) {
+  std::unique_ptr<CImage> image = CImage::Create(data.mWidth, data.mHeight);
+  if (!image) return nullptr;
+  image->SetData(data.mData, data.mIsComplex ? 2 : 1, stored);
+  return RecordImage(image->Width(), image->Height(), [&](platform::TPort& port) { image->Draw(port); });
+}
+
+}  // namespace
+
 std::unique_ptr<platform::TRecordedPicture> CreatePictureFromTiffFile(const std::filesystem::path& file) {
   std::vector<TTiffSampleLayout> layouts;
   std::vector<std::unique_ptr<TImage>> pages = ReadTiffFilePages(file, nullptr, &layouts);
   if (pages.empty() || layouts.empty()) return nullptr;
-  const TArray& data = *pages.front()->mData;
-  std::unique_ptr<CImage> image = CImage::Create(data.mWidth, data.mHeight);
-  if (!image) return nullptr;
-  const TStoredSamples stored{layouts.front().bitsPerSample, layouts.front().sampleFormat};
-  image->SetData(data.mData, data.mIsComplex ? 2 : 1, stored);
-  pages.clear();
-  return RecordImage(image->Width(), image->Height(), [&](platform::TPort& port) { image->Draw(port); });
+  return PictureOfSamples(*pages.front()->mData, {layouts.front().bitsPerSample, layouts.front().sampleFormat});
 }
 
 // ---- The background ----------------------------------------------------------------------------
 
 namespace {
 
+// A microscope image's values scaled from their smallest to their largest onto the grey bytes,
+// as its display shows them at the start.
 std::unique_ptr<platform::TRecordedPicture> PictureOfImage(std::unique_ptr<TImage> image) {
   if (!image) return nullptr;
-  const long w = image->mData->mWidth, h = image->mData->mHeight;
-  if (!BackgroundSizeAllowed(w, h)) return nullptr;
-  image->CreateGWorld(true, false);
-  const platform::Rect frame = platform::MakeRect(0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
-  return RecordImage(frame.right, frame.bottom, [&](platform::TPort& port) { image->Draw(port, frame, false); });
+  return PictureOfSamples(*image->mData, {32, 3});
 }
 
 std::unique_ptr<platform::TRecordedPicture> ReadPictureFile(TBuilderState& state, const std::filesystem::path& file,

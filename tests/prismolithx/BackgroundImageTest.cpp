@@ -79,6 +79,44 @@ TEST(BackgroundImage, TiffSamplesBecomeGreyBytesByTheirKind) {
   }
 }
 
+// Microscope images through their readers and the image display; our own picture files (SVG).
+TEST(BackgroundImage, MicroscopeImagesAndPictureFilesBecomeBackgrounds) {
+  test_support::CapturedMessages captured;
+  const fs::path formats = fs::path(QRVS_TEST_DATA_DIR) / "fileformats";
+  struct TCase {
+    fs::path file;
+    platform::Rect frame;
+  };
+  for (const TCase& c : {TCase{formats / "dm" / "float_text.dm4", platform::MakeRect(0, 0, 8, 4)},
+                         TCase{formats / "raw" / "ebn_14.ebn", platform::MakeRect(0, 0, 4, 3)}}) {
+    SCOPED_TRACE(c.file.filename().string());
+    TBuilderState state;
+    ASSERT_TRUE(LoadBackgroundImage(state, c.file, kCanvas));
+    EXPECT_EQ(state.background.frame, c.frame);
+    const std::vector<int> row = FirstRow(state);
+    EXPECT_NE(row.front(), row.back());  // the values rise along the row, and so does the display
+  }
+  // The EBN image holds 1000 + x + 5y on 4 × 3 pixels: 1000..1013 onto 0..255, truncated.
+  {
+    TBuilderState state;
+    ASSERT_TRUE(LoadBackgroundImage(state, formats / "raw" / "ebn_14.ebn", kCanvas));
+    EXPECT_EQ(FirstRow(state), (std::vector<int>{0, 19, 39, 58}));
+  }
+  TBuilderState state;
+  EXPECT_FALSE(LoadBackgroundImage(state, formats / "raw" / "ebn_15.ebn", kCanvas));
+  EXPECT_FALSE(state.background.present);
+
+  TScratchHome home("background-svg");
+  const fs::path svg = home.Folder() / "view.svg";
+  std::ofstream(svg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
+                     << R"(<rect x="0" y="0" width="40" height="20" fill="#ff0000"/></svg>)";
+  ASSERT_TRUE(LoadBackgroundImage(state, svg, kCanvas));
+  EXPECT_EQ(state.background.frame, platform::MakeRect(0, 0, 40, 20));
+  platform::TOffscreenWorld world(kCanvas, 32);
+  DrawBackgroundImage(state, world.Port());
+  EXPECT_EQ(world.Port().GetPixel({state.background.rect.left + 20, state.background.rect.top + 10}), platform::kRed);
+}
+
 TEST(BackgroundImage, FlatAndNotANumberSamplesGiveZero) {
   const float flat[3] = {7, 7, 7};
   const float gaps[3] = {std::nanf(""), 2, 4};
