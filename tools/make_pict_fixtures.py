@@ -13,6 +13,7 @@ each with the pixels it must decode to, and a table of hostile pictures that mus
   frame top left bottom right
   pixel x y RRGGBB          the pixel's colour
   ink left top right bottom at least one pixel in the rectangle is not white (text)
+  text k T                  the k-th text reads T (UTF-8)
 
 hostile.txt lists name and a word of the reason each is refused with.
 
@@ -95,7 +96,7 @@ def write(name, data, expected=None):
     with open(os.path.join(OUT, name), "wb") as f:
         f.write(data)
     if expected is not None:
-        with open(os.path.join(OUT, name.replace(".pct", ".expected")), "w") as f:
+        with open(os.path.join(OUT, name.replace(".pct", ".expected")), "w", encoding="utf-8") as f:
             f.write("# written by tools/make_pict_fixtures.py\n")
             f.write("\n".join(expected) + "\n")
 
@@ -175,7 +176,7 @@ ops = [
     (0x0020, point(5, 0) + point(5, 150)),
     (0x0030, rect(60, 20, 95, 80)),
     (0x000D, struct.pack(">H", 14)),
-    (0x0028, point(30, 100) + bytes([2]) + b"Hi"),
+    (0x0028, point(30, 100) + bytes([3]) + b"Hi\x81"),  # 0x81: the Angstrom sign of the old 8-bit set
 ]
 expected = [
     "frame 0 0 100 200",
@@ -183,7 +184,7 @@ expected = [
     "pixel 140 70 0000FF", "pixel 101 51 FFFFFF", "pixel 178 88 FFFFFF",
     "pixel 75 5 000000", "pixel 0 5 000000", "pixel 75 6 FFFFFF", "pixel 160 5 FFFFFF",
     "pixel 20 77 000000", "pixel 79 77 000000", "pixel 50 60 000000", "pixel 50 94 000000", "pixel 50 77 FFFFFF",
-    "ink 100 14 140 34",
+    "ink 100 14 140 34", "text 0 Hi\u00c5",
 ]
 write("v2_vector.pct", picture_v2((0, 0, 100, 200), ops), expected)
 

@@ -66,6 +66,13 @@ TEST(PictPicture, PicturesShowThePixelsTheirGeneratorLists) {
         in >> x >> y >> colour;
         EXPECT_EQ(Hex(world.Port().GetPixel({x, y})), colour) << "at " << x << ", " << y;
         ++checks;
+      } else if (what == "text") {
+        std::size_t k = 0;
+        std::string text;
+        in >> k >> text;
+        ASSERT_LT(k, picture.texts.size());
+        EXPECT_EQ(picture.texts[k], text);
+        ++checks;
       } else if (what == "ink") {
         platform::Rect box;
         in >> box.left >> box.top >> box.right >> box.bottom;
