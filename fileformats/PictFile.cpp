@@ -1,10 +1,12 @@
 #include "fileformats/PictFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <iterator>
 #include <utility>
 
+#include "platform/MacRoman.h"
 #include "platform/WholeFile.h"
 
 namespace {
@@ -41,15 +43,12 @@ std::string FontOfNumber(int number) {
   }
 }
 
-// Text bytes as UTF-8: ASCII as it is, other bytes (of the old 8-bit character set) as '?'.
+// Text bytes (of the old 8-bit character set) as UTF-8, control characters left out.
 std::string TextOfBytes(const std::uint8_t* bytes, std::size_t n) {
   std::string text;
   text.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::uint8_t c = bytes[k];
-    if (c >= 0x20 && c < 0x7f) text += static_cast<char>(c);
-    else if (c >= 0x80) text += '?';
-  }
+  for (std::size_t k = 0; k < n; ++k)
+    if (bytes[k] >= 0x20 && bytes[k] != 0x7f) platform::AppendMacRomanByte(text, bytes[k]);
   return text;
 }
 
@@ -122,9 +121,42 @@ private:
     if (mPicture.states.empty() || !(mPicture.states.back() == mState)) mPicture.states.push_back(mState);
     return static_cast<std::uint32_t>(mPicture.states.size() - 1);
   }
+  // The pixels of the rectangle within the frame.
+  std::uint64_t FrameArea(const Rect& r) const {
+    const Rect in = platform::SectRect(r, mPicture.frame);
+    return in.IsEmpty() ? 0 : std::uint64_t(in.Width()) * std::uint64_t(in.Height());
+  }
+  // What an operation covers at most, by its bounds.
+  std::uint64_t Work(const TPictOp& op) const {
+    switch (op.kind) {
+      case TPictOpKind::kLine: {
+        const std::uint64_t length = std::uint64_t(std::abs(op.to.h - op.from.h)) + std::uint64_t(std::abs(op.to.v - op.from.v)) + 1;
+        return length * std::uint64_t(mState.penSize.h + 1) * std::uint64_t(mState.penSize.v + 1);
+      }
+      case TPictOpKind::kText: {
+        const auto size = static_cast<std::uint64_t>(mState.textSize);
+        return (mPicture.texts.back().size() + 1) * size * size;
+      }
+      case TPictOpKind::kPixels: return FrameArea(op.rect) + 1;
+      case TPictOpKind::kShape: break;
+    }
+    Rect bounds = op.rect;
+    if (op.shape == TPictShape::kPolygon) {
+      const auto& points = mPicture.polygons[op.index];
+      bounds = {};
+      for (const Point& p : points) bounds = platform::UnionRect(bounds, platform::MakeRect(p.h, p.v, p.h + 1, p.v + 1));
+    } else if (op.shape == TPictShape::kRegion) {
+      bounds = {};
+      for (const Rect& r : mPicture.regions[op.index]) bounds = platform::UnionRect(bounds, r);
+    }
+    return FrameArea(bounds) + 1;
+  }
   bool Add(TPictOp op) {
     if (mPicture.ops.size() >= kMaxPictOperations)
       return Fail("it holds more than " + std::to_string(kMaxPictOperations) + " drawing operations");
+    mDrawn += Work(op);
+    if (mDrawn > kMaxPictDrawnPixels)
+      return Fail("its operations cover more than " + std::to_string(kMaxPictDrawnPixels) + " pixels");
     op.state = StateIndex();
     mPicture.ops.push_back(op);
     return true;
@@ -733,6 +765,7 @@ private:
   std::int16_t mArcStart = 0, mArcExtent = 0;
   std::int32_t mLastPolygon = -1, mLastRegion = -1;
   std::uint64_t mPixels = 0;
+  std::uint64_t mDrawn = 0;
   std::size_t mRegionRects = 0;
 };
 

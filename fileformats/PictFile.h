@@ -38,7 +38,10 @@ inline constexpr std::uint64_t kMaxPictPixels = std::uint64_t{1} << 26;
 inline constexpr std::uint64_t kMaxPictFileBytes = std::uint64_t{1} << 30;
 // The most drawing operations, and rectangles of all regions, one picture may hold.
 inline constexpr std::size_t kMaxPictOperations = std::size_t{1} << 20;
-inline constexpr std::size_t kMaxPictRegionRects = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxPictRegionRects = std::size_t{1} << 18;
+// The most pixels the operations of one picture may cover together (each counted over the part
+// of its bounds within the frame), so that playing a small file cannot take long.
+inline constexpr std::uint64_t kMaxPictDrawnPixels = std::uint64_t{1} << 30;
 
 // Eight rows of eight pixels, bit 7 of a row its leftmost pixel.
 using TPictPattern = std::array<std::uint8_t, 8>;

@@ -207,6 +207,9 @@ refuse("hostile_region_size.pct", picture_v2((0, 0, H8, W8), [(0x0001, struct.pa
        "region")
 open_line = struct.pack(">H", 18) + rect(0, 0, H8, W8) + struct.pack(">4h", 0, 2, 6, 0x7FFF)  # no closing line
 refuse("hostile_region_open.pct", picture_v2((0, 0, H8, W8), [(0x0001, open_line)]), "region")
+# A few bytes that would paint the 8192 x 8192 frame twenty times over.
+refuse("hostile_overdraw.pct", picture_v1((0, 0, 8192, 8192), [(0x31, rect(0, 0, 8192, 8192))] + [(0x39, b"")] * 20),
+       "cover")
 with open(os.path.join(OUT, "hostile.txt"), "w") as f:
     f.write("# written by tools/make_pict_fixtures.py: file, a word of the reason it is refused\n")
     f.write("\n".join(hostile) + "\n")

@@ -18,10 +18,19 @@ using platform::TPort;
 using platform::TRegion;
 using platform::TransferMode;
 
+// The union of the rectangles, merged in pairs so that many rectangles do not take long.
 TRegion RegionOfRects(const std::vector<Rect>& rects) {
-  TRegion region;
-  for (const Rect& r : rects) region = region.United(TRegion::FromRect(r));
-  return region;
+  std::vector<TRegion> level;
+  level.reserve(rects.size());
+  for (const Rect& r : rects) level.push_back(TRegion::FromRect(r));
+  while (level.size() > 1) {
+    std::vector<TRegion> next;
+    next.reserve((level.size() + 1) / 2);
+    for (std::size_t k = 0; k + 1 < level.size(); k += 2) next.push_back(level[k].United(level[k + 1]));
+    if (level.size() % 2 != 0) next.push_back(std::move(level.back()));
+    level = std::move(next);
+  }
+  return level.empty() ? TRegion() : std::move(level.front());
 }
 
 platform::TPattern PatternOf(const TPictPattern& rows) {
