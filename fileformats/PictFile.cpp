@@ -559,7 +559,7 @@ private:
       case 0x0c: return Skip(4, "the origin");
       case 0x0d:
         if (!Need(2, "the text size")) return false;
-        mState.textSize = std::clamp<int>(U16(), 1, 1000);
+        mState.textSize = std::clamp<int>(U16(), 1, kMaxPictTextSize);
         return true;
       case 0x0e:
       case 0x0f: {

@@ -41,7 +41,9 @@ inline constexpr std::size_t kMaxPictOperations = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxPictRegionRects = std::size_t{1} << 18;
 // The most pixels the operations of one picture may cover together (each counted over the part
 // of its bounds within the frame), so that playing a small file cannot take long.
-inline constexpr std::uint64_t kMaxPictDrawnPixels = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kMaxPictDrawnPixels = std::uint64_t{1} << 28;
+// Text sizes are taken up to this many pixels.
+inline constexpr int kMaxPictTextSize = 256;
 
 // Eight rows of eight pixels, bit 7 of a row its leftmost pixel.
 using TPictPattern = std::array<std::uint8_t, 8>;

@@ -80,10 +80,7 @@ public:
           mPort.MoveTo(op.from.h, op.from.v);
           mPort.LineTo(op.to.h, op.to.v);
           break;
-        case TPictOpKind::kText:
-          mPort.MoveTo(op.from.h, op.from.v);
-          mPort.DrawString(mPicture.texts[op.index]);
-          break;
+        case TPictOpKind::kText: Text(op); break;
         case TPictOpKind::kShape: Shape(op); break;
         case TPictOpKind::kPixels: Pixels(op); break;
       }
@@ -113,6 +110,19 @@ private:
     mPort.TextMode(static_cast<TransferMode>(s.textMode & 7));
     if (s.clip < 0) mPort.ClipRect(mPicture.frame);
     else mPort.SetClip(Region(s.clip));
+  }
+
+  // Text whose line cannot reach the frame is not drawn (its glyphs would be made for nothing).
+  void Text(const TPictOp& op) {
+    const std::string& text = mPicture.texts[op.index];
+    const std::int64_t size = mPicture.states[op.state].textSize;
+    const std::int64_t length = static_cast<std::int64_t>(text.size()) * size;
+    const Rect& f = mPicture.frame;
+    if (op.from.h - size > f.right || op.from.h + length < f.left || op.from.v - 2 * size > f.bottom ||
+        op.from.v + size < f.top)
+      return;
+    mPort.MoveTo(op.from.h, op.from.v);
+    mPort.DrawString(text);
   }
 
   // Painting with the fill pattern in copy mode, then the pen as it was.
