@@ -127,7 +127,7 @@ private:
     return in.IsEmpty() ? 0 : std::uint64_t(in.Width()) * std::uint64_t(in.Height());
   }
   // What an operation covers at most, by its bounds.
-  std::uint64_t Work(const TPictOp& op) const {
+  std::uint64_t Work(const TPictOp& op) {
     switch (op.kind) {
       case TPictOpKind::kLine: {
         const std::uint64_t length = std::uint64_t(std::abs(op.to.h - op.from.h)) + std::uint64_t(std::abs(op.to.v - op.from.v)) + 1;
@@ -140,15 +140,22 @@ private:
       case TPictOpKind::kPixels: return FrameArea(op.rect) + 1;
       case TPictOpKind::kShape: break;
     }
+    // Within the frame the shape's pixels; outlines of polygons, ovals and arcs are also made
+    // row by row over their whole height, each row crossing their edges.
     Rect bounds = op.rect;
+    std::uint64_t edges = 4;
     if (op.shape == TPictShape::kPolygon) {
-      const auto& points = mPicture.polygons[op.index];
-      bounds = {};
-      for (const Point& p : points) bounds = platform::UnionRect(bounds, platform::MakeRect(p.h, p.v, p.h + 1, p.v + 1));
+      bounds = mPolygonBounds[op.index];
+      edges = mPicture.polygons[op.index].size() + 1;
     } else if (op.shape == TPictShape::kRegion) {
-      bounds = {};
-      for (const Rect& r : mPicture.regions[op.index]) bounds = platform::UnionRect(bounds, r);
+      return FrameArea(mRegionBounds[op.index]) + mPicture.regions[op.index].size() + 1;
+    } else if (op.shape == TPictShape::kArc) {
+      edges = 128;
+    } else if (op.shape == TPictShape::kRect) {
+      edges = 0;
     }
+    const std::uint64_t height = bounds.IsEmpty() ? 0 : static_cast<std::uint64_t>(bounds.Height());
+    mEdgeRows += height * edges;
     return FrameArea(bounds) + 1;
   }
   bool Add(TPictOp op) {
@@ -157,6 +164,8 @@ private:
     mDrawn += Work(op);
     if (mDrawn > kMaxPictDrawnPixels)
       return Fail("its operations cover more than " + std::to_string(kMaxPictDrawnPixels) + " pixels");
+    if (mEdgeRows > kMaxPictEdgeRows)
+      return Fail("its shapes' outlines cross more than " + std::to_string(kMaxPictEdgeRows) + " rows in all");
     op.state = StateIndex();
     mPicture.ops.push_back(op);
     return true;
@@ -205,8 +214,11 @@ private:
     points.reserve((size - 10) / 4);
     for (std::size_t k = 10; k < size; k += 4) points.push_back(ReadPoint());
     if (keep) {
+      Rect bounds;
+      for (const Point& p : points) bounds = platform::UnionRect(bounds, platform::MakeRect(p.h, p.v, p.h + 1, p.v + 1));
       mLastPolygon = static_cast<std::int32_t>(mPicture.polygons.size());
       mPicture.polygons.push_back(std::move(points));
+      mPolygonBounds.push_back(bounds);
     }
     return true;
   }
@@ -271,7 +283,10 @@ private:
     }
     mPos = end;
     index = static_cast<std::int32_t>(mPicture.regions.size());
+    Rect covered;
+    for (const Rect& r : rects) covered = platform::UnionRect(covered, r);
     mPicture.regions.push_back(std::move(rects));
+    mRegionBounds.push_back(covered);
     return true;
   }
 
@@ -766,6 +781,8 @@ private:
   std::int32_t mLastPolygon = -1, mLastRegion = -1;
   std::uint64_t mPixels = 0;
   std::uint64_t mDrawn = 0;
+  std::uint64_t mEdgeRows = 0;
+  std::vector<Rect> mPolygonBounds, mRegionBounds;  // of mPicture.polygons and .regions
   std::size_t mRegionRects = 0;
 };
 

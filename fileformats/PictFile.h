@@ -42,6 +42,9 @@ inline constexpr std::size_t kMaxPictRegionRects = std::size_t{1} << 18;
 // The most pixels the operations of one picture may cover together (each counted over the part
 // of its bounds within the frame), so that playing a small file cannot take long.
 inline constexpr std::uint64_t kMaxPictDrawnPixels = std::uint64_t{1} << 28;
+// The most rows, times the edges crossing them, that the outlines of a picture's polygons, ovals,
+// rounded rectangles and arcs may span together (their areas are made row by row).
+inline constexpr std::uint64_t kMaxPictEdgeRows = std::uint64_t{1} << 24;
 // Text sizes are taken up to this many pixels.
 inline constexpr int kMaxPictTextSize = 256;
 

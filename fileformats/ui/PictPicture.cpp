@@ -68,6 +68,51 @@ std::vector<Point> ArcPoints(const Rect& r, int start, int extent) {
   return points;
 }
 
+// The polygon clipped to the box, one edge of the box at a time. Within the box the clipped
+// polygon covers, even-odd, exactly what the polygon covers: the parts cut away are replaced by
+// paths along the box's edges, which pass over no point inside. So a polygon far larger than the
+// picture is filled at the cost of the picture's rows.
+std::vector<Point> ClipPolygon(const std::vector<Point>& polygon, const Rect& box) {
+  using TPointD = std::pair<double, double>;
+  std::vector<TPointD> points;
+  points.reserve(polygon.size());
+  for (const Point& p : polygon) points.emplace_back(p.h, p.v);
+  auto clip = [&](auto inside, auto cross) {
+    std::vector<TPointD> out;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const TPointD& a = points[k];
+      const TPointD& b = points[(k + 1) % points.size()];
+      if (inside(a)) {
+        out.push_back(a);
+        if (!inside(b)) out.push_back(cross(a, b));
+      } else if (inside(b)) {
+        out.push_back(cross(a, b));
+      }
+    }
+    points = std::move(out);
+  };
+  auto atX = [](double x) {
+    return [x](const TPointD& a, const TPointD& b) {
+      return TPointD{x, a.second + (b.second - a.second) * (x - a.first) / (b.first - a.first)};
+    };
+  };
+  auto atY = [](double y) {
+    return [y](const TPointD& a, const TPointD& b) {
+      return TPointD{a.first + (b.first - a.first) * (y - a.second) / (b.second - a.second), y};
+    };
+  };
+  const double left = box.left, right = box.right, top = box.top, bottom = box.bottom;
+  clip([&](const TPointD& p) { return p.first >= left; }, atX(left));
+  clip([&](const TPointD& p) { return p.first <= right; }, atX(right));
+  clip([&](const TPointD& p) { return p.second >= top; }, atY(top));
+  clip([&](const TPointD& p) { return p.second <= bottom; }, atY(bottom));
+  std::vector<Point> result;
+  result.reserve(points.size());
+  for (const TPointD& p : points)
+    result.push_back({static_cast<std::int32_t>(std::lround(p.first)), static_cast<std::int32_t>(std::lround(p.second))});
+  return result;
+}
+
 class TPictPlayer {
 public:
   TPictPlayer(const TPictPicture& picture, TPort& port) : mPicture(picture), mPort(port) {}
@@ -150,7 +195,11 @@ private:
     }
   }
 
-  void PolyVerb(TPictVerb verb, const std::vector<Point>& points, bool closed, std::uint32_t state) {
+  void PolyVerb(TPictVerb verb, const std::vector<Point>& outline, bool closed, std::uint32_t state) {
+    if (outline.empty()) return;
+    const Rect& f = mPicture.frame;
+    const std::vector<Point> points =
+        verb == TPictVerb::kFrame ? outline : ClipPolygon(outline, platform::MakeRect(f.left - 2, f.top - 2, f.right + 2, f.bottom + 2));
     if (points.empty()) return;
     switch (verb) {
       case TPictVerb::kFrame:
