@@ -14,7 +14,7 @@ TBackgroundFileKind BackgroundFileKind(const std::filesystem::path& file) {
   if (const auto type = platform::FileKindForPath(file)) {
     if (type->type == platform::FourChar("TIFF")) kind = TBackgroundFileKind::kTiff;
     else if (type->type == platform::FourChar("PICT")) kind = TBackgroundFileKind::kSvg;
-    else if (type->type == platform::FourChar("DM3 ") || type->type == platform::FourChar("DM4 ")) kind = TBackgroundFileKind::kGatan;
+    else if (type->type == platform::FourChar("DM3 ") || type->type == platform::FourChar("DM4 ")) kind = TBackgroundFileKind::kDM;
     else if (type->type == platform::FourChar("EBN ")) kind = TBackgroundFileKind::kEbn;
   }
   const std::string name = file.filename().string();
@@ -22,7 +22,7 @@ TBackgroundFileKind BackgroundFileKind(const std::filesystem::path& file) {
   const auto has = [](const std::string& text, const char* part) { return text.find(part) != std::string::npos; };
   if (has(name, ".tif") || has(name, ".TIF")) kind = TBackgroundFileKind::kTiff;
   if (has(name, ".pct") || has(name, ".PCT")) kind = TBackgroundFileKind::kPict;
-  if (has(lower, ".dm3") || has(lower, ".dm4")) kind = TBackgroundFileKind::kGatan;
+  if (has(lower, ".dm3") || has(lower, ".dm4")) kind = TBackgroundFileKind::kDM;
   if (has(lower, ".ebn")) kind = TBackgroundFileKind::kEbn;
   return kind;
 }

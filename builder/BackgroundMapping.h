@@ -10,7 +10,7 @@
 
 namespace qrvs::builder {
 
-enum class TBackgroundFileKind { kNone, kPict, kSvg, kTiff, kGatan, kEbn };
+enum class TBackgroundFileKind { kNone, kPict, kSvg, kTiff, kDM, kEbn };
 
 // The file's kind by its extension (its type), then by its name, each later test overriding:
 // a name containing ".tif" or ".TIF" is a TIFF, ".pct" or ".PCT" a PICT, ".dm3" or ".dm4" in any

@@ -151,7 +151,7 @@ bool LoadBackgroundImage(TBuilderState& state, const std::filesystem::path& file
     case TBackgroundFileKind::kPict:
     case TBackgroundFileKind::kSvg: picture = ReadPictureFile(state, file, BackgroundFileKind(file)); break;
     case TBackgroundFileKind::kTiff: picture = CreatePictureFromTiffFile(file); break;
-    case TBackgroundFileKind::kGatan: picture = PictureOfImage(ImportGatanFile(file)); break;
+    case TBackgroundFileKind::kDM: picture = PictureOfImage(ImportGatanFile(file)); break;
     case TBackgroundFileKind::kEbn: picture = PictureOfImage(ImportEBNFile(file)); break;
   }
   if (!picture) return false;

@@ -132,8 +132,8 @@ TEST(BackgroundImage, TheNameOverridesTheExtensionInOrder) {
     const char* name;
     TBackgroundFileKind kind;
   };
-  for (const TCase& c : {TCase{"scan.TIF.pct", TBackgroundFileKind::kPict}, TCase{"x.Dm3", TBackgroundFileKind::kGatan},
-                         TCase{"x.dm4", TBackgroundFileKind::kGatan}, TCase{"a.tiff", TBackgroundFileKind::kTiff},
+  for (const TCase& c : {TCase{"scan.TIF.pct", TBackgroundFileKind::kPict}, TCase{"x.Dm3", TBackgroundFileKind::kDM},
+                         TCase{"x.dm4", TBackgroundFileKind::kDM}, TCase{"a.tiff", TBackgroundFileKind::kTiff},
                          TCase{"a.pct.tif", TBackgroundFileKind::kPict}, TCase{"b.EBN", TBackgroundFileKind::kEbn},
                          TCase{"view.svg", TBackgroundFileKind::kSvg}, TCase{"notes.txt", TBackgroundFileKind::kNone}}) {
     EXPECT_EQ(BackgroundFileKind(c.name), c.kind) << c.name;
