@@ -12,10 +12,14 @@ namespace qrvs::builder {
 TBackgroundFileKind BackgroundFileKind(const std::filesystem::path& file) {
   TBackgroundFileKind kind = TBackgroundFileKind::kNone;
   if (const auto type = platform::FileKindForPath(file)) {
-    if (type->type == platform::FourChar("TIFF")) kind = TBackgroundFileKind::kTiff;
-    else if (type->type == platform::FourChar("PICT")) kind = TBackgroundFileKind::kSvg;
-    else if (type->type == platform::FourChar("DM3 ") || type->type == platform::FourChar("DM4 ")) kind = TBackgroundFileKind::kDM;
-    else if (type->type == platform::FourChar("EBN ")) kind = TBackgroundFileKind::kEbn;
+    if (type->type == platform::FourChar("TIFF"))
+      kind = TBackgroundFileKind::kTiff;
+    else if (type->type == platform::FourChar("PICT"))
+      kind = TBackgroundFileKind::kSvg;
+    else if (type->type == platform::FourChar("DM3 ") || type->type == platform::FourChar("DM4 "))
+      kind = TBackgroundFileKind::kDM;
+    else if (type->type == platform::FourChar("EBN "))
+      kind = TBackgroundFileKind::kEbn;
   }
   const std::string name = file.filename().string();
   const std::string lower = platform::AsciiLower(name);
@@ -51,8 +55,10 @@ void MapSamplesToBytes(const float* samples, std::size_t pixels, int perPixel, c
   for (std::size_t k = 0; k < pixels; ++k) {
     const float s = samples[k * step];
     float v = 0;
-    if (any && range > 0 && std::isfinite(range)) v = (s - lo) * 255.0f / range;
-    else if (any && range > 0 && std::isfinite(s)) v = static_cast<float>((static_cast<double>(s) - lo) * 255.0 / (static_cast<double>(hi) - lo));
+    if (any && range > 0 && std::isfinite(range))
+      v = (s - lo) * 255.0f / range;
+    else if (any && range > 0 && std::isfinite(s))
+      v = static_cast<float>((static_cast<double>(s) - lo) * 255.0 / (static_cast<double>(hi) - lo));
     out[k] = std::isnan(v) ? 0 : v <= 0 ? 0 : v >= 255 ? 255 : static_cast<std::uint8_t>(v);
   }
 }

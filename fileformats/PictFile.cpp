@@ -25,12 +25,12 @@ std::string Hex(unsigned value) {
 RGBColor OldColor(std::uint32_t number) {
   switch (number) {
     case 30: return platform::kWhite;
-    case 69: return {65535, 65535, 0};      // yellow
-    case 137: return {65535, 0, 65535};     // magenta
+    case 69: return {65535, 65535, 0};   // yellow
+    case 137: return {65535, 0, 65535};  // magenta
     case 205: return platform::kRed;
-    case 273: return {0, 65535, 65535};     // cyan
+    case 273: return {0, 65535, 65535};  // cyan
     case 341: return platform::kGreen;
-    case 409: return {0, 0, 65535};         // blue
+    case 409: return {0, 0, 65535};  // blue
     default: return platform::kBlack;
   }
 }
@@ -130,7 +130,8 @@ private:
   std::uint64_t Work(const TPictOp& op) {
     switch (op.kind) {
       case TPictOpKind::kLine: {
-        const std::uint64_t length = std::uint64_t(std::abs(op.to.h - op.from.h)) + std::uint64_t(std::abs(op.to.v - op.from.v)) + 1;
+        const std::uint64_t length =
+            std::uint64_t(std::abs(op.to.h - op.from.h)) + std::uint64_t(std::abs(op.to.v - op.from.v)) + 1;
         return length * std::uint64_t(mState.penSize.h + 1) * std::uint64_t(mState.penSize.v + 1);
       }
       case TPictOpKind::kText: {
@@ -215,7 +216,8 @@ private:
     for (std::size_t k = 10; k < size; k += 4) points.push_back(ReadPoint());
     if (keep) {
       Rect bounds;
-      for (const Point& p : points) bounds = platform::UnionRect(bounds, platform::MakeRect(p.h, p.v, p.h + 1, p.v + 1));
+      for (const Point& p : points)
+        bounds = platform::UnionRect(bounds, platform::MakeRect(p.h, p.v, p.h + 1, p.v + 1));
       mLastPolygon = static_cast<std::int32_t>(mPicture.polygons.size());
       mPicture.polygons.push_back(std::move(points));
       mPolygonBounds.push_back(bounds);
@@ -231,9 +233,9 @@ private:
     const std::size_t start = mPos;
     const std::size_t size = U16();
     const Rect bounds = ReadRect();
-    if (size < 10 || size % 2 != 0)
-      return Fail("a region's size of " + std::to_string(size) + " bytes is impossible");
-    if (!Have(size - 10)) return Fail("a region claims " + std::to_string(size) + " bytes, more than the picture holds");
+    if (size < 10 || size % 2 != 0) return Fail("a region's size of " + std::to_string(size) + " bytes is impossible");
+    if (!Have(size - 10))
+      return Fail("a region claims " + std::to_string(size) + " bytes, more than the picture holds");
     if (bounds.Width() < 0 || bounds.Height() < 0 || bounds.Width() > kMaxPictSide || bounds.Height() > kMaxPictSide)
       return Fail("a region's bounds are impossible");
     std::vector<Rect> rects;
@@ -354,15 +356,16 @@ private:
       return Fail("its row bytes (" + std::to_string(layout.rowBytes) + ") are too few for " + std::to_string(w) +
                   " pixels of " + std::to_string(p) + " bits");
     mPixels += std::uint64_t{static_cast<std::uint32_t>(w)} * static_cast<std::uint32_t>(h);
-    if (mPixels > kMaxPictPixels) return Fail("its pixel maps hold more than " + std::to_string(kMaxPictPixels) + " pixels");
+    if (mPixels > kMaxPictPixels)
+      return Fail("its pixel maps hold more than " + std::to_string(kMaxPictPixels) + " pixels");
     return true;
   }
 
   // PackBits: a count byte n, then n + 1 literal items (n < 128) or one item repeated 257 − n
   // times (n > 128); 128 is nothing. Items are bytes or, for 16-bit pixels, words. Every run
   // must lie within the row and the packed bytes.
-  bool UnpackRow(const std::uint8_t* in, std::size_t inBytes, std::uint8_t* out, std::size_t outBytes,
-                 std::size_t item, std::size_t& produced, int y) {
+  bool UnpackRow(const std::uint8_t* in, std::size_t inBytes, std::uint8_t* out, std::size_t outBytes, std::size_t item,
+                 std::size_t& produced, int y) {
     std::size_t i = 0, o = 0;
     auto overrun = [&] { return Fail("a packed run of row " + std::to_string(y) + " overruns its row"); };
     while (i < inBytes) {
@@ -408,12 +411,14 @@ private:
     std::size_t needed = (std::size_t{w} * static_cast<std::size_t>(p) + 7) / 8;
     if (planes || threeBytes) needed = rowLength;
     if (rowLength < needed)
-      return Fail("its row bytes (" + std::to_string(layout.rowBytes) + ") are too few for " + std::to_string(w) + " pixels");
+      return Fail("its row bytes (" + std::to_string(layout.rowBytes) + ") are too few for " + std::to_string(w) +
+                  " pixels");
     // Every row needs its bytes (plain), or a count and enough runs to fill it (packed), before
     // anything is allocated.
     const std::size_t countBytes = layout.rowBytes > 250 ? 2 : 1;
     const std::uint64_t itemBytes = direct && p == 16 ? 2 : 1;
-    const std::uint64_t leastRow = rowsPacked ? countBytes + (needed / itemBytes + 127) / 128 * (1 + itemBytes) : rowLength;
+    const std::uint64_t leastRow =
+        rowsPacked ? countBytes + (needed / itemBytes + 127) / 128 * (1 + itemBytes) : rowLength;
     if (!Have(0) || std::uint64_t{h} * leastRow > mSize - mPos)
       return Fail("the picture ends before the bytes its " + std::to_string(h) + " rows need");
     std::vector<std::uint8_t> row(rowLength);
@@ -682,7 +687,8 @@ private:
     if (op >= 0xd0 && op <= 0xfe) return SkipLongLength("a reserved opcode's data");
     if (mVersion == 2 && op >= 0x100 && op <= 0x7fff) return Skip(std::size_t{op >> 8} * 2, "a reserved opcode's data");
     if (mVersion == 2 && op >= 0x8000 && op <= 0x80ff) return true;
-    if (mVersion == 2 && op >= 0x8100 && op != 0x8200 && op != 0x8201) return SkipLongLength("a reserved opcode's data");
+    if (mVersion == 2 && op >= 0x8100 && op != 0x8200 && op != 0x8201)
+      return SkipLongLength("a reserved opcode's data");
     return Fail("its opcode " + Hex(op) + " at byte " + std::to_string(mOpcodeAt) + " is not read");
   }
 
@@ -695,7 +701,7 @@ private:
     const int verb = static_cast<int>(op % 8);
     const bool reserved = verb > 4;
     static constexpr TPictShape kShapes[6] = {TPictShape::kRect, TPictShape::kRoundRect, TPictShape::kOval,
-                                              TPictShape::kArc, TPictShape::kPolygon, TPictShape::kRegion};
+                                              TPictShape::kArc,  TPictShape::kPolygon,   TPictShape::kRegion};
     const TPictShape shape = kShapes[group];
     if (shape == TPictShape::kPolygon) {
       if (!same && !ReadPolygon(!reserved)) return false;
@@ -735,10 +741,12 @@ private:
     mPicture.frame = ReadRect();
     const Rect& f = mPicture.frame;
     if (f.IsEmpty() || f.Width() > kMaxPictSide || f.Height() > kMaxPictSide)
-      return Fail("its frame (" + std::to_string(f.top) + ", " + std::to_string(f.left) + ", " + std::to_string(f.bottom) +
-                  ", " + std::to_string(f.right) + ") is empty or larger than " + std::to_string(kMaxPictSide));
+      return Fail("its frame (" + std::to_string(f.top) + ", " + std::to_string(f.left) + ", " +
+                  std::to_string(f.bottom) + ", " + std::to_string(f.right) + ") is empty or larger than " +
+                  std::to_string(kMaxPictSide));
     mPixels = std::uint64_t{static_cast<std::uint32_t>(f.Width())} * static_cast<std::uint32_t>(f.Height());
-    if (mPixels > kMaxPictPixels) return Fail("its frame holds more than " + std::to_string(kMaxPictPixels) + " pixels");
+    if (mPixels > kMaxPictPixels)
+      return Fail("its frame holds more than " + std::to_string(kMaxPictPixels) + " pixels");
     if (Have(2) && mBytes[mPos] == 0x11 && mBytes[mPos + 1] == 0x01) {
       mVersion = 1;
       mPos += 2;

@@ -63,8 +63,8 @@ struct TPictState {
   std::string font = "geneva";
   int textSize = 12;  // [pixels]
   std::uint8_t textFace = 0;
-  int textMode = 1;   // source modes 0..7: copy, or, xor, bic and their inverses
-  int clip = -1;      // index into TPictPicture::regions; -1: the frame
+  int textMode = 1;  // source modes 0..7: copy, or, xor, bic and their inverses
+  int clip = -1;     // index into TPictPicture::regions; -1: the frame
   friend bool operator==(const TPictState&, const TPictState&) = default;
 };
 
@@ -76,15 +76,15 @@ struct TPictOp {
   TPictOpKind kind = TPictOpKind::kLine;
   TPictVerb verb = TPictVerb::kFrame;
   TPictShape shape = TPictShape::kRect;
-  std::uint32_t state = 0;        // index into TPictPicture::states
-  platform::Rect rect;            // a shape's bounds; the pixels' destination
-  platform::Rect source;          // the pixels' source rectangle, in their map's bounds
-  platform::Point from, to;       // a line's ends; a text's baseline start in `from`
-  std::int16_t startAngle = 0;    // an arc's start [degrees], clockwise from 12 o'clock
-  std::int16_t arcAngle = 0;      // its extent [degrees], clockwise when positive
-  int mode = 0;                   // the pixels' source transfer mode (0..7)
-  std::uint32_t index = 0;        // the polygon, region, text or pixel map
-  std::int32_t mask = -1;         // the pixels' mask region, -1 for none
+  std::uint32_t state = 0;      // index into TPictPicture::states
+  platform::Rect rect;          // a shape's bounds; the pixels' destination
+  platform::Rect source;        // the pixels' source rectangle, in their map's bounds
+  platform::Point from, to;     // a line's ends; a text's baseline start in `from`
+  std::int16_t startAngle = 0;  // an arc's start [degrees], clockwise from 12 o'clock
+  std::int16_t arcAngle = 0;    // its extent [degrees], clockwise when positive
+  int mode = 0;                 // the pixels' source transfer mode (0..7)
+  std::uint32_t index = 0;      // the polygon, region, text or pixel map
+  std::int32_t mask = -1;       // the pixels' mask region, -1 for none
 };
 
 // Decoded pixels of one pixel map: 0xffRRGGBB, row by row over its bounds.
@@ -100,7 +100,7 @@ struct TPictPicture {
   std::vector<TPictOp> ops;
   std::vector<std::vector<platform::Point>> polygons;
   std::vector<std::vector<platform::Rect>> regions;  // disjoint rectangles, top to bottom
-  std::vector<std::string> texts;                     // UTF-8
+  std::vector<std::string> texts;                    // UTF-8
   std::vector<TPictPixelMap> pixelMaps;
 };
 

@@ -372,8 +372,8 @@ int TiffRewritableFormat(const TiffPageLayout& page, TiffPixelKind kind) {
 
 // The current directory as an image, or null after a message. `dataBytes` counts the image data
 // of the pages read so far: pages together may not name more than the file holds.
-std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, int* rewritable, TTiffSampleLayout* stored,
-                                     std::uint64_t& dataBytes) {
+std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, int* rewritable,
+                                     TTiffSampleLayout* stored, std::uint64_t& dataBytes) {
   TiffPageLayout page;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &page.width) ||
       !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &page.height) || page.width == 0 ||
@@ -569,8 +569,7 @@ std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, st
   return pages;
 }
 
-std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path,
-                                                       std::vector<int>* rewritable,
+std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path, std::vector<int>* rewritable,
                                                        std::vector<TTiffSampleLayout>* layouts) {
   // The file is mapped, not copied: the strips are decoded from the page cache.
   const int fd = platform::OpenRegularFile(path);

@@ -37,7 +37,8 @@ bool BackgroundSizeAllowed(std::int64_t width, std::int64_t height) {
                " pixels cannot be a background: its sides must lie within 1 to " + std::to_string(kMaxImageSide));
     return false;
   }
-  const std::uint64_t need = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * kBytesPerRecordedPixel;
+  const std::uint64_t need =
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * kBytesPerRecordedPixel;
   const std::uint64_t available = ::AvailableMemoryBytes();
   if (available != 0 && need > available) {
     PutMessage("Out of Memory");
@@ -123,7 +124,7 @@ std::unique_ptr<platform::TRecordedPicture> PictureOfImage(std::unique_ptr<TImag
 }
 
 std::unique_ptr<platform::TRecordedPicture> ReadPictureFile(TBuilderState& state, const std::filesystem::path& file,
-                                                           TBackgroundFileKind kind) {
+                                                            TBackgroundFileKind kind) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) {
     state.PutMessage("Error opening File");

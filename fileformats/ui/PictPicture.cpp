@@ -15,8 +15,8 @@ namespace {
 using platform::Point;
 using platform::Rect;
 using platform::TPort;
-using platform::TRegion;
 using platform::TransferMode;
+using platform::TRegion;
 
 // The union of the rectangles, merged in pairs so that many rectangles do not take long.
 TRegion RegionOfRects(const std::vector<Rect>& rects) {
@@ -44,8 +44,9 @@ TRegion RoundRectRegion(const Rect& r, Point oval) {
   const std::int32_t ow = std::min(std::max(oval.h, 0), r.Width());
   const std::int32_t oh = std::min(std::max(oval.v, 0), r.Height());
   if (ow < 2 || oh < 2) return TRegion::FromRect(r);
-  TRegion region = TRegion::FromRect(platform::MakeRect(r.left + ow / 2, r.top, r.right - ow / 2, r.bottom))
-                       .United(TRegion::FromRect(platform::MakeRect(r.left, r.top + oh / 2, r.right, r.bottom - oh / 2)));
+  TRegion region =
+      TRegion::FromRect(platform::MakeRect(r.left + ow / 2, r.top, r.right - ow / 2, r.bottom))
+          .United(TRegion::FromRect(platform::MakeRect(r.left, r.top + oh / 2, r.right, r.bottom - oh / 2)));
   for (const Point corner : {Point{r.left, r.top}, Point{r.right - ow, r.top}, Point{r.left, r.bottom - oh},
                              Point{r.right - ow, r.bottom - oh}})
     region = region.United(TRegion::FromOval(platform::MakeRect(corner.h, corner.v, corner.h + ow, corner.v + oh)));
@@ -109,7 +110,8 @@ std::vector<Point> ClipPolygon(const std::vector<Point>& polygon, const Rect& bo
   std::vector<Point> result;
   result.reserve(points.size());
   for (const TPointD& p : points)
-    result.push_back({static_cast<std::int32_t>(std::lround(p.first)), static_cast<std::int32_t>(std::lround(p.second))});
+    result.push_back(
+        {static_cast<std::int32_t>(std::lround(p.first)), static_cast<std::int32_t>(std::lround(p.second))});
   return result;
 }
 
@@ -153,8 +155,10 @@ private:
     mPort.TextSize(s.textSize);
     mPort.TextFace(s.textFace);
     mPort.TextMode(static_cast<TransferMode>(s.textMode & 7));
-    if (s.clip < 0) mPort.ClipRect(mPicture.frame);
-    else mPort.SetClip(Region(s.clip));
+    if (s.clip < 0)
+      mPort.ClipRect(mPicture.frame);
+    else
+      mPort.SetClip(Region(s.clip));
   }
 
   // Text whose line cannot reach the frame is not drawn (its glyphs would be made for nothing).
@@ -199,7 +203,9 @@ private:
     if (outline.empty()) return;
     const Rect& f = mPicture.frame;
     const std::vector<Point> points =
-        verb == TPictVerb::kFrame ? outline : ClipPolygon(outline, platform::MakeRect(f.left - 2, f.top - 2, f.right + 2, f.bottom + 2));
+        verb == TPictVerb::kFrame
+            ? outline
+            : ClipPolygon(outline, platform::MakeRect(f.left - 2, f.top - 2, f.right + 2, f.bottom + 2));
     if (points.empty()) return;
     switch (verb) {
       case TPictVerb::kFrame:

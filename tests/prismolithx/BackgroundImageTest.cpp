@@ -64,11 +64,11 @@ TEST(BackgroundImage, TiffSamplesBecomeGreyBytesByTheirKind) {
     std::vector<int> bytes;
   };
   const std::array cases{
-      TCase{"u16.tif", {0, 127, 255}},    // 127.5 truncated
-      TCase{"u8.tif", {3, 100, 250}},     // bytes as they are, not stretched
+      TCase{"u16.tif", {0, 127, 255}},  // 127.5 truncated
+      TCase{"u8.tif", {3, 100, 250}},   // bytes as they are, not stretched
       TCase{"i16.tif", {0, 127, 255}},
-      TCase{"f32x2.tif", {85, 127, 170}}, // range -10..20 over both samples, bytes from the first
-      TCase{"u32.tif", {0, 127, 255}},    // every sample above 10^7
+      TCase{"f32x2.tif", {85, 127, 170}},  // range -10..20 over both samples, bytes from the first
+      TCase{"u32.tif", {0, 127, 255}},     // every sample above 10^7
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -132,10 +132,11 @@ TEST(BackgroundImage, TheNameOverridesTheExtensionInOrder) {
     const char* name;
     TBackgroundFileKind kind;
   };
-  for (const TCase& c : {TCase{"scan.TIF.pct", TBackgroundFileKind::kPict}, TCase{"x.Dm3", TBackgroundFileKind::kDM},
-                         TCase{"x.dm4", TBackgroundFileKind::kDM}, TCase{"a.tiff", TBackgroundFileKind::kTiff},
-                         TCase{"a.pct.tif", TBackgroundFileKind::kPict}, TCase{"b.EBN", TBackgroundFileKind::kEbn},
-                         TCase{"view.svg", TBackgroundFileKind::kSvg}, TCase{"notes.txt", TBackgroundFileKind::kNone}}) {
+  for (const TCase& c :
+       {TCase{"scan.TIF.pct", TBackgroundFileKind::kPict}, TCase{"x.Dm3", TBackgroundFileKind::kDM},
+        TCase{"x.dm4", TBackgroundFileKind::kDM}, TCase{"a.tiff", TBackgroundFileKind::kTiff},
+        TCase{"a.pct.tif", TBackgroundFileKind::kPict}, TCase{"b.EBN", TBackgroundFileKind::kEbn},
+        TCase{"view.svg", TBackgroundFileKind::kSvg}, TCase{"notes.txt", TBackgroundFileKind::kNone}}) {
     EXPECT_EQ(BackgroundFileKind(c.name), c.kind) << c.name;
   }
 }
@@ -228,7 +229,9 @@ TEST_F(BackgroundMenu, LoadShowsThePictureUnderTheAtomsAndRemoveTakesItAway) {
     return n;
   };
   const auto red = [](platform::RGBColor c) { return c == platform::kRed; };
-  const auto atoms = [](platform::RGBColor c) { return c != platform::kRed && c != platform::kWhite && c != platform::kBlack; };
+  const auto atoms = [](platform::RGBColor c) {
+    return c != platform::kRed && c != platform::kWhite && c != platform::kBlack;
+  };
   const int atomPixels = count(atoms);
   ASSERT_GT(atomPixels, 0);
   EXPECT_EQ(count(red), 0);
