@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
 #include "platform/AsciiCase.h"
 #include "platform/FileTypes.h"
@@ -67,8 +68,7 @@ void PlaceBackground(TBackgroundPlacement& placement, const platform::Rect& fram
   placement.frame = frame;
   placement.imageWidth = frame.right - frame.left;
   placement.imageHeight = frame.bottom - frame.top;
-  const std::int32_t dh = W / 2 - frame.right / 2, dv = H / 2 - frame.bottom / 2;
-  placement.rect = platform::MakeRect(frame.left + dh, frame.top + dv, frame.right + dh, frame.bottom + dv);
+  placement.rect = CentredPicture(frame, W, H);
 }
 
 }  // namespace qrvs::builder

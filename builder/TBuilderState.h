@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "builder/BondStrengths.h"
+#include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
+#include "builder/CellTool.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/ScreenAtom.h"
@@ -249,6 +251,9 @@ public:
   std::vector<std::int16_t> zNum, extraZNum;
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
+  TCanvasMouseState canvasMouse;
+  // The cell and boundary tools' progress between mouse-downs.
+  TCellToolState cellTool;
   TBuilderHooks hooks;
 };
 

@@ -20,11 +20,13 @@
 #include "builder/ElementTables.h"
 #include "builder/ui/BackgroundImage.h"
 #include "builder/ui/BuilderColors.h"
+#include "builder/ui/CanvasTools.h"
 #include "builder/ui/BuilderFileDialogs.h"
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/SplashWindow.h"
 #include "builder/ui/BuilderMessages.h"
+#include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasOperations.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
@@ -81,6 +83,9 @@ TPrismolithApp::TPrismolithApp() {
   mState.ApplyPreferences(record);
   InstallBuilderMessageHooks(mState);
   InstallBuilderFileHooks(mState);
+  mState.hooks.status = [this](std::string_view text) {
+    if (mCanvas) mCanvas->SetStatusText(std::string(text));
+  };
   SayMissingTables();
   platform::LoadMenuBar("builder", "MainMenu");
   CheckStartItems(mState, mMenuItems);
@@ -505,7 +510,7 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
         if (item == 14 && !LoadBackgroundImage(mState, mCanvas->View())) return;
         if (item == 15) RemoveBackgroundImage(mState);
         // The arrow tool, to drag the picture into place.
-        if (item == 14) v.currentTool = kArrowTool;
+        if (item == 14) SelectTool(mState, kArrowTool);
         RedrawView(false);
       }
       if (item == 17) SetDefaultFileParameters(mState);
@@ -547,6 +552,10 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
         case 7: SetBoundaryToleranse(mState); return;
         case 8:
           if (v.drawRealLattice) RemoveCloseAtoms(mState, mCanvas->View());
+          return;
+        case 10:
+          ToggleGuideRuler(mState, mCanvas->View());
+          mMenuItems.Check(menu, item, mState.guideRuler.visible);
           return;
         case 15: mMenuItems.Check(menu, item, v.constrainToAtoms = !v.constrainToAtoms); return;
         case 16: mMenuItems.Check(menu, item, v.drawBondsOutOfLayer = !v.drawBondsOutOfLayer); break;

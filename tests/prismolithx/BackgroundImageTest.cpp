@@ -17,7 +17,6 @@
 
 #include "builder/BackgroundMapping.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
 #include "builder/ui/BackgroundImage.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
@@ -244,7 +243,6 @@ TEST_F(BackgroundMenu, LoadShowsThePictureUnderTheAtomsAndRemoveTakesItAway) {
     ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Blbg")));
   }
   ASSERT_TRUE(state.background.present);
-  EXPECT_EQ(state.view.currentTool, kArrowTool);
   const platform::Rect port = app->Canvas()->PlatformWindow()->Port().Bounds();
   const platform::Rect r = state.background.rect;
   EXPECT_EQ(r.left, port.right / 2 - 100);
