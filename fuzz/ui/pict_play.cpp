@@ -4,29 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "fileformats/PictFile.h"
 #include "fileformats/ui/PictPicture.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ui/FuzzApplication.h"
 #include "platform/ui/OffscreenWorld.h"
-#include "platform/ui/PlatformApplication.h"
 #include "platform/ui/RecordedPicture.h"
 
-namespace {
-
-platform::TPlatformApplication* gFuzzApplication = nullptr;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Text needs the toolkit's fonts, which need its application; no display.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "pict_play";
-  static char* argv[] = {name, nullptr};
-  gFuzzApplication = new platform::TPlatformApplication(argc, argv);
+  StartFuzzApplication();
   return 0;
 }
 
