@@ -26,6 +26,7 @@
 #include "builder/ui/BuilderMessages.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasOperations.h"
+#include "builder/ui/ClipboardCommands.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
 #include "builder/ui/SectionCommands.h"
@@ -339,7 +340,12 @@ void TPrismolithApp::SetWatchCursor() {
 void TPrismolithApp::SetMenuState() {
   TMenuInputs inputs;
   inputs.optionDown = platform::OptionKeyDown();
+  inputs.roiSet = mState.selection.roiSet;
+  inputs.clipHoldsAtoms = mState.clipboard.holdsContent;
   SetMenuItems(mState, inputs, mMenuItems);
+  // The picture forms of Cut, Copy, Paste and Clear are not offered yet.
+  if (EditActsOnPicture(mState, inputs.optionDown))
+    for (int item : {3, 4, 5, 6}) mMenuItems.Enable(kEditMenu, item, false);
 }
 
 bool TPrismolithApp::UpdateCommandStatus(std::uint32_t id) {
@@ -504,9 +510,23 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
         default: return;
       }
     }
-    case kEditMenu:
-      if (item == 17) SetDefaultFileParameters(mState);
-      return;
+    case kEditMenu: {
+      TViewWindow& canvas = mCanvas->View();
+      switch (item) {
+        case 3:
+        case 6: DoCutAtoms(mState, canvas); return;
+        case 4: DoCopyAtoms(mState, canvas); return;
+        case 5: DoPasteAtoms(mState, canvas); return;
+        case 7: DoSelectAll(mState, canvas); return;
+        case 11:
+        case 12:
+          SetWatchCursor();
+          DoPrecipitate(mState, canvas, item == 11);
+          return;
+        case 17: SetDefaultFileParameters(mState); return;
+        default: return;
+      }
+    }
     case kCrystalMenu:
       if (item == 4 || item == 5) {
         const TCrystalId id = item == 4 ? TCrystalId::A : TCrystalId::B;

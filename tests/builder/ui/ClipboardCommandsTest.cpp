@@ -1,0 +1,128 @@
+// The Edit menu on the canvas's atoms as a person uses it: silicon opened as crystal A and cut
+// along [1 1 0], a marquee dragged with the rectangle tool, Cut, Copy, Paste and Select All
+// chosen from the menu, the floating atoms dragged with the marquee and committed by a press
+// outside it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "builder/Selection.h"
+#include "builder/TBuilderState.h"
+#include "builder/ToolType.h"
+#include "builder/ui/SectionCommands.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "tests/builder/ui/CanvasTestSupport.h"
+
+namespace qrvs::builder {
+namespace {
+
+using platform::MakeRect;
+using platform::Point;
+using platform::Rect;
+
+bool Choose(const char* command) { return platform::ChooseMenuCommand(platform::FourChar(command)); }
+
+class EditAtoms : public test::TCanvasFixture {
+protected:
+  void SetUp() override { OpenCrystal(TCrystalId::A, "Si.at"); }
+  void ShowSilicon110() {
+    state().view.currentView = 2;
+    ASSERT_TRUE(ViewCrystalSectionInWindow(state(), view(), {1, 1, 0}));
+    ASSERT_EQ(state().view.xtalView, 2);
+    platform::DeliverPostedEvents();
+  }
+  void Marquee(const Rect& r) {
+    UseTool(kRectSelectTool);
+    Drag({r.left, r.top}, {{r.right, r.bottom}});
+    ASSERT_EQ(state().selection.roiRect, r);
+  }
+  // The shown atoms whose centre lies in the window rectangle, as (h, v, x, y).
+  using TPlace = std::tuple<std::int32_t, std::int32_t, float, float>;
+  std::multiset<TPlace> ShownIn(const Rect& r) {
+    std::multiset<TPlace> found;
+    const std::int32_t rows = state().geometry.yRes;
+    for (const ScreenAtomRec& a : state().screenAtoms)
+      if (a.occupancy > 0 && r.Contains({a.sx, rows - a.sy - 1})) found.emplace(a.sx, a.sy, a.rx, a.ry);
+    return found;
+  }
+  std::size_t ShownCount() {
+    std::size_t n = 0;
+    for (const ScreenAtomRec& a : state().screenAtoms) n += a.occupancy > 0 ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(EditAtoms, CutThenPasteDraggedBringsTheAtomsBackMovedByTheDrag) {
+  ShowSilicon110();
+  const Rect box = MakeRect(60, 50, 180, 140);
+  const Rect all = view().DrawingArea();
+  const std::size_t records = state().screenAtoms.size();
+  Choose("Bcut");  // no marquee: not offered, nothing happens
+  EXPECT_EQ(ShownCount(), records);
+  EXPECT_TRUE(messages.empty());
+  Marquee(box);
+  const auto before = ShownIn(all);
+  const auto inside = ShownIn(box);
+  ASSERT_GT(inside.size(), 3u);
+
+  ASSERT_TRUE(Choose("Bcut"));
+  EXPECT_FALSE(state().selection.roiSet);
+  EXPECT_TRUE(ShownIn(box).empty());
+  EXPECT_EQ(ShownCount(), before.size() - inside.size());
+
+  ASSERT_TRUE(Choose("Bpst"));
+  ASSERT_TRUE(state().selection.roiSet);
+  EXPECT_EQ(state().selection.roiRect, box);
+  // Dragged 12 px right and 5 px up, then committed by a press outside.
+  Drag({100, 100}, {{106, 98}, {112, 95}});
+  EXPECT_EQ(state().selection.roiRect, MakeRect(72, 45, 192, 135));
+  Click({20, 300});
+  EXPECT_FALSE(state().selection.roiSet);
+  // What shows: the atoms outside the box where they were, those inside 12 px right and 5 px up
+  // (v counts upward), and 12 and 5 pixel lengths in Angstrom.
+  const float s = state().xSection.angstromPerPixel;
+  auto expected = before;
+  for (const TPlace& p : inside) expected.erase(expected.find(p));
+  for (const auto& [h, v, x, y] : inside) expected.emplace(h + 12, v + 5, x + 12.0f * s, y - -5.0f * s);
+  EXPECT_EQ(ShownIn(all), expected);
+  EXPECT_EQ(state().screenAtoms.size(), records + inside.size());
+}
+
+TEST_F(EditAtoms, CopyCommittedInPlaceAddsNothingAndSelectAllTakesEveryShownAtom) {
+  ShowSilicon110();
+  const std::size_t records = state().screenAtoms.size();
+  Marquee(MakeRect(60, 50, 180, 140));
+  ASSERT_TRUE(Choose("Bcpy"));
+  EXPECT_TRUE(state().selection.roiSet);
+  EXPECT_TRUE(state().clipboard.atomsFloat);
+  EXPECT_EQ(state().clipboard.atoms.size(), ShownIn(MakeRect(60, 50, 180, 140)).size());
+  Click({20, 300});
+  EXPECT_FALSE(state().selection.roiSet);
+  EXPECT_EQ(state().screenAtoms.size(), records);
+
+  ASSERT_TRUE(Choose("Bsel"));
+  ASSERT_TRUE(state().selection.roiSet);
+  EXPECT_EQ(state().selection.roiRect, MakeRect(0, 0, state().geometry.xRes, state().geometry.yRes));
+  ASSERT_TRUE(Choose("Bcpy"));
+  EXPECT_EQ(state().clipboard.atoms.size(), ShownIn(state().selection.roiRect).size());
+  EXPECT_EQ(state().clipboard.atoms.size(), ShownCount());
+}
+
+TEST_F(EditAtoms, TheRotatedCrystalOffersNoPictureCutYet) {
+  ASSERT_EQ(state().view.xtalView, 1);
+  Marquee(MakeRect(60, 50, 180, 140));
+  const float cellOccupancy = state().CurrentXtal().atoms.front().occupancy;
+  Choose("Bcut");
+  Choose("Bcpy");
+  EXPECT_TRUE(state().selection.roiSet);
+  EXPECT_FALSE(state().clipboard.holdsContent);
+  EXPECT_EQ(state().CurrentXtal().atoms.front().occupancy, cellOccupancy);
+}
+
+}  // namespace
+}  // namespace qrvs::builder
