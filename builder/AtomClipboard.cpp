@@ -5,6 +5,8 @@
 #include <limits>
 #include <tuple>
 
+#include "builder/CrystalView.h"
+#include "builder/Layers.h"
 #include "builder/ScreenAtoms.h"
 #include "builder/SectionEdits.h"
 #include "builder/TBuilderState.h"
@@ -227,8 +229,14 @@ TPasteResult PasteAtomsInRegion(TBuilderState& state, const TSelectionArea& area
   for (std::size_t i = 0; i < pasted; ++i)
     if (keep[i]) state.screenAtoms.push_back(landed[i]);
   result.added = static_cast<std::int32_t>(adding);
-  if (adding > 0) state.ScreenAtomsChanged();
-  if (!RotatedCrystal(state) && state.view.ucellDefined && adding > 0) SetUCellAtoms(state);
+  if (adding == 0) return result;
+  state.ScreenAtomsChanged();
+  // Layers index the list sorted by depth: the pasted atoms take their places in it.
+  if (!state.layers.layers.empty()) {
+    SortScreenAtoms(state, static_cast<std::int32_t>(state.screenAtoms.size()));
+    CreateLayers(state);
+  }
+  if (!RotatedCrystal(state) && state.view.ucellDefined) SetUCellAtoms(state);
   return result;
 }
 

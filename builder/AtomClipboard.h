@@ -50,8 +50,9 @@ void KeepRemovedAtoms(TBuilderState& state, std::span<const std::int32_t> remove
 // of the area's bounds from those of the area they were taken from (h right, v down in window
 // pixels): h + dh, v − dv, x + dh·s, y − dv·s at s Å per pixel, selection state cleared. Atoms
 // landing within 0.1 Å of a shown atom of the same element are left out; when the rest would
-// take the list past twice the atom capacity nothing is added and the user is told. The drawn
-// cell's atoms are taken again outside the rotated-crystal view.
+// take the list past twice the atom capacity nothing is added and the user is told. With layers
+// the list is sorted by depth again and its layers made anew (all shown). The drawn cell's atoms
+// are taken again outside the rotated-crystal view.
 struct TPasteResult {
   bool refused = false;
   std::int32_t added = 0, landedOnAtoms = 0;

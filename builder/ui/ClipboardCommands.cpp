@@ -37,9 +37,10 @@ bool EditActsOnPicture(const TBuilderState& state, bool optionDown) { return Rot
 
 void DoCutAtoms(TBuilderState& state, TViewWindow& canvas) {
   if (!AtomClipboardView(state) && !RotatedCrystal(state)) return;
+  if (NoSelection(state) || NotInBounds(state)) return;
   // Floating atoms are dropped by a cut, not pasted.
   state.clipboard.atomsFloat = false;
-  if (!TakeMarquee(state, canvas)) return;
+  CommitKeepingMarquee(state, canvas);
   if (CutAtoms(state)) ReDrawScreenAtoms(state, canvas);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -41,6 +42,7 @@ ScreenAtomRec AtomAt(std::int32_t h, std::int32_t v, std::int32_t z = 14, float 
   a.rx = static_cast<float>(h) * kScale;
   a.ry = static_cast<float>(v) * kScale;
   a.rz = depth;
+  a.depth = static_cast<std::int32_t>(std::lround(depth / kScale));
   a.occupancy = q;
   return a;
 }
@@ -210,6 +212,13 @@ TEST(AtomClipboard, CopyTakesTheCurrentLayerOnly) {
   EXPECT_GT(s.state.screenAtoms[1].occupancy, 0);
   EXPECT_LT(s.state.screenAtoms[2].occupancy, 0);
   EXPECT_GT(s.state.screenAtoms[5].occupancy, 0);
+  // Pasted 10 px right: the three land at depths 2 to 4 and the layers take them in.
+  s.state.clipboard.origArea = s.state.selection.area;
+  MoveSelection(s.state.selection, 10, 0);
+  EXPECT_EQ(PasteAtomsInRegion(s.state, s.state.selection.area).added, 3);
+  ASSERT_EQ(s.state.screenAtoms.size(), 9u);
+  for (std::size_t i = 1; i < 9; ++i) EXPECT_LE(s.state.screenAtoms[i - 1].rz, s.state.screenAtoms[i].rz);
+  EXPECT_EQ(s.state.layers.layers.back().lastAtom, 8);
 }
 
 TEST(AtomClipboard, PrecipitateOfAKeepsAsOutsideAtomsOnTheClipboard) {
