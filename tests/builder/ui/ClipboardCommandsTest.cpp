@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "builder/CrystalView.h"
 #include "builder/Selection.h"
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
@@ -50,6 +51,7 @@ protected:
       if (a.occupancy > 0 && r.Contains({a.sx, rows - a.sy - 1})) found.emplace(a.sx, a.sy, a.rx, a.ry);
     return found;
   }
+  Point WindowPointOf(const ScreenAtomRec& a) { return {a.sx, state().geometry.yRes - a.sy - 1}; }
   std::size_t ShownCount() {
     std::size_t n = 0;
     for (const ScreenAtomRec& a : state().screenAtoms) n += a.occupancy > 0 ? 1 : 0;
@@ -113,15 +115,34 @@ TEST_F(EditAtoms, CopyCommittedInPlaceAddsNothingAndSelectAllTakesEveryShownAtom
   EXPECT_EQ(state().clipboard.atoms.size(), ShownCount());
 }
 
-TEST_F(EditAtoms, TheRotatedCrystalOffersNoPictureCutYet) {
+TEST_F(EditAtoms, TheRotatedCrystalCutsAtomsWithOptionForGood) {
   ASSERT_EQ(state().view.xtalView, 1);
-  Marquee(MakeRect(60, 50, 180, 140));
-  const float cellOccupancy = state().CurrentXtal().atoms.front().occupancy;
+  const Rect box = MakeRect(200, 150, 330, 260);
+  Marquee(box);
+  const Xtal& silicon = state().CurrentXtal();
+  const std::size_t balls = state().screenAtoms.size();
+  // Without Option the picture forms, not offered yet: nothing happens.
   Choose("Bcut");
-  Choose("Bcpy");
   EXPECT_TRUE(state().selection.roiSet);
   EXPECT_FALSE(state().clipboard.holdsContent);
-  EXPECT_EQ(state().CurrentXtal().atoms.front().occupancy, cellOccupancy);
+  // With Option the atoms: those in the marquee go, with the unit-cell atoms they show.
+  std::set<std::int32_t> named;
+  for (const ScreenAtomRec& a : state().screenAtoms)
+    if (box.Contains(WindowPointOf(a))) named.insert(a.atomicNumber);
+  ASSERT_FALSE(named.empty());
+  ASSERT_LT(named.size(), silicon.atoms.size());
+  platform::PostModifierKeys(window(), test::Keys(false, true), true);
+  platform::DeliverPostedEvents();
+  ASSERT_TRUE(Choose("Bcut"));
+  platform::PostModifierKeys(window(), test::Keys(false, true), false);
+  platform::DeliverPostedEvents();
+  EXPECT_FALSE(state().selection.roiSet);
+  for (std::size_t m = 0; m < silicon.atoms.size(); ++m)
+    EXPECT_EQ(silicon.atoms[m].occupancy > 0, named.count(static_cast<std::int32_t>(m)) == 0) << m;
+  // The block built again from the crystal shows none of them.
+  EnumerateBlock(state(), silicon);
+  EXPECT_LT(state().screenAtoms.size(), balls);
+  for (const ScreenAtomRec& a : state().screenAtoms) EXPECT_EQ(named.count(a.atomicNumber), 0u);
 }
 
 }  // namespace
