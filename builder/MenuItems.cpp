@@ -39,7 +39,7 @@ constexpr std::array kCommands{
     TMenuCommand{kEditMenu, 5, Id("Bpst"), "Paste Atoms", true},
     TMenuCommand{kEditMenu, 6, Id("Bclr"), "Clear Atoms", true},
     TMenuCommand{kEditMenu, 7, Id("Bsel"), "Select All", true},
-    TMenuCommand{kEditMenu, 9, Id("Bshc"), "Show Clipboard", false},
+    TMenuCommand{kEditMenu, 9, Id("Bshc"), "Show Clipboard", true},
     TMenuCommand{kEditMenu, 11, Id("BprA"), "Precipitate of A", true},
     TMenuCommand{kEditMenu, 12, Id("BprB"), "Precipitate of B", true},
     TMenuCommand{kEditMenu, 14, Id("Blbg"), "Load Background Image...", false},

@@ -44,6 +44,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformApplication.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/TickTimer.h"
@@ -152,6 +153,7 @@ TPrismolithApp::~TPrismolithApp() {
   mWatchEnd.reset();
   mIdle[0].reset();
   mIdle[1].reset();
+  mClipboardWindow.reset();
   mInfo.reset();
   mAtoms.reset();
   mTools.reset();
@@ -459,6 +461,23 @@ void TPrismolithApp::MiscCommand(int item) {
   if (v.currentView == 2 && v.xtalView == 1) RedrawView();
 }
 
+void TPrismolithApp::ShowClipboard() {
+  const auto itemText = [this](const char* text) { mMenuItems.SetText(kEditMenu, 9, text); };
+  if (!mClipboardWindow) mClipboardWindow = std::make_unique<TClipboardWindow>([itemText] { itemText("Show Clipboard"); });
+  platform::TPlatformWindow* window = mClipboardWindow->PlatformWindow();
+  if (window == nullptr) return;
+  if (window->IsVisible() && mMenuItems.At(kEditMenu, 9).text != "Show Clipboard") {
+    window->Hide();
+    itemText("Show Clipboard");
+    return;
+  }
+  window->Show();
+  const platform::TOffscreenWorld* clipBuffer = mCanvas->ClipBufferWorld();
+  if (mState.clipboard.holdsContent && clipBuffer != nullptr)
+    mClipboardWindow->ShowPicture(&clipBuffer->Port(), mState.clipboard.origArea.Bounds());
+  itemText("Hide Clipboard");
+}
+
 void TPrismolithApp::DoMenuCommand(int menu, int item) {
   TViewState& v = mState.view;
   switch (menu) {
@@ -514,10 +533,11 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
       TViewWindow& canvas = mCanvas->View();
       switch (item) {
         case 3:
-        case 6: DoCutAtoms(mState, canvas); return;
-        case 4: DoCopyAtoms(mState, canvas); return;
+        case 6: DoCutAtoms(mState, canvas, mCanvas->ClipBufferWorld()); return;
+        case 4: DoCopyAtoms(mState, canvas, mCanvas->ClipBufferWorld()); return;
         case 5: DoPasteAtoms(mState, canvas); return;
         case 7: DoSelectAll(mState, canvas); return;
+        case 9: ShowClipboard(); return;
         case 11:
         case 12:
           SetWatchCursor();

@@ -15,7 +15,9 @@
 #include "builder/Selection.h"
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
+#include "builder/ui/ClipboardCommands.h"
 #include "builder/ui/SectionCommands.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
 
@@ -143,6 +145,55 @@ TEST_F(EditAtoms, TheRotatedCrystalCutsAtomsWithOptionForGood) {
   EnumerateBlock(state(), silicon);
   EXPECT_LT(state().screenAtoms.size(), balls);
   for (const ScreenAtomRec& a : state().screenAtoms) EXPECT_EQ(named.count(a.atomicNumber), 0u);
+}
+
+TEST_F(EditAtoms, TheViewerShowsTheCopiedPictureCentredAndHidesAgain) {
+  ShowSilicon110();
+  const Rect box = MakeRect(60, 50, 180, 140);
+  Marquee(box);
+  ASSERT_TRUE(Choose("Bcpy"));
+  Click({20, 300});  // committed in place: nothing added, the picture as it was copied
+  ASSERT_FALSE(state().selection.roiSet);
+  ASSERT_TRUE(Choose("Bshc"));
+  TClipboardWindow* viewer = app->ClipboardWindow();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_TRUE(viewer->PlatformWindow()->IsVisible());
+  EXPECT_EQ(platform::MenuCommandText(platform::FourChar("Bshc")), "Hide Clipboard");
+  const platform::TPort& shown = viewer->PlatformWindow()->Port();
+  const Rect room = shown.Bounds();
+  ASSERT_GT(room.Width(), box.Width());
+  ASSERT_GT(room.Height(), box.Height());
+  const std::int32_t left = (room.Width() - box.Width()) / 2, top = (room.Height() - box.Height()) / 2;
+  int differing = 0, dark = 0;
+  for (std::int32_t v = 0; v < box.Height(); ++v)
+    for (std::int32_t h = 0; h < box.Width(); ++h) {
+      const auto pixel = shown.GetPixel({left + h, top + v});
+      differing += pixel != view().OffscreenPort().GetPixel({box.left + h, box.top + v}) ? 1 : 0;
+      dark += pixel != platform::kWhite ? 1 : 0;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(dark, 0);  // the atoms are in it
+  EXPECT_EQ(shown.GetPixel({left - 1, top - 1}), platform::kWhite);
+  ASSERT_TRUE(Choose("Bshc"));
+  EXPECT_FALSE(viewer->PlatformWindow()->IsVisible());
+  EXPECT_EQ(platform::MenuCommandText(platform::FourChar("Bshc")), "Show Clipboard");
+}
+
+TEST(ClipboardViewer, APictureWiderThanTheViewerShowsItsMiddle) {
+  struct TCase {
+    Rect picture;
+    Rect source, destination;
+  };
+  const TCase cases[] = {
+      {MakeRect(10, 20, 110, 70), MakeRect(10, 20, 110, 70), MakeRect(100, 75, 200, 125)},
+      {MakeRect(0, 0, 640, 480), MakeRect(170, 140, 470, 340), MakeRect(0, 0, 300, 200)},
+      {MakeRect(5, 5, 406, 55), MakeRect(55, 5, 355, 55), MakeRect(0, 75, 300, 125)},  // (401 − 300) / 2 = 50
+  };
+  for (const TCase& c : cases) {
+    const TViewerPlacement p = ViewerPlacement(c.picture, 300, 200);
+    EXPECT_EQ(p.source, c.source);
+    EXPECT_EQ(p.destination, c.destination);
+  }
 }
 
 }  // namespace
