@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "builder/AtomClipboard.h"
 #include "builder/BondStrengths.h"
 #include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
@@ -256,6 +257,7 @@ public:
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
   TSelectionState selection;  // the canvas's marquee and the polygon being clicked
+  TAtomClipboard clipboard;   // the atoms cut or copied from the canvas
   TCanvasMouseState canvasMouse;
   // The cell and boundary tools' progress between mouse-downs.
   TCellToolState cellTool;
