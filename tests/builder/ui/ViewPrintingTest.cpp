@@ -155,6 +155,32 @@ TEST_F(ViewPrintingTest, UnwritablePictureFileIsNamedAndKeptWhole) {
   EXPECT_NE(messages[0].find("old.svg"), std::string::npos) << messages[0];
 }
 
+TEST_F(ViewPrintingTest, RotatedCrystalPictureHasItsAxisBox) {
+  app->ShowNewCrystal(TCrystalId::A);
+  platform::DeliverPostedEvents();
+  ASSERT_EQ(state().view.currentView, 2);
+  ASSERT_EQ(state().view.xtalView, 1);
+  Choose("Bpic");
+  Rect frame;
+  const auto world = RenderedFile(&frame);
+  ASSERT_TRUE(world);
+  // The three axes from the box's origin corner, drawn over the balls with the 2 × 2 pen: black
+  // along each axis (window rows count down from the top of the drawing area).
+  const auto corners = AxisOutlineCorners(state().geometry.xyzToScreen, state().geometry.xRes, yRes());
+  for (const int end : kAxisEnds) {
+    const Point from = corners[0], to = corners[static_cast<std::size_t>(end)];
+    if (from == to) continue;  // an axis seen end on
+    for (const double t : {0.25, 0.5, 0.75}) {
+      const Point p{static_cast<std::int32_t>(from.h + t * (to.h - from.h)),
+                    yRes() - 1 - static_cast<std::int32_t>(from.v + t * (to.v - from.v))};
+      bool black = false;  // the pen's pixel or its neighbour, as the line steps
+      for (const Point q : {p, Point{p.h + 1, p.v}, Point{p.h, p.v + 1}, Point{p.h - 1, p.v}, Point{p.h, p.v - 1}})
+        black = black || SameColour(world->Port().GetPixel(q), platform::RGBColor{}, 48);
+      EXPECT_TRUE(black) << "axis " << end << " at " << p.h << ", " << p.v;
+    }
+  }
+}
+
 int PdfPages(const fs::path& file) {
   const std::string bytes = ReadBytes(file);
   const std::regex page("/Type\\s*/Page[^s]");
