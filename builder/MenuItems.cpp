@@ -19,7 +19,7 @@ constexpr std::array kCommands{
     TMenuCommand{kAppleMenu, 2, Id("Bdfp"), "Default File Parameters...", true},
     TMenuCommand{kAppleMenu, 4, Id("quit"), "Quit PrismolithX", true},
 
-    TMenuCommand{kFileMenu, 1, Id("Bpic"), "Window to Pict...", false},
+    TMenuCommand{kFileMenu, 1, Id("Bpic"), "Window to Pict...", true},
     TMenuCommand{kFileMenu, 3, Id("BsvA"), "Save Crystal A", true},
     TMenuCommand{kFileMenu, 4, Id("BsaA"), "Save Crystal A As...", true},
     TMenuCommand{kFileMenu, 5, Id("BcfA"), "Save Crystal A As CIF...", true},
@@ -30,8 +30,8 @@ constexpr std::array kCommands{
     TMenuCommand{kFileMenu, 12, Id("Bp1c"), "Save Cell As P1 CIF...", true},
     TMenuCommand{kFileMenu, 13, Id("Bssl"), "Sub-Slice Cell...", true},
     TMenuCommand{kFileMenu, 15, Id("Boif"), "Open Interface...", true},
-    TMenuCommand{kFileMenu, 17, Id("Bpgs"), "Page Setup...", false},
-    TMenuCommand{kFileMenu, 18, Id("Bprt"), "Print...", false},
+    TMenuCommand{kFileMenu, 17, Id("Bpgs"), "Page Setup...", true},
+    TMenuCommand{kFileMenu, 18, Id("Bprt"), "Print...", true},
 
     TMenuCommand{kEditMenu, 1, Id("Bund"), "Undo", false},
     TMenuCommand{kEditMenu, 3, Id("Bcut"), "Cut Atoms", true},

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "app/ui/TPrinter.h"
 #include "app/ui/TWindow.h"
 #include "builder/Bonds.h"
 #include "builder/BuilderResources.h"
@@ -41,9 +42,11 @@
 #include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/RecipLatticeOptionsDialog.h"
 #include "builder/ui/TBuilderCanvas.h"
+#include "builder/ui/CanvasTools.h"
 #include "builder/ui/UnitCellViewDialog.h"
 #include "builder/ui/ValueDialogs.h"
 #include "builder/ui/ViewCommands.h"
+#include "builder/ui/ViewPrinting.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Events.h"
@@ -518,6 +521,14 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
           mState.current = id;
           WriteXtalToCIFFile(mState, id, p1);
           return;
+        case 1:
+          if (HasSelection(mState))
+            SelectionToPictFile(mState, mCanvas->View());
+          else
+            ScreenToPictFile(mState, mCanvas->View());
+          return;
+        case 17: TPrinter::SetupPage(); return;
+        case 18: PrintView(mState, mCanvas->View()); return;
         case 11: WriteFile(mState); return;
         case 12: WriteCIFFFile(mState); return;
         case 13: SubSliceCellDialog(mState); return;

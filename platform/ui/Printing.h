@@ -7,11 +7,19 @@
 #include "platform/Geometry.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace platform {
 
 class TPort;
+class TRecordedPicture;
+
+// A picture and the page rectangle its frame is drawn into (page points, (0, 0) top-left).
+struct TPagePicture {
+  std::unique_ptr<TRecordedPicture> picture;
+  Rect destination{};
+};
 
 // Shows the page setup dialog on the page format of the run; true when the user accepted it.
 bool RunPageSetupDialog();
@@ -19,5 +27,10 @@ bool RunPageSetupDialog();
 // Shows the print dialog and, unless it is cancelled, prints one page: `drawPage` draws into a
 // port whose bounds are the page rectangle, (0, 0) at its top-left. True when a page was printed.
 bool PrintPage(const std::string& title, const std::function<void(TPort&, const Rect&)>& drawPage);
+
+// Shows the print dialog and, unless it is cancelled, prints one page on which the picture made
+// by `placePicture` (given the page rectangle) is played as the drawing it holds, one picture
+// pixel to one point, cut at the page's edges. True when a page was printed.
+bool PrintPicture(const std::string& title, const std::function<TPagePicture(const Rect& page)>& placePicture);
 
 }  // namespace platform

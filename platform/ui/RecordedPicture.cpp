@@ -68,26 +68,29 @@ void RecordImageCopy(TPort& destination, const QImage& from, Point sourceOrigin,
   const TransferMode plain = mode == TransferMode::NotCopy ? TransferMode::Copy : mode;
   const bool invert = mode == TransferMode::NotCopy;
   // The copy at the destination's size, pixel for pixel as CopyBits replicates it; transparent
-  // where the destination keeps its pixel.
+  // where the destination keeps its pixel and outside the clip, so that the picture holds only
+  // what was drawn even where its reader ignores clipping (SVG documents).
   const QRect box = local.boundingRect();
   QImage copy(box.size(), QImage::Format_ARGB32);
   copy.fill(0u);
-  for (int y = box.top(); y <= box.bottom(); ++y) {
-    const std::int64_t sy = sourceRect.top + static_cast<std::int64_t>(y - destinationRect.top) *
-                                                 sourceRect.Height() / destinationRect.Height() -
-                            sourceOrigin.v;
-    if (sy < 0 || sy >= from.height()) continue;
-    for (int x = box.left(); x <= box.right(); ++x) {
-      const std::int64_t sx = sourceRect.left + static_cast<std::int64_t>(x - destinationRect.left) *
-                                                    sourceRect.Width() / destinationRect.Width() -
-                              sourceOrigin.h;
-      if (sx < 0 || sx >= from.width()) continue;
-      QRgb value = from.pixel(static_cast<int>(sx), static_cast<int>(sy)) | 0xff000000u;
-      if (invert) value ^= 0x00ffffffu;
-      QRgb out = value;
-      if (plain == TransferMode::Or && IsWhitePixel(value)) out = 0u;
-      if (plain == TransferMode::Bic) out = IsWhitePixel(value) ? 0u : 0xffffffffu;
-      copy.setPixel(x - box.left(), y - box.top(), out);
+  for (const QRect& part : local) {
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      const std::int64_t sy = sourceRect.top + static_cast<std::int64_t>(y - destinationRect.top) *
+                                                   sourceRect.Height() / destinationRect.Height() -
+                              sourceOrigin.v;
+      if (sy < 0 || sy >= from.height()) continue;
+      for (int x = part.left(); x <= part.right(); ++x) {
+        const std::int64_t sx = sourceRect.left + static_cast<std::int64_t>(x - destinationRect.left) *
+                                                      sourceRect.Width() / destinationRect.Width() -
+                                sourceOrigin.h;
+        if (sx < 0 || sx >= from.width()) continue;
+        QRgb value = from.pixel(static_cast<int>(sx), static_cast<int>(sy)) | 0xff000000u;
+        if (invert) value ^= 0x00ffffffu;
+        QRgb out = value;
+        if (plain == TransferMode::Or && IsWhitePixel(value)) out = 0u;
+        if (plain == TransferMode::Bic) out = IsWhitePixel(value) ? 0u : 0xffffffffu;
+        copy.setPixel(x - box.left(), y - box.top(), out);
+      }
     }
   }
   QPainter& painter = *recorder->painter;

@@ -561,7 +561,7 @@ TEST_F(PrismolithX, TheMenuBarShowsTheRulesWhenAMenuOpensWithOptionHeld) {
   // Drawing needs a defined crystal; the symmetry transformation opens whatever is shown.
   EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("BdwA")));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("BdwB")));  // B is not defined
-  EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("Bprt")));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("Bprt")));  // the view prints
   EXPECT_TRUE(platform::IsMenuCommandEnabled(FourChar("Bsym")));
 
   platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();

@@ -142,4 +142,36 @@ TEST(PictureFile, AnSvgDocumentReadBackDrawsWhatWasRecorded) {
   EXPECT_EQ(DifferingPixels(direct, replayed), 0) << svg.substr(0, 3000);
 }
 
+// SVG readers ignore clipping, so what a clipped port records must already stop at its clip:
+// the scene's fills and copies through an oval clip leave the rest of the frame untouched.
+TEST(PictureFile, AClippedRecordingHoldsNothingOutsideTheClip) {
+  platform::TOffscreenWorld drawn(MakeRect(0, 0, 64, 48), 32);
+  const platform::TRegion clip = platform::TRegion::FromOval(MakeRect(6, 4, 58, 44));
+  drawn.Port().SetClip(clip);
+  platform::OpenPicture(drawn.Port(), drawn.Bounds());
+  DrawSampleScene(drawn.Port());
+  const auto picture = platform::ClosePicture(drawn.Port());
+  ASSERT_TRUE(picture);
+  std::string error;
+  const auto back = platform::PictureFromSvg(platform::PictureToSvg(*picture), &error);
+  ASSERT_TRUE(back) << error;
+  constexpr RGBColor kGreen{0, 65535, 0};
+  platform::TOffscreenWorld replayed(MakeRect(0, 0, 64, 48), 32);
+  replayed.Port().ForeColor(kGreen);
+  replayed.Port().PaintRect(replayed.Bounds());
+  back->Draw(replayed.Port(), replayed.Bounds());
+  int outside = 0, inside = 0;
+  for (int v = 0; v < 48; ++v)
+    for (int h = 0; h < 64; ++h) {
+      const RGBColor c = replayed.Port().GetPixel({h, v});
+      const bool green = c.red == 0 && c.green == 65535 && c.blue == 0;
+      if (!clip.Contains({h, v}))
+        outside += !green;
+      else
+        inside += !green;
+    }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 500);  // the scene was drawn inside
+}
+
 }  // namespace
