@@ -20,6 +20,7 @@
 #include "builder/CanvasLayout.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
+#include "builder/PaletteClicks.h"
 #include "builder/ScreenAtom.h"
 #include "builder/SectionTypes.h"
 #include "builder/Xtal.h"
@@ -249,6 +250,8 @@ public:
   std::vector<std::int16_t> zNum, extraZNum;
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
+  // The tools and atom windows: their last presses, the add-atom element, the picked colours.
+  TPaletteState palettes;
   TBuilderHooks hooks;
 };
 
