@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "builder/CanvasLayout.h"
 #include "builder/PaletteClicks.h"
 #include "builder/ScreenAtomOperations.h"
 #include "builder/TBuilderState.h"
@@ -127,7 +128,12 @@ bool TAtomWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
     };
     if (twice && hit->column == TAtomColumn::kSymbol) {
       if (const auto z = SetAtomType(state, hit->z)) {
-        (hit->extra ? state.extraZNum : state.zNum)[static_cast<std::size_t>(hit->index)] = static_cast<std::int16_t>(*z);
+        // The crystals' rows are their elements again (an element that was there already is
+        // listed once); an extra row takes the new element.
+        if (hit->extra)
+          state.extraZNum[static_cast<std::size_t>(hit->index)] = static_cast<std::int16_t>(*z);
+        else
+          SetTypesOfAtoms(state);
         redrawList();
         RedrawCanvas(state);
       }

@@ -380,5 +380,23 @@ TEST_F(PaletteWindows, ADoubleClickOnTheSymbolReplacesTheElement) {
   }
 }
 
+TEST_F(PaletteWindows, AnElementReplacedByOneListedAlreadyIsListedOnce) {
+  mApp->OpenFiles({kFiles / "NaCl.at"});
+  TBuilderState& state = State();
+  ASSERT_EQ(state.zNum.size(), 2u);
+  const int sodiumRow = state.zNum[0] == 11 ? 0 : 1;
+  std::vector<std::string> asked;
+  TQuestionRecorder questions(Answer({[](platform::TPlatformWindow& w) {
+                                        Click(w, 18);  // chlorine
+                                        Click(w, 1);
+                                      }},
+                                     std::nullopt, asked));
+  ClickAtomRow(sodiumRow, TAtomColumn::kSymbol);
+  ClickAtomRow(sodiumRow, TAtomColumn::kSymbol, 1);
+  EXPECT_EQ(asked, std::vector<std::string>{"256"});
+  EXPECT_EQ(state.zNum, std::vector<std::int16_t>{17});
+  for (const AtomRec& a : state.Slot(TCrystalId::A).xtal.atoms) EXPECT_EQ(a.atomicNumber, 17);
+}
+
 }  // namespace
 }  // namespace qrvs::builder::test
