@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "builder/BondStrengths.h"
+#include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
@@ -252,6 +253,7 @@ public:
   TBackgroundPlacement background;
   // The tools and atom windows: their last presses, the add-atom element, the picked colours.
   TPaletteState palettes;
+  TCanvasMouseState canvasMouse;
   TBuilderHooks hooks;
 };
 

@@ -4,6 +4,7 @@
 #include "builder/ScreenAtomOperations.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/BondStrengthOverlay.h"
+#include "builder/ui/CanvasTools.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/ValueDialogs.h"
 #include "builder/ui/ViewCommands.h"
@@ -60,9 +61,7 @@ bool DoKeyDownInCanvas(TBuilderState& state, TViewWindow& window, const platform
         RotateCrystalByKeys(state, window, action.dx, action.dy, key.modifiers.shift);
       return true;
     case TCanvasKeyAction::kShiftAtoms: ShiftAtomsInWindow(state, window, action.dx, action.dy); return true;
-    case TCanvasKeyAction::kDeleteLines:
-      // The canvas has no line annotations yet: nothing is selected to remove.
-      return true;
+    case TCanvasKeyAction::kDeleteLines: DeleteSelectedLineAnnotations(state, window); return true;
   }
   return false;
 }

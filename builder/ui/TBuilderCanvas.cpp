@@ -4,6 +4,7 @@
 
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderWindows.h"
+#include "builder/ui/CanvasMouse.h"
 #include "builder/ui/OffscreenPort.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
@@ -42,6 +43,7 @@ TBuilderCanvas::TBuilderCanvas(const platform::Rect& bounds, TBuilderState& stat
     : TWindow(CanvasSpec(bounds)), mState(state) {
   mView = std::make_unique<TViewWindow>(state, *PlatformWindow());
   mView->drawStripAction = [this](platform::TPort& port) { DrawStatus(port); };
+  mView->mouseDownAction = [this](const platform::TMouseEvent& event) { DoMouseDownInCanvas(mState, *this, event); };
   const platform::Rect port = PlatformWindow()->Port().Bounds();
   mControls = CreateCanvasControls(port.Width(), port.Height());
   SetCanvasPort(&PlatformWindow()->Port());

@@ -80,6 +80,9 @@ TPrismolithApp::TPrismolithApp() {
   mState.ApplyPreferences(record);
   InstallBuilderMessageHooks(mState);
   InstallBuilderFileHooks(mState);
+  mState.hooks.status = [this](std::string_view text) {
+    if (mCanvas) mCanvas->SetStatusText(std::string(text));
+  };
   SayMissingTables();
   platform::LoadMenuBar("builder", "MainMenu");
   CheckStartItems(mState, mMenuItems);

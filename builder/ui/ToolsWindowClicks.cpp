@@ -13,7 +13,7 @@
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/CanvasTools.h"
 #include "builder/ui/PeriodicTableDialog.h"
-#include "builder/ui/ScreenRedraw.h"
+#include "builder/ui/SectionCommands.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewCommands.h"
@@ -30,18 +30,20 @@ TPrismolithApp* AppOf(const TBuilderState& state) {
   return gPrismolithApp != nullptr && &gPrismolithApp->State() == &state ? gPrismolithApp : nullptr;
 }
 
-// The magnification back to 1 and the view drawn at it: the block of unit cells takes back the
-// scale the magnifier changed, a section is laid out anew. Other views keep theirs.
+// The magnification back to 1 and the view drawn at it, as the magnifier's clicks draw it: the
+// block of unit cells takes back the scale the magnifier changed, a section is laid out anew
+// (its line annotations no longer fit). Other views keep theirs.
 void ResetMagnification(TBuilderState& state, TViewWindow& view) {
   TViewState& v = state.view;
   if (v.currentView == 2 && v.xtalView == 1) {
     const float m = v.magnification;
     if (std::isfinite(m) && m > 0) state.geometry.scale *= m;
     v.magnification = 1.0f;
-    UpdateRotatedCrystal(state, view);
+    RedrawCrystalView(state, view);
+    if (v.drawRecLattice) DrawRecipLattice(state, view, state.current);
   } else if (IsSectionView(state)) {
     v.magnification = 1.0f;
-    if (DoZoomCrystal(state)) ReDrawScreenAtoms(state, view);
+    if (DoZoomCrystal(state, [&] { DeleteLineAnnotations(state, view); })) RepaintSectionView(state, view);
   }
 }
 

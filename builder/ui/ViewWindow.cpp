@@ -119,13 +119,16 @@ bool TViewWindow::MouseDown(const platform::TMouseEvent& event) {
     ++mClicks;
     return true;
   }
+  // The action, when there is one, takes every press, the layer bar's included.
+  if (mouseDownAction) {
+    mouseDownAction(event);
+    return true;
+  }
   if (event.where.v >= DrawingArea().bottom) {
     ChooseLayerFromBar(mState, *this, event.where);
     return true;
   }
-  if (mouseDownAction)
-    mouseDownAction(event);
-  else if (mState.view.currentView == 2 && mState.view.xtalView == 1)
+  if (mState.view.currentView == 2 && mState.view.xtalView == 1)
     DoRotateCrystal(mState, *this, event.where);
   return true;
 }

@@ -65,7 +65,8 @@ public:
   std::function<void()> layerChangedAction;
   // What is drawn in the bottom strip right of the layer bar after the bar is drawn; may be empty.
   std::function<void(platform::TPort&)> drawStripAction;
-  // What a click in the drawing area does; empty for the rotating drag.
+  // What a click in the window does (the layer bar's included); empty for the layer bar and, in
+  // the drawing area, the rotating drag.
   std::function<void(const platform::TMouseEvent&)> mouseDownAction;
 
   // While a loop of the program's own runs (the animation), clicks in the window are taken as

@@ -1,0 +1,76 @@
+// The canvas operations whose tools are still being written: each says so in the status line and
+// changes nothing. Each owner's block goes when the owner's own definitions come in.
+
+#include "builder/TBuilderState.h"
+#include "builder/ui/CanvasTools.h"
+
+namespace qrvs::builder {
+
+namespace {
+
+void NotYet(const TBuilderState& state, const char* what) { state.Status(std::string(what) + " is not built yet"); }
+
+}  // namespace
+
+// pending: measure
+void MeasureDistance(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The distance tool"); }
+void MeasureAngle(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The angle tool"); }
+void MeasurePlane(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The plane tool"); }
+void DisplayIFCoordinates(TBuilderState& state, TViewWindow&, platform::Point) {
+  NotYet(state, "The interface coordinates");
+}
+void DisplayAtomStatistics(TBuilderState& state, TViewWindow&, platform::Point) {
+  NotYet(state, "The atom statistics");
+}
+void MoveAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The move-atom tool"); }
+void AddAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The add-atom tool"); }
+void DeleteAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The delete-atom tool"); }
+// end pending: measure
+
+// pending: cell
+void DefineBoundary(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The boundary tool"); }
+void DefineCell(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The cell tool"); }
+void RotateInterfaceGrains(TBuilderState& state, TViewWindow&, platform::Point, std::int32_t) {
+  NotYet(state, "The grain rotation");
+}
+// end pending: cell
+
+// pending: selection
+void DoObject(TBuilderState& state, TViewWindow&, std::int32_t, const platform::TMouseEvent&) {
+  NotYet(state, "The marquee");
+}
+void DoPolygon(TBuilderState& state, TViewWindow&, const platform::TMouseEvent&) {
+  NotYet(state, "The polygon selection");
+}
+// No selection can be made yet.
+bool HasSelection(const TBuilderState&) { return false; }
+bool PointInSelection(const TBuilderState&, platform::Point) { return false; }
+void MoveRoi(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The selection's drag"); }
+void EraseRoi(TBuilderState& state, TViewWindow&) { NotYet(state, "The selection"); }
+// end pending: selection
+
+// pending: objects
+// No annotation or guide can be made yet: none lies anywhere.
+bool InLineAnnotation(TBuilderState&, TViewWindow&, platform::Point) { return false; }
+void DeleteSelectedLineAnnotations(TBuilderState&, TViewWindow&) {}
+void DeleteLineAnnotations(TBuilderState&, TViewWindow&) {}
+void CreateLineAnnotation(TBuilderState& state, TViewWindow&, platform::Point) {
+  NotYet(state, "The line annotations");
+}
+bool DragGuideUnder(TBuilderState&, TViewWindow&, platform::Point) { return false; }
+void DragOutNewGuide(TBuilderState& state, TViewWindow&, bool, platform::Point) { NotYet(state, "The guides"); }
+// end pending: objects
+
+// pending: diffraction-draw
+// No reciprocal lattice is drawn on the canvas yet: none takes a press.
+bool RecipLatticeMouseDown(TBuilderState&, TViewWindow&, TCrystalId, platform::Point, std::int32_t) {
+  return false;
+}
+void DrawRecipLattice(TBuilderState& state, TViewWindow&, TCrystalId) { NotYet(state, "The reciprocal lattice"); }
+void RotateMatrixPrecipitateDiffractionPattern(TBuilderState& state, TViewWindow&, platform::Point,
+                                               const platform::TModifiers&) {
+  NotYet(state, "The pattern's rotation");
+}
+// end pending: diffraction-draw
+
+}  // namespace qrvs::builder

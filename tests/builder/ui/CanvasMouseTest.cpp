@@ -1,0 +1,295 @@
+// Presses on PrismolithX's canvas posted as a person makes them: which tool fits which view (the
+// alerts as a table), the magnifier's factors and its quarter-interval rule, the guide ruler's
+// lines, the light widget, the background picture's move and scale, and the grow box.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "builder/CanvasDrags.h"
+#include "builder/ToolType.h"
+#include "builder/ui/CanvasMouse.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "tests/builder/ui/CanvasTestSupport.h"
+
+namespace qrvs::builder::test {
+namespace {
+
+using platform::MakeRect;
+using platform::Point;
+
+class CanvasMouse : public TCanvasFixture {};
+
+enum class TView { kRotatable, kSection, kInterface };
+
+class CanvasDispatch : public CanvasMouse {
+public:
+  void ShowView(TView view) {
+    if (view == TView::kInterface) {
+      OpenCrystal(TCrystalId::A, "Si.at");
+      OpenCrystal(TCrystalId::B, "NaCl.at");
+      state().current = TCrystalId::A;
+      TOrientationEntry e;
+      e.planesAndDirections = {"1", "1", "1", "1", "1", "1", "1", "-1", "0", "1", "-1", "0"};
+      e.normal = {"0", "0", "1"};
+      e.zone = {"1", "0", "0"};
+      ShowInterface(e, 30, 24);
+      return;
+    }
+    OpenCrystal(TCrystalId::A, "Si.at");
+    if (view == TView::kSection) ShowSection({1, 1, 0}, 30, 20);
+  }
+};
+
+TEST_F(CanvasDispatch, ToolsThatDoNotFitTheViewSayWhy) {
+  struct TCase {
+    TView view;
+    int tool;
+    bool flatBalls;
+    int alert;  // 0: none
+  };
+  const std::vector<TCase> cases = {
+      {TView::kRotatable, kMoveAtomTool, false, 4004}, {TView::kRotatable, kAddAtomTool, false, 4004},
+      {TView::kRotatable, kDeleteAtomTool, false, 4004}, {TView::kRotatable, kCellTool, false, 4000},
+      {TView::kRotatable, kPlaneTool, false, 4000},     {TView::kRotatable, kBoundaryTool, false, 4003},
+      {TView::kRotatable, kLightingTool, true, 4001},
+      {TView::kSection, kBoundaryTool, false, 4003},    {TView::kSection, kRotateTool, false, 4002},
+      {TView::kSection, kAnimateTool, false, 4005},     {TView::kSection, kLightingTool, true, 4001},
+      {TView::kSection, kMoveAtomTool, false, 0},       {TView::kSection, kCellTool, false, 0},
+      {TView::kSection, kPlaneTool, false, 0},          {TView::kSection, kPickerTool, false, 0},
+      {TView::kInterface, kAnimateTool, false, 4005},   {TView::kInterface, kBoundaryTool, false, 0},
+      {TView::kInterface, kRotateTool, false, 0},       {TView::kInterface, kAddAtomTool, false, 0},
+  };
+  TView shown = TView::kRotatable;
+  bool first = true;
+  for (const TCase& c : cases) {
+    if (first || c.view != shown) {
+      ShowView(c.view);
+      shown = c.view;
+      first = false;
+    }
+    state().view.threeDBalls = !c.flatBalls;
+    UseTool(c.tool);
+    alerts.clear();
+    Click({200, 200});
+    const std::vector<std::string> expected =
+        c.alert == 0 ? std::vector<std::string>{} : std::vector<std::string>{CanvasAlertText(c.alert)};
+    EXPECT_EQ(alerts, expected) << "view " << int(c.view) << " tool " << c.tool;
+  }
+}
+
+TEST_F(CanvasDispatch, MagnifierFactorsOnTheModelAndTheSection) {
+  struct TCase {
+    bool shift, option;
+    double factor;
+  };
+  const std::vector<TCase> cases = {{false, false, 1.1}, {true, false, 2.0}, {false, true, 1 / 1.1}, {true, true, 0.5}};
+  ShowView(TView::kRotatable);
+  UseTool(kMagnifyTool);
+  for (const TCase& c : cases) {
+    const float m = state().view.magnification, s = state().geometry.scale;
+    Click({250, 200}, Keys(c.shift, c.option));
+    EXPECT_NEAR(state().view.magnification / m, c.factor, 1e-5) << c.shift << c.option;
+    // Å per pixel the other way: the picture grows with the magnification.
+    EXPECT_NEAR(s / state().geometry.scale, c.factor, 1e-5) << c.shift << c.option;
+  }
+  ShowSection({1, 1, 0}, 30, 20);
+  UseTool(kMagnifyTool);
+  for (const TCase& c : cases) {
+    const float m = state().view.magnification, s = state().xSection.angstromPerPixel;
+    Click({250, 200}, Keys(c.shift, c.option));
+    EXPECT_NEAR(state().view.magnification / m, c.factor, 1e-5) << c.shift << c.option;
+    EXPECT_NEAR(s / state().xSection.angstromPerPixel, c.factor, 1e-4) << c.shift << c.option;
+  }
+}
+
+TEST_F(CanvasDispatch, PressesWithinAQuarterOfTheDoubleClickIntervalCountOnce) {
+  ShowView(TView::kSection);
+  UseTool(kMagnifyTool);
+  const std::uint32_t quarter = platform::DoubleClickTicks() / 4;
+  ASSERT_GE(quarter, 2u);
+  const float m0 = state().view.magnification;
+  Click({250, 200});
+  platform::AdvanceTicks(quarter - 1);
+  Click({250, 200}, {}, true);
+  EXPECT_NEAR(state().view.magnification, m0 * 1.1f, 1e-5);
+  // The ignored press counts as the last one: a third press a quarter after it acts.
+  platform::AdvanceTicks(quarter);
+  Click({250, 200}, {}, true);
+  EXPECT_NEAR(state().view.magnification, m0 * 1.1f * 1.1f, 1e-5);
+}
+
+TEST_F(CanvasDispatch, EmptyCanvasTakesOnlyTheArrow) {
+  ASSERT_EQ(state().view.currentView, 0);
+  for (int tool : {kRotateTool, kMoveAtomTool, kAnimateTool, kMagnifyTool}) {
+    UseTool(tool);
+    Click({200, 200});
+  }
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_FLOAT_EQ(state().view.magnification, 1.0f);
+}
+
+TEST_F(CanvasDispatch, RotateToolTurnsTheModel) {
+  ShowView(TView::kRotatable);
+  UseTool(kRotateTool);
+  const TMatrix before = state().geometry.displayRot;
+  Drag({200, 200}, {{220, 200}, {240, 200}});
+  EXPECT_NE(state().geometry.displayRot.m[0][0], before.m[0][0]);
+  EXPECT_TRUE(alerts.empty());
+}
+
+// ---- Guide ruler ---------------------------------------------------------------------------------
+
+TEST_F(CanvasDispatch, GuideRulerLineGrabbedWithinThreePixels) {
+  ShowView(TView::kSection);
+  UseTool(kArrowTool);
+  state().guideRuler.visible = true;
+  const platform::Rect area = view().DrawingArea();
+  const std::int32_t cx = area.Width() / 2, cy = area.Height() / 2;
+  // Far from the horizontal line, 3 pixels beside the vertical one: it follows the drag.
+  Drag({cx + 3, cy + 60}, {{cx + 13, cy + 60}, {cx + 23, cy + 70}});
+  EXPECT_EQ(state().guideRuler.h, 20);
+  EXPECT_EQ(state().guideRuler.v, 0);
+  // 4 pixels off the line where it is now: not grabbed.
+  Drag({cx + 24, cy + 60}, {{cx + 40, cy + 60}});
+  EXPECT_EQ(state().guideRuler.h, 20);
+  // The horizontal line, 3 pixels above it.
+  Drag({cx - 80, cy - 3}, {{cx - 80, cy - 13}});
+  EXPECT_EQ(state().guideRuler.v, -10);
+  EXPECT_EQ(state().guideRuler.h, 20);
+  // Hidden, it is not there to grab.
+  state().guideRuler.visible = false;
+  Drag({cx + 20, cy + 60}, {{cx + 40, cy + 60}});
+  EXPECT_EQ(state().guideRuler.h, 20);
+}
+
+// ---- Light widget --------------------------------------------------------------------------------
+
+class LightWidget : public CanvasDispatch {
+protected:
+  void SetUp() override {
+    ShowView(TView::kSection);
+    state().view.threeDBalls = true;
+    UseTool(kLightingTool);
+  }
+  // The overlay picture's pixels of the disk about c that are white.
+  int WhiteInDisk(Point c) {
+    const platform::TPort& overlay = canvas().OverlayWorld()->Port();
+    int white = 0;
+    for (int dv = -26; dv <= 26; ++dv)
+      for (int dh = -26; dh <= 26; ++dh)
+        if (dh * dh + dv * dv <= 26 * 26 && overlay.GetPixel({c.h + dh, c.v + dv}) == platform::kWhite) ++white;
+    return white;
+  }
+  static int DiskPixels() {
+    int n = 0;
+    for (int dv = -26; dv <= 26; ++dv)
+      for (int dh = -26; dh <= 26; ++dh) n += dh * dh + dv * dv <= 26 * 26;
+    return n;
+  }
+};
+
+TEST_F(LightWidget, DragToTheCentreLightsFromTheFront) {
+  // Light (1, 1, 3): k = √(6400/11) = 24.12; the centre lies at (200 − 24.12, 200 + 24.12).
+  const Point centre{175, 224};
+  Drag({200, 200}, {{190, 210}, centre});
+  EXPECT_FLOAT_EQ(state().view.lightX, 0);
+  EXPECT_FLOAT_EQ(state().view.lightY, 0);
+  EXPECT_NEAR(state().view.lightZ, std::sqrt(11.0), 1e-4);  // the start light's length
+  EXPECT_EQ(WhiteInDisk(centre), DiskPixels());             // the whole disk lit
+}
+
+TEST_F(LightWidget, HandleBeyondEightyPixelsLightsInThePlane) {
+  const Point centre{175, 224};
+  // 100 pixels to the right of the centre: from the right, grazing.
+  Drag({200, 200}, {{275, 224}});
+  const double k = std::sqrt(6400.0 / 11);
+  EXPECT_NEAR(state().view.lightX, 100 / k, 1e-4);
+  EXPECT_FLOAT_EQ(state().view.lightY, 0);
+  EXPECT_FLOAT_EQ(state().view.lightZ, 0.001f);
+  // About half of the disk lit, the right half.
+  const int white = WhiteInDisk(centre);
+  EXPECT_NEAR(white, DiskPixels() / 2, DiskPixels() / 20);
+  EXPECT_EQ(canvas().OverlayWorld()->Port().GetPixel({centre.h + 20, centre.v}), platform::kWhite);
+  EXPECT_NE(canvas().OverlayWorld()->Port().GetPixel({centre.h - 20, centre.v}), platform::kWhite);
+}
+
+TEST_F(LightWidget, NoWidgetWithinThirtyPixelsOfTheEdge) {
+  // From (40, 40) the centre would lie at (15, 64): too near the left edge.
+  Drag({40, 40}, {{60, 60}});
+  EXPECT_FLOAT_EQ(state().view.lightX, 1);
+  EXPECT_FLOAT_EQ(state().view.lightY, 1);
+  EXPECT_FLOAT_EQ(state().view.lightZ, 3);
+  EXPECT_EQ(state().view.currentTool, kLightingTool);
+}
+
+// ---- Background picture --------------------------------------------------------------------------
+
+class BackgroundPicture : public CanvasMouse {
+protected:
+  void SetUp() override {
+    UseTool(kArrowTool);
+    TBackgroundPlacement& b = state().background;
+    b.present = true;
+    b.imageWidth = 100;
+    b.imageHeight = 60;
+    b.frame = MakeRect(0, 0, 100, 60);
+    b.rect = MakeRect(100, 100, 200, 160);
+  }
+};
+
+TEST_F(BackgroundPicture, MovedFromInsideScaledFromItsCorners) {
+  // Straight up by 10 from the top-left handle: 10 rows more above and below, 20 × 5/3 wider.
+  Drag({102, 102}, {{102, 97}, {102, 92}});
+  EXPECT_EQ(state().background.rect, MakeRect(84, 90, 217, 170));
+  // Up and to the right from the top-left handle does not fit its diagonal: nothing.
+  Drag({86, 92}, {{96, 82}});
+  EXPECT_EQ(state().background.rect, MakeRect(84, 90, 217, 170));
+  // From the middle it moves.
+  Drag({150, 130}, {{155, 137}});
+  EXPECT_EQ(state().background.rect, MakeRect(89, 97, 222, 177));
+}
+
+TEST_F(BackgroundPicture, ShrunkPastItsMiddleKeepsEightRows) {
+  // The bottom-right handle (its lowest 4 rows) dragged far up and left.
+  Drag({198, 158}, {{148, 108}, {98, 58}});
+  const platform::Rect r = state().background.rect;
+  EXPECT_EQ(r.Height(), 8);
+  EXPECT_EQ(r.top + r.bottom, 100 + 160);  // about its middle
+  EXPECT_EQ(r.Width(), 13);                // near(8 × 5/3)
+}
+
+// ---- Grow box ------------------------------------------------------------------------------------
+
+TEST_F(CanvasDispatch, GrowBoxResizesTheCanvasAndRecentresThePicture) {
+  ShowView(TView::kSection);
+  TBackgroundPlacement& b = state().background;
+  b.present = true;
+  b.imageWidth = 100;
+  b.imageHeight = 60;
+  b.frame = MakeRect(0, 0, 100, 60);
+  b.rect = MakeRect(10, 10, 150, 94);  // moved and scaled
+  const platform::Rect before = port().Bounds();
+  const float scaleBefore = state().xSection.angstromPerPixel;
+  const Point grip{before.right - 8, before.bottom - 8};
+  ASSERT_TRUE(canvas().Controls().grow.left <= grip.h);
+  Drag(grip, {{grip.h + 20, grip.v + 10}, {grip.h + 40, grip.v + 30}});
+  const platform::Rect after = port().Bounds();
+  EXPECT_EQ(after.Width(), before.Width() + 40);
+  EXPECT_EQ(after.Height(), before.Height() + 30);
+  EXPECT_EQ(state().geometry.xRes, after.Width());
+  EXPECT_EQ(state().geometry.yRes, after.Height() - kBottomStrip);
+  // The picture at its own size, centred on the new drawing area.
+  const std::int32_t w = state().geometry.xRes, h = state().geometry.yRes;
+  EXPECT_EQ(b.rect, MakeRect(w / 2 - 50, h / 2 - 30, w / 2 + 50, h / 2 + 30));
+  // The section projected anew: the larger canvas holds it at a finer scale.
+  EXPECT_LT(state().xSection.angstromPerPixel, scaleBefore);
+  EXPECT_GE(canvas().OverlayWorld()->Bounds().Width(), w);
+  EXPECT_GE(canvas().OverlayWorld()->Bounds().Height(), h);
+  EXPECT_EQ(canvas().Controls().grow, MakeRect(after.Width() - 15, after.Height() - 15, after.Width(), after.Height()));
+}
+
+}  // namespace
+}  // namespace qrvs::builder::test
