@@ -19,6 +19,7 @@
 #include "builder/BondStrengths.h"
 #include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
+#include "builder/CellTool.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/PaletteClicks.h"
@@ -254,6 +255,8 @@ public:
   // The tools and atom windows: their last presses, the add-atom element, the picked colours.
   TPaletteState palettes;
   TCanvasMouseState canvasMouse;
+  // The cell and boundary tools' progress between mouse-downs.
+  TCellToolState cellTool;
   TBuilderHooks hooks;
 };
 
