@@ -145,6 +145,34 @@ TEST_F(PaletteWindows, TheAddAtomToolWithNothingShownAsksNothing) {
   EXPECT_TRUE(asked.empty());
 }
 
+TEST_F(PaletteWindows, TheAddAtomToolAsksForItsElementWhileAViewShows) {
+  OpenSilicon();
+  // Carbon confirmed; then a choice of nitrogen cancelled; then a double click, which asks nothing.
+  int step = 0;
+  answer = [&](const platform::TModalQuestion& q) {
+    if (q.window != nullptr) {
+      asked.push_back(q.layout);
+      test::Click(*q.window, step == 0 ? 7 : 8);
+      test::Click(*q.window, step == 0 ? 1 : 95);
+      ++step;
+    }
+    return platform::TModalAnswer{};
+  };
+  ClickTool(kAddAtomTool);
+  EXPECT_EQ(state().palettes.atomicNum, 6);
+  EXPECT_EQ(state().extraZNum, std::vector<std::int16_t>{6});
+  ClickTool(kAddAtomTool);
+  EXPECT_EQ(state().palettes.atomicNum, 6);
+  ClickToolAfter(kAddAtomTool, 1);
+  EXPECT_EQ(asked, (std::vector<std::string>{"256", "256"}));
+  EXPECT_EQ(state().extraZNum, std::vector<std::int16_t>{6});
+  EXPECT_EQ(state().view.currentTool, kAddAtomTool);
+  // The new row: its ball drawn below silicon's.
+  const std::int32_t c = AtomWindowLayout(AtomWindowWidth()).column;
+  EXPECT_TRUE(HasInk(Atoms().Port(), platform::MakeRect(c + 1, 21, AtomWindowWidth(), 40)));
+  EXPECT_FALSE(HasInk(Atoms().Port(), platform::MakeRect(c + 1, 41, AtomWindowWidth(), 60)));
+}
+
 std::vector<Point> PixelPlaces(const TBuilderState& state) {
   std::vector<Point> places;
   for (const ScreenAtomRec& a : state.screenAtoms) places.push_back({a.sx, a.sy});
