@@ -41,18 +41,6 @@ void MoveRoi(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state
 void EraseRoi(TBuilderState& state, TViewWindow&) { NotYet(state, "The selection"); }
 // end pending: selection
 
-// pending: objects
-// No annotation or guide can be made yet: none lies anywhere.
-bool InLineAnnotation(TBuilderState&, TViewWindow&, platform::Point) { return false; }
-void DeleteSelectedLineAnnotations(TBuilderState&, TViewWindow&) {}
-void DeleteLineAnnotations(TBuilderState&, TViewWindow&) {}
-void CreateLineAnnotation(TBuilderState& state, TViewWindow&, platform::Point) {
-  NotYet(state, "The line annotations");
-}
-bool DragGuideUnder(TBuilderState&, TViewWindow&, platform::Point) { return false; }
-void DragOutNewGuide(TBuilderState& state, TViewWindow&, bool, platform::Point) { NotYet(state, "The guides"); }
-// end pending: objects
-
 // pending: diffraction-draw
 // No reciprocal lattice is drawn on the canvas yet: none takes a press.
 bool RecipLatticeMouseDown(TBuilderState&, TViewWindow&, TCrystalId, platform::Point, std::int32_t) {
