@@ -25,6 +25,7 @@
 #include "builder/PaletteClicks.h"
 #include "builder/ScreenAtom.h"
 #include "builder/SectionTypes.h"
+#include "builder/Selection.h"
 #include "builder/Xtal.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
@@ -252,6 +253,7 @@ public:
   std::vector<std::int16_t> zNum, extraZNum;
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
+  TSelectionState selection;  // the canvas's marquee and the polygon being clicked
   // The tools and atom windows: their last presses, the add-atom element, the picked colours.
   TPaletteState palettes;
   TCanvasMouseState canvasMouse;

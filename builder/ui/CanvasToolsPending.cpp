@@ -27,20 +27,6 @@ void AddAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state
 void DeleteAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The delete-atom tool"); }
 // end pending: measure
 
-// pending: selection
-void DoObject(TBuilderState& state, TViewWindow&, std::int32_t, const platform::TMouseEvent&) {
-  NotYet(state, "The marquee");
-}
-void DoPolygon(TBuilderState& state, TViewWindow&, const platform::TMouseEvent&) {
-  NotYet(state, "The polygon selection");
-}
-// No selection can be made yet.
-bool HasSelection(const TBuilderState&) { return false; }
-bool PointInSelection(const TBuilderState&, platform::Point) { return false; }
-void MoveRoi(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The selection's drag"); }
-void EraseRoi(TBuilderState& state, TViewWindow&) { NotYet(state, "The selection"); }
-// end pending: selection
-
 // pending: diffraction-draw
 // No reciprocal lattice is drawn on the canvas yet: none takes a press.
 bool RecipLatticeMouseDown(TBuilderState&, TViewWindow&, TCrystalId, platform::Point, std::int32_t) {

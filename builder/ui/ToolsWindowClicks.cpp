@@ -7,6 +7,7 @@
 #include "builder/CanvasLayout.h"
 #include "builder/PaletteClicks.h"
 #include "builder/SectionEdits.h"
+#include "builder/Selection.h"
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
 #include "builder/ui/BuilderCursors.h"
@@ -93,7 +94,11 @@ bool TToolsWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   for (int t = 0; t < static_cast<int>(mTools.size()); ++t) {
     if (!mTools[static_cast<std::size_t>(t)].Rect().Contains(event.where)) continue;
     SelectTool(state, t);
-    if (twice && t == kMagnifyTool) {
+    if (twice && t == kRectSelectTool) {
+      // The old marquee leaves the picture before the whole drawing area becomes the new one.
+      if (app->Canvas() != nullptr) EraseRoi(state, app->Canvas()->View());
+      SelectWholeArea(state);
+    } else if (twice && t == kMagnifyTool) {
       if (app->Canvas() != nullptr) ResetMagnification(state, app->Canvas()->View());
       SelectTool(state, kRectSelectTool);
     } else if (!twice && t == kAddAtomTool && state.view.currentView != 0) {

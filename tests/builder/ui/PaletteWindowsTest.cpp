@@ -16,6 +16,7 @@
 #include "builder/PaletteClicks.h"
 #include "builder/ScreenAtomOperations.h"
 #include "builder/SectionEdits.h"
+#include "builder/Selection.h"
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
@@ -137,6 +138,27 @@ TEST_F(PaletteWindows, APressedToolBecomesCurrentHighlightedWithItsCursor) {
   EXPECT_EQ(Atoms().Cursor(), platform::CursorShape::Arrow);
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(PaletteWindows, QuickClicksOnAnotherToolThenTheRectangleSelectTheWholeDrawingArea) {
+  OpenSilicon();
+  // As far apart as the interval: no selection.
+  ClickTool(kMoveAtomTool);
+  ClickToolAfter(kRectSelectTool, platform::DoubleClickTicks());
+  EXPECT_FALSE(state().selection.roiSet);
+  // A marquee drawn with the rectangle tool, then the quick pair.
+  Drag(WindowPoint({50, 50}), {WindowPoint({120, 90})});
+  ASSERT_TRUE(state().selection.roiSet);
+  ClickTool(kMoveAtomTool);
+  ClickToolAfter(kRectSelectTool, platform::DoubleClickTicks() - 1);
+  EXPECT_EQ(state().view.currentTool, kRectSelectTool);
+  EXPECT_EQ(HighlightedTool(), kRectSelectTool);
+  const TSelectionState& selection = state().selection;
+  ASSERT_TRUE(selection.roiSet);
+  EXPECT_EQ(selection.typeOfRoi, kRoiRect);
+  EXPECT_EQ(selection.roiRect, platform::MakeRect(0, 0, state().geometry.xRes, state().geometry.yRes));
+  EXPECT_EQ(selection.roiRect, view().DrawingArea());
+  EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(PaletteWindows, TheAddAtomToolWithNothingShownAsksNothing) {
