@@ -27,16 +27,4 @@ void AddAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state
 void DeleteAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The delete-atom tool"); }
 // end pending: measure
 
-// pending: diffraction-draw
-// No reciprocal lattice is drawn on the canvas yet: none takes a press.
-bool RecipLatticeMouseDown(TBuilderState&, TViewWindow&, TCrystalId, platform::Point, std::int32_t) {
-  return false;
-}
-void DrawRecipLattice(TBuilderState& state, TViewWindow&, TCrystalId) { NotYet(state, "The reciprocal lattice"); }
-void RotateMatrixPrecipitateDiffractionPattern(TBuilderState& state, TViewWindow&, platform::Point,
-                                               const platform::TModifiers&) {
-  NotYet(state, "The pattern's rotation");
-}
-// end pending: diffraction-draw
-
 }  // namespace qrvs::builder
