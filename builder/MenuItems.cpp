@@ -42,8 +42,8 @@ constexpr std::array kCommands{
     TMenuCommand{kEditMenu, 9, Id("Bshc"), "Show Clipboard", false},
     TMenuCommand{kEditMenu, 11, Id("BprA"), "Precipitate of A", false},
     TMenuCommand{kEditMenu, 12, Id("BprB"), "Precipitate of B", false},
-    TMenuCommand{kEditMenu, 14, Id("Blbg"), "Load Background Image...", false},
-    TMenuCommand{kEditMenu, 15, Id("Brbg"), "Remove Background Image", false},
+    TMenuCommand{kEditMenu, 14, Id("Blbg"), "Load Background Image...", true},
+    TMenuCommand{kEditMenu, 15, Id("Brbg"), "Remove Background Image", true},
     TMenuCommand{kEditMenu, 17, Id("Bdf2"), "Default File Parameters...", true},
 
     TMenuCommand{kCrystalMenu, 1, Id("BmnA"), "Crystal A", true},

@@ -24,6 +24,7 @@
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/PaletteClicks.h"
 #include "builder/RecipLatticeTools.h"
+#include "builder/Measuring.h"
 #include "builder/ScreenAtom.h"
 #include "builder/SectionTypes.h"
 #include "builder/Selection.h"
@@ -261,6 +262,8 @@ public:
   TCanvasMouseState canvasMouse;
   // The cell and boundary tools' progress between mouse-downs.
   TCellToolState cellTool;
+  // The measuring and atom-editing tools between their clicks.
+  TMeasureState measure;
   TBuilderHooks hooks;
 };
 

@@ -18,7 +18,9 @@
 #include "builder/StructureReading.h"
 #include "builder/StructureWriting.h"
 #include "builder/ElementTables.h"
+#include "builder/ui/BackgroundImage.h"
 #include "builder/ui/BuilderColors.h"
+#include "builder/ui/CanvasTools.h"
 #include "builder/ui/BuilderFileDialogs.h"
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/ScreenRedraw.h"
@@ -349,6 +351,7 @@ void TPrismolithApp::SetWatchCursor() {
 void TPrismolithApp::SetMenuState() {
   TMenuInputs inputs;
   inputs.optionDown = platform::OptionKeyDown();
+  inputs.hasPicture = mState.background.present;
   SetMenuItems(mState, inputs, mMenuItems);
 }
 
@@ -515,6 +518,13 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
       }
     }
     case kEditMenu:
+      if (item == 14 || item == 15) {
+        if (item == 14 && !LoadBackgroundImage(mState, mCanvas->View())) return;
+        if (item == 15) RemoveBackgroundImage(mState);
+        // The arrow tool, to drag the picture into place.
+        if (item == 14) SelectTool(mState, kArrowTool);
+        RedrawView(false);
+      }
       if (item == 17) SetDefaultFileParameters(mState);
       return;
     case kCrystalMenu:
