@@ -1,10 +1,10 @@
 #pragma once
 // What a press in the tools window or the atom window means: the times of the last presses
 // (a press soon after the last one in the same window is a double click, whatever it hit), the
-// element the add-atom tool places, the colour-table entry each element was given with the
-// picker, the row and column of a press in the atom window, and the cells of the pop-up colour
-// picker (16 cells of 16 × 16 pixels in a 64 × 64 square, each the top entry of a band of the
-// colour table: 16, 32, …, 240, and 254 for the last).
+// colour-table entry each element was given with the picker, the row and column of a press in
+// the atom window, and the cells of the pop-up colour picker (16 cells of 16 × 16 pixels in a
+// 64 × 64 square, each the top entry of a band of the colour table: 16, 32, …, 240, and 254 for
+// the last).
 
 #include <array>
 #include <cstdint>
@@ -20,8 +20,6 @@ class TBuilderState;
 struct TPaletteState {
   // The tick of the previous press in the tools window and in the atom window.
   std::uint32_t toolTime = 0, atomTime = 0;
-  // The element the add-atom tool adds.
-  std::int16_t atomicNum = 29;
   // The colour-table entry chosen for each element (index Z − 1); 0 while the element keeps the
   // colour of the atom data file.
   std::array<std::int16_t, kNumRadii> colorIndices{};

@@ -257,7 +257,7 @@ public:
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
   TSelectionState selection;  // the canvas's marquee and the polygon being clicked
-  // The tools and atom windows: their last presses, the add-atom element, the picked colours.
+  // The tools and atom windows: their last presses and the picked colours.
   TPaletteState palettes;
   TCanvasMouseState canvasMouse;
   // The cell and boundary tools' progress between mouse-downs.

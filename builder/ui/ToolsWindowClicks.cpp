@@ -52,9 +52,10 @@ void ResetMagnification(TBuilderState& state, TViewWindow& view) {
 // element joins the atom window when it is not listed yet. Cancelling the table keeps the old
 // element; cancelling the settings keeps the new element but lists nothing.
 void ChooseAddAtomElement(TBuilderState& state, TPrismolithApp& app) {
-  const auto z = SetAddAtomType(state, state.palettes.atomicNum);
+  const auto z = SetAddAtomType(state, state.measure.atomicNum);
   if (!z) return;
-  state.palettes.atomicNum = static_cast<std::int16_t>(*z);
+  state.measure.atomicNum = static_cast<std::int16_t>(*z);
+  if (!SetAddAtomData(state)) return;
   const char* symbol = ElementSymbol(*z);
   if (symbol == nullptr || !SetExtraAtoms(state, symbol)) return;
   if (TWindow* atoms = app.AtomWindow()) {

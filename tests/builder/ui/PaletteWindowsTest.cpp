@@ -169,25 +169,40 @@ TEST_F(PaletteWindows, TheAddAtomToolWithNothingShownAsksNothing) {
 
 TEST_F(PaletteWindows, TheAddAtomToolAsksForItsElementWhileAViewShows) {
   OpenSilicon();
-  // Carbon confirmed; then a choice of nitrogen cancelled; then a double click, which asks nothing.
-  int step = 0;
+  // Each step: the element chosen in the periodic table (256) and its button, then, after OK,
+  // the button of the add-atom settings (138).
+  struct TStep {
+    int element, button, settingsButton;
+  };
+  const std::vector<TStep> steps{{6, 1, 1}, {7, 95, 0}, {8, 1, 2}};
+  std::size_t step = 0;
   answer = [&](const platform::TModalQuestion& q) {
-    if (q.window != nullptr) {
+    if (q.window != nullptr && step < steps.size()) {
       asked.push_back(q.layout);
-      test::Click(*q.window, step == 0 ? 7 : 8);
-      test::Click(*q.window, step == 0 ? 1 : 95);
-      ++step;
+      if (q.layout == "256") {
+        test::Click(*q.window, steps[step].element + 1);
+        test::Click(*q.window, steps[step].button);
+        if (steps[step].button != 1) ++step;
+      } else {
+        test::Click(*q.window, steps[step++].settingsButton);
+      }
     }
     return platform::TModalAnswer{};
   };
+  // Carbon, confirmed twice: the add-atom element, listed in the atom window.
   ClickTool(kAddAtomTool);
-  EXPECT_EQ(state().palettes.atomicNum, 6);
+  EXPECT_EQ(state().measure.atomicNum, 6);
   EXPECT_EQ(state().extraZNum, std::vector<std::int16_t>{6});
+  // Nitrogen cancelled in the table: carbon stays.
   ClickTool(kAddAtomTool);
-  EXPECT_EQ(state().palettes.atomicNum, 6);
+  EXPECT_EQ(state().measure.atomicNum, 6);
+  // Oxygen, its settings cancelled: the element is taken, the list stays.
+  ClickTool(kAddAtomTool);
+  EXPECT_EQ(state().measure.atomicNum, 8);
+  EXPECT_EQ(state().extraZNum, std::vector<std::int16_t>{6});
+  // The second click of a double click asks nothing.
   ClickToolAfter(kAddAtomTool, 1);
-  EXPECT_EQ(asked, (std::vector<std::string>{"256", "256"}));
-  EXPECT_EQ(state().extraZNum, std::vector<std::int16_t>{6});
+  EXPECT_EQ(asked, (std::vector<std::string>{"256", "138", "256", "256", "138"}));
   EXPECT_EQ(state().view.currentTool, kAddAtomTool);
   // The new row: its ball drawn below silicon's.
   const std::int32_t c = AtomWindowLayout(AtomWindowWidth()).column;
