@@ -23,6 +23,7 @@
 #include "builder/CellTool.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
+#include "builder/PaletteClicks.h"
 #include "builder/RecipLatticeTools.h"
 #include "builder/Measuring.h"
 #include "builder/ScreenAtom.h"
@@ -258,6 +259,8 @@ public:
   TBackgroundPlacement background;
   TSelectionState selection;  // the canvas's marquee and the polygon being clicked
   TAtomClipboard clipboard;   // the atoms cut or copied from the canvas
+  // The tools and atom windows: their last presses and the picked colours.
+  TPaletteState palettes;
   TCanvasMouseState canvasMouse;
   // The cell and boundary tools' progress between mouse-downs.
   TCellToolState cellTool;

@@ -46,12 +46,23 @@ void TToolsWindow::DrawToolsWindow() {
   for (TTool& tool : mTools) tool.Draw();
 }
 
+void TToolsWindow::Highlight(int tool) {
+  platform::TPlatformWindow* window = PlatformWindow();
+  platform::TPortSaver saver(window != nullptr ? &window->Port() : nullptr);
+  // The old highlight goes first, so that only one button is ever shown selected.
+  for (int t = 0; t < static_cast<int>(mTools.size()); ++t)
+    if (t != tool) mTools[static_cast<std::size_t>(t)].Select(false);
+  if (tool >= 0 && tool < static_cast<int>(mTools.size())) mTools[static_cast<std::size_t>(tool)].Select(true);
+}
+
 // ---- Atoms ---------------------------------------------------------------------------------------
 
-TAtomWindow::TAtomWindow(const platform::Rect& bounds, const TBuilderState& state)
-    : TWindow(Spec("Atoms", bounds)), mState(state) {
+TAtomWindow::TAtomWindow(const platform::Rect& bounds, TBuilderState& state)
+    : TWindow(Spec("Atoms", bounds)), mState(state), mPicker(std::make_unique<TColorEntryWindow>()) {
   SetWindowRect(bounds);
 }
+
+TAtomWindow::~TAtomWindow() = default;
 
 void TAtomWindow::Draw() {
   if (PlatformWindow() != nullptr) DrawAtomWindow(PlatformWindow()->Port(), mState);

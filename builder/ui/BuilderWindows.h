@@ -1,11 +1,13 @@
 #pragma once
 // The floating windows around PrismolithX's canvas and what they draw: the tools window (a column
 // of 18 tool buttons, 24 pixels each, the current one selected), the atom window (one row per
-// element present: check mark when shown, symbol, a ball in the element's colour) and the info
-// window (a few lines about the view). Also the offscreen pictures of the canvas and the guide
+// element present: check mark when shown, symbol, a ball in the element's colour) with its
+// pop-up colour picker, and the info window (a few lines about the view). Also the offscreen pictures of the canvas and the guide
 // ruler drawn over it.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,18 +33,56 @@ public:
   // Draws every button into the window.
   void DrawToolsWindow();
   const std::vector<TTool>& Tools() const { return mTools; }
+  // The tool's button highlighted, every other one not.
+  void Highlight(int tool);
+  // A press on a button makes its tool current. A press soon after the last one in this window
+  // (on any button) is a double click: on the rectangle selection it selects the whole drawing
+  // area, on the magnifier it sets the magnification back to 1 and leaves the rectangle
+  // selection current. A single click on the add-atom tool, while the canvas shows something,
+  // asks for the element to add and its settings.
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
 
 private:
   std::vector<TTool> mTools;
 };
 
-class TAtomWindow : public TWindow {
+// The pop-up colour picker: 16 cells of 16 × 16 pixels, each showing the 16 shades of one band
+// of the colour table from dark to light; the cell of the current entry framed.
+class TColorEntryWindow : public TWindow {
 public:
-  TAtomWindow(const platform::Rect& bounds, const TBuilderState& state);
+  // Hidden until it runs.
+  TColorEntryWindow();
   void Draw() override;
+  // Shows the picker with its top-left corner at the global point and the cell of `entry`
+  // framed, frames the cell under the pointer while the button stays down (outside the cells
+  // the last framed one stays), hides and answers the framed cell's entry, or `entry` when the
+  // framed cell is the one it opened with.
+  std::int32_t SetOurColorEntry(platform::Point where, std::int32_t entry);
+  // The colour table whose entries it offers.
+  const platform::ColorTable& Colors() const { return mColors; }
 
 private:
-  const TBuilderState& mState;
+  void PaintCell(platform::TPort& port, std::int32_t k) const;
+  platform::ColorTable mColors;
+  std::optional<std::int32_t> mFramed;
+};
+
+class TAtomWindow : public TWindow {
+public:
+  TAtomWindow(const platform::Rect& bounds, TBuilderState& state);
+  ~TAtomWindow() override;
+  void Draw() override;
+  // A click in the check column switches the element's drawing; with the picker tool a click on
+  // the ball picks its colour. A double click on the symbol replaces the element, on the ball
+  // asks for its radius.
+  bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  // The picker's cursor over the window while the picker tool is current.
+  void DoMouseMoved(platform::Point where) override;
+  TColorEntryWindow& ColorEntryWindow() { return *mPicker; }
+
+private:
+  TBuilderState& mState;
+  std::unique_ptr<TColorEntryWindow> mPicker;
 };
 
 class TInfoWindow : public TWindow {

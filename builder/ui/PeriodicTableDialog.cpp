@@ -1,6 +1,7 @@
 #include "builder/ui/PeriodicTableDialog.h"
 
 #include <cstring>
+#include <vector>
 
 #include "builder/TBuilderState.h"
 #include "builder/ui/TBuilderDialog.h"
@@ -56,14 +57,22 @@ std::optional<int> SetAtomType(TBuilderState& state, int oldZ) {
   const auto chosen = Ask(state, oldZ);
   if (!chosen) return std::nullopt;
   const char* oldSymbol = ElementSymbol(oldZ);
+  if (oldSymbol == nullptr || *chosen == oldZ) return chosen;
   for (TCrystalId id : {TCrystalId::A, TCrystalId::B}) {
-    Xtal& x = state.Slot(id).xtal;
-    if (!x.defined || oldSymbol == nullptr) continue;
-    for (AtomRec& atom : x.basis)
-      if (atom.symbol != nullptr && std::strcmp(atom.symbol, oldSymbol) == 0) {
-        atom.atomicNumber = *chosen;
-        atom.symbol = ElementSymbol(*chosen);
-      }
+    TCrystalSlot& slot = state.Slot(id);
+    Xtal& x = slot.xtal;
+    if (!x.defined) continue;
+    bool changed = false;
+    for (std::vector<AtomRec>* list : {&x.basis, &x.atoms})
+      for (AtomRec& atom : *list)
+        if (atom.symbol != nullptr && std::strcmp(atom.symbol, oldSymbol) == 0) {
+          atom.atomicNumber = *chosen;
+          atom.symbol = ElementSymbol(*chosen);
+          changed = true;
+        }
+    if (!changed) continue;
+    RebuildTypeList(&x);
+    slot.needsToBeSaved = true;
   }
   return chosen;
 }

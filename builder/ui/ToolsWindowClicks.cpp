@@ -1,0 +1,114 @@
+// Presses in the tools window: the tool of the button pressed becomes current, with its
+// highlight and its cursor; double clicks on the rectangle selection and the magnifier, and the
+// element choice of the add-atom tool.
+
+#include <cmath>
+
+#include "builder/CanvasLayout.h"
+#include "builder/PaletteClicks.h"
+#include "builder/SectionEdits.h"
+#include "builder/Selection.h"
+#include "builder/TBuilderState.h"
+#include "builder/ToolType.h"
+#include "builder/ui/BuilderCursors.h"
+#include "builder/ui/BuilderWindows.h"
+#include "builder/ui/CanvasTools.h"
+#include "builder/ui/PeriodicTableDialog.h"
+#include "builder/ui/SectionCommands.h"
+#include "builder/ui/TBuilderCanvas.h"
+#include "builder/ui/TPrismolithApp.h"
+#include "builder/ui/ViewCommands.h"
+#include "builder/ui/ViewWindow.h"
+#include "crystal/ElementData.h"
+#include "platform/TickClock.h"
+#include "platform/ui/Events.h"
+
+namespace qrvs::builder {
+namespace {
+
+// The program whose windows show this state, or null (a state of a test of its own).
+TPrismolithApp* AppOf(const TBuilderState& state) {
+  return gPrismolithApp != nullptr && &gPrismolithApp->State() == &state ? gPrismolithApp : nullptr;
+}
+
+// The magnification back to 1 and the view drawn at it, as the magnifier's clicks draw it: the
+// block of unit cells takes back the scale the magnifier changed, a section is laid out anew
+// (its line annotations no longer fit). Other views keep theirs.
+void ResetMagnification(TBuilderState& state, TViewWindow& view) {
+  TViewState& v = state.view;
+  if (v.currentView == 2 && v.xtalView == 1) {
+    const float m = v.magnification;
+    if (std::isfinite(m) && m > 0) state.geometry.scale *= m;
+    v.magnification = 1.0f;
+    RedrawCrystalView(state, view);
+    if (v.drawRecLattice) DrawRecipLattice(state, view, state.current);
+  } else if (IsSectionView(state)) {
+    v.magnification = 1.0f;
+    if (DoZoomCrystal(state, [&] { DeleteLineAnnotations(state, view); })) RepaintSectionView(state, view);
+  }
+}
+
+// The add-atom tool's element from the periodic table, then the rest of its settings; the
+// element joins the atom window when it is not listed yet. Cancelling the table keeps the old
+// element; cancelling the settings keeps the new element but lists nothing.
+void ChooseAddAtomElement(TBuilderState& state, TPrismolithApp& app) {
+  const auto z = SetAddAtomType(state, state.measure.atomicNum);
+  if (!z) return;
+  state.measure.atomicNum = static_cast<std::int16_t>(*z);
+  if (!SetAddAtomData(state)) return;
+  const char* symbol = ElementSymbol(*z);
+  if (symbol == nullptr || !SetExtraAtoms(state, symbol)) return;
+  if (TWindow* atoms = app.AtomWindow()) {
+    atoms->Draw();
+    if (atoms->PlatformWindow() != nullptr) atoms->PlatformWindow()->InvalidateAll();
+  }
+}
+
+}  // namespace
+
+void SelectTool(TBuilderState& state, std::int32_t tool) {
+  if (tool < 0 || tool >= kToolCount) return;
+  state.view.currentTool = tool;
+  TPrismolithApp* app = AppOf(state);
+  if (app == nullptr) return;
+  if (app->Tools() != nullptr) app->Tools()->Highlight(tool);
+  // The canvas shows the new tool's cursor at once when the mouse is over it.
+  if (app->Canvas() != nullptr && app->Canvas()->PlatformWindow() != nullptr) {
+    const platform::Point mouse = platform::GetMouse(*app->Canvas()->PlatformWindow());
+    app->SelectCursor(mouse.h, mouse.v);
+  }
+  if (TWindow* atoms = app->AtomWindow(); atoms != nullptr && atoms->PlatformWindow() != nullptr) {
+    if (tool == kPickerTool)
+      ShowCursor(*atoms->PlatformWindow(), app->Cursors().picker);
+    else
+      atoms->PlatformWindow()->SetCursor(platform::CursorShape::Arrow);
+  }
+}
+
+bool TToolsWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
+  TPrismolithApp* app = gPrismolithApp;
+  if (app == nullptr) return false;
+  TBuilderState& state = app->State();
+  TPaletteState& palettes = state.palettes;
+  // The first click of a double click may have been on another button.
+  const bool twice = IsDoubleClick(event.ticks, palettes.toolTime, platform::DoubleClickTicks());
+  for (int t = 0; t < static_cast<int>(mTools.size()); ++t) {
+    if (!mTools[static_cast<std::size_t>(t)].Rect().Contains(event.where)) continue;
+    SelectTool(state, t);
+    if (twice && t == kRectSelectTool) {
+      // The old marquee leaves the picture before the whole drawing area becomes the new one.
+      if (app->Canvas() != nullptr) EraseRoi(state, app->Canvas()->View());
+      SelectWholeArea(state);
+    } else if (twice && t == kMagnifyTool) {
+      if (app->Canvas() != nullptr) ResetMagnification(state, app->Canvas()->View());
+      SelectTool(state, kRectSelectTool);
+    } else if (!twice && t == kAddAtomTool && state.view.currentView != 0) {
+      ChooseAddAtomElement(state, *app);
+    }
+    break;
+  }
+  palettes.toolTime = event.ticks;
+  return true;
+}
+
+}  // namespace qrvs::builder
