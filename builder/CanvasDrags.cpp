@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "builder/TBuilderState.h"
+
 namespace qrvs::builder {
 
 namespace {
@@ -18,6 +20,19 @@ bool In(const platform::Rect& r, platform::Point p) {
 std::int32_t Near(double x) { return static_cast<std::int32_t>(std::lround(x)); }
 
 }  // namespace
+
+TPositionInputs PositionInputsAt(const TBuilderState& state, platform::Point p) {
+  TPositionInputs in;
+  in.h = p.h;
+  in.v = p.v;
+  in.crossSection = state.view.drawRealLattice && state.view.xtalView == 2;
+  in.scale = state.xSection.angstromPerPixel;
+  in.originH = state.xSection.leftColumn;
+  in.originV = state.xSection.centreRow;
+  in.yRes = state.geometry.yRes;
+  in.tool = state.view.currentTool;
+  return in;
+}
 
 bool IsQuickRepeat(std::uint32_t pressTicks, std::uint32_t lastTicks, std::uint32_t doubleClickTicks) {
   // Unsigned: a clock that wrapped still gives the true gap.

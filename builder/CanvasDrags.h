@@ -7,9 +7,12 @@
 #include <cstdint>
 
 #include "builder/CanvasLayout.h"
+#include "builder/PositionLine.h"
 #include "platform/Geometry.h"
 
 namespace qrvs::builder {
+
+class TBuilderState;
 
 struct TCanvasMouseState {
   // The tick of the last press that reached the tools (taken or ignored as a repeat).
@@ -18,6 +21,10 @@ struct TCanvasMouseState {
   std::int32_t stateOfMouse = 0;  // 1 when the last press fell in the selection
   platform::Point cursorPos{-1, -1};  // the last pointer written as position text
 };
+
+// What the position line of the pointer at p (window pixels) is made from: in a section with the
+// real lattice drawn its place in Å from the section's origin and scale.
+TPositionInputs PositionInputsAt(const TBuilderState& state, platform::Point p);
 
 // A press this soon after the last tool press (a quarter of the double-click interval) repeats it.
 bool IsQuickRepeat(std::uint32_t pressTicks, std::uint32_t lastTicks, std::uint32_t doubleClickTicks);

@@ -311,14 +311,8 @@ void DoMouseDownInCanvas(TBuilderState& state, TBuilderCanvas& canvas, const pla
 }
 
 void ShowPositionText(TBuilderState& state, platform::Point p) {
-  TPositionInputs in;
-  in.h = p.h;
-  in.v = p.v;
-  in.crossSection = state.view.drawRealLattice && state.view.xtalView == 2;
-  in.scale = state.xSection.angstromPerPixel;
-  in.originH = state.xSection.leftColumn;
-  in.originV = state.xSection.centreRow;
-  in.yRes = state.geometry.yRes;
+  TPositionInputs in = PositionInputsAt(state, p);
+  in.tool = kArrowTool;  // the plain line, whatever the tool
   if (const auto text = PositionLine(in)) state.Status(*text);
   state.canvasMouse.cursorPos = p;
 }

@@ -12,6 +12,7 @@
 #include "builder/FileCommands.h"
 #include "builder/InterfaceDocument.h"
 #include "builder/Layers.h"
+#include "builder/CanvasDrags.h"
 #include "builder/PositionLine.h"
 #include "builder/QuitQuestions.h"
 #include "builder/ScreenAtoms.h"
@@ -311,11 +312,8 @@ void TPrismolithApp::SelectCursor(int h, int v) {
   else
     window->SetCursor(platform::CursorShape::Arrow);
   if (!mState.view.showLocationInfo || (h == mLastH && v == mLastV)) return;
-  TPositionInputs in;
-  in.h = h, in.v = v;
-  in.crossSection = mState.view.drawRealLattice && mState.view.xtalView == 2;
-  in.yRes = mCanvas->DrawingHeight();
-  in.tool = mState.view.currentTool;
+  // In a section the place in Å, from the section's origin and scale.
+  const TPositionInputs in = PositionInputsAt(mState, {h, v});
   if (const auto line = PositionLine(in)) {
     mPositionText = *line;
     mCanvas->SetStatusText(mPositionText);

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "builder/CanvasDrags.h"
+#include "builder/ScreenAtoms.h"
 #include "builder/ToolType.h"
 #include "builder/ui/CanvasMouse.h"
+#include "builder/ui/ViewCommands.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
+#include "tests/builder/ui/ViewWindowTestSupport.h"
 
 namespace qrvs::builder::test {
 namespace {
@@ -140,6 +144,61 @@ TEST_F(CanvasDispatch, RotateToolTurnsTheModel) {
   EXPECT_TRUE(alerts.empty());
 }
 
+TEST_F(CanvasDispatch, ModelMagnificationKeepsToTheSectionsRange) {
+  ShowView(TView::kRotatable);
+  UseTool(kMagnifyTool);
+  state().view.magnification = 600;
+  const float s = state().geometry.scale;
+  Click({250, 200}, Keys(true));  // twice would be 1200
+  EXPECT_FLOAT_EQ(state().view.magnification, kGreatestMagnification);
+  EXPECT_NEAR(s / state().geometry.scale, kGreatestMagnification / 600.0, 1e-4);
+  Click({250, 200}, Keys(true));
+  EXPECT_FLOAT_EQ(state().view.magnification, kGreatestMagnification);
+}
+
+TEST_F(CanvasDispatch, ArrowSelectsTheAtomUnderItAndClearsOnEmptyCanvas) {
+  ShowView(TView::kSection);
+  UseTool(kArrowTool);
+  // An atom well inside the canvas, and what the hit test finds at its centre.
+  std::size_t atom = 0;
+  for (; atom < state().screenAtoms.size(); ++atom) {
+    const Point p = AtomPoint(atom);
+    if (p.h > 100 && p.h < 400 && p.v > 100 && p.v < 300) break;
+  }
+  ASSERT_LT(atom, state().screenAtoms.size());
+  const TAtomHit hit = HitScreenAtoms(state(), AtomPoint(atom));
+  ASSERT_GE(hit.index, 0);
+  Click(AtomPoint(atom));
+  for (const std::int32_t i : hit.sites) EXPECT_EQ(state().screenAtoms[static_cast<std::size_t>(i)].state, 1) << i;
+  // A press between the atoms clears the selection.
+  Point empty{0, 0};
+  for (int h = 30; h < 480 && empty.h == 0; h += 3)
+    if (HitScreenAtoms(state(), {h, 30}).index < 0) empty = {h, 30};
+  ASSERT_NE(empty.h, 0);
+  Click(empty);
+  for (const ScreenAtomRec& a : state().screenAtoms) EXPECT_NE(a.state, 1);
+  // The rotatable model has no atom selection by the arrow.
+  ShowView(TView::kRotatable);
+  UseTool(kArrowTool);
+  Click({256, 200});
+  for (const ScreenAtomRec& a : state().screenAtoms) EXPECT_NE(a.state, 1);
+}
+
+TEST_F(CanvasDispatch, LayerBarArrowShowsTheNextLayer) {
+  ShowView(TView::kSection);
+  CreateLayersInWindow(state(), view());  // as the Layers menu makes them
+  ASSERT_GT(state().layers.layers.size(), 1u);
+  UseTool(kMagnifyTool);  // the bar answers whatever the tool
+  const platform::Rect bar = view().LayerBar().Bounds();
+  const auto before = WindowPixels(view());
+  Click({bar.right - 8, bar.top + 7});
+  EXPECT_EQ(state().layers.barValue, 2);
+  EXPECT_EQ(state().layers.currentLayer, 0);
+  EXPECT_FLOAT_EQ(state().view.magnification, 1.0f);
+  // Only the first layer is painted now.
+  EXPECT_NE(WindowPixels(view()), before);
+}
+
 // ---- Guide ruler ---------------------------------------------------------------------------------
 
 TEST_F(CanvasDispatch, GuideRulerLineGrabbedWithinThreePixels) {
@@ -159,6 +218,15 @@ TEST_F(CanvasDispatch, GuideRulerLineGrabbedWithinThreePixels) {
   Drag({cx - 80, cy - 3}, {{cx - 80, cy - 13}});
   EXPECT_EQ(state().guideRuler.v, -10);
   EXPECT_EQ(state().guideRuler.h, 20);
+  // The pointer's place in the status line, in Å too in a section.
+  const TXSection& x = state().xSection;
+  const Point last{cx - 80, cy - 13};
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "x,y: %dpx,%dpx (%.2f\u00c5,%.2f\u00c5)", last.h, last.v,
+                double(last.h - x.leftColumn) * x.angstromPerPixel,
+                double(yRes() - last.v - x.centreRow - 1) * x.angstromPerPixel);
+  EXPECT_EQ(canvas().StatusText(), expected);
+  EXPECT_EQ(state().canvasMouse.cursorPos, last);
   // Hidden, it is not there to grab.
   state().guideRuler.visible = false;
   Drag({cx + 20, cy + 60}, {{cx + 40, cy + 60}});
