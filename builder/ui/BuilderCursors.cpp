@@ -41,6 +41,16 @@ std::optional<Point> DrawCursor(int id, TPort& port) {
       Segment(port, 8, 9, 8, 5);
       Segment(port, 8, 9, 11, 9);
       return Point{8, 9};
+    case 128:  // a horizontal guide: a line with arrows up and down
+      Segment(port, 0, 8, 15, 8);
+      port.PaintPoly({{8, 1}, {5, 5}, {11, 5}});
+      port.PaintPoly({{8, 15}, {5, 11}, {11, 11}});
+      return Point{8, 8};
+    case 129:  // a vertical guide: a line with arrows left and right
+      Segment(port, 8, 0, 8, 15);
+      port.PaintPoly({{1, 8}, {5, 5}, {5, 11}});
+      port.PaintPoly({{15, 8}, {11, 5}, {11, 11}});
+      return Point{8, 8};
     case 1010:  // boundary: a broken line across
       port.PenSize(2, 2);
       port.MoveTo(0, 12);

@@ -288,6 +288,8 @@ void DoMouseDownInCanvas(TBuilderState& state, TBuilderCanvas& canvas, const pla
   const platform::Point p = event.where;
   TViewWindow& view = canvas.View();
   TCanvasMouseState& mouse = state.canvasMouse;
+  // The canvas is the current port while the press is handled, and the port before it afterwards.
+  const platform::TPortSaver saver(&view.Window().Port());
   if (HasSelection(state)) {
     mouse.stateOfMouse = PointInSelection(state, p) ? 1 : 0;
     if (mouse.stateOfMouse != 0) {
