@@ -10,7 +10,7 @@ namespace qrvs::builder {
 
 namespace {
 
-constexpr std::int32_t kLeastPictureHeight = 8;         // [pixels]
+constexpr std::int32_t kLeastPictureHeight = 8;           // [pixels]
 constexpr std::int32_t kGreatestPictureHeight = 1 << 20;  // [pixels]
 
 bool In(const platform::Rect& r, platform::Point p) {
@@ -62,8 +62,8 @@ TPictureGrip PictureGripAt(const platform::Rect& r, platform::Point p) {
   return TPictureGrip::kMove;
 }
 
-bool DragPictureStep(TBackgroundPlacement& picture, TPictureGrip grip, std::int32_t cx, double aspect,
-                     std::int32_t dh, std::int32_t dv) {
+bool DragPictureStep(TBackgroundPlacement& picture, TPictureGrip grip, std::int32_t cx, double aspect, std::int32_t dh,
+                     std::int32_t dv) {
   platform::Rect& r = picture.rect;
   if (grip == TPictureGrip::kMove) {
     if (dh == 0 && dv == 0) return false;

@@ -17,8 +17,8 @@ class TBuilderState;
 struct TCanvasMouseState {
   // The tick of the last press that reached the tools (taken or ignored as a repeat).
   std::uint32_t canvasTime = 0;
-  bool timed = false;  // a tool press has come since the start
-  std::int32_t stateOfMouse = 0;  // 1 when the last press fell in the selection
+  bool timed = false;                 // a tool press has come since the start
+  std::int32_t stateOfMouse = 0;      // 1 when the last press fell in the selection
   platform::Point cursorPos{-1, -1};  // the last pointer written as position text
 };
 
@@ -41,8 +41,8 @@ TPictureGrip PictureGripAt(const platform::Rect& picture, platform::Point p);
 // follows moves the top and bottom edges symmetrically by the larger of |dh| and |dv| and sets the
 // width from the aspect ratio about the centre column `cx`. The height stays between 8 and 2²⁰
 // pixels. True when the picture changed.
-bool DragPictureStep(TBackgroundPlacement& picture, TPictureGrip grip, std::int32_t cx, double aspect,
-                     std::int32_t dh, std::int32_t dv);
+bool DragPictureStep(TBackgroundPlacement& picture, TPictureGrip grip, std::int32_t cx, double aspect, std::int32_t dh,
+                     std::int32_t dv);
 
 // The magnifier's factor on the magnification: 1.1, with Shift 2, with Option 1/1.1, with both 0.5.
 double MagnifyFactor(bool shift, bool option);

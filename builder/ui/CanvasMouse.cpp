@@ -352,8 +352,8 @@ void DoSetLighting(TBuilderState& state, TBuilderCanvas& canvas, platform::Point
   if (!widget) return;
   platform::TPlatformWindow& window = view.Window();
   const platform::Point c = widget->centre;
-  const platform::Rect disk = platform::MakeRect(c.h - kLightDiskRadius, c.v - kLightDiskRadius,
-                                                 c.h + kLightDiskRadius, c.v + kLightDiskRadius);
+  const platform::Rect disk = platform::MakeRect(c.h - kLightDiskRadius, c.v - kLightDiskRadius, c.h + kLightDiskRadius,
+                                                 c.v + kLightDiskRadius);
   const platform::TRegion mask = platform::TRegion::FromOval(disk);
   auto draw = [&](const TLightWidget& shown) {
     platform::TPort& port = overlay->Port();
@@ -366,7 +366,8 @@ void DoSetLighting(TBuilderState& state, TBuilderCanvas& canvas, platform::Point
       port.ClipRect(disk);
       port.PaintOval(disk);
       const TLightSpot spot = LightSpot(shown);
-      const auto h = static_cast<std::int32_t>(std::lround(spot.h)), vv = static_cast<std::int32_t>(std::lround(spot.v));
+      const auto h = static_cast<std::int32_t>(std::lround(spot.h)),
+                 vv = static_cast<std::int32_t>(std::lround(spot.v));
       port.EraseOval(platform::MakeRect(h - spot.radius, vv - spot.radius, h + spot.radius, vv + spot.radius));
       port.FrameOval(disk);
       port.RestoreState(*saved);
@@ -420,9 +421,8 @@ void DragBackgroundPicture(TBuilderState& state, TViewWindow& view, platform::Po
   platform::Point previous = platform::GetMouse(window);
   const TPictureGrip grip = PictureGripAt(picture.rect, previous);
   const std::int32_t cx = (picture.rect.left + picture.rect.right) / 2;
-  const double aspect =
-      picture.imageHeight > 0 ? double(picture.imageWidth) / picture.imageHeight
-                              : double(picture.rect.Width()) / std::max(1, picture.rect.Height());
+  const double aspect = picture.imageHeight > 0 ? double(picture.imageWidth) / picture.imageHeight
+                                                : double(picture.rect.Width()) / std::max(1, picture.rect.Height());
   platform::TrackMouse(window, [&](platform::Point q) {
     const bool changed = DragPictureStep(picture, grip, cx, aspect, q.h - previous.h, q.v - previous.v);
     previous = q;

@@ -17,10 +17,10 @@ void MeasureDistance(TBuilderState& state, TViewWindow&, platform::Point) { NotY
 void MeasureAngle(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The angle tool"); }
 void MeasurePlane(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The plane tool"); }
 void DisplayIFCoordinates(TBuilderState& state, TViewWindow&, platform::Point) {
-  NotYet(state, "The interface coordinates");
+  NotYet(state, "The interface-coordinate read-out");
 }
 void DisplayAtomStatistics(TBuilderState& state, TViewWindow&, platform::Point) {
-  NotYet(state, "The atom statistics");
+  NotYet(state, "The atom-statistics read-out");
 }
 void MoveAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The move-atom tool"); }
 void AddAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The add-atom tool"); }
@@ -46,7 +46,7 @@ void DoPolygon(TBuilderState& state, TViewWindow&, const platform::TMouseEvent&)
 bool HasSelection(const TBuilderState&) { return false; }
 bool PointInSelection(const TBuilderState&, platform::Point) { return false; }
 void MoveRoi(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The selection's drag"); }
-void EraseRoi(TBuilderState& state, TViewWindow&) { NotYet(state, "The selection"); }
+void EraseRoi(TBuilderState& state, TViewWindow&) { NotYet(state, "Removing the selection"); }
 // end pending: selection
 
 // pending: objects
@@ -55,10 +55,12 @@ bool InLineAnnotation(TBuilderState&, TViewWindow&, platform::Point) { return fa
 void DeleteSelectedLineAnnotations(TBuilderState&, TViewWindow&) {}
 void DeleteLineAnnotations(TBuilderState&, TViewWindow&) {}
 void CreateLineAnnotation(TBuilderState& state, TViewWindow&, platform::Point) {
-  NotYet(state, "The line annotations");
+  NotYet(state, "The line annotation tool");
 }
 bool DragGuideUnder(TBuilderState&, TViewWindow&, platform::Point) { return false; }
-void DragOutNewGuide(TBuilderState& state, TViewWindow&, bool, platform::Point) { NotYet(state, "The guides"); }
+void DragOutNewGuide(TBuilderState& state, TViewWindow&, bool, platform::Point) {
+  NotYet(state, "Dragging out a guide");
+}
 // end pending: objects
 
 // pending: tools
@@ -67,9 +69,7 @@ void SelectTool(TBuilderState& state, std::int32_t) { NotYet(state, "The tools w
 
 // pending: diffraction-draw
 // No reciprocal lattice is drawn on the canvas yet: none takes a press.
-bool RecipLatticeMouseDown(TBuilderState&, TViewWindow&, TCrystalId, platform::Point, std::int32_t) {
-  return false;
-}
+bool RecipLatticeMouseDown(TBuilderState&, TViewWindow&, TCrystalId, platform::Point, std::int32_t) { return false; }
 void DrawRecipLattice(TBuilderState& state, TViewWindow&, TCrystalId) { NotYet(state, "The reciprocal lattice"); }
 void RotateMatrixPrecipitateDiffractionPattern(TBuilderState& state, TViewWindow&, platform::Point,
                                                const platform::TModifiers&) {

@@ -55,16 +55,25 @@ TEST_F(CanvasDispatch, ToolsThatDoNotFitTheViewSayWhy) {
     int alert;  // 0: none
   };
   const std::vector<TCase> cases = {
-      {TView::kRotatable, kMoveAtomTool, false, 4004}, {TView::kRotatable, kAddAtomTool, false, 4004},
-      {TView::kRotatable, kDeleteAtomTool, false, 4004}, {TView::kRotatable, kCellTool, false, 4000},
-      {TView::kRotatable, kPlaneTool, false, 4000},     {TView::kRotatable, kBoundaryTool, false, 4003},
+      {TView::kRotatable, kMoveAtomTool, false, 4004},
+      {TView::kRotatable, kAddAtomTool, false, 4004},
+      {TView::kRotatable, kDeleteAtomTool, false, 4004},
+      {TView::kRotatable, kCellTool, false, 4000},
+      {TView::kRotatable, kPlaneTool, false, 4000},
+      {TView::kRotatable, kBoundaryTool, false, 4003},
       {TView::kRotatable, kLightingTool, true, 4001},
-      {TView::kSection, kBoundaryTool, false, 4003},    {TView::kSection, kRotateTool, false, 4002},
-      {TView::kSection, kAnimateTool, false, 4005},     {TView::kSection, kLightingTool, true, 4001},
-      {TView::kSection, kMoveAtomTool, false, 0},       {TView::kSection, kCellTool, false, 0},
-      {TView::kSection, kPlaneTool, false, 0},          {TView::kSection, kPickerTool, false, 0},
-      {TView::kInterface, kAnimateTool, false, 4005},   {TView::kInterface, kBoundaryTool, false, 0},
-      {TView::kInterface, kRotateTool, false, 0},       {TView::kInterface, kAddAtomTool, false, 0},
+      {TView::kSection, kBoundaryTool, false, 4003},
+      {TView::kSection, kRotateTool, false, 4002},
+      {TView::kSection, kAnimateTool, false, 4005},
+      {TView::kSection, kLightingTool, true, 4001},
+      {TView::kSection, kMoveAtomTool, false, 0},
+      {TView::kSection, kCellTool, false, 0},
+      {TView::kSection, kPlaneTool, false, 0},
+      {TView::kSection, kPickerTool, false, 0},
+      {TView::kInterface, kAnimateTool, false, 4005},
+      {TView::kInterface, kBoundaryTool, false, 0},
+      {TView::kInterface, kRotateTool, false, 0},
+      {TView::kInterface, kAddAtomTool, false, 0},
   };
   TView shown = TView::kRotatable;
   bool first = true;
