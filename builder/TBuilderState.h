@@ -19,6 +19,7 @@
 #include "builder/BondStrengths.h"
 #include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
+#include "builder/CellTool.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/ScreenAtom.h"
@@ -251,6 +252,8 @@ public:
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
   TCanvasMouseState canvasMouse;
+  // The cell and boundary tools' progress between mouse-downs.
+  TCellToolState cellTool;
   TBuilderHooks hooks;
 };
 

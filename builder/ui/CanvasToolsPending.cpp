@@ -27,14 +27,6 @@ void AddAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state
 void DeleteAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The delete-atom tool"); }
 // end pending: measure
 
-// pending: cell
-void DefineBoundary(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The boundary tool"); }
-void DefineCell(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The cell tool"); }
-void RotateInterfaceGrains(TBuilderState& state, TViewWindow&, platform::Point, std::int32_t) {
-  NotYet(state, "The grain rotation");
-}
-// end pending: cell
-
 // pending: selection
 void DoObject(TBuilderState& state, TViewWindow&, std::int32_t, const platform::TMouseEvent&) {
   NotYet(state, "The marquee");

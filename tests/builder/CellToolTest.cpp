@@ -1,0 +1,369 @@
+// The cell, boundary and grain tools' steps and maths: the silicon cell seen down [1 1 0] against
+// its closed form (a/√2 × a, γ 90°, depth a√2, the eight atoms of the diamond structure), the
+// refused corners, the different-depth warning's threshold, the boundary's segments and steps,
+// and the grain's turn about the pivot.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "builder/CellTool.h"
+#include "builder/CrossSections.h"
+#include "builder/ScreenAtoms.h"
+#include "builder/StructureReading.h"
+#include "builder/TBuilderState.h"
+#include "tests/builder/BuilderTestSupport.h"
+
+namespace qrvs::builder::test {
+namespace {
+
+constexpr double kSi = 5.4309;  // [Å], the fixture's cell
+
+TToolPick PickOf(const ScreenAtomRec& a) { return {{a.sx, a.sy}, a.rx, a.ry, a.rz}; }
+TToolPick FreePick(float x, float y) { return {{static_cast<std::int32_t>(10 * x), static_cast<std::int32_t>(10 * y)}, x, y, 0}; }
+
+// The screen atom at `at` + (dx, dy) [Å] in the view plane and at its depth, or null.
+const ScreenAtomRec* AtomAt(const TBuilderState& state, const ScreenAtomRec& at, double dx, double dy) {
+  for (const ScreenAtomRec& a : state.screenAtoms)
+    if (std::fabs(a.rx - at.rx - dx) < 0.01 && std::fabs(a.ry - at.ry - dy) < 0.01 && std::fabs(a.rz - at.rz) < 0.01)
+      return &a;
+  return nullptr;
+}
+
+// The distance of two fractional coordinates on the circle of period 1.
+double Wrapped(double a, double b) {
+  const double d = std::fabs(a - b) - std::floor(std::fabs(a - b));
+  return std::min(d, 1 - d);
+}
+
+// The eight atoms of silicon in the cell (½[1 −1 0], [0 0 1], [1 1 0]) of the cubic lattice,
+// from the origin atom: the fcc points (0,0,0), (0,0,½), (½,½,¼), (½,½,¾) and each shifted by
+// the cubic (¼,¼,¼), which is (0, ¼, ¼) in this cell. The picks may run the b and c edges the
+// other way, and the origin may be an atom of either sublattice (the inverse picture), so the
+// signs of b and c are left open.
+bool MatchesSiliconCell(const std::vector<AtomRec>& atoms, double& worst) {
+  const std::array<std::array<double, 3>, 8> closed{{{0, 0, 0},
+                                                      {0, 0, 0.5},
+                                                      {0.5, 0.5, 0.25},
+                                                      {0.5, 0.5, 0.75},
+                                                      {0, 0.25, 0.25},
+                                                      {0, 0.25, 0.75},
+                                                      {0.5, 0.75, 0.5},
+                                                      {0.5, 0.75, 0}}};
+  if (atoms.size() != closed.size()) return false;
+  // The origin's column: the atom at (0, 0) nearest the slab's front.
+  double c0 = 1;
+  for (const AtomRec& a : atoms)
+    if (Wrapped(a.x, 0) < 1e-3 && Wrapped(a.y, 0) < 1e-3) c0 = std::min(c0, double(a.z));
+  for (const double sb : {1.0, -1.0})
+    for (const double sc : {1.0, -1.0}) {
+      double w = 0;
+      bool all = true;
+      for (const auto& c : closed) {
+        double best = 1;
+        for (const AtomRec& a : atoms)
+          best = std::min(best, std::max({Wrapped(a.x, c[0]), Wrapped(a.y, sb * c[1]), Wrapped(a.z - c0, sc * c[2])}));
+        w = std::max(w, best);
+        all = all && best < 2e-3;
+      }
+      if (all) {
+        worst = w;
+        return true;
+      }
+    }
+  return false;
+}
+
+class SiliconSection : public ::testing::Test {
+protected:
+  SiliconSection() {
+    state.geometry.xRes = state.geometry.yRes = 400;
+    EXPECT_EQ(OpenStructFile(state, TCrystalId::A, DataFile("files/Si.at")), TOpenResult::kOpened);
+    state.current = TCrystalId::A;
+    state.view.fieldOfViewX = 30;
+    state.view.fieldOfViewY = 20;
+    EXPECT_EQ(ViewXtalXSection(state, {1, 1, 0}), TSectionResult::kBuilt);
+    // The origin: the atom nearest the middle of the field.
+    origin = &*std::min_element(state.screenAtoms.begin(), state.screenAtoms.end(), [](const auto& p, const auto& q) {
+      return std::hypot(p.rx - 15, p.ry) < std::hypot(q.rx - 15, q.ry);
+    });
+  }
+  // The end of an edge of length l along x or y of the view, whichever holds an atom there.
+  const ScreenAtomRec* EdgeEnd(double l) const {
+    for (const auto& d : std::array<std::array<double, 2>, 4>{{{l, 0}, {0, l}, {-l, 0}, {0, -l}}})
+      if (const ScreenAtomRec* a = AtomAt(state, *origin, d[0], d[1])) return a;
+    return nullptr;
+  }
+  TCapturedState captured;
+  TBuilderState& state = captured.state;
+  const ScreenAtomRec* origin = nullptr;
+};
+
+TEST_F(SiliconSection, ThreePicksGiveTheCellOfTheDiamondStructure) {
+  const ScreenAtomRec* aEnd = EdgeEnd(kSi / std::sqrt(2.0));
+  const ScreenAtomRec* bEnd = EdgeEnd(kSi);
+  ASSERT_TRUE(aEnd != nullptr && bEnd != nullptr);
+  EXPECT_EQ(CellClick(state, PickOf(*origin)).step, TCellStep::kOrigin);
+  EXPECT_EQ(state.cellTool.whatDefined, 1);
+  EXPECT_EQ(CellClick(state, PickOf(*aEnd)).step, TCellStep::kAEdge);
+  EXPECT_EQ(state.cellTool.whatDefined, 2);
+  EXPECT_EQ(CellClick(state, PickOf(*bEnd)).step, TCellStep::kComplete);
+  EXPECT_EQ(state.cellTool.whatDefined, 0);
+  EXPECT_TRUE(state.view.ucellDefined);
+  const UCellRec& cell = state.uCell;
+  EXPECT_NEAR(cell.aLength, kSi / std::sqrt(2.0), 2e-3);  // 3.840 Å
+  EXPECT_NEAR(cell.bLength, kSi, 2e-3);                   // 5.431 Å
+  EXPECT_NEAR(cell.cLength, kSi * std::sqrt(2.0), 2e-3);  // 7.681 Å, the repeat along [1 1 0]
+  EXPECT_NEAR(cell.gamma, 90, 0.01);
+  EXPECT_EQ(cell.alpha, 90);
+  EXPECT_EQ(cell.beta, 90);
+  double worst = 0;
+  EXPECT_TRUE(MatchesSiliconCell(cell.atoms, worst)) << cell.atoms.size() << " atoms";
+  for (const AtomRec& a : cell.atoms) EXPECT_EQ(a.atomicNumber, 14);
+  EXPECT_TRUE(captured.messages.empty());
+
+  // A new definition left after two corners: the defined cell keeps its corners and atoms.
+  const UCellRec defined = cell;
+  EXPECT_EQ(CellClick(state, PickOf(*aEnd)).step, TCellStep::kOrigin);
+  EXPECT_EQ(CellClick(state, PickOf(*bEnd)).step, TCellStep::kAEdge);
+  SetUCellAtoms(state);
+  EXPECT_TRUE(state.view.ucellDefined);
+  EXPECT_EQ(cell.origin.x, defined.origin.x);
+  EXPECT_EQ(cell.aEnd.y, defined.aEnd.y);
+  EXPECT_EQ(cell.atoms.size(), defined.atoms.size());
+
+  // The edge read-outs: ±½[1 −1 0], 3.84 Å long, and ±[0 0 1], 5.43 Å, both in one layer of the
+  // slab.
+  struct TEdge {
+    const ScreenAtomRec* end;
+    std::array<double, 3> direction;
+    double length;
+  };
+  for (const TEdge& e : {TEdge{aEnd, {0.5, -0.5, 0}, 3.84}, TEdge{bEnd, {0, 0, 1}, 5.43}}) {
+    const auto text = XtalDirectionText(state, e.end->rx - origin->rx, e.end->ry - origin->ry, e.end->rz - origin->rz);
+    ASSERT_TRUE(text.has_value());
+    double d[3], length = 0;
+    ASSERT_EQ(std::sscanf(text->c_str(), "Direction:\n%lf,%lf,%lf\nDistance:\n%lf", &d[0], &d[1], &d[2], &length), 4)
+        << *text;
+    EXPECT_DOUBLE_EQ(length, e.length);
+    // The direction or its opposite: d = ±direction as printed to one decimal.
+    const double sign = std::fabs(d[0] - e.direction[0]) + std::fabs(d[2] - e.direction[2]) < 1e-9 ? 1 : -1;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(d[i], sign * e.direction[i], 1e-9) << *text;
+  }
+}
+
+// Corners that would give γ 0° or 180°, or an edge of no length: the cell would divide by sin² γ.
+// The pick is refused with a message and the step stays; a good pick then completes the cell.
+TEST(CellCorners, DegenerateCornersAreRefusedAndTheStepStays) {
+  struct TCase {
+    const char* name;
+    TViewPoint aEnd, bEnd;
+    int refusedAt;  // the step that refuses
+    const char* message;
+  };
+  const std::array<TCase, 5> cases{{
+      {"a on the origin", {1, 1}, {1, 4}, 1, kTwoPointsCoincide},
+      {"b on the origin", {4, 1}, {1, 1}, 2, kTwoPointsCoincide},
+      {"b along a", {4, 1}, {7, 1}, 2, kCellOnOneLine},
+      {"b against a", {4, 1}, {-2, 1}, 2, kCellOnOneLine},
+      {"b along a, sloped", {4, 1.3f}, {10, 1.9f}, 2, kCellOnOneLine},
+  }};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCapturedState captured;
+    TBuilderState& state = captured.state;
+    state.view.currentView = 2;
+    state.view.xtalView = 2;
+    state.view.fieldOfViewZ = 3;
+    state.screenAtoms.resize(1);
+    state.screenAtoms[0].rx = state.screenAtoms[0].ry = 1.5f;
+    state.screenAtoms[0].occupancy = 1;
+    ASSERT_EQ(CellClick(state, FreePick(1, 1)).step, TCellStep::kOrigin);
+    TCellStepResult r = CellClick(state, FreePick(c.aEnd.x, c.aEnd.y));
+    if (c.refusedAt == 1) {
+      EXPECT_EQ(r.step, TCellStep::kRefused);
+      EXPECT_EQ(state.cellTool.whatDefined, 1);
+      ASSERT_EQ(CellClick(state, FreePick(4, 1)).step, TCellStep::kAEdge);
+    } else {
+      ASSERT_EQ(r.step, TCellStep::kAEdge);
+    }
+    r = CellClick(state, FreePick(c.bEnd.x, c.bEnd.y));
+    if (c.refusedAt == 2) {
+      EXPECT_EQ(r.step, TCellStep::kRefused);
+      EXPECT_EQ(state.cellTool.whatDefined, 2);
+      EXPECT_FALSE(state.view.ucellDefined);
+      r = CellClick(state, FreePick(1, 4));
+    }
+    EXPECT_EQ(captured.messages, std::vector<std::string>{c.message});
+    ASSERT_EQ(r.step, TCellStep::kComplete);
+    EXPECT_TRUE(state.view.ucellDefined);
+    EXPECT_GT(state.uCell.gamma, 0);
+    EXPECT_LT(state.uCell.gamma, 180);
+    ASSERT_EQ(state.uCell.atoms.size(), 1u);
+    for (const AtomRec& a : state.uCell.atoms) EXPECT_TRUE(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z));
+  }
+}
+
+TEST(CellCorners, GammaIsTheAngleOfTheEdgesAndNeverNaN) {
+  struct TCase {
+    TViewPoint u, w;
+    float gamma;
+  };
+  const std::array<TCase, 5> cases{{
+      {{2, 0}, {0, 3}, 90},
+      {{1, 0}, {0.5f, std::sqrt(3.0f) / 2}, 60},
+      {{1, 0}, {-1, 1}, 135},
+      // Rounding puts the cosine of these just past ±1.
+      {{0.1f, 0.3f}, {0.3f, 0.9f}, 0},
+      {{0.1f, 0.3f}, {-0.3f, -0.9f}, 180},
+  }};
+  for (const TCase& c : cases) EXPECT_NEAR(CellGamma(c.u, c.w), c.gamma, 0.05) << c.u.x << "," << c.u.y;
+}
+
+// In the interface view the cell takes the deeper slab; the warning comes only for slabs that
+// differ by more than 0.1 Å.
+TEST(CellCorners, InterfaceDepthAndTheWarningThreshold) {
+  struct TCase {
+    float ca, cb;
+    bool warned;
+  };
+  for (const TCase& c : std::array<TCase, 4>{{{5.431f, 5.431f, false},
+                                               {5.0f, 5.1f, false},
+                                               {5.0f, 5.11f, true},
+                                               {5.64f, 5.431f, true}}}) {
+    SCOPED_TRACE(c.cb);
+    TCapturedState captured;
+    TBuilderState& state = captured.state;
+    state.view.currentView = 1;
+    state.view.xtalView = 2;
+    state.view.interfaceCA = c.ca;
+    state.view.interfaceCB = c.cb;
+    state.view.interfaceC = std::max(c.ca, c.cb);
+    CellClick(state, FreePick(0, 0));
+    CellClick(state, FreePick(3, 0));
+    const TCellStepResult r = CellClick(state, FreePick(0, 2));
+    ASSERT_EQ(r.step, TCellStep::kComplete);
+    EXPECT_EQ(r.depthsDiffer, c.warned);
+    EXPECT_FLOAT_EQ(state.uCell.cLength, std::max(c.ca, c.cb));
+  }
+}
+
+TEST(BoundarySegments, LineThroughTheEndsAndAVerticalOneMovedATenthRight) {
+  const TBoundarySegment s = CreateSegment({-1, 2}, {3, 4});
+  EXPECT_FLOAT_EQ(s.slope, 0.5f);
+  EXPECT_FLOAT_EQ(s.intercept, 2.5f);
+  EXPECT_FLOAT_EQ(s.x1, 3);
+  const TBoundarySegment v = CreateSegment({5, -1}, {5, 2});
+  EXPECT_FLOAT_EQ(v.x0, 5);
+  EXPECT_FLOAT_EQ(v.x1, 5.1f);
+  EXPECT_NEAR(v.slope, 30, 1e-3);
+  EXPECT_TRUE(std::isfinite(v.intercept));
+  EXPECT_NEAR(v.slope * v.x0 + v.intercept, -1, 1e-4);
+  EXPECT_NEAR(v.slope * v.x1 + v.intercept, 2, 1e-3);
+}
+
+class BoundarySteps : public ::testing::Test {
+protected:
+  BoundarySteps() { state.interfaceSettings.width = 10; }
+  // A free pick at x [Å] on a canvas of 10 pixels per Å.
+  TBoundaryStep Click(float x, float y) { return BoundaryClick(state, FreePick(x, y)); }
+  TCapturedState captured;
+  TBuilderState& state = captured.state;
+};
+
+TEST_F(BoundarySteps, LeftToRightWithRefusals) {
+  EXPECT_EQ(Click(0.5f, 0), TBoundaryStep::kRefused);
+  EXPECT_EQ(state.cellTool.inputStep, 0);
+  EXPECT_EQ(Click(0, 1), TBoundaryStep::kStarted);  // at the boundary
+  EXPECT_EQ(Click(4, 1), TBoundaryStep::kAdded);
+  EXPECT_EQ(Click(3, 0), TBoundaryStep::kRefused);  // left of the last
+  EXPECT_EQ(state.cellTool.segments.size(), 1u);
+  EXPECT_EQ(Click(4, -2), TBoundaryStep::kAdded);  // the same column
+  EXPECT_FLOAT_EQ(state.cellTool.segments.back().x1, 4.1f);
+  EXPECT_EQ(Click(10, -2), TBoundaryStep::kComplete);
+  EXPECT_EQ(state.cellTool.inputStep, 0);
+  EXPECT_EQ(state.cellTool.segments.size(), 3u);
+  EXPECT_EQ(captured.messages, (std::vector<std::string>{kFirstPointLeft, kCannotBacktrack}));
+  // Nothing reached the interface: it is built only from a complete boundary.
+  EXPECT_EQ(state.ifBoundary.kind, 0);
+  EXPECT_TRUE(state.ifBoundary.segments.empty());
+}
+
+// The record has room for 100 segments: the hundredth must end the boundary.
+TEST_F(BoundarySteps, TheHundredthSegmentMustReachTheRightEdge) {
+  ASSERT_EQ(Click(-1, 0), TBoundaryStep::kStarted);
+  for (int k = 1; k < 100; ++k) ASSERT_EQ(Click(0.09f * k, 0), TBoundaryStep::kAdded) << k;
+  EXPECT_EQ(Click(9.5f, 0), TBoundaryStep::kRefused);
+  EXPECT_EQ(captured.messages, std::vector<std::string>{kTooManySegments});
+  EXPECT_EQ(state.cellTool.segments.size(), 99u);
+  EXPECT_EQ(Click(10.5f, 0), TBoundaryStep::kComplete);
+  EXPECT_EQ(state.cellTool.segments.size(), kMaxBoundarySegments);
+  // A new boundary starts empty.
+  EXPECT_EQ(Click(-1, 0), TBoundaryStep::kStarted);
+  EXPECT_TRUE(state.cellTool.segments.empty());
+}
+
+TEST(GrainTurns, SignAndSizeOfOneStep) {
+  struct TCase {
+    platform::Point p0, q;
+    double turn;
+  };
+  // Window orientation: v grows downward, so (10, 0) → (0, −10) turns counter-clockwise on the
+  // screen.
+  for (const TCase& c : std::array<TCase, 6>{{{{10, 0}, {0, -10}, 90},
+                                               {{10, 0}, {0, 10}, -90},
+                                               {{10, 0}, {10, -10}, 45},
+                                               {{10, 0}, {30, 0}, 0},
+                                               {{0, 0}, {5, 5}, 0},
+                                               {{7, 3}, {0, 0}, 0}}}) {
+    SCOPED_TRACE(std::to_string(c.q.h) + "," + std::to_string(c.q.v));
+    EXPECT_NEAR(GrainTurn(c.p0, c.q), c.turn, 1e-9);
+  }
+}
+
+TEST(GrainTurns, AFullCircleReturnsTheAngleModulo360) {
+  TBuilderState state;
+  state.interfaceSettings.rotationA = 12.5f;
+  state.interfaceSettings.rotationB = -3;
+  platform::Point p0{100, 0};
+  for (int k = 1; k <= 72; ++k) {
+    const double t = k * 5.0 * 3.14159265358979323846 / 180;
+    const platform::Point q{static_cast<std::int32_t>(std::lround(100 * std::cos(t))),
+                            static_cast<std::int32_t>(std::lround(-100 * std::sin(t)))};
+    TurnGrain(state, TGrain::kA, GrainTurn(p0, q));
+    EXPECT_GT(state.interfaceSettings.rotationA, -360);
+    EXPECT_LT(state.interfaceSettings.rotationA, 360);
+    p0 = q;
+  }
+  EXPECT_NEAR(std::remainder(state.interfaceSettings.rotationA - 12.5, 360.0), 0, 1e-3);
+  EXPECT_FLOAT_EQ(state.interfaceSettings.rotationB, -3);  // the other grain keeps its angle
+}
+
+TEST(GrainTurns, UpperGrainFromTheInterfaceLineUp) {
+  TBuilderState state;
+  EXPECT_EQ(GrainAt(state, 0), TGrain::kA);
+  EXPECT_EQ(GrainAt(state, -0.01f), TGrain::kB);
+  state.view.topIsA = 0;
+  EXPECT_EQ(GrainAt(state, 0), TGrain::kB);
+  EXPECT_EQ(GrainAt(state, -2), TGrain::kA);
+  state.view.topIsA = 2;
+  EXPECT_EQ(GrainAt(state, 1), TGrain::kNone);
+  state.interfaceSettings.rotationA = 5;
+  TurnGrain(state, TGrain::kNone, 30);
+  EXPECT_EQ(state.interfaceSettings.rotationA, 5);
+  // Folding keeps the sign: 350 + 20 is 10, −350 − 20 is −10.
+  state.interfaceSettings.rotationA = 350;
+  TurnGrain(state, TGrain::kA, 20);
+  EXPECT_NEAR(state.interfaceSettings.rotationA, 10, 1e-4);
+  state.interfaceSettings.rotationA = -350;
+  TurnGrain(state, TGrain::kA, -20);
+  EXPECT_NEAR(state.interfaceSettings.rotationA, -10, 1e-4);
+}
+
+}  // namespace
+}  // namespace qrvs::builder::test
