@@ -406,8 +406,10 @@ void DoGrowWindow(TBuilderState& state, TBuilderCanvas& canvas, platform::Point 
   TViewWindow& view = canvas.View();
   view.FitToWindow();
   DeleteLineAnnotations(state, view);
+  // The picture at its own size, centred on the port as on loading.
+  const platform::Rect grown = window->Port().Bounds();
   if (state.background.present)
-    state.background.rect = CentredPicture(state.background.frame, state.geometry.xRes, state.geometry.yRes);
+    state.background.rect = CentredPicture(state.background.frame, grown.right, grown.bottom);
   // The controls laid out anew, the pictures grown when needed and the view projected again.
   canvas.Resized();
   window->InvalidateAll();

@@ -358,9 +358,9 @@ TEST_F(CanvasDispatch, GrowBoxResizesTheCanvasAndRecentresThePicture) {
   EXPECT_EQ(after.Height(), before.Height() + 30);
   EXPECT_EQ(state().geometry.xRes, after.Width());
   EXPECT_EQ(state().geometry.yRes, after.Height() - kBottomStrip);
-  // The picture at its own size, centred on the new drawing area.
+  // The picture at its own size, centred on the new port as on loading.
+  EXPECT_EQ(b.rect, MakeRect(after.right / 2 - 50, after.bottom / 2 - 30, after.right / 2 + 50, after.bottom / 2 + 30));
   const std::int32_t w = state().geometry.xRes, h = state().geometry.yRes;
-  EXPECT_EQ(b.rect, MakeRect(w / 2 - 50, h / 2 - 30, w / 2 + 50, h / 2 + 30));
   // The section projected anew: the larger canvas holds it at a finer scale.
   EXPECT_LT(state().xSection.angstromPerPixel, scaleBefore);
   EXPECT_GE(canvas().OverlayWorld()->Bounds().Width(), w);
