@@ -74,7 +74,7 @@ constexpr std::array kCommands{
     TMenuCommand{kOptionMenu, 5, Id("Bbds"), "Bonds to Draw...", true},
     TMenuCommand{kOptionMenu, 7, Id("Bbtl"), "Boundary Tolerance...", true},
     TMenuCommand{kOptionMenu, 8, Id("Brca"), "Remove Close Atoms...", true},
-    TMenuCommand{kOptionMenu, 10, Id("Bgui"), "Guide Rulers", false},
+    TMenuCommand{kOptionMenu, 10, Id("Bgui"), "Guide Rulers", true},
     TMenuCommand{kOptionMenu, 11, Id("Blat"), "Real Lattice", true},
     TMenuCommand{kOptionMenu, 13, Id("Brlo"), "Reciprocal Lattice Options...", false},
     TMenuCommand{kOptionMenu, 15, Id("Bcta"), "Constrain to Atoms", true},

@@ -41,16 +41,18 @@ std::optional<Point> DrawCursor(int id, TPort& port) {
       Segment(port, 8, 9, 8, 5);
       Segment(port, 8, 9, 11, 9);
       return Point{8, 9};
-    case 128:  // a horizontal guide: a line with arrows up and down
-      Segment(port, 0, 8, 15, 8);
-      port.PaintPoly({{8, 1}, {5, 5}, {11, 5}});
-      port.PaintPoly({{8, 15}, {5, 11}, {11, 11}});
-      return Point{8, 8};
-    case 129:  // a vertical guide: a line with arrows left and right
-      Segment(port, 8, 0, 8, 15);
-      port.PaintPoly({{1, 8}, {5, 5}, {5, 11}});
-      port.PaintPoly({{15, 8}, {11, 5}, {11, 11}});
-      return Point{8, 8};
+    case 128:  // a horizontal guide moving: arrows up and down from a bar
+      Segment(port, 1, 7, 14, 7);
+      Segment(port, 1, 8, 14, 8);
+      port.PaintPoly({{7, 0}, {3, 4}, {12, 4}});
+      port.PaintPoly({{7, 15}, {3, 11}, {12, 11}});
+      return Point{7, 7};
+    case 129:  // a vertical guide moving: arrows left and right from a bar
+      Segment(port, 7, 1, 7, 14);
+      Segment(port, 8, 1, 8, 14);
+      port.PaintPoly({{0, 7}, {4, 3}, {4, 12}});
+      port.PaintPoly({{15, 7}, {11, 3}, {11, 12}});
+      return Point{7, 7};
     case 1010:  // boundary: a broken line across
       port.PenSize(2, 2);
       port.MoveTo(0, 12);

@@ -1,8 +1,8 @@
 #pragma once
-// PrismolithX's cursors, drawn by the program: the watch (4), the guides' (128 horizontal, 129
-// vertical), and the tool cursors 1010 to 1027
-// of the canvas, each a 16 × 16 picture with its hot spot. The tool cursors are shown over the
-// canvas while their tool is current; a cursor that cannot be had leaves the arrow in its place.
+// PrismolithX's cursors, drawn by the program: the watch (4), the moving guides' (128 horizontal,
+// 129 vertical), and the tool cursors 1010 to 1027 of the canvas, each a 16 × 16 picture with its
+// hot spot. The tool cursors are shown over the canvas while their tool is current; a cursor that
+// cannot be had leaves the arrow in its place.
 
 #include <array>
 #include <functional>

@@ -46,6 +46,9 @@ void DeleteSelectedLineAnnotations(TBuilderState& state, TViewWindow& canvas);
 void DeleteLineAnnotations(TBuilderState& state, TViewWindow& canvas);
 // Option-press: a new annotation from p dragged to its end; dropped when both ends are equal.
 void CreateLineAnnotation(TBuilderState& state, TViewWindow& canvas, platform::Point p);
+// An annotation from p1 to p2 (a measured distance kept), drawn and listed; false, and nothing
+// kept, when the two ends are equal.
+bool KeepLineAnnotation(TBuilderState& state, TViewWindow& canvas, platform::Point p1, platform::Point p2);
 // While the guide ruler is visible: the first guide under p is dragged (removed when let go
 // outside the drawing area); false when no guide lies under p.
 bool DragGuideUnder(TBuilderState& state, TViewWindow& canvas, platform::Point p);

@@ -41,20 +41,6 @@ void MoveRoi(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state
 void EraseRoi(TBuilderState& state, TViewWindow&) { NotYet(state, "Removing the selection"); }
 // end pending: selection
 
-// pending: objects
-// No annotation or guide can be made yet: none lies anywhere.
-bool InLineAnnotation(TBuilderState&, TViewWindow&, platform::Point) { return false; }
-void DeleteSelectedLineAnnotations(TBuilderState&, TViewWindow&) {}
-void DeleteLineAnnotations(TBuilderState&, TViewWindow&) {}
-void CreateLineAnnotation(TBuilderState& state, TViewWindow&, platform::Point) {
-  NotYet(state, "The line annotation tool");
-}
-bool DragGuideUnder(TBuilderState&, TViewWindow&, platform::Point) { return false; }
-void DragOutNewGuide(TBuilderState& state, TViewWindow&, bool, platform::Point) {
-  NotYet(state, "Dragging out a guide");
-}
-// end pending: objects
-
 // pending: tools
 void SelectTool(TBuilderState& state, std::int32_t) { NotYet(state, "The tools window"); }
 // end pending: tools

@@ -6,7 +6,7 @@
 #include "builder/CrystalDrawing.h"
 #include "builder/CrystalView.h"
 #include "builder/TBuilderState.h"
-#include "builder/ui/BuilderWindows.h"
+#include "builder/ui/CanvasObjects.h"
 #include "builder/ui/OffscreenPort.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
@@ -86,7 +86,7 @@ void ReDrawScreenAtoms(TBuilderState& state, TViewWindow& view) {
     }
   }
   view.CopyToWindow();
-  if (state.view.currentView != 0 && state.guideRuler.visible) DrawGuide(view.Window().Port(), view.DrawingArea(), state.guideRuler);
+  DrawCanvasObjects(state, view);
 }
 
 }  // namespace qrvs::builder

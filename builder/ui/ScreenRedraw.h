@@ -3,7 +3,7 @@
 // ends with: the picture erased, the section frame or the block's hidden faces and plane, the
 // atoms far to near (sorted again only when something moved them out of order), the block's
 // visible faces; then the picture copied to the window in one step, so no half-drawn picture is
-// ever seen, and the guide ruler over it when it shows.
+// ever seen, and the line annotations over it, with the guide ruler and its guides when it shows.
 
 namespace qrvs::builder {
 

@@ -25,6 +25,7 @@
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/SplashWindow.h"
 #include "builder/ui/BuilderMessages.h"
+#include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasOperations.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
@@ -539,6 +540,10 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
         case 7: SetBoundaryToleranse(mState); return;
         case 8:
           if (v.drawRealLattice) RemoveCloseAtoms(mState, mCanvas->View());
+          return;
+        case 10:
+          ToggleGuideRuler(mState, mCanvas->View());
+          mMenuItems.Check(menu, item, mState.guideRuler.visible);
           return;
         case 15: mMenuItems.Check(menu, item, v.constrainToAtoms = !v.constrainToAtoms); return;
         case 16: mMenuItems.Check(menu, item, v.drawBondsOutOfLayer = !v.drawBondsOutOfLayer); break;

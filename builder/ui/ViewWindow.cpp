@@ -5,6 +5,7 @@
 #include "builder/LayerBar.h"
 #include "builder/Layers.h"
 #include "builder/TBuilderState.h"
+#include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasOperations.h"
 #include "builder/ui/ViewCommands.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -57,11 +58,19 @@ void TViewWindow::SizeLayerBar() {
                                           bounds.bottom + 1));
 }
 
+TCanvasObjects& TViewWindow::Objects() {
+  if (!mObjects) mObjects = std::make_unique<TCanvasObjects>(*this);
+  return *mObjects;
+}
+
 platform::TPort& TViewWindow::OffscreenPort() { return mWorld->Port(); }
 
 platform::Rect TViewWindow::DrawingArea() const { return mWorld->Bounds(); }
 
-void TViewWindow::CopyToWindow() { CopyToWindow(DrawingArea()); }
+void TViewWindow::CopyToWindow() {
+  CopyToWindow(DrawingArea());
+  DrawLineAnnotations(*this);
+}
 
 void TViewWindow::CopyToWindow(const platform::Rect& rect) {
   const platform::Rect area = platform::SectRect(rect, DrawingArea());
@@ -101,6 +110,7 @@ void TViewWindow::CloseRequested(platform::TPlatformWindow& window) { window.Hid
 void TViewWindow::Draw(platform::TPort& port) {
   const platform::Rect area = DrawingArea();
   platform::CopyBits(mWorld->Port(), port, area, area, platform::TransferMode::Copy);
+  DrawCanvasObjects(mState, *this);
   DrawLayerBar();
 }
 

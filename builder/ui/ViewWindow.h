@@ -23,6 +23,7 @@ class TPort;
 namespace qrvs::builder {
 
 class TBuilderState;
+class TCanvasObjects;
 
 // What a dialog whose layout cannot be loaded says.
 inline constexpr const char* kNoResourceText = "Unable to load specified resource";
@@ -51,7 +52,8 @@ public:
   // The drawing area in the window's (and the world's) local coordinates.
   platform::Rect DrawingArea() const;
 
-  // Copies the whole offscreen picture, or a rectangle of it, into the window.
+  // Copies the whole offscreen picture (the line annotations drawn again over it), or a
+  // rectangle of it, into the window.
   void CopyToWindow();
   void CopyToWindow(const platform::Rect& rect);
   // Redraws the layer bar from the state's layers.
@@ -60,6 +62,8 @@ public:
   // The layers as the pop-up lists them, kept as a menu of plain texts.
   platform::TMenu& LayerMenu() { return mLayerMenu; }
   void RebuildLayerMenu();
+  // The line annotations, guides and ruler strips over the picture.
+  TCanvasObjects& Objects();
 
   // What follows a new choice on the layer bar (the screen atoms repainted); may be empty.
   std::function<void()> layerChangedAction;
@@ -91,6 +95,7 @@ private:
   std::unique_ptr<platform::TOffscreenWorld> mWorld;
   platform::TMenu mLayerMenu;
   std::unique_ptr<TLayerControl> mLayerBar;
+  std::unique_ptr<TCanvasObjects> mObjects;
   bool mCollect = false;
   int mClicks = 0;
 };
