@@ -13,6 +13,7 @@
 #include "builder/ScreenAtoms.h"
 #include "builder/ToolType.h"
 #include "builder/ui/CanvasMouse.h"
+#include "builder/ui/CanvasObjects.h"
 #include "builder/ui/ViewCommands.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
@@ -109,12 +110,16 @@ TEST_F(CanvasDispatch, MagnifierFactorsOnTheModelAndTheSection) {
     EXPECT_NEAR(s / state().geometry.scale, c.factor, 1e-5) << c.shift << c.option;
   }
   ShowSection({1, 1, 0}, 30, 20);
+  UseTool(kArrowTool);
+  Drag({100, 100}, {{180, 140}}, Keys(false, true));
+  ASSERT_EQ(view().Objects().lines.Count(), 1);
   UseTool(kMagnifyTool);
   for (const TCase& c : cases) {
     const float m = state().view.magnification, s = state().xSection.angstromPerPixel;
     Click({250, 200}, Keys(c.shift, c.option));
     EXPECT_NEAR(state().view.magnification / m, c.factor, 1e-5) << c.shift << c.option;
     EXPECT_NEAR(s / state().xSection.angstromPerPixel, c.factor, 1e-4) << c.shift << c.option;
+    EXPECT_EQ(view().Objects().lines.Count(), 0);  // the annotations no longer fit the atoms
   }
 }
 
@@ -348,12 +353,17 @@ TEST_F(CanvasDispatch, GrowBoxResizesTheCanvasAndRecentresThePicture) {
   b.imageHeight = 60;
   b.frame = MakeRect(0, 0, 100, 60);
   b.rect = MakeRect(10, 10, 150, 94);  // moved and scaled
+  // A line annotation, Option-dragged with the arrow.
+  UseTool(kArrowTool);
+  Drag({100, 100}, {{140, 120}, {180, 140}}, Keys(false, true));
+  ASSERT_EQ(view().Objects().lines.Count(), 1);
   const platform::Rect before = port().Bounds();
   const float scaleBefore = state().xSection.angstromPerPixel;
   const Point grip{before.right - 8, before.bottom - 8};
   ASSERT_TRUE(canvas().Controls().grow.left <= grip.h);
   Drag(grip, {{grip.h + 20, grip.v + 10}, {grip.h + 40, grip.v + 30}});
   const platform::Rect after = port().Bounds();
+  EXPECT_EQ(view().Objects().lines.Count(), 0);  // their places no longer fit
   EXPECT_EQ(after.Width(), before.Width() + 40);
   EXPECT_EQ(after.Height(), before.Height() + 30);
   EXPECT_EQ(state().geometry.xRes, after.Width());
