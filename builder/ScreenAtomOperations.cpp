@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "builder/ScreenAtoms.h"
+#include "builder/Selection.h"
 #include "builder/TBuilderState.h"
 #include "numeric/Rounding.h"
 #include "platform/FormatText.h"
@@ -33,6 +34,26 @@ bool ArrowStep(std::uint32_t charCode, std::int32_t& dx, std::int32_t& dy) {
     case kDownArrow: dx = 0, dy = -1; return true;
     default: return false;
   }
+}
+
+// The atoms of the current layer (occupancy ≥ 0) whose window point satisfies the test are
+// selected, the others cleared unless `shift`.
+template <typename InRegion>
+std::int32_t SelectAtomsWhere(TBuilderState& state, const InRegion& inRegion, bool shift) {
+  std::int32_t selected = 0;
+  const auto [first, last] = LayerRange(state);
+  const std::int32_t rows = state.geometry.yRes;
+  for (std::int32_t i = first; i <= last; ++i) {
+    ScreenAtomRec& a = state.screenAtoms[static_cast<std::size_t>(i)];
+    if (!(a.occupancy >= 0)) continue;
+    if (inRegion(platform::Point{a.sx, rows - a.sy - 1})) {
+      a.state = 1;
+      ++selected;
+    } else if (!shift) {
+      a.state = 0;
+    }
+  }
+  return selected;
 }
 
 }  // namespace
@@ -91,19 +112,12 @@ TShiftResult ShiftAtoms(TBuilderState& state, std::int32_t dx, std::int32_t dy) 
 
 std::int32_t SelectAtomsInRegion(TBuilderState& state, const std::function<bool(platform::Point)>& inRegion,
                                  bool shift) {
-  std::int32_t selected = 0;
-  const auto [first, last] = LayerRange(state);
-  for (std::int32_t i = first; i <= last; ++i) {
-    ScreenAtomRec& a = state.screenAtoms[static_cast<std::size_t>(i)];
-    if (!(a.occupancy >= 0)) continue;
-    if (inRegion({a.sx, state.geometry.yRes - a.sy - 1})) {
-      a.state = 1;
-      ++selected;
-    } else if (!shift) {
-      a.state = 0;
-    }
-  }
-  return selected;
+  return SelectAtomsWhere(state, inRegion, shift);
+}
+
+std::int32_t SelectAtomsInRegion(TBuilderState& state, const TSelectionArea& area, bool shift) {
+  return SelectAtomsWhere(
+      state, [&area](platform::Point p) { return area.Contains(p); }, shift);
 }
 
 bool CoveredByPlane(const TBuilderState& state, const ScreenAtomRec& atom, const std::array<float, 3>& plane) {

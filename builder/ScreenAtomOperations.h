@@ -16,6 +16,7 @@
 namespace qrvs::builder {
 
 class TBuilderState;
+class TSelectionArea;
 
 // After the drawing radius of element z changed: every screen atom of that element gets the
 // radius a fresh view gives it, half the drawing radius at the view's scale (with the
@@ -38,6 +39,9 @@ TShiftResult ShiftAtoms(TBuilderState& state, std::int32_t dx, std::int32_t dy);
 // number selected.
 std::int32_t SelectAtomsInRegion(TBuilderState& state, const std::function<bool(platform::Point)>& inRegion,
                                  bool shift);
+// The same for the marquee's pixels, tested without a call through a function object: a marquee
+// over a million atoms.
+std::int32_t SelectAtomsInRegion(TBuilderState& state, const TSelectionArea& area, bool shift);
 
 // A ball of the rotated-crystal view more than three pixels behind the crystal's plane
 // a·X + b·Y + c·D = 1 at its own place (pixel frame, D toward the viewer): drawn with the

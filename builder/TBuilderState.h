@@ -24,6 +24,7 @@
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/ScreenAtom.h"
 #include "builder/SectionTypes.h"
+#include "builder/Selection.h"
 #include "builder/Xtal.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
@@ -251,6 +252,7 @@ public:
   std::vector<std::int16_t> zNum, extraZNum;
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
+  TSelectionState selection;  // the canvas's marquee and the polygon being clicked
   TCanvasMouseState canvasMouse;
   // The cell and boundary tools' progress between mouse-downs.
   TCellToolState cellTool;

@@ -3,7 +3,8 @@
 // the copy to the window) with flat discs, with shaded balls and with shaded balls and Si–Si
 // sticks, on all cores and on two; against them a bare one-thread loop stamping one ready sprite
 // per atom into a canvas-sized buffer and a bare cell-list search of the bonded pairs. The depth
-// sort of the screen atoms against std::sort of as many 32-bit keys.
+// sort of the screen atoms against std::sort of as many 32-bit keys. A marquee's atom selection
+// against a bare loop testing every centre.
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "builder/CrystalView.h"
+#include "builder/ScreenAtomOperations.h"
 #include "builder/ScreenAtoms.h"
+#include "builder/Selection.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/AtomBalls.h"
 #include "builder/ui/ScreenBalls.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PixelSprite.h"
 #include "platform/ui/PlatformApplication.h"
+#include "platform/ui/Region.h"
 
 namespace {
 
@@ -223,6 +227,46 @@ void BM_SortKeys(benchmark::State& state) {
   state.counters["keys"] = static_cast<double>(n);
 }
 BENCHMARK(BM_SortKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A marquee's atom selection (Option at the end of a rubber band) at 10⁶ atoms: the atoms whose
+// centre lies in a rectangle (range 0) or in the oval inscribed in it (range 1), through the
+// marquee's bands of rows; against a bare one-thread loop testing every centre against the
+// rectangle and marking it.
+const platform::Rect kMarquee = platform::MakeRect(100, 80, 900, 700);
+
+void BM_MarqueeSelectAtoms(benchmark::State& state) {
+  TScene& scene = Scene(1);
+  const platform::TRegion region =
+      state.range(0) == 0 ? platform::TRegion::FromRect(kMarquee) : platform::TRegion::FromOval(kMarquee);
+  const qrvs::builder::TSelectionArea area(region.Rects());
+  std::int32_t selected = 0;
+  for (auto _ : state) {
+    selected = qrvs::builder::SelectAtomsInRegion(scene.state, area, false);
+    benchmark::ClobberMemory();
+  }
+  state.counters["selected"] = static_cast<double>(selected);
+  state.counters["atoms"] = static_cast<double>(scene.state.screenAtoms.size());
+}
+BENCHMARK(BM_MarqueeSelectAtoms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BareCentreLoop(benchmark::State& state) {
+  TScene& scene = Scene(1);
+  auto& atoms = scene.state.screenAtoms;
+  const std::int32_t rows = scene.state.geometry.yRes;
+  std::int32_t selected = 0;
+  for (auto _ : state) {
+    selected = 0;
+    for (auto& a : atoms) {
+      const bool inside = kMarquee.Contains({a.sx, rows - a.sy - 1});
+      a.state = inside ? 1 : 0;
+      selected += inside ? 1 : 0;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["selected"] = static_cast<double>(selected);
+  state.counters["atoms"] = static_cast<double>(atoms.size());
+}
+BENCHMARK(BM_BareCentreLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -27,20 +27,6 @@ void AddAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state
 void DeleteAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The delete-atom tool"); }
 // end pending: measure
 
-// pending: selection
-void DoObject(TBuilderState& state, TViewWindow&, std::int32_t, const platform::TMouseEvent&) {
-  NotYet(state, "The marquee");
-}
-void DoPolygon(TBuilderState& state, TViewWindow&, const platform::TMouseEvent&) {
-  NotYet(state, "The polygon selection");
-}
-// No selection can be made yet.
-bool HasSelection(const TBuilderState&) { return false; }
-bool PointInSelection(const TBuilderState&, platform::Point) { return false; }
-void MoveRoi(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The selection's drag"); }
-void EraseRoi(TBuilderState& state, TViewWindow&) { NotYet(state, "Removing the selection"); }
-// end pending: selection
-
 // pending: tools
 void SelectTool(TBuilderState& state, std::int32_t) { NotYet(state, "The tools window"); }
 // end pending: tools

@@ -438,11 +438,13 @@ void TPrismolithApp::MiscCommand(int item) {
       mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
       return;
     }
-    case 8:
-      // No marquee yet: every atom of the section takes part.
-      if (v.drawRealLattice) RandomizeInWindow(mState, mCanvas->View(), nullptr);
+    case 8: {
+      // With a marquee the atoms inside it, or outside, take part; without one every atom.
+      const std::optional<TCanvasRegion> region = SelectionCanvasRegion(mState);
+      if (v.drawRealLattice) RandomizeInWindow(mState, mCanvas->View(), region ? &*region : nullptr);
       mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
       return;
+    }
     default: return;
   }
   // Items 1 and 3: the unit-cell view drawn again with the new outline or perspective.

@@ -7,6 +7,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasOperations.h"
+#include "builder/ui/CanvasSelection.h"
 #include "builder/ui/ViewCommands.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
@@ -110,6 +111,8 @@ void TViewWindow::CloseRequested(platform::TPlatformWindow& window) { window.Hid
 void TViewWindow::Draw(platform::TPort& port) {
   const platform::Rect area = DrawingArea();
   platform::CopyBits(mWorld->Port(), port, area, area, platform::TransferMode::Copy);
+  // The picture holds no marquee: its outline goes back over it as it is.
+  if (marquee) RepaintSelection(mState, *this);
   DrawCanvasObjects(mState, *this);
   DrawLayerBar();
 }

@@ -23,6 +23,7 @@ class TPort;
 namespace qrvs::builder {
 
 class TBuilderState;
+class TCanvasMarquee;
 class TCanvasObjects;
 
 // What a dialog whose layout cannot be loaded says.
@@ -72,6 +73,8 @@ public:
   // What a click in the window does (the layer bar's included); empty for the layer bar and, in
   // the drawing area, the rotating drag.
   std::function<void(const platform::TMouseEvent&)> mouseDownAction;
+  // The marquee's window side (its pixels as a region, the marching clock), made on first use.
+  std::shared_ptr<TCanvasMarquee> marquee;
 
   // While a loop of the program's own runs (the animation), clicks in the window are taken as
   // its end and not handed to the tool: counted from the start of the collection.

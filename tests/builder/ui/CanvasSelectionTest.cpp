@@ -1,0 +1,374 @@
+// The marquee on PrismolithX's canvas as a person makes it: the program started as start-up
+// makes it, silicon opened as crystal A and cut along [1 1 0], presses, moves and releases posted
+// to the canvas window and delivered, the tick clock frozen and moved by hand. Results are read
+// from the state, the status line and the window's pixels.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "builder/Selection.h"
+#include "builder/StructureReading.h"
+#include "builder/TBuilderState.h"
+#include "builder/ToolType.h"
+#include "builder/ui/BuilderColors.h"
+#include "builder/ui/CanvasObjects.h"
+#include "builder/ui/CanvasSelection.h"
+#include "builder/ui/CanvasTools.h"
+#include "builder/ui/SectionCommands.h"
+#include "builder/ui/TBuilderCanvas.h"
+#include "builder/ui/TPrismolithApp.h"
+#include "builder/ui/ViewWindow.h"
+#include "platform/TickClock.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/Region.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "platform/ui/TickTimer.h"
+#include "tests/app/ui/AppTestSupport.h"
+#include "tests/builder/ui/CanvasTestSupport.h"
+
+namespace qrvs::builder {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MakeRect;
+using platform::Point;
+using platform::Rect;
+
+using test::Keys;
+
+class CanvasMarquee : public test::TCanvasFixture {
+protected:
+  CanvasMarquee() {
+    state = &app->State();
+    state->hooks.status = [this](std::string_view text) { status.emplace_back(text); };
+    const fs::path silicon = fs::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / "Si.at";
+    EXPECT_EQ(OpenStructFile(*state, TCrystalId::A, silicon), TOpenResult::kOpened);
+    state->current = TCrystalId::A;
+    view = &app->Canvas()->View();
+    window = app->Canvas()->PlatformWindow();
+  }
+
+  void ShowSection() {
+    state->view.currentView = 2;
+    ASSERT_TRUE(ViewCrystalSectionInWindow(*state, *view, {1, 1, 0}));
+    ASSERT_EQ(state->view.xtalView, 2);
+  }
+  void ShowBlock() {
+    app->ShowNewCrystal(TCrystalId::A);
+    ASSERT_EQ(state->view.currentView, 2);
+    ASSERT_EQ(state->view.xtalView, 1);
+  }
+  // A press at the path's first point, moves along the rest and a release at its end.
+  void Drag(const std::vector<Point>& path, platform::TModifiers keys = {}) {
+    DragIn(*window, path.front(), std::vector<Point>(path.begin() + 1, path.end()), keys, false);
+  }
+  void Tick() {
+    platform::AdvanceTicks(1);
+    platform::DeliverPostedEvents();
+  }
+  // The window shows the picture everywhere outside the rectangle.
+  void ExpectPictureOutside(const Rect& inside) {
+    const platform::TPort& shown = window->Port();
+    const platform::TPort& picture = view->OffscreenPort();
+    const Rect area = view->DrawingArea();
+    int differing = 0;
+    for (std::int32_t v = area.top; v < area.bottom; ++v)
+      for (std::int32_t h = area.left; h < area.right; ++h)
+        if (!inside.Contains({h, v}) && shown.GetPixel({h, v}) != picture.GetPixel({h, v})) ++differing;
+    EXPECT_EQ(differing, 0);
+  }
+  // The marquee's top edge as the window shows it is the marching pattern in use.
+  void ExpectOutlineOfPattern(std::int32_t index) {
+    const platform::TPattern pattern = MakePatterns()[static_cast<std::size_t>(index)];
+    const Rect& r = state->selection.roiRect;
+    for (std::int32_t h = r.left; h < r.right; ++h) {
+      const bool ink = (pattern.rows[static_cast<std::size_t>(r.top & 7)] >> (7 - (h & 7))) & 1;
+      ASSERT_EQ(window->Port().GetPixel({h, r.top}), ink ? platform::kBlack : platform::kWhite) << h;
+    }
+  }
+
+  TBuilderState* state = nullptr;
+  TViewWindow* view = nullptr;
+  platform::TPlatformWindow* window = nullptr;
+  std::vector<std::string> status;
+};
+
+TEST_F(CanvasMarquee, ShiftSquaresTheRectangleAndAPressOutsideRemovesItBeforeActing) {
+  ShowSection();
+  state->view.currentTool = kRectSelectTool;
+  Drag({{100, 100}, {130, 110}, {150, 120}}, Keys(true));
+  ASSERT_TRUE(HasSelection(*state));
+  EXPECT_EQ(state->selection.roiRect, MakeRect(100, 100, 120, 120));
+  EXPECT_EQ(state->selection.typeOfRoi, kRoiRect);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.back(), "x,y: 120,120 (W: 20px, H: 20px)");
+  // A click outside: the marquee goes (the window shows the picture again) and the tool acts,
+  // here a band of no size that makes no marquee.
+  Drag({{300, 250}});
+  EXPECT_FALSE(HasSelection(*state));
+  ExpectPictureOutside({});
+  Drag({{100, 100}, {50, 120}}, Keys(true));
+  EXPECT_EQ(state->selection.roiRect, MakeRect(80, 100, 100, 120));
+  // With the oval tool the marquee is the inscribed oval: its corner is no part of it. Dragged
+  // on, the window's region of it and the state's pixels stay the same.
+  Drag({{300, 250}});
+  state->view.currentTool = kOvalSelectTool;
+  Drag({{40, 40}, {140, 100}});
+  ASSERT_TRUE(HasSelection(*state));
+  EXPECT_EQ(state->selection.typeOfRoi, kRoiOval);
+  EXPECT_TRUE(PointInSelection(*state, {90, 70}));
+  EXPECT_FALSE(PointInSelection(*state, {41, 41}));
+  Drag({{90, 70}, {97, 61}});
+  EXPECT_EQ(state->selection.roiRect, MakeRect(47, 31, 147, 91));
+  EXPECT_FALSE(PointInSelection(*state, {48, 32}));
+  const platform::TRegion& region = SelectionRegion(*state, *view);
+  EXPECT_EQ(region.Bounds(), state->selection.roiRect);
+  for (std::int32_t v = 25; v < 100; ++v)
+    for (std::int32_t h = 40; h < 150; ++h) ASSERT_EQ(region.Contains({h, v}), PointInSelection(*state, {h, v}));
+  ExpectPictureOutside(state->selection.roiRect);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CanvasMarquee, ReleasedOutsideTheWindowTheMarqueeReachesTheReleasePoint) {
+  ShowSection();
+  state->view.currentTool = kRectSelectTool;
+  const Rect area = view->DrawingArea();
+  const Point beyond{area.right + 40, area.bottom + 30};
+  Drag({{200, 150}, {area.right + 10, area.bottom + 5}, beyond});
+  ASSERT_TRUE(HasSelection(*state));
+  EXPECT_EQ(state->selection.roiRect, MakeRect(200, 150, beyond.h, beyond.v));
+  // While it was dragged the band stopped at the edge.
+  EXPECT_NE(std::find(status.begin(), status.end(),
+                      "x,y: " + std::to_string(area.right) + "," + std::to_string(area.bottom) + " (W: " +
+                          std::to_string(area.right - 200) + "px, H: " + std::to_string(area.bottom - 150) + "px)"),
+            status.end());
+  EXPECT_TRUE(NotInBounds(*state));
+  EXPECT_EQ(messages, std::vector<std::string>{"Region must be entirely within the window"});
+}
+
+TEST_F(CanvasMarquee, OptionSelectsTheAtomsInsideInASectionButKeepsTheMarqueeInTheBlock) {
+  ShowSection();
+  state->view.currentTool = kRectSelectTool;
+  const Rect band = MakeRect(120, 90, 260, 200);
+  const std::int32_t rows = state->geometry.yRes;
+  Drag({{band.left, band.top}, {band.right, band.bottom}}, Keys(false, true));
+  EXPECT_FALSE(HasSelection(*state));
+  int selected = 0;
+  for (const ScreenAtomRec& a : state->screenAtoms) {
+    const bool inside = band.Contains({a.sx, rows - a.sy - 1});
+    ASSERT_EQ(a.state, inside ? 1 : 0) << a.sx << "," << a.sy;
+    selected += inside ? 1 : 0;
+  }
+  EXPECT_GT(selected, 2);
+  EXPECT_LT(selected, static_cast<int>(state->screenAtoms.size()));
+
+  ShowBlock();
+  std::vector<std::int32_t> before;
+  for (const ScreenAtomRec& a : state->screenAtoms) before.push_back(a.state);
+  Drag({{band.left, band.top}, {band.right, band.bottom}}, Keys(false, true));
+  EXPECT_TRUE(HasSelection(*state));
+  EXPECT_EQ(state->selection.roiRect, band);
+  std::vector<std::int32_t> after;
+  for (const ScreenAtomRec& a : state->screenAtoms) after.push_back(a.state);
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(CanvasMarquee, TheOutlineStepsOncePerTickAndOnlyThen) {
+  ShowSection();
+  state->view.currentTool = kRectSelectTool;
+  Drag({{60, 50}, {180, 140}});
+  ASSERT_TRUE(HasSelection(*state));
+  const std::int32_t first = state->selection.patIndex;
+  ExpectOutlineOfPattern(first);
+  // The window painted anew from the picture keeps the outline, without a step.
+  window->InvalidateAll();
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(state->selection.patIndex, first);
+  ExpectOutlineOfPattern(first);
+  platform::DeliverPostedEvents();  // no tick: no step
+  EXPECT_EQ(state->selection.patIndex, first);
+  for (int k = 1; k <= 9; ++k) {
+    Tick();
+    ASSERT_EQ(state->selection.patIndex, (first + k) % 8);
+    ExpectOutlineOfPattern(state->selection.patIndex);
+  }
+  ExpectPictureOutside(state->selection.roiRect);
+  // Gone with the marquee.
+  Drag({{300, 250}});
+  const std::int32_t last = state->selection.patIndex;
+  Tick();
+  EXPECT_EQ(state->selection.patIndex, last);
+}
+
+TEST_F(CanvasMarquee, APressInsideDragsTheMarqueeWhichRepaintsEveryTickAlsoAtRest) {
+  ShowSection();
+  state->view.currentTool = kRectSelectTool;
+  Drag({{60, 50}, {180, 140}});
+  ASSERT_EQ(state->selection.roiRect, MakeRect(60, 50, 180, 140));
+  Drag({{100, 100}, {110, 104}, {130, 120}});
+  EXPECT_EQ(state->selection.roiRect, MakeRect(90, 70, 210, 160));
+  EXPECT_EQ(state->selection.mouseDownLoc, (Point{100, 100}));
+  EXPECT_TRUE(PointInSelection(*state, {200, 150}));
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.back(), "x,y: 130,120 (\u2206x,\u2206y: 30,20)");
+  // The old place shows the picture again.
+  ExpectPictureOutside(state->selection.roiRect);
+
+  // Pressed without moving while ticks pass: one step of the pattern a tick, the marquee in place.
+  const Rect place = state->selection.roiRect;
+  std::vector<std::int32_t> seen;
+  std::vector<std::unique_ptr<platform::TTickTimer>> clock;
+  const auto later = [&clock](std::function<void()> action) {
+    clock.push_back(std::make_unique<platform::TTickTimer>(platform::TickCount(), std::move(action)));
+  };
+  std::function<void()> tick = [&] {
+    seen.push_back(state->selection.patIndex);
+    if (seen.size() == 4) {
+      platform::PostMouseUp(*window, {150, 100});
+      return;
+    }
+    platform::AdvanceTicks(1);
+    later(tick);
+  };
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  later(tick);
+  platform::PostMouseDown(*window, {150, 100});
+  platform::DeliverPostedEvents();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[2], (seen[1] + 1) % 8);
+  EXPECT_EQ(seen[3], (seen[2] + 1) % 8);
+  EXPECT_EQ(state->selection.roiRect, place);
+  ExpectOutlineOfPattern(state->selection.patIndex);
+}
+
+TEST_F(CanvasMarquee, ALineAnnotationStaysDrawnUnderTheMarchingAndMovedMarquee) {
+  ShowSection();
+  state->view.currentTool = kArrowTool;
+  Drag({{40, 230}, {170, 230}, {300, 230}}, Keys(false, true));
+  ASSERT_EQ(view->Objects().lines.Count(), 1);
+  const auto lineShown = [this] {
+    for (std::int32_t h = 60; h < 280; h += 10)
+      if (window->Port().GetPixel({h, 230}) != platform::kBlack) return false;
+    return true;
+  };
+  ASSERT_TRUE(lineShown());
+  state->view.currentTool = kRectSelectTool;
+  Drag({{100, 200}, {200, 260}});
+  ASSERT_TRUE(HasSelection(*state));
+  Tick();
+  Tick();
+  EXPECT_TRUE(lineShown());
+  Drag({{150, 220}, {180, 190}, {250, 160}});
+  EXPECT_EQ(state->selection.roiRect, MakeRect(200, 140, 300, 200));
+  EXPECT_TRUE(lineShown());
+  Drag({{20, 20}});
+  EXPECT_FALSE(HasSelection(*state));
+  EXPECT_TRUE(lineShown());
+}
+
+TEST_F(CanvasMarquee, RandomiseMovesOnlyTheAtomsInsideTheMarquee) {
+  ShowSection();
+  state->view.currentTool = kRectSelectTool;
+  const Rect band = MakeRect(120, 90, 260, 200);
+  Drag({{band.left, band.top}, {band.right, band.bottom}});
+  ASSERT_TRUE(HasSelection(*state));
+  const std::int32_t rows = state->geometry.yRes;
+  std::set<std::array<float, 3>> inside, outside;
+  for (const ScreenAtomRec& a : state->screenAtoms)
+    (band.Contains({a.sx, rows - a.sy - 1}) ? inside : outside).insert({a.rx, a.ry, a.rz});
+  ASSERT_FALSE(inside.empty());
+  ASSERT_FALSE(outside.empty());
+  // Misc ▸ Randomize, 0.3 Å, no separation test, the atoms inside the region (item 86).
+  std::vector<std::string> layouts;
+  TQuestionRecorder answers([&layouts](const platform::TModalQuestion& q) {
+    if (q.window != nullptr) {
+      layouts.push_back(q.layout);
+      EXPECT_TRUE(q.window->IsControlEnabled(platform::ItemId(86)));
+      q.window->SetControlText(platform::ItemId(63), "0.3");
+      q.window->SetControlText(platform::ItemId(64), "0");
+      q.window->ClickControl(platform::ItemId(86));
+      q.window->ClickControl(platform::ItemId(1));
+    }
+    return platform::TModalAnswer{};
+  });
+  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Brnd")));
+  EXPECT_EQ(layouts, std::vector<std::string>{"155"});
+  std::size_t kept = 0, moved = 0;
+  for (const ScreenAtomRec& a : state->screenAtoms) {
+    kept += outside.count({a.rx, a.ry, a.rz});
+    moved += inside.count({a.rx, a.ry, a.rz}) == 0 && outside.count({a.rx, a.ry, a.rz}) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(kept, outside.size());
+  EXPECT_EQ(moved, inside.size());
+}
+
+TEST_F(CanvasMarquee, FourClicksClosingInTheStartBoxMakeAPolygonMarquee) {
+  ShowSection();
+  state->view.currentTool = kPolygonSelectTool;
+  const std::vector<Point> corners = {{100, 60}, {220, 60}, {220, 180}, {100, 180}, {102, 63}};
+  PostClicks(corners);
+  ASSERT_TRUE(HasSelection(*state));
+  const TPolygonSelection& polygon = state->selection.polygon;
+  EXPECT_EQ(state->selection.typeOfRoi, kRoiPolygon);
+  EXPECT_EQ(polygon.n, 4);
+  EXPECT_EQ(polygon.points[4], corners.front());
+  EXPECT_EQ(state->selection.roiRect, MakeRect(100, 60, 220, 180));
+  EXPECT_TRUE(PointInSelection(*state, {160, 120}));
+  EXPECT_FALSE(PointInSelection(*state, {230, 120}));
+  // The start box and the rubber lines are gone; only the marquee's outline is new.
+  ExpectPictureOutside(state->selection.roiRect);
+}
+
+TEST_F(CanvasMarquee, WithOptionAPolygonSelectsTheAtomsInsideAndLeavesNoMarquee) {
+  ShowSection();
+  state->view.currentTool = kPolygonSelectTool;
+  PostClicks({{100, 60}, {220, 60}, {220, 180}, {100, 180}, {101, 61}}, Keys(false, true));
+  EXPECT_FALSE(HasSelection(*state));
+  EXPECT_FALSE(state->selection.polygon.closed);
+  const Rect inside = MakeRect(100, 60, 220, 180);
+  const std::int32_t rows = state->geometry.yRes;
+  int selected = 0;
+  for (const ScreenAtomRec& a : state->screenAtoms) {
+    ASSERT_EQ(a.state, inside.Contains({a.sx, rows - a.sy - 1}) ? 1 : 0) << a.sx << "," << a.sy;
+    selected += a.state;
+  }
+  EXPECT_GT(selected, 2);
+}
+
+TEST_F(CanvasMarquee, APolygonClosesItselfWhenItsRoomIsFull) {
+  ShowSection();
+  state->view.currentTool = kPolygonSelectTool;
+  // The first click and 98 corners on a zigzag, none near the start.
+  std::vector<Point> clicks = {{20, 20}};
+  for (int k = 1; k <= kPolygonPoints - 2; ++k) clicks.push_back({20 + 3 * k, k % 2 == 0 ? 60 : 120});
+  PostClicks(clicks);
+  ASSERT_TRUE(HasSelection(*state));
+  const TPolygonSelection& polygon = state->selection.polygon;
+  EXPECT_EQ(polygon.n, kPolygonPoints - 1);
+  ASSERT_EQ(polygon.points.size(), static_cast<std::size_t>(kPolygonPoints));
+  EXPECT_EQ(polygon.points[static_cast<std::size_t>(kPolygonPoints - 2)], clicks.back());
+  EXPECT_EQ(polygon.points.back(), clicks.front());
+  // Between the closing side and the zigzag's upper corners.
+  EXPECT_TRUE(PointInSelection(*state, {150, 50}));
+  EXPECT_FALSE(PointInSelection(*state, {150, 30}));
+}
+
+TEST_F(CanvasMarquee, APolygonClosedByItsFirstClickIsDropped) {
+  ShowSection();
+  state->view.currentTool = kPolygonSelectTool;
+  PostClicks({{150, 150}, {152, 148}});
+  EXPECT_FALSE(HasSelection(*state));
+  EXPECT_FALSE(state->selection.polygon.closed);
+  ExpectPictureOutside({});
+}
+
+}  // namespace
+}  // namespace qrvs::builder
