@@ -102,8 +102,7 @@ void RotateRules(TBuilderState& state, TBuilderCanvas& canvas, const platform::T
       ShowCanvasAlert(canvas, 4002);
       return;
     }
-    DoRotateCrystal(state, view, p);
-    ReportIfActive(state, view);
+    DoRotateCrystal(state, view, p);  // its bond strengths reported at the end of the turn
   } else if (v.currentView == 6) {
     RotateMatrixPrecipitateDiffractionPattern(state, view, p, event.modifiers);
   } else if (v.currentView == 1) {
@@ -131,6 +130,7 @@ void MagnifyRules(TBuilderState& state, TViewWindow& view, const platform::TMous
     RedrawCrystalView(state, view);
     if (v.drawRecLattice) DrawRecipLattice(state, view, state.current);
     ReportIfActive(state, view);
+    WriteViewZone(state, view);
     return;
   }
   if (!IsSectionView(state)) return;
@@ -387,7 +387,7 @@ void DoSetLighting(TBuilderState& state, TBuilderCanvas& canvas, platform::Point
   // The light changes only the shading: the view is painted again from its atoms (built anew, a
   // section would lose the atoms edited in it).
   if (RotatableModel(state))
-    RedrawCrystalView(state, view);
+    UpdateRotatedCrystal(state, view);
   else
     ReDrawScreenAtoms(state, view);
   window.Port().Flush();
