@@ -13,6 +13,7 @@
 #include <cmath>
 #include <vector>
 
+#include "builder/RecipLatticePattern.h"
 #include "builder/TBuilderState.h"
 #include "builder/TRecipLattice.h"
 #include "builder/Xtal.h"
@@ -118,8 +119,55 @@ void BM_RecipLatticeTable(benchmark::State& state) {
   state.counters["speedup"] = one / all;
 }
 
+void BM_PatternDrawPass(benchmark::State& state) {
+  constexpr int kPasses = 20;
+  qrvs::builder::TBuilderState program;
+  program.geometry.xRes = program.geometry.yRes = 800;
+  const Xtal x = Supercell();
+  qrvs::builder::TRecipLattice lattice(program.matrixPrecipitate);
+  lattice.CreateReciprocalLattice(x, program, 0);
+  qrvs::builder::TPatternFrame frame;
+  frame.xRes = frame.yRes = 800;
+  for (int i = 0; i < 3; ++i) frame.view.m[i][i] = x.a;  // along [0 0 1]
+  const TMatrix M = qrvs::builder::PatternMatrix(frame.view, lattice);
+  TPatternGeometry shapes;
+  double pass = 0, bare = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int n = 0; n < kPasses; ++n) {
+      shapes.shapes.clear();
+      qrvs::builder::DrawLatticePattern(lattice, x, program, frame, shapes);
+    }
+    pass = Seconds(t0) / kPasses;
+    // The products stored, as the pass stores what it draws: a throughput-bound loop the
+    // compiler may vectorise.
+    std::vector<float> g(3 * lattice.reflections.size());
+    t0 = std::chrono::steady_clock::now();
+    for (int n = 0; n < kPasses; ++n) {
+      float* out = g.data();
+      for (const auto& r : lattice.reflections) {
+        const float h = r.h, k = r.k, l = r.l;
+        out[0] = M.m[0][0] * h + M.m[0][1] * k + M.m[0][2] * l;
+        out[1] = M.m[1][0] * h + M.m[1][1] * k + M.m[1][2] * l;
+        out[2] = M.m[2][0] * h + M.m[2][1] * k + M.m[2][2] * l;
+        out += 3;
+      }
+      benchmark::DoNotOptimize(g.data());
+      benchmark::ClobberMemory();
+    }
+    bare = Seconds(t0) / kPasses;
+    state.SetIterationTime(pass);
+  }
+  state.counters["records"] = double(lattice.reflections.size());
+  state.counters["shapes"] = double(shapes.shapes.size());
+  state.counters["pass_ms"] = pass * 1e3;
+  state.counters["bare_ms"] = bare * 1e3;
+  state.counters["vs_bare"] = pass / bare;
+}
+
 }  // namespace
 
+BENCHMARK(BM_PatternDrawPass)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecipLatticeTable)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -22,6 +22,7 @@
 #include "builder/CellTool.h"
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
+#include "builder/RecipLatticeTools.h"
 #include "builder/ScreenAtom.h"
 #include "builder/SectionTypes.h"
 #include "builder/Selection.h"
@@ -235,6 +236,7 @@ public:
   TBondStrengthRules bondStrengthData;
   bool bondStrengthsVisible = false;
   MatrixPrecipitateStruct matrixPrecipitate;
+  TRecipLatticeTools recipTools;
   aPreference preference;
   std::int32_t maxAtoms = 10000;  // capacity of every atom table, fixed at start-up
   std::array<float, kNumRadii> covRad{};  // [Å], Z = 1..92 at index Z − 1

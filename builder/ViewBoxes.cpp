@@ -41,22 +41,6 @@ float BoxDepth(const TBuilderState& state, const Xtal& crystal, const TVector& z
   return std::isfinite(length) ? length : 0.0f;
 }
 
-// transpose(I) × inverse(Rz(turn) × Rx(tilt)), the rotations left out when both are 0.
-std::optional<TMatrix> BoxToLattice(const TMatrix& interfaceToLattice, float turn, float tilt) {
-  TMatrix t, check;
-  // A singular frame would squeeze the box into a plane of the lattice.
-  if (!builder::InvertMatrix(interfaceToLattice, check)) return std::nullopt;
-  builder::TransposeMatrix(interfaceToLattice, t);
-  if (turn == 0 && tilt == 0) return t;
-  TMatrix rz, rx, r, inverse, out;
-  CreateZRotMatrix(rz, turn);
-  CreateXRotMatrix(rx, tilt);
-  MultiplyMatrix(rz, rx, r);
-  if (!builder::InvertMatrix(r, inverse)) return std::nullopt;
-  MultiplyMatrix(t, inverse, out);
-  return out;
-}
-
 // The points p = T·c of the eight corners of the box x ∈ {0, width}, y ∈ {y0, y1}, z ∈ {0, depth}.
 std::vector<TVector> BoxCorners(const TMatrix& T, float width, float y0, float y1, float depth) {
   std::vector<TVector> corners;
@@ -72,6 +56,22 @@ std::vector<TVector> BoxCorners(const TMatrix& T, float width, float y0, float y
 }
 
 }  // namespace
+
+// transpose(I) × inverse(Rz(turn) × Rx(tilt)), the rotations left out when both are 0.
+std::optional<TMatrix> BoxToLattice(const TMatrix& interfaceToLattice, float turn, float tilt) {
+  TMatrix t, check;
+  // A singular frame would squeeze the box into a plane of the lattice.
+  if (!builder::InvertMatrix(interfaceToLattice, check)) return std::nullopt;
+  builder::TransposeMatrix(interfaceToLattice, t);
+  if (turn == 0 && tilt == 0) return t;
+  TMatrix rz, rx, r, inverse, out;
+  CreateZRotMatrix(rz, turn);
+  CreateXRotMatrix(rx, tilt);
+  MultiplyMatrix(rz, rx, r);
+  if (!builder::InvertMatrix(r, inverse)) return std::nullopt;
+  MultiplyMatrix(t, inverse, out);
+  return out;
+}
 
 double TCellRange::Cells() const {
   double n = 1;

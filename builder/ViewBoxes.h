@@ -33,6 +33,11 @@ struct TInterfaceBoxes {
   TCellRange rangeA, rangeB;
 };
 
+// The matrix from box coordinates to a crystal's lattice (fractional): the transpose of its
+// interface-to-lattice frame after the in-plane turn about the viewing direction and the tilt of
+// the interface about x [degrees]; nothing for a singular frame.
+std::optional<TMatrix> BoxToLattice(const TMatrix& interfaceToLattice, float turn, float tilt);
+
 // The cells one beyond the lattice points given: trunc(min − 1) … trunc(max + 1) along each
 // axis, truncated toward zero.
 TCellRange CellRangeOfPoints(const std::vector<TVector>& lattice);

@@ -31,14 +31,4 @@ void DeleteAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(st
 void SelectTool(TBuilderState& state, std::int32_t) { NotYet(state, "The tools window"); }
 // end pending: tools
 
-// pending: diffraction-draw
-// No reciprocal lattice is drawn on the canvas yet: none takes a press.
-bool RecipLatticeMouseDown(TBuilderState&, TViewWindow&, TCrystalId, platform::Point, std::int32_t) { return false; }
-void DrawRecipLattice(TBuilderState& state, TViewWindow&, TCrystalId) { NotYet(state, "The reciprocal lattice"); }
-void RotateMatrixPrecipitateDiffractionPattern(TBuilderState& state, TViewWindow&, platform::Point,
-                                               const platform::TModifiers&) {
-  NotYet(state, "The pattern's rotation");
-}
-// end pending: diffraction-draw
-
 }  // namespace qrvs::builder

@@ -8,6 +8,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/OffscreenPort.h"
+#include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
 #include "platform/ui/Port.h"
@@ -81,8 +82,11 @@ void ReDrawScreenAtoms(TBuilderState& state, TViewWindow& view) {
       world.BackColor(platform::kWhite);
       world.EraseRect(world.Bounds());
     } else {
-      TViewWindowPainter painter(world, state, state.CurrentXtal());
-      DrawScreenObjects(state, painter);
+      if (state.view.currentView != 6) {
+        TViewWindowPainter painter(world, state, state.CurrentXtal());
+        DrawScreenObjects(state, painter);
+      }
+      DrawCanvasLattices(state, world);
     }
   }
   view.CopyToWindow();

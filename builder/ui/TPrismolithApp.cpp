@@ -35,6 +35,9 @@
 #include "builder/ui/InterfaceOptionsDialog.h"
 #include "builder/ui/MovieDialog.h"
 #include "builder/ui/SymTransformDialog.h"
+#include "builder/ui/MatrixPrecipitateDialog.h"
+#include "builder/ui/RecipLatticeDrawing.h"
+#include "builder/ui/RecipLatticeOptionsDialog.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/UnitCellViewDialog.h"
 #include "builder/ui/ValueDialogs.h"
@@ -312,6 +315,13 @@ void TPrismolithApp::SelectCursor(int h, int v) {
     ShowCursor(*window, mCursors.tool[static_cast<std::size_t>(tool)]);
   else
     window->SetCursor(platform::CursorShape::Arrow);
+  // The arrow over a spot of the single crystal's pattern: the diagonal along which a drag sizes
+  // it, from the pattern's centre.
+  const Xtal& shown = mState.CurrentXtal();
+  bool above = false, left = false;
+  if (tool == kArrowTool && mState.view.currentView == 2 && mState.view.drawRecLattice && shown.recipLattice &&
+      shown.recipLattice->InPattern({h, v}, above, left))
+    window->SetCursor(above == left ? platform::CursorShape::DiagonalDown : platform::CursorShape::DiagonalUp);
   if (!mState.view.showLocationInfo || (h == mLastH && v == mLastV)) return;
   // In a section the place in Å, from the section's origin and scale.
   const TPositionInputs in = PositionInputsAt(mState, {h, v});
@@ -540,6 +550,13 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
           });
           return;
         case 7: SetBoundaryToleranse(mState); return;
+        case 13: {
+          // The current crystal's lattice (in the matrix/precipitate view the first defined one).
+          Xtal& x = mState.CurrentXtal();
+          if (!x.defined || !x.recipLattice) return;
+          if (SetRecipLatticeOptions(mState, x, *x.recipLattice, GetColorIndex)) RedrawView(false);
+          return;
+        }
         case 8:
           if (v.drawRealLattice) RemoveCloseAtoms(mState, mCanvas->View());
           return;
@@ -575,6 +592,11 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
           return;
         case 5:
           if (v.drawRealLattice) DrawCoincidenceLatticeInWindow(mState, mCanvas->View());
+          mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
+          return;
+        case 7:
+          if (ShowMatrixPrecipitateDiffraction(mState, GetColorIndex))
+            DrawMatrixPrecipitateDiffractionPattern(mState, mCanvas->View());
           mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
           return;
         case 9:

@@ -6,6 +6,7 @@
 #include "builder/BoundingVolume.h"
 #include "builder/CloseAtoms.h"
 #include "builder/CrystalDrawing.h"
+#include "builder/CrystalView.h"
 #include "builder/LayerBar.h"
 #include "builder/Layers.h"
 #include "builder/TBuilderState.h"
@@ -13,6 +14,7 @@
 #include "builder/ZoneAxes.h"
 #include "builder/ui/BondStrengthOverlay.h"
 #include "builder/ui/ValueDialogs.h"
+#include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/ViewWindowPainter.h"
@@ -50,6 +52,7 @@ void ViewCrystalInWindow(TBuilderState& state, TViewWindow& window, const std::a
   state.view.activeBondStrengths = false;
   ViewCrystalFromZone(state, crystal, zone, painter);
   state.view.activeBondStrengths = active;
+  DrawCanvasLattices(state, window.OffscreenPort());
   window.CopyToWindow();
   FinishTurn(state, window);
   window.Window().SetCursor(platform::CursorShape::Arrow);
@@ -59,10 +62,14 @@ bool RedrawCrystalView(TBuilderState& state, TViewWindow& window) {
   Xtal& crystal = state.CurrentXtal();
   TViewWindowPainter painter(window.OffscreenPort(), state, crystal);
   bool complete = true;
-  if (state.view.drawRealLattice)
+  if (state.view.drawRealLattice) {
     complete = RotateCrystal(state, crystal, painter);
-  else
+  } else {
+    // The reciprocal lattice alone still turns with the view.
+    RebuildScreenMatrix(state, crystal);
     painter.Erase();
+  }
+  DrawCanvasLattices(state, window.OffscreenPort());
   window.CopyToWindow();
   return complete;
 }

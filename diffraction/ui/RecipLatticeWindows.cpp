@@ -35,9 +35,8 @@ void FramePatternArc(platform::TPort& port, const TPatternShape& s) {
   }
 }
 
-platform::RGBColor ShapeColor(const TPatternShape& s) {
+platform::RGBColor ShapeColor(const TPatternShape& s, const platform::ColorTable* table) {
   if (s.colorTableIndex >= 0) {
-    const platform::ColorTable* table = GetAppColorTable();
     if (table && s.colorTableIndex < static_cast<int>(table->size()))
       return (*table)[static_cast<std::size_t>(s.colorTableIndex)];
     // Without the application's table: its grey ramp, white to almost black.
@@ -51,9 +50,13 @@ platform::RGBColor ShapeColor(const TPatternShape& s) {
 }  // namespace
 
 void PaintPatternGeometry(platform::TPort& port, const TPatternGeometry& geometry) {
+  PaintPatternGeometry(port, geometry, GetAppColorTable());
+}
+
+void PaintPatternGeometry(platform::TPort& port, const TPatternGeometry& geometry, const platform::ColorTable* table) {
   bool fontSet = false;
   for (const TPatternShape& s : geometry.shapes) {
-    port.ForeColor(ShapeColor(s));
+    port.ForeColor(ShapeColor(s, table));
     const platform::Rect box{s.y - s.radius, s.x - s.radius, s.y + s.radius, s.x + s.radius};
     switch (s.kind) {
       case TPatternShape::Kind::kFilledDisc: port.PaintOval(box); break;

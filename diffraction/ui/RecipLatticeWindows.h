@@ -13,6 +13,8 @@ class TPort;
 
 // Paints the shapes in order; colour-table entries come from the application's colour table.
 void PaintPatternGeometry(platform::TPort& port, const TPatternGeometry& geometry);
+// The same with the entries of the table given (its grey ramp without one).
+void PaintPatternGeometry(platform::TPort& port, const TPatternGeometry& geometry, const platform::ColorTable* table);
 // Lays the pattern out for the port and paints it (the display object's draw).
 void DrawRecipLattice(TRecipLattice& lattice, platform::TPort& port);
 // The CBED spot pattern of the CBED parameter dialog, drawn in one piece through an offscreen

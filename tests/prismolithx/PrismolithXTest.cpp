@@ -1598,5 +1598,46 @@ TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
   EXPECT_TRUE(captured.messages.empty());
 }
 
+// ---- The reciprocal lattice from the menus -----------------------------------------------------
+
+// Lattice ▸ Reciprocal Lattice shows silicon's pattern instead of its atoms; Option ▸ Reciprocal
+// Lattice Options adds its Kikuchi lines; Draw ▸ Matrix/Precipitate Diffraction shows the matrix's
+// pattern in the matrix/precipitate view.
+TEST_F(PrismolithX, ReciprocalLatticeFromTheMenus) {
+  auto app = Start();
+  TBuilderState& state = app->State();
+  app->OpenFiles({kSilicon});
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Blt2")));
+  const TPatternGeometry& pattern = state.recipTools.lastPattern;
+  auto count = [&](TPatternShape::Kind kind) {
+    return std::count_if(pattern.shapes.begin(), pattern.shapes.end(),
+                         [&](const TPatternShape& s) { return s.kind == kind; });
+  };
+  EXPECT_GT(count(TPatternShape::Kind::kFilledDisc), 5);
+  EXPECT_EQ(count(TPatternShape::Kind::kSegment), 0);
+  EXPECT_GT(CanvasPixels(*app, platform::kBlack), 0);  // the spots, in entry 255
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
+  {
+    TScript options({{"167", [](platform::TPlatformWindow& w) {
+                        w.ClickControl(ItemId(39));
+                        w.ClickControl(ItemId(1));
+                      }}});
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brlo")));
+    EXPECT_EQ(options.Done(), 1u);
+  }
+  EXPECT_TRUE(state.CurrentXtal().recipLattice->kikuchiLines);
+  EXPECT_GT(count(TPatternShape::Kind::kSegment), 0);
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
+  {
+    TScript dialog({{"144", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(1)); }}});
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bmpd")));
+    EXPECT_EQ(dialog.Done(), 1u);
+  }
+  EXPECT_EQ(state.view.currentView, 6);
+  EXPECT_GT(count(TPatternShape::Kind::kFilledDisc), 5);
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
+  EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 }  // namespace
 }  // namespace qrvs::builder
