@@ -127,8 +127,7 @@ void MagnifyRules(TBuilderState& state, TViewWindow& view, const platform::TMous
     const double applied = double(m) / v.magnification;
     v.magnification = m;
     state.geometry.scale = static_cast<float>(state.geometry.scale / applied);
-    RedrawCrystalView(state, view);
-    if (v.drawRecLattice) DrawRecipLattice(state, view, state.current);
+    RedrawCrystalView(state, view);  // the reciprocal lattice too, when it is drawn
     ReportIfActive(state, view);
     WriteViewZone(state, view);
     return;
