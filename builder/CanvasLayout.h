@@ -5,11 +5,16 @@
 // elements that window lists. Rectangles are in the window's own pixels, v downward.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Geometry.h"
+
+namespace platform {
+class TRecordedPicture;
+}
 
 namespace qrvs::builder {
 
@@ -25,12 +30,14 @@ struct TGuideRuler {
 };
 
 // The picture laid under the atoms: where it is drawn on the canvas, its own frame (as loaded,
-// at the origin) and the image's size, whose aspect ratio scaling keeps.
+// at the origin) and the image's size, whose aspect ratio scaling keeps. The picture itself is
+// held here for the window code, which alone draws it.
 struct TBackgroundPlacement {
   bool present = false;
   platform::Rect rect;
   platform::Rect frame;
   std::int32_t imageWidth = 0, imageHeight = 0;
+  std::shared_ptr<const platform::TRecordedPicture> picture;
 };
 
 struct TCanvasControls {

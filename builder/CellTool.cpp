@@ -44,7 +44,7 @@ TCellStepResult CellClick(TBuilderState& state, const TToolPick& pick) {
     case 0:
       tool.origin = at;
       tool.originPt = pick.canvas;
-      tool.lastMouseClick = pick.canvas;
+      state.measure.lastMouseClick = pick.canvas;
       tool.firstPick = pick;
       tool.whatDefined = 1;
       result.step = TCellStep::kOrigin;
@@ -142,7 +142,7 @@ TBoundaryStep BoundaryClick(TBuilderState& state, const TToolPick& pick) {
     }
     tool.lastPos = at;
     tool.inputStep = 1;
-    tool.lastMouseClick = pick.canvas;
+    state.measure.lastMouseClick = pick.canvas;
     tool.lastPt = pick.canvas;
     step = TBoundaryStep::kStarted;
   } else {
@@ -155,7 +155,7 @@ TBoundaryStep BoundaryClick(TBuilderState& state, const TToolPick& pick) {
       state.PutMessage(kTooManySegments);
       return TBoundaryStep::kRefused;
     }
-    tool.lastMouseClick = pick.canvas;
+    state.measure.lastMouseClick = pick.canvas;
     tool.segments.push_back(CreateSegment(tool.lastPos, at));
     tool.lastPt = pick.canvas;
     tool.lastPos = at;

@@ -44,8 +44,6 @@ struct TCellToolState {
   TViewPoint origin, aEnd;
   platform::Point originPt, aEndPt, bEndPt;
   TToolPick firstPick, secondPick;
-  // Where a Shift-constrained free pick is locked to.
-  platform::Point lastMouseClick;
   // Boundary: 0 the next click starts one, 1 the next click adds a segment. The segments of a
   // boundary being drawn are kept here and replace the interface's only once it is complete, so
   // the view and its boundary never disagree.

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "builder/AtomClipboard.h"
 #include "builder/BondStrengths.h"
 #include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
@@ -23,6 +24,7 @@
 #include "builder/CPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/RecipLatticeTools.h"
+#include "builder/Measuring.h"
 #include "builder/ScreenAtom.h"
 #include "builder/SectionTypes.h"
 #include "builder/Selection.h"
@@ -255,9 +257,12 @@ public:
   TGuideRuler guideRuler;
   TBackgroundPlacement background;
   TSelectionState selection;  // the canvas's marquee and the polygon being clicked
+  TAtomClipboard clipboard;   // the atoms cut or copied from the canvas
   TCanvasMouseState canvasMouse;
   // The cell and boundary tools' progress between mouse-downs.
   TCellToolState cellTool;
+  // The measuring and atom-editing tools between their clicks.
+  TMeasureState measure;
   TBuilderHooks hooks;
 };
 

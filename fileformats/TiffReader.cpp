@@ -373,7 +373,7 @@ int TiffRewritableFormat(const TiffPageLayout& page, TiffPixelKind kind) {
 // The current directory as an image, or null after a message. `dataBytes` counts the image data
 // of the pages read so far: pages together may not name more than the file holds.
 std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, int* rewritable,
-                                     std::uint64_t& dataBytes) {
+                                     TTiffSampleLayout* stored, std::uint64_t& dataBytes) {
   TiffPageLayout page;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &page.width) ||
       !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &page.height) || page.width == 0 ||
@@ -416,6 +416,7 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
   }
 
   *rewritable = TiffRewritableFormat(page, kind);
+  *stored = {page.bitsPerSample, page.samplesPerPixel, page.sampleFormat};
   const bool complex = kind != TiffPixelKind::kReal;
   const std::uint64_t pixelBytes = complex ? 8 : 4;
   if (std::uint64_t{page.width} * page.height > kTiffMaxImageBytes / pixelBytes) {
@@ -526,8 +527,10 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
 }  // namespace
 
 std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, std::size_t size,
-                                                   std::vector<int>* rewritable) {
+                                                   std::vector<int>* rewritable,
+                                                   std::vector<TTiffSampleLayout>* layouts) {
   if (rewritable != nullptr) rewritable->clear();
+  if (layouts != nullptr) layouts->clear();
   std::vector<std::unique_ptr<TImage>> pages;
   TiffMemorySource source{bytes, size, 0};
   if (bytes == nullptr || size < 8) {
@@ -543,12 +546,15 @@ std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, st
   try {
     do {
       int format = 0;
-      std::unique_ptr<TImage> page = ReadTiffPage(tif.get(), source, &format, dataBytes);
+      TTiffSampleLayout stored;
+      std::unique_ptr<TImage> page = ReadTiffPage(tif.get(), source, &format, &stored, dataBytes);
       if (!page) {
         if (rewritable != nullptr) rewritable->clear();
+        if (layouts != nullptr) layouts->clear();
         return {};
       }
       if (rewritable != nullptr) rewritable->push_back(format);
+      if (layouts != nullptr) layouts->push_back(stored);
       pages.push_back(std::move(page));
     } while (TIFFReadDirectory(tif.get()) == 1);
   } catch (const TOutOfMemory&) {
@@ -559,11 +565,12 @@ std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, st
     pages.clear();
   }
   if (pages.empty() && rewritable != nullptr) rewritable->clear();
+  if (pages.empty() && layouts != nullptr) layouts->clear();
   return pages;
 }
 
-std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path,
-                                                       std::vector<int>* rewritable) {
+std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path, std::vector<int>* rewritable,
+                                                       std::vector<TTiffSampleLayout>* layouts) {
   // The file is mapped, not copied: the strips are decoded from the page cache.
   const int fd = platform::OpenRegularFile(path);
   struct stat info {};
@@ -576,11 +583,11 @@ std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::pa
   void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
   ::close(fd);
   if (mapped == MAP_FAILED) {
-    if (size == 0) return ReadTiffPages(nullptr, 0, rewritable);
+    if (size == 0) return ReadTiffPages(nullptr, 0, rewritable, layouts);
     PutMessage("Unable to open the file " + path.string() + " !");
     return {};
   }
-  auto pages = ReadTiffPages(static_cast<const std::uint8_t*>(mapped), size, rewritable);
+  auto pages = ReadTiffPages(static_cast<const std::uint8_t*>(mapped), size, rewritable, layouts);
   ::munmap(mapped, size);
   return pages;
 }

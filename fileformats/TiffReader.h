@@ -18,16 +18,27 @@
 
 class TImage;
 
+// How a page stored its samples in the file (sample format 1 unsigned, 2 signed, 3 floating
+// point, 4 undefined, as the file says, 1 when it does not).
+struct TTiffSampleLayout {
+  int bitsPerSample = 0;
+  int samplesPerPixel = 0;
+  int sampleFormat = 0;
+};
+
 // Every page of a TIFF held in memory, in file order. Empty, after a message, when the file is
 // refused or damaged (a page that cannot be read refuses the whole file).
 // `rewritable`, when given, receives per page the save format (3 8-bit, 4 16-bit, 5 float TIFF)
 // that writes the page's samples back in full, or 0 when none does (palette, RGB, signed,
-// 32-bit integer, double and WhiteIsZero pages).
+// 32-bit integer, double and WhiteIsZero pages). `layouts`, when given, receives per page how
+// its samples were stored.
 std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, std::size_t size,
-                                                   std::vector<int>* rewritable = nullptr);
+                                                   std::vector<int>* rewritable = nullptr,
+                                                   std::vector<TTiffSampleLayout>* layouts = nullptr);
 // The same from a file; "Unable to open the file %s !" when it cannot be read.
 std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path,
-                                                       std::vector<int>* rewritable = nullptr);
+                                                       std::vector<int>* rewritable = nullptr,
+                                                       std::vector<TTiffSampleLayout>* layouts = nullptr);
 
 // The first page of the file, its info text naming the path and size. False, with *out null,
 // when the file gives no image. Files of several pages give their first page here; the pages

@@ -4,7 +4,10 @@
 // sticks, on all cores and on two; against them a bare one-thread loop stamping one ready sprite
 // per atom into a canvas-sized buffer and a bare cell-list search of the bonded pairs. The depth
 // sort of the screen atoms against std::sort of as many 32-bit keys. A marquee's atom selection
-// against a bare loop testing every centre.
+// against a bare loop testing every centre. The move tool's drag step on
+// the 10⁶-atom section magnified (balls of some 10 pixels) against a bare copy of the same union
+// rectangle from the picture to the window, and the removal of close atoms against the bare
+// cell-list search of the same atoms at the same distance.
 
 #include <benchmark/benchmark.h>
 
@@ -13,16 +16,22 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
+#include "builder/CloseAtoms.h"
 #include "builder/CrystalView.h"
 #include "builder/ScreenAtomOperations.h"
+#include "builder/Measuring.h"
 #include "builder/ScreenAtoms.h"
 #include "builder/Selection.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/AtomBalls.h"
 #include "builder/ui/ScreenBalls.h"
+#include "builder/ui/EditTools.h"
+#include "builder/ui/ScreenRedraw.h"
+#include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PixelSprite.h"
@@ -267,6 +276,83 @@ void BM_BareCentreLoop(benchmark::State& state) {
   state.counters["atoms"] = static_cast<double>(atoms.size());
 }
 BENCHMARK(BM_BareCentreLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+// ---- The move tool and the removal of close atoms ---------------------------------------------
+
+// The 10⁶-atom section magnified 40 times in a view window, a stack picked near the centre and
+// lifted for a drag: the picture shows every other atom, the sprite the stack.
+struct TDragScene {
+  std::unique_ptr<TScene> scene = MakeScene(354);
+  std::unique_ptr<qrvs::builder::TViewWindow> window;
+  qrvs::builder::TAtomDrag drag;
+  std::unique_ptr<qrvs::builder::TAtomDragSprite> sprite;
+  platform::Point pos, m0;
+};
+
+TDragScene& DragScene() {
+  static std::unique_ptr<TDragScene> kept;
+  if (kept) return *kept;
+  kept = std::make_unique<TDragScene>();
+  auto& s = kept->scene->state;
+  s.view.magnification = 40;
+  qrvs::builder::RecalculateScreenAtoms(s);
+  kept->window = std::make_unique<qrvs::builder::TViewWindow>(s, 0, 0, kWidth, kHeight);
+  std::optional<qrvs::builder::TPick> pick;
+  for (std::int32_t d = 0; !pick && d < 200; ++d) pick = qrvs::builder::PickAtom(s, {kWidth / 2 + d, kHeight / 2});
+  kept->drag = qrvs::builder::BeginAtomDrag(s, *pick, qrvs::builder::PickedStack(*pick));
+  qrvs::builder::ReDrawScreenAtoms(s, *kept->window);
+  kept->sprite = std::make_unique<qrvs::builder::TAtomDragSprite>(s, kept->drag);
+  kept->pos = kept->m0 = kept->drag.startPoint;
+  return *kept;
+}
+
+// Drag steps of (3, 2) pixels, forth and back.
+void BM_MoveAtomDragStep(benchmark::State& state) {
+  TDragScene& d = DragScene();
+  auto& s = d.scene->state;
+  int step = 0;
+  for (auto _ : state) {
+    const platform::Point m{d.m0.h + (step % 2 == 0 ? 3 : -3), d.m0.v + (step % 2 == 0 ? 2 : -2)};
+    qrvs::builder::MoveAtomStep(s, *d.window, d.drag, *d.sprite, d.pos, d.m0, m);
+    ++step;
+    benchmark::ClobberMemory();
+  }
+  state.counters["atoms"] = static_cast<double>(s.screenAtoms.size());
+  state.counters["radius"] = d.drag.radius;
+}
+BENCHMARK(BM_MoveAtomDragStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The yardstick: the union of the sprite's squares before and after one such step, copied from
+// the picture to the window.
+void BM_BareUnionCopy(benchmark::State& state) {
+  TDragScene& d = DragScene();
+  const std::int32_t r = std::max(d.drag.radius, 1);
+  const platform::Point a = d.drag.startPoint;
+  const platform::Rect u = platform::MakeRect(a.h - r, a.v - r, a.h + 3 + r, a.v + 2 + r);
+  for (auto _ : state) {
+    platform::CopyBits(d.window->OffscreenPort(), d.window->Window().Port(), u, u, platform::TransferMode::Copy);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BareUnionCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Option ▸ Remove Close Atoms at the reach of BM_BarePairSearch: one atom of every bonded pair
+// goes. Against BM_BarePairSearch/1.
+void BM_RemoveCloseAtoms(benchmark::State& state) {
+  TScene& scene = Scene(static_cast<int>(state.range(0)));
+  const auto kept = scene.state.screenAtoms;
+  auto atoms = kept;
+  std::size_t hidden = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    atoms = kept;
+    state.ResumeTiming();
+    hidden = qrvs::builder::RemoveCloseScreenAtoms(atoms, kSiliconBond * 1.02f).size();
+    benchmark::ClobberMemory();
+  }
+  state.counters["atoms"] = static_cast<double>(kept.size());
+  state.counters["hidden"] = static_cast<double>(hidden);
+}
+BENCHMARK(BM_RemoveCloseAtoms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "builder/BackgroundMapping.h"
 #include "builder/CanvasDrags.h"
 #include "builder/Lighting.h"
 #include "builder/PositionLine.h"
@@ -408,7 +409,7 @@ void DoGrowWindow(TBuilderState& state, TBuilderCanvas& canvas, platform::Point 
   // The picture at its own size, centred on the port as on loading.
   const platform::Rect grown = window->Port().Bounds();
   if (state.background.present)
-    state.background.rect = CentredPicture(state.background.frame, grown.right, grown.bottom);
+    PlaceBackground(state.background, state.background.frame, grown.right, grown.bottom);
   // The controls laid out anew, the pictures grown when needed and the view projected again.
   canvas.Resized();
   window->InvalidateAll();

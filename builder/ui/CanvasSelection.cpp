@@ -15,6 +15,7 @@
 #include "builder/ui/BuilderColors.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasTools.h"
+#include "builder/ui/ClipboardCommands.h"
 #include "builder/ui/OffscreenPort.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/TBuilderCanvas.h"
@@ -280,6 +281,8 @@ void EraseRoi(TBuilderState& state, TViewWindow& canvas) {
   TSelectionState& selection = state.selection;
   if (!selection.roiSet) return;
   CopyToCanvas(state, canvas, canvas.OffscreenPort(), selection.roiRect);
+  // Atoms floating under the marquee land where it lies.
+  CommitAtomPasteInWindow(state, canvas);
   ClearSelection(selection);
 }
 

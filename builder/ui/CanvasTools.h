@@ -24,6 +24,9 @@ void DisplayAtomStatistics(TBuilderState& state, TViewWindow& canvas, platform::
 void MoveAtom(TBuilderState& state, TViewWindow& canvas, platform::Point p);
 void AddAtom(TBuilderState& state, TViewWindow& canvas, platform::Point p);
 void DeleteAtom(TBuilderState& state, TViewWindow& canvas, platform::Point p);
+// The add-atom tool's settings (dialog 138): Debye-Waller factor, occupancy and depth of the atoms
+// it adds; true when confirmed.
+bool SetAddAtomData(TBuilderState& state);
 
 // --- The interface boundary, the user's cell and the turning of the interface's grains.
 void DefineBoundary(TBuilderState& state, TViewWindow& canvas, platform::Point p);

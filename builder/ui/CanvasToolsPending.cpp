@@ -12,20 +12,6 @@ void NotYet(const TBuilderState& state, const char* what) { state.Status(std::st
 
 }  // namespace
 
-// pending: measure
-void MeasureDistance(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The distance tool"); }
-void MeasureAngle(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The angle tool"); }
-void MeasurePlane(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The plane tool"); }
-void DisplayIFCoordinates(TBuilderState& state, TViewWindow&, platform::Point) {
-  NotYet(state, "The interface-coordinate read-out");
-}
-void DisplayAtomStatistics(TBuilderState& state, TViewWindow&, platform::Point) {
-  NotYet(state, "The atom-statistics read-out");
-}
-void MoveAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The move-atom tool"); }
-void AddAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The add-atom tool"); }
-void DeleteAtom(TBuilderState& state, TViewWindow&, platform::Point) { NotYet(state, "The delete-atom tool"); }
-// end pending: measure
 
 // pending: tools
 void SelectTool(TBuilderState& state, std::int32_t) { NotYet(state, "The tools window"); }

@@ -93,7 +93,7 @@ void WriteEdgeDirection(const TBuilderState& state) {
 
 void DefineCell(TBuilderState& state, TViewWindow& canvas, platform::Point p) {
   const bool atomsOnly = state.view.constrainToAtoms && !platform::OptionKeyDown();
-  const auto pick = Pick(state, canvas, p, atomsOnly, state.cellTool.lastMouseClick);
+  const auto pick = Pick(state, canvas, p, atomsOnly, state.measure.lastMouseClick);
   if (!pick) {
     platform::Beep();
     return;
@@ -119,7 +119,7 @@ void DefineBoundary(TBuilderState& state, TViewWindow& canvas, platform::Point p
     state.PutMessage(kDrawCrossSectionFirst);
     return;
   }
-  const auto pick = Pick(state, canvas, p, false, state.cellTool.lastMouseClick);
+  const auto pick = Pick(state, canvas, p, false, state.measure.lastMouseClick);
   const platform::Point from = state.cellTool.lastPt;
   const TBoundaryStep step = BoundaryClick(state, *pick);
   if (step == TBoundaryStep::kAdded || (step == TBoundaryStep::kComplete && !state.cellTool.segments.empty()))

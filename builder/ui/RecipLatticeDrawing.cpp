@@ -180,7 +180,8 @@ bool RecipLatticeMouseDown(TBuilderState& state, TViewWindow& canvas, TCrystalId
       WriteLatticeInfo(state, ReflectionInfoText(*hit));
       return true;
     case kAngleTool: {
-      std::int32_t& step = state.recipTools.anglePt;
+      // The angle step is the angle tool's own: a measurement resumes wherever it was begun.
+      std::int32_t& step = state.measure.anglePt;
       if (!hit || (step != 0 && step != 1)) return false;
       if (step == 0) {
         WriteLatticeInfo(state, ReflectionInfoText(*hit));

@@ -6,6 +6,7 @@
 #include "builder/CrystalDrawing.h"
 #include "builder/CrystalView.h"
 #include "builder/TBuilderState.h"
+#include "builder/ui/BackgroundImage.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/OffscreenPort.h"
 #include "builder/ui/RecipLatticeDrawing.h"
@@ -81,6 +82,7 @@ void ReDrawScreenAtoms(TBuilderState& state, TViewWindow& view) {
       world.ClipWideOpen();
       world.BackColor(platform::kWhite);
       world.EraseRect(world.Bounds());
+      DrawBackgroundImage(state, world);
     } else {
       if (state.view.currentView != 6) {
         TViewWindowPainter painter(world, state, state.CurrentXtal());

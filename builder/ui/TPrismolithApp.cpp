@@ -19,7 +19,9 @@
 #include "builder/StructureReading.h"
 #include "builder/StructureWriting.h"
 #include "builder/ElementTables.h"
+#include "builder/ui/BackgroundImage.h"
 #include "builder/ui/BuilderColors.h"
+#include "builder/ui/CanvasTools.h"
 #include "builder/ui/BuilderFileDialogs.h"
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/ScreenRedraw.h"
@@ -27,6 +29,7 @@
 #include "builder/ui/BuilderMessages.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasOperations.h"
+#include "builder/ui/ClipboardCommands.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
 #include "builder/ui/SectionCommands.h"
@@ -47,6 +50,7 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformApplication.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/TickTimer.h"
@@ -155,6 +159,7 @@ TPrismolithApp::~TPrismolithApp() {
   mWatchEnd.reset();
   mIdle[0].reset();
   mIdle[1].reset();
+  mClipboardWindow.reset();
   mInfo.reset();
   mAtoms.reset();
   mTools.reset();
@@ -347,7 +352,13 @@ void TPrismolithApp::SetWatchCursor() {
 void TPrismolithApp::SetMenuState() {
   TMenuInputs inputs;
   inputs.optionDown = platform::OptionKeyDown();
+  inputs.hasPicture = mState.background.present;
+  inputs.roiSet = mState.selection.roiSet;
+  inputs.clipHoldsAtoms = mState.clipboard.holdsContent;
   SetMenuItems(mState, inputs, mMenuItems);
+  // The picture forms of Cut, Copy, Paste and Clear are not offered yet.
+  if (EditActsOnPicture(mState, inputs.optionDown))
+    for (int item : {3, 4, 5, 6}) mMenuItems.Enable(kEditMenu, item, false);
 }
 
 bool TPrismolithApp::UpdateCommandStatus(std::uint32_t id) {
@@ -461,6 +472,23 @@ void TPrismolithApp::MiscCommand(int item) {
   if (v.currentView == 2 && v.xtalView == 1) RedrawView();
 }
 
+void TPrismolithApp::ShowClipboard() {
+  const auto itemText = [this](const char* text) { mMenuItems.SetText(kEditMenu, 9, text); };
+  if (!mClipboardWindow) mClipboardWindow = std::make_unique<TClipboardWindow>([itemText] { itemText("Show Clipboard"); });
+  platform::TPlatformWindow* window = mClipboardWindow->PlatformWindow();
+  if (window == nullptr) return;
+  if (window->IsVisible() && mMenuItems.At(kEditMenu, 9).text != "Show Clipboard") {
+    window->Hide();
+    itemText("Show Clipboard");
+    return;
+  }
+  window->Show();
+  const platform::TOffscreenWorld* clipBuffer = mCanvas->ClipBufferWorld();
+  if (mState.clipboard.holdsContent && clipBuffer != nullptr)
+    mClipboardWindow->ShowPicture(&clipBuffer->Port(), mState.clipboard.origArea.Bounds());
+  itemText("Hide Clipboard");
+}
+
 void TPrismolithApp::DoMenuCommand(int menu, int item) {
   TViewState& v = mState.view;
   switch (menu) {
@@ -512,9 +540,34 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
         default: return;
       }
     }
-    case kEditMenu:
-      if (item == 17) SetDefaultFileParameters(mState);
-      return;
+    case kEditMenu: {
+      TViewWindow& canvas = mCanvas->View();
+      switch (item) {
+        case 3:
+        case 6: DoCutAtoms(mState, canvas, mCanvas->ClipBufferWorld()); return;
+        case 4: DoCopyAtoms(mState, canvas, mCanvas->ClipBufferWorld()); return;
+        case 5: DoPasteAtoms(mState, canvas); return;
+        case 7: DoSelectAll(mState, canvas); return;
+        case 9: ShowClipboard(); return;
+        case 11:
+        case 12:
+          SetWatchCursor();
+          DoPrecipitate(mState, canvas, item == 11);
+          return;
+        case 14:
+          if (!LoadBackgroundImage(mState, canvas)) return;
+          // The arrow tool, to drag the picture into place.
+          SelectTool(mState, kArrowTool);
+          RedrawView(false);
+          return;
+        case 15:
+          RemoveBackgroundImage(mState);
+          RedrawView(false);
+          return;
+        case 17: SetDefaultFileParameters(mState); return;
+        default: return;
+      }
+    }
     case kCrystalMenu:
       if (item == 4 || item == 5) {
         const TCrystalId id = item == 4 ? TCrystalId::A : TCrystalId::B;

@@ -26,6 +26,7 @@ class TTickTimer;
 namespace qrvs::builder {
 
 class TBuilderCanvas;
+class TClipboardWindow;
 class TInfoWindow;
 class TSplash;
 class TToolsWindow;
@@ -83,6 +84,8 @@ public:
   TWindow* AtomWindow() const { return mAtoms.get(); }
   TWindow* InfoWindow() const;
   TInfoWindow* Info() const { return mInfo.get(); }
+  // The clipboard viewer, once Show Clipboard made it.
+  TClipboardWindow* ClipboardWindow() const { return mClipboardWindow.get(); }
 
 private:
   void DoMenuCommand(int menu, int item);
@@ -93,6 +96,8 @@ private:
   bool SettleBeforeReplacing(TCrystalId id, bool& dropped);
   void DrawCommand(TCrystalId id);
   void MiscCommand(int item);
+  // Show Clipboard or Hide Clipboard, and the item's text after it.
+  void ShowClipboard();
   void SavePreferencesAtQuit();
   // One message naming the bundled tables that cannot be read.
   void SayMissingTables() const;
@@ -104,6 +109,7 @@ private:
   std::unique_ptr<TToolsWindow> mTools;
   std::unique_ptr<TWindow> mAtoms;
   std::unique_ptr<TInfoWindow> mInfo;
+  std::unique_ptr<TClipboardWindow> mClipboardWindow;
   std::unique_ptr<TSplash> mSplash, mAbout;
   platform::ColorTable mColors;
   std::array<platform::TPattern, 8> mPatterns{};

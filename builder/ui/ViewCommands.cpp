@@ -9,6 +9,7 @@
 #include "builder/CrystalView.h"
 #include "builder/LayerBar.h"
 #include "builder/Layers.h"
+#include "builder/ScreenAtoms.h"
 #include "builder/TBuilderState.h"
 #include "builder/ViewRotation.h"
 #include "builder/ZoneAxes.h"
@@ -151,6 +152,8 @@ int RemoveCloseAtoms(TBuilderState& state, TViewWindow& window) {
   state.view.nearestApproximity = distance;
   const auto hidden = RemoveCloseScreenAtoms(state.screenAtoms, distance);
   if (hidden.empty()) return 0;
+  // The drawn cell holds only shown atoms.
+  if (state.view.ucellDefined) SetUCellAtoms(state);
   ReDrawScreenAtoms(state, window);
   return static_cast<int>(hidden.size());
 }

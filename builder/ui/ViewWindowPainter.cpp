@@ -6,6 +6,7 @@
 #include "builder/CellFaces.h"
 #include "builder/ScreenAtomOperations.h"
 #include "builder/TBuilderState.h"
+#include "builder/ui/BackgroundImage.h"
 #include "builder/ui/ScreenBalls.h"
 #include "crystal/ElementData.h"
 #include "platform/ui/Port.h"
@@ -44,6 +45,7 @@ void TViewWindowPainter::Erase() {
   mPort.BackColor(platform::kWhite);
   mPort.ForeColor(platform::kBlack);
   mPort.EraseRect(mPort.Bounds());
+  DrawBackgroundImage(mState, mPort);
   mPlaneRegion = platform::TRegion();
 }
 

@@ -4,28 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ui/FuzzApplication.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PictureFile.h"
-#include "platform/ui/PlatformApplication.h"
-
-namespace {
-
-platform::TPlatformApplication* gFuzzApplication = nullptr;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Text in a document needs the toolkit's fonts, which need its application; no display.
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "picture_svg";
-  static char* argv[] = {name, nullptr};
-  gFuzzApplication = new platform::TPlatformApplication(argc, argv);
+  StartFuzzApplication();
   return 0;
 }
 

@@ -58,6 +58,23 @@ TEST(CloseAtoms, GridHidesWhatTheDoubleLoopHides) {
   }
 }
 
+// Atoms on a grid of 0.1 Å steps lie at many pairs at exactly (in decimal) the distance, where
+// single-precision rounding decides: the grid decides them as the scan does.
+TEST(CloseAtoms, PairsAtTheDistanceAreDecidedAsTheScanDecides) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> step(0, 40);
+  for (const float distance : {0.3f, 0.5f, 0.7f, 1.3f}) {
+    SCOPED_TRACE(distance);
+    std::vector<ScreenAtomRec> atoms;
+    for (int k = 0; k < 4000; ++k)
+      atoms.push_back(At(0.1f * static_cast<float>(step(random)), 0.1f * static_cast<float>(step(random)),
+                         0.1f * static_cast<float>(step(random) % 8)));
+    auto expected = atoms;
+    const auto wanted = DoubleLoop(expected, distance);
+    EXPECT_EQ(RemoveCloseScreenAtoms(atoms, distance), wanted);
+  }
+}
+
 TEST(CloseAtoms, TheEarlierAtomSurvivesAndAHiddenOneHidesNothing) {
   // A chain 0.8 Å apart along x: 1 goes against 0, and then 2 survives, as 1 takes no more part.
   std::vector<ScreenAtomRec> chain{At(0, 0, 0), At(0.8f, 0, 0), At(1.6f, 0, 0)};

@@ -103,11 +103,11 @@ TEST_F(RecipLatticeTools, InfoAndAngleOnTheDrawnSpots) {
   EXPECT_EQ(app->Info()->InfoString(), state().recipTools.info);
 
   Press(kAngleTool, {p111});
-  EXPECT_EQ(state().recipTools.anglePt, 1);
+  EXPECT_EQ(state().measure.anglePt, 1);
   Press(kAngleTool, {{3, 3}});  // a miss keeps the tool waiting for the second reflection
-  EXPECT_EQ(state().recipTools.anglePt, 1);
+  EXPECT_EQ(state().measure.anglePt, 1);
   Press(kAngleTool, {p1m11});
-  EXPECT_EQ(state().recipTools.anglePt, 0);
+  EXPECT_EQ(state().measure.anglePt, 0);
   // (111)∧(1-11) = acos(1/3) = 70.53°.
   EXPECT_EQ(state().recipTools.info, "Angle between\n(1,1,1)-\n(1,-1,1)\nTheta = 70.53 ");
   EXPECT_TRUE(alerts.empty());

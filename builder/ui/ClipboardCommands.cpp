@@ -1,0 +1,148 @@
+#include "builder/ui/ClipboardCommands.h"
+
+#include <optional>
+#include <utility>
+
+#include "builder/AtomClipboard.h"
+#include "builder/SectionEdits.h"
+#include "builder/Selection.h"
+#include "builder/TBuilderState.h"
+#include "builder/ui/CanvasSelection.h"
+#include "builder/ui/CanvasTools.h"
+#include "builder/ui/ScreenRedraw.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
+
+namespace qrvs::builder {
+
+namespace {
+
+constexpr std::int32_t kViewerWidth = 300, kViewerHeight = 200;
+
+// The canvas's picture inside the marquee into the clip buffer, masked by the marquee's pixels.
+void TakePicture(TBuilderState& state, TViewWindow& canvas, platform::TOffscreenWorld* clipBuffer) {
+  if (clipBuffer == nullptr) return;
+  platform::TPort& port = clipBuffer->Port();
+  const auto saved = port.SaveState();
+  port.BackColor(platform::kWhite);
+  port.ForeColor(platform::kBlack);
+  port.EraseRect(port.Bounds());
+  const platform::Rect& r = state.selection.roiRect;
+  platform::CopyBits(canvas.OffscreenPort(), port, r, r, platform::TransferMode::Copy,
+                     &SelectionRegion(state, canvas));
+  port.RestoreState(*saved);
+}
+
+bool RotatedCrystal(const TBuilderState& state) { return state.view.currentView == 2 && state.view.xtalView == 1; }
+
+// The marquee committed (a floating paste lands) while the marquee itself is kept for the
+// command that follows.
+void CommitKeepingMarquee(TBuilderState& state, TViewWindow& canvas) {
+  const TSelectionState kept = state.selection;
+  EraseRoi(state, canvas);
+  SetSelection(state.selection, kept.typeOfRoi, kept.roiRect, kept.area);
+}
+
+// The region commands' checks, then the commit: false when the command must stop.
+bool TakeMarquee(TBuilderState& state, TViewWindow& canvas) {
+  if (NoSelection(state) || NotInBounds(state)) return false;
+  CommitKeepingMarquee(state, canvas);
+  return true;
+}
+
+}  // namespace
+
+bool EditActsOnPicture(const TBuilderState& state, bool optionDown) { return RotatedCrystal(state) != optionDown; }
+
+void DoCutAtoms(TBuilderState& state, TViewWindow& canvas, platform::TOffscreenWorld* clipBuffer) {
+  if (!AtomClipboardView(state) && !RotatedCrystal(state)) return;
+  if (NoSelection(state) || NotInBounds(state)) return;
+  // Floating atoms are dropped by a cut, not pasted.
+  state.clipboard.atomsFloat = false;
+  CommitKeepingMarquee(state, canvas);
+  TakePicture(state, canvas, clipBuffer);
+  if (CutAtoms(state)) ReDrawScreenAtoms(state, canvas);
+}
+
+void DoCopyAtoms(TBuilderState& state, TViewWindow& canvas, platform::TOffscreenWorld* clipBuffer) {
+  if (!AtomClipboardView(state) || !TakeMarquee(state, canvas)) return;
+  TakePicture(state, canvas, clipBuffer);
+  if (CopyAtoms(state)) ShowSelection(state, canvas);
+}
+
+void DoPasteAtoms(TBuilderState& state, TViewWindow& canvas) {
+  if (!AtomClipboardView(state) || !state.clipboard.holdsContent) return;
+  // The paste replaces what floats: the marquee in place goes without pasting it.
+  state.clipboard.atomsFloat = false;
+  EraseRoi(state, canvas);
+  if (PasteAtoms(state)) ShowSelection(state, canvas);
+}
+
+void DoSelectAll(TBuilderState& state, TViewWindow& canvas) {
+  SelectWholeArea(state);
+  ShowSelection(state, canvas);
+}
+
+void DoPrecipitate(TBuilderState& state, TViewWindow& canvas, bool ofA) {
+  state.precipitateA = ofA;
+  const std::optional<TCanvasRegion> region = SelectionCanvasRegion(state);
+  const TPrecipitateResult result = CreatePrecipitate(state, region ? &*region : nullptr);
+  if (!result.done) return;
+  KeepRemovedAtoms(state, result.precipitateRemoved);
+  ReDrawScreenAtoms(state, canvas);
+  ShowSelection(state, canvas);
+}
+
+void CommitAtomPasteInWindow(TBuilderState& state, TViewWindow& canvas) {
+  if (CommitFloatingAtoms(state)) ReDrawScreenAtoms(state, canvas);
+}
+
+TViewerPlacement ViewerPlacement(const platform::Rect& picture, std::int32_t width, std::int32_t height) {
+  TViewerPlacement p;
+  const auto axis = [](std::int32_t start, std::int32_t size, std::int32_t room, std::int32_t& from, std::int32_t& to,
+                       std::int32_t& at) {
+    if (size < room) {
+      from = start, to = start + size, at = (room - size) / 2;
+    } else {
+      from = start + (size - room) / 2, to = from + room, at = 0;
+    }
+  };
+  std::int32_t h0 = 0, h1 = 0, dh = 0, v0 = 0, v1 = 0, dv = 0;
+  axis(picture.left, picture.Width(), width, h0, h1, dh);
+  axis(picture.top, picture.Height(), height, v0, v1, dv);
+  p.source = platform::MakeRect(h0, v0, h1, v1);
+  p.destination = platform::MakeRect(dh, dv, dh + (h1 - h0), dv + (v1 - v0));
+  return p;
+}
+
+TClipboardWindow::TClipboardWindow(std::function<void()> closed)
+    : TWindow(FloatingWindowSpec("Clipboard", kViewerWidth, kViewerHeight)), mClosed(std::move(closed)) {}
+
+void TClipboardWindow::ShowPicture(const platform::TPort* clipBuffer, const platform::Rect& picture) {
+  mClip = clipBuffer;
+  mPicture = picture;
+  Draw();
+}
+
+void TClipboardWindow::Draw() {
+  if (PlatformWindow() == nullptr) return;
+  platform::TPort& port = PlatformWindow()->Port();
+  const auto saved = port.SaveState();
+  port.BackColor(platform::kWhite);
+  port.ForeColor(platform::kBlack);
+  port.EraseRect(port.Bounds());
+  if (mClip != nullptr && !mPicture.IsEmpty()) {
+    const platform::Rect room = port.Bounds();
+    const TViewerPlacement p = ViewerPlacement(mPicture, room.Width(), room.Height());
+    platform::CopyBits(*mClip, port, p.source, p.destination, platform::TransferMode::Copy);
+  }
+  port.RestoreState(*saved);
+}
+
+void TClipboardWindow::DoGoAway() {
+  if (PlatformWindow() != nullptr) PlatformWindow()->Hide();
+  if (mClosed) mClosed();
+}
+
+}  // namespace qrvs::builder

@@ -1,0 +1,122 @@
+// PICT pictures written byte by byte by tools/make_pict_fixtures.py from the published opcode
+// layouts: each decodes and plays to the pixels the generator lists (colour table values out of
+// order, packed component planes, a version 1 bitmap, shapes, a line and text), and each hostile
+// picture is refused with its reason; no prefix of a good picture is taken.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fileformats/PictFile.h"
+#include "fileformats/ui/PictPicture.h"
+#include "platform/WholeFile.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/Port.h"
+#include "platform/ui/RecordedPicture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kPictDir = fs::path(QRVS_TEST_DATA_DIR) / "fileformats" / "pict";
+
+std::vector<std::string> Lines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  return lines;
+}
+
+std::string Hex(platform::RGBColor c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", c.red >> 8, c.green >> 8, c.blue >> 8);
+  return text;
+}
+
+TEST(PictPicture, PicturesShowThePixelsTheirGeneratorLists) {
+  for (const char* name : {"v2_packbits8", "v2_direct32", "v1_bits1", "v2_vector"}) {
+    SCOPED_TRACE(name);
+    TPictPicture picture;
+    std::string why;
+    ASSERT_TRUE(ReadPictFile(kPictDir / (std::string(name) + ".pct"), picture, why)) << why;
+    const auto recorded = RecordPict(picture);
+    ASSERT_NE(recorded, nullptr);
+    // Drawn at its own size on white, as the canvas shows it.
+    platform::TOffscreenWorld world(recorded->Frame(), 32);
+    recorded->Draw(world.Port(), recorded->Frame());
+    int checks = 0;
+    for (const std::string& line : Lines(kPictDir / (std::string(name) + ".expected"))) {
+      std::istringstream in(line);
+      std::string what;
+      in >> what;
+      if (what == "frame") {
+        platform::Rect f;
+        in >> f.top >> f.left >> f.bottom >> f.right;
+        EXPECT_EQ(picture.frame, f);
+        EXPECT_EQ(recorded->Frame(), f);
+      } else if (what == "pixel") {
+        int x = 0, y = 0;
+        std::string colour;
+        in >> x >> y >> colour;
+        EXPECT_EQ(Hex(world.Port().GetPixel({x, y})), colour) << "at " << x << ", " << y;
+        ++checks;
+      } else if (what == "text") {
+        std::size_t k = 0;
+        std::string text;
+        in >> k >> text;
+        ASSERT_LT(k, picture.texts.size());
+        EXPECT_EQ(picture.texts[k], text);
+        ++checks;
+      } else if (what == "ink") {
+        platform::Rect box;
+        in >> box.left >> box.top >> box.right >> box.bottom;
+        int ink = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+          for (int x = box.left; x < box.right; ++x) ink += world.Port().GetPixel({x, y}) != platform::kWhite;
+        EXPECT_GT(ink, 0) << "no text in " << line;
+        ++checks;
+      }
+    }
+    EXPECT_GT(checks, 0);
+  }
+}
+
+TEST(PictPicture, HostilePicturesAreRefusedWithTheirReason) {
+  const auto table = Lines(kPictDir / "hostile.txt");
+  ASSERT_FALSE(table.empty());
+  for (const std::string& line : table) {
+    std::istringstream in(line);
+    std::string file, word;
+    in >> file >> word;
+    SCOPED_TRACE(file);
+    TPictPicture picture;
+    std::string why;
+    EXPECT_FALSE(ReadPictFile(kPictDir / file, picture, why));
+    EXPECT_NE(why.find(word), std::string::npos) << why;
+  }
+}
+
+TEST(PictPicture, NoPrefixOfAGoodPictureIsTaken) {
+  for (const char* name : {"v2_packbits8.pct", "v2_vector.pct", "v1_bits1.pct"}) {
+    const auto bytes = platform::ReadWholeFile(kPictDir / name);
+    ASSERT_TRUE(bytes);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data()) + kPictFileHeaderBytes;
+    const std::size_t size = bytes->size() - kPictFileHeaderBytes;
+    TPictPicture picture;
+    std::string why;
+    ASSERT_TRUE(ReadPict(data, size, picture, why)) << name << ": " << why;
+    for (std::size_t n = 0; n < size; ++n) {
+      why.clear();
+      EXPECT_FALSE(ReadPict(data, n, picture, why)) << name << " cut at " << n;
+      EXPECT_FALSE(why.empty());
+    }
+  }
+}
+
+}  // namespace
