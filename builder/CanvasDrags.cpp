@@ -116,5 +116,9 @@ platform::Point GrownCanvasSize(std::int32_t width, std::int32_t height, std::in
   return {w, h};
 }
 
+platform::Rect CentredPicture(const platform::Rect& frame, std::int32_t w, std::int32_t h) {
+  const std::int32_t dh = w / 2 - frame.right / 2, dv = h / 2 - frame.bottom / 2;
+  return platform::MakeRect(frame.left + dh, frame.top + dv, frame.right + dh, frame.bottom + dv);
+}
 
 }  // namespace qrvs::builder

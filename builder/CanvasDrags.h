@@ -54,5 +54,8 @@ inline constexpr float kLeastMagnification = 0.001f, kGreatestMagnification = 10
 // empty screen).
 platform::Point GrownCanvasSize(std::int32_t width, std::int32_t height, std::int32_t dh, std::int32_t dv,
                                 const platform::Rect& screen);
+// The picture's own frame centred on a canvas port whose right and bottom edges are w and h, as
+// on loading (each half truncated).
+platform::Rect CentredPicture(const platform::Rect& frame, std::int32_t w, std::int32_t h);
 
 }  // namespace qrvs::builder

@@ -106,6 +106,7 @@ TEST(CanvasDrags, GrowBoxLimits) {
   EXPECT_EQ(GrownCanvasSize(500, 400, 40, 30, screen), (Point{540, 430}));
   EXPECT_EQ(GrownCanvasSize(500, 400, -450, -390, screen), (Point{80, 80}));
   EXPECT_EQ(GrownCanvasSize(500, 400, 2000, 2000, screen), (Point{1280, 1004}));
+  EXPECT_EQ(CentredPicture(MakeRect(0, 0, 100, 60), 513, 401), MakeRect(206, 170, 306, 230));
 }
 
 // ---- Light widget ----------------------------------------------------------------------------------
