@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "builder/TBuilderState.h"
+
 namespace qrvs::builder {
 
 namespace {
 
-constexpr std::int32_t kLeastPictureHeight = 8;         // [pixels]
+constexpr std::int32_t kLeastPictureHeight = 8;           // [pixels]
 constexpr std::int32_t kGreatestPictureHeight = 1 << 20;  // [pixels]
 
 bool In(const platform::Rect& r, platform::Point p) {
@@ -18,6 +20,19 @@ bool In(const platform::Rect& r, platform::Point p) {
 std::int32_t Near(double x) { return static_cast<std::int32_t>(std::lround(x)); }
 
 }  // namespace
+
+TPositionInputs PositionInputsAt(const TBuilderState& state, platform::Point p) {
+  TPositionInputs in;
+  in.h = p.h;
+  in.v = p.v;
+  in.crossSection = state.view.drawRealLattice && state.view.xtalView == 2;
+  in.scale = state.xSection.angstromPerPixel;
+  in.originH = state.xSection.leftColumn;
+  in.originV = state.xSection.centreRow;
+  in.yRes = state.geometry.yRes;
+  in.tool = state.view.currentTool;
+  return in;
+}
 
 bool IsQuickRepeat(std::uint32_t pressTicks, std::uint32_t lastTicks, std::uint32_t doubleClickTicks) {
   // Unsigned: a clock that wrapped still gives the true gap.
@@ -47,8 +62,8 @@ TPictureGrip PictureGripAt(const platform::Rect& r, platform::Point p) {
   return TPictureGrip::kMove;
 }
 
-bool DragPictureStep(TBackgroundPlacement& picture, TPictureGrip grip, std::int32_t cx, double aspect,
-                     std::int32_t dh, std::int32_t dv) {
+bool DragPictureStep(TBackgroundPlacement& picture, TPictureGrip grip, std::int32_t cx, double aspect, std::int32_t dh,
+                     std::int32_t dv) {
   platform::Rect& r = picture.rect;
   if (grip == TPictureGrip::kMove) {
     if (dh == 0 && dv == 0) return false;

@@ -7,17 +7,24 @@
 #include <cstdint>
 
 #include "builder/CanvasLayout.h"
+#include "builder/PositionLine.h"
 #include "platform/Geometry.h"
 
 namespace qrvs::builder {
 
+class TBuilderState;
+
 struct TCanvasMouseState {
   // The tick of the last press that reached the tools (taken or ignored as a repeat).
   std::uint32_t canvasTime = 0;
-  bool timed = false;  // a tool press has come since the start
-  std::int32_t stateOfMouse = 0;  // 1 when the last press fell in the selection
+  bool timed = false;                 // a tool press has come since the start
+  std::int32_t stateOfMouse = 0;      // 1 when the last press fell in the selection
   platform::Point cursorPos{-1, -1};  // the last pointer written as position text
 };
+
+// What the position line of the pointer at p (window pixels) is made from: in a section with the
+// real lattice drawn its place in Å from the section's origin and scale.
+TPositionInputs PositionInputsAt(const TBuilderState& state, platform::Point p);
 
 // A press this soon after the last tool press (a quarter of the double-click interval) repeats it.
 bool IsQuickRepeat(std::uint32_t pressTicks, std::uint32_t lastTicks, std::uint32_t doubleClickTicks);
@@ -34,8 +41,8 @@ TPictureGrip PictureGripAt(const platform::Rect& picture, platform::Point p);
 // follows moves the top and bottom edges symmetrically by the larger of |dh| and |dv| and sets the
 // width from the aspect ratio about the centre column `cx`. The height stays between 8 and 2²⁰
 // pixels. True when the picture changed.
-bool DragPictureStep(TBackgroundPlacement& picture, TPictureGrip grip, std::int32_t cx, double aspect,
-                     std::int32_t dh, std::int32_t dv);
+bool DragPictureStep(TBackgroundPlacement& picture, TPictureGrip grip, std::int32_t cx, double aspect, std::int32_t dh,
+                     std::int32_t dv);
 
 // The magnifier's factor on the magnification: 1.1, with Shift 2, with Option 1/1.1, with both 0.5.
 double MagnifyFactor(bool shift, bool option);
@@ -47,7 +54,8 @@ inline constexpr float kLeastMagnification = 0.001f, kGreatestMagnification = 10
 // empty screen).
 platform::Point GrownCanvasSize(std::int32_t width, std::int32_t height, std::int32_t dh, std::int32_t dv,
                                 const platform::Rect& screen);
-// The picture's own frame centred on a canvas of w × h, as on loading.
+// The picture's own frame centred on a canvas port whose right and bottom edges are w and h, as
+// on loading (each half truncated).
 platform::Rect CentredPicture(const platform::Rect& frame, std::int32_t w, std::int32_t h);
 
 }  // namespace qrvs::builder

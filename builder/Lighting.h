@@ -21,7 +21,7 @@ struct TLightWidget {
   double x = 0, y = 0, z = 0;  // the light in pixels (x right, y up)
 };
 
-inline constexpr int kLightDiskRadius = 30;      // [pixels]
+inline constexpr int kLightDiskRadius = 30;       // [pixels]
 inline constexpr double kLightHandleLength = 80;  // [pixels]
 
 // The widget for a press at p on a drawing area of w × h pixels: its centre lies where the light's

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "builder/BackgroundMapping.h"
 #include "builder/CanvasDrags.h"
 #include "builder/Lighting.h"
 #include "builder/PositionLine.h"
@@ -102,8 +103,7 @@ void RotateRules(TBuilderState& state, TBuilderCanvas& canvas, const platform::T
       ShowCanvasAlert(canvas, 4002);
       return;
     }
-    DoRotateCrystal(state, view, p);
-    ReportIfActive(state, view);
+    DoRotateCrystal(state, view, p);  // its bond strengths reported at the end of the turn
   } else if (v.currentView == 6) {
     RotateMatrixPrecipitateDiffractionPattern(state, view, p, event.modifiers);
   } else if (v.currentView == 1) {
@@ -128,9 +128,9 @@ void MagnifyRules(TBuilderState& state, TViewWindow& view, const platform::TMous
     const double applied = double(m) / v.magnification;
     v.magnification = m;
     state.geometry.scale = static_cast<float>(state.geometry.scale / applied);
-    RedrawCrystalView(state, view);
-    if (v.drawRecLattice) DrawRecipLattice(state, view, state.current);
+    RedrawCrystalView(state, view);  // the reciprocal lattice too, when it is drawn
     ReportIfActive(state, view);
+    WriteViewZone(state, view);
     return;
   }
   if (!IsSectionView(state)) return;
@@ -288,6 +288,8 @@ void DoMouseDownInCanvas(TBuilderState& state, TBuilderCanvas& canvas, const pla
   const platform::Point p = event.where;
   TViewWindow& view = canvas.View();
   TCanvasMouseState& mouse = state.canvasMouse;
+  // The canvas is the current port while the press is handled, and the port before it afterwards.
+  const platform::TPortSaver saver(&view.Window().Port());
   if (HasSelection(state)) {
     mouse.stateOfMouse = PointInSelection(state, p) ? 1 : 0;
     if (mouse.stateOfMouse != 0) {
@@ -311,14 +313,8 @@ void DoMouseDownInCanvas(TBuilderState& state, TBuilderCanvas& canvas, const pla
 }
 
 void ShowPositionText(TBuilderState& state, platform::Point p) {
-  TPositionInputs in;
-  in.h = p.h;
-  in.v = p.v;
-  in.crossSection = state.view.drawRealLattice && state.view.xtalView == 2;
-  in.scale = state.xSection.angstromPerPixel;
-  in.originH = state.xSection.leftColumn;
-  in.originV = state.xSection.centreRow;
-  in.yRes = state.geometry.yRes;
+  TPositionInputs in = PositionInputsAt(state, p);
+  in.tool = kArrowTool;  // the plain line, whatever the tool
   if (const auto text = PositionLine(in)) state.Status(*text);
   state.canvasMouse.cursorPos = p;
 }
@@ -356,8 +352,8 @@ void DoSetLighting(TBuilderState& state, TBuilderCanvas& canvas, platform::Point
   if (!widget) return;
   platform::TPlatformWindow& window = view.Window();
   const platform::Point c = widget->centre;
-  const platform::Rect disk = platform::MakeRect(c.h - kLightDiskRadius, c.v - kLightDiskRadius,
-                                                 c.h + kLightDiskRadius, c.v + kLightDiskRadius);
+  const platform::Rect disk = platform::MakeRect(c.h - kLightDiskRadius, c.v - kLightDiskRadius, c.h + kLightDiskRadius,
+                                                 c.v + kLightDiskRadius);
   const platform::TRegion mask = platform::TRegion::FromOval(disk);
   auto draw = [&](const TLightWidget& shown) {
     platform::TPort& port = overlay->Port();
@@ -370,7 +366,8 @@ void DoSetLighting(TBuilderState& state, TBuilderCanvas& canvas, platform::Point
       port.ClipRect(disk);
       port.PaintOval(disk);
       const TLightSpot spot = LightSpot(shown);
-      const auto h = static_cast<std::int32_t>(std::lround(spot.h)), vv = static_cast<std::int32_t>(std::lround(spot.v));
+      const auto h = static_cast<std::int32_t>(std::lround(spot.h)),
+                 vv = static_cast<std::int32_t>(std::lround(spot.v));
       port.EraseOval(platform::MakeRect(h - spot.radius, vv - spot.radius, h + spot.radius, vv + spot.radius));
       port.FrameOval(disk);
       port.RestoreState(*saved);
@@ -390,7 +387,7 @@ void DoSetLighting(TBuilderState& state, TBuilderCanvas& canvas, platform::Point
   // The light changes only the shading: the view is painted again from its atoms (built anew, a
   // section would lose the atoms edited in it).
   if (RotatableModel(state))
-    RedrawCrystalView(state, view);
+    UpdateRotatedCrystal(state, view);
   else
     ReDrawScreenAtoms(state, view);
   window.Port().Flush();
@@ -409,8 +406,10 @@ void DoGrowWindow(TBuilderState& state, TBuilderCanvas& canvas, platform::Point 
   TViewWindow& view = canvas.View();
   view.FitToWindow();
   DeleteLineAnnotations(state, view);
+  // The picture at its own size, centred on the port as on loading.
+  const platform::Rect grown = window->Port().Bounds();
   if (state.background.present)
-    state.background.rect = CentredPicture(state.background.frame, state.geometry.xRes, state.geometry.yRes);
+    PlaceBackground(state.background, state.background.frame, grown.right, grown.bottom);
   // The controls laid out anew, the pictures grown when needed and the view projected again.
   canvas.Resized();
   window->InvalidateAll();
@@ -424,9 +423,8 @@ void DragBackgroundPicture(TBuilderState& state, TViewWindow& view, platform::Po
   platform::Point previous = platform::GetMouse(window);
   const TPictureGrip grip = PictureGripAt(picture.rect, previous);
   const std::int32_t cx = (picture.rect.left + picture.rect.right) / 2;
-  const double aspect =
-      picture.imageHeight > 0 ? double(picture.imageWidth) / picture.imageHeight
-                              : double(picture.rect.Width()) / std::max(1, picture.rect.Height());
+  const double aspect = picture.imageHeight > 0 ? double(picture.imageWidth) / picture.imageHeight
+                                                : double(picture.rect.Width()) / std::max(1, picture.rect.Height());
   platform::TrackMouse(window, [&](platform::Point q) {
     const bool changed = DragPictureStep(picture, grip, cx, aspect, q.h - previous.h, q.v - previous.v);
     previous = q;

@@ -13,6 +13,7 @@
 #include "builder/FileCommands.h"
 #include "builder/InterfaceDocument.h"
 #include "builder/Layers.h"
+#include "builder/CanvasDrags.h"
 #include "builder/PositionLine.h"
 #include "builder/QuitQuestions.h"
 #include "builder/ScreenAtoms.h"
@@ -330,11 +331,8 @@ void TPrismolithApp::SelectCursor(int h, int v) {
       shown.recipLattice->InPattern({h, v}, above, left))
     window->SetCursor(above == left ? platform::CursorShape::DiagonalDown : platform::CursorShape::DiagonalUp);
   if (!mState.view.showLocationInfo || (h == mLastH && v == mLastV)) return;
-  TPositionInputs in;
-  in.h = h, in.v = v;
-  in.crossSection = mState.view.drawRealLattice && mState.view.xtalView == 2;
-  in.yRes = mCanvas->DrawingHeight();
-  in.tool = mState.view.currentTool;
+  // In a section the place in Å, from the section's origin and scale.
+  const TPositionInputs in = PositionInputsAt(mState, {h, v});
   if (const auto line = PositionLine(in)) {
     mPositionText = *line;
     mCanvas->SetStatusText(mPositionText);

@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "builder/CanvasDrags.h"
+#include "builder/ScreenAtoms.h"
 #include "builder/ToolType.h"
 #include "builder/ui/CanvasMouse.h"
+#include "builder/ui/CanvasObjects.h"
+#include "builder/ui/ViewCommands.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
+#include "tests/builder/ui/ViewWindowTestSupport.h"
 
 namespace qrvs::builder::test {
 namespace {
@@ -51,16 +56,25 @@ TEST_F(CanvasDispatch, ToolsThatDoNotFitTheViewSayWhy) {
     int alert;  // 0: none
   };
   const std::vector<TCase> cases = {
-      {TView::kRotatable, kMoveAtomTool, false, 4004}, {TView::kRotatable, kAddAtomTool, false, 4004},
-      {TView::kRotatable, kDeleteAtomTool, false, 4004}, {TView::kRotatable, kCellTool, false, 4000},
-      {TView::kRotatable, kPlaneTool, false, 4000},     {TView::kRotatable, kBoundaryTool, false, 4003},
+      {TView::kRotatable, kMoveAtomTool, false, 4004},
+      {TView::kRotatable, kAddAtomTool, false, 4004},
+      {TView::kRotatable, kDeleteAtomTool, false, 4004},
+      {TView::kRotatable, kCellTool, false, 4000},
+      {TView::kRotatable, kPlaneTool, false, 4000},
+      {TView::kRotatable, kBoundaryTool, false, 4003},
       {TView::kRotatable, kLightingTool, true, 4001},
-      {TView::kSection, kBoundaryTool, false, 4003},    {TView::kSection, kRotateTool, false, 4002},
-      {TView::kSection, kAnimateTool, false, 4005},     {TView::kSection, kLightingTool, true, 4001},
-      {TView::kSection, kMoveAtomTool, false, 0},       {TView::kSection, kCellTool, false, 0},
-      {TView::kSection, kPlaneTool, false, 0},          {TView::kSection, kPickerTool, false, 0},
-      {TView::kInterface, kAnimateTool, false, 4005},   {TView::kInterface, kBoundaryTool, false, 0},
-      {TView::kInterface, kRotateTool, false, 0},       {TView::kInterface, kAddAtomTool, false, 0},
+      {TView::kSection, kBoundaryTool, false, 4003},
+      {TView::kSection, kRotateTool, false, 4002},
+      {TView::kSection, kAnimateTool, false, 4005},
+      {TView::kSection, kLightingTool, true, 4001},
+      {TView::kSection, kMoveAtomTool, false, 0},
+      {TView::kSection, kCellTool, false, 0},
+      {TView::kSection, kPlaneTool, false, 0},
+      {TView::kSection, kPickerTool, false, 0},
+      {TView::kInterface, kAnimateTool, false, 4005},
+      {TView::kInterface, kBoundaryTool, false, 0},
+      {TView::kInterface, kRotateTool, false, 0},
+      {TView::kInterface, kAddAtomTool, false, 0},
   };
   TView shown = TView::kRotatable;
   bool first = true;
@@ -96,12 +110,16 @@ TEST_F(CanvasDispatch, MagnifierFactorsOnTheModelAndTheSection) {
     EXPECT_NEAR(s / state().geometry.scale, c.factor, 1e-5) << c.shift << c.option;
   }
   ShowSection({1, 1, 0}, 30, 20);
+  UseTool(kArrowTool);
+  Drag({100, 100}, {{180, 140}}, Keys(false, true));
+  ASSERT_EQ(view().Objects().lines.Count(), 1);
   UseTool(kMagnifyTool);
   for (const TCase& c : cases) {
     const float m = state().view.magnification, s = state().xSection.angstromPerPixel;
     Click({250, 200}, Keys(c.shift, c.option));
     EXPECT_NEAR(state().view.magnification / m, c.factor, 1e-5) << c.shift << c.option;
     EXPECT_NEAR(s / state().xSection.angstromPerPixel, c.factor, 1e-4) << c.shift << c.option;
+    EXPECT_EQ(view().Objects().lines.Count(), 0);  // the annotations no longer fit the atoms
   }
 }
 
@@ -140,6 +158,61 @@ TEST_F(CanvasDispatch, RotateToolTurnsTheModel) {
   EXPECT_TRUE(alerts.empty());
 }
 
+TEST_F(CanvasDispatch, ModelMagnificationKeepsToTheSectionsRange) {
+  ShowView(TView::kRotatable);
+  UseTool(kMagnifyTool);
+  state().view.magnification = 600;
+  const float s = state().geometry.scale;
+  Click({250, 200}, Keys(true));  // twice would be 1200
+  EXPECT_FLOAT_EQ(state().view.magnification, kGreatestMagnification);
+  EXPECT_NEAR(s / state().geometry.scale, kGreatestMagnification / 600.0, 1e-4);
+  Click({250, 200}, Keys(true));
+  EXPECT_FLOAT_EQ(state().view.magnification, kGreatestMagnification);
+}
+
+TEST_F(CanvasDispatch, ArrowSelectsTheAtomUnderItAndClearsOnEmptyCanvas) {
+  ShowView(TView::kSection);
+  UseTool(kArrowTool);
+  // An atom well inside the canvas, and what the hit test finds at its centre.
+  std::size_t atom = 0;
+  for (; atom < state().screenAtoms.size(); ++atom) {
+    const Point p = AtomPoint(atom);
+    if (p.h > 100 && p.h < 400 && p.v > 100 && p.v < 300) break;
+  }
+  ASSERT_LT(atom, state().screenAtoms.size());
+  const TAtomHit hit = HitScreenAtoms(state(), AtomPoint(atom));
+  ASSERT_GE(hit.index, 0);
+  Click(AtomPoint(atom));
+  for (const std::int32_t i : hit.sites) EXPECT_EQ(state().screenAtoms[static_cast<std::size_t>(i)].state, 1) << i;
+  // A press between the atoms clears the selection.
+  Point empty{0, 0};
+  for (int h = 30; h < 480 && empty.h == 0; h += 3)
+    if (HitScreenAtoms(state(), {h, 30}).index < 0) empty = {h, 30};
+  ASSERT_NE(empty.h, 0);
+  Click(empty);
+  for (const ScreenAtomRec& a : state().screenAtoms) EXPECT_NE(a.state, 1);
+  // The rotatable model has no atom selection by the arrow.
+  ShowView(TView::kRotatable);
+  UseTool(kArrowTool);
+  Click({256, 200});
+  for (const ScreenAtomRec& a : state().screenAtoms) EXPECT_NE(a.state, 1);
+}
+
+TEST_F(CanvasDispatch, LayerBarArrowShowsTheNextLayer) {
+  ShowView(TView::kSection);
+  CreateLayersInWindow(state(), view());  // as the Layers menu makes them
+  ASSERT_GT(state().layers.layers.size(), 1u);
+  UseTool(kMagnifyTool);  // the bar answers whatever the tool
+  const platform::Rect bar = view().LayerBar().Bounds();
+  const auto before = WindowPixels(view());
+  Click({bar.right - 8, bar.top + 7});
+  EXPECT_EQ(state().layers.barValue, 2);
+  EXPECT_EQ(state().layers.currentLayer, 0);
+  EXPECT_FLOAT_EQ(state().view.magnification, 1.0f);
+  // Only the first layer is painted now.
+  EXPECT_NE(WindowPixels(view()), before);
+}
+
 // ---- Guide ruler ---------------------------------------------------------------------------------
 
 TEST_F(CanvasDispatch, GuideRulerLineGrabbedWithinThreePixels) {
@@ -159,6 +232,15 @@ TEST_F(CanvasDispatch, GuideRulerLineGrabbedWithinThreePixels) {
   Drag({cx - 80, cy - 3}, {{cx - 80, cy - 13}});
   EXPECT_EQ(state().guideRuler.v, -10);
   EXPECT_EQ(state().guideRuler.h, 20);
+  // The pointer's place in the status line, in Å too in a section.
+  const TXSection& x = state().xSection;
+  const Point last{cx - 80, cy - 13};
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "x,y: %dpx,%dpx (%.2f\u00c5,%.2f\u00c5)", last.h, last.v,
+                double(last.h - x.leftColumn) * x.angstromPerPixel,
+                double(yRes() - last.v - x.centreRow - 1) * x.angstromPerPixel);
+  EXPECT_EQ(canvas().StatusText(), expected);
+  EXPECT_EQ(state().canvasMouse.cursorPos, last);
   // Hidden, it is not there to grab.
   state().guideRuler.visible = false;
   Drag({cx + 20, cy + 60}, {{cx + 40, cy + 60}});
@@ -271,19 +353,24 @@ TEST_F(CanvasDispatch, GrowBoxResizesTheCanvasAndRecentresThePicture) {
   b.imageHeight = 60;
   b.frame = MakeRect(0, 0, 100, 60);
   b.rect = MakeRect(10, 10, 150, 94);  // moved and scaled
+  // A line annotation, Option-dragged with the arrow.
+  UseTool(kArrowTool);
+  Drag({100, 100}, {{140, 120}, {180, 140}}, Keys(false, true));
+  ASSERT_EQ(view().Objects().lines.Count(), 1);
   const platform::Rect before = port().Bounds();
   const float scaleBefore = state().xSection.angstromPerPixel;
   const Point grip{before.right - 8, before.bottom - 8};
   ASSERT_TRUE(canvas().Controls().grow.left <= grip.h);
   Drag(grip, {{grip.h + 20, grip.v + 10}, {grip.h + 40, grip.v + 30}});
   const platform::Rect after = port().Bounds();
+  EXPECT_EQ(view().Objects().lines.Count(), 0);  // their places no longer fit
   EXPECT_EQ(after.Width(), before.Width() + 40);
   EXPECT_EQ(after.Height(), before.Height() + 30);
   EXPECT_EQ(state().geometry.xRes, after.Width());
   EXPECT_EQ(state().geometry.yRes, after.Height() - kBottomStrip);
-  // The picture at its own size, centred on the new drawing area.
+  // The picture at its own size, centred on the new port as on loading.
+  EXPECT_EQ(b.rect, MakeRect(after.right / 2 - 50, after.bottom / 2 - 30, after.right / 2 + 50, after.bottom / 2 + 30));
   const std::int32_t w = state().geometry.xRes, h = state().geometry.yRes;
-  EXPECT_EQ(b.rect, MakeRect(w / 2 - 50, h / 2 - 30, w / 2 + 50, h / 2 + 30));
   // The section projected anew: the larger canvas holds it at a finer scale.
   EXPECT_LT(state().xSection.angstromPerPixel, scaleBefore);
   EXPECT_GE(canvas().OverlayWorld()->Bounds().Width(), w);
