@@ -281,6 +281,7 @@ TEST_F(LightWidget, DragToTheCentreLightsFromTheFront) {
   EXPECT_FLOAT_EQ(state().view.lightY, 0);
   EXPECT_NEAR(state().view.lightZ, std::sqrt(11.0), 1e-4);  // the start light's length
   EXPECT_EQ(WhiteInDisk(centre), DiskPixels());             // the whole disk lit
+  EXPECT_EQ(state().view.currentTool, kArrowTool);          // the widget gives the arrow back
 }
 
 TEST_F(LightWidget, HandleBeyondEightyPixelsLightsInThePlane) {

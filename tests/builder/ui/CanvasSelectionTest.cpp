@@ -325,6 +325,8 @@ TEST_F(CanvasMarquee, FourClicksClosingInTheStartBoxMakeAPolygonMarquee) {
   EXPECT_FALSE(PointInSelection(*state, {230, 120}));
   // The start box and the rubber lines are gone; only the marquee's outline is new.
   ExpectPictureOutside(state->selection.roiRect);
+  // A closed polygon hands the canvas back to the arrow.
+  EXPECT_EQ(state->view.currentTool, kArrowTool);
 }
 
 TEST_F(CanvasMarquee, WithOptionAPolygonSelectsTheAtomsInsideAndLeavesNoMarquee) {
