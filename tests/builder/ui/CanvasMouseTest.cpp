@@ -33,14 +33,7 @@ class CanvasDispatch : public CanvasMouse {
 public:
   void ShowView(TView view) {
     if (view == TView::kInterface) {
-      OpenCrystal(TCrystalId::A, "Si.at");
-      OpenCrystal(TCrystalId::B, "NaCl.at");
-      state().current = TCrystalId::A;
-      TOrientationEntry e;
-      e.planesAndDirections = {"1", "1", "1", "1", "1", "1", "1", "-1", "0", "1", "-1", "0"};
-      e.normal = {"0", "0", "1"};
-      e.zone = {"1", "0", "0"};
-      ShowInterface(e, 30, 24);
+      ShowSiNaClInterface();
       return;
     }
     OpenCrystal(TCrystalId::A, "Si.at");

@@ -94,6 +94,22 @@ protected:
     ASSERT_TRUE(ViewCrystalSectionInWindow(state(), view(), zone));
     platform::DeliverPostedEvents();
   }
+  // Si above NaCl: (1 1 1) ∥ (1 1 1), [1 −1 0] ∥ [1 −1 0], the interface (0 0 1) seen along
+  // [1 0 0].
+  static TOrientationEntry SiNaClRelation() {
+    TOrientationEntry e;
+    e.planesAndDirections = {"1", "1", "1", "1", "1", "1", "1", "-1", "0", "1", "-1", "0"};
+    e.normal = {"0", "0", "1"};
+    e.zone = {"1", "0", "0"};
+    return e;
+  }
+  // Si.at as A and NaCl.at as B, A current, in that relation's interface of 30 × 24 Å.
+  void ShowSiNaClInterface() {
+    OpenCrystal(TCrystalId::A, "Si.at");
+    OpenCrystal(TCrystalId::B, "NaCl.at");
+    state().current = TCrystalId::A;
+    ShowInterface(SiNaClRelation(), 30, 24);
+  }
   // The interface of A and B (both opened) with the relation given, width × height [Å].
   void ShowInterface(const TOrientationEntry& relation, float width, float height) {
     ASSERT_EQ(VerifyOrientationRelation(state(), relation).item, 0);

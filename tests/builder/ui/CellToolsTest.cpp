@@ -92,11 +92,7 @@ protected:
   // along [1 0 0]; Draw ▸ Interface Cross-Section 30 × 24 Å with a plane boundary (dialog 130).
   void DrawInterface() {
     Open({"Si.at", "NaCl.at"});
-    TOrientationEntry e;
-    e.planesAndDirections = {"1", "1", "1", "1", "1", "1", "1", "-1", "0", "1", "-1", "0"};
-    e.normal = {"0", "0", "1"};
-    e.zone = {"1", "0", "0"};
-    ASSERT_EQ(VerifyOrientationRelation(state(), e).item, 0);
+    ASSERT_EQ(VerifyOrientationRelation(state(), SiNaClRelation()).item, 0);
     Answered(
         {},
         [](const std::string& layout, platform::TPlatformWindow& d) {

@@ -219,12 +219,7 @@ std::vector<Point> PixelPlaces(const TBuilderState& state) {
 TEST_F(PaletteWindows, ADoubleClickOnTheMagnifierUndoesTheMagnificationInTheInterface) {
   OpenCrystal(TCrystalId::A, "Si.at");
   OpenCrystal(TCrystalId::B, "NaCl.at");
-  // (1 1 1) ∥ (1 1 1), [1 −1 0] ∥ [1 −1 0], the interface (0 0 1) seen along [1 0 0].
-  TOrientationEntry relation;
-  relation.planesAndDirections = {"1", "1", "1", "1", "1", "1", "1", "-1", "0", "1", "-1", "0"};
-  relation.normal = {"0", "0", "1"};
-  relation.zone = {"1", "0", "0"};
-  ShowInterface(relation, 30, 24);
+  ShowInterface(SiNaClRelation(), 30, 24);
   ASSERT_EQ(state().view.currentView, 1);
   const auto places = PixelPlaces(state());
   const auto pixels = WindowPixels(view());

@@ -166,14 +166,7 @@ TEST_F(RecipLatticeTools, ArrowDragsSizeAndScale) {
 }
 
 TEST_F(RecipLatticeTools, RotateToolTurnsCrystalAsLatticeInTheInterfaceView) {
-  OpenCrystal(TCrystalId::A, "Si.at");
-  OpenCrystal(TCrystalId::B, "NaCl.at");
-  state().current = TCrystalId::A;
-  TOrientationEntry e;
-  e.planesAndDirections = {"1", "1", "1", "1", "1", "1", "1", "-1", "0", "1", "-1", "0"};
-  e.normal = {"0", "0", "1"};
-  e.zone = {"1", "0", "0"};
-  ShowInterface(e, 30, 24);
+  ShowSiNaClInterface();
   ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Blt2")));
   ASSERT_EQ(state().view.currentView, 1);
   // Viewed down [1 0 0] of B, silicon's 0-22 lies in the plane.
