@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "builder/BackgroundMapping.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/CanvasMouse.h"
+#include "builder/ui/CanvasTools.h"
 #include "builder/ui/OffscreenPort.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
@@ -94,6 +96,15 @@ platform::Rect TBuilderCanvas::StatusArea() const {
 void TBuilderCanvas::Resized() {
   mView->FitToWindow();
   const platform::Rect port = PlatformWindow()->Port().Bounds();
+  // However the size changed (the grow box or the window manager's frame), the line annotations
+  // go and the background returns to its own frame, centred.
+  const bool sizeChanged = mLastWidth >= 0 && (port.Width() != mLastWidth || port.Height() != mLastHeight);
+  mLastWidth = port.Width(), mLastHeight = port.Height();
+  if (sizeChanged && gPrismolithApp != nullptr && gPrismolithApp->Canvas() == this) {
+    TBuilderState& state = mView->State();
+    DeleteLineAnnotations(state, *mView);
+    if (state.background.present) PlaceBackground(state.background, state.background.frame, port.right, port.bottom);
+  }
   mControls = SizeControls(mControls, port.Width(), port.Height());
   // A canvas grown beyond the pictures (onto a larger screen) takes larger ones.
   MakeWorlds(mView->DrawingArea());

@@ -65,6 +65,8 @@ private:
   std::unique_ptr<TViewWindow> mView;
   std::unique_ptr<platform::TOffscreenWorld> mOverlay, mClipBuffer;
   TCanvasControls mControls;
+  // The port's size at the last resize: annotations and the background follow a change of it.
+  std::int32_t mLastWidth = -1, mLastHeight = -1;
   TBuilderState& mState;
   std::string mStatus;
   int mStatusWrites = 0;

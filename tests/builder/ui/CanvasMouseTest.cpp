@@ -372,5 +372,26 @@ TEST_F(CanvasDispatch, GrowBoxResizesTheCanvasAndRecentresThePicture) {
   EXPECT_EQ(canvas().Controls().grow, MakeRect(after.Width() - 15, after.Height() - 15, after.Width(), after.Height()));
 }
 
+// The window manager's frame resizes the canvas as the grow box does.
+TEST_F(CanvasDispatch, AResizeByTheWindowFrameDropsTheAnnotationsToo) {
+  ShowView(TView::kSection);
+  TBackgroundPlacement& b = state().background;
+  b.present = true;
+  b.imageWidth = 100;
+  b.imageHeight = 60;
+  b.frame = MakeRect(0, 0, 100, 60);
+  b.rect = MakeRect(10, 10, 150, 94);
+  UseTool(kArrowTool);
+  Drag({100, 100}, {{140, 120}, {180, 140}}, Keys(false, true));
+  ASSERT_EQ(view().Objects().lines.Count(), 1);
+  const platform::Rect before = port().Bounds();
+  canvas().PlatformWindow()->SetContentSize(before.Width() + 24, before.Height() + 16);
+  platform::DeliverPostedEvents();
+  const platform::Rect after = port().Bounds();
+  ASSERT_EQ(after.Width(), before.Width() + 24);
+  EXPECT_EQ(view().Objects().lines.Count(), 0);
+  EXPECT_EQ(b.rect, MakeRect(after.right / 2 - 50, after.bottom / 2 - 30, after.right / 2 + 50, after.bottom / 2 + 30));
+}
+
 }  // namespace
 }  // namespace qrvs::builder::test
