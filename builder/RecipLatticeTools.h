@@ -1,7 +1,7 @@
 #pragma once
 // What the reciprocal-lattice drawings and tools keep between presses: the text the tools last
-// wrote to the info window, and the shapes of the last pattern drawn on the canvas (what the window shows, as
-// data).
+// wrote to the info window, and the shapes of the last pattern drawn on the canvas (what the
+// window shows, as data).
 
 #include <string>
 

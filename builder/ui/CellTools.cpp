@@ -79,14 +79,10 @@ void DrawInterfaceRecipLattices(TBuilderState& state, TViewWindow& canvas) {
   canvas.CopyToWindow();
 }
 
-void WriteInfoText(const std::string& text) {
-  if (gPrismolithApp != nullptr && gPrismolithApp->Info() != nullptr) gPrismolithApp->Info()->WriteInfo(text);
-}
-
 void WriteEdgeDirection(const TBuilderState& state) {
   const TToolPick& a = state.cellTool.firstPick;
   const TToolPick& b = state.cellTool.secondPick;
-  if (const auto text = XtalDirectionText(state, b.x - a.x, b.y - a.y, b.z - a.z)) WriteInfoText(*text);
+  if (const auto text = XtalDirectionText(state, b.x - a.x, b.y - a.y, b.z - a.z)) ShowInInfoWindow(*text);
 }
 
 }  // namespace

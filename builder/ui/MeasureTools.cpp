@@ -40,7 +40,7 @@ void OnWindowAndPicture(TViewWindow& canvas, Draw&& draw) {
 // Keeps the text in the state and shows it in the program's info window.
 void WriteToolInfo(TBuilderState& state, std::string_view text) {
   state.measure.info = std::string(text);
-  if (gPrismolithApp != nullptr && gPrismolithApp->Info() != nullptr) gPrismolithApp->Info()->WriteInfo(text);
+  ShowInInfoWindow(text);
 }
 
 // A straight line between two canvas points, in the window and in the canvas's picture, so it

@@ -163,7 +163,7 @@ std::int16_t GetColorIndex(std::int16_t current) {
 
 void WriteLatticeInfo(TBuilderState& state, std::string_view text) {
   state.recipTools.info = std::string(text);
-  if (gPrismolithApp != nullptr && gPrismolithApp->Info() != nullptr) gPrismolithApp->Info()->WriteInfo(text);
+  ShowInInfoWindow(text);
 }
 
 // ---- The canvas tools on a drawn lattice ------------------------------------------------------

@@ -685,4 +685,8 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
   }
 }
 
+void ShowInInfoWindow(std::string_view text) {
+  if (gPrismolithApp != nullptr && gPrismolithApp->Info() != nullptr) gPrismolithApp->Info()->WriteInfo(text);
+}
+
 }  // namespace qrvs::builder

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ui/TApplication.h"
@@ -131,5 +132,8 @@ bool abandn();
 
 // The one application object while PrismolithX runs (null otherwise).
 extern TPrismolithApp* gPrismolithApp;
+
+// Shows the text in the running program's info window; nothing without one.
+void ShowInInfoWindow(std::string_view text);
 
 }  // namespace qrvs::builder
