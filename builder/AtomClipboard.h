@@ -28,6 +28,17 @@ struct TAtomClipboard {
   bool holdsContent = false;
   // Copied or pasted atoms float under the marquee until it is committed.
   bool atomsFloat = false;
+
+  // The clip buffer's picture (the canvas pixels a copy or cut took, or an imported image):
+  // where it lies in the clip buffer, in canvas pixels ((0, 0) at its top-left after an import),
+  // and its shape (the marquee's when copied; the whole rectangle when imported). Empty: none.
+  TSelectionArea pictureArea;
+  // The picture was handed to the system clipboard since it was taken (export is lazy: on
+  // deactivation, once per picture).
+  bool pictureExported = false;
+  // The system clipboard's change count last seen: our own export and every import record it,
+  // so neither is read back again.
+  std::uint64_t systemClipboardSeen = 0;
 };
 
 // The views whose atoms the clipboard copies and pastes: an interface section or lattice once
