@@ -140,6 +140,8 @@ TSelectionArea TakeSelection(TBuilderState& state) {
 
 }  // namespace
 
+bool EditActsOnPicture(const TBuilderState& state, bool optionDown) { return RotatedCrystal(state) != optionDown; }
+
 bool AtomClipboardView(const TBuilderState& state) {
   return state.view.xSectionDrawn || (state.view.currentView == 2 && state.view.xtalView == 2);
 }
@@ -244,7 +246,7 @@ bool CopyAtoms(TBuilderState& state) {
   if (!AtomClipboardView(state) || !UsableSelection(state)) return false;
   const TSelectionArea area = TakeSelection(state);
   CopyAtomsInRegion(state, area);
-  state.clipboard.atomsFloat = true;
+  state.clipboard.floating = TFloating::kAtomsPicture;
   return true;
 }
 
@@ -252,7 +254,7 @@ bool CutAtoms(TBuilderState& state) {
   const bool section = AtomClipboardView(state);
   if (!section && !RotatedCrystal(state)) return false;
   if (!UsableSelection(state)) return false;
-  state.clipboard.atomsFloat = false;
+  state.clipboard.floating = TFloating::kNothing;
   const TSelectionArea area = TakeSelection(state);
   ClearSelection(state.selection);
   ClearAtomsInRegion(state, area);
@@ -264,14 +266,14 @@ bool PasteAtoms(TBuilderState& state) {
   TAtomClipboard& clip = state.clipboard;
   if (!AtomClipboardView(state) || !clip.holdsContent || clip.origArea.IsEmpty()) return false;
   SetSelection(state.selection, clip.origType, clip.origArea.Bounds(), clip.origArea);
-  clip.atomsFloat = true;
+  clip.floating = TFloating::kAtomsPicture;
   return true;
 }
 
 bool CommitFloatingAtoms(TBuilderState& state) {
   TAtomClipboard& clip = state.clipboard;
-  if (!clip.atomsFloat) return false;
-  clip.atomsFloat = false;
+  if (clip.floating != TFloating::kAtomsPicture) return false;
+  clip.floating = TFloating::kNothing;
   if (!state.selection.roiSet) return false;
   return PasteAtomsInRegion(state, state.selection.area).added > 0;
 }

@@ -18,6 +18,12 @@ namespace qrvs::builder {
 
 class TBuilderState;
 
+// What floats under the marquee, not yet part of the canvas: a screen picture (copied or pasted
+// canvas pixels, dragged as they are) or an atoms picture (copied or pasted atoms, dragged over
+// the canvas with the OR transfer, white leaving what lies below). Committing the marquee stamps
+// the picture into the canvas; an atoms picture then pastes its atoms.
+enum class TFloating : std::uint8_t { kNothing, kScreenPicture, kAtomsPicture };
+
 struct TAtomClipboard {
   // Copies of the screen-atom records taken, with the occupancy they had before a cut.
   std::vector<ScreenAtomRec> atoms;
@@ -26,8 +32,7 @@ struct TAtomClipboard {
   RoiType origType = kRoiRect;
   // Something was copied or cut (the Paste and Show Clipboard items are offered).
   bool holdsContent = false;
-  // Copied or pasted atoms float under the marquee until it is committed.
-  bool atomsFloat = false;
+  TFloating floating = TFloating::kNothing;
 
   // The clip buffer's picture (the canvas pixels a copy or cut took, or an imported image):
   // where it lies in the clip buffer, in canvas pixels ((0, 0) at its top-left after an import),
@@ -40,6 +45,10 @@ struct TAtomClipboard {
   // so neither is read back again.
   std::uint64_t systemClipboardSeen = 0;
 };
+
+// Whether Cut, Copy, Paste and Clear act on the canvas picture rather than on atoms: in the
+// rotated crystal without Option, elsewhere with it.
+bool EditActsOnPicture(const TBuilderState& state, bool optionDown);
 
 // The views whose atoms the clipboard copies and pastes: an interface section or lattice once
 // drawn, or the crystal's cross-section.

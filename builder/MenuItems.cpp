@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "builder/AtomClipboard.h"
 #include "builder/TBuilderState.h"
 
 namespace qrvs::builder {
@@ -156,12 +157,9 @@ void SetMenuItems(const TBuilderState& state, const TMenuInputs& in, TMenuItems&
     items.SetText(kEditMenu, 6, std::string("Clear ") + kind);
     items.SetText(kEditMenu, 5, std::string("Paste ") + kind);
   };
-  // The rotated crystal names atoms with Option, the sections and lattices without it.
-  const bool sections = (v.currentView == 1 && (v.xtalView == 2 || v.xtalView == 3)) || (v.currentView == 2 && v.xtalView != 1);
-  if (sections)
-    editTexts(!in.optionDown);
-  else if (v.currentView == 2)
-    editTexts(in.optionDown);
+  // As the commands choose: the rotated crystal names the picture, with Option atoms; every other
+  // view the other way round.
+  editTexts(!EditActsOnPicture(state, in.optionDown));
   // 3.
   items.Enable(kEditMenu, 5, in.clipHoldsAtoms);
   items.Enable(kEditMenu, 9, in.clipHoldsAtoms);

@@ -42,7 +42,7 @@ std::uint32_t CommandOfMenuItem(int menu, int item);
 struct TMenuInputs {
   bool optionDown = false;
   bool roiSet = false;         // a selection exists
-  bool clipHoldsAtoms = false; // the program's clipboard holds atoms
+  bool clipHoldsAtoms = false; // the program's clipboard holds a picture (and maybe atoms)
   bool hasPicture = false;     // a background picture is loaded
 };
 

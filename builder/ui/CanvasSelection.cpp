@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "builder/AtomClipboard.h"
 #include "builder/ScreenAtomOperations.h"
 #include "builder/Selection.h"
 #include "builder/TBuilderState.h"
@@ -70,6 +71,15 @@ public:
     if (!mOverlay || mOverlay->Bounds().Width() < area.Width() || mOverlay->Bounds().Height() < area.Height())
       mOverlay = std::make_unique<platform::TOffscreenWorld>(platform::MakeRect(0, 0, area.Width(), area.Height()), 32);
     return mOverlay->Port();
+  }
+
+  // The clip buffer of the program's canvas when this is its canvas: the floating picture's
+  // source. Null otherwise.
+  const TPort* ClipBuffer() const {
+    if (gPrismolithApp == nullptr || gPrismolithApp->Canvas() == nullptr ||
+        &gPrismolithApp->Canvas()->View() != &mView || gPrismolithApp->Canvas()->ClipBufferWorld() == nullptr)
+      return nullptr;
+    return &gPrismolithApp->Canvas()->ClipBufferWorld()->Port();
   }
 
   // The outline marches once a tick from now on, until the marquee goes.
@@ -142,12 +152,31 @@ void FrameMarquee(TPort& port, const TSelectionState& selection, const TRegion& 
   }
 }
 
-// The picture's rectangle copied to the overlay and the marquee's outline drawn over it, in the
-// next marching pattern or in the one in use.
-void OutlineOver(TPort& overlay, const TPort& picture, const Rect& r, TSelectionState& selection, const TRegion& region,
-                 bool advance = true) {
+// The clip buffer's picture onto the marquee's pixels, scaled from where it lies to the marquee's
+// bounds: plainly for a screen picture; for an atoms picture with the OR transfer, so that its
+// white leaves what lies below. Nothing when nothing floats.
+void DrawFloatingPicture(TPort& port, const TBuilderState& state, const TRegion& region, const TPort* clipBuffer) {
+  const TAtomClipboard& clip = state.clipboard;
+  if (clip.floating == TFloating::kNothing || clipBuffer == nullptr || clip.pictureArea.IsEmpty() ||
+      state.selection.area.IsEmpty())
+    return;
+  const auto saved = port.SaveState();
+  port.ForeColor(platform::kBlack);
+  port.BackColor(platform::kWhite);
+  const platform::TransferMode mode =
+      clip.floating == TFloating::kAtomsPicture ? platform::TransferMode::Or : platform::TransferMode::Copy;
+  platform::CopyBits(*clipBuffer, port, clip.pictureArea.Bounds(), state.selection.area.Bounds(), mode, &region);
+  port.RestoreState(*saved);
+}
+
+// The picture's rectangle copied to the overlay, the floating picture and the marquee's outline
+// drawn over it, the outline in the next marching pattern or in the one in use.
+void OutlineOver(TPort& overlay, const TPort& picture, const Rect& r, TBuilderState& state, const TRegion& region,
+                 const TPort* clipBuffer, bool advance = true) {
+  TSelectionState& selection = state.selection;
   const auto saved = overlay.SaveState();
   UpdateFromOffscreenRect(overlay, picture, r);
+  DrawFloatingPicture(overlay, state, region, clipBuffer);
   overlay.PenNormal();
   overlay.PenPattern(Patterns()[static_cast<std::size_t>(advance ? AdvancePattern(selection) : selection.patIndex)]);
   FrameMarquee(overlay, selection, region);
@@ -223,7 +252,9 @@ bool PointInSelection(const TBuilderState& state, Point p) { return SelectionCon
 
 void DoSelection(TBuilderState& state, TViewWindow& canvas, std::int32_t kind, Point p1, Point p2) {
   TSelectionState& selection = state.selection;
+  // A new marquee has nothing floating under it.
   selection.roiSet = false;
+  state.clipboard.floating = TFloating::kNothing;
   if (p1.h == p2.h || p1.v == p2.v) return;
   const Rect r = SpannedRect(p1, p2);
   TRegion region;
@@ -262,7 +293,7 @@ void PaintMarquee(TBuilderState& state, TViewWindow& canvas, bool step) {
   if (!selection.roiSet) return;
   TCanvasMarquee& marquee = Marquee(state, canvas);
   TPort& overlay = marquee.Overlay();
-  OutlineOver(overlay, canvas.OffscreenPort(), selection.roiRect, selection, marquee.Region(), step);
+  OutlineOver(overlay, canvas.OffscreenPort(), selection.roiRect, state, marquee.Region(), marquee.ClipBuffer(), step);
   if (step) {
     CopyToCanvas(state, canvas, overlay, selection.roiRect);
     return;
@@ -280,10 +311,19 @@ void RepaintSelection(TBuilderState& state, TViewWindow& canvas) { PaintMarquee(
 void EraseRoi(TBuilderState& state, TViewWindow& canvas) {
   TSelectionState& selection = state.selection;
   if (!selection.roiSet) return;
+  // A floating picture becomes part of the canvas where the marquee lies.
+  TCanvasMarquee& marquee = Marquee(state, canvas);
+  DrawFloatingPicture(canvas.OffscreenPort(), state, marquee.Region(), marquee.ClipBuffer());
   CopyToCanvas(state, canvas, canvas.OffscreenPort(), selection.roiRect);
   // Atoms floating under the marquee land where it lies.
   CommitAtomPasteInWindow(state, canvas);
+  state.clipboard.floating = TFloating::kNothing;
   ClearSelection(selection);
+}
+
+void DropMarquee(TBuilderState& state, TViewWindow& canvas) {
+  state.clipboard.floating = TFloating::kNothing;
+  EraseRoi(state, canvas);
 }
 
 void MoveRoi(TBuilderState& state, TViewWindow& canvas, Point start) {
@@ -293,6 +333,7 @@ void MoveRoi(TBuilderState& state, TViewWindow& canvas, Point start) {
   TPort& overlay = marquee.Overlay();
   selection.oldRoiRect = selection.roiRect;
   TRegion oldRegion = marquee.Region();
+  const TPort* clipBuffer = marquee.ClipBuffer();
   Point last = start;
   // Each pass repaints the old and new places, moved or not, so the outline keeps marching.
   const auto pass = [&](Point m) {
@@ -301,7 +342,7 @@ void MoveRoi(TBuilderState& state, TViewWindow& canvas, Point start) {
     marquee.Keep(oldRegion.Translated(dh, dv));
     const TRegion& region = marquee.Region();
     const Rect u = platform::UnionRect(selection.oldRoiRect, selection.roiRect);
-    OutlineOver(overlay, canvas.OffscreenPort(), u, selection, region);
+    OutlineOver(overlay, canvas.OffscreenPort(), u, state, region, clipBuffer);
     CopyToCanvas(state, canvas, overlay, u);
     selection.oldRoiRect = selection.roiRect;
     oldRegion = region;
@@ -430,6 +471,7 @@ void DoPolygon(TBuilderState& state, TViewWindow& canvas, const platform::TMouse
   }
   const std::vector<Point> outline(polygon.points.begin(), polygon.points.begin() + polygon.n + 1);
   TRegion region = TRegion::FromPolygon(outline);
+  state.clipboard.floating = TFloating::kNothing;
   SetSelection(selection, kRoiPolygon, region.Bounds(), TSelectionArea(region.Rects()));
   Marquee(state, canvas).Keep(std::move(region));
   if (RotatedCrystalShown(state)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The marquee on the canvas window: a finished rubber band made into the marquee or drawn into
-// the picture, the marching outline (one step per tick of the clock while a marquee exists), and
-// the marquee's pixels as a platform region for masked copies. Tracking the rubber band, the
+// the picture, the marching outline (one step per tick of the clock while a marquee exists) over
+// the picture floating under it, and the marquee's pixels as a platform region for masked copies. Tracking the rubber band, the
 // polygon and the marquee's own drag, and committing it, are canvas tools (CanvasTools.h).
 
 #include <cstdint>
@@ -29,6 +29,9 @@ void ShowRoi(TBuilderState& state, TViewWindow& canvas);
 void RepaintSelection(TBuilderState& state, TViewWindow& canvas);
 // The marquee the state holds (set by other code: Select All) shown and marching.
 void ShowSelection(TBuilderState& state, TViewWindow& canvas);
+// The marquee goes, and with it what floats under it, not stamped into the canvas (the window
+// shows the canvas's picture there again).
+void DropMarquee(TBuilderState& state, TViewWindow& canvas);
 // The marquee's pixels, as the window's copies mask with them.
 const platform::TRegion& SelectionRegion(TBuilderState& state, TViewWindow& canvas);
 

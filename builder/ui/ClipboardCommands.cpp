@@ -10,6 +10,9 @@
 #include "builder/ui/CanvasSelection.h"
 #include "builder/ui/CanvasTools.h"
 #include "builder/ui/ScreenRedraw.h"
+#include "builder/ui/SystemClipboard.h"
+#include "builder/ui/TBuilderCanvas.h"
+#include "builder/ui/ViewWindow.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -20,9 +23,10 @@ namespace {
 
 constexpr std::int32_t kViewerWidth = 300, kViewerHeight = 200;
 
-// The canvas's picture inside the marquee into the clip buffer, masked by the marquee's pixels.
-void TakePicture(TBuilderState& state, TViewWindow& canvas, platform::TOffscreenWorld* clipBuffer) {
-  if (clipBuffer == nullptr) return;
+// The canvas's picture inside the marquee into the clip buffer, masked by the marquee's pixels,
+// with where it lies and its shape. False without a clip buffer.
+bool TakePicture(TBuilderState& state, TViewWindow& canvas, platform::TOffscreenWorld* clipBuffer) {
+  if (clipBuffer == nullptr) return false;
   platform::TPort& port = clipBuffer->Port();
   const auto saved = port.SaveState();
   port.BackColor(platform::kWhite);
@@ -32,6 +36,9 @@ void TakePicture(TBuilderState& state, TViewWindow& canvas, platform::TOffscreen
   platform::CopyBits(canvas.OffscreenPort(), port, r, r, platform::TransferMode::Copy,
                      &SelectionRegion(state, canvas));
   port.RestoreState(*saved);
+  state.clipboard.pictureArea = state.selection.area;
+  state.clipboard.holdsContent = true;
+  return true;
 }
 
 bool RotatedCrystal(const TBuilderState& state) { return state.view.currentView == 2 && state.view.xtalView == 1; }
@@ -51,15 +58,72 @@ bool TakeMarquee(TBuilderState& state, TViewWindow& canvas) {
   return true;
 }
 
-}  // namespace
+// A cut while a screen picture floats takes the picture away, marquee and all, and no more: it
+// never was part of the canvas. True when there was one.
+bool CutFloatingPicture(TBuilderState& state, TViewWindow& canvas) {
+  if (state.clipboard.floating != TFloating::kScreenPicture) return false;
+  DropMarquee(state, canvas);
+  return true;
+}
 
-bool EditActsOnPicture(const TBuilderState& state, bool optionDown) { return RotatedCrystal(state) != optionDown; }
+void DoCopyScreen(TBuilderState& state, TViewWindow& canvas, platform::TOffscreenWorld* clipBuffer) {
+  if (!TakeMarquee(state, canvas) || !TakePicture(state, canvas, clipBuffer)) return;
+  // The copy floats where it was taken: dragging the marquee moves a copy and leaves the original.
+  state.clipboard.floating = TFloating::kScreenPicture;
+  state.clipboard.pictureExported = false;
+  ShowSelection(state, canvas);
+}
+
+void DoCutScreen(TBuilderState& state, TViewWindow& canvas, platform::TOffscreenWorld* clipBuffer) {
+  if (NoSelection(state) || NotInBounds(state) || clipBuffer == nullptr) return;
+  if (CutFloatingPicture(state, canvas)) return;
+  // Floating atoms are dropped by a cut, not pasted.
+  state.clipboard.floating = TFloating::kNothing;
+  CommitKeepingMarquee(state, canvas);
+  TakePicture(state, canvas, clipBuffer);
+  platform::TPort& world = canvas.OffscreenPort();
+  const auto saved = world.SaveState();
+  world.BackColor(platform::kWhite);
+  world.EraseRegion(SelectionRegion(state, canvas));
+  world.RestoreState(*saved);
+  state.clipboard.pictureExported = false;
+  // The emptied area shows under the marquee, which stays; nothing floats.
+  ShowSelection(state, canvas);
+}
+
+// The marquee a paste without one gets: the picture's shape centred in the drawing area (halves
+// truncated), outlined as a rectangle when it is one.
+void CentrePictureMarquee(TBuilderState& state, const platform::Rect& drawingArea) {
+  const TSelectionArea& picture = state.clipboard.pictureArea;
+  const platform::Rect b = picture.Bounds();
+  const std::int32_t dh = (drawingArea.Width() - b.Width()) / 2 - b.left;
+  const std::int32_t dv = (drawingArea.Height() - b.Height()) / 2 - b.top;
+  TSelectionArea area = picture;
+  area.Translate(dh, dv);
+  const RoiType type = area.Rects().size() == 1 ? kRoiRect : kRoiPolygon;
+  const platform::Rect r = area.Bounds();
+  SetSelection(state.selection, type, r, std::move(area));
+}
+
+void DoPasteScreen(TBuilderState& state, TBuilderCanvas& canvas) {
+  TViewWindow& view = canvas.View();
+  if (canvas.ClipBufferWorld() == nullptr) return;
+  TAtomClipboard& clip = state.clipboard;
+  if (!clip.holdsContent && !WriteScrapToClip(state, canvas)) return;
+  if (clip.pictureArea.IsEmpty()) return;
+  // Without a marquee the picture lands centred; in one it takes the marquee's place and shape,
+  // scaled to it.
+  if (!state.selection.roiSet) CentrePictureMarquee(state, view.DrawingArea());
+  clip.floating = TFloating::kScreenPicture;
+  ShowSelection(state, view);
+}
 
 void DoCutAtoms(TBuilderState& state, TViewWindow& canvas, platform::TOffscreenWorld* clipBuffer) {
   if (!AtomClipboardView(state) && !RotatedCrystal(state)) return;
   if (NoSelection(state) || NotInBounds(state)) return;
+  if (CutFloatingPicture(state, canvas)) return;
   // Floating atoms are dropped by a cut, not pasted.
-  state.clipboard.atomsFloat = false;
+  state.clipboard.floating = TFloating::kNothing;
   CommitKeepingMarquee(state, canvas);
   TakePicture(state, canvas, clipBuffer);
   if (CutAtoms(state)) ReDrawScreenAtoms(state, canvas);
@@ -74,9 +138,31 @@ void DoCopyAtoms(TBuilderState& state, TViewWindow& canvas, platform::TOffscreen
 void DoPasteAtoms(TBuilderState& state, TViewWindow& canvas) {
   if (!AtomClipboardView(state) || !state.clipboard.holdsContent) return;
   // The paste replaces what floats: the marquee in place goes without pasting it.
-  state.clipboard.atomsFloat = false;
-  EraseRoi(state, canvas);
+  DropMarquee(state, canvas);
   if (PasteAtoms(state)) ShowSelection(state, canvas);
+}
+
+}  // namespace
+
+void DoCut(TBuilderState& state, TBuilderCanvas& canvas, bool optionDown) {
+  if (EditActsOnPicture(state, optionDown))
+    DoCutScreen(state, canvas.View(), canvas.ClipBufferWorld());
+  else
+    DoCutAtoms(state, canvas.View(), canvas.ClipBufferWorld());
+}
+
+void DoCopy(TBuilderState& state, TBuilderCanvas& canvas, bool optionDown) {
+  if (EditActsOnPicture(state, optionDown))
+    DoCopyScreen(state, canvas.View(), canvas.ClipBufferWorld());
+  else
+    DoCopyAtoms(state, canvas.View(), canvas.ClipBufferWorld());
+}
+
+void DoPaste(TBuilderState& state, TBuilderCanvas& canvas, bool optionDown) {
+  if (EditActsOnPicture(state, optionDown))
+    DoPasteScreen(state, canvas);
+  else
+    DoPasteAtoms(state, canvas.View());
 }
 
 void DoSelectAll(TBuilderState& state, TViewWindow& canvas) {
@@ -95,7 +181,10 @@ void DoPrecipitate(TBuilderState& state, TViewWindow& canvas, bool ofA) {
 }
 
 void CommitAtomPasteInWindow(TBuilderState& state, TViewWindow& canvas) {
-  if (CommitFloatingAtoms(state)) ReDrawScreenAtoms(state, canvas);
+  if (state.clipboard.floating != TFloating::kAtomsPicture) return;
+  // Drawn again whether or not atoms were added: the stamped picture gives way to the atoms.
+  CommitFloatingAtoms(state);
+  ReDrawScreenAtoms(state, canvas);
 }
 
 TViewerPlacement ViewerPlacement(const platform::Rect& picture, std::int32_t width, std::int32_t height) {

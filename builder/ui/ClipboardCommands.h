@@ -1,8 +1,10 @@
 #pragma once
-// The Edit menu's commands on the canvas's atoms: Cut, Copy, Paste and Clear of the atoms inside
-// the marquee, Select All, and the two precipitate commands of the penetrating lattices. The
-// atoms copied or pasted float under the marquee; committing the marquee pastes them where it
-// lies (EraseRoi calls CommitAtomPasteInWindow).
+// The Edit menu on the canvas: Cut, Copy, Paste and Clear of the picture inside the marquee (the
+// screen forms) or of the atoms inside it (the atom forms), Select All, and the two precipitate
+// commands of the penetrating lattices. Both forms keep the marquee's pixels in the clip buffer.
+// What is copied or pasted floats under the marquee; committing the marquee stamps it into the
+// canvas, and floating atoms are then pasted where it lies (EraseRoi calls
+// CommitAtomPasteInWindow).
 
 #include <functional>
 
@@ -16,17 +18,19 @@ class TPort;
 
 namespace qrvs::builder {
 
+class TBuilderCanvas;
 class TBuilderState;
 class TViewWindow;
 
-// Whether Cut, Copy, Paste and Clear act on the canvas picture rather than on atoms: in the
-// rotated crystal without Option, elsewhere with it.
-bool EditActsOnPicture(const TBuilderState& state, bool optionDown);
-
-// The clip buffer may be null (no room for it): the atoms are taken all the same.
-void DoCutAtoms(TBuilderState& state, TViewWindow& canvas, platform::TOffscreenWorld* clipBuffer);
-void DoCopyAtoms(TBuilderState& state, TViewWindow& canvas, platform::TOffscreenWorld* clipBuffer);
-void DoPasteAtoms(TBuilderState& state, TViewWindow& canvas);
+// Cut (and Clear), Copy and Paste, in the form EditActsOnPicture chooses. The screen forms need
+// the canvas's clip buffer: without one (no room for it) they do nothing; the atom forms take the
+// atoms all the same. Cut and Copy first want a marquee within the drawing area (the message
+// otherwise).
+void DoCut(TBuilderState& state, TBuilderCanvas& canvas, bool optionDown);
+void DoCopy(TBuilderState& state, TBuilderCanvas& canvas, bool optionDown);
+// The screen paste takes an image from the system clipboard when the program's own clipboard is
+// empty; without a marquee the picture lands centred in the canvas, in a marquee scaled to it.
+void DoPaste(TBuilderState& state, TBuilderCanvas& canvas, bool optionDown);
 void DoSelectAll(TBuilderState& state, TViewWindow& canvas);
 // Precipitate of A (true) or of B, with the atoms it removed from the precipitate's own crystal
 // kept on the clipboard.

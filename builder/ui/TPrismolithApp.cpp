@@ -31,6 +31,7 @@
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasOperations.h"
 #include "builder/ui/ClipboardCommands.h"
+#include "builder/ui/SystemClipboard.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
 #include "builder/ui/SectionCommands.h"
@@ -359,9 +360,6 @@ void TPrismolithApp::SetMenuState() {
   inputs.roiSet = mState.selection.roiSet;
   inputs.clipHoldsAtoms = mState.clipboard.holdsContent;
   SetMenuItems(mState, inputs, mMenuItems);
-  // The picture forms of Cut, Copy, Paste and Clear are not offered yet.
-  if (EditActsOnPicture(mState, inputs.optionDown))
-    for (int item : {3, 4, 5, 6}) mMenuItems.Enable(kEditMenu, item, false);
 }
 
 bool TPrismolithApp::UpdateCommandStatus(std::uint32_t id) {
@@ -486,9 +484,10 @@ void TPrismolithApp::ShowClipboard() {
     return;
   }
   window->Show();
+  // With nothing of our own, what another program put on the system clipboard.
   const platform::TOffscreenWorld* clipBuffer = mCanvas->ClipBufferWorld();
-  if (mState.clipboard.holdsContent && clipBuffer != nullptr)
-    mClipboardWindow->ShowPicture(&clipBuffer->Port(), mState.clipboard.origArea.Bounds());
+  if ((mState.clipboard.holdsContent || WriteScrapToClip(mState, *mCanvas)) && clipBuffer != nullptr)
+    mClipboardWindow->ShowPicture(&clipBuffer->Port(), mState.clipboard.pictureArea.Bounds());
   itemText("Hide Clipboard");
 }
 
@@ -555,9 +554,9 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
       TViewWindow& canvas = mCanvas->View();
       switch (item) {
         case 3:
-        case 6: DoCutAtoms(mState, canvas, mCanvas->ClipBufferWorld()); return;
-        case 4: DoCopyAtoms(mState, canvas, mCanvas->ClipBufferWorld()); return;
-        case 5: DoPasteAtoms(mState, canvas); return;
+        case 6: DoCut(mState, *mCanvas, platform::OptionKeyDown()); return;  // Clear is Cut
+        case 4: DoCopy(mState, *mCanvas, platform::OptionKeyDown()); return;
+        case 5: DoPaste(mState, *mCanvas, platform::OptionKeyDown()); return;
         case 7: DoSelectAll(mState, canvas); return;
         case 9: ShowClipboard(); return;
         case 11:

@@ -102,7 +102,7 @@ TEST(AtomClipboard, PasteDraggedMovesByPixelsAndAngstrom) {
   EXPECT_NEAR(a.rx, 20.0f + 2.4f, 1e-4f);
   EXPECT_NEAR(a.ry, 30.0f + 1.0f, 1e-4f);
   EXPECT_EQ(a.state, 0);
-  EXPECT_FALSE(s.state.clipboard.atomsFloat);
+  EXPECT_EQ(s.state.clipboard.floating, TFloating::kNothing);
 }
 
 TEST(AtomClipboard, CopyCommittedInPlaceAddsNothingAndCutPastedInPlaceRestores) {
