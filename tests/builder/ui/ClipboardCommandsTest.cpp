@@ -408,6 +408,29 @@ TEST_F(EditAtoms, FloatingAtomsDragWithOrAndAScreenPictureCoversWhatLiesBelow) {
   }
 }
 
+// A cut of atoms while a screen picture floats takes only the picture away: no atom goes.
+TEST_F(EditAtoms, CutAtomsWhileAScreenPictureFloatsRemovesOnlyThePicture) {
+  ShowSilicon110();
+  const Rect box = MakeRect(60, 50, 180, 140);
+  Marquee(box);
+  platform::PostModifierKeys(window(), test::Keys(false, true), true);
+  platform::DeliverPostedEvents();
+  ASSERT_TRUE(Choose("Bcpy"));
+  platform::PostModifierKeys(window(), test::Keys(false, true), false);
+  platform::DeliverPostedEvents();
+  ASSERT_EQ(state().clipboard.floating, TFloating::kScreenPicture);
+  Drag({100, 100}, {{137, 123}});
+  const Rect moved = Moved(box, 37, 23);
+  const std::size_t shown = ShownCount();
+  ASSERT_GT(Differing(PixelsIn(port(), moved), PixelsIn(view().OffscreenPort(), moved)), 0);
+  ASSERT_TRUE(Choose("Bcut"));
+  EXPECT_FALSE(state().selection.roiSet);
+  EXPECT_EQ(state().clipboard.floating, TFloating::kNothing);
+  EXPECT_EQ(ShownCount(), shown);
+  EXPECT_TRUE(state().clipboard.atoms.empty());
+  EXPECT_EQ(Differing(PixelsIn(port(), moved), PixelsIn(view().OffscreenPort(), moved)), 0);
+}
+
 TEST(ClipboardViewer, APictureWiderThanTheViewerShowsItsMiddle) {
   struct TCase {
     Rect picture;
