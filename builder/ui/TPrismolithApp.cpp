@@ -27,6 +27,7 @@
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/SplashWindow.h"
+#include "builder/ui/SystemClipboard.h"
 #include "builder/ui/BuilderMessages.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasOperations.h"
@@ -100,6 +101,16 @@ TPrismolithApp::TPrismolithApp() {
   platform::LoadMenuBar("builder", "MainMenu");
   CheckStartItems(mState, mMenuItems);
   mInitialized = Initialize();
+  if (auto* platformApplication = platform::TPlatformApplication::Instance())
+    platformApplication->SetActivationHandler([this](bool active) { DoActivate(active); });
+}
+
+void TPrismolithApp::DoActivate(bool active) {
+  if (!mCanvas) return;
+  if (active)
+    CheckScrap(mState, *mCanvas);
+  else
+    ConvertClipBoard(mState, *mCanvas);  // only a picture not handed over yet
 }
 
 bool TPrismolithApp::Initialize() {
@@ -158,6 +169,8 @@ void TPrismolithApp::ArmIdle(int slot) {
 }
 
 TPrismolithApp::~TPrismolithApp() {
+  if (auto* platformApplication = platform::TPlatformApplication::Instance())
+    platformApplication->SetActivationHandler({});
   mAbout.reset();
   mSplash.reset();
   mWatchEnd.reset();

@@ -55,6 +55,9 @@ public:
 
   bool HandleCommand(std::uint32_t id) override;
   bool UpdateCommandStatus(std::uint32_t id) override;
+  // Going behind another program hands the clip buffer's picture to the system clipboard (once
+  // per picture); coming to the front takes in an image another program copied meanwhile.
+  void DoActivate(bool active) override;
   // The quit questions, then the preferences saved and the loop ended; false when a question
   // stopped the quit.
   bool Quit();
