@@ -32,7 +32,6 @@
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasOperations.h"
 #include "builder/ui/ClipboardCommands.h"
-#include "builder/ui/SystemClipboard.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
 #include "builder/ui/SectionCommands.h"
