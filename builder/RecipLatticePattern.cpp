@@ -284,7 +284,8 @@ void DrawShownLattices(TBuilderState& state, TPatternGeometry& out, bool printin
     Xtal& x = state.Slot(id).xtal;
     if (x.defined && x.recipLattice) DrawLatticePattern(*x.recipLattice, x, state, LatticeFrame(state, id), out, printing);
   };
-  if (state.view.currentView == 1) {
+  const std::int32_t view = state.view.currentView;
+  if (view == 1 || view == 4 || view == 5) {
     draw(TCrystalId::A);
     draw(TCrystalId::B);
   } else {

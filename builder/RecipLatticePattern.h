@@ -68,8 +68,9 @@ void RedrawLatticePattern(const TRecipLattice& lattice, TPatternGeometry& out);
 // (view 1) from the interface frame with their in-plane turns, any other the crystal's transform.
 TMatrix LatticeViewMatrix(const TBuilderState& state, TCrystalId id);
 TPatternFrame LatticeFrame(const TBuilderState& state, TCrystalId id);
-// The lattices a redraw shows with the atoms: A's then B's in the interface view, the current
-// crystal's otherwise (defined crystals with a lattice only).
+// The lattices a redraw or a print shows with the atoms: A's then B's in the interface view
+// (and views 4 and 5, which are drawn like it), the current crystal's otherwise (defined crystals
+// with a lattice only).
 void DrawShownLattices(TBuilderState& state, TPatternGeometry& out, bool printing = false);
 
 // --- The matrix/precipitate view -----------------------------------------------------------

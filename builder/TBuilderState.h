@@ -149,6 +149,7 @@ struct TViewGeometry {
   std::int32_t originH = 0, originV = 0;  // tx, ty [pixels]
   std::int32_t xRes = 640, yRes = 480;    // the drawing area [pixels]
   std::int32_t whichRotAxis = 0;          // the axis of the last step: 0 x, 1 y, 2 z
+  float axisOutlineScale = 0;  // the axis outline's [pixels per Å], kept between its redraws
 };
 
 // One layer of a cross-section: screen atoms firstAtom..lastAtom (inclusive), depths [Å].

@@ -1,5 +1,6 @@
 #include "builder/ZoneAxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -62,6 +63,21 @@ std::optional<std::string> ZoneLabel(float u, float v, float w) {
   char text[64];
   std::snprintf(text, sizeof text, "[UVW]: %ld %ld %ld", i[0], i[1], i[2]);
   return std::string(text);
+}
+
+platform::Rect AxisOutlineArea(const TMatrix& m, bool rescale, float& scale, std::int32_t xRes, std::int32_t yRes) {
+  const float ex = std::fabs(m.m[0][0]) + std::fabs(m.m[0][1]) + std::fabs(m.m[0][2]);
+  const float ey = std::fabs(m.m[1][0]) + std::fabs(m.m[1][1]) + std::fabs(m.m[1][2]);
+  if (rescale) {
+    const float e = std::max(ex, ey);
+    // A matrix without extent on screen keeps the old scale rather than an infinite one.
+    if (e > 0)
+      scale = std::min(static_cast<float>(xRes) * 0.1f / e, static_cast<float>(yRes) * 0.1f / e);
+  }
+  const auto hx = static_cast<std::int32_t>(ex * scale / 2 + 10);
+  const auto hy = static_cast<std::int32_t>(ey * scale / 2 + 10);
+  const std::int32_t w8 = xRes / 8, h8 = yRes / 8;
+  return platform::MakeRect(w8 - hx, h8 - hy, w8 + hx, h8 + hy);
 }
 
 }  // namespace qrvs::builder

@@ -9,6 +9,7 @@
 #include "builder/Xtal.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
+#include "platform/Geometry.h"
 
 namespace qrvs::builder {
 
@@ -26,5 +27,11 @@ TVector ViewZone(const TMatrix& m);
 // "[UVW]: u v w" of the truncated values, a lone nonzero index taken to its sign; nothing when an
 // index lies beyond ±1999.
 std::optional<std::string> ZoneLabel(float u, float v, float w);
+// The area of the axis outline near the top left of the xRes × yRes picture (top-down pixels):
+// centred at (xRes/8, yRes/8), its half sides 10 pixels more than half the screen matrix m's
+// extents (Σ|m[0][j]|, Σ|m[1][j]|, j < 3) times the outline scale. The scale is kept between
+// calls; with `rescale` it is taken anew so that the larger extent is a tenth of the shorter
+// canvas side.
+platform::Rect AxisOutlineArea(const TMatrix& m, bool rescale, float& scale, std::int32_t xRes, std::int32_t yRes);
 
 }  // namespace qrvs::builder

@@ -130,7 +130,7 @@ void MagnifyRules(TBuilderState& state, TViewWindow& view, const platform::TMous
     state.geometry.scale = static_cast<float>(state.geometry.scale / applied);
     RedrawCrystalView(state, view);  // the reciprocal lattice too, when it is drawn
     ReportIfActive(state, view);
-    WriteViewZone(state, view);
+    DrawAxisOutline(state, view, state.CurrentXtal().transform, false, true);
     return;
   }
   if (!IsSectionView(state)) return;

@@ -14,6 +14,7 @@
 #include "builder/ui/CanvasTools.h"
 #include "builder/ui/OffscreenPort.h"
 #include "builder/ui/ScreenRedraw.h"
+#include "builder/ui/ViewCommands.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
 #include "diffraction/ui/RecipLatticeWindows.h"
@@ -151,6 +152,13 @@ void DrawMatrixPrecipitateDiffractionPattern(TBuilderState& state, TViewWindow& 
   v.currentView = 6;
 }
 
+void DrawMatrixAxisOutline(TBuilderState& state, TViewWindow& canvas, bool rescale) {
+  // The matrix's transform is its display rotation times its place in the common frame: the
+  // direction it looks along is the zone axis of the view, turned with the view.
+  const Xtal& matrix = state.Slot(TCrystalId::A).xtal;
+  if (matrix.defined) DrawAxisOutline(state, canvas, matrix.transform, rescale, true);
+}
+
 std::int16_t GetColorIndex(std::int16_t current) {
   TColorPalette palette(current);
   if (palette.PlatformWindow() == nullptr) {
@@ -262,12 +270,15 @@ void RotateMatrixPrecipitateDiffractionPattern(TBuilderState& state, TViewWindow
         p0 = q;
       });
   } else {
+    DrawMatrixAxisOutline(state, canvas, false);
     platform::TrackMouse(canvas.Window(), [&](platform::Point q) {
       TurnAllPatterns(state, c, p0, q, modifiers.shift);
       DrawMatrixPrecipitateDiffractionPattern(state, canvas);
+      DrawMatrixAxisOutline(state, canvas, false);
       p0 = q;
     });
     DrawMatrixPrecipitateDiffractionPattern(state, canvas);
+    DrawMatrixAxisOutline(state, canvas, false);
   }
   if (state.guideRuler.visible) DrawGuide(canvas.Window().Port(), canvas.DrawingArea(), state.guideRuler);
 }

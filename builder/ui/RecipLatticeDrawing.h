@@ -35,6 +35,10 @@ void DrawCanvasLattices(TBuilderState& state, platform::TPort& port);
 void DrawMatrixPrecipitateDiffractionPattern(TBuilderState& state, TViewWindow& canvas,
                                              const std::array<bool, 4>& reload = {});
 
+// The zone the matrix is seen along in the matrix/precipitate view written over it (the axis
+// outline of the matrix's view matrix, its outline scale taken anew with `rescale`).
+void DrawMatrixAxisOutline(TBuilderState& state, TViewWindow& canvas, bool rescale);
+
 // The palette of the 256 canvas colours (dialog 135) with the current one framed: the entry
 // clicked, or `current` when the palette cannot be shown.
 std::int16_t GetColorIndex(std::int16_t current);

@@ -670,8 +670,10 @@ void TPrismolithApp::DoMenuCommand(int menu, int item) {
           mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
           return;
         case 7:
-          if (ShowMatrixPrecipitateDiffraction(mState, GetColorIndex))
+          if (ShowMatrixPrecipitateDiffraction(mState, GetColorIndex)) {
             DrawMatrixPrecipitateDiffractionPattern(mState, mCanvas->View());
+            DrawMatrixAxisOutline(mState, mCanvas->View(), true);
+          }
           mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
           return;
         case 9:

@@ -27,9 +27,14 @@ namespace qrvs::builder {
 namespace {
 
 // What follows every turn: the label of the new view and, when active, the bond strengths.
-void FinishTurn(TBuilderState& state, TViewWindow& window) {
+void FinishTurn(TBuilderState& state, TViewWindow& window, bool rescale = false) {
   if (state.view.drawRealLattice && state.view.activeBondStrengths) ReportBondStrengths(state, window);
-  WriteViewZone(state, window);
+  DrawAxisOutline(state, window, state.CurrentXtal().transform, rescale, true);
+}
+
+// The outline area refreshed before a turn of the view.
+void RefreshAxisOutline(TBuilderState& state, TViewWindow& window) {
+  DrawAxisOutline(state, window, state.CurrentXtal().transform, false, false);
 }
 
 void ShowBlockAlongC(TBuilderState& state, TViewWindow& window) {
@@ -39,6 +44,19 @@ void ShowBlockAlongC(TBuilderState& state, TViewWindow& window) {
   DeleteLayersInWindow(state, window);
   ViewCrystalInWindow(state, window, state.view.viewZoneAxis);
   window.Window().SetTitle("Unit Cell View of " + state.CurrentSlot().name);
+}
+
+// The zone label written over the top right corner of the picture and copied to the window.
+void WriteZone(TBuilderState& state, TViewWindow& window, float u, float v, float w) {
+  const auto label = ZoneLabel(u, v, w);
+  if (!label) return;  // indices beyond ±1999: the old label stays
+  TViewWindowPainter painter(window.OffscreenPort(), state, state.CurrentXtal());
+  const int width = painter.TextWidth(*label, 12, platform::kBoldText);
+  const std::int32_t right = state.geometry.xRes;
+  const platform::Rect area = platform::MakeRect(right - width - 10, 10, right, 30);
+  window.OffscreenPort().EraseRect(area);
+  painter.Text(*label, {right - width - 5, 25}, 12, platform::kBoldText, platform::kBlack, true);
+  window.CopyToWindow(area);
 }
 
 }  // namespace
@@ -55,7 +73,7 @@ void ViewCrystalInWindow(TBuilderState& state, TViewWindow& window, const std::a
   state.view.activeBondStrengths = active;
   DrawCanvasLattices(state, window.OffscreenPort());
   window.CopyToWindow();
-  FinishTurn(state, window);
+  FinishTurn(state, window, true);
   window.Window().SetCursor(platform::CursorShape::Arrow);
 }
 
@@ -75,20 +93,16 @@ bool RedrawCrystalView(TBuilderState& state, TViewWindow& window) {
   return complete;
 }
 
-void WriteViewZone(TBuilderState& state, TViewWindow& window) {
-  const TVector zone = ViewZone(state.CurrentXtal().transform);
-  const auto label = ZoneLabel(zone.x, zone.y, zone.z);
-  if (!label) return;  // indices beyond ±1999: the old label stays
-  TViewWindowPainter painter(window.OffscreenPort(), state, state.CurrentXtal());
-  const int width = painter.TextWidth(*label, 12, platform::kBoldText);
-  const std::int32_t right = state.geometry.xRes;
-  const platform::Rect area = platform::MakeRect(right - width - 10, 10, right, 30);
-  window.OffscreenPort().EraseRect(area);
-  painter.Text(*label, {right - width - 5, 25}, 12, platform::kBoldText, platform::kBlack, true);
-  window.CopyToWindow(area);
+void DrawAxisOutline(TBuilderState& state, TViewWindow& window, const TMatrix& m, bool rescale, bool showZone) {
+  const TViewGeometry& g = state.geometry;
+  window.CopyToWindow(AxisOutlineArea(m, rescale, state.geometry.axisOutlineScale, g.xRes, g.yRes));
+  if (!showZone) return;
+  const TVector zone = ViewZone(m);
+  WriteZone(state, window, zone.x, zone.y, zone.z);
 }
 
 void RotateCrystalByKeys(TBuilderState& state, TViewWindow& window, int dx, int dy, bool aboutZ) {
+  RefreshAxisOutline(state, window);
   RotateByKeys(state, dx, dy, aboutZ);
   RedrawCrystalView(state, window);
   FinishTurn(state, window);
@@ -99,11 +113,14 @@ void DoRotateCrystal(TBuilderState& state, TViewWindow& window, platform::Point 
   const platform::Rect area = window.DrawingArea();
   const std::int32_t cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2;
   platform::Point previous = start;
+  RefreshAxisOutline(state, window);
   auto follow = [&](platform::Point p) {
     if (p == previous) return;
     const bool turned = RotateByDrag(state, previous.h, previous.v, p.h, p.v, cx, cy, platform::ShiftKeyDown());
     previous = p;
-    if (turned && state.view.realTimeRotate) RedrawCrystalView(state, window);
+    if (!turned) return;
+    if (state.view.realTimeRotate) RedrawCrystalView(state, window);
+    if (!state.view.realTimeRotate || !state.view.drawRealLattice) RefreshAxisOutline(state, window);
   };
   const std::vector<platform::Point> path = platform::TrackMouse(window.Window(), follow);
   if (!path.empty()) follow(path.back());
@@ -130,6 +147,7 @@ void DoAnimateCrystal(TBuilderState& state, TViewWindow& window, const std::func
 }
 
 void UpdateRotatedCrystal(TBuilderState& state, TViewWindow& window) {
+  RefreshAxisOutline(state, window);
   RedrawCrystalView(state, window);
   FinishTurn(state, window);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "numeric/TMatrix.h"
 #include "platform/Geometry.h"
 
 namespace qrvs::builder {
@@ -20,8 +21,11 @@ void ViewCrystalInWindow(TBuilderState& state, TViewWindow& window, const std::a
 // The view redrawn with the current rotation and magnification, copied to the window (the redraw
 // step of every turn). False when the block did not fit in the screen atoms.
 bool RedrawCrystalView(TBuilderState& state, TViewWindow& window);
-// The zone the view looks along, written in the top right corner of the picture and the window.
-void WriteViewZone(TBuilderState& state, TViewWindow& window);
+// The axis outline's area near the top left refreshed from the picture (its outline scale taken
+// anew with `rescale`) and, with `showZone`, the zone the screen matrix m (lattice to view frame,
+// without offsets) looks along: its label "[UVW]: u v w" written over the top right corner of
+// the picture and copied to the window (the old label stays when an index lies beyond ±1999).
+void DrawAxisOutline(TBuilderState& state, TViewWindow& window, const TMatrix& m, bool rescale, bool showZone);
 
 // Arrow keys: dx, dy of −1, 0 or 1; about z with Shift.
 void RotateCrystalByKeys(TBuilderState& state, TViewWindow& window, int dx, int dy, bool aboutZ);

@@ -4,6 +4,7 @@
 #include "app/ui/TPrinter.h"
 #include "builder/BondStrengths.h"
 #include "builder/PrintLayout.h"
+#include "builder/RecipLatticePattern.h"
 #include "builder/Selection.h"
 #include "builder/TBuilderState.h"
 #include "builder/ZoneAxes.h"
@@ -11,6 +12,7 @@
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasSelection.h"
 #include "builder/ui/CanvasTools.h"
+#include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
@@ -79,6 +81,17 @@ void PrintAxisOutline(TViewWindowPainter& painter, platform::TPort& port, const 
   painter.Text(*text, {xRes - width - 5, 25}, 12, platform::kBoldText, platform::kBlack, true);
 }
 
+// The reciprocal lattices of the view as a printer draws them: the same shapes as on the canvas,
+// the double-diffraction spots of the matrix/precipitate view in each lattice's own colour.
+void PaintPrintedLattices(TBuilderState& state, platform::TPort& port) {
+  TPatternGeometry pattern;
+  if (state.view.currentView == 6)
+    DrawMatrixPrecipitateSuperposition(state, CanvasColorTable(), pattern, true);
+  else
+    DrawShownLattices(state, pattern, true);
+  PaintLatticePattern(port, pattern);
+}
+
 std::unique_ptr<platform::TRecordedPicture> RecordViewPicture(TBuilderState& state, TViewWindow& canvas,
                                                               const platform::Rect& frame,
                                                               const platform::TRegion& clip) {
@@ -87,6 +100,11 @@ std::unique_ptr<platform::TRecordedPicture> RecordViewPicture(TBuilderState& sta
     const TViewState& v = state.view;
     TClippedPainter painter(port, state);
     painter.Erase();
+    if (v.currentView == 6) {
+      // The matrix/precipitate view is its superposed patterns alone.
+      PaintPrintedLattices(state, port);
+      return;
+    }
     if (v.currentView != 0) {
       // The bond strengths evaluated first, as their overlay does, so the balls show its marks.
       std::vector<TCentralAtomValence> strengths;
@@ -100,6 +118,7 @@ std::unique_ptr<platform::TRecordedPicture> RecordViewPicture(TBuilderState& sta
     }
     port.SetClip(clip);
     PaintLineAnnotations(port, canvas);
+    if (v.drawRecLattice && v.currentView != 0) PaintPrintedLattices(state, port);
   });
 }
 

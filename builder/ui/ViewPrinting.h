@@ -1,7 +1,9 @@
 #pragma once
 // Printing the canvas and saving it as a picture file. Neither copies pixels: the view is drawn
 // again by the print renderers (the frame or the block's outline, the balls, the axis box and
-// zone of a rotated crystal, the bond strengths, the line annotations) into a recorded picture.
+// zone of a rotated crystal, the bond strengths, the line annotations, then the reciprocal
+// lattices when shown; in the matrix/precipitate view its superposed patterns alone) into a
+// recorded picture.
 // A print plays that picture on one page, 1 pixel to 1 point, centred; a picture file holds it
 // as SVG, clipped to the marquee when one is set.
 

@@ -1,5 +1,5 @@
 // Zone axes: the nearest simple zone against exact integer arithmetic, the label, plane normals
-// as real directions, and the zone a turned view looks along.
+// as real directions, the zone a turned view looks along, and the axis outline's area.
 
 #include <gtest/gtest.h>
 
@@ -122,6 +122,28 @@ TEST(BuilderZoneAxes, TurnedViewNamesItsZone) {
   RebuildScreenMatrix(s.state, x);
   const TVector z = ViewZone(x.transform);
   EXPECT_EQ(ZoneLabel(z.x, z.y, z.z), "[UVW]: -1 0 0");
+}
+
+TEST(BuilderZoneAxes, AxisOutlineAreaKeepsItsScale) {
+  // A cubic cell 32 pixels a side seen along c on a 640 × 480 canvas: both extents 32.
+  TMatrix m(0.0f);
+  m.m[0][0] = m.m[1][1] = m.m[2][2] = 32;
+  float scale = 0;
+  // Before any rescale the area is the 10-pixel margin about (640/8, 480/8) = (80, 60).
+  EXPECT_EQ(AxisOutlineArea(m, false, scale, 640, 480), platform::MakeRect(70, 50, 90, 70));
+  // Rescaled: min(64, 48)/32 = 1.5, half sides trunc(32·1.5/2 + 10) = 34.
+  EXPECT_EQ(AxisOutlineArea(m, true, scale, 640, 480), platform::MakeRect(46, 26, 114, 94));
+  EXPECT_EQ(scale, 1.5f);
+  // A turn that stretches the view keeps the scale until the next rescale: rows (40, 20, 0) and
+  // (0, 16, 16) give extents 60 and 32, half sides trunc(45 + 10) = 55 and 34.
+  TMatrix turned(0.0f);
+  turned.m[0][0] = 40, turned.m[0][1] = 20;
+  turned.m[1][1] = 16, turned.m[1][2] = 16;
+  EXPECT_EQ(AxisOutlineArea(turned, false, scale, 640, 480), platform::MakeRect(25, 26, 135, 94));
+  EXPECT_EQ(scale, 1.5f);
+  // A matrix without extent on screen leaves the scale as it was.
+  EXPECT_EQ(AxisOutlineArea(TMatrix(0.0f), true, scale, 640, 480), platform::MakeRect(70, 50, 90, 70));
+  EXPECT_EQ(scale, 1.5f);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The reciprocal lattice on the crystal window through posted presses: the info and angle tools
 // on silicon's drawn spots, the arrow tool's drags (000 sizes the spots, another spot rescales the
 // pattern), the rotate tool turning crystal A's lattice in the interface view, and the
-// matrix/precipitate view turned one pattern or all at once; the colour palette. The presses go
+// matrix/precipitate view turned one pattern or all at once, with the zone label of the view;
+// the colour palette. The presses go
 // through the program's canvas and its mouse dispatch, with the tool chosen.
 
 #include <gtest/gtest.h>
@@ -18,9 +19,11 @@
 #include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/ViewCommands.h"
+#include "builder/ui/ViewWindowPainter.h"
 #include "builder/StructureReading.h"
 #include "numeric/Rounding.h"
 #include "platform/TickClock.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
@@ -83,6 +86,21 @@ protected:
     Drag(path.front(), std::vector<platform::Point>(path.begin() + 1, path.end()), keys);
   }
   TRecipLattice& Lattice(TCrystalId id = TCrystalId::A) { return *state().Slot(id).xtal.recipLattice; }
+  // The window's top right corner shows the zone label `text`: the label's area equals that text
+  // drawn alone, 12-point bold, right-aligned 5 pixels from the edge with its baseline at 25.
+  bool ShowsZoneLabel(const std::string& text) {
+    const platform::Rect area = view().DrawingArea();
+    platform::TOffscreenWorld alone(area, 32);
+    alone.Port().BackColor(platform::kWhite);
+    alone.Port().EraseRect(area);
+    TViewWindowPainter painter(alone.Port(), state(), state().CurrentXtal());
+    const int width = painter.TextWidth(text, 12, platform::kBoldText);
+    painter.Text(text, {area.right - width - 5, 25}, 12, platform::kBoldText, platform::kBlack, true);
+    for (int v = 10; v < 30; ++v)
+      for (int h = area.right - width - 10; h < area.right; ++h)
+        if (port().GetPixel({h, v}) != alone.Port().GetPixel({h, v})) return false;
+    return true;
+  }
   platform::Point Centre() { return {Lattice().centerH, Lattice().centerV}; }
 };
 
@@ -260,6 +278,34 @@ TEST_F(MatrixPrecipitateView, ArrowOnAPrecipitateSpotSizesItsSpots) {
   EXPECT_NEAR(Lattice(TCrystalId::B).spotSize, f0 * 20, 1e-5);
   EXPECT_EQ(Lattice(TCrystalId::A).spotSize, 0.25f);
   EXPECT_EQ(state().view.currentView, 6);
+}
+
+TEST_F(RecipLatticeTools, ZoneLabelOfTheMatrixPrecipitateView) {
+  OpenCrystal(TCrystalId::A, "Si.at");
+  EXPECT_TRUE(ShowsZoneLabel("[UVW]: 0 0 1"));  // the new crystal's view
+  // Draw ▸ Matrix/Precipitate Diffraction: the matrix seen down [1 1 0] with (0 0 1) up.
+  answer = [&](const platform::TModalQuestion& q) {
+    if (q.window != nullptr && q.layout == "144") {
+      const char* fields[][2] = {{"75", "1"}, {"76", "1"}, {"77", "0"}, {"81", "0"}, {"82", "0"}, {"83", "1"}};
+      for (const auto& [item, text] : fields) q.window->SetControlText(platform::ItemId(std::stoi(item)), text);
+      q.window->ClickControl(platform::ItemId(1));
+    }
+    return platform::TModalAnswer{};
+  };
+  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Bmpd")));
+  platform::DeliverPostedEvents();
+  answer = nullptr;
+  ASSERT_EQ(state().view.currentView, 6);
+  EXPECT_TRUE(ShowsZoneLabel("[UVW]: 1 1 0"));
+  EXPECT_FALSE(ShowsZoneLabel("[UVW]: 0 0 1"));
+  // Option and a drag of 180 pixels across tilt all patterns by 90° about the screen's vertical,
+  // the matrix's [0 0 1]: the view then looks down ±[1 −1 0].
+  const platform::Point c = Centre();
+  std::vector<platform::Point> path;
+  for (int step = 0; step <= 18; ++step) path.push_back({c.h - 90 + 10 * step, c.v});
+  Press(kRotateTool, path, Keys(false, true));
+  EXPECT_TRUE(ShowsZoneLabel("[UVW]: 1 -1 0") || ShowsZoneLabel("[UVW]: -1 1 0"));
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(RecipLatticeTools, PaletteReturnsTheSwatchClicked) {

@@ -1,9 +1,12 @@
 // The canvas printed and saved as picture files through the File menu, on an opened structure:
-// the picture file read back as the canvas, clipped to an oval marquee, a failed write, and the
-// printed page (page setup once, one page, the view centred).
+// the picture file read back as the canvas, clipped to an oval marquee, a failed write, the
+// printed page (page setup once, one page, the view centred), and the reciprocal lattices in the
+// picture and on the page (silicon's spots where the diffraction geometry puts them; the
+// matrix/precipitate view as its superposed patterns alone).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +16,13 @@
 
 #include "app/UserMessages.h"
 #include "app/ui/TPrinter.h"
+#include "builder/MatrixPrecipitateStruct.h"
 #include "builder/PrintLayout.h"
+#include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/Selection.h"
 #include "builder/ui/CanvasSelection.h"
 #include "builder/ui/ViewPrinting.h"
+#include "numeric/Rounding.h"
 #include "platform/FileReplace.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -79,6 +85,36 @@ protected:
     world->Port().PaintRect(*frame);
     picture->Draw(world->Port(), *frame);
     return world;
+  }
+
+  // The canvas as the picture file and as the printed page's picture draw it, each at its size
+  // over green.
+  std::vector<std::unique_ptr<platform::TOffscreenWorld>> PictureAndPage() {
+    std::vector<std::unique_ptr<platform::TOffscreenWorld>> worlds;
+    Choose("Bpic");
+    Rect frame;
+    worlds.push_back(RenderedFile(&frame));
+    const auto placed = PrintPagePicture(state(), view(), platform::MakeRect(0, 0, 612, 792));
+    EXPECT_TRUE(placed.picture);
+    if (!placed.picture) return {};
+    frame = placed.picture->Frame();
+    auto world = std::make_unique<platform::TOffscreenWorld>(frame, 32);
+    world->Port().ForeColor(kGreen);
+    world->Port().PaintRect(frame);
+    placed.picture->Draw(world->Port(), frame);
+    worlds.push_back(std::move(world));
+    return worlds;
+  }
+
+  // The pixels of a picture drawn at its size that differ from the canvas's picture beyond the
+  // blending of vector edges.
+  int PixelsUnlikeTheCanvas(const platform::TOffscreenWorld& world) {
+    const Rect area = view().DrawingArea();
+    int differing = 0;
+    for (std::int32_t v = 0; v < area.Height(); ++v)
+      for (std::int32_t h = 0; h < area.Width(); ++h)
+        differing += !SameColour(view().OffscreenPort().GetPixel({h, v}), world.Port().GetPixel({h, v}), 48);
+    return differing;
   }
 
   fs::path saveAs = home.Folder() / "view.svg";
@@ -216,6 +252,96 @@ TEST_F(ViewPrintingTest, PrintedViewIsCentredOnThePage) {
   ASSERT_TRUE(placed.picture);
   EXPECT_EQ(placed.picture->Frame(), marquee);
   EXPECT_EQ(placed.destination, platform::MakeRect(211, 360, 312, 410));  // (523 − 101) / 2, (770 − 50) / 2
+}
+
+TEST_F(ViewPrintingTest, ReciprocalLatticeIsInThePictureAndOnThePage) {
+  // Silicon along [0 0 1] with its reciprocal lattice alone (Lattice ▸ Reciprocal Lattice).
+  app->ShowNewCrystal(TCrystalId::A);
+  platform::DeliverPostedEvents();
+  Choose("Blt2");
+  const TRecipLattice& lattice = *state().Slot(TCrystalId::A).xtal.recipLattice;
+  ASSERT_EQ(lattice.voltage, 200.0f);
+  ASSERT_EQ(lattice.scale, 150.0f);
+  // g = (h, k)/a in the screen plane, a = 5.4309 Å: the spot's centre lies g·150 pixels from the
+  // pattern centre, v up. 220 (4.46 V) and 400 (2.74 V) are excited at 200 kV; 200 (below
+  // 1e-4 V) and 110 (extinct in a face-centred lattice) leave the paper white.
+  const std::int32_t xRes = state().geometry.xRes, height = yRes();
+  auto spot = [&](int h, int k) {
+    const double a = 5.4309;
+    return Point{static_cast<std::int32_t>(numeric::near(h / a * 150 + xRes * 0.5)),
+                 height - static_cast<std::int32_t>(numeric::near(height * 0.5 + k / a * 150)) - 1};
+  };
+  struct Case {
+    int h, k;
+    bool drawn;
+  };
+  const Case cases[] = {{0, 0, true},  {2, 2, true},  {-2, 2, true}, {2, -2, true},  {4, 0, true},
+                        {0, -4, true}, {2, 0, false}, {0, 2, false}, {1, 1, false}, {-1, 1, false}};
+  // The lattice's own placement (what the canvas draws) is the geometry's.
+  for (const Case& c : cases)
+    if (c.drawn) {
+      const Reflection* r = lattice.Find(static_cast<std::int16_t>(c.h), static_cast<std::int16_t>(c.k), 0);
+      ASSERT_NE(r, nullptr);
+      EXPECT_TRUE(r->shown);
+      EXPECT_EQ((Point{r->screenH, r->screenV}), spot(c.h, c.k)) << c.h << " " << c.k;
+    }
+  const auto worlds = PictureAndPage();
+  ASSERT_EQ(worlds.size(), 2u);
+  for (std::size_t route = 0; route < worlds.size(); ++route) {
+    ASSERT_TRUE(worlds[route]);
+    const platform::TPort& paper = worlds[route]->Port();
+    for (const Case& c : cases) {
+      const Point p = spot(c.h, c.k);
+      const platform::RGBColor expected = c.drawn ? platform::kBlack : platform::kWhite;
+      EXPECT_TRUE(SameColour(paper.GetPixel(p), expected, 48))
+          << (route == 0 ? "picture file" : "printed page") << ": " << c.h << " " << c.k;
+    }
+  }
+}
+
+TEST_F(ViewPrintingTest, MatrixPrecipitateViewPrintsItsPatternsAlone) {
+  // Si as the matrix, NaCl as precipitate 1 in entry 40, over the NaCl block left in the screen
+  // atoms (the real lattice switch still on): paper and picture hold the patterns only.
+  OpenCrystal(TCrystalId::B, "NaCl.at");
+  state().matrixPrecipitate.showPattern = {1, 1, 0, 0};
+  state().Slot(TCrystalId::B).xtal.recipLattice->spotColor = 40;
+  ASSERT_TRUE(SetMatrixPrecipitateRotationMatrices(state()));
+  DrawMatrixPrecipitateDiffractionPattern(state(), view());
+  platform::DeliverPostedEvents();
+  ASSERT_EQ(state().view.currentView, 6);
+  ASSERT_TRUE(state().view.drawRealLattice);
+  ASSERT_FALSE(state().screenAtoms.empty());
+  const Reflection* b200 = state().Slot(TCrystalId::B).xtal.recipLattice->Find(2, 0, 0);
+  ASSERT_TRUE(b200 != nullptr && b200->shown);
+  const Rect area = view().DrawingArea();
+  const auto worlds = PictureAndPage();
+  ASSERT_EQ(worlds.size(), 2u);
+  for (const auto& world : worlds) {
+    ASSERT_TRUE(world);
+    // NaCl's 200 in its own colour, and nothing the canvas of this view does not show.
+    EXPECT_TRUE(SameColour(world->Port().GetPixel({b200->screenH, b200->screenV}), CanvasColorTable()[40], 48));
+    EXPECT_LE(PixelsUnlikeTheCanvas(*world), area.Width() * area.Height() / 1000);
+  }
+}
+
+TEST_F(ViewPrintingTest, InterfaceViewPrintsBothLattices) {
+  // Si over NaCl, the reciprocal lattices alone: A's pattern and B's, as the canvas shows them.
+  ShowSiNaClInterface();
+  Choose("Blt2");
+  ASSERT_EQ(state().view.currentView, 1);
+  for (const TCrystalId id : {TCrystalId::A, TCrystalId::B}) {
+    const auto& reflections = state().Slot(id).xtal.recipLattice->reflections;
+    ASSERT_TRUE(std::any_of(reflections.begin(), reflections.end(), [](const Reflection& r) {
+      return r.shown && (r.h != 0 || r.k != 0 || r.l != 0);
+    }));
+  }
+  const Rect area = view().DrawingArea();
+  const auto worlds = PictureAndPage();
+  ASSERT_EQ(worlds.size(), 2u);
+  for (const auto& world : worlds) {
+    ASSERT_TRUE(world);
+    EXPECT_LE(PixelsUnlikeTheCanvas(*world), area.Width() * area.Height() / 1000);
+  }
 }
 
 }  // namespace
