@@ -144,16 +144,16 @@ public:
 
   // The layer pass: outlines before and after the layer's range [first, last], balls within it.
   // The block pass: every atom in list order, those behind the plane clipped off its region.
-  // For stamps (`filing`) without sticks the list stops at the atoms' keys (Keys), and the walk
-  // files the atoms for the bands as it goes, by the reach their sprites are made with and with
-  // looks numbered per block (BlockLooks).
+  // For stamps (`filing`) without sticks no items are made: the walk files the atoms for the bands
+  // as it goes, by the reach their sprites are made with, with looks numbered per block
+  // (BlockLooks).
   void Walk(TPass pass, bool sticks, bool byState, const TScreenPlane& plane, const TScreenBallsOptions& options,
             const TBandFiling* filing = nullptr) {
     const auto n = static_cast<std::int32_t>(atoms.size());
     std::int32_t first = 0, last = n - 1;
-    mItemized = true;
     mPrefiled = false;
     if (sticks) filing = nullptr;
+    mWalked = {pass, sticks, byState, plane, options};
     if (pass == TPass::kNothing || (pass == TPass::kLayers && !LayerRange(n, first, last))) {
       items.clear();
       Scratch().keys.clear();
@@ -162,8 +162,9 @@ public:
     const bool outlines = pass == TPass::kLayers && state.view.drawAtomsNotInLayer;
     const bool clipping = pass == TPass::kBlock && crystal.showPlane && plane.region && !plane.region->IsEmpty() &&
                           (plane.equation[0] != 0 || plane.equation[1] != 0 || plane.equation[2] != 0);
+    // Filed atoms need no keys: the keys are read only to make the items or to file them later.
     auto& keys = Scratch().keys;
-    keys.resize(atoms.size());
+    keys.resize(filing ? 0 : atoms.size());
     const long blocks = numeric::BlockCount(n, kAtomBlock);
     std::vector<std::vector<TDrawKey>> seen(static_cast<std::size_t>(blocks));
     std::vector<std::uint32_t> counts(static_cast<std::size_t>(blocks) + 1, 0);
@@ -201,7 +202,7 @@ public:
             if (clipping && BehindPlane(a, plane)) key |= kClippedBit;
           }
         }
-        keys[static_cast<std::size_t>(i)] = {key, a.sx, Row(a.sy)};
+        if (!filing) keys[static_cast<std::size_t>(i)] = {key, a.sx, Row(a.sy)};
         all |= key;
         if (!key) continue;
         ++drawn;
@@ -223,7 +224,6 @@ public:
       for (const TDrawKey look : distinct)
         if (mLookIds.try_emplace(look, static_cast<std::uint32_t>(looks.size())).second) looks.push_back(MakeLook(look));
     if (filing && !anySticks) {
-      mItemized = false;
       mPrefiled = true;
       mBlockLooks.resize(seen.size());
       for (std::size_t b = 0; b < seen.size(); ++b) {
@@ -250,14 +250,19 @@ public:
     });
   }
 
-  // Whether the items are made; if not, the keys of the atoms stand for them, those of 0 drawing nothing.
-  bool Itemized() const { return mItemized; }
   // Whether the walk filed the atoms for the bands; BlockLooks()[block][j] is the look of the
   // block's local look number j.
   bool Prefiled() const { return mPrefiled; }
+  // The walk again, making the items, when a sprite strayed beyond the reach the atoms were filed by.
+  void FileAgainIfStrayed(const std::vector<const platform::TPixelSprite*>& sprites) {
+    if (!mPrefiled) return;
+    for (std::size_t k = 0; k < sprites.size(); ++k)
+      if (sprites[k]->reach > BallSpriteReach(looks[k].radius)) {
+        Walk(mWalked.pass, mWalked.sticks, mWalked.byState, mWalked.plane, mWalked.options);
+        return;
+      }
+  }
   const std::vector<std::vector<std::uint32_t>>& BlockLooks() const { return mBlockLooks; }
-  const std::vector<TKeyed>& Keys() const { return Scratch().keys; }
-  std::uint32_t LookId(TDrawKey key) const { return mLookIds.find(key & kLookBits)->second; }
 
   const TBuilderState& state;
   const Xtal& crystal;
@@ -317,7 +322,13 @@ private:
 
   bool mShaded;
   bool mRotated;
-  bool mItemized = true, mPrefiled = false;
+  bool mPrefiled = false;
+  struct TWalked {
+    TPass pass = TPass::kNothing;
+    bool sticks = false, byState = false;
+    TScreenPlane plane;
+    TScreenBallsOptions options;
+  } mWalked;
   std::vector<std::vector<std::uint32_t>> mBlockLooks;
   std::array<platform::RGBColor, kElements> mColors;
   std::unordered_map<TDrawKey, std::uint32_t> mLookIds;
@@ -440,11 +451,12 @@ void WriteStick(const TStick& s, std::uint8_t* base, std::int64_t rowBytes, std:
 
 // Straight into the port's pixels, on all cores, band by band: each band draws, in list order,
 // the items that reach it.
-void PaintStamps(platform::TPort& port, const TPaintList& list, const TScreenPlane& plane, const TScreenBallsOptions& options) {
+void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& plane, const TScreenBallsOptions& options) {
   auto& scratch = Scratch();
   TrimBallSprites();
   std::vector<const platform::TPixelSprite*> sprites(list.looks.size());
   for (std::size_t k = 0; k < list.looks.size(); ++k) sprites[k] = &BallSprite(list.looks[k]);
+  list.FileAgainIfStrayed(sprites);
   const platform::Rect bounds = port.Bounds();
   const platform::Point origin = port.Origin();
   const std::int32_t width = bounds.Width(), height = bounds.Height();
@@ -472,12 +484,8 @@ void PaintStamps(platform::TPort& port, const TPaintList& list, const TScreenPla
   // The items of each band in list order: every block of items files its own into one list per
   // band, and a band takes the blocks' lists in block order. The walk filed them already unless a
   // sprite strayed beyond the reach they were filed by, or there are sticks.
-  const bool itemized = list.Itemized();
-  bool prefiled = list.Prefiled();
-  for (std::size_t k = 0; k < sprites.size(); ++k)
-    prefiled = prefiled && sprites[k]->reach <= BallSpriteReach(list.looks[k].radius);
-  const auto& keys = list.Keys();
-  const long items = static_cast<long>(itemized ? list.items.size() : keys.size());
+  const bool prefiled = list.Prefiled();
+  const long items = static_cast<long>(prefiled ? list.atoms.size() : list.items.size());
   const long blocks = numeric::BlockCount(items, kAtomBlock);
   auto& filed = scratch.filed;
   if (filed.size() < static_cast<std::size_t>(blocks)) filed.resize(static_cast<std::size_t>(blocks));
@@ -485,18 +493,8 @@ void PaintStamps(platform::TPort& port, const TPaintList& list, const TScreenPla
     auto& lists = filed[static_cast<std::size_t>(block)];
     lists.resize(static_cast<std::size_t>(bands));
     for (auto& l : lists) l.clear();
-    TDrawKey previous = 0;
-    std::uint32_t id = 0;
     for (long k = from; k < to; ++k) {
-      TItem item;
-      if (itemized) {
-        item = list.items[static_cast<std::size_t>(k)];
-      } else {
-        const TKeyed& keyed = keys[static_cast<std::size_t>(k)];
-        if (!keyed.key) continue;
-        if ((keyed.key & kLookBits) != previous) previous = keyed.key & kLookBits, id = list.LookId(previous);
-        item = {keyed.h, keyed.q, id, -1, (keyed.key & kClippedBit) != 0};
-      }
+      const TItem& item = list.items[static_cast<std::size_t>(k)];
       // The bands the item touches, its sticks included.
       const std::int32_t h = item.h - origin.h, v = item.q - origin.v, r = reach[item.look];
       std::int32_t top = v - r, bottom = v + r + 1;
