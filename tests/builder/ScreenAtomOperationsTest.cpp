@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -100,7 +101,12 @@ TEST(HitTestGrid, MadeAgainAfterEachKindOfChange) {
     const char* what;
     std::function<void(ScreenAtomRec&, std::size_t)> change;
   };
+  std::int32_t left = 0, bottom = 0;  // the lowest column and row of the atoms
   const std::vector<TCase> cases = {
+      {"nothing changed", [](ScreenAtomRec&, std::size_t) {}},
+      {"atoms moved a pixel within their cells", [&](ScreenAtomRec& a, std::size_t) {
+         a.sx -= (a.sx - left) & 1, a.sy -= (a.sy - bottom) & 1;
+       }},
       {"inner atoms moved a few pixels", [&](ScreenAtomRec& a, std::size_t k) {
          if (inside(a) && k % 2 == 0) a.sx += static_cast<int>(k % 7) - 3, a.sy -= static_cast<int>(k % 5) - 2;
        }},
@@ -118,6 +124,8 @@ TEST(HitTestGrid, MadeAgainAfterEachKindOfChange) {
   unsigned seed = 23;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
+    left = bottom = std::numeric_limits<std::int32_t>::max();
+    for (const ScreenAtomRec& a : state.screenAtoms) left = std::min(left, a.sx), bottom = std::min(bottom, a.sy);
     for (std::size_t k = 0; k < state.screenAtoms.size(); ++k) c.change(state.screenAtoms[k], k);
     state.ScreenAtomsChanged();
     ExpectGridEqualsScan(state, seed++);
