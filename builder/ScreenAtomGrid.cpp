@@ -41,6 +41,17 @@ void TScreenAtomGrid::Build(const std::vector<ScreenAtomRec>& atoms) {
 
 void TScreenAtomGrid::TPart::Build(const std::vector<ScreenAtomRec>& atoms, std::int64_t first, std::int64_t last) {
   const std::size_t n = static_cast<std::size_t>(last - first);
+  // The cells of the last grid, tried while the atoms are read: when the new grid has the same
+  // cells (as after a small change of the atoms), the counts are ready and the second pass is
+  // saved.
+  const std::int64_t oldLeft = left, oldBottom = bottom, oldColumns = columns, oldRows = rows;
+  const std::int32_t oldShift = shift;
+  const std::size_t oldCells = static_cast<std::size_t>(oldColumns * oldRows);
+  bool fits = oldCells > 0 && start.size() == oldCells + 1 && oldShift < 32;
+  const std::uint32_t oldLimit = fits ? static_cast<std::uint32_t>((std::uint64_t{1} << oldShift) - 1) : 0;
+  if (fits) std::fill(start.begin(), start.end(), 0u);
+  cellOf.resize(n);
+  far.clear();
   // The atoms' places and reaches side by side, how many reach how far, and where they lie: the
   // one pass over the whole records.
   places.resize(n);
@@ -54,6 +65,19 @@ void TScreenAtomGrid::TPart::Build(const std::vector<ScreenAtomRec>& atoms, std:
     ++count[static_cast<std::size_t>(std::bit_width(p.reach))];
     x0 = std::min(x0, p.h), x1 = std::max(x1, p.h);
     y0 = std::min(y0, p.v), y1 = std::max(y1, p.v);
+    if (!fits) continue;
+    std::uint32_t c = kNoCell;
+    if (p.reach > oldLimit) {
+      far.push_back({static_cast<std::int32_t>(first + static_cast<std::int64_t>(i)), p.h, p.v, p.reach});
+    } else if (p.reach > 0) {
+      const std::int64_t column = (p.h - oldLeft) >> oldShift, row = (p.v - oldBottom) >> oldShift;
+      if (p.h < oldLeft || p.v < oldBottom || column >= oldColumns || row >= oldRows) {
+        fits = false;
+        continue;
+      }
+      c = static_cast<std::uint32_t>(row * oldColumns + column), ++start[c + 1];
+    }
+    cellOf[i] = c;
   }
 
   // The cell side 2^s takes the atoms of the reach classes up to s; the others are tried at
@@ -80,21 +104,23 @@ void TScreenAtomGrid::TPart::Build(const std::vector<ScreenAtomRec>& atoms, std:
   for (std::int32_t k = 1; k <= shift && k < kClasses; ++k)
     if (count[static_cast<std::size_t>(k)] > 0) reach = static_cast<std::uint32_t>((std::uint64_t{1} << k) - 1);
 
-  // Counting sort by cell: the cell of each atom and the counts, their running sums, the entries.
+  // Counting sort by cell: the cell of each atom and the counts (unless the last grid's cells
+  // gave them), their running sums, the entries.
   const std::size_t cells = static_cast<std::size_t>(columns * rows);
-  start.assign(cells + 1, 0);
-  cellOf.resize(n);
-  far.clear();
-  const std::uint32_t limit = shift >= 32 ? std::numeric_limits<std::uint32_t>::max()
-                                          : static_cast<std::uint32_t>((std::uint64_t{1} << shift) - 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    const TPlace& p = places[i];
-    std::uint32_t c = kNoCell;
-    if (p.reach > limit)
-      far.push_back({static_cast<std::int32_t>(first + static_cast<std::int64_t>(i)), p.h, p.v, p.reach});
-    else if (p.reach > 0)
-      c = static_cast<std::uint32_t>(((p.v - bottom) >> shift) * columns + ((p.h - left) >> shift)), ++start[c + 1];
-    cellOf[i] = c;
+  if (!fits || shift != oldShift || left != oldLeft || bottom != oldBottom || columns != oldColumns || rows != oldRows) {
+    start.assign(cells + 1, 0);
+    far.clear();
+    const std::uint32_t limit = shift >= 32 ? std::numeric_limits<std::uint32_t>::max()
+                                            : static_cast<std::uint32_t>((std::uint64_t{1} << shift) - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TPlace& p = places[i];
+      std::uint32_t c = kNoCell;
+      if (p.reach > limit)
+        far.push_back({static_cast<std::int32_t>(first + static_cast<std::int64_t>(i)), p.h, p.v, p.reach});
+      else if (p.reach > 0)
+        c = static_cast<std::uint32_t>(((p.v - bottom) >> shift) * columns + ((p.h - left) >> shift)), ++start[c + 1];
+      cellOf[i] = c;
+    }
   }
   for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
   entries.resize(start[cells]);

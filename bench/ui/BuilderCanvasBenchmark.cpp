@@ -94,11 +94,7 @@ TScene& Scene(int which) {
 // The redraw: sort only when the depth order was broken, erase, balls, copy to the window.
 void Redraw(TScene& scene, bool shaded, long threads) {
   auto& s = scene.state;
-  const auto deeper = [](const qrvs::builder::ScreenAtomRec& a, const qrvs::builder::ScreenAtomRec& b) {
-    return a.depth < b.depth;
-  };
-  if (!std::is_sorted(s.screenAtoms.begin(), s.screenAtoms.end(), deeper))
-    qrvs::builder::SortScreenAtoms(s, static_cast<std::int32_t>(s.screenAtoms.size()));
+  qrvs::builder::SortScreenAtomsWhenChanged(s);  // the redraw's own check
   platform::TPort& port = scene.canvas.Port();
   port.BackColor(platform::kWhite);
   port.EraseRect(port.Bounds());

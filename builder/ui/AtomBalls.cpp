@@ -148,11 +148,13 @@ void TrimBallSprites() {
   if (KeptSprites().size() >= kMostKeptSprites) KeptSprites().clear();
 }
 
+std::int32_t BallSpriteReach(std::int32_t radius) { return std::max(radius, 1) + 4; }
+
 const platform::TPixelSprite& BallSprite(const TBallLook& look) {
   auto& kept = KeptSprites();
   auto found = kept.find(look);
   if (found != kept.end()) return *found->second;
-  const std::int32_t reach = std::max(look.radius, 1) + 4;
+  const std::int32_t reach = BallSpriteReach(look.radius);
   auto sprite = std::make_unique<platform::TPixelSprite>(platform::MakePixelSprite(
       reach, [&](platform::TPort& port, std::int32_t h, std::int32_t v) { DrawBallLook(port, look, h, v); },
       look.phaseH, look.phaseV));

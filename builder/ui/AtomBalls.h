@@ -36,6 +36,8 @@ void DrawBallLook(platform::TPort& port, const TBallLook& look, std::int32_t h, 
 // The sprite of the look, made on first use and kept until TrimBallSprites (only the main thread
 // draws balls).
 const platform::TPixelSprite& BallSprite(const TBallLook& look);
+// The reach a ball sprite is made with: beyond it only a drawing that strays past it widens the sprite.
+std::int32_t BallSpriteReach(std::int32_t radius);
 // Forgets the kept sprites when they have become many; a redraw calls it before it takes any.
 void TrimBallSprites();
 

@@ -14,6 +14,7 @@
 #include "builder/ui/BondStrengthOverlay.h"
 #include "builder/ui/BuilderCursors.h"
 #include "builder/ui/BuilderWindows.h"
+#include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasTools.h"
 #include "builder/ui/OffscreenPort.h"
 #include "builder/ui/ScreenRedraw.h"
@@ -327,12 +328,21 @@ void MoveGuideRuler(TBuilderState& state, TViewWindow& view, platform::Point p) 
   // The lines are drawn over the view only while it shows something.
   const bool drawn = state.view.currentView != 0;
   platform::Point previous = p;
+  // The inverted lines stay off the ruler strips and the status strip.
+  const platform::Rect clip = CanvasDrawingClip(view);
+  const auto invert = [&] {
+    platform::TPort& port = window.Port();
+    const auto saved = port.SaveState();
+    port.ClipRect(clip);
+    DrawGuide(port, view.DrawingArea(), ruler);
+    port.RestoreState(*saved);
+  };
   auto follow = [&](platform::Point q) {
     const std::int32_t step = vertical ? q.h - previous.h : q.v - previous.v;
     if (step != 0) {
-      if (drawn) DrawGuide(window.Port(), view.DrawingArea(), ruler);
+      if (drawn) invert();
       (vertical ? ruler.h : ruler.v) += step;
-      if (drawn) DrawGuide(window.Port(), view.DrawingArea(), ruler);
+      if (drawn) invert();
       window.Port().Flush();
     }
     if (!(q == previous)) ShowPositionText(state, q);

@@ -299,11 +299,11 @@ void DrawCanvasObjects(TBuilderState& state, TViewWindow& canvas, const platform
   objects.horizontalRuler.DrawGuideControl(0, within);
   objects.verticalRuler.DrawGuideControl(0, within);
   if (ruler && state.view.currentView != 0) {
-    // The ruler's own lines are inverted unclipped, strips included, as the ruler's drag inverts
+    // The ruler's own lines are inverted within the drawing area, as the ruler's drag inverts
     // them (and, as there, only while the view shows something): drawn twice they are gone.
     platform::TPort& windowPort = canvas.Window().Port();
     const auto saved = windowPort.SaveState();
-    windowPort.ClipRect(within);
+    windowPort.ClipRect(platform::SectRect(within, CanvasDrawingClip(canvas)));
     DrawGuide(windowPort, canvas.DrawingArea(), state.guideRuler);
     windowPort.RestoreState(*saved);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "builder/ScreenAtomOperations.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int kElements = kNumRadii;  // elements 1..92 have colours and radii
 constexpr std::int32_t kBandRows = 32;
-constexpr long kAtomBlock = 16384;
+constexpr long kAtomBlock = 4096;
 // An atom more than this behind the plane at its own place is covered by it [pixels].
 constexpr float kStickWidth = 0.175f;  // [Å]
 constexpr float kSameSpot = 1e-3f;     // [Å]
@@ -55,14 +56,45 @@ struct TItem {
   bool clipped = false;        // kept off the plane's region
 };
 
+// An item filed for a band: its centre in device pixels, its look, its index with the clipped flag.
+struct TFiled {
+  std::int32_t h = 0, v = 0;
+  std::uint32_t look = 0, item = 0;
+};
+constexpr std::uint32_t kFiledClipped = 0x80000000u;
+
+// The bands of rows a port is painted in, and the filing of a sprite's stamp (centre h, q in port
+// coordinates, sprite reach r) in the lists of the bands it reaches.
+struct TBandFiling {
+  platform::Point origin;
+  std::int32_t height = 0;
+  long bands = 0;
+  void File(std::vector<std::vector<TFiled>>& lists, std::int32_t h, std::int32_t q, std::int32_t r, std::uint32_t look,
+            std::uint32_t item, bool clipped) const {
+    const std::int32_t v = q - origin.v;
+    const std::int32_t top = std::max(v - r, 0), bottom = std::min(v + r + 1, height);
+    if (top >= bottom) return;
+    const TFiled entry{h - origin.h, v, look, item | (clipped ? kFiledClipped : 0u)};
+    for (long b = top / kBandRows; b <= (bottom - 1) / kBandRows; ++b) lists[static_cast<std::size_t>(b)].push_back(entry);
+  }
+};
+
+// An atom's key with its centre (port coordinates), so the second pass need not read the atoms.
+struct TKeyed {
+  TDrawKey key = 0;
+  std::int32_t h = 0, q = 0;
+};
+
 // Buffers kept from one painting to the next (only the main thread paints).
 struct TScratch {
-  std::vector<TDrawKey> keys;
+  std::vector<TKeyed> keys;
   std::vector<TItem> items;
   // The sticks by blocks of kStickBlock items; offsets[k + 1] ends item k's within its block.
   std::vector<std::vector<TStick>> blockSticks;
-  std::vector<std::uint32_t> offsets, counts, order;
+  std::vector<std::uint32_t> offsets;
   std::vector<std::uint8_t> hidden;
+  // Per block of items, per band: the items filed for painting.
+  std::vector<std::vector<std::vector<TFiled>>> filed;
 };
 
 TScratch& Scratch() {
@@ -100,7 +132,6 @@ public:
       : state(state), crystal(crystal), atoms(atoms), items(Scratch().items), mShaded(shaded),
         mRotated(state.view.currentView == 2 && state.view.xtalView == 1) {
     for (int k = 0; k < kElements; ++k) mColors[static_cast<std::size_t>(k)] = ViewElementColor(state, k + 1);
-    items.clear();
   }
 
   int Element(const ScreenAtomRec& atom) const {
@@ -113,25 +144,45 @@ public:
 
   // The layer pass: outlines before and after the layer's range [first, last], balls within it.
   // The block pass: every atom in list order, those behind the plane clipped off its region.
-  void Walk(TPass pass, bool sticks, bool byState, const TScreenPlane& plane, const TScreenBallsOptions& options) {
+  // For stamps (`filing`) without sticks no items are made: the walk files the atoms for the bands
+  // as it goes, by the reach their sprites are made with, with looks numbered per block
+  // (BlockLooks).
+  void Walk(TPass pass, bool sticks, bool byState, const TScreenPlane& plane, const TScreenBallsOptions& options,
+            const TBandFiling* filing = nullptr) {
     const auto n = static_cast<std::int32_t>(atoms.size());
     std::int32_t first = 0, last = n - 1;
-    if (pass == TPass::kNothing || (pass == TPass::kLayers && !LayerRange(n, first, last))) return;
+    mPrefiled = false;
+    if (sticks) filing = nullptr;
+    mWalked = {pass, sticks, byState, plane, options};
+    if (pass == TPass::kNothing || (pass == TPass::kLayers && !LayerRange(n, first, last))) {
+      items.clear();
+      Scratch().keys.clear();
+      return;
+    }
     const bool outlines = pass == TPass::kLayers && state.view.drawAtomsNotInLayer;
     const bool clipping = pass == TPass::kBlock && crystal.showPlane && plane.region && !plane.region->IsEmpty() &&
                           (plane.equation[0] != 0 || plane.equation[1] != 0 || plane.equation[2] != 0);
+    // Filed atoms need no keys: the keys are read only to make the items or to file them later.
     auto& keys = Scratch().keys;
-    keys.resize(atoms.size());
+    keys.resize(filing ? 0 : atoms.size());
     const long blocks = numeric::BlockCount(n, kAtomBlock);
     std::vector<std::vector<TDrawKey>> seen(static_cast<std::size_t>(blocks));
     std::vector<std::uint32_t> counts(static_cast<std::size_t>(blocks) + 1, 0);
     std::vector<std::uint8_t> flags(static_cast<std::size_t>(blocks), 0);
     // Regions are not shared between threads: with the plane's clipping the walk takes one.
     const auto parallel = numeric::ThreadLimit(clipping ? 1 : options.maxThreads);
+    auto& filed = Scratch().filed;
+    if (filing && filed.size() < static_cast<std::size_t>(blocks)) filed.resize(static_cast<std::size_t>(blocks));
     numeric::ForEachBlock(n, kAtomBlock, parallel, [&](long block, long from, long to) {
       auto& distinct = seen[static_cast<std::size_t>(block)];
       TDrawKey previous = 0, all = 0;
-      std::uint32_t drawn = 0;
+      std::uint32_t drawn = 0, local = 0;
+      std::vector<std::vector<TFiled>>* lists = nullptr;
+      if (filing) {
+        lists = &filed[static_cast<std::size_t>(block)];
+        lists->resize(static_cast<std::size_t>(filing->bands));
+        for (auto& l : *lists) l.clear();
+      }
       for (long i = from; i < to; ++i) {
         const ScreenAtomRec& a = atoms[static_cast<std::size_t>(i)];
         TDrawKey key = 0;
@@ -151,13 +202,19 @@ public:
             if (clipping && BehindPlane(a, plane)) key |= kClippedBit;
           }
         }
-        keys[static_cast<std::size_t>(i)] = key;
+        if (!filing) keys[static_cast<std::size_t>(i)] = {key, a.sx, Row(a.sy)};
         all |= key;
         if (!key) continue;
         ++drawn;
         const TDrawKey look = key & kLookBits;
-        if (look != previous && std::find(distinct.begin(), distinct.end(), look) == distinct.end()) distinct.push_back(look);
-        previous = look;
+        if (look != previous) {
+          const auto at = std::find(distinct.begin(), distinct.end(), look);
+          local = static_cast<std::uint32_t>(at - distinct.begin());
+          if (at == distinct.end()) distinct.push_back(look);
+          previous = look;
+        }
+        if (lists) filing->File(*lists, a.sx, Row(a.sy), BallSpriteReach(static_cast<std::int32_t>(static_cast<std::uint32_t>(key))),
+                                local, static_cast<std::uint32_t>(i), (key & kClippedBit) != 0);
       }
       counts[static_cast<std::size_t>(block) + 1] = drawn;
       flags[static_cast<std::size_t>(block)] = static_cast<std::uint8_t>(((all & kSticksBit) ? 1 : 0) | ((all & kClippedBit) ? 2 : 0));
@@ -166,6 +223,16 @@ public:
     for (const auto& distinct : seen)
       for (const TDrawKey look : distinct)
         if (mLookIds.try_emplace(look, static_cast<std::uint32_t>(looks.size())).second) looks.push_back(MakeLook(look));
+    if (filing && !anySticks) {
+      mPrefiled = true;
+      mBlockLooks.resize(seen.size());
+      for (std::size_t b = 0; b < seen.size(); ++b) {
+        mBlockLooks[b].clear();
+        for (const TDrawKey look : seen[b]) mBlockLooks[b].push_back(mLookIds.find(look)->second);
+      }
+      items.clear();
+      return;
+    }
     for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
     items.resize(counts.back());
     numeric::ForEachBlock(n, kAtomBlock, numeric::ThreadLimit(options.maxThreads), [&](long block, long from, long to) {
@@ -173,15 +240,29 @@ public:
       TDrawKey previous = 0;
       std::uint32_t id = 0;
       for (long i = from; i < to; ++i) {
-        const TDrawKey key = keys[static_cast<std::size_t>(i)];
+        const TKeyed& keyed = keys[static_cast<std::size_t>(i)];
+        const TDrawKey key = keyed.key;
         if (!key) continue;
         const TDrawKey look = key & kLookBits;
         if (look != previous) id = mLookIds.find(look)->second, previous = look;
-        const ScreenAtomRec& a = atoms[static_cast<std::size_t>(i)];
-        items[at++] = {a.sx, Row(a.sy), id, (key & kSticksBit) ? static_cast<std::int32_t>(i) : -1, (key & kClippedBit) != 0};
+        items[at++] = {keyed.h, keyed.q, id, (key & kSticksBit) ? static_cast<std::int32_t>(i) : -1, (key & kClippedBit) != 0};
       }
     });
   }
+
+  // Whether the walk filed the atoms for the bands; BlockLooks()[block][j] is the look of the
+  // block's local look number j.
+  bool Prefiled() const { return mPrefiled; }
+  // The walk again, making the items, when a sprite strayed beyond the reach the atoms were filed by.
+  void FileAgainIfStrayed(const std::vector<const platform::TPixelSprite*>& sprites) {
+    if (!mPrefiled) return;
+    for (std::size_t k = 0; k < sprites.size(); ++k)
+      if (sprites[k]->reach > BallSpriteReach(looks[k].radius)) {
+        Walk(mWalked.pass, mWalked.sticks, mWalked.byState, mWalked.plane, mWalked.options);
+        return;
+      }
+  }
+  const std::vector<std::vector<std::uint32_t>>& BlockLooks() const { return mBlockLooks; }
 
   const TBuilderState& state;
   const Xtal& crystal;
@@ -241,6 +322,14 @@ private:
 
   bool mShaded;
   bool mRotated;
+  bool mPrefiled = false;
+  struct TWalked {
+    TPass pass = TPass::kNothing;
+    bool sticks = false, byState = false;
+    TScreenPlane plane;
+    TScreenBallsOptions options;
+  } mWalked;
+  std::vector<std::vector<std::uint32_t>> mBlockLooks;
   std::array<platform::RGBColor, kElements> mColors;
   std::unordered_map<TDrawKey, std::uint32_t> mLookIds;
 };
@@ -362,11 +451,12 @@ void WriteStick(const TStick& s, std::uint8_t* base, std::int64_t rowBytes, std:
 
 // Straight into the port's pixels, on all cores, band by band: each band draws, in list order,
 // the items that reach it.
-void PaintStamps(platform::TPort& port, const TPaintList& list, const TScreenPlane& plane, const TScreenBallsOptions& options) {
+void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& plane, const TScreenBallsOptions& options) {
   auto& scratch = Scratch();
   TrimBallSprites();
   std::vector<const platform::TPixelSprite*> sprites(list.looks.size());
   for (std::size_t k = 0; k < list.looks.size(); ++k) sprites[k] = &BallSprite(list.looks[k]);
+  list.FileAgainIfStrayed(sprites);
   const platform::Rect bounds = port.Bounds();
   const platform::Point origin = port.Origin();
   const std::int32_t width = bounds.Width(), height = bounds.Height();
@@ -386,78 +476,76 @@ void PaintStamps(platform::TPort& port, const TPaintList& list, const TScreenPla
   const long bands = (height + kBandRows - 1) / kBandRows;
   const auto parallel = numeric::ThreadLimit(options.maxThreads);
   const bool withSticks = list.anySticks;
-  // The bands an item touches, its sticks included.
-  const auto bandsOf = [&](std::size_t k, long& first, long& last) {
-    const TItem& item = list.items[k];
-    const std::int32_t reach = sprites[item.look]->reach, v = item.q - origin.v;
-    std::int32_t top = v - reach, bottom = v + reach + 1;
-    for (const TStick& stick : withSticks ? SticksOf(k) : TStickRange{})
-      if (stick.drawn)
-        top = std::min({top, stick.from.v, stick.to.v}),
-        bottom = std::max({bottom, stick.from.v + stick.pen, stick.to.v + stick.pen});
-    top = std::max(top, 0), bottom = std::min(bottom, height);
-    first = top / kBandRows, last = (bottom - 1) / kBandRows;
-    return top < bottom;
-  };
-  // The items of each band in list order: counted per block of items, then filled in.
-  const long items = static_cast<long>(list.items.size());
+  const std::vector<std::int32_t> reach = [&] {
+    std::vector<std::int32_t> r(sprites.size());
+    for (std::size_t k = 0; k < sprites.size(); ++k) r[k] = sprites[k]->reach;
+    return r;
+  }();
+  // The items of each band in list order: every block of items files its own into one list per
+  // band, and a band takes the blocks' lists in block order. The walk filed them already unless a
+  // sprite strayed beyond the reach they were filed by, or there are sticks.
+  const bool prefiled = list.Prefiled();
+  const long items = static_cast<long>(prefiled ? list.atoms.size() : list.items.size());
   const long blocks = numeric::BlockCount(items, kAtomBlock);
-  auto& counts = scratch.counts;
-  counts.assign(static_cast<std::size_t>(blocks * bands), 0);
-  numeric::ForEachBlock(items, kAtomBlock, parallel, [&](long block, long from, long to) {
-    std::uint32_t* count = counts.data() + block * bands;
-    long first = 0, last = 0;
-    for (long k = from; k < to; ++k)
-      if (bandsOf(static_cast<std::size_t>(k), first, last))
-        for (long b = first; b <= last; ++b) ++count[b];
-  });
-  std::vector<std::uint32_t> bandStart(static_cast<std::size_t>(bands) + 1, 0);
-  std::uint32_t total = 0;
-  for (long b = 0; b < bands; ++b) {
-    bandStart[static_cast<std::size_t>(b)] = total;
-    for (long block = 0; block < blocks; ++block) {
-      std::uint32_t& c = counts[static_cast<std::size_t>(block * bands + b)];
-      const std::uint32_t n = c;
-      c = total;
-      total += n;
+  auto& filed = scratch.filed;
+  if (filed.size() < static_cast<std::size_t>(blocks)) filed.resize(static_cast<std::size_t>(blocks));
+  if (!prefiled) numeric::ForEachBlock(items, kAtomBlock, parallel, [&](long block, long from, long to) {
+    auto& lists = filed[static_cast<std::size_t>(block)];
+    lists.resize(static_cast<std::size_t>(bands));
+    for (auto& l : lists) l.clear();
+    for (long k = from; k < to; ++k) {
+      const TItem& item = list.items[static_cast<std::size_t>(k)];
+      // The bands the item touches, its sticks included.
+      const std::int32_t h = item.h - origin.h, v = item.q - origin.v, r = reach[item.look];
+      std::int32_t top = v - r, bottom = v + r + 1;
+      for (const TStick& stick : withSticks ? SticksOf(static_cast<std::size_t>(k)) : TStickRange{})
+        if (stick.drawn)
+          top = std::min({top, stick.from.v, stick.to.v}),
+          bottom = std::max({bottom, stick.from.v + stick.pen, stick.to.v + stick.pen});
+      top = std::max(top, 0), bottom = std::min(bottom, height);
+      if (top >= bottom) continue;
+      const TFiled entry{h, v, item.look, static_cast<std::uint32_t>(k) | (item.clipped ? kFiledClipped : 0u)};
+      for (long b = top / kBandRows; b <= (bottom - 1) / kBandRows; ++b) lists[static_cast<std::size_t>(b)].push_back(entry);
     }
-  }
-  bandStart[static_cast<std::size_t>(bands)] = total;
-  auto& order = scratch.order;
-  order.resize(total);
-  numeric::ForEachBlock(items, kAtomBlock, parallel, [&](long block, long from, long to) {
-    std::uint32_t* next = counts.data() + block * bands;
-    long first = 0, last = 0;
-    for (long k = from; k < to; ++k)
-      if (bandsOf(static_cast<std::size_t>(k), first, last))
-        for (long b = first; b <= last; ++b) order[next[b]++] = static_cast<std::uint32_t>(k);
   });
   numeric::ForEachBlock(bands, 1, parallel, [&](long band, long, long) {
     const std::int32_t top = static_cast<std::int32_t>(band) * kBandRows, bottom = std::min(top + kBandRows, height);
-    for (std::uint32_t o = bandStart[static_cast<std::size_t>(band)]; o < bandStart[static_cast<std::size_t>(band) + 1]; ++o) {
-      const std::size_t k = order[o];
-      const TItem& item = list.items[k];
-      const std::uint8_t* mask = item.clipped ? hidden.data() : nullptr;
-      if (withSticks)
-        for (const TStick& stick : SticksOf(k))
-          if (stick.drawn) WriteStick(stick, base, rowBytes, width, top, bottom, mask);
-      platform::StampPixelSprite(*sprites[item.look], base, rowBytes, width, top, bottom, item.h - origin.h,
-                                 item.q - origin.v, mask);
+    for (long block = 0; block < blocks; ++block) {
+      const std::uint32_t* looks = prefiled ? list.BlockLooks()[static_cast<std::size_t>(block)].data() : nullptr;
+      for (const TFiled& e : filed[static_cast<std::size_t>(block)][static_cast<std::size_t>(band)]) {
+        const std::uint8_t* mask = (e.item & kFiledClipped) ? hidden.data() : nullptr;
+        if (withSticks)
+          for (const TStick& stick : SticksOf(e.item & ~kFiledClipped))
+            if (stick.drawn) WriteStick(stick, base, rowBytes, width, top, bottom, mask);
+        platform::StampPixelSprite(*sprites[looks ? looks[e.look] : e.look], base, rowBytes, width, top, bottom, e.h,
+                                   e.v, mask);
+      }
     }
   });
   port.Flush();
+}
+
+bool Stamps(const platform::TPort& port, const TScreenBallsOptions& options) {
+  return options.stamps && platform::PortTakesSprites(port);
+}
+
+// The bands the stamps paint the port in; none when the port is painted call by call.
+std::optional<TBandFiling> StampBands(const platform::TPort& port, const TScreenBallsOptions& options) {
+  if (!Stamps(port, options)) return std::nullopt;
+  const std::int32_t height = port.Bounds().Height();
+  return TBandFiling{port.Origin(), height, (height + kBandRows - 1) / kBandRows};
 }
 
 void Paint(platform::TPort& port, TPaintList& list, const TScreenPlane& plane, bool sticksOn,
            const TScreenBallsOptions& options) {
   const TBuilderState& state = list.state;
   const bool single = state.view.currentView == 2;
-  const bool stamps = options.stamps && platform::PortTakesSprites(port);
+  const bool stamps = Stamps(port, options);
   if (sticksOn) {
     const float scale = single && state.view.xtalView == 1 ? state.geometry.scale : state.xSection.angstromPerPixel;
     MakeSticks(list, single ? list.crystal.bondList : state.globalBondList, scale, options, stamps ? &port : nullptr);
-  } else {
-    Scratch().offsets.assign(list.items.size() + 1, 0);
+  } else if (!stamps) {
+    Scratch().offsets.assign(list.items.size() + 1, 0);  // no sticks (the stamps ask only when there are)
   }
   if (stamps)
     PaintStamps(port, list, plane, options);
@@ -475,7 +563,8 @@ void Print3DScreenBalls(platform::TPort& port, const TBuilderState& state, const
   const bool block = view.currentView == 2 && view.xtalView == 1;
   const bool sticks = block || view.currentView == 2 ? crystal.drawBonds != 0 : view.currentView == 1 && view.drawBonds;
   // The block's rims are black whatever the atoms' states.
-  list.Walk(block ? TPass::kBlock : TPass::kLayers, sticks, !block, plane, options);
+  const auto bands = StampBands(port, options);
+  list.Walk(block ? TPass::kBlock : TPass::kLayers, sticks, !block, plane, options, bands ? &*bands : nullptr);
   Paint(port, list, plane, sticks, options);
 }
 
@@ -488,7 +577,8 @@ void Draw2DScreenBalls(platform::TPort& port, const TBuilderState& state, const 
   if (view.currentView == 1 || (view.currentView == 2 && view.xtalView == 2)) pass = TPass::kLayers;
   if (view.currentView == 2 && view.xtalView == 1) pass = TPass::kBlock;
   const bool sticks = view.currentView == 1 ? view.drawBonds : crystal.drawBonds != 0;
-  list.Walk(pass, sticks, true, plane, options);
+  const auto bands = StampBands(port, options);
+  list.Walk(pass, sticks, true, plane, options, bands ? &*bands : nullptr);
   Paint(port, list, plane, sticks && pass != TPass::kNothing, options);
 }
 

@@ -1,6 +1,8 @@
 #include "builder/ui/ScreenRedraw.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "builder/CellFaces.h"
 #include "builder/CrystalDrawing.h"
@@ -12,6 +14,7 @@
 #include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
+#include "numeric/ParallelBlocks.h"
 #include "platform/ui/Port.h"
 
 namespace qrvs::builder {
@@ -32,15 +35,24 @@ UCellFace SectionFrame(const TXSection& x) {
   return frame;
 }
 
-// Sorts far to near when something put the atoms out of that order; a sorted list is left as it
-// is, its equal depths in the order they were built.
-void SortWhenChanged(TBuilderState& state) {
-  const auto byDepth = [](const ScreenAtomRec& a, const ScreenAtomRec& b) { return a.depth < b.depth; };
-  if (!std::is_sorted(state.screenAtoms.begin(), state.screenAtoms.end(), byDepth))
-    SortScreenAtoms(state, static_cast<std::int32_t>(state.screenAtoms.size()));
-}
-
 }  // namespace
+
+void SortScreenAtomsWhenChanged(TBuilderState& state) {
+  // The order checked on all cores, block by block, each block up to the first atom of the next.
+  const auto& atoms = state.screenAtoms;
+  const long n = static_cast<long>(atoms.size()), blockSize = 1 << 17;
+  std::vector<std::uint8_t> outOfOrder(static_cast<std::size_t>(numeric::BlockCount(n, blockSize)), 0);
+  numeric::ForEachBlock(n, blockSize, [&](long block, long from, long to) {
+    const long end = std::min(to + 1, n);
+    for (long i = from + 1; i < end; ++i)
+      if (atoms[static_cast<std::size_t>(i)].depth < atoms[static_cast<std::size_t>(i - 1)].depth) {
+        outOfOrder[static_cast<std::size_t>(block)] = 1;
+        return;
+      }
+  });
+  if (std::find(outOfOrder.begin(), outOfOrder.end(), 1) != outOfOrder.end())
+    SortScreenAtoms(state, static_cast<std::int32_t>(n));
+}
 
 void DrawScreenObjects(TBuilderState& state, TViewPainter& painter) {
   const TViewState& v = state.view;
@@ -66,7 +78,7 @@ void DrawScreenObjects(TBuilderState& state, TViewPainter& painter) {
       if (!plane.vertices.empty()) painter.Plane(plane);
     }
   }
-  SortWhenChanged(state);
+  SortScreenAtomsWhenChanged(state);
   painter.Balls(state.screenAtoms, v.threeDBalls, plane.equation);
   if (block && v.drawOutline)
     for (const UCellFace& face : faces)

@@ -11,6 +11,9 @@ class TBuilderState;
 class TViewPainter;
 class TViewWindow;
 
+// Sorts the screen atoms far to near when something put them out of that order; a sorted list is
+// left as it is, its equal depths in the order they were built.
+void SortScreenAtomsWhenChanged(TBuilderState& state);
 // The picture of the current view painted through the painter (into its port), without copying
 // it anywhere. Nothing is painted while nothing is shown (view 0).
 void DrawScreenObjects(TBuilderState& state, TViewPainter& painter);

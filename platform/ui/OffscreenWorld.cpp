@@ -1,11 +1,16 @@
 #include "platform/ui/OffscreenWorld.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "platform/ui/PlatformInternal.h"
 
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -71,6 +76,18 @@ namespace {
 
 bool IsWhite(QRgb c) { return (c & 0x00ffffffu) == 0x00ffffffu; }
 
+// n pixels copied with their alpha byte set, four at a time.
+void CopyOpaque(QRgb* out, const QRgb* in, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), alpha));
+#endif
+  for (; i < n; ++i) out[i] = in[i] | 0xff000000u;
+}
+
 }  // namespace
 
 void CopyBits(const TPort& source, TPort& destination, const Rect& sourceRect,
@@ -100,8 +117,32 @@ void CopyBits(const TPort& source, TPort& destination, const Rect& sourceRect,
     for (std::size_t i = 0; i < table.size(); ++i)
       table[i] = (i < static_cast<std::size_t>(fromTable.size()) ? fromTable[static_cast<qsizetype>(i)] : 0u) |
                  0xff000000u;
+  // Unscaled, a row of the area is one run of the source row: copied straight, or with the alpha
+  // byte set, without a column table.
+  const bool unscaled = sourceRect.Width() == destinationRect.Width() && sourceRect.Height() == destinationRect.Height();
   std::vector<int> sourceColumn;
   for (const QRect& r : area) {
+    if (plainCopy && unscaled) {
+      // Source column of destination pixel x: x + shift; only the part inside the source is copied.
+      const int shift = dOrigin.h - destinationRect.left + sourceRect.left - so.h;
+      const int x0 = std::max(r.left(), -shift), x1 = std::min(r.right() + 1, fromRect.width() - shift);
+      if (x0 >= x1) continue;
+      const auto n = static_cast<std::size_t>(x1 - x0);
+      const int rowShift = dOrigin.v - destinationRect.top + sourceRect.top - so.v;
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        const int sy = y + rowShift;
+        if (sy < 0 || sy >= fromRect.height()) continue;
+        const uchar* sourceLine = from.constScanLine(sy);
+        QRgb* out = reinterpret_cast<QRgb*>(to.scanLine(y)) + x0;
+        if (fromIndexed) {
+          const uchar* in = sourceLine + x0 + shift;
+          for (std::size_t i = 0; i < n; ++i) out[i] = table[in[i]];
+        } else {
+          CopyOpaque(out, reinterpret_cast<const QRgb*>(sourceLine) + x0 + shift, n);
+        }
+      }
+      continue;
+    }
     // Destination pixel -> source pixel by the ratio of the two rectangles (replication);
     // -1 marks a column outside the source. 64-bit products: large worlds at high zoom.
     sourceColumn.resize(static_cast<std::size_t>(r.width()));

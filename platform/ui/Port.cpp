@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -274,9 +275,21 @@ void ApplyPattern(TPort& port, const QRegion& local, TransferMode mode, const TP
   const bool solid = pattern == kBlackPattern || pattern == kWhitePattern;
   if (solid && !indexed && base == TransferMode::Copy) {
     const QRgb value = (pattern == kBlackPattern) != invertPattern ? fore : back;
-    for (const QRect& r : device)
-      for (int y = r.top(); y <= r.bottom(); ++y)
-        std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left(), r.width(), value);
+    uchar* const bits = image.bits();
+    const qsizetype rowBytes = image.bytesPerLine();
+    for (const QRect& r : device) {
+      // Rows of the whole width follow one another in memory: one run for them all.
+      const bool wholeRows = r.left() == 0 && r.width() == image.width() && rowBytes == qsizetype{4} * image.width();
+      const qsizetype rows = wholeRows ? 1 : r.height(), run = wholeRows ? qsizetype{r.width()} * r.height() : r.width();
+      for (qsizetype y = 0; y < rows; ++y) {
+        QRgb* out = reinterpret_cast<QRgb*>(bits + (r.top() + y) * rowBytes) + r.left();
+        // White is a byte fill.
+        if (value == 0xffffffffu)
+          std::memset(out, 0xff, static_cast<std::size_t>(run) * sizeof(QRgb));
+        else
+          std::fill_n(out, run, value);
+      }
+    }
     NotifyPortChanged(port, device.boundingRect());
     return;
   }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,6 +89,47 @@ TEST(HitTestGrid, EqualsTheBackwardScanOnRandomAtoms) {
   state.xSection.angstromPerPixel = 0.1f;
   ASSERT_GT(ShiftAtoms(state, 7, -5).moved, 3000);
   ExpectGridEqualsScan(state, 13);
+}
+
+// The grid made again after changes that keep its cells (and reuse the last grid's layout while
+// the atoms are read) and after changes that do not.
+TEST(HitTestGrid, MadeAgainAfterEachKindOfChange) {
+  TBuilderState state = RandomCanvas(21);
+  ExpectGridEqualsScan(state, 22);
+  const auto inside = [](const ScreenAtomRec& a) { return a.sx > 10 && a.sx < 290 && a.sy > 10 && a.sy < 190; };
+  struct TCase {
+    const char* what;
+    std::function<void(ScreenAtomRec&, std::size_t)> change;
+  };
+  std::int32_t left = 0, bottom = 0;  // the lowest column and row of the atoms
+  const std::vector<TCase> cases = {
+      {"nothing changed", [](ScreenAtomRec&, std::size_t) {}},
+      {"atoms moved a pixel within their cells", [&](ScreenAtomRec& a, std::size_t) {
+         a.sx -= (a.sx - left) & 1, a.sy -= (a.sy - bottom) & 1;
+       }},
+      {"inner atoms moved a few pixels", [&](ScreenAtomRec& a, std::size_t k) {
+         if (inside(a) && k % 2 == 0) a.sx += static_cast<int>(k % 7) - 3, a.sy -= static_cast<int>(k % 5) - 2;
+       }},
+      {"inner atoms swap places", [&](ScreenAtomRec& a, std::size_t k) {
+         if (inside(a) && k % 3 == 0) std::swap(a.sx, a.sy), a.sy = std::min(a.sy, 189);
+       }},
+      {"radii changed", [](ScreenAtomRec& a, std::size_t k) {
+         if (k % 4 == 0) a.radius = static_cast<std::int32_t>((k * 7) % 17);
+       }},
+      {"one atom far out", [](ScreenAtomRec& a, std::size_t k) {
+         if (k == 5000) a.sx = 5000, a.sy = -3000;
+       }},
+      {"huge balls gone", [](ScreenAtomRec& a, std::size_t) { a.radius = std::min(a.radius, 6); }},
+  };
+  unsigned seed = 23;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    left = bottom = std::numeric_limits<std::int32_t>::max();
+    for (const ScreenAtomRec& a : state.screenAtoms) left = std::min(left, a.sx), bottom = std::min(bottom, a.sy);
+    for (std::size_t k = 0; k < state.screenAtoms.size(); ++k) c.change(state.screenAtoms[k], k);
+    state.ScreenAtomsChanged();
+    ExpectGridEqualsScan(state, seed++);
+  }
 }
 
 TEST(HitTestGrid, FarSpreadAtomsAndEmptyLists) {

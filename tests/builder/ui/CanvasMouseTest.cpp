@@ -240,6 +240,39 @@ TEST_F(CanvasDispatch, GuideRulerLineGrabbedWithinThreePixels) {
   EXPECT_EQ(state().guideRuler.h, 20);
 }
 
+TEST_F(CanvasDispatch, GuideRulerDragLeavesTheStripsAlone) {
+  ShowView(TView::kSection);
+  UseTool(kArrowTool);
+  state().guideRuler.visible = true;
+  window().InvalidateAll();
+  window().UpdateNow();
+  // The pixels of the two ruler strips (the status strip below shows the pointer's place).
+  const platform::Rect clip = CanvasDrawingClip(view());
+  const auto outside = [&] {
+    std::vector<platform::RGBColor> pixels;
+    for (const platform::Rect& strip : {canvas().Controls().hGuide, canvas().Controls().vGuide})
+      for (int v = strip.top; v < strip.bottom; ++v)
+        for (int h = strip.left; h < strip.right; ++h) pixels.push_back(port().GetPixel({h, v}));
+    return pixels;
+  };
+  const auto before = outside();
+  ASSERT_FALSE(before.empty());
+  const platform::Rect area = view().DrawingArea();
+  const std::int32_t cx = area.Width() / 2, cy = area.Height() / 2;
+  // Both lines dragged, no repaint in between: the strips they cross keep their pixels.
+  Drag({cx + 2, cy + 60}, {{cx + 12, cy + 60}, {cx + 31, cy + 64}});
+  Drag({cx - 80, cy - 2}, {{cx - 80, cy - 20}, {cx - 70, cy - 41}});
+  ASSERT_EQ(state().guideRuler.h, 29);
+  ASSERT_EQ(state().guideRuler.v, -39);
+  EXPECT_EQ(outside(), before);
+  // Inside the clip the lines are where the ruler now puts them.
+  const platform::RGBColor onLine = port().GetPixel({cx + 29, clip.top + 40});
+  window().InvalidateAll();
+  window().UpdateNow();
+  EXPECT_EQ(outside(), before);
+  EXPECT_EQ(port().GetPixel({cx + 29, clip.top + 40}), onLine);
+}
+
 // ---- Light widget --------------------------------------------------------------------------------
 
 class LightWidget : public CanvasDispatch {

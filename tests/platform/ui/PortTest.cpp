@@ -285,4 +285,63 @@ TEST(OffscreenWorld, IndexedPixelsCopyThroughTheColourTableWithMaskAndModes) {
   EXPECT_EQ(screen.Port().GetPixel({10, 10}), kWhite);  // outside the mask
 }
 
+// Unscaled copies pixel for pixel against the source read one pixel at a time: between worlds
+// whose local coordinates differ, with source rectangles reaching past the source world (those
+// pixels left alone), under a clip and a mask, from direct and indexed sources.
+TEST(OffscreenWorld, UnscaledCopiesPutEachSourcePixelInItsPlace) {
+  const platform::ColorTable colors{kWhite, RGBColor{65535, 0, 0}, RGBColor{0, 0, 65535}, kBlack};
+  const auto paint = [](platform::TPort& port, int depth) {
+    // A different colour in every pixel of the direct world; stripes of the table's colours.
+    const platform::Rect b = port.Bounds();
+    for (int v = b.top; v < b.bottom; ++v)
+      for (int h = b.left; h < b.right; ++h) {
+        const auto c = static_cast<std::uint16_t>((h * 31 + v * 7) & 0xff);
+        const std::array<RGBColor, 4> stripes{kWhite, RGBColor{65535, 0, 0}, RGBColor{0, 0, 65535}, kBlack};
+        const RGBColor direct{static_cast<std::uint16_t>(c * 257), static_cast<std::uint16_t>((255 - c) * 257), 4626};
+        port.SetPixel({h, v}, depth == 8 ? stripes[static_cast<std::size_t>((h + 2 * v) & 3)] : direct);
+      }
+  };
+  struct TCase {
+    int depth;
+    platform::Rect from, to;
+    bool clipped, masked;
+  };
+  const std::vector<TCase> cases = {
+      {32, MakeRect(5, 3, 45, 33), MakeRect(0, 0, 40, 30), false, false},    // the whole source
+      {32, MakeRect(-4, 10, 26, 40), MakeRect(12, 2, 42, 32), false, false}, // past its left and bottom
+      {32, MakeRect(30, -6, 60, 14), MakeRect(3, 20, 33, 40), true, false},  // past its right and top
+      {32, MakeRect(10, 8, 40, 28), MakeRect(8, 9, 38, 29), true, true},
+      {8, MakeRect(7, 4, 37, 34), MakeRect(10, 5, 40, 35), false, true},
+      {8, MakeRect(0, 0, 50, 40), MakeRect(-2, -3, 48, 37), true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.depth << " bits to " << c.to.left << "," << c.to.top);
+    platform::TOffscreenWorld source(MakeRect(5, 3, 45, 33), c.depth, c.depth == 8 ? colors : platform::ColorTable{});
+    paint(source.Port(), c.depth);
+    platform::TOffscreenWorld target(MakeRect(-6, 0, 50, 44), 32);
+    target.Port().ForeColor(RGBColor{1000, 2000, 3000});
+    target.Port().PaintRect(target.Port().Bounds());
+    const platform::Rect clip = MakeRect(2, 4, 30, 36);
+    if (c.clipped) target.Port().ClipRect(clip);
+    const auto mask = platform::TRegion::FromOval(MakeRect(8, 6, 36, 30));
+    platform::CopyBits(source.Port(), target.Port(), c.from, c.to, platform::TransferMode::Copy, c.masked ? &mask : nullptr);
+    const platform::Rect inSource = source.Port().Bounds();
+    int copied = 0;
+    for (int v = -6; v < 44; ++v)
+      for (int h = -6; h < 50; ++h) {
+        const Point at{h, v}, from{h - c.to.left + c.from.left, v - c.to.top + c.from.top};
+        const bool takes = c.to.Contains(at) && inSource.Contains(from) && (!c.clipped || clip.Contains(at)) &&
+                           (!c.masked || mask.Contains(at)) && target.Port().Bounds().Contains(at);
+        if (!target.Port().Bounds().Contains(at)) continue;
+        const RGBColor expected = takes ? source.Port().GetPixel(from) : RGBColor{1000, 2000, 3000};
+        const RGBColor got = target.Port().GetPixel(at);
+        ASSERT_TRUE(got.red >> 8 == expected.red >> 8 && got.green >> 8 == expected.green >> 8 &&
+                    got.blue >> 8 == expected.blue >> 8)
+            << h << "," << v;
+        copied += takes;
+      }
+    EXPECT_GT(copied, 50);
+  }
+}
+
 }  // namespace
