@@ -46,7 +46,10 @@ float TRan0::Next(int& seed) {
     mY = Raw();
   }
   constexpr double kUnit = 1.0 / static_cast<double>(kModulus);
-  const auto j = static_cast<std::size_t>(static_cast<double>(mY) * (static_cast<double>(mTable.size()) * kUnit));
+  // The table entry ⌊mY · size / modulus⌋, in integers: the same index as the product in double
+  // precision for every mY (checked over all of them), as mY · size is never a multiple of the
+  // prime modulus, and the product's rounding is far below 1 / modulus.
+  const auto j = static_cast<std::size_t>(static_cast<std::uint64_t>(mY) * mTable.size() / kModulus);
   mY = mTable[std::min<std::size_t>(j, mTable.size() - 1)];
   mTable[std::min<std::size_t>(j, mTable.size() - 1)] = Raw();
   // Below 1: values near the modulus round to 1 in single precision, so they are pulled below.
@@ -131,17 +134,15 @@ TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* r
 
   // The atoms before the current one, at their new places.
   std::array<float, 3> low{0, 0, 0}, high{0, 0, 0};
-  for (std::size_t n = 0; n < atoms.size(); ++n) {
-    const ScreenAtomRec& a = atoms[n];
-    const std::array<float, 3> p{a.rx, a.ry, a.rz};
-    for (std::size_t k = 0; k < 3; ++k) {
-      low[k] = n == 0 ? p[k] : std::min(low[k], p[k]);
-      high[k] = n == 0 ? p[k] : std::max(high[k], p[k]);
-    }
+  if (!atoms.empty()) {
+    static_assert(sizeof(ScreenAtomRec) % sizeof(float) == 0);
+    const auto box = BoundsOfPoints(&atoms[0].rx, sizeof(ScreenAtomRec) / sizeof(float), atoms.size());
+    low = {box[0], box[1], box[2]}, high = {box[3], box[4], box[5]};
   }
   for (std::size_t k = 0; k < 3; ++k) low[k] -= r, high[k] += r;
   high[2] = std::max({high[2], state.view.fieldOfViewZ, state.view.interfaceCA, state.view.interfaceCB});
-  TSectionGrid placed(low, high, sep, atoms.size());
+  TSectionGrid& placed = state.randomizeGrid.Get();
+  placed.Reset(low, high, sep, atoms.size());
   const float sep2 = sep * sep;
 
   for (std::size_t n = 0; n < atoms.size() && !outcome.stopped; ++n) {
