@@ -219,6 +219,7 @@ struct TPlacedSet {
 // Lists shorter than this are counted on the calling thread: waking helpers costs more than the
 // passes themselves.
 constexpr std::size_t kSerialCounting = 1 << 18;
+constexpr std::size_t kSerialMoving = 1 << 16;
 
 template <class Key>
 bool CountingPlaces(std::size_t n, const Key& key, std::vector<std::uint32_t>& places) {
@@ -437,7 +438,8 @@ void SortByDepth(std::vector<ScreenAtomRec>& atoms, std::vector<ScreenAtomRec>& 
   std::vector<ScreenAtomRec> own;
   std::vector<ScreenAtomRec>& sorted = &scratch == &atoms ? own : scratch;
   sorted.resize(atoms.size());
-  const numeric::TParallelOptions threads = numeric::ThreadLimit(atoms.size() < kSerialCounting ? 1 : 0);
+  // Moving the records costs more than the counting: they are moved on all cores sooner.
+  const numeric::TParallelOptions threads = numeric::ThreadLimit(atoms.size() < kSerialMoving ? 1 : 0);
   numeric::ForEachBlock(static_cast<long>(atoms.size()), kAtomsPerBlock, threads, [&](long, long first, long last) {
     for (long k = first; k < last; ++k) sorted[places[static_cast<std::size_t>(k)]] = atoms[static_cast<std::size_t>(k)];
   });

@@ -20,6 +20,27 @@ constexpr long kPointsPerBlock = 16384;
 
 float Reach(float distance) { return distance * 1.0001f + 1e-6f; }
 
+// The smallest box (low x, y, z, then high x, y, z) holding points x, y, z = first[k·stride + 0, 1,
+// 2] for k = 0 … count − 1 (count at least 1), found on all cores.
+std::array<float, 6> BoundsOfPoints(const float* first, std::size_t stride, std::size_t count) {
+  auto point = [&](long i) { return first + static_cast<std::size_t>(i) * stride; };
+  const long n = static_cast<long>(count);
+  std::vector<std::array<float, 6>> boxes(static_cast<std::size_t>(numeric::BlockCount(n, kPointsPerBlock)));
+  numeric::ForEachBlock(n, kPointsPerBlock, [&](long block, long from, long to) {
+    const float* p = point(from);
+    std::array<float, 6> box{p[0], p[1], p[2], p[0], p[1], p[2]};
+    for (long i = from; i < to; ++i) {
+      p = point(i);
+      for (std::size_t k = 0; k < 3; ++k) box[k] = std::min(box[k], p[k]), box[3 + k] = std::max(box[3 + k], p[k]);
+    }
+    boxes[static_cast<std::size_t>(block)] = box;
+  });
+  std::array<float, 6> box = boxes[0];
+  for (const auto& b : boxes)
+    for (std::size_t k = 0; k < 3; ++k) box[k] = std::min(box[k], b[k]), box[3 + k] = std::max(box[3 + k], b[3 + k]);
+  return box;
+}
+
 }  // namespace
 
 TGridBins::TGridBins(const std::array<float, 3>& lowIn, const std::array<float, 3>& high, float distance,
@@ -48,24 +69,6 @@ TGridBins::TGridBins(const std::array<float, 3>& lowIn, const std::array<float, 
   }
 }
 
-std::array<float, 6> BoundsOfPoints(const float* first, std::size_t stride, std::size_t count) {
-  auto point = [&](long i) { return first + static_cast<std::size_t>(i) * stride; };
-  const long n = static_cast<long>(count);
-  std::vector<std::array<float, 6>> boxes(static_cast<std::size_t>(numeric::BlockCount(n, kPointsPerBlock)));
-  numeric::ForEachBlock(n, kPointsPerBlock, [&](long block, long from, long to) {
-    const float* p = point(from);
-    std::array<float, 6> box{p[0], p[1], p[2], p[0], p[1], p[2]};
-    for (long i = from; i < to; ++i) {
-      p = point(i);
-      for (std::size_t k = 0; k < 3; ++k) box[k] = std::min(box[k], p[k]), box[3 + k] = std::max(box[3 + k], p[k]);
-    }
-    boxes[static_cast<std::size_t>(block)] = box;
-  });
-  std::array<float, 6> box = boxes[0];
-  for (const auto& b : boxes)
-    for (std::size_t k = 0; k < 3; ++k) box[k] = std::min(box[k], b[k]), box[3 + k] = std::max(box[3 + k], b[3 + k]);
-  return box;
-}
 
 void TSectionGrid::Reset(const std::array<float, 3>& low, const std::array<float, 3>& high, float distance,
                          std::size_t expected) {
@@ -91,6 +94,15 @@ bool TSectionGrid::AddUnlessCloser(float x, float y, float z, float limit2) {
   if (AnyCloser(x, y, z, limit2)) return false;
   Add(x, y, z);
   return true;
+}
+
+void TSectionGrid::Prefetch(float x, float y, float z) const {
+  const float reach = Reach(mDistance);
+  const int x0 = mBins.Along(0, x - reach), x1 = mBins.Along(0, x + reach);
+  const int y0 = mBins.Along(1, y - reach), y1 = mBins.Along(1, y + reach);
+  const int z0 = mBins.Along(2, z - reach);
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) __builtin_prefetch(mHead.data() + mBins.Index(i, j, z0));
 }
 
 bool TSectionGrid::AnyCloser(float x, float y, float z, float limit2) const {

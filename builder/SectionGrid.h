@@ -38,10 +38,6 @@ struct TGridBins {
   }
 };
 
-// The smallest box (low x, y, z, then high x, y, z) holding points x, y, z = first[k·stride + 0, 1,
-// 2] for k = 0 … count − 1 (count at least 1), found on all cores.
-std::array<float, 6> BoundsOfPoints(const float* first, std::size_t stride, std::size_t count);
-
 class TSectionGrid {
 public:
   TSectionGrid() = default;
@@ -58,6 +54,8 @@ public:
   bool AnyCloser(float x, float y, float z, float limit2) const;
   // The same, followed by Add of the position when none is closer; answers whether it was added.
   bool AddUnlessCloser(float x, float y, float z, float limit2);
+  // Asks the processor to fetch the bins that AnyCloser(x, y, z, …) reads first, ahead of it.
+  void Prefetch(float x, float y, float z) const;
   std::size_t size() const { return mPoints.size(); }
 
 private:
