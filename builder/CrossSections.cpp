@@ -33,6 +33,38 @@ struct TPlaced {
   std::int32_t atom = 0;
 };
 
+}  // namespace
+
+// The builders' working memory, kept by the state between builds: a view rebuilt at the same
+// size (a grain rotation step) then reuses pages it has already touched.
+struct TSectionScratch {
+  std::vector<std::vector<TPlaced>> parts;  // the atoms kept by each block of cells
+  std::vector<TPlaced> placedA, placedB, kept;
+  std::vector<std::size_t> offsets;
+  std::vector<char> keep;
+  std::vector<std::uint32_t> places;
+  TPackedSectionGrid grid;
+};
+
+namespace {
+
+TSectionScratch& Scratch(TBuilderState& state) { return state.sectionScratch.Get(); }
+
+// The parts laid end to end in out, copied on all cores; offsets is left with where each begins.
+void JoinParts(const std::vector<std::vector<TPlaced>>& parts, std::vector<std::size_t>& offsets,
+               std::vector<TPlaced>& out) {
+  offsets.resize(parts.size());
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < parts.size(); ++k) offsets[k] = n, n += parts[k].size();
+  out.resize(n);
+  numeric::ForEachBlock(static_cast<long>(parts.size()), 16, [&](long, long first, long last) {
+    for (long k = first; k < last; ++k) {
+      const std::vector<TPlaced>& part = parts[static_cast<std::size_t>(k)];
+      std::copy(part.begin(), part.end(), out.begin() + static_cast<std::ptrdiff_t>(offsets[static_cast<std::size_t>(k)]));
+    }
+  });
+}
+
 // Lattice to view frame: rows 0..2 of the first three columns, and the offset added.
 struct TPlacement {
   float m[3][3] = {};
@@ -87,13 +119,14 @@ TColumn ColumnCells(const TPlacement& place, const TKeptBox& box, double toleran
 // Every unit-cell atom of every cell of the range placed and offered to keep(x, y, z), which may
 // snap the coordinates and answers whether the atom stays; cells that cannot hold an atom inside
 // `box` are passed over. Columns of cells run in blocks on all cores and are joined in loop order
-// (i, then j, then k, then the atoms). False, out untouched, once `limit` atoms are kept.
+// (i, then j, then k, then the atoms). False, out emptied, once `limit` atoms are kept.
 template <class Keep>
 bool PlaceCells(const Xtal& crystal, const TPlacement& place, const TCellRange& range, const TKeptBox& box,
-                double tolerance, const Keep& keep, std::size_t limit, std::vector<TPlaced>& out) {
+                double tolerance, const Keep& keep, std::size_t limit, TSectionScratch& scratch, std::vector<TPlaced>& out) {
   const long ni = range.high[0] - range.low[0] + 1, nj = range.high[1] - range.low[1] + 1,
              nk = range.high[2] - range.low[2] + 1;
   const auto perCell = static_cast<long>(crystal.atoms.size());
+  out.clear();
   if (ni <= 0 || nj <= 0 || nk <= 0 || perCell == 0) return limit > 0;
   // The reach of the atoms within a cell, offsets included.
   double offLow[3], offHigh[3];
@@ -107,13 +140,15 @@ bool PlaceCells(const Xtal& crystal, const TPlacement& place, const TCellRange& 
   }
   const long columns = ni * nj;
   const long blockSize = std::max(1L, kCandidatesPerBlock / (perCell * std::min(nk, 8L)));
-  std::vector<std::vector<TPlaced>> parts(static_cast<std::size_t>(numeric::BlockCount(columns, blockSize)));
+  std::vector<std::vector<TPlaced>>& parts = scratch.parts;
+  parts.resize(static_cast<std::size_t>(numeric::BlockCount(columns, blockSize)));
   std::atomic<std::size_t> kept{0};
   std::stop_source full;
   numeric::TParallelOptions options;
   options.stop = full.get_token();
   numeric::ForEachBlock(columns, blockSize, options, [&](long block, long firstColumn, long lastColumn) {
     std::vector<TPlaced>& part = parts[static_cast<std::size_t>(block)];
+    part.clear();
     for (long column = firstColumn; column < lastColumn; ++column) {
       const long ii = range.low[0] + column / nj, jj = range.low[1] + column % nj;
       const TColumn cells = ColumnCells(place, box, tolerance, offLow, offHigh, ii, jj, range.low[2], range.high[2]);
@@ -133,35 +168,42 @@ bool PlaceCells(const Xtal& crystal, const TPlacement& place, const TCellRange& 
     if (kept.fetch_add(part.size()) + part.size() >= limit) full.request_stop();
   });
   if (kept.load() >= limit) return false;
-  out.clear();
-  out.reserve(kept.load());
-  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  JoinParts(parts, scratch.offsets, out);
   return true;
 }
 
-// The B atoms farther than the duplicate distance from every A atom, in their order.
-std::vector<TPlaced> KeptAgainst(const std::vector<TPlaced>& a, const std::vector<TPlaced>& b) {
-  if (a.empty() || b.empty()) return b;
-  std::array<float, 3> low{a[0].x, a[0].y, a[0].z}, high = low;
-  for (const TPlaced& p : a) {
-    low = {std::min(low[0], p.x), std::min(low[1], p.y), std::min(low[2], p.z)};
-    high = {std::max(high[0], p.x), std::max(high[1], p.y), std::max(high[2], p.z)};
-  }
-  TSectionGrid grid(low, high, kDuplicateDistance, a.size());
-  for (const TPlaced& p : a) grid.Add(p.x, p.y, p.z);
+// Leaves in b only its atoms farther than the duplicate distance from every A atom, in their
+// order.
+void DropDuplicates(const std::vector<TPlaced>& a, std::vector<TPlaced>& b, TSectionScratch& scratch) {
+  if (a.empty() || b.empty()) return;
+  static_assert(sizeof(TPlaced) == 4 * sizeof(float));
+  scratch.grid.Build(&a[0].x, 4, a.size(), kDuplicateDistance);
   const float limit = kDuplicateDistance - kDuplicateNoise;
-  std::vector<char> keep(b.size(), 1);
-  numeric::ForEachBlock(static_cast<long>(b.size()), kAtomsPerBlock, [&](long, long first, long last) {
+  // Each block's atoms kept, then moved together in their order.
+  std::vector<char>& keep = scratch.keep;
+  keep.resize(b.size());
+  const long blocks = numeric::BlockCount(static_cast<long>(b.size()), kAtomsPerBlock);
+  std::vector<std::size_t> kept(static_cast<std::size_t>(blocks) + 1, 0);
+  numeric::ForEachBlock(static_cast<long>(b.size()), kAtomsPerBlock, [&](long block, long first, long last) {
+    std::size_t count = 0;
     for (long n = first; n < last; ++n) {
       const TPlaced& p = b[static_cast<std::size_t>(n)];
-      if (grid.AnyCloser(p.x, p.y, p.z, limit * limit)) keep[static_cast<std::size_t>(n)] = 0;
+      const bool stays = !scratch.grid.AnyCloser(p.x, p.y, p.z, limit * limit);
+      keep[static_cast<std::size_t>(n)] = stays;
+      count += stays;
     }
+    kept[static_cast<std::size_t>(block) + 1] = count;
   });
-  std::vector<TPlaced> kept;
-  kept.reserve(b.size());
-  for (std::size_t n = 0; n < b.size(); ++n)
-    if (keep[n]) kept.push_back(b[n]);
-  return kept;
+  for (std::size_t k = 1; k < kept.size(); ++k) kept[k] += kept[k - 1];
+  if (kept.back() == b.size()) return;
+  std::vector<TPlaced>& out = scratch.kept;
+  out.resize(kept.back());
+  numeric::ForEachBlock(static_cast<long>(b.size()), kAtomsPerBlock, [&](long block, long first, long last) {
+    std::size_t to = kept[static_cast<std::size_t>(block)];
+    for (long n = first; n < last; ++n)
+      if (keep[static_cast<std::size_t>(n)]) out[to++] = b[static_cast<std::size_t>(n)];
+  });
+  b.swap(out);
 }
 
 // One crystal's placed atoms and the weight of their occupancy.
@@ -177,6 +219,7 @@ struct TPlacedSet {
 // Lists shorter than this are counted on the calling thread: waking helpers costs more than the
 // passes themselves.
 constexpr std::size_t kSerialCounting = 1 << 18;
+constexpr std::size_t kSerialMoving = 1 << 16;
 
 template <class Key>
 bool CountingPlaces(std::size_t n, const Key& key, std::vector<std::uint32_t>& places) {
@@ -238,7 +281,7 @@ void InstallAtoms(TBuilderState& state, const TXSection& section, const std::vec
     while (starts[s].second > k) --s;
     return {starts[s].first, &(*starts[s].first->placed)[k - starts[s].second]};
   };
-  std::vector<std::uint32_t> places;
+  std::vector<std::uint32_t>& places = Scratch(state).places;
   const bool counted = CountingPlaces(
       n, [&](std::size_t k) { return static_cast<std::int32_t>(numeric::near(p * atom(k).second->z)); }, places);
   if (!counted)
@@ -352,16 +395,18 @@ TSectionResult BuildInterface(TBuilderState& state, TInterfaceKind kind) {
     return box;
   };
   const std::size_t cap = Capacity(state);
-  std::vector<TPlaced> placedA, placedB;
+  TSectionScratch& scratch = Scratch(state);
+  std::vector<TPlaced>& placedA = scratch.placedA;
+  std::vector<TPlaced>& placedB = scratch.placedB;
   if (!PlaceCells(a, PlacementOf(toA, a.shift.x, a.shift.y, a.shift.z), boxes->rangeA, keptBox(topIsA, cA), t,
-                  grain(topIsA, cA), cap, placedA))
+                  grain(topIsA, cA), cap, scratch, placedA))
     return fail(Full(state));
   const bool dropDuplicates = kind != TInterfaceKind::kPenetrating;
   const std::size_t limitB = dropDuplicates ? std::numeric_limits<std::size_t>::max() : cap - placedA.size();
   if (!PlaceCells(b, PlacementOf(toB, b.shift.x, b.shift.y, b.shift.z), boxes->rangeB, keptBox(!topIsA, cB), t,
-                  grain(!topIsA, cB), limitB, placedB))
+                  grain(!topIsA, cB), limitB, scratch, placedB))
     return fail(Full(state));
-  if (dropDuplicates) placedB = KeptAgainst(placedA, placedB);
+  if (dropDuplicates) DropDuplicates(placedA, placedB, scratch);
   if (placedA.size() + placedB.size() >= cap) return fail(Full(state));
 
   const TXSection section = XSectionScale(w, h, state.geometry.xRes, state.geometry.yRes, state.view.magnification);
@@ -393,7 +438,8 @@ void SortByDepth(std::vector<ScreenAtomRec>& atoms, std::vector<ScreenAtomRec>& 
   std::vector<ScreenAtomRec> own;
   std::vector<ScreenAtomRec>& sorted = &scratch == &atoms ? own : scratch;
   sorted.resize(atoms.size());
-  const numeric::TParallelOptions threads = numeric::ThreadLimit(atoms.size() < kSerialCounting ? 1 : 0);
+  // Moving the records costs more than the counting: they are moved on all cores sooner.
+  const numeric::TParallelOptions threads = numeric::ThreadLimit(atoms.size() < kSerialMoving ? 1 : 0);
   numeric::ForEachBlock(static_cast<long>(atoms.size()), kAtomsPerBlock, threads, [&](long, long first, long last) {
     for (long k = first; k < last; ++k) sorted[places[static_cast<std::size_t>(k)]] = atoms[static_cast<std::size_t>(k)];
   });
@@ -471,9 +517,11 @@ TSectionResult ViewXtalXSection(TBuilderState& state, const std::array<std::int1
       z = SnapToBound(z, depth, t);
       return x >= 0 && x <= w && y >= -h / 2 && y <= h / 2 && z >= 0 && z <= depth;
     };
-    std::vector<TPlaced> placed;
+    TSectionScratch& scratch = Scratch(state);
+    std::vector<TPlaced>& placed = scratch.placedA;
     const TKeptBox box{{0, -h / 2, 0}, {w, h / 2, depth}, {w, h / 2, depth}};
-    if (!PlaceCells(crystal, PlacementOf(toScreen, s, -l2 / 2, 0), *range, box, t, keep, Capacity(state), placed)) {
+    if (!PlaceCells(crystal, PlacementOf(toScreen, s, -l2 / 2, 0), *range, box, t, keep, Capacity(state), scratch,
+                    placed)) {
       state.view.fieldOfViewZ = depthBefore;
       return Full(state);
     }

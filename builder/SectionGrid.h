@@ -12,10 +12,41 @@
 
 namespace qrvs::builder {
 
+// The bins of a box low..high for a search distance: how many along each axis and how many per Å,
+// each bin at least the distance wide and, in a crystal's density, holding about pointsPerBin of
+// `expected` points, never so many that the bins outgrow the memory.
+struct TGridBins {
+  std::array<float, 3> low{};
+  std::array<float, 3> inverse{};  // bins per Å
+  std::array<int, 3> count{1, 1, 1};
+  TGridBins() = default;
+  TGridBins(const std::array<float, 3>& low, const std::array<float, 3>& high, float distance, std::size_t expected,
+            double pointsPerBin);
+  // The bin along an axis; positions outside the box fall into its edge bins.
+  int Along(std::size_t axis, float v) const {
+    const float f = (v - low[axis]) * inverse[axis];
+    // Clamping keeps the order of the bins: a point between two others stays between their bins.
+    return !(f > 0) ? 0 : f >= static_cast<float>(count[axis] - 1) ? count[axis] - 1 : static_cast<int>(f);
+  }
+  std::size_t Index(int i, int j, int k) const {
+    return (static_cast<std::size_t>(i) * static_cast<std::size_t>(count[1]) + static_cast<std::size_t>(j)) *
+               static_cast<std::size_t>(count[2]) +
+           static_cast<std::size_t>(k);
+  }
+  std::size_t Total() const {
+    return static_cast<std::size_t>(count[0]) * static_cast<std::size_t>(count[1]) * static_cast<std::size_t>(count[2]);
+  }
+};
+
 class TSectionGrid {
 public:
+  TSectionGrid() = default;
   // The box low..high, the search distance, and how many points are expected (for the bin size).
-  TSectionGrid(const std::array<float, 3>& low, const std::array<float, 3>& high, float distance, std::size_t expected);
+  TSectionGrid(const std::array<float, 3>& low, const std::array<float, 3>& high, float distance, std::size_t expected) {
+    Reset(low, high, distance, expected);
+  }
+  // Emptied and laid out as the constructor does, in the memory it has.
+  void Reset(const std::array<float, 3>& low, const std::array<float, 3>& high, float distance, std::size_t expected);
 
   void Add(float x, float y, float z);
   // True when some point added lies at a squared distance (single precision, plain differences)
@@ -23,17 +54,15 @@ public:
   bool AnyCloser(float x, float y, float z, float limit2) const;
   // The same, followed by Add of the position when none is closer; answers whether it was added.
   bool AddUnlessCloser(float x, float y, float z, float limit2);
+  // Asks the processor to fetch the bins that AnyCloser(x, y, z, …) reads first, ahead of it.
+  void Prefetch(float x, float y, float z) const;
   std::size_t size() const { return mPoints.size(); }
 
 private:
-  int BinAlong(std::size_t axis, float v) const;
-  std::array<int, 3> BinOf(float x, float y, float z) const;
-  std::size_t Index(const std::array<int, 3>& b) const;
+  std::size_t BinOf(float x, float y, float z) const;
 
   float mDistance = 0;
-  std::array<float, 3> mLow{};
-  std::array<float, 3> mInverse{};  // bins per Å
-  std::array<int, 3> mBins{1, 1, 1};
+  TGridBins mBins;
   // A point and the point added before it to the same bin (−1 for none).
   struct TEntry {
     float x, y, z;
@@ -41,6 +70,26 @@ private:
   };
   std::vector<std::int32_t> mHead;  // the last point added to each bin, −1 for none
   std::vector<TEntry> mPoints;
+};
+
+// The same question for points all known when the grid is made: they are binned on all cores and
+// each bin's points are stored together, so that a large set asked many times is read from few
+// places. Made again in the memory of the last one.
+class TPackedSectionGrid {
+public:
+  // The points x, y, z at first, first + stride, … (count of them; stride in floats), with the
+  // search distance.
+  void Build(const float* first, std::size_t stride, std::size_t count, float distance);
+  // As TSectionGrid::AnyCloser.
+  bool AnyCloser(float x, float y, float z, float limit2) const;
+
+private:
+  float mDistance = 0;
+  TGridBins mBins;
+  // The points of bin b are mPoints[mStart[b]] … mPoints[mStart[b + 1] − 1], in no set order.
+  std::vector<std::uint32_t> mStart;
+  std::vector<std::array<float, 3>> mPoints;
+  std::vector<std::uint32_t> mBinOf;  // while building: each point's bin
 };
 
 }  // namespace qrvs::builder

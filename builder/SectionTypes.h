@@ -38,6 +38,7 @@ public:
 
 private:
   std::uint32_t Raw();
+  [[gnu::noinline]] void Seed(int& seed);
 
   bool mSeeded = false;
   std::uint32_t mState = 1;

@@ -39,6 +39,23 @@ namespace qrvs::builder {
 enum class TCrystalId { A = 0, B = 1, C = 2, D = 3 };
 
 class TScreenAtomGrid;
+struct TSectionScratch;
+class TSectionGrid;
+
+// Working memory of long operations, made on first use and kept for the next run, so that a run
+// repeated at the same size touches no fresh pages; a copied state starts without, so that two
+// states never share it.
+template <class T>
+struct TKeptScratch {
+  std::shared_ptr<T> memory;
+  TKeptScratch() = default;
+  TKeptScratch(const TKeptScratch&) {}
+  TKeptScratch& operator=(const TKeptScratch&) { return *this; }
+  T& Get() {
+    if (!memory) memory = std::make_shared<T>();
+    return *memory;
+  }
+};
 
 // The hit test's grid of the screen atoms, made on demand, and which list at which version it
 // was made from (ScreenAtoms).
@@ -226,6 +243,8 @@ public:
   // The list a section builder fills before it replaces screenAtoms (then the old list): kept so
   // that rebuilding a view of the same size allocates nothing.
   std::vector<ScreenAtomRec> spareScreenAtoms;
+  TKeptScratch<TSectionScratch> sectionScratch;  // the section builders' (CrossSections)
+  TKeptScratch<TSectionGrid> randomizeGrid;  // the random displacement's
   TXSection xSection;
   UCellRec uCell;
   TViewState view;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "builder/CellGeometry.h"
@@ -17,6 +18,7 @@
 #include "builder/SectionEdits.h"
 #include "builder/ShortestGVector.h"
 #include "builder/TBuilderState.h"
+#include "numeric/ParallelBlocks.h"
 #include "tests/builder/BuilderTestSupport.h"
 
 namespace qrvs::builder::test {
@@ -434,6 +436,40 @@ TEST_F(InterfaceViews, DuplicateTestEqualsTheQuadraticScan) {
   }
   // The rounds did meet close pairs.
   EXPECT_GT(dropped, 0);
+}
+
+// A field of some 10⁵ atoms, B turned so that some of its sites fall on A's: built on one thread
+// and on all cores, the same list, bit for bit, and some B atoms dropped.
+TEST_F(InterfaceViews, OneThreadAndAllCoresBuildTheSameList) {
+  Xtal a = Cell(2.3f, 2.6f, 2.9f, 90, 90, 90);
+  a.atoms = {Atom(14, 0, 0, 0), Atom(14, 0.5f, 0.5f, 0.5f)};
+  Xtal b = Cell(2.1f, 2.4f, 2.9f, 90, 90, 90);
+  b.atoms = {Atom(8, 0, 0, 0), Atom(8, 0.5f, 0.5f, 0), Atom(8, 0.25f, 0.5f, 0.5f)};
+  b.shift = V(0.3f, 0.2f, 0);
+  state.maxAtoms = 1000000;
+  state.Slot(TCrystalId::A).xtal = a;
+  state.Slot(TCrystalId::B).xtal = b;
+  Define();
+  state.interfaceSettings.width = state.interfaceSettings.height = 520;
+  state.interfaceSettings.rotationB = 11;
+  // The grains overlap in a band 200 Å wide.
+  state.interfaceSettings.lowerBoundTop = state.interfaceSettings.upperBoundBottom = -100;
+  ASSERT_EQ(DrawIFCrossSection(state), TSectionResult::kBuilt);
+  const std::vector<ScreenAtomRec> all = state.screenAtoms;
+  numeric::RunOnOneThread([&] { ASSERT_EQ(DrawIFCrossSection(state), TSectionResult::kBuilt); });
+  const std::vector<ScreenAtomRec>& one = state.screenAtoms;
+  ASSERT_GT(all.size(), 100000u);
+  ASSERT_EQ(one.size(), all.size());
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    ASSERT_EQ(std::tie(one[k].rx, one[k].ry, one[k].rz, one[k].atomicNumber, one[k].occupancy, one[k].depth),
+              std::tie(all[k].rx, all[k].ry, all[k].rz, all[k].atomicNumber, all[k].occupancy, all[k].depth))
+        << k;
+  }
+  // B's atoms without the duplicate test: A emptied.
+  const std::size_t withA = Of(8).size();
+  state.Slot(TCrystalId::A).xtal.atoms.clear();
+  ASSERT_EQ(DrawIFCrossSection(state), TSectionResult::kBuilt);
+  EXPECT_GT(Of(8).size(), withA);
 }
 
 TEST_F(InterfaceViews, PenetratingLatticesKeepBothSitesAndSnapAtTheLowerEdge) {

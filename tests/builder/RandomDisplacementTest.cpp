@@ -21,8 +21,8 @@
 namespace qrvs::builder::test {
 namespace {
 
-// A 20 × 20 Å slab of silicon down [0 0 1].
-void SiliconSlab(TBuilderState& state) {
+// A 20 × 20 Å slab of silicon down [0 0 1] (or `field` Å square).
+void SiliconSlab(TBuilderState& state, float field = 20) {
   state.geometry.xRes = 640;
   state.geometry.yRes = 480;
   Xtal x = Cell(5.431f, 5.431f, 5.431f, 90, 90, 90);
@@ -31,7 +31,7 @@ void SiliconSlab(TBuilderState& state) {
                                                         {.75f, .75f, .25f}})
     x.atoms.push_back(Atom(14, p[0], p[1], p[2]));
   state.Slot(TCrystalId::A).xtal = x;
-  state.view.fieldOfViewX = state.view.fieldOfViewY = 20;
+  state.view.fieldOfViewX = state.view.fieldOfViewY = field;
   ASSERT_EQ(ViewXtalXSection(state, {0, 0, 1}), TSectionResult::kBuilt);
 }
 
@@ -175,11 +175,12 @@ TEST(RandomDisplacement, RegionModesChooseTheAtoms) {
 }
 
 // The same displacements, drawn from a fresh generator, applied with a plain scan over every
-// earlier atom: the same places.
+// earlier atom: the same places. The slab holds some 700 atoms, so that retries fall in several
+// of the batches whose first tries are drawn together.
 TEST(RandomDisplacement, SeparationTestEqualsThePlainScanAndRunsRepeat) {
   TCapturedState first, second, reference;
   for (TCapturedState* c : {&first, &second, &reference}) {
-    SiliconSlab(c->state);
+    SiliconSlab(c->state, 50);
     c->state.randomizeData = {0.6f, 2.3f, 4, 1, 0};
   }
   Randomize(first.state);
@@ -213,6 +214,8 @@ TEST(RandomDisplacement, SeparationTestEqualsThePlainScanAndRunsRepeat) {
     atoms[i].rx = c[0], atoms[i].ry = c[1], atoms[i].rz = c[2];
   }
   EXPECT_GT(failures, 0);  // the test met retries and failures
+  // The generator stands where trying every atom in turn leaves it.
+  EXPECT_EQ(CreateRandomDisplacement(first.state, 0.6f), CreateRandomDisplacement(reference.state, 0.6f));
   EXPECT_EQ(first.messages.size(), 1u);
   EXPECT_NE(first.messages[0].find(" " + std::to_string(failures) + " failures"), std::string::npos) << first.messages[0];
   std::vector<std::array<float, 3>> got, expected;
@@ -248,6 +251,10 @@ TEST(RandomDisplacement, AStopLeavesTheMovesSortedAndLayered) {
     unmoved += std::any_of(state.screenAtoms.begin(), state.screenAtoms.end(),
                            [&](const ScreenAtomRec& a) { return a.rx == b.rx && a.ry == b.ry && a.rz == b.rz; });
   EXPECT_EQ(unmoved, static_cast<int>(before.size()) - 40);
+  // The generator has drawn for atoms 0..39 only.
+  TBuilderState fresh;
+  for (int k = 0; k < 40; ++k) CreateRandomDisplacement(fresh, 0.8f);
+  EXPECT_EQ(CreateRandomDisplacement(state, 0.8f), CreateRandomDisplacement(fresh, 0.8f));
   for (std::size_t i = 1; i < state.screenAtoms.size(); ++i)
     EXPECT_LE(state.screenAtoms[i - 1].depth, state.screenAtoms[i].depth);
   // The layers follow the moved atoms: more of them than the five planes of the slab.
