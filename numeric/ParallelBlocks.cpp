@@ -32,20 +32,25 @@ public:
   long Size() const { return long(mThreads.size()); }
 
   // Assigns up to wanted free threads to task, numbering them first, first + 1, …; how many.
+  // They are woken once the lock is released: a thread woken while it is held would only wake to
+  // wait for it again, one more sleep and wake-up per thread and call.
   long Reserve(TTask& task, long wanted, long first) {
-    long count = 0;
-    const std::lock_guard lock(mLock);
-    for (TThread& thread : mThreads) {
-      if (count >= wanted) break;
-      if (thread.task != nullptr) continue;
-      thread.task = &task;
-      thread.number = first + count;
-      thread.started = false;
-      thread.wake.notify_one();
-      ++count;
+    std::vector<TThread*> woken;
+    woken.reserve(static_cast<std::size_t>(std::clamp(wanted, 0L, Size())));
+    {
+      const std::lock_guard lock(mLock);
+      for (TThread& thread : mThreads) {
+        if (long(woken.size()) >= wanted) break;
+        if (thread.task != nullptr) continue;
+        thread.task = &task;
+        thread.number = first + long(woken.size());
+        thread.started = false;
+        woken.push_back(&thread);
+      }
+      task.reserved = long(woken.size());
     }
-    task.reserved = count;
-    return count;
+    for (TThread* thread : woken) thread->wake.notify_one();
+    return long(woken.size());
   }
 
   // Withdraws the threads of task that have not yet begun it and waits for the others to end it.
