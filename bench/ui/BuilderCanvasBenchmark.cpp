@@ -284,21 +284,23 @@ struct TDragScene {
   platform::Point pos, m0;
 };
 
+// Kept between the two benchmarks that use it; its window goes before the application does.
+std::unique_ptr<TDragScene> gDragScene;
+
 TDragScene& DragScene() {
-  static std::unique_ptr<TDragScene> kept;
-  if (kept) return *kept;
-  kept = std::make_unique<TDragScene>();
-  auto& s = kept->scene->state;
+  if (gDragScene) return *gDragScene;
+  gDragScene = std::make_unique<TDragScene>();
+  auto& s = gDragScene->scene->state;
   s.view.magnification = 40;
   qrvs::builder::RecalculateScreenAtoms(s);
-  kept->window = std::make_unique<qrvs::builder::TViewWindow>(s, 0, 0, kWidth, kHeight);
+  gDragScene->window = std::make_unique<qrvs::builder::TViewWindow>(s, 0, 0, kWidth, kHeight);
   std::optional<qrvs::builder::TPick> pick;
   for (std::int32_t d = 0; !pick && d < 200; ++d) pick = qrvs::builder::PickAtom(s, {kWidth / 2 + d, kHeight / 2});
-  kept->drag = qrvs::builder::BeginAtomDrag(s, *pick, qrvs::builder::PickedStack(*pick));
-  qrvs::builder::ReDrawScreenAtoms(s, *kept->window);
-  kept->sprite = std::make_unique<qrvs::builder::TAtomDragSprite>(s, kept->drag);
-  kept->pos = kept->m0 = kept->drag.startPoint;
-  return *kept;
+  gDragScene->drag = qrvs::builder::BeginAtomDrag(s, *pick, qrvs::builder::PickedStack(*pick));
+  qrvs::builder::ReDrawScreenAtoms(s, *gDragScene->window);
+  gDragScene->sprite = std::make_unique<qrvs::builder::TAtomDragSprite>(s, gDragScene->drag);
+  gDragScene->pos = gDragScene->m0 = gDragScene->drag.startPoint;
+  return *gDragScene;
 }
 
 // Drag steps of (3, 2) pixels, forth and back.
@@ -357,5 +359,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  gDragScene.reset();
   return 0;
 }
