@@ -1,7 +1,6 @@
 #include "builder/ScreenAtomGrid.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <functional>
 #include <limits>
@@ -16,8 +15,8 @@ namespace {
 // that reach nowhere.
 constexpr int kClasses = 34;
 constexpr std::int32_t kMinShift = 2;  // cells of at least 4 × 4 pixels
-constexpr long kMaxParts = 8;
-constexpr long kMinPart = 1 << 13;
+constexpr long kBlock = 1 << 12;       // atoms read, dealt out and placed by one thread at a time
+constexpr std::int64_t kMaxBands = 64;
 constexpr std::uint32_t kNoCell = std::numeric_limits<std::uint32_t>::max();
 
 std::uint32_t Reach(std::int32_t radius) {
@@ -27,136 +26,229 @@ std::uint32_t Reach(std::int32_t radius) {
 
 }  // namespace
 
-void TScreenAtomGrid::Build(const std::vector<ScreenAtomRec>& atoms) {
-  const long n = static_cast<long>(atoms.size());
-  // One part per core (at most kMaxParts); the hits do not depend on how many there are.
-  const long parts = std::clamp<long>(numeric::UsableCores(), 1, kMaxParts);
-  const long partSize = std::max<long>((n + parts - 1) / parts, kMinPart);
-  mParts.resize(n == 0 ? 0 : static_cast<std::size_t>((n + partSize - 1) / partSize));
-  if (n == 0) return;
-  numeric::ForEachBlock(n, partSize, [&](long part, long first, long last) {
-    mParts[static_cast<std::size_t>(part)].Build(atoms, first, last);
-  });
+std::uint32_t TScreenAtomGrid::TLayout::Limit() const {
+  return shift >= 32 ? std::numeric_limits<std::uint32_t>::max()
+                     : static_cast<std::uint32_t>((std::uint64_t{1} << shift) - 1);
 }
 
-void TScreenAtomGrid::TPart::Build(const std::vector<ScreenAtomRec>& atoms, std::int64_t first, std::int64_t last) {
-  const std::size_t n = static_cast<std::size_t>(last - first);
-  // The cells of the last grid, tried while the atoms are read: when the new grid has the same
-  // cells (as after a small change of the atoms), the counts are ready and the second pass is
-  // saved.
-  const std::int64_t oldLeft = left, oldBottom = bottom, oldColumns = columns, oldRows = rows;
-  const std::int32_t oldShift = shift;
-  const std::size_t oldCells = static_cast<std::size_t>(oldColumns * oldRows);
-  bool fits = oldCells > 0 && start.size() == oldCells + 1 && oldShift < 32;
-  const std::uint32_t oldLimit = fits ? static_cast<std::uint32_t>((std::uint64_t{1} << oldShift) - 1) : 0;
-  if (fits) std::fill(start.begin(), start.end(), 0u);
-  cellOf.resize(n);
-  far.clear();
-  // The atoms' places and reaches side by side, how many reach how far, and where they lie: the
-  // one pass over the whole records.
-  places.resize(n);
-  std::array<std::int64_t, kClasses> count{};
-  std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0;
-  std::int32_t x1 = std::numeric_limits<std::int32_t>::min(), y1 = x1;
-  for (std::size_t i = 0; i < n; ++i) {
-    const ScreenAtomRec& a = atoms[static_cast<std::size_t>(first) + i];
-    const TPlace p{a.sx, a.sy, Reach(a.radius)};
-    places[i] = p;
-    ++count[static_cast<std::size_t>(std::bit_width(p.reach))];
-    x0 = std::min(x0, p.h), x1 = std::max(x1, p.h);
-    y0 = std::min(y0, p.v), y1 = std::max(y1, p.v);
-    if (!fits) continue;
+// The cell of each atom of first … last − 1 under the layout, the far-reaching ones aside, and
+// the atoms dealt out by band into the block's own stretch of mBandCell and mBandEntry (first …), ascending index
+// within a band; stops at the first atom outside the layout's cells (fits turns false).
+void TScreenAtomGrid::SortBlock(const TLayout& layout, std::int64_t first, std::int64_t last, TBlock& block) {
+  const std::size_t bands = static_cast<std::size_t>(layout.Bands());
+  block.far.clear();
+  block.inBand.assign(bands, 0);
+  block.fits = true;
+  const std::uint32_t limit = layout.Limit();
+  for (std::int64_t i = first; i < last; ++i) {
+    const TPlace& p = mPlaces[static_cast<std::size_t>(i)];
     std::uint32_t c = kNoCell;
-    if (p.reach > oldLimit) {
-      far.push_back({static_cast<std::int32_t>(first + static_cast<std::int64_t>(i)), p.h, p.v, p.reach});
+    if (p.reach > limit) {
+      block.far.push_back({static_cast<std::int32_t>(i), p});
     } else if (p.reach > 0) {
-      const std::int64_t column = (p.h - oldLeft) >> oldShift, row = (p.v - oldBottom) >> oldShift;
-      if (p.h < oldLeft || p.v < oldBottom || column >= oldColumns || row >= oldRows) {
-        fits = false;
-        continue;
+      const std::int64_t column = (p.h - layout.left) >> layout.shift, row = (p.v - layout.bottom) >> layout.shift;
+      if (p.h < layout.left || p.v < layout.bottom || column >= layout.columns || row >= layout.rows) {
+        block.fits = false;
+        return;
       }
-      c = static_cast<std::uint32_t>(row * oldColumns + column), ++start[c + 1];
+      c = static_cast<std::uint32_t>(row * layout.columns + column);
+      ++block.inBand[static_cast<std::size_t>(row >> layout.bandShift)];
     }
-    cellOf[i] = c;
+    mCellOf[static_cast<std::size_t>(i)] = c;
   }
+  block.bandAt.resize(bands + 1);
+  std::uint32_t run = 0;
+  for (std::size_t band = 0; band < bands; ++band) {
+    block.bandAt[band] = run;
+    run += block.inBand[band];
+    block.inBand[band] = block.bandAt[band];
+  }
+  block.bandAt[bands] = run;
+  std::uint32_t* const cellAt = mBandCell.data() + first;
+  TEntry* const entryAt = mBandEntry.data() + first;
+  for (std::int64_t i = first; i < last; ++i) {
+    const std::uint32_t c = mCellOf[static_cast<std::size_t>(i)];
+    if (c == kNoCell) continue;
+    const std::int64_t row = (mPlaces[static_cast<std::size_t>(i)].v - layout.bottom) >> layout.shift;
+    const std::uint32_t k = block.inBand[static_cast<std::size_t>(row >> layout.bandShift)]++;
+    cellAt[k] = c;
+    entryAt[k] = {static_cast<std::int32_t>(i), mPlaces[static_cast<std::size_t>(i)]};
+  }
+}
+
+void TScreenAtomGrid::Build(const std::vector<ScreenAtomRec>& atoms) {
+  const long n = static_cast<long>(atoms.size());
+  mPlaces.resize(static_cast<std::size_t>(n));
+  mCellOf.resize(static_cast<std::size_t>(n));
+  mBandCell.resize(static_cast<std::size_t>(n));
+  mBandEntry.resize(static_cast<std::size_t>(n));
+  mFar.clear();
+  if (n == 0) {
+    mLayout = {}, mReach = 0;
+    mStart.assign(1, 0);
+    mEntries.clear();
+    return;
+  }
+  const long blocks = numeric::BlockCount(n, kBlock);
+  mBlocks.resize(static_cast<std::size_t>(blocks));
+  const TLayout old = mLayout;
+  const bool oldValid = old.columns > 0 && old.rows > 0;
+  TLayout layout;
+  bool resort = false;
+
+  // The one pass over the whole records: the places and reaches side by side, how many reach how
+  // far, and where they lie. The cells of the last grid are tried meanwhile: when the new grid
+  // has the same (as after a small change of the atoms), the atoms are dealt out already.
+  const auto read = [&](long b) {
+    TBlock& block = mBlocks[static_cast<std::size_t>(b)];
+    const long first = b * kBlock, last = std::min(n, first + kBlock);
+    block.classes.assign(kClasses, 0);
+    std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0;
+    std::int32_t x1 = std::numeric_limits<std::int32_t>::min(), y1 = x1;
+    for (long i = first; i < last; ++i) {
+      const ScreenAtomRec& a = atoms[static_cast<std::size_t>(i)];
+      const TPlace p{a.sx, a.sy, Reach(a.radius)};
+      mPlaces[static_cast<std::size_t>(i)] = p;
+      ++block.classes[static_cast<std::size_t>(std::bit_width(p.reach))];
+      x0 = std::min(x0, p.h), x1 = std::max(x1, p.h);
+      y0 = std::min(y0, p.v), y1 = std::max(y1, p.v);
+    }
+    block.x0 = x0, block.y0 = y0, block.x1 = x1, block.y1 = y1;
+    if (oldValid)
+      SortBlock(old, first, last, block);
+    else
+      block.fits = false;
+  };
 
   // The cell side 2^s takes the atoms of the reach classes up to s; the others are tried at
   // every point. Of the sides that keep the cells within twice the atoms, the one with the
   // fewest atoms tried per point: those kept aside, and up to 3 × 3 cells of the average fill.
-  const double maxCells = 2.0 * static_cast<double>(n) + 1024;
-  std::int32_t best = -1;
-  double bestCost = 0;
-  for (std::int32_t s = kMinShift; s < kClasses; ++s) {
-    std::int64_t gridded = 0, beyond = 0;
-    for (std::size_t k = 1; k < kClasses; ++k) (static_cast<std::int32_t>(k) > s ? beyond : gridded) += count[k];
-    const double cells = static_cast<double>(((std::int64_t{x1} - x0) >> s) + 1) *
-                         static_cast<double>(((std::int64_t{y1} - y0) >> s) + 1);
-    if (cells > maxCells) continue;
-    const double cost = static_cast<double>(beyond) + 9.0 * static_cast<double>(gridded) / cells;
-    if (best < 0 || cost < bestCost) best = s, bestCost = cost;
-    if (beyond == 0) break;  // larger cells only hold more atoms each
-  }
-  shift = best < 0 ? kClasses - 1 : best;
-  left = x0, bottom = y0;
-  columns = ((std::int64_t{x1} - x0) >> shift) + 1;
-  rows = ((std::int64_t{y1} - y0) >> shift) + 1;
-  reach = 0;
-  for (std::int32_t k = 1; k <= shift && k < kClasses; ++k)
-    if (count[static_cast<std::size_t>(k)] > 0) reach = static_cast<std::uint32_t>((std::uint64_t{1} << k) - 1);
-
-  // Counting sort by cell: the cell of each atom and the counts (unless the last grid's cells
-  // gave them), their running sums, the entries.
-  const std::size_t cells = static_cast<std::size_t>(columns * rows);
-  if (!fits || shift != oldShift || left != oldLeft || bottom != oldBottom || columns != oldColumns || rows != oldRows) {
-    start.assign(cells + 1, 0);
-    far.clear();
-    const std::uint32_t limit = shift >= 32 ? std::numeric_limits<std::uint32_t>::max()
-                                            : static_cast<std::uint32_t>((std::uint64_t{1} << shift) - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-      const TPlace& p = places[i];
-      std::uint32_t c = kNoCell;
-      if (p.reach > limit)
-        far.push_back({static_cast<std::int32_t>(first + static_cast<std::int64_t>(i)), p.h, p.v, p.reach});
-      else if (p.reach > 0)
-        c = static_cast<std::uint32_t>(((p.v - bottom) >> shift) * columns + ((p.h - left) >> shift)), ++start[c + 1];
-      cellOf[i] = c;
+  const auto choose = [&] {
+    std::vector<std::int64_t> count(kClasses, 0);
+    std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0;
+    std::int32_t x1 = std::numeric_limits<std::int32_t>::min(), y1 = x1;
+    bool fits = true;
+    for (const TBlock& block : mBlocks) {
+      for (std::size_t k = 0; k < kClasses; ++k) count[k] += block.classes[k];
+      x0 = std::min(x0, block.x0), x1 = std::max(x1, block.x1);
+      y0 = std::min(y0, block.y0), y1 = std::max(y1, block.y1);
+      fits = fits && block.fits;
     }
-  }
-  for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
-  entries.resize(start[cells]);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t c = cellOf[i];
-    if (c == kNoCell) continue;
-    const TPlace& p = places[i];
-    entries[start[c]++] = {static_cast<std::int32_t>(first + static_cast<std::int64_t>(i)), p.h, p.v, p.reach};
-  }
-  // The placing moved each start to the next cell's: back by one cell.
-  for (std::size_t c = cells; c > 0; --c) start[c] = start[c - 1];
-  start[0] = 0;
-}
+    const double maxCells = 2.0 * static_cast<double>(n) + 1024;
+    std::int32_t best = -1;
+    double bestCost = 0;
+    for (std::int32_t s = kMinShift; s < kClasses; ++s) {
+      std::int64_t gridded = 0, beyond = 0;
+      for (std::size_t k = 1; k < kClasses; ++k) (static_cast<std::int32_t>(k) > s ? beyond : gridded) += count[k];
+      const double cells = static_cast<double>(((std::int64_t{x1} - x0) >> s) + 1) *
+                           static_cast<double>(((std::int64_t{y1} - y0) >> s) + 1);
+      if (cells > maxCells) continue;
+      const double cost = static_cast<double>(beyond) + 9.0 * static_cast<double>(gridded) / cells;
+      if (best < 0 || cost < bestCost) best = s, bestCost = cost;
+      if (beyond == 0) break;  // larger cells only hold more atoms each
+    }
+    layout.shift = best < 0 ? kClasses - 1 : best;
+    layout.left = x0, layout.bottom = y0;
+    layout.columns = ((std::int64_t{x1} - x0) >> layout.shift) + 1;
+    layout.rows = ((std::int64_t{y1} - y0) >> layout.shift) + 1;
+    while (((layout.rows - 1) >> layout.bandShift) + 1 > kMaxBands) ++layout.bandShift;
+    mReach = 0;
+    for (std::int32_t k = 1; k <= layout.shift && k < kClasses; ++k)
+      if (count[static_cast<std::size_t>(k)] > 0) mReach = static_cast<std::uint32_t>((std::uint64_t{1} << k) - 1);
+    resort = !fits || !(layout == old);
+    mLayout = layout;
+  };
 
-void TScreenAtomGrid::TPart::AtomsAt(std::int64_t h, std::int64_t v, std::vector<std::int32_t>& hits) const {
-  if (reach > 0) {
-    // The cells whose atoms can reach the point: centres closer than the farthest reach.
-    const std::int64_t r = static_cast<std::int64_t>(reach) - 1;
-    const std::int64_t c0 = std::max<std::int64_t>((h - r - left) >> shift, 0);
-    const std::int64_t c1 = std::min<std::int64_t>((h + r - left) >> shift, columns - 1);
-    const std::int64_t r0 = std::max<std::int64_t>((v - r - bottom) >> shift, 0);
-    const std::int64_t r1 = std::min<std::int64_t>((v + r - bottom) >> shift, rows - 1);
-    for (std::int64_t row = r0; row <= r1; ++row)
-      for (std::int64_t c = c0; c <= c1; ++c) {
-        const std::size_t cell = static_cast<std::size_t>(row * columns + c);
-        for (std::uint32_t k = start[cell]; k < start[cell + 1]; ++k)
-          if (Holds(entries[k], h, v)) hits.push_back(entries[k].index);
+  // Where each band's cells and atoms start: bands in order.
+  const auto startBands = [&] {
+    const std::size_t bands = static_cast<std::size_t>(layout.Bands());
+    mBandStart.resize(bands + 1);
+    std::uint32_t total = 0;
+    for (std::size_t band = 0; band < bands; ++band) {
+      mBandStart[band] = total;
+      for (const TBlock& block : mBlocks) total += block.bandAt[band + 1] - block.bandAt[band];
+    }
+    mBandStart[bands] = total;
+    for (const TBlock& block : mBlocks) mFar.insert(mFar.end(), block.far.begin(), block.far.end());
+    const std::size_t cells = static_cast<std::size_t>(layout.columns * layout.rows);
+    mStart.resize(cells + 1);
+    mStart[cells] = total;
+    mEntries.resize(total);
+  };
+
+  // Each band gathers its atoms from the blocks, in block order, and sorts them into its cells,
+  // a stretch of the cells of its own.
+  const auto sortBand = [&](std::int64_t band) {
+    const std::size_t c0 = static_cast<std::size_t>((band << layout.bandShift) * layout.columns);
+    const std::size_t c1 =
+        static_cast<std::size_t>(std::min(layout.rows, (band + 1) << layout.bandShift) * layout.columns);
+    const std::size_t b = static_cast<std::size_t>(band);
+    // Calls take(j) for the atoms j of the band in mBandCell and mBandEntry, in block order.
+    const auto eachAtom = [&](const auto& take) {
+      for (std::size_t k = 0; k < mBlocks.size(); ++k) {
+        const std::size_t first = k * static_cast<std::size_t>(kBlock);
+        for (std::uint32_t j = mBlocks[k].bandAt[b]; j < mBlocks[k].bandAt[b + 1]; ++j) take(first + j);
       }
-  }
-  for (const TEntry& e : far)
-    if (Holds(e, h, v)) hits.push_back(e.index);
+    };
+    std::fill(mStart.begin() + static_cast<std::ptrdiff_t>(c0), mStart.begin() + static_cast<std::ptrdiff_t>(c1), 0u);
+    eachAtom([&](std::size_t j) { ++mStart[mBandCell[j]]; });
+    std::uint32_t run = mBandStart[b];
+    for (std::size_t c = c0; c < c1; ++c) {
+      const std::uint32_t here = mStart[c];
+      mStart[c] = run;
+      run += here;
+    }
+    eachAtom([&](std::size_t j) { mEntries[mStart[mBandCell[j]]++] = mBandEntry[j]; });
+    // The placing moved each start to the next cell's: back by one cell.
+    for (std::size_t c = c1 - 1; c > c0; --c) mStart[c] = mStart[c - 1];
+    mStart[c0] = mBandStart[b];
+  };
+
+  // All stages in one loop, so that the threads are woken once: the blocks read, the layout
+  // chosen once they all are, the blocks dealt out again if it is not the last grid's, the bands
+  // placed once they all are, and the bands sorted. A stage waits for the one before it.
+  const long chosen = blocks, resorted = chosen + 1, placed = resorted + blocks, sorted = placed + 1;
+  const auto waitAll = [](const numeric::TBlockOrder& order, long from, long to) {
+    for (long k = from; k < to; ++k)
+      if (!order.WaitFor(k)) return false;
+    return true;
+  };
+  numeric::ForEachBlockInOrder(sorted + kMaxBands, 1, {}, [&](long item, long, long, numeric::TBlockOrder& order) {
+    if (item < chosen) {
+      read(item);
+    } else if (item == chosen) {
+      if (waitAll(order, 0, chosen)) choose();
+    } else if (item < placed) {
+      const long b = item - resorted;
+      if (order.WaitFor(chosen) && resort)
+        SortBlock(layout, b * kBlock, std::min(n, (b + 1) * kBlock), mBlocks[static_cast<std::size_t>(b)]);
+    } else if (item == placed) {
+      if (waitAll(order, chosen, placed)) startBands();
+    } else if (order.WaitFor(placed) && item - sorted < layout.Bands()) {
+      sortBand(item - sorted);
+    }
+  });
 }
 
 void TScreenAtomGrid::AtomsAt(std::int64_t h, std::int64_t v, std::vector<std::int32_t>& hits) const {
   const std::size_t first = hits.size();
-  for (const TPart& part : mParts) part.AtomsAt(h, v, hits);
+  if (mReach > 0) {
+    // The cells whose atoms can reach the point: centres closer than the farthest reach.
+    const TLayout& g = mLayout;
+    const std::int64_t r = static_cast<std::int64_t>(mReach) - 1;
+    const std::int64_t c0 = std::max<std::int64_t>((h - r - g.left) >> g.shift, 0);
+    const std::int64_t c1 = std::min<std::int64_t>((h + r - g.left) >> g.shift, g.columns - 1);
+    const std::int64_t r0 = std::max<std::int64_t>((v - r - g.bottom) >> g.shift, 0);
+    const std::int64_t r1 = std::min<std::int64_t>((v + r - g.bottom) >> g.shift, g.rows - 1);
+    for (std::int64_t row = r0; row <= r1; ++row)
+      for (std::int64_t c = c0; c <= c1; ++c) {
+        const std::size_t cell = static_cast<std::size_t>(row * g.columns + c);
+        for (std::uint32_t k = mStart[cell]; k < mStart[cell + 1]; ++k)
+          if (Holds(mEntries[k].place, h, v)) hits.push_back(mEntries[k].index);
+      }
+  }
+  for (const TEntry& e : mFar)
+    if (Holds(e.place, h, v)) hits.push_back(e.index);
   if (hits.size() - first > 1)
     std::sort(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(), std::greater<>());
 }

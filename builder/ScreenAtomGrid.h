@@ -3,11 +3,14 @@
 // position line on a canvas of a million atoms looks at a few cells instead of every atom. An
 // atom counts where the hit test counts it: closer to its centre than |radius − 2| pixels.
 //
-// The list is dealt out in consecutive parts, one per core, and each part gets a grid of its
-// own, made without waiting for the others: each atom sits in the cell of its centre, the cell
-// side is at least the reach of nearly all atoms of the part, so a point needs the cells of its
-// 3 × 3 neighbourhood at most; the few atoms that reach farther are kept aside and tried at every
-// point. The grid is a copy: it answers for the atoms as they were when it was made.
+// Each atom sits in the cell of its centre; the cell side is at least the reach of nearly all
+// atoms, so a point needs the cells of its 3 × 3 neighbourhood at most; the few atoms that reach
+// farther are kept aside and tried at every point. The grid is made on all cores as a counting
+// sort in two stages: fixed blocks of the list deal their atoms out to bands of rows, each in a
+// stretch of its own, then each band gathers its atoms from the blocks and sorts them into its
+// cells, all in one parallel loop whose stages wait for each other. Within a cell the atoms keep
+// ascending index order, so the grid is the same on any number of threads. The grid is a copy:
+// it answers for the atoms as they were when it was made.
 
 #include <cstdint>
 #include <vector>
@@ -36,30 +39,45 @@ private:
   };
   struct TEntry {
     std::int32_t index;
-    std::int32_t h, v;
-    std::uint32_t reach;
+    TPlace place;
   };
-  static bool Holds(const TEntry& e, std::int64_t h, std::int64_t v) {
-    const std::int64_t dh = h - e.h, dv = v - e.v, r = e.reach;
+  static bool Holds(const TPlace& p, std::int64_t h, std::int64_t v) {
+    const std::int64_t dh = h - p.h, dv = v - p.v, r = p.reach;
     return dh * dh + dv * dv < r * r;
   }
-  // The grid of the atoms first … last − 1.
-  struct TPart {
-    std::int64_t left = 0, bottom = 0;  // canvas point of cell (0, 0)
+  // Where the cells lie: cell (column, row) covers the canvas points left + column · 2^shift …
+  // and bottom + row · 2^shift …; the rows are taken 2^bandShift at a time while sorting.
+  struct TLayout {
+    std::int64_t left = 0, bottom = 0;
     std::int64_t columns = 0, rows = 0;
-    std::int32_t shift = 2;
-    std::uint32_t reach = 0;           // the farthest reach of an atom in the cells
-    std::vector<std::uint32_t> start;  // entries of cell c: start[c] … start[c + 1] − 1
-    std::vector<TEntry> entries;       // by cell, ascending index within a cell
-    std::vector<TEntry> far;           // the atoms that reach beyond a cell
-    std::vector<TPlace> places;        // kept between builds
-    std::vector<std::uint32_t> cellOf;
-
-    void Build(const std::vector<ScreenAtomRec>& atoms, std::int64_t first, std::int64_t last);
-    void AtomsAt(std::int64_t h, std::int64_t v, std::vector<std::int32_t>& hits) const;
+    std::int32_t shift = 2, bandShift = 0;
+    bool operator==(const TLayout&) const = default;
+    std::int64_t Bands() const { return ((rows - 1) >> bandShift) + 1; }
+    std::uint32_t Limit() const;  // the farthest reach kept in the cells
   };
+  // What a block of the list found while the atoms were read.
+  struct TBlock {
+    std::int32_t x0, y0, x1, y1;         // the bounds of the centres
+    std::vector<std::int64_t> classes;   // atoms by the bit length of their reach
+    std::vector<TEntry> far;             // those that reach beyond a cell, by ascending index
+    std::vector<std::uint32_t> inBand;   // the atoms per band, then the block's write cursors
+    std::vector<std::uint32_t> bandAt;   // where each band's atoms start in the block's stretch
+    bool fits = true;                    // all in the cells of the layout they were sorted by
+  };
+  void SortBlock(const TLayout& layout, std::int64_t first, std::int64_t last, TBlock& block);
 
-  std::vector<TPart> mParts;
+  TLayout mLayout;
+  std::uint32_t mReach = 0;             // the farthest reach of an atom in the cells
+  std::vector<std::uint32_t> mStart;    // entries of cell c: mStart[c] … mStart[c + 1] − 1
+  std::vector<TEntry> mEntries;         // the atoms by cell, ascending index within a cell
+  std::vector<TEntry> mFar;             // the atoms that reach beyond a cell, ascending
+  // Kept between builds.
+  std::vector<TPlace> mPlaces;
+  std::vector<std::uint32_t> mCellOf;
+  std::vector<std::uint32_t> mBandCell;  // each block's atoms by band: their cells,
+  std::vector<TEntry> mBandEntry;        // and the atoms
+  std::vector<std::uint32_t> mBandStart;
+  std::vector<TBlock> mBlocks;
 };
 
 }  // namespace qrvs::builder
