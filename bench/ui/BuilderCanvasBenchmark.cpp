@@ -7,7 +7,9 @@
 // against a bare loop testing every centre. The move tool's drag step on
 // the 10⁶-atom section magnified (balls of some 10 pixels) against a bare copy of the same union
 // rectangle from the picture to the window, and the removal of close atoms against the bare
-// cell-list search of the same atoms at the same distance.
+// cell-list search of the same atoms at the same distance. The rotated-crystal view of a block of
+// 23³ and 50³ silicon cells (about 10⁵ and 10⁶ atoms) turned by one drag step (the reprojection,
+// the depth sort, the balls, the copy to the window), against the bare stamp of as many atoms.
 
 #include <benchmark/benchmark.h>
 
@@ -26,11 +28,15 @@
 #include "builder/Measuring.h"
 #include "builder/ScreenAtoms.h"
 #include "builder/Selection.h"
+#include "crystal/ElementData.h"
+#include "numeric/Rounding.h"
 #include "builder/TBuilderState.h"
+#include "builder/ViewRotation.h"
 #include "builder/ui/AtomBalls.h"
 #include "builder/ui/ScreenBalls.h"
 #include "builder/ui/EditTools.h"
 #include "builder/ui/ScreenRedraw.h"
+#include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -127,11 +133,10 @@ BENCHMARK(BM_RedrawShaded)->ArgsProduct({{0, 1}, {0, 2}})->Unit(benchmark::kMill
 BENCHMARK(BM_RedrawShadedSticks)->ArgsProduct({{0, 1}, {0, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One ready sprite (the flat silicon ball of the atoms' radius) stamped at every atom, one thread.
-void BM_BareStamp(benchmark::State& state) {
-  TScene& scene = Scene(static_cast<int>(state.range(0)));
-  const auto& atoms = scene.state.screenAtoms;
+void BareStamp(benchmark::State& state, const qrvs::builder::TBuilderState& s) {
+  const auto& atoms = s.screenAtoms;
   qrvs::builder::TBallLook look;
-  look.color = qrvs::builder::ViewElementColor(scene.state, 14);
+  look.color = qrvs::builder::ViewElementColor(s, 14);
   look.radius = std::max(atoms.front().radius, 1);
   const platform::TPixelSprite& sprite = qrvs::builder::BallSprite(look);
   std::vector<std::uint32_t> buffer(static_cast<std::size_t>(kWidth) * kHeight, 0xffffffffu);
@@ -142,8 +147,80 @@ void BM_BareStamp(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["atoms"] = static_cast<double>(atoms.size());
+  state.counters["radius"] = look.radius;
 }
+
+void BM_BareStamp(benchmark::State& state) { BareStamp(state, Scene(static_cast<int>(state.range(0))).state); }
 BENCHMARK(BM_BareStamp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The rotated-crystal view -----------------------------------------------------------------
+
+// Silicon as crystal A, its eight cell atoms, a block of n³ cells shown along [0 0 1] in a
+// 1024 × 768 view window with the program's defaults (shaded balls, the block's outline).
+struct TRotationScene {
+  qrvs::builder::TBuilderState state;
+  std::unique_ptr<qrvs::builder::TViewWindow> window;
+};
+
+std::unique_ptr<TRotationScene> MakeRotationScene(std::int16_t cells) {
+  auto scene = std::make_unique<TRotationScene>();
+  auto& s = scene->state;
+  s.maxAtoms = 1 << 20;  // room for the 50³ block and its closing faces
+  s.current = qrvs::builder::TCrystalId::A;
+  qrvs::builder::Xtal& x = s.Slot(qrvs::builder::TCrystalId::A).xtal;
+  x.a = x.b = x.c = kSiliconA;
+  x.alpha = x.beta = x.gamma = DegreeToRad(90.0f);
+  x.defined = 1;
+  for (const auto& f : kDiamond) {
+    qrvs::builder::AtomRec atom;
+    atom.type = atom.atomicNumber = 14;
+    atom.symbol = ElementSymbol(14);
+    atom.x = f[0], atom.y = f[1], atom.z = f[2];
+    x.atoms.push_back(atom);
+  }
+  x.nx = x.ny = x.nz = cells;
+  s.SetCellMatrices(qrvs::builder::TCrystalId::A);
+  s.view.currentView = 2, s.view.xtalView = 1;
+  scene->window = std::make_unique<qrvs::builder::TViewWindow>(s, 0, 0, kWidth, kHeight);
+  qrvs::builder::ViewCrystalInWindow(s, *scene->window, {0, 0, 1});
+  return scene;
+}
+
+// Their windows go before the application does.
+std::unique_ptr<TRotationScene> gRotationScenes[2];
+
+// range(0): 0 for 23³ cells, 1 for 50³.
+TRotationScene& RotationScene(int which) {
+  auto& scene = gRotationScenes[which];
+  if (!scene) scene = MakeRotationScene(which == 0 ? 23 : 50);
+  return *scene;
+}
+
+// One step of a drag with the rotate tool, as the drag's tracking makes it: 4 pixels to the side
+// (1° about the screen y axis), then the view drawn again; the steps alternate so the view stays.
+void BM_RotateCrystalStep(benchmark::State& state) {
+  TRotationScene& scene = RotationScene(static_cast<int>(state.range(0)));
+  auto& s = scene.state;
+  const platform::Rect area = scene.window->DrawingArea();
+  const std::int32_t cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2;
+  int step = 0;
+  for (auto _ : state) {
+    const int from = step % 2 == 0 ? cx : cx + 4, to = step % 2 == 0 ? cx + 4 : cx;
+    qrvs::builder::RotateByDrag(s, from, cy, to, cy, cx, cy, false);
+    qrvs::builder::RedrawCrystalView(s, *scene.window);
+    ++step;
+    benchmark::ClobberMemory();
+  }
+  state.counters["atoms"] = static_cast<double>(s.screenAtoms.size());
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RotateCrystalStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The yardstick: the bare stamp over the block's screen atoms.
+void BM_BareStampBlock(benchmark::State& state) {
+  BareStamp(state, RotationScene(static_cast<int>(state.range(0))).state);
+}
+BENCHMARK(BM_BareStampBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The bonded pairs by a bare cell list: cells as wide as the longest bond, each atom against the
 // atoms of the 27 cells around its own, one thread.
@@ -360,5 +437,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   gDragScene.reset();
+  for (auto& scene : gRotationScenes) scene.reset();
   return 0;
 }
