@@ -80,7 +80,7 @@ void TSectionGrid::Reset(const std::array<float, 3>& low, const std::array<float
 }
 
 std::size_t TSectionGrid::BinOf(float x, float y, float z) const {
-  return mBins.Index(mBins.Along(0, x), mBins.Along(1, y), mBins.Along(2, z));
+  return mBins.Of(x, y, z);
 }
 
 void TSectionGrid::Add(float x, float y, float z) {
@@ -97,24 +97,19 @@ bool TSectionGrid::AddUnlessCloser(float x, float y, float z, float limit2) {
 }
 
 void TSectionGrid::Prefetch(float x, float y, float z) const {
-  const float reach = Reach(mDistance);
-  const int x0 = mBins.Along(0, x - reach), x1 = mBins.Along(0, x + reach);
-  const int y0 = mBins.Along(1, y - reach), y1 = mBins.Along(1, y + reach);
-  const int z0 = mBins.Along(2, z - reach);
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) __builtin_prefetch(mHead.data() + mBins.Index(i, j, z0));
+  const TGridBins::TRange r = mBins.Around(x, y, z, Reach(mDistance));
+  for (int i = r.first[0]; i <= r.last[0]; ++i)
+    for (int j = r.first[1]; j <= r.last[1]; ++j) __builtin_prefetch(mHead.data() + mBins.Index(i, j, r.first[2]));
 }
 
 bool TSectionGrid::AnyCloser(float x, float y, float z, float limit2) const {
   // Only the bins that the cube of the search distance around the point reaches (widened by the
   // rounding of single precision): two or three along each axis, as the bins are at least as
   // wide.
-  const float reach = Reach(mDistance);
-  const int x0 = mBins.Along(0, x - reach), x1 = mBins.Along(0, x + reach);
-  const int y0 = mBins.Along(1, y - reach), y1 = mBins.Along(1, y + reach);
-  const int z0 = mBins.Along(2, z - reach), z1 = mBins.Along(2, z + reach);
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
+  const TGridBins::TRange r = mBins.Around(x, y, z, Reach(mDistance));
+  const int z0 = r.first[2], z1 = r.last[2];
+  for (int i = r.first[0]; i <= r.last[0]; ++i)
+    for (int j = r.first[1]; j <= r.last[1]; ++j) {
       const std::int32_t* row = mHead.data() + mBins.Index(i, j, 0);
       for (int k = z0; k <= z1; ++k)
         for (std::int32_t p = row[k]; p >= 0;) {
@@ -151,7 +146,7 @@ void TPackedSectionGrid::Build(const float* first, std::size_t stride, std::size
   numeric::ForEachBlock(n, kPointsPerBlock, [&](long, long from, long to) {
     for (long i = from; i < to; ++i) {
       const float* p = point(static_cast<std::size_t>(i));
-      const std::size_t b = mBins.Index(mBins.Along(0, p[0]), mBins.Along(1, p[1]), mBins.Along(2, p[2]));
+      const std::size_t b = mBins.Of(p[0], p[1], p[2]);
       mBinOf[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(b);
       std::atomic_ref<std::uint32_t>(mStart[b]).fetch_add(1, std::memory_order_relaxed);
     }
@@ -183,12 +178,10 @@ void TPackedSectionGrid::Build(const float* first, std::size_t stride, std::size
 
 bool TPackedSectionGrid::AnyCloser(float x, float y, float z, float limit2) const {
   if (mPoints.empty()) return false;
-  const float reach = Reach(mDistance);
-  const int x0 = mBins.Along(0, x - reach), x1 = mBins.Along(0, x + reach);
-  const int y0 = mBins.Along(1, y - reach), y1 = mBins.Along(1, y + reach);
-  const int z0 = mBins.Along(2, z - reach), z1 = mBins.Along(2, z + reach);
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
+  const TGridBins::TRange r = mBins.Around(x, y, z, Reach(mDistance));
+  const int z0 = r.first[2], z1 = r.last[2];
+  for (int i = r.first[0]; i <= r.last[0]; ++i)
+    for (int j = r.first[1]; j <= r.last[1]; ++j) {
       // The bins z0 … z1 of a row lie together.
       const std::size_t row = mBins.Index(i, j, 0);
       const std::uint32_t end = mStart[row + static_cast<std::size_t>(z1) + 1];

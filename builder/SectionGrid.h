@@ -28,6 +28,17 @@ struct TGridBins {
     // Clamping keeps the order of the bins: a point between two others stays between their bins.
     return !(f > 0) ? 0 : f >= static_cast<float>(count[axis] - 1) ? count[axis] - 1 : static_cast<int>(f);
   }
+  // The bin of a position.
+  std::size_t Of(float x, float y, float z) const { return Index(Along(0, x), Along(1, y), Along(2, z)); }
+  // The first and last bins along each axis that the cube of half side `reach` around a position
+  // touches.
+  struct TRange {
+    std::array<int, 3> first, last;
+  };
+  TRange Around(float x, float y, float z, float reach) const {
+    return {{Along(0, x - reach), Along(1, y - reach), Along(2, z - reach)},
+            {Along(0, x + reach), Along(1, y + reach), Along(2, z + reach)}};
+  }
   std::size_t Index(int i, int j, int k) const {
     return (static_cast<std::size_t>(i) * static_cast<std::size_t>(count[1]) + static_cast<std::size_t>(j)) *
                static_cast<std::size_t>(count[2]) +

@@ -188,18 +188,9 @@ bool ClipboardHasImage() {
   return data != nullptr && (data->hasImage() || data->hasFormat("image/png"));
 }
 
-bool ClipboardHoldsProgramObjects() {
-  QClipboard* clipboard = Clipboard();
-  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-  return data != nullptr && data->hasFormat(kProgramObjectMimeType);
-}
+bool ClipboardHoldsProgramObjects() { return ClipboardHasFormat(kProgramObjectMimeType); }
 
-std::string ClipboardSvg() {
-  QClipboard* clipboard = Clipboard();
-  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-  if (data == nullptr || !data->hasFormat(kSvgMimeType)) return {};
-  return data->data(kSvgMimeType).toStdString();
-}
+std::string ClipboardSvg() { return ClipboardData(kSvgMimeType); }
 
 std::unique_ptr<TOffscreenWorld> ClipboardImage() {
   QClipboard* clipboard = Clipboard();
