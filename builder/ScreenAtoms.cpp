@@ -106,15 +106,12 @@ TAtomHit HitScreenAtoms(const TBuilderState& state, platform::Point mouse) {
   TAtomHit hit;
   const std::int64_t h = mouse.h, v = static_cast<std::int64_t>(state.geometry.yRes) - mouse.v - 1;
   const auto [first, last] = LayerRange(state);
-  thread_local std::vector<std::int32_t> under;
-  under.clear();
-  HitGrid(state).AtomsAt(h, v, under);
   // Front-most first, as a scan from the last atom down to the first finds them.
-  for (const std::int32_t i : under) {
-    if (i < first || i > last || !Pickable(state, state.screenAtoms[static_cast<std::size_t>(i)])) continue;
-    if (hit.index < 0) hit.index = i;
-    hit.sites.push_back(i);
-  }
+  HitGrid(state).AtomsAt(h, v, hit.sites);
+  std::erase_if(hit.sites, [&](std::int32_t i) {
+    return i < first || i > last || !Pickable(state, state.screenAtoms[static_cast<std::size_t>(i)]);
+  });
+  if (!hit.sites.empty()) hit.index = hit.sites.front();
   return hit;
 }
 

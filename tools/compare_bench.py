@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares the benchmark ratios of two Release builds.
 
-    compare_bench.py BASE HEAD [--runs N] [--only NAME ...] [--limit PERCENT] [--timeout S]
+    compare_bench.py BASE HEAD [--runs N] [--repetitions R] [--only NAME ...] [--limit PERCENT] [--timeout S]
 
 BASE and HEAD are build folders (each with bench/ inside, as `scripts/run` makes them). Every
 `*_bench` executable found in both is run alternately, base then head, N times each (3 unless
@@ -14,7 +14,10 @@ told). From each run the ratio figures are read:
   * the ratio columns of executables that print their own table (TEXT_FIGURES).
 
 Google Benchmark executables write their results to a JSON file (--benchmark_out), so their own
-printed lines never disturb the reading. For each figure the best of the N runs of each side is
+printed lines never disturb the reading. Within one run each benchmark is repeated R times (5
+unless told) in random order among the others, and its fastest repetition is its time: a figure
+and its yardstick are then timed over the same stretch of the machine's load rather than one after
+the other. For each figure the best of the N runs of each side is
 printed (the lowest time ratio, the highest efficiency or rate) with the relative change of
 head against base; a change for the worse above the limit (5 % unless told) is flagged. The exit
 status is 1 when a figure is flagged or a run fails. Run it under `flock /tmp/bench.lock` so no
@@ -34,6 +37,7 @@ RATIO_COUNTERS = [
     (re.compile(r"(^|_)vs_|_over_|\s/\s"), False),
     (re.compile(r"efficiency"), True),
     (re.compile(r"/s\b"), True),  # rates such as "tilts/s"
+    (re.compile(r"^ratio$"), False),  # a benchmark's own time over its yardstick's
 ]
 
 # Counters never read as figures even where a pattern above matches.
@@ -57,6 +61,7 @@ YARDSTICKS = [
     ("propagation_bench", "BM_NewVolume512x65Written", "BM_KeptPlanTransforms/512/66"),
     ("propagation_bench", "BM_MEMIteration1024", "BM_KeptPlanTransforms/1024/8"),
     ("tomography_bench", "BM_PropagateWave256To256Sections", "BM_InverseTransforms256"),
+    ("tomography_bench", "BM_PropagateWave/256/256", "BM_InverseTransforms256"),
     ("tomography_bench", "BM_MaximaSearch256Cubed/*", "BM_InverseTransforms256"),
     ("stem_bench", "BM_ProbeSlice/*", "BM_TwoKeptTransforms/*"),
     ("stem_bench", "BM_Scan64/1", "BM_Scan64/0"),
@@ -148,12 +153,16 @@ def google_figures(bench, report, printed):
         name = run_name(entry)
         unit = UNIT_SECONDS.get(entry.get("time_unit", "ns"), 1e-9)
         if "real_time" in entry:
-            times[name] = float(entry["real_time"]) * unit
+            seconds = float(entry["real_time"]) * unit
+            times[name] = min(seconds, times.get(name, seconds))
         for key, value in entry.items():
             if isinstance(value, (int, float)) and not isinstance(value, bool):
                 higher = counter_direction(key)
                 if higher is not None and key not in ("real_time", "cpu_time"):
-                    figures["%s: %s" % (name, key)] = (float(value), higher)
+                    figure = "%s: %s" % (name, key)
+                    kept = figures.get(figure)
+                    value = float(value) if kept is None else best([kept[0], float(value)], higher)
+                    figures[figure] = (value, higher)
     for name, ratio in yardstick_ratios(bench, times).items():
         figures[name] = (ratio, False)
     for line in printed.splitlines():
@@ -174,7 +183,7 @@ def text_figures(patterns, printed):
     return figures
 
 
-def run_once(bench, path, timeout):
+def run_once(bench, path, timeout, repetitions):
     """Runs one executable; its figures, or None with the reason on stderr."""
     if bench in TEXT_FIGURES:
         command, out = [path], None
@@ -182,9 +191,18 @@ def run_once(bench, path, timeout):
         handle, out = tempfile.mkstemp(suffix=".json")
         os.close(handle)
         command = [path, "--benchmark_out=" + out, "--benchmark_out_format=json"]
+        if repetitions > 1:
+            # Repetitions of all benchmarks in random order, so a figure and its yardstick
+            # see the same moments of the machine; each keeps its fastest repetition.
+            command += ["--benchmark_repetitions=%d" % repetitions,
+                        "--benchmark_enable_random_interleaving=true",
+                        "--benchmark_min_time=%g" % max(0.05, 0.5 / repetitions)]
     try:
+        # The window benchmarks draw offscreen unless told otherwise.
+        env = dict(os.environ)
+        env.setdefault("QT_QPA_PLATFORM", "offscreen")
         done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              timeout=timeout, cwd=os.path.dirname(path))
+                              timeout=timeout, cwd=os.path.dirname(path), env=env)
         if done.returncode != 0:
             sys.stderr.write("%s failed (exit status %d): %s\n" % (path, done.returncode, done.stderr.strip()[-400:]))
             return None
@@ -213,6 +231,8 @@ def main():
     parser.add_argument("base")
     parser.add_argument("head")
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--repetitions", type=int, default=5,
+                        help="repetitions of each benchmark within a run, interleaved at random (1: none)")
     parser.add_argument("--only", nargs="*", default=None, help="executables to run (default: all in both)")
     parser.add_argument("--limit", type=float, default=5.0, help="flag changes for the worse above this [%%]")
     parser.add_argument("--timeout", type=int, default=1800, help="seconds one run may take")
@@ -237,7 +257,7 @@ def main():
         runs = {"base": [], "head": []}
         for _ in range(args.runs):
             for side, paths in (("base", base), ("head", head)):
-                figures = run_once(bench, paths[bench], args.timeout)
+                figures = run_once(bench, paths[bench], args.timeout, args.repetitions)
                 if figures is None:
                     failed = True
                 else:
@@ -247,6 +267,11 @@ def main():
         if not keys:
             rows.append((bench, "(no figures read)", None, None, None, ""))
             continue
+        for side in ("base", "head"):
+            other = "head" if side == "base" else "base"
+            alone = set().union(*[set(f) for f in runs[side]]) - set().union(*[set(f) for f in runs[other]])
+            for key in sorted(alone):
+                rows.append((bench, "%s (%s only)" % (key, side), None, None, None, ""))
         for key in keys:
             higher = next(f[key][1] for f in runs["base"] if key in f)
             b = best([f[key][0] for f in runs["base"] if key in f], higher)
@@ -264,8 +289,8 @@ def main():
             continue
         text = "%+7.1f%%" % change if change is not None else "      -"
         print("%-20s %-*s %10.4g %10.4g %8s %s" % (bench, width, key, b, h, text, flag))
-    print("best of %d alternating runs per side; %d figure(s) worse by more than %g %%"
-          % (args.runs, flagged, args.limit))
+    print("best of %d alternating runs per side, %d interleaved repetitions each; %d figure(s) worse by more "
+          "than %g %%" % (args.runs, args.repetitions, flagged, args.limit))
     return 1 if failed or flagged else 0
 
 
