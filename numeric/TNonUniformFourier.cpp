@@ -294,8 +294,12 @@ bool TNonUniformFourier::Transform(const double* x, const double* y, const std::
   const bool corrected = correction == KernelCorrection::kApplied;
   bool real = true;
   for (std::size_t p = 0; real && strengths != nullptr && p < n; ++p) real = strengths[p].imag() == 0;
-  out.clear();
-  if (!TransformGrid(x, y, strengths, n, real)) return false;
+  // Every mode is written below: a kept `out` of the right size is reused as it stands, not
+  // cleared and filled with zeros first.
+  if (!TransformGrid(x, y, strengths, n, real)) {
+    out.clear();
+    return false;
+  }
   const long gy = mGridY;
   const float* const grid = mGrid->data;
   if (real && mFirstH >= 0) {
