@@ -262,16 +262,15 @@ def main():
                     failed = True
                 else:
                     runs[side].append(figures)
-        keys = sorted(set().union(*[set(f) for f in runs["base"]]) & set().union(*[set(f) for f in runs["head"]])) \
-            if runs["base"] and runs["head"] else []
+        seen = {side: set().union(*[set(f) for f in figures]) for side, figures in runs.items()}
+        keys = sorted(seen["base"] & seen["head"])
+        for side, other in (("base", "head"), ("head", "base")):
+            # A side whose runs all failed has said so already; its figures are not missing.
+            for key in sorted(seen[side] - seen[other]) if runs[other] else []:
+                rows.append((bench, "%s (%s only)" % (key, side), None, None, None, ""))
         if not keys:
             rows.append((bench, "(no figures read)", None, None, None, ""))
             continue
-        for side in ("base", "head"):
-            other = "head" if side == "base" else "base"
-            alone = set().union(*[set(f) for f in runs[side]]) - set().union(*[set(f) for f in runs[other]])
-            for key in sorted(alone):
-                rows.append((bench, "%s (%s only)" % (key, side), None, None, None, ""))
         for key in keys:
             higher = next(f[key][1] for f in runs["base"] if key in f)
             b = best([f[key][0] for f in runs["base"] if key in f], higher)
