@@ -13,6 +13,7 @@
 #include "crystal/TAtom.h"
 #include "crystal/TCrystal.h"
 #include "numeric/CrystalMetric.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "diffraction/BlochKernels.h"
@@ -55,18 +56,31 @@ using BlochComplex = std::complex<double>;
 
 double BlochWavelength(double kv) { return 12.263652 / std::sqrt(1000 * kv * (1 + 0.0009785025 * kv)); }
 
-// Per-worker solver storage, sized by the diagonalisation limit.
+// Per-worker solver storage, sized by the diagonalisation limit. Each worker thread keeps its own
+// between patterns: made anew for every pattern, its megabytes would be faulted in page by page
+// each time.
 struct TBlochWorkspace {
+  long ld = 0, n = 0;
   std::vector<double> mre, mim, wr, wi, zr, zi, fv1, fv2, fv3;
   std::vector<bloch::DCmplx> c, alpha;
   std::vector<long> list;
   std::vector<float> s;
   std::vector<double> norm;
-  explicit TBlochWorkspace(long ld, long n)
-      : mre(std::size_t(ld * ld)), mim(std::size_t(ld * ld)), wr(std::size_t(ld)), wi(std::size_t(ld)),
-        zr(std::size_t(ld * ld)), zi(std::size_t(ld * ld)), fv1(std::size_t(ld)), fv2(std::size_t(ld)),
-        fv3(std::size_t(ld)), c(std::size_t(ld * ld)), alpha(std::size_t(ld)), list(std::size_t(n)),
-        s(std::size_t(n)), norm(std::size_t(n)) {}
+  TBlochWorkspace() = default;
+  TBlochWorkspace(long ldIn, long nIn)
+      : ld(ldIn), n(nIn), mre(std::size_t(ld * ld)), mim(std::size_t(ld * ld)), wr(std::size_t(ld)),
+        wi(std::size_t(ld)), zr(std::size_t(ld * ld)), zi(std::size_t(ld * ld)), fv1(std::size_t(ld)),
+        fv2(std::size_t(ld)), fv3(std::size_t(ld)), c(std::size_t(ld * ld)), alpha(std::size_t(ld)),
+        list(std::size_t(n)), s(std::size_t(n)), norm(std::size_t(n)) {}
+  // Sized for a limit of ldIn beams out of nIn; what it held before is left as it was.
+  void Fit(long ldIn, long nIn) {
+    if (ld == ldIn && n == nIn) return;
+    *this = TBlochWorkspace();  // the old storage goes before the new is made
+    *this = TBlochWorkspace(ldIn, nIn);
+  }
+  long KeptBytes() const {
+    return long(sizeof(double)) * (6 * ld * ld + 5 * ld + n) + long(sizeof(long) + sizeof(float)) * n;
+  }
 };
 
 // The pattern's geometry: the cell's metric (left in numeric::metric), the beam selection's
@@ -379,7 +393,6 @@ void ExitIntensities(TBlochTilts& t, TBlochWorkspace& ws, long strong, double kn
 // solved throws: the run tells its text once, with the tilt.
 bool SolveTilts(TBlochTilts& t, const std::vector<std::pair<long, long>>& tilts, int maxThreads) {
   const long nb = long(t.matrix.beams.size());
-  std::vector<std::unique_ptr<TBlochWorkspace>> spaces;
   TParallelRun run;
   run.items = long(tilts.size());
   run.maxWorkers = maxThreads;
@@ -387,18 +400,11 @@ bool SolveTilts(TBlochTilts& t, const std::vector<std::pair<long, long>>& tilts,
   run.progressText = "Calculating Pattern: tilt";
   run.itemName = "tilt";
   run.showTimeLeft = true;
-  const int workers = ChooseParallelWorkers(run);
-  if (workers == 0) return false;
-  run.maxWorkers = workers;
-  try {
-    for (int w = 0; w < workers; ++w) spaces.push_back(std::make_unique<TBlochWorkspace>(t.ld, nb));
-  } catch (const std::bad_alloc&) {
-    PutMessage("Out of Memory");
-    return false;
-  }
   const TBlochGeometry& geo = t.geometry;
-  auto work = [&](long item, int worker, const std::stop_token&) {
-    TBlochWorkspace& ws = *spaces[std::size_t(worker)];
+  auto work = [&](long item, int, const std::stop_token&) {
+    const numeric::TKeptLease<TBlochWorkspace> kept = numeric::KeptPerThread<TBlochWorkspace>();
+    TBlochWorkspace& ws = *kept;
+    ws.Fit(t.ld, nb);
     const auto [ix, iy] = tilts[std::size_t(item)];
     double k[3];
     for (int c = 0; c < 3; ++c) k[c] = float(geo.k0[c] + float(ix) * geo.dx[c] + float(iy) * geo.dy[c]);

@@ -512,6 +512,17 @@ TEST(CBEDPatterns, OneThreadAndAllThreadsGiveTheSamePattern) {
   ASSERT_TRUE(CalculateBlochWaveCBEDPattern(copper, r, all, 0));
   ASSERT_EQ(one.pattern->mCount, all.pattern->mCount);
   for (long i = 0; i < one.pattern->mCount; ++i) ASSERT_EQ(one.pattern->mData[i], all.pattern->mData[i]) << i;
+  // The workers keep their solver storage between patterns: one with more beams and a higher
+  // limit in between changes nothing.
+  CBEDRecord wider = r;
+  wider.gMax = 1.6f;
+  wider.maxBeams = 400;
+  TCBEDPattern between, again;
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(copper, wider, between, 0));
+  ASSERT_GT(between.beams, one.beams);
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(copper, r, again, 0));
+  ASSERT_EQ(one.pattern->mCount, again.pattern->mCount);
+  for (long i = 0; i < one.pattern->mCount; ++i) ASSERT_EQ(one.pattern->mData[i], again.pattern->mData[i]) << i;
 
   TSimulationSpecimen s = BareSpecimen(4, 4, 2, 90, 2);
   s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
