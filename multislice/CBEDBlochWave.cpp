@@ -60,26 +60,26 @@ double BlochWavelength(double kv) { return 12.263652 / std::sqrt(1000 * kv * (1 
 // between patterns: made anew for every pattern, its megabytes would be faulted in page by page
 // each time.
 struct TBlochWorkspace {
-  long ld = 0, n = 0;
   std::vector<double> mre, mim, wr, wi, zr, zi, fv1, fv2, fv3;
   std::vector<bloch::DCmplx> c, alpha;
   std::vector<long> list;
   std::vector<float> s;
   std::vector<double> norm;
   TBlochWorkspace() = default;
-  TBlochWorkspace(long ldIn, long nIn)
-      : ld(ldIn), n(nIn), mre(std::size_t(ld * ld)), mim(std::size_t(ld * ld)), wr(std::size_t(ld)),
-        wi(std::size_t(ld)), zr(std::size_t(ld * ld)), zi(std::size_t(ld * ld)), fv1(std::size_t(ld)),
-        fv2(std::size_t(ld)), fv3(std::size_t(ld)), c(std::size_t(ld * ld)), alpha(std::size_t(ld)),
-        list(std::size_t(n)), s(std::size_t(n)), norm(std::size_t(n)) {}
-  // Sized for a limit of ldIn beams out of nIn; what it held before is left as it was.
-  void Fit(long ldIn, long nIn) {
-    if (ld == ldIn && n == nIn) return;
+  TBlochWorkspace(long ld, long n)
+      : mre(std::size_t(ld * ld)), mim(std::size_t(ld * ld)), wr(std::size_t(ld)), wi(std::size_t(ld)),
+        zr(std::size_t(ld * ld)), zi(std::size_t(ld * ld)), fv1(std::size_t(ld)), fv2(std::size_t(ld)),
+        fv3(std::size_t(ld)), c(std::size_t(ld * ld)), alpha(std::size_t(ld)), list(std::size_t(n)),
+        s(std::size_t(n)), norm(std::size_t(n)) {}
+  // Sized for a limit of ld beams out of n; what it held before is left as it was.
+  void Fit(long ld, long n) {
+    if (wr.size() == std::size_t(ld) && list.size() == std::size_t(n)) return;
     *this = TBlochWorkspace();  // the old storage goes before the new is made
-    *this = TBlochWorkspace(ldIn, nIn);
+    *this = TBlochWorkspace(ld, n);
   }
   long KeptBytes() const {
-    return long(sizeof(double)) * (6 * ld * ld + 5 * ld + n) + long(sizeof(long) + sizeof(float)) * n;
+    const auto bytes = [](const auto&... v) { return ((v.capacity() * sizeof(v[0])) + ...); };
+    return long(bytes(mre, mim, wr, wi, zr, zi, fv1, fv2, fv3, c, alpha, list, s, norm));
   }
 };
 
