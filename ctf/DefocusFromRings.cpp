@@ -35,18 +35,24 @@ long RingOf(long x, long y, long width, long height) {
 bool RingMedians(float* spectrum, long width, long height, std::vector<float>& median) {
   const long half = width / 2;
   const long rows = std::max(height / 2, 1L);
-  const long count = rows * width;
+  constexpr long kRowsPerBlock = 32;
+  const long blocks = numeric::BlockCount(rows, kRowsPerBlock);
+  // The ring of row y's element x, or −1 where it takes no part (beyond the rings, or no modulus).
+  const auto ringOf = [&](long x, long y, float modulus) {
+    const long r = RingOf(x, y, width, height);
+    return (r < half && modulus > 0) ? r : -1;
+  };
   try {
-    std::vector<int> ring(static_cast<std::size_t>(count));
-    numeric::ForEachBlock(rows, 32, [&](long, long first, long last) {
+    // Moduli in place; each block of rows counts its members of every ring.
+    std::vector<long> counts(static_cast<std::size_t>(blocks * half), 0);
+    numeric::ForEachBlock(rows, kRowsPerBlock, [&](long block, long first, long last) {
+      long* count = counts.data() + block * half;
       for (long y = first; y < last; ++y)
         for (long x = 0; x < width; ++x) {
-          const long i = x + y * width;
-          float* v = spectrum + 2 * i;
+          float* v = spectrum + 2 * (x + y * width);
           const float m = std::sqrt(v[0] * v[0] + v[1] * v[1]);
           v[0] = m;
-          const long r = RingOf(x, y, width, height);
-          ring[static_cast<std::size_t>(i)] = (r < half && m > 0) ? static_cast<int>(r) : -1;
+          if (const long r = ringOf(x, y, m); r >= 0) ++count[r];
         }
     });
     // The rest of the transform becomes moduli too.
@@ -57,16 +63,29 @@ bool RingMedians(float* spectrum, long width, long height, std::vector<float>& m
           v[0] = std::sqrt(v[0] * v[0] + v[1] * v[1]);
         }
     });
+    // Each ring's values lie together, block after block and within a block in row order: the
+    // order of one pass over the rows. counts becomes each block's first place in each ring.
     std::vector<long> start(static_cast<std::size_t>(half) + 1, 0);
-    for (int r : ring)
-      if (r >= 0) ++start[static_cast<std::size_t>(r) + 1];
-    for (long r = 0; r < half; ++r) start[static_cast<std::size_t>(r) + 1] += start[static_cast<std::size_t>(r)];
-    std::vector<float> values(static_cast<std::size_t>(start.back()));
-    std::vector<long> fill(start.begin(), start.end() - 1);
-    for (long i = 0; i < count; ++i) {
-      const int r = ring[static_cast<std::size_t>(i)];
-      if (r >= 0) values[static_cast<std::size_t>(fill[static_cast<std::size_t>(r)]++)] = spectrum[2 * i];
+    long next = 0;
+    for (long r = 0; r < half; ++r) {
+      start[static_cast<std::size_t>(r)] = next;
+      for (long b = 0; b < blocks; ++b) {
+        long& c = counts[static_cast<std::size_t>(b * half + r)];
+        const long members = c;
+        c = next;
+        next += members;
+      }
     }
+    start[static_cast<std::size_t>(half)] = next;
+    std::vector<float> values(static_cast<std::size_t>(next));
+    numeric::ForEachBlock(rows, kRowsPerBlock, [&](long block, long first, long last) {
+      long* place = counts.data() + block * half;
+      for (long y = first; y < last; ++y)
+        for (long x = 0; x < width; ++x) {
+          const float m = spectrum[2 * (x + y * width)];
+          if (const long r = ringOf(x, y, m); r >= 0) values[static_cast<std::size_t>(place[r]++)] = m;
+        }
+    });
     median.assign(static_cast<std::size_t>(half), 0.0f);
     numeric::ForEachBlock(half, 16, [&](long, long first, long last) {
       for (long r = first; r < last; ++r) {
