@@ -15,19 +15,29 @@ told). From each run the ratio figures are read:
 
 Google Benchmark executables write their results to a JSON file (--benchmark_out), so their own
 printed lines never disturb the reading. Within one run each benchmark is repeated R times (5
-unless told) in random order among the others, and its fastest repetition is its time: a figure
-and its yardstick are then timed over the same stretch of the machine's load rather than one after
-the other. For each figure the best of the N runs of each side is
-printed (the lowest time ratio, the highest efficiency or rate) with the relative change of
-head against base; a change for the worse above the limit (5 % unless told) is flagged. The exit
-status is 1 when a figure is flagged or a run fails. Run it under `flock /tmp/bench.lock` so no
-other measurement runs at the same time. Uses only the standard library.
+unless told) in random order among the others: a figure and its yardstick are then timed over the
+same stretch of the machine's load rather than one after the other. A time ratio is the fastest
+time of the benchmark over the fastest time of its yardstick, each over all runs and repetitions
+of that side; any other figure is the best of all runs of that side (the lowest time ratio, the
+highest efficiency or rate). Each figure is printed with the relative change of head against
+base; a change for the worse above the limit (5 % unless told) is flagged.
+
+Every process starts from the same FFTW wisdom (tools/bench_kept_plans.c, preloaded), so the
+Fourier plans a figure and its yardstick run do not change from run to run with what measuring
+happened to find in that process: before the runs, each executable runs once on each side to
+measure its plans into one wisdom file (--plans FILE keeps it for later comparisons and takes it
+as it is when it exists; --own-plans lets each process measure its own, as before). This needs a C
+compiler and FFTW's header, which building the benchmarks needs anyway.
+
+The exit status is 1 when a figure is flagged or a run fails. Run it under `flock /tmp/bench.lock`
+so no other measurement runs at the same time. Uses only the standard library.
 """
 
 import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -144,8 +154,9 @@ def yardstick_ratios(bench, times):
     return ratios
 
 
-def google_figures(bench, report, printed):
-    """Figures of one Google Benchmark run: {figure: (value, higher is better)}."""
+def google_figures(report, printed):
+    """Figures of one Google Benchmark run, {figure: (value, higher is better)}, and the fastest
+    time of each benchmark, {name: seconds}."""
     figures, times = {}, {}
     for entry in report.get("benchmarks", []):
         if entry.get("run_type", "iteration") != "iteration" or entry.get("error_occurred"):
@@ -163,13 +174,11 @@ def google_figures(bench, report, printed):
                     kept = figures.get(figure)
                     value = float(value) if kept is None else best([kept[0], float(value)], higher)
                     figures[figure] = (value, higher)
-    for name, ratio in yardstick_ratios(bench, times).items():
-        figures[name] = (ratio, False)
     for line in printed.splitlines():
         match = PRINTED_RATIO.match(line.strip())
         if match:
             figures[match.group("name")] = (float(match.group("value")), False)
-    return figures
+    return figures, times
 
 
 def text_figures(patterns, printed):
@@ -183,15 +192,19 @@ def text_figures(patterns, printed):
     return figures
 
 
-def run_once(bench, path, timeout, repetitions):
-    """Runs one executable; its figures, or None with the reason on stderr."""
+def run_once(bench, path, timeout, repetitions, plans=None, write_plans=False):
+    """Runs one executable: its figures and times (none for a printed table), or None with the
+    reason on stderr. With `plans` (the preloaded library and the wisdom file) the process starts
+    from that wisdom, and with `write_plans` adds what it measured to it."""
     if bench in TEXT_FIGURES:
         command, out = [path], None
     else:
         handle, out = tempfile.mkstemp(suffix=".json")
         os.close(handle)
         command = [path, "--benchmark_out=" + out, "--benchmark_out_format=json"]
-        if repetitions > 1:
+        if write_plans:
+            command += ["--benchmark_min_time=0.001"]  # plans are made outside the timing
+        elif repetitions > 1:
             # Repetitions of all benchmarks in random order, so a figure and its yardstick
             # see the same moments of the machine; each keeps its fastest repetition.
             command += ["--benchmark_repetitions=%d" % repetitions,
@@ -201,16 +214,24 @@ def run_once(bench, path, timeout, repetitions):
         # The window benchmarks draw offscreen unless told otherwise.
         env = dict(os.environ)
         env.setdefault("QT_QPA_PLATFORM", "offscreen")
+        env.pop("QRVS_BENCH_PLANS_WRITE", None)
+        # The printed tables time first calls, planning included: they keep their own plans.
+        if plans is not None and out is not None:
+            library, wisdom = plans
+            env["LD_PRELOAD"] = " ".join(filter(None, [library, env.get("LD_PRELOAD")]))
+            env["QRVS_BENCH_PLANS"] = wisdom
+            if write_plans:
+                env["QRVS_BENCH_PLANS_WRITE"] = "1"
         done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                               timeout=timeout, cwd=os.path.dirname(path), env=env)
         if done.returncode != 0:
             sys.stderr.write("%s failed (exit status %d): %s\n" % (path, done.returncode, done.stderr.strip()[-400:]))
             return None
         if out is None:
-            return text_figures(TEXT_FIGURES[bench], done.stdout)
+            return text_figures(TEXT_FIGURES[bench], done.stdout), {}
         with open(out, encoding="utf-8") as f:
             report = json.load(f)
-        return google_figures(bench, report, done.stdout)
+        return google_figures(report, done.stdout)
     except subprocess.TimeoutExpired:
         sys.stderr.write("%s took longer than %d s\n" % (path, timeout))
         return None
@@ -220,6 +241,30 @@ def run_once(bench, path, timeout, repetitions):
     finally:
         if out is not None and os.path.exists(out):
             os.remove(out)
+
+
+def build_plan_keeper(folder):
+    """Compiles tools/bench_kept_plans.c into `folder`; the library's path."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bench_kept_plans.c")
+    library = os.path.join(folder, "libbench_kept_plans.so")
+    compiler = os.environ.get("CC") or shutil.which("cc") or shutil.which("gcc") or "cc"
+    subprocess.run([compiler, "-shared", "-fPIC", "-O2", "-o", library, source, "-lfftw3f"], check=True)
+    return library
+
+
+def side_figures(bench, runs):
+    """One side's figures over its runs: each counter or printed ratio at its best, each time
+    ratio from the fastest times of the benchmark and its yardstick."""
+    figures, times = {}, {}
+    for run_figures, run_times in runs:
+        for key, (value, higher) in run_figures.items():
+            kept = figures.get(key)
+            figures[key] = (value if kept is None else best([kept[0], value], higher), higher)
+        for name, seconds in run_times.items():
+            times[name] = min(seconds, times.get(name, seconds))
+    for name, ratio in yardstick_ratios(bench, times).items():
+        figures[name] = (ratio, False)
+    return figures
 
 
 def best(values, higher):
@@ -236,6 +281,8 @@ def main():
     parser.add_argument("--only", nargs="*", default=None, help="executables to run (default: all in both)")
     parser.add_argument("--limit", type=float, default=5.0, help="flag changes for the worse above this [%%]")
     parser.add_argument("--timeout", type=int, default=1800, help="seconds one run may take")
+    parser.add_argument("--plans", help="the wisdom file every process starts from (made first when missing)")
+    parser.add_argument("--own-plans", action="store_true", help="each process measures its own plans")
     args = parser.parse_args()
 
     base, head = find_benches(args.base), find_benches(args.head)
@@ -253,32 +300,41 @@ def main():
     failed = False
     flagged = 0
     rows = []
-    for bench in names:
-        runs = {"base": [], "head": []}
-        for _ in range(args.runs):
-            for side, paths in (("base", base), ("head", head)):
-                figures = run_once(bench, paths[bench], args.timeout, args.repetitions)
-                if figures is None:
-                    failed = True
-                else:
-                    runs[side].append(figures)
-        seen = {side: set().union(*[set(f) for f in figures]) for side, figures in runs.items()}
-        keys = sorted(seen["base"] & seen["head"])
-        for side, other in (("base", "head"), ("head", "base")):
-            # A side whose runs all failed has said so already; its figures are not missing.
-            for key in sorted(seen[side] - seen[other]) if runs[other] else []:
-                rows.append((bench, "%s (%s only)" % (key, side), None, None, None, ""))
-        if not keys:
-            rows.append((bench, "(no figures read)", None, None, None, ""))
-            continue
-        for key in keys:
-            higher = next(f[key][1] for f in runs["base"] if key in f)
-            b = best([f[key][0] for f in runs["base"] if key in f], higher)
-            h = best([f[key][0] for f in runs["head"] if key in f], higher)
-            change = (h - b) / b * 100 if b else None
-            worse = change is not None and ((change < -args.limit) if higher else (change > args.limit))
-            flagged += worse
-            rows.append((bench, key, b, h, change, "> %g %%" % args.limit if worse else ""))
+    with tempfile.TemporaryDirectory(prefix="compare-bench-") as scratch:
+        plans = None
+        if not args.own_plans:
+            wisdom = os.path.abspath(args.plans) if args.plans else os.path.join(scratch, "wisdom")
+            plans = (build_plan_keeper(scratch), wisdom)
+            if not os.path.exists(wisdom):
+                sys.stderr.write("measuring the Fourier plans of both sides into %s\n" % wisdom)
+                for bench in names:
+                    for paths in (base, head):
+                        if run_once(bench, paths[bench], args.timeout, 1, plans, write_plans=True) is None:
+                            failed = True
+        for bench in names:
+            runs = {"base": [], "head": []}
+            for _ in range(args.runs):
+                for side, paths in (("base", base), ("head", head)):
+                    result = run_once(bench, paths[bench], args.timeout, args.repetitions, plans)
+                    if result is None:
+                        failed = True
+                    else:
+                        runs[side].append(result)
+            figures = {side: side_figures(bench, side_runs) for side, side_runs in runs.items()}
+            keys = sorted(set(figures["base"]) & set(figures["head"]))
+            for side, other in (("base", "head"), ("head", "base")):
+                # A side whose runs all failed has said so already; its figures are not missing.
+                for key in sorted(set(figures[side]) - set(figures[other])) if runs[other] else []:
+                    rows.append((bench, "%s (%s only)" % (key, side), None, None, None, ""))
+            if not keys:
+                rows.append((bench, "(no figures read)", None, None, None, ""))
+                continue
+            for key in keys:
+                (b, higher), (h, _) = figures["base"][key], figures["head"][key]
+                change = (h - b) / b * 100 if b else None
+                worse = change is not None and ((change < -args.limit) if higher else (change > args.limit))
+                flagged += worse
+                rows.append((bench, key, b, h, change, "> %g %%" % args.limit if worse else ""))
 
     width = max(len(r[1]) for r in rows)
     print("%-20s %-*s %10s %10s %8s" % ("executable", width, "figure", "base", "head", "change"))
@@ -288,8 +344,9 @@ def main():
             continue
         text = "%+7.1f%%" % change if change is not None else "      -"
         print("%-20s %-*s %10.4g %10.4g %8s %s" % (bench, width, key, b, h, text, flag))
-    print("best of %d alternating runs per side, %d interleaved repetitions each; %d figure(s) worse by more "
-          "than %g %%" % (args.runs, args.repetitions, flagged, args.limit))
+    print("%d alternating runs per side, %d interleaved repetitions each, %s; %d figure(s) worse by more "
+          "than %g %%" % (args.runs, args.repetitions, "each process measuring its own plans" if args.own_plans
+                          else "plans from one wisdom file", flagged, args.limit))
     return 1 if failed or flagged else 0
 
 
