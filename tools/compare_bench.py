@@ -11,14 +11,16 @@ told). From each run the ratio figures are read:
     "chosen_over_propagation", "map / bare", "efficiency", ...),
   * the time of a benchmark over the time of its yardstick in the same executable, as
     YARDSTICKS pairs them ("BM_CTFMap512" over "BM_KeptPlanFft/512", ...),
-  * the ratio columns of executables that print their own table (TEXT_FIGURES).
+  * the ratio columns of executables that print their own table (TEXT_FIGURES). The ratios that
+    cif_bench prints beside its results are single shots; its benchmarks' times are paired in
+    YARDSTICKS instead.
 
 Google Benchmark executables write their results to a JSON file (--benchmark_out), so their own
 printed lines never disturb the reading. Within one run each benchmark is repeated R times (5
 unless told) in random order among the others: a figure and its yardstick are then timed over the
 same stretch of the machine's load rather than one after the other. A time ratio is the fastest
 time of the benchmark over the fastest time of its yardstick, each over all runs and repetitions
-of that side; any other figure is the best of all runs of that side (the lowest time ratio, the
+of that side; a counter is the best of all runs of that side (the lowest time ratio, the
 highest efficiency or rate). Each figure is printed with the relative change of head against
 base; a change for the worse above the limit (5 % unless told) is flagged.
 
@@ -88,6 +90,9 @@ YARDSTICKS = [
     ("fileformats_bench", "BM_ReadDM4", "BM_FreadDM4"),
     ("fileformats_bench", "BM_SaveFloatTiff", "BM_ReplaceFloatTiffBytes"),
     ("mrc_bench", "BM_ReadMRCVolume/*", "BM_ReadFileBytes/*"),
+    ("cif_bench", "ReadFile", "PlainRead"),
+    ("cif_bench", "ReadFileWithDictionaries", "ReadFile"),
+    ("cif_bench", "ReadDictionaries/1", "ReadDictionaries/0"),
     ("mrc_bench", "BM_FileBackedFloor", "BM_CopyStackFile"),
     ("script_bench", "BM_ScriptAbsLoop", "BM_Python3AbsLoop"),
     ("script_bench", "BM_ScriptInterpreter", "BM_Python3"),
@@ -101,8 +106,6 @@ TEXT_FIGURES = {
         (re.compile(r"^(?P<name>\S.*?)\s+[-+0-9.eE]+ s\s+[-+0-9.eE]+ s\s+(?P<value>[-+0-9.eE]+)\b"), False),
     ],
 }
-# Lines "a / b: 1.23" that Google Benchmark executables print beside their results.
-PRINTED_RATIO = re.compile(r"^(?P<name>[^:\n]*\S\s/\s\S[^:\n]*):\s+(?P<value>[-+0-9.eE]+)")
 
 # Parts of a run's name that say how it was timed, not what ran.
 TIMING_SUFFIX = re.compile(r"/(real_time|process_time|manual_time|iterations:\d+|min_time:[0-9.]+s?|repeats:\d+|threads:\d+)")
@@ -154,7 +157,7 @@ def yardstick_ratios(bench, times):
     return ratios
 
 
-def google_figures(report, printed):
+def google_figures(report):
     """Figures of one Google Benchmark run, {figure: (value, higher is better)}, and the fastest
     time of each benchmark, {name: seconds}."""
     figures, times = {}, {}
@@ -174,10 +177,6 @@ def google_figures(report, printed):
                     kept = figures.get(figure)
                     value = float(value) if kept is None else best([kept[0], float(value)], higher)
                     figures[figure] = (value, higher)
-    for line in printed.splitlines():
-        match = PRINTED_RATIO.match(line.strip())
-        if match:
-            figures[match.group("name")] = (float(match.group("value")), False)
     return figures, times
 
 
@@ -231,7 +230,7 @@ def run_once(bench, path, timeout, repetitions, plans=None, write_plans=False):
             return text_figures(TEXT_FIGURES[bench], done.stdout), {}
         with open(out, encoding="utf-8") as f:
             report = json.load(f)
-        return google_figures(report, done.stdout)
+        return google_figures(report)
     except subprocess.TimeoutExpired:
         sys.stderr.write("%s took longer than %d s\n" % (path, timeout))
         return None
@@ -253,7 +252,7 @@ def build_plan_keeper(folder):
 
 
 def side_figures(bench, runs):
-    """One side's figures over its runs: each counter or printed ratio at its best, each time
+    """One side's figures over its runs: each counter or printed table figure at its best, each time
     ratio from the fastest times of the benchmark and its yardstick."""
     figures, times = {}, {}
     for run_figures, run_times in runs:
