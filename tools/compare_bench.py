@@ -20,8 +20,8 @@ printed lines never disturb the reading. Within one run each benchmark is repeat
 unless told) in random order among the others: a figure and its yardstick are then timed over the
 same stretch of the machine's load rather than one after the other. A time ratio is the fastest
 time of the benchmark over the fastest time of its yardstick, each over all runs and repetitions
-of that side; a counter is the best of all runs of that side (the lowest time ratio, the
-highest efficiency or rate). Each figure is printed with the relative change of head against
+of that side; a counter is the best of all runs of that side (the lowest ratio, the highest
+efficiency or rate). Each figure is printed with the relative change of head against
 base; a change for the worse above the limit (5 % unless told) is flagged.
 
 Every process starts from the same FFTW wisdom (tools/bench_kept_plans.c, preloaded), so the
@@ -90,10 +90,10 @@ YARDSTICKS = [
     ("fileformats_bench", "BM_ReadDM4", "BM_FreadDM4"),
     ("fileformats_bench", "BM_SaveFloatTiff", "BM_ReplaceFloatTiffBytes"),
     ("mrc_bench", "BM_ReadMRCVolume/*", "BM_ReadFileBytes/*"),
+    ("mrc_bench", "BM_FileBackedFloor", "BM_CopyStackFile"),
     ("cif_bench", "ReadFile", "PlainRead"),
     ("cif_bench", "ReadFileWithDictionaries", "ReadFile"),
     ("cif_bench", "ReadDictionaries/1", "ReadDictionaries/0"),
-    ("mrc_bench", "BM_FileBackedFloor", "BM_CopyStackFile"),
     ("script_bench", "BM_ScriptAbsLoop", "BM_Python3AbsLoop"),
     ("script_bench", "BM_ScriptInterpreter", "BM_Python3"),
     ("script_bench", "BM_ScriptElementwise/*", "BM_CppElementwise/*"),
@@ -173,10 +173,7 @@ def google_figures(report):
             if isinstance(value, (int, float)) and not isinstance(value, bool):
                 higher = counter_direction(key)
                 if higher is not None and key not in ("real_time", "cpu_time"):
-                    figure = "%s: %s" % (name, key)
-                    kept = figures.get(figure)
-                    value = float(value) if kept is None else best([kept[0], float(value)], higher)
-                    figures[figure] = (value, higher)
+                    keep_best(figures, "%s: %s" % (name, key), float(value), higher)
     return figures, times
 
 
@@ -257,8 +254,7 @@ def side_figures(bench, runs):
     figures, times = {}, {}
     for run_figures, run_times in runs:
         for key, (value, higher) in run_figures.items():
-            kept = figures.get(key)
-            figures[key] = (value if kept is None else best([kept[0], value], higher), higher)
+            keep_best(figures, key, value, higher)
         for name, seconds in run_times.items():
             times[name] = min(seconds, times.get(name, seconds))
     for name, ratio in yardstick_ratios(bench, times).items():
@@ -268,6 +264,12 @@ def side_figures(bench, runs):
 
 def best(values, higher):
     return max(values) if higher else min(values)
+
+
+def keep_best(figures, key, value, higher):
+    """Keeps in `figures` the better of the value held for key and `value`."""
+    kept = figures.get(key)
+    figures[key] = (value if kept is None else best([kept[0], value], higher), higher)
 
 
 def main():
@@ -306,7 +308,8 @@ def main():
             plans = (build_plan_keeper(scratch), wisdom)
             if not os.path.exists(wisdom):
                 sys.stderr.write("measuring the Fourier plans of both sides into %s\n" % wisdom)
-                for bench in names:
+                # The printed tables keep their own plans (see run_once).
+                for bench in (n for n in names if n not in TEXT_FIGURES):
                     for paths in (base, head):
                         if run_once(bench, paths[bench], args.timeout, 1, plans, write_plans=True) is None:
                             failed = True
