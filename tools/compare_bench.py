@@ -262,14 +262,12 @@ def side_figures(bench, runs):
     return figures
 
 
-def best(values, higher):
-    return max(values) if higher else min(values)
-
-
 def keep_best(figures, key, value, higher):
     """Keeps in `figures` the better of the value held for key and `value`."""
     kept = figures.get(key)
-    figures[key] = (value if kept is None else best([kept[0], value], higher), higher)
+    if kept is not None:
+        value = max(kept[0], value) if higher else min(kept[0], value)
+    figures[key] = (value, higher)
 
 
 def main():
