@@ -255,7 +255,9 @@ bool TNonUniformFourier::TransformGrid(const double* x, const double* y, const s
     }
     // Real rows are transformed band by band while the band is in the cache, each as gx/2 complex
     // values (a complex transform of half the length runs faster than a real one of the full).
-    if (halfRows) {
+    // A band no point reaches stays 0, as its transform would be: a slice's atoms often sit on a
+    // few lines of the grid, leaving a third of the bands empty (phonon_bench's configuration).
+    if (halfRows && !reaching[static_cast<std::size_t>(band)].empty()) {
       float* const band = grid + rowBegin * floatsPerRow;
       if (!TFftPlan::TransformRows(band, gx / 2, rowEnd - rowBegin, floatsPerRow / 2, FftDirection::kForward)) {
         rowsTransformed = false;

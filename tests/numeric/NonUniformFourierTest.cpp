@@ -113,6 +113,34 @@ TEST(NonUniformFourier, AtomsOnTheCellEdgesAndOriginAndOneAtomAlone) {
       EXPECT_LT(std::abs(out[std::size_t(h + k * 67)] - DirectSum(xs, ys, ones, h - 33, k - 32)), 1e-6 * xs.size());
 }
 
+TEST(NonUniformFourier, PointsOnAFewLinesAfterPointsEverywhere) {
+  // A slice's atoms sit on a few lines of y, so most bands of grid rows get no point. The same
+  // transform first takes points everywhere, then points on three lines: nothing of the first
+  // sums may be left in the rows the second leaves empty.
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> place(0, 1), weight(0.5, 1);
+  const long kmax = 40;
+  TNonUniformFourier transform(0, 41, -kmax, 2 * kmax + 1, 1e-7);
+  std::vector<std::complex<double>> out;
+  for (const bool onLines : {false, true}) {
+    std::vector<double> x(600), y(600);
+    std::vector<std::complex<double>> c(600);
+    double bound = 0;
+    for (std::size_t j = 0; j < x.size(); ++j) {
+      x[j] = place(random);
+      y[j] = onLines ? 0.1 + 0.3 * double(j % 3) + 0.002 * (place(random) - 0.5) : place(random);
+      c[j] = weight(random);
+      bound += std::abs(c[j]);
+    }
+    ASSERT_TRUE(transform.Transform(x.data(), y.data(), c.data(), x.size(), out));
+    double worst = 0;
+    for (long k = -kmax; k <= kmax; k += 3)
+      for (long h = 0; h <= 40; h += 2)
+        worst = std::max(worst, std::abs(out[std::size_t(h + (k + kmax) * 41)] - DirectSum(x, y, c, h, k)) / bound);
+    EXPECT_LT(worst, 1e-6) << (onLines ? "on three lines" : "everywhere");
+  }
+}
+
 TEST(NonUniformFourier, CoarserToleranceNarrowsTheKernelAndStillHoldsIt) {
   for (const double tolerance : {1e-3, 1e-5}) {
     TNonUniformFourier transform(-16, 32, -16, 32, tolerance);
