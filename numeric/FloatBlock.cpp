@@ -17,9 +17,16 @@ constexpr std::align_val_t kAlignment{64};
 // Larger requests (1 TiB) fail at once: no machine this runs on has that much memory, and sizes
 // computed from damaged files must not reach the allocator as absurd numbers.
 constexpr long kMaxFloats = 1L << 38;
-// Each block is preceded by one aligned header that holds its size, so that its release can
-// count it off.
-constexpr std::size_t kHeader = static_cast<std::size_t>(kAlignment);
+// Each block is preceded by a header whose last bytes hold its size, so that its release can count
+// it off. Large blocks (128 KB and more, where the allocator begins to map pages of their own) get
+// a whole page of header, so that their data keep the offset within a page that the allocator
+// gives: at 64 bytes further on, fileformats_bench's BM_ReadFloatTiff, a copy out of a mapped file,
+// ran 5-8 % slower.
+constexpr std::size_t kSmallHeader = static_cast<std::size_t>(kAlignment);
+constexpr std::size_t kPageHeader = 4096;
+constexpr std::size_t kPageHeaderFrom = std::size_t{128} << 10;
+
+std::size_t HeaderBytes(std::size_t bytes) { return bytes >= kPageHeaderFrom ? kPageHeader : kSmallHeader; }
 
 std::atomic<std::uint64_t> gBytesHeld{0};
 std::atomic<std::uint64_t> gBytesCeiling{0};
@@ -34,10 +41,11 @@ float* AllocateFloats(long n) {
     const std::uint64_t held = gBytesHeld.fetch_add(bytes) + bytes;
     const std::uint64_t ceiling = gBytesCeiling.load();
     if (ceiling == 0 || held <= ceiling) {
-      if (auto* base = static_cast<std::uint8_t*>(::operator new(bytes + kHeader, kAlignment, std::nothrow))) {
-        std::memcpy(base, &bytes, sizeof bytes);
-        PreferHugePages(base + kHeader, bytes);
-        return reinterpret_cast<float*>(base + kHeader);
+      const std::size_t header = HeaderBytes(bytes);
+      if (auto* base = static_cast<std::uint8_t*>(::operator new(bytes + header, kAlignment, std::nothrow))) {
+        std::memcpy(base + header - sizeof bytes, &bytes, sizeof bytes);
+        PreferHugePages(base + header, bytes);
+        return reinterpret_cast<float*>(base + header);
       }
     }
     gBytesHeld.fetch_sub(bytes);
@@ -48,11 +56,11 @@ float* AllocateFloats(long n) {
 
 void FreeFloats(float* block) {
   if (block == nullptr) return;
-  std::uint8_t* base = reinterpret_cast<std::uint8_t*>(block) - kHeader;
+  auto* start = reinterpret_cast<std::uint8_t*>(block);
   std::size_t bytes = 0;
-  std::memcpy(&bytes, base, sizeof bytes);
+  std::memcpy(&bytes, start - sizeof bytes, sizeof bytes);
   gBytesHeld.fetch_sub(bytes);
-  ::operator delete(base, kAlignment);
+  ::operator delete(start - HeaderBytes(bytes), kAlignment);
 }
 
 std::uint64_t FloatBytesHeld() { return gBytesHeld.load(); }
