@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Compares the benchmark ratios of two Release builds.
 
-    compare_bench.py BASE HEAD [--runs N] [--repetitions R] [--only NAME ...] [--limit PERCENT] [--timeout S]
+    compare_bench.py BASE HEAD [--runs N] [--repetitions R] [--confirm C] [--only NAME ...] [--limit PERCENT]
+                     [--timeout S]
 
 BASE and HEAD are build folders (each with bench/ inside, as `scripts/run` makes them). Every
 `*_bench` executable found in both is run alternately, base then head, N times each (3 unless
@@ -23,6 +24,11 @@ time of the benchmark over the fastest time of its yardstick, each over all runs
 of that side; a counter is the best of all runs of that side (the lowest ratio, the highest
 efficiency or rate). Each figure is printed with the relative change of head against
 base; a change for the worse above the limit (5 % unless told) is flagged.
+
+Single runs on a shared machine move by several per cent, so an executable with a figure over the
+limit after its N runs is run C more times per side (--confirm C, 3 unless told; 0 turns this
+off), still alternating, and its figures are taken again over all its runs. The flag stands when
+the figure is still over the limit; the change after the first runs is printed beside it.
 
 Every process starts from the same FFTW wisdom (tools/bench_kept_plans.c, preloaded), so the
 Fourier plans a figure and its yardstick run do not change from run to run with what measuring
@@ -262,6 +268,17 @@ def side_figures(bench, runs):
     return figures
 
 
+def changes(figures, limit):
+    """{figure: (relative change of head against base in %, worse by more than limit)} for the
+    figures both sides have."""
+    result = {}
+    for key in set(figures["base"]) & set(figures["head"]):
+        (b, higher), (h, _) = figures["base"][key], figures["head"][key]
+        change = (h - b) / b * 100 if b else None
+        result[key] = (change, change is not None and ((change < -limit) if higher else (change > limit)))
+    return result
+
+
 def keep_best(figures, key, value, higher):
     """Keeps in `figures` the better of the value held for key and `value`."""
     kept = figures.get(key)
@@ -279,6 +296,8 @@ def main():
                         help="repetitions of each benchmark within a run, interleaved at random (1: none)")
     parser.add_argument("--only", nargs="*", default=None, help="executables to run (default: all in both)")
     parser.add_argument("--limit", type=float, default=5.0, help="flag changes for the worse above this [%%]")
+    parser.add_argument("--confirm", type=int, default=3,
+                        help="more runs per side of an executable with a figure over the limit (0: none)")
     parser.add_argument("--timeout", type=int, default=1800, help="seconds one run may take")
     parser.add_argument("--plans", help="the wisdom file every process starts from (made first when missing)")
     parser.add_argument("--own-plans", action="store_true", help="each process measures its own plans")
@@ -299,6 +318,7 @@ def main():
     failed = False
     flagged = 0
     rows = []
+    confirmed = set()
     with tempfile.TemporaryDirectory(prefix="compare-bench-") as scratch:
         plans = None
         if not args.own_plans:
@@ -313,14 +333,29 @@ def main():
                             failed = True
         for bench in names:
             runs = {"base": [], "head": []}
-            for _ in range(args.runs):
-                for side, paths in (("base", base), ("head", head)):
-                    result = run_once(bench, paths[bench], args.timeout, args.repetitions, plans)
-                    if result is None:
-                        failed = True
-                    else:
-                        runs[side].append(result)
-            figures = {side: side_figures(bench, side_runs) for side, side_runs in runs.items()}
+
+            def run_alternately(count):
+                nonlocal failed
+                for _ in range(count):
+                    for side, paths in (("base", base), ("head", head)):
+                        result = run_once(bench, paths[bench], args.timeout, args.repetitions, plans)
+                        if result is None:
+                            failed = True
+                        else:
+                            runs[side].append(result)
+                return {side: side_figures(bench, side_runs) for side, side_runs in runs.items()}
+
+            figures = run_alternately(args.runs)
+            first = {}
+            if args.confirm > 0:
+                first = {key: change for key, change in changes(figures, args.limit).items() if change[1]}
+                if first:
+                    # A figure over the limit after the first runs is timed again: more runs of the
+                    # executable, still alternating, pooled with the first ones.
+                    sys.stderr.write("%s: %d figure(s) over the limit, %d more runs per side\n"
+                                     % (bench, len(first), args.confirm))
+                    figures = run_alternately(args.confirm)
+                    confirmed.add(bench)
             keys = sorted(set(figures["base"]) & set(figures["head"]))
             for side, other in (("base", "head"), ("head", "base")):
                 # A side whose runs all failed has said so already; its figures are not missing.
@@ -329,12 +364,15 @@ def main():
             if not keys:
                 rows.append((bench, "(no figures read)", None, None, None, ""))
                 continue
+            pooled = changes(figures, args.limit)
             for key in keys:
-                (b, higher), (h, _) = figures["base"][key], figures["head"][key]
-                change = (h - b) / b * 100 if b else None
-                worse = change is not None and ((change < -args.limit) if higher else (change > args.limit))
+                b, h = figures["base"][key][0], figures["head"][key][0]
+                change, worse = pooled[key]
                 flagged += worse
-                rows.append((bench, key, b, h, change, "> %g %%" % args.limit if worse else ""))
+                flag = "> %g %%" % args.limit if worse else ""
+                if key in first:
+                    flag = ("%s (first %d runs: %+.1f %%)" % (flag, args.runs, first[key][0])).strip()
+                rows.append((bench, key, b, h, change, flag))
 
     width = max(len(r[1]) for r in rows)
     print("%-20s %-*s %10s %10s %8s" % ("executable", width, "figure", "base", "head", "change"))
@@ -347,6 +385,8 @@ def main():
     print("%d alternating runs per side, %d interleaved repetitions each, %s; %d figure(s) worse by more "
           "than %g %%" % (args.runs, args.repetitions, "each process measuring its own plans" if args.own_plans
                           else "plans from one wisdom file", flagged, args.limit))
+    if confirmed:
+        print("%d more runs per side, pooled with the first, of: %s" % (args.confirm, ", ".join(sorted(confirmed))))
     return 1 if failed or flagged else 0
 
 
