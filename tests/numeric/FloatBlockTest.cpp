@@ -2,6 +2,7 @@
 #include "numeric/FloatBlockAccounting.h"
 
 #include "app/UserMessages.h"
+#include "numeric/KeptWorkspaces.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ TEST(FloatBlock, BlocksOfEverySizeAreCountedAndFreed) {
 }
 
 TEST(FloatBlock, ABlockPastTheCeilingIsRefusedAndNotCounted) {
+  // Work blocks kept from earlier tests would give way to the refused block.
+  numeric::ReleaseKeptWorkspaces();
   const std::uint64_t before = FloatBytesHeld();
   const std::uint64_t previous = SetFloatBytesCeiling(before + 4 * 32768);
   TFloatBlock fits = MakeFloatBlock(32768);
