@@ -373,6 +373,11 @@ def main():
                 if key in first:
                     flag = ("%s (first %d runs: %+.1f %%)" % (flag, args.runs, first[key][0])).strip()
                 rows.append((bench, key, b, h, change, flag))
+                if worse:
+                    # Said at once as well: a long comparison that is stopped keeps what it found.
+                    sys.stderr.write("%s: %s %.4g -> %.4g (%+.1f %%)\n" % (bench, key, b, h, change))
+            sys.stderr.write("%s: done, %d figure(s)\n" % (bench, len(keys)))
+            sys.stderr.flush()
 
     width = max(len(r[1]) for r in rows)
     print("%-20s %-*s %10s %10s %8s" % ("executable", width, "figure", "base", "head", "change"))
