@@ -19,15 +19,19 @@ told). From each run the ratio figures are read:
 Google Benchmark executables write their results to a JSON file (--benchmark_out), so their own
 printed lines never disturb the reading. Within one run each benchmark is repeated R times (5
 unless told) in random order among the others: a figure and its yardstick are then timed over the
-same stretch of the machine's load rather than one after the other. A time ratio is the fastest
-time of the benchmark over the fastest time of its yardstick, each over all runs and repetitions
-of that side; a counter is the best of all runs of that side (the lowest ratio, the highest
-efficiency or rate). Each figure is printed with the relative change of head against
-base; a change for the worse above the limit (5 % unless told) is flagged.
+same stretch of the machine's load rather than one after the other. Within a run, a time ratio is
+the fastest time of the benchmark over the fastest time of its yardstick (a time only ever gets
+slower by chance); a side's figure is the median of its runs' ratios. A counter is already a ratio
+whose two parts were timed apart, so chance moves it either way: a side's figure is the median of
+all its repetitions in all its runs. The best of many such values would be the one where chance
+helped most, and it comes out of a different stretch of the machine's load on each side; the
+median does not. Each figure is printed with the relative change of head against base; a change
+for the worse above the limit (5 % unless told) is flagged.
 
 Single runs on a shared machine move by several per cent, so an executable with a figure over the
 limit after its N runs is run C more times per side (--confirm C, 3 unless told; 0 turns this
-off), still alternating, and its figures are taken again over all its runs. The flag stands when
+off), still alternating, and its figures are taken again over all its runs (the medians of six
+runs rather than of three). The flag stands when
 the figure is still over the limit; the change after the first runs is printed beside it.
 
 Every process starts from the same FFTW wisdom (tools/bench_kept_plans.c, preloaded), so the
@@ -46,6 +50,7 @@ import json
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -164,8 +169,8 @@ def yardstick_ratios(bench, times):
 
 
 def google_figures(report):
-    """Figures of one Google Benchmark run, {figure: (value, higher is better)}, and the fastest
-    time of each benchmark, {name: seconds}."""
+    """Figures of one Google Benchmark run, {figure: ([value of each repetition], higher is
+    better)}, and the fastest time of each benchmark, {name: seconds}."""
     figures, times = {}, {}
     for entry in report.get("benchmarks", []):
         if entry.get("run_type", "iteration") != "iteration" or entry.get("error_occurred"):
@@ -179,7 +184,7 @@ def google_figures(report):
             if isinstance(value, (int, float)) and not isinstance(value, bool):
                 higher = counter_direction(key)
                 if higher is not None and key not in ("real_time", "cpu_time"):
-                    keep_best(figures, "%s: %s" % (name, key), float(value), higher)
+                    figures.setdefault("%s: %s" % (name, key), ([], higher))[0].append(float(value))
     return figures, times
 
 
@@ -189,7 +194,7 @@ def text_figures(patterns, printed):
         for pattern, higher in patterns:
             match = pattern.match(line)
             if match:
-                figures[match.group("name").strip()] = (float(match.group("value")), higher)
+                figures[match.group("name").strip()] = ([float(match.group("value"))], higher)
                 break
     return figures
 
@@ -255,17 +260,16 @@ def build_plan_keeper(folder):
 
 
 def side_figures(bench, runs):
-    """One side's figures over its runs: each counter or printed table figure at its best, each time
-    ratio from the fastest times of the benchmark and its yardstick."""
-    figures, times = {}, {}
+    """One side's figures over its runs: each counter or printed table figure the median of all its
+    values, each time ratio the median of its runs' ratios (within a run, from the fastest times
+    of the benchmark and its yardstick)."""
+    samples = {}
     for run_figures, run_times in runs:
-        for key, (value, higher) in run_figures.items():
-            keep_best(figures, key, value, higher)
-        for name, seconds in run_times.items():
-            times[name] = min(seconds, times.get(name, seconds))
-    for name, ratio in yardstick_ratios(bench, times).items():
-        figures[name] = (ratio, False)
-    return figures
+        for key, (values, higher) in run_figures.items():
+            samples.setdefault(key, ([], higher))[0].extend(values)
+        for name, ratio in yardstick_ratios(bench, run_times).items():
+            samples.setdefault(name, ([], False))[0].append(ratio)
+    return {key: (statistics.median(values), higher) for key, (values, higher) in samples.items() if values}
 
 
 def changes(figures, limit):
@@ -277,14 +281,6 @@ def changes(figures, limit):
         change = (h - b) / b * 100 if b else None
         result[key] = (change, change is not None and ((change < -limit) if higher else (change > limit)))
     return result
-
-
-def keep_best(figures, key, value, higher):
-    """Keeps in `figures` the better of the value held for key and `value`."""
-    kept = figures.get(key)
-    if kept is not None:
-        value = max(kept[0], value) if higher else min(kept[0], value)
-    figures[key] = (value, higher)
 
 
 def main():
