@@ -30,8 +30,7 @@ for the worse above the limit (5 % unless told) is flagged.
 
 Single runs on a shared machine move by several per cent, so an executable with a figure over the
 limit after its N runs is run C more times per side (--confirm C, 3 unless told; 0 turns this
-off), still alternating, and its figures are taken again over all its runs (the medians of six
-runs rather than of three). The flag stands when
+off), still alternating, and its medians are taken again over all its runs. The flag stands when
 the figure is still over the limit; the change after the first runs is printed beside it.
 
 Every process starts from the same FFTW wisdom (tools/bench_kept_plans.c, preloaded), so the
@@ -269,7 +268,7 @@ def side_figures(bench, runs):
             samples.setdefault(key, ([], higher))[0].extend(values)
         for name, ratio in yardstick_ratios(bench, run_times).items():
             samples.setdefault(name, ([], False))[0].append(ratio)
-    return {key: (statistics.median(values), higher) for key, (values, higher) in samples.items() if values}
+    return {key: (statistics.median(values), higher) for key, (values, higher) in samples.items()}
 
 
 def changes(figures, limit):
