@@ -30,8 +30,10 @@ for the worse above the limit (5 % unless told) is flagged.
 
 Single runs on a shared machine move by several per cent, so an executable with a figure over the
 limit after its N runs is run C more times per side (--confirm C, 3 unless told; 0 turns this
-off), still alternating, and its medians are taken again over all its runs. The flag stands when
-the figure is still over the limit; the change after the first runs is printed beside it.
+off), still alternating, and its medians are taken again over those runs alone: the first runs
+were picked for being over the limit, so pooling them would carry their chance into the verdict.
+The flag stands when the figure is still over the limit; the change after the first runs is
+printed beside it.
 
 Every process starts from the same FFTW wisdom (tools/bench_kept_plans.c, preloaded), so the
 Fourier plans a figure and its yardstick run do not change from run to run with what measuring
@@ -346,9 +348,12 @@ def main():
                 first = {key: change for key, change in changes(figures, args.limit).items() if change[1]}
                 if first:
                     # A figure over the limit after the first runs is timed again: more runs of the
-                    # executable, still alternating, pooled with the first ones.
+                    # executable, still alternating, judged on their own. The first runs were
+                    # picked for being over the limit, so pooling them would carry their chance
+                    # into the verdict.
                     sys.stderr.write("%s: %d figure(s) over the limit, %d more runs per side\n"
                                      % (bench, len(first), args.confirm))
+                    runs = {"base": [], "head": []}
                     figures = run_alternately(args.confirm)
                     confirmed.add(bench)
             keys = sorted(set(figures["base"]) & set(figures["head"]))
@@ -386,7 +391,7 @@ def main():
           "than %g %%" % (args.runs, args.repetitions, "each process measuring its own plans" if args.own_plans
                           else "plans from one wisdom file", flagged, args.limit))
     if confirmed:
-        print("%d more runs per side, pooled with the first, of: %s" % (args.confirm, ", ".join(sorted(confirmed))))
+        print("%d more runs per side, judged without the first, of: %s" % (args.confirm, ", ".join(sorted(confirmed))))
     return 1 if failed or flagged else 0
 
 
