@@ -88,7 +88,8 @@ YARDSTICKS = [
     ("tomography_bench", "BM_PropagateWave/256/256", "BM_InverseTransforms256"),
     ("tomography_bench", "BM_MaximaSearch256Cubed/*", "BM_InverseTransforms256"),
     ("stem_bench", "BM_ProbeSlice/*", "BM_TwoKeptTransforms/*"),
-    ("stem_bench", "BM_Scan64/1", "BM_Scan64/0"),
+    # All cores over one thread: a lower figure is a better speed-up.
+    ("stem_bench", "BM_Scan64/0", "BM_Scan64/1"),
     ("multislice_bench", "BM_SliceStep/*", "BM_TwoKeptFftw3Transforms/*"),
     ("specimen_bench", "BM_ProjectedPotential/*", "BM_BareSinCosTerms/*"),
     ("specimen_bench", "BM_SpecimenPotential/*", "BM_BareSinCosTerms/*"),
