@@ -349,9 +349,7 @@ def main():
                 first = {key: change for key, change in changes(figures, args.limit).items() if change[1]}
                 if first:
                     # A figure over the limit after the first runs is timed again: more runs of the
-                    # executable, still alternating, judged on their own. The first runs were
-                    # picked for being over the limit, so pooling them would carry their chance
-                    # into the verdict.
+                    # executable, still alternating, judged on their own (see the top of this file).
                     sys.stderr.write("%s: %d figure(s) over the limit, %d more runs per side\n"
                                      % (bench, len(first), args.confirm))
                     runs = {"base": [], "head": []}
