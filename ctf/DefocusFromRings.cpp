@@ -382,16 +382,28 @@ std::optional<float> SearchDefocus(const float* profile, long n, float qStep, fl
   record.voltage = settings.accelVoltage;
   record.divergenceMrad = settings.divergence;
   record.focusSpread = settings.delta;
-  std::vector<double> model(m);
-  auto correlation = [&](double focus) {
-    record.focus = static_cast<float>(focus);
-    const std::vector<float> curve = DefocusWindowCurve(record, qStep, n);
-    if (curve.size() < static_cast<std::size_t>(n)) return -1.0;
-    for (std::size_t i = 0; i < m; ++i) model[i] = curve[sample[i]];
+  const CDefocusCurve curve(record, qStep, n);
+  auto correlation = [&](double focus, std::vector<double>& model) {
+    if (!curve.Valid()) return -1.0;
+    const auto f = static_cast<float>(focus);
+    for (std::size_t i = 0; i < m; ++i) model[i] = curve.At(static_cast<long>(sample[i]), f);
     const double norm = detrend(model);
     double cross = 0;
     for (std::size_t i = 0; i < m; ++i) cross += model[i] * r[i];
     return norm > 0 ? cross / std::sqrt(norm * rNorm) : -1.0;
+  };
+  double best = low, bestValue = -2;
+  // The correlations of focusAt(0 … count − 1) are worked out on all cores; the first of the
+  // highest is taken, as a scan in order would.
+  auto scan = [&](long count, const auto& focusAt) {
+    std::vector<double> values(static_cast<std::size_t>(count));
+    numeric::ForEachBlock(count, 16, [&](long, long first, long last) {
+      std::vector<double> model(m);
+      for (long i = first; i < last; ++i) values[static_cast<std::size_t>(i)] = correlation(focusAt(i), model);
+    });
+    for (long i = 0; i < count; ++i)
+      if (values[static_cast<std::size_t>(i)] > bestValue)
+        bestValue = values[static_cast<std::size_t>(i)], best = focusAt(i);
   };
   // The grid turns the phase at the highest frequency by π/16 a step; the best node is then
   // refined on a grid 32 times finer within one step either side.
@@ -400,18 +412,12 @@ std::optional<float> SearchDefocus(const float* profile, long n, float qStep, fl
   const double span = static_cast<double>(high) - low;
   const long nodes = std::min(static_cast<long>(span / step) + 1, 200000L);
   const double h = nodes > 1 ? span / static_cast<double>(nodes - 1) : 0.0;
-  double best = low, bestValue = -2;
-  for (long i = 0; i < nodes; ++i) {
-    const double focus = i + 1 == nodes ? static_cast<double>(high) : low + h * static_cast<double>(i);
-    const double value = correlation(focus);
-    if (value > bestValue) bestValue = value, best = focus;
-  }
+  scan(nodes, [&](long i) { return i + 1 == nodes ? static_cast<double>(high) : low + h * static_cast<double>(i); });
   const double centre = best;
-  for (int i = -32; i <= 32; ++i) {
-    const double focus = std::clamp(centre + h * i / 32.0, static_cast<double>(low), static_cast<double>(high));
-    const double value = correlation(focus);
-    if (value > bestValue) bestValue = value, best = focus;
-  }
+  scan(65, [&](long i) {
+    return std::clamp(centre + h * static_cast<double>(i - 32) / 32.0, static_cast<double>(low),
+                      static_cast<double>(high));
+  });
   return static_cast<float>(best);
 }
 

@@ -7,10 +7,9 @@
 #include "ctf/CTFRecord.h"
 #include "ctf/FocusSettings.h"
 
-std::vector<float> DefocusWindowCurve(const CTFRecord& r, float qStep, long count) {
-  std::vector<float> curve;
-  if (!(r.voltage > 0) || count <= 0) return curve;
-  curve.assign(static_cast<std::size_t>(count), 0.0f);
+CDefocusCurve::CDefocusCurve(const CTFRecord& r, float qStep, long count) {
+  if (!(r.voltage > 0) || count <= 0) return;
+  mSamples.resize(static_cast<std::size_t>(count));
   const float lambda = FocusWavelength(r.voltage);
   const float pi = std::numbers::pi_v<float>;
   const float cs = 1e7f * r.csMm;
@@ -20,16 +19,35 @@ std::vector<float> DefocusWindowCurve(const CTFRecord& r, float qStep, long coun
   for (long k = 0; k < count; ++k) {
     const float q = static_cast<float>(k) * qStep;
     const float q2 = q * q;
-    const float s = std::sin(pi * lambda * q2 * (0.5f * cs * lambda * lambda * q2 + r.focus));
-    const float t = pi * lambda * q2 * halfSpread;
+    TSample& sample = mSamples[static_cast<std::size_t>(k)];
+    sample.phaseScale = pi * lambda * q2;
+    sample.phaseCs = 0.5f * cs * lambda * lambda * q2;
+    const float t = sample.phaseScale * halfSpread;
     const float dt = 0.5f * t * t;
-    const float et = dt >= 4 ? 0.0f : std::exp(-dt);
-    const float ds = halfAlpha * q * (cs * lambda * lambda * q2 + r.focus);
-    const float es = ds * ds >= 4 ? 0.0f : std::exp(-ds * ds);
-    const float v = s * et * es;
-    curve[static_cast<std::size_t>(k)] = v * v;
+    sample.temporal = dt >= 4 ? 0.0f : std::exp(-dt);
+    sample.spatialScale = halfAlpha * q;
+    sample.spatialCs = cs * lambda * lambda * q2;
   }
-  return curve;
+}
+
+float CDefocusCurve::At(long k, float focus) const {
+  const TSample& sample = mSamples[static_cast<std::size_t>(k)];
+  const float phase = sample.phaseScale * (sample.phaseCs + focus);
+  const float ds = sample.spatialScale * (sample.spatialCs + focus);
+  // A vanished envelope makes the value (±0)² = 0 whatever the sine of a finite phase is.
+  if ((ds * ds >= 4 || (sample.temporal == 0 && !std::isnan(ds))) && std::isfinite(phase)) return 0.0f;
+  const float es = ds * ds >= 4 ? 0.0f : std::exp(-ds * ds);
+  const float v = std::sin(phase) * sample.temporal * es;
+  return v * v;
+}
+
+std::vector<float> DefocusWindowCurve(const CTFRecord& r, float qStep, long count) {
+  const CDefocusCurve curve(r, qStep, count);
+  std::vector<float> values;
+  if (!curve.Valid()) return values;
+  values.resize(static_cast<std::size_t>(count));
+  for (long k = 0; k < count; ++k) values[static_cast<std::size_t>(k)] = curve.At(k, r.focus);
+  return values;
 }
 
 std::vector<short> ProfileBarHeights(const std::vector<float>& profile, long count, int plotHeight) {

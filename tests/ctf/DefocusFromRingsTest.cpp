@@ -7,7 +7,9 @@
 
 #include "CtfTestSupport.h"
 #include "ctf/CPeakList.h"
+#include "ctf/CTFRecord.h"
 #include "ctf/DefocusFromRings.h"
+#include "ctf/DefocusPlot.h"
 #include "ctf/FocusSettings.h"
 
 namespace {
@@ -211,4 +213,48 @@ TEST(DefocusFromRings, ReportedLogListsPeaksInRadialOrder) {
   EXPECT_NE(log.find("Found peak at 0.010000 Å-1 Adding... \n"), std::string::npos) << log;
   EXPECT_NE(log.find("Peak Number 1: Position 0.010000 ; Peak Height = "), std::string::npos) << log;
   EXPECT_NE(log.find("Peak Number 2: Position 0.080000"), std::string::npos) << log;
+}
+
+// The window's curve against the damped transfer function worked out here in double precision:
+// the relativistic wavelength, χ = π λ q² (½ Cs λ² q² + Δf), the spread and divergence as half
+// widths of Gaussians, and an envelope whose exponent reaches 4 cut to 0.
+TEST(DefocusFromRings, TheWindowCurveIsTheDampedTransferFunction) {
+  const double pi = 3.14159265358979323846;
+  const struct {
+    float focus, spread, divergence;
+    bool cut;  // an envelope reaches the cut inside the samples
+  } cases[] = {{-600, 0, 0, false}, {-600, 30, 0.2f, false}, {1200, 60, 0.5f, true}, {-2000, 300, 0.1f, true}};
+  const float qStep = 1.0f / (0.2f * 1024);
+  const long count = 121;  // to 0.59 1/Å
+  const double volts = 300e3;
+  const double lambda = 12.2643 / std::sqrt(volts * (1 + 0.978476e-6 * volts));  // 0.01969 Å
+  const double cs = 0.6e7;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.focus) + " Å, spread " + std::to_string(c.spread));
+    CTFRecord record;
+    record.voltage = 300;
+    record.csMm = 0.6f;
+    record.focus = c.focus;
+    record.focusSpread = c.spread;
+    record.divergenceMrad = c.divergence;
+    const std::vector<float> curve = DefocusWindowCurve(record, qStep, count);
+    ASSERT_EQ(curve.size(), static_cast<std::size_t>(count));
+    int cut = 0;
+    for (long k = 0; k < count; ++k) {
+      const double q = k * static_cast<double>(qStep), q2 = q * q;
+      const double chi = pi * lambda * q2 * (0.5 * cs * lambda * lambda * q2 + c.focus);
+      const double t = pi * lambda * q2 * c.spread / std::sqrt(2 * std::log(2.0));
+      const double s = pi * 1e-3 * c.divergence / std::sqrt(std::log(2.0)) * q * (cs * lambda * lambda * q2 + c.focus);
+      const double et = t * t / 2 >= 4 ? 0 : std::exp(-t * t / 2);
+      const double es = s * s >= 4 ? 0 : std::exp(-s * s);
+      const double expected = std::pow(std::sin(chi) * et * es, 2);
+      cut += et == 0 || es == 0;
+      // The program's wavelength constant sits 5e-5 below the CODATA one: some 1e-3 rad of χ here.
+      EXPECT_NEAR(curve[static_cast<std::size_t>(k)], expected, 1e-3) << "q = " << q;
+    }
+    EXPECT_EQ(cut > 0, c.cut);
+  }
+  CTFRecord off;
+  off.voltage = 0;
+  EXPECT_TRUE(DefocusWindowCurve(off, qStep, count).empty());
 }
