@@ -34,9 +34,10 @@ float CDefocusCurve::At(long k, float focus) const {
   const TSample& sample = mSamples[static_cast<std::size_t>(k)];
   const float phase = sample.phaseScale * (sample.phaseCs + focus);
   const float ds = sample.spatialScale * (sample.spatialCs + focus);
+  const float ds2 = ds * ds;
   // A vanished envelope makes the value (±0)² = 0 whatever the sine of a finite phase is.
-  if ((ds * ds >= 4 || (sample.temporal == 0 && !std::isnan(ds))) && std::isfinite(phase)) return 0.0f;
-  const float es = ds * ds >= 4 ? 0.0f : std::exp(-ds * ds);
+  if ((ds2 >= 4 || (sample.temporal == 0 && !std::isnan(ds))) && std::isfinite(phase)) return 0.0f;
+  const float es = ds2 >= 4 ? 0.0f : std::exp(-ds2);
   const float v = std::sin(phase) * sample.temporal * es;
   return v * v;
 }
