@@ -38,6 +38,19 @@ function(qrvs_unity target)
   endif()
 endfunction()
 
+# qrvs_vectorise_overlap_checked(<source>...)
+# GCC's -O2 cost model leaves a loop scalar when vectorising it needs a run-time check that its
+# blocks do not overlap, which element-wise loops over caller-given blocks do (also when they run in
+# place). Each element gets the same float operation either way, so the results are the same bits;
+# the scalar loops ran at half the speed or less wherever they happened to straddle a 64-byte line.
+# The sources are compiled on their own, outside the unity batches. Call it in the directory that
+# makes their target.
+function(qrvs_vectorise_overlap_checked)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fvect-cost-model=dynamic)
+  endif()
+endfunction()
+
 # qrvs_add_library(<name> [QT] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Makes the static library <name> with alias qrvs::<name>; QT turns on AUTOMOC/AUTOUIC for it.
 function(qrvs_add_library name)
