@@ -2,7 +2,7 @@
 """Compares the benchmark ratios of two Release builds.
 
     compare_bench.py BASE HEAD [--runs N] [--repetitions R] [--confirm C] [--only NAME ...] [--limit PERCENT]
-                     [--timeout S]
+                     [--timeout S] [--plans FILE | --own-plans] [--unpinned]
 
 BASE and HEAD are build folders (each with bench/ inside, as `scripts/run` makes them). Every
 `*_bench` executable found in both is run alternately, base then head, N times each (3 unless
@@ -41,6 +41,14 @@ happened to find in that process: before the runs, each executable runs once on 
 measure its plans into one wisdom file (--plans FILE keeps it for later comparisons and takes it
 as it is when it exists; --own-plans lets each process measure its own, as before). This needs a C
 compiler and FFTW's header, which building the benchmarks needs anyway.
+
+The cores of a virtual machine can run at speeds far apart (1.5 times, changing by the minute),
+and an unpinned process moves between them: a figure and its yardstick timed in one run could see
+different cores. So the first thread of every process, which runs the single-threaded benchmarks
+and takes its share of the parallel ones, is held to one core (tools/bench_pinned_caller.c,
+preloaded): the same core for the base run and the head run of a pair, the next core for the next
+pair. The threads it starts run on all the process's cores, and the pool is as large as unpinned.
+--unpinned leaves every thread to the scheduler, as before.
 
 The exit status is 1 when a figure is flagged or a run fails. Run it under `flock /tmp/bench.lock`
 so no other measurement runs at the same time. Uses only the standard library.
@@ -201,10 +209,11 @@ def text_figures(patterns, printed):
     return figures
 
 
-def run_once(bench, path, timeout, repetitions, plans=None, write_plans=False):
+def run_once(bench, path, timeout, repetitions, plans=None, write_plans=False, pin=None):
     """Runs one executable: its figures and times (none for a printed table), or None with the
     reason on stderr. With `plans` (the preloaded library and the wisdom file) the process starts
-    from that wisdom, and with `write_plans` adds what it measured to it."""
+    from that wisdom, and with `write_plans` adds what it measured to it. With `pin` (the preloaded
+    library and a core) the process's first thread is held to that core."""
     if bench in TEXT_FIGURES:
         command, out = [path], None
     else:
@@ -223,14 +232,22 @@ def run_once(bench, path, timeout, repetitions, plans=None, write_plans=False):
         # The window benchmarks draw offscreen unless told otherwise.
         env = dict(os.environ)
         env.setdefault("QT_QPA_PLATFORM", "offscreen")
-        env.pop("QRVS_BENCH_PLANS_WRITE", None)
+        for name in ("QRVS_BENCH_PLANS", "QRVS_BENCH_PLANS_WRITE", "QRVS_BENCH_CPU"):
+            env.pop(name, None)
+        preload = []
         # The printed tables time first calls, planning included: they keep their own plans.
         if plans is not None and out is not None:
             library, wisdom = plans
-            env["LD_PRELOAD"] = " ".join(filter(None, [library, env.get("LD_PRELOAD")]))
+            preload.append(library)
             env["QRVS_BENCH_PLANS"] = wisdom
             if write_plans:
                 env["QRVS_BENCH_PLANS_WRITE"] = "1"
+        if pin is not None:
+            library, core = pin
+            preload.append(library)
+            env["QRVS_BENCH_CPU"] = str(core)
+        if preload:
+            env["LD_PRELOAD"] = " ".join(filter(None, preload + [env.get("LD_PRELOAD")]))
         done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                               timeout=timeout, cwd=os.path.dirname(path), env=env)
         if done.returncode != 0:
@@ -252,12 +269,12 @@ def run_once(bench, path, timeout, repetitions, plans=None, write_plans=False):
             os.remove(out)
 
 
-def build_plan_keeper(folder):
-    """Compiles tools/bench_kept_plans.c into `folder`; the library's path."""
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bench_kept_plans.c")
-    library = os.path.join(folder, "libbench_kept_plans.so")
+def build_preload(folder, name, libraries):
+    """Compiles tools/NAME.c into a library in `folder`, linked with `libraries`; its path."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), name + ".c")
+    library = os.path.join(folder, "lib%s.so" % name)
     compiler = os.environ.get("CC") or shutil.which("cc") or shutil.which("gcc") or "cc"
-    subprocess.run([compiler, "-shared", "-fPIC", "-O2", "-o", library, source, "-lfftw3f"], check=True)
+    subprocess.run([compiler, "-shared", "-fPIC", "-O2", "-o", library, source] + libraries, check=True)
     return library
 
 
@@ -299,6 +316,8 @@ def main():
     parser.add_argument("--timeout", type=int, default=1800, help="seconds one run may take")
     parser.add_argument("--plans", help="the wisdom file every process starts from (made first when missing)")
     parser.add_argument("--own-plans", action="store_true", help="each process measures its own plans")
+    parser.add_argument("--unpinned", action="store_true",
+                        help="leave every thread to the scheduler (default: each process's first thread on one core)")
     args = parser.parse_args()
 
     base, head = find_benches(args.base), find_benches(args.head)
@@ -321,7 +340,7 @@ def main():
         plans = None
         if not args.own_plans:
             wisdom = os.path.abspath(args.plans) if args.plans else os.path.join(scratch, "wisdom")
-            plans = (build_plan_keeper(scratch), wisdom)
+            plans = (build_preload(scratch, "bench_kept_plans", ["-lfftw3f"]), wisdom)
             if not os.path.exists(wisdom):
                 sys.stderr.write("measuring the Fourier plans of both sides into %s\n" % wisdom)
                 # The printed tables keep their own plans (see run_once).
@@ -329,14 +348,20 @@ def main():
                     for paths in (base, head):
                         if run_once(bench, paths[bench], args.timeout, 1, plans, write_plans=True) is None:
                             failed = True
+        pinner, cores, pairs = None, sorted(os.sched_getaffinity(0)), 0
+        if not args.unpinned:
+            pinner = build_preload(scratch, "bench_pinned_caller", ["-ldl", "-pthread"])
         for bench in names:
             runs = {"base": [], "head": []}
 
             def run_alternately(count):
-                nonlocal failed
+                nonlocal failed, pairs
                 for _ in range(count):
+                    # Both runs of a pair on one core, the next pair on the next core.
+                    pin = (pinner, cores[pairs % len(cores)]) if pinner else None
+                    pairs += 1
                     for side, paths in (("base", base), ("head", head)):
-                        result = run_once(bench, paths[bench], args.timeout, args.repetitions, plans)
+                        result = run_once(bench, paths[bench], args.timeout, args.repetitions, plans, pin=pin)
                         if result is None:
                             failed = True
                         else:
@@ -386,9 +411,11 @@ def main():
             continue
         text = "%+7.1f%%" % change if change is not None else "      -"
         print("%-20s %-*s %10.4g %10.4g %8s %s" % (bench, width, key, b, h, text, flag))
-    print("%d alternating runs per side, %d interleaved repetitions each, %s; %d figure(s) worse by more "
+    print("%d alternating runs per side, %d interleaved repetitions each, %s, %s; %d figure(s) worse by more "
           "than %g %%" % (args.runs, args.repetitions, "each process measuring its own plans" if args.own_plans
-                          else "plans from one wisdom file", flagged, args.limit))
+                          else "plans from one wisdom file",
+                          "unpinned" if args.unpinned else "first thread of a pair's runs on one core",
+                          flagged, args.limit))
     if confirmed:
         print("%d more runs per side, judged without the first, of: %s" % (args.confirm, ", ".join(sorted(confirmed))))
     return 1 if failed or flagged else 0
