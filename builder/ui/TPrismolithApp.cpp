@@ -375,33 +375,70 @@ void TPrismolithApp::SetMenuState() {
 }
 
 bool TPrismolithApp::UpdateCommandStatus(std::uint32_t id) {
-  const TMenuCommand* command = MenuCommandOf(id);
-  if (command == nullptr) return TApplication::UpdateCommandStatus(id);
+  if (FindPrismolithCommand(id) == nullptr) return TApplication::UpdateCommandStatus(id);
   SetMenuState();
-  const TMenuItemState& item = mMenuItems.At(command->menu, command->item);
-  platform::EnableMenuCommand(id, mMenuItems.Usable(command->menu, command->item));
+  const TMenuItemState& item = mMenuItems.At(id);
+  platform::EnableMenuCommand(id, mMenuItems.Usable(id));
   platform::CheckMenuCommand(id, item.checked);
   if (platform::MenuCommandText(id) != item.text) platform::SetMenuCommandText(id, item.text);
   return true;
 }
 
 bool TPrismolithApp::HandleCommand(std::uint32_t id) {
-  const TMenuCommand* command = MenuCommandOf(id);
+  const TPrismolithCommand* command = FindPrismolithCommand(id);
   if (command == nullptr) return TApplication::HandleCommand(id);
   // A shortcut fires only for an item the rules leave usable.
   SetMenuState();
-  if (!mMenuItems.Usable(command->menu, command->item)) return true;
-  DoMenuCommand(command->menu, command->item);
+  if (!mMenuItems.Usable(id)) return true;
+  if (command->action != nullptr) command->action(*this);
   // Check marks and texts show at once, also in submenus that are not open now.
-  for (const TMenuCommand& c : MenuCommands()) {
-    const TMenuItemState& item = mMenuItems.At(c.menu, c.item);
-    platform::CheckMenuCommand(c.command, item.checked);
-    if (platform::MenuCommandText(c.command) != item.text) platform::SetMenuCommandText(c.command, item.text);
+  for (const TPrismolithCommand& c : PrismolithCommands()) {
+    const TMenuItemState& item = mMenuItems.At(c.id);
+    platform::CheckMenuCommand(c.id, item.checked);
+    if (platform::MenuCommandText(c.id) != item.text) platform::SetMenuCommandText(c.id, item.text);
   }
   return true;
 }
 
-void TPrismolithApp::CrystalSubmenu(TCrystalId id, int item) {
+// ---- The work of the menu commands -----------------------------------------------------------
+
+void TPrismolithApp::SaveCrystal(TCrystalId id, int kind) {
+  const bool p1 = mState.view.currentView == 2 && platform::OptionKeyDown();
+  mState.current = id;
+  if (kind == 0)
+    SaveXtal(mState, id, p1);  // clears the unsaved mark only when the file was written
+  else if (kind == 1)
+    WriteXtalToFile(mState, id, p1);
+  else
+    WriteXtalToCIFFile(mState, id, p1);
+}
+
+void TPrismolithApp::OpenInterface() {
+  bool droppedA = false, droppedB = false;
+  if (!SettleBeforeReplacing(TCrystalId::A, droppedA)) return;
+  if (!SettleBeforeReplacing(TCrystalId::B, droppedB)) {
+    if (droppedA) mState.Slot(TCrystalId::A).needsToBeSaved = true;
+    return;
+  }
+  const auto file = ChooseOpenStructureFile();
+  if (file && OpenPrismovalInterface(mState, *file)) {
+    ShowAtomTypes();
+    RedrawView(false);
+    return;
+  }
+  if (droppedA) mState.Slot(TCrystalId::A).needsToBeSaved = true;
+  if (droppedB) mState.Slot(TCrystalId::B).needsToBeSaved = true;
+}
+
+void TPrismolithApp::ShowCrystal(TCrystalId id) {
+  mState.current = id;
+  if (DisplayCrystal(mState, id) == TDisplayResult::kChanged) {
+    ShowNewCrystal(id);
+    mCanvas->PlatformWindow()->SetTitle(mState.Slot(id).name);
+  }
+}
+
+void TPrismolithApp::ReplaceCrystal(TCrystalId id, TReplacement how) {
   TCrystalSlot& slot = mState.Slot(id);
   const TCrystalId other = id == TCrystalId::A ? TCrystalId::B : TCrystalId::A;
   const char* untitled = id == TCrystalId::A ? "Untitled A" : "Untitled B";
@@ -411,21 +448,26 @@ void TPrismolithApp::CrystalSubmenu(TCrystalId id, int item) {
   if (!SettleBeforeReplacing(id, dropped)) return;
   mState.current = id;
   bool shown = false;
-  if (item == 1) {
-    const auto file = ChooseOpenStructureFile();
-    if (file && OpenStructFile(mState, id, *file) == TOpenResult::kOpened) shown = true;
-  } else if (item == 2) {
-    if (CreateStruct(mState, id)) {
-      slot.name = untitled;
-      shown = true;
+  switch (how) {
+    case TReplacement::kOpen: {
+      const auto file = ChooseOpenStructureFile();
+      shown = file && OpenStructFile(mState, id, *file) == TOpenResult::kOpened;
+      break;
     }
-  } else if (item == 3) {
-    if (SetSameCrystal(mState)) {
-      slot.needsToBeSaved = false;
-      const std::string otherName = mState.Slot(other).name;
-      slot.name = otherName == otherUntitled ? untitled : otherName;
-      shown = true;
-    }
+    case TReplacement::kCreate:
+      if (CreateStruct(mState, id)) {
+        slot.name = untitled;
+        shown = true;
+      }
+      break;
+    case TReplacement::kCopy:
+      if (SetSameCrystal(mState)) {
+        slot.needsToBeSaved = false;
+        const std::string otherName = mState.Slot(other).name;
+        slot.name = otherName == otherUntitled ? untitled : otherName;
+        shown = true;
+      }
+      break;
   }
   if (!shown) {
     // The crystal is still the one that was not saved.
@@ -434,63 +476,65 @@ void TPrismolithApp::CrystalSubmenu(TCrystalId id, int item) {
   }
   ShowNewCrystal(id);
   mCanvas->PlatformWindow()->SetTitle(slot.name);
-  mMenuItems.Check(kOptionMenu, 4, false);
-  mMenuItems.Enable(kOptionMenu, 5, true);
+  mMenuItems.Check(platform::FourChar("Bbnd"), false);
+  mMenuItems.Enable(platform::FourChar("Bbds"), true);
 }
 
-void TPrismolithApp::DrawCommand(TCrystalId id) {
+void TPrismolithApp::DrawCrystal(TCrystalId id) {
   mState.current = id;
   DoDrawCrystal(mState, mCanvas->View());
-  mMenuItems.Check(kOptionMenu, 4, mState.Slot(id).xtal.drawBonds != 0);
-  if (id == TCrystalId::B) mMenuItems.Enable(kOptionMenu, 5, true);
+  mMenuItems.Check(platform::FourChar("Bbnd"), mState.Slot(id).xtal.drawBonds != 0);
+  if (id == TCrystalId::B) mMenuItems.Enable(platform::FourChar("Bbds"), true);
 }
 
-void TPrismolithApp::MiscCommand(int item) {
+void TPrismolithApp::ToggleAndRedraw(platform::FourCharCode item, bool& on) {
+  on = !on;
+  mMenuItems.Check(item, on);
+  RedrawView();
+}
+
+void TPrismolithApp::ChooseLattice(int kind) {
+  static constexpr const char* kTexts[3] = {"Real Lattice", "Reciprocal Lattice", "Real/Reciprocal Lattice"};
+  static constexpr platform::FourCharCode kItems[3] = {platform::FourChar("Blt1"), platform::FourChar("Blt2"),
+                                                       platform::FourChar("Blt3")};
+  for (int k = 0; k < 3; ++k) mMenuItems.Check(kItems[k], k == kind);
   TViewState& v = mState.view;
-  switch (item) {
-    case 1: mMenuItems.Check(kMiscMenu, item, ToggleDrawOutline(mState)); break;
-    case 2: mMenuItems.Check(kMiscMenu, item, ToggleRealTimeRotate(mState)); return;
-    case 3:
-      if (!SetPerspective(mState)) return;
-      break;
-    case 5:
-    case 6: {
-      Xtal& x = mState.CurrentXtal();
-      if (!x.defined) return;
-      std::array<float, 3> multipliers{1, 1, 1};
-      std::array<std::int16_t, 3> counts{1, 1, 1};
-      if (item == 5 ? !DoChangeBoundingVolume(mState, x, multipliers) : !DoExtendCrystal(mState, counts)) return;
-      // The larger crystal is shown with its real lattice from now on.
-      v.drawRecLattice = false;
-      v.drawRealLattice = true;
-      if (item == 5)
-        ChangeBoundingVolumeInWindow(mState, mCanvas->View(), multipliers[0], multipliers[1], multipliers[2]);
-      else
-        ExtendCrystalInWindow(mState, mCanvas->View(), counts[0], counts[1], counts[2]);
-      v.resetLayers = false;
-      v.coincidence = false;
-      mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
-      return;
-    }
-    case 8: {
-      // With a marquee the atoms inside it, or outside, take part; without one every atom.
-      const std::optional<TCanvasRegion> region = SelectionCanvasRegion(mState);
-      if (v.drawRealLattice) RandomizeInWindow(mState, mCanvas->View(), region ? &*region : nullptr);
-      mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
-      return;
-    }
-    default: return;
-  }
-  // Items 1 and 3: the unit-cell view drawn again with the new outline or perspective.
-  if (v.currentView == 2 && v.xtalView == 1) RedrawView();
+  v.drawRealLattice = kind != 1;
+  v.drawRecLattice = kind != 0;
+  mMenuItems.SetText(platform::FourChar("Blat"), kTexts[kind]);
+  RedrawView();
+}
+
+void TPrismolithApp::RedrawUnitCellView() {
+  if (mState.view.currentView == 2 && mState.view.xtalView == 1) RedrawView();
+}
+
+void TPrismolithApp::ResizeCrystal(bool extend) {
+  TViewState& v = mState.view;
+  Xtal& x = mState.CurrentXtal();
+  if (!x.defined) return;
+  std::array<float, 3> multipliers{1, 1, 1};
+  std::array<std::int16_t, 3> counts{1, 1, 1};
+  if (extend ? !DoExtendCrystal(mState, counts) : !DoChangeBoundingVolume(mState, x, multipliers)) return;
+  // The larger crystal is shown with its real lattice from now on.
+  v.drawRecLattice = false;
+  v.drawRealLattice = true;
+  if (extend)
+    ExtendCrystalInWindow(mState, mCanvas->View(), counts[0], counts[1], counts[2]);
+  else
+    ChangeBoundingVolumeInWindow(mState, mCanvas->View(), multipliers[0], multipliers[1], multipliers[2]);
+  v.resetLayers = false;
+  v.coincidence = false;
+  mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
 }
 
 void TPrismolithApp::ShowClipboard() {
-  const auto itemText = [this](const char* text) { mMenuItems.SetText(kEditMenu, 9, text); };
+  constexpr platform::FourCharCode kItem = platform::FourChar("Bshc");
+  const auto itemText = [this](const char* text) { mMenuItems.SetText(kItem, text); };
   if (!mClipboardWindow) mClipboardWindow = std::make_unique<TClipboardWindow>([itemText] { itemText("Show Clipboard"); });
   platform::TPlatformWindow* window = mClipboardWindow->PlatformWindow();
   if (window == nullptr) return;
-  if (window->IsVisible() && mMenuItems.At(kEditMenu, 9).text != "Show Clipboard") {
+  if (window->IsVisible() && mMenuItems.At(kItem).text != "Show Clipboard") {
     window->Hide();
     itemText("Show Clipboard");
     return;
@@ -501,201 +545,6 @@ void TPrismolithApp::ShowClipboard() {
   if ((mState.clipboard.holdsContent || WriteScrapToClip(mState, *mCanvas)) && clipBuffer != nullptr)
     mClipboardWindow->ShowPicture(&clipBuffer->Port(), mState.clipboard.pictureArea.Bounds());
   itemText("Hide Clipboard");
-}
-
-void TPrismolithApp::DoMenuCommand(int menu, int item) {
-  TViewState& v = mState.view;
-  switch (menu) {
-    case kAppleMenu:
-      if (item == 1) DoAdvertise();
-      if (item == 2) SetDefaultFileParameters(mState);
-      if (item == 4) Quit();
-      return;
-    case kFileMenu: {
-      const bool p1 = v.currentView == 2 && platform::OptionKeyDown();
-      const TCrystalId id = item < 7 ? TCrystalId::A : TCrystalId::B;
-      switch (item) {
-        case 3:
-        case 7:
-          mState.current = id;
-          SaveXtal(mState, id, p1);  // clears the unsaved mark only when the file was written
-          return;
-        case 4:
-        case 8:
-          mState.current = id;
-          WriteXtalToFile(mState, id, p1);
-          return;
-        case 5:
-        case 9:
-          mState.current = id;
-          WriteXtalToCIFFile(mState, id, p1);
-          return;
-        case 1:
-          if (HasSelection(mState))
-            SelectionToPictFile(mState, mCanvas->View());
-          else
-            ScreenToPictFile(mState, mCanvas->View());
-          return;
-        case 17: TPrinter::SetupPage(); return;
-        case 18: PrintView(mState, mCanvas->View()); return;
-        case 11: WriteFile(mState); return;
-        case 12: WriteCIFFFile(mState); return;
-        case 13: SubSliceCellDialog(mState); return;
-        case 15: {
-          // The interface document replaces both crystals: each unsaved one is asked about first.
-          bool droppedA = false, droppedB = false;
-          if (!SettleBeforeReplacing(TCrystalId::A, droppedA)) return;
-          if (!SettleBeforeReplacing(TCrystalId::B, droppedB)) {
-            if (droppedA) mState.Slot(TCrystalId::A).needsToBeSaved = true;
-            return;
-          }
-          const auto file = ChooseOpenStructureFile();
-          if (file && OpenPrismovalInterface(mState, *file)) {
-            ShowAtomTypes();
-            RedrawView(false);
-            return;
-          }
-          if (droppedA) mState.Slot(TCrystalId::A).needsToBeSaved = true;
-          if (droppedB) mState.Slot(TCrystalId::B).needsToBeSaved = true;
-          return;
-        }
-        default: return;
-      }
-    }
-    case kEditMenu: {
-      TViewWindow& canvas = mCanvas->View();
-      switch (item) {
-        case 3:
-        case 6: DoCut(mState, *mCanvas, platform::OptionKeyDown()); return;  // Clear is Cut
-        case 4: DoCopy(mState, *mCanvas, platform::OptionKeyDown()); return;
-        case 5: DoPaste(mState, *mCanvas, platform::OptionKeyDown()); return;
-        case 7: DoSelectAll(mState, canvas); return;
-        case 9: ShowClipboard(); return;
-        case 11:
-        case 12:
-          SetWatchCursor();
-          DoPrecipitate(mState, canvas, item == 11);
-          return;
-        case 14:
-          if (!LoadBackgroundImage(mState, canvas)) return;
-          // The arrow tool, to drag the picture into place.
-          SelectTool(mState, kArrowTool);
-          RedrawView(false);
-          return;
-        case 15:
-          RemoveBackgroundImage(mState);
-          RedrawView(false);
-          return;
-        case 17: SetDefaultFileParameters(mState); return;
-        default: return;
-      }
-    }
-    case kCrystalMenu:
-      if (item == 4 || item == 5) {
-        const TCrystalId id = item == 4 ? TCrystalId::A : TCrystalId::B;
-        mState.current = id;
-        if (DisplayCrystal(mState, id) == TDisplayResult::kChanged) {
-          ShowNewCrystal(id);
-          mCanvas->PlatformWindow()->SetTitle(mState.Slot(id).name);
-        }
-      }
-      return;
-    case kDefCrystMenuA: CrystalSubmenu(TCrystalId::A, item); return;
-    case kDefCrystMenuB: CrystalSubmenu(TCrystalId::B, item); return;
-    case kOrientationMenu:
-      if (item == 1) DisplayOrientations(mState);
-      return;
-    case kOptionMenu:
-      switch (item) {
-        case 1: GetInterfaceOptions(mState, [this] { RedrawView(); }); return;
-        case 3: mMenuItems.Check(menu, item, v.threeDBalls = !v.threeDBalls); break;
-        case 4:
-          if (v.currentView == 2) {
-            Xtal& x = mState.CurrentXtal();
-            x.drawBonds = x.drawBonds ? 0 : 1;
-            mMenuItems.Check(menu, item, x.drawBonds != 0);
-          } else {
-            mMenuItems.Check(menu, item, v.drawBonds = !v.drawBonds);
-          }
-          break;
-        case 5:
-          GetDrawBondData(mState, [this] {
-            ReDrawScreenAtoms(mState, mCanvas->View());
-            mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
-          });
-          return;
-        case 7: SetBoundaryToleranse(mState); return;
-        case 13: {
-          // The current crystal's lattice (in the matrix/precipitate view the first defined one).
-          Xtal& x = mState.CurrentXtal();
-          if (!x.defined || !x.recipLattice) return;
-          if (SetRecipLatticeOptions(mState, x, *x.recipLattice, GetColorIndex)) RedrawView(false);
-          return;
-        }
-        case 8:
-          if (v.drawRealLattice) RemoveCloseAtoms(mState, mCanvas->View());
-          return;
-        case 10:
-          ToggleGuideRuler(mState, mCanvas->View());
-          mMenuItems.Check(menu, item, mState.guideRuler.visible);
-          return;
-        case 15: mMenuItems.Check(menu, item, v.constrainToAtoms = !v.constrainToAtoms); return;
-        case 16: mMenuItems.Check(menu, item, v.drawBondsOutOfLayer = !v.drawBondsOutOfLayer); break;
-        case 17: mMenuItems.Check(menu, item, v.drawAtomsNotInLayer = !v.drawAtomsNotInLayer); break;
-        case 19: mMenuItems.Check(menu, item, v.useAtomHighLite = !v.useAtomHighLite); break;
-        default: return;
-      }
-      RedrawView();
-      return;
-    case kLatticeMenu: {
-      static constexpr const char* kTexts[3] = {"Real Lattice", "Reciprocal Lattice", "Real/Reciprocal Lattice"};
-      if (item < 1 || item > 3) return;
-      for (int k = 1; k <= 3; ++k) mMenuItems.Check(kLatticeMenu, k, k == item);
-      v.drawRealLattice = item != 2;
-      v.drawRecLattice = item != 1;
-      mMenuItems.SetText(kOptionMenu, 11, kTexts[item - 1]);
-      RedrawView();
-      return;
-    }
-    case kDrawMenu:
-      switch (item) {
-        case 1: DrawCommand(TCrystalId::A); return;
-        case 2: DrawCommand(TCrystalId::B); return;
-        case 4:
-          if (v.drawRealLattice) DrawXSectionInWindow(mState, mCanvas->View());
-          mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
-          return;
-        case 5:
-          if (v.drawRealLattice) DrawCoincidenceLatticeInWindow(mState, mCanvas->View());
-          mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
-          return;
-        case 7:
-          if (ShowMatrixPrecipitateDiffraction(mState, GetColorIndex)) {
-            DrawMatrixPrecipitateDiffractionPattern(mState, mCanvas->View());
-            DrawMatrixAxisOutline(mState, mCanvas->View(), true);
-          }
-          mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
-          return;
-        case 9:
-          if (v.drawRealLattice) RedrawView();
-          mMenuItems.Check(kOptionMenu, 4, v.drawBonds);
-          return;
-        case 10:
-          // The movie turns the unit-cell view of the crystal shown.
-          if (v.currentView == 2 && v.xtalView == 1 && mState.CurrentXtal().defined)
-            DoMakeMovie(mState, mCanvas->View());
-          return;
-        default: return;
-      }
-    case kMiscMenu: MiscCommand(item); return;
-    case kBondMenu:
-      if (item == 1) GetBondStrengthCalculationSettings(mState, [this] { ReportBondStrengths(mState, mCanvas->View()); });
-      if (item == 2) ReportBondStrengths(mState, mCanvas->View());
-      if (item == 4) mMenuItems.Check(menu, item, v.activeBondStrengths = !v.activeBondStrengths);
-      if (item == 5) ShowSymmetryTransformation(mState, mState.CurrentXtal());
-      return;
-    default: return;
-  }
 }
 
 void ShowInInfoWindow(std::string_view text) {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/ui/TApplication.h"
-#include "builder/MenuItems.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderCursors.h"
+#include "builder/ui/PrismolithCommands.h"
 #include "platform/ui/Port.h"
 
 class TWindow;
@@ -92,14 +92,34 @@ public:
   TClipboardWindow* ClipboardWindow() const { return mClipboardWindow.get(); }
 
 private:
-  void DoMenuCommand(int menu, int item);
-  void CrystalSubmenu(TCrystalId id, int item);
+  // The menu table's actions work on the application's own parts.
+  friend std::span<const TPrismolithCommand> PrismolithCommands();
+
+  // Save Crystal (kind 0), Save Crystal As (1), Save Crystal As CIF (2); in the one-crystal view
+  // with Option held the crystal as displayed (P1).
+  void SaveCrystal(TCrystalId id, int kind);
+  // Open Interface: the document replaces both crystals, each unsaved one asked about first.
+  void OpenInterface();
+  // Show Crystal: the crystal display dialog; a changed crystal is shown anew.
+  void ShowCrystal(TCrystalId id);
+  enum class TReplacement { kOpen, kCreate, kCopy };
+  // The items of the crystal submenus: open a file into the crystal, create it, or make it a copy
+  // of the other one; the crystal is then shown along [0 0 1].
+  void ReplaceCrystal(TCrystalId id, TReplacement how);
   // The save question (dialog 150 for A, 151 for B) before the crystal is replaced, when it has
   // unsaved changes. False when the replacement must not happen. After Don't Save the mark is
   // cleared for the replacement (the reader would ask again) and `dropped` says so.
   bool SettleBeforeReplacing(TCrystalId id, bool& dropped);
-  void DrawCommand(TCrystalId id);
-  void MiscCommand(int item);
+  void DrawCrystal(TCrystalId id);
+  // Flips the switch, checks the item by it and draws the view again.
+  void ToggleAndRedraw(platform::FourCharCode item, bool& on);
+  // The lattice submenu: 0 real, 1 reciprocal, 2 both.
+  void ChooseLattice(int kind);
+  // The unit-cell view drawn again with a new outline or perspective.
+  void RedrawUnitCellView();
+  // Bounding Volume (or with `extend` Extend Crystal): the larger crystal shown with its real
+  // lattice.
+  void ResizeCrystal(bool extend);
   // Show Clipboard or Hide Clipboard, and the item's text after it.
   void ShowClipboard();
   void SavePreferencesAtQuit();

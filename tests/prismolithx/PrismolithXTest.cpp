@@ -17,7 +17,6 @@
 #include "builder/Bonds.h"
 #include "builder/CPreferences.h"
 #include "builder/CrystalDefinition.h"
-#include "builder/MenuItems.h"
 #include "builder/OrientationEntry.h"
 #include "builder/PositionLine.h"
 #include "builder/QuitQuestions.h"
@@ -486,42 +485,54 @@ TEST_F(PrismolithX, SetMenuItemsFollowsTheState) {
   struct TCase {
     const char* what;
     std::function<void(TBuilderState&, TMenuInputs&)> set;
-    int menu, item;
+    platform::FourCharCode id;
     bool enabled;
     const char* text;  // null: not checked
   };
   auto defineA = [](TBuilderState& s) { s.Slot(TCrystalId::A).xtal.defined = 1; };
   const TCase cases[] = {
-      {"undo never", [](TBuilderState&, TMenuInputs&) {}, kEditMenu, 1, false, nullptr},
+      {"undo never", [](TBuilderState&, TMenuInputs&) {}, FourChar("Bund"), false, nullptr},
       {"edit texts, crystal view", [](TBuilderState& s, TMenuInputs&) { s.view.currentView = 2, s.view.xtalView = 1; },
-       kEditMenu, 3, false, "Cut Screen"},
+       FourChar("Bcut"), false, "Cut Screen"},
       {"edit texts, crystal view with Option",
        [](TBuilderState& s, TMenuInputs& in) { s.view.currentView = 2, s.view.xtalView = 1, in.optionDown = true; },
-       kEditMenu, 5, false, "Paste Atoms"},
-      {"edit texts, interface section", [](TBuilderState& s, TMenuInputs&) { s.view.currentView = 1, s.view.xtalView = 2; },
-       kEditMenu, 6, false, "Clear Atoms"},
-      {"clipboard atoms", [](TBuilderState&, TMenuInputs& in) { in.clipHoldsAtoms = true; }, kEditMenu, 5, true, nullptr},
-      {"selection", [](TBuilderState&, TMenuInputs& in) { in.roiSet = true; }, kFileMenu, 1, true, "Selection to Pict..."},
-      {"selection takes Select All", [](TBuilderState&, TMenuInputs& in) { in.roiSet = true; }, kEditMenu, 7, false, nullptr},
-      {"precipitates need lattices", [](TBuilderState& s, TMenuInputs& in) { in.roiSet = true, s.view.currentView = 1, s.view.xtalView = 3; },
-       kEditMenu, 11, true, nullptr},
-      {"picture", [](TBuilderState&, TMenuInputs& in) { in.hasPicture = true; }, kEditMenu, 15, true, nullptr},
-      {"A undefined", [](TBuilderState&, TMenuInputs&) {}, kFileMenu, 3, false, "Save Crystal A"},
-      {"A defined", [&](TBuilderState& s, TMenuInputs&) { defineA(s); }, kFileMenu, 4, true, "Save Crystal A As..."},
+       FourChar("Bpst"), false, "Paste Atoms"},
+      {"edit texts, interface section",
+       [](TBuilderState& s, TMenuInputs&) { s.view.currentView = 1, s.view.xtalView = 2; }, FourChar("Bclr"), false,
+       "Clear Atoms"},
+      {"clipboard atoms", [](TBuilderState&, TMenuInputs& in) { in.clipHoldsAtoms = true; }, FourChar("Bpst"), true,
+       nullptr},
+      {"selection", [](TBuilderState&, TMenuInputs& in) { in.roiSet = true; }, FourChar("Bpic"), true,
+       "Selection to Pict..."},
+      {"selection takes Select All", [](TBuilderState&, TMenuInputs& in) { in.roiSet = true; }, FourChar("Bsel"), false,
+       nullptr},
+      {"precipitates need lattices",
+       [](TBuilderState& s, TMenuInputs& in) { in.roiSet = true, s.view.currentView = 1, s.view.xtalView = 3; },
+       FourChar("BprA"), true, nullptr},
+      {"picture", [](TBuilderState&, TMenuInputs& in) { in.hasPicture = true; }, FourChar("Brbg"), true, nullptr},
+      {"A undefined", [](TBuilderState&, TMenuInputs&) {}, FourChar("BsvA"), false, "Save Crystal A"},
+      {"A defined", [&](TBuilderState& s, TMenuInputs&) { defineA(s); }, FourChar("BsaA"), true,
+       "Save Crystal A As..."},
       {"A defined, P1 with Option",
        [&](TBuilderState& s, TMenuInputs& in) { defineA(s), s.view.currentView = 2, in.optionDown = true; },
-       kFileMenu, 3, true, "Save Displayed Crystal A (P1)"},
-      {"copy into B needs A", [&](TBuilderState& s, TMenuInputs&) { defineA(s); }, kDefCrystMenuB, 3, true, nullptr},
-      {"copy into A needs B", [&](TBuilderState& s, TMenuInputs&) { defineA(s); }, kDefCrystMenuA, 3, false, nullptr},
-      {"B P1 CIF text", [](TBuilderState& s, TMenuInputs& in) { s.Slot(TCrystalId::B).xtal.defined = 1, s.view.currentView = 2, in.optionDown = true; },
-       kFileMenu, 9, true, "Save Crystal B (P1) As CIF..."},
-      {"create always", [](TBuilderState&, TMenuInputs&) {}, kDefCrystMenuA, 2, true, nullptr},
-      {"orientation needs a crystal", [](TBuilderState&, TMenuInputs&) {}, kOrientationMenu, 1, false, nullptr},
-      {"user cell", [](TBuilderState& s, TMenuInputs&) { s.view.ucellDefined = true; }, kFileMenu, 13, true, nullptr},
-      {"no view, no bonds item", [](TBuilderState&, TMenuInputs&) {}, kOptionMenu, 4, false, nullptr},
-      {"crystal view, bonds item", [](TBuilderState& s, TMenuInputs&) { s.view.currentView = 2; }, kOptionMenu, 4, true, nullptr},
-      {"bonds out of layer needs bonds", [](TBuilderState&, TMenuInputs&) {}, kOptionMenu, 16, false, nullptr},
-      {"bonds out of layer", [](TBuilderState& s, TMenuInputs&) { s.view.drawBonds = true; }, kOptionMenu, 16, true, nullptr},
+       FourChar("BsvA"), true, "Save Displayed Crystal A (P1)"},
+      {"copy into B needs A", [&](TBuilderState& s, TMenuInputs&) { defineA(s); }, FourChar("BcpB"), true, nullptr},
+      {"copy into A needs B", [&](TBuilderState& s, TMenuInputs&) { defineA(s); }, FourChar("BcpA"), false, nullptr},
+      {"B P1 CIF text",
+       [](TBuilderState& s, TMenuInputs& in) {
+         s.Slot(TCrystalId::B).xtal.defined = 1, s.view.currentView = 2, in.optionDown = true;
+       },
+       FourChar("BcfB"), true, "Save Crystal B (P1) As CIF..."},
+      {"create always", [](TBuilderState&, TMenuInputs&) {}, FourChar("BcrA"), true, nullptr},
+      {"orientation needs a crystal", [](TBuilderState&, TMenuInputs&) {}, FourChar("Bori"), false, nullptr},
+      {"user cell", [](TBuilderState& s, TMenuInputs&) { s.view.ucellDefined = true; }, FourChar("Bssl"), true,
+       nullptr},
+      {"no view, no bonds item", [](TBuilderState&, TMenuInputs&) {}, FourChar("Bbnd"), false, nullptr},
+      {"crystal view, bonds item", [](TBuilderState& s, TMenuInputs&) { s.view.currentView = 2; }, FourChar("Bbnd"),
+       true, nullptr},
+      {"bonds out of layer needs bonds", [](TBuilderState&, TMenuInputs&) {}, FourChar("Bbol"), false, nullptr},
+      {"bonds out of layer", [](TBuilderState& s, TMenuInputs&) { s.view.drawBonds = true; }, FourChar("Bbol"), true,
+       nullptr},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -530,23 +541,21 @@ TEST_F(PrismolithX, SetMenuItemsFollowsTheState) {
     c.set(state, inputs);
     TMenuItems items;
     SetMenuItems(state, inputs, items);
-    EXPECT_EQ(items.At(c.menu, c.item).enabled, c.enabled);
+    EXPECT_EQ(items.At(c.id).enabled, c.enabled);
     if (c.text) {
-      EXPECT_EQ(items.At(c.menu, c.item).text, c.text);
+      EXPECT_EQ(items.At(c.id).text, c.text);
     }
   }
-  EXPECT_EQ(CommandOfMenuItem(kFileMenu, 3), FourChar("BsvA"));
-  EXPECT_EQ(CommandOfMenuItem(kFileMenu, 2), 0u);  // a separator
   // The interface items need the relation, the zone and the interface together.
   TBuilderState state;
   state.Slot(TCrystalId::A).xtal.defined = 1;
   state.orientation.orDefined = state.orientation.zoneDefined = true;
   TMenuItems items;
   SetMenuItems(state, {}, items);
-  EXPECT_FALSE(items.At(kDrawMenu, 4).enabled);
+  EXPECT_FALSE(items.At(FourChar("Bxsc")).enabled);
   state.orientation.ifDefined = true;
   SetMenuItems(state, {}, items);
-  EXPECT_TRUE(items.At(kDrawMenu, 4).enabled);
+  EXPECT_TRUE(items.At(FourChar("Bxsc")).enabled);
 }
 
 TEST_F(PrismolithX, TheMenuBarShowsTheRulesWhenAMenuOpensWithOptionHeld) {
