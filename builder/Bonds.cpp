@@ -7,6 +7,7 @@
 
 #include "builder/FileCommands.h"
 #include "builder/CellGeometry.h"
+#include "builder/OrientationEntry.h"
 #include "builder/OrientationRelation.h"
 #include "builder/TBuilderState.h"
 #include "crystal/ElementData.h"
@@ -273,11 +274,7 @@ bool SetSameCrystal(TBuilderState& state) {
   CopyXtal(&state.Slot(target).xtal, &state.Slot(other).xtal);
   state.SetCellMatrices(target);
   state.Slot(target).name = state.Slot(other).name;
-  if (state.orientation.ifDefined) ResetInterface(state);
-  if (state.orientation.zoneDefined) {
-    ResetZone(state);
-    ResetORRelation(state);
-  }
+  ResetInterfaceAfterCrystalChange(state);
   Xtal& x = state.Slot(target).xtal;
   x.recipLattice = std::make_unique<TRecipLattice>(state.matrixPrecipitate);
   RebuildTypeList(&x);

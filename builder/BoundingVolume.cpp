@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "builder/CellGeometry.h"
+#include "builder/OrientationEntry.h"
 #include "builder/OrientationRelation.h"
 #include "builder/SpaceGroupCoding.h"
 #include "builder/SymmetryExpansion.h"
@@ -22,11 +23,7 @@ void CompleteNewCell(TBuilderState& state, Xtal& crystal) {
     slot->needsToBeSaved = true;
   }
   ApplySymops(state, crystal);
-  if (state.orientation.ifDefined) ResetInterface(state);
-  if (state.orientation.zoneDefined) {
-    ResetZone(state);
-    ResetORRelation(state);
-  }
+  ResetInterfaceAfterCrystalChange(state);
   if (crystal.recipLattice)
     crystal.recipLattice = std::make_unique<TRecipLattice>(*crystal.recipLattice);
   else

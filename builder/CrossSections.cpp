@@ -10,6 +10,7 @@
 #include "builder/CellGeometry.h"
 #include "builder/CrystalView.h"
 #include "builder/Layers.h"
+#include "builder/OrientationEntry.h"
 #include "builder/OrientationRelation.h"
 #include "builder/SectionGrid.h"
 #include "builder/ScreenAtoms.h"
@@ -534,11 +535,7 @@ TSectionResult ViewXtalXSection(TBuilderState& state, const std::array<std::int1
   state.view.currentView = 2;
   state.view.xtalView = 2;
   state.view.viewZoneAxis = zone;
-  if (state.orientation.ifDefined) ResetInterface(state);
-  if (state.orientation.zoneDefined) {
-    ResetZone(state);
-    ResetORRelation(state);
-  }
+  ResetInterfaceAfterCrystalChange(state);
   return TSectionResult::kBuilt;
 }
 
@@ -569,6 +566,10 @@ TSectionResult DrawCoincidenceLattice(TBuilderState& state) {
   state.view.resetLayers = false;
   if (r == TSectionResult::kBuilt) state.view.coincidence = true;
   return r;
+}
+
+bool SetXSectionRotationMatrices(TBuilderState& state) {
+  return InterfaceReady(state) && SetInterfaceToB(state) && SetInterfaceToA(state);
 }
 
 TSectionResult RedrawInterfaceView(TBuilderState& state) {

@@ -66,6 +66,10 @@ TSectionResult DrawCoincidenceLattice(TBuilderState& state);
 // The interface view built again as it is: the penetrating lattices while they are shown, else
 // the cross-section of the boundary's kind.
 TSectionResult RedrawInterfaceView(TBuilderState& state);
+// The frames of the interface view (IB, IA) from the relation, normal and zone, for the
+// reciprocal lattices of A and B drawn without their atoms. False, said, when the interface is
+// not wholly defined or degenerate.
+bool SetXSectionRotationMatrices(TBuilderState& state);
 
 // Sorts the atoms by their pixel depth, ascending; equal depths keep their order. `scratch` lends
 // its storage (it is left holding the old order).

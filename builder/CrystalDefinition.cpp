@@ -7,6 +7,7 @@
 
 #include "builder/Bonds.h"
 #include "builder/CellGeometry.h"
+#include "builder/OrientationEntry.h"
 #include "builder/OrientationRelation.h"
 #include "builder/SymmetryExpansion.h"
 #include "builder/TBuilderState.h"
@@ -155,11 +156,7 @@ bool RebuildDefinedCrystal(TBuilderState& state, TCrystalId id) {
   Xtal& x = state.Slot(id).xtal;
   if (!ApplySymops(state, x)) return false;
   RebuildTypeList(&x);
-  if (state.orientation.ifDefined) ResetInterface(state);
-  if (state.orientation.zoneDefined) {
-    ResetZone(state);
-    ResetORRelation(state);
-  }
+  ResetInterfaceAfterCrystalChange(state);
   CreateBonds(x);
   x.recipLattice = std::make_unique<TRecipLattice>(state.matrixPrecipitate);
   return true;

@@ -1,27 +1,48 @@
 #include "builder/FileCommands.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "builder/BuilderResources.h"
 #include "numeric/Rounding.h"
 
 namespace qrvs::builder {
 
+namespace {
+
+constexpr const char* kStructureExtensions[] = {"at", "cel", "ems", "xyz", "cif"};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
 bool StructureFileFilter(const std::string& name) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos) return false;
-  const std::string ext = name.substr(dot);
-  const std::string three = ext.substr(0, 3), four = ext.substr(0, 4);
-  if (three == ".at" || three == ".AT") return true;
-  for (const char* known : {".cel", ".CEL", ".ems", ".EMS", ".xyz", ".XYZ", ".cif", ".CIF"})
-    if (four == known) return true;
+  const std::string ext = Lower(name.substr(dot + 1));
+  // ".at" may carry more after it (".at2"); the others are the whole extension's start.
+  for (const char* known : kStructureExtensions)
+    if (ext.compare(0, std::char_traits<char>::length(known), known) == 0) return true;
   return false;
 }
 
 std::string StructureFilePatterns() {
-  return "Structure files (*.at* *.AT* *.cel* *.CEL* *.ems* *.EMS* *.xyz* *.XYZ* *.cif* *.CIF*)";
+  // Each letter in either case, so that "NaCl.Cif" is listed too.
+  std::string patterns = "Structure files (";
+  for (const char* known : kStructureExtensions) {
+    if (patterns.back() != '(') patterns += ' ';
+    patterns += "*.";
+    for (const char* c = known; *c != '\0'; ++c)
+      patterns += std::string("[") + *c + static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) + "]";
+    patterns += '*';
+  }
+  return patterns + ")";
 }
 
 bool ToggleDrawOutline(TBuilderState& state) { return state.view.drawOutline = !state.view.drawOutline; }

@@ -534,11 +534,13 @@ TWriteResult WriteFile(TBuilderState& state) {
   return WriteInterfaceDocumentFiles(state, *document, file) ? TWriteResult::kSaved : TWriteResult::kFailed;
 }
 
-bool OpenPrismovalInterface(TBuilderState& state, const std::filesystem::path& file) {
+bool OpenPrismovalInterface(TBuilderState& state, const std::filesystem::path& file, bool* plainStructure) {
   const std::filesystem::path companionFile = platform::AppleDoubleCompanion(file);
   std::error_code error;
+  if (plainStructure != nullptr) *plainStructure = false;
   if (!std::filesystem::exists(companionFile, error)) {
     if (OpenStructFile(state, TCrystalId::A, file) != TOpenResult::kOpened) return false;
+    if (plainStructure != nullptr) *plainStructure = true;
     state.Status("No interface information beside " + file.filename().string() +
                  ": opened as a single crystal");
     return true;

@@ -91,7 +91,8 @@ bool WriteInterfaceDocumentFiles(const TBuilderState& state, const TInterfaceDoc
 // Save Interface: needs a user cell; asks for the name ("Save structure file as:", "untitled").
 TWriteResult WriteFile(TBuilderState& state);
 // Open Interface: reads the companion of the file; without one the ".at" opens as crystal A,
-// said in the status line. False, the state unchanged, after a message when refused.
-bool OpenPrismovalInterface(TBuilderState& state, const std::filesystem::path& file);
+// said in the status line (and `plainStructure`, when given, set). False, the state unchanged,
+// after a message when refused.
+bool OpenPrismovalInterface(TBuilderState& state, const std::filesystem::path& file, bool* plainStructure = nullptr);
 
 }  // namespace qrvs::builder

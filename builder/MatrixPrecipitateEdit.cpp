@@ -3,6 +3,7 @@
 #include "builder/CellGeometry.h"
 #include "builder/CrystalView.h"
 #include "numeric/Rounding.h"
+#include "builder/OrientationEntry.h"
 #include "builder/OrientationRelation.h"
 
 namespace qrvs::builder {
@@ -91,11 +92,7 @@ void TMatrixPrecipitateEdit::Take() {
     if (slot.xtal.defined && slot.xtal.recipLattice) slot.xtal.recipLattice->spotColor = colors[i];
   }
   if (interfaceCrystal) {
-    if (mState.orientation.ifDefined) ResetInterface(mState);
-    if (mState.orientation.zoneDefined) {
-      ResetZone(mState);
-      ResetORRelation(mState);
-    }
+    ResetInterfaceAfterCrystalChange(mState);
   }
   // The wavelength follows the voltage as typed.
   record.wavelength = ElectronWavelength(record.voltage);

@@ -8,6 +8,7 @@
 
 #include "builder/CellGeometry.h"
 #include "builder/OrientationRelation.h"
+#include "builder/OrientationTests.h"
 #include "builder/TBuilderState.h"
 #include "builder/ZoneAxes.h"
 
@@ -44,33 +45,18 @@ bool ReadVector(const std::string* fields, TVector& out, Read read) {
   return all;
 }
 
+bool IsZero(const TVector& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+
 std::string IndexText(float value) { return std::to_string(static_cast<int>(value)); }
 
-// The angle [rad] between two directions in the metric S; nothing for a zero direction.
-std::optional<double> MetricAngle(const TVector& u, const TVector& v, const TMatrix& S) {
-  double uu = 0, vv = 0, uv = 0;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const double s = S.m[i][j];
-      uu += Get(u, i) * s * Get(u, j);
-      vv += Get(v, i) * s * Get(v, j);
-      uv += Get(u, i) * s * Get(v, j);
-    }
-  if (!(uu > 0) || !(vv > 0)) return std::nullopt;
-  return std::acos(std::clamp(uv / std::sqrt(uu * vv), -1.0, 1.0));
-}
-
-// |cos| of the angle between the direction u and the plane normal g of the crystal with cell
-// matrix T: (Tᵀu)·(T⁻¹g) = u·g over the Cartesian lengths. Nothing for a zero vector.
-std::optional<double> ZoneNormalCosine(const TVector& u, const TVector& g, const TMatrix& T) {
-  TVector d, n;
-  TMatrix Tt;
-  builder::TransposeMatrix(T, Tt);
-  builder::MultiplyMatrixVector(Tt, TVector(u.x, u.y, u.z, 0), d);
-  if (!RecipToCartVector(T, g, n)) return std::nullopt;
-  const double dl = std::sqrt(double(builder::VectorDotProduct(d, d))), nl = std::sqrt(double(builder::VectorDotProduct(n, n)));
-  if (!(dl > 0) || !(nl > 0)) return std::nullopt;
-  return std::fabs(double(u.x) * g.x + double(u.y) * g.y + double(u.z) * g.z) / (dl * nl);
+// The zone typed for one crystal as a direction of it (a reciprocal vector turned into the
+// direction normal to its planes) and as a direction of the other crystal through the relation.
+bool ZoneInBothCrystals(TBuilderState& state, const TVector& typed, bool forB, bool reciprocal, TVector& own,
+                        TVector& other) {
+  own = TVector(typed.x, typed.y, typed.z, 0);
+  if (reciprocal)
+    own = CalculateRealZoneFromReciprocal(state, state.Slot(forB ? TCrystalId::B : TCrystalId::A).xtal, own);
+  return forB ? VecBToVecA(state, own, other) : VecAToVecB(state, own, other);
 }
 
 TOrientationCheck Refuse(TBuilderState& state, const TOrientation& before, int item, std::string message) {
@@ -122,10 +108,8 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
     all = ReadVector(f + 6, o.VA1, Number) && all;
     all = ReadVector(f + 9, o.VB1, Number) && all;
     if (all) {
-      if (!builder::RecipToRlVector(o.PA1, o.VA2, SA) || !builder::RecipToRlVector(o.PB1, o.VB2, SB))
-        return Refuse(state, before, 10, "The specified Orientation relation is not possible");
-      const auto angleA = MetricAngle(o.VA1, o.VA2, SA), angleB = MetricAngle(o.VB1, o.VB2, SB);
-      if (!angleA || !angleB || std::fabs(*angleA - *angleB) >= 0.01)
+      if (!builder::RecipToRlVector(o.PA1, o.VA2, SA) || !builder::RecipToRlVector(o.PB1, o.VB2, SB) ||
+          !PossibleRelation(state))
         return Refuse(state, before, 10, "The specified Orientation relation is not possible");
       if (!SetORMatrixAxisPlane(state)) return Refuse(state, before, 10, "");
       o.orDefined = true;
@@ -188,20 +172,15 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
     o.interfaceZoneIsReciprocal = e.zoneIsReciprocal;
     return result;
   }
-  const TCrystalId own = e.zoneRelativeToB ? TCrystalId::B : TCrystalId::A;
-  TVector zone = typed;
-  if (e.zoneIsReciprocal) zone = CalculateRealZoneFromReciprocal(state, state.Slot(own).xtal, typed);
-  TVector other;
-  if (!(e.zoneRelativeToB ? VecBToVecA(state, zone, other) : VecAToVecB(state, zone, other)))
+  TVector zone, other;
+  if (!ZoneInBothCrystals(state, typed, e.zoneRelativeToB, e.zoneIsReciprocal, zone, other))
     return Refuse(state, before, 39, "");
   if (o.ifDefined) {
-    // The test in the crystal the normal was given for.
+    // The zone law in the crystal the normal was given for.
     const bool normalOfB = o.wIF == 1;
     const TVector& zoneThere = (normalOfB == e.zoneRelativeToB) ? zone : other;
     const TVector& normal = normalOfB ? o.interfaceNormal : o.interfaceNormalA;
-    const TMatrix& T = state.Slot(normalOfB ? TCrystalId::B : TCrystalId::A).T;
-    const auto cosine = ZoneNormalCosine(zoneThere, normal, T);
-    if (!cosine || *cosine >= 1e-4)
+    if (!IsPerpendicular(normal, zoneThere) || IsZero(zoneThere) || IsZero(normal))
       return Refuse(state, before, 39, "The Zone axis and Interface Normal are not Perpendicular");
   }
   builder::FracVecToIntVec(other);
@@ -211,6 +190,35 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
   o.zoneDefined = true;
   o.interfaceZoneIsReciprocal = e.zoneIsReciprocal;
   return result;
+}
+
+bool ResetXtalInterface(TBuilderState& state) {
+  TOrientation& o = state.orientation;
+  if (!o.orDefined || !ResetORRelation(state)) return false;
+  bool done = true;
+  if (o.zoneDefined) {
+    TVector zone, other;
+    const bool forB = o.wZone == 1;
+    if (ZoneInBothCrystals(state, o.origZone, forB, o.interfaceZoneIsReciprocal, zone, other)) {
+      builder::FracVecToIntVec(other);
+      (forB ? o.zoneAxis : o.zoneA) = zone;
+      (forB ? o.zoneA : o.zoneAxis) = other;
+    } else {
+      done = false;
+    }
+  }
+  if (o.ifDefined) done = ResetInterface(state) && done;
+  return done;
+}
+
+void ResetInterfaceAfterCrystalChange(TBuilderState& state) {
+  const TOrientation& o = state.orientation;
+  if (o.ifDefined) ResetInterface(state);
+  if (o.zoneDefined) {
+    ResetZone(state);
+    ResetORRelation(state);
+  }
+  if (o.ifDefined) ResetXtalInterface(state);
 }
 
 }  // namespace qrvs::builder

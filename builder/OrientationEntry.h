@@ -36,4 +36,13 @@ TOrientationEntry OrientationEntryFromState(const TBuilderState& state);
 // (|cos| of the angle between zone and normal below 1e-4), whichever crystal each was given for.
 TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrientationEntry& entry);
 
+// After crystal A or B was replaced or edited: the relation matrix from the stored planes and
+// directions (or axis and angle) with the new cells, then the zone and the interface normal from
+// what was typed, through the new relation, so that the interface is what re-confirming the
+// dialog would give. False when something could not be recomputed (said already).
+bool ResetXtalInterface(TBuilderState& state);
+// The interface quantities after a crystal changed: the normal, the zone and the relation, then
+// ResetXtalInterface while an interface is defined.
+void ResetInterfaceAfterCrystalChange(TBuilderState& state);
+
 }  // namespace qrvs::builder

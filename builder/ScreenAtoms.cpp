@@ -102,6 +102,13 @@ void RecalculateScreenAtoms(TBuilderState& state) {
   }
 }
 
+void ChangeScreenAtomElement(TBuilderState& state, int oldZ, int newZ) {
+  if (state.view.currentView == 0 || (state.view.currentView == 2 && state.view.xtalView == 1)) return;
+  for (ScreenAtomRec& a : state.screenAtoms)
+    if (a.atomicNumber == oldZ) a.atomicNumber = newZ;
+  state.ScreenAtomsChanged();
+}
+
 TAtomHit HitScreenAtoms(const TBuilderState& state, platform::Point mouse) {
   TAtomHit hit;
   const std::int64_t h = mouse.h, v = static_cast<std::int64_t>(state.geometry.yRes) - mouse.v - 1;

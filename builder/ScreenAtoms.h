@@ -32,6 +32,11 @@ TXSection XSectionScale(float width, float height, std::int32_t xRes, std::int32
 // radius (half its element's drawing radius). The list keeps its order.
 void RecalculateScreenAtoms(TBuilderState& state);
 
+// After an element of the crystals was replaced by another: the screen atoms of that element in a
+// section view take the new one (their symbol and radius follow at the next recalculation); the
+// rotated crystal's atoms name unit-cell atoms and are left alone.
+void ChangeScreenAtomElement(TBuilderState& state, int oldZ, int newZ);
+
 // The atoms under a canvas point (the window's point turned upward: v = yRes − mouse.v − 1),
 // front-most first: shown elements, occupancy ≥ 0, within the current layer, closer to the
 // centre than the radius less 2 pixels. The atoms are looked up in a grid kept in the state and

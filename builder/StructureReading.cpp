@@ -1,5 +1,6 @@
 #include "builder/StructureReading.h"
 
+#include <cctype>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "builder/AtomTypes.h"
 #include "builder/Bonds.h"
 #include "builder/CellGeometry.h"
+#include "builder/OrientationEntry.h"
 #include "builder/OrientationRelation.h"
 #include "builder/StructureWriting.h"
 #include "builder/SymmetryExpansion.h"
@@ -47,11 +49,12 @@ std::string WithoutBlanks(const char* text) {
 }  // namespace
 
 TBuilderFileFormat BuilderFileFormatForName(const std::string& fileName) {
-  const std::string ext = Extension(fileName);
-  if (ext == ".cel" || ext == ".CEL") return TBuilderFileFormat::kCel;
-  if (ext == ".ems" || ext == ".EMS") return TBuilderFileFormat::kEMS;
-  if (ext == ".xyz" || ext == ".XYZ") return TBuilderFileFormat::kXYZ;
-  if (ext == ".cif" || ext == ".CIF") return TBuilderFileFormat::kCIF;
+  std::string ext = Extension(fileName);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".cel") return TBuilderFileFormat::kCel;
+  if (ext == ".ems") return TBuilderFileFormat::kEMS;
+  if (ext == ".xyz") return TBuilderFileFormat::kXYZ;
+  if (ext == ".cif") return TBuilderFileFormat::kCIF;
   return TBuilderFileFormat::kStructureFile;
 }
 
@@ -172,11 +175,7 @@ TOpenResult OpenStructFile(TBuilderState& state, TCrystalId id, const std::files
   slot.name = CrystalNameForFile(file, BuilderFileFormatForName(file.filename().string()));
   slot.needsToBeSaved = false;
   state.current = id;
-  if (state.orientation.ifDefined) ResetInterface(state);
-  if (state.orientation.zoneDefined) {
-    ResetZone(state);
-    ResetORRelation(state);
-  }
+  ResetInterfaceAfterCrystalChange(state);
   return TOpenResult::kOpened;
 }
 

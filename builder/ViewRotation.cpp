@@ -72,8 +72,9 @@ bool RotateByDrag(TBuilderState& state, int hp, int vp, int h, int v, int cx, in
 
 void AnimationStep(TBuilderState& state) { Turn(state, TypeRotAxis::kYAxis, kAnimationStepDegrees); }
 
-void MovieStep(TBuilderState& state) {
-  Turn(state, static_cast<TypeRotAxis>(std::clamp(state.geometry.whichRotAxis, 0, 2)), kMovieStepDegrees);
+void MovieStep(TBuilderState& state, int frames) {
+  const float degrees = -360.0f / static_cast<float>(std::clamp(frames, 1, kMaxMovieFrames));
+  Turn(state, static_cast<TypeRotAxis>(std::clamp(state.geometry.whichRotAxis, 0, 2)), degrees);
 }
 
 }  // namespace qrvs::builder

@@ -6,6 +6,7 @@
 #include "builder/CanvasLayout.h"
 #include "builder/PaletteClicks.h"
 #include "builder/ScreenAtomOperations.h"
+#include "builder/ScreenAtoms.h"
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
 #include "builder/ui/BuilderColors.h"
@@ -17,6 +18,7 @@
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ValueDialogs.h"
+#include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Events.h"
@@ -49,6 +51,22 @@ std::int32_t NearestPickerEntry(const platform::ColorTable& table, const platfor
     if (d < bestDistance) bestDistance = d, best = entry;
   }
   return best;
+}
+
+// The canvas after an element was replaced: the balls of a section view (edits kept) or the
+// rotated crystal in the new element's colour and size.
+void ShowNewElement(TBuilderState& state, int oldZ, int newZ) {
+  if (oldZ == newZ) return;
+  ChangeScreenAtomElement(state, oldZ, newZ);
+  TViewWindow* view = CanvasOf(state);
+  if (view == nullptr) return;
+  const TViewState& v = state.view;
+  if (v.currentView == 2 && v.xtalView == 1 && state.CurrentXtal().defined) {
+    UpdateRotatedCrystal(state, *view);
+    return;
+  }
+  if (v.currentView == 1 || v.currentView == 2) RecalculateScreenAtoms(state);
+  ReDrawScreenAtoms(state, *view);
 }
 
 }  // namespace
@@ -135,7 +153,7 @@ bool TAtomWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
         else
           SetTypesOfAtoms(state);
         redrawList();
-        RedrawCanvas(state);
+        ShowNewElement(state, hit->z, *z);
       }
     } else if (twice && hit->column == TAtomColumn::kBall) {
       const float radius = state.covRad[k];

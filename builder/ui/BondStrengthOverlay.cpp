@@ -1,6 +1,9 @@
 #include "builder/ui/BondStrengthOverlay.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
+#include <tuple>
 #include <string>
 
 #include "builder/TBuilderState.h"
@@ -34,32 +37,68 @@ std::vector<TCentralAtomValence> EvaluateAndDraw(TBuilderState& state, platform:
 
 }  // namespace
 
+namespace {
+
+// Texts of the overlay placed so that none covers another: a text goes where it is wanted, or,
+// when that place is taken, a line lower or higher, up to three lines away (else where wanted).
+class TLabelPlacer {
+public:
+  platform::Point Place(platform::Point wanted, int width) {
+    constexpr int kLine = kOverlayTextSize + 2, kTries = 3;
+    for (const int step : {0, 1, -1, 2, -2, kTries, -kTries}) {
+      const platform::Point at{wanted.h, wanted.v + step * kLine};
+      const platform::Rect box = platform::MakeRect(at.h, at.v - kOverlayTextSize, at.h + width, at.v + 2);
+      if (std::none_of(mPlaced.begin(), mPlaced.end(), [&](const platform::Rect& r) { return Overlap(r, box); })) {
+        mPlaced.push_back(box);
+        return at;
+      }
+    }
+    mPlaced.push_back(platform::MakeRect(wanted.h, wanted.v - kOverlayTextSize, wanted.h + width, wanted.v + 2));
+    return wanted;
+  }
+
+private:
+  static bool Overlap(const platform::Rect& a, const platform::Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  }
+  std::vector<platform::Rect> mPlaced;
+};
+
+void PlacedText(TViewWindowPainter& painter, TLabelPlacer& placer, const std::string& text, platform::Point wanted,
+                platform::RGBColor color, bool centred) {
+  const int w = painter.TextWidth(text, kOverlayTextSize, platform::kPlainText);
+  if (centred) wanted.h -= w / 2;
+  painter.Text(text, placer.Place(wanted, w), kOverlayTextSize, platform::kPlainText, color);
+}
+
+}  // namespace
+
 void DrawBondStrengthResults(const TBuilderState& state, TViewWindowPainter& painter,
                              const std::vector<TCentralAtomValence>& results) {
   const std::int32_t rows = state.geometry.yRes;
+  TLabelPlacer placer;
+  // A bond between two central atoms of one rule is drawn and labelled once.
+  std::set<std::tuple<int, std::int32_t, std::int32_t>> drawn;
   for (const TCentralAtomValence& central : results) {
     const ScreenAtomRec& c = state.screenAtoms[static_cast<std::size_t>(central.atom)];
     const std::int32_t xi = c.sx, yi = rows - c.sy - 1;
     for (const TRuleSum& sum : central.rules) {
       const BondStrengthRec& rule = state.bondStrengthData[static_cast<std::size_t>(sum.rule)];
       for (const TValenceBond& bond : sum.bonds) {
-        if (!bond.inside) continue;
+        if (!bond.inside ||
+            !drawn.emplace(sum.rule, std::min(central.atom, bond.neighbour), std::max(central.atom, bond.neighbour))
+                 .second)
+          continue;
         const ScreenAtomRec& n = state.screenAtoms[static_cast<std::size_t>(bond.neighbour)];
-        const std::int32_t xj = n.sx, yj = rows - n.sy - 1;
+        const platform::Point middle{(xi + n.sx) / 2, (yi + rows - n.sy - 1) / 2};
         if (rule.drawLines) painter.Line(c.sx, c.sy, n.sx, n.sy);
-        if (rule.showValences) {
-          const std::string text = platform::FormatText("s=%5.3f", bond.valence);
-          const int w = painter.TextWidth(text, kOverlayTextSize, platform::kPlainText);
-          painter.Text(text, {(xi + xj - w) / 2, (yi + yj) / 2}, kOverlayTextSize, platform::kPlainText,
-                       platform::kBlack);
-        }
-        if (rule.showLengths) {
-          const std::string text = rule.showInPlaneLengths ? platform::FormatText("d=%5.3f(%5.3f)", bond.length, bond.inPlaneLength)
-                                                           : platform::FormatText("d=%5.3f", bond.length);
-          const int w = painter.TextWidth(text, kOverlayTextSize, platform::kPlainText);
-          painter.Text(text, {(xi + xj - w) / 2, (yi + yj) / 2 + 10}, kOverlayTextSize, platform::kPlainText,
-                       platform::kBlack);
-        }
+        if (rule.showValences)
+          PlacedText(painter, placer, platform::FormatText("s=%5.3f", bond.valence), middle, platform::kBlack, true);
+        if (rule.showLengths)
+          PlacedText(painter, placer,
+                     rule.showInPlaneLengths ? platform::FormatText("d=%5.3f(%5.3f)", bond.length, bond.inPlaneLength)
+                                             : platform::FormatText("d=%5.3f", bond.length),
+                     {middle.h, middle.v + 10}, platform::kBlack, true);
       }
       if (!sum.writeSum) continue;
       const std::string text = platform::FormatText("S=%5.3f", sum.sum);
@@ -69,10 +108,8 @@ void DrawBondStrengthResults(const TBuilderState& state, TViewWindowPainter& pai
         ScreenAtomRec marked = c;
         if (c.state == 0) marked.state = 2;
         painter.Ball(marked);
-        painter.Text(text, at, kOverlayTextSize, platform::kPlainText, kMarkedText);
-      } else {
-        painter.Text(text, at, kOverlayTextSize, platform::kPlainText, platform::kBlack);
       }
+      PlacedText(painter, placer, text, at, sum.marked ? kMarkedText : platform::kBlack, false);
     }
   }
 }

@@ -215,13 +215,16 @@ TDisplayResult DisplayCrystal(TBuilderState& state, TCrystalId id) {
   work.beta = DegreeToRad(work.beta);
   work.gamma = DegreeToRad(work.gamma);
   work.defined = 1;
-  std::optional<TRecipLattice> oldLattice;
-  if (slot.xtal.recipLattice) oldLattice = *slot.xtal.recipLattice;
+  TClonePtr<TRecipLattice> oldLattice = std::move(slot.xtal.recipLattice);
   slot.xtal = std::move(work);
   state.SetCellMatrices(id);
   RebuildDefinedCrystal(state, id);
-  if (!dialog.changed) return TDisplayResult::kUnchanged;
-  // A changed crystal keeps the settings of its reciprocal lattice.
+  // The reciprocal lattice keeps its options: an unchanged crystal its very lattice, a changed
+  // one a new lattice with the old one's options.
+  if (!dialog.changed) {
+    if (oldLattice) slot.xtal.recipLattice = std::move(oldLattice);
+    return TDisplayResult::kUnchanged;
+  }
   if (oldLattice) slot.xtal.recipLattice = std::make_unique<TRecipLattice>(*oldLattice);
   slot.needsToBeSaved = true;
   return TDisplayResult::kChanged;

@@ -11,6 +11,7 @@
 #include "builder/ShortestGVector.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderFileDialogs.h"
+#include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ViewWindow.h"
 #include "numeric/Rounding.h"
 #include "platform/FormatText.h"
@@ -74,6 +75,7 @@ public:
     SetText(kExponentItem, platform::FormatText("%.2f", static_cast<double>(r.doubleDiffractionExponent)));
     // Typing in the zone axis derives the y-normal at every key.
     w->ReportFieldEdits(true);
+    Draw();
   }
 
   void ProcessDialogHit(short item) override {
@@ -82,6 +84,7 @@ public:
       if (item == kReadItems[i]) return ReadCrystal(k);
       if (item == kSwatchItems[i]) {
         if (mEdit.Defined(k) && mPick) mEdit.colors[i] = mPick(mEdit.colors[i]);
+        Draw();
         return;
       }
       if (item == kOptionItems[i]) {
@@ -122,6 +125,13 @@ public:
   }
 
   TMatrixPrecipitateEdit& Edit() { return mEdit; }
+
+  // The four swatches in the colours the patterns will have.
+  void Draw() override {
+    TDialog::Draw();
+    if (platform::TPlatformWindow* w = PlatformWindow())
+      for (std::size_t i = 0; i < 4; ++i) PaintColorSwatch(*w, kSwatchItems[i], mEdit.colors[i]);
+  }
 
 private:
   void SetText(short item, const std::string& text) { PlatformWindow()->SetControlText(platform::ItemId(item), text); }

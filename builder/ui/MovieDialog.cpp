@@ -1,11 +1,14 @@
 #include "builder/ui/MovieDialog.h"
 
+#include <cstdlib>
 #include <string>
 
-#include "app/ui/TDialog.h"
 #include "builder/CrystalDrawing.h"
+#include "builder/CrystalView.h"
 #include "builder/TBuilderState.h"
 #include "builder/ViewRotation.h"
+#include "builder/ui/RecipLatticeDrawing.h"
+#include "builder/ui/TBuilderDialog.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
 #include "fileformats/ui/MovieFiles.h"
@@ -18,19 +21,37 @@ namespace {
 constexpr int kFramesItem = 4;
 constexpr int kFirstAxisItem = 7;  // x, then y (8) and z (9)
 
-class TMovieDialog : public TDialog {
+class TMovieDialog : public TBuilderDialog {
 public:
-  explicit TMovieDialog(TBuilderState& state) : TDialog(148), mState(state) {}
+  explicit TMovieDialog(TBuilderState& state) : TBuilderDialog(148), mState(state) {}
   void ChooseAxis(int axis) {
     mState.geometry.whichRotAxis = axis;
     for (int k = 0; k < 3; ++k) PlatformWindow()->SetControlValue(platform::ItemId(kFirstAxisItem + k), k == axis ? 1 : 0);
   }
-  void ProcessDialogHit(short item) override {
+  int Frames() const { return mFrames; }
+
+protected:
+  void ItemHit(short item) override {
     if (item >= kFirstAxisItem && item < kFirstAxisItem + 3) ChooseAxis(item - kFirstAxisItem);
+  }
+  // The number of frames of the full turn: a whole number from 1 to kMaxMovieFrames.
+  bool AcceptEntries() override {
+    const std::string text = PlatformWindow()->GetControlText(platform::ItemId(kFramesItem));
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    while (end != nullptr && *end == ' ') ++end;
+    if (text.empty() || end == text.c_str() || *end != '\0' || n < 1 || n > kMaxMovieFrames) {
+      mState.PutMessage("The number of frames must be a whole number from 1 to " + std::to_string(kMaxMovieFrames));
+      SelectItem(kFramesItem);
+      return false;
+    }
+    mFrames = static_cast<int>(n);
+    return true;
   }
 
 private:
   TBuilderState& mState;
+  int mFrames = kMovieFrames;
 };
 
 }  // namespace
@@ -40,10 +61,14 @@ std::unique_ptr<platform::TRecordedPicture> RecordMovieFrame(TBuilderState& stat
   Xtal& crystal = state.CurrentXtal();
   platform::OpenPicture(port, window.DrawingArea());
   TViewWindowPainter painter(port, state, crystal);
-  if (state.view.drawRealLattice)
+  if (state.view.drawRealLattice) {
     RotateCrystal(state, crystal, painter);
-  else
+  } else {
+    // The reciprocal lattice alone still turns with the view.
+    RebuildScreenMatrix(state, crystal);
     painter.Erase();
+  }
+  DrawCanvasLattices(state, port);
   return platform::ClosePicture(port);
 }
 
@@ -56,10 +81,10 @@ bool DoMakeMovie(TBuilderState& state, TViewWindow& window, const TMovieFrameRec
     return false;
   }
   dialog.ChooseAxis(1);
-  // The number of frames is fixed: one full turn in steps of 6°.
+  // One full turn, in 60 frames unless the person types another number.
   w->SetControlText(platform::ItemId(kFramesItem), std::to_string(kMovieFrames));
   w->SelectControlText(platform::ItemId(kFramesItem));
-  if (!dialog.DoDialog()) {
+  if (!dialog.Run()) {
     state.geometry.whichRotAxis = oldAxis;
     return false;
   }
@@ -69,8 +94,9 @@ bool DoMakeMovie(TBuilderState& state, TViewWindow& window, const TMovieFrameRec
   movie.frameRect = window.DrawingArea();
   if (!CreateNewMovie("untitled", &movie)) return false;
   if (!OpenVideoTracks(&movie)) return false;
-  for (int frame = 0; frame < kMovieFrames; ++frame) {
-    MovieStep(state);
+  const int frames = dialog.Frames();
+  for (int frame = 0; frame < frames; ++frame) {
+    MovieStep(state, frames);
     std::unique_ptr<platform::TRecordedPicture> picture = record ? record() : RecordMovieFrame(state, window);
     if (!picture) {
       // The frames so far still make a movie.

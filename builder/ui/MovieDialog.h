@@ -1,8 +1,9 @@
 #pragma once
-// The movie of the crystal view: dialog 148 chooses the screen axis (y when it opens) and shows
-// the fixed 60 frames, read-only; then a save panel names the .mov file and the view turns by −6° for each of the 60 frames, one full turn, each frame the
-// recorded picture of the drawing area (the window less its 15-pixel layer bar). A frame that
-// cannot be recorded ends the movie with the frames so far, after "Out of Memory".
+// The movie of the crystal view: dialog 148 chooses the screen axis (y when it opens) and the
+// number of frames n of one full turn (60 at first); then a save panel names the .mov file and
+// the view turns by −360°/n for each frame, each frame the recorded picture of the drawing area
+// (the window less its 15-pixel layer bar) with the reciprocal lattice when it is shown. A frame
+// that cannot be recorded ends the movie with the frames so far, after "Out of Memory".
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,11 @@
 #include "builder/ui/PeriodicTableDialog.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "builder/TBuilderState.h"
+#include "builder/TRecipLattice.h"
 #include "builder/ui/TBuilderDialog.h"
 #include "crystal/ElementData.h"
 #include "platform/ui/PlatformWindow.h"
@@ -72,6 +74,8 @@ std::optional<int> SetAtomType(TBuilderState& state, int oldZ) {
         }
     if (!changed) continue;
     RebuildTypeList(&x);
+    // The pattern is computed anew for the new element, with the options it had.
+    if (x.recipLattice) x.recipLattice = std::make_unique<TRecipLattice>(*x.recipLattice);
     slot.needsToBeSaved = true;
   }
   return chosen;

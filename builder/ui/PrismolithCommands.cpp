@@ -228,20 +228,19 @@ std::span<const TPrismolithCommand> PrismolithCommands() {
        A([](App& app) { app.ReplaceCrystal(kB, App::TReplacement::kCopy); })},
 
       // Orientation
-      {FourChar("Bori"), "Orientation Relation...", OrientationItem,
-       A([](App& app) { DisplayOrientations(app.mState); })},
+      {FourChar("Bori"), "Orientation Relation...", OrientationItem, A([](App& app) {
+         // OK shows the interface view with what was entered at once.
+         if (!DisplayOrientations(app.mState) || app.mState.view.currentView != 1) return;
+         app.SetWatchCursor();
+         RedrawInterfaceInWindow(app.mState, app.mCanvas->View());
+         app.mCanvas->InvalidateArea(app.mCanvas->View().DrawingArea());
+       })},
 
       // Draw
       {FourChar("BdwA"), "Draw Crystal A...", CrystalItem<kA>, A([](App& app) { app.DrawCrystal(kA); })},
       {FourChar("BdwB"), "Draw Crystal B...", CrystalItem<kB>, A([](App& app) { app.DrawCrystal(kB); })},
-      {FourChar("Bxsc"), "Interface Cross-Section", InterfaceItem, A([](App& app) {
-         if (app.mState.view.drawRealLattice) DrawXSectionInWindow(app.mState, app.mCanvas->View());
-         app.mCanvas->InvalidateArea(app.mCanvas->View().DrawingArea());
-       })},
-      {FourChar("Bovl"), "Overlapping Lattices", InterfaceItem, A([](App& app) {
-         if (app.mState.view.drawRealLattice) DrawCoincidenceLatticeInWindow(app.mState, app.mCanvas->View());
-         app.mCanvas->InvalidateArea(app.mCanvas->View().DrawingArea());
-       })},
+      {FourChar("Bxsc"), "Interface Cross-Section", InterfaceItem, A([](App& app) { app.DrawInterface(false); })},
+      {FourChar("Bovl"), "Overlapping Lattices", InterfaceItem, A([](App& app) { app.DrawInterface(true); })},
       {FourChar("Bmpd"), "Matrix/Precipitate Diffraction...", nullptr, A([](App& app) {
          if (ShowMatrixPrecipitateDiffraction(app.mState, GetColorIndex)) {
            DrawMatrixPrecipitateDiffractionPattern(app.mState, app.mCanvas->View());
@@ -251,7 +250,8 @@ std::span<const TPrismolithCommand> PrismolithCommands() {
        })},
       {FourChar("Bdw8"), "Zone Label", ZoneLabelItem, nullptr},
       {FourChar("Brdw"), "Redraw", ViewItem, A([](App& app) {
-         if (app.mState.view.drawRealLattice) app.RedrawView();
+         // The view as it stands: atoms the user deleted, added or moved stay as they are.
+         if (app.mState.view.drawRealLattice) app.RedrawView(false);
          app.mMenuItems.Check(kBondsItem, app.mState.view.drawBonds);
        })},
       {FourChar("Bmov"), "Make Movie...", nullptr, A([](App& app) {

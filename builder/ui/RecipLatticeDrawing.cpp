@@ -159,6 +159,21 @@ void DrawMatrixAxisOutline(TBuilderState& state, TViewWindow& canvas, bool resca
   if (matrix.defined) DrawAxisOutline(state, canvas, matrix.transform, rescale, true);
 }
 
+void PaintColorSwatch(platform::TPlatformWindow& window, short item, std::int16_t entry) {
+  constexpr std::size_t kShadowEntry = 250;
+  const platform::ColorTable& colors = CanvasColorTable();
+  platform::TPort& port = window.Port();
+  const auto saved = port.SaveState();
+  port.PenNormal();
+  const platform::Rect r = window.ControlBounds(platform::ItemId(item));
+  port.ForeColor(colors[kShadowEntry]);
+  port.PaintRect(platform::MakeRect(r.left + 2, r.top + 2, r.right + 2, r.bottom + 2));
+  const bool known = entry >= 0 && entry < kBuilderColorEntries;
+  port.ForeColor(known ? colors[static_cast<std::size_t>(entry)] : platform::kBlack);
+  port.PaintRect(r);
+  port.RestoreState(*saved);
+}
+
 std::int16_t GetColorIndex(std::int16_t current) {
   TColorPalette palette(current);
   if (palette.PlatformWindow() == nullptr) {

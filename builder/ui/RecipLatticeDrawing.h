@@ -13,6 +13,7 @@
 #include "platform/Geometry.h"
 
 namespace platform {
+class TPlatformWindow;
 class TPort;
 }
 
@@ -38,6 +39,10 @@ void DrawMatrixPrecipitateDiffractionPattern(TBuilderState& state, TViewWindow& 
 // The zone the matrix is seen along in the matrix/precipitate view written over it (the axis
 // outline of the matrix's view matrix, its outline scale taken anew with `rescale`).
 void DrawMatrixAxisOutline(TBuilderState& state, TViewWindow& canvas, bool rescale);
+
+// A colour swatch of a dialog: the item's rectangle filled with the canvas colour `entry` over its
+// shadow (entry 250, two pixels right and down).
+void PaintColorSwatch(platform::TPlatformWindow& window, short item, std::int16_t entry);
 
 // The palette of the 256 canvas colours (dialog 135) with the current one framed: the entry
 // clicked, or `current` when the palette cannot be shown.

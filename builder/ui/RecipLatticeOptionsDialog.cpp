@@ -10,6 +10,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/TRecipLattice.h"
 #include "builder/Xtal.h"
+#include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/SystemMemory.h"
 #include "platform/FormatText.h"
@@ -43,6 +44,7 @@ public:
     w->SetControlValue(platform::ItemId(kKikuchi), lattice.kikuchiLines ? 1 : 0);
     EnableLabels();
     w->SelectControlText(platform::ItemId(kScale));
+    Draw();
   }
 
   void ProcessDialogHit(short item) override {
@@ -61,11 +63,22 @@ public:
         break;
       case kSpotColor:
         if (mPick) mSpotColor = mPick(mSpotColor);
+        Draw();
         break;
       case kKikuchiColor:
         if (mPick) mKikuchiColor = mPick(mKikuchiColor);
+        Draw();
         break;
       default: break;
+    }
+  }
+
+  // The two colour buttons show the colours chosen so far.
+  void Draw() override {
+    TDialog::Draw();
+    if (platform::TPlatformWindow* w = PlatformWindow()) {
+      PaintColorSwatch(*w, kSpotColor, mSpotColor);
+      PaintColorSwatch(*w, kKikuchiColor, mKikuchiColor);
     }
   }
 

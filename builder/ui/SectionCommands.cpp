@@ -60,6 +60,42 @@ bool DrawCoincidenceLatticeInWindow(TBuilderState& state, TViewWindow& window) {
   return true;
 }
 
+namespace {
+
+// Only the reciprocal lattices: the interface frames, the interface view, the lattices of A and
+// B painted into the erased picture.
+bool DrawInterfaceLatticesOnly(TBuilderState& state, TViewWindow& window, bool overlapping) {
+  if (!SetXSectionRotationMatrices(state)) return false;
+  state.view.currentView = 1;
+  if (!overlapping) state.view.xtalView = 2;
+  state.view.coincidence = overlapping;
+  RepaintSectionView(state, window);
+  return true;
+}
+
+}  // namespace
+
+bool DrawInterfaceCommand(TBuilderState& state, TViewWindow& window, bool overlapping) {
+  const TViewState& v = state.view;
+  bool drawn = false;
+  if (v.drawRealLattice)
+    drawn = overlapping ? DrawCoincidenceLatticeInWindow(state, window) : DrawXSectionInWindow(state, window);
+  else if (v.drawRecLattice)
+    drawn = DrawInterfaceLatticesOnly(state, window, overlapping);
+  if (drawn)
+    window.Window().SetTitle(std::string(overlapping ? "Overlapping Lattices:  " : "Interface Cross-Section:  ") +
+                             state.Slot(TCrystalId::A).name + "/" + state.Slot(TCrystalId::B).name);
+  return drawn;
+}
+
+bool RedrawInterfaceInWindow(TBuilderState& state, TViewWindow& window) {
+  if (state.view.currentView != 1) return false;
+  if (!state.view.drawRealLattice) return DrawInterfaceLatticesOnly(state, window, state.view.coincidence);
+  if (RedrawInterfaceView(state) != TSectionResult::kBuilt) return false;
+  RepaintSectionView(state, window);
+  return true;
+}
+
 bool RandomizeInWindow(TBuilderState& state, TViewWindow& window, const TCanvasRegion* region) {
   if (!SetRandomize(state, region != nullptr)) return false;
   TRandomizeOutcome outcome;

@@ -25,6 +25,14 @@ bool ViewCrystalSectionInWindow(TBuilderState& state, TViewWindow& window, const
 bool DrawXSectionInWindow(TBuilderState& state, TViewWindow& window);
 // Draw ▸ Overlapping Lattices: the field of view (dialog 130), then both lattices over it.
 bool DrawCoincidenceLatticeInWindow(TBuilderState& state, TViewWindow& window);
+// Draw ▸ Interface Cross-Section (or, with `overlapping`, Overlapping Lattices): the atoms while
+// the real lattice is drawn; with only the reciprocal lattices drawn, those of A and B in the
+// interface frame. The window is titled after the view. False when nothing was drawn.
+bool DrawInterfaceCommand(TBuilderState& state, TViewWindow& window, bool overlapping);
+// The interface view drawn anew as it is (after the relation, normal, zone or rotations
+// changed): its atoms built again while the real lattice is drawn, the lattices of A and B over
+// them or alone. False when nothing was drawn.
+bool RedrawInterfaceInWindow(TBuilderState& state, TViewWindow& window);
 // Misc ▸ Randomize: dialog 155, then the chosen atoms displaced with dialog 154 showing the atom
 // at work; Ctrl+period stops between two tries, the moves made so far stay and are painted.
 // False after Cancel or a refusal.

@@ -289,6 +289,7 @@ void TPrismolithApp::ShowNewCrystal(TCrystalId id) {
   v.resetLayers = false;
   v.coincidence = false;
   mCanvas->InvalidateArea(view.DrawingArea());
+  mCanvas->PlatformWindow()->SetTitle(mState.Slot(id).name);
   ShowAtomTypes();
   SetWatchCursor();  // the view's own drawing showed the arrow again
 }
@@ -303,9 +304,12 @@ void TPrismolithApp::RedrawView(bool rebuild) {
   TViewWindow& view = mCanvas->View();
   view.FitToWindow();
   if (mState.view.currentView == 2 && mState.view.xtalView == 1 && mState.CurrentXtal().defined) {
+    // With Option held the crystal's pattern becomes a ring pattern, and stays one.
+    Xtal& shown = mState.CurrentXtal();
+    if (mState.view.drawRecLattice && shown.recipLattice && platform::OptionKeyDown())
+      shown.recipLattice->ringPattern = true;
     UpdateRotatedCrystal(mState, view);
-  } else if (rebuild && mState.view.currentView == 1 && RedrawInterfaceView(mState) == TSectionResult::kBuilt) {
-    RepaintSectionView(mState, view);
+  } else if (rebuild && mState.view.currentView == 1 && RedrawInterfaceInWindow(mState, view)) {
   } else if (rebuild && mState.view.currentView == 2 && mState.view.xtalView == 2 &&
              ViewCrystalSectionInWindow(mState, view, mState.view.viewZoneAxis)) {
   } else {
@@ -407,8 +411,8 @@ void TPrismolithApp::SaveCrystal(TCrystalId id, int kind) {
   mState.current = id;
   if (kind == 0)
     SaveXtal(mState, id, p1);  // clears the unsaved mark only when the file was written
-  else if (kind == 1)
-    WriteXtalToFile(mState, id, p1);
+  else if (kind == 1 && WriteXtalToFile(mState, id, p1) == TWriteResult::kSaved)
+    TakeSavedName(id);
   else
     WriteXtalToCIFFile(mState, id, p1);
 }
@@ -421,9 +425,18 @@ void TPrismolithApp::OpenInterface() {
     return;
   }
   const auto file = ChooseOpenStructureFile();
-  if (file && OpenPrismovalInterface(mState, *file)) {
+  bool plain = false;
+  const bool opened = file && OpenPrismovalInterface(mState, *file, &plain);
+  // The matrix/precipitate patterns start again unturned.
+  mState.matrixPrecipitate.rotationAngle.fill(0.0f);
+  if (opened && plain) {
+    ShowNewCrystal(TCrystalId::A);
+    return;
+  }
+  if (opened) {
     ShowAtomTypes();
     RedrawView(false);
+    mCanvas->PlatformWindow()->SetTitle(file->filename().string());
     return;
   }
   if (droppedA) mState.Slot(TCrystalId::A).needsToBeSaved = true;
@@ -443,6 +456,8 @@ void TPrismolithApp::ReplaceCrystal(TCrystalId id, TReplacement how) {
   const TCrystalId other = id == TCrystalId::A ? TCrystalId::B : TCrystalId::A;
   const char* untitled = id == TCrystalId::A ? "Untitled A" : "Untitled B";
   const char* otherUntitled = id == TCrystalId::A ? "Untitled B" : "Untitled A";
+  // The matrix/precipitate patterns start again unturned, whatever comes of the command.
+  mState.matrixPrecipitate.rotationAngle.fill(0.0f);
   // The question comes once, here: a Cancel, or a save that did not happen, runs nothing.
   bool dropped = false;
   if (!SettleBeforeReplacing(id, dropped)) return;
@@ -478,6 +493,25 @@ void TPrismolithApp::ReplaceCrystal(TCrystalId id, TReplacement how) {
   mCanvas->PlatformWindow()->SetTitle(slot.name);
   mMenuItems.Check(platform::FourChar("Bbnd"), false);
   mMenuItems.Enable(platform::FourChar("Bbds"), true);
+}
+
+void TPrismolithApp::TakeSavedName(TCrystalId id) {
+  TCrystalSlot& slot = mState.Slot(id);
+  const std::string old = slot.name;
+  slot.name = CrystalNameForFile(slot.xtal.file, BuilderFileFormatForName(slot.xtal.file.filename().string()));
+  // The title names the crystal, alone or after the view's kind.
+  platform::TPlatformWindow* window = mCanvas->PlatformWindow();
+  const std::string title = window->Title();
+  if (title == old)
+    window->SetTitle(slot.name);
+  else if (title.size() > old.size() + 3 && title.ends_with(" of " + old))
+    window->SetTitle(title.substr(0, title.size() - old.size()) + slot.name);
+}
+
+void TPrismolithApp::DrawInterface(bool overlapping) {
+  DrawInterfaceCommand(mState, mCanvas->View(), overlapping);
+  mMenuItems.Check(platform::FourChar("Bbnd"), mState.view.drawBonds);
+  mCanvas->InvalidateArea(mCanvas->View().DrawingArea());
 }
 
 void TPrismolithApp::DrawCrystal(TCrystalId id) {

@@ -111,6 +111,10 @@ private:
   // cleared for the replacement (the reader would ask again) and `dropped` says so.
   bool SettleBeforeReplacing(TCrystalId id, bool& dropped);
   void DrawCrystal(TCrystalId id);
+  // Draw ▸ Interface Cross-Section, or Overlapping Lattices.
+  void DrawInterface(bool overlapping);
+  // After Save As: the crystal is named after its new file, and so is the title that named it.
+  void TakeSavedName(TCrystalId id);
   // Flips the switch, checks the item by it and draws the view again.
   void ToggleAndRedraw(platform::FourCharCode item, bool& on);
   // The lattice submenu: 0 real, 1 reciprocal, 2 both.

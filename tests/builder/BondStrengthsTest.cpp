@@ -8,9 +8,12 @@
 #include <vector>
 #include <string>
 #include <random>
+#include <set>
 
 #include "builder/BondStrengths.h"
+#include "builder/CrossSections.h"
 #include "builder/CrystalView.h"
+#include "builder/StructureReading.h"
 #include "tests/builder/BuilderTestSupport.h"
 
 namespace qrvs::builder::test {
@@ -294,6 +297,45 @@ TEST(BuilderBondStrengths, SlabImageAlongTheViewCountsButIsNotDrawn) {
   s.state.screenAtoms[0].state = 0;
   EXPECT_TRUE(EvaluateBondStrengths(s.state, TBondStrengthCandidates::kSelected).empty());
   EXPECT_EQ(EvaluateBondStrengths(s.state, TBondStrengthCandidates::kOne, 0).size(), 1u);
+}
+
+// Silicon down [1 1 0]: every atom of the section with its whole neighbourhood on screen has the
+// four bonds of bulk silicon, 4 × exp((1.815 − a√3/4)/0.37) = 0.938 with a = 5.431 Å, however the
+// slab's faces cut the dumbbells; each site of the slab is summed once.
+TEST(BuilderBondStrengths, SiliconSectionSumsEqualBulkSilicon) {
+  TCapturedState s;
+  s.state.geometry.xRes = s.state.geometry.yRes = 400;
+  ASSERT_EQ(OpenStructFile(s.state, TCrystalId::A, DataFile("files/Si.at")), TOpenResult::kOpened);
+  s.state.current = TCrystalId::A;
+  s.state.view.fieldOfViewX = 30;
+  s.state.view.fieldOfViewY = 20;
+  ASSERT_EQ(ViewXtalXSection(s.state, {1, 1, 0}), TSectionResult::kBuilt);
+  const double depth = s.state.view.fieldOfViewZ;
+  ASSERT_NEAR(depth, 5.431 * std::sqrt(2.0), 1e-3);  // [1 1 0] of the cubic cell
+  s.state.bondStrengthData[0] = Rule(14, 14, 2.0f, 2.6f, 1.815f, 0.37f, 4, 0.5f);
+  const auto results = EvaluateBondStrengths(s.state, TBondStrengthCandidates::kAll);
+  const double bond = 5.431 * std::sqrt(3.0) / 4;  // Si–Si [Å]
+  const double bulk = 4 * std::exp((1.815 - bond) / 0.37);
+  EXPECT_NEAR(bulk, 0.9378, 1e-4);  // 0.937 with the bond rounded to 2.352 Å
+  ASSERT_FALSE(results.empty());
+  // The site of a screen atom: its place in the slab, its depth taken modulo the repeat.
+  auto site = [&](const ScreenAtomRec& a) {
+    const double z = std::fmod(std::fmod(a.rz, depth) + depth, depth);
+    return std::array<long, 3>{std::lround(a.rx * 1000), std::lround(a.ry * 1000),
+                               std::lround(z * 1000) % std::lround(depth * 1000)};
+  };
+  std::set<std::array<long, 3>> summed;
+  for (const TCentralAtomValence& r : results) {
+    ASSERT_EQ(r.rules.size(), 1u);
+    EXPECT_EQ(r.rules[0].bonds.size(), 4u) << "screen atom " << r.atom;
+    EXPECT_NEAR(r.rules[0].sum, bulk, 1e-3) << "screen atom " << r.atom;
+    EXPECT_TRUE(summed.insert(site(s.state.screenAtoms[static_cast<std::size_t>(r.atom)])).second)
+        << "screen atom " << r.atom << " summed twice";
+  }
+  // Every site at least the reach from the edges has its sum.
+  for (const ScreenAtomRec& a : s.state.screenAtoms)
+    if (a.rx > 2.61 && 30 - a.rx > 2.61 && 10 - std::fabs(a.ry) > 2.61)
+      EXPECT_EQ(summed.count(site(a)), 1u) << a.rx << " " << a.ry;
 }
 
 }  // namespace

@@ -15,11 +15,12 @@ TEST(BuilderFileCommands, StructureFilter) {
   const struct {
     const char* name;
     bool listed;
-  } rows[] = {{"si.at", true},    {"cell.CEL", true}, {"si.cif", true},  {"si.atom", true},
-              {"si.AT", true},    {"w.xyz", true},    {"x.EMS", true},   {"si.txt", false},
-              {"README", false},  {"si.Cif", false},  {"si.Xyz", false}, {"a.b.at", true},
-              {"at", false},      {"si.ce", false}};
+  } rows[] = {{"si.at", true},   {"cell.CEL", true}, {"si.cif", true}, {"si.atom", true},
+              {"si.AT", true},   {"w.xyz", true},    {"x.EMS", true},  {"si.txt", false},
+              {"README", false}, {"NaCl.Cif", true}, {"si.Xyz", true}, {"a.b.at", true},
+              {"at", false},     {"si.ce", false},   {"q.At", true},   {"si.cIf2", true}};
   for (const auto& row : rows) EXPECT_EQ(StructureFileFilter(row.name), row.listed) << row.name;
+  EXPECT_NE(StructureFilePatterns().find("*.[cC][iI][fF]*"), std::string::npos) << StructureFilePatterns();
 }
 
 TEST(BuilderFileCommands, TogglesAndPerspective) {

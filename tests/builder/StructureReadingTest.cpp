@@ -103,6 +103,12 @@ TEST_F(ReadingTest, ADownloadedCifGivesItsSitesAndBFromU) {
   for (const AtomRec& a : x.basis)
     EXPECT_NEAR(a.thermal, (a.atomicNumber == 14 ? 0.0066 : 0.0130) * 8 * M_PI * M_PI, 1e-4) << a.symbol;
   EXPECT_EQ(s.state.Slot(TCrystalId::A).name, "quartz_download.cif");
+  // The extension in any case: the same CIF named "Quartz.Cif" reads the same sites.
+  const fs::path mixed = mFolder / "Quartz.Cif";
+  fs::copy_file(file, mixed);
+  ASSERT_EQ(OpenStructFile(s.state, TCrystalId::B, mixed), TOpenResult::kOpened)
+      << ::testing::PrintToString(s.messages);
+  ExpectSameSites(s.state.Slot(TCrystalId::B).xtal, Sites(DataFile("files/quartz_download_sites.txt")), "Quartz.Cif");
 }
 
 TEST_F(ReadingTest, XyzFilesPlaceTheAtomsInABoxWithMargins) {

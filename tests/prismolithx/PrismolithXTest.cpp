@@ -107,8 +107,8 @@ public:
   explicit TScript(std::vector<TStep> steps)
       : mSteps(std::move(steps)), mRecorder([this](const platform::TModalQuestion& q) { return Answer(q); }) {}
   std::vector<std::string> alerts, layouts;
-  // What a save panel is answered with (nothing: Cancel).
-  std::optional<fs::path> saveFile;
+  // What a save or open panel is answered with (nothing: Cancel).
+  std::optional<fs::path> saveFile, openFile;
   std::size_t Done() const { return mNext; }
 
 private:
@@ -125,6 +125,11 @@ private:
     if (q.kind == platform::QuestionKind::SavePanel) {
       layouts.push_back("save panel");
       answer.file = saveFile;
+      return answer;
+    }
+    if (q.kind == platform::QuestionKind::OpenPanel) {
+      layouts.push_back("open panel");
+      answer.file = openFile;
       return answer;
     }
     if (q.window == nullptr) return answer;
@@ -259,6 +264,7 @@ TEST_F(PrismolithX, OneFileOpensIntoCrystalAAlongZeroZeroOneAndTwoOpenNothing) {
   const TCrystalSlot& a = app->State().Slot(TCrystalId::A);
   ASSERT_TRUE(a.xtal.defined);
   EXPECT_EQ(a.name, "Si110");
+  EXPECT_EQ(app->Canvas()->PlatformWindow()->Title(), "Si110");
   EXPECT_EQ(a.xtal.spaceGroup, 227);
   EXPECT_EQ(a.xtal.numAtoms(), 8);  // the diamond structure's conventional cell
   EXPECT_EQ(app->State().zNum, std::vector<std::int16_t>{14});  // the atom window lists silicon
@@ -275,6 +281,34 @@ TEST_F(PrismolithX, OneFileOpensIntoCrystalAAlongZeroZeroOneAndTwoOpenNothing) {
   app->OpenFiles({mHome.Folder() / "missing.at"});
   EXPECT_TRUE(app->State().Slot(TCrystalId::A).xtal.defined);
   EXPECT_EQ(app->State().Slot(TCrystalId::A).name, "Si110");
+}
+
+// The window's title names what it shows after Save As and after Open Interface on a plain
+// structure file, which is shown as crystal A is when opened.
+TEST_F(PrismolithX, TitlesFollowSaveAsAndOpenInterface) {
+  auto app = Start();
+  app->OpenFiles({kSilicon});
+  platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
+  {
+    TScript script({});
+    script.saveFile = mHome.Folder() / "mine.at";
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BsaA")));
+    EXPECT_EQ(script.layouts, std::vector<std::string>{"save panel"});
+  }
+  ASSERT_TRUE(fs::exists(mHome.Folder() / "mine.at"));
+  EXPECT_EQ(app->State().Slot(TCrystalId::A).name, "mine");
+  EXPECT_EQ(canvas.Title(), "mine");
+  {
+    TScript script({});
+    script.openFile = kRutile;
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Boif")));
+    EXPECT_EQ(script.layouts, std::vector<std::string>{"open panel"});
+  }
+  EXPECT_EQ(app->State().Slot(TCrystalId::A).name, "rutile");
+  EXPECT_EQ(canvas.Title(), "rutile");
+  EXPECT_EQ(app->State().view.currentView, 2);
+  EXPECT_EQ(app->State().view.xtalView, 1);
+  EXPECT_EQ(app->State().zNum, (std::vector<std::int16_t>{22, 8}));
 }
 
 // ---- Start-up windows --------------------------------------------------------------------------
@@ -1175,15 +1209,23 @@ TEST_F(PrismolithX, DisplayDialogMarksOnlyRealChanges) {
   app->OpenFiles({kSilicon});
   TBuilderState& state = app->State();
   state.Slot(TCrystalId::A).needsToBeSaved = false;
+  // Reciprocal-lattice options of the user's own, kept through an OK that changes nothing.
+  ASSERT_TRUE(state.Slot(TCrystalId::A).xtal.recipLattice);
+  state.Slot(TCrystalId::A).xtal.recipLattice->scale = 300.0f;
+  state.Slot(TCrystalId::A).xtal.recipLattice->spotColor = 5;
   {
     TScript script({{"129", [](platform::TPlatformWindow& w) {
                        EXPECT_EQ(w.GetControlText(ItemId(4)), "'Si110'");
                        EXPECT_EQ(w.GetControlText(ItemId(9)), "5.4310");
                        w.ClickControl(ItemId(1));
                      }}});
-    EXPECT_EQ(DisplayCrystal(state, TCrystalId::A), TDisplayResult::kUnchanged);
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BdcA")));
+    EXPECT_EQ(script.Done(), 1u);
   }
   EXPECT_FALSE(state.Slot(TCrystalId::A).needsToBeSaved);
+  ASSERT_TRUE(state.Slot(TCrystalId::A).xtal.recipLattice);
+  EXPECT_FLOAT_EQ(state.Slot(TCrystalId::A).xtal.recipLattice->scale, 300.0f);
+  EXPECT_EQ(state.Slot(TCrystalId::A).xtal.recipLattice->spotColor, 5);
 
   // An edge with more decimals than the field shows is stored as shown, and counts as a change.
   state.Slot(TCrystalId::A).xtal.a = 5.43102f;
@@ -1193,6 +1235,7 @@ TEST_F(PrismolithX, DisplayDialogMarksOnlyRealChanges) {
   }
   EXPECT_FLOAT_EQ(state.Slot(TCrystalId::A).xtal.a, 5.431f);
   EXPECT_TRUE(state.Slot(TCrystalId::A).needsToBeSaved);
+  EXPECT_FLOAT_EQ(state.Slot(TCrystalId::A).xtal.recipLattice->scale, 300.0f);
 
   // Group 227 opens with a, b, c linked; a new group and typed cell, then Cancel: all as before.
   const Xtal before = state.Slot(TCrystalId::A).xtal;
@@ -1626,6 +1669,18 @@ TEST_F(PrismolithX, ReciprocalLatticeFromTheMenus) {
   EXPECT_EQ(count(TPatternShape::Kind::kSegment), 0);
   EXPECT_GT(CanvasPixels(*app, platform::kBlack), 0);  // the spots, in entry 255
   EXPECT_TRUE(CanvasShowsItsPicture(*app));
+  // The view drawn again with Option held: the pattern becomes rings, and stays so.
+  EXPECT_FALSE(state.CurrentXtal().recipLattice->ringPattern);
+  platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
+  platform::PostModifierKeys(canvas, {.option = true}, true);
+  platform::DeliverPostedEvents();
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Blt2")));
+  platform::PostModifierKeys(canvas, {.option = true}, false);
+  platform::DeliverPostedEvents();
+  EXPECT_TRUE(state.CurrentXtal().recipLattice->ringPattern);
+  EXPECT_GT(count(TPatternShape::Kind::kFramedDisc), 5);
+  state.CurrentXtal().recipLattice->ringPattern = false;
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Blt2")));
   {
     TScript options({{"167", [](platform::TPlatformWindow& w) {
                         w.ClickControl(ItemId(39));

@@ -104,6 +104,38 @@ TEST_F(EditAtoms, CutThenPasteDraggedBringsTheAtomsBackMovedByTheDrag) {
   EXPECT_EQ(state().screenAtoms.size(), records + inside.size());
 }
 
+TEST_F(EditAtoms, RedrawKeepsTheAtomsCutPastedAndMoved) {
+  ShowSilicon110();
+  const Rect all = view().DrawingArea();
+  const Rect box = MakeRect(60, 50, 180, 140);
+  Marquee(box);
+  ASSERT_TRUE(Choose("Bcut"));
+  ASSERT_TRUE(Choose("Bpst"));
+  Drag({100, 100}, {{112, 95}});
+  Click({20, 300});
+  // One atom outside the box picked with the arrow and moved a pixel right by the arrow key.
+  std::size_t picked = state().screenAtoms.size();
+  for (std::size_t i = 0; i < state().screenAtoms.size() && picked == state().screenAtoms.size(); ++i) {
+    const ScreenAtomRec& a = state().screenAtoms[i];
+    if (a.occupancy > 0 && !box.Contains(WindowPointOf(a)) && a.sx > 250) picked = i;
+  }
+  ASSERT_LT(picked, state().screenAtoms.size());
+  const std::int32_t h = state().screenAtoms[picked].sx;
+  UseTool(kArrowTool);
+  Click(WindowPointOf(state().screenAtoms[picked]));
+  platform::PostKey(window(), 29);
+  platform::DeliverPostedEvents();
+  std::int32_t moved = 0;
+  for (const ScreenAtomRec& a : state().screenAtoms) moved += a.state == 1 && a.sx == h + 1 ? 1 : 0;
+  ASSERT_GE(moved, 1);
+  const auto edited = ShownIn(all);
+  const std::size_t records = state().screenAtoms.size();
+
+  ASSERT_TRUE(Choose("Brdw"));
+  EXPECT_EQ(state().screenAtoms.size(), records);
+  EXPECT_EQ(ShownIn(all), edited);
+}
+
 TEST_F(EditAtoms, CopyCommittedInPlaceAddsNothingAndSelectAllTakesEveryShownAtom) {
   ShowSilicon110();
   const std::size_t records = state().screenAtoms.size();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -15,8 +16,10 @@
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/MatrixPrecipitateDialog.h"
+#include "builder/ui/RecipLatticeDrawing.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/builder/ui/ViewWindowTestSupport.h"
 
@@ -28,6 +31,14 @@ std::filesystem::path BuilderFile(const std::string& name) {
 }
 
 std::string FieldText(platform::TPlatformWindow& w, int item) { return w.GetControlText(platform::ItemId(item)); }
+
+// A colour as a window of 8 bits a channel holds it.
+std::array<int, 3> Shown(const platform::RGBColor& c) { return {c.red >> 8, c.green >> 8, c.blue >> 8}; }
+
+std::array<int, 3> SwatchPixel(platform::TPlatformWindow& w, int item) {
+  const platform::Rect r = w.ControlBounds(platform::ItemId(item));
+  return Shown(w.Port().GetPixel({(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+}
 
 // Dialog turns answered in order (each with the layout it expects), open panels with the file
 // given.
@@ -71,7 +82,8 @@ TEST(BuilderMatrixPrecipitateDialog, CancelChangesNothing) {
   TScript script;
   script.files = {BuilderFile("Si.cel")};
   script.turns = {
-      {"144", [](platform::TPlatformWindow& w) {
+      {"144",
+       [](platform::TPlatformWindow& w) {
          EXPECT_EQ(FieldText(w, 8), "Si");
          EXPECT_EQ(FieldText(w, 75) + FieldText(w, 76) + FieldText(w, 77), "001");
          EXPECT_EQ(FieldText(w, 81) + FieldText(w, 82) + FieldText(w, 83), "010");
@@ -80,17 +92,27 @@ TEST(BuilderMatrixPrecipitateDialog, CancelChangesNothing) {
          EXPECT_EQ(FieldText(w, 104), "0.025");
          Click(w, 16);
        }},
-      {"144", [](platform::TPlatformWindow& w) {
+      {"144",
+       [](platform::TPlatformWindow& w) {
          EXPECT_EQ(FieldText(w, 21), "Si");
          EXPECT_EQ(w.GetControlValue(platform::ItemId(19)), 1);
+         // The swatch of precipitate 1 shows the colour picked, over its grey shadow.
+         const platform::ColorTable& colors = CanvasColorTable();
+         EXPECT_EQ(SwatchPixel(w, 17), Shown(colors[255]));
          Click(w, 17);
+         EXPECT_EQ(SwatchPixel(w, 17), Shown(colors[9]));
+         EXPECT_EQ(SwatchPixel(w, 4), Shown(colors[255]));
+         const platform::Rect r = w.ControlBounds(platform::ItemId(17));
+         EXPECT_EQ(Shown(w.Port().GetPixel({r.right, r.bottom})), Shown(colors[250]));
        }},
       {"144", [](platform::TPlatformWindow& w) { Click(w, 5); }},
-      {"167", [](platform::TPlatformWindow& w) {
+      {"167",
+       [](platform::TPlatformWindow& w) {
          w.SetControlText(platform::ItemId(3), "333");
          Click(w, 1);
        }},
-      {"144", [](platform::TPlatformWindow& w) {
+      {"144",
+       [](platform::TPlatformWindow& w) {
          // Typing the zone axis [1 1 1] derives a shortest normal to it and resets the angles.
          w.SetControlText(platform::ItemId(98), "12.00");
          for (int item : {75, 76, 77}) {
@@ -99,7 +121,8 @@ TEST(BuilderMatrixPrecipitateDialog, CancelChangesNothing) {
            platform::PostKey(w, '1');
          }
        }},
-      {"144", [](platform::TPlatformWindow& w) {
+      {"144",
+       [](platform::TPlatformWindow& w) {
          const std::string n = FieldText(w, 81) + " " + FieldText(w, 82) + " " + FieldText(w, 83);
          int ones = 0, minusOnes = 0, zeros = 0;
          for (int item : {81, 82, 83}) {

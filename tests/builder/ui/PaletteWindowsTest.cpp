@@ -393,6 +393,34 @@ TEST_F(PaletteWindows, ADoubleClickOnTheSymbolReplacesTheElement) {
   }
 }
 
+TEST_F(PaletteWindows, AnElementReplacedShowsAtOnceInASectionWithItsEdits) {
+  OpenSilicon();
+  ShowSection({1, 1, 0}, 30, 20);
+  ASSERT_EQ(state().view.xtalView, 2);
+  state().screenAtoms[0].occupancy = -1.0f;  // an atom the user removed
+  const std::size_t records = state().screenAtoms.size();
+  answer = Answer({[](platform::TPlatformWindow& w) {
+                    test::Click(w, 33);  // germanium
+                    test::Click(w, 1);
+                  }},
+                  std::nullopt, asked);
+  ClickAtomColumn(0, TAtomColumn::kSymbol);
+  ClickAtomColumn(0, TAtomColumn::kSymbol, 1);
+  ASSERT_EQ(asked, std::vector<std::string>{"256"});
+  ASSERT_EQ(state().screenAtoms.size(), records);
+  EXPECT_LT(state().screenAtoms[0].occupancy, 0.0f);
+  const float angstromPerPixel = state().xSection.angstromPerPixel;
+  for (const ScreenAtomRec& a : state().screenAtoms) {
+    EXPECT_EQ(a.atomicNumber, 32);
+    EXPECT_STREQ(a.symbol, "Ge");
+    EXPECT_EQ(a.radius, static_cast<std::int32_t>(numeric::near(state().covRad[31] * 0.5f / angstromPerPixel)));
+  }
+  if (ViewElementColor(state(), 32) != ViewElementColor(state(), 14)) {
+    EXPECT_GT(CanvasPixelsOf(32), 0);
+    EXPECT_EQ(CanvasPixelsOf(14), 0);
+  }
+}
+
 TEST_F(PaletteWindows, AnElementReplacedByOneListedAlreadyIsListedOnce) {
   OpenCrystal(TCrystalId::A, "NaCl.at");
   ASSERT_EQ(state().zNum.size(), 2u);

@@ -5,21 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "builder/TBuilderState.h"
 #include "builder/TRecipLattice.h"
+#include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/RecipLatticeOptionsDialog.h"
 #include "crystal/ElementData.h"
 #include "numeric/Rounding.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/Port.h"
 #include "tests/builder/ui/ViewWindowTestSupport.h"
 
 namespace qrvs::builder::test {
 namespace {
 
 std::string OptionText(platform::TPlatformWindow& w, int item) { return w.GetControlText(platform::ItemId(item)); }
+
+// A colour as a window of 8 bits a channel holds it.
+std::array<int, 3> Shown(const platform::RGBColor& c) { return {c.red >> 8, c.green >> 8, c.blue >> 8}; }
 
 struct TOptionsFixture {
   TOptionsFixture() : home("builder-recip-options"), lattice(state.matrixPrecipitate) {
@@ -38,6 +44,38 @@ struct TOptionsFixture {
   Xtal copper;
   TRecipLattice lattice;
 };
+
+// The two colour buttons are painted in their colours over a grey shadow, again after a pick;
+// Cancel leaves the lattice's colours as they were.
+TEST(BuilderRecipLatticeOptions, SwatchesShowTheColoursAndCancelKeepsThem) {
+  TOptionsFixture f;
+  f.lattice.spotColor = 5;
+  f.lattice.kikuchiColor = 200;
+  const platform::ColorTable& colors = CanvasColorTable();
+  ASSERT_NE(colors[5], colors[42]);
+  auto inside = [](platform::TPlatformWindow& w, int item) {
+    const platform::Rect r = w.ControlBounds(platform::ItemId(item));
+    return Shown(w.Port().GetPixel({(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+  };
+  auto shadow = [](platform::TPlatformWindow& w, int item) {
+    const platform::Rect r = w.ControlBounds(platform::ItemId(item));
+    return Shown(w.Port().GetPixel({r.right, r.bottom}));
+  };
+  std::vector<std::string> asked;
+  TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                       EXPECT_EQ(inside(w, 31), Shown(colors[5]));
+                                       EXPECT_EQ(inside(w, 37), Shown(colors[200]));
+                                       EXPECT_EQ(shadow(w, 31), Shown(colors[250]));
+                                       Click(w, 31);
+                                       EXPECT_EQ(inside(w, 31), Shown(colors[42]));
+                                       EXPECT_EQ(inside(w, 37), Shown(colors[200]));
+                                       Click(w, 2);
+                                     }},
+                                     std::nullopt, asked));
+  EXPECT_FALSE(SetRecipLatticeOptions(f.state, f.copper, f.lattice, [](std::int16_t) { return std::int16_t{42}; }));
+  EXPECT_EQ(f.lattice.spotColor, 5);
+  EXPECT_EQ(f.lattice.kikuchiColor, 200);
+}
 
 TEST(BuilderRecipLatticeOptions, FieldsSwitchesVoltageAndColour) {
   TOptionsFixture f;

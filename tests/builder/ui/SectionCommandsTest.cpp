@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <array>
 #include <filesystem>
 #include <set>
@@ -27,6 +29,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "tests/builder/ui/CanvasTestSupport.h"
 #include "tests/builder/ui/ViewWindowTestSupport.h"
 
 namespace qrvs::builder::test {
@@ -310,6 +313,161 @@ TEST(SectionRoad, TwoFilesInterfaceCrossSectionThenRandomise) {
   }
   EXPECT_EQ(Places(state), kept);
   EXPECT_EQ(WindowPixels(view), WorldPixels(view));
+}
+
+// ---- Interface views that follow what the user changed ------------------------------------------
+
+// Silicon as A and rutile as B, (1 1 1) ∥ (1 0 1) with [1 −1 0] ∥ [0 1 0], the interface (1 1 1)
+// of A seen down [1 −1 0] of A.
+class InterfaceViews : public TCanvasFixture {
+protected:
+  InterfaceViews() { state().view.threeDBalls = false; }
+
+  void Open(const char* command, const fs::path& file) {
+    TRoad road({}, {file});
+    ASSERT_TRUE(platform::ChooseMenuCommand(Command(command)));
+  }
+  static TOrientationEntry SiRutile() {
+    TOrientationEntry e;
+    e.planesAndDirections = {"1", "1", "1", "1", "0", "1", "1", "-1", "0", "0", "1", "0"};
+    e.normal = {"1", "1", "1"};
+    e.zone = {"1", "-1", "0"};
+    return e;
+  }
+  void OpenSiAndRutile() {
+    Open("BopA", kFiles / "Si.at");
+    Open("BopB", kFiles / "rutile.at");
+    ASSERT_EQ(VerifyOrientationRelation(state(), SiRutile()).item, 0);
+  }
+  // Draw ▸ Interface Cross-Section or Overlapping Lattices, the field of view 30 × 24 Å.
+  void Draw(const char* command) {
+    TRoad road({{"130",
+                 [](platform::TPlatformWindow& w) {
+                   w.SetControlText(platform::ItemId(4), "30");
+                   w.SetControlText(platform::ItemId(5), "24");
+                   w.ClickControl(platform::ItemId(1));
+                 }}},
+               {});
+    ASSERT_TRUE(platform::ChooseMenuCommand(Command(command)));
+  }
+  // Rutile with its c edge made 4.0 Å.
+  fs::path LongRutile() {
+    std::ifstream in(kFiles / "rutile.at");
+    const fs::path out = home.Folder() / "rutile4.at";
+    std::ofstream file(out);
+    std::string line;
+    for (int n = 0; std::getline(in, line); ++n)
+      file << (n == 2 ? "4.593700 4.593700 4.000000 90 90 90" : line) << "\n";
+    return out;
+  }
+  static std::vector<std::array<float, 4>> Atoms(const TBuilderState& s) {
+    std::vector<std::array<float, 4>> atoms;
+    for (const ScreenAtomRec& a : s.screenAtoms)
+      atoms.push_back({static_cast<float>(a.atomicNumber), a.rx, a.ry, a.rz});
+    std::sort(atoms.begin(), atoms.end());
+    return atoms;
+  }
+};
+
+TEST_F(InterfaceViews, AnotherCellForBGivesTheInterfaceOfTheReconfirmedRelation) {
+  OpenSiAndRutile();
+  Draw("Bxsc");
+  ASSERT_EQ(state().view.currentView, 1) << (messages.empty() ? "" : messages.front());
+  // The same rutile with c = 4.0 Å opened into B: (1 1 1) of A is still parallel to (1 0 1) of B.
+  Open("BopB", LongRutile());
+  ASSERT_FLOAT_EQ(state().Slot(TCrystalId::B).xtal.c, 4.0f);
+  const TOrientation opened = state().orientation;
+  EXPECT_NEAR(opened.interfaceNormal.y, 0.0f, 1e-5);
+  EXPECT_NEAR(opened.interfaceNormal.x, opened.interfaceNormal.z, 1e-4 * std::fabs(opened.interfaceNormal.x));
+  EXPECT_NEAR(opened.zoneAxis.x, 0.0f, 1e-5);
+  EXPECT_NEAR(opened.zoneAxis.z, 0.0f, 1e-5);
+  Draw("Bxsc");
+  const auto afterOpen = Atoms(state());
+  ASSERT_FALSE(afterOpen.empty());
+
+  // Confirming the dialog again as it shows the relation gives the same interface.
+  ASSERT_EQ(VerifyOrientationRelation(state(), OrientationEntryFromState(state())).item, 0);
+  const TOrientation confirmed = state().orientation;
+  ExpectMatrixNear(opened.OR, confirmed.OR, 1e-6);
+  for (const auto& [got, want] :
+       {std::pair{opened.interfaceNormal, confirmed.interfaceNormal}, std::pair{opened.zoneAxis, confirmed.zoneAxis},
+        std::pair{opened.zoneA, confirmed.zoneA}}) {
+    EXPECT_NEAR(got.x, want.x, 1e-5);
+    EXPECT_NEAR(got.y, want.y, 1e-5);
+    EXPECT_NEAR(got.z, want.z, 1e-5);
+  }
+  Draw("Bxsc");
+  const auto afterConfirm = Atoms(state());
+  ASSERT_EQ(afterConfirm.size(), afterOpen.size());
+  for (std::size_t i = 0; i < afterOpen.size(); ++i)
+    for (int k = 0; k < 4; ++k) ASSERT_NEAR(afterOpen[i][k], afterConfirm[i][k], 1e-3) << i;
+}
+
+TEST_F(InterfaceViews, OkInTheOrientationDialogDrawsTheInterfaceAgain) {
+  OpenSiAndRutile();
+  Draw("Bxsc");
+  const auto before = Atoms(state());
+  const auto pixels = WindowPixels(view());
+  // Crystal A turned 90° about the zone: its atoms move in the view without Draw ▸ Redraw.
+  {
+    TRoad road({{"128",
+                 [](platform::TPlatformWindow& w) {
+                   w.SetControlText(platform::ItemId(69), "90");
+                   w.ClickControl(platform::ItemId(1));
+                 }}},
+               {});
+    ASSERT_TRUE(platform::ChooseMenuCommand(Command("Bori")));
+    EXPECT_EQ(road.Done(), 1u);
+  }
+  EXPECT_FLOAT_EQ(state().interfaceSettings.rotationA, 90.0f);
+  EXPECT_NE(Atoms(state()), before);
+  EXPECT_NE(WindowPixels(view()), pixels);
+  EXPECT_EQ(WindowPixels(view()), WorldPixels(view()));
+}
+
+TEST_F(InterfaceViews, EveryLatticeModeDrawsBothInterfaceViewsWithTheirTitles) {
+  OpenSiAndRutile();
+  struct TCase {
+    const char* lattice;
+    const char* draw;
+    const char* title;
+  };
+  for (const TCase c : {TCase{"Blt1", "Bxsc", "Interface Cross-Section:  Si/rutile"},
+                        TCase{"Blt2", "Bxsc", "Interface Cross-Section:  Si/rutile"},
+                        TCase{"Blt3", "Bxsc", "Interface Cross-Section:  Si/rutile"},
+                        TCase{"Blt1", "Bovl", "Overlapping Lattices:  Si/rutile"},
+                        TCase{"Blt2", "Bovl", "Overlapping Lattices:  Si/rutile"},
+                        TCase{"Blt3", "Bovl", "Overlapping Lattices:  Si/rutile"}}) {
+    SCOPED_TRACE(std::string(c.lattice) + " " + c.draw);
+    state().view.currentView = 0;
+    window().SetTitle("Si");
+    {
+      TRoad road({}, {});
+      ASSERT_TRUE(platform::ChooseMenuCommand(Command(c.lattice)));
+    }
+    port().BackColor(platform::kWhite);
+    port().EraseRect(view().DrawingArea());
+    Draw(c.draw);
+    EXPECT_EQ(state().view.currentView, 1);
+    EXPECT_EQ(window().Title(), c.title);
+    EXPECT_TRUE(HasInk(port(), view().DrawingArea()));
+    // The 000 spot of the reciprocal lattices sits at the canvas centre.
+    if (state().view.drawRecLattice) {
+      const platform::Rect area = view().DrawingArea();
+      EXPECT_NE(port().GetPixel({area.Width() / 2, area.Height() - 1 - area.Height() / 2}), platform::kWhite);
+    }
+  }
+}
+
+TEST_F(InterfaceViews, OpeningOrCopyingACrystalUnturnsThePatterns) {
+  for (const char* command : {"BopA", "BcpB", "BopB"}) {
+    state().matrixPrecipitate.rotationAngle = {10, 20, 30, 40};
+    if (command[1] == 'o')
+      Open(command, kFiles / "Si.at");
+    else
+      ASSERT_TRUE(platform::ChooseMenuCommand(Command(command)));
+    EXPECT_EQ(state().matrixPrecipitate.rotationAngle, (std::array<float, 4>{0, 0, 0, 0})) << command;
+  }
 }
 
 }  // namespace

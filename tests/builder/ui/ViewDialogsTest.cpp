@@ -223,6 +223,37 @@ TEST_F(BuilderMovie, AFrameThatCannotBeRecordedEndsTheMovieWithTheFramesSoFar) {
   EXPECT_EQ(DecodeMovie(file).frames.size(), 10u);
 }
 
+// Only the reciprocal lattice shown, a turn of 12 frames typed: every frame holds the pattern with
+// its 000 spot at the centre of the drawing area, and the turn ends where it began. A number of
+// frames that is no whole number from 1 up is refused with the field selected.
+TEST_F(BuilderMovie, TypedFramesOfTheReciprocalLattice) {
+  f.state.view.drawRealLattice = false;
+  f.state.view.drawRecLattice = true;
+  RedrawCrystalView(f.state, f.window);
+  const fs::path file = mFolder / "pattern.mov";
+  TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                       for (const char* bad : {"0", "x", "-5"}) {
+                                         w.SetControlText(platform::ItemId(4), bad);
+                                         Click(w, 1);
+                                       }
+                                       w.SetControlText(platform::ItemId(4), "12");
+                                       Click(w, 1);
+                                     }},
+                                     file, asked));
+  ASSERT_TRUE(DoMakeMovie(f.state, f.window));
+  EXPECT_EQ(f.messages, std::vector<std::string>(3, "The number of frames must be a whole number from 1 to 3600"));
+  ExpectMatrixNear(f.state.geometry.displayRot, start, 1e-4);
+  const DecodedMovie movie = DecodeMovie(file);
+  ASSERT_EQ(movie.frames.size(), 12u);
+  const platform::Rect area = f.window.DrawingArea();
+  const int cx = area.Width() / 2, cy = area.Height() - 1 - area.Height() / 2;
+  for (const auto& frame : movie.frames) {
+    const std::size_t at =
+        3 * (static_cast<std::size_t>(cy) * static_cast<std::size_t>(movie.width) + static_cast<std::size_t>(cx));
+    EXPECT_LT(int(frame[at]) + frame[at + 1] + frame[at + 2], 3 * 255);  // the 000 spot is not white
+  }
+}
+
 // A session as a user has it: silicon drawn through the dialog along [0 0 1], 2 × 2 × 1 cells
 // with box and the (1 1 0) plane; turned by a key, a drag and a clicked-off animation; a movie
 // of one turn about y; the view ends where the movie started and the block is complete.
