@@ -56,6 +56,7 @@ const std::map<FourCharCode, const char*> kNotChosen = {
 // that is checked already chooses what is drawn already.)
 const std::map<FourCharCode, const char*> kMayChangeNothing = {
     {FourChar("Brdw"), "draws the same picture again"},
+    {FourChar("Bxsc"), "with only the reciprocal lattices of the interface shown, draws them again"},
 };
 
 // Faults the walk finds that are not mended yet: commands enabled in a state where they do
@@ -82,9 +83,6 @@ const std::set<std::string> kKnownSilent = {
     "silicon, reciprocal lattice: Option > Remove Close Atoms...",
     "section, reciprocal lattice: Option > Remove Close Atoms...",
     "interface, reciprocal lattice: Option > Remove Close Atoms...",
-    // The interface's cross-section and overlapping lattices draw the real lattice only.
-    "interface, reciprocal lattice: Draw > Interface Cross-Section",
-    "interface, reciprocal lattice: Draw > Overlapping Lattices",
 };
 
 struct TMenuCommand {
