@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdio>
+#include <set>
 
 #include "app/ui/TPrinter.h"
 #include "app/ui/TWindow.h"
+#include "builder/AtomClipboard.h"
 #include "builder/Bonds.h"
 #include "builder/BuilderResources.h"
 #include "builder/CPreferences.h"
@@ -31,6 +33,7 @@
 #include "builder/ui/BuilderMessages.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasOperations.h"
+#include "builder/ui/CanvasSelection.h"
 #include "builder/ui/ClipboardCommands.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
@@ -67,6 +70,19 @@ TPrismolithApp* gPrismolithApp = nullptr;
 bool abandn() { return platform::PollEvents(); }
 
 namespace {
+
+// The commands after which the canvas shows another view (or the same one built anew).
+bool DrawsAnotherView(platform::FourCharCode id) {
+  static const std::set<platform::FourCharCode> kCommands = [] {
+    std::set<platform::FourCharCode> ids;
+    for (const char* code : {"BopA", "BcrA", "BcpA", "BopB", "BcrB", "BcpB", "BdcA", "BdcB", "Boif", "Bori", "BdwA",
+                             "BdwB", "Bxsc", "Bovl", "Bmpd", "Brdw", "Bmov", "Blt1", "Blt2", "Blt3", "Biop", "B3db",
+                             "Bbnd", "Bbol", "Banl", "Bhla", "Brlo", "Bout", "Bper", "Bbvl", "Bext", "Brnd"})
+      ids.insert(platform::FourChar(code));
+    return ids;
+  }();
+  return kCommands.count(id) != 0;
+}
 
 platform::Rect ToRect(const TWindowRect& r) { return platform::MakeRect(r.left, r.top, r.right, r.bottom); }
 
@@ -394,6 +410,10 @@ bool TPrismolithApp::HandleCommand(std::uint32_t id) {
   // A shortcut fires only for an item the rules leave usable.
   SetMenuState();
   if (!mMenuItems.Usable(id)) return true;
+  // A screen picture floating under the marquee belongs to the view it was taken from: a command
+  // that draws another view drops it, so that it does not cover the new one.
+  if (mState.clipboard.floating == TFloating::kScreenPicture && DrawsAnotherView(id))
+    DropMarquee(mState, mCanvas->View());
   if (command->action != nullptr) command->action(*this);
   // Check marks and texts show at once, also in submenus that are not open now.
   for (const TPrismolithCommand& c : PrismolithCommands()) {

@@ -18,12 +18,14 @@
 #include "builder/Selection.h"
 #include "builder/TBuilderState.h"
 #include "builder/ToolType.h"
+#include "builder/ui/CanvasSelection.h"
 #include "builder/ui/ClipboardCommands.h"
 #include "builder/ui/SectionCommands.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
+#include "tests/builder/ui/ViewWindowTestSupport.h"
 
 namespace qrvs::builder {
 namespace {
@@ -134,6 +136,21 @@ TEST_F(EditAtoms, RedrawKeepsTheAtomsCutPastedAndMoved) {
   ASSERT_TRUE(Choose("Brdw"));
   EXPECT_EQ(state().screenAtoms.size(), records);
   EXPECT_EQ(ShownIn(all), edited);
+}
+
+// A picture of the whole canvas copied in the rotated view floats under the marquee; the next
+// view drops it, and the marching outline no longer paints the old picture over the new one.
+TEST_F(EditAtoms, AFloatingScreenCopyGivesWayToTheNextView) {
+  ASSERT_TRUE(Choose("Bsel"));
+  ASSERT_TRUE(Choose("Bcpy"));
+  ASSERT_EQ(state().clipboard.floating, TFloating::kScreenPicture);
+  ASSERT_TRUE(Choose("Blt2"));
+  EXPECT_EQ(state().clipboard.floating, TFloating::kNothing);
+  EXPECT_FALSE(state().selection.roiSet);
+  ShowRoi(state(), view());  // a tick of the marching outline
+  EXPECT_EQ(test::WindowPixels(view()), test::WorldPixels(view()));
+  // The clipboard keeps the picture for a paste.
+  EXPECT_TRUE(state().clipboard.holdsContent);
 }
 
 TEST_F(EditAtoms, CopyCommittedInPlaceAddsNothingAndSelectAllTakesEveryShownAtom) {
