@@ -1692,13 +1692,27 @@ TEST_F(PrismolithX, ReciprocalLatticeFromTheMenus) {
   EXPECT_TRUE(state.CurrentXtal().recipLattice->kikuchiLines);
   EXPECT_GT(count(TPatternShape::Kind::kSegment), 0);
   EXPECT_TRUE(CanvasShowsItsPicture(*app));
+  // The matrix's swatch clicked, entry 17 picked in the palette: the spots take that colour.
   {
-    TScript dialog({{"144", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(1)); }}});
+    TScript dialog({{"144", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(4)); }},
+                    {"135",
+                     [](platform::TPlatformWindow& w) {
+                       const platform::Rect r = w.ControlBounds(ItemId(18));
+                       const platform::Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                       platform::PostMouseDown(w, middle);
+                       platform::PostMouseUp(w, middle);
+                     }},
+                    {"144", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(1)); }}});
     ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bmpd")));
-    EXPECT_EQ(dialog.Done(), 1u);
+    EXPECT_EQ(dialog.Done(), 3u);
   }
   EXPECT_EQ(state.view.currentView, 6);
   EXPECT_GT(count(TPatternShape::Kind::kFilledDisc), 5);
+  EXPECT_EQ(state.Slot(TCrystalId::A).xtal.recipLattice->spotColor, 17);
+  const auto spots17 = std::count_if(pattern.shapes.begin(), pattern.shapes.end(), [](const TPatternShape& s) {
+    return s.kind == TPatternShape::Kind::kFilledDisc && s.colorTableIndex == 17;
+  });
+  EXPECT_GT(spots17, 5);
   EXPECT_TRUE(CanvasShowsItsPicture(*app));
   EXPECT_TRUE(messages.empty()) << messages.front();
 }
