@@ -363,12 +363,17 @@ void TGerchbergSaxtonRun::AlignAndConvert() {
   mHasShifts = false;
   if (!r.imagesAreSimulated && r.alignImages) {
     Report("Initial Alignment of Images...\n");
+    mUnaligned.clear();
+    for (auto& image : mImages) mUnaligned.push_back(*image->mData);
     std::vector<TImage*> pointers;
     for (auto& image : mImages) pointers.push_back(image.get());
     mShifts = AlignImages(pointers, r.alignmentMethod, r.maxAlignmentFrequency,
                           float(r.numberIncrement) * r.microscope.mFocusStep, mWavelength, &mAlignBox);
     mShifts.resize(std::size_t(mCount));
     mHasShifts = true;
+    const bool moved =
+        std::any_of(mShifts.begin(), mShifts.end(), [](TImageShift s) { return s.dx != 0 || s.dy != 0; });
+    if (!moved) mUnaligned.clear();
   }
   WriteStatus("Reconstructing...");
   ProcessEvents();
@@ -377,6 +382,45 @@ void TGerchbergSaxtonRun::AlignAndConvert() {
     image->mData->floor(0);
     image->mData->sqrt();
   }
+  for (TArray& image : mUnaligned) {
+    image.floor(0);
+    image.sqrt();
+  }
+}
+
+double TGerchbergSaxtonRun::TrialChiSquare(const std::vector<TArray>& amplitudes, const std::vector<float>& focus,
+                                           const TGSImaging& imaging) const {
+  // A few iterations from the same start tell a consistent series from one whose images do not
+  // fit one exit wave.
+  constexpr int kTrialIterations = 3;
+  TGerchbergSaxtonSolver trial(amplitudes, focus, imaging);
+  double chiSquare = 0;
+  for (int i = 0; i < kTrialIterations; ++i) {
+    trial.BackPropagate();
+    chiSquare = trial.ForwardStep();
+  }
+  return chiSquare;
+}
+
+void TGerchbergSaxtonRun::CheckInitialAlignment(std::vector<TArray>& amplitudes, const std::vector<float>& focus,
+                                                const TGSImaging& imaging) {
+  // Each image was aligned to its neighbour, whose focus differs: where the contrast reverses
+  // between them (a lattice through Gaussian focus) the correlation can lock onto a wrong peak.
+  // The shifts are kept only when the series fits one exit wave better with them than without.
+  if (mUnaligned.size() != amplitudes.size()) return;
+  Report("Checking the Initial Alignment against the Fit of the Series...\n");
+  const double with = TrialChiSquare(amplitudes, focus, imaging);
+  const double without = TrialChiSquare(mUnaligned, focus, imaging);
+  if (!(with > without)) {
+    Report(platform::FormatText("Initial alignment kept: Chi**2 = %f with it, %f without\n", with, without));
+    mUnaligned.clear();
+    return;
+  }
+  Report(platform::FormatText(
+      "Initial alignment refused: Chi**2 = %f with it, %f without; the images are used as recorded\n", with, without));
+  amplitudes = std::move(mUnaligned);
+  mUnaligned.clear();
+  mShifts.assign(std::size_t(mCount), TImageShift{});
 }
 
 bool TGerchbergSaxtonRun::BuildSolver() {
@@ -405,6 +449,7 @@ bool TGerchbergSaxtonRun::BuildSolver() {
     focus.push_back(d.foundFocus);
   }
   mImages.clear();
+  CheckInitialAlignment(amplitudes, focus, imaging);
   mSolver = std::make_unique<TGerchbergSaxtonSolver>(std::move(amplitudes), focus, imaging);
   if (r.showPropagatedImages && ReconstructionHooks().showPropagated) mSolver->KeepModelImages();
   if (EarlyCancel()) return false;
@@ -672,7 +717,7 @@ void TGerchbergSaxtonRun::RunCycles() {
         mResult.chiSquares.push_back(c);
         rel = (c - previous) / previous;
         Report(
-            platform::FormatText("Cycle #%d , iter. #%d: Chi**2=%f, \xC6"
+            platform::FormatText("Cycle #%d , iter. #%d: Chi**2=%f, Δ"
                                  "Chi**2=%.3f Perc.\n",
                                  mResult.completedCycles + 1, i, c, 100 * rel));
         ProcessEvents();
@@ -747,7 +792,7 @@ void TGerchbergSaxtonRun::FocusReport() {
   Report("\n\n");
   const TFocusLine line = FitFocusLine(mFocusEstimates);
   Report("\n----------------------------\nResult from focus series:\n");
-  Report(platform::FormatText("Defocus Increment = %f (\xB1%f),  Starting defocus = %f (\xB1%f)   chi-square = %f\n",
+  Report(platform::FormatText("Defocus Increment = %f (±%f),  Starting defocus = %f (±%f)   chi-square = %f\n",
                               line.increment, line.incrementError, line.start, line.startError, line.chiSquare));
 }
 

@@ -21,6 +21,7 @@
 struct TIERecord;
 class TImage;
 class TGerchbergSaxtonSolver;
+struct TGSImaging;
 
 // What a run leaves besides its windows and files, for its callers and tests.
 struct TGSRunResult {
@@ -83,6 +84,13 @@ private:
   bool FocusSearch(double rel);
   void FocusReport();
   bool ApplyShift(long k, TImageShift shift, bool forward);
+  // The mean chi-square after a few iterations of a series from the zero-phase start.
+  double TrialChiSquare(const std::vector<TArray>& amplitudes, const std::vector<float>& focus,
+                        const TGSImaging& imaging) const;
+  // Keeps the initial alignment's shifts of the amplitudes only when they make the series fit
+  // better; otherwise the amplitudes go back to the images as recorded and the shifts to zero.
+  void CheckInitialAlignment(std::vector<TArray>& amplitudes, const std::vector<float>& focus,
+                             const TGSImaging& imaging);
   // The series' base name, one "_" and the suffix: a base that already ends in "_" gets none.
   std::string ResultName(const std::string& suffix) const;
 
@@ -96,6 +104,8 @@ private:
   std::vector<std::unique_ptr<TImage>> mImages;  // intensities, then amplitudes until the solver takes them
   std::vector<TImageShift> mShifts;
   bool mHasShifts = false;
+  // The amplitudes as recorded, while the initial alignment that moved them awaits its check.
+  std::vector<TArray> mUnaligned;
   numeric::Rect mAlignBox{}, mAlignBoxAtOrigin{};
   float mWavelength = 0;
   std::unique_ptr<TArray> mPhasePlate;

@@ -646,7 +646,7 @@ TGSCycleOutcome RunGerchbergSaxtonCycles(TGerchbergSaxtonSolver& solver, int ite
       out.chiSquares.push_back(c);
       const double rel = (c - previous) / previous;
       log(
-          platform::FormatText("Cycle #%d , iter. #%d: Chi**2=%f, \xC6"
+          platform::FormatText("Cycle #%d , iter. #%d: Chi**2=%f, Δ"
                                "Chi**2=%.3f Perc.\n",
                                out.completedCycles + 1, i, c, 100 * rel));
       if (rel >= 0 && ++rises == 2) {

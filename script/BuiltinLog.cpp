@@ -43,6 +43,7 @@ bool WriteToLog(TBuiltinCall& call, bool lineFeed, const char* usage) {
   if (args.size() != 1) ThrowScriptText(usage);
   const TVariable& v = *args[0];
   if (v.mType != kString && v.mType != kNumber && v.mType != kComplexNumber) return false;
+  if (const auto& open = ScriptHooks().openClosedLogWindow) open();
   Report(PrintText(v) + (lineFeed ? "\n" : ""));
   return false;
 }

@@ -50,7 +50,11 @@ void ThrowScriptText(const std::string& text) { throw TScriptThrown{text}; }
 
 void StopIfAsked() {
   // The request stays with the run: computations the script would start later see it too.
-  if (CurrentStop().stop_requested()) ScriptExecutionError("Execution of script canceled");
+  if (!CurrentStop().stop_requested()) return;
+  TScriptStop stop;
+  stop.message = "Execution of script canceled";
+  stop.stoppedByUser = true;
+  throw stop;
 }
 
 void PollScriptStop() {

@@ -18,6 +18,7 @@ struct TScriptStop {
   std::string message;   // otherwise this text ("Error: <text> in line …"); empty: silent
   bool hasPosition = false;
   std::size_t pos = 0;   // where in the text, when known
+  bool stoppedByUser = false;  // Ctrl+period or a Stop: told as a stop, not as an error
 };
 
 struct TScriptThrown {
@@ -31,7 +32,7 @@ const char* SyntaxErrorMessage(int code);
 [[noreturn]] void ScriptExecutionError(const std::string& text);
 [[noreturn]] void ExitScript();
 [[noreturn]] void ThrowScriptText(const std::string& text);
-// Stops the script with "Execution of script canceled" when the user asked it to stop.
+// Ends the script as the user asked (Ctrl+period, a Stop) when they did.
 void StopIfAsked();
 // For built-ins that work long (a Fourier transform, one per image of a stack): serves events,
 // as the engines do between their steps, and stops the script when the user asked it to stop.

@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "numeric/FloatBlockAccounting.h"
 #include "platform/MacRoman.h"
+#include "platform/Str255.h"
 #include "platform/SystemMemory.h"
 #include "platform/WholeFile.h"
 #include "script/TScriptInterpreter.h"
@@ -21,6 +22,7 @@ TScriptHooks& Sinks() {
 }
 
 bool gScriptRunning = false;
+bool gLastRunStopped = false;
 double gMaxScriptImagePixels = 268435456.0;
 std::uint64_t gScriptMemoryLimit = 0;
 
@@ -54,6 +56,18 @@ std::string ExcerptAt(std::string_view text, std::size_t pos) {
   while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r' && end - start < 254) --start;
   if (start > 0) --start;  // the line end before the line
   return std::string(text.substr(start, end - start + 1));
+}
+
+// The whole line that holds the position (a position on a line end belongs to the line before).
+std::string LineAt(std::string_view text, std::size_t pos) {
+  if (text.empty()) return {};
+  if (pos >= text.size()) pos = text.size() - 1;
+  while (pos > 0 && (text[pos] == '\n' || text[pos] == '\r')) --pos;
+  std::size_t start = pos;
+  while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') --start;
+  std::size_t end = pos;
+  while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+  return platform::CutToStr255(std::string(text.substr(start, end - start)));
 }
 
 std::string StopMessage(std::string_view text, const TScriptStop& stop, std::size_t pos) {
@@ -97,6 +111,8 @@ const TScriptHooks& ScriptHooks() { return Sinks(); }
 
 bool ScriptIsRunning() { return gScriptRunning; }
 
+bool LastRunWasStopped() { return gLastRunStopped; }
+
 void SetMaxScriptImagePixels(double pixels) { gMaxScriptImagePixels = pixels; }
 
 double MaxScriptImagePixels() { return gMaxScriptImagePixels; }
@@ -120,6 +136,7 @@ int ExecuteScript(std::string_view text) {
     return 0;
   }
   gScriptRunning = true;
+  gLastRunStopped = false;
   struct TRunFlag {
     ~TRunFlag() { gScriptRunning = false; }
   } runFlag;
@@ -143,7 +160,13 @@ int ExecuteScript(std::string_view text) {
       interpreter->Run();
     } catch (const TScriptStop& stop) {
       const std::size_t pos = interpreter ? interpreter->mPos : 0;
-      if (stop.syntaxCode >= 0 || !stop.message.empty()) PutMessage(StopMessage(text, stop, pos));
+      if (stop.stoppedByUser) {
+        // The user asked for it: no error, the status line says where the script stood.
+        WriteStatus("Script stopped in line " + std::to_string(LineOfPosition(text, pos)) + ": " + LineAt(text, pos));
+        gLastRunStopped = true;
+      } else if (stop.syntaxCode >= 0 || !stop.message.empty()) {
+        PutMessage(StopMessage(text, stop, pos));
+      }
       status = 0;
     } catch (const TScriptThrown& thrown) {
       if (thrown.text == "break" || thrown.text == "continue") {

@@ -22,6 +22,9 @@ struct TScriptHooks {
   std::function<TImage*(std::string_view tag)> findImageWithWindowTag;
   // Opens the log window or brings it to the front; true when that was done.
   std::function<bool()> openLogWindow;
+  // Opens the log window when none is open, so that what a script prints is seen; an open one
+  // stays where it is.
+  std::function<void()> openClosedLogWindow;
   // Makes the progress window when there is none and sets its three lines.
   std::function<void(const std::string&, const std::string&, const std::string&)>
       openAndSetProgressWindow;
@@ -71,6 +74,9 @@ int ExecuteScript(std::string_view text);
 int RunScriptfile(const std::filesystem::path& file);
 // True while a script runs; a second run is refused meanwhile.
 bool ScriptIsRunning();
+// True when the user stopped the last run (Ctrl+period, a Stop): the status line then says in
+// which line, and no error was shown.
+bool LastRunWasStopped();
 
 // The script working folder: relative paths of scripts resolve against it. Starts as $HOME.
 std::filesystem::path ScriptWorkingFolder();

@@ -20,8 +20,8 @@ void DrawCentred(platform::TPort& port, std::string_view text, int centre, int b
 
 TAboutWindow::TAboutWindow() : TWindow("main", "About") {
   const TVersionNumber version = RunningVersion();
-  mVersionText = "Quorvalis Version " + std::to_string(version.mMajor) + "." +
-                 std::to_string(version.mMinor) + "." + std::to_string(version.mIncremental);
+  mVersionText = "QuorvalisX Version " + std::to_string(version.mMajor) + "." + std::to_string(version.mMinor) + "." +
+                 std::to_string(version.mIncremental);
   if (PlatformWindow() == nullptr) return;
   PlatformWindow()->SetControlText(platform::ItemId(6), mVersionText);
   Show();
@@ -48,7 +48,7 @@ void TAboutWindow::Draw() {
   const int centre = (panel.left + panel.right) / 2;
   port.ForeColor(platform::kBlack);
   port.TextSize(24);
-  DrawCentred(port, "Quorvalis", centre, top + 28);
+  DrawCentred(port, "QuorvalisX", centre, top + 28);
   port.TextSize(12);
   DrawCentred(port, "A Program for Simulating", centre, top + 48);
   DrawCentred(port, "HRTEM Images and Diffraction Patterns", centre, top + 62);

@@ -1,5 +1,7 @@
 #include "app/ui/TDisplayWindow.h"
 
+#include "app/ui/EventDispatch.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,7 +29,7 @@ namespace {
 
 platform::TWindowSpec DisplayWindowSpec(const platform::Rect& bounds) {
   platform::TWindowSpec spec;
-  spec.title = "Quorvalis";
+  spec.title = "QuorvalisX";
   spec.bounds = bounds;
   spec.closeBox = false;
   return spec;
@@ -218,11 +220,9 @@ void TDisplayWindow::ExplainDisabled(std::uint32_t id) const {
   if (mDocument == nullptr || !mHooks.whyDisabled) return;
   const std::string why = mHooks.whyDisabled(id);
   if (why.empty()) return;
-  // A hint fills an idle status line only: what a run said there stays.
-  if (gStatusWindow != nullptr) {
-    const std::string& shown = gStatusWindow->Text();
-    if (!shown.empty() && shown != "IDLE") return;
-  }
+  // Whatever an earlier run left on the status line, the person reaching for the dimmed item
+  // needs the hint now; only a run still at work keeps its line.
+  if (IsComputationPolling()) return;
   WriteStatus(why);
 }
 

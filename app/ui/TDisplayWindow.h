@@ -64,7 +64,7 @@ const TDisplayLineTool& DisplayLineTool();
 
 class TDisplayWindow : public TWindow, public TCommander, public TObjectWindow {
 public:
-  // Listens to the commander (the application) from the start; titled "Quorvalis".
+  // Listens to the commander (the application) from the start; titled "QuorvalisX".
   TDisplayWindow(const platform::Rect& bounds, TCommander* commander);
   ~TDisplayWindow() override;
 

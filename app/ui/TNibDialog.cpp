@@ -8,7 +8,10 @@ TNibDialog::TNibDialog(const std::string& nibFile, const std::string& windowName
     : TWindow(nibFile, windowName, commander) {
   SetWindowLayer(TWindowLayerKind::kDialog);
   if (PlatformWindow() == nullptr) return;
-  if (modality == TDialogModality::kModal) PlatformWindow()->MakeModal();
+  if (modality == TDialogModality::kModal)
+    PlatformWindow()->MakeModal();
+  else
+    PlatformWindow()->KeepInFront();  // a click on the window it works for must not bury it
   Show();
 }
 

@@ -11,7 +11,8 @@
 #include "app/ui/TWindow.h"
 
 // A modal dialog is modal to the window system from its first show; a modeless one (a progress
-// window) leaves the other windows usable until it runs modally itself, if ever.
+// window) leaves the other windows usable until it runs modally itself, if ever, and stays in
+// front of them.
 enum class TDialogModality { kModal, kModeless };
 
 class TNibDialog : public TWindow {

@@ -81,8 +81,15 @@ std::optional<TImageSaveChoice> AskImageSaveFile(const TImage& image) {
 }
 
 TImage* ShowImage(std::unique_ptr<TImage> image) {
-  TImage* shown = image.release();
-  new TImageWindow(shown);
+  TImage* shown = image.get();
+  if (shown->mDisplayType != ImageDisplayMode::kImageDisplay) {
+    // A one-row image (a profile) is a graph, not an image window one pixel high.
+    shown->Display(nullptr, nullptr);
+    if (shown->GetWindow() == nullptr) return nullptr;
+  } else {
+    new TImageWindow(shown);
+  }
+  (void)image.release();
   shown->mModified = false;
   return shown;
 }

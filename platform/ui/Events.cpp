@@ -4,11 +4,13 @@
 #include "platform/ui/TickTimer.h"
 #include "platform/TickClock.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <deque>
@@ -179,11 +181,42 @@ int ClickCountFor(const TPlatformWindow* window, Point global, std::uint32_t tic
   return input.clickCount;
 }
 
+namespace {
+
+// A button pressed while a computation polls (a progress window's Cancel) needs its release to
+// be clicked: the release, and the moves between, go to that button and to nobody else.
+QPointer<QAbstractButton>& ButtonPressedWhilePolling() {
+  static QPointer<QAbstractButton> button;
+  return button;
+}
+
+bool GoesToPressedButton(QObject* receiver) {
+  QAbstractButton* button = ButtonPressedWhilePolling();
+  if (button == nullptr) return false;
+  if (receiver == button) return true;
+  // The window system hands the event to the button's top-level window first.
+  return receiver->isWindowType() && receiver == button->window()->windowHandle();
+}
+
+}  // namespace
+
 bool PollEvents() {
   if (!QCoreApplication::instance()) return false;
   bool abort = false;
   TEventTap tap([&abort](QObject* receiver, QEvent* event) {
     switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        ButtonPressedWhilePolling() = qobject_cast<QAbstractButton*>(receiver);
+        return false;
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+        if (GoesToPressedButton(receiver)) {
+          if (event->type() == QEvent::MouseButtonRelease && receiver->isWidgetType())
+            ButtonPressedWhilePolling() = nullptr;
+          return false;
+        }
+        ObserveInputEvent(receiver, event);
+        return true;
       case QEvent::KeyPress: {
         ObserveInputEvent(receiver, event);
         if (IsAbortKey(KeyEventFromQt(*static_cast<QKeyEvent*>(event)))) {
@@ -194,11 +227,7 @@ bool PollEvents() {
             receiver->isWidgetType() ? WindowOfWidget(static_cast<QWidget*>(receiver)) : nullptr;
         return window == nullptr || !window->TakesKeysWhileBusy();
       }
-      case QEvent::KeyRelease:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseMove:
-        ObserveInputEvent(receiver, event);
-        return true;
+      case QEvent::KeyRelease: ObserveInputEvent(receiver, event); return true;
       case QEvent::ShortcutOverride:
       case QEvent::Shortcut:
       case QEvent::Wheel:

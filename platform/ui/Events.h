@@ -4,7 +4,8 @@
 //
 // PollEvents serves what must not wait while a computation runs (mouse-downs, window updates,
 // activations), drops every other input event (keys, mouse-ups, moves, wheel) and reports
-// whether Command-period (Ctrl+period) was typed; it returns at once when nothing waits. Keys
+// whether Command-period (Ctrl+period) was typed; it returns at once when nothing waits. A button
+// pressed meanwhile (a progress window's Cancel) gets its release, so the click completes. Keys
 // typed into a window that takes keys while busy (TPlatformWindow::SetTakesKeysWhileBusy) reach
 // that window.
 // TrackMouse runs a nested loop while the button stays down and returns the mouse's path.

@@ -195,7 +195,11 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
   if (!spec.closeBox) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   frame = new QWidget(nullptr, flags);
   frame->setAttribute(Qt::WA_DeleteOnClose, false);
-  if (spec.layer == WindowLayer::Floating) frame->setAttribute(Qt::WA_ShowWithoutActivating);
+  if (spec.layer == WindowLayer::Floating) {
+    frame->setAttribute(Qt::WA_ShowWithoutActivating);
+    // A palette is never the active window, yet its buttons' help must show when the mouse rests.
+    frame->setAttribute(Qt::WA_AlwaysShowToolTips);
+  }
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -1018,6 +1022,33 @@ void TPlatformWindow::MakeModal() {
   else
     mImpl->frame->setWindowModality(Qt::ApplicationModal);
 }
+
+void TPlatformWindow::KeepInFront() {
+  QWidget* frame = mImpl->frame;
+  if (frame->windowFlags() & Qt::WindowStaysOnTopHint) return;
+  // The toolkit hides a window whose flags change; one that was shown is shown again.
+  const bool shown = frame->isVisible();
+  frame->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (shown) frame->show();
+}
+
+void TPlatformWindow::ShowMenuBar() {
+  auto& impl = *mImpl;
+  if (impl.menuBar || impl.layer != WindowLayer::Document || !impl.frame->layout()) return;
+  impl.menuBar = MakeWindowMenuBar(impl.frame);
+  if (!impl.menuBar) return;
+  // The content keeps its size; the frame grows by the menu bar above it.
+  const QSize content = impl.content->size();
+  impl.frame->layout()->setMenuBar(impl.menuBar);
+  const int menuHeight = impl.menuBar->sizeHint().height();
+  if (impl.frame->minimumSize() == impl.frame->maximumSize())
+    impl.frame->setFixedSize(content.width(), content.height() + menuHeight);
+  else
+    impl.frame->resize(content.width(), content.height() + menuHeight);
+  impl.frame->layout()->activate();
+}
+
+bool TPlatformWindow::ShowsMenuBar() const { return mImpl->menuBar != nullptr; }
 
 bool TPlatformWindow::IsApplicationModal() const {
   return mImpl->frame->isVisible() && mImpl->frame->windowModality() == Qt::ApplicationModal;

@@ -260,6 +260,13 @@ public:
   void MakeModal();
   // Whether the window is modal to the window system (made so by MakeModal and shown since).
   bool IsApplicationModal() const;
+  // Keeps the window above the program's other windows while it is shown, so that a click on
+  // another window does not bury it (a progress window whose Cancel must stay in reach).
+  void KeepInFront();
+  // A layout window that is a document of its own (an editor, not a dialog) shows the menu bar,
+  // as every other document window does.
+  void ShowMenuBar();
+  bool ShowsMenuBar() const;
 
   struct TImpl;
   TImpl& Impl() { return *mImpl; }

@@ -22,6 +22,16 @@ std::optional<RGBColor> ShownPixel(TPlatformWindow& window, Point local) {
   return FromQRgb(shot.pixel(0, 0));
 }
 
+std::optional<RGBColor> ScreenPixel(Point global) {
+  QScreen* screen = QGuiApplication::screenAt(QPoint(global.h, global.v));
+  if (screen == nullptr) return std::nullopt;
+  // Window 0 is the whole screen (the root window): what is on top at the point.
+  const QPoint at = QPoint(global.h, global.v) - screen->geometry().topLeft();
+  const QImage shot = screen->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+  if (shot.isNull() || shot.width() < 1 || shot.height() < 1) return std::nullopt;
+  return FromQRgb(shot.pixel(0, 0));
+}
+
 int ToolkitWindowCount() {
   int count = 0;
   for (const QWidget* widget : QApplication::topLevelWidgets())

@@ -14,6 +14,10 @@ class TPlatformWindow;
 // widened to 16; nothing when the window is not shown or the point lies outside its content.
 std::optional<RGBColor> ShownPixel(TPlatformWindow& window, Point local);
 
+// The colour the screen shows at the global point, whichever window lies there on top; nothing
+// off the screens.
+std::optional<RGBColor> ScreenPixel(Point global);
+
 // The toolkit's top-level windows alive now, shown or not (a closed window's goes once the
 // event that closed it has been handled).
 int ToolkitWindowCount();

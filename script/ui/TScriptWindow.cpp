@@ -5,6 +5,7 @@
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/ApplicationFunctions.h"
+#include "app/ui/TLogWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "app/ui/TTextWindow.h"
 #include "app/ui/ScriptMemoryLimitSetting.h"
@@ -31,13 +32,14 @@ void RunScriptWithStatus(std::string_view text) {
   if (script::ScriptIsRunning()) return;  // one run at a time, program-wide
   WriteStatus("Running Script...");
   script::ExecuteScript(text);
-  WriteStatus("Idle");
+  if (!script::LastRunWasStopped()) WriteStatus("Idle");  // a stop's line stays in view
 }
 
 }  // namespace
 
 TScriptWindow::TScriptWindow() : TWindow("scripting", "ScriptWindow1") {
   ++mNumberOfWindows;
+  if (PlatformWindow() != nullptr) PlatformWindow()->ShowMenuBar();
   mTextView = AttachWindowTextView(*this);
   if (PlatformWindow() != nullptr)
     PlatformWindow()->SetTitle("Script Window " + std::to_string(mNumberOfWindows));
@@ -47,6 +49,7 @@ TScriptWindow::TScriptWindow() : TWindow("scripting", "ScriptWindow1") {
 
 TScriptWindow::TScriptWindow(const std::filesystem::path& file) : TWindow("scripting", "ScriptWindow1") {
   ++mNumberOfWindows;
+  if (PlatformWindow() != nullptr) PlatformWindow()->ShowMenuBar();
   std::string why;
   const auto read = platform::ReadWholeFile(file, &why);
   if (!read) {
@@ -207,6 +210,9 @@ void InstallScriptWindowHooks() {
   script::TScriptHooks sinks;
   sinks.openLogWindow = [] {
     return gTheApp != nullptr && gTheApp->HandleCommand(platform::FourChar("olgw"));
+  };
+  sinks.openClosedLogWindow = [] {
+    if (gLogWindow == nullptr && gTheApp != nullptr) gTheApp->HandleCommand(platform::FourChar("olgw"));
   };
   sinks.findImageWithWindowTag = [](std::string_view tag) { return FindImageWithWindowTag(std::string(tag)); };
   sinks.openAndSetProgressWindow = OpenAndSetProgressWindow;

@@ -83,12 +83,17 @@ TEST(ScriptRun, TheThousandAndFirstActiveCallIsAnError) {
 TEST(ScriptRun, CommandPeriodCancelsARunningLoop) {
   const TMessageSinks previous = InstallMessageSinks({});
   std::vector<std::string> messages;
-  InstallMessageSinks({[&](std::string_view t) { messages.emplace_back(t); }, [](std::string_view) {},
+  std::string status;
+  InstallMessageSinks({[&](std::string_view t) { messages.emplace_back(t); }, [&](std::string_view t) { status = t; },
                        [](std::string_view) {}, [] { gAbort = true; }});
   EXPECT_EQ(qrvs::script::ExecuteScript("number i = 0\nwhile (1) { i++ }"), 0);
   InstallMessageSinks(previous);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].rfind("Error: Execution of script canceled in line 2", 0), 0u) << messages[0];
+  // A stop the user asked for is told on the status line, with the whole line, not as an error.
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(status, "Script stopped in line 2: while (1) { i++ }");
+  EXPECT_TRUE(qrvs::script::LastRunWasStopped());
+  EXPECT_EQ(qrvs::script::ExecuteScript("number i = 1"), 1);
+  EXPECT_FALSE(qrvs::script::LastRunWasStopped());
   EXPECT_FALSE(gAbort);
 }
 
@@ -97,25 +102,26 @@ TEST(ScriptRun, CommandPeriodCancelsARunningLoop) {
 // the one at work when the stop came.
 TEST(ScriptRun, AStopDuringAStatementOfTransformsEndsItAfterTheTransformAtWork) {
   TScriptOutcome outcome;
+  std::string status;
   int stops = 0;
-  const TMessageSinks previous = InstallMessageSinks(
-      {[&](std::string_view t) { outcome.messages.emplace_back(t); }, [](std::string_view) {},
-       [&](std::string_view t) { outcome.log += t; },
-       [&] {
-         // The stop is pressed once the run has reached the statement of transforms.
-         if (outcome.log == "1\n") {
-           ++stops;
-           gAbort = true;
-         }
-       }});
+  const TMessageSinks previous =
+      InstallMessageSinks({[&](std::string_view t) { outcome.messages.emplace_back(t); },
+                           [&](std::string_view t) { status = t; }, [&](std::string_view t) { outcome.log += t; },
+                           [&] {
+                             // The stop is pressed once the run has reached the statement of transforms.
+                             if (outcome.log == "1\n") {
+                               ++stops;
+                               gAbort = true;
+                             }
+                           }});
   outcome.status = qrvs::script::ExecuteScript(
       "image a = exprsize(512, 512, icol)\nprint(1)\nimage b = fft(ifft(fft(ifft(fft(a)))))\nprint(2)");
   InstallMessageSinks(previous);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.log, "1\n");
   EXPECT_EQ(stops, 1);  // no transform ran after the one that saw the stop
-  ASSERT_EQ(outcome.messages.size(), 1u);
-  EXPECT_EQ(outcome.messages[0].rfind("Error: Execution of script canceled in line 3", 0), 0u) << outcome.messages[0];
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(status, "Script stopped in line 3: image b = fft(ifft(fft(ifft(fft(a)))))");
   EXPECT_FALSE(gAbort);
 }
 
@@ -129,18 +135,19 @@ TEST(ScriptRun, AStopEndsEveryComputationOfTheScriptWithOneMessage) {
   for (const char* computations : kComputations) {
     SCOPED_TRACE(computations);
     TScriptOutcome outcome;
+    std::string status;
     int pollsSinceStart = 0, pollsAfterStop = 0, stops = 0;
-    const TMessageSinks previous = InstallMessageSinks(
-        {[&](std::string_view t) { outcome.messages.emplace_back(t); }, [](std::string_view) {},
-         [&](std::string_view t) { outcome.log += t; },
-         [&] {
-           if (stops > 0) ++pollsAfterStop;
-           // Pressed once, a few polls into the first computation (it polls once a focus level).
-           if (outcome.log == "1\n" && ++pollsSinceStart == 5) {
-             ++stops;
-             gAbort = true;
-           }
-         }});
+    const TMessageSinks previous =
+        InstallMessageSinks({[&](std::string_view t) { outcome.messages.emplace_back(t); },
+                             [&](std::string_view t) { status = t; }, [&](std::string_view t) { outcome.log += t; },
+                             [&] {
+                               if (stops > 0) ++pollsAfterStop;
+                               // Pressed once, a few polls into the first computation (it polls once a focus level).
+                               if (outcome.log == "1\n" && ++pollsSinceStart == 5) {
+                                 ++stops;
+                                 gAbort = true;
+                               }
+                             }});
     // A plate spanning about 1000 Å of focus: hundreds of levels, each polled.
     outcome.status = qrvs::script::ExecuteScript(
         std::string("compleximage w = createcompleximage(64, 64)\nw = exprsize(64, 64, 1)\n"
@@ -151,8 +158,8 @@ TEST(ScriptRun, AStopEndsEveryComputationOfTheScriptWithOneMessage) {
     EXPECT_EQ(outcome.log, "1\n");
     EXPECT_EQ(stops, 1);
     EXPECT_LE(pollsAfterStop, 2);  // the first computation returned at its next level; no other began
-    ASSERT_EQ(outcome.messages.size(), 1u);
-    EXPECT_EQ(outcome.messages[0].rfind("Error: Execution of script canceled in line 5", 0), 0u) << outcome.messages[0];
+    EXPECT_TRUE(outcome.messages.empty());
+    EXPECT_EQ(status.rfind("Script stopped in line 5: compleximage a = applyfocusplate(", 0), 0u) << status;
     EXPECT_FALSE(gAbort);
   }
 }
@@ -162,12 +169,13 @@ TEST(ScriptRun, AStopEndsEveryComputationOfTheScriptWithOneMessage) {
 // every 16 ms; a count of 256 statements was about 60 rounds of this loop).
 TEST(ScriptRun, AStopDuringALoopOfLongStatementsIsSeenWithinAFewRounds) {
   TScriptOutcome outcome;
-  const TMessageSinks previous = InstallMessageSinks(
-      {[&](std::string_view t) { outcome.messages.emplace_back(t); }, [](std::string_view) {},
-       [&](std::string_view t) { outcome.log += t; },
-       [&] {
-         if (!outcome.log.empty()) gAbort = true;
-       }});
+  std::string status;
+  const TMessageSinks previous =
+      InstallMessageSinks({[&](std::string_view t) { outcome.messages.emplace_back(t); },
+                           [&](std::string_view t) { status = t; }, [&](std::string_view t) { outcome.log += t; },
+                           [&] {
+                             if (!outcome.log.empty()) gAbort = true;
+                           }});
   outcome.status = qrvs::script::ExecuteScript(
       "image a = exprsize(1024, 1024, icol)\nprint(\"go\")\nnumber n = 0\n"
       "while (n < 1000) { a = a * 0.5 + 1\n n++\n print(n) }");
@@ -176,8 +184,8 @@ TEST(ScriptRun, AStopDuringALoopOfLongStatementsIsSeenWithinAFewRounds) {
   ASSERT_EQ(outcome.log.rfind("go\n", 0), 0u);
   const auto rounds = std::count(outcome.log.begin(), outcome.log.end(), '\n') - 1;
   EXPECT_LT(rounds, 40) << outcome.log;
-  ASSERT_EQ(outcome.messages.size(), 1u);
-  EXPECT_EQ(outcome.messages[0].rfind("Error: Execution of script canceled in line ", 0), 0u) << outcome.messages[0];
+  EXPECT_TRUE(outcome.messages.empty());
+  EXPECT_EQ(status.rfind("Script stopped in line ", 0), 0u) << status;
   EXPECT_FALSE(gAbort);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/TNibToolWindow.h"
+#include "app/ui/TProgressDialog.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "app/ui/TStatusWindow.h"
 #include "app/ui/TUserMicroscope.h"
@@ -230,7 +232,25 @@ TEST_F(QuorvalisApp, AboutTwiceShowsOneWindow) {
   ASSERT_NE(about, nullptr);
   EXPECT_TRUE(mApplication->HandleCommand(FourChar("abou")));
   EXPECT_EQ(gAboutWindow, about);
-  EXPECT_EQ(about->VersionText().rfind("Quorvalis Version ", 0), 0u);
+  EXPECT_EQ(about->VersionText().rfind("QuorvalisX Version ", 0), 0u);
+  // The program's own name, on the About box and on the empty document window.
+  EXPECT_EQ(about->PlatformWindow()->Title(), "About QuorvalisX");
+  EXPECT_EQ(gDisplayWindow->PlatformWindow()->Title(), "QuorvalisX");
+}
+
+// The Image menu names its stack commands once: the submenu, with no dimmed item of the same
+// name above it.
+TEST_F(QuorvalisApp, TheImageStackSubmenuIsTheOnlyImageStackItem) {
+  Start();
+  const platform::TMenu image = platform::TMenu::InMenuBar("Image");
+  ASSERT_TRUE(image.IsValid());
+  int named = 0;
+  for (int item = 1; item <= image.ItemCount(); ++item) {
+    if (image.ItemText(item) != "Image Stack") continue;
+    ++named;
+    EXPECT_TRUE(image.ItemSubmenu(item).IsValid());
+  }
+  EXPECT_EQ(named, 1);
 }
 
 TEST_F(QuorvalisApp, MessagesInTheBackgroundWaitForTheNextActivation) {
@@ -377,6 +397,90 @@ TEST_F(QuorvalisApp, CtrlPeriodStopsAComputationThatPollsEvents) {
   EXPECT_FALSE(window.mStopped);
   EXPECT_EQ(window.mSteps, 50);
   EXPECT_EQ(gStatusWindow->Text(), "Execution Aborted !");
+}
+
+bool RunsOnAnXServer() {
+  const char* platformName = std::getenv("QT_QPA_PLATFORM");
+  return platformName != nullptr && std::string(platformName) == "xcb" && std::getenv("DISPLAY") != nullptr;
+}
+
+// Serves events until the condition holds; false after five seconds.
+bool ServeEventsUntil(const std::function<bool()>& condition) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    platform::DeliverPostedEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The progress window's Cancel, clicked while the computation polls events, stops it at its next
+// poll, as Ctrl+period does (also on an X server under a window manager: ProgressWindowUnderWindowManager).
+TEST_F(QuorvalisApp, ProgressCancelStopsTheComputationAtItsNextPoll) {
+  Start();
+  TComputingWindow window;
+  std::unique_ptr<TProgressDialog> progress;
+  window.mDuringStep = [&](int step) {
+    if (step == 0) {
+      progress = std::make_unique<TProgressDialog>("Calculating");
+      if (RunsOnAnXServer()) {
+        ASSERT_TRUE(ServeEventsUntil([&] { return progress->PlatformWindow()->IsExposed(); }));
+      }
+    }
+    if (step == 3) {
+      platform::TPlatformWindow& w = *progress->PlatformWindow();
+      const platform::Rect cancel = w.ControlBounds(platform::QrvsId(4));
+      ASSERT_FALSE(cancel.IsEmpty());
+      const platform::Point inside{cancel.Width() / 2, cancel.Height() / 2};
+      platform::PostControlMouseDown(w, platform::QrvsId(4), inside);
+      platform::PostControlMouseUp(w, platform::QrvsId(4), inside);
+    }
+  };
+  EXPECT_TRUE(platform::SendCommandToWindow(*window.PlatformWindow(), FourChar("long")));
+  EXPECT_TRUE(window.mStopped);
+  EXPECT_EQ(window.mSteps, 4);
+  // The computation closes its progress window; the stop ended with its run: the next run goes
+  // to its end.
+  progress.reset();
+  window.mDuringStep = nullptr;
+  EXPECT_TRUE(platform::SendCommandToWindow(*window.PlatformWindow(), FourChar("long")));
+  EXPECT_FALSE(window.mStopped);
+  EXPECT_EQ(window.mSteps, 50);
+}
+
+// A click on the document window (its menu bar) during a run leaves the progress window, and its
+// Cancel, in view above it.
+TEST_F(QuorvalisApp, ProgressWindowStaysInFrontOfTheDocumentWindow) {
+  if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server with a window manager (xvfb-run)";
+  Start();
+  platform::TPlatformWindow& document = *gDisplayWindow->PlatformWindow();
+  ASSERT_TRUE(ServeEventsUntil([&] { return document.IsExposed(); }));
+  TProgressDialog progress("Calculating");
+  platform::TPlatformWindow& shown = *progress.PlatformWindow();
+  // The progress window's Cancel over the middle of the document window.
+  const platform::Rect cancel = shown.ControlBounds(platform::QrvsId(4));
+  const platform::Point middle{(cancel.left + cancel.right) / 2, (cancel.top + cancel.bottom) / 2};
+  const platform::Rect area = document.Bounds();
+  const platform::Point target{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+  const platform::Point now = shown.LocalToGlobal(middle);
+  shown.MoveTo(shown.Bounds().left + target.h - now.h, shown.Bounds().top + target.v - now.v);
+  ASSERT_TRUE(ServeEventsUntil([&] { return shown.IsExposed() && shown.LocalToGlobal(middle) == target; }));
+  // The document window all red, so that any of it shown over the Cancel button is seen.
+  document.Port().ForeColor(platform::RGBColor{65535, 0, 0});
+  document.Port().PaintRect(document.Port().Bounds());
+  document.Select();
+  ASSERT_TRUE(ServeEventsUntil([&] { return document.IsActive(); }));
+  // The window manager restacks in its own time: look a few times.
+  int red = 0;
+  for (int look = 0; look < 20; ++look) {
+    platform::DeliverPostedEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::optional<platform::RGBColor> pixel = platform::ScreenPixel(target);
+    ASSERT_TRUE(pixel.has_value());
+    red += pixel->red > 60000 && pixel->green < 5000 && pixel->blue < 5000;
+  }
+  EXPECT_EQ(red, 0);
 }
 
 TEST_F(QuorvalisApp, ClosingAWindowDuringAComputationWaitsUntilItReturns) {

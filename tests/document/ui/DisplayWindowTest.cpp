@@ -692,7 +692,9 @@ TEST_F(DisplayWindow, TheStructureWindowsMenuCommandsAreThereWhereTheyApply) {
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("OpGL")));
   EXPECT_EQ(opened, (std::vector<const TCrystal*>{Document()->mCrystal.get()}));
 
-  // Tilt Series waits for the mono layer and says so on the status line.
+  // Tilt Series waits for the mono layer and says so on the status line, also over what an
+  // earlier run left there.
+  WriteStatus("Calculation done");
   ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("tilt")));
   EXPECT_NE(gStatusWindow->Text().find("Mono Layer"), std::string::npos) << gStatusWindow->Text();

@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 #include "app/ui/ApplicationCommands.h"
 #include "fileformats/ui/ImageFileHooks.h"
+#include "graph/TGraphWindow.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
@@ -80,7 +81,7 @@ TEST_F(OpenImageCommand, OpensTheChosenFileInItsOwnWindowAndNothingOnCancel) {
   EXPECT_EQ(mCaptured.AllMessages(), "");
 }
 
-// A DigitalMicrograph file opens every image it holds, each in a window no wider than the screen;
+// A DigitalMicrograph file opens every image it holds, each in a window on the screen;
 // one the reader cannot take is one alert that names the file, the image and why.
 TEST_F(OpenImageCommand, DigitalMicrographImagesOpenEachAndARefusalIsOneAlert) {
   const std::filesystem::path dm = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats" / "dm";
@@ -97,9 +98,13 @@ TEST_F(OpenImageCommand, DigitalMicrographImagesOpenEachAndARefusalIsOneAlert) {
   const platform::Rect screen = platform::MainScreenBounds();
   EXPECT_EQ(profile->mData->mWidth, 2048);
   EXPECT_EQ(profile->mData->mHeight, 1);
-  auto* profileWindow = dynamic_cast<TWindow*>(profile->GetWindow());
+  // A profile is a graph, wholly on the screen, not an image window one pixel high.
+  auto* profileWindow = dynamic_cast<TGraphWindow*>(profile->GetWindow());
   ASSERT_NE(profileWindow, nullptr);
-  EXPECT_LE(profileWindow->PlatformWindow()->Bounds().Width(), screen.Width());
+  const platform::Rect placed = profileWindow->PlatformWindow()->Bounds();
+  EXPECT_GE(placed.left, screen.left);
+  EXPECT_LE(placed.right, screen.right);
+  EXPECT_LE(placed.bottom, screen.bottom);
   profileWindow->Close();
   auto* haadf = dynamic_cast<TImageWindow*>(TWindow::FrontDocumentWindow());
   ASSERT_NE(haadf, nullptr);

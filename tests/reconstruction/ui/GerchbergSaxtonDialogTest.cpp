@@ -31,9 +31,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +113,26 @@ protected:
   TIERecord mKeptRecord;
 };
 
+// |exit − c·truth| / |c·truth| with the complex factor c that fits the true wave (complex64, row
+// by row, `count` values) to the exit wave best; 1e9 for an exit wave of another size or kind.
+double ErrorAgainstTruth(const TImage& exit, const std::filesystem::path& truthFile, std::size_t count) {
+  if (!exit.mData->mIsComplex || std::size_t(exit.mData->mCount) != count) return 1e9;
+  std::vector<std::complex<float>> truth(count);
+  std::ifstream(truthFile, std::ios::binary).read(reinterpret_cast<char*>(truth.data()), std::streamsize(count * 8));
+  const auto* w = reinterpret_cast<const std::complex<float>*>(exit.mData->mData);
+  std::complex<double> tw = 0;
+  double tt = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    tw += std::conj(std::complex<double>(truth[i])) * std::complex<double>(w[i]);
+    tt += std::norm(std::complex<double>(truth[i]));
+  }
+  const std::complex<double> c = tw / tt;
+  double e = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    e += std::norm(std::complex<double>(w[i]) - c * std::complex<double>(truth[i]));
+  return std::sqrt(e / (std::norm(c) * tt));
+}
+
 // The conditions the fixture's images were made with.
 void TypeConditions(platform::TPlatformWindow& w) {
   const std::map<int, const char*> fields{{3, "300"}, {4, "0.6"}, {42, "0"},  {5, "-400"}, {22, "133.33333"},
@@ -137,21 +161,7 @@ TEST_F(GerchbergSaxtonDialog, RunsTheSeriesFromTheMenu) {
   const TImage* exit = Shown("img_ExitWave");
   ASSERT_NE(exit, nullptr) << mCaptured.reported;
   // Against the true wave, one complex factor removed.
-  std::vector<std::complex<float>> truth(32 * 32);
-  std::ifstream(kSeriesDir / "truth.c64", std::ios::binary).read(reinterpret_cast<char*>(truth.data()), 32 * 32 * 8);
-  ASSERT_TRUE(exit->mData->mIsComplex);
-  ASSERT_EQ(exit->mData->mCount, 32 * 32);
-  const auto* w = reinterpret_cast<const std::complex<float>*>(exit->mData->mData);
-  std::complex<double> tw = 0;
-  double tt = 0;
-  for (std::size_t i = 0; i < truth.size(); ++i) {
-    tw += std::conj(std::complex<double>(truth[i])) * std::complex<double>(w[i]);
-    tt += std::norm(std::complex<double>(truth[i]));
-  }
-  const std::complex<double> c = tw / tt;
-  double e = 0;
-  for (std::size_t i = 0; i < truth.size(); ++i) e += std::norm(std::complex<double>(w[i]) - c * std::complex<double>(truth[i]));
-  EXPECT_LE(std::sqrt(e / (std::norm(c) * tt)), 0.05);
+  EXPECT_LE(ErrorAgainstTruth(*exit, kSeriesDir / "truth.c64", 32 * 32), 0.05);
   EXPECT_EQ(mTexts, std::vector<std::string>{"img_Reconstruction"});
   EXPECT_EQ(mAligned, 7);
   // One amplitude and one phase window, updated every iteration; the average transfer graph.
@@ -337,3 +347,86 @@ TEST_F(GerchbergSaxtonDialog, FocalSeriesDialogFillsTheRecord) {
 }
 
 }  // namespace
+
+// A drift-free focal series of a crystal lattice, written by numpy when the test runs
+// (tools/make_lattice_focal_series.py): eleven images -200 … +200 Å of a 3.905 Å cell, 256 × 256
+// pixels of 0.2 Å, 300 kV, Cs 0. The lattice's contrast reverses through Gaussian focus.
+class LatticeFocalSeries : public GerchbergSaxtonDialog {
+protected:
+  void WriteSeries() {
+    const std::string python = QRVS_NUMPY_PYTHON;
+    ASSERT_FALSE(python.empty()) << "numpy and tifffile are needed (scripts/install-deps installs them)";
+    const std::string command =
+        python + " " + QRVS_TOOLS_DIR "/make_lattice_focal_series.py " + (mDir / "lattice").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  struct TRun {
+    std::vector<float> shiftsX, shiftsY;  // the total shift of every image, from the log
+    std::vector<float> foci;              // the focus found for every image [Å]
+    double chiSquare = -1;                // the last chi-square the log gives
+    double error = 1;                     // |exit wave − true wave| / |true wave|
+    std::string log;
+  };
+  // Runs Reconstruction ▸ Gerchberg-Saxton… on the series with the dialog's defaults: the person
+  // chooses the first file and types the conditions the images were taken under.
+  TRun RunWithDefaults(bool align) {
+    gTIERecord = TIERecord();
+    mShown.clear();
+    mCaptured.reported.clear();
+    Answer([this, align](TRunGerchbergSaxtonSeriesDialog& d, platform::TPlatformWindow& w) {
+      ASSERT_TRUE(d.ChooseInput(mDir / "lattice" / "lattice_001.tif"));
+      EXPECT_EQ(w.GetControlText(platform::QrvsId(20)), "11");
+      const std::map<int, const char*> fields{{3, "300"}, {4, "0"}, {42, "0"}, {5, "-200"},
+                                              {22, "40"}, {6, "0"}, {7, "0"},  {23, "0.2"}};
+      for (const auto& [id, text] : fields) w.SetControlText(platform::QrvsId(id), text);
+      if (!align) w.SetControlValue(platform::QrvsId(34), 0);
+    });
+    EXPECT_TRUE(RunInstalledApplicationCommand(FourChar("gsex")));
+    TRun run;
+    run.log = mCaptured.reported;
+    std::istringstream lines(run.log);
+    for (std::string line; std::getline(lines, line);) {
+      long k = 0;
+      float x = 0, y = 0;
+      if (std::sscanf(line.c_str(), "Total Shift of Image %ld : x = %f , y = %f", &k, &x, &y) == 3) {
+        run.shiftsX.push_back(x);
+        run.shiftsY.push_back(y);
+      }
+      if (std::sscanf(line.c_str(), "\tImage # %ld\t- Focus:%f", &k, &x) == 2) run.foci.push_back(x);
+      if (line.rfind("Cycle #", 0) == 0)
+        if (const auto at = line.find("Chi**2="); at != std::string::npos)
+          run.chiSquare = std::atof(line.c_str() + at + 7);
+    }
+    const TImage* exit = Shown("lattice_ExitWave");
+    EXPECT_NE(exit, nullptr) << run.log;
+    if (exit == nullptr) return run;
+    run.error = ErrorAgainstTruth(*exit, mDir / "lattice" / "truth.c64", 256 * 256);
+    return run;
+  }
+};
+
+// The series needs no alignment: with the dialog's alignment on (phase correlation of each image
+// with its neighbour, whose lattice contrast may be reversed) every image stays where it is, the
+// fit is as good as without alignment, and the exit wave is the true one.
+TEST_F(LatticeFocalSeries, ADriftFreeSeriesStaysInRegisterWithTheDefaults) {
+  WriteSeries();
+  const TRun aligned = RunWithDefaults(true);
+  ASSERT_EQ(aligned.shiftsX.size(), 11u) << aligned.log;
+  for (std::size_t k = 0; k < 11; ++k) {
+    SCOPED_TRACE(k + 1);
+    EXPECT_LT(std::fabs(aligned.shiftsX[k]), 0.5f);
+    EXPECT_LT(std::fabs(aligned.shiftsY[k]), 0.5f);
+  }
+  // Every image keeps the focus it was taken at.
+  ASSERT_EQ(aligned.foci.size(), 11u) << aligned.log;
+  for (std::size_t k = 0; k < 11; ++k) EXPECT_NEAR(aligned.foci[k], -200.0f + 40.0f * float(k), 1.0f) << k + 1;
+  // The fit is at least as good as that of the run without alignment (whose images are the
+  // recorded ones throughout), and the exit wave the true one within the noise.
+  const TRun unaligned = RunWithDefaults(false);
+  ASSERT_GT(unaligned.chiSquare, 0) << unaligned.log;
+  EXPECT_LE(aligned.chiSquare, 1.05 * unaligned.chiSquare) << aligned.log;
+  EXPECT_LT(aligned.error, 0.05);
+  EXPECT_LT(unaligned.error, 0.05);
+  // The log is UTF-8: the change of chi-square keeps its Δ.
+  EXPECT_NE(aligned.log.find("ΔChi**2="), std::string::npos);
+}

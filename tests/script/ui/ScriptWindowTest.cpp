@@ -42,11 +42,12 @@ protected:
     mFolder = fs::temp_directory_path() / "script_window_test";
     fs::create_directories(mFolder);
     // Sinks of its own: a test's hook runs at every event poll.
-    mPrevious = InstallMessageSinks({[this](std::string_view t) { mMessages += t; }, {},
-                                     [this](std::string_view t) { mLog += t; },
-                                     [this] {
-                                       if (mDuringRun) mDuringRun();
-                                     }});
+    mPrevious =
+        InstallMessageSinks({[this](std::string_view t) { mMessages += t; },
+                             [this](std::string_view t) { mStatus = t; }, [this](std::string_view t) { mLog += t; },
+                             [this] {
+                               if (mDuringRun) mDuringRun();
+                             }});
   }
   void TearDown() override {
     platform::InstallModalResponder({});
@@ -61,6 +62,7 @@ protected:
   fs::path mFolder;
   TMessageSinks mPrevious;
   std::string mMessages;
+  std::string mStatus;
   std::string mLog;
   std::function<void()> mDuringRun;
 };
@@ -121,10 +123,47 @@ TEST_F(ScriptWindows, ASecondStartIsRefusedAndCtrlPeriodStopsTheRun) {
   window->DoKeyDownInControl(1, kEnter);
   mDuringRun = nullptr;
   EXPECT_EQ(rounds, 3);
-  EXPECT_NE(mMessages.find("Execution of script canceled"), std::string::npos) << mMessages;
-  EXPECT_EQ(mMessages.find("already running"), std::string::npos);
+  // A stop the user asked for is no error: the status line says where the script stood, with the
+  // whole line.
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(mStatus, "Script stopped in line 2: while (1) { i++ }");
   EXPECT_FALSE(qrvs::script::ScriptIsRunning());
   window->Close();
+}
+
+// The script window has the menu bar of every document window: File ▸ Run Script is there, and
+// enabled, while it is in front.
+TEST_F(ScriptWindows, RunScriptIsChosenFromTheWindowsOwnMenuBar) {
+  if (!platform::MenuBarLoaded()) ASSERT_TRUE(platform::LoadMenuBar());
+  auto* window = new TScriptWindow();
+  EXPECT_TRUE(window->PlatformWindow()->ShowsMenuBar());
+  window->TextView()->SetText("print(7)");
+  window->Select();
+  ASSERT_TRUE(platform::OpenMenuBarMenu("File"));
+  EXPECT_TRUE(platform::IsMenuCommandEnabled(platform::FourChar("rscp")));
+  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("rscp")));
+  EXPECT_EQ(mLog, "7\n");
+  window->Close();
+}
+
+// A fresh start has no log window: the first line a script prints opens it, and nothing printed
+// is lost.
+TEST_F(ScriptWindows, PrintOpensTheClosedLogWindow) {
+  TScratchHome home("script_print_log");
+  qrvs::script_ui::InstallScriptWindowHooks();
+  auto application = std::make_unique<TQuorvalisApp>();
+  gTheApp = application.get();
+  ASSERT_EQ(gLogWindow, nullptr);
+  auto* window = new TScriptWindow();
+  window->TextView()->SetText("number n = 2\nprint(\"first\")\nprint(n * 3)");
+  window->DoKeyDownInControl(1, kEnter);
+  ASSERT_NE(gLogWindow, nullptr);
+  EXPECT_EQ(gLogWindow->Text(), "first\n6\n");
+  window->Close();
+  gLogWindow->Close();
+  platform::DeliverPostedEvents();
+  gTheApp = nullptr;
+  application.reset();
 }
 
 TEST_F(ScriptWindows, SaveAsksOnceThenWritesToTheSameFile) {
