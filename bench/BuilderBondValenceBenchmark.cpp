@@ -47,7 +47,7 @@ void BM_BondValence(benchmark::State& bm) {
              Atom(8, 0.5f + u, 0.5f - u, 0.5f), Atom(8, 0.5f - u, 0.5f + u, 0.5f)};
   x.nx = 24, x.ny = 24, x.nz = 28;
   state.SetCellMatrices(TCrystalId::A);
-  state.view.currentView = 2, state.view.xtalView = 1;
+  state.view.currentView = TViewKind::kCrystal, state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   state.geometry.xRes = state.geometry.yRes = 800;
   OrientAlongZone(state, x, TVector(0, 0, 1, 0));
   FitMagnification(state, x);

@@ -22,7 +22,7 @@ inline void SiliconSection(TBuilderState& state, int cells) {
                                      {0.75f, 0.25f, 0.75f},
                                      {0.75f, 0.75f, 0.25f}};
   const float width = kA * static_cast<float>(cells);
-  state.view.currentView = 2, state.view.xtalView = 2;
+  state.view.currentView = TViewKind::kCrystal, state.view.xtalView = TXtalViewKind::kSection;
   state.view.fieldOfViewX = state.view.fieldOfViewY = width;
   state.view.fieldOfViewZ = kA;
   state.geometry.xRes = 1024, state.geometry.yRes = 768;

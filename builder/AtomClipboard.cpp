@@ -20,7 +20,7 @@ constexpr long kBlockAtoms = 1 << 15;
 constexpr double kLandingDistance = 0.1;  // [Å]
 constexpr std::uint32_t kNoCell = std::numeric_limits<std::uint32_t>::max();
 
-bool RotatedCrystal(const TBuilderState& state) { return state.view.currentView == 2 && state.view.xtalView == 1; }
+bool RotatedCrystal(const TBuilderState& state) { return state.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock); }
 
 // The indices first … last whose atoms are shown and whose centre, as a window point, lies in the
 // area, ascending.
@@ -143,7 +143,7 @@ TSelectionArea TakeSelection(TBuilderState& state) {
 bool EditActsOnPicture(const TBuilderState& state, bool optionDown) { return RotatedCrystal(state) != optionDown; }
 
 bool AtomClipboardView(const TBuilderState& state) {
-  return state.view.xSectionDrawn || (state.view.currentView == 2 && state.view.xtalView == 2);
+  return state.view.xSectionDrawn || state.view.ShowsCrystal(TXtalViewKind::kSection);
 }
 
 std::int32_t CopyAtomsInRegion(TBuilderState& state, const TSelectionArea& area, long maxThreads) {

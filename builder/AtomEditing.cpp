@@ -68,7 +68,7 @@ bool AddScreenAtom(TBuilderState& state, const TPick& point, int z) {
   a.depth = Near(m.zPos / s);
   // The atom joins the crystal of its place: the grain above or below the interface line, or
   // the crystal of the section.
-  if (state.view.currentView == 1) {
+  if (state.view.currentView == TViewKind::kInterface) {
     const bool upper = point.y >= 0, aOnTop = state.view.topIsA != 0;
     a.crystal = &state.Slot(upper == aOnTop ? TCrystalId::A : TCrystalId::B).xtal;
   } else {
@@ -172,7 +172,7 @@ TAtomDialogResult ApplyAtomDialog(TBuilderState& state, const TPick& pick, const
   };
 
   if (IsSectionView(state)) {
-    const bool interface = state.view.currentView == 1;
+    const bool interface = state.view.currentView == TViewKind::kInterface;
     const float w = interface ? state.interfaceSettings.width : state.view.fieldOfViewX;
     const float h = interface ? state.interfaceSettings.height : state.view.fieldOfViewY;
     const float d = interface ? state.view.interfaceC : state.view.fieldOfViewZ;

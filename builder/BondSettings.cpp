@@ -8,7 +8,7 @@
 namespace qrvs::builder {
 
 TBondList& BondRulesOfView(TBuilderState& state) {
-  return state.view.currentView == 2 ? state.CurrentXtal().bondList : state.globalBondList;
+  return state.view.currentView == TViewKind::kCrystal ? state.CurrentXtal().bondList : state.globalBondList;
 }
 
 bool ToggleBondRule(TBuilderState& state, long n) {

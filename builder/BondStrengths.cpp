@@ -41,7 +41,7 @@ bool MakeBox(const TBuilderState& state, TValenceBox& box) {
   box.position.resize(atoms.size());
   box.element.resize(atoms.size());
   const TViewState& view = state.view;
-  if (view.currentView == 2 && view.xtalView == 1) {
+  if (view.ShowsCrystal(TXtalViewKind::kUnitCellBlock)) {
     const TCrystalSlot& slot = state.Slot(state.current);
     const Xtal& x = slot.xtal;
     const TMatrix& t = slot.T;
@@ -66,11 +66,11 @@ bool MakeBox(const TBuilderState& state, TValenceBox& box) {
     }
     return true;
   }
-  if (view.currentView == 1) {
+  if (view.currentView == TViewKind::kInterface) {
     box.width = state.interfaceSettings.width;
     box.heightY = state.interfaceSettings.height;
     box.depth = view.interfaceC;
-  } else if (view.currentView == 2 && view.xtalView == 2) {
+  } else if (view.ShowsCrystal(TXtalViewKind::kSection)) {
     box.width = view.fieldOfViewX;
     box.heightY = view.fieldOfViewY;
     box.depth = view.fieldOfViewZ;

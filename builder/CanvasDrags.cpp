@@ -25,7 +25,7 @@ TPositionInputs PositionInputsAt(const TBuilderState& state, platform::Point p) 
   TPositionInputs in;
   in.h = p.h;
   in.v = p.v;
-  in.crossSection = state.view.drawRealLattice && state.view.xtalView == 2;
+  in.crossSection = state.view.drawRealLattice && state.view.xtalView == TXtalViewKind::kSection;
   in.scale = state.xSection.angstromPerPixel;
   in.originH = state.xSection.leftColumn;
   in.originV = state.xSection.centreRow;

@@ -81,7 +81,7 @@ TCellStepResult CellClick(TBuilderState& state, const TToolPick& pick) {
   state.view.ucellDefined = true;
   cell.aLength = static_cast<float>(lu);
   cell.bLength = static_cast<float>(lw);
-  if (state.view.currentView == 1) {
+  if (state.view.currentView == TViewKind::kInterface) {
     cell.cLength = state.view.interfaceC;
     result.depthsDiffer = std::fabs(state.view.interfaceCA - state.view.interfaceCB) > 0.1f;
   } else {
@@ -97,7 +97,8 @@ TCellStepResult CellClick(TBuilderState& state, const TToolPick& pick) {
 }
 
 std::optional<std::string> XtalDirectionText(const TBuilderState& state, float x, float y, float z) {
-  if (state.view.currentView != 2 || state.view.xtalView != 2) return std::nullopt;
+  if (state.view.currentView != TViewKind::kCrystal || state.view.xtalView != TXtalViewKind::kSection)
+    return std::nullopt;
   // The section's matrix carries lattice components to the view frame; its inverse brings a
   // view-frame vector back.
   TMatrix toLattice;

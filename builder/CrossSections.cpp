@@ -413,8 +413,8 @@ TSectionResult BuildInterface(TBuilderState& state, TInterfaceKind kind) {
   const TXSection section = XSectionScale(w, h, state.geometry.xRes, state.geometry.yRes, state.view.magnification);
   const auto [wA, wB] = Weights(cA, cB);
   InstallAtoms(state, section, {{&a, &placedA, wA}, {&b, &placedB, wB}});
-  state.view.currentView = 1;
-  state.view.xtalView = kind == TInterfaceKind::kPenetrating ? 3 : 2;
+  state.view.currentView = TViewKind::kInterface;
+  state.view.xtalView = kind == TInterfaceKind::kPenetrating ? TXtalViewKind::kLattices : TXtalViewKind::kSection;
   state.view.xSectionDrawn = true;
   return TSectionResult::kBuilt;
 }
@@ -532,8 +532,8 @@ TSectionResult ViewXtalXSection(TBuilderState& state, const std::array<std::int1
   toScreen.m[1][3] = static_cast<float>(frame.centreRow);
   state.geometry.xyzToScreen = toScreen;
   crystal.transform = toScreen;
-  state.view.currentView = 2;
-  state.view.xtalView = 2;
+  state.view.currentView = TViewKind::kCrystal;
+  state.view.xtalView = TXtalViewKind::kSection;
   state.view.viewZoneAxis = zone;
   ResetInterfaceAfterCrystalChange(state);
   return TSectionResult::kBuilt;

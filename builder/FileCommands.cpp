@@ -90,7 +90,7 @@ aPreference ApplyDefaultFileParameters(TBuilderState& state, aPreference record,
     for (ScreenAtomRec& atom : state.screenAtoms) {
       int z = atom.atomicNumber;
       // In the rotated-crystal view a screen atom names its unit-cell atom.
-      if (state.view.currentView == 2 && state.view.xtalView == 1) {
+      if (state.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock)) {
         const Xtal& x = state.CurrentXtal();
         z = atom.atomicNumber >= 0 && atom.atomicNumber < x.numAtoms() ? x.atoms[std::size_t(atom.atomicNumber)].atomicNumber : 0;
       }

@@ -266,8 +266,8 @@ float ZoneLength(const TVector& zone, const Xtal& crystal) { return LengthOfReal
 std::optional<TInterfaceDocument> CaptureInterfaceDocument(const TBuilderState& state) {
   TInterfaceDocument d;
   const TViewState& v = state.view;
-  const bool crystalSection = v.currentView == 2 && v.xtalView == 2;
-  const bool interfaceSection = v.currentView == 1 && v.xtalView == 2 && !v.coincidence;
+  const bool crystalSection = v.ShowsCrystal(TXtalViewKind::kSection);
+  const bool interfaceSection = v.ShowsInterface(TXtalViewKind::kSection) && !v.coincidence;
   if (!crystalSection && !interfaceSection) {
     state.PutMessage("Only a crystal or interface cross-section can be saved as an interface document");
     return std::nullopt;
@@ -455,8 +455,8 @@ bool ApplyInterfaceDocument(TBuilderState& state, const TInterfaceDocument& d) {
       const float length = d.view->repeatLength != 0 ? d.view->repeatLength : ZoneLength(state.orientation.zoneA, a);
       v.interfaceCA = length, v.interfaceC = length, v.fieldOfViewZ = length;
     }
-    v.currentView = 2;
-    v.xtalView = 2;
+    v.currentView = TViewKind::kCrystal;
+    v.xtalView = TXtalViewKind::kSection;
     v.magnification = 1.0f;
     v.drawRealLattice = true;
   } else {
@@ -487,8 +487,8 @@ bool ApplyInterfaceDocument(TBuilderState& state, const TInterfaceDocument& d) {
       if (d.settings->repeatLength != 0) v.interfaceCA = v.interfaceCB = d.settings->repeatLength;
       v.interfaceC = v.fieldOfViewZ = std::max(v.interfaceCA, v.interfaceCB);
     }
-    v.currentView = 1;
-    v.xtalView = 2;
+    v.currentView = TViewKind::kInterface;
+    v.xtalView = TXtalViewKind::kSection;
     v.xSectionDrawn = true;
   }
   v.coincidence = false;

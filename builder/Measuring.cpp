@@ -38,9 +38,7 @@ float Unsigned0(float v) { return v + 0.0f; }
 
 }  // namespace
 
-bool IsRotatedCrystalView(const TBuilderState& state) {
-  return state.view.currentView == 2 && state.view.xtalView == 1;
-}
+bool IsRotatedCrystalView(const TBuilderState& state) { return state.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock); }
 
 std::optional<TPick> PickAtom(const TBuilderState& state, platform::Point mouse) {
   const TAtomHit hit = HitScreenAtoms(state, mouse);
@@ -92,7 +90,7 @@ std::string PointReport(const TBuilderState& state, const TPick& pick) {
 }
 
 std::string FreePositionReport(const TBuilderState& state, const TPick& pick) {
-  if (state.view.drawRealLattice && state.view.xtalView == 2)
+  if (state.view.drawRealLattice && state.view.xtalView == TXtalViewKind::kSection)
     return platform::FormatText("Position (2D):\n %.2f\u00c5, %.2f\u00c5", pick.x, pick.y);
   return platform::FormatText("Position (2D):\n %dpx, %dpx", pick.canvas.h, state.geometry.yRes - 1 - pick.canvas.v);
 }
@@ -107,7 +105,7 @@ std::string AtomDistanceReport(const TBuilderState& state, const TPick& first, c
 std::string FreeDistanceReport(const TBuilderState& state, platform::Point first, platform::Point second) {
   const std::int32_t dh = second.h - first.h, dv = first.v - second.v;
   const auto n = static_cast<std::int32_t>(numeric::near(std::sqrt(static_cast<float>(dh * dh + dv * dv))));
-  if (state.view.drawRealLattice && state.view.xtalView == 2) {
+  if (state.view.drawRealLattice && state.view.xtalView == TXtalViewKind::kSection) {
     const float s = state.xSection.angstromPerPixel;
     const float dx = s * static_cast<float>(second.h - first.h), dy = s * static_cast<float>(second.v - first.v);
     return platform::FormatText(
@@ -138,13 +136,13 @@ std::string AngleReport(const TBuilderState& state, const TPick& first, const TP
 
 std::optional<TMatrix> ViewToLattice(const TBuilderState& state, int slot) {
   if (slot < 0 || slot > 3) return std::nullopt;
-  if (state.view.currentView == 1) {
+  if (state.view.currentView == TViewKind::kInterface) {
     const TInterfaceSettings& s = state.interfaceSettings;
     if (slot == 0) return BoxToLattice(state.orientation.IA, s.rotationA, s.rotationInterfaceX);
     if (slot == 1) return BoxToLattice(state.orientation.IB, s.rotationB, s.rotationInterfaceX);
     return std::nullopt;
   }
-  if (state.view.currentView == 2 && state.view.xtalView == 2) {
+  if (state.view.ShowsCrystal(TXtalViewKind::kSection)) {
     // The section's lattice-to-view matrix is the crystal's display matrix; its inverse (the
     // offsets dropped) carries the view back into the lattice.
     TMatrix inverse;
@@ -157,7 +155,7 @@ std::optional<TMatrix> ViewToLattice(const TBuilderState& state, int slot) {
 TPlaneMeasure PlaneThroughAtoms(const TBuilderState& state, const TPick& first, const TPick& second) {
   TPlaneMeasure out;
   int slot = static_cast<int>(state.current);
-  if (state.view.currentView == 1) {
+  if (state.view.currentView == TViewKind::kInterface) {
     const TGrain grain = GrainAt(state, first.ry);
     if (grain != GrainAt(state, second.ry)) {
       out.refusal = "Atoms belong to different Crystals";

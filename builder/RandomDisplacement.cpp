@@ -104,7 +104,7 @@ std::vector<int> RandomizePaletteTypes(const TBuilderState& state) {
     for (const AtomRec& a : x.typeList)
       if (std::find(types.begin(), types.end(), a.atomicNumber) == types.end()) types.push_back(a.atomicNumber);
   };
-  if (state.view.currentView == 1) {
+  if (state.view.currentView == TViewKind::kInterface) {
     add(state.Slot(TCrystalId::A).xtal);
     add(state.Slot(TCrystalId::B).xtal);
   } else {
@@ -114,7 +114,7 @@ std::vector<int> RandomizePaletteTypes(const TBuilderState& state) {
 }
 
 float SlabDepthOf(const TBuilderState& state, const Xtal* crystal) {
-  if (state.view.currentView == 1) {
+  if (state.view.currentView == TViewKind::kInterface) {
     if (crystal == &state.Slot(TCrystalId::A).xtal) return state.view.interfaceCA;
     if (crystal == &state.Slot(TCrystalId::B).xtal) return state.view.interfaceCB;
   }

@@ -260,7 +260,7 @@ void RedrawLatticePattern(const TRecipLattice& lattice, TPatternGeometry& out) {
 
 TMatrix LatticeViewMatrix(const TBuilderState& state, TCrystalId id) {
   const Xtal& crystal = state.Slot(id).xtal;
-  if (state.view.currentView == 1 && (id == TCrystalId::A || id == TCrystalId::B)) {
+  if (state.view.currentView == TViewKind::kInterface && (id == TCrystalId::A || id == TCrystalId::B)) {
     const TInterfaceSettings& s = state.interfaceSettings;
     const bool a = id == TCrystalId::A;
     const auto toLattice =
@@ -284,8 +284,7 @@ void DrawShownLattices(TBuilderState& state, TPatternGeometry& out, bool printin
     Xtal& x = state.Slot(id).xtal;
     if (x.defined && x.recipLattice) DrawLatticePattern(*x.recipLattice, x, state, LatticeFrame(state, id), out, printing);
   };
-  const std::int32_t view = state.view.currentView;
-  if (view == 1 || view == 4 || view == 5) {
+  if (state.view.currentView == TViewKind::kInterface) {
     draw(TCrystalId::A);
     draw(TCrystalId::B);
   } else {
@@ -429,7 +428,7 @@ float ReflectionAngle(const Xtal& crystal, const Reflection& a, const Reflection
 }
 
 bool ArrowDragStep(TRecipLattice& lattice, const Reflection& grabbed, float f, platform::Point c, platform::Point q,
-                   std::int32_t currentView) {
+                   TViewKind currentView) {
   auto distance = [](platform::Point a, float h, float v) {
     const float dh = static_cast<float>(a.h) - h, dv = static_cast<float>(a.v) - v;
     return std::sqrt(dh * dh + dv * dv);
@@ -437,9 +436,9 @@ bool ArrowDragStep(TRecipLattice& lattice, const Reflection& grabbed, float f, p
   float size = 0;
   if (IsBeam(grabbed)) {
     size = f * distance(q, static_cast<float>(c.h), static_cast<float>(c.v));
-  } else if (currentView == 1 || currentView == 4 || currentView == 5 || currentView == 6) {
+  } else if (currentView == TViewKind::kInterface || currentView == TViewKind::kMatrixPrecipitate) {
     size = f * distance(q, grabbed.screenH, grabbed.screenV);
-  } else if (currentView == 2) {
+  } else if (currentView == TViewKind::kCrystal) {
     if (grabbed.g2 > 0) lattice.scale = distance(q, static_cast<float>(c.h), static_cast<float>(c.v)) / std::sqrt(grabbed.g2);
     return true;
   } else {

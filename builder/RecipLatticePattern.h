@@ -111,6 +111,6 @@ float ReflectionAngle(const Xtal& crystal, const Reflection& first, const Reflec
 // them by its distance from the spot in views 1, 4, 5 and 6, and sets the scale so that it lies
 // |q − c| from the centre in view 2. False when the view takes no drag.
 bool ArrowDragStep(TRecipLattice& lattice, const Reflection& grabbed, float f, platform::Point c, platform::Point q,
-                   std::int32_t currentView);
+                   TViewKind currentView);
 
 }  // namespace qrvs::builder

@@ -18,7 +18,7 @@ constexpr std::uint32_t kReturnKey = 13, kDeleteKey = 8;
 constexpr double kBehindPlane = 3.0;
 constexpr double kLightStep = 0.05;
 
-bool RotatedCrystalView(const TBuilderState& state) { return state.view.currentView == 2 && state.view.xtalView == 1; }
+bool RotatedCrystalView(const TBuilderState& state) { return state.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock); }
 
 // The length of one canvas pixel [Å]: the block view keeps its own scale.
 float AngstromPerPixel(const TBuilderState& state) {
@@ -61,7 +61,7 @@ std::int32_t SelectAtomsWhere(TBuilderState& state, const InRegion& inRegion, bo
 std::int32_t UpdateAtomicRadius(TBuilderState& state, int z) {
   if (z < 1 || z > kNumRadii) return 0;
   const bool block = RotatedCrystalView(state);
-  const bool section = state.view.currentView == 1 || (state.view.currentView == 2 && state.view.xtalView == 2);
+  const bool section = state.view.ShowsSections();
   if (!block && !section) return 0;
   // From the drawing radius itself, never from the rounded radius: repeated changes do not drift
   // and a radius rounded to 0 grows again.

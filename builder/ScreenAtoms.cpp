@@ -54,7 +54,7 @@ std::pair<std::int32_t, std::int32_t> LayerRange(const TBuilderState& state) {
 }
 
 int ScreenAtomElement(const TBuilderState& state, const ScreenAtomRec& atom) {
-  if (state.view.currentView == 2 && state.view.xtalView == 1) {
+  if (state.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock)) {
     const auto& atoms = state.slots[static_cast<std::size_t>(state.current)].xtal.atoms;
     if (atom.atomicNumber < 0 || atom.atomicNumber >= static_cast<std::int32_t>(atoms.size())) return 0;
     return atoms[static_cast<std::size_t>(atom.atomicNumber)].atomicNumber;
@@ -78,7 +78,7 @@ TXSection XSectionScale(float width, float height, std::int32_t xRes, std::int32
 }
 
 void RecalculateScreenAtoms(TBuilderState& state) {
-  const bool interface = state.view.currentView == 1;
+  const bool interface = state.view.currentView == TViewKind::kInterface;
   const float width = interface ? state.interfaceSettings.width : state.view.fieldOfViewX;
   const float height = interface ? state.interfaceSettings.height : state.view.fieldOfViewY;
   // A box without width or height (no interface defined yet) has no scale: nothing changes.
@@ -103,7 +103,7 @@ void RecalculateScreenAtoms(TBuilderState& state) {
 }
 
 void ChangeScreenAtomElement(TBuilderState& state, int oldZ, int newZ) {
-  if (state.view.currentView == 0 || (state.view.currentView == 2 && state.view.xtalView == 1)) return;
+  if (state.view.currentView == TViewKind::kNothing || state.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock)) return;
   for (ScreenAtomRec& a : state.screenAtoms)
     if (a.atomicNumber == oldZ) a.atomicNumber = newZ;
   state.ScreenAtomsChanged();
@@ -170,7 +170,8 @@ void SetUCellAtoms(TBuilderState& state) {
   const double ux = cell.aEnd.x - cell.origin.x, uy = cell.aEnd.y - cell.origin.y;
   const double wx = cell.bEnd.x - cell.origin.x, wy = cell.bEnd.y - cell.origin.y;
   const double lu = std::hypot(ux, uy), lw = std::hypot(wx, wy);
-  const double depth = state.view.currentView == 1 ? state.view.interfaceC : state.view.fieldOfViewZ;
+  const double depth =
+      state.view.currentView == TViewKind::kInterface ? state.view.interfaceC : state.view.fieldOfViewZ;
   // A cell without area or a slab without depth holds no atoms.
   if (!(lu > 0) || !(lw > 0) || !(s2 > 0) || !(depth > 0)) {
     cell.numTypes = types(cell.atoms);

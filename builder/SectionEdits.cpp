@@ -34,9 +34,7 @@ std::vector<std::int32_t> ClearAtoms(TBuilderState& state, const TCanvasRegion& 
 
 }  // namespace
 
-bool IsSectionView(const TBuilderState& state) {
-  return state.view.currentView == 1 || (state.view.currentView == 2 && state.view.xtalView == 2);
-}
+bool IsSectionView(const TBuilderState& state) { return state.view.ShowsSections(); }
 
 TMagnificationRange MagnificationRange(const TBuilderState& state, float width, float height) {
   const TXSection fitted = XSectionScale(width, height, state.geometry.xRes, state.geometry.yRes, 1.0f);
@@ -52,7 +50,7 @@ TMagnificationRange MagnificationRange(const TBuilderState& state, float width, 
 
 bool DoZoomCrystal(TBuilderState& state, const std::function<void()>& deleteLineAnnotations) {
   if (!IsSectionView(state)) return false;
-  const bool interface = state.view.currentView == 1;
+  const bool interface = state.view.currentView == TViewKind::kInterface;
   const float width = interface ? state.interfaceSettings.width : state.view.fieldOfViewX;
   const float height = interface ? state.interfaceSettings.height : state.view.fieldOfViewY;
   if (!(width > 0) || !(height > 0)) return false;
@@ -78,7 +76,7 @@ std::vector<std::int32_t> ClearAtomsNotInRegion(TBuilderState& state, const TCan
 
 TPrecipitateResult CreatePrecipitate(TBuilderState& state, const TCanvasRegion* region) {
   TPrecipitateResult result;
-  if (!(state.view.currentView == 1 && state.view.xtalView == 3)) {
+  if (!(state.view.ShowsInterface(TXtalViewKind::kLattices))) {
     state.PutMessage("A precipitate is cut out of the overlapping lattices: draw them first");
     return result;
   }

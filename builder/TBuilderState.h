@@ -112,10 +112,32 @@ struct TInterfaceSettings {
   float repeatLength = 0;              // fixed by the user [Å]; 0 when none is
 };
 
+// What the canvas shows.
+enum class TViewKind : std::int32_t {
+  kNothing = 0,
+  kInterface = 1,          // crystals A and B together
+  kCrystal = 2,            // one crystal
+  kMatrixPrecipitate = 6,  // the matrix/precipitate diffraction pattern
+};
+
+// How the crystal or the interface is shown.
+enum class TXtalViewKind : std::int32_t {
+  kNone = 0,
+  kUnitCellBlock = 1,  // the rotatable block of unit cells
+  kSection = 2,        // a cross-section
+  kLattices = 3,       // penetrating lattices or a precipitate
+};
+
 // The view switches of the program and their values at start.
 struct TViewState {
-  std::int32_t currentView = 0;  // 0 nothing, 1 interface, 2 one crystal, 6 matrix/precipitate
-  std::int32_t xtalView = 0;     // 1 unit-cell block, 2 cross-section, 3 lattices or precipitate
+  TViewKind currentView = TViewKind::kNothing;
+  TXtalViewKind xtalView = TXtalViewKind::kNone;
+  // One crystal shown in the given way.
+  bool ShowsCrystal(TXtalViewKind kind) const { return currentView == TViewKind::kCrystal && xtalView == kind; }
+  // The interface shown in the given way.
+  bool ShowsInterface(TXtalViewKind kind) const { return currentView == TViewKind::kInterface && xtalView == kind; }
+  // The views made of sections: the interface, and a cross-section of one crystal.
+  bool ShowsSections() const { return currentView == TViewKind::kInterface || ShowsCrystal(TXtalViewKind::kSection); }
   std::array<std::int16_t, 3> viewZoneAxis{0, 0, 1};
   bool drawRealLattice = true;
   bool drawRecLattice = false;

@@ -67,7 +67,7 @@ struct TScene {
 std::unique_ptr<TScene> MakeScene(int cells) {
   auto scene = std::make_unique<TScene>();
   auto& s = scene->state;
-  s.view.currentView = 2, s.view.xtalView = 2;
+  s.view.currentView = qrvs::builder::TViewKind::kCrystal, s.view.xtalView = qrvs::builder::TXtalViewKind::kSection;
   s.geometry.xRes = kWidth, s.geometry.yRes = kHeight;
   const float side = static_cast<float>(cells) * kSiliconA;
   s.view.fieldOfViewX = s.view.fieldOfViewY = side;
@@ -180,7 +180,8 @@ std::unique_ptr<TRotationScene> MakeRotationScene(std::int16_t cells) {
   }
   x.nx = x.ny = x.nz = cells;
   s.SetCellMatrices(qrvs::builder::TCrystalId::A);
-  s.view.currentView = 2, s.view.xtalView = 1;
+  s.view.currentView = qrvs::builder::TViewKind::kCrystal,
+  s.view.xtalView = qrvs::builder::TXtalViewKind::kUnitCellBlock;
   scene->window = std::make_unique<qrvs::builder::TViewWindow>(s, 0, 0, kWidth, kHeight);
   qrvs::builder::ViewCrystalInWindow(s, *scene->window, {0, 0, 1});
   return scene;

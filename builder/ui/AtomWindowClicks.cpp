@@ -61,11 +61,11 @@ void ShowNewElement(TBuilderState& state, int oldZ, int newZ) {
   TViewWindow* view = CanvasOf(state);
   if (view == nullptr) return;
   const TViewState& v = state.view;
-  if (v.currentView == 2 && v.xtalView == 1 && state.CurrentXtal().defined) {
+  if (v.ShowsCrystal(TXtalViewKind::kUnitCellBlock) && state.CurrentXtal().defined) {
     UpdateRotatedCrystal(state, *view);
     return;
   }
-  if (v.currentView == 1 || v.currentView == 2) RecalculateScreenAtoms(state);
+  if (v.currentView == TViewKind::kInterface || v.currentView == TViewKind::kCrystal) RecalculateScreenAtoms(state);
   ReDrawScreenAtoms(state, *view);
 }
 

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kHorizontalGuideCursor = 128, kVerticalGuideCursor = 129;
 
-bool RotatableModel(const TBuilderState& state) { return state.view.currentView == 2 && state.view.xtalView == 1; }
+bool RotatableModel(const TBuilderState& state) { return state.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock); }
 
 bool Contains(const platform::Rect& r, platform::Point p) {
   return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
@@ -63,12 +63,12 @@ bool ArrowOnRecipLattices(TBuilderState& state, TViewWindow& view, platform::Poi
   const TViewState& v = state.view;
   if (RotatableModel(state) && v.drawRecLattice)
     return RecipLatticeMouseDown(state, view, state.current, p, kArrowTool);
-  if (v.currentView == 6) {
+  if (v.currentView == TViewKind::kMatrixPrecipitate) {
     for (TCrystalId id : {TCrystalId::D, TCrystalId::C, TCrystalId::B, TCrystalId::A})
       if (state.Slot(id).xtal.defined && RecipLatticeMouseDown(state, view, id, p, kArrowTool)) return true;
     return false;
   }
-  if (v.currentView == 1 && v.drawRecLattice)
+  if (v.currentView == TViewKind::kInterface && v.drawRecLattice)
     return RecipLatticeMouseDown(state, view, TCrystalId::A, p, kArrowTool) ||
            RecipLatticeMouseDown(state, view, TCrystalId::B, p, kArrowTool);
   return false;
@@ -89,8 +89,8 @@ void ArrowSequence(TBuilderState& state, TViewWindow& view, const platform::TMou
     return;
   }
   const TViewState& v = state.view;
-  if (!InLineAnnotation(state, view, p) && v.currentView != 6 && v.drawRealLattice && !RotatableModel(state) &&
-      SelectAtomUnder(state, view, p, event.modifiers.shift))
+  if (!InLineAnnotation(state, view, p) && v.currentView != TViewKind::kMatrixPrecipitate && v.drawRealLattice &&
+      !RotatableModel(state) && SelectAtomUnder(state, view, p, event.modifiers.shift))
     return;
   if (ArrowOnRecipLattices(state, view, p)) return;
   if (OnBackgroundPicture(state, p)) DragBackgroundPicture(state, view, p);
@@ -99,15 +99,15 @@ void ArrowSequence(TBuilderState& state, TViewWindow& view, const platform::TMou
 void RotateRules(TBuilderState& state, TBuilderCanvas& canvas, const platform::TMouseEvent& event, platform::Point p) {
   TViewWindow& view = canvas.View();
   const TViewState& v = state.view;
-  if (v.currentView == 2) {
-    if (v.xtalView != 1) {
+  if (v.currentView == TViewKind::kCrystal) {
+    if (v.xtalView != TXtalViewKind::kUnitCellBlock) {
       ShowCanvasAlert(canvas, 4002);
       return;
     }
     DoRotateCrystal(state, view, p);  // its bond strengths reported at the end of the turn
-  } else if (v.currentView == 6) {
+  } else if (v.currentView == TViewKind::kMatrixPrecipitate) {
     RotateMatrixPrecipitateDiffractionPattern(state, view, p, event.modifiers);
-  } else if (v.currentView == 1) {
+  } else if (v.currentView == TViewKind::kInterface) {
     bool taken = false;
     if (v.drawRecLattice)
       taken = RecipLatticeMouseDown(state, view, TCrystalId::A, p, kRotateTool) ||
@@ -150,14 +150,14 @@ void ToolAction(TBuilderState& state, TBuilderCanvas& canvas, const platform::TM
     case kArrowTool: ArrowSequence(state, view, event, p); break;
     case kInfoTool:
       if (real) {
-        if (!event.modifiers.option && v.currentView == 1)
+        if (!event.modifiers.option && v.currentView == TViewKind::kInterface)
           DisplayIFCoordinates(state, view, p);
-        else if (v.currentView == 1 || v.currentView == 2)
+        else if (v.currentView == TViewKind::kInterface || v.currentView == TViewKind::kCrystal)
           DisplayAtomStatistics(state, view, p);
       } else if (v.drawRecLattice) {
-        if (v.currentView == 2) {
+        if (v.currentView == TViewKind::kCrystal) {
           RecipLatticeMouseDown(state, view, state.current, p, kInfoTool);
-        } else if (v.currentView == 1) {
+        } else if (v.currentView == TViewKind::kInterface) {
           RecipLatticeMouseDown(state, view, TCrystalId::A, p, kInfoTool);
           RecipLatticeMouseDown(state, view, TCrystalId::B, p, kInfoTool);
         }
@@ -184,7 +184,7 @@ void ToolAction(TBuilderState& state, TBuilderCanvas& canvas, const platform::TM
       break;
     case kBoundaryTool:
       if (!real) break;
-      if (v.currentView == 1)
+      if (v.currentView == TViewKind::kInterface)
         DefineBoundary(state, view, p);
       else
         ShowCanvasAlert(canvas, 4003);
@@ -193,7 +193,8 @@ void ToolAction(TBuilderState& state, TBuilderCanvas& canvas, const platform::TM
     case kOvalSelectTool: DoObject(state, view, 2, event); break;
     case kPolygonSelectTool: DoPolygon(state, view, event); break;
     case kDistanceTool:
-      if (real && (v.currentView == 1 || v.currentView == 2)) MeasureDistance(state, view, p);
+      if (real && (v.currentView == TViewKind::kInterface || v.currentView == TViewKind::kCrystal))
+        MeasureDistance(state, view, p);
       break;
     case kCellTool:
     case kPlaneTool:
@@ -221,8 +222,9 @@ void ToolAction(TBuilderState& state, TBuilderCanvas& canvas, const platform::TM
       break;
     case kAngleTool:
       if (real) {
-        if (v.currentView == 1 || v.currentView == 2) MeasureAngle(state, view, p);
-      } else if (v.drawRecLattice && v.currentView == 2) {
+        if (v.currentView == TViewKind::kInterface || v.currentView == TViewKind::kCrystal)
+          MeasureAngle(state, view, p);
+      } else if (v.drawRecLattice && v.currentView == TViewKind::kCrystal) {
         RecipLatticeMouseDown(state, view, state.current, p, kAngleTool);
       }
       break;
@@ -300,7 +302,7 @@ void DoMouseDownInCanvas(TBuilderState& state, TBuilderCanvas& canvas, const pla
     EraseRoi(state, view);
   }
   if (CanvasControls(state, canvas, p)) return;
-  if (state.view.currentView == 0) {
+  if (state.view.currentView == TViewKind::kNothing) {
     EmptyCanvas(state, view, p);
     return;
   }
@@ -326,7 +328,7 @@ void MoveGuideRuler(TBuilderState& state, TViewWindow& view, platform::Point p) 
   const bool vertical = ruler.lastGrabbed == 0;
   ShowCursor(window, BuilderCursor(vertical ? kVerticalGuideCursor : kHorizontalGuideCursor));
   // The lines are drawn over the view only while it shows something.
-  const bool drawn = state.view.currentView != 0;
+  const bool drawn = state.view.currentView != TViewKind::kNothing;
   platform::Point previous = p;
   // The inverted lines stay off the ruler strips and the status strip.
   const platform::Rect clip = CanvasDrawingClip(view);

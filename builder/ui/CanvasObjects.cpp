@@ -298,7 +298,7 @@ void DrawCanvasObjects(TBuilderState& state, TViewWindow& canvas, const platform
   objects.verticalRuler.Show(ruler);
   objects.horizontalRuler.DrawGuideControl(0, within);
   objects.verticalRuler.DrawGuideControl(0, within);
-  if (ruler && state.view.currentView != 0) {
+  if (ruler && state.view.currentView != TViewKind::kNothing) {
     // The ruler's own lines are inverted within the drawing area, as the ruler's drag inverts
     // them (and, as there, only while the view shows something): drawn twice they are gone.
     platform::TPort& windowPort = canvas.Window().Port();

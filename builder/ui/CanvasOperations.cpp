@@ -57,7 +57,7 @@ bool DoKeyDownInCanvas(TBuilderState& state, TViewWindow& window, const platform
       return true;
     case TCanvasKeyAction::kRotate:
       // Only the block of unit cells turns.
-      if (state.view.currentView == 2 && state.view.xtalView == 1)
+      if (state.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock))
         RotateCrystalByKeys(state, window, action.dx, action.dy, key.modifiers.shift);
       return true;
     case TCanvasKeyAction::kShiftAtoms: ShiftAtomsInWindow(state, window, action.dx, action.dy); return true;

@@ -125,7 +125,7 @@ const std::array<platform::TPattern, 8>& Patterns() {
   return patterns;
 }
 
-bool RotatedCrystalShown(const TBuilderState& state) { return state.view.currentView == 2 && state.view.xtalView == 1; }
+bool RotatedCrystalShown(const TBuilderState& state) { return state.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock); }
 
 // The rounded rectangle's pixels, its corners quarters of a 15 × 15 oval (smaller in a smaller
 // rectangle).

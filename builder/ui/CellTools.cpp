@@ -128,7 +128,7 @@ void DefineBoundary(TBuilderState& state, TViewWindow& canvas, platform::Point p
 }
 
 void RotateInterfaceGrains(TBuilderState& state, TViewWindow& canvas, platform::Point p, std::int32_t) {
-  if (state.view.currentView != 1) return;
+  if (state.view.currentView != TViewKind::kInterface) return;
   const auto pick = Pick(state, canvas, p, true, {});
   if (!pick) return;
   const TGrain grain = GrainAt(state, pick->y);

@@ -41,7 +41,7 @@ bool TakePicture(TBuilderState& state, TViewWindow& canvas, platform::TOffscreen
   return true;
 }
 
-bool RotatedCrystal(const TBuilderState& state) { return state.view.currentView == 2 && state.view.xtalView == 1; }
+bool RotatedCrystal(const TBuilderState& state) { return state.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock); }
 
 // The marquee committed (a floating paste lands) while the marquee itself is kept for the
 // command that follows.

@@ -78,7 +78,7 @@ void GetInterfaceOptions(TBuilderState& state, const std::function<void()>& repa
   const TInterfaceOptionValues before = InterfaceOptionsOf(state);
   const TInterfaceOptionValues after = dialog.Values();
   StoreInterfaceOptions(state, after);
-  if (InterfaceOptionsChanged(before, after) && state.view.currentView == 1 && repaint) repaint();
+  if (InterfaceOptionsChanged(before, after) && state.view.currentView == TViewKind::kInterface && repaint) repaint();
 }
 
 }  // namespace qrvs::builder

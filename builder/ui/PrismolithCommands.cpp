@@ -53,8 +53,7 @@ using In = TMenuInputs;
 Rule On(bool enabled) { return Rule{enabled, {}}; }
 Rule Stays() { return Rule{}; }
 
-bool InView(const State& s, int view) { return s.view.currentView == view; }
-bool InCrystalView(const State& s, int xtalView) { return InView(s, 2) && s.view.xtalView == xtalView; }
+bool InView(const State& s, TViewKind view) { return s.view.currentView == view; }
 
 // The Edit items name atoms or the screen picture as the commands choose.
 std::string EditText(const State& s, const In& in, const char* verb) {
@@ -74,7 +73,7 @@ template <TCrystalId id, int kind>
 Rule SaveItem(const State& s, const In& in) {
   if (!Settled(s, id)) return Stays();
   const std::string l = id == TCrystalId::A ? "A" : "B";
-  const bool p1 = Defined(s, id) && InView(s, 2) && in.optionDown;
+  const bool p1 = Defined(s, id) && InView(s, TViewKind::kCrystal) && in.optionDown;
   static constexpr const char* kPlain[3] = {"Save Crystal %", "Save Crystal % As...", "Save Crystal % As CIF..."};
   static constexpr const char* kP1[3] = {"Save Displayed Crystal % (P1)", "Save Displayed Crystal % (P1) As...",
                                          "Save Crystal % (P1) As CIF..."};
@@ -99,7 +98,7 @@ Rule ShowClipboardItem(const State&, const In& in) { return On(in.clipHoldsAtoms
 // The precipitates need a selection in the interface's lattices.
 Rule PrecipitateItem(const State& s, const In& in) {
   if (!in.roiSet) return On(false);
-  return InView(s, 1) && s.view.xtalView == 3 ? On(true) : Stays();
+  return s.view.ShowsInterface(TXtalViewKind::kLattices) ? On(true) : Stays();
 }
 Rule PictureItem(const State&, const In& in) {
   return Rule{std::nullopt, in.roiSet ? "Selection to Pict..." : "Window to Pict..."};
@@ -114,25 +113,25 @@ Rule InterfaceItem(const State& s, const In&) {
   const TOrientation& o = s.orientation;
   return On(o.orDefined && o.zoneDefined && o.ifDefined);
 }
-Rule ZoneLabelItem(const State& s, const In&) { return InView(s, 0) ? Stays() : On(true); }
+Rule ZoneLabelItem(const State& s, const In&) { return InView(s, TViewKind::kNothing) ? Stays() : On(true); }
 // Redraw, Bonds and Boundary Tolerance: in the interface and one-crystal views.
 Rule ViewItem(const State& s, const In&) {
-  if (InView(s, 1) || InView(s, 2)) return On(true);
-  return InView(s, 0) ? On(false) : Stays();
+  if (InView(s, TViewKind::kInterface) || InView(s, TViewKind::kCrystal)) return On(true);
+  return InView(s, TViewKind::kNothing) ? On(false) : Stays();
 }
 Rule BoundingVolumeItem(const State& s, const In&) {
-  if (InView(s, 0)) return On(false);
-  if (InView(s, 2) && s.view.xtalView != 2 && s.view.drawRealLattice && !s.view.drawRecLattice) return On(true);
+  if (InView(s, TViewKind::kNothing)) return On(false);
+  if (InView(s, TViewKind::kCrystal) && s.view.xtalView != TXtalViewKind::kSection && s.view.drawRealLattice &&
+      !s.view.drawRecLattice)
+    return On(true);
   return Stays();
 }
 Rule ZoneAxisLabelItem(const State& s, const In&) {
-  if (InView(s, 1) || InCrystalView(s, 2)) return On(true);
-  return InView(s, 0) ? On(false) : Stays();
+  if (s.view.ShowsSections()) return On(true);
+  return InView(s, TViewKind::kNothing) ? On(false) : Stays();
 }
 // Randomising moves the atoms of a section view while they are drawn.
-Rule RandomizeItem(const State& s, const In&) {
-  return On(s.view.drawRealLattice && (InView(s, 1) || InCrystalView(s, 2)));
-}
+Rule RandomizeItem(const State& s, const In&) { return On(s.view.drawRealLattice && s.view.ShowsSections()); }
 Rule BondsOutOfLayerItem(const State& s, const In&) { return On(s.view.drawBonds); }
 
 const TMenuItemState kNoItem{false, false, ""};
@@ -230,7 +229,7 @@ std::span<const TPrismolithCommand> PrismolithCommands() {
       // Orientation
       {FourChar("Bori"), "Orientation Relation...", OrientationItem, A([](App& app) {
          // OK shows the interface view with what was entered at once.
-         if (!DisplayOrientations(app.mState) || app.mState.view.currentView != 1) return;
+         if (!DisplayOrientations(app.mState) || app.mState.view.currentView != TViewKind::kInterface) return;
          app.SetWatchCursor();
          RedrawInterfaceInWindow(app.mState, app.mCanvas->View());
          app.mCanvas->InvalidateArea(app.mCanvas->View().DrawingArea());
@@ -256,7 +255,7 @@ std::span<const TPrismolithCommand> PrismolithCommands() {
        })},
       {FourChar("Bmov"), "Make Movie...", nullptr, A([](App& app) {
          // The movie turns the unit-cell view of the crystal shown.
-         if (InCrystalView(app.mState, 1) && app.mState.CurrentXtal().defined)
+         if (app.mState.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock) && app.mState.CurrentXtal().defined)
            DoMakeMovie(app.mState, app.mCanvas->View());
        })},
 
@@ -267,7 +266,7 @@ std::span<const TPrismolithCommand> PrismolithCommands() {
        A([](App& app) { app.ToggleAndRedraw(FourChar("B3db"), app.mState.view.threeDBalls); })},
       {FourChar("Bbnd"), "Bonds", ViewItem, A([](App& app) {
          TViewState& v = app.mState.view;
-         if (v.currentView == 2) {
+         if (v.currentView == TViewKind::kCrystal) {
            Xtal& x = app.mState.CurrentXtal();
            x.drawBonds = x.drawBonds ? 0 : 1;
            app.mMenuItems.Check(kBondsItem, x.drawBonds != 0);

@@ -45,7 +45,7 @@ platform::Point PatternCentre(const TBuilderState& state) {
 // The view drawn again while a lattice tool drags: the matrix/precipitate view as it is, any
 // other from its screen atoms with the lattices over them.
 void RedrawForLattice(TBuilderState& state, TViewWindow& canvas) {
-  if (state.view.currentView == 6)
+  if (state.view.currentView == TViewKind::kMatrixPrecipitate)
     DrawMatrixPrecipitateDiffractionPattern(state, canvas);
   else
     ReDrawScreenAtoms(state, canvas);
@@ -112,14 +112,14 @@ void PaintLatticePattern(platform::TPort& port, const TPatternGeometry& geometry
 
 void DrawCanvasLattices(TBuilderState& state, platform::TPort& port) {
   TPatternGeometry& pattern = state.recipTools.lastPattern;
-  if (state.view.currentView == 6) {
+  if (state.view.currentView == TViewKind::kMatrixPrecipitate) {
     pattern = {};
     ErasePicture(port);
     DrawMatrixPrecipitateSuperposition(state, CanvasColorTable(), pattern);
     PaintLatticePattern(port, pattern);
     return;
   }
-  if (!state.view.drawRecLattice || state.view.currentView == 0) return;
+  if (!state.view.drawRecLattice || state.view.currentView == TViewKind::kNothing) return;
   pattern = {};
   DrawShownLattices(state, pattern);
   PaintLatticePattern(port, pattern);
@@ -149,7 +149,7 @@ void DrawMatrixPrecipitateDiffractionPattern(TBuilderState& state, TViewWindow& 
       state.current = static_cast<TCrystalId>(k);
       break;
     }
-  v.currentView = 6;
+  v.currentView = TViewKind::kMatrixPrecipitate;
 }
 
 void DrawMatrixAxisOutline(TBuilderState& state, TViewWindow& canvas, bool rescale) {
@@ -246,7 +246,7 @@ bool RecipLatticeMouseDown(TBuilderState& state, TViewWindow& canvas, TCrystalId
         angle = FoldDegrees(angle + RadToDegree(InPlaneAngle(c, p0, q)));
         if (stored) *stored = angle;
         p0 = q;
-        if (state.view.drawRealLattice && state.view.currentView == 1) RedrawInterfaceView(state);
+        if (state.view.drawRealLattice && state.view.currentView == TViewKind::kInterface) RedrawInterfaceView(state);
         RedrawForLattice(state, canvas);
       });
       return true;
@@ -256,7 +256,7 @@ bool RecipLatticeMouseDown(TBuilderState& state, TViewWindow& canvas, TCrystalId
 }
 
 void DrawRecipLattice(TBuilderState& state, TViewWindow& canvas, TCrystalId which) {
-  if (state.view.currentView == 6) {
+  if (state.view.currentView == TViewKind::kMatrixPrecipitate) {
     DrawMatrixPrecipitateDiffractionPattern(state, canvas);
     return;
   }

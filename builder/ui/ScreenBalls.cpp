@@ -129,8 +129,12 @@ enum class TPass { kNothing, kLayers, kBlock };
 class TPaintList {
 public:
   TPaintList(const TBuilderState& state, const Xtal& crystal, const std::vector<ScreenAtomRec>& atoms, bool shaded)
-      : state(state), crystal(crystal), atoms(atoms), items(Scratch().items), mShaded(shaded),
-        mRotated(state.view.currentView == 2 && state.view.xtalView == 1) {
+      : state(state),
+        crystal(crystal),
+        atoms(atoms),
+        items(Scratch().items),
+        mShaded(shaded),
+        mRotated(state.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock)) {
     for (int k = 0; k < kElements; ++k) mColors[static_cast<std::size_t>(k)] = ViewElementColor(state, k + 1);
   }
 
@@ -539,10 +543,12 @@ std::optional<TBandFiling> StampBands(const platform::TPort& port, const TScreen
 void Paint(platform::TPort& port, TPaintList& list, const TScreenPlane& plane, bool sticksOn,
            const TScreenBallsOptions& options) {
   const TBuilderState& state = list.state;
-  const bool single = state.view.currentView == 2;
+  const bool single = state.view.currentView == TViewKind::kCrystal;
   const bool stamps = Stamps(port, options);
   if (sticksOn) {
-    const float scale = single && state.view.xtalView == 1 ? state.geometry.scale : state.xSection.angstromPerPixel;
+    const float scale = single && state.view.xtalView == TXtalViewKind::kUnitCellBlock
+                            ? state.geometry.scale
+                            : state.xSection.angstromPerPixel;
     MakeSticks(list, single ? list.crystal.bondList : state.globalBondList, scale, options, stamps ? &port : nullptr);
   } else if (!stamps) {
     Scratch().offsets.assign(list.items.size() + 1, 0);  // no sticks (the stamps ask only when there are)
@@ -560,8 +566,10 @@ void Print3DScreenBalls(platform::TPort& port, const TBuilderState& state, const
                         const TScreenBallsOptions& options) {
   TPaintList list(state, crystal, atoms, true);
   const auto& view = state.view;
-  const bool block = view.currentView == 2 && view.xtalView == 1;
-  const bool sticks = block || view.currentView == 2 ? crystal.drawBonds != 0 : view.currentView == 1 && view.drawBonds;
+  const bool block = view.ShowsCrystal(TXtalViewKind::kUnitCellBlock);
+  const bool sticks = block || view.currentView == TViewKind::kCrystal
+                          ? crystal.drawBonds != 0
+                          : view.currentView == TViewKind::kInterface && view.drawBonds;
   // The block's rims are black whatever the atoms' states.
   const auto bands = StampBands(port, options);
   list.Walk(block ? TPass::kBlock : TPass::kLayers, sticks, !block, plane, options, bands ? &*bands : nullptr);
@@ -574,9 +582,9 @@ void Draw2DScreenBalls(platform::TPort& port, const TBuilderState& state, const 
   TPaintList list(state, crystal, atoms, false);
   const auto& view = state.view;
   TPass pass = TPass::kNothing;
-  if (view.currentView == 1 || (view.currentView == 2 && view.xtalView == 2)) pass = TPass::kLayers;
-  if (view.currentView == 2 && view.xtalView == 1) pass = TPass::kBlock;
-  const bool sticks = view.currentView == 1 ? view.drawBonds : crystal.drawBonds != 0;
+  if (view.ShowsSections()) pass = TPass::kLayers;
+  if (view.ShowsCrystal(TXtalViewKind::kUnitCellBlock)) pass = TPass::kBlock;
+  const bool sticks = view.currentView == TViewKind::kInterface ? view.drawBonds : crystal.drawBonds != 0;
   const auto bands = StampBands(port, options);
   list.Walk(pass, sticks, true, plane, options, bands ? &*bands : nullptr);
   Paint(port, list, plane, sticks && pass != TPass::kNothing, options);

@@ -20,8 +20,8 @@
 namespace qrvs::builder {
 namespace {
 
-bool SectionView(const TViewState& v) { return v.currentView == 1 || (v.currentView == 2 && v.xtalView == 2); }
-bool BlockView(const TViewState& v) { return v.currentView == 2 && v.xtalView == 1; }
+bool SectionView(const TViewState& v) { return v.ShowsSections(); }
+bool BlockView(const TViewState& v) { return v.ShowsCrystal(TXtalViewKind::kUnitCellBlock); }
 
 // The frame of a section view as a face of four corners, drawn with the pen: bottom, right, top,
 // left edge in turn.
@@ -56,7 +56,7 @@ void SortScreenAtomsWhenChanged(TBuilderState& state) {
 
 void DrawScreenObjects(TBuilderState& state, TViewPainter& painter) {
   const TViewState& v = state.view;
-  if (v.currentView == 0) return;
+  if (v.currentView == TViewKind::kNothing) return;
   if (!v.drawRealLattice) {
     painter.Erase();
     return;
@@ -89,14 +89,14 @@ void ReDrawScreenAtoms(TBuilderState& state, TViewWindow& view) {
   platform::TPort& world = view.OffscreenPort();
   {
     TOffscreenSwitch offscreen(world);
-    if (state.view.currentView == 0) {
+    if (state.view.currentView == TViewKind::kNothing) {
       world.PenNormal();
       world.ClipWideOpen();
       world.BackColor(platform::kWhite);
       world.EraseRect(world.Bounds());
       DrawBackgroundImage(state, world);
     } else {
-      if (state.view.currentView != 6) {
+      if (state.view.currentView != TViewKind::kMatrixPrecipitate) {
         TViewWindowPainter painter(world, state, state.CurrentXtal());
         DrawScreenObjects(state, painter);
       }

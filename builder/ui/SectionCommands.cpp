@@ -66,8 +66,8 @@ namespace {
 // B painted into the erased picture.
 bool DrawInterfaceLatticesOnly(TBuilderState& state, TViewWindow& window, bool overlapping) {
   if (!SetXSectionRotationMatrices(state)) return false;
-  state.view.currentView = 1;
-  if (!overlapping) state.view.xtalView = 2;
+  state.view.currentView = TViewKind::kInterface;
+  if (!overlapping) state.view.xtalView = TXtalViewKind::kSection;
   state.view.coincidence = overlapping;
   RepaintSectionView(state, window);
   return true;
@@ -89,7 +89,7 @@ bool DrawInterfaceCommand(TBuilderState& state, TViewWindow& window, bool overla
 }
 
 bool RedrawInterfaceInWindow(TBuilderState& state, TViewWindow& window) {
-  if (state.view.currentView != 1) return false;
+  if (state.view.currentView != TViewKind::kInterface) return false;
   if (!state.view.drawRealLattice) return DrawInterfaceLatticesOnly(state, window, state.view.coincidence);
   if (RedrawInterfaceView(state) != TSectionResult::kBuilt) return false;
   RepaintSectionView(state, window);

@@ -291,8 +291,8 @@ void TPrismolithApp::ShowNewCrystal(TCrystalId id) {
   if (!x.defined) return;
   SetWatchCursor();
   mState.current = id;
-  v.currentView = 2;
-  v.xtalView = 1;
+  v.currentView = TViewKind::kCrystal;
+  v.xtalView = TXtalViewKind::kUnitCellBlock;
   TViewWindow& view = mCanvas->View();
   DeleteLayersInWindow(mState, view);
   v.viewZoneAxis = {0, 0, 1};
@@ -319,19 +319,18 @@ void TPrismolithApp::RedrawView(bool rebuild) {
   if (!mCanvas) return;
   TViewWindow& view = mCanvas->View();
   view.FitToWindow();
-  if (mState.view.currentView == 2 && mState.view.xtalView == 1 && mState.CurrentXtal().defined) {
+  if (mState.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock) && mState.CurrentXtal().defined) {
     // With Option held the crystal's pattern becomes a ring pattern, and stays one.
     Xtal& shown = mState.CurrentXtal();
     if (mState.view.drawRecLattice && shown.recipLattice && platform::OptionKeyDown())
       shown.recipLattice->ringPattern = true;
     UpdateRotatedCrystal(mState, view);
-  } else if (rebuild && mState.view.currentView == 1 && RedrawInterfaceInWindow(mState, view)) {
-  } else if (rebuild && mState.view.currentView == 2 && mState.view.xtalView == 2 &&
+  } else if (rebuild && mState.view.currentView == TViewKind::kInterface && RedrawInterfaceInWindow(mState, view)) {
+  } else if (rebuild && mState.view.ShowsCrystal(TXtalViewKind::kSection) &&
              ViewCrystalSectionInWindow(mState, view, mState.view.viewZoneAxis)) {
   } else {
     // The sections are scaled to the canvas as it is now, then painted from their screen atoms.
-    if (mState.view.currentView == 1 || (mState.view.currentView == 2 && mState.view.xtalView == 2))
-      RecalculateScreenAtoms(mState);
+    if (mState.view.ShowsSections()) RecalculateScreenAtoms(mState);
     ReDrawScreenAtoms(mState, view);
   }
   mCanvas->InvalidateArea(view.DrawingArea());
@@ -360,8 +359,8 @@ void TPrismolithApp::SelectCursor(int h, int v) {
   // it, from the pattern's centre.
   const Xtal& shown = mState.CurrentXtal();
   bool above = false, left = false;
-  if (tool == kArrowTool && mState.view.currentView == 2 && mState.view.drawRecLattice && shown.recipLattice &&
-      shown.recipLattice->InPattern({h, v}, above, left))
+  if (tool == kArrowTool && mState.view.currentView == TViewKind::kCrystal && mState.view.drawRecLattice &&
+      shown.recipLattice && shown.recipLattice->InPattern({h, v}, above, left))
     window->SetCursor(above == left ? platform::CursorShape::DiagonalDown : platform::CursorShape::DiagonalUp);
   if (!mState.view.showLocationInfo || (h == mLastH && v == mLastV)) return;
   // In a section the place in Å, from the section's origin and scale.
@@ -427,7 +426,7 @@ bool TPrismolithApp::HandleCommand(std::uint32_t id) {
 // ---- The work of the menu commands -----------------------------------------------------------
 
 void TPrismolithApp::SaveCrystal(TCrystalId id, int kind) {
-  const bool p1 = mState.view.currentView == 2 && platform::OptionKeyDown();
+  const bool p1 = mState.view.currentView == TViewKind::kCrystal && platform::OptionKeyDown();
   mState.current = id;
   if (kind == 0)
     SaveXtal(mState, id, p1);  // clears the unsaved mark only when the file was written
@@ -560,7 +559,7 @@ void TPrismolithApp::ChooseLattice(int kind) {
 }
 
 void TPrismolithApp::RedrawUnitCellView() {
-  if (mState.view.currentView == 2 && mState.view.xtalView == 1) RedrawView();
+  if (mState.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock)) RedrawView();
 }
 
 void TPrismolithApp::ResizeCrystal(bool extend) {

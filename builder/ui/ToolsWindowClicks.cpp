@@ -36,7 +36,7 @@ TPrismolithApp* AppOf(const TBuilderState& state) {
 // (its line annotations no longer fit). Other views keep theirs.
 void ResetMagnification(TBuilderState& state, TViewWindow& view) {
   TViewState& v = state.view;
-  if (v.currentView == 2 && v.xtalView == 1) {
+  if (v.ShowsCrystal(TXtalViewKind::kUnitCellBlock)) {
     const float m = v.magnification;
     if (std::isfinite(m) && m > 0) state.geometry.scale *= m;
     v.magnification = 1.0f;
@@ -102,7 +102,7 @@ bool TToolsWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
     } else if (twice && t == kMagnifyTool) {
       if (app->Canvas() != nullptr) ResetMagnification(state, app->Canvas()->View());
       SelectTool(state, kRectSelectTool);
-    } else if (!twice && t == kAddAtomTool && state.view.currentView != 0) {
+    } else if (!twice && t == kAddAtomTool && state.view.currentView != TViewKind::kNothing) {
       ChooseAddAtomElement(state, *app);
     }
     break;

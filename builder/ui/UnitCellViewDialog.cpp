@@ -91,7 +91,7 @@ bool DoDrawCrystal(TBuilderState& state, TViewWindow& window) {
   }
   Xtal& crystal = state.CurrentXtal();
   auto set = [w](int item, const std::string& text) { w->SetControlText(platform::ItemId(item), text); };
-  dialog.ChooseUnitCell(state.view.xtalView != 2);
+  dialog.ChooseUnitCell(state.view.xtalView != TXtalViewKind::kSection);
   dialog.ChooseRealZone(!crystal.reciprocalZone);
   for (int k = 0; k < 3; ++k) set(kZoneU + k, std::to_string(state.view.viewZoneAxis[static_cast<std::size_t>(k)]));
   set(kFieldX, platform::FormatText("%.1f", state.view.fieldOfViewX));
@@ -123,7 +123,7 @@ bool DoDrawCrystal(TBuilderState& state, TViewWindow& window) {
   const TViewState before = state.view;
   for (int k = 0; k < 3; ++k) state.view.viewZoneAxis[static_cast<std::size_t>(k)] = ToInt16(Integer(*w, kZoneU + k));
   if (unitCell) {
-    state.view.xtalView = 1;
+    state.view.xtalView = TXtalViewKind::kUnitCellBlock;
     auto cells = [&](int item) { return static_cast<std::int16_t>(std::clamp(Integer(*w, item), 1L, 100L)); };
     crystal.nx = cells(kCellsA);
     crystal.ny = cells(kCellsA + 1);
@@ -135,14 +135,14 @@ bool DoDrawCrystal(TBuilderState& state, TViewWindow& window) {
     crystal.planeK = ToInt16(Integer(*w, kPlaneH + 1));
     crystal.planeL = ToInt16(Integer(*w, kPlaneH + 2));
   } else {
-    state.view.xtalView = 2;
+    state.view.xtalView = TXtalViewKind::kSection;
     state.view.fieldOfViewX = Real(*w, kFieldX);
     state.view.fieldOfViewY = Real(*w, kFieldY);
     state.view.resetLayers = true;
   }
   crystal.reciprocalZone = w->GetControlValue(platform::ItemId(kRealZone)) == 0;
 
-  state.view.currentView = 2;
+  state.view.currentView = TViewKind::kCrystal;
   state.view.magnification = 1.0f;
   const std::string& name = state.CurrentSlot().name;
   if (unitCell) {

@@ -38,8 +38,8 @@ void RefreshAxisOutline(TBuilderState& state, TViewWindow& window) {
 }
 
 void ShowBlockAlongC(TBuilderState& state, TViewWindow& window) {
-  state.view.currentView = 2;
-  state.view.xtalView = 1;
+  state.view.currentView = TViewKind::kCrystal;
+  state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   state.view.viewZoneAxis = {0, 0, 1};
   DeleteLayersInWindow(state, window);
   ViewCrystalInWindow(state, window, state.view.viewZoneAxis);

@@ -29,7 +29,9 @@ namespace {
 constexpr int kPictureDepth = 32;
 
 // The rotated crystal, drawn as a block of unit cells with its axis box.
-bool BlockView(const TViewState& v) { return v.currentView == 2 && v.xtalView != 2; }
+bool BlockView(const TViewState& v) {
+  return v.currentView == TViewKind::kCrystal && v.xtalView != TXtalViewKind::kSection;
+}
 
 // The screen's painter, erasing only inside the port's clip: the picture's readers need not
 // clip, so nothing may be drawn outside it.
@@ -85,7 +87,7 @@ void PrintAxisOutline(TViewWindowPainter& painter, platform::TPort& port, const 
 // the double-diffraction spots of the matrix/precipitate view in each lattice's own colour.
 void PaintPrintedLattices(TBuilderState& state, platform::TPort& port) {
   TPatternGeometry pattern;
-  if (state.view.currentView == 6)
+  if (state.view.currentView == TViewKind::kMatrixPrecipitate)
     DrawMatrixPrecipitateSuperposition(state, CanvasColorTable(), pattern, true);
   else
     DrawShownLattices(state, pattern, true);
@@ -100,12 +102,12 @@ std::unique_ptr<platform::TRecordedPicture> RecordViewPicture(TBuilderState& sta
     const TViewState& v = state.view;
     TClippedPainter painter(port, state);
     painter.Erase();
-    if (v.currentView == 6) {
+    if (v.currentView == TViewKind::kMatrixPrecipitate) {
       // The matrix/precipitate view is its superposed patterns alone.
       PaintPrintedLattices(state, port);
       return;
     }
-    if (v.currentView != 0) {
+    if (v.currentView != TViewKind::kNothing) {
       // The bond strengths evaluated first, as their overlay does, so the balls show its marks.
       std::vector<TCentralAtomValence> strengths;
       const bool withStrengths = state.bondStrengthsVisible;
@@ -118,7 +120,7 @@ std::unique_ptr<platform::TRecordedPicture> RecordViewPicture(TBuilderState& sta
     }
     port.SetClip(clip);
     PaintLineAnnotations(port, canvas);
-    if (v.drawRecLattice && v.currentView != 0) PaintPrintedLattices(state, port);
+    if (v.drawRecLattice && v.currentView != TViewKind::kNothing) PaintPrintedLattices(state, port);
   });
 }
 

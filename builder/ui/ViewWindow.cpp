@@ -120,7 +120,7 @@ void TViewWindow::Draw(platform::TPort& port) {
 void TViewWindow::BoundsChanged(bool sizeChanged, bool) {
   if (!sizeChanged) return;
   MakeWorld();
-  if (mState.view.currentView == 2 && mState.view.xtalView == 1)
+  if (mState.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock))
     UpdateRotatedCrystal(mState, *this);
   else
     CopyToWindow();
@@ -141,8 +141,7 @@ bool TViewWindow::MouseDown(const platform::TMouseEvent& event) {
     ChooseLayerFromBar(mState, *this, event.where);
     return true;
   }
-  if (mState.view.currentView == 2 && mState.view.xtalView == 1)
-    DoRotateCrystal(mState, *this, event.where);
+  if (mState.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock)) DoRotateCrystal(mState, *this, event.where);
   return true;
 }
 

@@ -27,8 +27,8 @@ constexpr float kScale = 0.2f;  // [Å per pixel]
 
 // A cross-section canvas of 400 × 300 pixels at 0.2 Å per pixel.
 void SectionView(TBuilderState& state) {
-  state.view.currentView = 2;
-  state.view.xtalView = 2;
+  state.view.currentView = TViewKind::kCrystal;
+  state.view.xtalView = TXtalViewKind::kSection;
   state.geometry.xRes = 400;
   state.geometry.yRes = 300;
   state.xSection.angstromPerPixel = kScale;
@@ -170,8 +170,8 @@ TEST(AtomClipboard, PastePastTwiceTheCapacityIsRefusedWhole) {
 
 TEST(AtomClipboard, RotatedCrystalCutReachesTheUnitCellAtomsItNames) {
   TCapturedState s;
-  s.state.view.currentView = 2;
-  s.state.view.xtalView = 1;
+  s.state.view.currentView = TViewKind::kCrystal;
+  s.state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   s.state.geometry.xRes = 400;
   s.state.geometry.yRes = 300;
   Xtal& x = s.state.CurrentXtal();
@@ -224,8 +224,8 @@ TEST(AtomClipboard, CopyTakesTheCurrentLayerOnly) {
 TEST(AtomClipboard, PrecipitateOfAKeepsAsOutsideAtomsOnTheClipboard) {
   TCapturedState s;
   SectionView(s.state);
-  s.state.view.currentView = 1;
-  s.state.view.xtalView = 3;
+  s.state.view.currentView = TViewKind::kInterface;
+  s.state.view.xtalView = TXtalViewKind::kLattices;
   s.state.view.xSectionDrawn = true;
   const Xtal* a = &s.state.Slot(TCrystalId::A).xtal;
   const Xtal* b = &s.state.Slot(TCrystalId::B).xtal;

@@ -32,7 +32,7 @@ ScreenAtomRec Ball(int z, float x, float y, float depth, float s) {
 class Editing : public ::testing::Test {
 protected:
   Editing() {
-    state.view.currentView = 2, state.view.xtalView = 2;
+    state.view.currentView = TViewKind::kCrystal, state.view.xtalView = TXtalViewKind::kSection;
     state.view.fieldOfViewX = 40, state.view.fieldOfViewY = 40, state.view.fieldOfViewZ = 4;
     state.geometry.xRes = 640, state.geometry.yRes = 480;
     state.xSection.angstromPerPixel = 0.1f;
@@ -196,7 +196,7 @@ TEST_F(Editing, AtomDialogInTheRotatedViewEditsTheUnitCell) {
   x.basis = x.atoms;
   x.spaceGroup = 1;
   state.Slot(TCrystalId::A).xtal = x;
-  state.view.currentView = 2, state.view.xtalView = 1;
+  state.view.currentView = TViewKind::kCrystal, state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   ScreenAtomRec ball = Ball(0, 10, 10, 0, 0.1f);
   ball.atomicNumber = 1;  // unit-cell atom 1
   state.screenAtoms = {ball};
@@ -218,7 +218,7 @@ TEST_F(Editing, AtomDialogInTheRotatedViewEditsTheUnitCell) {
     EXPECT_FLOAT_EQ(a.occupancy, 0.5f);
   }
   // Nothing typed into another view's dialog is applied.
-  state.view.currentView = 0;
+  state.view.currentView = TViewKind::kNothing;
   EXPECT_FALSE(AtomDialogFields(state, *pick).has_value());
   EXPECT_FALSE(ApplyAtomDialog(state, *pick, {"O", "0.1", "0.1", "0.1", "1", "1"}, {true, true, true, true, true, true})
                    .changed);

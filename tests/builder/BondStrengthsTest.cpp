@@ -37,7 +37,7 @@ void ShowBlock(TCapturedState& s, Xtal cell, std::vector<AtomRec> atoms, int n) 
   x.atoms = std::move(atoms);
   x.nx = x.ny = x.nz = static_cast<std::int16_t>(n);
   ASSERT_TRUE(s.state.SetCellMatrices(TCrystalId::A));
-  s.state.view.currentView = 2, s.state.view.xtalView = 1;
+  s.state.view.currentView = TViewKind::kCrystal, s.state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   s.state.geometry.xRes = s.state.geometry.yRes = 400;
   OrientAlongZone(s.state, x, V(1, 2, 3));
   FitMagnification(s.state, x);
@@ -211,7 +211,7 @@ void AddSectionAtom(TBuilderState& state, int z, float x, float y, float depth, 
 
 TCapturedState Section() {
   TCapturedState s;
-  s.state.view.currentView = 2, s.state.view.xtalView = 2;
+  s.state.view.currentView = TViewKind::kCrystal, s.state.view.xtalView = TXtalViewKind::kSection;
   s.state.view.fieldOfViewX = 20, s.state.view.fieldOfViewY = 20, s.state.view.fieldOfViewZ = 10;
   return s;
 }

@@ -177,8 +177,8 @@ TEST(CellCorners, DegenerateCornersAreRefusedAndTheStepStays) {
     SCOPED_TRACE(c.name);
     TCapturedState captured;
     TBuilderState& state = captured.state;
-    state.view.currentView = 2;
-    state.view.xtalView = 2;
+    state.view.currentView = TViewKind::kCrystal;
+    state.view.xtalView = TXtalViewKind::kSection;
     state.view.fieldOfViewZ = 3;
     state.screenAtoms.resize(1);
     state.screenAtoms[0].rx = state.screenAtoms[0].ry = 1.5f;
@@ -239,8 +239,8 @@ TEST(CellCorners, InterfaceDepthAndTheWarningThreshold) {
     SCOPED_TRACE(c.cb);
     TCapturedState captured;
     TBuilderState& state = captured.state;
-    state.view.currentView = 1;
-    state.view.xtalView = 2;
+    state.view.currentView = TViewKind::kInterface;
+    state.view.xtalView = TXtalViewKind::kSection;
     state.view.interfaceCA = c.ca;
     state.view.interfaceCB = c.cb;
     state.view.interfaceC = std::max(c.ca, c.cb);

@@ -181,8 +181,8 @@ protected:
     EXPECT_NEAR(std::sqrt(Dot(gc, gc)), shortest, 1e-6);
     const auto ref = ReferenceSlab(x, {double(zone[0]), double(zone[1]), double(zone[2])}, {g.x, g.y, g.z}, w, h, 14);
     ExpectSameAtoms(ref, state.screenAtoms, 1e-4);
-    EXPECT_EQ(state.view.currentView, 2);
-    EXPECT_EQ(state.view.xtalView, 2);
+    EXPECT_EQ(state.view.currentView, TViewKind::kCrystal);
+    EXPECT_EQ(state.view.xtalView, TXtalViewKind::kSection);
     for (const ScreenAtomRec& a : state.screenAtoms) EXPECT_EQ(a.crystal, &state.Slot(id).xtal);
   }
   TCapturedState captured;
@@ -299,8 +299,8 @@ protected:
 
 TEST_F(InterfaceViews, GrainsBandsAndTheSideOfA) {
   ASSERT_EQ(DrawXSection(state, 0), TSectionResult::kBuilt) << (captured.messages.empty() ? "" : captured.messages[0]);
-  EXPECT_EQ(state.view.currentView, 1);
-  EXPECT_EQ(state.view.xtalView, 2);
+  EXPECT_EQ(state.view.currentView, TViewKind::kInterface);
+  EXPECT_EQ(state.view.xtalView, TXtalViewKind::kSection);
   EXPECT_TRUE(state.view.xSectionDrawn);
   EXPECT_FALSE(state.view.coincidence);
   EXPECT_FALSE(state.view.resetLayers);
@@ -475,9 +475,9 @@ TEST_F(InterfaceViews, OneThreadAndAllCoresBuildTheSameList) {
 TEST_F(InterfaceViews, PenetratingLatticesKeepBothSitesAndSnapAtTheLowerEdge) {
   // B shifted so that a row lies at −H/2 + 0.0004·H/2: it snaps onto −5 and stays.
   state.Slot(TCrystalId::B).xtal.shift = V(0, -1 + 0.002f, 0);
-  state.view.xtalView = 1;
+  state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   ASSERT_EQ(DrawCoincidenceLattice(state), TSectionResult::kBuilt);
-  EXPECT_EQ(state.view.xtalView, 3);
+  EXPECT_EQ(state.view.xtalView, TXtalViewKind::kLattices);
   EXPECT_TRUE(state.view.coincidence);
   EXPECT_EQ(Rows(Of(14)), (std::vector<float>{-4, -2, 0, 2, 4}));
   const auto rowsB = Rows(Of(8));
@@ -508,7 +508,7 @@ TEST_F(InterfaceViews, AtTheCapacityThePreviousViewStaysWhole) {
   for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(state.screenAtoms[i].rx, before[i].rx);
   EXPECT_EQ(state.xSection.leftColumn, frame.leftColumn);
   EXPECT_EQ(state.layers.layers.size(), layers);
-  EXPECT_EQ(state.view.xtalView, 2);
+  EXPECT_EQ(state.view.xtalView, TXtalViewKind::kSection);
   EXPECT_FALSE(state.view.coincidence);
   // The same from the single-crystal slab; its box alone already asks for more candidates than
   // the capacity could use, so it is refused before any atom is placed.
@@ -516,7 +516,7 @@ TEST_F(InterfaceViews, AtTheCapacityThePreviousViewStaysWhole) {
   state.view.fieldOfViewX = state.view.fieldOfViewY = 30;
   const float depth = state.view.fieldOfViewZ;
   EXPECT_NE(ViewXtalXSection(state, {1, 1, 0}), TSectionResult::kBuilt);
-  EXPECT_EQ(state.view.currentView, 1);
+  EXPECT_EQ(state.view.currentView, TViewKind::kInterface);
   EXPECT_EQ(state.view.fieldOfViewZ, depth);
   EXPECT_EQ(state.screenAtoms.size(), before.size());
 }
@@ -561,8 +561,8 @@ TEST_F(InterfaceViews, ZoomsLeaveRadiiAsAFreshBuildAndClamp) {
   EXPECT_FLOAT_EQ(state.view.magnification, 0.001f);
   EXPECT_TRUE(std::isfinite(state.xSection.angstromPerPixel));
   // Not a section view: nothing.
-  state.view.currentView = 2;
-  state.view.xtalView = 1;
+  state.view.currentView = TViewKind::kCrystal;
+  state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   EXPECT_FALSE(DoZoomCrystal(state));
 }
 
@@ -572,7 +572,7 @@ TEST_F(InterfaceViews, PrecipitateInsideARectangle) {
   // No region: told, nothing changes.
   EXPECT_FALSE(CreatePrecipitate(state, nullptr).done);
   EXPECT_EQ(captured.messages.back(), "No Selection Made");
-  EXPECT_EQ(state.view.xtalView, 3);
+  EXPECT_EQ(state.view.xtalView, TXtalViewKind::kLattices);
   // The middle of the canvas (window coordinates, top-down).
   TCanvasRegion region;
   region.bounds = platform::MakeRect(250, 150, 390, 330);
@@ -606,7 +606,7 @@ TEST_F(InterfaceViews, PrecipitateInsideARectangle) {
   ASSERT_EQ(DrawXSection(state, 0), TSectionResult::kBuilt);
   const auto section = state.screenAtoms;
   EXPECT_FALSE(CreatePrecipitate(state, &region).done);
-  EXPECT_EQ(state.view.xtalView, 2);
+  EXPECT_EQ(state.view.xtalView, TXtalViewKind::kSection);
   for (std::size_t i = 0; i < section.size(); ++i) EXPECT_EQ(state.screenAtoms[i].occupancy, section[i].occupancy);
 }
 

@@ -95,8 +95,8 @@ TEST_F(DocumentTest, AnInterfaceDocumentOpensFieldByField) {
   ASSERT_EQ(s.state.screenAtoms.size(), 2500u);
   EXPECT_EQ(s.state.screenAtoms[1999].atomicNumber, 8);
   EXPECT_FLOAT_EQ(s.state.screenAtoms[2499].rx, 24.99f);
-  EXPECT_EQ(s.state.view.currentView, 1);
-  EXPECT_EQ(s.state.view.xtalView, 2);
+  EXPECT_EQ(s.state.view.currentView, TViewKind::kInterface);
+  EXPECT_EQ(s.state.view.xtalView, TXtalViewKind::kSection);
   EXPECT_EQ(s.state.globalBondList.GetNumberOfBonds(),
             a.xtal.bondList.GetNumberOfBonds() + b.xtal.bondList.GetNumberOfBonds());
 }
@@ -123,7 +123,7 @@ TEST_F(DocumentTest, SavingWhatWasOpenedGivesTheSameBytes) {
   }
   // The single-crystal document: crystal A, the view along [1 1 0], no interface.
   const TCapturedState& c = s;
-  EXPECT_EQ(c.state.view.currentView, 2);
+  EXPECT_EQ(c.state.view.currentView, TViewKind::kCrystal);
   EXPECT_EQ(c.state.view.viewZoneAxis[0], 1);
   EXPECT_EQ(c.state.view.viewZoneAxis[1], 1);
   EXPECT_FLOAT_EQ(c.state.view.fieldOfViewX, 60.0f);
@@ -134,10 +134,10 @@ TEST_F(DocumentTest, SavingWhatWasOpenedGivesTheSameBytes) {
 
 TEST_F(DocumentTest, OnlyCrossSectionsAreSavedAndOperatorsFitTheirSlots) {
   ASSERT_TRUE(OpenPrismovalInterface(s.state, DataFile("documents/interface.at")));
-  s.state.view.currentView = 6;
+  s.state.view.currentView = TViewKind::kMatrixPrecipitate;
   EXPECT_FALSE(CaptureInterfaceDocument(s.state));
   ASSERT_EQ(s.messages.size(), 1u);
-  s.state.view.currentView = 1;
+  s.state.view.currentView = TViewKind::kInterface;
   s.state.view.coincidence = true;
   EXPECT_FALSE(CaptureInterfaceDocument(s.state));
   s.state.view.coincidence = false;
@@ -192,7 +192,7 @@ TEST_F(DocumentTest, DamagedDocumentsChangeNothing) {
     EXPECT_EQ(s.state.Slot(TCrystalId::A).name, "quartz") << row.name;
     EXPECT_EQ(s.state.Slot(TCrystalId::A).xtal.spaceGroup, 154) << row.name;
     EXPECT_TRUE(s.state.screenAtoms.empty()) << row.name;
-    EXPECT_EQ(s.state.view.currentView, 0) << row.name;
+    EXPECT_EQ(s.state.view.currentView, TViewKind::kNothing) << row.name;
     ASSERT_EQ(s.messages.size(), 1u) << row.name;
     EXPECT_NE(s.messages[0].find(row.why), std::string::npos) << row.name << ": " << s.messages[0];
     EXPECT_EQ(Bytes(file), before);

@@ -164,7 +164,7 @@ TEST_F(MeasuringSilicon110, DirectionReadOutOfTheCellTool) {
   const auto text = XtalDirectionText(state, x, y, 0);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, "Direction:\n0.0,0.0,1.0\nDistance:\n5.43\u00c5");
-  state.view.xtalView = 1;
+  state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   EXPECT_FALSE(XtalDirectionText(state, x, y, 0).has_value());
 }
 
@@ -236,7 +236,7 @@ TEST(MeasuringRotatedView, AtomAndFreePointReports) {
   Xtal x = Cell(4, 4, 4, 90, 90, 90);
   x.atoms = {Atom(8, 0.5f, 0.25f, 0.125f), Atom(14, 0.25f, 0.5f, 0.75f)};
   state.Slot(TCrystalId::A).xtal = x;
-  state.view.currentView = 2, state.view.xtalView = 1;
+  state.view.currentView = TViewKind::kCrystal, state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   state.geometry.yRes = 480;
   state.geometry.originH = 100, state.geometry.originV = 200;
   state.geometry.scale = 0.05f;

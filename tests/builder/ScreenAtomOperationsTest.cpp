@@ -45,7 +45,7 @@ std::vector<std::int32_t> ScanHits(const TBuilderState& state, platform::Point m
 // again as |r − 2|), a few huge balls, atoms off the canvas, deleted and hidden ones.
 TBuilderState RandomCanvas(unsigned seed) {
   TBuilderState state;
-  state.view.currentView = 2, state.view.xtalView = 2;
+  state.view.currentView = TViewKind::kCrystal, state.view.xtalView = TXtalViewKind::kSection;
   state.geometry.xRes = 300, state.geometry.yRes = 200;
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> h(-20, 320), v(-20, 220), radius(0, 14), z(1, 20), pick(0, 99);
@@ -153,7 +153,7 @@ TEST(HitTestGrid, FarSpreadAtomsAndEmptyLists) {
 class SectionOperations : public ::testing::Test {
 protected:
   SectionOperations() {
-    state.view.currentView = 2, state.view.xtalView = 2;
+    state.view.currentView = TViewKind::kCrystal, state.view.xtalView = TXtalViewKind::kSection;
     state.view.fieldOfViewX = state.view.fieldOfViewY = 40;
     state.geometry.xRes = 800, state.geometry.yRes = 600;
     state.covRad[13] = 1.11f;  // Si
@@ -190,12 +190,12 @@ TEST_F(SectionOperations, RadiusFollowsTheElementRadiusWithoutDrift) {
   EXPECT_EQ(state.screenAtoms[0].radius, 7);
   EXPECT_EQ(state.screenAtoms[2].radius, 5);  // oxygen untouched: 0.73 · 0.5 · 13.5 = 4.93
   // Nothing shown: nothing changed.
-  state.view.currentView = 0;
+  state.view.currentView = TViewKind::kNothing;
   EXPECT_EQ(UpdateAtomicRadius(state, 14), 0);
 }
 
 TEST_F(SectionOperations, RadiusInTheBlockViewComesFromTheUnitCellAtom) {
-  state.view.xtalView = 1;
+  state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   state.geometry.scale = 0.1f;  // 10 px per Å
   Xtal& x = state.CurrentXtal();
   x.atoms.resize(2);

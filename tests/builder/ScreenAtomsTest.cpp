@@ -40,7 +40,7 @@ TEST(ScreenAtoms, ScaleAndFrameOfTheBox) {
 
 TEST(ScreenAtoms, RecalculatedPlacesDepthsSymbolsAndRadii) {
   TBuilderState state;
-  state.view.currentView = 2, state.view.xtalView = 2;
+  state.view.currentView = TViewKind::kCrystal, state.view.xtalView = TXtalViewKind::kSection;
   state.view.fieldOfViewX = state.view.fieldOfViewY = 40;
   state.geometry.xRes = 800, state.geometry.yRes = 600;
   state.covRad[13] = 1.11f;
@@ -64,7 +64,7 @@ TEST(ScreenAtoms, RecalculatedPlacesDepthsSymbolsAndRadii) {
   RecalculateScreenAtoms(state);
   EXPECT_EQ(state.screenAtoms[0].radius, 15);  // 14.985
   // The interface view before an interface box is set: no scale, the atoms kept as they are.
-  state.view.currentView = 1;
+  state.view.currentView = TViewKind::kInterface;
   RecalculateScreenAtoms(state);
   EXPECT_EQ(state.screenAtoms[0].radius, 15);
   EXPECT_FLOAT_EQ(state.xSection.angstromPerPixel, 1 / 27.0f);
@@ -73,7 +73,7 @@ TEST(ScreenAtoms, RecalculatedPlacesDepthsSymbolsAndRadii) {
 class HitTest : public ::testing::Test {
 protected:
   HitTest() {
-    state.view.currentView = 2, state.view.xtalView = 2;
+    state.view.currentView = TViewKind::kCrystal, state.view.xtalView = TXtalViewKind::kSection;
     state.geometry.yRes = 100;
   }
   // An atom of radius 10 at canvas (50, 50).
@@ -125,7 +125,7 @@ TEST_F(HitTest, HiddenElementsAndDeletedAtomsAreNeverHit) {
 
 TEST_F(HitTest, TheRotatedCrystalViewNamesItsUnitCellAtoms) {
   // There the screen atom's number is the index of the crystal's atom, whose element counts.
-  state.view.xtalView = 1;
+  state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   Xtal& x = state.CurrentXtal();
   x.atoms.resize(2);
   x.atoms[0].atomicNumber = 8, x.atoms[1].atomicNumber = 22;
@@ -192,7 +192,7 @@ TEST_F(HitTest, ShiftLocksAFreePointToTheColumnOrTheRow) {
 
 TEST(ScreenAtoms, AtomsOfTheDrawnCell) {
   TBuilderState state;
-  state.view.currentView = 2, state.view.xtalView = 2;
+  state.view.currentView = TViewKind::kCrystal, state.view.xtalView = TXtalViewKind::kSection;
   state.view.fieldOfViewZ = 4;
   state.view.proximityToUnity = 0.001f;
   UCellRec& cell = state.uCell;

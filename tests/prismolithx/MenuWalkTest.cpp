@@ -201,8 +201,8 @@ protected:
                           w.ClickControl(ItemId(1));
                         }});
       ASSERT_TRUE(Choose(FourChar("BdwA")));
-      ASSERT_EQ(state.view.currentView, 2);
-      ASSERT_EQ(state.view.xtalView, 2);
+      ASSERT_EQ(state.view.currentView, TViewKind::kCrystal);
+      ASSERT_EQ(state.view.xtalView, TXtalViewKind::kSection);
     }
     if (s.place == TPlace::kInterface) {
       mOpenFiles = {mHome.Folder() / "files" / "Si.at", mHome.Folder() / "files" / "NaCl.at"};
@@ -220,7 +220,7 @@ protected:
                           w.ClickControl(ItemId(1));
                         }});
       ASSERT_TRUE(Choose(FourChar("Bxsc")));
-      ASSERT_EQ(state.view.currentView, 1);
+      ASSERT_EQ(state.view.currentView, TViewKind::kInterface);
     }
     if (s.reciprocalOnly) ASSERT_TRUE(Choose(FourChar("Blt2")));
     ASSERT_TRUE(mSteps.empty());
@@ -231,11 +231,12 @@ protected:
   std::string Signature() const {
     const TBuilderState& s = mApp->State();
     const TOrientation& o = s.orientation;
-    return std::to_string(s.view.currentView) + " " + std::to_string(s.view.xtalView) + " " +
-           std::to_string(s.view.drawRealLattice) + std::to_string(s.view.drawRecLattice) + " " +
-           std::to_string(s.Slot(TCrystalId::A).xtal.defined) + std::to_string(s.Slot(TCrystalId::B).xtal.defined) +
-           " " + s.Slot(TCrystalId::A).name + "/" + s.Slot(TCrystalId::B).name + " " + std::to_string(o.orDefined) +
-           std::to_string(o.zoneDefined) + std::to_string(o.ifDefined);
+    return std::to_string(static_cast<int>(s.view.currentView)) + " " +
+           std::to_string(static_cast<int>(s.view.xtalView)) + " " + std::to_string(s.view.drawRealLattice) +
+           std::to_string(s.view.drawRecLattice) + " " + std::to_string(s.Slot(TCrystalId::A).xtal.defined) +
+           std::to_string(s.Slot(TCrystalId::B).xtal.defined) + " " + s.Slot(TCrystalId::A).name + "/" +
+           s.Slot(TCrystalId::B).name + " " + std::to_string(o.orDefined) + std::to_string(o.zoneDefined) +
+           std::to_string(o.ifDefined);
   }
 
   // What a user can see, and what the program keeps that a command may change.

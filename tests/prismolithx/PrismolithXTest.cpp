@@ -272,8 +272,8 @@ TEST_F(PrismolithX, OneFileOpensIntoCrystalAAlongZeroZeroOneAndTwoOpenNothing) {
   EXPECT_EQ(app->Canvas()->PlatformWindow()->Cursor(), platform::CursorShape::Watch);
   platform::DeliverPostedEvents();
   EXPECT_EQ(app->Canvas()->PlatformWindow()->Cursor(), platform::CursorShape::Arrow);
-  EXPECT_EQ(app->State().view.currentView, 2);
-  EXPECT_EQ(app->State().view.xtalView, 1);
+  EXPECT_EQ(app->State().view.currentView, TViewKind::kCrystal);
+  EXPECT_EQ(app->State().view.xtalView, TXtalViewKind::kUnitCellBlock);
   EXPECT_EQ(app->State().view.viewZoneAxis, (std::array<std::int16_t, 3>{0, 0, 1}));
 
   // A file that does not read leaves A as it was.
@@ -306,8 +306,8 @@ TEST_F(PrismolithX, TitlesFollowSaveAsAndOpenInterface) {
   }
   EXPECT_EQ(app->State().Slot(TCrystalId::A).name, "rutile");
   EXPECT_EQ(canvas.Title(), "rutile");
-  EXPECT_EQ(app->State().view.currentView, 2);
-  EXPECT_EQ(app->State().view.xtalView, 1);
+  EXPECT_EQ(app->State().view.currentView, TViewKind::kCrystal);
+  EXPECT_EQ(app->State().view.xtalView, TXtalViewKind::kUnitCellBlock);
   EXPECT_EQ(app->State().zNum, (std::vector<std::int16_t>{22, 8}));
 }
 
@@ -526,14 +526,22 @@ TEST_F(PrismolithX, SetMenuItemsFollowsTheState) {
   auto defineA = [](TBuilderState& s) { s.Slot(TCrystalId::A).xtal.defined = 1; };
   const TCase cases[] = {
       {"undo never", [](TBuilderState&, TMenuInputs&) {}, FourChar("Bund"), false, nullptr},
-      {"edit texts, crystal view", [](TBuilderState& s, TMenuInputs&) { s.view.currentView = 2, s.view.xtalView = 1; },
+      {"edit texts, crystal view",
+       [](TBuilderState& s, TMenuInputs&) {
+         s.view.currentView = TViewKind::kCrystal, s.view.xtalView = TXtalViewKind::kUnitCellBlock;
+       },
        FourChar("Bcut"), false, "Cut Screen"},
       {"edit texts, crystal view with Option",
-       [](TBuilderState& s, TMenuInputs& in) { s.view.currentView = 2, s.view.xtalView = 1, in.optionDown = true; },
+       [](TBuilderState& s, TMenuInputs& in) {
+         s.view.currentView = TViewKind::kCrystal, s.view.xtalView = TXtalViewKind::kUnitCellBlock,
+         in.optionDown = true;
+       },
        FourChar("Bpst"), false, "Paste Atoms"},
       {"edit texts, interface section",
-       [](TBuilderState& s, TMenuInputs&) { s.view.currentView = 1, s.view.xtalView = 2; }, FourChar("Bclr"), false,
-       "Clear Atoms"},
+       [](TBuilderState& s, TMenuInputs&) {
+         s.view.currentView = TViewKind::kInterface, s.view.xtalView = TXtalViewKind::kSection;
+       },
+       FourChar("Bclr"), false, "Clear Atoms"},
       {"clipboard atoms", [](TBuilderState&, TMenuInputs& in) { in.clipHoldsAtoms = true; }, FourChar("Bpst"), true,
        nullptr},
       {"selection", [](TBuilderState&, TMenuInputs& in) { in.roiSet = true; }, FourChar("Bpic"), true,
@@ -541,20 +549,24 @@ TEST_F(PrismolithX, SetMenuItemsFollowsTheState) {
       {"selection takes Select All", [](TBuilderState&, TMenuInputs& in) { in.roiSet = true; }, FourChar("Bsel"), false,
        nullptr},
       {"precipitates need lattices",
-       [](TBuilderState& s, TMenuInputs& in) { in.roiSet = true, s.view.currentView = 1, s.view.xtalView = 3; },
+       [](TBuilderState& s, TMenuInputs& in) {
+         in.roiSet = true, s.view.currentView = TViewKind::kInterface, s.view.xtalView = TXtalViewKind::kLattices;
+       },
        FourChar("BprA"), true, nullptr},
       {"picture", [](TBuilderState&, TMenuInputs& in) { in.hasPicture = true; }, FourChar("Brbg"), true, nullptr},
       {"A undefined", [](TBuilderState&, TMenuInputs&) {}, FourChar("BsvA"), false, "Save Crystal A"},
       {"A defined", [&](TBuilderState& s, TMenuInputs&) { defineA(s); }, FourChar("BsaA"), true,
        "Save Crystal A As..."},
       {"A defined, P1 with Option",
-       [&](TBuilderState& s, TMenuInputs& in) { defineA(s), s.view.currentView = 2, in.optionDown = true; },
+       [&](TBuilderState& s, TMenuInputs& in) {
+         defineA(s), s.view.currentView = TViewKind::kCrystal, in.optionDown = true;
+       },
        FourChar("BsvA"), true, "Save Displayed Crystal A (P1)"},
       {"copy into B needs A", [&](TBuilderState& s, TMenuInputs&) { defineA(s); }, FourChar("BcpB"), true, nullptr},
       {"copy into A needs B", [&](TBuilderState& s, TMenuInputs&) { defineA(s); }, FourChar("BcpA"), false, nullptr},
       {"B P1 CIF text",
        [](TBuilderState& s, TMenuInputs& in) {
-         s.Slot(TCrystalId::B).xtal.defined = 1, s.view.currentView = 2, in.optionDown = true;
+         s.Slot(TCrystalId::B).xtal.defined = 1, s.view.currentView = TViewKind::kCrystal, in.optionDown = true;
        },
        FourChar("BcfB"), true, "Save Crystal B (P1) As CIF..."},
       {"create always", [](TBuilderState&, TMenuInputs&) {}, FourChar("BcrA"), true, nullptr},
@@ -562,8 +574,8 @@ TEST_F(PrismolithX, SetMenuItemsFollowsTheState) {
       {"user cell", [](TBuilderState& s, TMenuInputs&) { s.view.ucellDefined = true; }, FourChar("Bssl"), true,
        nullptr},
       {"no view, no bonds item", [](TBuilderState&, TMenuInputs&) {}, FourChar("Bbnd"), false, nullptr},
-      {"crystal view, bonds item", [](TBuilderState& s, TMenuInputs&) { s.view.currentView = 2; }, FourChar("Bbnd"),
-       true, nullptr},
+      {"crystal view, bonds item", [](TBuilderState& s, TMenuInputs&) { s.view.currentView = TViewKind::kCrystal; },
+       FourChar("Bbnd"), true, nullptr},
       {"bonds out of layer needs bonds", [](TBuilderState&, TMenuInputs&) {}, FourChar("Bbol"), false, nullptr},
       {"bonds out of layer", [](TBuilderState& s, TMenuInputs&) { s.view.drawBonds = true; }, FourChar("Bbol"), true,
        nullptr},
@@ -646,7 +658,7 @@ TEST_F(PrismolithX, CreateCopyLatticeAndBondCommands) {
   EXPECT_FLOAT_EQ(a.xtal.c, 5.431f);
   EXPECT_EQ(a.xtal.numAtoms(), 8);
   EXPECT_TRUE(a.needsToBeSaved);
-  EXPECT_EQ(state.view.currentView, 2);
+  EXPECT_EQ(state.view.currentView, TViewKind::kCrystal);
   EXPECT_EQ(state.view.viewZoneAxis, (std::array<std::int16_t, 3>{0, 0, 1}));
 
   // Copy naming: B copied from an untitled A is "Untitled B"; A copied from a named B takes it.
@@ -681,7 +693,7 @@ TEST_F(PrismolithX, CreateCopyLatticeAndBondCommands) {
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbnd")));
   EXPECT_NE(state.Slot(state.current).xtal.drawBonds, before);
   EXPECT_FALSE(state.view.drawBonds);
-  state.view.currentView = 1;
+  state.view.currentView = TViewKind::kInterface;
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbnd")));
   EXPECT_TRUE(state.view.drawBonds);
 }
@@ -1706,7 +1718,7 @@ TEST_F(PrismolithX, ReciprocalLatticeFromTheMenus) {
     ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bmpd")));
     EXPECT_EQ(dialog.Done(), 3u);
   }
-  EXPECT_EQ(state.view.currentView, 6);
+  EXPECT_EQ(state.view.currentView, TViewKind::kMatrixPrecipitate);
   EXPECT_GT(count(TPatternShape::Kind::kFilledDisc), 5);
   EXPECT_EQ(state.Slot(TCrystalId::A).xtal.recipLattice->spotColor, 17);
   const auto spots17 = std::count_if(pattern.shapes.begin(), pattern.shapes.end(), [](const TPatternShape& s) {

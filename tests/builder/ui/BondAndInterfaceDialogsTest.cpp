@@ -125,13 +125,13 @@ struct TBondListFixture {
 // ones; each click in the draw column repaints at once, a click left of it only selects, and
 // Cancel keeps what the clicks did.
 TEST(BuilderBondList, TheDrawColumnSwitchesTheViewsRulesAndCancelKeepsThem) {
-  for (const std::int32_t view : {2, 1}) {
-    SCOPED_TRACE(view);
+  for (const TViewKind view : {TViewKind::kCrystal, TViewKind::kInterface}) {
+    SCOPED_TRACE(view == TViewKind::kCrystal ? "one crystal" : "interface");
     TBondListFixture f;
     f.state.view.currentView = view;
     TBondList& own = f.state.Slot(TCrystalId::A).xtal.bondList;
-    TBondList& shown = view == 2 ? own : f.state.globalBondList;
-    const TBondList& other = view == 2 ? f.state.globalBondList : own;
+    TBondList& shown = view == TViewKind::kCrystal ? own : f.state.globalBondList;
+    const TBondList& other = view == TViewKind::kCrystal ? f.state.globalBondList : own;
     int repaints = 0;
     TConversation talk({ClickRow(1, 184), ClickRow(2, 100),
                         [&](platform::TPlatformWindow& w) {
@@ -326,7 +326,7 @@ struct TInterfaceFixture : TBondListFixture {
     state.interfaceSettings.lowerBoundTop = 1.0f;
     state.interfaceSettings.rotationB = 30.0f;
     state.Slot(TCrystalId::B).xtal.shift = TVector(0.5f, 0, -0.25f, 0);
-    state.view.currentView = 1;
+    state.view.currentView = TViewKind::kInterface;
   }
 };
 
@@ -335,16 +335,17 @@ struct TInterfaceFixture : TBondListFixture {
 TEST(BuilderInterfaceOptions, OnlyRealChangesInTheInterfaceViewRepaint) {
   struct Case {
     const char* name;
-    std::int32_t view;
+    TViewKind view;
     Step act;
     int repaints;
   };
+  constexpr TViewKind kInterface = TViewKind::kInterface, kCrystal = TViewKind::kCrystal;
   const Case cases[] = {
-      {"0.0004", 1, [](platform::TPlatformWindow& w) { Type(w, 5, "1.0004"); }, 0},
-      {"0.001", 1, [](platform::TPlatformWindow& w) { Type(w, 5, "1.001"); }, 1},
-      {"B on top", 1, [](platform::TPlatformWindow& w) { Click(w, 4); }, 1},
-      {"fixed depth", 1, [](platform::TPlatformWindow& w) { Type(w, 16, "3.5"), Click(w, 17); }, 1},
-      {"single crystal", 2, [](platform::TPlatformWindow& w) { Type(w, 5, "2"); }, 0},
+      {"0.0004", kInterface, [](platform::TPlatformWindow& w) { Type(w, 5, "1.0004"); }, 0},
+      {"0.001", kInterface, [](platform::TPlatformWindow& w) { Type(w, 5, "1.001"); }, 1},
+      {"B on top", kInterface, [](platform::TPlatformWindow& w) { Click(w, 4); }, 1},
+      {"fixed depth", kInterface, [](platform::TPlatformWindow& w) { Type(w, 16, "3.5"), Click(w, 17); }, 1},
+      {"single crystal", kCrystal, [](platform::TPlatformWindow& w) { Type(w, 5, "2"); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

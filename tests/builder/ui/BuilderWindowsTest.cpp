@@ -355,8 +355,8 @@ void SectionAtoms(TBuilderState& state, const std::vector<std::int32_t>& depths)
     a.type = static_cast<std::int16_t>(k++);
     state.screenAtoms.push_back(a);
   }
-  state.view.currentView = 2;
-  state.view.xtalView = 2;
+  state.view.currentView = TViewKind::kCrystal;
+  state.view.xtalView = TXtalViewKind::kSection;
   state.view.threeDBalls = false;
   state.xSection.left = 10, state.xSection.right = 300, state.xSection.bottom = 20, state.xSection.top = 180;
 }
@@ -373,7 +373,7 @@ TEST(Repaint, ViewZeroOnlyClears) {
   ReDrawScreenAtoms(f.state, f.window);
   ASSERT_TRUE(HasInk(f.window.Window().Port(), f.window.DrawingArea()));
   SectionAtoms(f.state, {5, 1, 3});
-  f.state.view.currentView = 0;
+  f.state.view.currentView = TViewKind::kNothing;
   ReDrawScreenAtoms(f.state, f.window);
   EXPECT_FALSE(HasInk(f.window.OffscreenPort(), f.window.DrawingArea()));
   EXPECT_FALSE(HasInk(f.window.Window().Port(), f.window.DrawingArea()));

@@ -133,7 +133,7 @@ TEST_F(CanvasDispatch, PressesWithinAQuarterOfTheDoubleClickIntervalCountOnce) {
 }
 
 TEST_F(CanvasDispatch, EmptyCanvasTakesOnlyTheArrow) {
-  ASSERT_EQ(state().view.currentView, 0);
+  ASSERT_EQ(state().view.currentView, TViewKind::kNothing);
   for (int tool : {kRotateTool, kMoveAtomTool, kAnimateTool, kMagnifyTool}) {
     UseTool(tool);
     Click({200, 200});

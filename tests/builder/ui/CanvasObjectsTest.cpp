@@ -40,8 +40,8 @@ protected:
   CanvasObjectsRoad() {
     state().hooks.status = [this](std::string_view text) { status.emplace_back(text); };
     // A section view with no atoms and no frame: the picture is white. The arrow tool.
-    state().view.currentView = 2;
-    state().view.xtalView = 2;
+    state().view.currentView = TViewKind::kCrystal;
+    state().view.xtalView = TXtalViewKind::kSection;
     state().view.drawOutline = false;
     UseTool(kArrowTool);
     ReDrawScreenAtoms(state(), view());

@@ -53,7 +53,7 @@ std::size_t SaveSiliconSection(const fs::path& file) {
   const Xtal& si = state.Slot(TCrystalId::A).xtal;
   EXPECT_EQ(si.numAtoms(), 8);
   TViewState& v = state.view;
-  v.currentView = 2, v.xtalView = 2;
+  v.currentView = TViewKind::kCrystal, v.xtalView = TXtalViewKind::kSection;
   v.viewZoneAxis = {0, 0, 1};
   v.fieldOfViewX = v.fieldOfViewY = kCells * kA;
   v.fieldOfViewZ = kA;
@@ -111,8 +111,8 @@ TEST_F(CanvasRoad, ASavedSectionOpensDrawnAndItsSelectedAtomFollowsTheArrowKeys)
   ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Boif")));
   EXPECT_EQ(panels, 1);
   EXPECT_TRUE(messages.empty()) << messages.front();
-  ASSERT_EQ(state.view.currentView, 2);
-  ASSERT_EQ(state.view.xtalView, 2);
+  ASSERT_EQ(state.view.currentView, TViewKind::kCrystal);
+  ASSERT_EQ(state.view.xtalView, TXtalViewKind::kSection);
   ASSERT_EQ(state.screenAtoms.size(), saved);
 
   // Scaled to the canvas as it is: 0.9 of its shorter side for the 21.7 Å box.

@@ -57,14 +57,14 @@ protected:
   }
 
   void ShowSection() {
-    state->view.currentView = 2;
+    state->view.currentView = TViewKind::kCrystal;
     ASSERT_TRUE(ViewCrystalSectionInWindow(*state, *view, {1, 1, 0}));
-    ASSERT_EQ(state->view.xtalView, 2);
+    ASSERT_EQ(state->view.xtalView, TXtalViewKind::kSection);
   }
   void ShowBlock() {
     app->ShowNewCrystal(TCrystalId::A);
-    ASSERT_EQ(state->view.currentView, 2);
-    ASSERT_EQ(state->view.xtalView, 1);
+    ASSERT_EQ(state->view.currentView, TViewKind::kCrystal);
+    ASSERT_EQ(state->view.xtalView, TXtalViewKind::kUnitCellBlock);
   }
   // A press at the path's first point, moves along the rest and a release at its end.
   void Drag(const std::vector<Point>& path, platform::TModifiers keys = {}) {

@@ -85,8 +85,8 @@ protected:
           d.SetControlText(platform::ItemId(10), height);
         },
         [] { ASSERT_TRUE(platform::ChooseMenuCommand(Command("BdwA"))); });
-    ASSERT_EQ(state().view.currentView, 2);
-    ASSERT_EQ(state().view.xtalView, 2);
+    ASSERT_EQ(state().view.currentView, TViewKind::kCrystal);
+    ASSERT_EQ(state().view.xtalView, TXtalViewKind::kSection);
   }
   // Si (A) above NaCl (B): (1 1 1) ∥ (1 1 1), [1 −1 0] ∥ [1 −1 0], the interface (0 0 1) seen
   // along [1 0 0]; Draw ▸ Interface Cross-Section 30 × 24 Å with a plane boundary (dialog 130).
@@ -101,7 +101,7 @@ protected:
           d.SetControlText(platform::ItemId(5), "24");
         },
         [] { ASSERT_TRUE(platform::ChooseMenuCommand(Command("Bxsc"))); });
-    ASSERT_EQ(state().view.currentView, 1) << (messages.empty() ? "" : messages.front());
+    ASSERT_EQ(state().view.currentView, TViewKind::kInterface) << (messages.empty() ? "" : messages.front());
   }
 
   platform::Point AtomPoint(const ScreenAtomRec& a) { return WindowPoint({a.sx, a.sy}); }
@@ -241,7 +241,7 @@ TEST_F(CellTools, BoundaryClickedAcrossTheInterface) {
   EXPECT_NEAR(segments[1].x1 - segments[1].x0, 0.1, 1e-4);  // the vertical one
   EXPECT_GE(segments[2].x1, state().interfaceSettings.width);
   EXPECT_EQ(state().cellTool.inputStep, 0);
-  EXPECT_EQ(state().view.currentView, 1);
+  EXPECT_EQ(state().view.currentView, TViewKind::kInterface);
   EXPECT_NE(state().screenAtoms.size(), before);
   // Each atom lies on its grain's side of a segment over it (the vertical one and the next share
   // a tenth of an Ångström).
@@ -301,7 +301,7 @@ TEST_F(CellTools, GrainDraggedRoundThePivot) {
   Drag(start, quarter);
   EXPECT_NEAR(state().interfaceSettings.rotationA - angleBefore, expected * 180 / 3.14159265358979323846, 1e-2);
   EXPECT_EQ(state().interfaceSettings.rotationB, startB);
-  EXPECT_EQ(state().view.currentView, 1);
+  EXPECT_EQ(state().view.currentView, TViewKind::kInterface);
   EXPECT_NE(places(14), siBefore);
   EXPECT_EQ(places(11), naBefore);
 

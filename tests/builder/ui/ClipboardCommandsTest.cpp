@@ -43,9 +43,9 @@ class EditAtoms : public test::TCanvasFixture {
 protected:
   void SetUp() override { OpenCrystal(TCrystalId::A, "Si.at"); }
   void ShowSilicon110() {
-    state().view.currentView = 2;
+    state().view.currentView = TViewKind::kCrystal;
     ASSERT_TRUE(ViewCrystalSectionInWindow(state(), view(), {1, 1, 0}));
-    ASSERT_EQ(state().view.xtalView, 2);
+    ASSERT_EQ(state().view.xtalView, TXtalViewKind::kSection);
     platform::DeliverPostedEvents();
   }
   void Marquee(const Rect& r) {
@@ -174,7 +174,7 @@ TEST_F(EditAtoms, CopyCommittedInPlaceAddsNothingAndSelectAllTakesEveryShownAtom
 }
 
 TEST_F(EditAtoms, TheRotatedCrystalCutsAtomsWithOptionForGood) {
-  ASSERT_EQ(state().view.xtalView, 1);
+  ASSERT_EQ(state().view.xtalView, TXtalViewKind::kUnitCellBlock);
   const Rect box = MakeRect(200, 150, 330, 260);
   Marquee(box);
   const Xtal& silicon = state().CurrentXtal();

@@ -73,7 +73,7 @@ protected:
   // Silicon as crystal A, its block of unit cells on the canvas.
   void OpenSilicon() {
     OpenCrystal(TCrystalId::A, "Si.at");
-    ASSERT_EQ(state().view.currentView, 2);
+    ASSERT_EQ(state().view.currentView, TViewKind::kCrystal);
     ASSERT_EQ(state().zNum, std::vector<std::int16_t>{14});
   }
 
@@ -220,7 +220,7 @@ TEST_F(PaletteWindows, ADoubleClickOnTheMagnifierUndoesTheMagnificationInTheInte
   OpenCrystal(TCrystalId::A, "Si.at");
   OpenCrystal(TCrystalId::B, "NaCl.at");
   ShowInterface(SiNaClRelation(), 30, 24);
-  ASSERT_EQ(state().view.currentView, 1);
+  ASSERT_EQ(state().view.currentView, TViewKind::kInterface);
   const auto places = PixelPlaces(state());
   const auto pixels = WindowPixels(view());
   // Magnified twice over by two Shift-clicks of the magnifier.
@@ -396,7 +396,7 @@ TEST_F(PaletteWindows, ADoubleClickOnTheSymbolReplacesTheElement) {
 TEST_F(PaletteWindows, AnElementReplacedShowsAtOnceInASectionWithItsEdits) {
   OpenSilicon();
   ShowSection({1, 1, 0}, 30, 20);
-  ASSERT_EQ(state().view.xtalView, 2);
+  ASSERT_EQ(state().view.xtalView, TXtalViewKind::kSection);
   state().screenAtoms[0].occupancy = -1.0f;  // an atom the user removed
   const std::size_t records = state().screenAtoms.size();
   answer = Answer({[](platform::TPlatformWindow& w) {

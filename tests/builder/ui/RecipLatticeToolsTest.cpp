@@ -186,7 +186,7 @@ TEST_F(RecipLatticeTools, ArrowDragsSizeAndScale) {
 TEST_F(RecipLatticeTools, RotateToolTurnsCrystalAsLatticeInTheInterfaceView) {
   ShowSiNaClInterface();
   ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Blt2")));
-  ASSERT_EQ(state().view.currentView, 1);
+  ASSERT_EQ(state().view.currentView, TViewKind::kInterface);
   // Viewed down [1 0 0] of B, silicon's 0-22 lies in the plane.
   const Reflection* start = nullptr;
   for (const Reflection& r : Lattice(TCrystalId::A).reflections)
@@ -222,7 +222,7 @@ protected:
 };
 
 TEST_F(MatrixPrecipitateView, TurnsOnePatternOrAll) {
-  EXPECT_EQ(state().view.currentView, 6);
+  EXPECT_EQ(state().view.currentView, TViewKind::kMatrixPrecipitate);
   EXPECT_EQ(state().current, TCrystalId::A);
   // Silicon's spots in entry 255, sodium chloride's (the precipitate) in entry 40, on top.
   const TPatternGeometry& g = state().recipTools.lastPattern;
@@ -277,7 +277,7 @@ TEST_F(MatrixPrecipitateView, ArrowOnAPrecipitateSpotSizesItsSpots) {
   Press(kArrowTool, {At(s), {s.screenH + 6, s.screenV}, {s.screenH + 12, s.screenV + 16}});
   EXPECT_NEAR(Lattice(TCrystalId::B).spotSize, f0 * 20, 1e-5);
   EXPECT_EQ(Lattice(TCrystalId::A).spotSize, 0.25f);
-  EXPECT_EQ(state().view.currentView, 6);
+  EXPECT_EQ(state().view.currentView, TViewKind::kMatrixPrecipitate);
 }
 
 TEST_F(RecipLatticeTools, ZoneLabelOfTheMatrixPrecipitateView) {
@@ -295,7 +295,7 @@ TEST_F(RecipLatticeTools, ZoneLabelOfTheMatrixPrecipitateView) {
   ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Bmpd")));
   platform::DeliverPostedEvents();
   answer = nullptr;
-  ASSERT_EQ(state().view.currentView, 6);
+  ASSERT_EQ(state().view.currentView, TViewKind::kMatrixPrecipitate);
   EXPECT_TRUE(ShowsZoneLabel("[UVW]: 1 1 0"));
   EXPECT_FALSE(ShowsZoneLabel("[UVW]: 0 0 1"));
   // Option and a drag of 180 pixels across tilt all patterns by 90° about the screen's vertical,

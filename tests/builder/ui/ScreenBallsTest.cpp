@@ -105,8 +105,8 @@ struct TSection {
   TBuilderState state;
   Xtal crystal;
   explicit TSection(float pixelsPerAngstrom) {
-    state.view.currentView = 2;
-    state.view.xtalView = 2;
+    state.view.currentView = TViewKind::kCrystal;
+    state.view.xtalView = TXtalViewKind::kSection;
     state.geometry.xRes = kW, state.geometry.yRes = kH;
     state.xSection.angstromPerPixel = 1.0f / pixelsPerAngstrom;
     crystal.drawBonds = 1;
@@ -240,7 +240,7 @@ TEST(BuilderScreenBalls, ManySmallAtomsStampAsDrawnOneByOne) {
 // The rotated block with its plane: atoms behind it keep off the plane's region on both roads.
 TEST(BuilderScreenBalls, AtomsBehindThePlaneStayOffItOnBothRoads) {
   TBuilderState state;
-  state.view.currentView = 2, state.view.xtalView = 1;
+  state.view.currentView = TViewKind::kCrystal, state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   state.geometry.xRes = kW, state.geometry.yRes = kH;
   state.geometry.scale = 0.1f;
   Xtal crystal;

@@ -238,8 +238,8 @@ TEST(SectionRoad, TwoFilesInterfaceCrossSectionThenRandomise) {
     ASSERT_TRUE(platform::ChooseMenuCommand(Command("BdwA")));
     EXPECT_EQ(road.Done(), 1u);
   }
-  EXPECT_EQ(state.view.currentView, 2);
-  EXPECT_EQ(state.view.xtalView, 2);
+  EXPECT_EQ(state.view.currentView, TViewKind::kCrystal);
+  EXPECT_EQ(state.view.xtalView, TXtalViewKind::kSection);
   ASSERT_FALSE(state.screenAtoms.empty());
   for (const ScreenAtomRec& a : state.screenAtoms) {
     EXPECT_EQ(a.atomicNumber, 14);
@@ -264,8 +264,8 @@ TEST(SectionRoad, TwoFilesInterfaceCrossSectionThenRandomise) {
     ASSERT_TRUE(platform::ChooseMenuCommand(Command("Bxsc")));
     EXPECT_EQ(road.Done(), 1u);
   }
-  ASSERT_EQ(state.view.currentView, 1) << (messages.empty() ? "" : messages.front());
-  EXPECT_EQ(state.view.xtalView, 2);
+  ASSERT_EQ(state.view.currentView, TViewKind::kInterface) << (messages.empty() ? "" : messages.front());
+  EXPECT_EQ(state.view.xtalView, TXtalViewKind::kSection);
   std::size_t si = 0, nacl = 0;
   for (const ScreenAtomRec& a : state.screenAtoms) {
     if (a.atomicNumber == 14) {
@@ -372,7 +372,7 @@ protected:
 TEST_F(InterfaceViews, AnotherCellForBGivesTheInterfaceOfTheReconfirmedRelation) {
   OpenSiAndRutile();
   Draw("Bxsc");
-  ASSERT_EQ(state().view.currentView, 1) << (messages.empty() ? "" : messages.front());
+  ASSERT_EQ(state().view.currentView, TViewKind::kInterface) << (messages.empty() ? "" : messages.front());
   // The same rutile with c = 4.0 Å opened into B: (1 1 1) of A is still parallel to (1 0 1) of B.
   Open("BopB", LongRutile());
   ASSERT_FLOAT_EQ(state().Slot(TCrystalId::B).xtal.c, 4.0f);
@@ -439,7 +439,7 @@ TEST_F(InterfaceViews, EveryLatticeModeDrawsBothInterfaceViewsWithTheirTitles) {
                         TCase{"Blt2", "Bovl", "Overlapping Lattices:  Si/rutile"},
                         TCase{"Blt3", "Bovl", "Overlapping Lattices:  Si/rutile"}}) {
     SCOPED_TRACE(std::string(c.lattice) + " " + c.draw);
-    state().view.currentView = 0;
+    state().view.currentView = TViewKind::kNothing;
     window().SetTitle("Si");
     {
       TRoad road({}, {});
@@ -448,7 +448,7 @@ TEST_F(InterfaceViews, EveryLatticeModeDrawsBothInterfaceViewsWithTheirTitles) {
     port().BackColor(platform::kWhite);
     port().EraseRect(view().DrawingArea());
     Draw(c.draw);
-    EXPECT_EQ(state().view.currentView, 1);
+    EXPECT_EQ(state().view.currentView, TViewKind::kInterface);
     EXPECT_EQ(window().Title(), c.title);
     EXPECT_TRUE(HasInk(port(), view().DrawingArea()));
     // The 000 spot of the reciprocal lattices sits at the canvas centre.

@@ -49,7 +49,7 @@ TEST(BuilderUnitCellViewDialog, CellsAreClampedAndTheViewTitled) {
     EXPECT_TRUE(DoDrawCrystal(f.state, f.window));
     EXPECT_EQ(asked, std::vector<std::string>{"143"});
     EXPECT_EQ(f.state.CurrentXtal().nx, c.stored);
-    EXPECT_EQ(f.state.view.xtalView, 1);
+    EXPECT_EQ(f.state.view.xtalView, TXtalViewKind::kUnitCellBlock);
     EXPECT_EQ(f.window.Window().Title(), "Unit Cell View of Si");
     EXPECT_EQ(f.state.screenAtoms.empty(), false);
   }

@@ -194,8 +194,8 @@ TEST_F(ViewPrintingTest, UnwritablePictureFileIsNamedAndKeptWhole) {
 TEST_F(ViewPrintingTest, RotatedCrystalPictureHasItsAxisBox) {
   app->ShowNewCrystal(TCrystalId::A);
   platform::DeliverPostedEvents();
-  ASSERT_EQ(state().view.currentView, 2);
-  ASSERT_EQ(state().view.xtalView, 1);
+  ASSERT_EQ(state().view.currentView, TViewKind::kCrystal);
+  ASSERT_EQ(state().view.xtalView, TXtalViewKind::kUnitCellBlock);
   Choose("Bpic");
   Rect frame;
   const auto world = RenderedFile(&frame);
@@ -308,7 +308,7 @@ TEST_F(ViewPrintingTest, MatrixPrecipitateViewPrintsItsPatternsAlone) {
   ASSERT_TRUE(SetMatrixPrecipitateRotationMatrices(state()));
   DrawMatrixPrecipitateDiffractionPattern(state(), view());
   platform::DeliverPostedEvents();
-  ASSERT_EQ(state().view.currentView, 6);
+  ASSERT_EQ(state().view.currentView, TViewKind::kMatrixPrecipitate);
   ASSERT_TRUE(state().view.drawRealLattice);
   ASSERT_FALSE(state().screenAtoms.empty());
   const Reflection* b200 = state().Slot(TCrystalId::B).xtal.recipLattice->Find(2, 0, 0);
@@ -328,7 +328,7 @@ TEST_F(ViewPrintingTest, InterfaceViewPrintsBothLattices) {
   // Si over NaCl, the reciprocal lattices alone: A's pattern and B's, as the canvas shows them.
   ShowSiNaClInterface();
   Choose("Blt2");
-  ASSERT_EQ(state().view.currentView, 1);
+  ASSERT_EQ(state().view.currentView, TViewKind::kInterface);
   for (const TCrystalId id : {TCrystalId::A, TCrystalId::B}) {
     const auto& reflections = state().Slot(id).xtal.recipLattice->reflections;
     ASSERT_TRUE(std::any_of(reflections.begin(), reflections.end(), [](const Reflection& r) {

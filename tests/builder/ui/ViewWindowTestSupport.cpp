@@ -16,8 +16,8 @@ TViewFixture::TViewFixture(const std::string& structureFile)
   const auto file = std::filesystem::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / structureFile;
   EXPECT_EQ(OpenStructFile(state, TCrystalId::A, file), TOpenResult::kOpened) << file;
   state.current = TCrystalId::A;
-  state.view.currentView = 2;
-  state.view.xtalView = 1;
+  state.view.currentView = TViewKind::kCrystal;
+  state.view.xtalView = TXtalViewKind::kUnitCellBlock;
 }
 
 std::vector<platform::RGBColor> Pixels(const platform::TPort& port, const platform::Rect& rect) {
