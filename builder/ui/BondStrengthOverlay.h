@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "builder/BondStrengths.h"
+#include "platform/Geometry.h"
 
 namespace platform {
 class TPort;
@@ -29,8 +30,11 @@ std::vector<TCentralAtomValence> ChangeBondStrengths(TBuilderState& state, TView
 // The screen atoms and the overlay drawn once into the port (printing, picture export).
 std::vector<TCentralAtomValence> PrintBondStrengths(TBuilderState& state, platform::TPort& port);
 
-// The overlay of evaluated atoms through the painter.
-void DrawBondStrengthResults(const TBuilderState& state, TViewWindowPainter& painter,
-                             const std::vector<TCentralAtomValence>& results);
+// The overlay of evaluated atoms through the painter: a bond between two central atoms is drawn
+// and labelled once; a sum that would cover a text written before moves to the nearest free
+// line below or above, and a bond's label is left out where it finds no room. Answers the boxes
+// of the texts written, in writing order.
+std::vector<platform::Rect> DrawBondStrengthResults(const TBuilderState& state, TViewWindowPainter& painter,
+                                                    const std::vector<TCentralAtomValence>& results);
 
 }  // namespace qrvs::builder

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/CrystalView.h"
@@ -15,6 +18,7 @@
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/BondStrengthOverlay.h"
+#include "builder/ui/SectionCommands.h"
 #include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
@@ -230,6 +234,37 @@ TEST(BuilderViewWindow, RutileBondStrengthOverlay) {
   platform::TOffscreenWorld page(f.window.DrawingArea(), 32);
   EXPECT_EQ(PrintBondStrengths(f.state, page.Port()).size(), results.size());
   EXPECT_GT(CountPixels(page.Port(), f.window.DrawingArea(), platform::kRed), 0);
+}
+
+// Silicon down [1 1 0] with the sums and the bond valences written: every sum is written, and no
+// text covers another, also where the dumbbells' atoms lie close; a bond's valence is written
+// once at most.
+TEST(BuilderViewWindow, SiliconSectionLabelsDoNotCoverEachOther) {
+  TViewFixture f("Si.at");
+  // A field small enough for the texts to be read: about 20 pixels to the Ångström.
+  f.state.view.fieldOfViewX = 18;
+  f.state.view.fieldOfViewY = 14;
+  f.state.view.activeBondStrengths = false;
+  ASSERT_TRUE(ViewCrystalSectionInWindow(f.state, f.window, {1, 1, 0}));
+  BondStrengthRec& rule = f.state.bondStrengthData[0];
+  rule.configured = rule.enabled = true;
+  rule.centralElement = rule.neighbourElement = 13;
+  rule.minLength = 2.0f, rule.maxLength = 2.6f;
+  rule.showValences = true;
+  const auto results = EvaluateBondStrengths(f.state, TBondStrengthCandidates::kAll);
+  ASSERT_FALSE(results.empty());
+  std::set<std::pair<std::int32_t, std::int32_t>> bonds;
+  for (const auto& r : results)
+    for (const TValenceBond& b : r.rules[0].bonds)
+      if (b.inside) bonds.emplace(std::min(r.atom, b.neighbour), std::max(r.atom, b.neighbour));
+  TViewWindowPainter painter(f.window.OffscreenPort(), f.state, f.state.CurrentXtal());
+  ASSERT_GT(1 / f.state.xSection.angstromPerPixel, 18.0f);
+  const std::vector<platform::Rect> boxes = DrawBondStrengthResults(f.state, painter, results);
+  EXPECT_GE(boxes.size(), results.size());
+  EXPECT_LE(boxes.size(), results.size() + bonds.size());
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j)
+      EXPECT_TRUE(platform::SectRect(boxes[i], boxes[j]).IsEmpty()) << "texts " << i << " and " << j;
 }
 
 }  // namespace
