@@ -2,7 +2,7 @@
 """Defaults: the predefined microscope list 'Mcrs' 1000 and the window rectangles 'pref' 128.
 
 Source: our own choice of typical instrument parameters (no particular maker's model) and of a
-window layout that fits a 1024 x 768 screen. Inputs: none (Python 3 standard library only).
+window layout that fits a 1280 x 800 screen. Inputs: none (Python 3 standard library only).
 Run by hand from the repository root:  /usr/bin/python3 tools/make_defaults.py
 Outputs (committed):
     resources/tables/Mcrs-1000.dat  16-bit big-endian count, then per microscope five
@@ -33,18 +33,23 @@ def rect(top, left, width, height):
     return (top, left, top + height, left + width)
 
 
-# In record order; sizes are the windows' own (the display window's is the saved size).
+# In record order; sizes are the windows' own (the display window's is the saved size). On a
+# 1280 x 800 screen no window covers another, with room left for the frames and title bars the
+# window manager adds (about 24 pixels above a window, 4 round it) and for the document window's
+# menu bar: the tool palette on the left, the document window beside it, the display, info and
+# image control palettes in a column on the right, the status and atom palettes below the
+# document window. The palettes widen to show their titles.
 RECTANGLES = [
-    rect(40, 60, 780, 600),    # display window
-    rect(660, 60, 280, 28),    # status window
-    rect(250, 850, 120, 100),  # cursor window
-    (0, 0, 0, 0),              # spare
-    rect(40, 850, 120, 192),   # control window
-    rect(370, 850, 120, 303),  # image control window
-    rect(40, 4, 48, 192),      # tool palette: two columns of eight 24-pixel buttons
-    (0, 0, 0, 0),              # spare
-    rect(700, 60, 280, 28),    # atom window
-    (0, 0, 0, 0),              # spare
+    rect(92, 180, 780, 600),    # display window
+    rect(762, 180, 280, 28),    # status window
+    rect(268, 1055, 120, 100),  # cursor window
+    (0, 0, 0, 0),               # spare
+    rect(40, 1055, 120, 192),   # control window
+    rect(400, 1055, 120, 303),  # image control window
+    rect(40, 4, 48, 192),       # tool palette: two columns of eight 24-pixel buttons
+    (0, 0, 0, 0),               # spare
+    rect(762, 500, 280, 28),    # atom window
+    (0, 0, 0, 0),               # spare
 ]
 
 

@@ -143,9 +143,9 @@ TEST(WindowRectangles, GiveEachFloatingWindowItsOwnSizeBelowTheMenuBar) {
     SCOPED_TRACE("slot " + std::to_string(w.slot));
     EXPECT_GE(top, 38);
     EXPECT_GE(left, 0);
-    // Fits a 1024 x 768 screen.
-    EXPECT_LE(right, 1024);
-    EXPECT_LE(bottom, 768);
+    // Fits a 1280 x 800 screen.
+    EXPECT_LE(right, 1280);
+    EXPECT_LE(bottom, 800);
     if (w.width) {
       EXPECT_EQ(right - left, w.width);
       EXPECT_EQ(bottom - top, w.height);
@@ -154,13 +154,21 @@ TEST(WindowRectangles, GiveEachFloatingWindowItsOwnSizeBelowTheMenuBar) {
       EXPECT_GE(bottom - top, 128);
     }
   }
-  // On a first start no window hides part of another.
+  // On a first start no window hides part of another, with room for a title bar (24 pixels) above
+  // each window, the document window's menu bar (24) above it too, and a frame (4) round each.
+  const auto frame = [&](int slot, int k) {
+    const int edge = tables_test::ReadInt16(bytes, slot * 8 + 2 * k);
+    switch (k) {
+      case 0: return edge - 24 - (slot == 0 ? 24 : 0);  // top
+      case 1: return edge - 4;                          // left
+      default: return edge + 4;                         // bottom, right
+    }
+  };
   for (const auto& a : windows)
     for (const auto& b : windows) {
       if (a.slot >= b.slot) continue;
-      const auto edge = [&](int slot, int k) { return tables_test::ReadInt16(bytes, slot * 8 + 2 * k); };
-      const bool apart = edge(a.slot, 2) <= edge(b.slot, 0) || edge(b.slot, 2) <= edge(a.slot, 0) ||
-                         edge(a.slot, 3) <= edge(b.slot, 1) || edge(b.slot, 3) <= edge(a.slot, 1);
+      const bool apart = frame(a.slot, 2) <= frame(b.slot, 0) || frame(b.slot, 2) <= frame(a.slot, 0) ||
+                         frame(a.slot, 3) <= frame(b.slot, 1) || frame(b.slot, 3) <= frame(a.slot, 1);
       EXPECT_TRUE(apart) << "slots " << a.slot << " and " << b.slot << " overlap";
     }
 }

@@ -483,6 +483,42 @@ TEST_F(QuorvalisApp, ProgressWindowStaysInFrontOfTheDocumentWindow) {
   EXPECT_EQ(red, 0);
 }
 
+// A first start on a 1280 × 800 screen under a window manager: the windows it opens, frames and
+// title bars included, lie on the screen and none covers another (StartUpWindowsUnderWindowManager).
+TEST_F(QuorvalisApp, StartUpWindowsLieSideBySide) {
+  if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server with a window manager (xvfb-run)";
+  std::filesystem::remove(mHome.PreferencesFile());  // a first start: the program's own places
+  Start();
+  struct TPlaced {
+    const char* name;
+    TWindow* window;
+  };
+  const std::vector<TPlaced> windows{{"Atoms", gAtomWindow},      {"Status", gStatusWindow},
+                                     {"Tools", gToolWindow},      {"Display", gControlWindow},
+                                     {"Info", gCursorWindow},     {"Image Control", gImageControlWindow},
+                                     {"document", gDisplayWindow}};
+  for (const TPlaced& w : windows)
+    ASSERT_TRUE(ServeEventsUntil([&] { return w.window->PlatformWindow()->IsExposed(); })) << w.name;
+  // The window manager has put its frames round them.
+  ASSERT_TRUE(ServeEventsUntil([&] {
+    return gDisplayWindow->PlatformWindow()->StructureBounds().top <
+           gDisplayWindow->PlatformWindow()->Bounds().top - 20;
+  }));
+  const platform::Rect screen = platform::MainScreenBounds();
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const platform::Rect a = windows[i].window->PlatformWindow()->StructureBounds();
+    EXPECT_GE(a.left, screen.left) << windows[i].name;
+    EXPECT_GE(a.top, screen.top) << windows[i].name;
+    EXPECT_LE(a.right, screen.right) << windows[i].name;
+    EXPECT_LE(a.bottom, screen.bottom) << windows[i].name;
+    for (std::size_t j = i + 1; j < windows.size(); ++j) {
+      const platform::Rect b = windows[j].window->PlatformWindow()->StructureBounds();
+      const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+      EXPECT_TRUE(apart) << windows[i].name << " and " << windows[j].name << " overlap";
+    }
+  }
+}
+
 TEST_F(QuorvalisApp, ClosingAWindowDuringAComputationWaitsUntilItReturns) {
   Start();
   bool destroyed = false;
