@@ -69,7 +69,7 @@ bool AddScreenAtom(TBuilderState& state, const TPick& point, int z) {
   // The atom joins the crystal of its place: the grain above or below the interface line, or
   // the crystal of the section.
   if (state.view.currentView == TViewKind::kInterface) {
-    const bool upper = point.y >= 0, aOnTop = state.view.topIsA != 0;
+    const bool upper = point.y >= 0, aOnTop = state.view.topIsA;
     a.crystal = &state.Slot(upper == aOnTop ? TCrystalId::A : TCrystalId::B).xtal;
   } else {
     a.crystal = &state.CurrentXtal();

@@ -49,7 +49,7 @@ void StoreBondStrengthRows(const TBondStrengthInput& input, TBondStrengthRules& 
 
 // The interface options as the dialog edits them.
 struct TInterfaceOptionValues {
-  std::int32_t topIsA = 1;
+  bool topIsA = true;
   std::array<float, 12> numbers{};  // top low, bottom high, shift of A (x, y, z), of B, A and B rotation, tilt, depth
   bool absoluteCSet = false;
 };

@@ -183,14 +183,7 @@ bool BuildDrawnBoundary(TBuilderState& state) {
 
 TGrain GrainAt(const TBuilderState& state, float y) {
   const bool upper = y >= 0;
-  switch (state.view.topIsA) {
-    case 1:
-      return upper ? TGrain::kA : TGrain::kB;
-    case 0:
-      return upper ? TGrain::kB : TGrain::kA;
-    default:
-      return TGrain::kNone;
-  }
+  return upper == state.view.topIsA ? TGrain::kA : TGrain::kB;
 }
 
 double GrainTurn(platform::Point p0, platform::Point q) {

@@ -356,7 +356,7 @@ TSectionResult BuildInterface(TBuilderState& state, TInterfaceKind kind) {
   const float cA = boxes->depthA, cB = boxes->depthB, t = state.view.proximityToUnity;
   const float topLow = state.interfaceSettings.lowerBoundTop, bottomHi = state.interfaceSettings.upperBoundBottom;
   // A value other than 0 (a damaged document) counts as A on top.
-  const bool topIsA = state.view.topIsA != 0;
+  const bool topIsA = state.view.topIsA;
   const std::vector<TBoundarySegment>& segments = state.ifBoundary.segments;
 
   // The test of one grain: upper or lower, as deep as c.

@@ -46,7 +46,7 @@ float SnapToBound(float c, float bound, float tolerance);
 TSectionResult ViewXtalXSection(TBuilderState& state, const std::array<std::int16_t, 3>& zone);
 
 // The interface of A and B, InterfaceA × InterfaceB (interfaceSettings width, height), A above
-// the centre line when topIsA is not 0 (B above when it is 0), each grain starting its band
+// the centre line when topIsA is set (B above when it is not), each grain starting its band
 // (lowerBoundTop, upperBoundBottom) away from the boundary and as deep as its crystal's repeat,
 // the far face excluded; the thinner slab's atoms weigh more (occupancy × the ratio of depths).
 // A B atom within kDuplicateDistance of an A atom is dropped. Sets view 1, kind 2.

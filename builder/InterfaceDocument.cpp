@@ -290,20 +290,20 @@ std::optional<TInterfaceDocument> CaptureInterfaceDocument(const TBuilderState& 
     }
     const TOrientation& o = state.orientation;
     TDocumentOrientation stored;
-    stored.axisAndAngle = o.orRelation != 0;
+    stored.axisAndAngle = o.orRelation == TRelationKind::kAxisAndAngle;
     stored.PA1 = Triple(o.PA1), stored.PB1 = Triple(o.PB1), stored.VA1 = Triple(o.VA1), stored.VB1 = Triple(o.VB1);
     stored.rotAxis = Triple(o.origRotAxis);
     stored.rotAngle = o.rotAngle;
     stored.interfacePlane = Triple(o.origIF);
-    stored.interfaceOfA = o.wIF == 0;
+    stored.interfaceOfA = o.wIF == TCrystalId::A;
     stored.zone = Triple(o.origZone);
-    stored.zoneOfA = o.wZone == 0;
+    stored.zoneOfA = o.wZone == TCrystalId::A;
     stored.zoneIsReciprocal = o.interfaceZoneIsReciprocal;
     d.orientation = stored;
     d.settings = state.interfaceSettings;
     d.settings->translationA = state.Slot(TCrystalId::A).xtal.shift;
     d.settings->translationB = state.Slot(TCrystalId::B).xtal.shift;
-    d.topIsA = v.topIsA;
+    d.topIsA = v.topIsA ? 1 : 0;
   }
   for (const ScreenAtomRec& s : state.screenAtoms)
     d.viewAtoms.push_back({s.type, s.atomicNumber, s.rx, s.ry, s.rz, s.thermal, s.occupancy});
@@ -463,14 +463,14 @@ bool ApplyInterfaceDocument(TBuilderState& state, const TInterfaceDocument& d) {
     TOrientation& o = state.orientation;
     if (d.orientation) {
       const TDocumentOrientation& s = *d.orientation;
-      o.orRelation = s.axisAndAngle ? 1 : 0;
+      o.orRelation = s.axisAndAngle ? TRelationKind::kAxisAndAngle : TRelationKind::kPlanesAndDirections;
       o.PA1 = Vector(s.PA1), o.PB1 = Vector(s.PB1), o.VA1 = Vector(s.VA1), o.VB1 = Vector(s.VB1);
       o.origRotAxis = Vector(s.rotAxis), o.rotAxis = o.origRotAxis;
       o.rotAngle = s.rotAngle;
       o.origIF = Vector(s.interfacePlane);
-      o.wIF = s.interfaceOfA ? 0 : 1;
+      o.wIF = s.interfaceOfA ? TCrystalId::A : TCrystalId::B;
       o.origZone = Vector(s.zone);
-      o.wZone = s.zoneOfA ? 0 : 1;
+      o.wZone = s.zoneOfA ? TCrystalId::A : TCrystalId::B;
       o.interfaceZoneIsReciprocal = s.zoneIsReciprocal;
       o.zoneDefined = o.orDefined = o.ifDefined = true;
       ResetORRelation(state);
@@ -479,7 +479,7 @@ bool ApplyInterfaceDocument(TBuilderState& state, const TInterfaceDocument& d) {
     }
     if (d.settings) {
       state.interfaceSettings = *d.settings;
-      v.topIsA = d.topIsA;
+      v.topIsA = d.topIsA != 0;  // 1 A on top, 0 B; a damaged value as A
       a.shift = d.settings->translationA;
       state.Slot(TCrystalId::B).xtal.shift = d.settings->translationB;
       v.interfaceCA = ZoneLength(o.zoneA, a);

@@ -70,10 +70,10 @@ TOrientationEntry OrientationEntryFromState(const TBuilderState& state) {
   const TOrientation& o = state.orientation;
   TOrientationEntry e;
   e.axisAndAngle = {"0", "0", "1", "0.0"};
-  if (o.orDefined && o.orRelation == 0) {
+  if (o.orDefined && o.orRelation == TRelationKind::kPlanesAndDirections) {
     const TVector* v[4] = {&o.PA1, &o.PB1, &o.VA1, &o.VB1};
     for (int k = 0; k < 12; ++k) e.planesAndDirections[std::size_t(k)] = IndexText(Get(*v[k / 3], k % 3));
-  } else if (o.orDefined && o.orRelation == 1) {
+  } else if (o.orDefined && o.orRelation == TRelationKind::kAxisAndAngle) {
     e.byPlanes = false;
     for (int k = 0; k < 3; ++k) e.axisAndAngle[std::size_t(k)] = IndexText(Get(o.origRotAxis, k));
     char text[64];
@@ -81,11 +81,11 @@ TOrientationEntry OrientationEntryFromState(const TBuilderState& state) {
     e.axisAndAngle[3] = text;
   }
   if (o.ifDefined) {
-    e.normalRelativeToB = o.wIF == 1;
+    e.normalRelativeToB = o.wIF == TCrystalId::B;
     for (int k = 0; k < 3; ++k) e.normal[std::size_t(k)] = IndexText(Get(o.origIF, k));
   }
   if (o.zoneDefined) {
-    e.zoneRelativeToB = o.wZone == 1;
+    e.zoneRelativeToB = o.wZone == TCrystalId::B;
     for (int k = 0; k < 3; ++k) e.zone[std::size_t(k)] = IndexText(Get(o.origZone, k));
   }
   e.zoneIsReciprocal = o.interfaceZoneIsReciprocal;
@@ -101,7 +101,7 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
 
   // The relation.
   if (e.byPlanes) {
-    o.orRelation = 0;
+    o.orRelation = TRelationKind::kPlanesAndDirections;
     const std::string* f = e.planesAndDirections.data();
     bool all = ReadVector(f, o.PA1, Number);
     all = ReadVector(f + 3, o.PB1, Number) && all;
@@ -117,7 +117,7 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
       return Refuse(state, before, 10, "Invalid entry for || planes || dir.");
     }
   } else {
-    o.orRelation = 1;
+    o.orRelation = TRelationKind::kAxisAndAngle;
     bool all = ReadVector(e.axisAndAngle.data(), o.rotAxis, Number);
     if (const auto angle = Number(e.axisAndAngle[3]))
       o.rotAngle = -*angle;
@@ -135,7 +135,7 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
   }
 
   // The interface normal.
-  o.wIF = e.normalRelativeToB ? 1 : 0;
+  o.wIF = e.normalRelativeToB ? TCrystalId::B : TCrystalId::A;
   if (!e.normalRelativeToB) {
     TVector normalA = o.interfaceNormalA;
     if (ReadVector(e.normal.data(), normalA, Number)) {
@@ -164,7 +164,7 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
   }
 
   // The zone.
-  o.wZone = e.zoneRelativeToB ? 1 : 0;
+  o.wZone = e.zoneRelativeToB ? TCrystalId::B : TCrystalId::A;
   TVector typed;
   if (!ReadVector(e.zone.data(), typed, Integer)) {
     if (before.zoneDefined) return Refuse(state, before, 39, "Invalid entry for Zone Axis");
@@ -177,7 +177,7 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
     return Refuse(state, before, 39, "");
   if (o.ifDefined) {
     // The zone law in the crystal the normal was given for.
-    const bool normalOfB = o.wIF == 1;
+    const bool normalOfB = o.wIF == TCrystalId::B;
     const TVector& zoneThere = (normalOfB == e.zoneRelativeToB) ? zone : other;
     const TVector& normal = normalOfB ? o.interfaceNormal : o.interfaceNormalA;
     if (!IsPerpendicular(normal, zoneThere) || IsZero(zoneThere) || IsZero(normal))
@@ -198,7 +198,7 @@ bool ResetXtalInterface(TBuilderState& state) {
   bool done = true;
   if (o.zoneDefined) {
     TVector zone, other;
-    const bool forB = o.wZone == 1;
+    const bool forB = o.wZone == TCrystalId::B;
     if (ZoneInBothCrystals(state, o.origZone, forB, o.interfaceZoneIsReciprocal, zone, other)) {
       builder::FracVecToIntVec(other);
       (forB ? o.zoneAxis : o.zoneA) = zone;

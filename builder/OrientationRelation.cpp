@@ -104,7 +104,7 @@ bool SetORMatrixAxesAngle(TBuilderState& state) {
 bool ResetORRelation(TBuilderState& state) {
   TOrientation& o = state.orientation;
   bool done = false;
-  if (o.orRelation == 0) {
+  if (o.orRelation == TRelationKind::kPlanesAndDirections) {
     TVector va2, vb2;
     if (!builder::RecipToRlVector(Direction(o.PA1), va2, SA(state)) ||
         !builder::RecipToRlVector(Direction(o.PB1), vb2, SB(state)))
@@ -113,7 +113,7 @@ bool ResetORRelation(TBuilderState& state) {
     o.VA2 = va2, o.VB2 = vb2;
     done = SetORMatrixAxisPlane(state);
     if (!done) o.VA2 = oldA, o.VB2 = oldB;
-  } else if (o.orRelation == 1) {
+  } else {
     done = SetORMatrixAxesAngle(state);
   }
   if (done) o.orDefined = true;
@@ -156,8 +156,7 @@ bool RecVecBToRecVecA(const TBuilderState& state, const TVector& gB, TVector& gA
 
 bool ResetZone(TBuilderState& state) {
   TOrientation& o = state.orientation;
-  if (o.wZone != 0 && o.wZone != 1) return false;
-  const bool enteredForA = o.wZone == 0;
+  const bool enteredForA = o.wZone == TCrystalId::A;
   TVector converted;
   if (!(enteredForA ? VecAToVecB(state, o.origZone, converted)
                     : VecBToVecA(state, o.origZone, converted)))
@@ -170,7 +169,7 @@ bool ResetZone(TBuilderState& state) {
 
 bool ResetInterface(TBuilderState& state) {
   TOrientation& o = state.orientation;
-  if (o.wIF != 0) return true;  // a normal entered for B stays as entered
+  if (o.wIF == TCrystalId::B) return true;  // a normal entered for B stays as entered
   TVector converted;
   if (!RecVecAToRecVecB(state, o.origIF, converted)) return false;
   o.interfaceNormalA = o.origIF;

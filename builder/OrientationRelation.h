@@ -17,8 +17,8 @@ namespace qrvs::builder {
 
 class TBuilderState;
 
-// OR from the stored definition (orRelation 0: VA2, VB2 from PA1, PB1 first; 1: rotAxis and
-// rotAngle); sets orDefined on success. Any other orRelation changes nothing and answers false.
+// OR from the stored definition (by planes and directions: VA2, VB2 from PA1, PB1 first; by axis
+// and angle: rotAxis and rotAngle); sets orDefined on success.
 bool ResetORRelation(TBuilderState& state);
 // OR = TA·RA·RB⁻¹·TB⁻¹ from VA1, VA2, VB1, VB2 as they stand; also sets RA and RB.
 bool SetORMatrixAxisPlane(TBuilderState& state);

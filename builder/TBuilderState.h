@@ -74,10 +74,16 @@ struct TCrystalSlot {
   bool needsToBeSaved = false;
 };
 
+// How the orientation relation was entered.
+enum class TRelationKind : std::int32_t {
+  kPlanesAndDirections = 0,  // parallel planes and parallel directions
+  kAxisAndAngle = 1,         // a rotation axis and angle
+};
+
 // The orientation relation of crystals A and B, as the user entered it and as derived from it.
 // Directions are fractional [u v w], plane normals reciprocal (h k l), w = 0 throughout.
 struct TOrientation {
-  int orRelation = 0;  // 0 parallel directions and planes, 1 axis and angle
+  TRelationKind orRelation = TRelationKind::kPlanesAndDirections;
   bool orDefined = false;
   TMatrix OR = TMatrix(1.0f);  // direction of A x_A ↦ ORᵀ·x_A of B
   TVector VA1, VB1;  // the parallel directions
@@ -89,12 +95,12 @@ struct TOrientation {
   float rotAngle = 0;   // [degrees]
   TVector zoneAxis, zoneA;  // the viewing zone in B and in A
   TVector origZone;
-  int wZone = 0;  // the crystal the zone was entered for: 0 A, 1 B
+  TCrystalId wZone = TCrystalId::A;  // the crystal the zone was entered for
   bool zoneDefined = false;
   bool interfaceZoneIsReciprocal = false;
   TVector interfaceNormal, interfaceNormalA;  // in B, and as entered for A
   TVector origIF;
-  int wIF = 0;  // 0 A, 1 B
+  TCrystalId wIF = TCrystalId::A;  // the crystal the interface normal was entered for
   bool ifDefined = false;
   TVector IX, IY, IZ;  // unit axes of the interface frame, Cartesian frame of B
   TMatrix MB;          // rows IX, IY, IZ
@@ -167,7 +173,7 @@ struct TViewState {
   bool coincidence = false;
   bool ucellDefined = false;
   bool xSectionDrawn = false;
-  std::int32_t topIsA = 1;
+  bool topIsA = true;  // crystal A above the interface, else B
   float proximityToUnity = 0.001f;
   float nearestApproximity = 1.0f;  // [Å]
   float dwFactor = 0.5f, occFactor = 1.0f;

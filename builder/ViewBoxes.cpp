@@ -123,7 +123,7 @@ std::optional<TInterfaceBoxes> SetInterfaceAxes(TBuilderState& state, bool segme
     return std::nullopt;
   }
   const float height = settings.height;
-  const float yA = state.view.topIsA != 0 ? height * 0.5f : height * -0.5f;
+  const float yA = state.view.topIsA ? height * 0.5f : height * -0.5f;
   const auto toA = BoxToLattice(o.IA, settings.rotationA, settings.rotationInterfaceX);
   const auto toB = BoxToLattice(o.IB, settings.rotationB, settings.rotationInterfaceX);
   if (!toA || !toB) {

@@ -28,8 +28,8 @@ public:
     for (const int item : {24, 25}) w->SetControlText(platform::ItemId(item), a);
     for (const int item : {29, 30}) w->SetControlText(platform::ItemId(item), b);
     const TInterfaceOptionValues v = InterfaceOptionsOf(state);
-    w->SetControlValue(platform::ItemId(kTopIsAItem), v.topIsA == 1 ? 1 : 0);
-    w->SetControlValue(platform::ItemId(kTopIsBItem), v.topIsA == 1 ? 0 : 1);
+    w->SetControlValue(platform::ItemId(kTopIsAItem), v.topIsA ? 1 : 0);
+    w->SetControlValue(platform::ItemId(kTopIsBItem), v.topIsA ? 0 : 1);
     for (std::size_t i = 0; i < v.numbers.size(); ++i) {
       char text[64];
       std::snprintf(text, sizeof text, "%.3f", static_cast<double>(v.numbers[i]));
@@ -42,7 +42,7 @@ public:
   TInterfaceOptionValues Values() const {
     platform::TPlatformWindow* w = PlatformWindow();
     TInterfaceOptionValues v;
-    v.topIsA = w->GetControlValue(platform::ItemId(kTopIsAItem)) != 0 ? 1 : 0;
+    v.topIsA = w->GetControlValue(platform::ItemId(kTopIsAItem)) != 0;
     // An empty field reads as 0.
     for (std::size_t i = 0; i < v.numbers.size(); ++i)
       v.numbers[i] = LeadingNumber(w->GetControlText(platform::ItemId(kFirstNumberItem + static_cast<int>(i))));

@@ -348,11 +348,9 @@ TEST(GrainTurns, UpperGrainFromTheInterfaceLineUp) {
   TBuilderState state;
   EXPECT_EQ(GrainAt(state, 0), TGrain::kA);
   EXPECT_EQ(GrainAt(state, -0.01f), TGrain::kB);
-  state.view.topIsA = 0;
+  state.view.topIsA = false;
   EXPECT_EQ(GrainAt(state, 0), TGrain::kB);
   EXPECT_EQ(GrainAt(state, -2), TGrain::kA);
-  state.view.topIsA = 2;
-  EXPECT_EQ(GrainAt(state, 1), TGrain::kNone);
   state.interfaceSettings.rotationA = 5;
   TurnGrain(state, TGrain::kNone, 30);
   EXPECT_EQ(state.interfaceSettings.rotationA, 5);

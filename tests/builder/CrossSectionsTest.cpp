@@ -321,18 +321,10 @@ TEST_F(InterfaceViews, GrainsBandsAndTheSideOfA) {
   state.interfaceSettings.lowerBoundTop = state.interfaceSettings.upperBoundBottom = 0;
 
   // B on top.
-  state.view.topIsA = 0;
+  state.view.topIsA = false;
   ASSERT_EQ(DrawIFCrossSection(state), TSectionResult::kBuilt);
   EXPECT_EQ(Rows(Of(14)), (std::vector<float>{-4, -2, 0}));
   EXPECT_EQ(Rows(Of(8)), (std::vector<float>{2, 4}));
-  // A damaged value acts as A on top.
-  state.view.topIsA = 1;
-  ASSERT_EQ(DrawIFCrossSection(state), TSectionResult::kBuilt);
-  const auto one = state.screenAtoms;
-  state.view.topIsA = 2;
-  ASSERT_EQ(DrawIFCrossSection(state), TSectionResult::kBuilt);
-  ASSERT_EQ(state.screenAtoms.size(), one.size());
-  for (std::size_t i = 0; i < one.size(); ++i) EXPECT_EQ(state.screenAtoms[i].ry, one[i].ry);
 }
 
 TEST_F(InterfaceViews, BAtomsCloserThanATenthOfAnAngstromToAnAAtomAreDropped) {

@@ -74,12 +74,12 @@ TEST_F(DocumentTest, AnInterfaceDocumentOpensFieldByField) {
   EXPECT_EQ(b.name, "copper B");
   EXPECT_EQ(b.xtal.numAtoms(), 4);
   const TOrientation& o = s.state.orientation;
-  EXPECT_EQ(o.orRelation, 0);
+  EXPECT_EQ(o.orRelation, TRelationKind::kPlanesAndDirections);
   EXPECT_EQ(o.PA1.x, 1);
   EXPECT_EQ(o.PA1.y, -1);
   EXPECT_EQ(o.PA1.z, 0);
   EXPECT_FLOAT_EQ(o.rotAngle, 15.0f);
-  EXPECT_EQ(o.wIF, 0);
+  EXPECT_EQ(o.wIF, TCrystalId::A);
   EXPECT_FALSE(o.interfaceZoneIsReciprocal);
   const TInterfaceSettings& st = s.state.interfaceSettings;
   EXPECT_FLOAT_EQ(st.lowerBoundTop, 1.5f);

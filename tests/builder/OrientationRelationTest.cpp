@@ -38,7 +38,7 @@ protected:
   }
   void PlanesAndDirections(TVector pa, TVector pb, TVector va, TVector vb) {
     TOrientation& o = mCaptured.state.orientation;
-    o.orRelation = 0;
+    o.orRelation = TRelationKind::kPlanesAndDirections;
     o.PA1 = pa, o.PB1 = pb, o.VA1 = va, o.VB1 = vb;
   }
   TCapturedState mCaptured;
@@ -56,7 +56,7 @@ TEST_F(BuilderOrientation, IdentityAndAxisAngle) {
   ASSERT_TRUE(VecAToVecB(mState, V(1, 1, 0), b));
   ExpectNear(b, V(1, 1, 0), 1e-6f);
 
-  mOr.orRelation = 1;
+  mOr.orRelation = TRelationKind::kAxisAndAngle;
   mOr.rotAxis = V(0, 0, 1);
   mOr.rotAngle = 90;
   ASSERT_TRUE(ResetORRelation(mState));
@@ -83,7 +83,7 @@ TEST_F(BuilderOrientation, ZoneIsReducedToWholeNumbers) {
   ASSERT_TRUE(VecAToVecB(mState, V(1, 1, 0), b));
   ExpectNear(b, V(0.5f, 0.5f, 0), 1e-6f);
   mOr.origZone = V(1, 1, 0);
-  mOr.wZone = 0;
+  mOr.wZone = TCrystalId::A;
   ASSERT_TRUE(ResetZone(mState));
   EXPECT_EQ(mOr.zoneAxis, V(1, 1, 0));
   EXPECT_EQ(mOr.zoneA, V(1, 1, 0));
@@ -91,7 +91,7 @@ TEST_F(BuilderOrientation, ZoneIsReducedToWholeNumbers) {
 
 TEST_F(BuilderOrientation, RoundTripsAndTheInterfaceFrame) {
   SetCrystals(Cell(5.1f, 6.2f, 7.3f, 78, 95, 104), Cell(4.4f, 4.4f, 6.9f, 90, 90, 120));
-  mOr.orRelation = 1;
+  mOr.orRelation = TRelationKind::kAxisAndAngle;
   mOr.rotAxis = V(1, 2, 3);
   mOr.rotAngle = 37;
   ASSERT_TRUE(ResetORRelation(mState));
@@ -165,7 +165,7 @@ TEST_F(BuilderOrientation, DegenerateDefinitionsKeepThePreviousRelation) {
   EXPECT_EQ(out, V(7, 7, 7));
   EXPECT_EQ(mCaptured.messages.back(), "The orientation relation must be defined first");
 
-  mOr.orRelation = 1;
+  mOr.orRelation = TRelationKind::kAxisAndAngle;
   mOr.rotAxis = V(0, 0, 1);
   mOr.rotAngle = 30;
   ASSERT_TRUE(ResetORRelation(mState));

@@ -105,7 +105,7 @@ TEST_F(ViewBoxes, InterfaceHalvesRotationsAndFixedDepth) {
   o.zoneA = o.zoneAxis = V(0, 0, 1);
   o.IA = o.IB = Diagonal(0.25f);
   state.interfaceSettings.width = state.interfaceSettings.height = 8;
-  state.view.topIsA = 1;
+  state.view.topIsA = true;
   auto boxes = SetInterfaceAxes(state, false);
   ASSERT_TRUE(boxes);
   EXPECT_FLOAT_EQ(state.view.interfaceC, 4);
@@ -113,7 +113,7 @@ TEST_F(ViewBoxes, InterfaceHalvesRotationsAndFixedDepth) {
   EXPECT_EQ(boxes->rangeA.high[1], 2);
   EXPECT_EQ(boxes->rangeB.low[1], -2);  // y from −4 to 0 Å
   EXPECT_EQ(boxes->rangeB.high[1], 1);
-  state.view.topIsA = 0;
+  state.view.topIsA = false;
   boxes = SetInterfaceAxes(state, false);
   ASSERT_TRUE(boxes);
   EXPECT_EQ(boxes->rangeA.low[1], -2);

@@ -1501,7 +1501,7 @@ TEST_F(Orientation, CancelChangesNothingAndTabJumps) {
     EXPECT_NE(script.alerts[0].find("different names"), std::string::npos);
   }
   EXPECT_TRUE(state.orientation.orDefined);
-  EXPECT_EQ(state.orientation.orRelation, 1);
+  EXPECT_EQ(state.orientation.orRelation, TRelationKind::kAxisAndAngle);
   EXPECT_FLOAT_EQ(state.orientation.rotAngle, -45.0f);
 }
 

@@ -382,7 +382,7 @@ TEST(BuilderInterfaceOptions, OnlyRealChangesInTheInterfaceViewRepaint) {
   EXPECT_EQ(f.state.Slot(TCrystalId::B).xtal.shift.x, 0.5f);
   EXPECT_EQ(f.state.Slot(TCrystalId::B).xtal.shift.y, 0.0f);
   EXPECT_EQ(f.state.interfaceSettings.rotationInterfaceX, 12.5f);
-  EXPECT_EQ(f.state.view.topIsA, 0);
+  EXPECT_FALSE(f.state.view.topIsA);
 }
 
 // A fixed slab depth of 0 or less with its box checked leaves no slab: refused naming the
