@@ -711,7 +711,13 @@ bool TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
   FollowToolPalette();
   platform::TPlatformWindow* w = PlatformWindow();
   const auto track = [&](const std::function<void(platform::Point)>& onMove) {
-    std::vector<platform::Point> path = w != nullptr ? platform::TrackMouse(*w, onMove) : std::vector<platform::Point>{};
+    // The read-out follows the mouse through a drag too.
+    const auto follow = [&](platform::Point m) {
+      ShowCursorInfoAt(m);
+      if (onMove) onMove(m);
+    };
+    std::vector<platform::Point> path =
+        w != nullptr ? platform::TrackMouse(*w, follow) : std::vector<platform::Point>{};
     return path.empty() ? where : path.back();
   };
   const auto toImage = [&](platform::Point p, float& px, float& py) {
@@ -926,6 +932,7 @@ platform::Point TGeometricPhaseAnalysisWindow::TrackXor(platform::Point from,
   platform::Point last = from;
   drawAt(port, last);
   platform::TrackMouse(*w, [&](platform::Point m) {
+    ShowCursorInfoAt(m);  // the read-out follows the mouse through the drag
     if (m == last) return;
     drawAt(port, last);
     last = m;

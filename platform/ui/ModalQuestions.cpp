@@ -70,18 +70,40 @@ int ShowAlert(const TAlert& alert) {
   return alert.defaultButton;
 }
 
+namespace {
+
+// The folder of the last file (or the last folder) a panel gave: a panel told no folder of its
+// own starts there, as people expect of a program's next Open.
+std::filesystem::path& LastPanelFolder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+std::filesystem::path StartFolder(const std::filesystem::path& asked) {
+  return asked.empty() ? LastPanelFolder() : asked;
+}
+
+void RememberFolder(const std::optional<std::filesystem::path>& chosen, bool isFolder) {
+  if (chosen && !chosen->empty()) LastPanelFolder() = isFolder ? *chosen : chosen->parent_path();
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> ChooseOpenFile(const TOpenPanel& panel) {
   if (HasModalResponder()) {
     TModalQuestion question;
     question.kind = panel.chooseFolder ? QuestionKind::FolderPanel : QuestionKind::OpenPanel;
     question.text = panel.prompt;
-    return AskModalResponder(question).file;
+    question.folder = StartFolder(panel.folder);
+    const std::optional<std::filesystem::path> file = AskModalResponder(question).file;
+    RememberFolder(file, panel.chooseFolder);
+    return file;
   }
   if (IsHeadlessPlatform()) {
     std::fprintf(stderr, "open panel with nobody to answer it: %s\n", panel.prompt.c_str());
     return std::nullopt;
   }
-  const QString folder = QString::fromStdString(panel.folder.string());
+  const QString folder = QString::fromStdString(StartFolder(panel.folder).string());
   QString chosen;
   if (panel.chooseFolder) {
     chosen = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(panel.prompt), folder);
@@ -92,7 +114,9 @@ std::optional<std::filesystem::path> ChooseOpenFile(const TOpenPanel& panel) {
                                           filters.join(";;"));
   }
   if (chosen.isEmpty()) return std::nullopt;
-  return std::filesystem::path(chosen.toStdString());
+  const std::filesystem::path file(chosen.toStdString());
+  RememberFolder(file, panel.chooseFolder);
+  return file;
 }
 
 std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
@@ -103,8 +127,10 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
     question.defaultName = panel.defaultName;
     question.formats = panel.formats;
     question.format = panel.format;
+    question.folder = StartFolder(panel.folder);
     const TModalAnswer answer = AskModalResponder(question);
     if (!answer.file) return std::nullopt;
+    RememberFolder(answer.file, false);
     return TSaveChoice{*answer.file, answer.format};
   }
   if (IsHeadlessPlatform()) {
@@ -112,7 +138,7 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
     return std::nullopt;
   }
   QFileDialog dialog(nullptr, QString::fromStdString(panel.prompt),
-                     QString::fromStdString(panel.folder.string()));
+                     QString::fromStdString(StartFolder(panel.folder).string()));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.selectFile(QString::fromStdString(panel.defaultName));
   QStringList formats;
@@ -125,6 +151,7 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
   TSaveChoice choice;
   choice.file = dialog.selectedFiles().front().toStdString();
   choice.format = std::max(0, static_cast<int>(formats.indexOf(dialog.selectedNameFilter())));
+  RememberFolder(choice.file, false);
   return choice;
 }
 

@@ -37,6 +37,7 @@ struct TModalQuestion {
   TPlatformWindow* window = nullptr; // the dialog
   std::string nib, layout;           // the dialog's or pop-up menu's layout names
   std::string defaultName;           // save panel
+  std::filesystem::path folder;      // open and save panels: the folder they start in
   std::vector<std::string> formats;  // save panel format pop-up
   int format = 0;                    // the format selected at first
 };
@@ -69,7 +70,8 @@ int ShowAlert(const TAlert& alert);
 
 struct TOpenPanel {
   std::string prompt;
-  std::filesystem::path folder;          // where the panel starts; empty for the last folder
+  std::filesystem::path folder;          // where the panel starts; empty for the last folder a
+                                         // panel chose from (in this run)
   std::vector<std::string> nameFilters;  // e.g. "Structure files (*.at *.lay)"
   bool chooseFolder = false;
 };

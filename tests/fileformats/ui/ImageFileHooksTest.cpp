@@ -38,7 +38,10 @@ protected:
     InstallImageFileHooks();
     mResponder = platform::InstallModalResponder([this](const platform::TModalQuestion& q) {
       platform::TModalAnswer answer;
-      if (q.kind == platform::QuestionKind::OpenPanel) answer.file = mChosen;
+      if (q.kind == platform::QuestionKind::OpenPanel) {
+        mPanelFolders.push_back(q.folder);
+        answer.file = mChosen;
+      }
       if (q.kind == platform::QuestionKind::SavePanel) {
         answer.file = mSaveTo;
         answer.format = static_cast<int>(std::find(q.formats.begin(), q.formats.end(), "ASCII") - q.formats.begin());
@@ -60,7 +63,24 @@ protected:
   std::optional<std::filesystem::path> mSaveTo;
   std::string mDialogs;
   int mLayout = 1;
+  std::vector<std::filesystem::path> mPanelFolders;  // where each open panel started
 };
+
+// File ▸ Open Image starts where the last image came from, not in the home folder.
+TEST_F(OpenImageCommand, TheNextOpenPanelStartsInTheFolderOfTheLastImage) {
+  const std::filesystem::path dm = std::filesystem::path(QRVS_TEST_DATA_DIR) / "fileformats" / "dm";
+  for (const std::filesystem::path& file : {kTiffFixtures / "u8_II.tif", dm / "bigendian.dm3"}) {
+    mChosen = file;
+    TImage* image = OpenImage();
+    ASSERT_NE(image, nullptr) << mCaptured.AllMessages();
+    dynamic_cast<TWindow*>(image->GetWindow())->Close();
+  }
+  mChosen.reset();  // cancelled: the folder stays
+  EXPECT_EQ(OpenImage(), nullptr);
+  ASSERT_EQ(mPanelFolders.size(), 3u);
+  EXPECT_EQ(mPanelFolders[1], kTiffFixtures);
+  EXPECT_EQ(mPanelFolders[2], dm);
+}
 
 TEST_F(OpenImageCommand, OpensTheChosenFileInItsOwnWindowAndNothingOnCancel) {
   EXPECT_TRUE(IsInstalledApplicationCommand(platform::FourChar("opim")));

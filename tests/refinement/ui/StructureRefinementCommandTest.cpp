@@ -326,9 +326,11 @@ TEST_F(StructureRefinementCommand, RefinedParametersOpenWithTheImageDefocus) {
           }
         }
         if (q.layout == "ParameterRefinement") {
-          // The table's columns line up: start values, second values and steps each at one left.
-          for (const auto& column : {std::vector<int>{40, 44, 71, 74, 77, 80, 48, 52, 67}, std::vector<int>{49, 53, 68},
-                                     std::vector<int>{41, 45, 72, 75, 78, 81, 50, 54, 69}})
+          // The table's columns line up: start values, second values and steps each at one left,
+          // and so do the five annealing fields above it.
+          for (const auto& column :
+               {std::vector<int>{40, 44, 71, 74, 77, 80, 48, 52, 67}, std::vector<int>{49, 53, 68},
+                std::vector<int>{41, 45, 72, 75, 78, 81, 50, 54, 69}, std::vector<int>{3, 4, 5, 6, 7}})
             for (int id : column)
               EXPECT_EQ(q.window->ControlBounds(QrvsId(id)).left, q.window->ControlBounds(QrvsId(column.front())).left) << id;
           for (const std::string& problem : platform::LayoutProblems(*q.window)) ADD_FAILURE() << problem;
