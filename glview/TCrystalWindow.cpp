@@ -109,8 +109,10 @@ std::optional<int> ReadCount(const std::optional<std::string>& text) {
 // ---------------------------------------------------------------------------------------------
 // Construction
 
+// The view of a document's structure is named apart from the document's own window, which
+// carries the structure's title alone.
 TCrystalWindow::TCrystalWindow(const TCrystal& crystal)
-    : TCrystalWindow(std::make_unique<TGLCrystal>(crystal), TitleOr(crystal.mTitle.data())) {}
+    : TCrystalWindow(std::make_unique<TGLCrystal>(crystal), "Crystal Unit Cell " + TitleOr(crystal.mTitle.data())) {}
 
 TCrystalWindow::TCrystalWindow(const TSpecimen& specimen)
     : TCrystalWindow(std::make_unique<TGLCrystal>(specimen), SpecimenTitle(specimen)) {}

@@ -134,6 +134,16 @@ TEST_F(CrystalOpenGL, BallsSitWhereTheSoftwareDrawingPutsThem) {
   }
 }
 
+// The view of a structure does not take the bare title of the structure's document window: the
+// Window menu names the two apart.
+TEST_F(CrystalOpenGL, AStructuresViewIsNamedApartFromItsDocument) {
+  std::unique_ptr<TGLCrystal> salt = Salt();
+  std::strcpy(salt->mTitle.data(), "Si110");
+  auto* window = new TCrystalWindow(static_cast<const TCrystal&>(*salt));
+  EXPECT_EQ(window->PlatformWindow()->Title(), "Crystal Unit Cell Si110");
+  window->Close();
+}
+
 // The crystal's own screen atoms follow the OpenGL picture by themselves (after a zoom and a
 // turn too), so the ring of an inquiry lands on the atom as drawn: over the picture, in the
 // window, not in the picture itself.
