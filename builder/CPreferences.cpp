@@ -15,11 +15,14 @@ namespace qrvs::builder {
 
 namespace {
 
-// The window rectangles that stand in for missing or empty ones (top, left, bottom, right).
-constexpr TWindowRect kMainWindow{44, 124, 476, 636};
-constexpr TWindowRect kAtomWindow{44, 8, 364, 88};
-constexpr TWindowRect kToolsWindow{44, 92, 476, 120};
-constexpr TWindowRect kInfoWindow{386, 8, 476, 88};
+// The window rectangles that stand in for missing or empty ones (top, left, bottom, right):
+// the tools window on the left, as wide as its title bar needs, the atom and info windows beside
+// it with room for the info window's title bar, then the canvas; at least 10 pixels between the
+// windows for their frames, so that nothing overlaps on a 1024 x 768 screen.
+constexpr TWindowRect kMainWindow{44, 186, 476, 698};
+constexpr TWindowRect kAtomWindow{44, 92, 332, 172};
+constexpr TWindowRect kToolsWindow{44, 8, 476, 80};
+constexpr TWindowRect kInfoWindow{372, 92, 462, 172};
 constexpr std::int32_t kDefaultMaxAtoms = 10000;
 constexpr float kFallbackRadius = 1.5f;  // [Å]
 
@@ -146,7 +149,7 @@ aPreference BuiltInPreference() {
   p.sphericalAberration = 1.2f;
   p.focusSpread = 60.0f;
   p.convergenceMrad = 0.5f;
-  p.defocus = 600.0f;
+  p.defocus = -600.0f;  // underfocus, as QuorvalisX reads a structure file's defocus line
   p.thickness = 100.0f;
   p.gMaximum = 2.0f;
   p.objectiveAperture = 1.0f;

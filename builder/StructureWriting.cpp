@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "builder/AtomTypes.h"
+#include "builder/StructureReading.h"
 #include "crystal/CifWriter.h"
 #include "crystal/ElementData.h"
 #include "crystal/StructureFileLines.h"
@@ -74,6 +75,10 @@ std::string UCellTitle(const TBuilderState& state) {
     return title;
   }
   return "Created Data";
+}
+
+bool IsStructureFileName(const std::filesystem::path& file) {
+  return BuilderFileFormatForName(file.filename().string()) == TBuilderFileFormat::kStructureFile;
 }
 
 }  // namespace
@@ -177,7 +182,9 @@ bool WriteWholeFile(const TBuilderState& state, const std::filesystem::path& fil
 TWriteResult SaveXtal(TBuilderState& state, TCrystalId id, bool p1) {
   TCrystalSlot& slot = state.Slot(id);
   if (!slot.xtal.defined) return TWriteResult::kCancelled;
-  if (slot.xtal.file.empty()) return WriteXtalToFile(state, id, p1);
+  // A crystal read from a file of another format (a CIF, say) is never written over it as a
+  // structure file: Save asks for a name as Save As does.
+  if (slot.xtal.file.empty() || !IsStructureFileName(slot.xtal.file)) return WriteXtalToFile(state, id, p1);
   if (!WriteWholeFile(state, slot.xtal.file, XtalStructureFileText(state.preference, slot.xtal, p1)))
     return TWriteResult::kFailed;
   slot.needsToBeSaved = false;
@@ -187,7 +194,10 @@ TWriteResult SaveXtal(TBuilderState& state, TCrystalId id, bool p1) {
 TWriteResult WriteXtalToFile(TBuilderState& state, TCrystalId id, bool p1) {
   TCrystalSlot& slot = state.Slot(id);
   if (!slot.xtal.defined) return TWriteResult::kCancelled;
-  const std::string proposed = slot.xtal.file.empty() ? "untitled" : slot.xtal.file.filename().string();
+  std::string proposed = slot.xtal.file.empty() ? "untitled" : slot.xtal.file.filename().string();
+  // The name of a file of another format, with the extension of what is written.
+  if (!slot.xtal.file.empty() && !IsStructureFileName(slot.xtal.file))
+    proposed = slot.xtal.file.stem().string() + ".at";
   const auto chosen = Choose(state, "Save Xtal data as:", proposed);
   if (!chosen) return TWriteResult::kCancelled;
   const std::filesystem::path file = chosen->parent_path() / AdjustFileName(chosen->filename().string());

@@ -2,8 +2,9 @@
 """PrismolithX's default preferences: 'pref' 128 of the builder's tables.
 
 Source: the fallback window rectangles the builder uses when a rectangle is missing (main window
-44, 124, 476, 636; atom window 44, 8, 364, 88; tools window 44, 92, 476, 120; info window
-386, 8, 476, 88, as top, left, bottom, right), the atom limit 10000, the covalent radii of
+44, 186, 476, 698; atom window 44, 92, 332, 172; tools window 44, 8, 476, 80; info window
+372, 92, 462, 172, as top, left, bottom, right: side by side, none over another), the atom limit
+10000, the covalent radii of
 'tRad' 1001 (resources/tables/tRad-1001.dat, written by tools/make_element_tables.py), and our
 own choice of typical microscope values (no particular instrument). Inputs: that table only
 (Python 3 standard library). Run by hand from the repository root:
@@ -11,8 +12,8 @@ own choice of typical microscope values (no particular instrument). Inputs: that
 Output (committed):
     resources/builder/tables/pref-128.dat  the 452-byte big-endian preferences record: microscope
         name (16 bytes, NUL-terminated), voltage [kV], Cs [mm], focus spread [A], convergence
-        [mrad], defocus [A], thickness [A], g maximum [1/A], objective aperture [1/A] (float32),
-        four window rectangles (4 x int16 each), maxAtoms (int32), 92 covalent radii [A] (float32)
+        [mrad], defocus [A, underfocus negative as QuorvalisX reads it], thickness [A],
+        g maximum [1/A], objective aperture [1/A] (float32), four window rectangles (4 x int16 each), maxAtoms (int32), 92 covalent radii [A] (float32)
 The C++ built-in defaults (builder/CPreferences.cpp, BuiltInPreference) hold the same values; a
 test compares the two.
 """
@@ -22,8 +23,8 @@ import struct
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-MICROSCOPE = (b"TEM", 200.0, 1.2, 60.0, 0.5, 600.0, 100.0, 2.0, 1.0)
-RECTANGLES = [(44, 124, 476, 636), (44, 8, 364, 88), (44, 92, 476, 120), (386, 8, 476, 88)]
+MICROSCOPE = (b"TEM", 200.0, 1.2, 60.0, 0.5, -600.0, 100.0, 2.0, 1.0)
+RECTANGLES = [(44, 186, 476, 698), (44, 92, 332, 172), (44, 8, 476, 80), (372, 92, 462, 172)]
 MAX_ATOMS = 10000
 
 

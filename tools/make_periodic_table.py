@@ -48,6 +48,8 @@ def main():
             f'<property name="text"><string>{SYMBOLS[z - 1]}</string></property>'
             f'<property name="checkable"><bool>true</bool></property>'
             f'<property name="minimumSize"><size><width>34</width><height>26</height></size></property>'
+            # The toolkit's push buttons are at least 80 wide: 18 of them would not fit a screen.
+            f'<property name="maximumSize"><size><width>40</width><height>30</height></size></property>'
             f'</widget></item>')
     cells.append('<item row="7" column="0"><spacer name="gap"><property name="orientation">'
                  '<enum>Qt::Vertical</enum></property></spacer></item>')

@@ -1,6 +1,11 @@
 #include "builder/ui/BuilderWindows.h"
 
+#include <array>
 #include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderColors.h"
@@ -16,6 +21,26 @@ namespace {
 constexpr std::int32_t kToolHeight = 24;
 constexpr std::int32_t kAtomRowHeight = 20;
 
+// The tools by their rows, as the buttons' help texts name them.
+constexpr std::array<std::string_view, kToolCount> kToolNames{"Arrow",
+                                                              "Info",
+                                                              "Move Atom",
+                                                              "Add Atom",
+                                                              "Delete Atom",
+                                                              "Interface Boundary",
+                                                              "Rectangle Selection",
+                                                              "Oval Selection",
+                                                              "Polygon Selection",
+                                                              "Distance",
+                                                              "Unit Cell",
+                                                              "Rotate",
+                                                              "Light Direction",
+                                                              "Animate",
+                                                              "Angle",
+                                                              "Plane",
+                                                              "Magnify",
+                                                              "Colour Picker"};
+
 platform::TWindowSpec Spec(const std::string& title, const platform::Rect& bounds) {
   return FloatingWindowSpec(title, bounds.Width(), bounds.Height());
 }
@@ -27,9 +52,13 @@ platform::TWindowSpec Spec(const std::string& title, const platform::Rect& bound
 TToolsWindow::TToolsWindow(const platform::Rect& bounds, int current) : TWindow(Spec("Tools", bounds)) {
   SetWindowRect(bounds);
   const std::int32_t w = bounds.Width();
-  for (int t = 0; t < kToolCount; ++t)
-    mTools.emplace_back(platform::MakeRect(0, kToolHeight * t, w, kToolHeight * t + kToolHeight),
-                        static_cast<std::int16_t>(300 + t));
+  std::vector<std::pair<platform::Rect, std::string>> help;
+  for (int t = 0; t < kToolCount; ++t) {
+    const platform::Rect button = platform::MakeRect(0, kToolHeight * t, w, kToolHeight * t + kToolHeight);
+    mTools.emplace_back(button, static_cast<std::int16_t>(300 + t));
+    help.emplace_back(button, kToolNames[static_cast<std::size_t>(t)]);
+  }
+  if (PlatformWindow() != nullptr) PlatformWindow()->SetHelpAreas(std::move(help));
   // Marked without drawing: the window draws when it first shows.
   if (current >= 0 && current < kToolCount) {
     platform::TPortSaver none(nullptr);

@@ -205,8 +205,33 @@ TViewerPlacement ViewerPlacement(const platform::Rect& picture, std::int32_t wid
   return p;
 }
 
-TClipboardWindow::TClipboardWindow(std::function<void()> closed)
-    : TWindow(FloatingWindowSpec("Clipboard", kViewerWidth, kViewerHeight)), mClosed(std::move(closed)) {}
+namespace {
+
+platform::TWindowSpec ViewerSpec() {
+  platform::TWindowSpec spec = FloatingWindowSpec("Clipboard", kViewerWidth, kViewerHeight);
+  spec.closeBox = true;
+  return spec;
+}
+
+}  // namespace
+
+TClipboardWindow::TClipboardWindow(std::function<void()> closed) : TWindow(ViewerSpec()), mClosed(std::move(closed)) {}
+
+void TClipboardWindow::PlaceBeside(const platform::Rect& canvasFrame, const platform::Rect& screen) {
+  // Room for the viewer's own frame: its borders beside it, its title bar above it.
+  constexpr std::int32_t kGap = 12, kTitleBar = 40;
+  const platform::Rect size = GetWindowRect();
+  std::int32_t left = canvasFrame.right + kGap, top = canvasFrame.top + kTitleBar;
+  if (left + size.Width() + kGap > screen.right) {
+    left = std::max(screen.left + kGap, canvasFrame.right - size.Width());
+    top = canvasFrame.bottom + kTitleBar;
+    if (top + size.Height() + kGap > screen.bottom) {
+      left = std::max(screen.left, screen.right - size.Width() - kGap);
+      top = canvasFrame.top + kTitleBar;
+    }
+  }
+  MoveTopLeftOfContentTo(left, top);
+}
 
 void TClipboardWindow::ShowPicture(const platform::TPort* clipBuffer, const platform::Rect& picture) {
   mClip = clipBuffer;

@@ -47,11 +47,15 @@ struct TViewerPlacement {
 };
 TViewerPlacement ViewerPlacement(const platform::Rect& picture, std::int32_t width, std::int32_t height);
 
-// The clipboard viewer: a floating window showing the clip buffer's picture as placed above.
-// Its close box hides it and tells `closed`.
+// The clipboard viewer: a floating window with a frame and a close box, showing the clip
+// buffer's picture as placed above. Its close box hides it and tells `closed`.
 class TClipboardWindow : public TWindow {
 public:
   explicit TClipboardWindow(std::function<void()> closed);
+  // Puts the viewer beside the canvas (`canvasFrame` its whole window, global coordinates):
+  // right of it, level with its top; where the screen has no room there, below it; else at the
+  // screen's right edge.
+  void PlaceBeside(const platform::Rect& canvasFrame, const platform::Rect& screen);
   // Keeps the picture (the port must outlive the window) and draws it.
   void ShowPicture(const platform::TPort* clipBuffer, const platform::Rect& picture);
   void Draw() override;

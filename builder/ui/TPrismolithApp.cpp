@@ -102,6 +102,7 @@ TWindowRect Usable(const TWindowRect& r, const TWindowRect& fallback) {
 
 TPrismolithApp::TPrismolithApp() {
   gPrismolithApp = this;
+  platform::TPlatformApplication::SetProgramName("PrismolithX");
   CPreferences preferences;
   preferences.LoadPreferences();
   aPreference record;
@@ -584,7 +585,11 @@ void TPrismolithApp::ResizeCrystal(bool extend) {
 void TPrismolithApp::ShowClipboard() {
   constexpr platform::FourCharCode kItem = platform::FourChar("Bshc");
   const auto itemText = [this](const char* text) { mMenuItems.SetText(kItem, text); };
-  if (!mClipboardWindow) mClipboardWindow = std::make_unique<TClipboardWindow>([itemText] { itemText("Show Clipboard"); });
+  if (!mClipboardWindow) {
+    mClipboardWindow = std::make_unique<TClipboardWindow>([itemText] { itemText("Show Clipboard"); });
+    if (const platform::TPlatformWindow* canvas = mCanvas->PlatformWindow())
+      mClipboardWindow->PlaceBeside(canvas->StructureBounds(), platform::MainScreenBounds());
+  }
   platform::TPlatformWindow* window = mClipboardWindow->PlatformWindow();
   if (window == nullptr) return;
   if (window->IsVisible() && mMenuItems.At(kItem).text != "Show Clipboard") {

@@ -45,6 +45,11 @@ public:
     mPort.ForeColor(platform::kBlack);
     mPort.EraseRect(mPort.Bounds());
   }
+  // The balls and their sticks are pixels (shaded rings, QuickDraw ovals): one image in the
+  // picture instead of a filled shape for every run of pixels.
+  void Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane) override {
+    platform::RecordDrawingAsImage(mPort, [&] { TViewWindowPainter::Balls(atoms, threeD, plane); });
+  }
 
 private:
   platform::TPort& mPort;
@@ -98,6 +103,8 @@ std::unique_ptr<platform::TRecordedPicture> RecordViewPicture(TBuilderState& sta
                                                               const platform::Rect& frame,
                                                               const platform::TRegion& clip) {
   return platform::RecordPicture(frame, kPictureDepth, [&](platform::TPort& port) {
+    // The zone label and the annotations' texts stay text, for readers of the file and the page.
+    platform::RecordTextAsText(port);
     port.SetClip(clip);
     const TViewState& v = state.view;
     TClippedPainter painter(port, state);

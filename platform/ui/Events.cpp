@@ -105,10 +105,12 @@ TKeyEvent KeyEventFromQt(const QKeyEvent& key) {
   switch (key.key()) {
     case Qt::Key_Enter: result.charCode = 3; break;
     case Qt::Key_Return: result.charCode = 13; break;
-    case Qt::Key_Backspace: result.charCode = 8; break;
+    // Both keys that remove what is selected: Backspace, and Delete, which Linux users press for
+    // it (the code of a forward delete, 127, would leave selections in place).
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete: result.charCode = 8; break;
     case Qt::Key_Tab: result.charCode = 9; break;
     case Qt::Key_Escape: result.charCode = 27; break;
-    case Qt::Key_Delete: result.charCode = 127; break;
     case Qt::Key_Home: result.charCode = 1; break;
     case Qt::Key_End: result.charCode = 4; break;
     case Qt::Key_PageUp: result.charCode = 11; break;

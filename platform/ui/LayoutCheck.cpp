@@ -119,6 +119,15 @@ std::vector<std::string> LayoutProblems(TPlatformWindow& window) {
     }
     if (const std::string text = TextProblem(a); !text.empty()) problems.push_back(NameOf(a) + ": " + text);
   }
+  // The whole window on the smallest screen, so that its buttons can be reached.
+  const QWidget& frame = *FrameWidget(window);
+  const QSize size = frame.frameGeometry().size().expandedTo(frame.size());
+  // Where no window manager has framed the window yet, room for its title bar is kept.
+  const int titleBar = frame.frameGeometry().height() > frame.height() ? 0 : kTitleBarAllowance;
+  if (size.width() > kSmallestScreenWidth || size.height() + titleBar > kSmallestScreenHeight)
+    problems.push_back("the window (" + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                       ") does not fit a " + std::to_string(kSmallestScreenWidth) + " x " +
+                       std::to_string(kSmallestScreenHeight) + " screen");
   // A palette's title bar holds the title and the close box.
   if (window.Layer() == WindowLayer::Floating && !window.Title().empty()) {
     if (FrameWidget(window)->width() < TitleBarWidth(*FrameWidget(window))) problems.push_back("the window is narrower than its title");

@@ -1,7 +1,8 @@
 #pragma once
 // A window's layout as the toolkit has laid it out, checked as a person would look at it: two
 // controls that cover each other, a text cut off by its control or broken inside a word, a
-// palette narrower than its title. For the tests of the program's windows.
+// palette narrower than its title, a window that does not fit the smallest screen the programs
+// are made for (kSmallestScreen, its title bar included). For the tests of the program's windows.
 
 #include <string>
 #include <vector>
@@ -9,6 +10,11 @@
 namespace platform {
 
 class TPlatformWindow;
+
+// Every window of the programs, its title bar (at most kTitleBarAllowance high) included, fits a
+// screen of this size [pixels].
+inline constexpr int kSmallestScreenWidth = 1280, kSmallestScreenHeight = 800;
+inline constexpr int kTitleBarAllowance = 32;
 
 // One line per fault, naming the controls by their object names or texts; empty when the layout
 // is sound. Only shown controls count.

@@ -47,7 +47,7 @@ struct TPlatformApplication::TImpl {
 TPlatformApplication::TPlatformApplication(int& argc, char** argv)
     : mImpl(std::make_unique<TImpl>(argc, argv)) {
   gInstance = this;
-  QApplication::setApplicationName("QuorvalisX");
+  SetProgramName("QuorvalisX");
   QApplication::setQuitOnLastWindowClosed(false);
   mImpl->app.installEventFilter(&mImpl->watcher);
   QObject::connect(&mImpl->app, &QGuiApplication::applicationStateChanged, &mImpl->app,
@@ -64,6 +64,12 @@ TPlatformApplication::~TPlatformApplication() {
 }
 
 TPlatformApplication* TPlatformApplication::Instance() { return gInstance; }
+
+void TPlatformApplication::SetProgramName(const std::string& name) {
+  const QString text = QString::fromStdString(name);
+  QApplication::setApplicationName(text);
+  QGuiApplication::setDesktopFileName(text.toLower());
+}
 
 std::vector<std::string> TPlatformApplication::Arguments() {
   std::vector<std::string> arguments;

@@ -24,6 +24,10 @@ public:
 
   static TPlatformApplication* Instance();
 
+  // The program's name (QuorvalisX unless set): the title of its alerts and the window class by
+  // which task bars group its windows. Set before the first window opens.
+  static void SetProgramName(const std::string& name);
+
   // The program's arguments after its own name, without those the toolkit took for itself
   // (files to open at start-up, for instance).
   static std::vector<std::string> Arguments();

@@ -96,6 +96,14 @@ void RecordPatternFill(TPort& port, const QRegion& local, TransferMode mode, con
 void RecordImageCopy(TPort& destination, const QImage& from, Point sourceOrigin, const Rect& sourceRect,
                      const Rect& destinationRect, const QRegion& local, TransferMode mode);
 
+// The string drawn with its baseline starting at `pen` in the text mode and colours, recorded as
+// text (in copy mode its box of the back colour first: `width` wide, `height` high from the
+// font's ascent above the baseline). Only where that box lies wholly inside the port's clip,
+// which a reader of the picture may ignore, and the mode draws plain glyphs; false when not
+// recorded.
+bool RecordText(TPort& port, Point pen, int height, int width, const QString& text, const QFont& font,
+                TransferMode mode, RGBColor fore, RGBColor back);
+
 // The toolkit font for a family name and style bits at a pixel size.
 QFont FontFor(const std::string& family, int pixels, std::uint8_t styleBits);
 

@@ -110,6 +110,7 @@ struct TPlatformWindow::TImpl {
   QPointer<QAbstractButton> cancelButton;
   CursorShape cursor = CursorShape::Arrow;
   std::optional<TCursorBits> drawnCursor;
+  std::vector<std::pair<Rect, std::string>> helpAreas;
 
   void Build(const TWindowSpec& spec, QWidget* form);
   // A hidden window that a modal run made modal becomes modeless again.
@@ -419,6 +420,12 @@ bool TWindowEventFilter::ContentEvent(QEvent* event) {
           return true;
         }
       }
+      const Point at{help->pos().x(), help->pos().y()};
+      for (const auto& [area, text] : impl.helpAreas)
+        if (area.Contains(at)) {
+          QToolTip::showText(help->globalPos(), QString::fromStdString(text), impl.content, ToQRect(area));
+          return true;
+        }
       return false;
     }
     default:
@@ -614,6 +621,10 @@ void TPlatformWindow::Select() {
     }
   }
   UpdateActivation();
+}
+
+void TPlatformWindow::SetHelpAreas(std::vector<std::pair<Rect, std::string>> areas) {
+  mImpl->helpAreas = std::move(areas);
 }
 
 bool TPlatformWindow::IsVisible() const { return mImpl->frame && mImpl->frame->isVisible(); }

@@ -34,6 +34,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -166,6 +168,10 @@ public:
 
   Point GlobalToLocal(Point global) const;
   Point LocalToGlobal(Point local) const;
+
+  // Help texts (tool tips) of areas of the content that the program draws itself (local
+  // coordinates), shown while the pointer rests on one; they replace the ones given before.
+  void SetHelpAreas(std::vector<std::pair<Rect, std::string>> areas);
 
   // The cursor shown while the mouse is over the content.
   void SetCursor(CursorShape shape);

@@ -510,6 +510,13 @@ void TPort::DrawString(std::string_view utf8) {
     painter.drawText(QPoint(pad, pad + metrics.ascent()), text);
   }
   const QPoint topLeft(s.penLocation.h - pad, s.penLocation.v - metrics.ascent() - pad);
+  // A recorded picture keeps the string as text where it can (not for outlined or shadowed
+  // glyphs); the glyphs' pixels then reach the port alone.
+  std::shared_ptr<TPictureRecorder> recorder;
+  if (mImpl->recorder && !(s.textFace & (kOutlineText | kShadowText)) &&
+      RecordText(*this, s.penLocation, metrics.ascent() + metrics.descent(), width, text, font, s.textMode, s.fore,
+                 s.back))
+    recorder = std::move(mImpl->recorder);
   QRegion glyphs = RegionOfMask(mask, topLeft);
   if (s.textFace & (kOutlineText | kShadowText)) {
     QRegion grown = glyphs.translated(1, 0) + glyphs.translated(-1, 0) + glyphs.translated(0, 1) +
@@ -527,6 +534,7 @@ void TPort::DrawString(std::string_view utf8) {
   } else {
     ApplyPattern(*this, glyphs, s.textMode, kBlackPattern);
   }
+  if (recorder) mImpl->recorder = std::move(recorder);
   s.penLocation.h += width;
 }
 

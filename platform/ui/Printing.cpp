@@ -8,7 +8,8 @@
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPainter>
-#include <QPdfWriter>
+#include <QCoreApplication>
+#include <QPicture>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -42,8 +43,9 @@ bool RenderPage(QPagedPaintDevice& device, const std::function<void(TPort&, cons
   return painter.end();
 }
 
-// Plays the picture on the device's page as its drawing commands, scaled from points to the
-// device's resolution.
+// Plays the picture on the device's page as its drawing commands, one picture pixel to one
+// point. The toolkit scales a picture by itself from the resolution it was recorded at to the
+// device's, so the page's scale is the one from points to the device less that of the picture.
 bool ReplayPage(QPagedPaintDevice& device, const std::function<TPagePicture(const Rect&)>& placePicture) {
   const Rect page = PagePoints();
   const TPagePicture placed = placePicture(page);
@@ -51,39 +53,42 @@ bool ReplayPage(QPagedPaintDevice& device, const std::function<TPagePicture(cons
   if (!painter.begin(&device)) return false;
   if (placed.picture && !placed.destination.IsEmpty()) {
     const Rect frame = placed.picture->Frame();
+    const QPicture& picture = placed.picture->Impl().picture;
     if (!frame.IsEmpty()) {
-      const double perPoint = device.logicalDpiX() / 72.0;
-      painter.scale(perPoint, perPoint);
+      painter.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
       painter.setClipRect(QRect(0, 0, page.Width(), page.Height()));
       painter.translate(placed.destination.left, placed.destination.top);
       painter.scale(static_cast<double>(placed.destination.Width()) / frame.Width(),
                     static_cast<double>(placed.destination.Height()) / frame.Height());
       painter.translate(-frame.left, -frame.top);
-      painter.drawPicture(0, 0, placed.picture->Impl().picture);
+      painter.scale(static_cast<double>(picture.logicalDpiX()) / device.logicalDpiX(),
+                    static_cast<double>(picture.logicalDpiY()) / device.logicalDpiY());
+      painter.drawPicture(0, 0, picture);
     }
   }
   return painter.end();
 }
 
-// The print dialog, or the responder's answer; the printing itself by `print`.
+// The print dialog, or the responder's answer (a PDF file, as the dialog's Print to File gives);
+// either way the page goes to the printer the dialog works on, at its own resolution.
 bool RunPrintDialog(const std::string& title, const std::function<bool(QPagedPaintDevice&)>& print) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QString::fromStdString(title));
+  printer.setCreator(QCoreApplication::applicationName());
+  printer.setPageLayout(PageLayout());
+  // A window prints as one page, whatever range is asked for.
+  printer.setFromTo(1, 1);
   if (HasModalResponder()) {
     TModalQuestion question;
     question.kind = QuestionKind::PrintDialog;
     question.text = title;
     const TModalAnswer answer = AskModalResponder(question);
     if (!answer.file) return false;
-    QPdfWriter writer(QString::fromStdString(answer.file->string()));
-    writer.setTitle(QString::fromStdString(title));
-    writer.setPageLayout(PageLayout());
-    return print(writer);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(answer.file->string()));
+    return print(printer);
   }
   if (IsHeadlessPlatform()) return false;
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(QString::fromStdString(title));
-  printer.setPageLayout(PageLayout());
-  // A window prints as one page, whatever range is asked for.
-  printer.setFromTo(1, 1);
   QPrintDialog dialog(&printer);
   if (dialog.exec() != QDialog::Accepted) return false;
   return print(printer);

@@ -11,6 +11,7 @@ namespace platform {
 struct TPictureRecorder {
   std::unique_ptr<TRecordedPicture> picture = std::make_unique<TRecordedPicture>();
   std::unique_ptr<QPainter> painter;
+  bool textAsText = false;
 };
 
 TRecordedPicture::TRecordedPicture() : mImpl(std::make_unique<TImpl>()) {}
@@ -101,6 +102,25 @@ void RecordImageCopy(TPort& destination, const QImage& from, Point sourceOrigin,
   painter.restore();
 }
 
+bool RecordText(TPort& port, Point pen, int height, int width, const QString& text, const QFont& font,
+                TransferMode mode, RGBColor fore, RGBColor back) {
+  TPictureRecorder* recorder = PortPictureRecorder(port).get();
+  if (recorder == nullptr || !recorder->textAsText) return false;
+  if (mode != TransferMode::Copy && mode != TransferMode::Or) return false;
+  const QRect box(pen.h, pen.v - QFontMetrics(font).ascent(), width, height);
+  const Point origin = port.Origin();
+  if (!QRegion(box.translated(-origin.h, -origin.v)).subtracted(PortDeviceClip(port)).isEmpty()) return false;
+  QPainter& painter = *recorder->painter;
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (mode == TransferMode::Copy) painter.fillRect(box, QColor(ToQRgb(back)));
+  painter.setFont(font);
+  painter.setPen(QColor(ToQRgb(fore)));
+  painter.drawText(QPoint(pen.h, pen.v), text);
+  painter.restore();
+  return true;
+}
+
 void OpenPicture(TPort& port, const Rect& frame) {
   auto recorder = std::make_shared<TPictureRecorder>();
   recorder->picture->Impl().frame = frame;
@@ -118,6 +138,46 @@ std::unique_ptr<TRecordedPicture> ClosePicture(TPort& port) {
 }
 
 bool IsRecordingPicture(const TPort& port) { return PortPictureRecorder(port) != nullptr; }
+
+void RecordTextAsText(TPort& port) {
+  if (TPictureRecorder* recorder = PortPictureRecorder(port).get()) recorder->textAsText = true;
+}
+
+void RecordDrawingAsImage(TPort& port, const std::function<void()>& draw) {
+  std::shared_ptr<TPictureRecorder> recorder = std::move(PortPictureRecorder(port));
+  PortPictureRecorder(port).reset();
+  if (!recorder) {
+    draw();
+    return;
+  }
+  const QImage& image = PortImage(port);
+  const QRect box = PortDeviceClip(port).boundingRect();
+  const QImage before = image.copy(box).convertToFormat(QImage::Format_RGB32);
+  draw();
+  PortPictureRecorder(port) = recorder;
+  const QImage after = image.copy(box).convertToFormat(QImage::Format_RGB32);
+  // The changed pixels as they are now; transparent where the picture already shows the pixel.
+  QImage changed(box.size(), QImage::Format_ARGB32);
+  changed.fill(0u);
+  QRect touched;
+  for (int y = 0; y < box.height(); ++y) {
+    const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+    const auto* now = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+    auto* out = reinterpret_cast<QRgb*>(changed.scanLine(y));
+    for (int x = 0; x < box.width(); ++x)
+      if (was[x] != now[x]) {
+        out[x] = now[x] | 0xff000000u;
+        touched |= QRect(x, y, 1, 1);
+      }
+  }
+  if (touched.isEmpty()) return;
+  const Point origin = port.Origin();
+  QPainter& painter = *recorder->painter;
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.drawImage(touched.topLeft() + box.topLeft() + QPoint(origin.h, origin.v), changed.copy(touched));
+  painter.restore();
+}
 
 void TRecordedPicture::Draw(TPort& port, const Rect& destination) const {
   const Rect frame = mImpl->frame;

@@ -7,6 +7,7 @@
 
 #include "platform/Geometry.h"
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -41,5 +42,14 @@ void OpenPicture(TPort& port, const Rect& frame);
 // Ends the recording and returns the picture (null when none was open).
 std::unique_ptr<TRecordedPicture> ClosePicture(TPort& port);
 bool IsRecordingPicture(const TPort& port);
+// From now until the recording closes, strings drawn into the port are recorded as text, which
+// readers can find and draw again in their own fonts, instead of as the pixels of their glyphs
+// (which replay exactly). Where the port records no picture, nothing changes.
+void RecordTextAsText(TPort& port);
+
+// Runs `draw` on the port and, when the port records a picture, puts what it changed into the
+// picture as one image instead of as its drawing commands: for drawings made of pixels (shaded
+// balls), whose commands would be a shape a pixel.
+void RecordDrawingAsImage(TPort& port, const std::function<void()>& draw);
 
 }  // namespace platform

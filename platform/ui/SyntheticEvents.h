@@ -24,7 +24,8 @@ void PostMouseUp(TPlatformWindow& window, Point where, MouseButton button = Mous
 void PostControlMouseDown(TPlatformWindow& window, ControlId control, Point where);
 void PostControlMouseUp(TPlatformWindow& window, ControlId control, Point where);
 void PostWheel(TPlatformWindow& window, Point where, int notches);
-// A key press and its release. `charCode` as in Events.h; letters and digits type themselves.
+// A key press and its release. `charCode` as in Events.h (127 presses Delete, which arrives as 8);
+// letters and digits type themselves.
 void PostKey(TPlatformWindow& window, std::uint32_t charCode, TModifiers modifiers = {});
 // Presses (down = true) or releases the modifier keys given, and the space bar when `space`.
 void PostModifierKeys(TPlatformWindow& window, TModifiers keys, bool down, bool space = false);

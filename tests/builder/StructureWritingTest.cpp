@@ -62,6 +62,10 @@ void ExpectReadsBack(TCapturedState& s, const fs::path& file, const Xtal& writte
   EXPECT_NEAR(r.a, written.a, 1e-5f);
   EXPECT_NEAR(r.gamma, RadToDegree(written.gamma), 1e-4f);
   EXPECT_EQ(r.spaceGroup, p1 ? 1 : written.spaceGroup);
+  // The default file parameters' defocus, an underfocus of 600 Å, is the focus QuorvalisX reads
+  // (negative for underfocus, as its own new documents have it).
+  EXPECT_EQ(s.state.preference.defocus, -600.0f);
+  EXPECT_EQ(record.mFocus, s.state.preference.defocus);
   const std::vector<AtomRec>& atoms = p1 ? written.atoms : written.basis;
   long positive = std::count_if(atoms.begin(), atoms.end(), [](const AtomRec& a) { return a.occupancy > 0; });
   EXPECT_EQ(r.numBasisAtoms, positive);
@@ -73,7 +77,6 @@ void ExpectReadsBack(TCapturedState& s, const fs::path& file, const Xtal& writte
   EXPECT_EQ(back.numBasis(), positive);
   EXPECT_EQ(back.hexagonalAxes, p1 ? false : written.hexagonalAxes);
   EXPECT_EQ(back.originChoice2, p1 ? false : written.originChoice2);
-  (void)s;
 }
 
 TEST_F(WritingTest, GoldenFilesReadBackEverywhere) {
@@ -144,6 +147,31 @@ TEST_F(WritingTest, SaveProposalsAndNames) {
   // The .at file ends in "0.00" without a line end.
   const std::string text = Contents(source);
   EXPECT_EQ(text.substr(text.size() - 7), "\n1\n0.00");
+}
+
+TEST_F(WritingTest, ACrystalFromAnotherFormatIsSavedAsAStructureFileBesideIt) {
+  // A crystal read from a CIF: Save and Save As both propose the structure file's name and
+  // leave the CIF as it was.
+  const fs::path cif = mFolder / "SrTiO3.cif";
+  answer = "SrTiO3.cif";
+  Open(DataFile("files/Si.at"));
+  ASSERT_EQ(WriteXtalToCIFFile(s.state, TCrystalId::A, false), TWriteResult::kSaved);
+  const std::string cifText = Contents(cif);
+  Xtal& x = Open(cif);
+  ASSERT_EQ(x.file, cif);
+  for (const bool saveAs : {true, false}) {
+    SCOPED_TRACE(saveAs ? "Save As" : "Save");
+    answer.clear();
+    EXPECT_EQ(saveAs ? WriteXtalToFile(s.state, TCrystalId::A, false) : SaveXtal(s.state, TCrystalId::A, false),
+              TWriteResult::kCancelled);
+    EXPECT_EQ(proposals.back(), "SrTiO3.at");
+    EXPECT_EQ(Contents(cif), cifText);
+  }
+  answer = "SrTiO3.at";
+  ASSERT_EQ(SaveXtal(s.state, TCrystalId::A, false), TWriteResult::kSaved);
+  EXPECT_EQ(x.file, mFolder / "SrTiO3.at");
+  EXPECT_EQ(Contents(cif), cifText);
+  ExpectReadsBack(s, x.file, x, false);
 }
 
 TEST_F(WritingTest, AFailedWriteNamesTheFileAndKeepsTheOldOne) {

@@ -5,6 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "numeric/CpuFeatures.h"
@@ -101,6 +104,50 @@ void ExpectSameFloatsInBothKernelForms(const std::function<std::vector<float>()>
                     << portable[i];
       return;
     }
+}
+
+namespace {
+
+std::string Quoted(const std::filesystem::path& path) {
+  std::string quoted = "'";
+  for (const char c : path.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TRenderedPage RenderPdfPage(const std::filesystem::path& pdf, int dotsPerInch) {
+  const std::filesystem::path stem = pdf.parent_path() / (pdf.stem().string() + "-rendered");
+  const std::filesystem::path ppm = stem.string() + ".ppm";
+  std::filesystem::remove(ppm);
+  const std::string command = "pdftoppm -f 1 -l 1 -singlefile -r " + std::to_string(dotsPerInch) + " " + Quoted(pdf) +
+                              " " + Quoted(stem) + " 2>/dev/null";
+  TRenderedPage page;
+  if (std::system(command.c_str()) != 0) return page;
+  // Binary PPM: "P6", width, height, the largest value (255), one blank, then the pixels.
+  std::istringstream in(FileBytes(ppm));
+  std::string magic;
+  int width = 0, height = 0, largest = 0;
+  in >> magic >> width >> height >> largest;
+  in.get();
+  if (magic != "P6" || width <= 0 || height <= 0 || largest != 255) return page;
+  std::vector<std::array<std::uint8_t, 3>> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  if (!in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 3))) return page;
+  page.width = width, page.height = height, page.pixels = std::move(pixels);
+  return page;
+}
+
+std::string PdfText(const std::filesystem::path& pdf) {
+  const std::filesystem::path text = pdf.parent_path() / (pdf.stem().string() + "-text.txt");
+  std::filesystem::remove(text);
+  const std::string command = "pdftotext " + Quoted(pdf) + " " + Quoted(text) + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  return FileBytes(text);
 }
 
 }  // namespace qrvs::test_support

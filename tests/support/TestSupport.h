@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -73,5 +76,19 @@ private:
 // expects the very same floats (bit for bit, NaNs included). A failure names the first element
 // that differs. Note: on a processor without wide instructions both runs take the portable form.
 void ExpectSameFloatsInBothKernelForms(const std::function<std::vector<float>()>& compute);
+
+// The first page of a PDF file as a reader shows it, rendered by poppler's pdftoppm: rows from the
+// top, one red-green-blue triple a pixel. Empty when the file cannot be rendered.
+struct TRenderedPage {
+  int width = 0, height = 0;
+  std::vector<std::array<std::uint8_t, 3>> pixels;
+  bool empty() const { return pixels.empty(); }
+  const std::array<std::uint8_t, 3>& At(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+  }
+};
+TRenderedPage RenderPdfPage(const std::filesystem::path& pdf, int dotsPerInch);
+// The text of a PDF file as poppler's pdftotext reads it.
+std::string PdfText(const std::filesystem::path& pdf);
 
 }  // namespace qrvs::test_support

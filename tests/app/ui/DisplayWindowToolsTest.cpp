@@ -233,6 +233,10 @@ TEST_F(DisplayTools, KeysMoveAndDeleteTheSelectedObjects) {
   // With nothing selected backspace deletes nothing.
   Key(8);
   EXPECT_EQ(Count(), 1);
+  // The Delete key removes a selection as Backspace does.
+  Click({220, 120});
+  Key(127);
+  EXPECT_EQ(Count(), 0);
 }
 
 TEST_F(DisplayTools, CopyAndPasteGoThroughTheProgramClipboard) {

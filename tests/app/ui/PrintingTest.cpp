@@ -11,6 +11,7 @@
 #include "app/ui/TWindow.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/Port.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -59,10 +60,23 @@ TEST_F(Printing, FirstPrintSetsUpThePageAndWritesThePdf) {
   ASSERT_EQ(window.pages.size(), 1u);
   // A4 (595 x 842 points) less half-inch margins.
   EXPECT_EQ(window.pages[0], platform::MakeRect(0, 0, 523, 770));
-  std::ifstream in(pdf, std::ios::binary);
-  std::string head(5, '\0');
-  in.read(head.data(), 5);
-  EXPECT_EQ(head, "%PDF-");
+  // The page as a reader shows it at 72 dots per inch (a point a pixel): the red rectangle inside
+  // the half-inch margins, (10, 10)-(100, 60) of the printable area, and nothing else. The page's
+  // picture is an image that the reader smooths: its edge pixels may blend.
+  const qrvs::test_support::TRenderedPage rendered = qrvs::test_support::RenderPdfPage(pdf, 72);
+  ASSERT_FALSE(rendered.empty()) << "pdftoppm (poppler-utils) could not render " << pdf;
+  ASSERT_EQ(rendered.width, 595);
+  ASSERT_EQ(rendered.height, 842);
+  int misplaced = 0;
+  for (int y = 0; y < rendered.height; ++y)
+    for (int x = 0; x < rendered.width; ++x) {
+      const auto& p = rendered.At(x, y);
+      const bool red = p[0] > 200 && p[1] < 60 && p[2]<60, white = p[0]> 200 && p[1] > 200 && p[2] > 200;
+      const bool inside = x >= 47 && x < 135 && y >= 47 && y < 95;
+      const bool outside = x < 45 || x >= 137 || y < 45 || y >= 97;
+      misplaced += inside ? !red : outside ? !white : 0;
+    }
+  EXPECT_EQ(misplaced, 0);
 
   // Later prints go straight to the print dialog.
   ASSERT_TRUE(TPrinter().Print(&window));

@@ -179,6 +179,12 @@ TEST_F(CanvasObjectsRoad, ClicksSelectAnnotationsAndDeleteRemovesTheSelectedOnes
   platform::DeliverPostedEvents();
   EXPECT_EQ(Lines().Count(), 1);
   EXPECT_TRUE(Black({90, 130}));
+  // The Delete key removes a selected line as Backspace does.
+  Click({91, 130});
+  ASSERT_TRUE(Lines().Object(0)->IsSelected());
+  platform::PostKey(Window(), 127);
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(Lines().Count(), 0);
 }
 
 TEST_F(CanvasObjectsRoad, ADraggedLineIsHitAndDrawnOnlyAtItsNewPlace) {

@@ -29,6 +29,7 @@
 #include "platform/ui/PictureFile.h"
 #include "platform/ui/RecordedPicture.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace qrvs::builder::test {
 namespace {
@@ -144,6 +145,44 @@ TEST_F(ViewPrintingTest, WindowPictureReadsBackAsTheCanvas) {
   EXPECT_TRUE(alerts.empty());
 }
 
+TEST_F(ViewPrintingTest, ShadedBallsPictureIsSmallAndNamedAsSvg) {
+  // Silicon's block of 3 × 3 × 3 cells as shaded balls, saved under a name typed without an
+  // extension.
+  Xtal& si = state().Slot(TCrystalId::A).xtal;
+  si.nx = si.ny = si.nz = 3;
+  app->ShowNewCrystal(TCrystalId::A);
+  platform::DeliverPostedEvents();
+  ASSERT_TRUE(state().view.threeDBalls);
+  ASSERT_GE(state().screenAtoms.size(), 200u);
+  saveAs = home.Folder() / "shaded";
+  Choose("Bpic");
+  EXPECT_FALSE(fs::exists(saveAs));
+  saveAs = home.Folder() / "shaded.svg";
+  ASSERT_TRUE(fs::exists(saveAs));
+  const std::string svg = ReadBytes(saveAs);
+  // The balls' pixels are one embedded image; the cells' edges and the axis box stay lines.
+  EXPECT_LT(svg.size(), 1u << 20);
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+    return n;
+  };
+  // Recorded shape by shape, this view's balls alone made some 150,000 of them.
+  EXPECT_GE(count("<image"), 1u);
+  EXPECT_LT(count("<path") + count("<rect") + count("<polyline"), 10000u);
+  Rect frame;
+  const auto world = RenderedFile(&frame);
+  ASSERT_TRUE(world);
+  const Rect area = view().DrawingArea();
+  ASSERT_EQ(frame, platform::MakeRect(0, 0, area.Width(), area.Height()));
+  int differing = 0;
+  for (std::int32_t v = 0; v < area.Height(); ++v)
+    for (std::int32_t h = 0; h < area.Width(); ++h)
+      differing += !SameColour(view().OffscreenPort().GetPixel({area.left + h, area.top + v}),
+                               world->Port().GetPixel({h, v}), 48);
+  EXPECT_LE(differing, area.Width() * area.Height() / 100);
+}
+
 TEST_F(ViewPrintingTest, OvalSelectionPictureHoldsOnlyTheOval) {
   const Rect oval = platform::MakeRect(40, 30, 240, 150);
   DoSelection(state(), view(), kOvalSelection, {oval.left, oval.top}, {oval.right, oval.bottom});
@@ -235,6 +274,60 @@ TEST_F(ViewPrintingTest, PrintAsksPageSetupOnceAndPrintsOnePage) {
   EXPECT_EQ(pageSetups, 1);
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_EQ(PdfPages(pdf), 1);
+}
+
+TEST_F(ViewPrintingTest, PrintedPageShowsTheCanvasAtItsScaleWithItsZone) {
+  // Silicon along [0 0 1] as the rotated crystal, printed to a PDF file and read back by poppler
+  // at 72 dots per inch, so that a point of the page is a pixel.
+  app->ShowNewCrystal(TCrystalId::A);
+  platform::DeliverPostedEvents();
+  ASSERT_EQ(state().view.currentView, TViewKind::kCrystal);
+  Choose("Bprt");
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_NE(test_support::PdfText(pdf).find("Zone: 0 0 1"), std::string::npos);
+  const test_support::TRenderedPage page = test_support::RenderPdfPage(pdf, 72);
+  ASSERT_FALSE(page.empty()) << "pdftoppm (poppler-utils) could not render " << pdf;
+  ASSERT_EQ(page.width, 595);  // A4, 210 × 297 mm
+  ASSERT_EQ(page.height, 842);
+  // The drawing area centred in the printable area inside the half-inch margins, one canvas pixel
+  // to one point.
+  const Rect area = view().DrawingArea();
+  const int left = 36 + (523 - area.Width()) / 2, top = 36 + (770 - area.Height()) / 2;
+  auto pagePixel = [&](int x, int y) {
+    const auto& p = page.At(x, y);
+    return platform::RGBColor{static_cast<std::uint16_t>(p[0] * 257), static_cast<std::uint16_t>(p[1] * 257),
+                              static_cast<std::uint16_t>(p[2] * 257)};
+  };
+  int differing = 0, inked = 0, inkOutside = 0;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) {
+      const bool inside = x >= left && x < left + area.Width() && y >= top && y < top + area.Height();
+      if (!inside) {
+        inkOutside += !SameColour(pagePixel(x, y), platform::kWhite, 0);
+        continue;
+      }
+      const auto canvasPixel = view().OffscreenPort().GetPixel({area.left + x - left, area.top + y - top});
+      differing += !SameColour(canvasPixel, pagePixel(x, y), 48);
+      inked += !SameColour(canvasPixel, platform::kWhite, 0);
+    }
+  // The reader smooths the balls' embedded image (which the writer may compress with loss) and
+  // may place it a pixel off; the lines and the text are drawn again. At most 2 % of the pixels
+  // differ beyond 48 of 255 per channel.
+  EXPECT_EQ(inkOutside, 0);
+  EXPECT_GT(inked, area.Width() * area.Height() / 50);
+  EXPECT_LE(differing, area.Width() * area.Height() / 50);
+  // Every ball's centre where the canvas has it, in the ball's colour.
+  int balls = 0;
+  for (const ScreenAtomRec& atom : state().screenAtoms) {
+    const Point centre{atom.sx, yRes() - atom.sy - 1};
+    if (atom.radius < 3 || !area.Contains(centre)) continue;
+    const auto canvasPixel = view().OffscreenPort().GetPixel(centre);
+    if (SameColour(canvasPixel, platform::kWhite, 0)) continue;
+    ++balls;
+    EXPECT_TRUE(SameColour(pagePixel(left + centre.h - area.left, top + centre.v - area.top), canvasPixel, 48))
+        << "ball at " << centre.h << ", " << centre.v;
+  }
+  EXPECT_GT(balls, 10);
 }
 
 TEST_F(ViewPrintingTest, PrintedViewIsCentredOnThePage) {

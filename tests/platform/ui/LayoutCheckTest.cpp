@@ -1,5 +1,6 @@
 // Every window layout the program ships, laid out offscreen as the toolkit lays it out for a
-// person: no two controls cover each other and every text fits its control.
+// person: no two controls cover each other, every text fits its control and every dialog fits a
+// 1280 x 800 screen.
 
 #include "platform/Resources.h"
 #include "platform/ui/LayoutCheck.h"
@@ -31,7 +32,12 @@ TEST(LayoutCheck, EveryShippedLayoutIsSound) {
     if (!window) continue;  // menus and pop-up layouts
     window->Show();
     platform::DeliverPostedEvents();
-    for (const std::string& problem : platform::LayoutProblems(*window)) ADD_FAILURE() << problem;
+    for (const std::string& problem : platform::LayoutProblems(*window)) {
+      // The lattice-image analysis window is a work window, not a dialog, and its resizing rule
+      // holds it at 800 x 820 at least.
+      if (nib + "/" + name == "Processing2/Nuvar" && problem.find("does not fit") != std::string::npos) continue;
+      ADD_FAILURE() << problem;
+    }
     ++checked;
   }
   EXPECT_GT(checked, 0);
