@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "builder/BondStrengths.h"
@@ -23,11 +27,13 @@
 #include "builder/SpaceGroupCoding.h"
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
+#include "builder/ToolType.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
 #include "builder/ui/PeriodicTableDialog.h"
 #include "builder/ui/BuilderCursors.h"
 #include "builder/ui/BuilderWindows.h"
+#include "builder/ui/ClipboardCommands.h"
 #include "builder/ui/SplashWindow.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
@@ -1630,6 +1636,50 @@ TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
     platform::DeliverPostedEvents();
   }
   EXPECT_FALSE(app.Splash()->Running());
+  // Edit ▸ Show Clipboard (which a picture on the clipboard enables): the viewer opens beside
+  // the canvas.
+  app.State().clipboard.holdsContent = true;
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bshc")));
+  platform::DeliverPostedEvents();
+  ASSERT_NE(app.ClipboardWindow(), nullptr);
+  // Framed by the window manager, no window covers another, title bars included.
+  const std::vector<TWindow*> windows{app.Canvas(), app.ToolsWindow(), app.AtomWindow(), app.InfoWindow(),
+                                      app.ClipboardWindow()};
+  const auto framed = [&] {
+    for (TWindow* w : windows) {
+      const platform::Rect frame = w->PlatformWindow()->StructureBounds(), content = w->PlatformWindow()->Bounds();
+      if (!w->PlatformWindow()->IsExposed() || frame.top >= content.top) return false;
+    }
+    return true;
+  };
+  for (int wait = 0; wait < 100 && !framed(); ++wait) {
+    platform::DeliverPostedEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(framed());
+  for (std::size_t i = 0; i < windows.size(); ++i)
+    for (std::size_t j = i + 1; j < windows.size(); ++j) {
+      const platform::Rect a = windows[i]->PlatformWindow()->StructureBounds();
+      const platform::Rect b = windows[j]->PlatformWindow()->StructureBounds();
+      EXPECT_TRUE(platform::SectRect(a, b).IsEmpty())
+          << windows[i]->PlatformWindow()->Title() << " and " << windows[j]->PlatformWindow()->Title();
+    }
+  // The tool buttons name their tools.
+  platform::TPlatformWindow& toolsWindow = *app.ToolsWindow()->PlatformWindow();
+  const auto helpAt = [&](int tool) {
+    platform::PostHelpRequest(toolsWindow, {10, 24 * tool + 12});
+    platform::DeliverPostedEvents();
+    return platform::ShownHelpText();
+  };
+  helpAt(0);  // the toolkit's very first tip may go again before it can be read
+  EXPECT_EQ(helpAt(kRotateTool), "Rotate");
+  EXPECT_EQ(helpAt(kMagnifyTool), "Magnify");
+  // The window system groups the program's windows under its own class.
+  const fs::path wmClass = home.Folder() / "wm-class.txt";
+  ASSERT_EQ(std::system(("xprop -name Tools WM_CLASS > '" + wmClass.string() + "'").c_str()), 0);
+  std::ifstream classText(wmClass);
+  const std::string classLine((std::istreambuf_iterator<char>(classText)), std::istreambuf_iterator<char>());
+  EXPECT_NE(classLine.find("\"PrismolithX\""), std::string::npos) << classLine;
   // About runs until a click in it.
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("abou")));
   ASSERT_NE(app.About(), nullptr);
