@@ -1642,28 +1642,39 @@ TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bshc")));
   platform::DeliverPostedEvents();
   ASSERT_NE(app.ClipboardWindow(), nullptr);
-  // Framed by the window manager, no window covers another, title bars included.
-  const std::vector<TWindow*> windows{app.Canvas(), app.ToolsWindow(), app.AtomWindow(), app.InfoWindow(),
-                                      app.ClipboardWindow()};
-  const auto framed = [&] {
-    for (TWindow* w : windows) {
-      const platform::Rect frame = w->PlatformWindow()->StructureBounds(), content = w->PlatformWindow()->Bounds();
-      if (!w->PlatformWindow()->IsExposed() || frame.top >= content.top) return false;
+  // On an X server under a window manager (PrismolithXUnderXvfb): framed by the window manager,
+  // no window covers another, title bars included, and the window system groups the program's
+  // windows under its own class.
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  const bool onX = qpa != nullptr && std::string(qpa) == "xcb" && std::getenv("DISPLAY") != nullptr;
+  if (onX) {
+    const std::vector<TWindow*> windows{app.Canvas(), app.ToolsWindow(), app.AtomWindow(), app.InfoWindow(),
+                                        app.ClipboardWindow()};
+    const auto framed = [&] {
+      for (TWindow* w : windows) {
+        const platform::Rect frame = w->PlatformWindow()->StructureBounds(), content = w->PlatformWindow()->Bounds();
+        if (!w->PlatformWindow()->IsExposed() || frame.top >= content.top) return false;
+      }
+      return true;
+    };
+    for (int wait = 0; wait < 100 && !framed(); ++wait) {
+      platform::DeliverPostedEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return true;
-  };
-  for (int wait = 0; wait < 100 && !framed(); ++wait) {
-    platform::DeliverPostedEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(framed());
+    for (std::size_t i = 0; i < windows.size(); ++i)
+      for (std::size_t j = i + 1; j < windows.size(); ++j) {
+        const platform::Rect a = windows[i]->PlatformWindow()->StructureBounds();
+        const platform::Rect b = windows[j]->PlatformWindow()->StructureBounds();
+        EXPECT_TRUE(platform::SectRect(a, b).IsEmpty())
+            << windows[i]->PlatformWindow()->Title() << " and " << windows[j]->PlatformWindow()->Title();
+      }
+    const fs::path wmClass = home.Folder() / "wm-class.txt";
+    ASSERT_EQ(std::system(("xprop -name Tools WM_CLASS > '" + wmClass.string() + "'").c_str()), 0);
+    std::ifstream classText(wmClass);
+    const std::string classLine((std::istreambuf_iterator<char>(classText)), std::istreambuf_iterator<char>());
+    EXPECT_NE(classLine.find("\"PrismolithX\""), std::string::npos) << classLine;
   }
-  ASSERT_TRUE(framed());
-  for (std::size_t i = 0; i < windows.size(); ++i)
-    for (std::size_t j = i + 1; j < windows.size(); ++j) {
-      const platform::Rect a = windows[i]->PlatformWindow()->StructureBounds();
-      const platform::Rect b = windows[j]->PlatformWindow()->StructureBounds();
-      EXPECT_TRUE(platform::SectRect(a, b).IsEmpty())
-          << windows[i]->PlatformWindow()->Title() << " and " << windows[j]->PlatformWindow()->Title();
-    }
   // The tool buttons name their tools.
   platform::TPlatformWindow& toolsWindow = *app.ToolsWindow()->PlatformWindow();
   const auto helpAt = [&](int tool) {
@@ -1674,12 +1685,6 @@ TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
   helpAt(0);  // the toolkit's very first tip may go again before it can be read
   EXPECT_EQ(helpAt(kRotateTool), "Rotate");
   EXPECT_EQ(helpAt(kMagnifyTool), "Magnify");
-  // The window system groups the program's windows under its own class.
-  const fs::path wmClass = home.Folder() / "wm-class.txt";
-  ASSERT_EQ(std::system(("xprop -name Tools WM_CLASS > '" + wmClass.string() + "'").c_str()), 0);
-  std::ifstream classText(wmClass);
-  const std::string classLine((std::istreambuf_iterator<char>(classText)), std::istreambuf_iterator<char>());
-  EXPECT_NE(classLine.find("\"PrismolithX\""), std::string::npos) << classLine;
   // About runs until a click in it.
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("abou")));
   ASSERT_NE(app.About(), nullptr);
