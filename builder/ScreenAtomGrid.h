@@ -8,9 +8,9 @@
 // farther are kept aside and tried at every point. The grid is made on all cores as a counting
 // sort in two stages: fixed blocks of the list deal their atoms out to bands of rows, each in a
 // stretch of its own, then each band gathers its atoms from the blocks and sorts them into its
-// cells, all in one parallel loop whose stages wait for each other. Within a cell the atoms keep
-// ascending index order, so the grid is the same on any number of threads. The grid is a copy:
-// it answers for the atoms as they were when it was made.
+// cells. The cells hold atom numbers only, the places being kept once, in list order. Within a
+// cell the atoms keep ascending index order, so the grid is the same on any number of threads.
+// The grid is a copy: it answers for the atoms as they were when it was made.
 
 #include <cstdint>
 #include <vector>
@@ -37,10 +37,6 @@ private:
     std::int32_t h, v;
     std::uint32_t reach;  // |radius − 2| [pixels]
   };
-  struct TEntry {
-    std::int32_t index;
-    TPlace place;
-  };
   static bool Holds(const TPlace& p, std::int64_t h, std::int64_t v) {
     const std::int64_t dh = h - p.h, dv = v - p.v, r = p.reach;
     return dh * dh + dv * dv < r * r;
@@ -59,23 +55,27 @@ private:
   struct TBlock {
     std::int32_t x0, y0, x1, y1;         // the bounds of the centres
     std::vector<std::int64_t> classes;   // atoms by the bit length of their reach
-    std::vector<TEntry> far;             // those that reach beyond a cell, by ascending index
+    std::vector<std::int32_t> far;       // those that reach beyond a cell, ascending
     std::vector<std::uint32_t> inBand;   // the atoms per band, then the block's write cursors
     std::vector<std::uint32_t> bandAt;   // where each band's atoms start in the block's stretch
     bool fits = true;                    // all in the cells of the layout they were sorted by
   };
+  void ReadBlock(const std::vector<ScreenAtomRec>& atoms, const TLayout* old, long first, long last, TBlock& block);
   void SortBlock(const TLayout& layout, std::int64_t first, std::int64_t last, TBlock& block);
+  bool ChooseLayout(std::int64_t atoms);
+  void StartBands();
+  void SortBand(std::int64_t band);
 
   TLayout mLayout;
   std::uint32_t mReach = 0;             // the farthest reach of an atom in the cells
+  std::vector<TPlace> mPlaces;          // each atom's place when the grid was made
   std::vector<std::uint32_t> mStart;    // entries of cell c: mStart[c] … mStart[c + 1] − 1
-  std::vector<TEntry> mEntries;         // the atoms by cell, ascending index within a cell
-  std::vector<TEntry> mFar;             // the atoms that reach beyond a cell, ascending
+  std::vector<std::int32_t> mEntries;   // the atoms by cell, ascending index within a cell
+  std::vector<std::int32_t> mFar;       // the atoms that reach beyond a cell, ascending
   // Kept between builds.
-  std::vector<TPlace> mPlaces;
   std::vector<std::uint32_t> mCellOf;
   std::vector<std::uint32_t> mBandCell;  // each block's atoms by band: their cells,
-  std::vector<TEntry> mBandEntry;        // and the atoms
+  std::vector<std::int32_t> mBandIndex;  // and the atoms
   std::vector<std::uint32_t> mBandStart;
   std::vector<TBlock> mBlocks;
 };

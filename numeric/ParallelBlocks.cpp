@@ -105,6 +105,16 @@ std::atomic<bool> gLoopHasHelpers{false};
 // Set while a TBlocksOnThisThread lives on the thread.
 thread_local bool tBlocksOnThisThread = false;
 
+// The loops whose blocks this thread is running now.
+thread_local int tLoopDepth = 0;
+
+struct TInLoop {
+  TInLoop() { ++tLoopDepth; }
+  ~TInLoop() { --tLoopDepth; }
+  TInLoop(const TInLoop&) = delete;
+  TInLoop& operator=(const TInLoop&) = delete;
+};
+
 // The blocks of one loop, taken in ascending order by the threads running it. A thread checks
 // for a stop or a failure before it takes a block, so every block taken is run: blocks waiting
 // for earlier ones find them run.
@@ -114,6 +124,7 @@ public:
       : mBlocks(blocks), mStop(stop), mRun(run) {}
 
   void Take(long thread) {
+    const TInLoop inLoop;
     for (;;) {
       if (mFailed.load(std::memory_order_acquire) || mStop.stop_requested()) return;
       const long block = mNext.fetch_add(1);
@@ -171,6 +182,8 @@ void RunOnOneThread(const std::function<void()>& work) {
   const TBlocksOnThisThread onThisThread;
   work();
 }
+
+bool InsideLoop() { return tLoopDepth > 0; }
 
 long UsableCores() {
   cpu_set_t set;

@@ -141,6 +141,10 @@ private:
   long mCount = 0;
 };
 
+// True on a thread that is running blocks of a loop it called (or a loop's helper): work there
+// must not serve the user's events, which could start other work on the loop's data.
+bool InsideLoop();
+
 // Runs work on the calling thread with every loop it calls there running its blocks on that
 // thread alone: a one-thread run of work that shares itself out inside.
 void RunOnOneThread(const std::function<void()>& work);

@@ -1,13 +1,17 @@
 #include "numeric/TFftPlan.h"
 
+#include "app/StopRequests.h"
 #include "app/UserMessages.h"
+#include "numeric/ParallelBlocks.h"
 #include "platform/FileReplace.h"
 #include "platform/WholeFile.h"
 
 #include <fftw3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +25,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -67,6 +73,20 @@ unsigned SizeFlags(const FftShape& shape, Kind kind) {
   return complex && shape.width * shape.height * shape.depth >= kUnbufferedElements ? FFTW_NO_BUFFERING : 0u;
 }
 
+// Planes of more than 2048² elements are transformed in two passes, the rows and then the columns,
+// each in bands of 64 rows or columns through a plan of one band. Measuring a band's plan takes
+// a fraction of a second where a whole plane of 4096² took several, the bands run about as fast
+// as the whole plane's plan, and a stop is acted on every few bands (kBandsBetweenPolls), where
+// one whole transform of 8192² ran for seconds. The bands run one after the other on the calling
+// thread, as a whole plan does: callers share out their own work.
+constexpr long kPassElements = 1L << 23;
+constexpr long kBand = 64;
+constexpr long kBandsBetweenPolls = 8;
+
+// Plans of this many elements and more take long enough to measure (a second and more for a
+// whole plane) that a stop should not wait for them; so do the plans of a plane's bands.
+constexpr long kAbandonableElements = 1L << 20;
+
 struct PlanCache {
   std::mutex planner;         // FFTW's planner is not reentrant: one plan is made at a time
   std::shared_mutex kept;     // guards plans; lookups share it
@@ -76,14 +96,17 @@ struct PlanCache {
   // later sessions too (FFTW keeps no wisdom of estimated plans).
   std::optional<std::filesystem::path> wisdomFile;
   std::set<Key> estimated;
+  // Large planes with no whole plan kept, transformed in passes.
+  std::set<Key> inPasses;
   // What to tell the user once the planner lock is released (an alert may wait for the main
   // thread, which may want a plan).
   std::string message;
 };
 
 PlanCache& Cache() {
-  static PlanCache cache;
-  return cache;
+  // Never destroyed: a planning left to finish after a stop may outlast the program's statics.
+  static auto* cache = new PlanCache;
+  return *cache;
 }
 
 const TFftPlan* FindKept(PlanCache& cache, const Key& key) {
@@ -295,10 +318,8 @@ bool ReadWisdom(const std::string& bytes, std::set<Key>& estimated) {
   return true;
 }
 
-// A new plan for the key (under the planner lock): from the kept wisdom when it holds one, else
-// measured within the time limit, else (the limit run out) the estimated plan. A plan made
-// anew is written to the kept wisdom, so that later sessions take the same one.
-fftwf_plan MakeKeptPlan(PlanCache& cache, const Key& key) {
+// The plan for the key that the kept wisdom holds (under the planner lock), or null.
+fftwf_plan KeptRecipePlan(PlanCache& cache, const Key& key) {
   const unsigned sizeFlags = PlannableCount(key.shape) == 0 ? 0u : SizeFlags(key.shape, key.kind);
   const auto make = [&](unsigned patience) {
     return MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride, patience | sizeFlags);
@@ -308,9 +329,19 @@ fftwf_plan MakeKeptPlan(PlanCache& cache, const Key& key) {
   // Plans kept before the large shapes were measured unbuffered stay as they were: the same
   // results as before for those who have them.
   if (sizeFlags != 0)
-    if (fftwf_plan kept = MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride,
-                                   FFTW_MEASURE | FFTW_WISDOM_ONLY))
-      return kept;
+    return MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+  return nullptr;
+}
+
+// A new plan for the key (under the planner lock): from the kept wisdom when it holds one, else
+// measured within the time limit, else (the limit run out) the estimated plan. A plan made
+// anew is written to the kept wisdom, so that later sessions take the same one.
+fftwf_plan MakeKeptPlan(PlanCache& cache, const Key& key) {
+  if (fftwf_plan kept = KeptRecipePlan(cache, key)) return kept;
+  const unsigned sizeFlags = PlannableCount(key.shape) == 0 ? 0u : SizeFlags(key.shape, key.kind);
+  const auto make = [&](unsigned patience) {
+    return MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride, patience | sizeFlags);
+  };
   fftwf_plan plan = make(FFTW_MEASURE);
   if (plan == nullptr || !cache.wisdomFile) return plan;
   // FFTW keeps wisdom only of measured plans: when none can be found now, measuring ran out of
@@ -323,29 +354,129 @@ fftwf_plan MakeKeptPlan(PlanCache& cache, const Key& key) {
   return plan;
 }
 
-// The kept plan for the key, made on first use; null (reported) when FFTW cannot make it.
-const TFftPlan* KeptPlan(const Key& key) {
+// Keeps a new plan for the key (under the planner lock) and returns it.
+const TFftPlan* Keep(PlanCache& cache, const Key& key, fftwf_plan plan) {
+  const std::unique_lock lock(cache.kept);
+  auto& kept = cache.plans[key];
+  kept = TFftPlan::Adopt(plan);
+  return kept.get();
+}
+
+struct TMade {
+  const TFftPlan* plan = nullptr;  // null when FFTW could not make it
+  std::string message;             // for the user, once the planner lock is released
+};
+
+TMade MakeUnderLock(const Key& key) {
+  PlanCache& cache = Cache();
+  TMade made;
+  const std::lock_guard planning(cache.planner);
+  // Another thread may have made it while this one waited for the planner.
+  if ((made.plan = FindKept(cache, key)) != nullptr) return made;
+  if (fftwf_plan plan = MakeKeptPlan(cache, key)) made.plan = Keep(cache, key, plan);
+  made.message = std::exchange(cache.message, {});
+  return made;
+}
+
+// Told outside the lock: a message may wait for the main thread, which may want a plan.
+const TFftPlan* Tell(const TMade& made, const Key& key) {
+  if (!made.message.empty()) PutMessage(made.message);
+  if (made.plan == nullptr) ReportFailedFourierPlan(key.shape);
+  return made.plan;
+}
+
+// Whether the run asks to stop. On the main thread, outside a loop's blocks, the user's events
+// are served first: that is where Ctrl+period becomes a stop.
+bool StopAsked(const std::stop_token& stop) {
+  if (!stop.stop_possible()) return false;
+  if (OnMainThread() && !numeric::InsideLoop()) ProcessEvents();
+  return stop.stop_requested();
+}
+
+// A planning left to a thread of its own, and whether its caller still waits for it.
+struct TPlanning {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::optional<TMade> made;
+  bool abandoned = false;
+};
+
+// The kept plan for the key, made on first use; null when FFTW cannot make it (reported), or when
+// the run was stopped meanwhile. A large plan (or one marked `abandonable`) made within a run
+// that can be stopped is made on a thread of its own while this one watches for the stop:
+// measuring takes seconds, and a stop does not wait for it. The plan is still made and kept,
+// for the next transform and the next session.
+const TFftPlan* KeptPlan(const Key& key, bool abandonable = false) {
+  if (const TFftPlan* kept = FindKept(Cache(), key)) return kept;
+  const std::stop_token stop = CurrentStop();
+  if (!stop.stop_possible() || !(abandonable || PlannableCount(key.shape) >= kAbandonableElements))
+    return Tell(MakeUnderLock(key), key);
+  auto planning = std::make_shared<TPlanning>();
+  try {
+    std::thread([key, planning] {
+      TMade made = MakeUnderLock(key);
+      std::unique_lock lock(planning->mutex);
+      if (planning->abandoned) {
+        lock.unlock();
+        if (!made.message.empty()) PutMessage(made.message);
+        return;
+      }
+      planning->made = std::move(made);
+      planning->finished.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return Tell(MakeUnderLock(key), key);  // no thread to be had: planned here
+  }
+  for (;;) {
+    const bool stopped = StopAsked(stop);
+    std::unique_lock lock(planning->mutex);
+    if (stopped) {
+      planning->abandoned = true;
+      if (planning->made && !planning->made->message.empty()) PutMessage(planning->made->message);
+      return nullptr;
+    }
+    using namespace std::chrono_literals;
+    if (planning->finished.wait_for(lock, 20ms, [&] { return planning->made.has_value(); }))
+      return Tell(*planning->made, key);
+  }
+}
+
+// The plan of a whole large plane when one is kept (made this session, or kept by an earlier one,
+// whose results it then gives again); else null, and the plane goes in passes.
+const TFftPlan* KeptWholePlan(const Key& key) {
   PlanCache& cache = Cache();
   if (const TFftPlan* kept = FindKept(cache, key)) return kept;
+  const std::lock_guard planning(cache.planner);
+  if (const TFftPlan* kept = FindKept(cache, key)) return kept;
+  if (cache.inPasses.contains(key)) return nullptr;
+  if (fftwf_plan plan = KeptRecipePlan(cache, key)) return Keep(cache, key, plan);
+  cache.inPasses.insert(key);
+  return nullptr;
+}
 
-  const TFftPlan* made = nullptr;
-  std::string message;
-  {
-    const std::lock_guard planning(cache.planner);
-    // Another thread may have made it while this one waited for the planner.
-    if (const TFftPlan* kept = FindKept(cache, key)) return kept;
-    if (fftwf_plan plan = MakeKeptPlan(cache, key)) {
-      const std::unique_lock lock(cache.kept);
-      auto& kept = cache.plans[key];
-      kept = TFftPlan::Adopt(plan);
-      made = kept.get();
+// A large plane in two passes of bands (see kBand). False when a plan could not be made (the data
+// unchanged) or the run was stopped (the data part transformed).
+bool TransformInPasses(float* data, const FftShape& shape, FftDirection direction, bool aligned) {
+  const long W = shape.width, H = shape.height;
+  const std::stop_token stop = CurrentStop();
+  for (const bool rows : {true, false}) {
+    const long extent = rows ? H : W, bands = (extent + kBand - 1) / kBand;
+    const auto plan = [&](long n) {
+      return KeptPlan(
+          rows ? Key{{W, n}, direction, aligned, Kind::kRows, W} : Key{{n, H}, direction, aligned, Kind::kColumns, W},
+          true);
+    };
+    const TFftPlan* full = extent >= kBand ? plan(kBand) : nullptr;
+    if (extent >= kBand && full == nullptr) return false;
+    const TFftPlan* last = extent % kBand == 0 ? full : plan(extent % kBand);
+    if (last == nullptr) return false;
+    const long step = rows ? 2 * kBand * W : 2 * kBand;  // floats from a band to the next
+    for (long band = 0; band < bands; ++band) {
+      if (band % kBandsBetweenPolls == 0 && StopAsked(stop)) return false;
+      (band == bands - 1 ? last : full)->Execute(data + band * step);
     }
-    message = std::exchange(cache.message, {});
   }
-  // Reported outside the lock: a message may wait for the main thread, which may want a plan.
-  if (!message.empty()) PutMessage(message);
-  if (made == nullptr) ReportFailedFourierPlan(key.shape);
-  return made;
+  return true;
 }
 
 }  // namespace
@@ -435,7 +566,10 @@ bool TFftPlan::Transform(float* data, const FftShape& shape, FftDirection direct
   // New-array execution needs the block aligned as the plan's was: FFTW's own allocations are
   // (alignment_of 0); any other block uses a plan made for every alignment.
   const bool aligned = fftwf_alignment_of(data) == 0;
-  const TFftPlan* plan = Get(shape, direction, aligned);
+  const Key key{shape, direction, aligned};
+  if (shape.Rank() == 2 && PlannableCount(shape) >= kPassElements && KeptWholePlan(key) == nullptr)
+    return TransformInPasses(data, shape, direction, aligned);
+  const TFftPlan* plan = KeptPlan(key);
   if (plan == nullptr) return false;
   plan->Execute(data);
   return true;

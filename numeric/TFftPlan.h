@@ -11,6 +11,9 @@
 //
 // Planning is serialised inside and bounded in time; a kept plan may execute on many threads at
 // once (each on its own data), and looking up a kept plan never waits for another shape's planning.
+// Within a run that can be stopped (app/StopRequests.h) a new plan of a large shape is made on a
+// thread of its own while the caller watches for the stop: a stop then ends the wait at once (the
+// call fails as when no plan can be made, without a message), and the plan is still made and kept.
 
 #include <compare>
 #include <filesystem>
@@ -36,7 +39,10 @@ public:
   // (reported through ReportFailedFourierPlan).
   static const TFftPlan* Get(const FftShape& shape, FftDirection direction, bool aligned);
   // Transforms data in place through the kept plan for its shape and alignment; false when no
-  // plan could be made (the data are then unchanged).
+  // plan could be made (the data are then unchanged). A plane of more than 2048² elements goes in
+  // passes of bands of rows and columns, between which the current run's stop is looked at (and,
+  // on the main thread, the user's events served): false when it was stopped, the data then part
+  // transformed.
   static bool Transform(float* data, const FftShape& shape, FftDirection direction);
   // Transforms `in` into `out` (separate blocks of the shape's complex elements; `in` is left as
   // it was) through a kept plan of its own: one pass less than a copy followed by a transform in

@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 PeakCriteraRecord gPeakCriteraRecord;
@@ -45,8 +47,9 @@ struct TSearch {
   platform::Rect r{};        // the searched area, in image pixels
   const float* S = nullptr;  // the searched values: the image's own, or a copy of the area
   float* M = nullptr;        // the candidates
-  std::vector<float> copy;
-  std::unique_ptr<float[]> candidatesImage;
+  // Kept between calls: made anew, an image-sized block is fresh pages that the first pass over
+  // it faults in one by one, at several times the cost of the pass.
+  std::optional<numeric::TKeptWorkspace> copy, candidates;
   float& m(long x, long y) { return M[y * W + x]; }
   float s(long x, long y) const { return S[y * W + x]; }
 
@@ -85,16 +88,15 @@ bool PrepareSearch(const TImage& image, const platform::Rect* area, TSearch& z) 
     // A real image searched whole is read where it lies; an area or a complex image is copied.
     const bool whole = r.left == 0 && r.top == 0 && W == a.mWidth && H == a.mHeight && !a.mIsComplex;
     if (!whole) {
-      z.copy.resize(static_cast<std::size_t>(n));
+      float* copy = z.copy.emplace("peak search area", n).get();
       for (long y = 0; y < H; ++y)
         for (long x = 0; x < W; ++x) {
           const long i = (y + r.top) * a.mWidth + x + r.left;
-          z.copy[static_cast<std::size_t>(y * W + x)] = a.mIsComplex ? a.mData[2 * i] : a.mData[i];
+          copy[y * W + x] = a.mIsComplex ? a.mData[2 * i] : a.mData[i];
         }
     }
-    z.S = whole ? a.mData : z.copy.data();
-    z.candidatesImage.reset(new float[static_cast<std::size_t>(n)]);
-    z.M = z.candidatesImage.get();
+    z.S = whole ? a.mData : z.copy->get();
+    z.M = z.candidates.emplace("peak search candidates", n).get();
   } catch (const std::bad_alloc&) {
     throw TOutOfMemory();
   }

@@ -1,5 +1,7 @@
 #include "ArrayTestSupport.h"
 
+#include "app/StopRequests.h"
+#include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
 #include "numeric/FourierTransforms.h"
 #include "numeric/TArray.h"
@@ -14,6 +16,7 @@
 #include <complex>
 #include <cstring>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -228,6 +231,98 @@ TEST(FftPlanTest, RowsAStrideApartTransformEachRowAlone) {
         for (long x = t.width; x < t.stride; ++x) EXPECT_EQ(data[std::size_t(2 * (r * t.stride + x))], gap);
       }
     }
+}
+
+// A plane of more than 2048² elements is transformed in passes of bands: each row the plane wave
+// exp(2πi (k + r) x / W) with its own whole frequency, whose row transform is W at u = k + r
+// (mod W), and every column the same, so that the whole transform is W·H at one element.
+TFloatBlock BandedWaves(long w, long h, long k) {
+  TFloatBlock block = MakeFloatBlock(2 * w * h);
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const double phase = 2 * std::numbers::pi * double((k * x) % w) / double(w);
+      block[2 * (y * w + x)] = static_cast<float>(std::cos(phase));
+      block[2 * (y * w + x) + 1] = static_cast<float>(std::sin(phase));
+    }
+  return block;
+}
+
+// The run's events are polled between the steps of a transform; the sink stops the run at poll
+// `stopAt` and counts the polls and messages.
+struct TStopAtPoll {
+  explicit TStopAtPoll(int stopAt)
+      : before(InstallMessageSinks({[this](std::string_view text) { messages += std::string(text) + "\n"; },
+                                    {},
+                                    {},
+                                    [this, stopAt] {
+                                      if (++polls == stopAt) RequestStop();
+                                    }})) {}
+  ~TStopAtPoll() { InstallMessageSinks(before); }
+  int polls = 0;
+  std::string messages;
+  TMessageSinks before;
+};
+
+TEST(FftPlanTest, LargePlanesInPassesMatchTheClosedForm) {
+  const long w = 4096, h = 2048, k = 37;
+  for (const FftDirection direction : {FftDirection::kForward, FftDirection::kInverse}) {
+    TFloatBlock all = BandedWaves(w, h, k);
+    ASSERT_TRUE(TFftPlan::Transform(all.get(), {w, h}, direction));
+    // The spike: W·H at u = k (forward) or u = W − k (inverse), v = 0; nothing elsewhere.
+    const long u = direction == FftDirection::kForward ? k : w - k;
+    double elsewhere = 0;
+    for (long i = 0; i < w * h; ++i)
+      if (i != u) elsewhere = std::max(elsewhere, double(std::hypot(all[2 * i], all[2 * i + 1])));
+    EXPECT_NEAR(all[2 * u], double(w * h), 1e-4 * double(w * h));
+    EXPECT_NEAR(all[2 * u + 1], 0.0, 1e-4 * double(w * h));
+    EXPECT_LT(elsewhere, 1e-5 * double(w * h));
+  }
+}
+
+// With the plans made, a stop asked at the second poll lets the first eight bands of rows finish
+// and leaves the rest of the plane as it was; the transform reports that it did not finish.
+TEST(FftPlanTest, AStopIsActedOnBetweenTheBandsOfALargePlane) {
+  const long w = 4096, h = 2048, k = 5;
+  TFloatBlock block = BandedWaves(w, h, k);
+  ASSERT_TRUE(TFftPlan::Transform(block.get(), {w, h}, FftDirection::kForward));  // plans made
+  block = BandedWaves(w, h, k);
+  const TFloatBlock input = BandedWaves(w, h, k);
+  bool ran = true;
+  TStopAtPoll sink(2);
+  {
+    const TStopScope run;
+    ran = TFftPlan::Transform(block.get(), {w, h}, FftDirection::kForward);
+  }
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(sink.polls, 2);
+  EXPECT_EQ(sink.messages, "");
+  // Eight bands of 64 rows run between polls: rows 0 … 511 are transformed (W at u = k), the rows
+  // after them untouched.
+  for (const long y : {0L, 511L}) {
+    EXPECT_NEAR(block[2 * (y * w + k)], double(w), 1e-3 * double(w)) << "row " << y;
+    EXPECT_NEAR(block[2 * (y * w + k + 1)], 0.0, 1e-3 * double(w)) << "row " << y;
+  }
+  EXPECT_EQ(std::memcmp(block.get() + 2 * 512 * w, input.get() + 2 * 512 * w, sizeof(float) * 2 * (h - 512) * w), 0);
+}
+
+// A stop while a plan is measured ends the wait at the first poll, with the data untouched and
+// no message; the plan is still made, and the next transform outside the run takes it.
+TEST(FftPlanTest, AStopWhilePlanningEndsTheWaitAndThePlanIsKept) {
+  const long w = 2048, h = 4096, k = 9;  // a shape no other test plans
+  TFloatBlock block = BandedWaves(w, h, k);
+  const TFloatBlock input = BandedWaves(w, h, k);
+  bool ran = true;
+  TStopAtPoll sink(1);
+  {
+    const TStopScope run;
+    ran = TFftPlan::Transform(block.get(), {w, h}, FftDirection::kForward);
+  }
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(sink.polls, 1);
+  EXPECT_EQ(sink.messages, "");
+  EXPECT_EQ(std::memcmp(block.get(), input.get(), sizeof(float) * 2 * w * h), 0);
+  ASSERT_TRUE(TFftPlan::Transform(block.get(), {w, h}, FftDirection::kForward));
+  EXPECT_NEAR(block[2 * k], double(w * h), 1e-4 * double(w * h));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A fresh process for the kept-plans test: keeps its plans in the file named by argv[1], transforms
 // a 2-D and a 3-D block of fixed pseudo-random values forward and back, and writes the raw bytes of
-// the results to argv[2]; with --large also a 2048² plane, of whose results it writes a 64-bit
-// FNV-1a hash. Messages go to standard error.
+// the results to argv[2]; with --large also planes of 2048² and 4096 × 2048 (the second transformed
+// in passes), of whose results it writes a 64-bit FNV-1a hash. Messages go to standard error.
 
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
@@ -22,7 +22,10 @@ int main(int argc, char** argv) {
   if (out == nullptr) return 2;
   unsigned state = 12345;
   std::vector<FftShape> shapes = {FftShape{180, 150, 1}, FftShape{24, 20, 18}};
-  if (large) shapes.push_back(FftShape{2048, 2048, 1});
+  if (large) {
+    shapes.push_back(FftShape{2048, 2048, 1});
+    shapes.push_back(FftShape{4096, 2048, 1});  // transformed in passes of bands
+  }
   for (const FftShape shape : shapes) {
     const long count = shape.width * shape.height * shape.depth;
     TFloatBlock block = MakeFloatBlock(2 * count);

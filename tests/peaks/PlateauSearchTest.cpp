@@ -224,4 +224,22 @@ TEST(PlateauSearch, MergedCandidateLeftOfThePixelIsNotLost) {
   EXPECT_NEAR(peaks[0].y, 16.0 / 3, 1e-5);
 }
 
+TEST(PlateauSearch, AWorkImageLeftByTheLastSearchLeavesNoCandidate) {
+  // The work images are kept between searches: a crowded search followed by a sparse one of the
+  // same size, whole and as an area, must find only the sparse image's one peak.
+  TImage crowded = Blank(64, 48);
+  for (long y = 0; y < 48; y += 2)
+    for (long x = 0; x < 64; x += 2) Set(crowded, x, y, 5);
+  TImage sparse = Blank(64, 48);
+  Set(sparse, 30, 20, 5);
+  const platform::Rect area = platform::MakeRect(8, 4, 56, 44);
+  for (const platform::Rect* a : {static_cast<const platform::Rect*>(nullptr), &area}) {
+    ASSERT_TRUE(FindPeaks(crowded, Criteria(1, 10), a));
+    const auto peaks = InFoundOrder(FindPeaks(sparse, Criteria(1, 10, 2, 3), a));
+    ASSERT_EQ(peaks.size(), 1u);
+    EXPECT_EQ(peaks[0].x, 30);
+    EXPECT_EQ(peaks[0].y, 20);
+  }
+}
+
 }  // namespace
