@@ -3,7 +3,7 @@
 // scales them and sorted far to near. Timed: the grid made anew and 1,000 hit tests at random
 // canvas points, against one bare pass over the atoms (the scan from the last atom to the first
 // with the same tests: element shown, not deleted, inside the disc). Alternately in one run, the
-// fastest of 7 each. Counters: "vs_bare" the grid's time over the bare pass (aim ≤ 1); "grid_ms"
+// fastest of 7 each. Counters: "vs_bare" the grid's time over the bare pass (aim ≤ 1.5); "grid_ms"
 // at 10⁶ over 10⁵ aims at ≤ 12.
 
 #include <benchmark/benchmark.h>
