@@ -119,6 +119,8 @@ inline constexpr int kTitleBarButtonsWidth = 40;
 int TitleBarWidth(const QWidget& frame);
 
 // Window bookkeeping.
+// Brings the shown palettes above the document windows, the front palette last.
+void RaiseFloatingWindows();
 TPlatformWindow* WindowOfWidget(const QWidget* widget);
 QWidget* ContentWidget(TPlatformWindow& window);
 QWidget* FrameWidget(TPlatformWindow& window);

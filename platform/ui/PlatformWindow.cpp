@@ -189,6 +189,12 @@ int TitleBarWidth(const QWidget& frame) {
   return frame.fontMetrics().horizontalAdvance(frame.windowTitle()) + kTitleBarButtonsWidth;
 }
 
+void RaiseFloatingWindows() {
+  const std::vector<TPlatformWindow*> order = WindowOrder();
+  for (auto w = order.rbegin(); w != order.rend(); ++w)
+    if ((*w)->Layer() == WindowLayer::Floating && (*w)->IsVisible()) FrameWidget(**w)->raise();
+}
+
 void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
   layer = spec.layer;
   self = std::make_shared<TPlatformWindow*>(owner);
@@ -337,13 +343,15 @@ bool TWindowEventFilter::FrameEvent(QEvent* event) {
       if (impl.handler) impl.handler->BoundsChanged(false, true);
       return false;
     case QEvent::WindowActivate: {
-      // The person clicked the window: it comes to the front of its layer.
+      // The person clicked the window: it comes to the front of its layer, and the palettes stay
+      // above it (the window system, which raised it, keeps no layers of ours).
       auto& order = WindowOrder();
       if (impl.layer == WindowLayer::Document && FrontNonFloatingWindow() != mWindow) {
         order.erase(std::find(order.begin(), order.end(), mWindow));
         order.insert(order.begin(), mWindow);
         UpdateActivation();
       }
+      if (impl.layer == WindowLayer::Document) RaiseFloatingWindows();
       return false;
     }
     default:
@@ -370,6 +378,8 @@ bool TWindowEventFilter::ContentEvent(QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       ObserveInputEvent(impl.content, event);
+      // Many window managers raise a window clicked in: the palettes go above it again.
+      if (impl.layer == WindowLayer::Document) RaiseFloatingWindows();
       if (!handler) return false;
       const auto* mouse = static_cast<QMouseEvent*>(event);
       TMouseEvent down;
@@ -614,10 +624,7 @@ void TPlatformWindow::Select() {
       mImpl->frame->activateWindow();
       // The palettes float above every document window of the program, also above one that
       // opens or comes to the front after them (the window system keeps no layers of ours).
-      const std::vector<TPlatformWindow*> order = WindowOrder();
-      for (auto w = order.rbegin(); w != order.rend(); ++w)
-        if ((*w)->mImpl->layer == WindowLayer::Floating && (*w)->mImpl->frame && (*w)->mImpl->frame->isVisible())
-          (*w)->mImpl->frame->raise();
+      RaiseFloatingWindows();
     }
   }
   UpdateActivation();

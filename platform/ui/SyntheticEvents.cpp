@@ -129,6 +129,12 @@ void PostWheel(TPlatformWindow& window, Point where, int notches) {
                                PostedButtons(), Qt::NoModifier, Qt::NoScrollPhase, false));
 }
 
+void ActivateAsTheWindowSystemDoes(TPlatformWindow& window) {
+  QWidget* frame = FrameWidget(window);
+  frame->raise();
+  frame->activateWindow();
+}
+
 void PostKey(TPlatformWindow& window, std::uint32_t charCode, TModifiers modifiers) {
   QWidget* target = KeyTarget(window);
   const Qt::Key key = KeyOf(charCode);

@@ -24,6 +24,9 @@ void PostMouseUp(TPlatformWindow& window, Point where, MouseButton button = Mous
 void PostControlMouseDown(TPlatformWindow& window, ControlId control, Point where);
 void PostControlMouseUp(TPlatformWindow& window, ControlId control, Point where);
 void PostWheel(TPlatformWindow& window, Point where, int notches);
+// The window system raises the window and makes it active, as many window managers do on a click
+// in it, without the program's own Select.
+void ActivateAsTheWindowSystemDoes(TPlatformWindow& window);
 // A key press and its release. `charCode` as in Events.h (127 presses Delete, which arrives as 8);
 // letters and digits type themselves.
 void PostKey(TPlatformWindow& window, std::uint32_t charCode, TModifiers modifiers = {});

@@ -336,6 +336,20 @@ TEST_F(QuorvalisApp, StatusPaletteStaysAboveTheDocumentWindow) {
   ASSERT_TRUE(shown.has_value());
   EXPECT_GT(shown->red, 60000);
   EXPECT_LT(shown->green, 5000);
+  // A click in the document window, on which the window system raises it, leaves the palette
+  // above it.
+  platform::ActivateAsTheWindowSystemDoes(*gDisplayWindow->PlatformWindow());
+  platform::PostMouseDown(*gDisplayWindow->PlatformWindow(), {5, 5});
+  platform::PostMouseUp(*gDisplayWindow->PlatformWindow(), {5, 5});
+  for (int wait = 0; wait < 40; ++wait) {
+    platform::DeliverPostedEvents();
+    shown = platform::ShownPixel(status, *red);
+    if (shown && shown->red > 60000 && shown->green < 5000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_GT(shown->red, 60000);
+  EXPECT_LT(shown->green, 5000);
 }
 
 TEST_F(QuorvalisApp, SeveralFilesAtOnceAreRefused) {
