@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Compares two folders of raw 32-bit float files (native byte order), such as two runs of
-tests/support/result_snapshot or any other writer of raw float arrays.
+tests/support/result_snapshot, tests/support/crystal_snapshot or any other writer of raw float
+arrays.
 
     compare_snapshots.py BEFORE AFTER [--relative LIMIT]
 

@@ -1,0 +1,233 @@
+// crystal_snapshot DIR DATA: writes what both programs make of a crystal into DIR, one raw float
+// file per array (native-endian 32-bit floats), for comparing two builds with
+// tools/compare_snapshots.py. DATA is the tests/data folder; the resources are found as the
+// programs find them (QRVS_RESOURCE_DIR).
+//
+// For each structure file of the crystal fixtures (textbook structures, settings, hexagonal and
+// disordered CIFs): the unit cell each program expands (element, position, B, occupancy per
+// atom), its cell matrix, metric and reciprocal cell. For silicon, rutile and quartz: both
+// reciprocal lattices (g², amplitude of every reflection) and their drawn patterns, and the
+// section views down several zones. Every message goes to messages.txt.
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/UserMessages.h"
+#include "builder/CellGeometry.h"
+#include "builder/CrossSections.h"
+#include "builder/RecipLatticePattern.h"
+#include "builder/StructureReading.h"
+#include "builder/TBuilderState.h"
+#include "builder/TRecipLattice.h"
+#include "crystal/CifStructureReader.h"
+#include "crystal/CrystalUserHooks.h"
+#include "crystal/TCrystal.h"
+#include "diffraction/TRecipLattice.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace bx = qrvs::builder;
+
+fs::path gOut;
+std::string gLog;
+
+void Write(const std::string& name, const std::vector<float>& v) {
+  std::ofstream out(gOut / (name + ".f32"), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * sizeof(float)));
+}
+
+void Append(std::vector<float>& v, const TMatrix& m) {
+  for (const auto& row : m.m)
+    for (float e : row) v.push_back(e);
+}
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+const TVector kProbes[] = {TVector(1, 0, 0, 0),  TVector(0, 1, 0, 0), TVector(0, 0, 1, 0),  TVector(1, 1, 0, 0),
+                           TVector(1, -1, 1, 0), TVector(2, 1, 3, 0), TVector(-1, 2, -2, 0)};
+
+// The expanded cell and metric of QuorvalisX's crystal.
+std::unique_ptr<TCrystal> QuorvalisCrystal(const std::string& tag, const fs::path& file) {
+  gLog += "quorvalisx " + tag + "\n";
+  TCifDictionaries* dictionaries = TCifDictionaries::Bundled();
+  if (!dictionaries) return nullptr;
+  auto crystal = ReadCifText(Slurp(file), file.filename().string(), *dictionaries);
+  if (!crystal) return nullptr;
+  std::vector<float> atoms;
+  for (int i = 0; i < crystal->mNumAtoms; ++i) {
+    const TAtom& a = crystal->mGeneratedAtoms[std::size_t(i)];
+    atoms.insert(atoms.end(), {float(a.atomicNumber), a.x, a.y, a.z, a.debyeWaller, a.occupancy});
+  }
+  Write("qx_" + tag + "_atoms", atoms);
+  std::vector<float> metric;
+  Append(metric, crystal->mTMatrix);
+  Append(metric, crystal->mSMatrix);
+  const TCrystal& c = *crystal;
+  metric.insert(metric.end(), {c.mVolume, c.mRecipA, c.mRecipB, c.mRecipC, c.mCosRecipAlpha, c.mCosRecipBeta,
+                               c.mCosRecipGamma, c.mSinRecipAlpha, c.mSinRecipBeta, c.mSinRecipGamma, c.mRecipAlpha,
+                               c.mRecipBeta, c.mRecipGamma, c.mRecipVolume});
+  for (const TVector& p : kProbes)
+    for (const TVector& q : kProbes)
+      metric.insert(metric.end(), {c.ReciprocalDotProduct(p, q), c.RealDotProduct(p, q)});
+  for (const TVector& p : kProbes) {
+    TVector r, s, t;
+    c.RecipToRlVector(p, r);
+    c.RlToRecipVector(p, s);
+    c.RecipToCartVector(p, t);
+    metric.insert(metric.end(),
+                  {c.LengthOfRecipVector(p), c.LengthOfRealVector(p), r.x, r.y, r.z, s.x, s.y, s.z, t.x, t.y, t.z});
+  }
+  Write("qx_" + tag + "_metric", metric);
+  return crystal;
+}
+
+// The expanded cell and metric of PrismolithX's crystal.
+void BuilderCrystal(bx::TBuilderState& state, const std::string& tag, const fs::path& file) {
+  gLog += "prismolithx " + tag + "\n";
+  const auto crystal = bx::ReadCrystalFile(state, file);
+  if (!crystal) return;
+  std::vector<float> atoms;
+  for (const bx::AtomRec& a : crystal->atoms)
+    atoms.insert(atoms.end(), {float(a.atomicNumber), a.x, a.y, a.z, a.thermal, a.occupancy});
+  Write("bx_" + tag + "_atoms", atoms);
+  std::vector<float> metric;
+  TMatrix t, s;
+  bx::SetTMatrix(t, *crystal);
+  bx::SetSMatrix(s, *crystal);
+  Append(metric, t);
+  Append(metric, s);
+  const bx::TReciprocalCell r = bx::ReciprocalCell(*crystal);
+  metric.insert(metric.end(), {r.aStar, r.bStar, r.cStar, r.cosAlphaStar, r.cosBetaStar, r.cosGammaStar});
+  for (const TVector& p : kProbes) {
+    TVector real;
+    bx::RecipToRlVector(p, real, s);
+    metric.insert(metric.end(),
+                  {bx::LengthOfRecipVector(p, *crystal), bx::LengthOfRealVector(p, *crystal), real.x, real.y, real.z});
+    for (const TVector& q : kProbes) metric.push_back(bx::FindAngleBetweenReflections(p, q, *crystal));
+  }
+  Write("bx_" + tag + "_metric", metric);
+}
+
+// The reflection table and the drawn spot pattern of QuorvalisX's reciprocal lattice.
+void QuorvalisLattice(const std::string& tag, const TCrystal& crystal) {
+  gLog += "quorvalisx lattice " + tag + "\n";
+  TRecipLattice lattice(&crystal, kSADPattern);
+  if (!lattice.mValid) return;
+  std::vector<float> table;
+  for (const TReflection& r : lattice.mReflections) table.insert(table.end(), {r.g, r.g2, r.amplitude});
+  Write("qx_" + tag + "_lattice", table);
+  for (const TVector& zone : {TVector(0, 0, 1, 0), TVector(1, 1, 0, 0), TVector(1, 1, 1, 0)}) {
+    lattice.SetZoneAxis(zone);
+    const TPatternGeometry g = lattice.Layout(platform::Rect{0, 0, 512, 512});
+    std::vector<float> spots;
+    for (const TReflection& r : lattice.mReflections)
+      if (r.visible)
+        spots.insert(spots.end(), {float(r.h), float(r.k), float(r.l), float(r.x), float(r.y), r.radius, r.intensity});
+    for (const TPatternShape& s : g.shapes)
+      spots.insert(spots.end(), {float(s.kind), float(s.h), float(s.k), float(s.l)});
+    Write("qx_" + tag + "_pattern_" + std::to_string(int(zone.x)) + std::to_string(int(zone.y)) +
+              std::to_string(int(zone.z)),
+          spots);
+  }
+}
+
+// The builder's sections of the crystal in slot A down each zone, and its reciprocal lattice
+// drawn on the last one.
+void BuilderViews(bx::TBuilderState& state, const std::string& tag, const fs::path& file) {
+  gLog += "prismolithx views " + tag + "\n";
+  if (bx::OpenStructFile(state, bx::TCrystalId::A, file) != bx::TOpenResult::kOpened) return;
+  state.current = bx::TCrystalId::A;
+  bx::TCrystalSlot& slot = state.Slot(bx::TCrystalId::A);
+  std::vector<float> matrices;
+  Append(matrices, slot.T);
+  Append(matrices, slot.S);
+  Write("bx_" + tag + "_slot_matrices", matrices);
+  for (const std::array<std::int16_t, 3> zone :
+       {std::array<std::int16_t, 3>{0, 0, 1}, std::array<std::int16_t, 3>{1, 1, 0},
+        std::array<std::int16_t, 3>{1, 1, 1}}) {
+    const std::string name =
+        "bx_" + tag + "_section_" + std::to_string(zone[0]) + std::to_string(zone[1]) + std::to_string(zone[2]);
+    state.view.fieldOfViewX = state.view.fieldOfViewY = 16;
+    if (bx::ViewXtalXSection(state, zone) != bx::TSectionResult::kBuilt) continue;
+    std::vector<float> atoms;
+    for (const bx::ScreenAtomRec& a : state.screenAtoms)
+      atoms.insert(atoms.end(), {float(a.atomicNumber), a.rx, a.ry, a.rz, a.occupancy, float(a.sx), float(a.sy),
+                                 float(a.depth), float(a.radius)});
+    Append(atoms, slot.xtal.transform);
+    Write(name, atoms);
+    bx::TRecipLattice lattice(state.matrixPrecipitate);
+    TPatternGeometry g;
+    if (!bx::DrawLatticePattern(lattice, slot.xtal, state, bx::LatticeFrame(state, bx::TCrystalId::A), g)) continue;
+    std::vector<float> table, spots;
+    Append(table, lattice.recipMetric);
+    for (const bx::Reflection& r : lattice.reflections) {
+      table.insert(table.end(), {r.g2, r.amplitude});
+      if (r.shown)
+        spots.insert(spots.end(), {float(r.h), float(r.k), float(r.l), float(r.screenH), float(r.screenV),
+                                   float(r.radius), r.drawnAmplitude});
+    }
+    Write(name + "_lattice", table);
+    Write(name + "_pattern", spots);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: crystal_snapshot OUTPUT_DIR TEST_DATA_DIR\n");
+    return 2;
+  }
+  gOut = argv[1];
+  fs::create_directories(gOut);
+  const fs::path data = argv[2];
+  InstallMessageSinks({[](std::string_view t) { gLog += "message: " + std::string(t) + "\n"; },
+                       {},
+                       [](std::string_view t) { gLog += t; },
+                       {}});
+  TCrystalUserHooks hooks;
+  hooks.alertMultipleSite = [](std::string_view t) {
+    gLog += "alert: " + std::string(t) + "\n";
+    return true;
+  };
+  InstallCrystalUserHooks(hooks);
+  bx::TBuilderState state;
+  state.hooks.putMessage = [](std::string_view t) { gLog += "builder message: " + std::string(t) + "\n"; };
+  state.hooks.alertMultipleSite = [](std::string_view t) {
+    gLog += "builder alert: " + std::string(t) + "\n";
+    return true;
+  };
+  state.geometry.xRes = 640;
+  state.geometry.yRes = 480;
+
+  std::vector<std::pair<std::string, fs::path>> files;
+  for (const char* folder : {"structures", "cif_settings", "cif_hexagonal"}) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(data / "crystal" / folder))
+      if (entry.path().extension() == ".cif") found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    for (const fs::path& f : found) files.emplace_back(f.stem().string(), f);
+  }
+  for (const auto& [tag, file] : files) {
+    gTestMultipleSite = true;
+    const auto crystal = QuorvalisCrystal(tag, file);
+    BuilderCrystal(state, tag, file);
+    if (crystal && (tag == "Si" || tag == "rutile" || tag == "quartz" || tag == "corundum")) {
+      QuorvalisLattice(tag, *crystal);
+      BuilderViews(state, tag, file);
+    }
+  }
+  std::ofstream(gOut / "messages.txt") << gLog;
+  return 0;
+}
