@@ -18,8 +18,6 @@ bool usingSkewedCoordinateSystem = false;
 
 namespace {
 
-constexpr double kStemPi = std::numbers::pi;
-
 double ProbeCellAngle(float cellAngle, bool skewed) {
   if (!skewed || std::fabs(cellAngle - 90.0f) < 0.01f) return 90.0;
   return cellAngle;
@@ -55,7 +53,7 @@ void SymmetriseRoundProbe(TArray& probe, bool orthogonal) {
 TProbeGridMetric::TProbeGridMetric(long width, long height, double pixelSize, double gammaDegrees)
     : nx(width), ny(height), extentX(double(width) * pixelSize), extentY(double(height) * pixelSize) {
   if (gammaDegrees != 90.0) {
-    const double r = gammaDegrees * kStemPi / 180.0;
+    const double r = gammaDegrees * std::numbers::pi / 180.0;
     cosGamma = std::cos(r);
     sinGamma = std::sin(r);
   }
@@ -138,8 +136,7 @@ std::unique_ptr<TArray> CalculateFocussedSTEMProbe(const STEMRecord& record, flo
     for (long i = 0; i <= m; ++i) {
       const double k = double(i) * dk;
       const double chi = RoundAberrationPhase(roundTerms, k * k);
-      profile[std::size_t(j)] +=
-          std::polar(k * dk * double(BesselJ0(float(2 * kStemPi * k * rho))), -chi);
+      profile[std::size_t(j)] += std::polar(k * dk * double(BesselJ0(float(2 * std::numbers::pi * k * rho))), -chi);
     }
   }
   double sum = 0;
@@ -189,7 +186,7 @@ void FillSTEMProbePropagator(TArray& propagator, double extent, double wavelengt
   // The largest circle of sampled frequencies along both axes of the grid.
   double limit2 = std::min(std::pow(double(nx / 2) / metric.extentX, 2), std::pow(double(ny / 2) / metric.extentY, 2));
   if (skewed) limit2 = std::min(limit2 * metric.sinGamma * metric.sinGamma, gMax * gMax);
-  const double c = -kStemPi * wavelength * sliceThickness, scale = 1.0 / (double(nx) * double(ny));
+  const double c = -std::numbers::pi * wavelength * sliceThickness, scale = 1.0 / (double(nx) * double(ny));
   for (long r = 0; r < ny; ++r)
     for (long col = 0; col < nx; ++col) {
       const double g2 = metric.G2(TProbeGridMetric::Frequency(col, nx), TProbeGridMetric::Frequency(r, ny));

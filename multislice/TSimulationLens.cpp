@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 
 #include "app/UserMessages.h"
@@ -17,14 +18,13 @@
 
 namespace {
 
-const double kLensPi = 2 * std::asin(1.0);
 constexpr double kZeroBeamRadius = 0.0001;  // 1/Å
 
 
 // Zero-beam phase p [rad]: the plate's when the microscope has one, else the microscope's own.
 double ZeroBeamPhase(const TSimulationMicroscope& m) {
-  if (m.phasePlate) return m.phasePlateActive ? kLensPi * m.phasePlate->phase : 0.0;
-  return kLensPi * m.zeroBeamPhase;
+  if (m.phasePlate) return m.phasePlateActive ? std::numbers::pi * m.phasePlate->phase : 0.0;
+  return std::numbers::pi * m.zeroBeamPhase;
 }
 
 struct TLensBeamGeometry {
@@ -151,12 +151,12 @@ double VibrationDamping(const TSimulationSpecimen& s, const TSimulationMicroscop
   double x;
   if (sx == sy) {
     x = std::pow(dh * s.aStar, 2) + std::pow(dk * s.bStar, 2) + 2.0 * dh * dk * s.aStar * s.bStar * s.cosGammaStar;
-    x *= kLensPi * kLensPi * sx * sx;
+    x *= std::numbers::pi * std::numbers::pi * sx * sx;
   } else {
     const double x0 = dh * s.aStar + dk * s.bStar * std::cos(s.gamma), y0 = dk * s.bStar * std::sin(s.gamma);
     const double psi = DegreesToRadians(m.vibrationAngle);
     const double x1 = std::cos(psi) * x0 - std::sin(psi) * y0, y1 = std::sin(psi) * x0 + std::cos(psi) * y0;
-    x = kLensPi * kLensPi * (sx * sx * x1 * x1 + sy * sy * y1 * y1);
+    x = std::numbers::pi * std::numbers::pi * (sx * sx * x1 * x1 + sy * sy * y1 * y1);
   }
   return x < 9 ? std::exp(-x) : 0.0;
 }
@@ -185,9 +185,9 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
   const double lambda = mi.wavelength;
   const double spread = EffectiveSpread(mi.focusSpread, EnvelopeConvention::kHalfWidth);
   const double conv = EffectiveConvergence(mi.convergenceRad, EnvelopeConvention::kHalfWidth);
-  const float l = static_cast<float>(kLensPi * conv * mCurrentFocus);
-  const float mm = static_cast<float>(kLensPi * conv * mi.aberrations.csA * lambda * lambda);
-  const float t = static_cast<float>(-0.5 * kLensPi * kLensPi * lambda * lambda * spread * spread);
+  const float l = static_cast<float>(std::numbers::pi * conv * mCurrentFocus);
+  const float mm = static_cast<float>(std::numbers::pi * conv * mi.aberrations.csA * lambda * lambda);
+  const float t = static_cast<float>(-0.5 * std::numbers::pi * std::numbers::pi * lambda * lambda * spread * spread);
   const float aa = static_cast<float>(mSpecimen.aStar * mSpecimen.aStar);
   const float bb = static_cast<float>(mSpecimen.bStar * mSpecimen.bStar);
   const float ab = static_cast<float>(mSpecimen.aStar * mSpecimen.bStar * mSpecimen.cosGammaStar);
