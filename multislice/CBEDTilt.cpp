@@ -51,8 +51,6 @@ bool AcceptTypedLaueCentre(TVector& t, const TVector& zone, const TReciprocalLen
   return true;
 }
 
-double CBEDWavelength(double kv) { return 12.263652 / std::sqrt(1000 * kv * (1 + 0.0009785025 * kv)); }
-
 int VerifyCBEDInput(const CBEDRecord& r) {
   if (r.discSamples < 1) {
     PutMessage("The number of samples per disc radius must be at least 1");

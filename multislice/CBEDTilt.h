@@ -29,8 +29,6 @@ void CalculateTiltAngles(const TCBEDTiltFrame& frame, const TVector& laueCentre,
 // Weiss zone law, and at right angles to Z within 0.01 rad) and T and Z have a length; T then loses
 // its component along Z.
 bool AcceptTypedLaueCentre(TVector& laueCentre, const TVector& zone, const TReciprocalLength& length);
-// The electron wavelength [Å] of the voltage [kV].
-double CBEDWavelength(double kilovolts);
 // The control id of the first value a CBED run cannot use (13 disc samples, 32 beam limit,
 // 12 g-max, 10 thickness; each said), or 0.
 int VerifyCBEDInput(const CBEDRecord& record);

@@ -4,6 +4,7 @@
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/FormatText.h"
+#include "specimen/TMicroscope.h"
 
 TAlignImagesDialog::TAlignImagesDialog(const TWindowList* windows, const TImageWindow* given)
     : TTwoImageDialog("Processing1", "AlignImages", windows, given, true) {

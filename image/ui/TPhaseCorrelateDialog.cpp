@@ -4,6 +4,7 @@
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
 #include "reconstruction/ImageAlignment.h"
+#include "specimen/TMicroscope.h"
 #include "platform/FormatText.h"
 
 TPhaseCorrelateDialog::TPhaseCorrelateDialog(const TWindowList* windows, const TImageWindow* given)

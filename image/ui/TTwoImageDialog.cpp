@@ -69,11 +69,6 @@ CalibrationUnit TTwoImageDialog::UnitAt(int choice) const {
                                                : CalibrationUnit::kPixels;
 }
 
-double ElectronWavelength(float kiloVolts) {
-  const double u = kiloVolts;
-  return 12.263652 / std::sqrt(1000.0 * u * (1.0 + 0.0009785025 * u));
-}
-
 bool IsLengthCalibrated(CalibrationUnit unit) {
   return unit == CalibrationUnit::kAngstrom || unit == CalibrationUnit::kNanometre;
 }

@@ -40,10 +40,6 @@ protected:
   bool mTwoPopups;
 };
 
-// The relativistic electron wavelength [Å] at the accelerating voltage [kV]:
-// λ = h / sqrt(2 m0 e U (1 + e U / (2 m0 c²))) = 12.263652 / sqrt(1000 U (1 + 0.0009785025 U)).
-double ElectronWavelength(float kiloVolts);
-
 // The unit text of the highest spatial frequency for an image's calibration: 1/Å for Å images,
 // 1/nm for nm images, 1/Pixels otherwise.
 std::string FrequencyUnitText(CalibrationUnit unit);

@@ -15,6 +15,7 @@
 #include "multislice/CBEDCommand.h"
 #include "diffraction/CBEDRecord.h"
 #include "multislice/CBEDTilt.h"
+#include "specimen/TMicroscope.h"
 #include "diffraction/TRecipLattice.h"
 #include "diffraction/ui/RecipLatticeWindows.h"
 #include "platform/FormatText.h"
@@ -204,7 +205,7 @@ void TCBEDParameterDialog::DoKeyDownInControl(int id, const platform::TKeyEvent&
       const double kilovolts = FieldNumber(*this, 31);
       if (!(kilovolts > 10)) return;
       mPattern->mVoltage = float(kilovolts);
-      mPattern->mWavelength = float(CBEDWavelength(kilovolts));
+      mPattern->mWavelength = float(ElectronWavelength(kilovolts));
       mPattern->SetZoneAxis(mRecord->zoneAxis);
       Rescale();
       SnapDisc();
@@ -281,7 +282,7 @@ void TCBEDParameterDialog::CollectDialogInput() {
   r.fixedDiscRadius = GetControlValue(23) != 0;
   r.voltage = float(FieldNumber(*this, 31));
   mPattern->mVoltage = r.voltage;
-  mPattern->mWavelength = float(CBEDWavelength(r.voltage));
+  mPattern->mWavelength = float(ElectronWavelength(r.voltage));
   r.crystalToPattern = mPattern->mOrientation * mPattern->mRecipMetric;
   r.dialogScale = mPattern->mPixelSize;
   CBEDImageRect corners;

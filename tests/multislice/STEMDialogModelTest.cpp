@@ -8,6 +8,7 @@
 #include "tests/multislice/SimulationTestSupport.h"
 #include "diffraction/CBEDRecord.h"
 #include "multislice/CBEDTilt.h"
+#include "specimen/TMicroscope.h"
 #include "multislice/STEMRecord.h"
 #include "multislice/STEMScanGeometry.h"
 
@@ -81,8 +82,9 @@ TEST(CBEDDialogModel, TiltAnglesRoundTripAndTheWeissZoneLaw) {
   const TReciprocalLength length = [](const TVector& g) {
     return std::sqrt(double(g.x) * g.x + double(g.y) * g.y + double(g.z) * g.z) / 5.431;
   };
-  const TCBEDTiltFrame frame = MakeCBEDTiltFrame(TVector(1, 1, 1, 0), TVector(2, -2, 0, 0), CBEDWavelength(200), length);
-  EXPECT_NEAR(CBEDWavelength(200), 0.025079, 1e-5);
+  const TCBEDTiltFrame frame =
+      MakeCBEDTiltFrame(TVector(1, 1, 1, 0), TVector(2, -2, 0, 0), ElectronWavelength(200), length);
+  EXPECT_NEAR(ElectronWavelength(200), 0.025079, 1e-5);
   for (const auto& [a, b] : {std::pair{0.3f, -0.2f}, std::pair{-1.5f, 0.0f}, std::pair{0.0f, 2.0f}}) {
     const TVector t = CalculateTiltDirection(frame, a, b);
     EXPECT_NEAR(t.x + t.y + t.z, 0, 1e-5);  // in the zero-order plane
@@ -93,7 +95,7 @@ TEST(CBEDDialogModel, TiltAnglesRoundTripAndTheWeissZoneLaw) {
   }
   // θ2 tilts along g1 by tan θ2 / λ.
   const TVector along = CalculateTiltDirection(frame, 0, 1);
-  EXPECT_NEAR(length(along), std::tan(std::acos(-1.0) / 180) / CBEDWavelength(200), 1e-4);
+  EXPECT_NEAR(length(along), std::tan(std::acos(-1.0) / 180) / ElectronWavelength(200), 1e-4);
 
   TVector refused(0.502f, -0.5f, 0, 0);  // h u + k v + l w = 0.002
   EXPECT_FALSE(AcceptTypedLaueCentre(refused, TVector(1, 1, 1, 0), length));

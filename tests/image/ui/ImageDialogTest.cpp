@@ -20,6 +20,7 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/ImageAlignment.h"
+#include "specimen/TMicroscope.h"
 
 #include <cmath>
 
