@@ -12,20 +12,9 @@ namespace {
 float& At(TVector& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : i == 2 ? v.z : v.w; }
 float At(const TVector& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : i == 2 ? v.z : v.w; }
 
-// Relative size below which a 3x3 determinant counts as zero: float rounding leaves about 1e-7
-// of the row lengths' product in the determinant of exactly dependent rows.
-constexpr double kSingularDeterminant = 1e-6;
-
 }  // namespace
 
 void CopyMatrix(const TMatrix& source, TMatrix& destination) { destination = source; }
-
-void TransposeMatrix(const TMatrix& source, TMatrix& destination) {
-  TMatrix t;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) t.m[i][j] = source.m[j][i];
-  destination = t;
-}
 
 void MultiplyMatrix(const TMatrix& a, const TMatrix& b, TMatrix& c) {
   TMatrix product;
@@ -46,33 +35,6 @@ void MultiplyMatrixVector(const TMatrix& m, const TVector& v, TVector& out) {
     At(r, i) = s;
   }
   out = r;
-}
-
-bool InvertMatrix(const TMatrix& m, TMatrix& out) {
-  const auto& a = m.m;
-  const double c00 = double(a[1][1]) * a[2][2] - double(a[1][2]) * a[2][1];
-  const double c01 = double(a[1][2]) * a[2][0] - double(a[1][0]) * a[2][2];
-  const double c02 = double(a[1][0]) * a[2][1] - double(a[1][1]) * a[2][0];
-  const double det = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
-  double rows = 1;
-  for (int i = 0; i < 3; ++i)
-    rows *= std::sqrt(double(a[i][0]) * a[i][0] + double(a[i][1]) * a[i][1] +
-                      double(a[i][2]) * a[i][2]);
-  if (!std::isfinite(det) || !std::isfinite(rows) || std::fabs(det) <= kSingularDeterminant * rows)
-    return false;
-  TMatrix r;
-  r.m[0][0] = float(c00 / det);
-  r.m[1][0] = float(c01 / det);
-  r.m[2][0] = float(c02 / det);
-  r.m[0][1] = float((double(a[0][2]) * a[2][1] - double(a[0][1]) * a[2][2]) / det);
-  r.m[1][1] = float((double(a[0][0]) * a[2][2] - double(a[0][2]) * a[2][0]) / det);
-  r.m[2][1] = float((double(a[0][1]) * a[2][0] - double(a[0][0]) * a[2][1]) / det);
-  r.m[0][2] = float((double(a[0][1]) * a[1][2] - double(a[0][2]) * a[1][1]) / det);
-  r.m[1][2] = float((double(a[0][2]) * a[1][0] - double(a[0][0]) * a[1][2]) / det);
-  r.m[2][2] = float((double(a[0][0]) * a[1][1] - double(a[0][1]) * a[1][0]) / det);
-  r.m[3][3] = 1.0f;
-  out = r;
-  return true;
 }
 
 void CopyVector(const TVector& source, TVector& destination) { destination = source; }
@@ -134,7 +96,7 @@ void SetSMatrix(TMatrix& S, const Xtal& crystal) {
 
 bool SetRMatrix(const TVector& first, const TVector& second, const TMatrix& T, TMatrix& R) {
   TMatrix tt;
-  builder::TransposeMatrix(T, tt);
+  TransposeMatrix(T, tt);
   TVector c1, c2, c3;
   builder::MultiplyMatrixVector(tt, TVector(first.x, first.y, first.z, 0), c1);
   builder::MultiplyMatrixVector(tt, TVector(second.x, second.y, second.z, 0), c2);
@@ -146,7 +108,7 @@ bool SetRMatrix(const TVector& first, const TVector& second, const TMatrix& T, T
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) f.m[i][j] = At(*rows[i], j);
   f.m[3][3] = 1.0f;
-  return builder::InvertMatrix(f, R);
+  return InvertMatrix(f, R);
 }
 
 void CreateXRotMatrix(TMatrix& m, float degrees) {
@@ -165,8 +127,8 @@ void CreateZRotMatrix(TMatrix& m, float degrees) {
 
 bool RecipToRlVector(const TVector& g, TVector& out, const TMatrix& m) {
   TMatrix inverse, transposed;
-  if (!builder::InvertMatrix(m, inverse)) return false;
-  builder::TransposeMatrix(inverse, transposed);
+  if (!InvertMatrix(m, inverse)) return false;
+  TransposeMatrix(inverse, transposed);
   builder::MultiplyMatrixVector(transposed, g, out);
   return true;
 }

@@ -19,15 +19,10 @@ namespace qrvs::builder {
 struct Xtal;
 
 void CopyMatrix(const TMatrix& source, TMatrix& destination);
-void TransposeMatrix(const TMatrix& source, TMatrix& destination);
 // c = a·b.
 void MultiplyMatrix(const TMatrix& a, const TMatrix& b, TMatrix& c);
 // out = m·v over all four components.
 void MultiplyMatrixVector(const TMatrix& m, const TVector& v, TVector& out);
-// out = inverse of m's upper-left 3x3 block (adjugate over determinant) with fourth row and
-// column (0, 0, 0, 1): a translation in m is dropped. False, out untouched, when the block is
-// singular (its determinant is not finite or vanishes beside the product of its row lengths).
-bool InvertMatrix(const TMatrix& m, TMatrix& out);
 void CopyVector(const TVector& source, TVector& destination);
 // c = a × b on the first three components; c.w = 0.
 void VectorCrossProduct(const TVector& a, const TVector& b, TVector& c);

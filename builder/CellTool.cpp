@@ -102,7 +102,7 @@ std::optional<std::string> XtalDirectionText(const TBuilderState& state, float x
   // The section's matrix carries lattice components to the view frame; its inverse brings a
   // view-frame vector back.
   TMatrix toLattice;
-  if (!builder::InvertMatrix(state.Slot(state.current).xtal.transform, toLattice)) return std::nullopt;
+  if (!InvertMatrix(state.Slot(state.current).xtal.transform, toLattice)) return std::nullopt;
   float d[3];
   for (int i = 0; i < 3; ++i) d[i] = toLattice.m[i][0] * x + toLattice.m[i][1] * y + toLattice.m[i][2] * z;
   const double length = std::sqrt(double(x) * x + double(y) * y + double(z) * z);

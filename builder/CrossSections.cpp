@@ -347,8 +347,7 @@ TSectionResult BuildInterface(TBuilderState& state, TInterfaceKind kind) {
   const auto boxes = SetInterfaceAxes(state, kind != TInterfaceKind::kPlane);
   if (!boxes) return fail(TSectionResult::kNotBuilt);
   TMatrix toA, toB;
-  if (!builder::InvertMatrix(boxes->boxToA, toA) || !builder::InvertMatrix(boxes->boxToB, toB))
-    return fail(TSectionResult::kNotBuilt);
+  if (!InvertMatrix(boxes->boxToA, toA) || !InvertMatrix(boxes->boxToB, toB)) return fail(TSectionResult::kNotBuilt);
 
   const Xtal& a = state.Slot(TCrystalId::A).xtal;
   const Xtal& b = state.Slot(TCrystalId::B).xtal;
@@ -503,11 +502,11 @@ TSectionResult ViewXtalXSection(TBuilderState& state, const std::array<std::int1
   const auto range = SetFieldOfViewAxes(state, u, section);
   if (!range) return TSectionResult::kNotBuilt;
   TMatrix inverse, toScreen;
-  if (!builder::InvertMatrix(section, inverse)) {
+  if (!InvertMatrix(section, inverse)) {
     state.view.fieldOfViewZ = depthBefore;
     return TSectionResult::kNotBuilt;
   }
-  builder::TransposeMatrix(inverse, toScreen);
+  TransposeMatrix(inverse, toScreen);
 
   const TXSection frame = XSectionScale(w, h, state.geometry.xRes, state.geometry.yRes, state.view.magnification);
   if (state.view.drawRealLattice) {

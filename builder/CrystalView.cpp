@@ -31,7 +31,7 @@ void RebuildScreenMatrix(TBuilderState& state, Xtal& crystal) {
   TMatrix td;
   MultiplyMatrix(g.tMatrix, g.displayRot, td);
   TMatrix& m = g.xyzToScreen;
-  builder::TransposeMatrix(td, m);
+  TransposeMatrix(td, m);
   crystal.transform = m;
   const float s = 1.0f / g.scale;
   const float nx = crystal.nx, ny = crystal.ny, nz = crystal.nz;

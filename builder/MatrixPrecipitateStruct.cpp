@@ -75,8 +75,8 @@ bool RelationFrame(const TVector& uvw, const TVector& hkl, const TMatrix& T, con
 // (M⁻¹)ᵀ, or false when M is singular.
 bool InverseTransposedOf(const TMatrix& m, TMatrix& out) {
   TMatrix inverse;
-  if (!builder::InvertMatrix(m, inverse)) return false;
-  builder::TransposeMatrix(inverse, out);
+  if (!InvertMatrix(m, inverse)) return false;
+  TransposeMatrix(inverse, out);
   return true;
 }
 
@@ -125,7 +125,7 @@ bool SetMatrixPrecipitateRotationMatrices(TBuilderState& state) {
     TMatrix matrixFrame, precipitateFrame, inverseFrame, inverseT, product;
     if (!RelationFrame(r.matrixUVW[k], r.matrixHKL[k], a.T, a.S, matrixFrame) ||
         !RelationFrame(r.precipitateUVW[k], r.precipitateHKL[k], p.T, p.S, precipitateFrame) ||
-        !builder::InvertMatrix(precipitateFrame, inverseFrame) || !builder::InvertMatrix(p.T, inverseT))
+        !InvertMatrix(precipitateFrame, inverseFrame) || !InvertMatrix(p.T, inverseT))
       return false;
     rotation[static_cast<std::size_t>(k) + 1] = precipitateFrame;
     // Or = T_A·(R·(R_X⁻¹·T_X⁻¹)), R the matrix's frame of this relation.
@@ -139,7 +139,7 @@ bool SetMatrixPrecipitateRotationMatrices(TBuilderState& state) {
   // The viewing frame: y along the y-normal, z along the zone axis, x = y × z.
   TVector y, z, x, y2;
   TMatrix tt;
-  builder::TransposeMatrix(a.T, tt);
+  TransposeMatrix(a.T, tt);
   if (!RecipToCartVector(a.T, AsDirection(r.yNormal), y) || !builder::NormalizeVector(y)) return false;
   builder::MultiplyMatrixVector(tt, AsDirection(r.zoneAxis), z);
   if (!builder::NormalizeVector(z)) return false;
@@ -152,7 +152,7 @@ bool SetMatrixPrecipitateRotationMatrices(TBuilderState& state) {
     V.m[i][0] = rows[i]->x, V.m[i][1] = rows[i]->y, V.m[i][2] = rows[i]->z;
   }
   TMatrix inverseTA, MA, transfA;
-  if (!builder::InvertMatrix(a.T, inverseTA)) return false;
+  if (!InvertMatrix(a.T, inverseTA)) return false;
   builder::MultiplyMatrix(V, inverseTA, MA);
   ResetFourthRowAndColumn(MA);
   if (!InverseTransposedOf(MA, transfA)) return false;

@@ -146,7 +146,7 @@ std::optional<TMatrix> ViewToLattice(const TBuilderState& state, int slot) {
     // The section's lattice-to-view matrix is the crystal's display matrix; its inverse (the
     // offsets dropped) carries the view back into the lattice.
     TMatrix inverse;
-    if (!builder::InvertMatrix(state.slots[static_cast<std::size_t>(slot)].xtal.transform, inverse)) return std::nullopt;
+    if (!InvertMatrix(state.slots[static_cast<std::size_t>(slot)].xtal.transform, inverse)) return std::nullopt;
     return inverse;
   }
   return std::nullopt;
@@ -179,7 +179,7 @@ TPlaneMeasure PlaneThroughAtoms(const TBuilderState& state, const TPick& first, 
   const Xtal& crystal = state.slots[static_cast<std::size_t>(slot)].xtal;
   TMatrix g, gInverse;
   SetSMatrix(g, crystal);
-  if (!m || !builder::InvertMatrix(g, gInverse)) {
+  if (!m || !InvertMatrix(g, gInverse)) {
     out.refusal = "The view has no lattice for this plane";
     return out;
   }
@@ -188,12 +188,12 @@ TPlaneMeasure PlaneThroughAtoms(const TBuilderState& state, const TPick& first, 
   MultiplyMatrixVector(*m, n, u);
   SetNearestZone(u.x, u.y, u.z);
   u.w = 0;
-  builder::TransposeMatrix(g, gt);
+  TransposeMatrix(g, gt);
   MultiplyMatrixVector(gt, u, h);
   SetNearestZone(h.x, h.y, h.z);
   h.w = 0;
   TMatrix gInverseT;
-  builder::TransposeMatrix(gInverse, gInverseT);
+  TransposeMatrix(gInverse, gInverseT);
   MultiplyMatrixVector(gInverseT, h, r);
   const float q = h.x * r.x + h.y * r.y + h.z * r.z;
   if (!(q > 0) || !std::isfinite(q)) {

@@ -24,7 +24,7 @@ TMatrix Product(std::initializer_list<const TMatrix*> factors) {
 
 TMatrix Transposed(const TMatrix& m) {
   TMatrix t;
-  builder::TransposeMatrix(m, t);
+  TransposeMatrix(m, t);
   return t;
 }
 
@@ -70,7 +70,7 @@ bool SetORMatrixAxisPlane(TBuilderState& state) {
   TMatrix ra, rb, rbInverse, tbInverse;
   if (!SetRMatrix(o.VA1, o.VA2, TA(state), ra) || !SetRMatrix(o.VB1, o.VB2, TB(state), rb))
     return Refuse(state, "A parallel direction is zero or parallel to its plane normal");
-  if (!builder::InvertMatrix(rb, rbInverse) || !builder::InvertMatrix(TB(state), tbInverse))
+  if (!InvertMatrix(rb, rbInverse) || !InvertMatrix(TB(state), tbInverse))
     return Refuse(state, "The cell of crystal B has no volume");
   o.RA = ra;
   o.RB = rb;
@@ -94,7 +94,7 @@ bool SetORMatrixAxesAngle(TBuilderState& state) {
   TMatrix f = Rows(v, u, n);
   f.m[3][3] = 1.0f;
   TMatrix fInverse, tbInverse, z;
-  if (!builder::InvertMatrix(f, fInverse) || !builder::InvertMatrix(TB(state), tbInverse))
+  if (!InvertMatrix(f, fInverse) || !InvertMatrix(TB(state), tbInverse))
     return Refuse(state, "The cell of crystal B has no volume");
   CreateZRotMatrix(z, o.rotAngle);
   o.OR = Product({&TA(state), &fInverse, &z, &f, &tbInverse});
@@ -129,7 +129,7 @@ bool VecAToVecB(const TBuilderState& state, const TVector& vA, TVector& vB) {
 bool VecBToVecA(const TBuilderState& state, const TVector& vB, TVector& vA) {
   if (!RequireRelation(state)) return false;
   TMatrix inverse;
-  if (!builder::InvertMatrix(state.orientation.OR, inverse)) return false;
+  if (!InvertMatrix(state.orientation.OR, inverse)) return false;
   builder::MultiplyMatrixVector(Transposed(inverse), vB, vA);
   vA.w = 0.0f;
   return true;
@@ -138,7 +138,7 @@ bool VecBToVecA(const TBuilderState& state, const TVector& vB, TVector& vA) {
 bool RecVecAToRecVecB(const TBuilderState& state, const TVector& gA, TVector& gB) {
   if (!RequireRelation(state)) return false;
   TMatrix saInverse;
-  if (!builder::InvertMatrix(SA(state), saInverse)) return false;
+  if (!InvertMatrix(SA(state), saInverse)) return false;
   const TMatrix orT = Transposed(state.orientation.OR);
   builder::MultiplyMatrixVector(Product({&SB(state), &orT, &saInverse}), gA, gB);
   return true;
@@ -147,8 +147,7 @@ bool RecVecAToRecVecB(const TBuilderState& state, const TVector& gA, TVector& gB
 bool RecVecBToRecVecA(const TBuilderState& state, const TVector& gB, TVector& gA) {
   if (!RequireRelation(state)) return false;
   TMatrix sbInverse, orInverse;
-  if (!builder::InvertMatrix(SB(state), sbInverse) || !builder::InvertMatrix(state.orientation.OR, orInverse))
-    return false;
+  if (!InvertMatrix(SB(state), sbInverse) || !InvertMatrix(state.orientation.OR, orInverse)) return false;
   const TMatrix orInverseT = Transposed(orInverse);
   builder::MultiplyMatrixVector(Product({&SA(state), &orInverseT, &sbInverse}), gB, gA);
   return true;
@@ -179,7 +178,7 @@ bool ResetInterface(TBuilderState& state) {
 
 bool RecipToCartVector(const TMatrix& T, const TVector& g, TVector& out) {
   TMatrix inverse;
-  if (!builder::InvertMatrix(T, inverse)) return false;
+  if (!InvertMatrix(T, inverse)) return false;
   builder::MultiplyMatrixVector(inverse, Direction(g), out);
   return true;
 }
@@ -189,7 +188,7 @@ bool SetInterfaceToB(TBuilderState& state) {
   TVector n, z, x, y;
   TMatrix tbInverse;
   builder::MultiplyMatrixVector(Transposed(TB(state)), Direction(o.zoneAxis), z);
-  if (!RecipToCartVector(TB(state), o.interfaceNormal, n) || !builder::InvertMatrix(TB(state), tbInverse) ||
+  if (!RecipToCartVector(TB(state), o.interfaceNormal, n) || !InvertMatrix(TB(state), tbInverse) ||
       !EdgeOnFrame(n, z, x, y, z))
     return Refuse(state, "The interface normal must not be zero or parallel to the zone axis");
   o.IX = x, o.IY = y, o.IZ = z;
@@ -202,7 +201,7 @@ bool SetInterfaceToB(TBuilderState& state) {
 bool SetInterfaceToA(TBuilderState& state) {
   TOrientation& o = state.orientation;
   TMatrix orInverse;
-  if (!builder::InvertMatrix(o.OR, orInverse)) return false;
+  if (!InvertMatrix(o.OR, orInverse)) return false;
   builder::MultiplyMatrix(o.IB, orInverse, o.IA);
   Homogeneous(o.IA);
   return true;
@@ -213,8 +212,7 @@ bool SetXtalToXSection(const TMatrix& T, const TVector& zone, const TVector& nor
   TVector n, z, x, y;
   TMatrix tInverse;
   builder::MultiplyMatrixVector(Transposed(T), Direction(zone), z);
-  if (!RecipToCartVector(T, normal, n) || !builder::InvertMatrix(T, tInverse) || !EdgeOnFrame(n, z, x, y, z))
-    return false;
+  if (!RecipToCartVector(T, normal, n) || !InvertMatrix(T, tInverse) || !EdgeOnFrame(n, z, x, y, z)) return false;
   builder::MultiplyMatrix(Rows(x, y, z), tInverse, M);
   Homogeneous(M);
   xAxis = x;

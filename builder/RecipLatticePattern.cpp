@@ -266,7 +266,7 @@ TMatrix LatticeViewMatrix(const TBuilderState& state, TCrystalId id) {
     const auto toLattice =
         BoxToLattice(a ? state.orientation.IA : state.orientation.IB, a ? s.rotationA : s.rotationB, s.rotationInterfaceX);
     TMatrix view;
-    if (toLattice && builder::InvertMatrix(*toLattice, view)) return view;
+    if (toLattice && InvertMatrix(*toLattice, view)) return view;
   }
   return crystal.transform;
 }

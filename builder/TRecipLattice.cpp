@@ -105,7 +105,7 @@ std::uint64_t TRecipLattice::TableBytes(const std::int32_t limits[3]) {
 bool TRecipLattice::SetReciprocalCell(const Xtal& x) {
   TMatrix S;
   qrvs::builder::SetSMatrix(S, x);
-  if (!qrvs::builder::InvertMatrix(S, recipMetric)) return false;
+  if (!::InvertMatrix(S, recipMetric)) return false;
   const float ca = std::cos(x.alpha), cb = std::cos(x.beta), cg = std::cos(x.gamma);
   const float v2 = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
   if (!(v2 > 0) || !(x.a > 0) || !(x.b > 0) || !(x.c > 0)) return false;

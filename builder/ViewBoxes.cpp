@@ -61,14 +61,14 @@ std::vector<TVector> BoxCorners(const TMatrix& T, float width, float y0, float y
 std::optional<TMatrix> BoxToLattice(const TMatrix& interfaceToLattice, float turn, float tilt) {
   TMatrix t, check;
   // A singular frame would squeeze the box into a plane of the lattice.
-  if (!builder::InvertMatrix(interfaceToLattice, check)) return std::nullopt;
-  builder::TransposeMatrix(interfaceToLattice, t);
+  if (!InvertMatrix(interfaceToLattice, check)) return std::nullopt;
+  TransposeMatrix(interfaceToLattice, t);
   if (turn == 0 && tilt == 0) return t;
   TMatrix rz, rx, r, inverse, out;
   CreateZRotMatrix(rz, turn);
   CreateXRotMatrix(rx, tilt);
   MultiplyMatrix(rz, rx, r);
-  if (!builder::InvertMatrix(r, inverse)) return std::nullopt;
+  if (!InvertMatrix(r, inverse)) return std::nullopt;
   MultiplyMatrix(t, inverse, out);
   return out;
 }
@@ -103,7 +103,7 @@ std::optional<TCellRange> SetFieldOfViewAxes(TBuilderState& state, const TVector
     return std::nullopt;
   }
   TMatrix T;
-  builder::TransposeMatrix(section, T);
+  TransposeMatrix(section, T);
   const auto range = UsableRange(
       state, BoxCorners(T, state.view.fieldOfViewX, -state.view.fieldOfViewY / 2, state.view.fieldOfViewY / 2, depth),
       state.CurrentXtal(), "the cross-section");

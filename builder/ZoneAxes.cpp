@@ -45,8 +45,8 @@ void SetNearestZone(float& u, float& v, float& w) {
 
 TVector ViewZone(const TMatrix& m) {
   TMatrix t, inverse;
-  builder::TransposeMatrix(m, t);
-  if (!builder::InvertMatrix(t, inverse)) return TVector(0, 0, 0, 0);
+  TransposeMatrix(m, t);
+  if (!InvertMatrix(t, inverse)) return TVector(0, 0, 0, 0);
   float u = inverse.m[2][0], v = inverse.m[2][1], w = inverse.m[2][2];
   SetNearestZone(u, v, w);
   return TVector(u, v, w, 0);

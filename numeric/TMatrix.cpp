@@ -1,5 +1,7 @@
 #include "numeric/TMatrix.h"
 
+#include <cmath>
+
 TMatrix::TMatrix(float diagonal) { *this = diagonal; }
 
 TMatrix& TMatrix::operator=(float diagonal) {
@@ -73,7 +75,9 @@ TMatrix operator-(const TMatrix& a, const TMatrix& b) {
   return s -= b;
 }
 
-void InvertMatrix(const TMatrix& source, TMatrix& inverse) {
+bool InvertMatrix(const TMatrix& source, TMatrix& inverse) {
+  // Relative size below which the determinant counts as zero.
+  constexpr double kSingularDeterminant = 1e-6;
   const auto& m = source.m;
   float t[3][3] = {
       {m[1][1] * m[2][2] - m[1][2] * m[2][1], m[0][2] * m[2][1] - m[0][1] * m[2][2],
@@ -83,12 +87,18 @@ void InvertMatrix(const TMatrix& source, TMatrix& inverse) {
       {m[1][0] * m[2][1] - m[1][1] * m[2][0], m[0][1] * m[2][0] - m[0][0] * m[2][1],
        m[0][0] * m[1][1] - m[0][1] * m[1][0]}};
   const float det = m[0][0] * t[0][0] + m[0][1] * t[1][0] + m[0][2] * t[2][0];
+  double rows = 1;
+  for (int r = 0; r < 3; ++r)
+    rows *= std::sqrt(double(m[r][0]) * m[r][0] + double(m[r][1]) * m[r][1] + double(m[r][2]) * m[r][2]);
+  if (!std::isfinite(det) || !std::isfinite(rows) || std::fabs(double(det)) <= kSingularDeterminant * rows)
+    return false;
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) inverse.m[r][c] = t[r][c] / det;
     inverse.m[r][3] = 0;
     inverse.m[3][r] = 0;
   }
   inverse.m[3][3] = 1;
+  return true;
 }
 
 void TransposeMatrix(const TMatrix& source, TMatrix& transposed) {

@@ -31,9 +31,11 @@ TMatrix operator*(const TMatrix& a, const TMatrix& b);
 TMatrix operator+(const TMatrix& a, const TMatrix& b);
 TMatrix operator-(const TMatrix& a, const TMatrix& b);
 
-// Writes the inverse of source's upper-left 3x3 block into inverse, and 0, 0, 0, 1 into its row
-// and column 3. source and inverse may be the same matrix. A singular block is not detected: its
-// inverse holds infinities or not-a-number values.
-void InvertMatrix(const TMatrix& source, TMatrix& inverse);
+// Writes the inverse of source's upper-left 3x3 block (adjugate over determinant) into inverse,
+// and 0, 0, 0, 1 into its row and column 3: a translation in source is dropped. source and
+// inverse may be the same matrix. False, inverse untouched, when the block is singular: its
+// determinant is not finite or vanishes beside the product of its row lengths (float rounding
+// leaves about 1e-7 of that product in the determinant of exactly dependent rows).
+bool InvertMatrix(const TMatrix& source, TMatrix& inverse);
 // transposed[r][c] = source[c][r]; source and transposed may be the same matrix.
 void TransposeMatrix(const TMatrix& source, TMatrix& transposed);

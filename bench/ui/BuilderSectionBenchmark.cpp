@@ -111,8 +111,8 @@ TSlabCandidates SlabCandidates(TBuilderState& state) {
   SetXtalToXSection(state.CurrentSlot().T, zone, g, section, e1, e2);
   TSlabCandidates c;
   c.range = *SetFieldOfViewAxes(state, zone, section);
-  qrvs::builder::InvertMatrix(section, inverse);
-  qrvs::builder::TransposeMatrix(inverse, c.toScreen);
+  ::InvertMatrix(section, inverse);
+  ::TransposeMatrix(inverse, c.toScreen);
   return c;
 }
 
@@ -206,8 +206,8 @@ void BM_BareInterfaceLoopAndSearch(benchmark::State& bench) {
   const auto points = PointsOf(*state);
   const auto boxes = SetInterfaceAxes(*state, false);
   TMatrix toA, toB;
-  qrvs::builder::InvertMatrix(boxes->boxToA, toA);
-  qrvs::builder::InvertMatrix(boxes->boxToB, toB);
+  ::InvertMatrix(boxes->boxToA, toA);
+  ::InvertMatrix(boxes->boxToB, toB);
   const float w = state->interfaceSettings.width, h = state->interfaceSettings.height;
   for (auto _ : bench) {
     long kept = BareSlabLoop(state->Slot(TCrystalId::A).xtal, toA, boxes->rangeA, w, h, boxes->depthA);

@@ -99,18 +99,18 @@ TEST(BuilderGeometry, DegenerateInputIsRefusedAndOutputKept) {
   TMatrix m(2.0f);
   m.m[0][3] = 5.0f;
   TMatrix inverse;
-  ASSERT_TRUE(builder::InvertMatrix(m, inverse));
+  ASSERT_TRUE(InvertMatrix(m, inverse));
   EXPECT_EQ(inverse.m[0][3], 0.0f);
   EXPECT_FLOAT_EQ(inverse.m[0][0], 0.5f);
   TMatrix singular(1.0f);
   singular.m[1][0] = 2, singular.m[1][1] = 4, singular.m[1][2] = 6;
   singular.m[0][1] = 2, singular.m[0][2] = 3;
   TMatrix out = keep;
-  EXPECT_FALSE(builder::InvertMatrix(singular, out));
+  EXPECT_FALSE(InvertMatrix(singular, out));
   EXPECT_EQ(out, keep);
   TMatrix withNan(1.0f);
   withNan.m[2][2] = nan;
-  EXPECT_FALSE(builder::InvertMatrix(withNan, out));
+  EXPECT_FALSE(InvertMatrix(withNan, out));
   EXPECT_EQ(out, keep);
 
   TVector zero = V(0, 0, 0), kept = zero;
@@ -156,7 +156,7 @@ TEST(BuilderGeometry, RotationsAndProducts) {
   EXPECT_NEAR(x.m[1][2], -1.0f, 1e-6);
   EXPECT_NEAR(z.m[0][1], -1.0f, 1e-6);
   // A rotation times its transpose is the identity.
-  builder::TransposeMatrix(z, transposed);
+  TransposeMatrix(z, transposed);
   builder::MultiplyMatrix(z, transposed, product);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(product.m[i][j], i == j ? 1.0f : 0.0f, 1e-6);

@@ -32,7 +32,7 @@ TVector MatTimes(const TMatrix& m, const TVector& v) {
 
 TVector RowTimes(const TVector& v, const TMatrix& m) {
   TMatrix t;
-  builder::TransposeMatrix(m, t);
+  TransposeMatrix(m, t);
   return MatTimes(t, v);
 }
 
@@ -65,9 +65,9 @@ TEST(BuilderMatrixPrecipitate, KurdjumovSachsCopperIron) {
   // The matrix direction, carried into the precipitate, is the precipitate's [-1 -1 1]; the
   // precipitate's (011) carried into the matrix is its (111): compared as Cartesian vectors.
   TMatrix tFe, tCu, inverseCu;
-  builder::TransposeMatrix(fe.T, tFe);
-  builder::TransposeMatrix(cu.T, tCu);
-  ASSERT_TRUE(builder::InvertMatrix(cu.T, inverseCu));
+  TransposeMatrix(fe.T, tFe);
+  TransposeMatrix(cu.T, tCu);
+  ASSERT_TRUE(InvertMatrix(cu.T, inverseCu));
   ExpectParallelUnits(MatTimes(tFe, RowTimes(r.matrixUVW[0], Or)), MatTimes(tFe, r.precipitateUVW[0]),
                  "direction");
   ExpectParallelUnits(MatTimes(inverseCu, MatTimes(Or, r.precipitateHKL[0])),

@@ -158,7 +158,7 @@ TEST_F(MeasuringSilicon110, DirectionReadOutOfTheCellTool) {
   const auto m = ViewToLattice(state, 0);
   ASSERT_TRUE(m.has_value());
   TMatrix toView;
-  ASSERT_TRUE(builder::InvertMatrix(*m, toView));
+  ASSERT_TRUE(InvertMatrix(*m, toView));
   const float x = toView.m[0][2], y = toView.m[1][2];
   EXPECT_NEAR(toView.m[2][2], 0, 1e-6);
   const auto text = XtalDirectionText(state, x, y, 0);

@@ -121,7 +121,7 @@ TEST_F(BuilderOrientation, RoundTripsAndTheInterfaceFrame) {
   ExpectNear(mOr.IY, n, 1e-5f);
   EXPECT_NEAR(builder::VectorDotProduct(mOr.IX, mOr.IZ), 0.0f, 1e-6f);
   TMatrix orInverse, ia;
-  ASSERT_TRUE(builder::InvertMatrix(mOr.OR, orInverse));
+  ASSERT_TRUE(InvertMatrix(mOr.OR, orInverse));
   builder::MultiplyMatrix(mOr.IB, orInverse, ia);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(mOr.IA.m[i][j], ia.m[i][j], 1e-5f);
@@ -143,7 +143,7 @@ TEST_F(BuilderOrientation, FccBccRelationsEqualNumpy) {
     ASSERT_TRUE(ResetORRelation(mState));
     // The Cartesian rotation from A's frame into B's: (TA⁻¹·OR·TB)ᵀ.
     TMatrix taInverse, q;
-    ASSERT_TRUE(builder::InvertMatrix(mState.Slot(TCrystalId::A).T, taInverse));
+    ASSERT_TRUE(InvertMatrix(mState.Slot(TCrystalId::A).T, taInverse));
     builder::MultiplyMatrix(taInverse, mOr.OR, q);
     builder::MultiplyMatrix(q, mState.Slot(TCrystalId::B).T, q);
     for (int r = 0; r < 3; ++r)

@@ -174,10 +174,10 @@ TEST_F(ViewBoxes, EveryLatticePointOfTheBoxIsInItsRange) {
     CreateZRotMatrix(rz, turn(random));
     CreateXRotMatrix(rx, turn(random));
     MultiplyMatrix(rz, rx, r);
-    builder::TransposeMatrix(T, tt);
+    TransposeMatrix(T, tt);
     MultiplyMatrix(r, tt, toBox);  // lattice → box
-    ASSERT_TRUE(builder::InvertMatrix(toBox, toLattice));
-    builder::TransposeMatrix(toLattice, section);
+    ASSERT_TRUE(InvertMatrix(toBox, toLattice));
+    TransposeMatrix(toLattice, section);
     state.view.fieldOfViewX = size(random), state.view.fieldOfViewY = size(random);
     TVector zone = V(static_cast<float>(index(random)), static_cast<float>(index(random)), 1);
     const auto range = SetFieldOfViewAxes(state, zone, section);

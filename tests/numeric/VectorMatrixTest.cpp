@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -138,6 +139,32 @@ TEST(TMatrixTest, InvertGivesTheThreeByThreeInverseAndUnitCorner) {
   TMatrix inPlace = m;
   InvertMatrix(inPlace, inPlace);
   EXPECT_EQ(inPlace, inverse);
+}
+
+// Blocks with no inverse are refused and the output is left as it was: exactly dependent rows,
+// rows dependent up to float rounding (0.3 is not three times 0.1 in floats), a zero row, and values
+// that are not finite.
+TEST(TMatrixTest, SingularBlocksAreRefused) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const float kInf = std::numeric_limits<float>::infinity();
+  const float blocks[][3][3] = {
+      {{1, 2, 3}, {2, 4, 6}, {0, 1, 5}},    {{0.1f, 0.2f, 0.3f}, {0.3f, 0.6f, 0.9f}, {1, 0, 2}},
+      {{1, 2, 3}, {0, 0, 0}, {4, 5, 6}},    {{kNaN, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      {{kInf, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+  };
+  for (const auto& block : blocks) {
+    TMatrix m(1);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) m.m[r][c] = block[r][c];
+    TMatrix out(5);
+    EXPECT_FALSE(InvertMatrix(m, out)) << block[0][0] << " " << block[1][0];
+    EXPECT_EQ(out, TMatrix(5));
+  }
+  // A small but regular block is inverted.
+  TMatrix tiny(1e-3f);
+  TMatrix inverse;
+  ASSERT_TRUE(InvertMatrix(tiny, inverse));
+  EXPECT_FLOAT_EQ(inverse.m[1][1], 1000);
 }
 
 TEST(TMatrixTest, TransposeInPlace) {
