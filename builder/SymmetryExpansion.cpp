@@ -28,6 +28,9 @@ bool Near(float u, float v, float edge) {
   return d * edge < kSiteTolerance;
 }
 
+// Occupancies as a file gives them, to four decimals: a copy of an atom has the same.
+bool SameOccupancy(float a, float b) { return std::fabs(a - b) < 5e-5f; }
+
 struct TSite {
   float x, y, z;
 };
@@ -166,8 +169,9 @@ public:
   }
 
 private:
-  // False when the basis atom duplicates an atom of its element made before it.
-  // p is its image under the first operator.
+  // False when the basis atom duplicates an atom of its element and occupancy made before it (an
+  // atom of the element with another occupancy is a disorder partner and stays). p is its image
+  // under the first operator.
   bool NotInAtomList(const std::vector<AtomRec>& atoms, std::size_t b, const TSite& p) {
     if (!mTestMultipleSite) return true;
     const AtomRec& atom = mCrystal.basis[b];
@@ -177,7 +181,7 @@ private:
     for (const std::int32_t k : mCandidates) {
       if (!SameSite(p, mGrid->Site(k))) continue;
       const AtomRec& other = atoms[static_cast<std::size_t>(k)];
-      if (other.atomicNumber == atom.atomicNumber) {
+      if (other.atomicNumber == atom.atomicNumber && SameOccupancy(other.occupancy, atom.occupancy)) {
         ++mNumMultipleAtoms;
         char text[300];
         std::snprintf(text, sizeof text,

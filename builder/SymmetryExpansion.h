@@ -1,8 +1,9 @@
 #pragma once
 // The atoms of one unit cell from the basis: every basis atom under every operator, reduced into
 // the cell. Images of one basis atom that fall on the same site are kept once; a basis atom on a
-// site that an atom of its element already holds is reported and skipped; a site whose atoms of
-// different elements add up to an occupancy above 1 is reported. Two fractional positions are
+// site that an atom of its element and occupancy already holds is reported and skipped (atoms of
+// one element with other occupancies are disorder partners and are kept); a site whose other
+// atoms add up to an occupancy above 1 is reported. Two fractional positions are
 // the same site when they lie within 0.1 Å of each other along each cell edge separately, the
 // differences taken to the nearest lattice translation (an atom at 0.0001 and one at 0.9999 of a
 // 4 Å edge are one site).

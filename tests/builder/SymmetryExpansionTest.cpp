@@ -4,12 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 
 #include "builder/SpaceGroupCoding.h"
+#include "builder/StructureReading.h"
 #include "builder/SymmetryExpansion.h"
+#include "app/UserMessages.h"
+#include "crystal/CifStructureReader.h"
+#include "crystal/TCrystal.h"
 #include "crystal/ElementData.h"
 #include "numeric/Rounding.h"
 #include "tests/builder/BuilderTestSupport.h"
@@ -68,6 +77,101 @@ TEST(BuilderExpansion, UnitCellsEqualGemmiSites) {
     EXPECT_EQ(x.atoms.size(), next);
   }
   EXPECT_EQ(structures, 6);
+}
+
+// The unit cell of a CIF as each program expands it: element and position of every atom.
+struct TCellSite {
+  int atomicNumber;
+  float x, y, z;
+};
+
+std::vector<TCellSite> QuorvalisXCell(const std::filesystem::path& file, std::vector<std::string>& messages) {
+  const TMessageSinks previous =
+      InstallMessageSinks({[&](std::string_view t) { messages.emplace_back(t); }, {}, {}, nullptr});
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<TCellSite> sites;
+  if (TCifDictionaries* dictionaries = TCifDictionaries::Bundled())
+    if (const auto crystal = ReadCifText(text, file.filename().string(), *dictionaries))
+      for (int i = 0; i < crystal->mNumAtoms; ++i) {
+        const TAtom& a = crystal->mGeneratedAtoms[std::size_t(i)];
+        sites.push_back({a.atomicNumber, a.x, a.y, a.z});
+      }
+  InstallMessageSinks(previous);
+  return sites;
+}
+
+std::vector<TCellSite> PrismolithXCell(const std::filesystem::path& file, std::vector<std::string>& messages) {
+  TCapturedState captured;
+  std::vector<TCellSite> sites;
+  if (const auto crystal = ReadCrystalFile(captured.state, file))
+    for (const AtomRec& a : crystal->atoms) sites.push_back({a.atomicNumber, a.x, a.y, a.z});
+  messages = captured.messages;
+  messages.insert(messages.end(), captured.alerts.begin(), captured.alerts.end());
+  return sites;
+}
+
+// Both programs' unit cells of the CIF fixtures against gemmi's: the number of atoms for every
+// file (disordered ones included: partners of one element closer than the site tolerance stay
+// when their occupancies differ), and the sites themselves where gemmi's are listed.
+TEST(BuilderExpansion, BothProgramsCellsEqualGemmis) {
+  const std::filesystem::path crystal = std::filesystem::path(QRVS_TEST_DATA_DIR) / "crystal";
+  struct TCase {
+    std::filesystem::path file;
+    std::size_t atoms;
+    std::filesystem::path sites;  // gemmi's sites, when listed
+  };
+  std::vector<TCase> cases;
+  for (const char* folder : {"cif_settings", "cif_hexagonal"}) {
+    std::ifstream expected(crystal / folder / "expected.txt");
+    ASSERT_TRUE(expected) << folder;
+    for (std::string line; std::getline(expected, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      std::string name, number, setting;
+      std::size_t atoms = 0;
+      fields >> name >> number >> setting >> atoms;
+      cases.push_back({crystal / folder / (name + ".cif"), atoms, {}});
+    }
+  }
+  for (const char* name : {"NaCl", "Si", "rutile", "quartz", "corundum"}) {
+    const auto sites = crystal / "structures" / (std::string(name) + "_sites.txt");
+    std::ifstream in(sites);
+    std::size_t count = 0;
+    for (std::string line; std::getline(in, line);) count += !line.empty() && line[0] != '#';
+    cases.push_back({crystal / "structures" / (std::string(name) + ".cif"), count, sites});
+  }
+  ASSERT_EQ(cases.size(), 20u);
+  for (const TCase& c : cases) {
+    std::vector<std::vector<std::string>> gemmi;
+    if (!c.sites.empty()) {
+      std::ifstream in(c.sites);
+      for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string w; words >> w;) fields.push_back(w);
+        gemmi.push_back(fields);
+      }
+    }
+    for (const bool quorvalisx : {true, false}) {
+      SCOPED_TRACE(c.file.filename().string() + (quorvalisx ? " QuorvalisX" : " PrismolithX"));
+      std::vector<std::string> messages;
+      const std::vector<TCellSite> cell =
+          quorvalisx ? QuorvalisXCell(c.file, messages) : PrismolithXCell(c.file, messages);
+      EXPECT_EQ(cell.size(), c.atoms) << (messages.empty() ? "" : messages[0]);
+      if (gemmi.empty()) continue;
+      auto left = gemmi;
+      for (const TCellSite& a : cell) {
+        const auto match = std::find_if(left.begin(), left.end(), [&](const std::vector<std::string>& s) {
+          return s[0] == ElementSymbol(a.atomicNumber) && Wrapped(a.x - std::stof(s[1])) < 1e-4f &&
+                 Wrapped(a.y - std::stof(s[2])) < 1e-4f && Wrapped(a.z - std::stof(s[3])) < 1e-4f;
+        });
+        ASSERT_NE(match, left.end()) << ElementSymbol(a.atomicNumber) << " " << a.x << " " << a.y << " " << a.z;
+        left.erase(match);
+      }
+    }
+  }
 }
 
 Xtal P1(float a) {
@@ -202,7 +306,7 @@ TDirectResult DirectExpansion(const Xtal& x, const std::vector<TMatrix>& ops) {
       bool shared = false;
       for (std::size_t k = 0; k < r.atoms.size() && !skip; ++k) {
         if (!same(px, py, pz, r.atoms[k])) continue;
-        if (r.atoms[k].atomicNumber == atom.atomicNumber) {
+        if (r.atoms[k].atomicNumber == atom.atomicNumber && std::fabs(r.atoms[k].occupancy - atom.occupancy) < 5e-5f) {
           ++duplicates;
           char text[300];
           std::snprintf(text, sizeof text,
@@ -238,21 +342,22 @@ TDirectResult DirectExpansion(const Xtal& x, const std::vector<TMatrix>& ops) {
 }
 
 // 500 basis atoms in P2₁2₁2₁ (2,000 atoms): on a coarse lattice, so that many land within the
-// tolerance of one another, across cell faces too, with two elements and occupancies that
-// overfill some shared sites.
+// tolerance of one another, across cell faces too, with two elements and three occupancies, so
+// that close atoms of one element are duplicates or disorder partners and shared sites overfill.
 TEST(BuilderExpansion, GridGivesTheDirectSearchsAtomsOrderAndMessages) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> step(0, 19);
   std::uniform_real_distribution<float> jitter(-0.012f, 0.012f);
   std::uniform_int_distribution<int> element(0, 1);
-  std::uniform_real_distribution<float> occupancy(0.3f, 0.9f);
+  std::uniform_int_distribution<int> occupancy(0, 2);
+  const float occupancies[3] = {0.3f, 0.45f, 0.9f};
   TCapturedState captured;
   Xtal x = Cell(6, 7, 8, 90, 90, 90);
   ASSERT_TRUE(AssembleSpacegroup(captured.state, x, 19));
   for (int i = 0; i < 500; ++i)
     x.basis.push_back(Atom(element(random) ? 8 : 14, 0.05f * step(random) + jitter(random),
                            0.05f * step(random) + jitter(random), 0.05f * step(random) + jitter(random),
-                           occupancy(random)));
+                           occupancies[occupancy(random)]));
   const TDirectResult direct = DirectExpansion(x, x.symop);
   ASSERT_TRUE(ApplySymops(captured.state, x));
   ASSERT_EQ(x.atoms.size(), direct.atoms.size());
@@ -262,7 +367,12 @@ TEST(BuilderExpansion, GridGivesTheDirectSearchsAtomsOrderAndMessages) {
     EXPECT_EQ(x.atoms[k].z, direct.atoms[k].z);
     EXPECT_EQ(x.atoms[k].atomicNumber, direct.atoms[k].atomicNumber);
   }
-  EXPECT_GT(direct.alerts.size(), 20u);  // the case exercises the site tests
+  // The case exercises both site rules.
+  const auto duplicates = std::count_if(direct.alerts.begin(), direct.alerts.end(), [](const std::string& a) {
+    return a.find("already exists") != std::string::npos;
+  });
+  EXPECT_GT(duplicates, 5);
+  EXPECT_GT(static_cast<long>(direct.alerts.size()) - duplicates, 5);
   EXPECT_EQ(captured.alerts, direct.alerts);
   EXPECT_EQ(captured.messages, direct.messages);
   EXPECT_GT(x.atoms.size(), 1000u);
