@@ -8,9 +8,9 @@
 // differences taken to the nearest lattice translation (an atom at 0.0001 and one at 0.9999 of a
 // 4 Å edge are one site).
 //
-// Atoms are ordered by basis atom and, for each, by operator. The site tests find their
-// neighbours in a uniform grid of the cell and give the same atoms, order and messages as a
-// search of every earlier atom.
+// Atoms are ordered by basis atom and, for each, by operator. The expansion is the crystal
+// model's (crystal/CellExpansion.h) with an image tested against the images of its own basis
+// atom only.
 
 #include <cstdint>
 

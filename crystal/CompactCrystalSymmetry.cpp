@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crystal/CellExpansion.h"
 #include "crystal/SpaceGroup.h"
 #include "crystal/TCrystal.h"
 #include "numeric/Rounding.h"
@@ -24,8 +25,6 @@ bool SameWithin(const TMatrix& first, const TMatrix& second, float tolerance) {
       if (std::fabs(first.m[r][c] - second.m[r][c]) > tolerance) return false;
   return true;
 }
-
-float NearestImage(float d) { return d - std::nearbyint(d); }
 
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -93,11 +92,6 @@ std::optional<std::vector<TMatrix>> SpaceGroupOperatorsInSpecimenFrame(int space
                                   specimenCell, error);
 }
 
-bool SameSiteInCell(const TAtom& first, float x, float y, float z, float a, float b, float c, float tolerance) {
-  return std::fabs(NearestImage(first.x - x) * a) < tolerance && std::fabs(NearestImage(first.y - y) * b) < tolerance &&
-         std::fabs(NearestImage(first.z - z) * c) < tolerance;
-}
-
 std::vector<TAtom> IndependentAtoms(std::span<const TAtom> atoms, std::span<const TMatrix> operators, float a,
                                     float b, float c) {
   std::vector<TAtom> independent;
@@ -107,7 +101,7 @@ std::vector<TAtom> IndependentAtoms(std::span<const TAtom> atoms, std::span<cons
       if (kept.atomicNumber != atom.atomicNumber || kept.debyeWaller != atom.debyeWaller) continue;
       for (const TMatrix& op : operators) {
         const TVector image = op * TVector(kept.x, kept.y, kept.z, 1.0f);
-        if (SameSiteInCell(atom, image.x, image.y, image.z, a, b, c, kIndependentSiteTolerance)) {
+        if (SameSite(atom.x, atom.y, atom.z, image.x, image.y, image.z, a, b, c, kIndependentSiteTolerance)) {
           equivalent = true;
           break;
         }

@@ -35,10 +35,5 @@ std::optional<std::vector<TMatrix>> SpaceGroupOperatorsInSpecimenFrame(int space
 // Positions are compared to the nearest lattice translation (an atom split across a cell face
 // is one site) and are the same within 0.01 Å along each edge. Without operators every atom is
 // independent.
-std::vector<TAtom> IndependentAtoms(std::span<const TAtom> atoms, std::span<const TMatrix> operators, float a,
-                                    float b, float c);
-
-// True when the fractional positions lie within tolerance [Å] of each other along each edge,
-// the differences taken to the nearest lattice translation.
-bool SameSiteInCell(const TAtom& first, float x, float y, float z, float a, float b, float c,
-                    float tolerance);
+std::vector<TAtom> IndependentAtoms(std::span<const TAtom> atoms, std::span<const TMatrix> operators, float a, float b,
+                                    float c);

@@ -10,6 +10,7 @@
 
 #include "app/UserMessages.h"
 #include "crystal/CrystalUserHooks.h"
+#include "crystal/CellExpansion.h"
 #include "crystal/ElementData.h"
 #include "numeric/Rounding.h"
 
@@ -20,11 +21,6 @@ std::vector<std::int16_t> gActiveElementNumber;
 
 namespace {
 
-// Two positions closer than this along a cell edge [Å] are one site.
-constexpr float kSiteTolerance = 0.1f;
-// Above this many basis atoms with only the identity, atoms are copied without site checks.
-constexpr std::int32_t kUncheckedBasisSize = 1000;
-
 float Degrees90InRadians() { return DegreeToRad(90.0f); }
 
 // Number of usable entries: the count member, bounded by what the array holds.
@@ -32,12 +28,6 @@ template <class Count, class Array>
 std::size_t Used(Count count, const Array& array) {
   return count <= 0 ? 0 : std::min(static_cast<std::size_t>(count), array.size());
 }
-
-// Distance to the nearest lattice translation of a fractional difference.
-float MinimumImage(float d) { return d - std::nearbyint(d); }
-
-// Occupancies as a file gives them, to four decimals: a copy of an atom has the same.
-bool SameOccupancy(float a, float b) { return std::fabs(a - b) < 5e-5f; }
 
 }  // namespace
 
@@ -317,9 +307,7 @@ bool TCrystal::IsIdentity(const TMatrix* m) const { return *m == mSymops[0]; }
 // Atom generation
 
 bool TCrystal::SameSite(float x1, float y1, float z1, float x2, float y2, float z2) const {
-  return std::fabs(MinimumImage(x1 - x2)) * mA < kSiteTolerance &&
-         std::fabs(MinimumImage(y1 - y2)) * mB < kSiteTolerance &&
-         std::fabs(MinimumImage(z1 - z2)) * mC < kSiteTolerance;
+  return ::SameSite(x1, y1, z1, x2, y2, z2, mA, mB, mC);
 }
 
 bool TCrystal::Equivalent(const TAtom* atoms, const char* symbol, float x, float y, float z,
@@ -335,82 +323,55 @@ bool TCrystal::Equivalent(const TAtom* atoms, const char* symbol, float x, float
 }
 
 void TCrystal::ImageOf(const TAtom& atom, int k, float* x, float* y, float* z) const {
-  const auto& m = mSymops[static_cast<std::size_t>(k)].m;
-  *x = numeric::one(m[0][0] * atom.x + m[0][1] * atom.y + m[0][2] * atom.z + m[0][3]);
-  *y = numeric::one(m[1][0] * atom.x + m[1][1] * atom.y + m[1][2] * atom.z + m[1][3]);
-  *z = numeric::one(m[2][0] * atom.x + m[2][1] * atom.y + m[2][2] * atom.z + m[2][3]);
-}
-
-bool TCrystal::NotInAtomList(long i, long count) {
-  if (!gTestMultipleSite) return true;
-  if (i < 0 || static_cast<std::size_t>(i) >= mBasisAtoms.size()) return false;
-  const TAtom& atom = mBasisAtoms[static_cast<std::size_t>(i)];
-  float px, py, pz;
-  ImageOf(atom, 0, &px, &py, &pz);
-  float totalOccupancy = atom.occupancy;
-  bool shared = false;
-  const long n = std::min<long>(count, static_cast<long>(mGeneratedAtoms.size()));
-  for (long j = 0; j < n; ++j) {
-    const TAtom& other = mGeneratedAtoms[static_cast<std::size_t>(j)];
-    if (!SameSite(other.x, other.y, other.z, px, py, pz)) continue;
-    if (other.atomicNumber == atom.atomicNumber && SameOccupancy(other.occupancy, atom.occupancy)) {
-      ++gNumMultipleAtoms;
-      char text[512];
-      const char* symbol = ElementSymbol(atom.atomicNumber);
-      std::snprintf(text, sizeof text,
-                    "Atom number %ld in the basis: symbol: '%s' at position (%.4f,%.4f,%.4f) "
-                    "occupancy = %.4f is equivalent to existing generated atom # %ld",
-                    i + 1, symbol ? symbol : "?", px, py, pz, atom.occupancy, j + 1);
-      if (mSiteFindings)
-        mSiteFindings->emplace_back(text);
-      else
-        gTestMultipleSite = AlertMultipleSite(text);
-      return false;
-    }
-    totalOccupancy += other.occupancy;
-    shared = true;
-  }
-  if (shared && totalOccupancy > 1.0f) {
-    char text[256];
-    std::snprintf(text, sizeof text, "Occupancy at (%.4f,%.4f,%.4f) is %.2f ( greater than 1)",
-                  px, py, pz, totalOccupancy);
-    if (mSiteFindings)
-      mSiteFindings->emplace_back(text);
-    else
-      gTestMultipleSite = AlertMultipleSite(text);
-  }
-  return true;
+  OperatorImage(mSymops[static_cast<std::size_t>(k)], atom.x, atom.y, atom.z, *x, *y, *z);
 }
 
 bool TCrystal::ApplySymmops() {
   gNumMultipleAtoms = 0;
   const std::size_t numBasis = Used(mNumBasisAtoms, mBasisAtoms);
   const std::size_t numOps = std::max<std::size_t>(1, Used(mNumSymops, mSymops));
-  const bool checks = !(numOps == 1 && numBasis > static_cast<std::size_t>(kUncheckedBasisSize));
-
-  std::vector<TAtom> previous;
-  previous.swap(mGeneratedAtoms);
-  try {
-    mGeneratedAtoms.reserve(std::min<std::size_t>(numBasis * numOps, 1u << 20));
-    for (std::size_t i = 0; i < numBasis; ++i) {
-      const TAtom& atom = mBasisAtoms[i];
-      if (checks && !NotInAtomList(static_cast<long>(i), static_cast<long>(mGeneratedAtoms.size())))
-        continue;
-      for (std::size_t k = 0; k < numOps; ++k) {
-        float x, y, z;
-        ImageOf(atom, static_cast<int>(k), &x, &y, &z);
-        if (checks && Equivalent(mGeneratedAtoms.data(), atom.symbol, x, y, z, atom.debyeWaller,
-                                 static_cast<long>(mGeneratedAtoms.size()), atom.occupancy))
-          continue;
-        TAtom image = atom;
-        image.x = x;
-        image.y = y;
-        image.z = z;
-        mGeneratedAtoms.push_back(image);
-      }
+  std::vector<TExpansionBasisAtom> basis(numBasis);
+  for (std::size_t i = 0; i < numBasis; ++i) {
+    const TAtom& a = mBasisAtoms[i];
+    basis[i] = {a.atomicNumber, a.x, a.y, a.z, a.occupancy, a.debyeWaller};
+  }
+  TCellExpansionOptions options;
+  options.imageTest = TImageTest::kAtomsOfItsKind;
+  options.testBasisAtoms = gTestMultipleSite;
+  options.found = [&](const TSiteFinding& f) {
+    char text[512];
+    if (f.kind == TSiteFinding::Kind::kDuplicate) {
+      const char* symbol = ElementSymbol(basis[f.basis].atomicNumber);
+      std::snprintf(text, sizeof text,
+                    "Atom number %ld in the basis: symbol: '%s' at position (%.4f,%.4f,%.4f) "
+                    "occupancy = %.4f is equivalent to existing generated atom # %ld",
+                    static_cast<long>(f.basis + 1), symbol ? symbol : "?", f.x, f.y, f.z, f.occupancy,
+                    static_cast<long>(f.existing + 1));
+    } else {
+      std::snprintf(text, sizeof text, "Occupancy at (%.4f,%.4f,%.4f) is %.2f ( greater than 1)", f.x, f.y, f.z,
+                    f.occupancy);
     }
+    if (!mSiteFindings) return AlertMultipleSite(text);
+    mSiteFindings->emplace_back(text);
+    return true;
+  };
+
+  try {
+    const TCellExpansion cell =
+        ExpandCell(basis, std::span<const TMatrix>(mSymops.data(), numOps), mA, mB, mC, options);
+    std::vector<TAtom> atoms;
+    atoms.reserve(cell.atoms.size());
+    for (const TExpandedAtom& c : cell.atoms) {
+      TAtom image = mBasisAtoms[c.basis];
+      image.x = c.x;
+      image.y = c.y;
+      image.z = c.z;
+      atoms.push_back(image);
+    }
+    mGeneratedAtoms.swap(atoms);
+    if (!mSiteFindings) gTestMultipleSite = cell.testBasisAtoms;
+    gNumMultipleAtoms = static_cast<std::int16_t>(std::min(cell.duplicates, 32767));
   } catch (const std::bad_alloc&) {
-    mGeneratedAtoms.swap(previous);
     PutMessage("Assertion Failure in TCrystal. We ran out of memory");
     return false;
   }

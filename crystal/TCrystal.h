@@ -134,16 +134,14 @@ public:
   bool IsIdentity(const TMatrix* m) const;
 
   // --- Atom generation -----------------------------------------------------------------------
-  // Rebuilds mGeneratedAtoms from the basis and the operators (positions folded into [0, 1)),
-  // dropping images that coincide with an atom already made; sets mNumAtoms and mNumCellAtoms.
-  // False when memory runs out (the atoms are then unchanged).
+  // Rebuilds mGeneratedAtoms from the basis and the operators by the cell expansion
+  // (crystal/CellExpansion.h): an image is dropped on the site of an atom of the same element,
+  // Debye-Waller factor and occupancy; a basis atom on the site of an atom of its element and
+  // occupancy is a copy (the user is told, while gTestMultipleSite is set); atoms of one element
+  // with other occupancies on one site are alternatives (disorder components) and are kept, as
+  // are atoms of other elements, and the site's total occupancy is checked. Sets mNumAtoms and
+  // mNumCellAtoms. False when memory runs out (the atoms are then unchanged).
   bool ApplySymmops();
-  // True when basis atom i is to be generated; false when it is a copy of one of the first count
-  // generated atoms: the same element with the same occupancy on an equivalent site (the user is
-  // told). Atoms of one element with other occupancies on one site are alternatives (disorder
-  // components) and are kept, as are atoms of other elements; the site's total occupancy is
-  // checked.
-  bool NotInAtomList(long i, long count);
   // When set, what the site checks find goes here, for the caller to report in one message,
   // instead of to the user atom by atom.
   std::vector<std::string>* mSiteFindings = nullptr;

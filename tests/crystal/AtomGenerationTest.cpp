@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
+#include "numeric/Rounding.h"
 #include "tests/crystal/CrystalTestSupport.h"
 
 namespace {
@@ -276,4 +280,106 @@ TEST(AtomTypes, SortByTypeAndActiveElements) {
   EXPECT_EQ(gNumActiveElements, 120);
   ASSERT_EQ(gActiveElementNumber.size(), 120u);
   EXPECT_EQ(gActiveElementNumber[119], crystal.mTypeZ[119]);
+}
+
+namespace {
+
+// The expansion as a search of every earlier atom: images dropped on the site of an atom of the
+// same element, B and occupancy; basis atoms on the site of one of their element and occupancy
+// reported and skipped; over-occupied shared sites reported.
+struct TDirectCell {
+  std::vector<TAtom> atoms;
+  std::vector<std::string> findings;
+};
+
+TDirectCell DirectCell(const TCrystal& c) {
+  TDirectCell r;
+  auto image = [&](const TMatrix& m, const TAtom& a, int row) {
+    return numeric::one(m.m[row][0] * a.x + m.m[row][1] * a.y + m.m[row][2] * a.z + m.m[row][3]);
+  };
+  auto same = [&](const TAtom& q, float x, float y, float z) { return c.SameSite(q.x, q.y, q.z, x, y, z); };
+  auto sameOccupancy = [](float a, float b) { return std::fabs(a - b) < 5e-5f; };
+  int duplicates = 0;
+  for (int b = 0; b < c.mNumBasisAtoms; ++b) {
+    const TAtom& atom = c.mBasisAtoms[std::size_t(b)];
+    const float px = image(c.mSymops[0], atom, 0), py = image(c.mSymops[0], atom, 1), pz = image(c.mSymops[0], atom, 2);
+    float total = atom.occupancy;
+    bool shared = false, skip = false;
+    for (std::size_t k = 0; k < r.atoms.size() && !skip; ++k) {
+      if (!same(r.atoms[k], px, py, pz)) continue;
+      if (r.atoms[k].atomicNumber == atom.atomicNumber && sameOccupancy(r.atoms[k].occupancy, atom.occupancy)) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "Atom number %d in the basis: symbol: '%s' at position (%.4f,%.4f,%.4f) occupancy = %.4f is "
+                      "equivalent to existing generated atom # %d",
+                      b + 1, atom.symbol, px, py, pz, atom.occupancy, int(k + 1));
+        r.findings.push_back(text);
+        ++duplicates;
+        skip = true;
+      } else {
+        total += r.atoms[k].occupancy, shared = true;
+      }
+    }
+    if (skip) continue;
+    if (shared && total > 1.0f) {
+      char text[256];
+      std::snprintf(text, sizeof text, "Occupancy at (%.4f,%.4f,%.4f) is %.2f ( greater than 1)", px, py, pz, total);
+      r.findings.push_back(text);
+    }
+    for (int k = 0; k < c.mNumSymops; ++k) {
+      const TMatrix& op = c.mSymops[std::size_t(k)];
+      const float x = image(op, atom, 0), y = image(op, atom, 1), z = image(op, atom, 2);
+      bool dropped = false;
+      for (const TAtom& q : r.atoms)
+        dropped = dropped || (q.atomicNumber == atom.atomicNumber && q.debyeWaller == atom.debyeWaller &&
+                              sameOccupancy(q.occupancy, atom.occupancy) && same(q, x, y, z));
+      if (dropped) continue;
+      TAtom made = atom;
+      made.x = x, made.y = y, made.z = z;
+      r.atoms.push_back(made);
+    }
+  }
+  if (duplicates > 0) r.findings.push_back("There are a total of " + std::to_string(duplicates) + " duplicate atom{s)");
+  return r;
+}
+
+}  // namespace
+
+// 400 basis atoms in P2₁2₁2₁ on a coarse lattice, so that many land within the tolerance of one
+// another (across cell faces too), with two elements, two B and three occupancies: the cell the
+// grid search makes is the direct search's, atom for atom, finding for finding.
+TEST(AtomGeneration, GridSearchGivesTheDirectSearchsCellAndFindings) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> step(0, 19), pick(0, 5);
+  std::uniform_real_distribution<float> jitter(-0.012f, 0.012f);
+  TCapturedMessages captured;
+  TCrystal crystal;
+  SetCell(crystal, 6, 7, 8, 90, 90, 90);
+  SetOperators(crystal, ReferenceGroup(19).operators);
+  std::vector<TAtom> basis;
+  const float occupancies[3] = {0.3f, 0.45f, 0.9f};
+  for (int i = 0; i < 400; ++i) {
+    const int choice = pick(random);
+    TAtom atom = MakeAtom(choice % 2 ? 8 : 14, 0.05f * step(random) + jitter(random),
+                          0.05f * step(random) + jitter(random), 0.05f * step(random) + jitter(random));
+    atom.occupancy = occupancies[choice % 3];
+    atom.debyeWaller = choice < 3 ? 0.5f : 0.8f;
+    basis.push_back(atom);
+  }
+  SetBasis(crystal, basis);
+  const TDirectCell direct = DirectCell(crystal);
+  std::vector<std::string> findings;
+  crystal.mSiteFindings = &findings;
+  ASSERT_TRUE(crystal.ApplySymmops());
+  ASSERT_EQ(crystal.mNumAtoms, static_cast<std::int32_t>(direct.atoms.size()));
+  for (std::size_t k = 0; k < direct.atoms.size(); ++k) {
+    const TAtom& a = crystal.mGeneratedAtoms[k];
+    EXPECT_EQ(a.x, direct.atoms[k].x);
+    EXPECT_EQ(a.y, direct.atoms[k].y);
+    EXPECT_EQ(a.z, direct.atoms[k].z);
+    EXPECT_EQ(a.atomicNumber, direct.atoms[k].atomicNumber);
+  }
+  EXPECT_EQ(findings, direct.findings);
+  EXPECT_GT(findings.size(), 10u);
+  EXPECT_GT(crystal.mNumAtoms, 800);
 }

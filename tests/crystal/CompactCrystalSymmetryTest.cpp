@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/CellExpansion.h"
 #include "crystal/SpaceGroup.h"
 #include "tests/crystal/CrystalTestSupport.h"
 
@@ -168,7 +169,8 @@ TEST(CompactCrystalSymmetry, ASupercellFrameMapsOrbitsOntoThemselves) {
     for (const TAtom& atom : atoms) {
       const TVector image = op * TVector(atom.x, atom.y, atom.z, 1);
       bool found = false;
-      for (const TAtom& other : atoms) found = found || SameSiteInCell(other, image.x, image.y, image.z, 8, 4, 4, 0.01f);
+      for (const TAtom& other : atoms)
+        found = found || SameSite(other.x, other.y, other.z, image.x, image.y, image.z, 8, 4, 4, 0.01f);
       EXPECT_TRUE(found);
     }
 }
