@@ -127,18 +127,29 @@ void QuorvalisLattice(const std::string& tag, const TCrystal& crystal) {
   std::vector<float> table;
   for (const TReflection& r : lattice.mReflections) table.insert(table.end(), {r.g, r.g2, r.amplitude});
   Write("qx_" + tag + "_lattice", table);
-  for (const TVector& zone : {TVector(0, 0, 1, 0), TVector(1, 1, 0, 0), TVector(1, 1, 1, 0)}) {
-    lattice.SetZoneAxis(zone);
-    const TPatternGeometry g = lattice.Layout(platform::Rect{0, 0, 512, 512});
-    std::vector<float> spots;
-    for (const TReflection& r : lattice.mReflections)
-      if (r.visible)
-        spots.insert(spots.end(), {float(r.h), float(r.k), float(r.l), float(r.x), float(r.y), r.radius, r.intensity});
-    for (const TPatternShape& s : g.shapes)
-      spots.insert(spots.end(), {float(s.kind), float(s.h), float(s.k), float(s.l)});
-    Write("qx_" + tag + "_pattern_" + std::to_string(int(zone.x)) + std::to_string(int(zone.y)) +
-              std::to_string(int(zone.z)),
-          spots);
+  lattice.mShowIndices = lattice.mShowValues = lattice.mShowKikuchi = true;
+  for (const auto& [type, name] :
+       {std::pair{kSADPattern, "spots"}, std::pair{kRingPattern, "rings"}, std::pair{kKCBEDPattern, "kcbed"}}) {
+    lattice.mPatternType = type;
+    for (const TVector& zone : {TVector(0, 0, 1, 0), TVector(1, 1, 0, 0), TVector(1, 1, 1, 0)}) {
+      lattice.SetZoneAxis(zone);
+      const TPatternGeometry g = lattice.Layout(platform::Rect{0, 0, 512, 512});
+      std::vector<float> spots;
+      for (const TReflection& r : lattice.mReflections)
+        if (r.visible)
+          spots.insert(spots.end(),
+                       {float(r.h), float(r.k), float(r.l), float(r.x), float(r.y), r.radius, r.intensity});
+      for (const TPatternShape& s : g.shapes)
+        spots.insert(spots.end(),
+                     {float(s.kind), float(s.x), float(s.y), float(s.x2), float(s.y2), float(s.radius),
+                      float(s.penWidth), s.startAngle, s.arcAngle, float(s.color.red), float(s.color.green),
+                      float(s.color.blue), float(s.text.size()), float(s.layer), float(s.h), float(s.k), float(s.l)});
+      spots.insert(spots.end(), {float(g.bounds.top), float(g.bounds.left), float(g.bounds.bottom),
+                                 float(g.bounds.right), float(g.center.h), float(g.center.v)});
+      Write("qx_" + tag + "_" + name + "_" + std::to_string(int(zone.x)) + std::to_string(int(zone.y)) +
+                std::to_string(int(zone.z)),
+            spots);
+    }
   }
 }
 
