@@ -157,6 +157,205 @@ void AppendBraggSegment(TPatternGeometry& out, const TReflection& r, platform::P
 }
 }  // namespace
 
+namespace {
+
+// What every pattern type's layout reads: the lattice, its centre [pixels], its transform and
+// the squared limit of g.
+struct TLayoutFrame {
+  TRecipLattice& lattice;
+  std::int32_t cx, cy;
+  TMatrix P;
+  float gMax2;
+  bool labels;
+};
+
+// The value label of a reflection: amplitude, or g, or the spacing 1/g; false when none is shown.
+bool ValueText(const TRecipLattice& lattice, const TReflection& r, std::string& text) {
+  if (!lattice.mShowValues) return false;
+  if (lattice.mShowAmplitudes) {
+    text = Fixed2(r.amplitude);
+  } else if (lattice.mShowSpacings) {
+    if (lattice.mSpacingAsG)
+      text = r.g2 == 0 ? "0.00" : Fixed2(r.g);
+    else
+      text = r.g2 == 0 ? "" : Fixed2(1 / r.g);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The red square at the centre of a selected pattern.
+void SelectedMark(const TLayoutFrame& f, TPatternGeometry& out) {
+  if (f.lattice.IsSelected())
+    out.shapes.push_back(Disc(TPatternShape::Kind::kFramedSquare, f.cx, f.cy, 4, kPatternRed));
+}
+
+// The selected-area pattern: a disc for each excited reflection, smaller the further it is from
+// its Bragg condition.
+void LayoutSpots(const TLayoutFrame& f, TPatternGeometry& out) {
+  TRecipLattice& l = f.lattice;
+  float largest = -10;
+  for (TReflection& r : l.mReflections) {
+    r.visible = false;
+    if (!(r.g2 < f.gMax2)) continue;
+    const TVector p = PatternPoint(f.P, r);
+    const float s = 0.5f * l.mWavelength * (p.x * p.x + p.y * p.y) - p.z;
+    if (!(std::fabs(s) < l.mMaxExcitation) || !(r.amplitude > l.mMinAmplitude)) continue;
+    const std::int32_t r0 = Near(std::sqrt(4 * l.mConvergenceMrad * r.amplitude / l.mMinAmplitude));
+    if (r0 < 1) continue;  // too small to show: not placed
+    const float a = 1 / (1 + 3 * s * s / (l.mMaxExcitation * l.mMaxExcitation));
+    r.intensity = a * r.amplitude;
+    const std::int32_t radius = Near(a * static_cast<float>(r0));
+    const platform::Point at = l.ScreenPoint(p.x, p.y);
+    r.visible = true;
+    r.x = at.h;
+    r.y = at.v;
+    r.radius = static_cast<float>(radius);
+    largest = std::max(largest, r.radius);
+    const platform::RGBColor color = l.mShadeSpots ? Grey((1 - r.intensity / l.mMaxAmplitude) * 65535.0) : l.mSpotColor;
+    TPatternShape spot = Disc(TPatternShape::Kind::kFilledDisc, at.h, at.v, radius, color);
+    spot.h = r.h;
+    spot.k = r.k;
+    spot.l = r.l;
+    out.shapes.push_back(spot);
+    if (f.labels) {
+      if (l.mShowIndices) out.shapes.push_back(Label(IndexText(r), at.h, at.v - radius - 2, l.mLabelColor));
+      std::string value;
+      if (ValueText(l, r, value)) out.shapes.push_back(Label(value, at.h, at.v + radius + 12, l.mLabelColor));
+    }
+  }
+  if (l.mShowKikuchi) l.LayoutKikuchiLines(out);
+  SelectedMark(f, out);
+  const std::int32_t d = Near(l.mGMax * l.mScale + largest + 10);
+  out.bounds = {f.cy - d, f.cx - d, f.cy + d, f.cx + d};
+}
+
+// The arcs of one ring of radius R with the pen and colour of reflection r, as the ring options
+// ask (whole, both sides, right or left half); answers the shift of its labels.
+int RingArcs(const TLayoutFrame& f, const TReflection& r, std::int32_t R, TPatternGeometry& out) {
+  const TRecipLattice& l = f.lattice;
+  const std::int32_t pen = Near(r.amplitude * 6 / l.mMaxAmplitude + 1);
+  const platform::RGBColor color = l.mShadeSpots ? Grey((1 - r.amplitude / l.mMaxAmplitude) * 65535.0) : l.mLineColor;
+  auto arc = [&](float start, float sweep) {
+    TPatternShape s = Disc(TPatternShape::Kind::kArc, f.cx, f.cy, R, color);
+    s.h = r.h;
+    s.k = r.k;
+    s.l = r.l;
+    s.penWidth = std::clamp(pen, 1, 7);
+    s.startAngle = start;
+    s.arcAngle = sweep;
+    out.shapes.push_back(s);
+  };
+  if (!l.mArcRings) {
+    arc(0, 360);
+  } else if (l.mRingBothSides) {
+    arc(15, 150);
+    arc(-15, -150);
+  } else if (l.mRingRightHalf) {
+    arc(0, 180);
+    return -30;
+  } else {
+    arc(0, -180);
+    return 30;
+  }
+  return 0;
+}
+
+// The ring pattern: one ring for each radius of the reflections above the threshold, carrying
+// the indices of the first reflection met at it.
+void LayoutRings(const TLayoutFrame& f, TPatternGeometry& out) {
+  TRecipLattice& l = f.lattice;
+  const std::int32_t cx = f.cx, cy = f.cy;
+  std::vector<std::int32_t> radii;
+  std::int32_t largest = -1;
+  for (int il = l.mLMax; il >= -l.mLMax; --il)
+    for (int k = l.mKMax; k >= -l.mKMax; --k)
+      for (int h = l.mHMax; h >= -l.mHMax; --h) {
+        TReflection& r = l.mReflections[l.TableIndex(h, k, il)];
+        r.visible = false;
+        if (!(r.g2 < f.gMax2)) continue;
+        if (r.g2 == 0) {
+          r.visible = true;
+          r.x = cx;
+          r.y = cy;
+          r.radius = 4;
+          if (l.mFillCenter) out.shapes.push_back(Disc(TPatternShape::Kind::kFilledSquare, cx, cy, 4, l.mLineColor));
+          SelectedMark(f, out);
+          continue;
+        }
+        if (!(r.amplitude > l.mMinAmplitude)) continue;
+        const std::int32_t R = Near(l.mScale * r.g);
+        r.intensity = r.amplitude;
+        // A ring already drawn at this radius carries the first reflection's indices; this
+        // one is not placed.
+        if (std::find(radii.begin(), radii.end(), R) != radii.end()) continue;
+        radii.push_back(R);
+        const int labelShift = RingArcs(f, r, R, out);
+        if (f.labels) {
+          char text[64];
+          if (l.mShowIndices) {
+            std::snprintf(text, sizeof text, "[%d,%d,%d]", r.h, r.k, r.l);
+            TPatternShape s = Label(text, cx + labelShift, cy - R + 6, l.mLabelColor);
+            s.copyTextMode = !l.mDefaultTextMode;
+            out.shapes.push_back(s);
+          }
+          std::string value;
+          if (ValueText(l, r, value)) {
+            TPatternShape s = Label(value, cx + labelShift, cy + R + 2, l.mLabelColor);
+            s.copyTextMode = !l.mDefaultTextMode;
+            out.shapes.push_back(s);
+          }
+        }
+        r.visible = true;
+        r.x = cx;
+        r.y = cy;
+        r.radius = static_cast<float>(R);
+        largest = std::max(largest, R);
+      }
+  out.bounds = largest >= 0 ? platform::Rect{cy - largest - 10, cx - largest - 10, cy + largest + 10, cx + largest + 10}
+                            : platform::Rect{cy, cx, cy, cx};
+}
+
+// The kinematical convergent-beam pattern: a disc for each zone reflection whose disc the Ewald
+// sphere crosses, with Kikuchi and HOLZ lines.
+void LayoutKinematicalCBED(const TLayoutFrame& f, TPatternGeometry& out) {
+  TRecipLattice& l = f.lattice;
+  const std::int32_t rd = static_cast<std::int32_t>(l.mDiskRadius * l.mScale);
+  TVector zone;
+  l.GetCurrentZoneAxis(zone);
+  for (TReflection& r : l.mReflections) {
+    r.visible = false;
+    if (!(std::fabs(ZoneSum(r, zone)) < 0.1f) || !(r.g2 < f.gMax2)) continue;
+    const TVector p = PatternPoint(f.P, r);
+    if (!(l.DiscExcitation(p) < l.mMaxExcitation) || !(r.amplitude > l.mMinAmplitude)) continue;
+    const platform::Point at = l.ScreenPoint(p.x, p.y);
+    r.visible = true;
+    r.x = at.h;
+    r.y = at.v;
+    r.radius = static_cast<float>(rd);
+    r.intensity = r.amplitude;
+    if (l.mShadeSpots)
+      out.shapes.push_back(
+          Disc(TPatternShape::Kind::kFilledDisc, at.h, at.v, rd, Grey(r.amplitude * 41120.0 / l.mMaxAmplitude)));
+    else
+      out.shapes.push_back(Disc(TPatternShape::Kind::kFramedDisc, at.h, at.v, rd, l.mSpotColor));
+    if (r.g2 != 0) {
+      out.shapes.push_back(Disc(TPatternShape::Kind::kFilledDisc, at.h, at.v, 3, l.mSpotColor));
+      if (l.mShowIndices) out.shapes.push_back(Label(IndexText(r), at.h, at.v - 4, l.mLabelColor));
+      std::string value;
+      if (ValueText(l, r, value)) out.shapes.push_back(Label(value, at.h, at.v + 14, l.mLabelColor));
+    }
+  }
+  if (l.mShowKikuchi) l.LayoutKikuchiLines(out);
+  l.LayoutHOLZLines(out);
+  SelectedMark(f, out);
+  const std::int32_t d = Near(l.mGMax * l.mScale + static_cast<float>(rd) + 10);
+  out.bounds = {f.cy - d, f.cx - d, f.cy + d, f.cx + d};
+}
+
+}  // namespace
+
 TPatternGeometry TRecipLattice::Layout(const platform::Rect& portBounds) {
   TPatternGeometry out;
   if (!mValid) return out;
@@ -171,180 +370,15 @@ TPatternGeometry TRecipLattice::Layout(const platform::Rect& portBounds) {
     mCenter = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
   out.center = mCenter;
-  const std::int32_t cx = mCenter.h, cy = mCenter.v;
-  const TMatrix P = PatternTransform(mCrystal->mDisplayRotation);
-  const float gMax2 = mGMax * mGMax;
-  const bool labels = mShowIndices || mShowValues;
-
-  // The value label of Draw(bool): amplitude, or g, or the spacing 1/g.
-  auto valueText = [&](const TReflection& r, std::string& text) {
-    if (!mShowValues) return false;
-    if (mShowAmplitudes) {
-      text = Fixed2(r.amplitude);
-    } else if (mShowSpacings) {
-      if (mSpacingAsG)
-        text = r.g2 == 0 ? "0.00" : Fixed2(r.g);
-      else
-        text = r.g2 == 0 ? "" : Fixed2(1 / r.g);
-    } else {
-      return false;
-    }
-    return true;
-  };
-  auto selectedMark = [&] {
-    if (!IsSelected()) return;
-    TPatternShape s = Disc(TPatternShape::Kind::kFramedSquare, cx, cy, 4, kPatternRed);
-    out.shapes.push_back(s);
-  };
-
-  if (mPatternType == kSADPattern) {
-    float largest = -10;
-    for (TReflection& r : mReflections) {
-      r.visible = false;
-      if (!(r.g2 < gMax2)) continue;
-      const TVector p = PatternPoint(P, r);
-      const float s = 0.5f * mWavelength * (p.x * p.x + p.y * p.y) - p.z;
-      if (!(std::fabs(s) < mMaxExcitation) || !(r.amplitude > mMinAmplitude)) continue;
-      const std::int32_t r0 = Near(std::sqrt(4 * mConvergenceMrad * r.amplitude / mMinAmplitude));
-      if (r0 < 1) continue;  // too small to show: not placed
-      const float a = 1 / (1 + 3 * s * s / (mMaxExcitation * mMaxExcitation));
-      r.intensity = a * r.amplitude;
-      const std::int32_t radius = Near(a * static_cast<float>(r0));
-      const platform::Point at = ScreenPoint(p.x, p.y);
-      r.visible = true;
-      r.x = at.h;
-      r.y = at.v;
-      r.radius = static_cast<float>(radius);
-      largest = std::max(largest, r.radius);
-      const platform::RGBColor color =
-          mShadeSpots ? Grey((1 - r.intensity / mMaxAmplitude) * 65535.0) : mSpotColor;
-      TPatternShape spot = Disc(TPatternShape::Kind::kFilledDisc, at.h, at.v, radius, color);
-      spot.h = r.h;
-      spot.k = r.k;
-      spot.l = r.l;
-      out.shapes.push_back(spot);
-      if (labels) {
-        if (mShowIndices)
-          out.shapes.push_back(Label(IndexText(r), at.h, at.v - radius - 2, mLabelColor));
-        std::string value;
-        if (valueText(r, value))
-          out.shapes.push_back(Label(value, at.h, at.v + radius + 12, mLabelColor));
-      }
-    }
-    if (mShowKikuchi) LayoutKikuchiLines(out);
-    selectedMark();
-    const std::int32_t d = Near(mGMax * mScale + largest + 10);
-    out.bounds = {cy - d, cx - d, cy + d, cx + d};
-  } else if (mPatternType == kRingPattern) {
-    std::vector<std::int32_t> radii;
-    std::int32_t largest = -1;
-    for (int l = mLMax; l >= -mLMax; --l)
-      for (int k = mKMax; k >= -mKMax; --k)
-        for (int h = mHMax; h >= -mHMax; --h) {
-          TReflection& r = mReflections[TableIndex(h, k, l)];
-          r.visible = false;
-          if (!(r.g2 < gMax2)) continue;
-          if (r.g2 == 0) {
-            r.visible = true;
-            r.x = cx;
-            r.y = cy;
-            r.radius = 4;
-            if (mFillCenter)
-              out.shapes.push_back(Disc(TPatternShape::Kind::kFilledSquare, cx, cy, 4, mLineColor));
-            selectedMark();
-            continue;
-          }
-          if (!(r.amplitude > mMinAmplitude)) continue;
-          const std::int32_t R = Near(mScale * r.g);
-          r.intensity = r.amplitude;
-          // A ring already drawn at this radius carries the first reflection's indices; this
-          // one is not placed.
-          if (std::find(radii.begin(), radii.end(), R) != radii.end()) continue;
-          radii.push_back(R);
-          const std::int32_t pen = Near(r.amplitude * 6 / mMaxAmplitude + 1);
-          const platform::RGBColor color =
-              mShadeSpots ? Grey((1 - r.amplitude / mMaxAmplitude) * 65535.0) : mLineColor;
-          auto arc = [&](float start, float sweep) {
-            TPatternShape s = Disc(TPatternShape::Kind::kArc, cx, cy, R, color);
-            s.h = r.h;
-            s.k = r.k;
-            s.l = r.l;
-            s.penWidth = std::clamp(pen, 1, 7);
-            s.startAngle = start;
-            s.arcAngle = sweep;
-            out.shapes.push_back(s);
-          };
-          int labelShift = 0;
-          if (!mArcRings) {
-            arc(0, 360);
-          } else if (mRingBothSides) {
-            arc(15, 150);
-            arc(-15, -150);
-          } else if (mRingRightHalf) {
-            arc(0, 180);
-            labelShift = -30;
-          } else {
-            arc(0, -180);
-            labelShift = 30;
-          }
-          if (labels) {
-            char text[64];
-            if (mShowIndices) {
-              std::snprintf(text, sizeof text, "[%d,%d,%d]", r.h, r.k, r.l);
-              TPatternShape s = Label(text, cx + labelShift, cy - R + 6, mLabelColor);
-              s.copyTextMode = !mDefaultTextMode;
-              out.shapes.push_back(s);
-            }
-            std::string value;
-            if (valueText(r, value)) {
-              TPatternShape s = Label(value, cx + labelShift, cy + R + 2, mLabelColor);
-              s.copyTextMode = !mDefaultTextMode;
-              out.shapes.push_back(s);
-            }
-          }
-          r.visible = true;
-          r.x = cx;
-          r.y = cy;
-          r.radius = static_cast<float>(R);
-          largest = std::max(largest, R);
-        }
-    out.bounds = largest >= 0
-                     ? platform::Rect{cy - largest - 10, cx - largest - 10, cy + largest + 10,
-                                      cx + largest + 10}
-                     : platform::Rect{cy, cx, cy, cx};
-  } else if (mPatternType == kKCBEDPattern) {
-    const std::int32_t rd = static_cast<std::int32_t>(mDiskRadius * mScale);
-    TVector zone;
-    GetCurrentZoneAxis(zone);
-    for (TReflection& r : mReflections) {
-      r.visible = false;
-      if (!(std::fabs(ZoneSum(r, zone)) < 0.1f) || !(r.g2 < gMax2)) continue;
-      const TVector p = PatternPoint(P, r);
-      if (!(DiscExcitation(p) < mMaxExcitation) || !(r.amplitude > mMinAmplitude)) continue;
-      const platform::Point at = ScreenPoint(p.x, p.y);
-      r.visible = true;
-      r.x = at.h;
-      r.y = at.v;
-      r.radius = static_cast<float>(rd);
-      r.intensity = r.amplitude;
-      if (mShadeSpots)
-        out.shapes.push_back(Disc(TPatternShape::Kind::kFilledDisc, at.h, at.v, rd,
-                                  Grey(r.amplitude * 41120.0 / mMaxAmplitude)));
-      else
-        out.shapes.push_back(Disc(TPatternShape::Kind::kFramedDisc, at.h, at.v, rd, mSpotColor));
-      if (r.g2 != 0) {
-        out.shapes.push_back(Disc(TPatternShape::Kind::kFilledDisc, at.h, at.v, 3, mSpotColor));
-        if (mShowIndices) out.shapes.push_back(Label(IndexText(r), at.h, at.v - 4, mLabelColor));
-        std::string value;
-        if (valueText(r, value)) out.shapes.push_back(Label(value, at.h, at.v + 14, mLabelColor));
-      }
-    }
-    if (mShowKikuchi) LayoutKikuchiLines(out);
-    LayoutHOLZLines(out);
-    selectedMark();
-    const std::int32_t d = Near(mGMax * mScale + static_cast<float>(rd) + 10);
-    out.bounds = {cy - d, cx - d, cy + d, cx + d};
-  }
+  const TLayoutFrame frame{*this,         mCenter.h,
+                           mCenter.v,     PatternTransform(mCrystal->mDisplayRotation),
+                           mGMax * mGMax, mShowIndices || mShowValues};
+  if (mPatternType == kSADPattern)
+    LayoutSpots(frame, out);
+  else if (mPatternType == kRingPattern)
+    LayoutRings(frame, out);
+  else if (mPatternType == kKCBEDPattern)
+    LayoutKinematicalCBED(frame, out);
   SetObjectRect(out.bounds);
   return out;
 }
