@@ -8,7 +8,7 @@
 #include "builder/CrystalView.h"
 #include "builder/ViewBoxes.h"
 #include "builder/Xtal.h"
-#include "diffraction/KinematicalAmplitudes.h"
+#include "pattern/KinematicalAmplitudes.h"
 #include "numeric/Rounding.h"
 
 namespace qrvs::builder {

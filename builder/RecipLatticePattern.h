@@ -19,7 +19,7 @@
 
 #include "builder/TBuilderState.h"
 #include "builder/TRecipLattice.h"
-#include "diffraction/PatternGeometry.h"
+#include "pattern/PatternGeometry.h"
 #include "numeric/TMatrix.h"
 #include "platform/Geometry.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "diffraction/PatternGeometry.h"
+#include "pattern/PatternGeometry.h"
 
 namespace qrvs::builder {
 

@@ -15,7 +15,7 @@
 #include "builder/CellGeometry.h"
 #include "builder/TBuilderState.h"
 #include "builder/Xtal.h"
-#include "diffraction/KinematicalAmplitudes.h"
+#include "pattern/KinematicalAmplitudes.h"
 #include "numeric/ParallelBlocks.h"
 
 namespace qrvs::builder {

@@ -20,8 +20,8 @@
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 #include "platform/Geometry.h"
-#include "diffraction/KinematicalAmplitudes.h"
-#include "diffraction/PatternGeometry.h"
+#include "pattern/KinematicalAmplitudes.h"
+#include "pattern/PatternGeometry.h"
 
 class TCrystal;
 class TImage;

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "diffraction/PatternGeometry.h"
+#include "pattern/PatternGeometry.h"
 #include "numeric/TVector.h"
 
 struct TSimulationMicroscope;

@@ -18,7 +18,7 @@
 #include "app/TObject.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
-#include "diffraction/PatternGeometry.h"
+#include "pattern/PatternGeometry.h"
 #include "multislice/SimulationTypes.h"
 #include "diffraction/TDPDataObject.h"
 #include "multislice/THKLTableRows.h"

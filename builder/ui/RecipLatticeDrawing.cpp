@@ -17,7 +17,7 @@
 #include "builder/ui/ViewCommands.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
-#include "diffraction/ui/RecipLatticeWindows.h"
+#include "pattern/ui/PatternPainter.h"
 #include "numeric/Rounding.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"

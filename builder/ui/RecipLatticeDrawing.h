@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "diffraction/PatternGeometry.h"
+#include "pattern/PatternGeometry.h"
 #include "platform/Geometry.h"
 
 namespace platform {

@@ -18,7 +18,7 @@
 #include "app/StopRequests.h"
 #include "builder/TRecipLattice.h"
 #include "builder/Xtal.h"
-#include "diffraction/KinematicalAmplitudes.h"
+#include "pattern/KinematicalAmplitudes.h"
 #include "platform/Resources.h"
 #include "tests/builder/BuilderTestSupport.h"
 

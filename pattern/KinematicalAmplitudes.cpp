@@ -1,4 +1,4 @@
-#include "diffraction/KinematicalAmplitudes.h"
+#include "pattern/KinematicalAmplitudes.h"
 
 #include <algorithm>
 #include <cmath>
