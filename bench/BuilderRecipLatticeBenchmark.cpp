@@ -15,7 +15,7 @@
 
 #include "builder/RecipLatticePattern.h"
 #include "builder/TBuilderState.h"
-#include "builder/TRecipLattice.h"
+#include "builder/TBuilderRecipLattice.h"
 #include "builder/Xtal.h"
 #include "crystal/ElementData.h"
 #include "numeric/ParallelBlocks.h"
@@ -58,7 +58,7 @@ double Seconds(std::chrono::steady_clock::time_point t0) {
 }
 
 // The same phase sums for every reflection inside the radius, without the table.
-double BareSeconds(const Xtal& x, const qrvs::builder::TRecipLattice& table) {
+double BareSeconds(const Xtal& x, const qrvs::builder::TBuilderRecipLattice& table) {
   std::vector<float> px, py, pz, q;
   for (const AtomRec& a : x.atoms) px.push_back(a.x), py.push_back(a.y), pz.push_back(a.z), q.push_back(a.occupancy);
   const float gmax2 = table.gmax * table.gmax;
@@ -94,12 +94,12 @@ void BM_RecipLatticeTable(benchmark::State& state) {
   double one = 0, all = 0, bare = 0;
   std::size_t records = 0, inside = 0;
   for (auto _ : state) {
-    qrvs::builder::TRecipLattice single(program.matrixPrecipitate);
+    qrvs::builder::TBuilderRecipLattice single(program.matrixPrecipitate);
     auto t0 = std::chrono::steady_clock::now();
     single.CreateReciprocalLattice(x, program, 1);
     one = Seconds(t0);
     bare = BareSeconds(x, single);
-    qrvs::builder::TRecipLattice parallel(program.matrixPrecipitate);
+    qrvs::builder::TBuilderRecipLattice parallel(program.matrixPrecipitate);
     t0 = std::chrono::steady_clock::now();
     parallel.CreateReciprocalLattice(x, program, 0);
     all = Seconds(t0);
@@ -124,7 +124,7 @@ void BM_PatternDrawPass(benchmark::State& state) {
   qrvs::builder::TBuilderState program;
   program.geometry.xRes = program.geometry.yRes = 800;
   const Xtal x = Supercell();
-  qrvs::builder::TRecipLattice lattice(program.matrixPrecipitate);
+  qrvs::builder::TBuilderRecipLattice lattice(program.matrixPrecipitate);
   lattice.CreateReciprocalLattice(x, program, 0);
   qrvs::builder::TPatternFrame frame;
   frame.xRes = frame.yRes = 800;

@@ -19,7 +19,7 @@ namespace {
 
 float Radius(const TBondRadii& radii, int z) { return radii[static_cast<std::size_t>(z - 1)]; }
 
-bool SamePair(const TBondData& b, int z1, int z2) {
+bool SamePair(const TBondKind& b, int z1, int z2) {
   return (b.element1 == z1 && b.element2 == z2) || (b.element1 == z2 && b.element2 == z1);
 }
 
@@ -189,15 +189,15 @@ void CreateBonds(Xtal& crystal, const TBondRadii& radii) {
     }
   });
 
-  std::vector<TBondData>& bonds = crystal.bondList.Bonds();
+  std::vector<TBondKind>& bonds = crystal.bondList.Bonds();
   for (const auto& pairs : found)
     for (const TPair& p : pairs) {
       const int zi = crystal.atoms[p.i].atomicNumber, zj = crystal.atoms[p.j].atomicNumber;
-      const bool known = std::any_of(bonds.begin(), bonds.end(), [&](const TBondData& b) {
+      const bool known = std::any_of(bonds.begin(), bonds.end(), [&](const TBondKind& b) {
         return SamePair(b, zi, zj) && 0.995f * b.minLength < p.d && p.d < 1.005f * b.maxLength;
       });
       if (known) continue;
-      TBondData bond;
+      TBondKind bond;
       bond.draw = 0;
       bond.radius = 0.175f;
       bond.element1 = static_cast<std::int16_t>(zi);
@@ -209,12 +209,12 @@ void CreateBonds(Xtal& crystal, const TBondRadii& radii) {
 }
 
 void SortBondsByLength(TBondList& list, int first, int count, SortDirection direction) {
-  std::vector<TBondData>& bonds = list.Bonds();
+  std::vector<TBondKind>& bonds = list.Bonds();
   const int size = static_cast<int>(bonds.size());
   first = std::clamp(first, 0, size);
   count = std::clamp(count, 0, size - first);
   auto begin = bonds.begin() + first;
-  std::stable_sort(begin, begin + count, [direction](const TBondData& a, const TBondData& b) {
+  std::stable_sort(begin, begin + count, [direction](const TBondKind& a, const TBondKind& b) {
     return direction == SortDirection::SortDescending ? a.maxLength > b.maxLength : a.maxLength < b.maxLength;
   });
 }
@@ -223,19 +223,19 @@ void SortBonds(Xtal& crystal, const TBondRadii& radii) {
   TBondList& list = crystal.bondList;
   SortBondsByLength(list, 0, static_cast<int>(list.GetNumberOfBonds()), SortDirection::SortAscending);
   std::vector<int> elements;
-  for (const TBondData& b : list.Bonds())
+  for (const TBondKind& b : list.Bonds())
     for (const int z : {int(b.element1), int(b.element2)})
       if (std::find(elements.begin(), elements.end(), z) == elements.end()) elements.push_back(z);
   for (const int z : elements) {
     TBondList temporary;
-    for (const TBondData& b : list.Bonds())
+    for (const TBondKind& b : list.Bonds())
       if (b.element1 == z || b.element2 == z) {
-        TBondData copy = b;
+        TBondKind copy = b;
         if (copy.element1 != z) std::swap(copy.element1, copy.element2);
         temporary.AddBond(copy);
       }
     SortBondsByLength(temporary, 0, static_cast<int>(temporary.GetNumberOfBonds()), SortDirection::SortAscending);
-    std::vector<TBondData>& t = temporary.Bonds();
+    std::vector<TBondKind>& t = temporary.Bonds();
     if (t.empty()) continue;
     t[0].draw = 1;
     const int partner = t[0].element2;
@@ -250,8 +250,8 @@ void SortBonds(Xtal& crystal, const TBondRadii& radii) {
         t[k].draw = 1;
       }
     }
-    for (const TBondData& tb : t)
-      for (TBondData& b : list.Bonds())
+    for (const TBondKind& tb : t)
+      for (TBondKind& b : list.Bonds())
         if (SamePair(b, tb.element1, tb.element2) && std::abs(b.minLength - tb.minLength) <= 0.001f &&
             std::abs(b.maxLength - tb.maxLength) <= 0.001f && tb.draw)
           b.draw = 1;
@@ -276,7 +276,7 @@ bool SetSameCrystal(TBuilderState& state) {
   state.Slot(target).name = state.Slot(other).name;
   ResetInterfaceAfterCrystalChange(state);
   Xtal& x = state.Slot(target).xtal;
-  x.recipLattice = std::make_unique<TRecipLattice>(state.matrixPrecipitate);
+  x.recipLattice = std::make_unique<TBuilderRecipLattice>(state.matrixPrecipitate);
   RebuildTypeList(&x);
   x.drawBonds = 0;
   return true;

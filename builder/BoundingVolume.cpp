@@ -25,9 +25,9 @@ void CompleteNewCell(TBuilderState& state, Xtal& crystal) {
   ApplySymops(state, crystal);
   ResetInterfaceAfterCrystalChange(state);
   if (crystal.recipLattice)
-    crystal.recipLattice = std::make_unique<TRecipLattice>(*crystal.recipLattice);
+    crystal.recipLattice = std::make_unique<TBuilderRecipLattice>(*crystal.recipLattice);
   else
-    crystal.recipLattice = std::make_unique<TRecipLattice>(state.matrixPrecipitate);
+    crystal.recipLattice = std::make_unique<TBuilderRecipLattice>(state.matrixPrecipitate);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ bool RebuildDefinedCrystal(TBuilderState& state, TCrystalId id) {
   RebuildTypeList(&x);
   ResetInterfaceAfterCrystalChange(state);
   CreateBonds(x);
-  x.recipLattice = std::make_unique<TRecipLattice>(state.matrixPrecipitate);
+  x.recipLattice = std::make_unique<TBuilderRecipLattice>(state.matrixPrecipitate);
   return true;
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "builder/CPreferences.h"
+#include "builder/CBuilderPreferences.h"
 #include "builder/TBuilderState.h"
 
 namespace qrvs::builder {

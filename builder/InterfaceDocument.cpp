@@ -251,7 +251,7 @@ std::optional<Xtal> BuildCrystal(const TBuilderState& state, const TDocumentCrys
     return std::nullopt;
   }
   x.transform = T;
-  x.recipLattice = std::make_unique<TRecipLattice>(state.matrixPrecipitate);
+  x.recipLattice = std::make_unique<TBuilderRecipLattice>(state.matrixPrecipitate);
   CreateBonds(x);
   RebuildTypeList(&x);
   x.numTypes = std::max<std::int16_t>(x.numTypes, static_cast<std::int16_t>(c.numTypes));
@@ -440,7 +440,7 @@ bool ApplyInterfaceDocument(TBuilderState& state, const TInterfaceDocument& d) {
   }
   state.globalBondList.DeleteAllBonds();
   for (std::size_t k = 0; k < built.size(); ++k)
-    for (const TBondData& b : state.Slot(k == 0 ? TCrystalId::A : TCrystalId::B).xtal.bondList.Bonds())
+    for (const TBondKind& b : state.Slot(k == 0 ? TCrystalId::A : TCrystalId::B).xtal.bondList.Bonds())
       state.globalBondList.AddBond(b);
   TViewState& v = state.view;
   Xtal& a = state.Slot(TCrystalId::A).xtal;

@@ -12,7 +12,7 @@ namespace {
 
 TCrystalId IdOf(int k) { return static_cast<TCrystalId>(k); }
 
-void ShowWith(TRecipLattice& lattice, const MatrixPrecipitateStruct& record) {
+void ShowWith(TBuilderRecipLattice& lattice, const MatrixPrecipitateStruct& record) {
   lattice.scale = record.patternScale;
   lattice.excitationTolerance = record.excitationTolerance;
 }
@@ -39,7 +39,7 @@ TPatternCrystals TMatrixPrecipitateEdit::Crystals() const {
   return {&Crystal(0), &Crystal(1), &Crystal(2), &Crystal(3)};
 }
 
-TRecipLattice* TMatrixPrecipitateEdit::Lattice(int k) {
+TBuilderRecipLattice* TMatrixPrecipitateEdit::Lattice(int k) {
   auto& read = mRead[static_cast<std::size_t>(k)];
   if (read) return read->xtal.recipLattice.get();
   auto& copy = mLattices[static_cast<std::size_t>(k)];
@@ -58,7 +58,7 @@ TOpenResult TMatrixPrecipitateEdit::Read(int k, const std::filesystem::path& fil
   }
   SetSMatrix(slot.S, slot.xtal);
   slot.name = CrystalNameForFile(file, BuilderFileFormatForName(file.filename().string()));
-  if (!slot.xtal.recipLattice) slot.xtal.recipLattice = std::make_unique<TRecipLattice>(record);
+  if (!slot.xtal.recipLattice) slot.xtal.recipLattice = std::make_unique<TBuilderRecipLattice>(record);
   slot.xtal.recipLattice->spotColor = colors[static_cast<std::size_t>(k)];
   ShowWith(*slot.xtal.recipLattice, record);
   mRead[static_cast<std::size_t>(k)] = std::move(slot);

@@ -14,7 +14,7 @@
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
-#include "builder/TRecipLattice.h"
+#include "builder/TBuilderRecipLattice.h"
 
 namespace qrvs::builder {
 
@@ -29,7 +29,7 @@ public:
   bool Defined(int k) const { return Crystal(k).xtal.defined != 0; }
   TPatternCrystals Crystals() const;
   // The lattice of crystal k whose options the dialog edits; null when it has none.
-  TRecipLattice* Lattice(int k);
+  TBuilderRecipLattice* Lattice(int k);
 
   // Reads the file for crystal k. The question about unsaved changes of the crystal it replaces
   // comes first (Cancel, or a save that failed: kCancelled, nothing read). A file that makes no
@@ -53,7 +53,7 @@ public:
 private:
   TBuilderState& mState;
   std::array<std::optional<TCrystalSlot>, 4> mRead;
-  std::array<std::optional<TRecipLattice>, 4> mLattices;
+  std::array<std::optional<TBuilderRecipLattice>, 4> mLattices;
 };
 
 }  // namespace qrvs::builder

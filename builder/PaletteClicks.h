@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "builder/CPreferences.h"
+#include "builder/CBuilderPreferences.h"
 #include "platform/Geometry.h"
 
 namespace qrvs::builder {

@@ -22,7 +22,7 @@ bool IsBeam(const Reflection& r) { return r.h == 0 && r.k == 0 && r.l == 0; }
 std::int16_t Pixel(long v) { return static_cast<std::int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
 // The centre the hit tests use: trunc(xRes/2), trunc((yRes − 1) − yRes/2).
-void StoreCentre(TRecipLattice& lattice, const TPatternFrame& frame) {
+void StoreCentre(TBuilderRecipLattice& lattice, const TPatternFrame& frame) {
   lattice.centerH = Pixel(static_cast<long>(static_cast<float>(frame.xRes) * 0.5f));
   lattice.centerV = Pixel(static_cast<long>(static_cast<float>(frame.yRes - 1) - static_cast<float>(frame.yRes) * 0.5f));
 }
@@ -31,7 +31,7 @@ struct TProjector {
   float m[3][3];
   float scale, halfX, halfY;
   std::int32_t yRes;
-  TProjector(const TMatrix& M, const TRecipLattice& lattice, const TPatternFrame& frame)
+  TProjector(const TMatrix& M, const TBuilderRecipLattice& lattice, const TPatternFrame& frame)
       : scale(lattice.scale), halfX(static_cast<float>(frame.xRes) * 0.5f),
         halfY(static_cast<float>(frame.yRes) * 0.5f), yRes(frame.yRes) {
     for (int i = 0; i < 3; ++i)
@@ -65,7 +65,7 @@ std::string Format(const char* format, double value) {
 }
 
 // The value label of a painted spot, or nothing when no value is chosen.
-bool ValueLabel(const TRecipLattice& lattice, const Reflection& r, std::string& text) {
+bool ValueLabel(const TBuilderRecipLattice& lattice, const Reflection& r, std::string& text) {
   if (lattice.showPotential) {
     text = Format("%.2f", r.amplitude);
   } else if (lattice.showDSpacing) {
@@ -78,7 +78,7 @@ bool ValueLabel(const TRecipLattice& lattice, const Reflection& r, std::string& 
   return true;
 }
 
-void Labels(const TRecipLattice& lattice, const Reflection& r, std::int32_t H, std::int32_t V, std::int32_t R,
+void Labels(const TBuilderRecipLattice& lattice, const Reflection& r, std::int32_t H, std::int32_t V, std::int32_t R,
             TPatternGeometry& out) {
   if (lattice.showIndices) {
     char text[32];
@@ -99,7 +99,7 @@ float Sinc(float u) { return u >= 0.0001f ? std::sin(u) / u : 1.0f; }
 
 }  // namespace
 
-TMatrix PatternMatrix(const TMatrix& view, const TRecipLattice& lattice) {
+TMatrix PatternMatrix(const TMatrix& view, const TBuilderRecipLattice& lattice) {
   TMatrix M(1.0f);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
@@ -113,7 +113,7 @@ TMatrix PatternMatrix(const TMatrix& view, const TRecipLattice& lattice) {
 namespace {
 
 // What every drawing starts with: the table, built when there is none, and the centre stored.
-bool BeginDrawing(TRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state, const TPatternFrame& frame,
+bool BeginDrawing(TBuilderRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state, const TPatternFrame& frame,
                   TPatternGeometry& out) {
   if (!lattice.EnsureReflections(crystal, state)) return false;
   StoreCentre(lattice, frame);
@@ -123,7 +123,7 @@ bool BeginDrawing(TRecipLattice& lattice, const Xtal& crystal, const TBuilderSta
 
 }  // namespace
 
-bool DrawLatticePattern(TRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state,
+bool DrawLatticePattern(TBuilderRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state,
                         const TPatternFrame& frame, TPatternGeometry& out, bool printing) {
   if (lattice.ringPattern) return DrawRingPattern(lattice, crystal, state, frame, out);
   if (!BeginDrawing(lattice, crystal, state, frame, out)) return false;
@@ -166,7 +166,7 @@ bool DrawLatticePattern(TRecipLattice& lattice, const Xtal& crystal, const TBuil
   return true;
 }
 
-bool DrawRingPattern(TRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state,
+bool DrawRingPattern(TBuilderRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state,
                      const TPatternFrame& frame, TPatternGeometry& out) {
   if (!BeginDrawing(lattice, crystal, state, frame, out)) return false;
   lattice.maxAmplitude = -1.0e20f;
@@ -188,7 +188,7 @@ bool DrawRingPattern(TRecipLattice& lattice, const Xtal& crystal, const TBuilder
   return true;
 }
 
-bool DrawKikuchiLines(TRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state,
+bool DrawKikuchiLines(TBuilderRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state,
                       const TPatternFrame& frame, TPatternGeometry& out, bool printing) {
   if (lattice.ringPattern) return DrawRingPattern(lattice, crystal, state, frame, out);
   if (!BeginDrawing(lattice, crystal, state, frame, out)) return false;
@@ -216,7 +216,7 @@ bool DrawKikuchiLines(TRecipLattice& lattice, const Xtal& crystal, const TBuilde
   return true;
 }
 
-void DrawDoubleDiffraction(const TRecipLattice& lattice, const TRecipLattice& other, float exponent,
+void DrawDoubleDiffraction(const TBuilderRecipLattice& lattice, const TBuilderRecipLattice& other, float exponent,
                            platform::RGBColor color, std::int32_t colorIndex, TPatternGeometry& out) {
   if (!lattice.HasReflections() || !other.HasReflections()) return;
   // A lattice without an excited amplitude in its last drawing (rings, or nothing) adds nothing.
@@ -251,7 +251,7 @@ void DrawDoubleDiffraction(const TRecipLattice& lattice, const TRecipLattice& ot
   }
 }
 
-void RedrawLatticePattern(const TRecipLattice& lattice, TPatternGeometry& out) {
+void RedrawLatticePattern(const TBuilderRecipLattice& lattice, TPatternGeometry& out) {
   const auto kind = lattice.ringPattern || lattice.hollowSpots ? TPatternShape::Kind::kFramedDisc
                                                                : TPatternShape::Kind::kFilledDisc;
   for (const Reflection& r : lattice.reflections)
@@ -300,12 +300,12 @@ void PrepareMatrixPrecipitateLattices(TBuilderState& state, const std::array<boo
       r.showPattern[k] = 0;
       continue;
     }
-    TRecipLattice* lattice = x.recipLattice.get();
+    TBuilderRecipLattice* lattice = x.recipLattice.get();
     lattice->scale = r.patternScale;
     lattice->excitationTolerance = r.excitationTolerance;
     lattice->minAmplitude = r.minAmplitude;
     if (lattice->HasReflections() && reload[k]) {
-      x.recipLattice = std::make_unique<TRecipLattice>(*lattice);  // the options, a table of its own
+      x.recipLattice = std::make_unique<TBuilderRecipLattice>(*lattice);  // the options, a table of its own
       x.recipLattice->CreateReciprocalLattice(x, state);
     } else if (!lattice->HasReflections() && lattice->enabled) {
       lattice->CreateReciprocalLattice(x, state);
@@ -327,14 +327,14 @@ void DrawMatrixPrecipitateSuperposition(TBuilderState& state, const platform::Co
     shown.push_back(k);
   }
   if (r.showDoubleDiffraction != 1) return;
-  auto lattice = [&](std::size_t k) -> TRecipLattice& { return *state.Slot(static_cast<TCrystalId>(k)).xtal.recipLattice; };
+  auto lattice = [&](std::size_t k) -> TBuilderRecipLattice& { return *state.Slot(static_cast<TCrystalId>(k)).xtal.recipLattice; };
   auto color = [&](std::int16_t index) {
     return index >= 0 && static_cast<std::size_t>(index) < colors.size() ? colors[static_cast<std::size_t>(index)]
                                                                            : platform::kBlack;
   };
   for (const std::size_t k : shown) {
-    TRecipLattice& a = lattice(k);
-    auto pair = [&](const TRecipLattice& b) {
+    TBuilderRecipLattice& a = lattice(k);
+    auto pair = [&](const TBuilderRecipLattice& b) {
       if (printing) {
         DrawDoubleDiffraction(a, b, r.doubleDiffractionExponent, color(a.spotColor), a.spotColor, out);
         return;
@@ -427,7 +427,7 @@ float ReflectionAngle(const Xtal& crystal, const Reflection& a, const Reflection
   return FindAngleBetweenReflections(TVector(a.h, a.k, a.l, 0), TVector(b.h, b.k, b.l, 0), crystal);
 }
 
-bool ArrowDragStep(TRecipLattice& lattice, const Reflection& grabbed, float f, platform::Point c, platform::Point q,
+bool ArrowDragStep(TBuilderRecipLattice& lattice, const Reflection& grabbed, float f, platform::Point c, platform::Point q,
                    TViewKind currentView) {
   auto distance = [](platform::Point a, float h, float v) {
     const float dh = static_cast<float>(a.h) - h, dv = static_cast<float>(a.v) - v;

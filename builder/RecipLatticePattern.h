@@ -18,7 +18,7 @@
 #include <string>
 
 #include "builder/TBuilderState.h"
-#include "builder/TRecipLattice.h"
+#include "builder/TBuilderRecipLattice.h"
 #include "pattern/PatternGeometry.h"
 #include "numeric/TMatrix.h"
 #include "platform/Geometry.h"
@@ -37,21 +37,21 @@ struct TPatternFrame {
 };
 
 // M = Mv·G* (upper 3 × 3; the fourth row and column of the identity).
-TMatrix PatternMatrix(const TMatrix& view, const TRecipLattice& lattice);
+TMatrix PatternMatrix(const TMatrix& view, const TBuilderRecipLattice& lattice);
 
 // The spot pattern (the ring pattern when ringPattern is set; then the Kikuchi lines when
 // kikuchiLines is set), its table built first when it has none. False, nothing drawn, when the
 // lattice is disabled or its table cannot be had. `printing` clips the Kikuchi lines as a printer
 // page does (a line counts as vertical only below |y| = 1e-10).
-bool DrawLatticePattern(TRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state,
+bool DrawLatticePattern(TBuilderRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state,
                         const TPatternFrame& frame, TPatternGeometry& out, bool printing = false);
 // Rings of radius |g|·scale about the pattern centre for the reflections inside g-max above the
 // amplitude threshold (maxAmplitude left at −1e20: a ring lattice gives no double diffraction).
-bool DrawRingPattern(TRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state,
+bool DrawRingPattern(TBuilderRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state,
                      const TPatternFrame& frame, TPatternGeometry& out);
 // The Bragg line x·X + y·Y = z/λ − g²/2 of each excited reflection other than 000 inside g-max
 // above the threshold, clipped to the g-max circle; g and −g each draw one.
-bool DrawKikuchiLines(TRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state,
+bool DrawKikuchiLines(TBuilderRecipLattice& lattice, const Xtal& crystal, const TBuilderState& state,
                       const TPatternFrame& frame, TPatternGeometry& out, bool printing = false);
 
 // The double-diffraction spots of the last drawings of lattice and other (which may be the same
@@ -59,10 +59,10 @@ bool DrawKikuchiLines(TRecipLattice& lattice, const Xtal& crystal, const TBuilde
 // of their offsets from other's centre, of radius trunc(√(I/threshold)) when that exceeds 1, with
 // I = 10^exponent · (A1/max1)·|sinc(π t g1)| · (A2/max2)·|sinc(π t g2)|. Painted in `color` (or
 // the colour-table entry colorIndex when it is not negative).
-void DrawDoubleDiffraction(const TRecipLattice& lattice, const TRecipLattice& other, float exponent,
+void DrawDoubleDiffraction(const TBuilderRecipLattice& lattice, const TBuilderRecipLattice& other, float exponent,
                            platform::RGBColor color, std::int32_t colorIndex, TPatternGeometry& out);
 // The shown reflections of the last drawing again (discs, or circles in ring mode).
-void RedrawLatticePattern(const TRecipLattice& lattice, TPatternGeometry& out);
+void RedrawLatticePattern(const TBuilderRecipLattice& lattice, TPatternGeometry& out);
 
 // The view matrix of a crystal's lattice in the current view: A's and B's in the interface view
 // (view 1) from the interface frame with their in-plane turns, any other the crystal's transform.
@@ -110,7 +110,7 @@ float ReflectionAngle(const Xtal& crystal, const Reflection& first, const Reflec
 // spot size over the grabbed radius): 000 sizes the spots by |q − c|; another reflection sizes
 // them by its distance from the spot in views 1, 4, 5 and 6, and sets the scale so that it lies
 // |q − c| from the centre in view 2. False when the view takes no drag.
-bool ArrowDragStep(TRecipLattice& lattice, const Reflection& grabbed, float f, platform::Point c, platform::Point q,
+bool ArrowDragStep(TBuilderRecipLattice& lattice, const Reflection& grabbed, float f, platform::Point c, platform::Point q,
                    TViewKind currentView);
 
 }  // namespace qrvs::builder

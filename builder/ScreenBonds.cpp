@@ -33,7 +33,7 @@ TScreenBonds::TScreenBonds(const std::vector<ScreenAtomRec>& atoms, const std::v
     : mAtoms(atoms), mElements(elements), mNamed(kNumRadii + 1, false), mRange(range) {
   float dmin = 10000, dmax = 0;
   for (std::size_t k = 0; k < rules.Bonds().size(); ++k) {
-    const TBondData& rule = rules.Bonds()[k];
+    const TBondKind& rule = rules.Bonds()[k];
     for (const int z : {int{rule.element1}, int{rule.element2}})
       if (z >= 1 && z <= kNumRadii) mNamed[static_cast<std::size_t>(z)] = true;
     if (!rule.draw) continue;
@@ -65,7 +65,7 @@ bool TScreenBonds::Accept(std::int32_t i, std::int32_t j, TScreenBondPartner& pa
   if (!(d2 >= mLow2 && d2 <= mHigh2)) return false;
   const int zi = mElements[static_cast<std::size_t>(i)], zj = mElements[static_cast<std::size_t>(j)];
   for (std::size_t k = 0; k < mDrawn.size(); ++k) {
-    const TBondData& rule = mDrawn[k];
+    const TBondKind& rule = mDrawn[k];
     const bool pair = (rule.element1 == zi && rule.element2 == zj) || (rule.element1 == zj && rule.element2 == zi);
     if (!pair) continue;
     if (d2 >= 0.99f * (rule.minLength * rule.minLength) && d2 <= 1.01f * (rule.maxLength * rule.maxLength)) {

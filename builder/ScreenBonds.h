@@ -56,7 +56,7 @@ private:
   struct TGrid;
   const std::vector<ScreenAtomRec>& mAtoms;
   const std::vector<std::int16_t>& mElements;
-  std::vector<TBondData> mDrawn;  // the drawn kinds, in list order
+  std::vector<TBondKind> mDrawn;          // the drawn kinds, in list order
   std::vector<std::int32_t> mDrawnIndex;  // their indices in the whole list
   std::vector<bool> mNamed;  // by Z
   TScreenBondRange mRange;

@@ -136,7 +136,7 @@ std::optional<Xtal> ReadCrystalBytes(const TBuilderState& state, std::string_vie
   if (!SetTMatrix(T, x)) return fail("The cell of " + file.filename().string() + " has no volume");
   x.transform = T;
   x.file = file;
-  x.recipLattice = std::make_unique<TRecipLattice>(state.matrixPrecipitate);
+  x.recipLattice = std::make_unique<TBuilderRecipLattice>(state.matrixPrecipitate);
   CreateBonds(x);
   RebuildTypeList(&x);
   if (format == TBuilderFileFormat::kStructureFile) x.numTypes = std::max(x.numTypes, record->numTypes);

@@ -9,7 +9,7 @@
 
 namespace qrvs::builder {
 
-struct TBondData {
+struct TBondKind {
   std::int32_t draw = 1;      // nonzero: bonds of this kind are drawn
   platform::RGBColor color;   // not used by the drawing, which takes the atoms' colours
   float radius = 0.175f;      // [Å]
@@ -22,22 +22,20 @@ struct TBondData {
 class TBondList {
 public:
   // Appends a copy of the bond.
-  void AddBond(const TBondData& bond) { mBonds.push_back(bond); }
+  void AddBond(const TBondKind& bond) { mBonds.push_back(bond); }
   void DeleteAllBonds() { mBonds.clear(); }
   // The bond at index (0-based, in the order added), or null outside the list.
-  TBondData* GetBond(long index) {
+  TBondKind* GetBond(long index) {
     return index >= 0 && index < GetNumberOfBonds() ? &mBonds[static_cast<std::size_t>(index)]
                                                     : nullptr;
   }
-  const TBondData* GetBond(long index) const {
-    return const_cast<TBondList*>(this)->GetBond(index);
-  }
+  const TBondKind* GetBond(long index) const { return const_cast<TBondList*>(this)->GetBond(index); }
   long GetNumberOfBonds() const { return static_cast<long>(mBonds.size()); }
-  std::vector<TBondData>& Bonds() { return mBonds; }
-  const std::vector<TBondData>& Bonds() const { return mBonds; }
+  std::vector<TBondKind>& Bonds() { return mBonds; }
+  const std::vector<TBondKind>& Bonds() const { return mBonds; }
 
 private:
-  std::vector<TBondData> mBonds;
+  std::vector<TBondKind> mBonds;
 };
 
 }  // namespace qrvs::builder

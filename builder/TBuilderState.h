@@ -21,7 +21,7 @@
 #include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
 #include "builder/CellTool.h"
-#include "builder/CPreferences.h"
+#include "builder/CBuilderPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/PaletteClicks.h"
 #include "builder/RecipLatticeTools.h"

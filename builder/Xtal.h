@@ -17,7 +17,7 @@
 
 #include "builder/TBondList.h"
 #include "builder/TClonePtr.h"
-#include "builder/TRecipLattice.h"
+#include "builder/TBuilderRecipLattice.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 
@@ -58,7 +58,7 @@ struct Xtal {
   float minDistance = 0;  // [Å]
   std::int32_t drawBonds = 0;
   // Owned; null until built. Copies of the record get their own copy of it.
-  TClonePtr<TRecipLattice> recipLattice;
+  TClonePtr<TBuilderRecipLattice> recipLattice;
   // The atoms of one unit cell (numAtoms is their count) and the basis (numBasis); both hold at
   // most the program's atom capacity (TBuilderState::maxAtoms).
   std::vector<AtomRec> atoms;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "builder/CPreferences.h"
+#include "builder/CBuilderPreferences.h"
 #include "fuzz/FuzzSupport.h"
 
 using qrvs::builder::aPreference;

@@ -113,7 +113,7 @@ bool SetDefaultFileParameters(TBuilderState& state) {
   const long maxAtoms = std::strtol(w->GetControlText(platform::ItemId(24)).c_str(), nullptr, 10);
   if (maxAtoms >= kMinMaxAtoms && maxAtoms <= kMaxMaxAtoms) record.maxAtoms = static_cast<std::int32_t>(maxAtoms);
   record = ApplyDefaultFileParameters(state, record, dialog.radiiSet);
-  CPreferences preferences;
+  CBuilderPreferences preferences;
   preferences.SetPreferences(record);
   preferences.SavePreferences();
   return true;

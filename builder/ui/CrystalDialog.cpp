@@ -215,7 +215,7 @@ TDisplayResult DisplayCrystal(TBuilderState& state, TCrystalId id) {
   work.beta = DegreeToRad(work.beta);
   work.gamma = DegreeToRad(work.gamma);
   work.defined = 1;
-  TClonePtr<TRecipLattice> oldLattice = std::move(slot.xtal.recipLattice);
+  TClonePtr<TBuilderRecipLattice> oldLattice = std::move(slot.xtal.recipLattice);
   slot.xtal = std::move(work);
   state.SetCellMatrices(id);
   RebuildDefinedCrystal(state, id);
@@ -225,7 +225,7 @@ TDisplayResult DisplayCrystal(TBuilderState& state, TCrystalId id) {
     if (oldLattice) slot.xtal.recipLattice = std::move(oldLattice);
     return TDisplayResult::kUnchanged;
   }
-  if (oldLattice) slot.xtal.recipLattice = std::make_unique<TRecipLattice>(*oldLattice);
+  if (oldLattice) slot.xtal.recipLattice = std::make_unique<TBuilderRecipLattice>(*oldLattice);
   slot.needsToBeSaved = true;
   return TDisplayResult::kChanged;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "builder/TBuilderState.h"
-#include "builder/TRecipLattice.h"
+#include "builder/TBuilderRecipLattice.h"
 #include "builder/ui/TBuilderDialog.h"
 #include "crystal/ElementData.h"
 #include "platform/ui/PlatformWindow.h"
@@ -75,7 +75,7 @@ std::optional<int> SetAtomType(TBuilderState& state, int oldZ) {
     if (!changed) continue;
     RebuildTypeList(&x);
     // The pattern is computed anew for the new element, with the options it had.
-    if (x.recipLattice) x.recipLattice = std::make_unique<TRecipLattice>(*x.recipLattice);
+    if (x.recipLattice) x.recipLattice = std::make_unique<TBuilderRecipLattice>(*x.recipLattice);
     slot.needsToBeSaved = true;
   }
   return chosen;

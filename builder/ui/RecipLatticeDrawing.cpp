@@ -195,7 +195,7 @@ bool RecipLatticeMouseDown(TBuilderState& state, TViewWindow& canvas, TCrystalId
                            std::int32_t tool) {
   Xtal& crystal = state.Slot(which).xtal;
   if (!crystal.defined || !crystal.recipLattice) return false;
-  TRecipLattice& lattice = *crystal.recipLattice;
+  TBuilderRecipLattice& lattice = *crystal.recipLattice;
   const Reflection* hit = lattice.FindReflection(p);
   switch (tool) {
     case kInfoTool:

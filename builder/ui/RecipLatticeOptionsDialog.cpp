@@ -8,7 +8,7 @@
 #include "builder/CellGeometry.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/TBuilderState.h"
-#include "builder/TRecipLattice.h"
+#include "builder/TBuilderRecipLattice.h"
 #include "builder/Xtal.h"
 #include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ViewWindow.h"
@@ -28,7 +28,7 @@ enum Item : short {
 
 class TRecipLatticeOptionsDialog : public TDialog {
 public:
-  TRecipLatticeOptionsDialog(TRecipLattice& lattice, const TColorPicker& pick)
+  TRecipLatticeOptionsDialog(TBuilderRecipLattice& lattice, const TColorPicker& pick)
       : TDialog(167), mPick(pick), mSpotColor(lattice.spotColor), mKikuchiColor(lattice.kikuchiColor) {
     platform::TPlatformWindow* w = PlatformWindow();
     if (w == nullptr) return;
@@ -103,7 +103,7 @@ private:
 
 }  // namespace
 
-bool SetRecipLatticeOptions(const TBuilderState& state, const Xtal& crystal, TRecipLattice& lattice,
+bool SetRecipLatticeOptions(const TBuilderState& state, const Xtal& crystal, TBuilderRecipLattice& lattice,
                             const TColorPicker& pickColor) {
   TRecipLatticeOptionsDialog dialog(lattice, pickColor);
   platform::TPlatformWindow* w = dialog.PlatformWindow();
@@ -135,8 +135,8 @@ bool SetRecipLatticeOptions(const TBuilderState& state, const Xtal& crystal, TRe
       // The table of the new radius must fit in memory.
       const TReciprocalCell cell = ReciprocalCell(crystal);
       std::int32_t limits[3];
-      TRecipLattice::IndexLimits(dialog.Number(kGMax), cell.aStar, cell.bStar, cell.cStar, limits);
-      const std::uint64_t need = TRecipLattice::TableBytes(limits);
+      TBuilderRecipLattice::IndexLimits(dialog.Number(kGMax), cell.aStar, cell.bStar, cell.cStar, limits);
+      const std::uint64_t need = TBuilderRecipLattice::TableBytes(limits);
       const std::uint64_t available = ::AvailableMemoryBytes();
       if (available > 0 && need > available) {
         char text[256];

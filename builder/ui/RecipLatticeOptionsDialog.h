@@ -13,14 +13,14 @@
 namespace qrvs::builder {
 
 class TBuilderState;
-class TRecipLattice;
+class TBuilderRecipLattice;
 struct Xtal;
 
 // The colour picker: given the colour-table entry shown, the entry chosen.
 using TColorPicker = std::function<std::int16_t(std::int16_t current)>;
 
 // True after OK. Without a picker the swatches keep their colours.
-bool SetRecipLatticeOptions(const TBuilderState& state, const Xtal& crystal, TRecipLattice& lattice,
+bool SetRecipLatticeOptions(const TBuilderState& state, const Xtal& crystal, TBuilderRecipLattice& lattice,
                             const TColorPicker& pickColor = {});
 
 }  // namespace qrvs::builder

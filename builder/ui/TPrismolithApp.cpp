@@ -9,7 +9,7 @@
 #include "builder/AtomClipboard.h"
 #include "builder/Bonds.h"
 #include "builder/BuilderResources.h"
-#include "builder/CPreferences.h"
+#include "builder/CBuilderPreferences.h"
 #include "builder/CrossSections.h"
 #include "builder/CrystalDrawing.h"
 #include "builder/FileCommands.h"
@@ -103,7 +103,7 @@ TWindowRect Usable(const TWindowRect& r, const TWindowRect& fallback) {
 TPrismolithApp::TPrismolithApp() {
   gPrismolithApp = this;
   platform::TPlatformApplication::SetProgramName("PrismolithX");
-  CPreferences preferences;
+  CBuilderPreferences preferences;
   preferences.LoadPreferences();
   aPreference record;
   preferences.GetPreferences(record);
@@ -241,7 +241,7 @@ void TPrismolithApp::SavePreferencesAtQuit() {
   record.atomWindowRect = FromRect(mAtoms->GetWindowRect());
   record.infoWindowRect = FromRect(mInfo->GetWindowRect());
   record.covalentRadius = mState.covRad;
-  CPreferences preferences;
+  CBuilderPreferences preferences;
   preferences.SetPreferences(record);
   preferences.SavePreferences();
 }

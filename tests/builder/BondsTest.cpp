@@ -15,9 +15,9 @@
 namespace qrvs::builder::test {
 namespace {
 
-std::vector<const TBondData*> Kinds(const Xtal& x, int z1, int z2) {
-  std::vector<const TBondData*> out;
-  for (const TBondData& b : x.bondList.Bonds())
+std::vector<const TBondKind*> Kinds(const Xtal& x, int z1, int z2) {
+  std::vector<const TBondKind*> out;
+  for (const TBondKind& b : x.bondList.Bonds())
     if ((b.element1 == z1 && b.element2 == z2) || (b.element1 == z2 && b.element2 == z1)) out.push_back(&b);
   return out;
 }
@@ -44,7 +44,7 @@ TEST(BuilderBonds, QuartzBondsSiliconToOxygenOnly) {
   const Xtal q = Read(s, "quartz.at");
   const auto siO = Kinds(q, 14, 8);
   ASSERT_FALSE(siO.empty());
-  for (const TBondData* b : siO) {
+  for (const TBondKind* b : siO) {
     EXPECT_GT(b->minLength, 1.59f);
     EXPECT_LT(b->maxLength, 1.63f);
     EXPECT_EQ(b->draw, 1);
@@ -108,7 +108,7 @@ TEST(BuilderBonds, DrawRulesAndSort) {
   TBondRadii radii{};
   radii.fill(1.0f);
   auto bond = [](float length) {
-    TBondData b;
+    TBondKind b;
     b.draw = 0;
     b.element1 = b.element2 = 6;
     b.minLength = b.maxLength = length;

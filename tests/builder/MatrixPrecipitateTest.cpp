@@ -168,7 +168,7 @@ namespace {
 TEST(BuilderMatrixPrecipitateEdit, NothingChangesBeforeTake) {
   TCapturedState s;
   DefineCubic(s, TCrystalId::A, 3.6149f);
-  s.state.Slot(TCrystalId::A).xtal.recipLattice = std::make_unique<TRecipLattice>(s.state.matrixPrecipitate);
+  s.state.Slot(TCrystalId::A).xtal.recipLattice = std::make_unique<TBuilderRecipLattice>(s.state.matrixPrecipitate);
   const MatrixPrecipitateStruct before = s.state.matrixPrecipitate;
   {
     TMatrixPrecipitateEdit edit(s.state);

@@ -14,7 +14,7 @@
 #include "app/UserMessages.h"
 #include "tests/support/TestSupport.h"
 #include "builder/BuilderResources.h"
-#include "builder/CPreferences.h"
+#include "builder/CBuilderPreferences.h"
 #include "builder/TBuilderState.h"
 #include "platform/WholeFile.h"
 #include "tests/builder/BuilderTestSupport.h"
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(BuilderPreferences, A452ByteRecordIsReadAndWrittenBackByteForByte) {
   const auto file = Copy("good.prefs");
-  CPreferences prefs(file);
+  CBuilderPreferences prefs(file);
   ASSERT_TRUE(prefs.LoadPreferences());
   aPreference p;
   prefs.GetPreferences(p);
@@ -67,7 +67,7 @@ TEST_F(BuilderPreferences, A452ByteRecordIsReadAndWrittenBackByteForByte) {
   EXPECT_TRUE(mMessages.empty());
 
   const auto written = mFolder / "written";
-  CPreferences out(written);  // created from the defaults first
+  CBuilderPreferences out(written);  // created from the defaults first
   out.SetPreferences(p);
   ASSERT_TRUE(out.SavePreferences());
   EXPECT_EQ(Bytes(written), Bytes(DataFile("prefs/good.prefs")));
@@ -94,7 +94,7 @@ TEST_F(BuilderPreferences, WrongLengthsAndUnusableValuesTakeDefaultsSaidOnce) {
     SCOPED_TRACE(c.name);
     mMessages.clear();
     const auto file = Copy(c.name);
-    CPreferences prefs(file);
+    CBuilderPreferences prefs(file);
     prefs.LoadPreferences();
     aPreference p;
     prefs.GetPreferences(p);
@@ -124,7 +124,7 @@ TEST_F(BuilderPreferences, FirstRunCreatesTheFileFromTheDefaults) {
   ::setenv("XDG_CONFIG_HOME", (mFolder / "config").c_str(), 1);
   const auto file = PreferencesFile();
   EXPECT_EQ(file, mFolder / "config" / "PrismolithX" / "Prismolith Prefs");
-  CPreferences prefs;
+  CBuilderPreferences prefs;
   ASSERT_TRUE(std::filesystem::exists(file));
   ASSERT_TRUE(prefs.LoadPreferences());
   aPreference p;
@@ -155,7 +155,7 @@ TEST_F(BuilderPreferences, AFolderThatCannotBeWrittenIsSaid) {
   // A file where the folder should be: nothing can be created beneath it (root included).
   std::ofstream(mFolder / "blocker") << "x";
   const auto file = mFolder / "blocker" / "Prismolith Prefs";
-  CPreferences prefs(file);
+  CBuilderPreferences prefs(file);
   ASSERT_EQ(mMessages.size(), 1u);
   EXPECT_NE(mMessages[0].find("Unable to write the preferences file " + file.string()), std::string::npos);
   // The program goes on with the defaults.

@@ -11,7 +11,7 @@
 
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/RecipLatticePattern.h"
-#include "builder/TRecipLattice.h"
+#include "builder/TBuilderRecipLattice.h"
 #include "builder/Xtal.h"
 #include "numeric/Rounding.h"
 #include "tests/builder/BuilderTestSupport.h"
@@ -67,7 +67,7 @@ const TPatternShape* ShapeOf(const TPatternGeometry& g, TPatternShape::Kind kind
 struct TSiliconPattern {
   TCapturedState s;
   Xtal silicon = Silicon();
-  TRecipLattice lattice{s.state.matrixPrecipitate};
+  TBuilderRecipLattice lattice{s.state.matrixPrecipitate};
   TPatternGeometry geometry;
 };
 
@@ -191,7 +191,7 @@ TEST(BuilderRecipLatticePattern, DrawnRingUnderTheHitTest) {
 
 TEST(BuilderRecipLatticePattern, DoubleDiffractionAtTheSumOfOffsets) {
   TCapturedState s;
-  TRecipLattice a(s.state.matrixPrecipitate), b(s.state.matrixPrecipitate);
+  TBuilderRecipLattice a(s.state.matrixPrecipitate), b(s.state.matrixPrecipitate);
   // t = 100 Å, λ 0.025 Å: |g| = 0.505 1/Å gives |sinc(π t g)| = 1/(50.5π); ½λg² < 1/t.
   const float g2 = 0.505f * 0.505f;
   auto record = [&](std::int16_t h, std::int16_t sh, std::int16_t sv, float amplitude) {
@@ -201,7 +201,7 @@ TEST(BuilderRecipLatticePattern, DoubleDiffractionAtTheSumOfOffsets) {
     r.amplitude = r.drawnAmplitude = amplitude;
     return r;
   };
-  for (TRecipLattice* l : {&a, &b}) {
+  for (TBuilderRecipLattice* l : {&a, &b}) {
     l->thickness = 100, l->wavelength = 0.025f, l->minAmplitude = 0.1f;
     l->centerH = 200, l->centerV = 199;
   }
@@ -231,7 +231,7 @@ TEST(BuilderRecipLatticePattern, SuperpositionOrder) {
   for (TCrystalId id : {TCrystalId::A, TCrystalId::B}) {
     Xtal& x = state.Slot(id).xtal;
     x = Silicon();
-    x.recipLattice = std::make_unique<TRecipLattice>(state.matrixPrecipitate);
+    x.recipLattice = std::make_unique<TBuilderRecipLattice>(state.matrixPrecipitate);
     x.transform = Along001(kSilicon).view;
   }
   // B a little bigger, so that its spots fall beside A's; C is defined but not shown.
@@ -239,7 +239,7 @@ TEST(BuilderRecipLatticePattern, SuperpositionOrder) {
   state.Slot(TCrystalId::A).xtal.recipLattice->spotColor = 10;
   state.Slot(TCrystalId::B).xtal.recipLattice->spotColor = 20;
   state.Slot(TCrystalId::C).xtal = Silicon();
-  state.Slot(TCrystalId::C).xtal.recipLattice = std::make_unique<TRecipLattice>(state.matrixPrecipitate);
+  state.Slot(TCrystalId::C).xtal.recipLattice = std::make_unique<TBuilderRecipLattice>(state.matrixPrecipitate);
   MatrixPrecipitateStruct& r = state.matrixPrecipitate;
   r.showPattern = {1, 1, 0, 1};  // D is not defined: switched off
   r.showDoubleDiffraction = 1;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/StopRequests.h"
-#include "builder/TRecipLattice.h"
+#include "builder/TBuilderRecipLattice.h"
 #include "builder/Xtal.h"
 #include "pattern/KinematicalAmplitudes.h"
 #include "platform/Resources.h"
@@ -72,8 +72,8 @@ TFixture LoadReflectionReference(const std::string& name) {
 // The bits of a float: "the same bits" means these are equal.
 std::uint32_t Bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
-TRecipLattice BuiltLattice(const Xtal& crystal, TCapturedState& s, long threads = 0) {
-  TRecipLattice lattice(s.state.matrixPrecipitate);
+TBuilderRecipLattice BuiltLattice(const Xtal& crystal, TCapturedState& s, long threads = 0) {
+  TBuilderRecipLattice lattice(s.state.matrixPrecipitate);
   EXPECT_EQ(lattice.CreateReciprocalLattice(crystal, s.state, threads), TLatticeBuild::kBuilt);
   return lattice;
 }
@@ -92,7 +92,7 @@ TEST(BuilderRecipLattice, AmplitudesMatchGemmi) {
       if (oneType)
         for (AtomRec& a : crystal.atoms) a.type = 1;
       TCapturedState s;
-      const TRecipLattice lattice = BuiltLattice(crystal, s);
+      const TBuilderRecipLattice lattice = BuiltLattice(crystal, s);
       EXPECT_TRUE(s.messages.empty());
       for (const TReference& r : f.reflections) {
         if (r.g > 1.999) continue;  // right at the limit either side may hold in single precision
@@ -112,7 +112,7 @@ TEST(BuilderRecipLattice, SiliconAtZeroTemperatureFactor) {
   TFixture f = LoadReflectionReference("silicon");
   for (AtomRec& a : f.crystal.atoms) a.thermal = 0;
   TCapturedState s;
-  const TRecipLattice lattice = BuiltLattice(f.crystal, s);
+  const TBuilderRecipLattice lattice = BuiltLattice(f.crystal, s);
   struct Case {
     int h, k, l;
     float volts;
@@ -132,7 +132,7 @@ TEST(BuilderRecipLattice, SiliconAtZeroTemperatureFactor) {
   // Changing B changes the factor: 111 weakens by exp(-B s²) with s² = 3/(4a²).
   Xtal warm = f.crystal;
   for (AtomRec& a : warm.atoms) a.thermal = 1.0f;
-  const TRecipLattice damped = BuiltLattice(warm, s);
+  const TBuilderRecipLattice damped = BuiltLattice(warm, s);
   const float s2 = 3.0f / (4 * 5.4307f * 5.4307f);
   EXPECT_NEAR(damped.Find(1, 1, 1)->amplitude, lattice.Find(1, 1, 1)->amplitude * std::exp(-s2),
               1e-4f);
@@ -140,18 +140,18 @@ TEST(BuilderRecipLattice, SiliconAtZeroTemperatureFactor) {
 
 TEST(BuilderRecipLattice, LimitsAndEmptyCell) {
   std::int32_t limits[3];
-  TRecipLattice::IndexLimits(2.0f, 0.25f, 0.5f, 0.3f, limits);
+  TBuilderRecipLattice::IndexLimits(2.0f, 0.25f, 0.5f, 0.3f, limits);
   EXPECT_EQ(limits[0], 9);
   EXPECT_EQ(limits[1], 5);
   EXPECT_EQ(limits[2], 7);
-  EXPECT_EQ(TRecipLattice::TableRecords(limits), 19u * 11u * 15u);
+  EXPECT_EQ(TBuilderRecipLattice::TableRecords(limits), 19u * 11u * 15u);
 
   // A 4 Å copper cube: a* = 0.25, so (8 0 0) has g² = gmax² exactly and is computed.
   TCapturedState s;
   Xtal cube = Cell(4, 4, 4, 90, 90, 90);
   cube.basis = cube.atoms = {Atom(29, 0, 0, 0)};
   RebuildTypeList(&cube);
-  const TRecipLattice lattice = BuiltLattice(cube, s);
+  const TBuilderRecipLattice lattice = BuiltLattice(cube, s);
   EXPECT_EQ(lattice.hmax, 9);
   EXPECT_EQ(lattice.reflections.size(), 19u * 19u * 19u);
   EXPECT_EQ(lattice.reflections[0].h, -9);  // l outermost, h innermost
@@ -162,15 +162,15 @@ TEST(BuilderRecipLattice, LimitsAndEmptyCell) {
   EXPECT_EQ(lattice.Find(8, 1, 0)->amplitude, 0.0f);
 
   Xtal empty = Cell(4, 4, 4, 90, 90, 90);
-  const TRecipLattice none = BuiltLattice(empty, s);
+  const TBuilderRecipLattice none = BuiltLattice(empty, s);
   for (const Reflection& r : none.reflections) ASSERT_EQ(r.amplitude, 0.0f);
 }
 
 TEST(BuilderRecipLattice, SameBitsOnOneThreadAndAll) {
   TFixture f = LoadReflectionReference("triclinic");
   TCapturedState s;
-  const TRecipLattice one = BuiltLattice(f.crystal, s, 1);
-  const TRecipLattice all = BuiltLattice(f.crystal, s, 0);
+  const TBuilderRecipLattice one = BuiltLattice(f.crystal, s, 1);
+  const TBuilderRecipLattice all = BuiltLattice(f.crystal, s, 0);
   ASSERT_EQ(one.reflections.size(), all.reflections.size());
   ASSERT_GT(one.reflections.size(), 1000u);
   for (std::size_t i = 0; i < one.reflections.size(); ++i) {
@@ -199,7 +199,7 @@ TEST(BuilderRecipLattice, SameBitsOnOneThreadAndAll) {
 TEST(BuilderRecipLattice, StopLeavesNoTableAndTheNextDrawBuilds) {
   TFixture f = LoadReflectionReference("silicon");
   TCapturedState s;
-  TRecipLattice lattice(s.state.matrixPrecipitate);
+  TBuilderRecipLattice lattice(s.state.matrixPrecipitate);
   {
     TStopScope run;
     run.RequestStop();
@@ -221,7 +221,7 @@ TEST(BuilderRecipLattice, MissingTableDisablesTheLattice) {
   TResourceFolder folder(empty);
   TFixture f = LoadReflectionReference("copper");
   TCapturedState s;
-  TRecipLattice lattice(s.state.matrixPrecipitate);
+  TBuilderRecipLattice lattice(s.state.matrixPrecipitate);
   EXPECT_EQ(lattice.CreateReciprocalLattice(f.crystal, s.state), TLatticeBuild::kFailed);
   ASSERT_EQ(s.messages.size(), 1u);
   EXPECT_EQ(s.messages[0], "Unable to load the ScatteringFactors");
@@ -230,7 +230,7 @@ TEST(BuilderRecipLattice, MissingTableDisablesTheLattice) {
   EXPECT_EQ(s.messages.size(), 1u);
   // A copy (the lattice of a changed crystal) is enabled again and keeps the options.
   lattice.scale = 321.0f;
-  const TRecipLattice copy(lattice);
+  const TBuilderRecipLattice copy(lattice);
   EXPECT_TRUE(copy.enabled);
   EXPECT_EQ(copy.scale, 321.0f);
   EXPECT_FALSE(copy.HasReflections());
@@ -238,7 +238,7 @@ TEST(BuilderRecipLattice, MissingTableDisablesTheLattice) {
 
 TEST(BuilderRecipLattice, HitTests) {
   TCapturedState s;
-  TRecipLattice lattice(s.state.matrixPrecipitate);
+  TBuilderRecipLattice lattice(s.state.matrixPrecipitate);
   lattice.reflections.resize(2);
   lattice.centerH = 100, lattice.centerV = 100;
   Reflection& spot = lattice.reflections[1];

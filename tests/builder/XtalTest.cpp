@@ -15,10 +15,10 @@ Xtal Defined() {
   x.atoms = x.basis;
   x.symopText = {"x,y,z"};
   x.symop = {TMatrix(1.0f)};
-  TBondData bond;
+  TBondKind bond;
   bond.element1 = 14, bond.element2 = 8, bond.minLength = bond.maxLength = 1.61f;
   x.bondList.AddBond(bond);
-  x.recipLattice = std::make_unique<TRecipLattice>(MatrixPrecipitateStruct{});
+  x.recipLattice = std::make_unique<TBuilderRecipLattice>(MatrixPrecipitateStruct{});
   x.file = "/tmp/quartz.at";
   RebuildTypeList(&x);
   return x;
@@ -27,7 +27,7 @@ Xtal Defined() {
 TEST(BuilderXtal, CopyXtalIsIndependentAndHasNoLattice) {
   Xtal source = Defined();
   Xtal copy;
-  copy.recipLattice = std::make_unique<TRecipLattice>(MatrixPrecipitateStruct{});
+  copy.recipLattice = std::make_unique<TBuilderRecipLattice>(MatrixPrecipitateStruct{});
   CopyXtal(&copy, &source);
   EXPECT_EQ(copy.recipLattice.get(), nullptr);
   ASSERT_NE(source.recipLattice.get(), nullptr);
@@ -60,7 +60,7 @@ TEST(BuilderXtal, AssignmentCopiesOwnedObjects) {
   EXPECT_EQ(copy.recipLattice->scale, 200.0f);
   EXPECT_EQ(copy.numBasis(), 3);
   // A new lattice takes the matrix/precipitate defaults: 200 kV gives λ = 0.02508 Å.
-  TRecipLattice lattice{MatrixPrecipitateStruct{}};
+  TBuilderRecipLattice lattice{MatrixPrecipitateStruct{}};
   EXPECT_NEAR(lattice.wavelength, 0.025079f, 2e-6f);
   EXPECT_EQ(lattice.scale, 150.0f);
   EXPECT_EQ(lattice.spotColor, 255);

@@ -19,7 +19,7 @@
 
 #include "builder/BondStrengths.h"
 #include "builder/Bonds.h"
-#include "builder/CPreferences.h"
+#include "builder/CBuilderPreferences.h"
 #include "builder/CrystalDefinition.h"
 #include "builder/OrientationEntry.h"
 #include "builder/PositionLine.h"
@@ -207,7 +207,7 @@ TEST_F(PrismolithX, FirstRunWritesThePreferencesAndQuitKeepsTheMovedCanvasAndRad
   app->Canvas()->SetWindowRect(platform::MakeRect(150, 60, 750, 560));
   app->State().covRad[13] = 1.25f;
   EXPECT_TRUE(app->Quit());
-  CPreferences saved;
+  CBuilderPreferences saved;
   ASSERT_TRUE(saved.LoadPreferences());
   aPreference record;
   saved.GetPreferences(record);
@@ -326,7 +326,7 @@ TEST_F(PrismolithX, StartUpShowsTheSplashThenTheCanvasOnTheScreenAndThePalettesW
   aPreference record = DefaultPreference();
   record.mainWindowRect = {-700, 200, -100, 800};
   record.infoWindowRect = {100, 3000, 160, 3200};
-  CPreferences preferences;
+  CBuilderPreferences preferences;
   preferences.SetPreferences(record);
   ASSERT_TRUE(preferences.SavePreferences());
 
@@ -958,7 +958,7 @@ std::vector<platform::Point> StickMiddles(const TBuilderState& state, long rule)
   const auto& atoms = state.screenAtoms;
   // The rotated-crystal view numbers its balls by unit-cell atom.
   const auto element = [&](const ScreenAtomRec& a) { return x.atoms.at(static_cast<std::size_t>(a.atomicNumber)).atomicNumber; };
-  const auto joins = [&](const TBondData& kind, const ScreenAtomRec& a, const ScreenAtomRec& b) {
+  const auto joins = [&](const TBondKind& kind, const ScreenAtomRec& a, const ScreenAtomRec& b) {
     const int za = element(a), zb = element(b);
     if (!((kind.element1 == za && kind.element2 == zb) || (kind.element1 == zb && kind.element2 == za))) return false;
     const double d2 = std::pow(a.rx - b.rx, 2) + std::pow(a.ry - b.ry, 2) + std::pow(a.rz - b.rz, 2);
@@ -1022,7 +1022,7 @@ TEST_F(PrismolithX, BondsToDrawInterfaceOptionsAndBallsFromTheOptionMenu) {
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbnd")));
   ASSERT_NE(state.CurrentXtal().drawBonds, 0);
   ASSERT_GE(rules.GetNumberOfBonds(), 2);
-  const TBondData kind = *rules.GetBond(1);
+  const TBondKind kind = *rules.GetBond(1);
   EXPECT_EQ(kind.element1 + kind.element2, 22 + 8);
   EXPECT_NEAR(kind.maxLength, std::sqrt(2.0) * 0.30478 * 4.5937, 1e-3);
   ASSERT_EQ(kind.draw, 1);

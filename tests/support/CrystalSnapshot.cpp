@@ -25,7 +25,7 @@
 #include "builder/RecipLatticePattern.h"
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
-#include "builder/TRecipLattice.h"
+#include "builder/TBuilderRecipLattice.h"
 #include "crystal/CifStructureReader.h"
 #include "crystal/CrystalUserHooks.h"
 #include "crystal/TCrystal.h"
@@ -177,7 +177,7 @@ void BuilderViews(bx::TBuilderState& state, const std::string& tag, const fs::pa
                                  float(a.depth), float(a.radius)});
     Append(atoms, slot.xtal.transform);
     Write(name, atoms);
-    bx::TRecipLattice lattice(state.matrixPrecipitate);
+    bx::TBuilderRecipLattice lattice(state.matrixPrecipitate);
     TPatternGeometry g;
     if (!bx::DrawLatticePattern(lattice, slot.xtal, state, bx::LatticeFrame(state, bx::TCrystalId::A), g)) continue;
     std::vector<float> table, spots;

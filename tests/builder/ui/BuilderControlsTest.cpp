@@ -97,7 +97,7 @@ TEST(BuilderTool, ASelectedToolSelectedAgainIsNotRedrawn) {
 }
 
 TEST(BuilderBondListBox, ARowShowsThePairTheLengthsAndTheFlagInItsColumns) {
-  TBondData bond;
+  TBondKind bond;
   bond.element1 = 8;
   bond.element2 = 14;
   bond.minLength = 1.5f;
@@ -116,7 +116,7 @@ TEST(BuilderBondListBox, ARowShowsThePairTheLengthsAndTheFlagInItsColumns) {
   platform::Rect rect = platform::MakeRect(4, 10, 230, 80);
   TBondListBox box(&window, rect);
   box.AddRow(2, 0);
-  TBondData other = bond;
+  TBondKind other = bond;
   box.SetCellData(&bond, {0, 0});
   box.SetCellData(&other, {0, 1});
   EXPECT_EQ(box.GetCellData({0, 0}), &bond);

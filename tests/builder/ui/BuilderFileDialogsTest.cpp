@@ -9,7 +9,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "builder/CPreferences.h"
+#include "builder/CBuilderPreferences.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderFileDialogs.h"
 #include "crystal/ElementData.h"
@@ -85,7 +85,7 @@ TEST_F(FileDialogsTest, DefaultFileParametersOnOkOnly) {
   EXPECT_STREQ(state.preference.microscopeName.data(), "Lab microscope ");
   EXPECT_FLOAT_EQ(state.covRad[13], 2.19f);  // silicon's van der Waals radius
   // The preferences file holds the new values.
-  CPreferences saved;
+  CBuilderPreferences saved;
   ASSERT_TRUE(saved.LoadPreferences());
   aPreference record;
   saved.GetPreferences(record);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "builder/TBuilderState.h"
-#include "builder/TRecipLattice.h"
+#include "builder/TBuilderRecipLattice.h"
 #include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/RecipLatticeOptionsDialog.h"
 #include "crystal/ElementData.h"
@@ -42,7 +42,7 @@ struct TOptionsFixture {
   TBuilderState state;
   std::vector<std::string> messages;
   Xtal copper;
-  TRecipLattice lattice;
+  TBuilderRecipLattice lattice;
 };
 
 // The two colour buttons are painted in their colours over a grey shadow, again after a pick;

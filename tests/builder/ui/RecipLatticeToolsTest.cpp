@@ -85,7 +85,7 @@ protected:
     UseTool(tool);
     Drag(path.front(), std::vector<platform::Point>(path.begin() + 1, path.end()), keys);
   }
-  TRecipLattice& Lattice(TCrystalId id = TCrystalId::A) { return *state().Slot(id).xtal.recipLattice; }
+  TBuilderRecipLattice& Lattice(TCrystalId id = TCrystalId::A) { return *state().Slot(id).xtal.recipLattice; }
   // The window's top right corner shows the zone label `text`: the label's area equals that text
   // drawn alone, 12-point bold, right-aligned 5 pixels from the edge with its baseline at 25.
   bool ShowsZoneLabel(const std::string& text) {

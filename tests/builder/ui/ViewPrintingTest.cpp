@@ -352,7 +352,7 @@ TEST_F(ViewPrintingTest, ReciprocalLatticeIsInThePictureAndOnThePage) {
   app->ShowNewCrystal(TCrystalId::A);
   platform::DeliverPostedEvents();
   Choose("Blt2");
-  const TRecipLattice& lattice = *state().Slot(TCrystalId::A).xtal.recipLattice;
+  const TBuilderRecipLattice& lattice = *state().Slot(TCrystalId::A).xtal.recipLattice;
   ASSERT_EQ(lattice.voltage, 200.0f);
   ASSERT_EQ(lattice.scale, 150.0f);
   // g = (h, k)/a in the screen plane, a = 5.4309 Å: the spot's centre lies g·150 pixels from the

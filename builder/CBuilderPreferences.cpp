@@ -1,4 +1,4 @@
-#include "builder/CPreferences.h"
+#include "builder/CBuilderPreferences.h"
 
 #include <cmath>
 #include <cstring>
@@ -214,14 +214,14 @@ std::filesystem::path PreferencesFile() {
   return platform::PreferencesFolder("PrismolithX") / "Prismolith Prefs";
 }
 
-CPreferences::CPreferences() : CPreferences(PreferencesFile()) {}
+CBuilderPreferences::CBuilderPreferences() : CBuilderPreferences(PreferencesFile()) {}
 
-CPreferences::CPreferences(std::filesystem::path file) : mRecord(DefaultPreference()), mFile(std::move(file)) {
+CBuilderPreferences::CBuilderPreferences(std::filesystem::path file) : mRecord(DefaultPreference()), mFile(std::move(file)) {
   std::error_code ec;
   if (!std::filesystem::exists(mFile, ec)) CreateDefaultPreference();
 }
 
-bool CPreferences::LoadPreferences() {
+bool CBuilderPreferences::LoadPreferences() {
   const aPreference defaults = DefaultPreference();
   std::string why;
   const auto text = platform::ReadWholeFile(mFile, &why);
@@ -240,7 +240,7 @@ bool CPreferences::LoadPreferences() {
   return text->size() == kPreferenceSize;
 }
 
-bool CPreferences::SavePreferences() {
+bool CBuilderPreferences::SavePreferences() {
   const auto bytes = EncodePreference(mRecord);
   std::error_code ec;
   std::filesystem::create_directories(mFile.parent_path(), ec);
@@ -251,7 +251,7 @@ bool CPreferences::SavePreferences() {
   return false;
 }
 
-bool CPreferences::CreateDefaultPreference() {
+bool CBuilderPreferences::CreateDefaultPreference() {
   mRecord = DefaultPreference();
   return SavePreferences();
 }

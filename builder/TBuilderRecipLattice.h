@@ -38,17 +38,17 @@ struct Reflection {
 
 enum class TLatticeBuild { kBuilt, kStopped, kFailed };
 
-class TRecipLattice {
+class TBuilderRecipLattice {
 public:
-  explicit TRecipLattice(const MatrixPrecipitateStruct& defaults);
+  explicit TBuilderRecipLattice(const MatrixPrecipitateStruct& defaults);
   // The options of other (gmax, minAmplitude, spotSize, scale, wavelength, voltage, thickness,
   // excitationTolerance, both colours, every switch); no table, enabled.
-  TRecipLattice(const TRecipLattice& other);
-  TRecipLattice& operator=(const TRecipLattice& other);
-  ~TRecipLattice();
+  TBuilderRecipLattice(const TBuilderRecipLattice& other);
+  TBuilderRecipLattice& operator=(const TBuilderRecipLattice& other);
+  ~TBuilderRecipLattice();
   // Takes the options of an edited copy and keeps the table, unless the radius changed: then
   // there is no table until the next drawing builds it.
-  void TakeOptions(const TRecipLattice& edited);
+  void TakeOptions(const TBuilderRecipLattice& edited);
 
   // Index limits from gmax and the crystal's reciprocal cell, the table, and every record's
   // h, k, l, g² and amplitude (those with g² ≤ gmax²), computed on up to maxThreads threads (0:
@@ -118,7 +118,7 @@ public:
   float excitationTolerance;  // [1/Å]
 
 private:
-  void CopyOptions(const TRecipLattice& other);
+  void CopyOptions(const TBuilderRecipLattice& other);
   // The reciprocal cell of the crystal; false when the cell has no volume.
   bool SetReciprocalCell(const Xtal& crystal);
   bool HitsRecord(const Reflection& r, platform::Point p) const;

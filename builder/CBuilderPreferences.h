@@ -68,11 +68,11 @@ std::filesystem::path PreferencesFile();
 
 // One load or one save of the preferences file. Problems are told through PutMessage (once per
 // load or save, naming the file); the program then runs on the defaults.
-class CPreferences {
+class CBuilderPreferences {
 public:
   // The file in the preferences folder; a missing file is created from the defaults.
-  CPreferences();
-  explicit CPreferences(std::filesystem::path file);
+  CBuilderPreferences();
+  explicit CBuilderPreferences(std::filesystem::path file);
 
   // Reads the file into the record; false (after the message) when it could not be read or was
   // refused, the record then holding the defaults.

@@ -1,4 +1,4 @@
-#include "builder/TRecipLattice.h"
+#include "builder/TBuilderRecipLattice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,16 +27,16 @@ constexpr float kRingHitWidth = 3.5f;
 
 }  // namespace
 
-TRecipLattice::TRecipLattice(const MatrixPrecipitateStruct& defaults)
+TBuilderRecipLattice::TBuilderRecipLattice(const MatrixPrecipitateStruct& defaults)
     : spotSize(defaults.spotSize),
       wavelength(defaults.wavelength),
       voltage(defaults.voltage),
       thickness(defaults.thickness),
       excitationTolerance(defaults.excitationTolerance) {}
 
-TRecipLattice::TRecipLattice(const TRecipLattice& other) { CopyOptions(other); }
+TBuilderRecipLattice::TBuilderRecipLattice(const TBuilderRecipLattice& other) { CopyOptions(other); }
 
-TRecipLattice& TRecipLattice::operator=(const TRecipLattice& other) {
+TBuilderRecipLattice& TBuilderRecipLattice::operator=(const TBuilderRecipLattice& other) {
   if (this != &other) {
     reflections.clear();
     reflections.shrink_to_fit();
@@ -46,14 +46,14 @@ TRecipLattice& TRecipLattice::operator=(const TRecipLattice& other) {
   return *this;
 }
 
-TRecipLattice::~TRecipLattice() = default;
+TBuilderRecipLattice::~TBuilderRecipLattice() = default;
 
-void TRecipLattice::TakeOptions(const TRecipLattice& edited) {
+void TBuilderRecipLattice::TakeOptions(const TBuilderRecipLattice& edited) {
   if (edited.gmax != gmax) reflections = {};
   CopyOptions(edited);
 }
 
-void TRecipLattice::CopyOptions(const TRecipLattice& o) {
+void TBuilderRecipLattice::CopyOptions(const TBuilderRecipLattice& o) {
   gmax = o.gmax;
   minAmplitude = o.minAmplitude;
   spotSize = o.spotSize;
@@ -75,7 +75,7 @@ void TRecipLattice::CopyOptions(const TRecipLattice& o) {
   excitationTolerance = o.excitationTolerance;
 }
 
-void TRecipLattice::IndexLimits(float radius, float as, float bs, float cs,
+void TBuilderRecipLattice::IndexLimits(float radius, float as, float bs, float cs,
                                 std::int32_t limits[3]) {
   const float star[3] = {as, bs, cs};
   for (int i = 0; i < 3; ++i) {
@@ -86,7 +86,7 @@ void TRecipLattice::IndexLimits(float radius, float as, float bs, float cs,
   }
 }
 
-std::uint64_t TRecipLattice::TableRecords(const std::int32_t limits[3]) {
+std::uint64_t TBuilderRecipLattice::TableRecords(const std::int32_t limits[3]) {
   std::uint64_t n = 1;
   for (int i = 0; i < 3; ++i) {
     if (limits[i] < 0 || limits[i] > 32767) return std::numeric_limits<std::uint64_t>::max();
@@ -95,14 +95,14 @@ std::uint64_t TRecipLattice::TableRecords(const std::int32_t limits[3]) {
   return n;
 }
 
-std::uint64_t TRecipLattice::TableBytes(const std::int32_t limits[3]) {
+std::uint64_t TBuilderRecipLattice::TableBytes(const std::int32_t limits[3]) {
   const std::uint64_t n = TableRecords(limits);
   if (n > std::numeric_limits<std::uint64_t>::max() / sizeof(Reflection))
     return std::numeric_limits<std::uint64_t>::max();
   return n * sizeof(Reflection);
 }
 
-bool TRecipLattice::SetReciprocalCell(const Xtal& x) {
+bool TBuilderRecipLattice::SetReciprocalCell(const Xtal& x) {
   TMatrix S;
   qrvs::builder::SetSMatrix(S, x);
   if (!::InvertMatrix(S, recipMetric)) return false;
@@ -117,13 +117,13 @@ bool TRecipLattice::SetReciprocalCell(const Xtal& x) {
          bStar > 0 && cStar > 0;
 }
 
-TLatticeBuild TRecipLattice::CreateReciprocalLattice(const Xtal& crystal,
+TLatticeBuild TBuilderRecipLattice::CreateReciprocalLattice(const Xtal& crystal,
                                                      const TBuilderState& state,
                                                      long maxThreads) {
   reflections.clear();
   reflections.shrink_to_fit();
   if (!SetReciprocalCell(crystal) || !(gmax > 0)) {
-    state.PutMessage("TRecipLattice: the cell has no volume or the radius is not positive");
+    state.PutMessage("TBuilderRecipLattice: the cell has no volume or the radius is not positive");
     enabled = false;
     return TLatticeBuild::kFailed;
   }
@@ -133,7 +133,7 @@ TLatticeBuild TRecipLattice::CreateReciprocalLattice(const Xtal& crystal,
   const std::uint64_t records = TableRecords(limits);
   auto refuse = [&] {
     char text[96];
-    std::snprintf(text, sizeof text, "TRecipLattice: Failed to allocate %llu bytes",
+    std::snprintf(text, sizeof text, "TBuilderRecipLattice: Failed to allocate %llu bytes",
                   static_cast<unsigned long long>(bytes));
     state.PutMessage(text);
     enabled = false;
@@ -253,24 +253,24 @@ TLatticeBuild TRecipLattice::CreateReciprocalLattice(const Xtal& crystal,
   return TLatticeBuild::kBuilt;
 }
 
-TLatticeBuild TRecipLattice::ReCalculate(const Xtal& crystal, const TBuilderState& state) {
+TLatticeBuild TBuilderRecipLattice::ReCalculate(const Xtal& crystal, const TBuilderState& state) {
   reflections = {};
   return CreateReciprocalLattice(crystal, state);
 }
 
-bool TRecipLattice::EnsureReflections(const Xtal& crystal, const TBuilderState& state) {
+bool TBuilderRecipLattice::EnsureReflections(const Xtal& crystal, const TBuilderState& state) {
   if (!enabled) return false;
   if (HasReflections()) return true;
   return CreateReciprocalLattice(crystal, state) == TLatticeBuild::kBuilt;
 }
 
-const Reflection* TRecipLattice::Find(int h, int k, int l) const {
+const Reflection* TBuilderRecipLattice::Find(int h, int k, int l) const {
   if (reflections.empty() || std::abs(h) > hmax || std::abs(k) > kmax || std::abs(l) > lmax)
     return nullptr;
   return &reflections[Index(h, k, l)];
 }
 
-bool TRecipLattice::HitsRecord(const Reflection& r, platform::Point p) const {
+bool TBuilderRecipLattice::HitsRecord(const Reflection& r, platform::Point p) const {
   if (!r.shown) return false;
   if (ringPattern) {
     const float dh = static_cast<float>(p.h - centerH), dv = static_cast<float>(p.v - centerV);
@@ -280,13 +280,13 @@ bool TRecipLattice::HitsRecord(const Reflection& r, platform::Point p) const {
          p.v >= r.screenV - r.radius && p.v < r.screenV + r.radius;
 }
 
-const Reflection* TRecipLattice::FindReflection(platform::Point p) const {
+const Reflection* TBuilderRecipLattice::FindReflection(platform::Point p) const {
   for (const Reflection& r : reflections)
     if (HitsRecord(r, p)) return &r;
   return nullptr;
 }
 
-bool TRecipLattice::InPattern(platform::Point p, bool& above, bool& left) const {
+bool TBuilderRecipLattice::InPattern(platform::Point p, bool& above, bool& left) const {
   if (!FindReflection(p)) return false;
   above = p.v < centerV;
   left = p.h < centerH;
