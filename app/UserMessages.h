@@ -7,6 +7,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -44,8 +45,10 @@ struct TMessageSinks {
 // Installs new sinks and returns the previous ones, so a caller can restore them.
 TMessageSinks InstallMessageSinks(TMessageSinks sinks);
 
-// The one exception model code throws: allocation of array storage failed.
-class TOutOfMemory : public std::exception {
+// The one exception model code throws: allocation of array storage failed. It is a bad_alloc, so
+// every handler of a failed allocation takes it, and the event scope of both programs
+// (app/ui/EventDispatch.h) tells the user of one that nothing nearer handled.
+class TOutOfMemory : public std::bad_alloc {
 public:
   // For a throw whose refusal the thrower has already told the user.
   struct TAlreadyTold {};

@@ -27,6 +27,11 @@ constexpr std::size_t kOrientationBytes = 56, kSettingsBytes = 60, kViewBytes = 
 constexpr std::size_t kViewAtomBytes = 32, kViewAtomsPerResource = 1000;
 constexpr std::size_t kMaxDocumentSymopLength = kSymopBytes - 1;
 constexpr std::int16_t kFirstId = 128;
+// Beside its view atoms a document holds two crystals, a view, an orientation relation and
+// settings; the rest of the room is for resources other programs may have added.
+constexpr std::size_t kOtherResourceRoom = 16;
+// A companion holds at most 16 MiB of resource data with its map and headers.
+constexpr std::uint64_t kMaxCompanionBytes = std::uint64_t{32} << 20;
 
 class TDocumentWriter {
 public:
@@ -504,22 +509,53 @@ bool ApplyInterfaceDocument(TBuilderState& state, const TInterfaceDocument& d) {
   return true;
 }
 
+std::size_t MaxInterfaceDocumentResources(std::int32_t maxAtoms) {
+  const auto viewAtoms = 2 * static_cast<std::size_t>(std::max(maxAtoms, 0));
+  return kOtherResourceRoom + viewAtoms / kViewAtomsPerResource + 1;
+}
+
+std::size_t MaxViewAtomsInDocument(const TInterfaceDocument& document) {
+  TInterfaceDocument others = document;
+  others.viewAtoms.clear();
+  const platform::ResourceMap m = EncodeInterfaceDocument(others);
+  // The view atoms come last, 1000 to a resource; the last resource must start within the
+  // fork's 24-bit data offsets.
+  std::size_t before = 0;
+  for (const platform::TResourceEntry& e : m.Entries())
+    if (e.type != FourChar("vAts")) before += 4 + e.data.size();
+  if (before > platform::ResourceMap::kMaxDataOffset) return 0;
+  const std::size_t fullResource = 4 + 8 + kViewAtomBytes * kViewAtomsPerResource;
+  return ((platform::ResourceMap::kMaxDataOffset - before) / fullResource + 1) * kViewAtomsPerResource;
+}
+
 bool WriteInterfaceDocumentFiles(const TBuilderState& state, const TInterfaceDocument& document,
                                  const std::filesystem::path& file) {
+  // Refused before anything is written: the old files stay as they were.
+  if (const std::size_t most = MaxViewAtomsInDocument(document); document.viewAtoms.size() > most) {
+    state.PutMessage("The interface has too many atoms to be saved as a document (at most " + std::to_string(most) +
+                     " view atoms, not " + std::to_string(document.viewAtoms.size()) + ")");
+    return false;
+  }
+  std::string why;
+  auto fork = EncodeInterfaceDocument(document).Encode(&why);
+  if (!fork) {
+    state.PutMessage("The document " + file.string() + " could not be written: " + why);
+    return false;
+  }
   const std::string data = UCellStructureFileText(state, 0, 1);
   platform::AppleDouble companion;
   companion.hasFinderInfo = true;
   companion.fileType = FourChar("TEXT");
   companion.creator = FourChar("Prsm");
   companion.hasResourceFork = true;
-  companion.resourceFork = EncodeInterfaceDocument(document).Encode();
+  companion.resourceFork = std::move(*fork);
   const std::vector<std::uint8_t> companionBytes = companion.Encode();
   const std::pair<std::filesystem::path, std::string_view> files[2] = {
       {file, data},
       {platform::AppleDoubleCompanion(file),
        std::string_view(reinterpret_cast<const char*>(companionBytes.data()), companionBytes.size())}};
-  if (platform::ReplaceFilesContents(files)) return true;
-  state.PutMessage("The document " + file.string() + " could not be written");
+  if (platform::ReplaceFilesContents(files, &why)) return true;
+  state.PutMessage("The document " + file.string() + " could not be written: " + why);
   return false;
 }
 
@@ -550,14 +586,15 @@ bool OpenPrismovalInterface(TBuilderState& state, const std::filesystem::path& f
                      file.filename().string() + ": " + why);
     return false;
   };
-  const auto bytes = platform::ReadWholeFile(companionFile);
-  if (!bytes) return refuse("its companion cannot be read");
-  const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   std::string why;
+  const auto bytes = platform::ReadWholeFile(companionFile, kMaxCompanionBytes, &why);
+  if (!bytes) return refuse("its companion cannot be read (it " + why + ")");
+  const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   const auto companion = platform::AppleDouble::Decode(span, &why);
   if (!companion) return refuse(why);
   if (!companion->hasResourceFork) return refuse("its companion holds no resource fork");
-  const auto resources = platform::ResourceMap::Decode(companion->resourceFork, &why);
+  const auto resources =
+      platform::ResourceMap::Decode(companion->resourceFork, &why, MaxInterfaceDocumentResources(state.maxAtoms));
   if (!resources) return refuse(why);
   const auto document = DecodeInterfaceDocument(*resources, state.maxAtoms, &why);
   if (!document) return refuse(why);

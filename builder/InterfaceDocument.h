@@ -74,6 +74,11 @@ struct TInterfaceDocument {
 std::optional<TInterfaceDocument> CaptureInterfaceDocument(const TBuilderState& state);
 
 platform::ResourceMap EncodeInterfaceDocument(const TInterfaceDocument& document);
+// The most resources a companion of a document within the capacity maxAtoms can hold; Open
+// Interface refuses a fork that lists more before reading it.
+std::size_t MaxInterfaceDocumentResources(std::int32_t maxAtoms);
+// The most view atoms the document's resource fork can take beside its other resources.
+std::size_t MaxViewAtomsInDocument(const TInterfaceDocument& document);
 // Nothing, with *why set, when the resources cannot make a document within the capacity
 // maxAtoms (basis atoms below it, view atoms at most twice it).
 std::optional<TInterfaceDocument> DecodeInterfaceDocument(const platform::ResourceMap& resources,

@@ -13,9 +13,9 @@
 #include "builder/StructureWriting.h"
 #include "builder/SymmetryExpansion.h"
 #include "crystal/CifStructureReader.h"
+#include "crystal/StructureFileReaders.h"
 #include "crystal/StructureTextParsers.h"
 #include "numeric/Rounding.h"
-#include "platform/WholeFile.h"
 
 namespace qrvs::builder {
 
@@ -75,16 +75,24 @@ std::optional<Xtal> ReadCrystalBytes(const TBuilderState& state, std::string_vie
     state.PutMessage(kReadError);
     return std::nullopt;
   };
+  // Files with a count are refused by it, before their atoms are read: the atom tables take
+  // fewer than maxAtoms basis atoms.
+  TAtomCapacity capacity;
+  capacity.maxAtoms = std::max(state.maxAtoms - 1, 1);
+  capacity.raisedWhere = " (the maximum number of atoms, " + std::to_string(state.maxAtoms) +
+                         ", is set in Default File Parameters and taken at the next start)";
   try {
     switch (format) {
-      case TBuilderFileFormat::kStructureFile: record = ParseStructureFileText(bytes, &error, &warnings); break;
-      case TBuilderFileFormat::kXYZ: record = ParseXYZText(bytes, &error, &warnings); break;
+      case TBuilderFileFormat::kStructureFile:
+        record = ParseStructureFileText(bytes, &error, &warnings, capacity);
+        break;
+      case TBuilderFileFormat::kXYZ: record = ParseXYZText(bytes, &error, &warnings, nullptr, capacity); break;
       case TBuilderFileFormat::kEMS:
       case TBuilderFileFormat::kCel: {
         TEMSOptions options;
         options.emsLayout = format == TBuilderFileFormat::kEMS;
         options.occupancyAndThermal = true;
-        record = ParseEMSText(bytes, &error, &warnings, options);
+        record = ParseEMSText(bytes, &error, &warnings, options, capacity);
         break;
       }
       case TBuilderFileFormat::kCIF: {
@@ -156,9 +164,13 @@ bool SettleUnsavedCrystal(TBuilderState& state, TCrystalId id) {
 }
 
 std::optional<Xtal> ReadCrystalFile(const TBuilderState& state, const std::filesystem::path& file) {
-  const auto bytes = platform::ReadWholeFile(file);
+  // No format's file of as many atoms as the tables hold is larger than this.
+  const bool cif = BuilderFileFormatForName(file.filename().string()) == TBuilderFileFormat::kCIF;
+  std::string message;
+  bool tooLarge = false;
+  const auto bytes = ReadStructureFileBytes(file, MaxStructureFileBytes(state.maxAtoms, cif), &message, &tooLarge);
   if (!bytes) {
-    state.PutMessage("Unable to open the file " + file.string());
+    state.PutMessage(tooLarge ? message : "Unable to open the file " + file.string());
     state.PutMessage(kReadError);
     return std::nullopt;
   }

@@ -174,8 +174,9 @@ std::string AdjustFileName(const std::string& name) {
 }
 
 bool WriteWholeFile(const TBuilderState& state, const std::filesystem::path& file, std::string_view bytes) {
-  if (platform::ReplaceFileContents(file, bytes)) return true;
-  state.PutMessage("The file " + file.string() + " could not be written");
+  std::string why;
+  if (platform::ReplaceFileContents(file, bytes, &why)) return true;
+  state.PutMessage("The file " + file.string() + " could not be written: " + why);
   return false;
 }
 

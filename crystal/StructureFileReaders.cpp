@@ -20,9 +20,11 @@ constexpr std::int16_t kReaderViewSize = 512;
 
 std::unique_ptr<TCrystal> ReadStructureFile(const std::filesystem::path& file,
                                             TStructureFormat format) {
-  const auto text = platform::ReadWholeFile(file);
+  std::string message;
+  bool tooLarge = false;
+  const auto text = ReadStructureFileBytes(file, MaxStructureFileBytes(kMaxBasisAtoms), &message, &tooLarge);
   if (!text) {
-    PutMessage("Failed to open the file");
+    PutMessage(tooLarge ? message : "Failed to open the file");
     return nullptr;
   }
   auto crystal = ReadStructureText(*text, format, file.filename().string());
@@ -31,6 +33,35 @@ std::unique_ptr<TCrystal> ReadStructureFile(const std::filesystem::path& file,
 }
 
 }  // namespace
+
+std::uint64_t MaxStructureFileBytes(std::int64_t maxAtoms, bool cif) {
+  const std::uint64_t atoms = maxAtoms > 0 ? static_cast<std::uint64_t>(maxAtoms) : 0;
+  return cif ? (std::uint64_t{16} << 20) + 512 * atoms : (std::uint64_t{1} << 20) + 128 * atoms;
+}
+
+std::optional<std::string> ReadStructureFileBytes(const std::filesystem::path& file, std::uint64_t limitBytes,
+                                                  std::string* message, bool* tooLarge) {
+  *tooLarge = false;
+  auto large = [&](std::uint64_t size) -> std::optional<std::string> {
+    *tooLarge = true;
+    *message = "The file " + file.filename().string() + " is too large to be a structure file (" +
+               std::to_string(size) + " bytes)";
+    return std::nullopt;
+  };
+  // The size first: a file of zeros the size of the memory is refused before a byte is read.
+  std::error_code error;
+  if (std::filesystem::is_regular_file(file, error)) {
+    const std::uint64_t size = std::filesystem::file_size(file, error);
+    if (!error && size > limitBytes) return large(size);
+  }
+  auto bytes = platform::ReadWholeFile(file, limitBytes, message);
+  // A file that grew past the limit while it was read.
+  if (!bytes && *message == "does not fit in memory") {
+    const std::uint64_t size = std::filesystem::file_size(file, error);
+    if (!error && size > limitBytes) return large(size);
+  }
+  return bytes;
+}
 
 std::unique_ptr<TCrystal> FinishReadCrystal(const TStructureRecord& record,
                                             const std::string& title, bool orthogonalBox,

@@ -141,6 +141,40 @@ std::optional<TStructureRecord> CheckedRecord(TStructureRecord record, std::stri
   return record;
 }
 
+// What is wrong with an atom line's Debye-Waller factor [Å²] and occupancy, if anything. Only a
+// true 0 makes an empty site: a NaN, an infinity, a negative value or an occupancy beyond what
+// rounding puts above 1 is no site the file can mean.
+std::optional<std::string> SiteValuesProblem(float debyeWaller, float occupancy) {
+  constexpr float kMaxOccupancy = 1.01f;  // 1 and what a writer's rounding adds to it
+  if (!std::isfinite(occupancy) || occupancy < 0 || occupancy > kMaxOccupancy)
+    return platform::FormatText("the occupancy %g is not between 0 and 1", double(occupancy));
+  if (!std::isfinite(debyeWaller) || debyeWaller < 0)
+    return platform::FormatText("the Debye-Waller factor %g Å² is not 0 or more", double(debyeWaller));
+  return std::nullopt;
+}
+
+std::string AtomLineMessage(long number, const std::string& line, const std::string& why) {
+  return platform::FormatText("Atom line #%ld", number) + " '" + line.substr(0, 80) + "': " + why;
+}
+
+// The refusal of a file with more atoms than the caller's tables take; `what` is "announces" for
+// a count the file gives, "holds" for atom lines read past the limit.
+std::string CapacityMessage(const char* what, long count, const TAtomCapacity& capacity) {
+  const char* atLeast = std::strcmp(what, "holds") == 0 ? " or more" : "";
+  if (capacity.raisedWhere.empty())
+    return platform::FormatText("The file %s %ld atoms%s; 1 to %ld are possible", what, count, atLeast,
+                                capacity.maxAtoms);
+  return platform::FormatText("The file %s %ld atoms%s; at most %ld can be read", what, count, atLeast,
+                              capacity.maxAtoms) +
+         capacity.raisedWhere;
+}
+
+void WarnOfEmptySites(std::vector<std::string>* warnings, long count) {
+  if (count == 1) AddWarning(warnings, "1 atom of occupancy 0 (an empty site) was left out");
+  if (count > 1)
+    AddWarning(warnings, platform::FormatText("%ld atoms of occupancy 0 (empty sites) were left out", count));
+}
+
 void StoreOperatorText(TStructureRecord& r, std::size_t i, const std::string& text) {
   std::snprintf(r.symopTexts[i].data(), kSymopTextSize, "%s", text.c_str());
 }
@@ -158,8 +192,8 @@ bool CompleteAtom(TAtom& atom, const char* symbolText) {
 }
 
 std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, std::string* error,
-                                                       std::vector<std::string>* warnings) {
-  (void)warnings;
+                                                       std::vector<std::string>* warnings,
+                                                       const TAtomCapacity& capacity) {
   TLineReader lines(text);
   TStructureRecord r;
   std::string line;
@@ -214,13 +248,15 @@ std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, st
     return Refuse(error,
                   "Error reading the number of atoms in the basis or different type of atoms");
   if (numAtoms == 0) return Refuse(error, "The file contains no atoms");
-  if (numAtoms < 0 || numAtoms > kMaxBasisAtoms)
+  if (numAtoms < 0)
     return Refuse(error, platform::FormatText("The file announces %ld atoms in the basis; 1 to %ld are possible",
-                                              long(numAtoms), long(kMaxBasisAtoms)));
+                                              long(numAtoms), long(capacity.maxAtoms)));
+  if (numAtoms > capacity.maxAtoms) return Refuse(error, CapacityMessage("announces", numAtoms, capacity));
   r.numTypes = static_cast<std::int16_t>(std::clamp<long>(numTypes, 0, 32767));
 
   // A missing B or occupancy is that of the line before (B 0.5 Å² and occupancy 1 at first).
   TAtom scratch;
+  long emptySites = 0;
   for (long i = 0; i < numAtoms; ++i) {
     const std::string message =
         platform::FormatText("Error reading atom coordinates for atom #%ld", static_cast<long>(r.atoms.size()) + 1);
@@ -236,7 +272,12 @@ std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, st
                        [&](TScanner& s) { return s.Float(&scratch.occupancy); });
     if (n < 5) return Refuse(error, message);
     scratch.type = static_cast<std::int16_t>(std::clamp<long>(type, -32768, 32767));
-    if (!(scratch.occupancy > 0)) continue;  // an empty site takes no place in the basis
+    if (const auto why = SiteValuesProblem(scratch.debyeWaller, scratch.occupancy))
+      return Refuse(error, AtomLineMessage(i + 1, line, *why));
+    if (scratch.occupancy == 0) {  // an empty site takes no place in the basis
+      ++emptySites;
+      continue;
+    }
     TAtom atom = scratch;
     if (!CompleteAtom(atom, symbol.c_str()))
       return Refuse(error, UnknownElementMessage("Atom line", i + 1, symbol));
@@ -244,6 +285,7 @@ std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, st
   }
   if (r.atoms.empty()) return Refuse(error, "The file contains no atoms");
   r.numBasisAtoms = static_cast<std::int32_t>(r.atoms.size());
+  WarnOfEmptySites(warnings, emptySites);
 
   // The microscope and simulation settings: four lines, the flag line (with "y": a count and
   // that many index lines), then three more.
@@ -277,17 +319,18 @@ std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, st
 }
 
 std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string* error,
-                                             std::vector<std::string>* warnings,
-                                             TVector* boxCorner) {
+                                             std::vector<std::string>* warnings, TVector* boxCorner,
+                                             const TAtomCapacity& capacity) {
   TLineReader lines(text);
   std::string line;
   long announced = 0;
   if (!lines.ReadLine(&line) ||
       ScanLine(line, [&](TScanner& s) { return s.Integer(&announced); }) < 1)
     return Refuse(error, "Error reading the number of atoms in the file");
-  if (announced < 1 || announced > kMaxBasisAtoms)
+  if (announced < 1)
     return Refuse(error, platform::FormatText("The file announces %ld atoms; 1 to %ld are possible", long(announced),
-                                              long(kMaxBasisAtoms)));
+                                              long(capacity.maxAtoms)));
+  if (announced > capacity.maxAtoms) return Refuse(error, CapacityMessage("announces", announced, capacity));
   // The comment is the second line as written, even when it is empty.
   lines.ReadPhysicalLine();
 
@@ -361,8 +404,8 @@ std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string*
 }
 
 std::optional<TStructureRecord> ParseEMSText(std::string_view text, std::string* error,
-                                             std::vector<std::string>* warnings,
-                                             const TEMSOptions& options) {
+                                             std::vector<std::string>* warnings, const TEMSOptions& options,
+                                             const TAtomCapacity& capacity) {
   (void)warnings;
   TLineReader lines(text);
   std::string line;
@@ -395,6 +438,8 @@ std::optional<TStructureRecord> ParseEMSText(std::string_view text, std::string*
   r.alpha = cell[3], r.beta = cell[4], r.gamma = cell[5];
 
   while (lines.ReadLine(&line)) {
+    if (static_cast<long>(r.atoms.size()) == capacity.maxAtoms)
+      return Refuse(error, CapacityMessage("holds", capacity.maxAtoms + 1, capacity));
     std::string symbol;
     TAtom atom;
     atom.x = atom.y = atom.z = 0;
@@ -411,6 +456,8 @@ std::optional<TStructureRecord> ParseEMSText(std::string_view text, std::string*
     atom.type = 1;
     atom.occupancy = options.occupancyAndThermal ? occupancy : 1.0f;
     atom.debyeWaller = options.occupancyAndThermal ? thermal * 100.0f : 0.5f;  // nm² to Å²
+    if (const auto why = SiteValuesProblem(atom.debyeWaller, atom.occupancy))
+      return Refuse(error, AtomLineMessage(static_cast<long>(r.atoms.size()) + 1, line, *why));
     r.atoms.push_back(atom);
   }
   if (r.atoms.empty()) return Refuse(error, "The file contains no atoms");

@@ -28,12 +28,21 @@
 #include "crystal/TStructureRecord.h"
 #include "numeric/TVector.h"
 
+// The most basis atoms the caller's tables take. A file with more is refused before its atoms
+// are read, with a message that names the limit and, where given, where the user raises it.
+struct TAtomCapacity {
+  long maxAtoms = kMaxBasisAtoms;
+  // Appended to the refusal, e.g. " (set in the preferences)"; empty for the record's own limit.
+  std::string raisedWhere;
+};
+
 std::optional<TStructureRecord> ParseStructureFileText(std::string_view text, std::string* error,
-                                                       std::vector<std::string>* warnings);
+                                                       std::vector<std::string>* warnings,
+                                                       const TAtomCapacity& capacity = {});
 // boxCorner, when given, receives the Cartesian position [Å] of the box's fractional origin.
 std::optional<TStructureRecord> ParseXYZText(std::string_view text, std::string* error,
-                                             std::vector<std::string>* warnings,
-                                             TVector* boxCorner = nullptr);
+                                             std::vector<std::string>* warnings, TVector* boxCorner = nullptr,
+                                             const TAtomCapacity& capacity = {});
 // What the EMS parser takes beyond the cel form it reads by default.
 struct TEMSOptions {
   // The cell line opens with a word instead of a number.
@@ -43,8 +52,8 @@ struct TEMSOptions {
   bool occupancyAndThermal = false;
 };
 std::optional<TStructureRecord> ParseEMSText(std::string_view text, std::string* error,
-                                             std::vector<std::string>* warnings,
-                                             const TEMSOptions& options = {});
+                                             std::vector<std::string>* warnings, const TEMSOptions& options = {},
+                                             const TAtomCapacity& capacity = {});
 
 // Gives the atom the element named by the symbol text (the chemsymb pointer, atomic number,
 // radius and colour). False, with the atom unchanged, when the text names no element.

@@ -11,6 +11,7 @@
 #include "app/UserMessages.h"
 #include "crystal/CifStructureReader.h"
 #include "crystal/ElementData.h"
+#include "crystal/StructureFileReaders.h"
 #include "crystal/StructureTextParsers.h"
 #include "crystal/TCrystal.h"
 #include "specimen/TMicroscope.h"
@@ -134,10 +135,13 @@ TQuorvalisDataObject::TQuorvalisDataObject(const std::filesystem::path& file, TC
   SetFileNames(file);
   const std::string ext = LowerExtensionOf(mFileName);
   std::string text;
-  if (auto bytes = platform::ReadWholeFile(file)) {
+  std::string why;
+  bool tooLarge = false;
+  if (auto bytes =
+          ReadStructureFileBytes(file, MaxStructureFileBytes(kMaxBasisAtoms, ext == ".cif"), &why, &tooLarge)) {
     text = std::move(*bytes);
   } else {
-    PutMessage("The file " + mFileName + " could not be read");
+    PutMessage(tooLarge ? why : "The file " + mFileName + " could not be read");
     return;
   }
   bool read = false;
@@ -318,9 +322,10 @@ bool TQuorvalisDataObject::SetAbsorption(std::int32_t type, float percent, bool 
 
 bool TQuorvalisDataObject::WriteTo(const std::filesystem::path& file) {
   if (!mIsOpen) return false;
-  if (!platform::ReplaceFileContents(file, StructureFileText())) {
-    PutMessage("The structure file " + file.filename().string() +
-               " could not be written; the file on disk is unchanged");
+  std::string why;
+  if (!platform::ReplaceFileContents(file, StructureFileText(), &why)) {
+    PutMessage("The structure file " + file.filename().string() + " could not be written (" + why +
+               "); the file on disk is unchanged");
     return false;
   }
   mTitle = mLayered ? "Quorvalis Layered Structure File" : "Quorvalis Structure File";

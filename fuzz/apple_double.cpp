@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(again && again->resourceFork == companion->resourceFork && again->creator == companion->creator);
   const auto resources = platform::ResourceMap::Decode(companion->resourceFork);
   if (!resources) return 0;
-  const auto back = platform::ResourceMap::Decode(resources->Encode());
+  const auto encoded = resources->Encode();
+  if (!encoded) return 0;
+  const auto back = platform::ResourceMap::Decode(*encoded);
   FUZZ_CHECK(back && back->Entries().size() == resources->Entries().size());
   for (const auto& e : resources->Entries()) {
     const auto* f = back->Find(e.type, e.id);

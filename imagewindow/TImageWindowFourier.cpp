@@ -46,14 +46,10 @@ TImage3D* VolumeBehind(const TImage& image) {
   return section != nullptr ? section->Volume() : nullptr;
 }
 
-// A transform of a volume: a copy transformed and shown in a window of its own.
+// A transform of a volume: a copy transformed and shown in a window of its own. A copy that does
+// not fit ends the command at its event scope, which says so; the volume stays as it was.
 bool TransformVolume(const TImage3D& volume, bool forward, const std::string& name) {
-  std::unique_ptr<TImage3D> copy;
-  try {
-    copy = std::make_unique<TImage3D>(volume, nullptr);
-  } catch (const std::bad_alloc&) {
-    return true;
-  }
+  auto copy = std::make_unique<TImage3D>(volume, nullptr);
   if (!(forward ? copy->FFT() : copy->IFFT(false))) return true;
   copy->mName = name;
   TImage3D::Display(copy, nullptr);

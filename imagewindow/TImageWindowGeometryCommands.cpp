@@ -216,12 +216,8 @@ bool RepeatCommand(TImageWindow& window) {
       DrawImageDisplaySettings(&image, true);
       return true;
     }
-    std::unique_ptr<TImage3D> copy;
-    try {
-      copy = std::make_unique<TImage3D>(*volume, nullptr);
-    } catch (const std::bad_alloc&) {
-      return true;
-    }
+    // A copy that does not fit ends the command at its event scope, which says so.
+    auto copy = std::make_unique<TImage3D>(*volume, nullptr);
     copy->mName = volume->mName;
     if (copy->Repeat(nx, ny, 1)) TImage3D::Display(copy, nullptr);
     return true;

@@ -2,10 +2,14 @@
 // Writing a whole file so that a failure never leaves it half written: the bytes go to a
 // temporary file beside it, which replaces the old file only once it is complete and on the
 // disk. Qt-free.
+//
+// Each call that fails can give the system's reason in a few words for the user's message
+// ("the disk is full", "read-only file system", "permission denied", "a folder is in the way").
 
 #include <cstdio>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -13,18 +17,24 @@ namespace platform {
 
 // False, with the old file (if any) untouched and no temporary left behind, when the bytes
 // cannot be written or the file cannot be replaced.
-bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes);
+bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes, std::string* why = nullptr);
 
-// Writes every file's bytes to its temporary first; only when all are complete and on the disk do
-// they replace their files. False, every old file untouched and no temporary left, when any
-// cannot be written.
-bool ReplaceFilesContents(std::span<const std::pair<std::filesystem::path, std::string_view>> files);
+// Writes every file's bytes to its temporary first; only when all are complete and on the disk,
+// and every target can take its file, do they replace their files. False, every old file
+// untouched (a replacement made before a later one failed is undone) and no temporary left,
+// when any cannot be written or replaced.
+bool ReplaceFilesContents(std::span<const std::pair<std::filesystem::path, std::string_view>> files,
+                          std::string* why = nullptr);
 
 // For writers that stream: the temporary file that stands for `file` until it is complete.
 std::filesystem::path ReplacementFileFor(const std::filesystem::path& file);
 // Closes the stream open on ReplacementFileFor(file) and, when `written` is true and the data
 // reach the disk, puts it in the place of the file. False, the temporary gone and the old file
 // untouched, otherwise.
-bool CommitReplacementFile(std::FILE* stream, bool written, const std::filesystem::path& file);
+bool CommitReplacementFile(std::FILE* stream, bool written, const std::filesystem::path& file,
+                           std::string* why = nullptr);
+
+// The reason for a system error number in the words of the messages above.
+std::string FileErrorReason(int error);
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/ResourceMap.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -48,7 +50,11 @@ const TResourceEntry* ResourceMap::Find(FourCharCode type, std::int16_t id) cons
   return nullptr;
 }
 
-std::vector<std::uint8_t> ResourceMap::Encode() const {
+std::optional<std::vector<std::uint8_t>> ResourceMap::Encode(std::string* why) const {
+  auto refuse = [why](const std::string& text) -> std::optional<std::vector<std::uint8_t>> {
+    if (why) *why = text;
+    return std::nullopt;
+  };
   std::vector<FourCharCode> types;
   for (const TResourceEntry& e : mEntries)
     if (std::find(types.begin(), types.end(), e.type) == types.end()) types.push_back(e.type);
@@ -57,7 +63,33 @@ std::vector<std::uint8_t> ResourceMap::Encode() const {
     for (const TResourceEntry& e : mEntries)
       if (e.type == t) ordered.push_back(&e);
 
+  // The fields' limits, checked before anything is laid out. Ids are distinct within a type, so
+  // a type's count (stored less one in 16 bits) always fits.
+  const std::size_t typeListOffset = 28;
+  const std::size_t typeListBytes = 2 + 8 * types.size();
+  const std::size_t refListBytes = 12 * ordered.size();
+  if (typeListOffset + typeListBytes + refListBytes > kMaxMapOffset)
+    return refuse("a resource fork holds at most " +
+                  std::to_string((kMaxMapOffset - typeListOffset - typeListBytes) / 12) + " resources of " +
+                  std::to_string(types.size()) + " types, not " + std::to_string(ordered.size()));
+  std::size_t dataBytes = 0, nameBytes = 0;
+  for (const TResourceEntry* e : ordered) {
+    if (dataBytes > kMaxDataOffset)
+      return refuse("the resource data before the last resource take more than " + std::to_string(kMaxDataOffset) +
+                    " bytes");
+    if (e->data.size() > UINT32_MAX - 4) return refuse("a resource holds more than 4 GiB");
+    dataBytes += 4 + e->data.size();
+    if (!e->name.empty()) {
+      if (nameBytes >= kMaxMapOffset)  // 0xFFFF itself stands for no name
+        return refuse("the resource names take more than " + std::to_string(kMaxMapOffset) + " bytes");
+      nameBytes += 1 + e->name.size();
+    }
+  }
+  if (kDataStart + dataBytes + typeListOffset + typeListBytes + refListBytes + nameBytes > UINT32_MAX)
+    return refuse("the resource fork would be larger than 4 GiB");
+
   std::vector<std::uint8_t> out(kDataStart, 0);
+  out.reserve(kDataStart + dataBytes + typeListOffset + typeListBytes + refListBytes + nameBytes);
   std::vector<std::uint32_t> dataOffset;
   for (const TResourceEntry* e : ordered) {
     dataOffset.push_back(static_cast<std::uint32_t>(out.size() - kDataStart));
@@ -70,9 +102,6 @@ std::vector<std::uint8_t> ResourceMap::Encode() const {
   Put32(map, 0);                         // next map
   Put16(map, 0);                         // file reference
   Put16(map, 0);                         // attributes
-  const std::size_t typeListOffset = 28;
-  const std::size_t typeListBytes = 2 + 8 * types.size();
-  const std::size_t refListBytes = 12 * ordered.size();
   Put16(map, static_cast<std::uint32_t>(typeListOffset));
   Put16(map, static_cast<std::uint32_t>(typeListOffset + typeListBytes + refListBytes));
   Put16(map, static_cast<std::uint32_t>(types.size() - 1) & 0xFFFF);
@@ -112,8 +141,9 @@ std::vector<std::uint8_t> ResourceMap::Encode() const {
   return out;
 }
 
-std::optional<ResourceMap> ResourceMap::Decode(std::span<const std::uint8_t> bytes, std::string* why) {
-  auto refuse = [why](const char* text) -> std::optional<ResourceMap> {
+std::optional<ResourceMap> ResourceMap::Decode(std::span<const std::uint8_t> bytes, std::string* why,
+                                               std::size_t maxResources) {
+  auto refuse = [why](const std::string& text) -> std::optional<ResourceMap> {
     if (why) *why = text;
     return std::nullopt;
   };
@@ -127,7 +157,18 @@ std::optional<ResourceMap> ResourceMap::Decode(std::span<const std::uint8_t> byt
   if (!map.Has(typeList, 2)) return refuse("the resource map's type list lies outside it");
   const std::size_t numTypes = (map.U16(typeList) + 1) & 0xFFFF;
   if (!map.Has(typeList + 2, 8 * numTypes)) return refuse("the resource map's type list is cut short");
+  // The count first, before anything is read or kept: reference lists that several types share
+  // make a small map list billions of resources. Lists of their own take 12 bytes a resource.
+  std::size_t total = 0;
+  for (std::size_t t = 0; t < numTypes; ++t) total += map.U16(typeList + 2 + 8 * t + 4) + 1;
+  if (total > maxResources)
+    return refuse("the resource fork lists " + std::to_string(total) + " resources, more than the " +
+                  std::to_string(maxResources) + " it may hold");
+  if (12 * total > mapLength)
+    return refuse("the resource fork lists " + std::to_string(total) + " resources, more than its map holds");
   ResourceMap result;
+  result.mEntries.reserve(total);
+  std::size_t dataTaken = 0;
   for (std::size_t t = 0; t < numTypes; ++t) {
     const std::size_t at = typeList + 2 + 8 * t;
     const FourCharCode type = map.U32(at);
@@ -151,12 +192,23 @@ std::optional<ResourceMap> ResourceMap::Decode(std::span<const std::uint8_t> byt
       const TForkBytes data(bytes.subspan(dataStart, dataLength));
       if (!data.Has(offset, 4) || !data.Has(offset + 4, data.U32(offset)))
         return refuse("a resource's data lie outside the resource fork");
+      // Each resource's data of their own: many references to one large block would make a
+      // small fork take any amount of memory.
+      dataTaken += 4 + std::size_t{data.U32(offset)};
+      if (dataTaken > dataLength) return refuse("the resources' data overlap in the resource fork");
       const auto first = data.mB.begin() + static_cast<std::ptrdiff_t>(offset + 4);
       entry.data.assign(first, first + static_cast<std::ptrdiff_t>(data.U32(offset)));
-      if (result.Find(entry.type, entry.id)) return refuse("the resource fork holds a resource twice");
       result.mEntries.push_back(std::move(entry));
     }
   }
+  // Duplicates found by sorting, not by a search per resource.
+  std::vector<std::uint64_t> keys;
+  keys.reserve(result.mEntries.size());
+  for (const TResourceEntry& e : result.mEntries)
+    keys.push_back((std::uint64_t{e.type} << 16) | static_cast<std::uint16_t>(e.id));
+  std::sort(keys.begin(), keys.end());
+  if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+    return refuse("the resource fork holds a resource twice");
   return result;
 }
 

@@ -63,6 +63,35 @@ std::FILE* OpenRegularFileStream(const std::filesystem::path& file, std::string*
   return stream;
 }
 
+std::FILE* OpenRegularFileForWriting(const std::filesystem::path& file, bool create, std::string* why) {
+  auto refuse = [why](const char* reason) -> std::FILE* {
+    Refuse(why, reason);
+    return nullptr;
+  };
+  // Without O_NONBLOCK, opening a named pipe for writing waits for a reader that may never come;
+  // with it the open fails at once when there is none. Nothing is truncated before the kind is
+  // known: O_TRUNC on a pipe or device would act on it.
+  const int flags = (create ? O_WRONLY | O_CREAT : O_RDWR) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  TDescriptor descriptor{::open(file.c_str(), flags, 0666)};
+  if (descriptor.fd < 0) {
+    if (errno == ENXIO) return refuse("is not a regular file");
+    if (errno == EISDIR) return refuse("is a folder");
+    if (errno == ENOENT || errno == ENOTDIR) return refuse("does not exist");
+    return refuse("cannot be opened");
+  }
+  struct stat info {};
+  if (::fstat(descriptor.fd, &info) != 0 || !S_ISREG(info.st_mode))
+    return refuse(S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file");
+  if (create && ::ftruncate(descriptor.fd, 0) != 0) return refuse("cannot be written");
+  const int status = ::fcntl(descriptor.fd, F_GETFL);
+  if (status >= 0) (void)::fcntl(descriptor.fd, F_SETFL, status & ~O_NONBLOCK);
+  std::FILE* stream = ::fdopen(descriptor.fd, create ? "wb" : "r+b");
+  if (stream == nullptr) return refuse("cannot be opened");
+  descriptor.fd = -1;  // the stream owns it now
+  if (why) why->clear();
+  return stream;
+}
+
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string* why) {
   // What the machine can give now; with no reading of it, no limit but the allocator's.
   const std::uint64_t available = AvailableMemoryBytes();

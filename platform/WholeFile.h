@@ -26,5 +26,10 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
 int OpenRegularFile(const std::filesystem::path& file, std::string* why = nullptr);
 // The same as a stream ("rb"), or null; the caller closes it with fclose.
 std::FILE* OpenRegularFileStream(const std::filesystem::path& file, std::string* why = nullptr);
+// A stream open for writing on the regular file at the path: made empty, or made when missing,
+// with `create` ("wb"); else the file as it is, for reading and writing from its start ("r+b").
+// Null, with the reason, when the path names anything but a regular file: a named pipe is
+// refused at once, not waited on for a reader. The caller closes it with fclose.
+std::FILE* OpenRegularFileForWriting(const std::filesystem::path& file, bool create, std::string* why = nullptr);
 
 }  // namespace platform

@@ -46,8 +46,6 @@ std::unique_ptr<TImage3D> NewVolume(long nx, long ny, long nz) {
     return std::make_unique<TImage3D>(nx, ny, nz, kRealArray, TImage3D::TUnfilledVoxels{});
   } catch (const std::bad_alloc&) {
     return nullptr;  // the caller says "Out of Memory" with the volume's size
-  } catch (const TOutOfMemory&) {
-    return nullptr;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
 #include "platform/FormatText.h"
+#include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,12 +315,13 @@ std::filesystem::path ResolveMemberFilePath(const std::string& name) {
 
 namespace {
 
-void OpenScriptFileForWriting(TMemberCall& call, TScriptFile& file, const char* mode) {
+void OpenScriptFileForWriting(TMemberCall& call, TScriptFile& file) {
   if (file.mStream != nullptr) return;
   if (file.mPath.empty())
     call.Fail("The File " + call.mObject.mName + " has not been created");
-  file.mStream = std::fopen(file.mPath.c_str(), mode);
-  if (file.mStream == nullptr) call.Fail("The file " + file.mPath.string() + " could not be opened");
+  std::string why;
+  file.mStream = platform::OpenRegularFileForWriting(file.mPath, false, &why);
+  if (file.mStream == nullptr) call.Fail("The file " + file.mPath.string() + " could not be opened: it " + why);
 }
 
 void CreateScriptFile(TMemberCall& call, TScriptFile& file, bool xyz) {
@@ -339,8 +341,9 @@ void CreateScriptFile(TMemberCall& call, TScriptFile& file, bool xyz) {
     std::fclose(file.mStream);
     file.mStream = nullptr;
   }
-  std::FILE* f = std::fopen(file.mPath.c_str(), "wb");
-  if (f == nullptr) call.Fail("The file " + file.mPath.string() + " could not be created");
+  std::string why;
+  std::FILE* f = platform::OpenRegularFileForWriting(file.mPath, true, &why);
+  if (f == nullptr) call.Fail("The file " + file.mPath.string() + " could not be created: it " + why);
   if (xyz) file.mStream = f;
   else std::fclose(f);
 }
@@ -354,11 +357,11 @@ void call_FileMemberFunction(TMemberCall& call) {
     case MemberCode("cxyz"): CreateScriptFile(call, file, true); return;
     case MemberCode("OPEN"):
       // Writing starts at the beginning of the file, as after create.
-      OpenScriptFileForWriting(call, file, "r+b");
+      OpenScriptFileForWriting(call, file);
       return;
     case MemberCode("WRIT"): {
       if (call.Count() != 1 || call.Arg(0).mType != kString) call.Fail("Argument to Write must be a string");
-      OpenScriptFileForWriting(call, file, "r+b");
+      OpenScriptFileForWriting(call, file);
       const std::string& text = call.Arg(0).mText;
       if (std::fwrite(text.data(), 1, text.size(), file.mStream) != text.size() ||
           std::fflush(file.mStream) != 0)

@@ -1,6 +1,7 @@
 #include "app/ui/EventDispatch.h"
 
 #include "app/StopRequests.h"
+#include "app/UserMessages.h"
 
 #include <utility>
 #include <vector>
@@ -64,4 +65,11 @@ void RunAfterEvent(std::function<void()> action) {
     State().deferred.push_back(std::move(action));
   else
     action();
+}
+
+void TellOutOfMemory(const std::bad_alloc& refusal) {
+  if (const auto* ours = dynamic_cast<const TOutOfMemory*>(&refusal))
+    ReportOutOfMemory(*ours);
+  else
+    PutMessage("Out of Memory");
 }

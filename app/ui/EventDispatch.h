@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 class TStopScope;
 
@@ -22,6 +24,23 @@ public:
 private:
   std::unique_ptr<TStopScope> mRun;
 };
+
+// Tells the user of an allocation that failed in an event and that nothing nearer handled:
+// "Out of Memory", once (not again when the refusal was told where it happened).
+void TellOutOfMemory(const std::bad_alloc& refusal);
+
+// Runs one platform callback in its event scope. A failed allocation ends the callback, not the
+// program: the user hears of it once and the program goes on with what it held before.
+template <class Action>
+auto RunEventHandler(Action&& action) -> decltype(action()) {
+  TEventScope scope;
+  try {
+    return action();
+  } catch (const std::bad_alloc& refusal) {
+    TellOutOfMemory(refusal);
+    if constexpr (!std::is_void_v<decltype(action())>) return {};
+  }
+}
 
 // Marks a round of ProcessEvents polling inside a computation.
 class TPollingScope {

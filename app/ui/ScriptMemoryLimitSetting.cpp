@@ -46,9 +46,11 @@ void LoadScriptMemoryLimit() {
   std::error_code error;
   if (std::filesystem::exists(file, error)) {
     std::string why;
-    const auto text = platform::ReadWholeFile(file, &why);
-    const std::optional<std::uint64_t> megabytes =
-        text && text->size() <= 64 ? ParseScriptMemoryMegabytes(*text) : std::nullopt;
+    // A number of megabytes takes a few bytes: a larger file is refused before it is read.
+    constexpr std::uint64_t kMaxFileBytes = 64;
+    const auto text = platform::ReadWholeFile(file, kMaxFileBytes, &why);
+    if (!text && why == "does not fit in memory") why = "is larger than " + std::to_string(kMaxFileBytes) + " bytes";
+    const std::optional<std::uint64_t> megabytes = text ? ParseScriptMemoryMegabytes(*text) : std::nullopt;
     if (megabytes)
       gMegabytes = *megabytes;
     else

@@ -16,9 +16,10 @@ class TApplication::TCommandEvents : public platform::TCommandTarget {
 public:
   explicit TCommandEvents(TApplication& application) : mApplication(application) {}
   bool HandleCommandEvent(platform::FourCharCode id, platform::CommandKind kind) override {
-    TEventScope scope;
-    return kind == platform::CommandKind::Process ? mApplication.HandleCommand(id)
-                                                  : mApplication.UpdateCommandStatus(id);
+    return RunEventHandler([&]() -> bool {
+      return kind == platform::CommandKind::Process ? mApplication.HandleCommand(id)
+                                                    : mApplication.UpdateCommandStatus(id);
+    });
   }
 
 private:

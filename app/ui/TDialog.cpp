@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/ui/EventDispatch.h"
 #include "platform/ui/PlatformWindow.h"
 
 // Passes the window's events on to the handler TWindow installed and adds the item hits.
@@ -24,7 +25,9 @@ public:
   bool HandleCommandEvent(platform::FourCharCode id, platform::CommandKind kind) override {
     return mBase->HandleCommandEvent(id, kind);
   }
-  void ItemHit(int item) override { mDialog.HitItem(static_cast<short>(item)); }
+  void ItemHit(int item) override {
+    RunEventHandler([&] { mDialog.HitItem(static_cast<short>(item)); });
+  }
 
 private:
   TDialog& mDialog;

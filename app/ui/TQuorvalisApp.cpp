@@ -159,8 +159,7 @@ TQuorvalisApp::TQuorvalisApp() {
   if (auto* platformApplication = platform::TPlatformApplication::Instance()) {
     platformApplication->SetActivationHandler([](bool active) {
       if (gTheApp == nullptr) return;
-      TEventScope scope;
-      gTheApp->DoActivate(active);
+      RunEventHandler([&] { gTheApp->DoActivate(active); });
     });
   }
   gCPU_ByteOrder = std::endian::native == std::endian::little ? 0x4949 : 0x4D4D;

@@ -46,61 +46,56 @@ public:
   explicit TEvents(TWindow& window) : mWindow(window) {}
 
   void CloseRequested(platform::TPlatformWindow&) override {
-    TEventScope scope;
-    mWindow.DoGoAway();
+    RunEventHandler([&] { mWindow.DoGoAway(); });
   }
   void Activated(bool active) override {
-    TEventScope scope;
-    if (active)
-      mWindow.Activated();
-    else
-      mWindow.Deactivated();
+    RunEventHandler([&] {
+      if (active)
+        mWindow.Activated();
+      else
+        mWindow.Deactivated();
+    });
   }
   void Draw(platform::TPort&) override {
-    TEventScope scope;
-    mWindow.DoExpose();
+    RunEventHandler([&] { mWindow.DoExpose(); });
   }
   void BoundsChanged(bool sizeChanged, bool originChanged) override {
-    TEventScope scope;
-    if (sizeChanged)
-      mWindow.Resized();
-    else if (originChanged)
-      mWindow.Moved();
+    RunEventHandler([&] {
+      if (sizeChanged)
+        mWindow.Resized();
+      else if (originChanged)
+        mWindow.Moved();
+    });
   }
   bool MouseDown(const platform::TMouseEvent& event) override {
-    TEventScope scope;
-    mWindow.mClickTime = event.ticks;
-    switch (event.button) {
-      case platform::MouseButton::Primary:
-        // A Control-click is also a right click, then an ordinary click.
-        if (event.modifiers.control) mWindow.DoMouseRightClick(event);
-        return mWindow.DoMouseDown(event);
-      case platform::MouseButton::Secondary:
-        return mWindow.DoMouseRightClick(event);
-      default:
-        return false;
-    }
+    return RunEventHandler([&]() -> bool {
+      mWindow.mClickTime = event.ticks;
+      switch (event.button) {
+        case platform::MouseButton::Primary:
+          // A Control-click is also a right click, then an ordinary click.
+          if (event.modifiers.control) mWindow.DoMouseRightClick(event);
+          return mWindow.DoMouseDown(event);
+        case platform::MouseButton::Secondary: return mWindow.DoMouseRightClick(event);
+        default: return false;
+      }
+    });
   }
   void MouseMoved(platform::Point where) override {
-    TEventScope scope;
-    mWindow.DoMouseMoved(where);
+    RunEventHandler([&] { mWindow.DoMouseMoved(where); });
   }
   void Wheel(platform::Point where, int delta) override {
-    TEventScope scope;
-    mWindow.DoWheelEvent(where, delta);
+    RunEventHandler([&] { mWindow.DoWheelEvent(where, delta); });
   }
   void KeyDown(const platform::TKeyEvent& key, int) override {
-    TEventScope scope;
-    mWindow.DoKeyDown(key);
+    RunEventHandler([&] { mWindow.DoKeyDown(key); });
   }
   void Idle() override {
-    TEventScope scope;
-    mWindow.DoIdle();
+    RunEventHandler([&] { mWindow.DoIdle(); });
   }
   bool HandleCommandEvent(platform::FourCharCode id, platform::CommandKind kind) override {
-    TEventScope scope;
-    return kind == platform::CommandKind::Process ? mWindow.HandleCommand(id)
-                                                  : mWindow.UpdateCommandStatus(id);
+    return RunEventHandler([&]() -> bool {
+      return kind == platform::CommandKind::Process ? mWindow.HandleCommand(id) : mWindow.UpdateCommandStatus(id);
+    });
   }
 
 private:

@@ -133,6 +133,24 @@ bool Fits(const QSize& size, std::int32_t maxWidth, std::int32_t maxHeight) {
   return size.width() <= maxWidth && size.height() <= maxHeight;
 }
 
+// The image of encoded bytes when their header declares a size within the limits; null
+// otherwise, or when the pixels do not match the header.
+QImage DecodeWithin(const QByteArray& bytes, const char* format, std::int32_t maxWidth, std::int32_t maxHeight,
+                    QSize* declared = nullptr) {
+  QByteArray data = bytes;
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&buffer, format);
+  reader.setAutoTransform(false);
+  // The size from the header alone: a format that cannot tell it is not read.
+  const QSize size = reader.size();
+  if (declared) *declared = size;
+  if (!size.isValid() || size.isEmpty() || !Fits(size, maxWidth, maxHeight)) return {};
+  QImage image;
+  if (!reader.read(&image) || image.size() != size) return {};
+  return image;
+}
+
 QClipboard* Clipboard() {
   ChangeCount();
   return QGuiApplication::clipboard();
@@ -197,9 +215,11 @@ std::unique_ptr<TOffscreenWorld> ClipboardImage() {
   const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
   if (data == nullptr) return nullptr;
   QImage image;
-  if (data->hasFormat("image/png")) image.loadFromData(data->data("image/png"), "PNG");
+  // Another program's PNG is decoded only when its header declares a size that fits.
+  if (data->hasFormat("image/png"))
+    image = DecodeWithin(data->data("image/png"), "PNG", kMaxClipboardImageSide, kMaxClipboardImageSide);
   if (image.isNull() && data->hasImage()) image = qvariant_cast<QImage>(data->imageData());
-  if (image.isNull()) return nullptr;
+  if (image.isNull() || !Fits(image.size(), kMaxClipboardImageSide, kMaxClipboardImageSide)) return nullptr;
   auto world = std::make_unique<TOffscreenWorld>(MakeRect(0, 0, image.width(), image.height()), 32);
   PortImage(world->Port()) = image.convertToFormat(QImage::Format_RGB32);
   return world;
@@ -229,22 +249,14 @@ void PutClipboardData(const std::string& mimeType, const std::string& bytes) {
 
 TDecodedImage DecodeImage(const std::string& bytes, std::int32_t maxWidth, std::int32_t maxHeight) {
   TDecodedImage result;
-  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  if (!buffer.open(QIODevice::ReadOnly)) return result;
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(false);
-  // The size from the header alone: a format that cannot tell it is not read.
-  const QSize size = reader.size();
+  QSize size;
+  const QImage image = DecodeWithin(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                    nullptr, maxWidth, maxHeight, &size);
   if (!size.isValid() || size.isEmpty()) return result;
   result.declared = MakeRect(0, 0, size.width(), size.height());
-  if (!Fits(size, maxWidth, maxHeight)) {
-    result.tooLarge = true;
-    return result;
-  }
-  QImage image;
+  result.tooLarge = !Fits(size, maxWidth, maxHeight);
   // A header that does not match the pixels that follow gives no image.
-  if (!reader.read(&image) || image.size() != size) return result;
+  if (image.isNull()) return result;
   return DecodedFrom(image);
 }
 

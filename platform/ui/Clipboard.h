@@ -46,8 +46,11 @@ bool ClipboardHasImage();
 bool ClipboardHoldsProgramObjects();
 // The clipboard's SVG document, or empty when it holds none.
 std::string ClipboardSvg();
+// The largest image side ClipboardImage takes: 8192² 32-bit pixels are 256 MiB.
+inline constexpr std::int32_t kMaxClipboardImageSide = 8192;
 // The clipboard's image as a 32-bit world with its top-left at (0, 0), or null when it holds
-// none.
+// none or one wider or taller than kMaxClipboardImageSide (checked in an encoded image's
+// header, before it is decoded).
 std::unique_ptr<TOffscreenWorld> ClipboardImage();
 
 // Whether the clipboard offers data of the MIME type, and its bytes (empty when none).

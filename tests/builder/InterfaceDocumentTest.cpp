@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -43,13 +44,21 @@ protected:
     auto resources = platform::ResourceMap::Decode(companion->resourceFork);
     change(*resources);
     platform::AppleDouble out = *companion;
-    out.resourceFork = resources->Encode();
+    out.resourceFork = *resources->Encode();
     const fs::path file = mFolder / name;
     fs::copy_file(DataFile("documents/interface.at"), file);
     const auto bytes = out.Encode();
     std::ofstream(platform::AppleDoubleCompanion(file), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return file;
+  }
+
+  // The user cell the data file of a saved document describes: one copper atom.
+  void GiveUserCell() {
+    s.state.view.ucellDefined = true;
+    s.state.uCell.aLength = s.state.uCell.bLength = 10, s.state.uCell.cLength = 5;
+    s.state.uCell.atoms = {Atom(29, 0.5f, 0.5f, 0.5f)};
+    s.state.uCell.numTypes = 1;
   }
 
   TCapturedState s;
@@ -130,6 +139,27 @@ TEST_F(DocumentTest, SavingWhatWasOpenedGivesTheSameBytes) {
   EXPECT_EQ(c.state.Slot(TCrystalId::A).name, "copper B");
   // [1 1 0] of a 3.615 Å cube.
   EXPECT_NEAR(c.state.view.interfaceCA, 3.615f * std::sqrt(2.0f), 1e-4f);
+}
+
+// A save that fails changes no file: with a folder in the companion's place the data file keeps
+// its old bytes too, no temporary is left, and the message gives the reason.
+TEST_F(DocumentTest, AFailedSaveLeavesEveryFileAsItWas) {
+  ASSERT_TRUE(OpenPrismovalInterface(s.state, DataFile("documents/interface.at")));
+  GiveUserCell();
+  const fs::path file = mFolder / "doc.at";
+  std::ofstream(file) << "the old data fork\n";
+  fs::create_directory(platform::AppleDoubleCompanion(file));
+  s.state.hooks.chooseSaveFile = [&](std::string_view, std::string_view) -> std::optional<fs::path> { return file; };
+  s.messages.clear();
+  EXPECT_EQ(WriteFile(s.state), TWriteResult::kFailed);
+  EXPECT_EQ(s.messages, std::vector<std::string>{"The document " + file.string() +
+                                                 " could not be written: a folder is in the way"});
+  std::ifstream in(file);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "the old data fork");
+  EXPECT_TRUE(fs::is_directory(platform::AppleDoubleCompanion(file)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(mFolder), fs::directory_iterator()), 2);
 }
 
 TEST_F(DocumentTest, OnlyCrossSectionsAreSavedAndOperatorsFitTheirSlots) {
@@ -237,7 +267,7 @@ TEST(ResourceMapAndAppleDouble, RoundTripAndDamage) {
   m.Add({FourChar("vAts"), 130, "View Atoms", 0, {1, 2, 3}});
   m.Add({FourChar("xTal"), 128, "", 0x20, {}});
   m.Add({FourChar("vAts"), 128, "View Atoms", 0, {9}});
-  const auto bytes = m.Encode();
+  const auto bytes = *m.Encode();
   const auto back = platform::ResourceMap::Decode(bytes);
   ASSERT_TRUE(back);
   ASSERT_EQ(back->Entries().size(), 3u);
@@ -260,6 +290,111 @@ TEST(ResourceMapAndAppleDouble, RoundTripAndDamage) {
   EXPECT_EQ(decoded->creator, FourChar("Prsm"));
   EXPECT_EQ(decoded->resourceFork, bytes);
   for (std::size_t n = 26; n < 82; ++n) EXPECT_FALSE(platform::AppleDouble::Decode(std::span(encoded.data(), n))) << n;
+}
+
+// The layout keeps a resource's data offset in 24 bits and the map's list and name offsets in 16:
+// a fork just inside each limit reads back the same, one just past it is refused when encoded,
+// never written with offsets that wrap.
+TEST(ResourceMapAndAppleDouble, EachFieldLimitRoundTripsJustUnderAndIsRefusedJustOver) {
+  struct TCase {
+    const char* limit;
+    std::function<platform::ResourceMap(bool over)> make;
+  };
+  const TCase cases[] = {
+      {"24-bit data offset",
+       [](bool over) {
+         platform::ResourceMap m;
+         // The second resource starts at 4 + size: at 0xFFFFFF just under, one past it over.
+         m.Add({FourChar("data"), 1, "", 0, std::vector<std::uint8_t>(0xFFFFFB + (over ? 1 : 0), 7)});
+         m.Add({FourChar("data"), 2, "", 0, {1, 2}});
+         return m;
+       }},
+      {"16-bit name-list offset (references)",
+       [](bool over) {
+         platform::ResourceMap m;
+         // 28 + 2 + 8 + 12·n bytes before the names: 5458 references end at 65534.
+         for (int k = 0; k < 5458 + (over ? 1 : 0); ++k)
+           m.Add({FourChar("refs"), static_cast<std::int16_t>(k), "", 0, {}});
+         return m;
+       }},
+      {"16-bit name offset",
+       [](bool over) {
+         platform::ResourceMap m;
+         // Names of 255 bytes take 256 each: the 256th starts at 65280, the 257th at 65536.
+         for (int k = 0; k < 256 + (over ? 1 : 0); ++k)
+           m.Add({FourChar("name"), static_cast<std::int16_t>(k), std::string(255, char('a' + k % 26)), 0, {}});
+         return m;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const platform::ResourceMap under = c.make(false);
+    std::string why;
+    const auto bytes = under.Encode(&why);
+    ASSERT_TRUE(bytes) << why;
+    const auto back = platform::ResourceMap::Decode(*bytes, &why);
+    ASSERT_TRUE(back) << why;
+    ASSERT_EQ(back->Entries().size(), under.Entries().size());
+    for (const auto& e : under.Entries()) {
+      const auto* f = back->Find(e.type, e.id);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->data, e.data);
+      EXPECT_EQ(f->name, e.name);
+    }
+    why.clear();
+    EXPECT_FALSE(c.make(true).Encode(&why));
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+// A companion whose 64 types all share one list of 5000 references lists 320,000 resources in
+// 60 KB: refused at once by its count, with the state left as it was.
+TEST_F(DocumentTest, ACompanionListingMoreResourcesThanADocumentHoldsIsRefusedAtOnce) {
+  const fs::path file = mFolder / "quad_64x5000.at";
+  fs::copy_file(DataFile("documents/quad_64x5000.at"), file);
+  fs::copy_file(DataFile("documents/._quad_64x5000.at"), platform::AppleDoubleCompanion(file));
+  ASSERT_FALSE(OpenPrismovalInterface(s.state, file));
+  ASSERT_EQ(s.messages.size(), 1u);
+  EXPECT_NE(s.messages[0].find("lists 320000 resources, more than the 37 it may hold"), std::string::npos)
+      << s.messages[0];
+  EXPECT_FALSE(s.state.Slot(TCrystalId::A).xtal.defined);
+  // Without the document's cap the map itself cannot hold them.
+  const auto companion = platform::AppleDouble::Decode(Bytes(platform::AppleDoubleCompanion(file)));
+  ASSERT_TRUE(companion);
+  std::string why;
+  EXPECT_FALSE(platform::ResourceMap::Decode(companion->resourceFork, &why));
+  EXPECT_EQ(why, "the resource fork lists 320000 resources, more than its map holds");
+}
+
+// Save Interface of more view atoms than the fork's offsets reach says so before writing, and
+// the old files stay; the most it takes saves and opens again whole.
+TEST_F(DocumentTest, TooManyViewAtomsAreRefusedBeforeAnythingIsWritten) {
+  ASSERT_TRUE(OpenPrismovalInterface(s.state, DataFile("documents/crystal.at")));
+  auto document = CaptureInterfaceDocument(s.state);
+  ASSERT_TRUE(document);
+  const std::size_t most = MaxViewAtomsInDocument(*document);
+  // 16 MiB of view-atom data at 32 bytes each, give or take one resource of 1000.
+  EXPECT_GE(most, 524288u);
+  EXPECT_LE(most, 524288u + 1000u);
+  GiveUserCell();
+  const fs::path file = mFolder / "big.at";
+  std::ofstream(file) << "old data\n";
+  std::ofstream(platform::AppleDoubleCompanion(file)) << "old companion";
+  TDocumentViewAtom atom{1, 29, 0, 0, 0, 0.5f, 1};
+  document->viewAtoms.assign(most + 1, atom);
+  s.messages.clear();
+  EXPECT_FALSE(WriteInterfaceDocumentFiles(s.state, *document, file));
+  EXPECT_EQ(s.messages,
+            std::vector<std::string>{"The interface has too many atoms to be saved as a document (at most " +
+                                     std::to_string(most) + " view atoms, not " + std::to_string(most + 1) + ")"});
+  EXPECT_EQ(Bytes(platform::AppleDoubleCompanion(file)).size(), 13u);
+  document->viewAtoms.resize(most);
+  for (std::size_t k = 0; k < most; ++k) document->viewAtoms[k].x = static_cast<float>(k);
+  ASSERT_TRUE(WriteInterfaceDocumentFiles(s.state, *document, file)) << ::testing::PrintToString(s.messages);
+  s.state.maxAtoms = static_cast<std::int32_t>(most);
+  ASSERT_TRUE(OpenPrismovalInterface(s.state, file)) << ::testing::PrintToString(s.messages);
+  ASSERT_EQ(s.state.screenAtoms.size(), most);
+  EXPECT_EQ(s.state.screenAtoms.back().rx, static_cast<float>(most - 1));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "builder/StructureReading.h"
 #include "crystal/ElementData.h"
+#include "crystal/StructureFileReaders.h"
 #include "numeric/Rounding.h"
 #include "tests/builder/BuilderTestSupport.h"
 
@@ -217,6 +218,9 @@ TEST_F(ReadingTest, CelAndEmsLayouts) {
 // Files that must not change the crystal: each gives its message, the crystal keeps its atoms,
 // file, name and flags.
 TEST_F(ReadingTest, HostileFilesLeaveTheCrystalAsItWas) {
+  const char* const kCapacity =
+      "announces 50 atoms; at most 49 can be read (the maximum number of atoms, 50, is set in Default File "
+      "Parameters and taken at the next start)";
   const fs::path good = DataFile("files/quartz.at");
   ASSERT_EQ(OpenStructFile(s.state, TCrystalId::A, good), TOpenResult::kOpened);
   s.state.maxAtoms = 50;
@@ -235,16 +239,37 @@ TEST_F(ReadingTest, HostileFilesLeaveTheCrystalAsItWas) {
       {"long.at", head + "1 1\n1 1\n1 Si 0 0 0 0.5 1\n" + tail + "x+1/2+1/2+1/2+1/2+1/2+1/2+1/2+1/2+1/2,y,z\n", "39"},
       {"element.at", head + "1 1\n1 1\n1 Qq 0 0 0 0.5 1\n" + tail + "x,y,z\n", "Qq"},
       {"group.at", "t\n231\n5 5 5 90 90 90\n", "Error interpreting the spacegroup number"},
-      {"many.at", head + "1 1\n50 1\n" + [] {
-         std::string t;
-         for (int k = 0; k < 50; ++k) t += "1 Si 0." + std::to_string(k + 10) + " 0 0 0.5 1\n";
-         return t;
-       }() + tail + "x,y,z\n", ""},
-      {"many.xyz", "50\nc\n" + [] {
-         std::string t;
-         for (int k = 0; k < 50; ++k) t += "Cu " + std::to_string(k) + " 0 0\n";
-         return t;
-       }(), ""},
+      {"many.at",
+       head + "1 1\n50 1\n" +
+           [] {
+             std::string t;
+             for (int k = 0; k < 50; ++k) t += "1 Si 0." + std::to_string(k + 10) + " 0 0 0.5 1\n";
+             return t;
+           }() +
+           tail + "x,y,z\n",
+       kCapacity},
+      {"many.xyz",
+       "50\nc\n" +
+           [] {
+             std::string t;
+             for (int k = 0; k < 50; ++k) t += "Cu " + std::to_string(k) + " 0 0\n";
+             return t;
+           }(),
+       kCapacity},
+      {"many.cel",
+       "t\n0 0.5 0.5 0.5 90 90 90\n" +
+           [] {
+             std::string t;
+             for (int k = 0; k < 50; ++k) t += "Cu 0." + std::to_string(k + 10) + " 0 0\n";
+             return t;
+           }(),
+       "The file holds 50 atoms or more; at most 49 can be read"},
+      // Only a true 0 is an empty site: a NaN, negative or huge occupancy and a negative B are
+      // refused with their line, not dropped or carried on.
+      {"nan.at", head + "1 1\n2 1\n1 Si 0.4697 0 0.6667 nan nan\n1 O 0.41 0.27 0.79 0.5 1\n" + tail + "x,y,z\n",
+       "Atom line #1 '1 Si 0.4697 0 0.6667 nan nan': the occupancy nan is not between 0 and 1"},
+      {"huge.at", head + "1 1\n1 1\n1 Si 0 0 0 0.5 1e30\n" + tail + "x,y,z\n", "the occupancy 1e+30"},
+      {"negative.at", head + "1 1\n1 1\n1 Si 0 0 0 -0.5 1\n" + tail + "x,y,z\n", "Debye-Waller factor -0.5"},
       {"nothing.cif", "data_x\n_cell_length_a 5\n", ""},
       {"flat.cel", "t\n0 0.5 0.5 0.5 90 90 180\nSi 0 0 0\n", ""},
   };
@@ -264,10 +289,43 @@ TEST_F(ReadingTest, HostileFilesLeaveTheCrystalAsItWas) {
     bool named = std::string(row.message).empty();
     for (const auto& m : s.messages) named = named || m.find(row.message) != std::string::npos;
     EXPECT_TRUE(named) << row.name << ": " << ::testing::PrintToString(s.messages);
+    // A count beyond the capacity is named with the capacity in the first message, and only there.
     if (std::string(row.name).rfind("many", 0) == 0) {
-      EXPECT_EQ(s.tooManyAtoms, 1) << row.name;
+      EXPECT_EQ(s.tooManyAtoms, 0) << row.name;
+      EXPECT_NE(s.messages.front().find(row.message), std::string::npos) << row.name;
     }
   }
+}
+
+// A structure file is refused by its size before it is read when it is larger than any file of
+// as many atoms as the tables hold: here a valid file followed by 2 GB of zeros (sparse, so the
+// test writes nothing) and a file of zeros only.
+TEST_F(ReadingTest, FilesLargerThanAnyStructureAreRefusedBeforeTheyAreRead) {
+  const fs::path good = DataFile("files/quartz.at");
+  ASSERT_EQ(OpenStructFile(s.state, TCrystalId::A, good), TOpenResult::kOpened);
+  for (const char* name : {"padded.at", "zeros.xyz", "zeros.cif"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = mFolder / name;
+    if (std::string(name) == "padded.at")
+      fs::copy_file(good, file);
+    else
+      std::ofstream(file).flush();
+    fs::resize_file(file, std::uintmax_t{2} << 30);
+    s.messages.clear();
+    EXPECT_EQ(OpenStructFile(s.state, TCrystalId::A, file), TOpenResult::kFailed);
+    EXPECT_EQ(s.messages, (std::vector<std::string>{"The file " + std::string(name) +
+                                                        " is too large to be a structure file (2147483648 bytes)",
+                                                    "Error reading the input structure file"}));
+    EXPECT_EQ(s.state.Slot(TCrystalId::A).xtal.file, good);
+  }
+  // Just within the limit of the default capacity the file is read (and refused for its text).
+  const fs::path within = mFolder / "within.at";
+  std::ofstream(within).flush();
+  fs::resize_file(within, MaxStructureFileBytes(s.state.maxAtoms));
+  s.messages.clear();
+  EXPECT_EQ(OpenStructFile(s.state, TCrystalId::A, within), TOpenResult::kFailed);
+  ASSERT_FALSE(s.messages.empty());
+  EXPECT_EQ(s.messages[0].find("too large"), std::string::npos) << s.messages[0];
 }
 
 TEST_F(ReadingTest, UnsavedChangesAreAskedAboutFirst) {

@@ -110,6 +110,7 @@ TEST(StructureFile, AtomLinesAndLayout) {
                TStructureFormat::kStructureFile);
   ASSERT_TRUE(empty.crystal);
   EXPECT_EQ(empty.crystal->mNumBasisAtoms, 2);
+  EXPECT_EQ(empty.messages, std::vector<std::string>{"1 atom of occupancy 0 (an empty site) was left out"});
   // A flag line "YES" is followed by a count and that many index lines.
   const TReadResult indexed =
       ReadText(AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "YES\n2\n1 0 0\n0 1 0\n", "x,y,z\n"),
@@ -150,16 +151,25 @@ TEST(StructureFile, RefusedFilesSayWhy) {
       {AtFileText("1", "-4 1\n", 1, "NO\n", "x,y,z\n"), "announces -4 atoms"},
       {AtFileText("1", "2 1\n1 Na 0 0 0 0.5 0\n1 Cl 0.5\n", 1, "NO\n", "x,y,z\n"),
        "Error reading atom coordinates for atom #1"},
-      {AtFileText("1", "1 1\n1 Na 0 0 0 0.5 0\n", 1, "NO\n", "x,y,z\n"),
-       "The file contains no atoms"},
+      {AtFileText("1", "1 1\n1 Na 0 0 0 0.5 0\n", 1, "NO\n", "x,y,z\n"), "The file contains no atoms"},
       {AtFileText("1", "1 1\n1 Qq 0 0 0\n", 1, "NO\n", "x,y,z\n"), "'Qq' is no element symbol"},
+      // Only a true 0 is an empty site; the rest of what is no occupancy or B is refused with
+      // its line, not dropped or carried on.
+      {AtFileText("1", "2 1\n1 Si 0 0 0 nan nan\n1 O 0.4 0.3 0.8 0.5 1\n", 1, "NO\n", "x,y,z\n"),
+       "Atom line #1 '1 Si 0 0 0 nan nan': the occupancy nan is not between 0 and 1"},
+      {AtFileText("1", "2 1\n1 O 0.4 0.3 0.8 0.5 1\n1 Si 0 0 0 0.5 inf\n", 1, "NO\n", "x,y,z\n"),
+       "Atom line #2 '1 Si 0 0 0 0.5 inf': the occupancy inf"},
+      {AtFileText("1", "1 1\n1 Si 0 0 0 0.5 -0.5\n", 1, "NO\n", "x,y,z\n"), "the occupancy -0.5 is not"},
+      {AtFileText("1", "1 1\n1 Si 0 0 0 0.5 1e30\n", 1, "NO\n", "x,y,z\n"), "the occupancy 1e+30 is not"},
+      {AtFileText("1", "1 1\n1 Si 0 0 0 -1 1\n", 1, "NO\n", "x,y,z\n"),
+       "the Debye-Waller factor -1 Å² is not 0 or more"},
+      {AtFileText("1", "1 1\n1 Si 0 0 0 nan 1\n", 1, "NO\n", "x,y,z\n"), "the Debye-Waller factor nan"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 0, "NO\n", ""), "announces 0 symmetry operators"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 193, "NO\n", operators193), "announces 193 symmetry"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", longOperator), "longer than 63 characters"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", "x,y\n"), "'x,y' does not read as x,y,z"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", "x,y,z\n", "4 -4 4"), "cell edge -4"},
-      {"Title\n1\n4 4 4 90 90 90\n2\n0 0 1\n1 1\n1 1\n1 Na 0 0 0\n",
-       "Error reading symmetry operator #1"},
+      {"Title\n1\n4 4 4 90 90 90\n2\n0 0 1\n1 1\n1 1\n1 Na 0 0 0\n", "Error reading symmetry operator #1"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.message);
@@ -316,5 +326,12 @@ TEST(StructureFiles, ReadFromDiskAndRememberTheFile) {
   EXPECT_FALSE(ReadFromStructFile(folder / "missing.at"));
   ASSERT_EQ(captured.messages.size(), 1u);
   EXPECT_EQ(captured.messages[0], "Failed to open the file");
+  // A valid file followed by 2 GB of zeros (sparse: nothing is written) is refused by its size
+  // before a byte is read; no format's file of 10⁷ atoms is that large.
+  captured.messages.clear();
+  std::filesystem::resize_file(file, std::uintmax_t{2} << 30);
+  EXPECT_FALSE(ReadFromEMSFile(file));
+  EXPECT_EQ(captured.messages,
+            std::vector<std::string>{"The file quartz.ems is too large to be a structure file (2147483648 bytes)"});
   std::filesystem::remove_all(folder);
 }

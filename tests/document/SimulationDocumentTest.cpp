@@ -149,6 +149,15 @@ TEST(SimulationDocument, AFailedReadBuildsNothing) {
   EXPECT_EQ(document.GetSimulation(), nullptr);
   EXPECT_EQ(display.Listeners().Count(), 0);
   EXPECT_EQ(captured.messages, std::vector<std::string>{"Error interpreting the spacegroup number"});
+
+  // A valid structure file followed by 2 GB of zeros (sparse) is refused by its size, unread.
+  captured.messages.clear();
+  fs::copy_file(kExamples / "Si110.at", folder / "padded.at");
+  fs::resize_file(folder / "padded.at", std::uintmax_t{2} << 30);
+  TQuorvalisDataObject padded(folder / "padded.at", &display);
+  EXPECT_FALSE(padded.IsOpen());
+  EXPECT_EQ(captured.messages,
+            std::vector<std::string>{"The file padded.at is too large to be a structure file (2147483648 bytes)"});
 }
 
 TEST(SimulationDocument, SavingWritesTheFileWholeOrLeavesTheOldOne) {
@@ -177,7 +186,8 @@ TEST(SimulationDocument, SavingWritesTheFileWholeOrLeavesTheOldOne) {
   EXPECT_TRUE(document.IsDirty());
   EXPECT_EQ(FileText(file), before);
   ASSERT_EQ(captured.messages.size(), 1u);
-  EXPECT_NE(captured.messages[0].find("could not be written"), std::string::npos);
+  EXPECT_NE(captured.messages[0].find("could not be written (a folder is in the way)"), std::string::npos)
+      << captured.messages[0];
   fs::remove_all(blocked);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
 }

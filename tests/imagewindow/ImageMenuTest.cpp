@@ -9,6 +9,7 @@
 #include "app/ui/TSelection.h"
 #include "image/ImageServices.h"
 #include "image/TImage3D.h"
+#include "numeric/FloatBlockAccounting.h"
 #include "image/TImageStack.h"
 #include "image/TSectionImage.h"
 #include "image/TMask.h"
@@ -225,6 +226,35 @@ TEST_F(ImageMenu, SectionsAreLeftAloneExceptByTheVolumeCommands) {
   EXPECT_EQ(section->Volume()->mName, "FFT of " + window->Image()->mName);
   EXPECT_TRUE(section->Volume()->mData->mIsComplex);
   EXPECT_EQ(window->Image()->Pixels()[3], before);
+}
+
+TEST_F(ImageMenu, VolumeTransformThatDoesNotFitSaysSoOnceAndKeepsTheProgramRunning) {
+  auto volume = std::make_unique<TImage3D>(32, 32, 8);
+  for (long i = 0; i < 32 * 32 * 8; ++i) volume->mData->mData[i] = static_cast<float>(i % 5);
+  volume->mName = "vol";
+  TImage3D* shown = volume.get();
+  ASSERT_TRUE(TImage3D::Display(volume, nullptr));
+  auto* window = static_cast<TImageWindow*>(Keep(dynamic_cast<TImageWindow*>(shown->Section()->GetWindow())));
+  ASSERT_NE(window, nullptr);
+  window->Select();
+  platform::DeliverPostedEvents();
+  const std::vector<float> before(shown->mData->mData, shown->mData->mData + 32 * 32 * 8);
+  mMessages.clear();
+  // Room for a few kilobytes more than is held: the complex copy of the volume (64 KiB) does
+  // not fit.
+  const std::uint64_t previous = SetFloatBytesCeiling(FloatBytesHeld() + 4096);
+  platform::SendCommand(FourChar("fft "), platform::CommandKind::UpdateStatus);
+  const bool chosen = platform::ChooseMenuCommand(FourChar("fft "));
+  platform::DeliverPostedEvents();
+  SetFloatBytesCeiling(previous);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(mMessages, std::vector<std::string>{"Out of Memory"});
+  EXPECT_EQ(Opened(window), nullptr);
+  EXPECT_EQ(std::vector<float>(shown->mData->mData, shown->mData->mData + 32 * 32 * 8), before);
+  EXPECT_FALSE(shown->mData->mIsComplex);
+  // The program goes on: with the memory back the same command works.
+  ASSERT_TRUE(Run(*window, "fft "));
+  EXPECT_NE(Opened(window), nullptr);
 }
 
 // ---- Fourier commands -------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include <unistd.h>
+#include <sys/resource.h>
 #include "platform/FilePaths.h"
+#include "platform/FileReplace.h"
 #include "platform/FileTypes.h"
 #include "platform/Str255.h"
 #include "platform/TickClock.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
@@ -161,6 +164,60 @@ TEST(WholeFile, ReadsRegularFilesAndRefusesEverythingElse) {
   EXPECT_EQ(platform::ReadWholeFile(folder / "file.bin", 13, &why), std::nullopt);
   EXPECT_EQ(why, "does not fit in memory");
   EXPECT_EQ(platform::ReadWholeFile(folder / "file.bin", 14, &why), bytes);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A replacement that fails leaves the old file and nothing else, and says the system's reason.
+TEST(FileReplace, FailuresKeepTheOldFilesAndSayWhy) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qrvs_file_replace_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "in the way");
+  const std::filesystem::path old = folder / "old.at";
+  std::ofstream(old) << "old";
+  auto entries = [&] { return std::distance(std::filesystem::directory_iterator(folder), {}); };
+  std::string why;
+  EXPECT_FALSE(platform::ReplaceFileContents(folder / "in the way", "new", &why));
+  EXPECT_EQ(why, "a folder is in the way");
+  EXPECT_FALSE(platform::ReplaceFileContents(folder / "missing" / "x.at", "new", &why));
+  EXPECT_EQ(why, "the folder does not exist");
+  {
+    // A file-size limit makes the write itself fail, as a full disk does.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool replaced = platform::ReplaceFileContents(old, "new", &why);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(why, "file too large");
+  }
+  EXPECT_EQ(Contents(old), "old");
+  EXPECT_EQ(entries(), 2);
+
+  // Of two files replaced together, the first stays as it was when the second cannot be.
+  const std::pair<std::filesystem::path, std::string_view> both[] = {{old, "new"}, {folder / "in the way", "x"}};
+  EXPECT_FALSE(platform::ReplaceFilesContents(both, &why));
+  EXPECT_EQ(why, "a folder is in the way");
+  EXPECT_EQ(Contents(old), "old");
+  EXPECT_EQ(entries(), 2);
+  const std::pair<std::filesystem::path, std::string_view> fine[] = {{old, "new"}, {folder / "added", "x"}};
+  EXPECT_TRUE(platform::ReplaceFilesContents(fine, &why));
+  EXPECT_EQ(Contents(old), "new");
+  EXPECT_EQ(Contents(folder / "added"), "x");
+  EXPECT_EQ(entries(), 3);
   std::filesystem::remove_all(folder);
 }
 

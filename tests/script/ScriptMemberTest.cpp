@@ -17,6 +17,11 @@
 #include "specimen/Aberrations.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <chrono>
+#include <thread>
+#include <atomic>
 
 #include <algorithm>
 #include <cmath>
@@ -924,6 +929,30 @@ TEST_F(ScriptFileMembers, ErrorsNameTheirCause) {
   }
   EXPECT_EQ(std::filesystem::current_path(), cwd);
   EXPECT_FALSE(std::filesystem::exists(mFolder / "q.bin"));
+}
+
+// A named pipe where the script names its file is refused at once: creating it for writing
+// used to wait for a reader that never came.
+TEST_F(ScriptFileMembers, ANamedPipeIsRefusedNotWaitedOn) {
+  const std::filesystem::path pipe = mFolder / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::atomic<bool> done{false}, released{false};
+  // Should the open wait after all, a reader comes after a patience and the test fails instead
+  // of hanging.
+  std::thread watch([&] {
+    for (int k = 0; k < 500 && !done; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (done) return;
+    const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    released = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (fd >= 0) ::close(fd);
+  });
+  const TScriptOutcome o = RunCaptured("file f\nf.create(\"pipe\")\nf.write(\"x\")");
+  done = true;
+  watch.join();
+  EXPECT_FALSE(released) << "the create waited for a reader";
+  EXPECT_NE(FirstMessage(o).find("could not be created: it is not a regular file"), std::string::npos)
+      << FirstMessage(o);
 }
 
 TEST_F(ScriptFileMembers, SavedTiffAndMrcReadBack) {

@@ -409,6 +409,13 @@ TEST_F(ScriptWindows, ThePreferencesLowerTheScriptMemoryLimit) {
   ASSERT_NE(gStatusWindow, nullptr);
   EXPECT_NE(gStatusWindow->Text().find("script memory limit"), std::string::npos) << gStatusWindow->Text();
   EXPECT_EQ(RunStackOfImages(64).status, 1);
+  // A gigabyte in its place (sparse, so nothing is written) is refused by its size, unread.
+  gTheApp = nullptr;
+  application.reset();
+  fs::resize_file(file, std::uintmax_t{1} << 30);
+  application = std::make_unique<TQuorvalisApp>();
+  gTheApp = application.get();
+  EXPECT_NE(gStatusWindow->Text().find("is larger than 64 bytes"), std::string::npos) << gStatusWindow->Text();
   gTheApp = nullptr;
   application.reset();
 }
