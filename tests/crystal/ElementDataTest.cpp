@@ -214,9 +214,9 @@ TEST(ListArray, ScansInInsertionOrderAndDeletesByPositionOrPointer) {
 // The atom data file that comes with the program: covalent radii of Cordero et al., Dalton Trans.
 // (2008) 2832 (C sp3 0.76 Å, Si 1.11 Å, Cu 1.32 Å).
 TEST_F(AtomDataFile, TheBundledFileHoldsPublishedRadii) {
-  if (!std::filesystem::exists(platform::ResourceDirectory() / "CovalentRadii.txt")) {
-    GTEST_SKIP() << "CovalentRadii.txt is not bundled";
-  }
+  // The file is part of the program: without it the program has no radii, so this fails.
+  ASSERT_TRUE(std::filesystem::exists(platform::ResourceDirectory() / "CovalentRadii.txt"))
+      << "CovalentRadii.txt is not bundled in " << platform::ResourceDirectory();
   LoadAtomDataFile();
   EXPECT_GE(gAtomDataList.GetCount(), 92);
   EXPECT_NEAR(atomicRadius(6), 0.76f, 0.005f);

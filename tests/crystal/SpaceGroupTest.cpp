@@ -237,9 +237,8 @@ TEST(SpaceGroupGeneration, NewSymopAndIsIdentity) {
 // Every record of the bundled table, expanded by our code in both settings, gives the operator
 // set of International Tables (the fixture is generated from gemmi's Hall-symbol table).
 TEST(SpaceGroupTable, AllGroupsAndSettingsEqualInternationalTables) {
-  if (!GetSpaceGroupRecord(1)) {
-    GTEST_SKIP() << "the space-group table 'TEXT' 1000 is not bundled";
-  }
+  // The table is part of the program: without it no space group can be built, so this fails.
+  ASSERT_TRUE(GetSpaceGroupRecord(1)) << "the space-group table 'TEXT' 1000 is not bundled";
   TCapturedMessages captured;
   int compared = 0;
   for (const TReferenceGroup& reference : ReferenceGroups()) {

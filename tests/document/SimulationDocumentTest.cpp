@@ -258,7 +258,7 @@ TEST(XYZReader, BoxCountsAndMessages) {
 TEST(XYZReader, AFileOfTheCommonAtomsLibrary) {
   // Written by python3-ase (ase.io.write of a water molecule and a Cu atom, extended XYZ).
   const fs::path file = fs::path(QRVS_TEST_DATA_DIR) / "simulation" / "ase_water_cu.xyz";
-  if (!fs::exists(file)) GTEST_SKIP() << "no fixture";
+  ASSERT_TRUE(fs::exists(file)) << file;
   TSimulationMessages captured;
   TQuorvalisDataRec r;
   ASSERT_TRUE(ReadFromXYZText(FileText(file), r)) << captured.messages.front();
