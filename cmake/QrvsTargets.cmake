@@ -67,6 +67,8 @@ endfunction()
 
 # qrvs_add_test(<folder> SOURCES ... LIBS ... [QT])
 # One GoogleTest executable per source folder, <folder>_tests, each suite registered with ctest.
+# A heavy suite runs in a ctest test of its own when its folder names it:
+#   set_property(TARGET <folder>_tests APPEND PROPERTY QRVS_SUITES_ALONE <suite>)
 function(qrvs_add_test folder)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
   set(target ${folder}_tests)
@@ -92,6 +94,7 @@ function(qrvs_add_test folder)
       -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
       -D CTEST_FILE=${ctest_file}
       -D RESOURCE_DIR=${QRVS_RESOURCE_DIR}
+      -D "SUITES_ALONE=$<JOIN:$<TARGET_PROPERTY:${target},QRVS_SUITES_ALONE>,+>"
       -P ${PROJECT_SOURCE_DIR}/cmake/QrvsDiscoverSuites.cmake
     BYPRODUCTS ${ctest_file}
     VERBATIM)

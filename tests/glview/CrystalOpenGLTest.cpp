@@ -367,6 +367,7 @@ namespace {
 
 struct TDecodedMovie {
   int frames = 0;
+  int width = 0, height = 0;
   AVRational timeBase{0, 1};
   std::int64_t duration = 0;
   std::string codec;
@@ -380,6 +381,8 @@ TDecodedMovie DecodeMovie(const std::filesystem::path& path) {
   AVStream* stream = format->streams[0];
   out.timeBase = stream->time_base;
   out.duration = stream->duration;
+  out.width = stream->codecpar->width;
+  out.height = stream->codecpar->height;
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   out.codec = decoder ? decoder->name : "";
   AVCodecContext* codec = avcodec_alloc_context3(decoder);
@@ -425,14 +428,20 @@ TEST_F(CrystalOpenGL, PrintsToPdf) {
 }
 
 // The movie turns the crystal once around: 480 frames of 60/600 s in the animation codec; a
-// failure is said and leaves no file.
+// failure is said and leaves no file. A small window: every frame is drawn, read back and
+// encoded, and none of this depends on the size.
 TEST_F(CrystalOpenGL, MovieTurnsOnceAround) {
   auto* window = new TCrystalWindow(std::make_unique<TGLCrystal>(4, 4, 4, std::vector<TAtom>{GLAtom(29, 0, 0, 0)}));
+  window->PlatformWindow()->Show();
+  window->PlatformWindow()->SetContentSize(64, 48);
+  platform::DeliverPostedEvents();
   const TMatrix before = window->Crystal().mDisplayRotation;
   const auto file = std::filesystem::temp_directory_path() / ("glview_movie_test_" + std::to_string(getpid()) + ".mov");
   ASSERT_TRUE(window->WriteMovie(file));
   const TDecodedMovie movie = DecodeMovie(file);
   EXPECT_EQ(movie.frames, TCrystalWindow::kMovieFrames);
+  EXPECT_EQ(movie.width, 64);
+  EXPECT_EQ(movie.height, 48);
   EXPECT_EQ(movie.codec, "qtrle");
   EXPECT_EQ(movie.timeBase.den, 600);
   EXPECT_EQ(movie.duration * 600 * movie.timeBase.num / movie.timeBase.den, 480 * 60);

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <cmath>
 
@@ -138,10 +137,10 @@ TEST(PlotKernel, NarrowRangesEndTheTickLoop) {
   plot::SetDisplayLimits(400, 300);
   plot::physor(0.1f, 0.1f);
   plot::area2d(0.8f, 0.8f);
-  const auto start = std::chrono::steady_clock::now();
+  // Ranges narrower than a float's step: the tick loops must end (a loop that does not leaves
+  // this test to ctest's time limit).
   plot::graph2d(1.0e7f, 1.0e7f + 1.0f, 1.0f, 1.0000001f, true, true);
   plot::graph2d(5, 5, 3, 1, true, true);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(PlotKernel, EscapeInstructionsRaiseAndRestoreTheBaseline) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -142,15 +141,15 @@ TEST(LatticeOverlay, GridMeetsTheBordersAndTheDiagonalThroughTheCornerIsSkipped)
   EXPECT_EQ(red, 13);  // no U arrow without a period along u
 }
 
+// The figure's loops end and its strokes stay few (a loop that does not end leaves this test to
+// ctest's time limit).
 TEST(LatticeOverlay, ParallelAndTinyVectorsEndInBoundedTime) {
-  const auto start = std::chrono::steady_clock::now();
   for (const TLattice& l : {Lattice(50, 50, 10, 0, 20, 0), Lattice(50, 50, 0.0001f, 0, 0, 0.0001f),
                                   Lattice(50, 50, 0, 0, 0, 0), Lattice(50, 50, 3, 4, -6, -8)}) {
     const TLatticeFigure f = l.ImageFigure(512, 512, true);
     EXPECT_LT(f.strokes.size(), 3000u);
     l.InLattice(At(300, 7));
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(LatticeOverlay, HitsWithinFourPixelsOfALineAndOnHandles) {

@@ -267,7 +267,8 @@ std::optional<int> RunServingEvents(std::vector<std::string> arguments, const st
   const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return std::nullopt;
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Generous: on a busy machine the other program takes its time.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > limit) {
@@ -281,9 +282,9 @@ std::optional<int> RunServingEvents(std::vector<std::string> arguments, const st
   return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
 }
 
-// Serves events until the clipboard's change count moves on from `count`; false after 10 s.
+// Serves events until the clipboard's change count moves on from `count`; false after 60 s.
 bool WaitForClipboardChange(std::uint64_t count) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (platform::ClipboardChangeCount() == count) {
     if (std::chrono::steady_clock::now() > limit) return false;
     platform::DeliverPostedEvents();

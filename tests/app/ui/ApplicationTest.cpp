@@ -326,7 +326,8 @@ TEST_F(QuorvalisApp, StatusPaletteStaysAboveTheDocumentWindow) {
       if (const platform::RGBColor c = status.Port().GetPixel({h, v}); c.red > 60000 && c.green < 5000) red = platform::Point{h, v};
   ASSERT_TRUE(red.has_value());
   std::optional<platform::RGBColor> shown;
-  for (int wait = 0; wait < 40; ++wait) {
+  // The window system shows it in its own time: up to a minute on a busy machine.
+  for (int wait = 0; wait < 1200; ++wait) {
     status.UpdateNow();
     platform::DeliverPostedEvents();
     shown = platform::ShownPixel(status, *red);

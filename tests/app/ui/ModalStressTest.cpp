@@ -33,9 +33,10 @@ bool OnAnXServer() {
   return platformName != nullptr && std::string(platformName) == "xcb" && std::getenv("DISPLAY") != nullptr;
 }
 
-// Waits, serving events, until the window is mapped and exposed; false after the time limit.
+// Waits, serving events, until the window is mapped and exposed; false after the time limit,
+// which is generous: on a busy machine the X server and the window manager take their time.
 bool WaitUntilExposed(const platform::TPlatformWindow& window) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!window.IsExposed()) {
     if (std::chrono::steady_clock::now() > limit) return false;
     platform::DeliverPostedEvents();

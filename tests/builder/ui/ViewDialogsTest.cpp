@@ -156,7 +156,9 @@ protected:
     start = f.state.geometry.displayRot;
   }
   void TearDown() override { fs::remove_all(mFolder); }
-  TViewFixture f{"Si.at"};
+  // A small window: every frame is drawn, recorded and encoded, and the equalities below hold
+  // at any size.
+  TViewFixture f{"Si.at", 120};
   fs::path mFolder;
   TMatrix start;
   std::vector<std::string> asked;
@@ -276,7 +278,7 @@ TEST_F(BuilderMovie, SiliconSessionFromDialogToMovie) {
   EXPECT_EQ(f.state.screenAtoms.size(), 54u);
   EXPECT_EQ(f.window.Window().Title(), "Unit Cell View of Si");
   platform::PostKey(f.window.Window(), 31);  // down arrow: 0.25° about x
-  Drag(f.window.Window(), {{150, 150}, {130, 160}});  // −5° about y, 2.5° about x
+  Drag(f.window.Window(), {{60, 50}, {40, 60}});  // −5° about y, 2.5° about x
   platform::DeliverPostedEvents();
   DoAnimateCrystal(f.state, f.window, [&](int frame) {
     if (frame == 5) platform::PostMouseDown(f.window.Window(), {10, 10}), platform::PostMouseUp(f.window.Window(), {10, 10});

@@ -9,8 +9,8 @@
 
 namespace qrvs::builder::test {
 
-TViewFixture::TViewFixture(const std::string& structureFile)
-    : home("builder-view"), window(state, 40, 40, 400, 400) {
+TViewFixture::TViewFixture(const std::string& structureFile, std::int32_t size)
+    : home("builder-view"), window(state, 40, 40, size, size) {
   state.hooks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
   state.hooks.tooManyAtoms = [this](std::int32_t) { messages.emplace_back("too many atoms"); };
   const auto file = std::filesystem::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / structureFile;

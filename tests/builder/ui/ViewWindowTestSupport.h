@@ -1,10 +1,12 @@
 #pragma once
 // What the crystal-window tests share: a program state with a structure file of
-// tests/data/builder/files opened as crystal A and shown in a 400 × 400 view window, whose
-// messages are captured; the pixels of the window and of its offscreen picture; posted drags.
+// tests/data/builder/files opened as crystal A and shown in a square view window (400 × 400
+// unless the test asks for a smaller one), whose messages are captured; the pixels of the window
+// and of its offscreen picture; posted drags.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,7 +28,7 @@ namespace qrvs::builder::test {
 
 class TViewFixture {
 public:
-  explicit TViewFixture(const std::string& structureFile);
+  explicit TViewFixture(const std::string& structureFile, std::int32_t size = 400);
   TScratchHome home;
   TBuilderState state;
   std::vector<std::string> messages;

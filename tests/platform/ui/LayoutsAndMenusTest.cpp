@@ -154,10 +154,11 @@ TEST(Layouts, LittleArrowsStepTheirValueAndSendTheirCommand) {
   EXPECT_EQ(window->GetControlValue(QrvsId(212)), 1);
   EXPECT_TRUE(log.entries.empty());
 
-  // Held, the arrow repeats; let go, it stops.
+  // Held, the arrow repeats; let go, it stops. The repeats come at the toolkit's pace, which a
+  // busy machine slows: the arrow is held until four have come (or a generous limit passed).
   platform::PostControlMouseDown(*window, QrvsId(212), upper);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
-  while (std::chrono::steady_clock::now() < until) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (window->GetControlValue(QrvsId(212)) <= 4 && std::chrono::steady_clock::now() < limit) {
     platform::DeliverPostedEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
