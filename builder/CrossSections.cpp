@@ -49,7 +49,7 @@ struct TSectionScratch {
 
 namespace {
 
-TSectionScratch& Scratch(TBuilderState& state) { return state.sectionScratch.Get(); }
+numeric::TKeptObject<TSectionScratch>::TUse Scratch(TBuilderState& state) { return state.sectionScratch.Use(); }
 
 // The parts laid end to end in out, copied on all cores; offsets is left with where each begins.
 void JoinParts(const std::vector<std::vector<TPlaced>>& parts, std::vector<std::size_t>& offsets,
@@ -282,7 +282,8 @@ void InstallAtoms(TBuilderState& state, const TXSection& section, const std::vec
     while (starts[s].second > k) --s;
     return {starts[s].first, &(*starts[s].first->placed)[k - starts[s].second]};
   };
-  std::vector<std::uint32_t>& places = Scratch(state).places;
+  const auto scratch = Scratch(state);
+  std::vector<std::uint32_t>& places = scratch->places;
   const bool counted = CountingPlaces(
       n, [&](std::size_t k) { return static_cast<std::int32_t>(numeric::near(p * atom(k).second->z)); }, places);
   if (!counted)
@@ -395,7 +396,8 @@ TSectionResult BuildInterface(TBuilderState& state, TInterfaceKind kind) {
     return box;
   };
   const std::size_t cap = Capacity(state);
-  TSectionScratch& scratch = Scratch(state);
+  const auto scratchUse = Scratch(state);
+  TSectionScratch& scratch = *scratchUse;
   std::vector<TPlaced>& placedA = scratch.placedA;
   std::vector<TPlaced>& placedB = scratch.placedB;
   if (!PlaceCells(a, PlacementOf(toA, a.shift.x, a.shift.y, a.shift.z), boxes->rangeA, keptBox(topIsA, cA), t,
@@ -517,7 +519,8 @@ TSectionResult ViewXtalXSection(TBuilderState& state, const std::array<std::int1
       z = SnapToBound(z, depth, t);
       return x >= 0 && x <= w && y >= -h / 2 && y <= h / 2 && z >= 0 && z <= depth;
     };
-    TSectionScratch& scratch = Scratch(state);
+    const auto scratchUse = Scratch(state);
+    TSectionScratch& scratch = *scratchUse;
     std::vector<TPlaced>& placed = scratch.placedA;
     const TKeptBox box{{0, -h / 2, 0}, {w, h / 2, depth}, {w, h / 2, depth}};
     if (!PlaceCells(crystal, PlacementOf(toScreen, s, -l2 / 2, 0), *range, box, t, keep, Capacity(state), scratch,

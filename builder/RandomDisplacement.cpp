@@ -158,7 +158,8 @@ TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* r
   }
   for (std::size_t k = 0; k < 3; ++k) low[k] -= r, high[k] += r;
   high[2] = std::max({high[2], state.view.fieldOfViewZ, state.view.interfaceCA, state.view.interfaceCB});
-  TSectionGrid& placed = state.randomizeGrid.Get();
+  const auto grid = state.randomizeGrid.Use();
+  TSectionGrid& placed = *grid;
   placed.Reset(low, high, sep, atoms.size());
   const float sep2 = sep * sep;
 

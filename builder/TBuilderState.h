@@ -30,6 +30,7 @@
 #include "builder/SectionTypes.h"
 #include "builder/Selection.h"
 #include "builder/Xtal.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 #include "platform/Geometry.h"
@@ -44,18 +45,10 @@ class TSectionGrid;
 
 // Working memory of long operations, made on first use and kept for the next run, so that a run
 // repeated at the same size touches no fresh pages; a copied state starts without, so that two
-// states never share it.
+// states never share it. It is kept memory like any other: ReleaseKeptWorkspaces frees it
+// between runs.
 template <class T>
-struct TKeptScratch {
-  std::shared_ptr<T> memory;
-  TKeptScratch() = default;
-  TKeptScratch(const TKeptScratch&) {}
-  TKeptScratch& operator=(const TKeptScratch&) { return *this; }
-  T& Get() {
-    if (!memory) memory = std::make_shared<T>();
-    return *memory;
-  }
-};
+using TKeptScratch = numeric::TKeptObject<T>;
 
 // The hit test's grid of the screen atoms, made on demand, and which list at which version it
 // was made from (ScreenAtoms).

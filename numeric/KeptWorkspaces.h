@@ -12,6 +12,8 @@
 // - KeptPerThread<T, Tag>(): one object of a kind per thread, borrowed for a call; what a thread
 //   kept goes to the next thread that asks when it ends.
 // - TKeptResult<Key, Value>: one value kept for the whole key it was made from.
+// - TKeptObject<T>: one object kept from one use to the next (a window's buffers between
+//   paintings, a long operation's working memory between runs), lent by Use().
 
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
@@ -274,6 +276,77 @@ private:
   std::atomic<bool> mBusy{false};
   TKey mKey{};
   std::unique_ptr<TValue> mValue;
+};
+
+// One object of a kind kept from one use to the next, made on the first use. A use is a lease
+// (Use()); uses may nest on the thread using the object, and the callers see to it that one
+// thread at a time does. A release frees the object only while no use lives, and never waits
+// for one. The type may be incomplete where the store is declared and destroyed: the first use,
+// where it is complete, records how to measure it, and the shared pointer how to delete it.
+template <class T>
+class TKeptObject final : public TKeptStore {
+public:
+  class TUse {
+  public:
+    explicit TUse(TKeptObject& store) : mStore(&store) {}
+    TUse(TUse&& other) noexcept : mStore(std::exchange(other.mStore, nullptr)) {}
+    TUse& operator=(TUse&&) = delete;
+    ~TUse() {
+      if (mStore != nullptr) mStore->mUsers.fetch_sub(1, std::memory_order_release);
+    }
+    T& operator*() const { return *mStore->mObject; }
+    T* operator->() const { return mStore->mObject.get(); }
+
+  private:
+    TKeptObject* mStore;
+  };
+
+  TKeptObject() = default;
+  // A copy starts without the object, so that two owners never share it.
+  TKeptObject(const TKeptObject&) : TKeptStore() {}
+  TKeptObject& operator=(const TKeptObject&) { return *this; }
+
+  // The object, made now when there is none, lent until the use goes.
+  TUse Use() {
+    for (int users = mUsers.load(std::memory_order_relaxed);;) {
+      if (users < 0) {  // a release is measuring or freeing it this moment
+        std::this_thread::yield();
+        users = mUsers.load(std::memory_order_relaxed);
+      } else if (mUsers.compare_exchange_weak(users, users + 1, std::memory_order_acquire)) {
+        break;
+      }
+    }
+    TUse use(*this);
+    if (!mObject) {
+      mObject = std::make_shared<T>();
+      mBytes = [](const void* object) { return KeptBytesOf(*static_cast<const T*>(object)); };
+    }
+    return use;
+  }
+
+  std::uint64_t IdleBytes() override {
+    if (!Hold()) return 0;
+    const std::uint64_t bytes = mObject ? mBytes(mObject.get()) : 0;
+    mUsers.store(0, std::memory_order_release);
+    return bytes;
+  }
+  std::uint64_t ReleaseIdle() override {
+    if (!Hold()) return 0;
+    std::shared_ptr<T> freed = std::move(mObject);
+    mUsers.store(0, std::memory_order_release);
+    return freed ? mBytes(freed.get()) : 0;  // freed here, after the store is open again
+  }
+
+private:
+  // Takes the store from nobody's use to a release's (−1).
+  bool Hold() {
+    int idle = 0;
+    return mUsers.compare_exchange_strong(idle, -1, std::memory_order_acquire);
+  }
+
+  std::atomic<int> mUsers{0};  // the uses living, −1 while a release holds it
+  std::shared_ptr<T> mObject;
+  std::uint64_t (*mBytes)(const void*) = nullptr;
 };
 
 }  // namespace numeric

@@ -109,7 +109,12 @@ void DrawShadedBall(platform::TPort& port, const TBallLook& look, std::int32_t h
   port.PenNormal();
 }
 
-struct TLookHash {
+// Sprites kept between redraws; a long session of changing lights starts afresh now and then.
+constexpr std::size_t kMostKeptSprites = 20000;
+
+}  // namespace
+
+struct TBallLookHash {
   std::size_t operator()(const TBallLook& a) const {
     std::size_t k = static_cast<std::size_t>(a.style);
     auto mix = [&k](std::uint64_t v) { k = (k ^ v) * 0x100000001b3ull; };
@@ -121,15 +126,27 @@ struct TLookHash {
   }
 };
 
-// Sprites kept between redraws; a long session of changing lights starts afresh now and then.
-constexpr std::size_t kMostKeptSprites = 20000;
+struct TBallSprites {
+  std::unordered_map<TBallLook, std::unique_ptr<platform::TPixelSprite>, TBallLookHash> sprites;
+  std::uint64_t KeptBytes() const {
+    std::uint64_t bytes = 0;
+    for (const auto& [look, sprite] : sprites)
+      bytes += sizeof(look) + sizeof(*sprite) + sprite->runs.capacity() * sizeof(platform::TSpriteRun) +
+               sprite->values.capacity() * sizeof(std::uint32_t);
+    return bytes;
+  }
+};
 
-std::unordered_map<TBallLook, std::unique_ptr<platform::TPixelSprite>, TLookHash>& KeptSprites() {
-  static std::unordered_map<TBallLook, std::unique_ptr<platform::TPixelSprite>, TLookHash> kept;
+namespace {
+
+numeric::TKeptObject<TBallSprites>& KeptSprites() {
+  static numeric::TKeptObject<TBallSprites> kept;
   return kept;
 }
 
 }  // namespace
+
+TBallSpritesUse UseBallSprites() { return KeptSprites().Use(); }
 
 void DrawBallLook(platform::TPort& port, const TBallLook& look, std::int32_t h, std::int32_t q) {
   const std::int32_t r = std::max(look.radius, 1);
@@ -145,13 +162,16 @@ void DrawBallLook(platform::TPort& port, const TBallLook& look, std::int32_t h, 
 }
 
 void TrimBallSprites() {
-  if (KeptSprites().size() >= kMostKeptSprites) KeptSprites().clear();
+  const TBallSpritesUse kept = UseBallSprites();
+  if (kept->sprites.size() >= kMostKeptSprites) kept->sprites.clear();
 }
 
 std::int32_t BallSpriteReach(std::int32_t radius) { return std::max(radius, 1) + 4; }
 
 const platform::TPixelSprite& BallSprite(const TBallLook& look) {
-  auto& kept = KeptSprites();
+  // The caller's own use keeps the sprite after this one goes.
+  const TBallSpritesUse use = UseBallSprites();
+  auto& kept = use->sprites;
   auto found = kept.find(look);
   if (found != kept.end()) return *found->second;
   const std::int32_t reach = BallSpriteReach(look.radius);

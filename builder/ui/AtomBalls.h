@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "numeric/KeptWorkspaces.h"
 #include "platform/Geometry.h"
 
 namespace platform {
@@ -33,8 +34,13 @@ struct TBallLook {
 // Draws the look into the port with its centre at local (h, q), q counting downward.
 void DrawBallLook(platform::TPort& port, const TBallLook& look, std::int32_t h, std::int32_t q);
 
-// The sprite of the look, made on first use and kept until TrimBallSprites (only the main thread
-// draws balls).
+// The kept sprites in use: while a use lives, the sprites BallSprite gives stay (a release of
+// kept memory, ReleaseKeptWorkspaces, frees them only when no use lives).
+struct TBallSprites;
+using TBallSpritesUse = numeric::TKeptObject<TBallSprites>::TUse;
+TBallSpritesUse UseBallSprites();
+// The sprite of the look, made on first use and kept until TrimBallSprites or a release of kept
+// memory (only the main thread draws balls). A caller that keeps the reference holds a use.
 const platform::TPixelSprite& BallSprite(const TBallLook& look);
 // The reach a ball sprite is made with: beyond it only a drawing that strays past it widens the sprite.
 std::int32_t BallSpriteReach(std::int32_t radius);

@@ -1,8 +1,10 @@
 #include "builder/ui/OffscreenPort.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
+#include "numeric/KeptWorkspaces.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
 
@@ -15,11 +17,33 @@ struct TSwitched {
   platform::TPort* world;
   platform::TPort* previous;  // current before the pair began
 };
-// The pairs begun and not ended, innermost last.
-std::vector<TSwitched>& Switched() {
-  static std::vector<TSwitched> pairs;
-  return pairs;
+
+// The pairs begun and not ended, innermost last (only the main thread draws). While none is open
+// the list's room is kept memory, which ReleaseKeptWorkspaces gives back; a release that comes
+// while the list is being changed (an allocation refused in it) passes it by.
+struct TSwitchedPairs final : numeric::TKeptStore {
+  std::mutex changing;
+  std::vector<TSwitched> pairs;
+
+  std::uint64_t IdleBytes() override {
+    const std::unique_lock lock(changing, std::try_to_lock);
+    return lock && pairs.empty() ? pairs.capacity() * sizeof(TSwitched) : 0;
+  }
+  std::uint64_t ReleaseIdle() override {
+    const std::unique_lock lock(changing, std::try_to_lock);
+    if (!lock || !pairs.empty()) return 0;
+    const std::uint64_t bytes = pairs.capacity() * sizeof(TSwitched);
+    std::vector<TSwitched>().swap(pairs);
+    return bytes;
+  }
+};
+
+TSwitchedPairs& SwitchedPairs() {
+  static TSwitchedPairs switched;
+  return switched;
 }
+
+std::vector<TSwitched>& Switched() { return SwitchedPairs().pairs; }
 
 }  // namespace
 
@@ -28,11 +52,13 @@ void SetCanvasPort(platform::TPort* canvas) { gCanvasPort = canvas; }
 bool IsOffscreen() { return !Switched().empty(); }
 
 void SetOffScreenPort(platform::TPort& world) {
+  const std::lock_guard lock(SwitchedPairs().changing);
   Switched().push_back({&world, platform::CurrentPort()});
   platform::SetCurrentPort(&world);
 }
 
 void UnSetOffScreenPort(platform::TPort& world) {
+  const std::lock_guard lock(SwitchedPairs().changing);
   auto& pairs = Switched();
   auto innermost = std::find_if(pairs.rbegin(), pairs.rend(), [&world](const TSwitched& s) { return s.world == &world; });
   if (innermost == pairs.rend()) return;

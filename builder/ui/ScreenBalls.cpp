@@ -85,7 +85,8 @@ struct TKeyed {
   std::int32_t h = 0, q = 0;
 };
 
-// Buffers kept from one painting to the next (only the main thread paints).
+// Buffers kept from one painting to the next (only the main thread paints), as kept memory that
+// ReleaseKeptWorkspaces frees between paintings.
 struct TScratch {
   std::vector<TKeyed> keys;
   std::vector<TItem> items;
@@ -95,12 +96,24 @@ struct TScratch {
   std::vector<std::uint8_t> hidden;
   // Per block of items, per band: the items filed for painting.
   std::vector<std::vector<std::vector<TFiled>>> filed;
+
+  std::uint64_t KeptBytes() const {
+    std::uint64_t bytes = keys.capacity() * sizeof(TKeyed) + items.capacity() * sizeof(TItem) +
+                          offsets.capacity() * sizeof(std::uint32_t) + hidden.capacity();
+    for (const auto& sticks : blockSticks) bytes += sticks.capacity() * sizeof(TStick);
+    for (const auto& block : filed)
+      for (const auto& band : block) bytes += band.capacity() * sizeof(TFiled);
+    return bytes;
+  }
 };
 
-TScratch& Scratch() {
-  static TScratch scratch;
-  return scratch;
+numeric::TKeptObject<TScratch>& KeptScratch() {
+  static numeric::TKeptObject<TScratch> kept;
+  return kept;
 }
+
+// The buffers, for the painting under way: the painting holds a use of KeptScratch while it lasts.
+TScratch& Scratch() { return *KeptScratch().Use(); }
 
 constexpr long kStickBlock = 4096;
 
@@ -458,6 +471,7 @@ void WriteStick(const TStick& s, std::uint8_t* base, std::int64_t rowBytes, std:
 void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& plane, const TScreenBallsOptions& options) {
   auto& scratch = Scratch();
   TrimBallSprites();
+  const TBallSpritesUse keptSprites = UseBallSprites();
   std::vector<const platform::TPixelSprite*> sprites(list.looks.size());
   for (std::size_t k = 0; k < list.looks.size(); ++k) sprites[k] = &BallSprite(list.looks[k]);
   list.FileAgainIfStrayed(sprites);
@@ -564,6 +578,7 @@ void Paint(platform::TPort& port, TPaintList& list, const TScreenPlane& plane, b
 void Print3DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
                         const std::vector<ScreenAtomRec>& atoms, const TScreenPlane& plane,
                         const TScreenBallsOptions& options) {
+  const auto scratch = KeptScratch().Use();
   TPaintList list(state, crystal, atoms, true);
   const auto& view = state.view;
   const bool block = view.ShowsCrystal(TXtalViewKind::kUnitCellBlock);
@@ -579,6 +594,7 @@ void Print3DScreenBalls(platform::TPort& port, const TBuilderState& state, const
 void Draw2DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
                        const std::vector<ScreenAtomRec>& atoms, const TScreenPlane& plane,
                        const TScreenBallsOptions& options) {
+  const auto scratch = KeptScratch().Use();
   TPaintList list(state, crystal, atoms, false);
   const auto& view = state.view;
   TPass pass = TPass::kNothing;

@@ -89,6 +89,37 @@ TEST(KeptWorkspaces, PerThreadObjectsHandedOnWhenAThreadEndsAndNeverShared) {
   EXPECT_NE(&*untagged, seen[1]);
 }
 
+// A kept object (a window's buffers between paintings) is made on its first use, lent to nested
+// uses as one object, left alone by a release while any use lives, and made afresh after one.
+TEST(KeptWorkspaces, AKeptObjectIsFreedOnlyWhileNoUseLives) {
+  struct TBuffers {
+    std::vector<double> values = std::vector<double>(1000, 1.0);
+    std::size_t KeptBytes() const { return values.capacity() * sizeof(double); }
+  };
+  numeric::ReleaseKeptWorkspaces();
+  numeric::TKeptObject<TBuffers> kept;
+  EXPECT_EQ(numeric::KeptWorkspaceBytes(), 0u);
+  {
+    const auto outer = kept.Use();
+    outer->values[0] = 5;
+    {
+      const auto inner = kept.Use();
+      EXPECT_EQ(&*inner, &*outer);
+    }
+    EXPECT_EQ(numeric::KeptWorkspaceBytes(), 0u);  // lent out
+    numeric::ReleaseKeptWorkspaces();
+    EXPECT_EQ(outer->values.size(), 1000u) << "freed while in use";
+    EXPECT_EQ(outer->values[0], 5);
+  }
+  EXPECT_GE(numeric::KeptWorkspaceBytes(), 1000 * sizeof(double));
+  EXPECT_GE(numeric::ReleaseKeptWorkspaces(), 1000 * sizeof(double));
+  EXPECT_EQ(numeric::KeptWorkspaceBytes(), 0u);
+  EXPECT_EQ(kept.Use()->values[0], 1);  // made afresh
+  // A copy starts without the object.
+  const numeric::TKeptObject<TBuffers> copy(kept);
+  EXPECT_GE(numeric::ReleaseKeptWorkspaces(), 1000 * sizeof(double));
+}
+
 // Everything kept and idle goes: named blocks, the objects of threads that still run (pool threads
 // never end) and those left by threads that ended; an object lent out meanwhile stays with its
 // borrower, and is released once given back.

@@ -15,6 +15,7 @@
 #include "builder/ui/AtomBalls.h"
 #include "builder/ui/ScreenBalls.h"
 #include "builder/ui/ViewWindowPainter.h"
+#include "numeric/KeptWorkspaces.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/Region.h"
@@ -278,6 +279,22 @@ TEST(BuilderScreenBalls, AtomsBehindThePlaneStayOffItOnBothRoads) {
         for (std::int32_t xx = r.left; xx < r.right; ++xx) white += At(roads[1], xx, yy) == 0xffffffffu;
     EXPECT_GT(white, 0);
   }
+}
+
+// The painting's buffers and the ball sprites are kept memory: released between paintings, they
+// are made again and the picture is the same.
+TEST(BuilderScreenBalls, KeptBuffersAndSpritesAreReleasedBetweenPaintings) {
+  TSection s(12);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> x(-1, 18), y(-7, 7), z(0, 4);
+  for (int k = 0; k < 60; ++k)
+    s.Add(x(random), y(random), z(random), random() % 2 ? 14 : 8, 3 + static_cast<std::int32_t>(random() % 8));
+  numeric::ReleaseKeptWorkspaces();
+  const auto first = s.Draw(true, {0, true});
+  EXPECT_GT(numeric::KeptWorkspaceBytes(), 0u);
+  EXPECT_GT(numeric::ReleaseKeptWorkspaces(), 0u);
+  EXPECT_EQ(numeric::KeptWorkspaceBytes(), 0u);
+  EXPECT_EQ(s.Draw(true, {0, true}), first);
 }
 
 }  // namespace
