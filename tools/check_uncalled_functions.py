@@ -8,6 +8,8 @@ listed in the allow-list with the reason it stays.
 
 Allow-list (tests/uncalled-allow.txt), one function a line, '#' starts a comment:
     <header path> <function name> <reason>
+A listed function that the program itself (not only tests, benchmarks or fuzz targets) names is
+warned of: its line should go.
 
 Usage: check_uncalled_functions.py SOURCE_DIR [ALLOW_LIST]
 Needs universal-ctags (ctags) on PATH or in $CTAGS.
@@ -23,6 +25,8 @@ from collections import Counter, defaultdict
 # Folders that hold no program code, or only code that calls (tests, benchmarks, fuzz targets).
 NOT_DECLARING = {"build", "tests", "bench", "fuzz", "tools", "resources", "cmake", "scripts", "examples", "docs"}
 NOT_READ = {"build", "tools", "resources", "docs", "examples"}
+# Folders whose naming of a function makes it called but is no use of it by the program.
+CALLING_ONLY = {"tests", "bench", "fuzz"}
 WORD = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
 
 
@@ -114,7 +118,7 @@ def main():
         tagged[os.path.normpath(record["path"])][record["name"]] += 1
 
     allowed, errors = read_allow_list(allow_path)
-    uncalled, seen = [], set()
+    uncalled, seen, called_allowed = [], set(), []
     for record in records:
         header = os.path.normpath(record["path"])
         name = record["name"]
@@ -122,9 +126,10 @@ def main():
             continue
         seen.add((header, name))
         own = {header, header[:-2] + ".cpp"}
-        if naming[name] - own:
-            continue
-        if any(words.get(p, Counter())[name] > tagged[p][name] for p in own):
+        if naming[name] - own or any(words.get(p, Counter())[name] > tagged[p][name] for p in own):
+            # Listed although the program itself (not only tests, benchmarks or fuzz targets) names it.
+            if (header, name) in allowed and any(p.split(os.sep)[0] not in CALLING_ONLY for p in naming[name] - own):
+                called_allowed.append((allowed[(header, name)], header, name))
             continue
         if (header, name) in allowed:
             continue
@@ -134,6 +139,11 @@ def main():
     for (header, name), number in sorted(allowed.items(), key=lambda item: item[1]):
         if (header, name) not in seen:
             print(f"note: {os.path.basename(allow_path)}:{number}: {header} {name} is no longer declared there")
+
+    # An excuse outlives its reason once the function has a caller: the line should go.
+    for number, header, name in sorted(called_allowed):
+        print(f"warning: {os.path.basename(allow_path)}:{number}: {header} {name} is called now; "
+              f"remove its line")
 
     for line in errors + uncalled:
         print(line)
