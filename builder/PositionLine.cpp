@@ -11,7 +11,7 @@ std::optional<std::string> PositionLine(const TPositionInputs& in) {
   if (!in.crossSection) return platform::FormatText("x,y: %dpx,%dpx", in.h, in.v);
   const double x = double(in.h - in.originH) * in.scale;
   const double y = double(in.yRes - in.v - in.originV - 1) * in.scale;
-  if (in.tool != kUnitCellTool || in.whatDefined == 0)
+  if (in.tool != TCanvasTool::kCell || in.whatDefined == 0)
     return platform::FormatText("x,y: %dpx,%dpx (%.2f\u00c5,%.2f\u00c5)", in.h, in.v, x, y);
   if (in.whatDefined != 1 && in.whatDefined != 2) return std::nullopt;
   const double dx = x - in.originX, dy = y - in.originY;

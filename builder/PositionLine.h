@@ -3,11 +3,11 @@
 // place in Å; with the unit-cell tool the offset from the cell's origin, its length and angle.
 
 #include <optional>
+
+#include "builder/CanvasTool.h"
 #include <string>
 
 namespace qrvs::builder {
-
-inline constexpr int kUnitCellTool = 10;
 
 struct TPositionInputs {
   int h = 0, v = 0;  // the mouse [window pixels, v downwards]
@@ -16,7 +16,7 @@ struct TPositionInputs {
   float scale = 1;               // [Å per pixel]
   int originH = 0, originV = 0;  // the section's origin [pixels]
   int yRes = 0;                  // height of the drawing area [pixels]
-  int tool = 0;
+  TCanvasTool tool = TCanvasTool::kArrow;
   // The unit-cell tool: 0 nothing defined, 1 the origin, 2 origin and a axis.
   int whatDefined = 0;
   float originX = 0, originY = 0;  // [Å]

@@ -129,12 +129,12 @@ bool CoveredByPlane(const TBuilderState& state, const ScreenAtomRec& atom, const
   return depth - planeDepth < -kBehindPlane;
 }
 
-TCanvasKey CanvasKeyAction(std::int32_t tool, std::uint32_t charCode, bool option) {
+TCanvasKey CanvasKeyAction(TCanvasTool tool, std::uint32_t charCode, bool option) {
   TCanvasKey key;
   const bool arrow = ArrowStep(charCode, key.dx, key.dy);
-  if (tool == kLightingTool) {
+  if (tool == TCanvasTool::kLighting) {
     if (arrow) key.action = TCanvasKeyAction::kLight;
-  } else if (tool == kRotateTool) {
+  } else if (tool == TCanvasTool::kRotate) {
     if (arrow) {
       // The view turns toward the arrow: up tips the top away, as a drag upward does.
       key.action = option ? TCanvasKeyAction::kAskRotationStep : TCanvasKeyAction::kRotate;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "builder/ScreenAtom.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "platform/Geometry.h"
 
 namespace qrvs::builder {
@@ -63,7 +63,7 @@ struct TCanvasKey {
 };
 // `charCode` as the key events give it: arrows 28 to 31 (left, right, up, down), Return 13,
 // Delete 8.
-TCanvasKey CanvasKeyAction(std::int32_t tool, std::uint32_t charCode, bool option);
+TCanvasKey CanvasKeyAction(TCanvasTool tool, std::uint32_t charCode, bool option);
 // The lighting tool's arrows: the light 0.05 along x or y per step.
 void MoveLight(TBuilderState& state, std::int32_t dx, std::int32_t dy);
 

@@ -20,6 +20,7 @@
 #include "builder/BondStrengths.h"
 #include "builder/CanvasDrags.h"
 #include "builder/CanvasLayout.h"
+#include "builder/CanvasTool.h"
 #include "builder/CellTool.h"
 #include "builder/CBuilderPreferences.h"
 #include "builder/MatrixPrecipitateStruct.h"
@@ -170,7 +171,7 @@ struct TViewState {
   float proximityToUnity = 0.001f;
   float nearestApproximity = 1.0f;  // [Å]
   float dwFactor = 0.5f, occFactor = 1.0f;
-  std::int32_t currentTool = 11;
+  TCanvasTool currentTool = TCanvasTool::kRotate;
   bool debug = false;
 };
 

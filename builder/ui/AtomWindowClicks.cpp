@@ -8,7 +8,7 @@
 #include "builder/ScreenAtomOperations.h"
 #include "builder/ScreenAtoms.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/BuilderColors.h"
 #include "builder/ui/BuilderCursors.h"
 #include "builder/ui/BuilderWindows.h"
@@ -167,7 +167,7 @@ bool TAtomWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
         else
           UpdateAtomicRadius(state, hit->z);
       }
-    } else if (!twice && state.view.currentTool == kPickerTool && hit->column == TAtomColumn::kBall) {
+    } else if (!twice && state.view.currentTool == TCanvasTool::kPicker && hit->column == TAtomColumn::kBall) {
       const platform::ColorTable& table = mPicker->Colors();
       const std::int32_t entry =
           palettes.colorIndices[k] != 0 ? palettes.colorIndices[k] : NearestPickerEntry(table, state.elementColors[k]);
@@ -180,7 +180,7 @@ bool TAtomWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
         redrawList();
         RedrawCanvas(state);
       }
-    } else if (!twice && state.view.currentTool != kPickerTool && hit->column == TAtomColumn::kCheck) {
+    } else if (!twice && state.view.currentTool != TCanvasTool::kPicker && hit->column == TAtomColumn::kCheck) {
       state.drawElement[k] = !state.drawElement[k];
       redrawList();
       RedrawCanvas(state);
@@ -193,7 +193,7 @@ bool TAtomWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
 void TAtomWindow::DoMouseMoved(platform::Point) {
   platform::TPlatformWindow* window = PlatformWindow();
   if (window == nullptr) return;
-  if (mState.view.currentTool == kPickerTool && gPrismolithApp != nullptr)
+  if (mState.view.currentTool == TCanvasTool::kPicker && gPrismolithApp != nullptr)
     ShowCursor(*window, gPrismolithApp->Cursors().picker);
   else
     window->SetCursor(platform::CursorShape::Arrow);

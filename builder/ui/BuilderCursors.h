@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "platform/ui/PlatformWindow.h"
 
 namespace qrvs::builder {

@@ -49,7 +49,7 @@ platform::TWindowSpec Spec(const std::string& title, const platform::Rect& bound
 
 // ---- Tools ---------------------------------------------------------------------------------------
 
-TToolsWindow::TToolsWindow(const platform::Rect& bounds, int current) : TWindow(Spec("Tools", bounds)) {
+TToolsWindow::TToolsWindow(const platform::Rect& bounds, TCanvasTool current) : TWindow(Spec("Tools", bounds)) {
   SetWindowRect(bounds);
   const std::int32_t w = bounds.Width();
   std::vector<std::pair<platform::Rect, std::string>> help;
@@ -60,9 +60,9 @@ TToolsWindow::TToolsWindow(const platform::Rect& bounds, int current) : TWindow(
   }
   if (PlatformWindow() != nullptr) PlatformWindow()->SetHelpAreas(std::move(help));
   // Marked without drawing: the window draws when it first shows.
-  if (current >= 0 && current < kToolCount) {
+  if (ToolRow(current) < mTools.size()) {
     platform::TPortSaver none(nullptr);
-    mTools[static_cast<std::size_t>(current)].Select(true);
+    mTools[ToolRow(current)].Select(true);
   }
 }
 
@@ -75,7 +75,8 @@ void TToolsWindow::DrawToolsWindow() {
   for (TTool& tool : mTools) tool.Draw();
 }
 
-void TToolsWindow::Highlight(int tool) {
+void TToolsWindow::Highlight(TCanvasTool selected) {
+  const int tool = static_cast<int>(ToolRow(selected));
   platform::TPlatformWindow* window = PlatformWindow();
   platform::TPortSaver saver(window != nullptr ? &window->Port() : nullptr);
   // The old highlight goes first, so that only one button is ever shown selected.

@@ -14,6 +14,7 @@
 
 #include "app/ui/TWindow.h"
 #include "builder/CanvasLayout.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/TTool.h"
 
 namespace platform {
@@ -28,13 +29,13 @@ class TBuilderState;
 class TToolsWindow : public TWindow {
 public:
   // At the rectangle (global), the buttons as wide as the window, `current` selected.
-  TToolsWindow(const platform::Rect& bounds, int current);
+  TToolsWindow(const platform::Rect& bounds, TCanvasTool current);
   void Draw() override;
   // Draws every button into the window.
   void DrawToolsWindow();
   const std::vector<TTool>& Tools() const { return mTools; }
   // The tool's button highlighted, every other one not.
-  void Highlight(int tool);
+  void Highlight(TCanvasTool tool);
   // A press on a button makes its tool current. A press soon after the last one in this window
   // (on any button) is a double click: on the rectangle selection it selects the whole drawing
   // area, on the magnifier it sets the magnification back to 1 and leaves the rectangle

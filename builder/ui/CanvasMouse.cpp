@@ -10,7 +10,7 @@
 #include "builder/ScreenAtoms.h"
 #include "builder/SectionEdits.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/BondStrengthOverlay.h"
 #include "builder/ui/BuilderCursors.h"
 #include "builder/ui/BuilderWindows.h"
@@ -62,15 +62,15 @@ bool SelectAtomUnder(TBuilderState& state, TViewWindow& view, platform::Point p,
 bool ArrowOnRecipLattices(TBuilderState& state, TViewWindow& view, platform::Point p) {
   const TViewState& v = state.view;
   if (RotatableModel(state) && v.drawRecLattice)
-    return RecipLatticeMouseDown(state, view, state.current, p, kArrowTool);
+    return RecipLatticeMouseDown(state, view, state.current, p, TCanvasTool::kArrow);
   if (v.currentView == TViewKind::kMatrixPrecipitate) {
     for (TCrystalId id : {TCrystalId::D, TCrystalId::C, TCrystalId::B, TCrystalId::A})
-      if (state.Slot(id).xtal.defined && RecipLatticeMouseDown(state, view, id, p, kArrowTool)) return true;
+      if (state.Slot(id).xtal.defined && RecipLatticeMouseDown(state, view, id, p, TCanvasTool::kArrow)) return true;
     return false;
   }
   if (v.currentView == TViewKind::kInterface && v.drawRecLattice)
-    return RecipLatticeMouseDown(state, view, TCrystalId::A, p, kArrowTool) ||
-           RecipLatticeMouseDown(state, view, TCrystalId::B, p, kArrowTool);
+    return RecipLatticeMouseDown(state, view, TCrystalId::A, p, TCanvasTool::kArrow) ||
+           RecipLatticeMouseDown(state, view, TCrystalId::B, p, TCanvasTool::kArrow);
   return false;
 }
 
@@ -110,9 +110,9 @@ void RotateRules(TBuilderState& state, TBuilderCanvas& canvas, const platform::T
   } else if (v.currentView == TViewKind::kInterface) {
     bool taken = false;
     if (v.drawRecLattice)
-      taken = RecipLatticeMouseDown(state, view, TCrystalId::A, p, kRotateTool) ||
-              RecipLatticeMouseDown(state, view, TCrystalId::B, p, kRotateTool);
-    if (v.drawRealLattice && !taken) RotateInterfaceGrains(state, view, p, kRotateTool);
+      taken = RecipLatticeMouseDown(state, view, TCrystalId::A, p, TCanvasTool::kRotate) ||
+              RecipLatticeMouseDown(state, view, TCrystalId::B, p, TCanvasTool::kRotate);
+    if (v.drawRealLattice && !taken) RotateInterfaceGrains(state, view, p, TCanvasTool::kRotate);
   } else {
     ShowCanvasAlert(canvas, 4002);
   }
@@ -147,8 +147,8 @@ void ToolAction(TBuilderState& state, TBuilderCanvas& canvas, const platform::TM
   const bool real = v.drawRealLattice;
   const bool section = IsSectionView(state);
   switch (v.currentTool) {
-    case kArrowTool: ArrowSequence(state, view, event, p); break;
-    case kInfoTool:
+    case TCanvasTool::kArrow: ArrowSequence(state, view, event, p); break;
+    case TCanvasTool::kInfo:
       if (real) {
         if (!event.modifiers.option && v.currentView == TViewKind::kInterface)
           DisplayIFCoordinates(state, view, p);
@@ -156,14 +156,14 @@ void ToolAction(TBuilderState& state, TBuilderCanvas& canvas, const platform::TM
           DisplayAtomStatistics(state, view, p);
       } else if (v.drawRecLattice) {
         if (v.currentView == TViewKind::kCrystal) {
-          RecipLatticeMouseDown(state, view, state.current, p, kInfoTool);
+          RecipLatticeMouseDown(state, view, state.current, p, TCanvasTool::kInfo);
         } else if (v.currentView == TViewKind::kInterface) {
-          RecipLatticeMouseDown(state, view, TCrystalId::A, p, kInfoTool);
-          RecipLatticeMouseDown(state, view, TCrystalId::B, p, kInfoTool);
+          RecipLatticeMouseDown(state, view, TCrystalId::A, p, TCanvasTool::kInfo);
+          RecipLatticeMouseDown(state, view, TCrystalId::B, p, TCanvasTool::kInfo);
         }
       }
       break;
-    case kMoveAtomTool:
+    case TCanvasTool::kMoveAtom:
       if (real) {
         if (section)
           MoveAtom(state, view, p);
@@ -172,70 +172,70 @@ void ToolAction(TBuilderState& state, TBuilderCanvas& canvas, const platform::TM
       }
       ReportIfActive(state, view);
       break;
-    case kAddAtomTool:
-    case kDeleteAtomTool:
+    case TCanvasTool::kAddAtom:
+    case TCanvasTool::kDeleteAtom:
       if (!real) break;
       if (!section)
         ShowCanvasAlert(canvas, 4004);
-      else if (v.currentTool == kAddAtomTool)
+      else if (v.currentTool == TCanvasTool::kAddAtom)
         AddAtom(state, view, p);
       else
         DeleteAtom(state, view, p);
       break;
-    case kBoundaryTool:
+    case TCanvasTool::kBoundary:
       if (!real) break;
       if (v.currentView == TViewKind::kInterface)
         DefineBoundary(state, view, p);
       else
         ShowCanvasAlert(canvas, 4003);
       break;
-    case kRectSelectTool: DoObject(state, view, 7, event); break;
-    case kOvalSelectTool: DoObject(state, view, 2, event); break;
-    case kPolygonSelectTool: DoPolygon(state, view, event); break;
-    case kDistanceTool:
+    case TCanvasTool::kRectSelect: DoObject(state, view, 7, event); break;
+    case TCanvasTool::kOvalSelect: DoObject(state, view, 2, event); break;
+    case TCanvasTool::kPolygonSelect: DoPolygon(state, view, event); break;
+    case TCanvasTool::kDistance:
       if (real && (v.currentView == TViewKind::kInterface || v.currentView == TViewKind::kCrystal))
         MeasureDistance(state, view, p);
       break;
-    case kCellTool:
-    case kPlaneTool:
+    case TCanvasTool::kCell:
+    case TCanvasTool::kPlane:
       if (!real) break;
       if (!section)
         ShowCanvasAlert(canvas, 4000);
-      else if (v.currentTool == kCellTool)
+      else if (v.currentTool == TCanvasTool::kCell)
         DefineCell(state, view, p);
       else
         MeasurePlane(state, view, p);
       break;
-    case kRotateTool: RotateRules(state, canvas, event, p); break;
-    case kLightingTool:
+    case TCanvasTool::kRotate: RotateRules(state, canvas, event, p); break;
+    case TCanvasTool::kLighting:
       if (!real) break;
       if (v.threeDBalls)
         DoSetLighting(state, canvas, p);
       else
         ShowCanvasAlert(canvas, 4001);
       break;
-    case kAnimateTool:
+    case TCanvasTool::kAnimate:
       if (RotatableModel(state))
         DoAnimateCrystal(state, view);
       else
         ShowCanvasAlert(canvas, 4005);
       break;
-    case kAngleTool:
+    case TCanvasTool::kAngle:
       if (real) {
         if (v.currentView == TViewKind::kInterface || v.currentView == TViewKind::kCrystal)
           MeasureAngle(state, view, p);
       } else if (v.drawRecLattice && v.currentView == TViewKind::kCrystal) {
-        RecipLatticeMouseDown(state, view, state.current, p, kAngleTool);
+        RecipLatticeMouseDown(state, view, state.current, p, TCanvasTool::kAngle);
       }
       break;
-    case kMagnifyTool: MagnifyRules(state, view, event); break;
+    case TCanvasTool::kMagnify: MagnifyRules(state, view, event); break;
     default: break;  // the picker, and no tool
   }
 }
 
 // The press on the empty canvas: only the arrow acts, on the ruler, the guides and the picture.
 void EmptyCanvas(TBuilderState& state, TViewWindow& view, platform::Point p) {
-  if (state.view.currentTool != kArrowTool) return;
+  if (state.view.currentTool != TCanvasTool::kArrow) return;
   if (InGuideRuler(state.guideRuler, view.DrawingArea(), p)) {
     MoveGuideRuler(state, view, p);
     return;
@@ -317,7 +317,7 @@ void DoMouseDownInCanvas(TBuilderState& state, TBuilderCanvas& canvas, const pla
 
 void ShowPositionText(TBuilderState& state, platform::Point p) {
   TPositionInputs in = PositionInputsAt(state, p);
-  in.tool = kArrowTool;  // the plain line, whatever the tool
+  in.tool = TCanvasTool::kArrow;  // the plain line, whatever the tool
   if (const auto text = PositionLine(in)) state.Status(*text);
   state.canvasMouse.cursorPos = p;
 }
@@ -395,7 +395,7 @@ void DoSetLighting(TBuilderState& state, TBuilderCanvas& canvas, platform::Point
     v.lightZ = light.z;
     draw(WidgetFor(*widget, light));
   });
-  SelectTool(state, kArrowTool);
+  SelectTool(state, TCanvasTool::kArrow);
   // The light changes only the shading: the view is painted again from its atoms (built anew, a
   // section would lose the atoms edited in it).
   if (RotatableModel(state))

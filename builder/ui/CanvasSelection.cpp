@@ -12,7 +12,7 @@
 #include "builder/ScreenAtomOperations.h"
 #include "builder/Selection.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/BuilderColors.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasTools.h"
@@ -486,7 +486,7 @@ void DoPolygon(TBuilderState& state, TViewWindow& canvas, const platform::TMouse
   } else {
     ShowSelection(state, canvas);
   }
-  SelectTool(state, kArrowTool);
+  SelectTool(state, TCanvasTool::kArrow);
 }
 
 }  // namespace qrvs::builder

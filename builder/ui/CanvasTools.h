@@ -31,7 +31,7 @@ bool SetAddAtomData(TBuilderState& state);
 // --- The interface boundary, the user's cell and the turning of the interface's grains.
 void DefineBoundary(TBuilderState& state, TViewWindow& canvas, platform::Point p);
 void DefineCell(TBuilderState& state, TViewWindow& canvas, platform::Point p);
-void RotateInterfaceGrains(TBuilderState& state, TViewWindow& canvas, platform::Point p, std::int32_t tool);
+void RotateInterfaceGrains(TBuilderState& state, TViewWindow& canvas, platform::Point p, TCanvasTool tool);
 
 // --- Selections: the marquee (rectangle 7, oval 2), the polygon, the selection's own drag.
 void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType, const platform::TMouseEvent& event);
@@ -59,12 +59,12 @@ bool DragGuideUnder(TBuilderState& state, TViewWindow& canvas, platform::Point p
 void DragOutNewGuide(TBuilderState& state, TViewWindow& canvas, bool horizontal, platform::Point p);
 
 // --- The tools window: the current tool, highlighted, with its cursor.
-void SelectTool(TBuilderState& state, std::int32_t tool);
+void SelectTool(TBuilderState& state, TCanvasTool tool);
 
 // --- The reciprocal lattices drawn on the canvas. `which` is the crystal slot (A..D) in views 1
 // and 2 and the matrix/precipitate crystal in view 6. True when the lattice took the press.
 bool RecipLatticeMouseDown(TBuilderState& state, TViewWindow& canvas, TCrystalId which, platform::Point p,
-                           std::int32_t tool);
+                           TCanvasTool tool);
 void DrawRecipLattice(TBuilderState& state, TViewWindow& canvas, TCrystalId which);
 void RotateMatrixPrecipitateDiffractionPattern(TBuilderState& state, TViewWindow& canvas, platform::Point p,
                                                const platform::TModifiers& modifiers);

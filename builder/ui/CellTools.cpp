@@ -127,7 +127,7 @@ void DefineBoundary(TBuilderState& state, TViewWindow& canvas, platform::Point p
   DrawInterfaceRecipLattices(state, canvas);
 }
 
-void RotateInterfaceGrains(TBuilderState& state, TViewWindow& canvas, platform::Point p, std::int32_t) {
+void RotateInterfaceGrains(TBuilderState& state, TViewWindow& canvas, platform::Point p, TCanvasTool) {
   if (state.view.currentView != TViewKind::kInterface) return;
   const auto pick = Pick(state, canvas, p, true, {});
   if (!pick) return;

@@ -202,7 +202,7 @@ std::span<const TPrismolithCommand> PrismolithCommands() {
       {FourChar("Blbg"), "Load Background Image...", nullptr, A([](App& app) {
          if (!LoadBackgroundImage(app.mState, app.mCanvas->View())) return;
          // The arrow tool, to drag the picture into place.
-         SelectTool(app.mState, kArrowTool);
+         SelectTool(app.mState, TCanvasTool::kArrow);
          app.RedrawView(false);
        })},
       {FourChar("Brbg"), "Remove Background Image", RemovePictureItem, A([](App& app) {

@@ -8,7 +8,7 @@
 #include "builder/CrossSections.h"
 #include "builder/RecipLatticePattern.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/BuilderColors.h"
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/CanvasTools.h"
@@ -192,17 +192,17 @@ void WriteLatticeInfo(TBuilderState& state, std::string_view text) {
 // ---- The canvas tools on a drawn lattice ------------------------------------------------------
 
 bool RecipLatticeMouseDown(TBuilderState& state, TViewWindow& canvas, TCrystalId which, platform::Point p,
-                           std::int32_t tool) {
+                           TCanvasTool tool) {
   Xtal& crystal = state.Slot(which).xtal;
   if (!crystal.defined || !crystal.recipLattice) return false;
   TBuilderRecipLattice& lattice = *crystal.recipLattice;
   const Reflection* hit = lattice.FindReflection(p);
   switch (tool) {
-    case kInfoTool:
+    case TCanvasTool::kInfo:
       if (!hit) return false;
       WriteLatticeInfo(state, ReflectionInfoText(*hit));
       return true;
-    case kAngleTool: {
+    case TCanvasTool::kAngle: {
       // The angle step is the angle tool's own: a measurement resumes wherever it was begun.
       std::int32_t& step = state.measure.anglePt;
       if (!hit || (step != 0 && step != 1)) return false;
@@ -218,7 +218,7 @@ bool RecipLatticeMouseDown(TBuilderState& state, TViewWindow& canvas, TCrystalId
       step = 0;
       return true;
     }
-    case kArrowTool: {
+    case TCanvasTool::kArrow: {
       if (!hit) return false;
       const Reflection grabbed = *hit;
       const bool beam = grabbed.h == 0 && grabbed.k == 0 && grabbed.l == 0;
@@ -234,7 +234,7 @@ bool RecipLatticeMouseDown(TBuilderState& state, TViewWindow& canvas, TCrystalId
       });
       return true;
     }
-    case kRotateTool: {
+    case TCanvasTool::kRotate: {
       if (lattice.ringPattern || !hit) return false;
       const platform::Point c = PatternCentre(state);
       float* stored = which == TCrystalId::A   ? &state.interfaceSettings.rotationA

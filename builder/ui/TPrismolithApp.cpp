@@ -349,18 +349,18 @@ void TPrismolithApp::SelectCursor(int h, int v) {
     return;
   }
   // The tool's own cursor (the magnifier's reducing one with Option), or the arrow without one.
-  const int tool = mState.view.currentTool;
-  if (tool == kMagnifyTool && platform::OptionKeyDown())
+  const TCanvasTool tool = mState.view.currentTool;
+  if (tool == TCanvasTool::kMagnify && platform::OptionKeyDown())
     ShowCursor(*window, mCursors.downMagnify);
-  else if (tool >= 0 && tool < kToolSlots)
-    ShowCursor(*window, mCursors.tool[static_cast<std::size_t>(tool)]);
+  else if (ToolRow(tool) < static_cast<std::size_t>(kToolSlots))
+    ShowCursor(*window, mCursors.tool[ToolRow(tool)]);
   else
     window->SetCursor(platform::CursorShape::Arrow);
   // The arrow over a spot of the single crystal's pattern: the diagonal along which a drag sizes
   // it, from the pattern's centre.
   const Xtal& shown = mState.CurrentXtal();
   bool above = false, left = false;
-  if (tool == kArrowTool && mState.view.currentView == TViewKind::kCrystal && mState.view.drawRecLattice &&
+  if (tool == TCanvasTool::kArrow && mState.view.currentView == TViewKind::kCrystal && mState.view.drawRecLattice &&
       shown.recipLattice && shown.recipLattice->InPattern({h, v}, above, left))
     window->SetCursor(above == left ? platform::CursorShape::DiagonalDown : platform::CursorShape::DiagonalUp);
   if (!mState.view.showLocationInfo || (h == mLastH && v == mLastV)) return;

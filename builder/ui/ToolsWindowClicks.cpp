@@ -9,7 +9,7 @@
 #include "builder/SectionEdits.h"
 #include "builder/Selection.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/BuilderCursors.h"
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/CanvasTools.h"
@@ -66,8 +66,8 @@ void ChooseAddAtomElement(TBuilderState& state, TPrismolithApp& app) {
 
 }  // namespace
 
-void SelectTool(TBuilderState& state, std::int32_t tool) {
-  if (tool < 0 || tool >= kToolCount) return;
+void SelectTool(TBuilderState& state, TCanvasTool tool) {
+  if (ToolRow(tool) >= static_cast<std::size_t>(kToolCount)) return;
   state.view.currentTool = tool;
   TPrismolithApp* app = AppOf(state);
   if (app == nullptr) return;
@@ -78,7 +78,7 @@ void SelectTool(TBuilderState& state, std::int32_t tool) {
     app->SelectCursor(mouse.h, mouse.v);
   }
   if (TWindow* atoms = app->AtomWindow(); atoms != nullptr && atoms->PlatformWindow() != nullptr) {
-    if (tool == kPickerTool)
+    if (tool == TCanvasTool::kPicker)
       ShowCursor(*atoms->PlatformWindow(), app->Cursors().picker);
     else
       atoms->PlatformWindow()->SetCursor(platform::CursorShape::Arrow);
@@ -94,15 +94,16 @@ bool TToolsWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   const bool twice = IsDoubleClick(event.ticks, palettes.toolTime, platform::DoubleClickTicks());
   for (int t = 0; t < static_cast<int>(mTools.size()); ++t) {
     if (!mTools[static_cast<std::size_t>(t)].Rect().Contains(event.where)) continue;
-    SelectTool(state, t);
-    if (twice && t == kRectSelectTool) {
+    const TCanvasTool tool = static_cast<TCanvasTool>(t);  // the button's row
+    SelectTool(state, tool);
+    if (twice && tool == TCanvasTool::kRectSelect) {
       // The old marquee leaves the picture before the whole drawing area becomes the new one.
       if (app->Canvas() != nullptr) EraseRoi(state, app->Canvas()->View());
       SelectWholeArea(state);
-    } else if (twice && t == kMagnifyTool) {
+    } else if (twice && tool == TCanvasTool::kMagnify) {
       if (app->Canvas() != nullptr) ResetMagnification(state, app->Canvas()->View());
-      SelectTool(state, kRectSelectTool);
-    } else if (!twice && t == kAddAtomTool && state.view.currentView != TViewKind::kNothing) {
+      SelectTool(state, TCanvasTool::kRectSelect);
+    } else if (!twice && tool == TCanvasTool::kAddAtom && state.view.currentView != TViewKind::kNothing) {
       ChooseAddAtomElement(state, *app);
     }
     break;

@@ -296,37 +296,37 @@ TEST(CanvasOperations, BallsMoreThanThreePixelsBehindThePlaneAreCovered) {
 
 TEST(CanvasOperations, KeyTableByTool) {
   struct Case {
-    std::int32_t tool;
+    TCanvasTool tool;
     std::uint32_t key;
     bool option;
     TCanvasKeyAction action;
     int dx, dy;
   };
   const Case cases[] = {
-      {kLightingTool, 28, false, TCanvasKeyAction::kLight, -1, 0},
-      {kLightingTool, 29, false, TCanvasKeyAction::kLight, 1, 0},
-      {kLightingTool, 31, false, TCanvasKeyAction::kLight, 0, -1},
-      {kLightingTool, 30, false, TCanvasKeyAction::kLight, 0, 1},
-      {kLightingTool, 13, false, TCanvasKeyAction::kNone, 0, 0},
-      {kRotateTool, 29, false, TCanvasKeyAction::kRotate, 1, 0},
-      {kRotateTool, 28, false, TCanvasKeyAction::kRotate, -1, 0},
-      {kRotateTool, 30, false, TCanvasKeyAction::kRotate, 0, -1},
-      {kRotateTool, 31, false, TCanvasKeyAction::kRotate, 0, 1},
-      {kRotateTool, 30, true, TCanvasKeyAction::kAskRotationStep, 0, -1},
-      {kRotateTool, 8, false, TCanvasKeyAction::kNone, 0, 0},
-      {kArrowTool, 28, false, TCanvasKeyAction::kShiftAtoms, -1, 0},
-      {kArrowTool, 29, true, TCanvasKeyAction::kShiftAtoms, 1, 0},
-      {kMoveAtomTool, 30, false, TCanvasKeyAction::kShiftAtoms, 0, 1},
-      {kPickerTool, 31, false, TCanvasKeyAction::kShiftAtoms, 0, -1},
-      {kArrowTool, 13, false, TCanvasKeyAction::kDeleteLines, 0, 0},
-      {kInfoTool, 8, false, TCanvasKeyAction::kDeleteLines, 0, 0},
-      {kArrowTool, 'a', false, TCanvasKeyAction::kNone, 0, 0},
+      {TCanvasTool::kLighting, 28, false, TCanvasKeyAction::kLight, -1, 0},
+      {TCanvasTool::kLighting, 29, false, TCanvasKeyAction::kLight, 1, 0},
+      {TCanvasTool::kLighting, 31, false, TCanvasKeyAction::kLight, 0, -1},
+      {TCanvasTool::kLighting, 30, false, TCanvasKeyAction::kLight, 0, 1},
+      {TCanvasTool::kLighting, 13, false, TCanvasKeyAction::kNone, 0, 0},
+      {TCanvasTool::kRotate, 29, false, TCanvasKeyAction::kRotate, 1, 0},
+      {TCanvasTool::kRotate, 28, false, TCanvasKeyAction::kRotate, -1, 0},
+      {TCanvasTool::kRotate, 30, false, TCanvasKeyAction::kRotate, 0, -1},
+      {TCanvasTool::kRotate, 31, false, TCanvasKeyAction::kRotate, 0, 1},
+      {TCanvasTool::kRotate, 30, true, TCanvasKeyAction::kAskRotationStep, 0, -1},
+      {TCanvasTool::kRotate, 8, false, TCanvasKeyAction::kNone, 0, 0},
+      {TCanvasTool::kArrow, 28, false, TCanvasKeyAction::kShiftAtoms, -1, 0},
+      {TCanvasTool::kArrow, 29, true, TCanvasKeyAction::kShiftAtoms, 1, 0},
+      {TCanvasTool::kMoveAtom, 30, false, TCanvasKeyAction::kShiftAtoms, 0, 1},
+      {TCanvasTool::kPicker, 31, false, TCanvasKeyAction::kShiftAtoms, 0, -1},
+      {TCanvasTool::kArrow, 13, false, TCanvasKeyAction::kDeleteLines, 0, 0},
+      {TCanvasTool::kInfo, 8, false, TCanvasKeyAction::kDeleteLines, 0, 0},
+      {TCanvasTool::kArrow, 'a', false, TCanvasKeyAction::kNone, 0, 0},
   };
   for (const Case& c : cases) {
     const TCanvasKey key = CanvasKeyAction(c.tool, c.key, c.option);
-    EXPECT_EQ(key.action, c.action) << c.tool << " " << c.key;
-    EXPECT_EQ(key.dx, c.dx) << c.tool << " " << c.key;
-    EXPECT_EQ(key.dy, c.dy) << c.tool << " " << c.key;
+    EXPECT_EQ(key.action, c.action) << ToolRow(c.tool) << " " << c.key;
+    EXPECT_EQ(key.dx, c.dx) << ToolRow(c.tool) << " " << c.key;
+    EXPECT_EQ(key.dy, c.dy) << ToolRow(c.tool) << " " << c.key;
   }
   // The light moves 0.05 a step, computed in double and kept as float.
   TBuilderState state;

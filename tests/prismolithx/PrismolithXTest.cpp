@@ -27,7 +27,7 @@
 #include "builder/SpaceGroupCoding.h"
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
 #include "builder/ui/PeriodicTableDialog.h"
@@ -1572,7 +1572,7 @@ TEST_F(PrismolithX, CtrlPeriodStopsALongLoop) {
 TEST_F(PrismolithX, PositionLineLengthAndAngle) {
   TPositionInputs in;
   in.crossSection = true;
-  in.tool = kUnitCellTool;
+  in.tool = TCanvasTool::kCell;
   in.whatDefined = 1;
   in.scale = 1;
   in.yRes = 100;
@@ -1677,14 +1677,14 @@ TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
   }
   // The tool buttons name their tools.
   platform::TPlatformWindow& toolsWindow = *app.ToolsWindow()->PlatformWindow();
-  const auto helpAt = [&](int tool) {
-    platform::PostHelpRequest(toolsWindow, {10, 24 * tool + 12});
+  const auto helpAt = [&](TCanvasTool tool) {
+    platform::PostHelpRequest(toolsWindow, {10, 24 * static_cast<int>(ToolRow(tool)) + 12});
     platform::DeliverPostedEvents();
     return platform::ShownHelpText();
   };
-  helpAt(0);  // the toolkit's very first tip may go again before it can be read
-  EXPECT_EQ(helpAt(kRotateTool), "Rotate");
-  EXPECT_EQ(helpAt(kMagnifyTool), "Magnify");
+  helpAt(TCanvasTool::kArrow);  // the toolkit's very first tip may go again before it can be read
+  EXPECT_EQ(helpAt(TCanvasTool::kRotate), "Rotate");
+  EXPECT_EQ(helpAt(TCanvasTool::kMagnify), "Magnify");
   // About runs until a click in it.
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("abou")));
   ASSERT_NE(app.About(), nullptr);

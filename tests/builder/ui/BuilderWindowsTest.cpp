@@ -280,15 +280,15 @@ TEST(Splash, TheAboutBoxRunsUntilAClick) {
 TEST(Cursors, EveryToolHasItsDrawnCursorAndAMissingOneIsTheArrow) {
   const TToolCursors cursors = MakeCursors();
   std::set<std::array<std::uint16_t, 16>> pictures;
-  for (int tool = 0; tool < kToolCount; ++tool) {
-    ASSERT_TRUE(cursors.tool[static_cast<std::size_t>(tool)]) << tool;
-    pictures.insert(cursors.tool[static_cast<std::size_t>(tool)]->image);
+  for (std::size_t row = 0; row < kToolCount; ++row) {
+    ASSERT_TRUE(cursors.tool[row]) << row;
+    pictures.insert(cursors.tool[row]->image);
   }
   EXPECT_EQ(pictures.size(), 16u);  // the three selection tools share one
   EXPECT_FALSE(cursors.tool[18] || cursors.tool[19]);
-  EXPECT_EQ(cursors.picker, cursors.tool[kPickerTool]);
+  EXPECT_EQ(cursors.picker, cursors.tool[ToolRow(TCanvasTool::kPicker)]);
   ASSERT_TRUE(cursors.downMagnify);
-  EXPECT_NE(cursors.downMagnify->image, cursors.tool[kMagnifyTool]->image);
+  EXPECT_NE(cursors.downMagnify->image, cursors.tool[ToolRow(TCanvasTool::kMagnify)]->image);
   EXPECT_EQ(cursors.tool[11], BuilderCursor(1013));
   // The arrow points with its tip, the cross hair with its crossing.
   for (int id : {1012, 1019}) {

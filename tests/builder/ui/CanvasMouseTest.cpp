@@ -11,7 +11,7 @@
 
 #include "builder/CanvasDrags.h"
 #include "builder/ScreenAtoms.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/CanvasMouse.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/ViewCommands.h"
@@ -44,30 +44,30 @@ public:
 TEST_F(CanvasDispatch, ToolsThatDoNotFitTheViewSayWhy) {
   struct TCase {
     TView view;
-    int tool;
+    TCanvasTool tool;
     bool flatBalls;
     int alert;  // 0: none
   };
   const std::vector<TCase> cases = {
-      {TView::kRotatable, kMoveAtomTool, false, 4004},
-      {TView::kRotatable, kAddAtomTool, false, 4004},
-      {TView::kRotatable, kDeleteAtomTool, false, 4004},
-      {TView::kRotatable, kCellTool, false, 4000},
-      {TView::kRotatable, kPlaneTool, false, 4000},
-      {TView::kRotatable, kBoundaryTool, false, 4003},
-      {TView::kRotatable, kLightingTool, true, 4001},
-      {TView::kSection, kBoundaryTool, false, 4003},
-      {TView::kSection, kRotateTool, false, 4002},
-      {TView::kSection, kAnimateTool, false, 4005},
-      {TView::kSection, kLightingTool, true, 4001},
-      {TView::kSection, kMoveAtomTool, false, 0},
-      {TView::kSection, kCellTool, false, 0},
-      {TView::kSection, kPlaneTool, false, 0},
-      {TView::kSection, kPickerTool, false, 0},
-      {TView::kInterface, kAnimateTool, false, 4005},
-      {TView::kInterface, kBoundaryTool, false, 0},
-      {TView::kInterface, kRotateTool, false, 0},
-      {TView::kInterface, kAddAtomTool, false, 0},
+      {TView::kRotatable, TCanvasTool::kMoveAtom, false, 4004},
+      {TView::kRotatable, TCanvasTool::kAddAtom, false, 4004},
+      {TView::kRotatable, TCanvasTool::kDeleteAtom, false, 4004},
+      {TView::kRotatable, TCanvasTool::kCell, false, 4000},
+      {TView::kRotatable, TCanvasTool::kPlane, false, 4000},
+      {TView::kRotatable, TCanvasTool::kBoundary, false, 4003},
+      {TView::kRotatable, TCanvasTool::kLighting, true, 4001},
+      {TView::kSection, TCanvasTool::kBoundary, false, 4003},
+      {TView::kSection, TCanvasTool::kRotate, false, 4002},
+      {TView::kSection, TCanvasTool::kAnimate, false, 4005},
+      {TView::kSection, TCanvasTool::kLighting, true, 4001},
+      {TView::kSection, TCanvasTool::kMoveAtom, false, 0},
+      {TView::kSection, TCanvasTool::kCell, false, 0},
+      {TView::kSection, TCanvasTool::kPlane, false, 0},
+      {TView::kSection, TCanvasTool::kPicker, false, 0},
+      {TView::kInterface, TCanvasTool::kAnimate, false, 4005},
+      {TView::kInterface, TCanvasTool::kBoundary, false, 0},
+      {TView::kInterface, TCanvasTool::kRotate, false, 0},
+      {TView::kInterface, TCanvasTool::kAddAtom, false, 0},
   };
   TView shown = TView::kRotatable;
   bool first = true;
@@ -83,7 +83,7 @@ TEST_F(CanvasDispatch, ToolsThatDoNotFitTheViewSayWhy) {
     Click({200, 200});
     const std::vector<std::string> expected =
         c.alert == 0 ? std::vector<std::string>{} : std::vector<std::string>{CanvasAlertText(c.alert)};
-    EXPECT_EQ(alerts, expected) << "view " << int(c.view) << " tool " << c.tool;
+    EXPECT_EQ(alerts, expected) << "view " << int(c.view) << " tool " << ToolRow(c.tool);
   }
 }
 
@@ -94,7 +94,7 @@ TEST_F(CanvasDispatch, MagnifierFactorsOnTheModelAndTheSection) {
   };
   const std::vector<TCase> cases = {{false, false, 1.1}, {true, false, 2.0}, {false, true, 1 / 1.1}, {true, true, 0.5}};
   ShowView(TView::kRotatable);
-  UseTool(kMagnifyTool);
+  UseTool(TCanvasTool::kMagnify);
   for (const TCase& c : cases) {
     const float m = state().view.magnification, s = state().geometry.scale;
     Click({250, 200}, Keys(c.shift, c.option));
@@ -103,10 +103,10 @@ TEST_F(CanvasDispatch, MagnifierFactorsOnTheModelAndTheSection) {
     EXPECT_NEAR(s / state().geometry.scale, c.factor, 1e-5) << c.shift << c.option;
   }
   ShowSection({1, 1, 0}, 30, 20);
-  UseTool(kArrowTool);
+  UseTool(TCanvasTool::kArrow);
   Drag({100, 100}, {{180, 140}}, Keys(false, true));
   ASSERT_EQ(view().Objects().lines.Count(), 1);
-  UseTool(kMagnifyTool);
+  UseTool(TCanvasTool::kMagnify);
   for (const TCase& c : cases) {
     const float m = state().view.magnification, s = state().xSection.angstromPerPixel;
     Click({250, 200}, Keys(c.shift, c.option));
@@ -118,7 +118,7 @@ TEST_F(CanvasDispatch, MagnifierFactorsOnTheModelAndTheSection) {
 
 TEST_F(CanvasDispatch, PressesWithinAQuarterOfTheDoubleClickIntervalCountOnce) {
   ShowView(TView::kSection);
-  UseTool(kMagnifyTool);
+  UseTool(TCanvasTool::kMagnify);
   const std::uint32_t quarter = platform::DoubleClickTicks() / 4;
   ASSERT_GE(quarter, 2u);
   const float m0 = state().view.magnification;
@@ -134,7 +134,8 @@ TEST_F(CanvasDispatch, PressesWithinAQuarterOfTheDoubleClickIntervalCountOnce) {
 
 TEST_F(CanvasDispatch, EmptyCanvasTakesOnlyTheArrow) {
   ASSERT_EQ(state().view.currentView, TViewKind::kNothing);
-  for (int tool : {kRotateTool, kMoveAtomTool, kAnimateTool, kMagnifyTool}) {
+  for (TCanvasTool tool :
+       {TCanvasTool::kRotate, TCanvasTool::kMoveAtom, TCanvasTool::kAnimate, TCanvasTool::kMagnify}) {
     UseTool(tool);
     Click({200, 200});
   }
@@ -144,7 +145,7 @@ TEST_F(CanvasDispatch, EmptyCanvasTakesOnlyTheArrow) {
 
 TEST_F(CanvasDispatch, RotateToolTurnsTheModel) {
   ShowView(TView::kRotatable);
-  UseTool(kRotateTool);
+  UseTool(TCanvasTool::kRotate);
   const TMatrix before = state().geometry.displayRot;
   Drag({200, 200}, {{220, 200}, {240, 200}});
   EXPECT_NE(state().geometry.displayRot.m[0][0], before.m[0][0]);
@@ -153,7 +154,7 @@ TEST_F(CanvasDispatch, RotateToolTurnsTheModel) {
 
 TEST_F(CanvasDispatch, ModelMagnificationKeepsToTheSectionsRange) {
   ShowView(TView::kRotatable);
-  UseTool(kMagnifyTool);
+  UseTool(TCanvasTool::kMagnify);
   state().view.magnification = 600;
   const float s = state().geometry.scale;
   Click({250, 200}, Keys(true));  // twice would be 1200
@@ -165,7 +166,7 @@ TEST_F(CanvasDispatch, ModelMagnificationKeepsToTheSectionsRange) {
 
 TEST_F(CanvasDispatch, ArrowSelectsTheAtomUnderItAndClearsOnEmptyCanvas) {
   ShowView(TView::kSection);
-  UseTool(kArrowTool);
+  UseTool(TCanvasTool::kArrow);
   // An atom well inside the canvas, and what the hit test finds at its centre.
   std::size_t atom = 0;
   for (; atom < state().screenAtoms.size(); ++atom) {
@@ -186,7 +187,7 @@ TEST_F(CanvasDispatch, ArrowSelectsTheAtomUnderItAndClearsOnEmptyCanvas) {
   for (const ScreenAtomRec& a : state().screenAtoms) EXPECT_NE(a.state, 1);
   // The rotatable model has no atom selection by the arrow.
   ShowView(TView::kRotatable);
-  UseTool(kArrowTool);
+  UseTool(TCanvasTool::kArrow);
   Click({256, 200});
   for (const ScreenAtomRec& a : state().screenAtoms) EXPECT_NE(a.state, 1);
 }
@@ -195,7 +196,7 @@ TEST_F(CanvasDispatch, LayerBarArrowShowsTheNextLayer) {
   ShowView(TView::kSection);
   CreateLayersInWindow(state(), view());  // as the Layers menu makes them
   ASSERT_GT(state().layers.layers.size(), 1u);
-  UseTool(kMagnifyTool);  // the bar answers whatever the tool
+  UseTool(TCanvasTool::kMagnify);  // the bar answers whatever the tool
   const platform::Rect bar = view().LayerBar().Bounds();
   const auto before = WindowPixels(view());
   Click({bar.right - 8, bar.top + 7});
@@ -210,7 +211,7 @@ TEST_F(CanvasDispatch, LayerBarArrowShowsTheNextLayer) {
 
 TEST_F(CanvasDispatch, GuideRulerLineGrabbedWithinThreePixels) {
   ShowView(TView::kSection);
-  UseTool(kArrowTool);
+  UseTool(TCanvasTool::kArrow);
   state().guideRuler.visible = true;
   const platform::Rect area = view().DrawingArea();
   const std::int32_t cx = area.Width() / 2, cy = area.Height() / 2;
@@ -242,7 +243,7 @@ TEST_F(CanvasDispatch, GuideRulerLineGrabbedWithinThreePixels) {
 
 TEST_F(CanvasDispatch, GuideRulerDragLeavesTheStripsAlone) {
   ShowView(TView::kSection);
-  UseTool(kArrowTool);
+  UseTool(TCanvasTool::kArrow);
   state().guideRuler.visible = true;
   window().InvalidateAll();
   window().UpdateNow();
@@ -280,7 +281,7 @@ protected:
   void SetUp() override {
     ShowView(TView::kSection);
     state().view.threeDBalls = true;
-    UseTool(kLightingTool);
+    UseTool(TCanvasTool::kLighting);
   }
   // The overlay picture's pixels of the disk about c that are white.
   int WhiteInDisk(Point c) {
@@ -307,7 +308,7 @@ TEST_F(LightWidget, DragToTheCentreLightsFromTheFront) {
   EXPECT_FLOAT_EQ(state().view.lightY, 0);
   EXPECT_NEAR(state().view.lightZ, std::sqrt(11.0), 1e-4);  // the start light's length
   EXPECT_EQ(WhiteInDisk(centre), DiskPixels());             // the whole disk lit
-  EXPECT_EQ(state().view.currentTool, kArrowTool);          // the widget gives the arrow back
+  EXPECT_EQ(state().view.currentTool, TCanvasTool::kArrow);  // the widget gives the arrow back
 }
 
 TEST_F(LightWidget, HandleBeyondEightyPixelsLightsInThePlane) {
@@ -331,7 +332,7 @@ TEST_F(LightWidget, NoWidgetWithinThirtyPixelsOfTheEdge) {
   EXPECT_FLOAT_EQ(state().view.lightX, 1);
   EXPECT_FLOAT_EQ(state().view.lightY, 1);
   EXPECT_FLOAT_EQ(state().view.lightZ, 3);
-  EXPECT_EQ(state().view.currentTool, kLightingTool);
+  EXPECT_EQ(state().view.currentTool, TCanvasTool::kLighting);
 }
 
 // ---- Background picture --------------------------------------------------------------------------
@@ -339,7 +340,7 @@ TEST_F(LightWidget, NoWidgetWithinThirtyPixelsOfTheEdge) {
 class BackgroundPicture : public CanvasMouse {
 protected:
   void SetUp() override {
-    UseTool(kArrowTool);
+    UseTool(TCanvasTool::kArrow);
     TBackgroundPlacement& b = state().background;
     b.present = true;
     b.imageWidth = 100;
@@ -381,7 +382,7 @@ TEST_F(CanvasDispatch, GrowBoxResizesTheCanvasAndRecentresThePicture) {
   b.frame = MakeRect(0, 0, 100, 60);
   b.rect = MakeRect(10, 10, 150, 94);  // moved and scaled
   // A line annotation, Option-dragged with the arrow.
-  UseTool(kArrowTool);
+  UseTool(TCanvasTool::kArrow);
   Drag({100, 100}, {{140, 120}, {180, 140}}, Keys(false, true));
   ASSERT_EQ(view().Objects().lines.Count(), 1);
   const platform::Rect before = port().Bounds();
@@ -414,7 +415,7 @@ TEST_F(CanvasDispatch, AResizeByTheWindowFrameDropsTheAnnotationsToo) {
   b.imageHeight = 60;
   b.frame = MakeRect(0, 0, 100, 60);
   b.rect = MakeRect(10, 10, 150, 94);
-  UseTool(kArrowTool);
+  UseTool(TCanvasTool::kArrow);
   Drag({100, 100}, {{140, 120}, {180, 140}}, Keys(false, true));
   ASSERT_EQ(view().Objects().lines.Count(), 1);
   const platform::Rect before = port().Bounds();

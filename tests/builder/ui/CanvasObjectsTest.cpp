@@ -14,7 +14,7 @@
 
 #include "builder/CanvasLayout.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/BuilderColors.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasTools.h"
@@ -43,7 +43,7 @@ protected:
     state().view.currentView = TViewKind::kCrystal;
     state().view.xtalView = TXtalViewKind::kSection;
     state().view.drawOutline = false;
-    UseTool(kArrowTool);
+    UseTool(TCanvasTool::kArrow);
     ReDrawScreenAtoms(state(), view());
   }
 

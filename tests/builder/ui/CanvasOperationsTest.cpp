@@ -133,7 +133,7 @@ TEST_F(CanvasRoad, ASavedSectionOpensDrawnAndItsSelectedAtomFollowsTheArrowKeys)
 
   // The arrow tool: select one atom, post an up arrow to the canvas. One pixel up (the
   // window's row one less), 1/s Å, said on the status line.
-  state.view.currentTool = kArrowTool;
+  state.view.currentTool = TCanvasTool::kArrow;
   ScreenAtomRec& atom = state.screenAtoms[5];
   atom.state = 1;
   const ScreenAtomRec before = atom;
@@ -174,13 +174,13 @@ TEST_F(CanvasRoad, ASavedSectionOpensDrawnAndItsSelectedAtomFollowsTheArrowKeys)
   EXPECT_NE(window.GetPixel({atom.sx, rows - atom.sy - atom.radius}), background);
 
   // The lighting tool: the arrows move the light, not the atoms.
-  state.view.currentTool = kLightingTool;
+  state.view.currentTool = TCanvasTool::kLighting;
   platform::PostKey(*app->Canvas()->PlatformWindow(), 28);
   platform::DeliverPostedEvents();
   EXPECT_FLOAT_EQ(state.view.lightX, 0.95f);
   EXPECT_EQ(atom.sx, before.sx);
   // The rotate tool turns only the block of cells: a section stays as it is.
-  state.view.currentTool = kRotateTool;
+  state.view.currentTool = TCanvasTool::kRotate;
   platform::PostKey(*app->Canvas()->PlatformWindow(), 29);
   platform::DeliverPostedEvents();
   EXPECT_EQ(atom.sx, before.sx);

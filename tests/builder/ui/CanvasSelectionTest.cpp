@@ -16,7 +16,7 @@
 #include "builder/Selection.h"
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/BuilderColors.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasSelection.h"
@@ -103,7 +103,7 @@ protected:
 
 TEST_F(CanvasMarquee, ShiftSquaresTheRectangleAndAPressOutsideRemovesItBeforeActing) {
   ShowSection();
-  state->view.currentTool = kRectSelectTool;
+  state->view.currentTool = TCanvasTool::kRectSelect;
   Drag({{100, 100}, {130, 110}, {150, 120}}, Keys(true));
   ASSERT_TRUE(HasSelection(*state));
   EXPECT_EQ(state->selection.roiRect, MakeRect(100, 100, 120, 120));
@@ -120,7 +120,7 @@ TEST_F(CanvasMarquee, ShiftSquaresTheRectangleAndAPressOutsideRemovesItBeforeAct
   // With the oval tool the marquee is the inscribed oval: its corner is no part of it. Dragged
   // on, the window's region of it and the state's pixels stay the same.
   Drag({{300, 250}});
-  state->view.currentTool = kOvalSelectTool;
+  state->view.currentTool = TCanvasTool::kOvalSelect;
   Drag({{40, 40}, {140, 100}});
   ASSERT_TRUE(HasSelection(*state));
   EXPECT_EQ(state->selection.typeOfRoi, kRoiOval);
@@ -139,7 +139,7 @@ TEST_F(CanvasMarquee, ShiftSquaresTheRectangleAndAPressOutsideRemovesItBeforeAct
 
 TEST_F(CanvasMarquee, ReleasedOutsideTheWindowTheMarqueeReachesTheReleasePoint) {
   ShowSection();
-  state->view.currentTool = kRectSelectTool;
+  state->view.currentTool = TCanvasTool::kRectSelect;
   const Rect area = view->DrawingArea();
   const Point beyond{area.right + 40, area.bottom + 30};
   Drag({{200, 150}, {area.right + 10, area.bottom + 5}, beyond});
@@ -156,7 +156,7 @@ TEST_F(CanvasMarquee, ReleasedOutsideTheWindowTheMarqueeReachesTheReleasePoint) 
 
 TEST_F(CanvasMarquee, OptionSelectsTheAtomsInsideInASectionButKeepsTheMarqueeInTheBlock) {
   ShowSection();
-  state->view.currentTool = kRectSelectTool;
+  state->view.currentTool = TCanvasTool::kRectSelect;
   const Rect band = MakeRect(120, 90, 260, 200);
   const std::int32_t rows = state->geometry.yRes;
   Drag({{band.left, band.top}, {band.right, band.bottom}}, Keys(false, true));
@@ -183,7 +183,7 @@ TEST_F(CanvasMarquee, OptionSelectsTheAtomsInsideInASectionButKeepsTheMarqueeInT
 
 TEST_F(CanvasMarquee, TheOutlineStepsOncePerTickAndOnlyThen) {
   ShowSection();
-  state->view.currentTool = kRectSelectTool;
+  state->view.currentTool = TCanvasTool::kRectSelect;
   Drag({{60, 50}, {180, 140}});
   ASSERT_TRUE(HasSelection(*state));
   const std::int32_t first = state->selection.patIndex;
@@ -210,7 +210,7 @@ TEST_F(CanvasMarquee, TheOutlineStepsOncePerTickAndOnlyThen) {
 
 TEST_F(CanvasMarquee, APressInsideDragsTheMarqueeWhichRepaintsEveryTickAlsoAtRest) {
   ShowSection();
-  state->view.currentTool = kRectSelectTool;
+  state->view.currentTool = TCanvasTool::kRectSelect;
   Drag({{60, 50}, {180, 140}});
   ASSERT_EQ(state->selection.roiRect, MakeRect(60, 50, 180, 140));
   Drag({{100, 100}, {110, 104}, {130, 120}});
@@ -251,7 +251,7 @@ TEST_F(CanvasMarquee, APressInsideDragsTheMarqueeWhichRepaintsEveryTickAlsoAtRes
 
 TEST_F(CanvasMarquee, ALineAnnotationStaysDrawnUnderTheMarchingAndMovedMarquee) {
   ShowSection();
-  state->view.currentTool = kArrowTool;
+  state->view.currentTool = TCanvasTool::kArrow;
   Drag({{40, 230}, {170, 230}, {300, 230}}, Keys(false, true));
   ASSERT_EQ(view->Objects().lines.Count(), 1);
   const auto lineShown = [this] {
@@ -260,7 +260,7 @@ TEST_F(CanvasMarquee, ALineAnnotationStaysDrawnUnderTheMarchingAndMovedMarquee) 
     return true;
   };
   ASSERT_TRUE(lineShown());
-  state->view.currentTool = kRectSelectTool;
+  state->view.currentTool = TCanvasTool::kRectSelect;
   Drag({{100, 200}, {200, 260}});
   ASSERT_TRUE(HasSelection(*state));
   Tick();
@@ -276,7 +276,7 @@ TEST_F(CanvasMarquee, ALineAnnotationStaysDrawnUnderTheMarchingAndMovedMarquee) 
 
 TEST_F(CanvasMarquee, RandomiseMovesOnlyTheAtomsInsideTheMarquee) {
   ShowSection();
-  state->view.currentTool = kRectSelectTool;
+  state->view.currentTool = TCanvasTool::kRectSelect;
   const Rect band = MakeRect(120, 90, 260, 200);
   Drag({{band.left, band.top}, {band.right, band.bottom}});
   ASSERT_TRUE(HasSelection(*state));
@@ -312,7 +312,7 @@ TEST_F(CanvasMarquee, RandomiseMovesOnlyTheAtomsInsideTheMarquee) {
 
 TEST_F(CanvasMarquee, FourClicksClosingInTheStartBoxMakeAPolygonMarquee) {
   ShowSection();
-  state->view.currentTool = kPolygonSelectTool;
+  state->view.currentTool = TCanvasTool::kPolygonSelect;
   const std::vector<Point> corners = {{100, 60}, {220, 60}, {220, 180}, {100, 180}, {102, 63}};
   PostClicks(corners);
   ASSERT_TRUE(HasSelection(*state));
@@ -326,12 +326,12 @@ TEST_F(CanvasMarquee, FourClicksClosingInTheStartBoxMakeAPolygonMarquee) {
   // The start box and the rubber lines are gone; only the marquee's outline is new.
   ExpectPictureOutside(state->selection.roiRect);
   // A closed polygon hands the canvas back to the arrow.
-  EXPECT_EQ(state->view.currentTool, kArrowTool);
+  EXPECT_EQ(state->view.currentTool, TCanvasTool::kArrow);
 }
 
 TEST_F(CanvasMarquee, WithOptionAPolygonSelectsTheAtomsInsideAndLeavesNoMarquee) {
   ShowSection();
-  state->view.currentTool = kPolygonSelectTool;
+  state->view.currentTool = TCanvasTool::kPolygonSelect;
   PostClicks({{100, 60}, {220, 60}, {220, 180}, {100, 180}, {101, 61}}, Keys(false, true));
   EXPECT_FALSE(HasSelection(*state));
   EXPECT_FALSE(state->selection.polygon.closed);
@@ -347,7 +347,7 @@ TEST_F(CanvasMarquee, WithOptionAPolygonSelectsTheAtomsInsideAndLeavesNoMarquee)
 
 TEST_F(CanvasMarquee, APolygonClosesItselfWhenItsRoomIsFull) {
   ShowSection();
-  state->view.currentTool = kPolygonSelectTool;
+  state->view.currentTool = TCanvasTool::kPolygonSelect;
   // The first click and 98 corners on a zigzag, none near the start.
   std::vector<Point> clicks = {{20, 20}};
   for (int k = 1; k <= kPolygonPoints - 2; ++k) clicks.push_back({20 + 3 * k, k % 2 == 0 ? 60 : 120});
@@ -365,7 +365,7 @@ TEST_F(CanvasMarquee, APolygonClosesItselfWhenItsRoomIsFull) {
 
 TEST_F(CanvasMarquee, APolygonClosedByItsFirstClickIsDropped) {
   ShowSection();
-  state->view.currentTool = kPolygonSelectTool;
+  state->view.currentTool = TCanvasTool::kPolygonSelect;
   PostClicks({{150, 150}, {152, 148}});
   EXPECT_FALSE(HasSelection(*state));
   EXPECT_FALSE(state->selection.polygon.closed);

@@ -147,8 +147,8 @@ protected:
     platform::DeliverPostedEvents();
   }
   // A click on the tool's button in the tools window.
-  void ClickTool(int tool, platform::TModifiers keys = {}, bool soon = false) {
-    const platform::Rect r = app->Tools()->Tools().at(static_cast<std::size_t>(tool)).Rect();
+  void ClickTool(TCanvasTool tool, platform::TModifiers keys = {}, bool soon = false) {
+    const platform::Rect r = app->Tools()->Tools().at(ToolRow(tool)).Rect();
     DragIn(*app->ToolsWindow()->PlatformWindow(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, {}, keys, soon);
   }
   // A click on row `row` (from 0) of the atom window, `h` pixels from its left edge (the check
@@ -157,7 +157,7 @@ protected:
     DragIn(*app->AtomWindow()->PlatformWindow(), {h, 20 * row + 10}, {}, keys, soon);
   }
   // The tool made current as the tools window makes it, for tests of the canvas alone.
-  void UseTool(int tool) { state().view.currentTool = tool; }
+  void UseTool(TCanvasTool tool) { state().view.currentTool = tool; }
 
   static void DragIn(platform::TPlatformWindow& w, platform::Point from, const std::vector<platform::Point>& path,
                      platform::TModifiers keys, bool soon) {

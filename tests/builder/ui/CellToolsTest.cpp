@@ -16,7 +16,7 @@
 #include "builder/CellTool.h"
 #include "builder/OrientationEntry.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
@@ -127,7 +127,7 @@ protected:
 TEST_F(CellTools, SiliconCellFromThreeClicks) {
   Open({"Si.at"});
   DrawSection("1", "1", "0", "30", "20");
-  UseTool(kCellTool);
+  UseTool(TCanvasTool::kCell);
   const ScreenAtomRec origin = *Nearest(15, 0);
   const double la = kSi / std::sqrt(2.0);
   const ScreenAtomRec* aEnd = AtomAt(origin, la, 0) ? AtomAt(origin, la, 0) : AtomAt(origin, 0, la);
@@ -182,7 +182,7 @@ TEST_F(CellTools, InterfaceCellWarnsOfDifferentDepths) {
   DrawInterface();
   EXPECT_NEAR(state().view.interfaceCA, kSi, 1e-3);
   EXPECT_NEAR(state().view.interfaceCB, kNaCl, 1e-3);
-  UseTool(kCellTool);
+  UseTool(TCanvasTool::kCell);
   const ScreenAtomRec origin = *Nearest(10, 5, [](const ScreenAtomRec& a) { return a.atomicNumber == 14; });
   const ScreenAtomRec* aEnd = nullptr;
   const ScreenAtomRec* bEnd = nullptr;
@@ -214,7 +214,7 @@ TEST_F(CellTools, InterfaceCellWarnsOfDifferentDepths) {
 // right edge builds the segmented interface: silicon above the segments, rock salt below.
 TEST_F(CellTools, BoundaryClickedAcrossTheInterface) {
   DrawInterface();
-  UseTool(kBoundaryTool);
+  UseTool(TCanvasTool::kBoundary);
   const TXSection frame = state().xSection;
   const std::int32_t left = frame.left, right = frame.right, centre = frame.centreRow;
   const float perPixel = frame.angstromPerPixel;
@@ -262,7 +262,7 @@ TEST_F(CellTools, BoundaryClickedAcrossTheInterface) {
 // its height): A's angle comes back modulo 360°, B's never moves; a quarter turn turns A by 90°.
 TEST_F(CellTools, GrainDraggedRoundThePivot) {
   DrawInterface();
-  UseTool(kRotateTool);
+  UseTool(TCanvasTool::kRotate);
   const platform::Rect bounds = window().Port().Bounds();
   const platform::Point pivot{0, (bounds.top + bounds.bottom) / 2};
   const ScreenAtomRec* atom = Nearest(15, 6, [](const ScreenAtomRec& a) { return a.atomicNumber == 14; });

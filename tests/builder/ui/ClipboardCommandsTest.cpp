@@ -17,7 +17,7 @@
 #include "builder/CrystalView.h"
 #include "builder/Selection.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/CanvasSelection.h"
 #include "builder/ui/ClipboardCommands.h"
 #include "builder/ui/SectionCommands.h"
@@ -49,7 +49,7 @@ protected:
     platform::DeliverPostedEvents();
   }
   void Marquee(const Rect& r) {
-    UseTool(kRectSelectTool);
+    UseTool(TCanvasTool::kRectSelect);
     Drag({r.left, r.top}, {{r.right, r.bottom}});
     ASSERT_EQ(state().selection.roiRect, r);
   }
@@ -123,7 +123,7 @@ TEST_F(EditAtoms, RedrawKeepsTheAtomsCutPastedAndMoved) {
   }
   ASSERT_LT(picked, state().screenAtoms.size());
   const std::int32_t h = state().screenAtoms[picked].sx;
-  UseTool(kArrowTool);
+  UseTool(TCanvasTool::kArrow);
   Click(WindowPointOf(state().screenAtoms[picked]));
   platform::PostKey(window(), 29);
   platform::DeliverPostedEvents();
@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(ViewAndOption, EditForm,
                          });
 
 TEST_F(EditAtoms, SelectAllCopyScreenDraggedStampsAMovedCopyAndKeepsTheOriginal) {
-  UseTool(kRectSelectTool);
+  UseTool(TCanvasTool::kRectSelect);
   const Rect all = view().DrawingArea();
   const TPixels before = PixelsIn(view().OffscreenPort(), all);
   ASSERT_TRUE(Choose("Bsel"));
@@ -346,7 +346,7 @@ TEST_F(EditAtoms, SelectAllCopyScreenDraggedStampsAMovedCopyAndKeepsTheOriginal)
 }
 
 TEST_F(EditAtoms, PasteScreenCentresWithoutAMarqueeScalesIntoASmallerOneAndCutTakesItBack) {
-  UseTool(kRectSelectTool);
+  UseTool(TCanvasTool::kRectSelect);
   const Rect box = MakeRect(220, 160, 340, 240);  // 120 × 80
   ASSERT_TRUE(platform::OpenMenuBarMenu("Edit"));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(platform::FourChar("Bpst")));

@@ -21,7 +21,7 @@
 #include "builder/AtomEditing.h"
 #include "builder/Measuring.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasTools.h"
@@ -88,13 +88,13 @@ TEST_F(MeasureEditTools, DumbbellDistanceResumesAfterAToolChange) {
   ShowSection();
   const auto four = Tetrahedron();
   ASSERT_TRUE(four.has_value());
-  UseTool(kDistanceTool);
+  UseTool(TCanvasTool::kDistance);
   Click(four->vertex);
   EXPECT_EQ(Info().substr(0, 9), "'Si' at:\n");
   // An angle begun meanwhile leaves the distance's first atom alone.
-  UseTool(kAngleTool);
+  UseTool(TCanvasTool::kAngle);
   Click(four->left);
-  UseTool(kDistanceTool);
+  UseTool(TCanvasTool::kDistance);
   Click(four->up);
   EXPECT_EQ(Info(), "Dist. between \n'Si' and 'Si' :\nReal: 2.35\u00c5 \nProj : 1.36\u00c5");
   // A click beside every atom: a beep, and the step stays.
@@ -103,7 +103,7 @@ TEST_F(MeasureEditTools, DumbbellDistanceResumesAfterAToolChange) {
   EXPECT_EQ(platform::BeepCount(), beeps + 1);
   EXPECT_EQ(state().measure.wAtom, 0);
   // The angle goes on from its first atom: left, vertex, right.
-  UseTool(kAngleTool);
+  UseTool(TCanvasTool::kAngle);
   Click(four->vertex);
   Click(four->right);
   EXPECT_EQ(Info(), "Measured Angle: \n109.47 Deg.");
@@ -117,7 +117,7 @@ TEST_F(MeasureEditTools, DumbbellDistanceResumesAfterAToolChange) {
 TEST_F(MeasureEditTools, FreePointsWithOptionAtOneSpotReadZero) {
   ShowSection();
   state().view.constrainToAtoms = false;
-  UseTool(kDistanceTool);
+  UseTool(TCanvasTool::kDistance);
   const auto& world = view().OffscreenPort();
   Click(WindowPoint(30, 40), Keys(false, true));
   EXPECT_EQ(Info().substr(0, 14), "Position (2D):");
@@ -139,7 +139,7 @@ TEST_F(MeasureEditTools, PlaneAlongZeroZeroOneAndOnOneColumn) {
   ShowSection();
   const auto four = Tetrahedron();
   ASSERT_TRUE(four.has_value());
-  UseTool(kPlaneTool);
+  UseTool(TCanvasTool::kPlane);
   // The dumbbell stands along [0 0 1] on the screen: its line lies in (1 −1 0).
   Click(four->vertex);
   Click(four->up);
@@ -170,7 +170,7 @@ TEST_F(MeasureEditTools, PlaneToolInTheInterfaceView) {
     }
   }
   ASSERT_TRUE(upper && lower && lower2);
-  UseTool(kPlaneTool);
+  UseTool(TCanvasTool::kPlane);
   state().current = TCrystalId::A;
   Click(*upper);
   Click(*lower);
@@ -183,7 +183,7 @@ TEST_F(MeasureEditTools, PlaneToolInTheInterfaceView) {
   EXPECT_TRUE(Info() == "Plane: \n(0,0,1)\nd-spac.: \n5.43\u00c5" || Info() == "Plane: \n(0,0,-1)\nd-spac.: \n5.43\u00c5")
       << Info();
   // The info tool without Option reads the interface coordinates.
-  UseTool(kInfoTool);
+  UseTool(TCanvasTool::kInfo);
   Click(*lower);
   EXPECT_TRUE(Info().starts_with("Element: 'Si'\nIF Coord.: \nx = ")) << Info();
 }
@@ -192,7 +192,7 @@ TEST_F(MeasureEditTools, AddedAtomsRadiusAndTheCapacity) {
   ShowSection();
   state().covRad[28] = 1.35f;
   state().measure.atomicNum = 29;
-  UseTool(kAddAtomTool);
+  UseTool(TCanvasTool::kAddAtom);
   const std::size_t before = state().screenAtoms.size();
   Click(WindowPoint(40, 60));
   ASSERT_EQ(state().screenAtoms.size(), before + 1);
@@ -222,7 +222,7 @@ TEST_F(MeasureEditTools, AddingWithOneLayerShownRebuildsTheLayerMenu) {
   state().layers.currentLayer = 1, state().layers.barValue = 3;
   // An atom on the canvas's far side, behind every layer.
   state().measure.zPos = shown.from - 2.0f;
-  UseTool(kAddAtomTool);
+  UseTool(TCanvasTool::kAddAtom);
   Click(WindowPoint(50, 50));
   ASSERT_GE(state().layers.currentLayer, 0);
   EXPECT_EQ(state().layers.layers[static_cast<std::size_t>(state().layers.currentLayer)].from, shown.from);
@@ -237,7 +237,7 @@ TEST_F(MeasureEditTools, DeletedAndMovedStacks) {
   // The vertex's column holds atoms at several depths.
   const auto column = AtomsAt(four->vertex);
   ASSERT_GE(column.size(), 2u);
-  UseTool(kDeleteAtomTool);
+  UseTool(TCanvasTool::kDeleteAtom);
   Click(four->vertex);
   for (const std::size_t i : column) EXPECT_LT(state().screenAtoms[i].occupancy, 0);
   const std::uint64_t beeps = platform::BeepCount();
@@ -250,7 +250,7 @@ TEST_F(MeasureEditTools, DeletedAndMovedStacks) {
   ASSERT_GE(stack.size(), 2u);
   std::vector<ScreenAtomRec> start;
   for (const std::size_t i : stack) start.push_back(state().screenAtoms[i]);
-  UseTool(kMoveAtomTool);
+  UseTool(TCanvasTool::kMoveAtom);
   std::vector<std::string> lines;
   const auto shown = state().hooks.status;
   state().hooks.status = [&](std::string_view text) {
@@ -312,7 +312,7 @@ TEST_F(MeasureEditTools, TheDragSpriteStampsAsItsCopyDoes) {
 
 TEST_F(MeasureEditTools, AtomDialogInTheRotatedViewRefusesOne) {
   // The rotatable model of the opened file: the info tool edits the unit-cell atom.
-  UseTool(kInfoTool);
+  UseTool(TCanvasTool::kInfo);
   const ScreenAtomRec front = *std::max_element(state().screenAtoms.begin(), state().screenAtoms.end(),
                                                 [](const auto& a, const auto& b) { return a.depth < b.depth; });
   const std::int32_t index = front.atomicNumber;

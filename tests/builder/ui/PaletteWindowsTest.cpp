@@ -19,7 +19,7 @@
 #include "builder/Selection.h"
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/BuilderColors.h"
 #include "builder/ui/BuilderCursors.h"
 #include "builder/ui/BuilderWindows.h"
@@ -78,7 +78,7 @@ protected:
   }
 
   // A click on the tool's button `gap` ticks after the last press.
-  void ClickToolAfter(int tool, std::uint32_t gap) {
+  void ClickToolAfter(TCanvasTool tool, std::uint32_t gap) {
     platform::AdvanceTicks(gap);
     ClickTool(tool, {}, true);
   }
@@ -107,34 +107,37 @@ protected:
   }
 
   // The tool whose button shows selected, -1 when none or several do.
-  int HighlightedTool() {
-    int shown = -1, count = 0;
+  // The one highlighted button's tool, or nothing when none or several are.
+  std::optional<TCanvasTool> HighlightedTool() {
+    std::optional<TCanvasTool> shown;
+    int count = 0;
     const auto& tools = app->Tools()->Tools();
     for (std::size_t t = 0; t < tools.size(); ++t)
-      if (tools[t].IsSelected()) shown = static_cast<int>(t), ++count;
-    return count == 1 ? shown : -1;
+      if (tools[t].IsSelected()) shown = static_cast<TCanvasTool>(t), ++count;
+    return count == 1 ? shown : std::nullopt;
   }
 };
 
 // ---- The tools window ---------------------------------------------------------------------------
 
 TEST_F(PaletteWindows, APressedToolBecomesCurrentHighlightedWithItsCursor) {
-  ASSERT_EQ(state().view.currentTool, kRotateTool);
-  ASSERT_EQ(HighlightedTool(), kRotateTool);
-  for (int tool : {kArrowTool, kDistanceTool, kOvalSelectTool, kPickerTool, kRotateTool}) {
+  ASSERT_EQ(state().view.currentTool, TCanvasTool::kRotate);
+  ASSERT_EQ(HighlightedTool(), TCanvasTool::kRotate);
+  for (TCanvasTool tool : {TCanvasTool::kArrow, TCanvasTool::kDistance, TCanvasTool::kOvalSelect, TCanvasTool::kPicker,
+                           TCanvasTool::kRotate}) {
     ClickTool(tool);
     EXPECT_EQ(state().view.currentTool, tool);
     EXPECT_EQ(HighlightedTool(), tool);
     // The button shows inverted: black where the plain button is white.
-    const platform::Rect r = app->Tools()->Tools()[static_cast<std::size_t>(tool)].Rect();
-    EXPECT_EQ(Tools().Port().GetPixel({r.left + 2, r.top + 2}), platform::kBlack) << tool;
-    EXPECT_EQ(CanvasCursor(), app->Cursors().tool[static_cast<std::size_t>(tool)]) << tool;
+    const platform::Rect r = app->Tools()->Tools()[ToolRow(tool)].Rect();
+    EXPECT_EQ(Tools().Port().GetPixel({r.left + 2, r.top + 2}), platform::kBlack) << ToolRow(tool);
+    EXPECT_EQ(CanvasCursor(), app->Cursors().tool[ToolRow(tool)]) << ToolRow(tool);
   }
   // Only the picker's cursor shows over the atom window.
-  ClickTool(kPickerTool);
+  ClickTool(TCanvasTool::kPicker);
   ASSERT_NE(Atoms().DrawnCursor(), nullptr);
   EXPECT_EQ(*Atoms().DrawnCursor(), *app->Cursors().picker);
-  ClickTool(kArrowTool);
+  ClickTool(TCanvasTool::kArrow);
   EXPECT_EQ(Atoms().Cursor(), platform::CursorShape::Arrow);
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(asked.empty());
@@ -143,16 +146,16 @@ TEST_F(PaletteWindows, APressedToolBecomesCurrentHighlightedWithItsCursor) {
 TEST_F(PaletteWindows, QuickClicksOnAnotherToolThenTheRectangleSelectTheWholeDrawingArea) {
   OpenSilicon();
   // As far apart as the interval: no selection.
-  ClickTool(kMoveAtomTool);
-  ClickToolAfter(kRectSelectTool, platform::DoubleClickTicks());
+  ClickTool(TCanvasTool::kMoveAtom);
+  ClickToolAfter(TCanvasTool::kRectSelect, platform::DoubleClickTicks());
   EXPECT_FALSE(state().selection.roiSet);
   // A marquee drawn with the rectangle tool, then the quick pair.
   Drag(WindowPoint({50, 50}), {WindowPoint({120, 90})});
   ASSERT_TRUE(state().selection.roiSet);
-  ClickTool(kMoveAtomTool);
-  ClickToolAfter(kRectSelectTool, platform::DoubleClickTicks() - 1);
-  EXPECT_EQ(state().view.currentTool, kRectSelectTool);
-  EXPECT_EQ(HighlightedTool(), kRectSelectTool);
+  ClickTool(TCanvasTool::kMoveAtom);
+  ClickToolAfter(TCanvasTool::kRectSelect, platform::DoubleClickTicks() - 1);
+  EXPECT_EQ(state().view.currentTool, TCanvasTool::kRectSelect);
+  EXPECT_EQ(HighlightedTool(), TCanvasTool::kRectSelect);
   const TSelectionState& selection = state().selection;
   ASSERT_TRUE(selection.roiSet);
   EXPECT_EQ(selection.typeOfRoi, kRoiRect);
@@ -162,8 +165,8 @@ TEST_F(PaletteWindows, QuickClicksOnAnotherToolThenTheRectangleSelectTheWholeDra
 }
 
 TEST_F(PaletteWindows, TheAddAtomToolWithNothingShownAsksNothing) {
-  ClickTool(kAddAtomTool);
-  EXPECT_EQ(state().view.currentTool, kAddAtomTool);
+  ClickTool(TCanvasTool::kAddAtom);
+  EXPECT_EQ(state().view.currentTool, TCanvasTool::kAddAtom);
   EXPECT_TRUE(asked.empty());
 }
 
@@ -190,20 +193,20 @@ TEST_F(PaletteWindows, TheAddAtomToolAsksForItsElementWhileAViewShows) {
     return platform::TModalAnswer{};
   };
   // Carbon, confirmed twice: the add-atom element, listed in the atom window.
-  ClickTool(kAddAtomTool);
+  ClickTool(TCanvasTool::kAddAtom);
   EXPECT_EQ(state().measure.atomicNum, 6);
   EXPECT_EQ(state().extraZNum, std::vector<std::int16_t>{6});
   // Nitrogen cancelled in the table: carbon stays.
-  ClickTool(kAddAtomTool);
+  ClickTool(TCanvasTool::kAddAtom);
   EXPECT_EQ(state().measure.atomicNum, 6);
   // Oxygen, its settings cancelled: the element is taken, the list stays.
-  ClickTool(kAddAtomTool);
+  ClickTool(TCanvasTool::kAddAtom);
   EXPECT_EQ(state().measure.atomicNum, 8);
   EXPECT_EQ(state().extraZNum, std::vector<std::int16_t>{6});
   // The second click of a double click asks nothing.
-  ClickToolAfter(kAddAtomTool, 1);
+  ClickToolAfter(TCanvasTool::kAddAtom, 1);
   EXPECT_EQ(asked, (std::vector<std::string>{"256", "138", "256", "256", "138"}));
-  EXPECT_EQ(state().view.currentTool, kAddAtomTool);
+  EXPECT_EQ(state().view.currentTool, TCanvasTool::kAddAtom);
   // The new row: its ball drawn below silicon's.
   const std::int32_t c = AtomWindowLayout(AtomWindowWidth()).column;
   EXPECT_TRUE(HasInk(Atoms().Port(), platform::MakeRect(c + 1, 21, AtomWindowWidth(), 40)));
@@ -224,24 +227,24 @@ TEST_F(PaletteWindows, ADoubleClickOnTheMagnifierUndoesTheMagnificationInTheInte
   const auto places = PixelPlaces(state());
   const auto pixels = WindowPixels(view());
   // Magnified twice over by two Shift-clicks of the magnifier.
-  ClickTool(kMagnifyTool);
+  ClickTool(TCanvasTool::kMagnify);
   Click(WindowPoint({100, 100}), Keys(true));
   EXPECT_EQ(state().view.magnification, 2.0f);
   ASSERT_NE(PixelPlaces(state()), places);
 
   // Two clicks as far apart as the interval: two single clicks.
-  ClickTool(kMagnifyTool);
-  ClickToolAfter(kMagnifyTool, platform::DoubleClickTicks());
+  ClickTool(TCanvasTool::kMagnify);
+  ClickToolAfter(TCanvasTool::kMagnify, platform::DoubleClickTicks());
   EXPECT_EQ(state().view.magnification, 2.0f);
-  EXPECT_EQ(state().view.currentTool, kMagnifyTool);
+  EXPECT_EQ(state().view.currentTool, TCanvasTool::kMagnify);
 
-  ClickToolAfter(kMagnifyTool, platform::DoubleClickTicks() - 1);
+  ClickToolAfter(TCanvasTool::kMagnify, platform::DoubleClickTicks() - 1);
   EXPECT_EQ(state().view.magnification, 1.0f);
   EXPECT_EQ(PixelPlaces(state()), places);
   EXPECT_EQ(WindowPixels(view()), pixels);
-  EXPECT_EQ(state().view.currentTool, kRectSelectTool);
-  EXPECT_EQ(HighlightedTool(), kRectSelectTool);
-  EXPECT_EQ(CanvasCursor(), app->Cursors().tool[kRectSelectTool]);
+  EXPECT_EQ(state().view.currentTool, TCanvasTool::kRectSelect);
+  EXPECT_EQ(HighlightedTool(), TCanvasTool::kRectSelect);
+  EXPECT_EQ(CanvasCursor(), app->Cursors().tool[ToolRow(TCanvasTool::kRectSelect)]);
   EXPECT_TRUE(alerts.empty());
 }
 
@@ -251,20 +254,20 @@ TEST_F(PaletteWindows, ADoubleClickOnTheMagnifierGivesTheBlockItsScaleBack) {
   std::vector<std::int32_t> radii;
   for (const ScreenAtomRec& a : state().screenAtoms) radii.push_back(a.radius);
   // Magnified by 1.1 twice: the Å per pixel divided as often.
-  ClickTool(kMagnifyTool);
+  ClickTool(TCanvasTool::kMagnify);
   Click(WindowPoint({100, 100}));
   Click(WindowPoint({100, 100}));
   EXPECT_FLOAT_EQ(state().view.magnification, 1.21f);
   ASSERT_NEAR(state().geometry.scale, scale / 1.21f, 1e-5f * scale);
 
-  ClickTool(kMagnifyTool);
-  ClickToolAfter(kMagnifyTool, 1);
+  ClickTool(TCanvasTool::kMagnify);
+  ClickToolAfter(TCanvasTool::kMagnify, 1);
   EXPECT_EQ(state().view.magnification, 1.0f);
   EXPECT_NEAR(state().geometry.scale, scale, 1e-5f * scale);
   std::vector<std::int32_t> after;
   for (const ScreenAtomRec& a : state().screenAtoms) after.push_back(a.radius);
   EXPECT_EQ(after, radii);
-  EXPECT_EQ(state().view.currentTool, kRectSelectTool);
+  EXPECT_EQ(state().view.currentTool, TCanvasTool::kRectSelect);
 }
 
 // ---- The atom window ----------------------------------------------------------------------------
@@ -293,7 +296,7 @@ TEST_F(PaletteWindows, TheCheckColumnSwitchesTheElementOnceForADoubleClick) {
 TEST_F(PaletteWindows, ThePickerFramesTheCurrentEntryAndAnswersTheCellLetGoOn) {
   OpenSilicon();
   const platform::ColorTable table = MakeBuilderColorTable();
-  ClickTool(kPickerTool);
+  ClickTool(TCanvasTool::kPicker);
   const std::int32_t w = AtomWindowWidth();
   const Point ball = AtomRowPoint(0, TAtomColumn::kBall);
   struct TCase {
@@ -326,7 +329,7 @@ TEST_F(PaletteWindows, ThePickerFramesTheCurrentEntryAndAnswersTheCellLetGoOn) {
   EXPECT_NE(picker.GetPixel({PickerCellRect(14).left, PickerCellRect(14).top + 5}), platform::kBlack);
 
   // Without the picker tool the ball is no colour choice.
-  ClickTool(kArrowTool);
+  ClickTool(TCanvasTool::kArrow);
   DragIn(Atoms(), ball, {PickerCellInAtomWindow(w, ball.v, 0)}, {}, false);
   EXPECT_EQ(state().palettes.colorIndices[13], 254);
 }

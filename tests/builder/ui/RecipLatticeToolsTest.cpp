@@ -14,7 +14,7 @@
 #include "builder/CellGeometry.h"
 #include "builder/RecipLatticePattern.h"
 #include "builder/TBuilderState.h"
-#include "builder/ToolType.h"
+#include "builder/CanvasTool.h"
 #include "builder/ui/CanvasTools.h"
 #include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ScreenRedraw.h"
@@ -81,7 +81,7 @@ protected:
     platform::DeliverPostedEvents();
   }
   // A press of the tool along the path (window points).
-  void Press(int tool, const std::vector<platform::Point>& path, platform::TModifiers keys = {}) {
+  void Press(TCanvasTool tool, const std::vector<platform::Point>& path, platform::TModifiers keys = {}) {
     UseTool(tool);
     Drag(path.front(), std::vector<platform::Point>(path.begin() + 1, path.end()), keys);
   }
@@ -115,16 +115,16 @@ TEST_F(RecipLatticeTools, InfoAndAngleOnTheDrawnSpots) {
   EXPECT_EQ(port().GetPixel(p111), CanvasColorTable()[255]);
   EXPECT_TRUE(ShowsItsPicture(view()));
 
-  Press(kInfoTool, {p111});
+  Press(TCanvasTool::kInfo, {p111});
   EXPECT_NE(state().recipTools.info.find("(1,1,1)"), std::string::npos) << state().recipTools.info;
   EXPECT_NE(state().recipTools.info.find("g = 0.32 Å-1"), std::string::npos) << state().recipTools.info;
   EXPECT_EQ(app->Info()->InfoString(), state().recipTools.info);
 
-  Press(kAngleTool, {p111});
+  Press(TCanvasTool::kAngle, {p111});
   EXPECT_EQ(state().measure.anglePt, 1);
-  Press(kAngleTool, {{3, 3}});  // a miss keeps the tool waiting for the second reflection
+  Press(TCanvasTool::kAngle, {{3, 3}});  // a miss keeps the tool waiting for the second reflection
   EXPECT_EQ(state().measure.anglePt, 1);
-  Press(kAngleTool, {p1m11});
+  Press(TCanvasTool::kAngle, {p1m11});
   EXPECT_EQ(state().measure.anglePt, 0);
   // (111)∧(1-11) = acos(1/3) = 70.53°.
   EXPECT_EQ(state().recipTools.info, "Angle between\n(1,1,1)-\n(1,-1,1)\nTheta = 70.53 ");
@@ -133,7 +133,7 @@ TEST_F(RecipLatticeTools, InfoAndAngleOnTheDrawnSpots) {
 
 TEST_F(RecipLatticeTools, ArrowCursorOverTheSpots) {
   ShowSilicon({0, 0, 1});
-  UseTool(kArrowTool);
+  UseTool(TCanvasTool::kArrow);
   struct TCase {
     int h, k;
     platform::CursorShape cursor;
@@ -156,7 +156,7 @@ TEST_F(RecipLatticeTools, TurningTheCrystalTurnsItsPattern) {
   const platform::Point before = At(Record(state(), TCrystalId::A, 4, 0, 0));
   // The rotate tool with Shift turns the view about its axis; the pattern is drawn anew at every
   // step, so 400 turns as far (a quarter turn either way).
-  Press(kRotateTool, Arc(c, {c.h + 120, c.v}, -90, 9), Keys(true));
+  Press(TCanvasTool::kRotate, Arc(c, {c.h + 120, c.v}, -90, 9), Keys(true));
   const platform::Point after = At(Record(state(), TCrystalId::A, 4, 0, 0));
   EXPECT_NEAR(std::fabs(std::remainder(AngleAbout(c, after) - AngleAbout(c, before), 360.0)), 90, 2);
   EXPECT_NEAR(Distance(after, c), Distance(before, c), 1.5);
@@ -169,7 +169,7 @@ TEST_F(RecipLatticeTools, ArrowDragsSizeAndScale) {
   // 000: the spots take f·|q − c| with f = spot size over 000's radius.
   const Reflection beam = Record(state(), TCrystalId::A, 0, 0, 0);
   const float f0 = Lattice().spotSize / beam.radius;
-  Press(kArrowTool, {c, {c.h + 10, c.v}, {c.h + 30, c.v + 40}});
+  Press(TCanvasTool::kArrow, {c, {c.h + 10, c.v}, {c.h + 30, c.v + 40}});
   EXPECT_NEAR(Lattice().spotSize, f0 * 50, 1e-5);
   EXPECT_EQ(Lattice().scale, 150.0f);
   EXPECT_GT(Record(state(), TCrystalId::A, 0, 0, 0).radius, beam.radius);  // redrawn larger
@@ -177,7 +177,7 @@ TEST_F(RecipLatticeTools, ArrowDragsSizeAndScale) {
   // 400 dragged to 100 pixels from the centre: the scale becomes 100/|g|, and 400 lies there.
   const Reflection g400 = Record(state(), TCrystalId::A, 4, 0, 0);
   ASSERT_TRUE(g400.shown);
-  Press(kArrowTool, {At(g400), {c.h + 80, c.v}, {c.h + 100, c.v}});
+  Press(TCanvasTool::kArrow, {At(g400), {c.h + 80, c.v}, {c.h + 100, c.v}});
   EXPECT_NEAR(Lattice().scale, 100 / std::sqrt(g400.g2), 1e-3);
   EXPECT_NEAR(Distance(At(Record(state(), TCrystalId::A, 4, 0, 0)), c), 100, 1.5);
   EXPECT_TRUE(ShowsItsPicture(view()));
@@ -195,7 +195,7 @@ TEST_F(RecipLatticeTools, RotateToolTurnsCrystalAsLatticeInTheInterfaceView) {
   const int h = start->h, k = start->k, l = start->l;
   const platform::Point c = Centre();
   const platform::Point before = At(*start);
-  Press(kRotateTool, Arc(c, before, 90));
+  Press(TCanvasTool::kRotate, Arc(c, before, 90));
   // A clockwise quarter turn on the screen lowers A's in-plane angle by 90°, and its spot turns
   // with it; B's stays.
   EXPECT_NEAR(state().interfaceSettings.rotationA, -90, 1);
@@ -235,14 +235,14 @@ TEST_F(MatrixPrecipitateView, TurnsOnePatternOrAll) {
   // follows the mouse, silicon stays.
   const platform::Point b200 = At(Record(state(), TCrystalId::B, 2, 0, 0));
   const platform::Point a220 = At(Record(state(), TCrystalId::A, 2, 2, 0));
-  Press(kRotateTool, Arc(c, b200, 90));
+  Press(TCanvasTool::kRotate, Arc(c, b200, 90));
   EXPECT_NEAR(state().matrixPrecipitate.rotationAngle[1], 90, 1);
   EXPECT_EQ(state().matrixPrecipitate.rotationAngle[0], 0.0f);
   const platform::Point turned = At(Record(state(), TCrystalId::B, 2, 0, 0));
   EXPECT_NEAR(std::remainder(AngleAbout(c, turned) - AngleAbout(c, b200), 360.0), 90, 2);
   EXPECT_EQ(At(Record(state(), TCrystalId::A, 2, 2, 0)), a220);
   // Many turns stay within (−360, 360).
-  Press(kRotateTool, Arc(c, turned, 5 * 360 + 30, 10));
+  Press(TCanvasTool::kRotate, Arc(c, turned, 5 * 360 + 30, 10));
   EXPECT_GT(state().matrixPrecipitate.rotationAngle[1], -360.0f);
   EXPECT_LT(state().matrixPrecipitate.rotationAngle[1], 360.0f);
   EXPECT_NEAR(std::remainder(state().matrixPrecipitate.rotationAngle[1] - 120.0, 360.0), 0, 3);
@@ -252,7 +252,7 @@ TEST_F(MatrixPrecipitateView, TurnsOnePatternOrAll) {
   // clockwise.
   const std::array<float, 4> angles = state().matrixPrecipitate.rotationAngle;
   const platform::Point a220now = At(Record(state(), TCrystalId::A, 2, 2, 0));
-  Press(kRotateTool, Arc(c, a220now, -45), Keys(true, true));
+  Press(TCanvasTool::kRotate, Arc(c, a220now, -45), Keys(true, true));
   EXPECT_EQ(state().matrixPrecipitate.rotationAngle, angles);
   EXPECT_NEAR(std::remainder(AngleAbout(c, At(Record(state(), TCrystalId::A, 2, 2, 0))) - AngleAbout(c, a220now), 360.0),
               45, 2);
@@ -264,7 +264,7 @@ TEST_F(MatrixPrecipitateView, TurnsOnePatternOrAll) {
     if (PatternUnder(state(), {c.h + d, c.v + d / 2}) < 0) empty = {c.h + d, c.v + d / 2};
   ASSERT_NE(empty, c);
   const TMatrix display = state().matrixPrecipitate.displayMatrix[1];
-  Press(kRotateTool, Arc(c, empty, 60));
+  Press(TCanvasTool::kRotate, Arc(c, empty, 60));
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_EQ(state().matrixPrecipitate.displayMatrix[1].m[i][j], display.m[i][j]);
 }
@@ -274,7 +274,7 @@ TEST_F(MatrixPrecipitateView, ArrowOnAPrecipitateSpotSizesItsSpots) {
   const Reflection s = Record(state(), TCrystalId::B, 2, 0, 0);
   ASSERT_TRUE(s.shown);
   const float f0 = Lattice(TCrystalId::B).spotSize / s.radius;
-  Press(kArrowTool, {At(s), {s.screenH + 6, s.screenV}, {s.screenH + 12, s.screenV + 16}});
+  Press(TCanvasTool::kArrow, {At(s), {s.screenH + 6, s.screenV}, {s.screenH + 12, s.screenV + 16}});
   EXPECT_NEAR(Lattice(TCrystalId::B).spotSize, f0 * 20, 1e-5);
   EXPECT_EQ(Lattice(TCrystalId::A).spotSize, 0.25f);
   EXPECT_EQ(state().view.currentView, TViewKind::kMatrixPrecipitate);
@@ -303,7 +303,7 @@ TEST_F(RecipLatticeTools, ZoneLabelOfTheMatrixPrecipitateView) {
   const platform::Point c = Centre();
   std::vector<platform::Point> path;
   for (int step = 0; step <= 18; ++step) path.push_back({c.h - 90 + 10 * step, c.v});
-  Press(kRotateTool, path, Keys(false, true));
+  Press(TCanvasTool::kRotate, path, Keys(false, true));
   EXPECT_TRUE(ShowsZoneLabel("[UVW]: 1 -1 0") || ShowsZoneLabel("[UVW]: -1 1 0"));
   EXPECT_TRUE(messages.empty());
 }
