@@ -7,7 +7,8 @@
 // disordered CIFs): the unit cell each program expands (element, position, B, occupancy per
 // atom), its cell matrix, metric and reciprocal cell. For silicon, rutile and quartz: both
 // reciprocal lattices (g², amplitude of every reflection) and their drawn patterns, and the
-// section views down several zones. Every message goes to messages.txt.
+// section views down several zones. The zone searches of both programs (the shortest reciprocal
+// vector and the pair spanning the zone) down a few zones. Every message goes to messages.txt.
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,7 @@
 #include "builder/CellGeometry.h"
 #include "builder/CrossSections.h"
 #include "builder/RecipLatticePattern.h"
+#include "builder/ShortestGVector.h"
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
 #include "builder/TBuilderRecipLattice.h"
@@ -30,6 +32,7 @@
 #include "crystal/CrystalUserHooks.h"
 #include "crystal/TCrystal.h"
 #include "diffraction/TRecipLattice.h"
+#include "numeric/Rounding.h"
 
 namespace {
 
@@ -54,26 +57,17 @@ std::string Slurp(const fs::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+const TVector kZones[] = {TVector(1, 1, 0, 0), TVector(1, 1, 1, 0), TVector(2, 1, 0, 0), TVector(1, -1, 2, 0),
+                          TVector(0, 1, 1, 0), TVector(3, 1, 2, 0)};
+
 const TVector kProbes[] = {TVector(1, 0, 0, 0),  TVector(0, 1, 0, 0), TVector(0, 0, 1, 0),  TVector(1, 1, 0, 0),
                            TVector(1, -1, 1, 0), TVector(2, 1, 3, 0), TVector(-1, 2, -2, 0)};
 
-// The expanded cell and metric of QuorvalisX's crystal.
-std::unique_ptr<TCrystal> QuorvalisCrystal(const std::string& tag, const fs::path& file) {
-  gLog += "quorvalisx " + tag + "\n";
-  TCifDictionaries* dictionaries = TCifDictionaries::Bundled();
-  if (!dictionaries) return nullptr;
-  auto crystal = ReadCifText(Slurp(file), file.filename().string(), *dictionaries);
-  if (!crystal) return nullptr;
-  std::vector<float> atoms;
-  for (int i = 0; i < crystal->mNumAtoms; ++i) {
-    const TAtom& a = crystal->mGeneratedAtoms[std::size_t(i)];
-    atoms.insert(atoms.end(), {float(a.atomicNumber), a.x, a.y, a.z, a.debyeWaller, a.occupancy});
-  }
-  Write("qx_" + tag + "_atoms", atoms);
+// The cell matrix, metric, reciprocal cell and products of QuorvalisX's crystal.
+std::vector<float> QuorvalisMetric(const TCrystal& c) {
   std::vector<float> metric;
-  Append(metric, crystal->mTMatrix);
-  Append(metric, crystal->mSMatrix);
-  const TCrystal& c = *crystal;
+  Append(metric, c.mTMatrix);
+  Append(metric, c.mSMatrix);
   metric.insert(metric.end(), {c.mVolume, c.mRecipA, c.mRecipB, c.mRecipC, c.mCosRecipAlpha, c.mCosRecipBeta,
                                c.mCosRecipGamma, c.mSinRecipAlpha, c.mSinRecipBeta, c.mSinRecipGamma, c.mRecipAlpha,
                                c.mRecipBeta, c.mRecipGamma, c.mRecipVolume});
@@ -88,7 +82,54 @@ std::unique_ptr<TCrystal> QuorvalisCrystal(const std::string& tag, const fs::pat
     metric.insert(metric.end(),
                   {c.LengthOfRecipVector(p), c.LengthOfRealVector(p), r.x, r.y, r.z, s.x, s.y, s.z, t.x, t.y, t.z});
   }
-  Write("qx_" + tag + "_metric", metric);
+  return metric;
+}
+
+// The same of PrismolithX's crystal.
+std::vector<float> BuilderMetric(const bx::Xtal& x) {
+  std::vector<float> metric;
+  TMatrix t, s;
+  bx::SetTMatrix(t, x);
+  bx::SetSMatrix(s, x);
+  Append(metric, t);
+  Append(metric, s);
+  const auto r = bx::ReciprocalCell(x);
+  metric.insert(metric.end(), {r.aStar, r.bStar, r.cStar, r.cosAlphaStar, r.cosBetaStar, r.cosGammaStar});
+  for (const TVector& p : kProbes) {
+    TVector real;
+    bx::RecipToRlVector(p, real, s);
+    metric.insert(metric.end(),
+                  {bx::LengthOfRecipVector(p, x), bx::LengthOfRealVector(p, x), real.x, real.y, real.z});
+    for (const TVector& q : kProbes) metric.push_back(bx::FindAngleBetweenReflections(p, q, x));
+  }
+  return metric;
+}
+
+// The expanded cell and metric of QuorvalisX's crystal.
+std::unique_ptr<TCrystal> QuorvalisCrystal(const std::string& tag, const fs::path& file) {
+  gLog += "quorvalisx " + tag + "\n";
+  TCifDictionaries* dictionaries = TCifDictionaries::Bundled();
+  if (!dictionaries) return nullptr;
+  auto crystal = ReadCifText(Slurp(file), file.filename().string(), *dictionaries);
+  if (!crystal) return nullptr;
+  std::vector<float> atoms;
+  for (int i = 0; i < crystal->mNumAtoms; ++i) {
+    const TAtom& a = crystal->mGeneratedAtoms[std::size_t(i)];
+    atoms.insert(atoms.end(), {float(a.atomicNumber), a.x, a.y, a.z, a.debyeWaller, a.occupancy});
+  }
+  Write("qx_" + tag + "_atoms", atoms);
+  Write("qx_" + tag + "_metric", QuorvalisMetric(*crystal));
+  std::vector<float> zones;
+  for (const TVector& zone : kZones) {
+    TVector g(9, 9, 9, 9), g1(9, 9, 9, 9), g2(9, 9, 9, 9);
+    const bool shortest = crystal->FindShortestGVector(zone, g);
+    const bool pair = crystal->FindPerpendicularGVectors(zone, g1, g2);
+    TVector real = g;
+    crystal->CalculateRealZoneFromReciprocal(real);
+    zones.insert(zones.end(), {float(shortest), g.x, g.y, g.z, float(pair), g1.x, g1.y, g1.z, g2.x, g2.y, g2.z,
+                               real.x, real.y, real.z});
+  }
+  Write("qx_" + tag + "_zones", zones);
   return crystal;
 }
 
@@ -101,22 +142,14 @@ void BuilderCrystal(bx::TBuilderState& state, const std::string& tag, const fs::
   for (const bx::AtomRec& a : crystal->atoms)
     atoms.insert(atoms.end(), {float(a.atomicNumber), a.x, a.y, a.z, a.thermal, a.occupancy});
   Write("bx_" + tag + "_atoms", atoms);
-  std::vector<float> metric;
-  TMatrix t, s;
-  bx::SetTMatrix(t, *crystal);
-  bx::SetSMatrix(s, *crystal);
-  Append(metric, t);
-  Append(metric, s);
-  const bx::TReciprocalCell r = bx::ReciprocalCell(*crystal);
-  metric.insert(metric.end(), {r.aStar, r.bStar, r.cStar, r.cosAlphaStar, r.cosBetaStar, r.cosGammaStar});
-  for (const TVector& p : kProbes) {
-    TVector real;
-    bx::RecipToRlVector(p, real, s);
-    metric.insert(metric.end(),
-                  {bx::LengthOfRecipVector(p, *crystal), bx::LengthOfRealVector(p, *crystal), real.x, real.y, real.z});
-    for (const TVector& q : kProbes) metric.push_back(bx::FindAngleBetweenReflections(p, q, *crystal));
+  Write("bx_" + tag + "_metric", BuilderMetric(*crystal));
+  std::vector<float> zones;
+  for (const TVector& zone : kZones) {
+    TVector g(9, 9, 9, 9);
+    const bool found = bx::FindShortestGVector(*crystal, zone, g);
+    zones.insert(zones.end(), {float(found), g.x, g.y, g.z, g.w});
   }
-  Write("bx_" + tag + "_metric", metric);
+  Write("bx_" + tag + "_zones", zones);
 }
 
 // The reflection table and the drawn spot pattern of QuorvalisX's reciprocal lattice.
@@ -125,6 +158,9 @@ void QuorvalisLattice(const std::string& tag, const TCrystal& crystal) {
   TRecipLattice lattice(&crystal, kSADPattern);
   if (!lattice.mValid) return;
   std::vector<float> table;
+  Append(table, lattice.mRecipMetric);
+  table.insert(table.end(), {lattice.mAStar, lattice.mBStar, lattice.mCStar, lattice.mCosAlphaStar,
+                             lattice.mCosBetaStar, lattice.mCosGammaStar, lattice.mVolume});
   for (const TReflection& r : lattice.mReflections) table.insert(table.end(), {r.g, r.g2, r.amplitude});
   Write("qx_" + tag + "_lattice", table);
   lattice.mShowIndices = lattice.mShowValues = lattice.mShowKikuchi = true;
@@ -182,6 +218,9 @@ void BuilderViews(bx::TBuilderState& state, const std::string& tag, const fs::pa
     if (!bx::DrawLatticePattern(lattice, slot.xtal, state, bx::LatticeFrame(state, bx::TCrystalId::A), g)) continue;
     std::vector<float> table, spots;
     Append(table, lattice.recipMetric);
+    table.insert(table.end(), {lattice.aStar, lattice.bStar, lattice.cStar, lattice.cosAlphaStar, lattice.cosBetaStar,
+                               lattice.cosGammaStar, lattice.cellVolume, float(lattice.hmax), float(lattice.kmax),
+                               float(lattice.lmax)});
     for (const bx::Reflection& r : lattice.reflections) {
       table.insert(table.end(), {r.g2, r.amplitude});
       if (r.shown)
@@ -190,6 +229,38 @@ void BuilderViews(bx::TBuilderState& state, const std::string& tag, const fs::pa
     }
     Write(name + "_lattice", table);
     Write(name + "_pattern", spots);
+  }
+}
+
+// Both programs' metrics of cells of every shape given by their constants, flat ones among them.
+void Cells() {
+  const struct {
+    const char* tag;
+    float a, b, c, alpha, beta, gamma;  // [Å], [degrees]
+  } cells[] = {{"cubic", 5.431f, 5.431f, 5.431f, 90, 90, 90},
+               {"hexagonal", 3.21f, 3.21f, 5.21f, 90, 90, 120},
+               {"monoclinic", 5.1f, 6.3f, 7.2f, 90, 104.5f, 90},
+               {"triclinic", 6.1f, 7.4f, 8.3f, 78.2f, 86.9f, 101.3f},
+               {"rhombohedral", 4.75f, 4.75f, 4.75f, 57.23f, 57.23f, 57.23f},
+               {"nearly_right", 4, 4, 4, 89.9995f, 90, 90},
+               {"oblique_alpha", 4, 5, 6, 80, 90, 90},
+               {"flat", 4, 4, 4, 120, 120, 120}};
+  for (const auto& cell : cells) {
+    gLog += std::string("cell ") + cell.tag + "\n";
+    TCrystal crystal;
+    crystal.mA = cell.a, crystal.mB = cell.b, crystal.mC = cell.c;
+    crystal.mAlpha = DegreeToRad(cell.alpha), crystal.mBeta = DegreeToRad(cell.beta);
+    crystal.mGamma = DegreeToRad(cell.gamma);
+    crystal.UpdateUnitCellParameters();
+    Write(std::string("qx_cell_") + cell.tag, QuorvalisMetric(crystal));
+    bx::Xtal x;
+    x.a = cell.a, x.b = cell.b, x.c = cell.c;
+    x.alpha = DegreeToRad(cell.alpha), x.beta = DegreeToRad(cell.beta), x.gamma = DegreeToRad(cell.gamma);
+    std::vector<float> metric = BuilderMetric(x);
+    TMatrix t(2.0f);
+    metric.push_back(float(bx::SetTMatrix(t, x)));
+    Append(metric, t);
+    Write(std::string("bx_cell_") + cell.tag, metric);
   }
 }
 
@@ -239,6 +310,7 @@ int main(int argc, char** argv) {
       BuilderViews(state, tag, file);
     }
   }
+  Cells();
   std::ofstream(gOut / "messages.txt") << gLog;
   return 0;
 }
