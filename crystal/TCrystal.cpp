@@ -69,100 +69,37 @@ void TCrystal::UpdateUnitCellParameters() {
   mSinAlpha = std::sin(mAlpha);
   mSinBeta = std::sin(mBeta);
   mSinGamma = std::sin(mGamma);
-  const double ca = mCosAlpha, cb = mCosBeta, cg = mCosGamma;
-  mVolume = static_cast<float>(static_cast<double>(mA) * mB * mC *
-                               std::sqrt(1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg));
+  mVolume = Cell().Volume();
   SetReciprocalSpace();
   SetTMatrix();
   SetSMatrix();
 }
 
 void TCrystal::SetReciprocalSpace() {
-  float angles[3] = {mAlpha, mBeta, mGamma};
-  bool orthogonal = true;
-  for (float& angle : angles) {
-    RadToDegree(&angle);
-    if (std::fabs(angle - 90.0f) < 0.001f) angle = 90.0f;
-    orthogonal = orthogonal && angle == 90.0f;
-  }
-  if (orthogonal) {
-    mRecipA = 1.0f / mA;
-    mRecipB = 1.0f / mB;
-    mRecipC = 1.0f / mC;
-    mRecipAlpha = mAlpha;
-    mRecipBeta = mBeta;
-    mRecipGamma = mGamma;
-    mSinRecipAlpha = mSinRecipBeta = mSinRecipGamma = 1.0f;
-    mCosRecipAlpha = mCosRecipBeta = mCosRecipGamma = 0.0f;
-    mRecipVolume = 1.0f / mVolume;
-    return;
-  }
-  const float sa = std::sin(mAlpha), sb = std::sin(mBeta), sg = std::sin(mGamma);
-  const float ca = std::cos(mAlpha), cb = std::cos(mBeta), cg = std::cos(mGamma);
-  mVolume = static_cast<float>(
-      static_cast<double>(mA) * mB * mC *
-      std::sqrt(1.0 - static_cast<double>(ca) * ca - static_cast<double>(cb) * cb -
-                static_cast<double>(cg) * cg + 2.0 * ca * cb * cg));
-  mRecipA = mB * mC * sa / mVolume;
-  mRecipB = mC * mA * sb / mVolume;
-  mRecipC = mA * mB * sg / mVolume;
-  mCosRecipAlpha = (cb * cg - ca) / (sb * sg);
-  mCosRecipBeta = (ca * cg - cb) / (sa * sg);
-  mCosRecipGamma = (ca * cb - cg) / (sa * sb);
-  auto sine = [](float c) {
-    return static_cast<float>(std::sqrt(1.0 - static_cast<double>(c) * c));
-  };
-  mSinRecipAlpha = sine(mCosRecipAlpha);
-  mSinRecipBeta = sine(mCosRecipBeta);
-  mSinRecipGamma = sine(mCosRecipGamma);
-  mRecipAlpha = std::acos(mCosRecipAlpha);
-  mRecipBeta = std::acos(mCosRecipBeta);
-  mRecipGamma = std::acos(mCosRecipGamma);
-  const double cra = mCosRecipAlpha, crb = mCosRecipBeta, crg = mCosRecipGamma;
-  mRecipVolume = static_cast<float>(
-      static_cast<double>(mRecipA) * mRecipB * mRecipC *
-      std::sqrt(1.0 - cra * cra - crb * crb - crg * crg + 2.0 * cra * crb * crg));
-  auto snap = [](float& cosine, float& sine) {
-    if (std::fabs(cosine) < 1e-5f) {
-      cosine = 0.0f;
-      sine = 1.0f;
-    }
-  };
-  snap(mCosRecipAlpha, mSinRecipAlpha);
-  snap(mCosRecipBeta, mSinRecipBeta);
-  snap(mCosRecipGamma, mSinRecipGamma);
+  const TUnitCell cell = Cell();
+  const TReciprocalCell r = cell.Reciprocal();
+  // The right-angled cell keeps its stored volume; the general one stores it afresh.
+  const bool rightAngled = cell.RightAngled();
+  if (!rightAngled) mVolume = cell.Volume();
+  mRecipA = r.aStar, mRecipB = r.bStar, mRecipC = r.cStar;
+  mRecipAlpha = r.alphaStar, mRecipBeta = r.betaStar, mRecipGamma = r.gammaStar;
+  mCosRecipAlpha = r.cosAlphaStar, mCosRecipBeta = r.cosBetaStar, mCosRecipGamma = r.cosGammaStar;
+  mSinRecipAlpha = r.sinAlphaStar, mSinRecipBeta = r.sinBetaStar, mSinRecipGamma = r.sinGammaStar;
+  mRecipVolume = rightAngled ? 1.0f / mVolume : r.volumeStar;
 }
 
-void TCrystal::SetTMatrix() {
-  const float ca = CheckZeroOne(std::cos(mAlpha));
-  const float cb = CheckZeroOne(std::cos(mBeta));
-  const float cg = CheckZeroOne(std::cos(mGamma));
-  const float sg = CheckZeroOne(std::sin(mGamma));
-  mTMatrix = TMatrix();
-  mTMatrix.m[0][0] = mA;
-  mTMatrix.m[1][0] = mB * cg;
-  mTMatrix.m[1][1] = mB * sg;
-  mTMatrix.m[2][0] = mC * cb;
-  mTMatrix.m[2][1] = mC * (ca - cb * cg) / sg;
-  const double volumeFactor = std::sqrt(1.0 - static_cast<double>(ca) * ca -
-                                        static_cast<double>(cb) * cb -
-                                        static_cast<double>(cg) * cg + 2.0 * ca * cb * cg);
-  mTMatrix.m[2][2] = static_cast<float>(mC * volumeFactor / sg);
-  mTMatrix.m[3][3] = 1.0f;
-}
+void TCrystal::SetTMatrix() { mTMatrix = Cell().CellMatrix(); }
 
-void TCrystal::SetSMatrix() {
-  const float ca = CheckZeroOne(std::cos(mAlpha));
-  const float cb = CheckZeroOne(std::cos(mBeta));
-  const float cg = CheckZeroOne(std::cos(mGamma));
-  mSMatrix = TMatrix();
-  mSMatrix.m[0][0] = mA * mA;
-  mSMatrix.m[1][1] = mB * mB;
-  mSMatrix.m[2][2] = mC * mC;
-  mSMatrix.m[0][1] = mSMatrix.m[1][0] = mA * mB * cg;
-  mSMatrix.m[0][2] = mSMatrix.m[2][0] = mA * mC * cb;
-  mSMatrix.m[1][2] = mSMatrix.m[2][1] = mB * mC * ca;
-  mSMatrix.m[3][3] = 1.0f;
+void TCrystal::SetSMatrix() { mSMatrix = Cell().Metric(); }
+
+TReciprocalCell TCrystal::ReciprocalCell() const {
+  TReciprocalCell r;
+  r.aStar = mRecipA, r.bStar = mRecipB, r.cStar = mRecipC;
+  r.alphaStar = mRecipAlpha, r.betaStar = mRecipBeta, r.gammaStar = mRecipGamma;
+  r.cosAlphaStar = mCosRecipAlpha, r.cosBetaStar = mCosRecipBeta, r.cosGammaStar = mCosRecipGamma;
+  r.sinAlphaStar = mSinRecipAlpha, r.sinBetaStar = mSinRecipBeta, r.sinGammaStar = mSinRecipGamma;
+  r.volumeStar = mRecipVolume;
+  return r;
 }
 
 float TCrystal::RealDotProduct(const TVector& p, const TVector& q) const {
@@ -172,28 +109,11 @@ float TCrystal::RealDotProduct(const TVector& p, const TVector& q) const {
          (p.x * q.y + q.x * p.y) * mA * mB * std::cos(mGamma);
 }
 
-float TCrystal::LengthOfRealVector(const TVector& u) const {
-  return std::sqrt(u.x * u.x * mA * mA + u.y * u.y * mB * mB + u.z * u.z * mC * mC +
-                   2 * u.x * u.y * mA * mB * std::cos(mGamma) +
-                   2 * u.x * u.z * mA * mC * std::cos(mBeta) +
-                   2 * u.y * u.z * mB * mC * std::cos(mAlpha));
-}
+float TCrystal::LengthOfRealVector(const TVector& u) const { return Cell().LengthOfRealVector(u); }
 
-float TCrystal::ReciprocalDotProduct(const TVector& g, const TVector& h) const {
-  return g.x * h.x * mRecipA * mRecipA + g.y * h.y * mRecipB * mRecipB +
-         g.z * h.z * mRecipC * mRecipC +
-         (g.y * h.z + h.y * g.z) * mRecipB * mRecipC * mCosRecipAlpha +
-         (g.x * h.z + h.x * g.z) * mRecipA * mRecipC * mCosRecipBeta +
-         (g.x * h.y + h.x * g.y) * mRecipA * mRecipB * mCosRecipGamma;
-}
+float TCrystal::ReciprocalDotProduct(const TVector& g, const TVector& h) const { return ReciprocalCell().Dot(g, h); }
 
-float TCrystal::LengthOfRecipVector(const TVector& g) const {
-  return std::sqrt(g.x * g.x * mRecipA * mRecipA + g.y * g.y * mRecipB * mRecipB +
-                   g.z * g.z * mRecipC * mRecipC +
-                   2 * g.y * g.z * mRecipB * mRecipC * mCosRecipAlpha +
-                   2 * g.x * g.z * mRecipA * mRecipC * mCosRecipBeta +
-                   2 * g.x * g.y * mRecipA * mRecipB * mCosRecipGamma);
-}
+float TCrystal::LengthOfRecipVector(const TVector& g) const { return ReciprocalCell().Length(g); }
 
 void TCrystal::RecipToRlVector(const TVector& g, TVector& out) const {
   TMatrix inverse, transposed;

@@ -24,6 +24,8 @@
 #include "app/TListener.h"
 #include "app/TObject.h"
 #include "crystal/TBondList.h"
+#include "crystal/TReciprocalCell.h"
+#include "crystal/TUnitCell.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 #include "app/ToolTypes.h"
@@ -89,6 +91,10 @@ public:
   void ShowNewView();
 
   // --- Cell metric ---------------------------------------------------------------------------
+  // The cell of the six constants (mA … mGamma); what follows from it is computed there.
+  TUnitCell Cell() const { return TUnitCell(mA, mB, mC, mAlpha, mBeta, mGamma); }
+  // The reciprocal cell as last stored by SetReciprocalSpace (or copied from another crystal).
+  TReciprocalCell ReciprocalCell() const;
   // Resets the zone axis to [0 0 1], recomputes cosines, sines and volume from the six cell
   // constants, then the reciprocal cell and the T and S matrices.
   void UpdateUnitCellParameters();
@@ -102,7 +108,8 @@ public:
   // Scalar products [Å²] and lengths [Å] of direct-lattice vectors [u v w].
   float RealDotProduct(const TVector& first, const TVector& second) const;
   float LengthOfRealVector(const TVector& u) const;
-  // Scalar products [1/Å²] and lengths [1/Å] of reciprocal vectors [h k l].
+  // Scalar products [1/Å²] and lengths [1/Å] of reciprocal vectors [h k l], in the stored
+  // reciprocal cell.
   float ReciprocalDotProduct(const TVector& first, const TVector& second) const;
   float LengthOfRecipVector(const TVector& g) const;
   // Component conversions through S: out = (S⁻¹)ᵀ g; out = Sᵀ u; out = (S⁻¹ T)ᵀ g.

@@ -9,6 +9,7 @@
 #include "crystal/SymopText.h"
 #include "crystal/TCrystal.h"
 #include "crystal/TStructureRecord.h"
+#include "crystal/TUnitCell.h"
 #include "numeric/Rounding.h"
 #include "platform/FormatText.h"
 
@@ -123,10 +124,7 @@ TSettingTransformation::TSettingTransformation(const TStructureRecord& r)
 }
 
 float TSettingTransformation::LengthOfRealVector(const TVector& v) const {
-  return std::sqrt(v.x * v.x * mA * mA + v.y * v.y * mB * mB + v.z * v.z * mC * mC +
-                   2 * v.x * v.y * mA * mB * std::cos(mGamma) +
-                   2 * v.x * v.z * mA * mC * std::cos(mBeta) +
-                   2 * v.y * v.z * mB * mC * std::cos(mAlpha));
+  return TUnitCell(mA, mB, mC, mAlpha, mBeta, mGamma).LengthOfRealVector(v);
 }
 
 bool TSettingTransformation::AssembleSpacegroup() {
