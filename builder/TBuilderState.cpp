@@ -78,4 +78,20 @@ void TBuilderState::Report(std::string_view text) const {
     ::Report(text);
 }
 
+void TBuilderState::Info(std::string_view text) const {
+  if (hooks.info) hooks.info(text);
+}
+
+void TBuilderState::Busy() const {
+  if (hooks.busy) hooks.busy();
+}
+
+void TBuilderState::ToolChanged(TCanvasTool tool) const {
+  if (hooks.toolChanged) hooks.toolChanged(tool);
+}
+
+void TBuilderState::ElementsChanged() const {
+  if (hooks.elementsChanged) hooks.elementsChanged();
+}
+
 }  // namespace qrvs::builder

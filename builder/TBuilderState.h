@@ -222,6 +222,14 @@ struct TBuilderHooks {
   std::function<void(std::string_view)> status;
   // The log window.
   std::function<void(std::string_view)> report;
+  // The info window: a few lines about what a tool measured or found.
+  std::function<void(std::string_view)> info;
+  // Long work begins: the watch cursor shows until the event loop turns again.
+  std::function<void()> busy;
+  // The current tool changed (view.currentTool): its button and the cursors follow.
+  std::function<void(TCanvasTool)> toolChanged;
+  // The elements the atom window lists (zNum, extraZNum) changed.
+  std::function<void()> elementsChanged;
 };
 
 class TBuilderState {
@@ -248,6 +256,11 @@ public:
   TSaveAnswer AskSave(std::string_view name) const;
   void Status(std::string_view text) const;
   void Report(std::string_view text) const;
+  // The window hooks above; each does nothing without its hook.
+  void Info(std::string_view text) const;
+  void Busy() const;
+  void ToolChanged(TCanvasTool tool) const;
+  void ElementsChanged() const;
 
   std::array<TCrystalSlot, 4> slots;
   TCrystalId current = TCrystalId::A;

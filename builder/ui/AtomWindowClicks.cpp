@@ -16,7 +16,6 @@
 #include "builder/ui/PeriodicTableDialog.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/TBuilderCanvas.h"
-#include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ValueDialogs.h"
 #include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
@@ -27,17 +26,6 @@
 
 namespace qrvs::builder {
 namespace {
-
-// The canvas of the program whose windows show this state; null without one.
-TViewWindow* CanvasOf(const TBuilderState& state) {
-  if (gPrismolithApp == nullptr || &gPrismolithApp->State() != &state || gPrismolithApp->Canvas() == nullptr)
-    return nullptr;
-  return &gPrismolithApp->Canvas()->View();
-}
-
-void RedrawCanvas(TBuilderState& state) {
-  if (TViewWindow* view = CanvasOf(state)) ReDrawScreenAtoms(state, *view);
-}
 
 // The picker's entry nearest to a colour that no pick gave (one of the atom data file).
 std::int32_t NearestPickerEntry(const platform::ColorTable& table, const platform::RGBColor& c) {
@@ -53,23 +41,19 @@ std::int32_t NearestPickerEntry(const platform::ColorTable& table, const platfor
   return best;
 }
 
-// The canvas after an element was replaced: the balls of a section view (edits kept) or the
-// rotated crystal in the new element's colour and size.
-void ShowNewElement(TBuilderState& state, int oldZ, int newZ) {
+}  // namespace
+
+void TAtomWindow::ShowNewElement(int oldZ, int newZ) {
   if (oldZ == newZ) return;
-  ChangeScreenAtomElement(state, oldZ, newZ);
-  TViewWindow* view = CanvasOf(state);
-  if (view == nullptr) return;
-  const TViewState& v = state.view;
-  if (v.ShowsCrystal(TXtalViewKind::kUnitCellBlock) && state.CurrentXtal().defined) {
-    UpdateRotatedCrystal(state, *view);
+  ChangeScreenAtomElement(mState, oldZ, newZ);
+  const TViewState& v = mState.view;
+  if (v.ShowsCrystal(TXtalViewKind::kUnitCellBlock) && mState.CurrentXtal().defined) {
+    UpdateRotatedCrystal(mState, mCanvas);
     return;
   }
-  if (v.currentView == TViewKind::kInterface || v.currentView == TViewKind::kCrystal) RecalculateScreenAtoms(state);
-  ReDrawScreenAtoms(state, *view);
+  if (v.currentView == TViewKind::kInterface || v.currentView == TViewKind::kCrystal) RecalculateScreenAtoms(mState);
+  ReDrawScreenAtoms(mState, mCanvas);
 }
-
-}  // namespace
 
 // ---- The colour picker -------------------------------------------------------------------------
 
@@ -153,7 +137,7 @@ bool TAtomWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
         else
           SetTypesOfAtoms(state);
         redrawList();
-        ShowNewElement(state, hit->z, *z);
+        ShowNewElement(hit->z, *z);
       }
     } else if (twice && hit->column == TAtomColumn::kBall) {
       const float radius = state.covRad[k];
@@ -162,10 +146,7 @@ bool TAtomWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
         // The drawn radii come from the new radius itself, so an old radius of 0 is no divisor.
         state.covRad[k] = changed;
         redrawList();
-        if (TViewWindow* view = CanvasOf(state))
-          UpdateAtomicRadiusInWindow(state, *view, hit->z);
-        else
-          UpdateAtomicRadius(state, hit->z);
+        UpdateAtomicRadiusInWindow(state, mCanvas, hit->z);
       }
     } else if (!twice && state.view.currentTool == TCanvasTool::kPicker && hit->column == TAtomColumn::kBall) {
       const platform::ColorTable& table = mPicker->Colors();
@@ -178,12 +159,12 @@ bool TAtomWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
         palettes.colorIndices[k] = static_cast<std::int16_t>(picked);
         state.elementColors[k] = table[static_cast<std::size_t>(picked)];
         redrawList();
-        RedrawCanvas(state);
+        ReDrawScreenAtoms(state, mCanvas);
       }
     } else if (!twice && state.view.currentTool != TCanvasTool::kPicker && hit->column == TAtomColumn::kCheck) {
       state.drawElement[k] = !state.drawElement[k];
       redrawList();
-      RedrawCanvas(state);
+      ReDrawScreenAtoms(state, mCanvas);
     }
   }
   palettes.atomTime = event.ticks;
@@ -193,8 +174,8 @@ bool TAtomWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
 void TAtomWindow::DoMouseMoved(platform::Point) {
   platform::TPlatformWindow* window = PlatformWindow();
   if (window == nullptr) return;
-  if (mState.view.currentTool == TCanvasTool::kPicker && gPrismolithApp != nullptr)
-    ShowCursor(*window, gPrismolithApp->Cursors().picker);
+  if (mState.view.currentTool == TCanvasTool::kPicker)
+    ShowCursor(*window, mCursors.picker);
   else
     window->SetCursor(platform::CursorShape::Arrow);
 }

@@ -49,7 +49,9 @@ platform::TWindowSpec Spec(const std::string& title, const platform::Rect& bound
 
 // ---- Tools ---------------------------------------------------------------------------------------
 
-TToolsWindow::TToolsWindow(const platform::Rect& bounds, TCanvasTool current) : TWindow(Spec("Tools", bounds)) {
+TToolsWindow::TToolsWindow(const platform::Rect& bounds, TBuilderState& state, TViewWindow& canvas)
+    : TWindow(Spec("Tools", bounds)), mState(state), mCanvas(canvas) {
+  const TCanvasTool current = state.view.currentTool;
   SetWindowRect(bounds);
   const std::int32_t w = bounds.Width();
   std::vector<std::pair<platform::Rect, std::string>> help;
@@ -87,8 +89,13 @@ void TToolsWindow::Highlight(TCanvasTool selected) {
 
 // ---- Atoms ---------------------------------------------------------------------------------------
 
-TAtomWindow::TAtomWindow(const platform::Rect& bounds, TBuilderState& state)
-    : TWindow(Spec("Atoms", bounds)), mState(state), mPicker(std::make_unique<TColorEntryWindow>()) {
+TAtomWindow::TAtomWindow(const platform::Rect& bounds, TBuilderState& state, TViewWindow& canvas,
+                         const TToolCursors& cursors)
+    : TWindow(Spec("Atoms", bounds)),
+      mState(state),
+      mCanvas(canvas),
+      mCursors(cursors),
+      mPicker(std::make_unique<TColorEntryWindow>()) {
   SetWindowRect(bounds);
 }
 

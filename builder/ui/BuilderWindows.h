@@ -25,11 +25,14 @@ class TPort;
 namespace qrvs::builder {
 
 class TBuilderState;
+class TViewWindow;
+struct TToolCursors;
 
 class TToolsWindow : public TWindow {
 public:
-  // At the rectangle (global), the buttons as wide as the window, `current` selected.
-  TToolsWindow(const platform::Rect& bounds, TCanvasTool current);
+  // At the rectangle (global), the buttons as wide as the window, the state's current tool
+  // selected. Its presses act on the state and on the canvas's view.
+  TToolsWindow(const platform::Rect& bounds, TBuilderState& state, TViewWindow& canvas);
   void Draw() override;
   // Draws every button into the window.
   void DrawToolsWindow();
@@ -44,6 +47,8 @@ public:
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
 
 private:
+  TBuilderState& mState;
+  TViewWindow& mCanvas;
   std::vector<TTool> mTools;
 };
 
@@ -70,7 +75,9 @@ private:
 
 class TAtomWindow : public TWindow {
 public:
-  TAtomWindow(const platform::Rect& bounds, TBuilderState& state);
+  // At the rectangle (global), listing the state's elements; a changed element or radius is
+  // shown on the canvas's view, the picker's cursor is the one of `cursors`.
+  TAtomWindow(const platform::Rect& bounds, TBuilderState& state, TViewWindow& canvas, const TToolCursors& cursors);
   ~TAtomWindow() override;
   void Draw() override;
   // A click in the check column switches the element's drawing; with the picker tool a click on
@@ -82,7 +89,13 @@ public:
   TColorEntryWindow& ColorEntryWindow() { return *mPicker; }
 
 private:
+  // The canvas after an element was replaced: the balls of a section view (edits kept) or the
+  // rotated crystal in the new element's colour and size.
+  void ShowNewElement(int oldZ, int newZ);
+
   TBuilderState& mState;
+  TViewWindow& mCanvas;
+  const TToolCursors& mCursors;
   std::unique_ptr<TColorEntryWindow> mPicker;
 };
 

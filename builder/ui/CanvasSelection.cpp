@@ -19,8 +19,6 @@
 #include "builder/ui/ClipboardCommands.h"
 #include "builder/ui/OffscreenPort.h"
 #include "builder/ui/ScreenRedraw.h"
-#include "builder/ui/TBuilderCanvas.h"
-#include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Events.h"
@@ -61,25 +59,17 @@ public:
     mVersion = mState.selection.areaVersion;
   }
 
-  // The picture the outline is drawn over before it goes to the window: the program's overlay
-  // when this is its canvas, else one of our own.
-  TPort& Overlay() {
-    if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() != nullptr &&
-        &gPrismolithApp->Canvas()->View() == &mView && gPrismolithApp->Canvas()->OverlayWorld() != nullptr)
-      return gPrismolithApp->Canvas()->OverlayWorld()->Port();
-    const Rect area = mView.DrawingArea();
-    if (!mOverlay || mOverlay->Bounds().Width() < area.Width() || mOverlay->Bounds().Height() < area.Height())
-      mOverlay = std::make_unique<platform::TOffscreenWorld>(platform::MakeRect(0, 0, area.Width(), area.Height()), 32);
-    return mOverlay->Port();
+  // The view's overlay, which the outline is drawn over before it goes to the window; null only
+  // when the view could never have one.
+  TPort* Overlay() {
+    platform::TOffscreenWorld* overlay = mView.OverlayWorld();
+    return overlay != nullptr ? &overlay->Port() : nullptr;
   }
 
-  // The clip buffer of the program's canvas when this is its canvas: the floating picture's
-  // source. Null otherwise.
+  // The view's clip buffer: the floating picture's source.
   const TPort* ClipBuffer() const {
-    if (gPrismolithApp == nullptr || gPrismolithApp->Canvas() == nullptr ||
-        &gPrismolithApp->Canvas()->View() != &mView || gPrismolithApp->Canvas()->ClipBufferWorld() == nullptr)
-      return nullptr;
-    return &gPrismolithApp->Canvas()->ClipBufferWorld()->Port();
+    const platform::TOffscreenWorld* clipBuffer = mView.ClipBufferWorld();
+    return clipBuffer != nullptr ? &clipBuffer->Port() : nullptr;
   }
 
   // The outline marches once a tick from now on, until the marquee goes.
@@ -108,7 +98,6 @@ private:
   TViewWindow& mView;
   TRegion mRegion;
   std::uint64_t mVersion = ~std::uint64_t{0};
-  std::unique_ptr<platform::TOffscreenWorld> mOverlay;
   std::unique_ptr<platform::TTickTimer> mAnts[2];
   bool mMarching = false;
 };
@@ -292,14 +281,15 @@ void PaintMarquee(TBuilderState& state, TViewWindow& canvas, bool step) {
   TSelectionState& selection = state.selection;
   if (!selection.roiSet) return;
   TCanvasMarquee& marquee = Marquee(state, canvas);
-  TPort& overlay = marquee.Overlay();
-  OutlineOver(overlay, canvas.OffscreenPort(), selection.roiRect, state, marquee.Region(), marquee.ClipBuffer(), step);
+  TPort* overlay = marquee.Overlay();
+  if (overlay == nullptr) return;
+  OutlineOver(*overlay, canvas.OffscreenPort(), selection.roiRect, state, marquee.Region(), marquee.ClipBuffer(), step);
   if (step) {
-    CopyToCanvas(state, canvas, overlay, selection.roiRect);
+    CopyToCanvas(state, canvas, *overlay, selection.roiRect);
     return;
   }
   const Rect area = platform::SectRect(selection.roiRect, canvas.DrawingArea());
-  if (!area.IsEmpty()) UpdateFromOffscreenRect(canvas.Window().Port(), overlay, area);
+  if (!area.IsEmpty()) UpdateFromOffscreenRect(canvas.Window().Port(), *overlay, area);
 }
 
 }  // namespace
@@ -330,7 +320,8 @@ void MoveRoi(TBuilderState& state, TViewWindow& canvas, Point start) {
   TSelectionState& selection = state.selection;
   if (!selection.roiSet) return;
   TCanvasMarquee& marquee = Marquee(state, canvas);
-  TPort& overlay = marquee.Overlay();
+  TPort* overlay = marquee.Overlay();
+  if (overlay == nullptr) return;
   selection.oldRoiRect = selection.roiRect;
   TRegion oldRegion = marquee.Region();
   const TPort* clipBuffer = marquee.ClipBuffer();
@@ -342,8 +333,8 @@ void MoveRoi(TBuilderState& state, TViewWindow& canvas, Point start) {
     marquee.Keep(oldRegion.Translated(dh, dv));
     const TRegion& region = marquee.Region();
     const Rect u = platform::UnionRect(selection.oldRoiRect, selection.roiRect);
-    OutlineOver(overlay, canvas.OffscreenPort(), u, state, region, clipBuffer);
-    CopyToCanvas(state, canvas, overlay, u);
+    OutlineOver(*overlay, canvas.OffscreenPort(), u, state, region, clipBuffer);
+    CopyToCanvas(state, canvas, *overlay, u);
     selection.oldRoiRect = selection.roiRect;
     oldRegion = region;
     last = m;
@@ -364,8 +355,8 @@ void MoveRoi(TBuilderState& state, TViewWindow& canvas, Point start) {
 
 void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType, const platform::TMouseEvent& event) {
   const Point p0 = event.where;
-  TCanvasMarquee& marquee = Marquee(state, canvas);
-  TPort& overlay = marquee.Overlay();
+  TPort* overlay = Marquee(state, canvas).Overlay();
+  if (overlay == nullptr) return;
   const std::int32_t width = state.geometry.xRes, height = state.geometry.yRes;
   const auto corner = [&p0](Point p) {
     const platform::TModifiers keys = platform::ModifiersNow();
@@ -385,15 +376,15 @@ void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType
     const Rect drawn = platform::MakeRect(r.left, r.top, r.right + 1, r.bottom + 1);
     const Rect damaged = platform::UnionRect(drawn, previous);
     {
-      const auto saved = overlay.SaveState();
-      UpdateFromOffscreenRect(overlay, canvas.OffscreenPort(), damaged);
-      overlay.PenNormal();
-      overlay.PenMode(platform::TransferMode::Xor);
-      overlay.PenPattern(Patterns()[static_cast<std::size_t>(AdvancePattern(state.selection))]);
-      FrameRubberBand(overlay, objectType, r, p0, p);
-      overlay.RestoreState(*saved);
+      const auto saved = overlay->SaveState();
+      UpdateFromOffscreenRect(*overlay, canvas.OffscreenPort(), damaged);
+      overlay->PenNormal();
+      overlay->PenMode(platform::TransferMode::Xor);
+      overlay->PenPattern(Patterns()[static_cast<std::size_t>(AdvancePattern(state.selection))]);
+      FrameRubberBand(*overlay, objectType, r, p0, p);
+      overlay->RestoreState(*saved);
     }
-    CopyToCanvas(state, canvas, overlay, damaged);
+    CopyToCanvas(state, canvas, *overlay, damaged);
     previous = drawn;
   };
   std::vector<Point> path;

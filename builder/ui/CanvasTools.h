@@ -58,7 +58,8 @@ bool DragGuideUnder(TBuilderState& state, TViewWindow& canvas, platform::Point p
 // A new guide dragged out of a guide-ruler strip (horizontal or vertical).
 void DragOutNewGuide(TBuilderState& state, TViewWindow& canvas, bool horizontal, platform::Point p);
 
-// --- The tools window: the current tool, highlighted, with its cursor.
+// --- The tools window: the current tool; the state's toolChanged hook shows its button
+// highlighted and its cursor.
 void SelectTool(TBuilderState& state, TCanvasTool tool);
 
 // --- The reciprocal lattices drawn on the canvas. `which` is the crystal slot (A..D) in views 1

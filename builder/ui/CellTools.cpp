@@ -15,7 +15,6 @@
 #include "builder/ui/CanvasTools.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/SectionCommands.h"
-#include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ValueDialogs.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
@@ -82,7 +81,7 @@ void DrawInterfaceRecipLattices(TBuilderState& state, TViewWindow& canvas) {
 void WriteEdgeDirection(const TBuilderState& state) {
   const TToolPick& a = state.cellTool.firstPick;
   const TToolPick& b = state.cellTool.secondPick;
-  if (const auto text = XtalDirectionText(state, b.x - a.x, b.y - a.y, b.z - a.z)) ShowInInfoWindow(*text);
+  if (const auto text = XtalDirectionText(state, b.x - a.x, b.y - a.y, b.z - a.z)) state.Info(*text);
 }
 
 }  // namespace
@@ -121,7 +120,7 @@ void DefineBoundary(TBuilderState& state, TViewWindow& canvas, platform::Point p
   if (step == TBoundaryStep::kAdded || (step == TBoundaryStep::kComplete && !state.cellTool.segments.empty()))
     DrawCanvasLines(state, canvas, {from, state.cellTool.lastPt});
   if (step != TBoundaryStep::kComplete) return;
-  if (gPrismolithApp != nullptr) gPrismolithApp->SetWatchCursor();
+  state.Busy();
   if (!BuildDrawnBoundary(state)) return;
   RepaintSectionView(state, canvas);
   DrawInterfaceRecipLattices(state, canvas);

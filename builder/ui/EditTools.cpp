@@ -16,7 +16,6 @@
 #include "builder/ui/MeasureTools.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/TBuilderDialog.h"
-#include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
@@ -45,12 +44,6 @@ protected:
     if (item >= 3 && item <= 8) edited[static_cast<std::size_t>(item - 3)] = true;
   }
 };
-
-void ShowAtomWindowAgain() {
-  if (gPrismolithApp != nullptr && gPrismolithApp->AtomWindow() != nullptr &&
-      gPrismolithApp->AtomWindow()->PlatformWindow() != nullptr)
-    gPrismolithApp->AtomWindow()->PlatformWindow()->InvalidateAll();
-}
 
 }  // namespace
 
@@ -206,7 +199,7 @@ void DisplayAtomStatistics(TBuilderState& state, TViewWindow& canvas, platform::
   // A new element joins the atom window's list.
   if (result.element != 0 && (edited[0] || result.element != elementBefore)) {
     SetExtraAtoms(state, ElementSymbol(result.element));
-    ShowAtomWindowAgain();
+    state.ElementsChanged();
   }
 }
 

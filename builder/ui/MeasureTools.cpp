@@ -11,7 +11,6 @@
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/CanvasTools.h"
-#include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
@@ -40,7 +39,7 @@ void OnWindowAndPicture(TViewWindow& canvas, Draw&& draw) {
 // Keeps the text in the state and shows it in the program's info window.
 void WriteToolInfo(TBuilderState& state, std::string_view text) {
   state.measure.info = std::string(text);
-  ShowInInfoWindow(text);
+  state.Info(text);
 }
 
 // A straight line between two canvas points, in the window and in the canvas's picture, so it

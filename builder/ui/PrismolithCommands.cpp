@@ -145,6 +145,15 @@ constexpr std::array kLatticeKinds{FourChar("Blt1"), FourChar("Blt2"), FourChar(
 using prismolithrules::kLatticeKinds;
 using prismolithrules::kNoItem;
 
+namespace {
+
+// The colour palette of the dialogs that pick a canvas colour, its complaints said through the state.
+TColorPicker ColorPicker(const TBuilderState& state) {
+  return [&state](std::int16_t current) { return GetColorIndex(state, current); };
+}
+
+}  // namespace
+
 std::span<const TPrismolithCommand> PrismolithCommands() {
   using namespace prismolithrules;
   using App = TPrismolithApp;
@@ -241,7 +250,7 @@ std::span<const TPrismolithCommand> PrismolithCommands() {
       {FourChar("Bxsc"), "Interface Cross-Section", InterfaceItem, A([](App& app) { app.DrawInterface(false); })},
       {FourChar("Bovl"), "Overlapping Lattices", InterfaceItem, A([](App& app) { app.DrawInterface(true); })},
       {FourChar("Bmpd"), "Matrix/Precipitate Diffraction...", nullptr, A([](App& app) {
-         if (ShowMatrixPrecipitateDiffraction(app.mState, GetColorIndex)) {
+         if (ShowMatrixPrecipitateDiffraction(app.mState, ColorPicker(app.mState))) {
            DrawMatrixPrecipitateDiffractionPattern(app.mState, app.mCanvas->View());
            DrawMatrixAxisOutline(app.mState, app.mCanvas->View(), true);
          }
@@ -294,7 +303,7 @@ std::span<const TPrismolithCommand> PrismolithCommands() {
          // The current crystal's lattice (in the matrix/precipitate view the first defined one).
          Xtal& x = app.mState.CurrentXtal();
          if (!x.defined || !x.recipLattice) return;
-         if (SetRecipLatticeOptions(app.mState, x, *x.recipLattice, GetColorIndex)) app.RedrawView(false);
+         if (SetRecipLatticeOptions(app.mState, x, *x.recipLattice, ColorPicker(app.mState))) app.RedrawView(false);
        })},
       {FourChar("Bcta"), "Constrain to Atoms", nullptr, A([](App& app) {
          bool& on = app.mState.view.constrainToAtoms;

@@ -26,13 +26,16 @@ int PrismolithMain(int argc, char** argv) {
   for (const std::string& argument : platform::TPlatformApplication::Arguments())
     files.push_back(std::filesystem::absolute(argument, error));
 
+  // The program once it started and until it ended: the sinks below reach its canvas and its
+  // state through it. This is the one place that knows the application object.
+  static TPrismolithApp* program = nullptr;
+
   // The model's messages reach the message box, its status texts the canvas's status bar, and
   // long work polls the events (Ctrl+period stops it).
   TMessageSinks sinks;
   sinks.putMessage = [](std::string_view text) { ShowMessage(text); };
   sinks.writeStatus = [](std::string_view text) {
-    if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() != nullptr)
-      gPrismolithApp->Canvas()->SetStatusText(std::string(text));
+    if (program != nullptr && program->Canvas() != nullptr) program->Canvas()->SetStatusText(std::string(text));
   };
   sinks.report = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); };
   sinks.processEvents = [] {
@@ -44,8 +47,8 @@ int PrismolithMain(int argc, char** argv) {
   static std::unique_ptr<TProgressDialog> progressDialog;
   TProgressSinks progress;
   progress.begin = [](std::string_view title) {
-    if (gPrismolithApp != nullptr)
-      progressDialog = std::make_unique<TProgressDialog>(gPrismolithApp->State(), 166, std::string(title));
+    if (program != nullptr)
+      progressDialog = std::make_unique<TProgressDialog>(program->State(), 166, std::string(title));
   };
   progress.show = [](float percent, std::string_view, double) {
     if (progressDialog) progressDialog->UpdateProgressDialog(percent / 100.0f);
@@ -62,9 +65,14 @@ int PrismolithMain(int argc, char** argv) {
     auto application = std::make_unique<TPrismolithApp>();
     // Without its pictures the program cannot draw: the start-up said so.
     if (!application->Initialized()) return 1;
+    program = application.get();
     application->OpenFiles(files);
     application->MainLoop();
+    progressDialog.reset();
+    program = nullptr;
   } catch (const std::bad_alloc&) {
+    progressDialog.reset();
+    program = nullptr;
     // Work that runs out of memory says so where it can; what reaches here ends the program.
     ShowMessage("Out of Memory");
     return 1;

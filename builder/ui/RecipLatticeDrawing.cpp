@@ -15,7 +15,6 @@
 #include "builder/ui/OffscreenPort.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/ViewCommands.h"
-#include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
 #include "pattern/ui/PatternPainter.h"
 #include "numeric/Rounding.h"
@@ -100,8 +99,6 @@ private:
 }  // namespace
 
 const platform::ColorTable& CanvasColorTable() {
-  if (gPrismolithApp != nullptr && gPrismolithApp->Colors().size() == kBuilderColorEntries)
-    return gPrismolithApp->Colors();
   static const platform::ColorTable table = MakeBuilderColorTable();
   return table;
 }
@@ -174,10 +171,10 @@ void PaintColorSwatch(platform::TPlatformWindow& window, short item, std::int16_
   port.RestoreState(*saved);
 }
 
-std::int16_t GetColorIndex(std::int16_t current) {
+std::int16_t GetColorIndex(const TBuilderState& state, std::int16_t current) {
   TColorPalette palette(current);
   if (palette.PlatformWindow() == nullptr) {
-    if (gPrismolithApp != nullptr) gPrismolithApp->State().PutMessage(kNoResourceText);
+    state.PutMessage(kNoResourceText);
     return current;
   }
   palette.DoDialog();
@@ -186,7 +183,7 @@ std::int16_t GetColorIndex(std::int16_t current) {
 
 void WriteLatticeInfo(TBuilderState& state, std::string_view text) {
   state.recipTools.info = std::string(text);
-  ShowInInfoWindow(text);
+  state.Info(text);
 }
 
 // ---- The canvas tools on a drawn lattice ------------------------------------------------------

@@ -22,7 +22,7 @@ namespace qrvs::builder {
 class TBuilderState;
 class TViewWindow;
 
-// The canvas's colour table: the program's, or the built-in table when no program runs.
+// The canvas's colour table (MakeBuilderColorTable, made once).
 const platform::ColorTable& CanvasColorTable();
 // Paints the shapes into the port with the canvas's colours.
 void PaintLatticePattern(platform::TPort& port, const TPatternGeometry& geometry);
@@ -45,8 +45,8 @@ void DrawMatrixAxisOutline(TBuilderState& state, TViewWindow& canvas, bool resca
 void PaintColorSwatch(platform::TPlatformWindow& window, short item, std::int16_t entry);
 
 // The palette of the 256 canvas colours (dialog 135) with the current one framed: the entry
-// clicked, or `current` when the palette cannot be shown.
-std::int16_t GetColorIndex(std::int16_t current);
+// clicked, or `current` when the palette cannot be shown (said through the state).
+std::int16_t GetColorIndex(const TBuilderState& state, std::int16_t current);
 
 // The text of the info window (kept in the state too).
 void WriteLatticeInfo(TBuilderState& state, std::string_view text);

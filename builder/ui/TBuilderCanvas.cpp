@@ -8,7 +8,6 @@
 #include "builder/ui/CanvasMouse.h"
 #include "builder/ui/CanvasTools.h"
 #include "builder/ui/OffscreenPort.h"
-#include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
@@ -41,8 +40,8 @@ void DrawGrow(platform::TPort& port, const platform::Rect& box) {
 
 }  // namespace
 
-TBuilderCanvas::TBuilderCanvas(const platform::Rect& bounds, TBuilderState& state)
-    : TWindow(CanvasSpec(bounds)), mState(state) {
+TBuilderCanvas::TBuilderCanvas(const platform::Rect& bounds, TBuilderState& state, TCanvasOwner& owner)
+    : TWindow(CanvasSpec(bounds)), mOwner(owner), mState(state) {
   mView = std::make_unique<TViewWindow>(state, *PlatformWindow());
   mView->drawStripAction = [this](platform::TPort& port) { DrawStatus(port); };
   mView->mouseDownAction = [this](const platform::TMouseEvent& event) { DoMouseDownInCanvas(mState, *this, event); };
@@ -56,24 +55,11 @@ TBuilderCanvas::~TBuilderCanvas() {
   SetCanvasPort(nullptr);
 }
 
-bool TBuilderCanvas::MakeWorlds(const platform::Rect& r) {
-  const auto fits = [&r](const std::unique_ptr<platform::TOffscreenWorld>& world) {
-    return world && world->Bounds().Width() >= r.Width() && world->Bounds().Height() >= r.Height();
-  };
-  if (fits(mOverlay) && fits(mClipBuffer)) return true;
-  const platform::Rect grown = platform::MakeRect(
-      0, 0, std::max(r.Width(), mOverlay ? mOverlay->Bounds().Width() : 0),
-      std::max(r.Height(), mOverlay ? mOverlay->Bounds().Height() : 0));
-  auto overlay = CreateOffScreen(grown);
-  auto clipBuffer = overlay ? CreateOffScreen(grown) : nullptr;
-  if (!overlay || !clipBuffer) {
-    mState.PutMessage("Failed to Allocate memory");
-    return false;
-  }
-  mOverlay = std::move(overlay);
-  mClipBuffer = std::move(clipBuffer);
-  return true;
-}
+bool TBuilderCanvas::MakeWorlds(const platform::Rect& r) { return mView->MakeWorlds(r); }
+
+platform::TOffscreenWorld* TBuilderCanvas::OverlayWorld() const { return mView->OverlayWorld(); }
+
+platform::TOffscreenWorld* TBuilderCanvas::ClipBufferWorld() const { return mView->ClipBufferWorld(); }
 
 platform::Rect TBuilderCanvas::GraphicsClip() const {
   return qrvs::builder::GraphicsClip(PlatformWindow()->Port().Bounds(), mControls,
@@ -100,15 +86,13 @@ void TBuilderCanvas::Resized() {
   // go and the background returns to its own frame, centred.
   const bool sizeChanged = mLastWidth >= 0 && (port.Width() != mLastWidth || port.Height() != mLastHeight);
   mLastWidth = port.Width(), mLastHeight = port.Height();
-  if (sizeChanged && gPrismolithApp != nullptr && gPrismolithApp->Canvas() == this) {
+  if (sizeChanged) {
     TBuilderState& state = mView->State();
     DeleteLineAnnotations(state, *mView);
     if (state.background.present) PlaceBackground(state.background, state.background.frame, port.right, port.bottom);
   }
   mControls = SizeControls(mControls, port.Width(), port.Height());
-  // A canvas grown beyond the pictures (onto a larger screen) takes larger ones.
-  MakeWorlds(mView->DrawingArea());
-  if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() == this) gPrismolithApp->RedrawView(false);
+  mOwner.CanvasResized();
   TWindow::Resized();
 }
 
@@ -154,13 +138,11 @@ void TBuilderCanvas::DoKeyDown(const platform::TKeyEvent& key) {
   if (!key.modifiers.command) mView->KeyDown(key, 0);
 }
 
-void TBuilderCanvas::DoMouseMoved(platform::Point where) {
-  if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() == this) gPrismolithApp->SelectCursor(where.h, where.v);
-}
+void TBuilderCanvas::DoMouseMoved(platform::Point where) { mOwner.CanvasMouseMoved(where); }
 
 void TBuilderCanvas::DoGoAway() {
   // The canvas is the program: closing it is quitting, with the quit questions.
-  if (gPrismolithApp != nullptr && gPrismolithApp->Canvas() == this) gPrismolithApp->Quit();
+  mOwner.CanvasClosed();
 }
 
 }  // namespace qrvs::builder

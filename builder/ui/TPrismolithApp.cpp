@@ -65,8 +65,6 @@
 
 namespace qrvs::builder {
 
-TPrismolithApp* gPrismolithApp = nullptr;
-
 bool abandn() { return platform::PollEvents(); }
 
 namespace {
@@ -101,7 +99,6 @@ TWindowRect Usable(const TWindowRect& r, const TWindowRect& fallback) {
 }  // namespace
 
 TPrismolithApp::TPrismolithApp() {
-  gPrismolithApp = this;
   platform::TPlatformApplication::SetProgramName("PrismolithX");
   CBuilderPreferences preferences;
   preferences.LoadPreferences();
@@ -110,15 +107,55 @@ TPrismolithApp::TPrismolithApp() {
   mState.ApplyPreferences(record);
   InstallBuilderMessageHooks(mState);
   InstallBuilderFileHooks(mState);
-  mState.hooks.status = [this](std::string_view text) {
-    if (mCanvas) mCanvas->SetStatusText(std::string(text));
-  };
+  InstallWindowHooks();
   SayMissingTables();
   platform::LoadMenuBar("builder", "MainMenu");
   CheckStartItems(mState, mMenuItems);
   mInitialized = Initialize();
   if (auto* platformApplication = platform::TPlatformApplication::Instance())
     platformApplication->SetActivationHandler([this](bool active) { DoActivate(active); });
+}
+
+void TPrismolithApp::InstallWindowHooks() {
+  TBuilderHooks& hooks = mState.hooks;
+  hooks.status = [this](std::string_view text) {
+    if (mCanvas) mCanvas->SetStatusText(std::string(text));
+  };
+  hooks.info = [this](std::string_view text) {
+    if (mInfo) mInfo->WriteInfo(text);
+  };
+  hooks.busy = [this] {
+    if (mCanvas) SetWatchCursor();
+  };
+  hooks.toolChanged = [this](TCanvasTool tool) { ShowTool(tool); };
+  hooks.elementsChanged = [this] {
+    if (!mAtoms) return;
+    mAtoms->Draw();
+    if (mAtoms->PlatformWindow() != nullptr) mAtoms->PlatformWindow()->InvalidateAll();
+  };
+}
+
+void TPrismolithApp::CanvasResized() { RedrawView(false); }
+
+void TPrismolithApp::CanvasMouseMoved(platform::Point where) {
+  if (mCanvas) SelectCursor(where.h, where.v);
+}
+
+void TPrismolithApp::CanvasClosed() { Quit(); }
+
+void TPrismolithApp::ShowTool(TCanvasTool tool) {
+  if (mTools) mTools->Highlight(tool);
+  // The canvas shows the new tool's cursor at once when the mouse is over it.
+  if (mCanvas && mCanvas->PlatformWindow() != nullptr) {
+    const platform::Point mouse = platform::GetMouse(*mCanvas->PlatformWindow());
+    SelectCursor(mouse.h, mouse.v);
+  }
+  if (platform::TPlatformWindow* atoms = mAtoms ? mAtoms->PlatformWindow() : nullptr) {
+    if (tool == TCanvasTool::kPicker)
+      ShowCursor(*atoms, mCursors.picker);
+    else
+      atoms->SetCursor(platform::CursorShape::Arrow);
+  }
 }
 
 void TPrismolithApp::DoActivate(bool active) {
@@ -132,7 +169,6 @@ void TPrismolithApp::DoActivate(bool active) {
 bool TPrismolithApp::Initialize() {
   // The splash turns on the tick clock while the windows are made, and goes after 25 frames.
   mSplash = std::make_unique<TSplash>(false);
-  mColors = MakeBuilderColorTable();
 
   // The canvas on the screen; the floating windows exactly where they were left.
   const aPreference& record = mState.preference;
@@ -140,13 +176,15 @@ bool TPrismolithApp::Initialize() {
   const platform::Rect screen = platform::MainScreenBounds();
   platform::Rect canvasRect = ToRect(Usable(record.mainWindowRect, defaults.mainWindowRect));
   if (!screen.IsEmpty()) canvasRect = FitCanvasRect(canvasRect, screen);
-  mCanvas = std::make_unique<TBuilderCanvas>(canvasRect, mState);
+  mCanvas = std::make_unique<TBuilderCanvas>(canvasRect, mState, static_cast<TCanvasOwner&>(*this));
   mCanvas->SetWindowRect(canvasRect);
-  mTools = std::make_unique<TToolsWindow>(ToRect(Usable(record.toolsWindowRect, defaults.toolsWindowRect)),
-                                          mState.view.currentTool);
-  mAtoms = std::make_unique<TAtomWindow>(ToRect(Usable(record.atomWindowRect, defaults.atomWindowRect)), mState);
+  TViewWindow& view = mCanvas->View();
+  mTools =
+      std::make_unique<TToolsWindow>(ToRect(Usable(record.toolsWindowRect, defaults.toolsWindowRect)), mState, view);
+  mAtoms = std::make_unique<TAtomWindow>(ToRect(Usable(record.atomWindowRect, defaults.atomWindowRect)), mState, view,
+                                         mCursors);
   mInfo = std::make_unique<TInfoWindow>(ToRect(Usable(record.infoWindowRect, defaults.infoWindowRect)));
-  mCanvas->View().FitToWindow();
+  view.FitToWindow();
   mCanvas->Show();
   for (TWindow* palette : {static_cast<TWindow*>(mTools.get()), mAtoms.get(), static_cast<TWindow*>(mInfo.get())})
     palette->Show();
@@ -170,7 +208,7 @@ TWindow* TPrismolithApp::ToolsWindow() const { return mTools.get(); }
 
 TWindow* TPrismolithApp::InfoWindow() const { return mInfo.get(); }
 
-void TPrismolithApp::DoAdvertise() { mAbout = qrvs::builder::DoAdvertise(true, mColors); }
+void TPrismolithApp::DoAdvertise() { mAbout = qrvs::builder::DoAdvertise(true, CanvasColorTable()); }
 
 void TPrismolithApp::ArmIdle(int slot) {
   constexpr std::uint32_t kQuarterSecond = 15;  // [ticks]
@@ -197,7 +235,6 @@ TPrismolithApp::~TPrismolithApp() {
   mAtoms.reset();
   mTools.reset();
   mCanvas.reset();
-  if (gPrismolithApp == this) gPrismolithApp = nullptr;
 }
 
 void TPrismolithApp::SayMissingTables() const {
@@ -603,10 +640,6 @@ void TPrismolithApp::ShowClipboard() {
   if ((mState.clipboard.holdsContent || WriteScrapToClip(mState, *mCanvas)) && clipBuffer != nullptr)
     mClipboardWindow->ShowPicture(&clipBuffer->Port(), mState.clipboard.pictureArea.Bounds());
   itemText("Hide Clipboard");
-}
-
-void ShowInInfoWindow(std::string_view text) {
-  if (gPrismolithApp != nullptr && gPrismolithApp->Info() != nullptr) gPrismolithApp->Info()->WriteInfo(text);
 }
 
 }  // namespace qrvs::builder

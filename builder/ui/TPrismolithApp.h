@@ -3,6 +3,12 @@
 // world and the tools, atom and info windows at the rectangles of the preferences), the menu
 // commands of the thirteen menus with their state set before a menu shows or a shortcut fires,
 // the position line, the file given on the command line, and the quit with its questions.
+//
+// It owns the program state and every window, and wires them: each window is given the state
+// and what else it works on when it is made (the canvas this application as its owner, the
+// tools and atom windows the canvas's view, the atom window the cursors), and the state's window
+// hooks (status, info, busy, toolChanged, elementsChanged) reach the windows that show them.
+// Nothing finds the application through a global.
 
 #include <array>
 #include <cstdint>
@@ -17,6 +23,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderCursors.h"
 #include "builder/ui/PrismolithCommands.h"
+#include "builder/ui/TBuilderCanvas.h"
 #include "platform/ui/Port.h"
 
 class TWindow;
@@ -26,13 +33,12 @@ class TTickTimer;
 
 namespace qrvs::builder {
 
-class TBuilderCanvas;
 class TClipboardWindow;
 class TInfoWindow;
 class TSplash;
 class TToolsWindow;
 
-class TPrismolithApp : public TApplication {
+class TPrismolithApp : public TApplication, private TCanvasOwner {
 public:
   // Reads the preferences (a missing file is made from the defaults; a damaged one is said and
   // the defaults taken), loads the menu bar and starts the program (Initialize).
@@ -50,7 +56,6 @@ public:
   TSplash* About() const { return mAbout.get(); }
   // The About box, until a click.
   void DoAdvertise();
-  const platform::ColorTable& Colors() const { return mColors; }
   const TToolCursors& Cursors() const { return mCursors; }
 
   bool HandleCommand(std::uint32_t id) override;
@@ -94,6 +99,15 @@ public:
 private:
   // The menu table's actions work on the application's own parts.
   friend std::span<const TPrismolithCommand> PrismolithCommands();
+
+  // The canvas's owner.
+  void CanvasResized() override;
+  void CanvasMouseMoved(platform::Point where) override;
+  void CanvasClosed() override;
+  // The state's hooks that reach the windows.
+  void InstallWindowHooks();
+  // The tool's button highlighted and its cursor over the canvas and the atom window.
+  void ShowTool(TCanvasTool tool);
 
   // Save Crystal (kind 0), Save Crystal As (1), Save Crystal As CIF (2); in the one-crystal view
   // with Option held the crystal as displayed (P1).
@@ -139,7 +153,6 @@ private:
   std::unique_ptr<TInfoWindow> mInfo;
   std::unique_ptr<TClipboardWindow> mClipboardWindow;
   std::unique_ptr<TSplash> mSplash, mAbout;
-  platform::ColorTable mColors;
   std::array<platform::TPattern, 8> mPatterns{};
   TToolCursors mCursors;
   bool mInitialized = false;
@@ -156,11 +169,5 @@ private:
 // The test long loops make between steps: serves clicks, updates and activations and answers
 // whether Ctrl+period was typed (other keys typed meanwhile are dropped).
 bool abandn();
-
-// The one application object while PrismolithX runs (null otherwise).
-extern TPrismolithApp* gPrismolithApp;
-
-// Shows the text in the running program's info window; nothing without one.
-void ShowInInfoWindow(std::string_view text);
 
 }  // namespace qrvs::builder

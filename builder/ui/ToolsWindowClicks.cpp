@@ -16,7 +16,6 @@
 #include "builder/ui/PeriodicTableDialog.h"
 #include "builder/ui/SectionCommands.h"
 #include "builder/ui/TBuilderCanvas.h"
-#include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
 #include "crystal/ElementData.h"
@@ -25,11 +24,6 @@
 
 namespace qrvs::builder {
 namespace {
-
-// The program whose windows show this state, or null (a state of a test of its own).
-TPrismolithApp* AppOf(const TBuilderState& state) {
-  return gPrismolithApp != nullptr && &gPrismolithApp->State() == &state ? gPrismolithApp : nullptr;
-}
 
 // The magnification back to 1 and the view drawn at it, as the magnifier's clicks draw it: the
 // block of unit cells takes back the scale the magnifier changed, a section is laid out anew
@@ -51,17 +45,14 @@ void ResetMagnification(TBuilderState& state, TViewWindow& view) {
 // The add-atom tool's element from the periodic table, then the rest of its settings; the
 // element joins the atom window when it is not listed yet. Cancelling the table keeps the old
 // element; cancelling the settings keeps the new element but lists nothing.
-void ChooseAddAtomElement(TBuilderState& state, TPrismolithApp& app) {
+void ChooseAddAtomElement(TBuilderState& state) {
   const auto z = SetAddAtomType(state, state.measure.atomicNum);
   if (!z) return;
   state.measure.atomicNum = static_cast<std::int16_t>(*z);
   if (!SetAddAtomData(state)) return;
   const char* symbol = ElementSymbol(*z);
   if (symbol == nullptr || !SetExtraAtoms(state, symbol)) return;
-  if (TWindow* atoms = app.AtomWindow()) {
-    atoms->Draw();
-    if (atoms->PlatformWindow() != nullptr) atoms->PlatformWindow()->InvalidateAll();
-  }
+  state.ElementsChanged();
 }
 
 }  // namespace
@@ -69,26 +60,11 @@ void ChooseAddAtomElement(TBuilderState& state, TPrismolithApp& app) {
 void SelectTool(TBuilderState& state, TCanvasTool tool) {
   if (ToolRow(tool) >= static_cast<std::size_t>(kToolCount)) return;
   state.view.currentTool = tool;
-  TPrismolithApp* app = AppOf(state);
-  if (app == nullptr) return;
-  if (app->Tools() != nullptr) app->Tools()->Highlight(tool);
-  // The canvas shows the new tool's cursor at once when the mouse is over it.
-  if (app->Canvas() != nullptr && app->Canvas()->PlatformWindow() != nullptr) {
-    const platform::Point mouse = platform::GetMouse(*app->Canvas()->PlatformWindow());
-    app->SelectCursor(mouse.h, mouse.v);
-  }
-  if (TWindow* atoms = app->AtomWindow(); atoms != nullptr && atoms->PlatformWindow() != nullptr) {
-    if (tool == TCanvasTool::kPicker)
-      ShowCursor(*atoms->PlatformWindow(), app->Cursors().picker);
-    else
-      atoms->PlatformWindow()->SetCursor(platform::CursorShape::Arrow);
-  }
+  state.ToolChanged(tool);
 }
 
 bool TToolsWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
-  TPrismolithApp* app = gPrismolithApp;
-  if (app == nullptr) return false;
-  TBuilderState& state = app->State();
+  TBuilderState& state = mState;
   TPaletteState& palettes = state.palettes;
   // The first click of a double click may have been on another button.
   const bool twice = IsDoubleClick(event.ticks, palettes.toolTime, platform::DoubleClickTicks());
@@ -98,13 +74,13 @@ bool TToolsWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
     SelectTool(state, tool);
     if (twice && tool == TCanvasTool::kRectSelect) {
       // The old marquee leaves the picture before the whole drawing area becomes the new one.
-      if (app->Canvas() != nullptr) EraseRoi(state, app->Canvas()->View());
+      EraseRoi(state, mCanvas);
       SelectWholeArea(state);
     } else if (twice && tool == TCanvasTool::kMagnify) {
-      if (app->Canvas() != nullptr) ResetMagnification(state, app->Canvas()->View());
+      ResetMagnification(state, mCanvas);
       SelectTool(state, TCanvasTool::kRectSelect);
     } else if (!twice && tool == TCanvasTool::kAddAtom && state.view.currentView != TViewKind::kNothing) {
-      ChooseAddAtomElement(state, *app);
+      ChooseAddAtomElement(state);
     }
     break;
   }

@@ -5,6 +5,7 @@
 #include "builder/LayerBar.h"
 #include "builder/Layers.h"
 #include "builder/TBuilderState.h"
+#include "builder/ui/BuilderWindows.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/CanvasOperations.h"
 #include "builder/ui/CanvasSelection.h"
@@ -50,6 +51,26 @@ void TViewWindow::MakeWorld() {
   mState.geometry.xRes = width;
   mState.geometry.yRes = height;
   SizeLayerBar();
+  // A view grown beyond its pictures (onto a larger screen) takes larger ones.
+  MakeWorlds(DrawingArea());
+}
+
+bool TViewWindow::MakeWorlds(const platform::Rect& r) {
+  const auto fits = [&r](const std::unique_ptr<platform::TOffscreenWorld>& world) {
+    return world && world->Bounds().Width() >= r.Width() && world->Bounds().Height() >= r.Height();
+  };
+  if (fits(mOverlay) && fits(mClipBuffer)) return true;
+  const platform::Rect grown = platform::MakeRect(0, 0, std::max(r.Width(), mOverlay ? mOverlay->Bounds().Width() : 0),
+                                                  std::max(r.Height(), mOverlay ? mOverlay->Bounds().Height() : 0));
+  auto overlay = CreateOffScreen(grown);
+  auto clipBuffer = overlay ? CreateOffScreen(grown) : nullptr;
+  if (!overlay || !clipBuffer) {
+    mState.PutMessage("Failed to Allocate memory");
+    return false;
+  }
+  mOverlay = std::move(overlay);
+  mClipBuffer = std::move(clipBuffer);
+  return true;
 }
 
 void TViewWindow::SizeLayerBar() {

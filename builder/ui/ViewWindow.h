@@ -46,9 +46,18 @@ public:
 
   TBuilderState& State() { return mState; }
   platform::TPlatformWindow& Window() { return *mWindow; }
-  // Makes the offscreen world and the layer bar fit the window again (after a resize).
+  // Makes the offscreen world and the layer bar fit the window again (after a resize); the
+  // overlay and clip-buffer pictures grow with it when they must.
   void FitToWindow() { MakeWorld(); }
   platform::TOffscreenWorld& World() { return *mWorld; }
+  // The overlay picture (outlines and rubber bands drawn over a copy of the view before they go
+  // to the window) and the screen clipboard's picture (what floats under the marquee): made with
+  // the view at least as large as its drawing area, and grown to at least r's size here. False,
+  // after "Failed to Allocate memory", when they cannot be had; pictures there were stay.
+  bool MakeWorlds(const platform::Rect& r);
+  // Null only when they could never be had.
+  platform::TOffscreenWorld* OverlayWorld() const { return mOverlay.get(); }
+  platform::TOffscreenWorld* ClipBufferWorld() const { return mClipBuffer.get(); }
   platform::TPort& OffscreenPort();
   // The drawing area in the window's (and the world's) local coordinates.
   platform::Rect DrawingArea() const;
@@ -96,6 +105,7 @@ private:
   std::unique_ptr<platform::TPlatformWindow> mOwnWindow;  // null when hosted
   platform::TPlatformWindow* mWindow = nullptr;
   std::unique_ptr<platform::TOffscreenWorld> mWorld;
+  std::unique_ptr<platform::TOffscreenWorld> mOverlay, mClipBuffer;
   platform::TMenu mLayerMenu;
   std::unique_ptr<TLayerControl> mLayerBar;
   std::unique_ptr<TCanvasObjects> mObjects;

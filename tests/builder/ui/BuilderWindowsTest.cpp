@@ -318,7 +318,12 @@ TEST(CanvasPictures, APictureThatCannotBeHadIsSaidAndTheCanvasGrowsItsOwn) {
   TBuilderState state;
   std::vector<std::string> messages;
   state.hooks.putMessage = [&](std::string_view text) { messages.emplace_back(text); };
-  TBuilderCanvas canvas(MakeRect(120, 60, 520, 360), state);
+  struct : TCanvasOwner {
+    void CanvasResized() override {}
+    void CanvasMouseMoved(platform::Point) override {}
+    void CanvasClosed() override {}
+  } owner;
+  TBuilderCanvas canvas(MakeRect(120, 60, 520, 360), state, owner);
   ASSERT_TRUE(canvas.MakeWorlds(MakeRect(0, 0, 800, 600)));
   EXPECT_EQ(canvas.OverlayWorld()->Bounds(), MakeRect(0, 0, 800, 600));
   // A canvas dragged onto a larger screen: the pictures grow with it.

@@ -62,6 +62,14 @@ protected:
       if (a.occupancy > 0 && r.Contains({a.sx, rows - a.sy - 1})) found.emplace(a.sx, a.sy, a.rx, a.ry);
     return found;
   }
+  // The Edit item chosen with Option held: the picture forms in a section.
+  void ChooseWithOption(const char* command) {
+    platform::PostModifierKeys(window(), test::Keys(false, true), true);
+    platform::DeliverPostedEvents();
+    ASSERT_TRUE(Choose(command));
+    platform::PostModifierKeys(window(), test::Keys(false, true), false);
+    platform::DeliverPostedEvents();
+  }
   Point WindowPointOf(const ScreenAtomRec& a) { return {a.sx, state().geometry.yRes - a.sy - 1}; }
   std::size_t ShownCount() {
     std::size_t n = 0;
@@ -462,11 +470,7 @@ TEST_F(EditAtoms, CutAtomsWhileAScreenPictureFloatsRemovesOnlyThePicture) {
   ShowSilicon110();
   const Rect box = MakeRect(60, 50, 180, 140);
   Marquee(box);
-  platform::PostModifierKeys(window(), test::Keys(false, true), true);
-  platform::DeliverPostedEvents();
-  ASSERT_TRUE(Choose("Bcpy"));
-  platform::PostModifierKeys(window(), test::Keys(false, true), false);
-  platform::DeliverPostedEvents();
+  ChooseWithOption("Bcpy");
   ASSERT_EQ(state().clipboard.floating, TFloating::kScreenPicture);
   Drag({100, 100}, {{137, 123}});
   const Rect moved = Moved(box, 37, 23);
@@ -478,6 +482,40 @@ TEST_F(EditAtoms, CutAtomsWhileAScreenPictureFloatsRemovesOnlyThePicture) {
   EXPECT_EQ(ShownCount(), shown);
   EXPECT_TRUE(state().clipboard.atoms.empty());
   EXPECT_EQ(Differing(PixelsIn(port(), moved), PixelsIn(view().OffscreenPort(), moved)), 0);
+}
+
+// Each step of the marching outline repaints the marquee from the canvas's picture with what
+// floats drawn over it: a screen copy dragged aside stays on the window, tick after tick, over
+// the atoms that lie below it, until it is committed.
+TEST_F(EditAtoms, AScreenPictureFloatsUnderEveryStepOfTheMarchingOutline) {
+  ShowSilicon110();
+  const Rect box = MakeRect(60, 50, 180, 140);
+  const TPixels picture = PixelsIn(view().OffscreenPort(), box);
+  Marquee(box);
+  ChooseWithOption("Bcpy");
+  ASSERT_EQ(state().clipboard.floating, TFloating::kScreenPicture);
+  Drag({100, 100}, {{137, 123}});
+  const Rect moved = Moved(box, 37, 23);
+  ASSERT_EQ(state().selection.roiRect, moved);
+  // Inside the outline, which runs along the marquee's edge.
+  const auto inside = [&box](const TPixels& pixels) {
+    TPixels kept;
+    for (std::int32_t v = 1; v < box.Height() - 1; ++v)
+      for (std::int32_t h = 1; h < box.Width() - 1; ++h)
+        kept.push_back(pixels[static_cast<std::size_t>(v * box.Width() + h)]);
+    return kept;
+  };
+  // The copy lies over other atoms: the window could not show it by showing the picture below.
+  ASSERT_GT(Differing(inside(PixelsIn(view().OffscreenPort(), moved)), inside(picture)), 0);
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    const std::int32_t before = state().selection.patIndex;
+    platform::AdvanceTicks(1);
+    platform::DeliverPostedEvents();
+    ASSERT_EQ(state().selection.patIndex, (before + 1) % 8);
+    EXPECT_EQ(Differing(inside(PixelsIn(port(), moved)), inside(picture)), 0);
+  }
+  EXPECT_EQ(state().clipboard.floating, TFloating::kScreenPicture);
 }
 
 TEST(ClipboardViewer, APictureWiderThanTheViewerShowsItsMiddle) {

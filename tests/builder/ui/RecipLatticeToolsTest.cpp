@@ -320,7 +320,7 @@ TEST_F(RecipLatticeTools, PaletteReturnsTheSwatchClicked) {
     }
     return platform::TModalAnswer{};
   };
-  EXPECT_EQ(GetColorIndex(5), 17);
+  EXPECT_EQ(GetColorIndex(state(), 5), 17);
   EXPECT_EQ(layouts, (std::vector<std::string>{"135"}));
 }
 
