@@ -1,6 +1,7 @@
 // The members of image stacks: operations on every image or on one, transforms, filters, the
 // images themselves, names and saving.
 #include "script/ScriptMembers.h"
+#include "script/MemberActionTable.h"
 
 #include "app/UserMessages.h"
 #include "image/ImageTypes.h"
@@ -116,42 +117,10 @@ const TMemberRow gImageStackFunctions[] = {
 namespace {
 
 using StackOp = bool (TImageStack::*)();
-struct TStackElementOp {
-  std::uint32_t code;
-  StackOp op;
-};
-constexpr TStackElementOp kStackElementOps[] = {
-    {MemberCode("sin "), &TImageStack::sin},   {MemberCode("cos "), &TImageStack::cos},
-    {MemberCode("tan "), &TImageStack::tan},   {MemberCode("asin"), &TImageStack::asin},
-    {MemberCode("acos"), &TImageStack::acos},  {MemberCode("atan"), &TImageStack::atan},
-    {MemberCode("sinh"), &TImageStack::sinh},  {MemberCode("cosh"), &TImageStack::cosh},
-    {MemberCode("tanh"), &TImageStack::tanh},  {MemberCode("asnh"), &TImageStack::asinh},
-    {MemberCode("acsh"), &TImageStack::acosh}, {MemberCode("atnh"), &TImageStack::atanh},
-    {MemberCode("atn2"), &TImageStack::atan2}, {MemberCode("exp "), &TImageStack::exp},
-    {MemberCode("exp1"), &TImageStack::exp1},  {MemberCode("log "), &TImageStack::log},
-    {MemberCode("log1"), &TImageStack::log1},  {MemberCode("log2"), &TImageStack::log2},
-    {MemberCode("lg10"), &TImageStack::log10}, {MemberCode("sqrt"), &TImageStack::sqrt},
-    {MemberCode("sqr "), &TImageStack::sq},    {MemberCode("pow2"), &TImageStack::pow2},
-    {MemberCode("pw10"), &TImageStack::pow10}, {MemberCode("rnd "), &TImageStack::round},
-    {MemberCode("trnc"), &TImageStack::trunc}, {MemberCode("fact"), &TImageStack::factorial},
-    {MemberCode("nvrs"), &TImageStack::Inverse}, {MemberCode("modu"), &TImageStack::Modulus},
-    {MemberCode("phas"), &TImageStack::Phase}, {MemberCode("int "), &TImageStack::Intensity},
-    {MemberCode("smth"), &TImageStack::Smooth}, {MemberCode("shrp"), &TImageStack::Sharpen},
-    {MemberCode("lapl"), &TImageStack::Laplacian}, {MemberCode("sobl"), &TImageStack::Sobel},
-};
 
-struct TStackOneImageOp {
-  std::uint32_t code;
-  StackOp all;
-  void (TImage::*one)();
-};
-constexpr TStackOneImageOp kStackOneImageOps[] = {
-    {MemberCode("RotL"), &TImageStack::RotateLeft, &TImage::RotateLeft},
-    {MemberCode("RotR"), &TImageStack::RotateRight, &TImage::RotateRight},
-    {MemberCode("flph"), &TImageStack::FlipHorizontal, &TImage::FlipHorizontal},
-    {MemberCode("flpv"), &TImageStack::FlipVertical, &TImage::FlipVertical},
-    {MemberCode("nvrt"), &TImageStack::Invert, &TImage::Invert},
-};
+void StackDone(TMemberCall& call, const TImageStack& stack, bool ok) {
+  if (!ok) call.Fail("ImageStack function " + std::string(call.mRow->name) + " failed on " + stack.mName);
+}
 
 // The image of a one-image member. A file-backed stack reads it into a buffer that the next
 // read replaces, so a change to it would be lost: refused.
@@ -170,6 +139,14 @@ void RefuseFileBacked(TMemberCall& call, const TImageStack& stack) {
               " cannot change one image of a stack read from a file; operations on every image write a new file");
 }
 
+constexpr const char* kNoSuchImage = "The number of the image is outside the range of number of images on the stack";
+
+// The image the call's one argument names, for a member that changes it.
+TImage& ChangedStackImage(TMemberCall& call, TImageStack& stack, const char* message) {
+  RefuseFileBacked(call, stack);
+  return StackImageAt(call, stack, 0, message);
+}
+
 void CheckStackForSaving(TMemberCall& call, TImageStack& stack) {
   if (stack.ImageCount() == 0) call.Fail("The Image Stack contains no Images");
   if (stack.mFileBacked) return;  // one size by construction
@@ -183,280 +160,348 @@ void CheckStackForSaving(TMemberCall& call, TImageStack& stack) {
   }
 }
 
+// The file of a saving member: the first argument, or the stack variable's name with the
+// ending when there is none.
+std::filesystem::path StackFilePath(TMemberCall& call, const char* ending, const char* notString) {
+  if (call.Count() == 0) return ResolveMemberFilePath(call.mObject.mName + ending);
+  if (call.Arg(0).mType != kString) call.Fail(notString);
+  return ResolveMemberFilePath(call.Arg(0).mText);
+}
+
+// ---- every image ------------------------------------------------------------------------------
+
+template <StackOp op>
+void EveryImage(TMemberCall& call, TImageStack& stack) {
+  StackDone(call, stack, (stack.*op)());
+}
+
+template <bool (TImageStack::*op)(bool)>
+void EveryImagePart(TMemberCall& call, TImageStack& stack) {
+  StackDone(call, stack, (stack.*op)(false));
+}
+
+// With one argument the image at that position, else every image.
+template <StackOp all, void (TImage::*one)()>
+void OneImageOrEvery(TMemberCall& call, TImageStack& stack) {
+  if (call.Count() != 1) return StackDone(call, stack, (stack.*all)());
+  TImage& image = ChangedStackImage(call, stack, kNoSuchImage);
+  (image.*one)();
+  RedrawMemberImage(image);
+}
+
+template <bool (TImageStack::*op)(float)>
+void EveryImageByNumber(TMemberCall& call, TImageStack& stack) {
+  StackDone(call, stack, (stack.*op)(call.Number(0)));
+}
+
+void ClipEvery(TMemberCall& call, TImageStack& stack) {
+  StackDone(call, stack, stack.clip(call.Number(0), call.Number(1)));
+}
+
+void RotateEvery(TMemberCall& call, TImageStack& stack) {
+  StackDone(call, stack, stack.RotateClockWise(-call.Number(0)));
+}
+
+// A filter of every image with the strength of the one argument, or the default.
+template <bool (TImageStack::*op)(float), int defaultStrength>
+void FilterEvery(TMemberCall& call, TImageStack& stack) {
+  StackDone(call, stack, (stack.*op)(call.Count() == 1 ? call.Number(0) : float(defaultStrength)));
+}
+
+void RemoveDefectsEvery(TMemberCall& call, TImageStack& stack) {
+  StackDone(call, stack, stack.RemoveCCDDefects(call.Count() >= 1 ? call.Number(0) : 10.0f));
+}
+
+void WienerOneOrEvery(TMemberCall& call, TImageStack& stack) {
+  if (call.Count() == 1) {
+    TImage& image = ChangedStackImage(call, stack, kNoSuchImage);
+    if (!image.wienerFilter(1.0f)) call.Fail("The Wiener filter could not be applied");
+    RedrawMemberImage(image);
+    return;
+  }
+  StackDone(call, stack, stack.WienerFilter(1.0f));
+  WriteStatus("Idle");
+}
+
+// The forward or inverse transform of one image, or of every image with a line each.
+template <bool forward>
+void TransformOneOrEvery(TMemberCall& call, TImageStack& stack) {
+  if (call.Count() == 1) {
+    TImage& image = ChangedStackImage(call, stack,
+                                      forward ? "ImageStack function FFT must be called with a number for an existing image"
+                                              : "ImageStack function IFFT must be called with a number for an existing image");
+    if (forward) ForwardTransformMemberImage(image);
+    else InverseTransformMemberImage(image, !image.mTransformOfReal);
+    return;
+  }
+  if (stack.mFileBacked) return StackDone(call, stack, forward ? stack.FFT() : stack.IFFT(false));
+  for (std::int32_t k = 0; k < stack.ImageCount(); ++k) {
+    TImage* image = stack.GetImage(k);
+    if (image == nullptr) continue;
+    char line[96];
+    std::snprintf(line, sizeof line, forward ? "Fourier Transforming Image # %ld...\n"
+                                             : "Inverse Fourier Transforming Image # %ld...\n",
+                  static_cast<long>(k) + 1);
+    if (forward) {
+      Report(line);
+      ForwardTransformMemberImage(*image);
+    } else {
+      WriteStatus(line);
+      InverseTransformMemberImage(*image, false);
+    }
+    PollScriptStop();
+  }
+  WriteStatus("Idle");
+}
+
+// Pads every image, centred, to width x height with zero or with its mean.
+template <bool zero>
+void PadEvery(TMemberCall& call, TImageStack& stack) {
+  const long w = call.Whole(0), h = call.Whole(1);
+  if (static_cast<double>(w) * static_cast<double>(h) > MaxScriptImagePixels())
+    call.Fail("The new size " + std::to_string(w) + " x " + std::to_string(h) + " is not allowed");
+  if (const TImage* first = stack.ImageCount() > 0 ? stack.GetImage(0) : nullptr;
+      first != nullptr && (w < first->mData->mWidth || h < first->mData->mHeight))
+    call.Fail("The padded size " + std::to_string(w) + " x " + std::to_string(h) +
+              " is smaller than the images of the stack");
+  StackDone(call, stack, stack.ForEachImage(zero ? "padwithzero" : "padwithmean", [&](TImage& image) {
+    float value = 0;
+    if (!zero) {
+      image.mMean = image.mData->Mean(nullptr);
+      value = static_cast<float>(image.mMean);
+    }
+    image.PadWithConstant(w, h, PaddingOption::kPadCentred, value, 0.0f);
+    RedrawMemberImage(image);
+  }));
+}
+
+// ---- contents -----------------------------------------------------------------------------------
+
+void CopyOfImage(TMemberCall& call, TImageStack& stack) {
+  TImage& image = StackImageAt(call, stack, 0, "Invalid number for the image to retrieve");
+  auto copy = std::make_unique<TImage>(&image, nullptr);
+  copy->mName = image.mName;
+  const bool complex = copy->mData->mIsComplex;
+  call.mResult.SetImage(copy.release(), complex ? kComplexImage : kImage);
+}
+
+void ImageCount(TMemberCall& call, TImageStack& stack) {
+  call.mResult.SetNumber(static_cast<float>(stack.ImageCount()));
+}
+
+void AddImage(TMemberCall& call, TImageStack& stack) {
+  if (call.Count() != 1 || !call.Arg(0).IsImageType() || call.Arg(0).mImage == nullptr)
+    call.Fail("ImageStack function AddImage must be called with an existing image");
+  if (stack.mFileBacked) call.Fail("Images cannot be added to a stack read from a file");
+  const TImage& added = *call.Arg(0).mImage;
+  const TImage* first = stack.ImageCount() > 0 ? stack.GetImage(0) : nullptr;
+  const bool fits = first == nullptr || (first->mData->mWidth == added.mData->mWidth &&
+                                         first->mData->mHeight == added.mData->mHeight &&
+                                         first->mIsComplex == added.mIsComplex);
+  if (!stack.AddImage(std::make_unique<TImage>(added))) {
+    if (fits) ExitScript();  // the memory ran out, and the stack has said so
+    call.Fail("The image does not fit the images of the stack " + stack.mName);
+  }
+}
+
+void DeleteImage(TMemberCall& call, TImageStack& stack) {
+  const char* message =
+      "ImageStack function DeleteImage must be called with an existing image or a number for an existing image";
+  if (call.Count() != 1) call.Fail(message);
+  if (stack.mFileBacked) call.Fail("Images cannot be deleted from a stack read from a file");
+  TVariable& arg = call.Arg(0);
+  if (arg.IsImageType() && arg.mImage != nullptr) {
+    // A named image variable may be one of the stack's own images (bound with :=).
+    const TScriptNode& kid = *call.mNode.kids[0];
+    TVariable* v = kid.kind == NodeKind::kName ? call.mInterpreter.find_var(kid.name) : nullptr;
+    if (v != nullptr && v->mImage != nullptr && stack.FindObject(v->mImage)) {
+      TImage* image = v->mImage;
+      v->ReleaseImage();
+      stack.RemoveObject(image);
+    }
+    return;
+  }
+  TImage& image = StackImageAt(call, stack, 0, message);
+  stack.RemoveObject(&image);
+  if (stack.mCurrentPosition >= stack.ImageCount()) stack.mCurrentPosition = std::max(0, stack.ImageCount() - 1);
+}
+
+void ReplaceImage(TMemberCall& call, TImageStack& stack) {
+  if (call.Count() < 1 || !call.Arg(0).IsImageType() || call.Arg(0).mImage == nullptr) return;
+  if (call.Count() < 2 || !call.IsNumber(1) || call.Arg(1).mNumber < 0 ||
+      call.Arg(1).mNumber >= static_cast<float>(stack.ImageCount()))
+    call.Fail("Image Position outside the range of images in the stack");
+  RefuseFileBacked(call, stack);
+  TImage& image = StackImageAt(call, stack, 1, "Image Position outside the range of images in the stack");
+  const std::string name = image.mName;
+  const auto type = image.GetObjectType();
+  image = *call.Arg(0).mImage;
+  image.mName = name;
+  image.mObjectType = type;  // still one of the stack's images
+  RedrawMemberImage(image);
+}
+
+void SetStackName(TMemberCall& call, TImageStack& stack) {
+  stack.mName = call.String(0);
+  if (stack.mCurrentImage != nullptr) stack.mCurrentImage->SetName(stack.mName);
+}
+
+void SetSurveyMode(TMemberCall& call, TImageStack& stack) {
+  const SurveyMode mode = call.Number(0) >= 1 ? SurveyMode::kEntireImage : SurveyMode::kCrossHair;
+  if (stack.mFileBacked) {
+    if (stack.mCurrentImage != nullptr) stack.mCurrentImage->SetSurveyMode(mode);
+    return;
+  }
+  for (std::int32_t k = 0; k < stack.ImageCount(); ++k)
+    if (TImage* image = stack.GetImage(k)) {
+      image->SetSurveyMode(mode);
+      RedrawMemberImage(*image);
+    }
+}
+
+void Align(TMemberCall& call, TImageStack& stack) {
+  // method [, limit [, unused [, voltage]]]: defaults 0 (cross-correlation), 0.65, 300 kV.
+  const long method = call.Count() >= 1 ? std::clamp(call.Whole(0), 0L, 1000L) : 0;
+  const float limit = call.Count() >= 2 ? call.Number(1) : 0.65f;
+  const float kilovolts = call.Count() == 4 ? call.Number(3) : 300.0f;
+  if (!(kilovolts > 0) || !std::isfinite(kilovolts)) call.Fail("The voltage of align must be a positive number of kV");
+  if (stack.ImageCount() < 2) return;
+  if (!AlignImageStack(stack, static_cast<AlignmentMethod>(method), limit, 0.0f, kilovolts))
+    call.Fail("The ImageStack " + stack.mName + " could not be aligned");
+}
+
+void DisplayStack(TMemberCall&, TImageStack& stack) {
+  if (stack.View() != nullptr) {
+    stack.Display();
+    return;
+  }
+  // A window that opens takes the stack; the variable keeps pointing at it (a shown stack is its
+  // window's).
+  std::unique_ptr<TImageStack> owned(&stack);
+  if (!TImageStack::Display(owned)) (void)owned.release();
+}
+
+// ---- files --------------------------------------------------------------------------------------
+
+void SaveStack(TMemberCall& call, TImageStack& stack) {
+  CheckStackForSaving(call, stack);
+  if (call.Count() > 1) call.Fail("Argument to Save is either none or a filename");
+  const std::filesystem::path path = StackFilePath(call, ".mrc", "Argument to Save must be a string");
+  if (!stack.Save(path)) call.Fail("The ImageStack " + stack.mName + " could not be saved to " + path.string());
+}
+
+void SaveImageSeries(TMemberCall& call, TImageStack& stack) {
+  if (stack.ImageCount() == 0) call.Fail("The Image Stack contains no Images");
+  if (call.Count() > 1) call.Fail("Argument to Save is either none or a filename");
+  const std::filesystem::path path = StackFilePath(call, "", "Argument to SaveAsImageSeries must be a string");
+  if (!stack.SaveAsImageSeries(path))
+    call.Fail("The ImageStack " + stack.mName + " could not be saved as a series at " + path.string());
+}
+
+void SaveMovie(TMemberCall& call, TImageStack& stack) {
+  CheckStackForSaving(call, stack);
+  if (call.Count() > 2) call.Fail("Argument to Save is either none or a filename");
+  const std::filesystem::path path = StackFilePath(call, ".mov", "Argument to SaveAsMovie must be a string");
+  const float seconds = call.Count() == 2 ? call.Finite(1) : 0.1f;
+  if (!(seconds > 0)) call.Fail("The frame duration of SaveAsMovie must be positive");
+  // The writer has said why; the statement ends with a text that try sees.
+  if (!stack.SaveAsMovie(path, seconds)) ThrowScriptText("The ImageStack " + stack.mName + " could not be saved as a movie");
+}
+
+// ---- The table ----------------------------------------------------------------------------------
+
+using TStackAction = TMemberAction<TImageStack>;
+
+// clang-format off
+constexpr TStackAction kStackActions[] = {
+  // every image, element by element
+  {"sin", MemberCode("sin "), kAnyCount, nullptr, &EveryImage<&TImageStack::sin>},
+  {"cos", MemberCode("cos "), kAnyCount, nullptr, &EveryImage<&TImageStack::cos>},
+  {"tan", MemberCode("tan "), kAnyCount, nullptr, &EveryImage<&TImageStack::tan>},
+  {"asin", MemberCode("asin"), kAnyCount, nullptr, &EveryImage<&TImageStack::asin>},
+  {"acos", MemberCode("acos"), kAnyCount, nullptr, &EveryImage<&TImageStack::acos>},
+  {"atan", MemberCode("atan"), kAnyCount, nullptr, &EveryImage<&TImageStack::atan>},
+  {"sinh", MemberCode("sinh"), kAnyCount, nullptr, &EveryImage<&TImageStack::sinh>},
+  {"cosh", MemberCode("cosh"), kAnyCount, nullptr, &EveryImage<&TImageStack::cosh>},
+  {"tanh", MemberCode("tanh"), kAnyCount, nullptr, &EveryImage<&TImageStack::tanh>},
+  {"asinh", MemberCode("asnh"), kAnyCount, nullptr, &EveryImage<&TImageStack::asinh>},
+  {"acosh", MemberCode("acsh"), kAnyCount, nullptr, &EveryImage<&TImageStack::acosh>},
+  {"atanh", MemberCode("atnh"), kAnyCount, nullptr, &EveryImage<&TImageStack::atanh>},
+  {"atan2", MemberCode("atn2"), kAnyCount, nullptr, &EveryImage<&TImageStack::atan2>},
+  {"exp", MemberCode("exp "), kAnyCount, nullptr, &EveryImage<&TImageStack::exp>},
+  {"exp1", MemberCode("exp1"), kAnyCount, nullptr, &EveryImage<&TImageStack::exp1>},
+  {"log", MemberCode("log "), kAnyCount, nullptr, &EveryImage<&TImageStack::log>},
+  {"log1", MemberCode("log1"), kAnyCount, nullptr, &EveryImage<&TImageStack::log1>},
+  {"log2", MemberCode("log2"), kAnyCount, nullptr, &EveryImage<&TImageStack::log2>},
+  {"log10", MemberCode("lg10"), kAnyCount, nullptr, &EveryImage<&TImageStack::log10>},
+  {"sqrt", MemberCode("sqrt"), kAnyCount, nullptr, &EveryImage<&TImageStack::sqrt>},
+  {"sq", MemberCode("sqr "), kAnyCount, nullptr, &EveryImage<&TImageStack::sq>},
+  {"pow2", MemberCode("pow2"), kAnyCount, nullptr, &EveryImage<&TImageStack::pow2>},
+  {"pow10", MemberCode("pw10"), kAnyCount, nullptr, &EveryImage<&TImageStack::pow10>},
+  {"round", MemberCode("rnd "), kAnyCount, nullptr, &EveryImage<&TImageStack::round>},
+  {"trunc", MemberCode("trnc"), kAnyCount, nullptr, &EveryImage<&TImageStack::trunc>},
+  {"factorial", MemberCode("fact"), kAnyCount, nullptr, &EveryImage<&TImageStack::factorial>},
+  {"inverse", MemberCode("nvrs"), kAnyCount, nullptr, &EveryImage<&TImageStack::Inverse>},
+  {"pow", MemberCode("pow "), Exactly(1), "Wrong number of arguments to 'pow(number power)'", &EveryImageByNumber<&TImageStack::pow>},
+  {"ceiling", MemberCode("ceil"), Exactly(1), "Wrong number of arguments to 'ceiling(number max)'", &EveryImageByNumber<&TImageStack::ceiling>},
+  {"floor", MemberCode("flor"), Exactly(1), "Wrong number of arguments to 'floor(number min)'", &EveryImageByNumber<&TImageStack::floor>},
+  {"clip", MemberCode("clip"), Exactly(2), "Wrong number of arguments to 'clip(number min, number max)'", &ClipEvery},
+  // complex views
+  {"modulus", MemberCode("modu"), kAnyCount, nullptr, &EveryImage<&TImageStack::Modulus>},
+  {"phase", MemberCode("phas"), kAnyCount, nullptr, &EveryImage<&TImageStack::Phase>},
+  {"intensity", MemberCode("int "), kAnyCount, nullptr, &EveryImage<&TImageStack::Intensity>},
+  {"real", MemberCode("real"), kAnyCount, nullptr, &EveryImagePart<&TImageStack::Real>},
+  {"imaginary", MemberCode("imag"), kAnyCount, nullptr, &EveryImagePart<&TImageStack::Imaginary>},
+  // filters
+  {"smooth", MemberCode("smth"), kAnyCount, nullptr, &EveryImage<&TImageStack::Smooth>},
+  {"sharpen", MemberCode("shrp"), kAnyCount, nullptr, &EveryImage<&TImageStack::Sharpen>},
+  {"laplacian", MemberCode("lapl"), kAnyCount, nullptr, &EveryImage<&TImageStack::Laplacian>},
+  {"sobel", MemberCode("sobl"), kAnyCount, nullptr, &EveryImage<&TImageStack::Sobel>},
+  {"wf", MemberCode("wnFl"), kAnyCount, nullptr, &WienerOneOrEvery},
+  {"wienerfilter", MemberCode("wien"), kAnyCount, nullptr, &FilterEvery<&TImageStack::WienerFilter, 1>},
+  {"thf", MemberCode("ThrF"), kAnyCount, nullptr, &FilterEvery<&TImageStack::ThresholdFilter, 1>},
+  {"bgs", MemberCode("bgsf"), kAnyCount, nullptr, &FilterEvery<&TImageStack::BackgroundSubtractFilter, 1>},
+  {"ccd", MemberCode("rccd"), kAnyCount, nullptr, &RemoveDefectsEvery},
+  // transforms and geometry, of one image or every image
+  {"fft", MemberCode("STfF"), kAnyCount, nullptr, &TransformOneOrEvery<true>},
+  {"ifft", MemberCode("STiF"), kAnyCount, nullptr, &TransformOneOrEvery<false>},
+  {"rotateleft", MemberCode("RotL"), kAnyCount, nullptr, &OneImageOrEvery<&TImageStack::RotateLeft, &TImage::RotateLeft>},
+  {"rotateright", MemberCode("RotR"), kAnyCount, nullptr, &OneImageOrEvery<&TImageStack::RotateRight, &TImage::RotateRight>},
+  {"fliphorizontal", MemberCode("flph"), kAnyCount, nullptr, &OneImageOrEvery<&TImageStack::FlipHorizontal, &TImage::FlipHorizontal>},
+  {"flipvertical", MemberCode("flpv"), kAnyCount, nullptr, &OneImageOrEvery<&TImageStack::FlipVertical, &TImage::FlipVertical>},
+  {"invert", MemberCode("nvrt"), kAnyCount, nullptr, &OneImageOrEvery<&TImageStack::Invert, &TImage::Invert>},
+  {"rotate", MemberCode("Rota"), AtLeast(1), "Wrong number of arguments to 'Rotate(number degrees [clockwise])'", &RotateEvery},
+  {"padwithzero", MemberCode("pdw0"), Exactly(2), "Wrong number of arguments to 'padwithzero(number width, number height)'", &PadEvery<true>},
+  {"padwithmean", MemberCode("pdwm"), Exactly(2), "Wrong number of arguments to 'padwithmean(number width, number height)'", &PadEvery<false>},
+  {"align", MemberCode("alng"), kAnyCount, nullptr, &Align},
+  // contents, names and display
+  {"getimage", MemberCode("STgt"), Exactly(1), "Invalid number for the image to retrieve", &CopyOfImage},
+  {"depth", MemberCode("STnI"), kAnyCount, nullptr, &ImageCount},
+  {"addimage", MemberCode("STad"), kAnyCount, nullptr, &AddImage},
+  {"deleteimage", MemberCode("STdl"), kAnyCount, nullptr, &DeleteImage},
+  {"updateimage", MemberCode("updt"), kAnyCount, nullptr, &ReplaceImage},
+  {"setname", MemberCode("name"), Exactly(1), nullptr, &SetStackName},
+  {"setsurveymode", MemberCode("surv"), Exactly(1), nullptr, &SetSurveyMode},
+  {"display", MemberCode("STds"), kAnyCount, nullptr, &DisplayStack},
+  // files
+  {"save", MemberCode("save"), kAnyCount, nullptr, &SaveStack},
+  {"saveasimageseries", MemberCode("savI"), kAnyCount, nullptr, &SaveImageSeries},
+  {"saveasmovie", MemberCode("svMo"), kAnyCount, nullptr, &SaveMovie},
+};
+// clang-format on
 
 }  // namespace
+
+std::span<const TMemberAction<TImageStack>> ImageStackMemberActions() { return kStackActions; }
 
 void ReportImageStackMemberFunctions() {
   ReportMemberTable("Available ImageStack Member Functions:\n\n", gImageStackFunctions);
 }
 
+// The codes without a row (conjugates, masks, the Fourier filters, polar and rect, sort, the power
+// spectrum) have no action yet.
 void call_ImageStackMemberFunction(TMemberCall& call) {
-  TImageStack& stack = *call.mObject.mStack;
-  TVariable& out = call.mResult;
-  const std::uint32_t code = call.mRow->code;
-  const auto done = [&](bool ok) {
-    if (!ok) call.Fail("ImageStack function " + std::string(call.mRow->name) + " failed on " + stack.mName);
-  };
-  for (const TStackElementOp& row : kStackElementOps) {
-    if (row.code != code) continue;
-    done((stack.*row.op)());
-    return;
-  }
-  for (const TStackOneImageOp& row : kStackOneImageOps) {
-    if (row.code != code) continue;
-    if (call.Count() == 1) {
-      RefuseFileBacked(call, stack);
-      TImage& image = StackImageAt(call, stack, 0,
-                                   "The number of the image is outside the range of number of images on the stack");
-      (image.*row.one)();
-      RedrawMemberImage(image);
-    } else {
-      done((stack.*row.all)());
-    }
-    return;
-  }
-  switch (code) {
-    case MemberCode("real"):
-    case MemberCode("imag"):
-      done(code == MemberCode("real") ? stack.Real(false) : stack.Imaginary(false));
-      return;
-    case MemberCode("ceil"):
-      call.ExpectCount(1, "Wrong number of arguments to 'ceiling(number max)'");
-      done(stack.ceiling(call.Number(0)));
-      return;
-    case MemberCode("flor"):
-      call.ExpectCount(1, "Wrong number of arguments to 'floor(number min)'");
-      done(stack.floor(call.Number(0)));
-      return;
-    case MemberCode("clip"):
-      call.ExpectCount(2, "Wrong number of arguments to 'clip(number min, number max)'");
-      done(stack.clip(call.Number(0), call.Number(1)));
-      return;
-    case MemberCode("pow "):
-      call.ExpectCount(1, "Wrong number of arguments to 'pow(number power)'");
-      done(stack.pow(call.Number(0)));
-      return;
-    case MemberCode("Rota"):
-      if (call.Count() == 0) call.Fail("Wrong number of arguments to 'Rotate(number degrees [clockwise])'");
-      done(stack.RotateClockWise(-call.Number(0)));
-      return;
-    case MemberCode("wnFl"):
-      if (call.Count() == 1) {
-        RefuseFileBacked(call, stack);
-        TImage& image = StackImageAt(call, stack, 0,
-                                     "The number of the image is outside the range of number of images on the stack");
-        if (!image.wienerFilter(1.0f)) call.Fail("The Wiener filter could not be applied");
-        RedrawMemberImage(image);
-        return;
-      }
-      done(stack.WienerFilter(1.0f));
-      WriteStatus("Idle");
-      return;
-    case MemberCode("STfF"):
-    case MemberCode("STiF"): {
-      const bool forward = code == MemberCode("STfF");
-      if (call.Count() == 1) {
-        RefuseFileBacked(call, stack);
-        TImage& image = StackImageAt(call, stack, 0,
-                                     forward ? "ImageStack function FFT must be called with a number for an existing image"
-                                             : "ImageStack function IFFT must be called with a number for an existing image");
-        if (forward) ForwardTransformMemberImage(image);
-        else InverseTransformMemberImage(image, !image.mTransformOfReal);
-        return;
-      }
-      if (stack.mFileBacked) {
-        done(forward ? stack.FFT() : stack.IFFT(false));
-        return;
-      }
-      for (std::int32_t k = 0; k < stack.ImageCount(); ++k) {
-        TImage* image = stack.GetImage(k);
-        if (image == nullptr) continue;
-        char line[96];
-        std::snprintf(line, sizeof line, forward ? "Fourier Transforming Image # %ld...\n"
-                                                 : "Inverse Fourier Transforming Image # %ld...\n",
-                      static_cast<long>(k) + 1);
-        if (forward) {
-          Report(line);
-          ForwardTransformMemberImage(*image);
-        } else {
-          WriteStatus(line);
-          InverseTransformMemberImage(*image, false);
-        }
-        PollScriptStop();
-      }
-      WriteStatus("Idle");
-      return;
-    }
-    case MemberCode("wien"): done(stack.WienerFilter(call.Count() == 1 ? call.Number(0) : 1.0f)); return;
-    case MemberCode("ThrF"): done(stack.ThresholdFilter(call.Count() == 1 ? call.Number(0) : 1.0f)); return;
-    case MemberCode("bgsf"): done(stack.BackgroundSubtractFilter(call.Count() == 1 ? call.Number(0) : 1.0f)); return;
-    case MemberCode("rccd"): done(stack.RemoveCCDDefects(call.Count() >= 1 ? call.Number(0) : 10.0f)); return;
-    case MemberCode("pdw0"):
-    case MemberCode("pdwm"): {
-      const bool zero = code == MemberCode("pdw0");
-      call.ExpectCount(2, zero ? "Wrong number of arguments to 'padwithzero(number width, number height)'"
-                               : "Wrong number of arguments to 'padwithmean(number width, number height)'");
-      const long w = call.Whole(0), h = call.Whole(1);
-      if (static_cast<double>(w) * static_cast<double>(h) > MaxScriptImagePixels())
-        call.Fail("The new size " + std::to_string(w) + " x " + std::to_string(h) + " is not allowed");
-      if (const TImage* first = stack.ImageCount() > 0 ? stack.GetImage(0) : nullptr;
-          first != nullptr && (w < first->mData->mWidth || h < first->mData->mHeight))
-        call.Fail("The padded size " + std::to_string(w) + " x " + std::to_string(h) +
-                  " is smaller than the images of the stack");
-      done(stack.ForEachImage(zero ? "padwithzero" : "padwithmean", [&](TImage& image) {
-        float value = 0;
-        if (!zero) {
-          image.mMean = image.mData->Mean(nullptr);
-          value = static_cast<float>(image.mMean);
-        }
-        image.PadWithConstant(w, h, PaddingOption::kPadCentred, value, 0.0f);
-        RedrawMemberImage(image);
-      }));
-      return;
-    }
-    // ---- contents -----------------------------------------------------------------------------------
-    case MemberCode("STgt"): {
-      call.ExpectCount(1, "Invalid number for the image to retrieve");
-      TImage& image = StackImageAt(call, stack, 0, "Invalid number for the image to retrieve");
-      auto copy = std::make_unique<TImage>(&image, nullptr);
-      copy->mName = image.mName;
-      const bool complex = copy->mData->mIsComplex;
-      out.SetImage(copy.release(), complex ? kComplexImage : kImage);
-      return;
-    }
-    case MemberCode("STnI"): out.SetNumber(static_cast<float>(stack.ImageCount())); return;
-    case MemberCode("STad"): {
-      if (call.Count() != 1 || !call.Arg(0).IsImageType() || call.Arg(0).mImage == nullptr)
-        call.Fail("ImageStack function AddImage must be called with an existing image");
-      if (stack.mFileBacked) call.Fail("Images cannot be added to a stack read from a file");
-      const TImage& added = *call.Arg(0).mImage;
-      const TImage* first = stack.ImageCount() > 0 ? stack.GetImage(0) : nullptr;
-      const bool fits = first == nullptr || (first->mData->mWidth == added.mData->mWidth &&
-                                             first->mData->mHeight == added.mData->mHeight &&
-                                             first->mIsComplex == added.mIsComplex);
-      if (!stack.AddImage(std::make_unique<TImage>(added))) {
-        if (fits) ExitScript();  // the memory ran out, and the stack has said so
-        call.Fail("The image does not fit the images of the stack " + stack.mName);
-      }
-      return;
-    }
-    case MemberCode("STdl"): {
-      const char* message =
-          "ImageStack function DeleteImage must be called with an existing image or a number for an existing image";
-      if (call.Count() != 1) call.Fail(message);
-      if (stack.mFileBacked) call.Fail("Images cannot be deleted from a stack read from a file");
-      TVariable& arg = call.Arg(0);
-      if (arg.IsImageType() && arg.mImage != nullptr) {
-        // A named image variable may be one of the stack's own images (bound with :=).
-        const TScriptNode& kid = *call.mNode.kids[0];
-        TVariable* v = kid.kind == NodeKind::kName ? call.mInterpreter.find_var(kid.name) : nullptr;
-        if (v != nullptr && v->mImage != nullptr && stack.FindObject(v->mImage)) {
-          TImage* image = v->mImage;
-          v->ReleaseImage();
-          stack.RemoveObject(image);
-        }
-        return;
-      }
-      TImage& image = StackImageAt(call, stack, 0, message);
-      stack.RemoveObject(&image);
-      if (stack.mCurrentPosition >= stack.ImageCount()) stack.mCurrentPosition = std::max(0, stack.ImageCount() - 1);
-      return;
-    }
-    case MemberCode("updt"): {
-      if (call.Count() < 1 || !call.Arg(0).IsImageType() || call.Arg(0).mImage == nullptr) return;
-      if (call.Count() < 2 || !call.IsNumber(1) || call.Arg(1).mNumber < 0 ||
-          call.Arg(1).mNumber >= static_cast<float>(stack.ImageCount()))
-        call.Fail("Image Position outside the range of images in the stack");
-      RefuseFileBacked(call, stack);
-      TImage& image = StackImageAt(call, stack, 1, "Image Position outside the range of images in the stack");
-      const std::string name = image.mName;
-      const auto type = image.GetObjectType();
-      image = *call.Arg(0).mImage;
-      image.mName = name;
-      image.mObjectType = type;  // still one of the stack's images
-      RedrawMemberImage(image);
-      return;
-    }
-    case MemberCode("name"):
-      call.ExpectCount(1);
-      stack.mName = call.String(0);
-      if (stack.mCurrentImage != nullptr) stack.mCurrentImage->SetName(stack.mName);
-      return;
-    case MemberCode("surv"): {
-      call.ExpectCount(1);
-      const SurveyMode mode = call.Number(0) >= 1 ? SurveyMode::kEntireImage : SurveyMode::kCrossHair;
-      if (stack.mFileBacked) {
-        if (stack.mCurrentImage != nullptr) stack.mCurrentImage->SetSurveyMode(mode);
-        return;
-      }
-      for (std::int32_t k = 0; k < stack.ImageCount(); ++k)
-        if (TImage* image = stack.GetImage(k)) {
-          image->SetSurveyMode(mode);
-          RedrawMemberImage(*image);
-        }
-      return;
-    }
-    case MemberCode("save"): {
-      CheckStackForSaving(call, stack);
-      if (call.Count() > 1) call.Fail("Argument to Save is either none or a filename");
-      std::filesystem::path path;
-      if (call.Count() == 0) path = ResolveMemberFilePath(call.mObject.mName + ".mrc");
-      else if (call.Arg(0).mType != kString) call.Fail("Argument to Save must be a string");
-      else path = ResolveMemberFilePath(call.Arg(0).mText);
-      if (!stack.Save(path)) call.Fail("The ImageStack " + stack.mName + " could not be saved to " + path.string());
-      return;
-    }
-    case MemberCode("alng"): {
-      // method [, limit [, unused [, voltage]]]: defaults 0 (cross-correlation), 0.65, 300 kV.
-      const long method = call.Count() >= 1 ? std::clamp(call.Whole(0), 0L, 1000L) : 0;
-      const float limit = call.Count() >= 2 ? call.Number(1) : 0.65f;
-      const float kilovolts = call.Count() == 4 ? call.Number(3) : 300.0f;
-      if (!(kilovolts > 0) || !std::isfinite(kilovolts)) call.Fail("The voltage of align must be a positive number of kV");
-      if (stack.ImageCount() < 2) return;
-      if (!AlignImageStack(stack, static_cast<AlignmentMethod>(method), limit, 0.0f, kilovolts))
-        call.Fail("The ImageStack " + stack.mName + " could not be aligned");
-      return;
-    }
-    case MemberCode("STds"): {
-      if (stack.View() != nullptr) {
-        stack.Display();
-        return;
-      }
-      // A window that opens takes the stack; the variable keeps pointing at it (a shown stack
-      // is its window's).
-      std::unique_ptr<TImageStack> owned(&stack);
-      if (!TImageStack::Display(owned)) (void)owned.release();
-      return;
-    }
-    case MemberCode("savI"): {
-      if (stack.ImageCount() == 0) call.Fail("The Image Stack contains no Images");
-      if (call.Count() > 1) call.Fail("Argument to Save is either none or a filename");
-      std::filesystem::path path;
-      if (call.Count() == 0) path = ResolveMemberFilePath(call.mObject.mName);
-      else if (call.Arg(0).mType != kString) call.Fail("Argument to SaveAsImageSeries must be a string");
-      else path = ResolveMemberFilePath(call.Arg(0).mText);
-      if (!stack.SaveAsImageSeries(path))
-        call.Fail("The ImageStack " + stack.mName + " could not be saved as a series at " + path.string());
-      return;
-    }
-    case MemberCode("svMo"): {
-      CheckStackForSaving(call, stack);
-      if (call.Count() > 2) call.Fail("Argument to Save is either none or a filename");
-      std::filesystem::path path;
-      if (call.Count() == 0) path = ResolveMemberFilePath(call.mObject.mName + ".mov");
-      else if (call.Arg(0).mType != kString) call.Fail("Argument to SaveAsMovie must be a string");
-      else path = ResolveMemberFilePath(call.Arg(0).mText);
-      const float seconds = call.Count() == 2 ? call.Finite(1) : 0.1f;
-      if (!(seconds > 0)) call.Fail("The frame duration of SaveAsMovie must be positive");
-      // The writer has said why; the statement ends with a text that try sees.
-      if (!stack.SaveAsMovie(path, seconds)) ThrowScriptText("The ImageStack " + stack.mName + " could not be saved as a movie");
-      return;
-    }
-    default:
-      // The rest have no action.
-      call.NotImplemented();
-      return;
-  }
+  RunMemberAction<TImageStack>(kStackActions, call, *call.mObject.mStack);
 }
 
 }  // namespace qrvs::script
