@@ -1,6 +1,7 @@
 // The members of 3-D images: element-wise mathematics, transforms, filters, rotations, voxels,
 // sections, fills, display and saving.
 #include "script/ScriptMembers.h"
+#include "script/MemberActionTable.h"
 
 #include "image/TImage.h"
 #include "image/TImage3D.h"
@@ -96,27 +97,15 @@ const TMemberRow gImage3DFunctions[] = {
 
 namespace {
 
-using VolumeArrayOp = void (TArray3D::*)();
-struct TVolumeElementOp {
-  std::uint32_t code;
-  VolumeArrayOp op;
-};
-constexpr TVolumeElementOp kVolumeElementOps[] = {
-    {MemberCode("sin "), &TArray3D::sin},   {MemberCode("cos "), &TArray3D::cos},
-    {MemberCode("tan "), &TArray3D::tan},   {MemberCode("asin"), &TArray3D::asin},
-    {MemberCode("acos"), &TArray3D::acos},  {MemberCode("atan"), &TArray3D::atan},
-    {MemberCode("sinh"), &TArray3D::sinh},  {MemberCode("cosh"), &TArray3D::cosh},
-    {MemberCode("tanh"), &TArray3D::tanh},  {MemberCode("asnh"), &TArray3D::asinh},
-    {MemberCode("acsh"), &TArray3D::acosh}, {MemberCode("atnh"), &TArray3D::atanh},
-    {MemberCode("exp "), &TArray3D::exp},   {MemberCode("log "), &TArray3D::log},
-    {MemberCode("log2"), &TArray3D::log2},  {MemberCode("lg10"), &TArray3D::log10},
-    {MemberCode("sqrt"), &TArray3D::sqrt},  {MemberCode("sqr "), &TArray3D::sq},
-    {MemberCode("pow2"), &TArray3D::pow2},  {MemberCode("pw10"), &TArray3D::pow10},
-};
-
 void MarkVolumeReal(TImage3D& volume) {
   volume.mIsComplex = false;
   volume.mTransformOfReal = true;
+}
+
+// A volume member that may fail: the failure stops the script; either way the volume changed.
+void VolumeDone(TMemberCall& call, TImage3D& volume, bool ok) {
+  if (!ok) call.Fail(std::string(call.mRow->name) + " could not be applied to the 3D image " + volume.mName);
+  VolumeChanged(volume);
 }
 
 void CheckVoxel(TMemberCall& call, const TImage3D& v, float x, float y, float z) {
@@ -136,245 +125,340 @@ void ReadThreeVoxelCoordinates(TMemberCall& call, const char* which, float& x, f
   x = call.Arg(0).mNumber, y = call.Arg(1).mNumber, z = call.Arg(2).mNumber;
 }
 
+// The section at the position of argument arg; what the message says is retrieved or set.
+long SectionPosition(TMemberCall& call, const TImage3D& volume, std::size_t arg, const char* what) {
+  const float position = call.Number(arg);
+  const long depth = volume.mData->mNz;
+  if (!(position >= 0 && position < static_cast<float>(depth))) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Position of image to %s is out of range [%d - %ld]", what, 0, depth - 1);
+    call.Fail(text);
+  }
+  return static_cast<long>(position);
+}
+
+// ---- element-wise ---------------------------------------------------------------------------------
+
+template <void (TArray3D::*op)()>
+void VoxelOp(TMemberCall&, TImage3D& volume) {
+  (volume.mData.get()->*op)();
+  VolumeChanged(volume);
+}
+
+template <void (TImage3D::*op)()>
+void VolumeOp(TMemberCall&, TImage3D& volume) {
+  (volume.*op)();
+  VolumeChanged(volume);
+}
+
+void ExpMinusOne(TMemberCall&, TImage3D& volume) {
+  volume.mData->exp();
+  *volume.mData -= 1.0f;
+  VolumeChanged(volume);
+}
+
+void LogOfOnePlus(TMemberCall&, TImage3D& volume) {
+  *volume.mData += 1.0f;
+  volume.mData->log();
+  VolumeChanged(volume);
+}
+
+void Power(TMemberCall& call, TImage3D& volume) {
+  volume.mData->pow(call.Number(0));
+  VolumeChanged(volume);
+}
+
+void Floor(TMemberCall& call, TImage3D& volume) {
+  volume.mData->floor(call.Number(0));
+  VolumeChanged(volume);
+}
+
+// The complex views leave a real volume.
+template <void (TArray3D::*op)(bool)>
+void RealView(TMemberCall&, TImage3D& volume) {
+  (volume.mData.get()->*op)(false);
+  MarkVolumeReal(volume);
+  VolumeChanged(volume);
+}
+
+void Atan2View(TMemberCall&, TImage3D& volume) {
+  volume.mData->atan2();
+  MarkVolumeReal(volume);
+  VolumeChanged(volume);
+}
+
+// ---- transforms, filters, geometry ----------------------------------------------------------------
+
+template <bool (TImage3D::*op)()>
+void Transform(TMemberCall& call, TImage3D& volume) {
+  VolumeDone(call, volume, (volume.*op)());
+}
+
+// The inverse keeps the volume complex when the one argument is not 0.
+template <bool (TImage3D::*op)(bool)>
+void InverseTransform(TMemberCall& call, TImage3D& volume) {
+  const bool keep = call.Count() == 1 && call.Number(0) != 0;
+  VolumeDone(call, volume, (volume.*op)(keep));
+}
+
+template <bool (TImage3D::*op)(float, int)>
+void FrequencyFilter(TMemberCall& call, TImage3D& volume) {
+  VolumeDone(call, volume, (volume.*op)(call.Number(0), 0));
+}
+
+template <bool (TImage3D::*op)(float)>
+void ByNumber(TMemberCall& call, TImage3D& volume) {
+  VolumeDone(call, volume, (volume.*op)(call.Number(0)));
+}
+
+void Repeat(TMemberCall& call, TImage3D& volume) {
+  const long nx = call.Whole(0), ny = call.Whole(1);
+  if (nx < 1 || ny < 1) call.Fail("Repeat counts must be at least 1");
+  VolumeDone(call, volume, volume.Repeat(nx, ny, 1));
+}
+
+void AdjustSampling(TMemberCall& call, TImage3D& volume) {
+  if (call.Count() == 1 && call.Number(0) != 0) VolumeDone(call, volume, volume.AdjustSampling(call.Number(0)));
+  else VolumeDone(call, volume, volume.AdjustSampling(false));
+}
+
+void BeginFill(TMemberCall&, TImage3D& volume) { volume.InitializeFill(); }
+
+void FillFromProjection(TMemberCall& call, TImage3D& volume) {
+  TVariable& projection = call.Arg(0);
+  if (!projection.IsImageType() || projection.mImage == nullptr)
+    call.Fail(platform::FormatText("The image %s does not exist", projection.mName.c_str()));
+  const float a = call.Number(1);
+  const float b = call.Count() == 3 ? call.Number(2) : 90.0f;
+  VolumeDone(call, volume, volume.Fill(*projection.mImage, a, b));
+}
+
+// ---- sizes, voxels, sections ----------------------------------------------------------------------
+
+template <long TArray3D::*size>
+void Size(TMemberCall& call, TImage3D& volume) {
+  call.mResult.SetNumber(static_cast<float>((*volume.mData).*size));
+}
+
+void GetSize(TMemberCall& call, TImage3D& volume) {
+  TVariable& w = call.Output(0);
+  TVariable& h = call.Output(1);
+  TVariable& d = call.Output(2);
+  StoreNumberOutput(w, static_cast<float>(volume.mData->mNx));
+  StoreNumberOutput(h, static_cast<float>(volume.mData->mNy));
+  StoreNumberOutput(d, static_cast<float>(volume.mData->mNz));
+}
+
+void GetName(TMemberCall& call, TImage3D& volume) {
+  TVariable& s = call.Output(0);
+  s.DeAllocate();
+  s.mType = kString;
+  s.SetString(volume.mName);
+}
+
+void GetVoxel(TMemberCall& call, TImage3D& volume) {
+  const TArray3D& data = *volume.mData;
+  float x = 0, y = 0, z = 0;
+  ReadThreeVoxelCoordinates(call, "GetVoxel", x, y, z);
+  CheckVoxel(call, volume, x, y, z);
+  if (data.mIsComplex) {
+    const long i = static_cast<long>(z) * data.mNx * data.mNy + static_cast<long>(y) * data.mNx + static_cast<long>(x);
+    call.mResult.SetComplex(Cmplx{data.mData[2 * i], data.mData[2 * i + 1]});
+  } else {
+    call.mResult.SetNumber(data.GetVoxelAmplitude(x, y, z));
+  }
+}
+
+void SetVoxel(TMemberCall& call, TImage3D& volume) {
+  TArray3D& data = *volume.mData;
+  float x = 0, y = 0, z = 0;
+  ReadThreeVoxelCoordinates(call, "SetVoxel", x, y, z);
+  CheckVoxel(call, volume, x, y, z);
+  TVariable& v = call.Arg(3);
+  if (v.mType != kNumber && v.mType != kComplexNumber) call.Fail("Argument 4 to SetVoxel must be a number or complexnumber");
+  if (!data.mIsComplex) data.SetVoxel(x, y, z, v.mType == kNumber ? v.mNumber : v.mComplex.re);
+  else data.SetVoxel(x, y, z, v.mType == kNumber ? Cmplx{v.mNumber, 0} : v.mComplex);
+  VolumeChanged(volume);
+}
+
+// A copy of the section, calibrated as the volume.
+void GetSection(TMemberCall& call, TImage3D& volume) {
+  const long position = SectionPosition(call, volume, 0, "retrieve");
+  std::unique_ptr<TImage> section = volume.GetImage(position);
+  if (!section) call.Fail("The section could not be made");
+  section->mXScale = volume.mXScale;
+  section->mYScale = volume.mYScale;
+  section->mPhysicalWidth = volume.mXScale * static_cast<float>(section->mWidth);
+  section->mPhysicalHeight = volume.mYScale * static_cast<float>(section->mHeight);
+  section->mCalibrationUnit = volume.mCalibrationUnit;
+  section->UpdateCalibrationUnitString();
+  TVariable& out = call.mResult;
+  out.SetImage(section.release(), kImage);
+  out.mType = out.mImage->mData->mIsComplex ? kComplexImage : kImage;
+}
+
+// The image goes into the section, and the volume takes its calibration.
+void SetSection(TMemberCall& call, TImage3D& volume) {
+  TVariable& im = call.Arg(0);
+  if (!im.IsImageType() || im.mImage == nullptr) call.Fail("Image does not exist");
+  const long position = SectionPosition(call, volume, 1, "set");
+  const TImage& image = *im.mImage;
+  if (volume.SetImage(image, position) != 0)
+    call.Fail("The image " + image.mName + " does not fit the sections of " + volume.mName);
+  volume.mXScale = image.mXScale;
+  volume.mYScale = image.mYScale;
+  volume.mPhysicalWidth = static_cast<float>(volume.mWidth) * volume.mXScale;
+  volume.mPhysicalHeight = static_cast<float>(volume.mHeight) * volume.mYScale;
+  volume.mPhysicalDepth = static_cast<float>(volume.mDepth) * volume.mZScale;
+  volume.mCalibrationUnit = image.mCalibrationUnit;
+  volume.UpdateCalibrationUnitString();
+  VolumeChanged(volume);
+}
+
+void PeakList(TMemberCall& call, TImage3D& volume) {
+  if (!volume.mPeaks || volume.mPeaks->GetCount() == 0) call.Fail("The Image has no peak list");
+  const long n = volume.mPeaks->GetCount();
+  auto list = std::make_unique<TImage>(4, n);
+  for (long k = 0; k < n; ++k) {
+    const TPeak3D* p = volume.mPeaks->GetEntry(k);
+    float* row = list->mData->mData + 4 * k;
+    row[0] = p->x, row[1] = p->y, row[2] = p->z, row[3] = p->value;
+  }
+  list->mData->ResetStatistics();
+  call.mResult.SetImage(list.release(), kImage);
+}
+
+// ---- properties, display, files -------------------------------------------------------------------
+
+void SetSpace(TMemberCall& call, TImage3D& volume) {
+  volume.mIsRealSpace = call.Number(0) < 1;
+  if (volume.Section() != nullptr) volume.Section()->mIsRealSpace = volume.mIsRealSpace;
+}
+
+void SetSurveyMode(TMemberCall& call, TImage3D& volume) {
+  const SurveyMode mode = call.Number(0) >= 1 ? SurveyMode::kEntireImage : SurveyMode::kCrossHair;
+  volume.mSurveyMode = mode;
+  if (TSectionImage* s = volume.Section()) {
+    s->SetSurveyMode(mode);
+    if (s->HasPicture() || s->GetWindow() != nullptr) s->Update(true);
+  }
+}
+
+void SetName(TMemberCall& call, TImage3D& volume) {
+  volume.mName = call.String(0);
+  if (volume.Section() != nullptr) volume.Section()->SetName(volume.mName);
+}
+
+void Display(TMemberCall& call, TImage3D& volume) {
+  if (call.Count() >= 1 && call.IsNumber(0) && call.Arg(0).mNumber == 1) {
+    volume.AdjustAngle();
+    volume.AdjustSampling(call.Count() == 2 && call.Number(1) != 0);
+    VolumeChanged(volume);
+  }
+  if (VolumeShown(volume)) return;
+  // A window takes the volume; the variable keeps pointing at it, as for window tags.
+  std::unique_ptr<TImage3D> owned(&volume);
+  if (!TImage3D::Display(owned, nullptr)) (void)owned.release();
+}
+
+void Save(TMemberCall& call, TImage3D& volume) {
+  if (call.Count() > 1) call.Fail("Argument to Save is either none or a filename");
+  std::filesystem::path path;
+  if (call.Count() == 0) path = ResolveMemberFilePath(volume.mName + ".mrc");
+  else if (call.Arg(0).mType != kString) call.Fail("Argument to Save must be a string");
+  else path = ResolveMemberFilePath(call.Arg(0).mText);
+  if (!volume.Save(path)) call.Fail("The 3D image " + volume.mName + " could not be saved to " + path.string());
+}
+
+// ---- The table ----------------------------------------------------------------------------------
+
+using TVolumeAction = TMemberAction<TImage3D>;
+
+// clang-format off
+constexpr TVolumeAction kVolumeActions[] = {
+  // element-wise
+  {"sin", MemberCode("sin "), kAnyCount, nullptr, &VoxelOp<&TArray3D::sin>},
+  {"cos", MemberCode("cos "), kAnyCount, nullptr, &VoxelOp<&TArray3D::cos>},
+  {"tan", MemberCode("tan "), kAnyCount, nullptr, &VoxelOp<&TArray3D::tan>},
+  {"asin", MemberCode("asin"), kAnyCount, nullptr, &VoxelOp<&TArray3D::asin>},
+  {"acos", MemberCode("acos"), kAnyCount, nullptr, &VoxelOp<&TArray3D::acos>},
+  {"atan", MemberCode("atan"), kAnyCount, nullptr, &VoxelOp<&TArray3D::atan>},
+  {"sinh", MemberCode("sinh"), kAnyCount, nullptr, &VoxelOp<&TArray3D::sinh>},
+  {"cosh", MemberCode("cosh"), kAnyCount, nullptr, &VoxelOp<&TArray3D::cosh>},
+  {"tanh", MemberCode("tanh"), kAnyCount, nullptr, &VoxelOp<&TArray3D::tanh>},
+  {"asinh", MemberCode("asnh"), kAnyCount, nullptr, &VoxelOp<&TArray3D::asinh>},
+  {"acosh", MemberCode("acsh"), kAnyCount, nullptr, &VoxelOp<&TArray3D::acosh>},
+  {"atanh", MemberCode("atnh"), kAnyCount, nullptr, &VoxelOp<&TArray3D::atanh>},
+  {"exp", MemberCode("exp "), kAnyCount, nullptr, &VoxelOp<&TArray3D::exp>},
+  {"log", MemberCode("log "), kAnyCount, nullptr, &VoxelOp<&TArray3D::log>},
+  {"log2", MemberCode("log2"), kAnyCount, nullptr, &VoxelOp<&TArray3D::log2>},
+  {"log10", MemberCode("lg10"), kAnyCount, nullptr, &VoxelOp<&TArray3D::log10>},
+  {"sqrt", MemberCode("sqrt"), kAnyCount, nullptr, &VoxelOp<&TArray3D::sqrt>},
+  {"sq", MemberCode("sqr "), kAnyCount, nullptr, &VoxelOp<&TArray3D::sq>},
+  {"pow2", MemberCode("pow2"), kAnyCount, nullptr, &VoxelOp<&TArray3D::pow2>},
+  {"pow10", MemberCode("pw10"), kAnyCount, nullptr, &VoxelOp<&TArray3D::pow10>},
+  {"exp1", MemberCode("exp1"), kAnyCount, nullptr, &ExpMinusOne},
+  {"log1", MemberCode("log1"), kAnyCount, nullptr, &LogOfOnePlus},
+  {"pow", MemberCode("pow "), Exactly(1), "Wrong number of arguments to 'pow(number power)'", &Power},
+  {"floor", MemberCode("flor"), Exactly(1), "Wrong number of arguments to 'floor(number power)'", &Floor},
+  {"round", MemberCode("rnd "), kAnyCount, nullptr, &VolumeOp<&TImage3D::round>},
+  {"trunc", MemberCode("trnc"), kAnyCount, nullptr, &VolumeOp<&TImage3D::trunc>},
+  {"factorial", MemberCode("fact"), kAnyCount, nullptr, &VolumeOp<&TImage3D::factorial>},
+  // complex views
+  {"atan2", MemberCode("atn2"), kAnyCount, nullptr, &Atan2View},
+  {"intensity", MemberCode("int "), kAnyCount, nullptr, &RealView<&TArray3D::Intensity>},
+  {"amplitude", MemberCode("modu"), kAnyCount, nullptr, &RealView<&TArray3D::Modulus>},
+  {"phase", MemberCode("phas"), kAnyCount, nullptr, &RealView<&TArray3D::Phase>},
+  {"real", MemberCode("real"), kAnyCount, nullptr, &RealView<&TArray3D::RealPart>},
+  {"imaginary", MemberCode("imag"), kAnyCount, nullptr, &RealView<&TArray3D::ImaginaryPart>},
+  // transforms, filters, geometry
+  {"fft", MemberCode("I3fF"), kAnyCount, nullptr, &Transform<&TImage3D::FFT>},
+  {"fft2", MemberCode("fft "), kAnyCount, nullptr, &Transform<&TImage3D::FFT2>},
+  {"ifft", MemberCode("I3iF"), CountsBetween(0, 1), nullptr, &InverseTransform<&TImage3D::IFFT>},
+  {"ifft2", MemberCode("ifft"), CountsBetween(0, 1), nullptr, &InverseTransform<&TImage3D::IFFT2>},
+  {"lowpassfilter", MemberCode("lpsf"), Exactly(1), nullptr, &FrequencyFilter<&TImage3D::LowpassFilter>},
+  {"highpassfilter", MemberCode("hpsf"), Exactly(1), nullptr, &FrequencyFilter<&TImage3D::HighpassFilter>},
+  {"wilsonfilter", MemberCode("wlsf"), Exactly(1), nullptr, &ByNumber<&TImage3D::WilsonGSquareFilter>},
+  {"rotatex", MemberCode("I3rX"), Exactly(1), nullptr, &ByNumber<&TImage3D::RotateAboutX>},
+  {"rotatey", MemberCode("I3rY"), Exactly(1), nullptr, &ByNumber<&TImage3D::RotateAboutY>},
+  {"rotatez", MemberCode("I3rZ"), Exactly(1), nullptr, &ByNumber<&TImage3D::RotateAboutZ>},
+  {"repeat", MemberCode("rept"), Exactly(2), nullptr, &Repeat},
+  {"adjustangle", MemberCode("angl"), kAnyCount, nullptr, &VolumeOp<&TImage3D::AdjustAngle>},
+  {"adjustsampling", MemberCode("smpl"), kAnyCount, nullptr, &AdjustSampling},
+  {"beginfill", MemberCode("BgFl"), kAnyCount, nullptr, &BeginFill},
+  {"endfill", MemberCode("EnFl"), kAnyCount, nullptr, &VolumeOp<&TImage3D::EndFill>},
+  {"fillfromprojection", MemberCode("fill"), CountsBetween(2, 3), nullptr, &FillFromProjection},
+  // sizes, voxels, sections
+  {"width", MemberCode("wdth"), kAnyCount, nullptr, &Size<&TArray3D::mNx>},
+  {"height", MemberCode("hght"), kAnyCount, nullptr, &Size<&TArray3D::mNy>},
+  {"depth", MemberCode("dpth"), kAnyCount, nullptr, &Size<&TArray3D::mNz>},
+  {"getsize", MemberCode("gsiz"), Exactly(3), nullptr, &GetSize},
+  {"getname", MemberCode("gNam"), Exactly(1), nullptr, &GetName},
+  {"getvoxel", MemberCode("Gvxl"), Exactly(3), "Number of arguments to GetVoxel must be 3", &GetVoxel},
+  {"setvoxel", MemberCode("Svxl"), Exactly(4), "Wrong number of arguments to 'SetVoxel(number x, number y, number z, number value)'", &SetVoxel},
+  {"getimage", MemberCode("I3gt"), Exactly(1), nullptr, &GetSection},
+  {"setimage", MemberCode("I3st"), Exactly(2), nullptr, &SetSection},
+  {"getpeaklist", MemberCode("PkLs"), kAnyCount, nullptr, &PeakList},
+  // properties, display, files
+  {"setimagespace", MemberCode("sspc"), Exactly(1), nullptr, &SetSpace},
+  {"setsurveymode", MemberCode("surv"), Exactly(1), nullptr, &SetSurveyMode},
+  {"setname", MemberCode("sNam"), Exactly(1), nullptr, &SetName},
+  {"display", MemberCode("dspl"), kAnyCount, nullptr, &Display},
+  {"save", MemberCode("save"), kAnyCount, nullptr, &Save},
+};
+// clang-format on
+
 }  // namespace
+
+std::span<const TMemberAction<TImage3D>> Image3DMemberActions() { return kVolumeActions; }
 
 void ReportImage3DMemberFunctions() {
   ReportMemberTable("Available Image3D Member Functions:\n\n", gImage3DFunctions);
 }
 
+// The codes without a row (ceiling, clip, the squared modulus, polar, inverse) have no action yet.
 void call_Image3DMemberFunction(TMemberCall& call) {
-  TImage3D& volume = *call.mObject.mVolume;
-  TArray3D& data = *volume.mData;
-  TVariable& out = call.mResult;
-  const std::uint32_t code = call.mRow->code;
-  for (const TVolumeElementOp& row : kVolumeElementOps) {
-    if (row.code != code) continue;
-    (data.*row.op)();
-    VolumeChanged(volume);
-    return;
-  }
-  const auto failed = [&](bool ok) {
-    if (!ok) call.Fail(std::string(call.mRow->name) + " could not be applied to the 3D image " + volume.mName);
-    VolumeChanged(volume);
-  };
-  switch (code) {
-    case MemberCode("exp1"):
-      data.exp();
-      data -= 1.0f;
-      VolumeChanged(volume);
-      return;
-    case MemberCode("log1"):
-      data += 1.0f;
-      data.log();
-      VolumeChanged(volume);
-      return;
-    case MemberCode("pow "):
-      call.ExpectCount(1, "Wrong number of arguments to 'pow(number power)'");
-      data.pow(call.Number(0));
-      VolumeChanged(volume);
-      return;
-    case MemberCode("flor"):
-      call.ExpectCount(1, "Wrong number of arguments to 'floor(number power)'");
-      data.floor(call.Number(0));
-      VolumeChanged(volume);
-      return;
-    case MemberCode("atn2"): data.atan2(); MarkVolumeReal(volume); VolumeChanged(volume); return;
-    case MemberCode("int "): data.Intensity(false); MarkVolumeReal(volume); VolumeChanged(volume); return;
-    case MemberCode("modu"): data.Modulus(false); MarkVolumeReal(volume); VolumeChanged(volume); return;
-    case MemberCode("phas"): data.Phase(false); MarkVolumeReal(volume); VolumeChanged(volume); return;
-    case MemberCode("real"): data.RealPart(false); MarkVolumeReal(volume); VolumeChanged(volume); return;
-    case MemberCode("imag"): data.ImaginaryPart(false); MarkVolumeReal(volume); VolumeChanged(volume); return;
-    case MemberCode("rnd "): volume.round(); VolumeChanged(volume); return;
-    case MemberCode("trnc"): volume.trunc(); VolumeChanged(volume); return;
-    case MemberCode("fact"): volume.factorial(); VolumeChanged(volume); return;
-    // ---- transforms, filters, geometry ------------------------------------------------------------
-    case MemberCode("I3fF"): failed(volume.FFT()); return;
-    case MemberCode("fft "): failed(volume.FFT2()); return;
-    case MemberCode("I3iF"):
-    case MemberCode("ifft"): {
-      call.ExpectCountBetween(0, 1);
-      const bool keep = call.Count() == 1 && call.Number(0) != 0;
-      failed(code == MemberCode("I3iF") ? volume.IFFT(keep) : volume.IFFT2(keep));
-      return;
-    }
-    case MemberCode("lpsf"): call.ExpectCount(1); failed(volume.LowpassFilter(call.Number(0), 0)); return;
-    case MemberCode("hpsf"): call.ExpectCount(1); failed(volume.HighpassFilter(call.Number(0), 0)); return;
-    case MemberCode("wlsf"): call.ExpectCount(1); failed(volume.WilsonGSquareFilter(call.Number(0))); return;
-    case MemberCode("I3rX"): call.ExpectCount(1); failed(volume.RotateAboutX(call.Number(0))); return;
-    case MemberCode("I3rY"): call.ExpectCount(1); failed(volume.RotateAboutY(call.Number(0))); return;
-    case MemberCode("I3rZ"): call.ExpectCount(1); failed(volume.RotateAboutZ(call.Number(0))); return;
-    case MemberCode("rept"): {
-      call.ExpectCount(2);
-      const long nx = call.Whole(0), ny = call.Whole(1);
-      if (nx < 1 || ny < 1) call.Fail("Repeat counts must be at least 1");
-      failed(volume.Repeat(nx, ny, 1));
-      return;
-    }
-    case MemberCode("angl"): volume.AdjustAngle(); VolumeChanged(volume); return;
-    case MemberCode("smpl"):
-      if (call.Count() == 1 && call.Number(0) != 0) failed(volume.AdjustSampling(call.Number(0)));
-      else failed(volume.AdjustSampling(false));
-      return;
-    case MemberCode("BgFl"): volume.InitializeFill(); return;
-    case MemberCode("EnFl"): volume.EndFill(); VolumeChanged(volume); return;
-    case MemberCode("fill"): {
-      call.ExpectCountBetween(2, 3);
-      TVariable& projection = call.Arg(0);
-      if (!projection.IsImageType() || projection.mImage == nullptr)
-        call.Fail(platform::FormatText("The image %s does not exist", projection.mName.c_str()));
-      const float a = call.Number(1);
-      const float b = call.Count() == 3 ? call.Number(2) : 90.0f;
-      failed(volume.Fill(*projection.mImage, a, b));
-      return;
-    }
-    // ---- sizes, voxels, sections ---------------------------------------------------------------------
-    case MemberCode("wdth"): out.SetNumber(static_cast<float>(data.mNx)); return;
-    case MemberCode("hght"): out.SetNumber(static_cast<float>(data.mNy)); return;
-    case MemberCode("dpth"): out.SetNumber(static_cast<float>(data.mNz)); return;
-    case MemberCode("gsiz"): {
-      call.ExpectCount(3);
-      TVariable& w = call.Output(0);
-      TVariable& h = call.Output(1);
-      TVariable& d = call.Output(2);
-      StoreNumberOutput(w, static_cast<float>(data.mNx));
-      StoreNumberOutput(h, static_cast<float>(data.mNy));
-      StoreNumberOutput(d, static_cast<float>(data.mNz));
-      return;
-    }
-    case MemberCode("gNam"): {
-      call.ExpectCount(1);
-      TVariable& s = call.Output(0);
-      s.DeAllocate();
-      s.mType = kString;
-      s.SetString(volume.mName);
-      return;
-    }
-    case MemberCode("Gvxl"): {
-      if (call.Count() != 3) call.Fail("Number of arguments to GetVoxel must be 3");
-      float x = 0, y = 0, z = 0;
-      ReadThreeVoxelCoordinates(call, "GetVoxel", x, y, z);
-      CheckVoxel(call, volume, x, y, z);
-      if (data.mIsComplex) {
-        const long i = static_cast<long>(z) * data.mNx * data.mNy + static_cast<long>(y) * data.mNx +
-                       static_cast<long>(x);
-        out.SetComplex(Cmplx{data.mData[2 * i], data.mData[2 * i + 1]});
-      } else {
-        out.SetNumber(data.GetVoxelAmplitude(x, y, z));
-      }
-      return;
-    }
-    case MemberCode("Svxl"): {
-      call.ExpectCount(4, "Wrong number of arguments to 'SetVoxel(number x, number y, number z, number value)'");
-      float x = 0, y = 0, z = 0;
-      ReadThreeVoxelCoordinates(call, "SetVoxel", x, y, z);
-      CheckVoxel(call, volume, x, y, z);
-      TVariable& v = call.Arg(3);
-      if (v.mType != kNumber && v.mType != kComplexNumber)
-        call.Fail("Argument 4 to SetVoxel must be a number or complexnumber");
-      if (!data.mIsComplex) data.SetVoxel(x, y, z, v.mType == kNumber ? v.mNumber : v.mComplex.re);
-      else data.SetVoxel(x, y, z, v.mType == kNumber ? Cmplx{v.mNumber, 0} : v.mComplex);
-      VolumeChanged(volume);
-      return;
-    }
-    case MemberCode("I3gt"): {
-      call.ExpectCount(1);
-      const float position = call.Number(0);
-      if (!(position >= 0 && position < static_cast<float>(data.mNz))) {
-        char text[128];
-        std::snprintf(text, sizeof text, "Position of image to retrieve is out of range [%d - %ld]", 0, data.mNz - 1);
-        call.Fail(text);
-      }
-      std::unique_ptr<TImage> section = volume.GetImage(static_cast<long>(position));
-      if (!section) call.Fail("The section could not be made");
-      section->mXScale = volume.mXScale;
-      section->mYScale = volume.mYScale;
-      section->mPhysicalWidth = volume.mXScale * static_cast<float>(section->mWidth);
-      section->mPhysicalHeight = volume.mYScale * static_cast<float>(section->mHeight);
-      section->mCalibrationUnit = volume.mCalibrationUnit;
-      section->UpdateCalibrationUnitString();
-      out.SetImage(section.release(), kImage);
-      out.mType = out.mImage->mData->mIsComplex ? kComplexImage : kImage;
-      return;
-    }
-    case MemberCode("I3st"): {
-      call.ExpectCount(2);
-      TVariable& im = call.Arg(0);
-      if (!im.IsImageType() || im.mImage == nullptr) call.Fail("Image does not exist");
-      const float position = call.Number(1);
-      if (!(position >= 0 && position < static_cast<float>(data.mNz))) {
-        char text[128];
-        std::snprintf(text, sizeof text, "Position of image to set is out of range [%d - %ld]", 0, data.mNz - 1);
-        call.Fail(text);
-      }
-      const TImage& image = *im.mImage;
-      if (volume.SetImage(image, static_cast<long>(position)) != 0)
-        call.Fail("The image " + image.mName + " does not fit the sections of " + volume.mName);
-      volume.mXScale = image.mXScale;
-      volume.mYScale = image.mYScale;
-      volume.mPhysicalWidth = static_cast<float>(volume.mWidth) * volume.mXScale;
-      volume.mPhysicalHeight = static_cast<float>(volume.mHeight) * volume.mYScale;
-      volume.mPhysicalDepth = static_cast<float>(volume.mDepth) * volume.mZScale;
-      volume.mCalibrationUnit = image.mCalibrationUnit;
-      volume.UpdateCalibrationUnitString();
-      VolumeChanged(volume);
-      return;
-    }
-    case MemberCode("PkLs"): {
-      if (!volume.mPeaks || volume.mPeaks->GetCount() == 0) call.Fail("The Image has no peak list");
-      const long n = volume.mPeaks->GetCount();
-      auto list = std::make_unique<TImage>(4, n);
-      for (long k = 0; k < n; ++k) {
-        const TPeak3D* p = volume.mPeaks->GetEntry(k);
-        float* row = list->mData->mData + 4 * k;
-        row[0] = p->x, row[1] = p->y, row[2] = p->z, row[3] = p->value;
-      }
-      list->mData->ResetStatistics();
-      out.SetImage(list.release(), kImage);
-      return;
-    }
-    case MemberCode("sspc"):
-      call.ExpectCount(1);
-      volume.mIsRealSpace = call.Number(0) < 1;
-      if (volume.Section() != nullptr) volume.Section()->mIsRealSpace = volume.mIsRealSpace;
-      return;
-    case MemberCode("surv"): {
-      call.ExpectCount(1);
-      const SurveyMode mode = call.Number(0) >= 1 ? SurveyMode::kEntireImage : SurveyMode::kCrossHair;
-      volume.mSurveyMode = mode;
-      if (TSectionImage* s = volume.Section()) {
-        s->SetSurveyMode(mode);
-        if (s->HasPicture() || s->GetWindow() != nullptr) s->Update(true);
-      }
-      return;
-    }
-    case MemberCode("sNam"):
-      call.ExpectCount(1);
-      volume.mName = call.String(0);
-      if (volume.Section() != nullptr) volume.Section()->SetName(volume.mName);
-      return;
-    case MemberCode("dspl"): {
-      if (call.Count() >= 1 && call.IsNumber(0) && call.Arg(0).mNumber == 1) {
-        volume.AdjustAngle();
-        volume.AdjustSampling(call.Count() == 2 && call.Number(1) != 0);
-        VolumeChanged(volume);
-      }
-      if (VolumeShown(volume)) return;
-      // A window takes the volume; the variable keeps pointing at it, as for window tags.
-      std::unique_ptr<TImage3D> owned(&volume);
-      if (!TImage3D::Display(owned, nullptr)) (void)owned.release();
-      return;
-    }
-    case MemberCode("save"): {
-      if (call.Count() > 1) call.Fail("Argument to Save is either none or a filename");
-      std::filesystem::path path;
-      if (call.Count() == 0) path = ResolveMemberFilePath(volume.mName + ".mrc");
-      else if (call.Arg(0).mType != kString) call.Fail("Argument to Save must be a string");
-      else path = ResolveMemberFilePath(call.Arg(0).mText);
-      if (!volume.Save(path)) call.Fail("The 3D image " + volume.mName + " could not be saved to " + path.string());
-      return;
-    }
-    default: call.NotImplemented(); return;
-  }
+  RunMemberAction<TImage3D>(kVolumeActions, call, *call.mObject.mVolume);
 }
 
 }  // namespace qrvs::script

@@ -321,7 +321,7 @@ TEST(ScriptVolumeMembers, EveryMemberReachesItsAction) {
   for (const char* call : kReshaping) covered.insert(std::string(call).substr(2, std::string(call).find('(') - 2));
   covered.insert(kOwnTests.begin(), kOwnTests.end());
   covered.insert(kNotImplemented.begin(), kNotImplemented.end());
-  ExpectEveryRowCovered(qrvs::script::gImage3DFunctions, covered, std::span<const qrvs::script::TMemberAction<TImage3D>>{});
+  ExpectEveryRowCovered(qrvs::script::gImage3DFunctions, covered, qrvs::script::Image3DMemberActions());
 }
 
 }  // namespace
