@@ -1,7 +1,7 @@
 // result_snapshot DIR FIXTURE [PLANS]: writes the raw float outputs of the lens models, the
 // reconstruction runs on the focal-series fixture, the propagation and tomography runs, a
 // geometric phase analysis, the engines that share their work out over the cores, the peak
-// searches and fits, frozen-phonon runs, STEM scans (area, line, radial profiles, frozen phonons,
+// searches and fits, frozen-phonon runs, tilt series, STEM scans (area, line, radial profiles, frozen phonons,
 // random occupancy, layers), a Bloch-wave CBED pattern, potential reconstructions and the phase
 // grating's absorption modes into DIR, one file per array (native-endian 32-bit floats, complex
 // arrays as interleaved pairs). Two snapshots, taken before and after a
@@ -47,6 +47,8 @@
 #include "multislice/STEMRecord.h"
 #include "multislice/TLayeredSimulation.h"
 #include "multislice/TSimulation.h"
+#include "multislice/CalculationRecords.h"
+#include "multislice/TiltSeries.h"
 #include "diffraction/CBEDRecord.h"
 #include "numeric/TArray3D.h"
 #include "propagation/PotentialReconstruction.h"
@@ -328,6 +330,41 @@ void FrozenPhonons(const fs::path& work) {
       for (std::size_t k = 0; k < result.exitWaves[t].size(); ++k)
         Write(prefix + "exit_wave_" + std::to_string(t) + "_" + std::to_string(k), *result.exitWaves[t][k]);
   }
+}
+
+// Tilt series of silicon [110] about y, -10 to 10 Deg in two steps, of every output kind (the
+// images as a focal series of two), in memory and as one MRC stack of 16-bit values.
+void TiltSeries(const fs::path& work) {
+  const TSimulationSpecimen s = SiliconAtoms110();
+  TSimulationMicroscope m = Microscope200();
+  m.outerAperture = 1.0f;
+  // The reports name the work folder, which differs from run to run: they are left out.
+  const std::size_t logged = gLog.size();
+  for (int kind = 0; kind <= 4; ++kind) {
+    TSimulation sim(s, m, work / "tilt.at");
+    TTiltSeriesRecord record;
+    record.outputKind = std::int16_t(kind);
+    record.startAngle = -10, record.endAngle = 10, record.stepAngle = 10;
+    record.sliceCount = 2;
+    record.useSliceCount = true;
+    record.fileBase = "tilt_" + std::to_string(kind) + "_";
+    record.scale = 1.5f, record.offset = 0.25f;
+    record.outputDataType = 7;
+    record.focusSeries = true;
+    record.focusStart = -300, record.focusEnd = -400, record.focusStep = 100;
+    TTiltSeriesResult result;
+    if (!sim.CalculateTiltSeries(record, result)) continue;
+    for (std::size_t i = 0; i < result.images.size(); ++i)
+      Write("tilt_series_" + std::to_string(kind) + "_" + std::to_string(i), *result.images[i]);
+    record.oneMRCFile = true;
+    record.outputDataType = 3;
+    if (!sim.CalculateTiltSeries(record, result)) continue;
+    std::ifstream in(result.mrcFile, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> values(bytes.begin(), bytes.end());
+    Write("tilt_series_" + std::to_string(kind) + "_mrc_bytes", values);
+  }
+  gLog.resize(logged);
 }
 
 TArray TestWave(long n) {
@@ -1089,6 +1126,7 @@ int main(int argc, char** argv) {
   ParallelEngines();
   PeakSearches();
   FrozenPhonons(work);
+  TiltSeries(work);
   STEMScans(work);
   BlochWaveCBED();
   PotentialReconstructions();
