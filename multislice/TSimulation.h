@@ -134,6 +134,9 @@ struct TSimulationSettings {
 };
 
 class TSimulation : public TListener, public TSimulationSettings {
+  // The steps of CalculateTiltSeries (TSimulationTiltSeries.cpp).
+  friend class TTiltSeriesRun;
+
 public:
   // A simulation of the specimen and microscope (copied), its work files named after `structureFile`.
   TSimulation(const TSimulationSpecimen& specimen, const TSimulationMicroscope& microscope,

@@ -227,201 +227,304 @@ bool ExportTiltSeriesImage(const TArray& array, const std::filesystem::path& fil
   return ExportRawImage(image, file, type, false);
 }
 
-bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeriesResult& result,
-                                      const TTiltRotation& rotation) {
-  const std::stop_token runStop = CurrentStop();
-  result = TTiltSeriesResult();
-  const int kind = record.outputKind;
-  if (kind < 0 || kind > 4) {
+// One tilt series on a simulation, step by step: the record checked, the series' settings in
+// place of the simulation's, the arrays and the output, then per tilt the potentials, the
+// multislice and the outputs of its kind, and at the end the output completed and the settings
+// given back.
+class TTiltSeriesRun {
+public:
+  TTiltSeriesRun(TSimulation& simulation, const TTiltSeriesRecord& record, TTiltSeriesResult& result,
+                 const TTiltRotation& rotation)
+      : mSim(simulation), mRecord(record), mResult(result), mRotation(rotation), mKind(record.outputKind),
+        mKept(simulation), mKeptAtoms(simulation.mSpecimen.atoms), mKeptZone(simulation.mZoneAxis),
+        mKeptStored(simulation.mNumStoredReflections) {}
+
+  bool Run();
+
+private:
+  // How one tilt's step ended: the run goes on, ends as it stands (said or stopped), or failed.
+  enum class TStepEnd { kNext, kEnd, kFailed };
+
+  bool AcceptRecord();
+  void UseSeriesSettings();
+  bool PrepareArraysAndOutput(long tilts);
+  void Rotate(float degrees);
+  TStepEnd CalculateTilt();
+  TStepEnd PotentialOutput();
+  TStepEnd StorePotentials();
+  TStepEnd PropagateThroughSlices();
+  TStepEnd ExitWaveOutput();
+  TStepEnd ImageOutputs();
+  bool PotentialOfCell(TArray& target, int slice, int slices);
+  bool Output(std::unique_ptr<TArray> image);
+  bool FinishOutput();
+  void RestoreSettings();
+
+  TSimulation& mSim;
+  const TTiltSeriesRecord& mRecord;
+  TTiltSeriesResult& mResult;
+  const TTiltRotation& mRotation;
+  const std::stop_token mStop = CurrentStop();
+  const int mKind;
+  int mMode = -1;
+  // What the series changes, given back at the end.
+  const TSimulationSettings mKept;
+  const std::vector<TPotentialAtom> mKeptAtoms;
+  const TVector mKeptZone;
+  const std::int16_t mKeptStored;
+  double mCellA = 0, mCellB = 0;
+  std::unique_ptr<TTiltSeriesMRCWriter> mWriter;
+  std::int32_t mFileNumber = 0;
+};
+
+bool TTiltSeriesRun::Run() {
+  mResult = TTiltSeriesResult();
+  if (!AcceptRecord()) return false;
+  const TTiltSeriesGeometry tilts = TiltSeriesGeometryOf(mRecord.startAngle, mRecord.endAngle, mRecord.stepAngle);
+  UseSeriesSettings();
+  bool ok = PrepareArraysAndOutput(tilts.count);
+  if (ok) Rotate(-mRecord.startAngle);
+  for (long t = 0; ok && t < tilts.count; ++t) {
+    ProcessEvents();
+    if (mStop.stop_requested()) break;
+    const TStepEnd end = CalculateTilt();
+    if (end == TStepEnd::kEnd) break;
+    ok = end == TStepEnd::kNext;
+    if (ok) Rotate(-tilts.step);
+  }
+  if (!FinishOutput()) ok = false;
+  const bool aborted = mStop.stop_requested();
+  mSim.FreeWorkArrays();
+  RestoreSettings();
+  WriteStatus("IDLE");
+  ReportTiltSeriesFiles(mResult);
+  return ok && !aborted;
+}
+
+bool TTiltSeriesRun::AcceptRecord() {
+  if (mKind < 0 || mKind > 4) {
     PutMessage("This output of a tilt series is not made here");
     return false;
   }
-  const int mode = TiltSeriesMRCMode(kind, record.outputDataType);
-  if (record.oneMRCFile && mode < 0) {
+  mMode = TiltSeriesMRCMode(mKind, mRecord.outputDataType);
+  if (mRecord.oneMRCFile && mMode < 0) {
     PutMessage("An MRC file holds signed 8-bit, 16-bit or floating-point values only");
     return false;
   }
-  const TTiltSeriesGeometry tilts = TiltSeriesGeometryOf(record.startAngle, record.endAngle, record.stepAngle);
+  return true;
+}
 
-  // Kept for the end.
-  const TVector keptZone = mZoneAxis;
-  const std::int16_t keptSlicesPerCell = mSlicesPerCell, keptNumSlices = mNumSlices, keptNumFocus = mNumFocus;
-  const std::int16_t keptPotentialSlices = mNumPotentialSlices, keptStored = mNumStoredReflections;
-  const float keptFocusStart = mFocusStart, keptFocusEnd = mFocusEnd, keptFocusStep = mFocusStep;
-  const float keptSliceThickness = mSliceThickness;
-  const float keptCurrentFocus = mCurrentFocus;
-  const std::vector<TPotentialAtom> keptAtoms = mSpecimen.atoms;
+// The record's slicing, thickness and focus series in place of the simulation's.
+void TTiltSeriesRun::UseSeriesSettings() {
+  TSimulation& s = mSim;
+  const int sliceCount = std::max<int>(1, mRecord.sliceCount);
+  s.mNumPotentialSlices = mRecord.useSliceCount ? std::int16_t(sliceCount) : std::int16_t(1);
+  s.mSlicesPerCell = std::int16_t(sliceCount);
+  s.mSliceThickness = float(s.mSpecimen.c / sliceCount);
+  s.mNumSlices = std::int16_t(std::clamp(std::lround(double(s.mThicknessEnd) / s.mSliceThickness), 1L, 32767L));
+  s.mFocusStart = s.mCurrentFocus = mRecord.focusStart;
+  s.mFocusStep = mRecord.focusStep;
+  s.mFocusEnd = mRecord.focusEnd;
+  if (s.mFocusEnd < s.mFocusStart && s.mFocusStep > 0) s.mFocusStep = -s.mFocusStep;
+  if (s.mFocusEnd > s.mFocusStart && s.mFocusStep < 0) s.mFocusStep = -s.mFocusStep;
+  s.mNumFocus = 1;
+  if (mRecord.focusSeries && mKind == 4 && s.mFocusStep != 0)
+    s.mNumFocus = std::int16_t(std::clamp(std::lround((s.mFocusEnd - s.mFocusStart) / s.mFocusStep) + 1, 1L, 32767L));
+  s.mNumStoredReflections = 0;
+  s.mGMax = s.mSpecimen.gMax;
+  s.ChooseCalculationSize();
+}
 
-  const int sliceCount = std::max<int>(1, record.sliceCount);
-  mNumPotentialSlices = record.useSliceCount ? std::int16_t(sliceCount) : std::int16_t(1);
-  mSlicesPerCell = std::int16_t(sliceCount);
-  mSliceThickness = float(mSpecimen.c / sliceCount);
-  mNumSlices = std::int16_t(std::clamp(std::lround(double(mThicknessEnd) / mSliceThickness), 1L, 32767L));
-  mFocusStart = mCurrentFocus = record.focusStart;
-  mFocusStep = record.focusStep;
-  mFocusEnd = record.focusEnd;
-  if (mFocusEnd < mFocusStart && mFocusStep > 0) mFocusStep = -mFocusStep;
-  if (mFocusEnd > mFocusStart && mFocusStep < 0) mFocusStep = -mFocusStep;
-  mNumFocus = 1;
-  if (record.focusSeries && kind == 4 && mFocusStep != 0)
-    mNumFocus = std::int16_t(std::clamp(std::lround((mFocusEnd - mFocusStart) / mFocusStep) + 1, 1L, 32767L));
-  mNumStoredReflections = 0;
-  mGMax = mSpecimen.gMax;
-  ChooseCalculationSize();
-
-  auto rotate = [&](float degrees) {
-    const int axis = record.rotationAxis ? 0 : 1;
-    if (rotation) rotation(degrees, axis);
-    else RotateSpecimenLayer(mSpecimen, degrees, axis);
-  };
-
+// The work arrays, the propagator and the phase plate, the image counters and the MRC stack when
+// the record asks for one; false (said) when they could not be made.
+bool TTiltSeriesRun::PrepareArraysAndOutput(long tilts) {
+  TSimulation& s = mSim;
   bool ok = true;
   try {
-    mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-    mPropagator = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-    mWave = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-    mImage = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+    s.mPotential = std::make_unique<TArray>(s.mNx, s.mNy, kComplexArray);
+    s.mPropagator = std::make_unique<TArray>(s.mNx, s.mNy, kComplexArray);
+    s.mWave = std::make_unique<TArray>(s.mNx, s.mNy, kComplexArray);
+    s.mImage = std::make_unique<TArray>(s.mNx, s.mNy, kComplexArray);
   } catch (const TOutOfMemory&) {
     PutMessage("Out of Memory");
     ok = false;
   }
-  if (ok) CalculatePropagator();
-  const double cellA = mSpecimen.a * std::sin(mSpecimen.beta), cellB = mSpecimen.b * std::sin(mSpecimen.alpha);
-  if (ok) mPhasePlateTransfer = PhasePlateTransfer();
+  if (ok) s.CalculatePropagator();
+  mCellA = s.mSpecimen.a * std::sin(s.mSpecimen.beta), mCellB = s.mSpecimen.b * std::sin(s.mSpecimen.alpha);
+  if (ok) s.mPhasePlateTransfer = s.PhasePlateTransfer();
   gThisImageNumber = 1;
-  gNumImagesToCalculate = std::int32_t(tilts.count);
-  result.stackName = TiltSeriesStackName(kind);
+  gNumImagesToCalculate = std::int32_t(tilts);
+  mResult.stackName = TiltSeriesStackName(mKind);
+  if (ok && mRecord.oneMRCFile) {
+    mResult.mrcFile = s.mFolder / (mRecord.fileBase + ".mrc");
+    mWriter = std::make_unique<TTiltSeriesMRCWriter>(mResult.mrcFile, mMode);
+    ok = mWriter->Open(s.mNx, s.mNy, float(mCellA), float(mCellB), float(s.mSpecimen.c));
+  }
+  mFileNumber = mRecord.firstFileNumber;
+  return ok;
+}
 
-  std::unique_ptr<TTiltSeriesMRCWriter> writer;
-  if (ok && record.oneMRCFile) {
-    result.mrcFile = mFolder / (record.fileBase + ".mrc");
-    writer = std::make_unique<TTiltSeriesMRCWriter>(result.mrcFile, mode);
-    ok = writer->Open(mNx, mNy, float(cellA), float(cellB), float(mSpecimen.c));
+void TTiltSeriesRun::Rotate(float degrees) {
+  const int axis = mRecord.rotationAxis ? 0 : 1;
+  if (mRotation) mRotation(degrees, axis);
+  else RotateSpecimenLayer(mSim.mSpecimen, degrees, axis);
+}
+
+TTiltSeriesRun::TStepEnd TTiltSeriesRun::CalculateTilt() {
+  if (mKind == 0) return PotentialOutput();
+  if (const TStepEnd end = StorePotentials(); end != TStepEnd::kNext) return end;
+  if (const TStepEnd end = PropagateThroughSlices(); end != TStepEnd::kNext) return end;
+  return mKind <= 3 ? ExitWaveOutput() : ImageOutputs();
+}
+
+TTiltSeriesRun::TStepEnd TTiltSeriesRun::PotentialOutput() {
+  if (!PotentialOfCell(*mSim.mPotential, 0, 1)) return TStepEnd::kEnd;
+  auto image = std::make_unique<TArray>(*mSim.mPotential);
+  image->ConvertToFloat();
+  return Output(std::move(image)) ? TStepEnd::kNext : TStepEnd::kFailed;
+}
+
+// The series' potentials go into a work file of their own.
+TTiltSeriesRun::TStepEnd TTiltSeriesRun::StorePotentials() {
+  TSimulation& s = mSim;
+  if (!s.OpenWorkFile(s.mPotentialFile, "_tilt.pout", FileCode::kWrite, true)) {
+    PutMessage("Error opening the potential file");
+    return TStepEnd::kEnd;
   }
-  std::int32_t fileNumber = record.firstFileNumber;
-  auto output = [&](std::unique_ptr<TArray> image) -> bool {
-    FlipRows(*image);
-    ++gThisImageNumber;
-    if (writer) return writer->Append(*image);
-    // Each image also goes to a raw binary file of its own, "<base><number>.bin" beside the
-    // structure file.
-    const std::filesystem::path file = mFolder / (record.fileBase + std::to_string(fileNumber++) + ".bin");
-    if (!ExportTiltSeriesImage(*image, file, TiltSeriesFileType(kind, record.outputDataType), float(cellA), float(cellB)))
-      return false;
-    result.files.push_back(file);
-    result.images.push_back(std::move(image));
-    return true;
-  };
-  auto potentialOfCell = [&](TArray& target, int slice, int slices) -> bool {
-    TPotentialRequest request;
-    request.slabCount = std::max(1, slices);
-    request.slab = std::clamp(slice, 0, request.slabCount - 1);
-    return CalculateProjectedPotential(target, mSpecimen.potentialCell, mSpecimen.atoms, mSpecimen.scatteringFactors,
-                                       request);
-  };
-  if (ok) rotate(-record.startAngle);
-  for (long t = 0; ok && t < tilts.count; ++t) {
+  bool ok = true;
+  for (int i = 0; ok && i < s.mNumPotentialSlices; ++i)
+    ok = PotentialOfCell(*s.mPotential, i, s.mNumPotentialSlices) && s.StorePotential();
+  s.ClosePotentialFile();
+  return ok ? TStepEnd::kNext : TStepEnd::kFailed;
+}
+
+// A plane wave through the slices, each from its stored potential, into mWave.
+TTiltSeriesRun::TStepEnd TTiltSeriesRun::PropagateThroughSlices() {
+  TSimulation& s = mSim;
+  if (!s.OpenWorkFile(s.mPotentialFile, "_tilt.pout", FileCode::kRead, true)) {
+    PutMessage("Error opening the potential file for reading");
+    return TStepEnd::kEnd;
+  }
+  *s.mWave = 1.0f;
+  bool ok = true;
+  for (int slice = 0; ok && slice < s.mNumSlices; ++slice) {
+    s.mCurrentSlice = std::int16_t(slice);
     ProcessEvents();
-    if (runStop.stop_requested()) break;
-    if (kind == 0) {
-      if (!potentialOfCell(*mPotential, 0, 1)) break;
-      auto image = std::make_unique<TArray>(*mPotential);
-      image->ConvertToFloat();
-      ok = output(std::move(image));
-    } else {
-      // The series' potentials go into a work file of their own.
-      if (!OpenWorkFile(mPotentialFile, "_tilt.pout", FileCode::kWrite, true)) {
-        PutMessage("Error opening the potential file");
+    if (mStop.stop_requested()) {
+      ok = false;
+      break;
+    }
+    if (slice == 0 || s.mNumPotentialSlices > 1) {
+      if (!s.LoadPotential(slice % s.mNumPotentialSlices)) {
+        PutMessage("Error reading the potential file");
+        ok = false;
         break;
       }
-      for (int i = 0; ok && i < mNumPotentialSlices; ++i)
-        ok = potentialOfCell(*mPotential, i, mNumPotentialSlices) && StorePotential();
-      ClosePotentialFile();
-      if (!ok) break;
-      if (!OpenWorkFile(mPotentialFile, "_tilt.pout", FileCode::kRead, true)) {
-        PutMessage("Error opening the potential file for reading");
-        break;
-      }
-      *mWave = 1.0f;
-      for (int s = 0; ok && s < mNumSlices; ++s) {
-        mCurrentSlice = std::int16_t(s);
-        ProcessEvents();
-        if (runStop.stop_requested()) {
-          ok = false;
-          break;
-        }
-        if (s == 0 || mNumPotentialSlices > 1) {
-          if (!LoadPotential(s % mNumPotentialSlices)) {
-            PutMessage("Error reading the potential file");
-            ok = false;
-            break;
-          }
-          CalculatePhaseGrating();
-        }
-        char text[64];
-        std::snprintf(text, sizeof text, "MSLICE: slice #%d of %d", s + 1, int(mNumSlices));
-        WriteStatus(text);
-        ok = MultisliceStep(*mWave, *mPotential, *mPropagator);
-      }
-      ClosePotentialFile();
-      if (!ok) break;
-      if (kind <= 3) {
-        auto image = std::make_unique<TArray>(*mWave);
-        if (kind == 2) {
-          image->Modulus();
-          if (record.scale != 1) *image *= record.scale;
-          if (record.offset != 0) *image += record.offset;
-        } else if (kind == 3) {
-          image->Phase(gExitWavePhaseScaleZeroToTwoPi);
-        }
-        ok = output(std::move(image));
-      } else {
-        mWave->FFT();
-        if (!SetImageReflections()) break;
-        for (int d = 0; ok && d < mNumFocus; ++d) {
-          mCurrentFocus = mFocusStart + float(d) * mFocusStep;
-          WriteStatus("Calculating Image...");
-          ProcessEvents();
-          if (runStop.stop_requested()) {
-            ok = false;
-            break;
-          }
-          ApplyLens(false);
-          mImage->IFFT(true, false);
-          auto image = std::make_unique<TArray>(*mImage);
-          image->ConvertToFloat();
-          mImage->MakeComplex();
-          if (record.scale != 1) *image *= record.scale;
-          if (record.offset != 0) *image += record.offset;
-          ok = output(std::move(image));
-        }
-      }
+      s.CalculatePhaseGrating();
     }
-    if (ok) rotate(-tilts.step);
+    char text[64];
+    std::snprintf(text, sizeof text, "MSLICE: slice #%d of %d", slice + 1, int(s.mNumSlices));
+    WriteStatus(text);
+    ok = MultisliceStep(*s.mWave, *s.mPotential, *s.mPropagator);
   }
-  if (writer) {
-    result.sectionsWritten = writer->Sections();
-    if (!writer->Finish()) ok = false;
-    if (result.sectionsWritten == 0) {
-      // A stack of no sections is no MRC file.
-      std::error_code error;
-      std::filesystem::remove(result.mrcFile, error);
-      result.mrcFile.clear();
+  s.ClosePotentialFile();
+  return ok ? TStepEnd::kNext : TStepEnd::kFailed;
+}
+
+// The complex exit wave, its amplitude (scaled and offset) or its phase.
+TTiltSeriesRun::TStepEnd TTiltSeriesRun::ExitWaveOutput() {
+  auto image = std::make_unique<TArray>(*mSim.mWave);
+  if (mKind == 2) {
+    image->Modulus();
+    if (mRecord.scale != 1) *image *= mRecord.scale;
+    if (mRecord.offset != 0) *image += mRecord.offset;
+  } else if (mKind == 3) {
+    image->Phase(gExitWavePhaseScaleZeroToTwoPi);
+  }
+  return Output(std::move(image)) ? TStepEnd::kNext : TStepEnd::kFailed;
+}
+
+// The image at each focus of the series, scaled and offset.
+TTiltSeriesRun::TStepEnd TTiltSeriesRun::ImageOutputs() {
+  TSimulation& s = mSim;
+  s.mWave->FFT();
+  if (!s.SetImageReflections()) return TStepEnd::kEnd;
+  bool ok = true;
+  for (int d = 0; ok && d < s.mNumFocus; ++d) {
+    s.mCurrentFocus = s.mFocusStart + float(d) * s.mFocusStep;
+    WriteStatus("Calculating Image...");
+    ProcessEvents();
+    if (mStop.stop_requested()) {
+      ok = false;
+      break;
     }
-  } else {
-    result.sectionsWritten = long(result.images.size());
+    s.ApplyLens(false);
+    s.mImage->IFFT(true, false);
+    auto image = std::make_unique<TArray>(*s.mImage);
+    image->ConvertToFloat();
+    s.mImage->MakeComplex();
+    if (mRecord.scale != 1) *image *= mRecord.scale;
+    if (mRecord.offset != 0) *image += mRecord.offset;
+    ok = Output(std::move(image));
   }
-  const bool aborted = runStop.stop_requested();
-  FreeWorkArrays();
-  mZoneAxis = keptZone;
-  mCurrentZoneAxis = keptZone;
-  mNumFocus = keptNumFocus, mFocusStart = keptFocusStart, mFocusEnd = keptFocusEnd, mFocusStep = keptFocusStep;
-  mSlicesPerCell = keptSlicesPerCell, mSliceThickness = keptSliceThickness, mNumSlices = keptNumSlices;
-  mNumPotentialSlices = keptPotentialSlices;
-  mNumStoredReflections = keptStored;
-  mCurrentFocus = keptCurrentFocus;
-  if (!rotation) mSpecimen.atoms = keptAtoms;  // the series tilted a copy of the layer
-  WriteStatus("IDLE");
-  ReportTiltSeriesFiles(result);
-  return ok && !aborted;
+  return ok ? TStepEnd::kNext : TStepEnd::kFailed;
+}
+
+bool TTiltSeriesRun::PotentialOfCell(TArray& target, int slice, int slices) {
+  const TSimulationSpecimen& specimen = mSim.mSpecimen;
+  TPotentialRequest request;
+  request.slabCount = std::max(1, slices);
+  request.slab = std::clamp(slice, 0, request.slabCount - 1);
+  return CalculateProjectedPotential(target, specimen.potentialCell, specimen.atoms, specimen.scatteringFactors, request);
+}
+
+bool TTiltSeriesRun::Output(std::unique_ptr<TArray> image) {
+  FlipRows(*image);
+  ++gThisImageNumber;
+  if (mWriter) return mWriter->Append(*image);
+  // Each image also goes to a raw binary file of its own, "<base><number>.bin" beside the
+  // structure file.
+  const std::filesystem::path file = mSim.mFolder / (mRecord.fileBase + std::to_string(mFileNumber++) + ".bin");
+  if (!ExportTiltSeriesImage(*image, file, TiltSeriesFileType(mKind, mRecord.outputDataType), float(mCellA),
+                             float(mCellB)))
+    return false;
+  mResult.files.push_back(file);
+  mResult.images.push_back(std::move(image));
+  return true;
+}
+
+// The MRC stack gets the header of the sections written (a stack of none is removed); false when
+// the header could not be written.
+bool TTiltSeriesRun::FinishOutput() {
+  if (!mWriter) {
+    mResult.sectionsWritten = long(mResult.images.size());
+    return true;
+  }
+  mResult.sectionsWritten = mWriter->Sections();
+  const bool ok = mWriter->Finish();
+  if (mResult.sectionsWritten == 0) {
+    // A stack of no sections is no MRC file.
+    std::error_code error;
+    std::filesystem::remove(mResult.mrcFile, error);
+    mResult.mrcFile.clear();
+  }
+  return ok;
+}
+
+void TTiltSeriesRun::RestoreSettings() {
+  TSimulation& s = mSim;
+  s.mZoneAxis = mKeptZone;
+  s.mCurrentZoneAxis = mKeptZone;
+  s.mNumFocus = mKept.mNumFocus, s.mFocusStart = mKept.mFocusStart, s.mFocusEnd = mKept.mFocusEnd;
+  s.mFocusStep = mKept.mFocusStep;
+  s.mSlicesPerCell = mKept.mSlicesPerCell, s.mSliceThickness = mKept.mSliceThickness, s.mNumSlices = mKept.mNumSlices;
+  s.mNumPotentialSlices = mKept.mNumPotentialSlices;
+  s.mNumStoredReflections = mKeptStored;
+  s.mCurrentFocus = mKept.mCurrentFocus;
+  if (!mRotation) s.mSpecimen.atoms = mKeptAtoms;  // the series tilted a copy of the layer
+}
+
+bool TSimulation::CalculateTiltSeries(const TTiltSeriesRecord& record, TTiltSeriesResult& result,
+                                      const TTiltRotation& rotation) {
+  return TTiltSeriesRun(*this, record, result, rotation).Run();
 }
