@@ -205,189 +205,263 @@ void TPropagateColumnsWindow::ShowPoint(float x, float y) {
   SetDialogItemText(29, (x == -1 && y == -1) ? std::string() : PointText(x, y));
 }
 
+// One button of the window: its command and what it does, or the setting its check box holds.
+struct TPropagateColumnsWindow::TCommand {
+  std::uint32_t id;
+  void (TPropagateColumnsWindow::*run)();  // null for a check box, or a command that does nothing
+  bool TPropagateColumnsWindow::*setting;  // the check box's setting, or null
+  int checkBox;                            // the check box's control
+  bool redraw;                             // the plot is drawn again after the check box
+};
+
+std::span<const TPropagateColumnsWindow::TCommand> TPropagateColumnsWindow::Commands() {
+  using W = TPropagateColumnsWindow;
+  // clang-format off
+  static constexpr TCommand kCommands[] = {
+    {FourChar("dg02"), &W::FitCircles, nullptr, 0, false},
+    {FourChar("dg03"), &W::FindCommonPoint, nullptr, 0, false},
+    {FourChar("dg04"), &W::FitToCommonPoint, nullptr, 0, false},
+    {FourChar("dg05"), &W::PropagateFromStart, nullptr, 0, false},
+    {FourChar("dg08"), &W::ChooseCurveStyle, nullptr, 0, false},
+    {FourChar("dg09"), &W::DoUpdate, nullptr, 0, false},
+    {FourChar("dg10"), &W::DoUpdate, nullptr, 0, false},
+    {FourChar("dg17"), nullptr, &W::mShowEstimate, 17, true},
+    {FourChar("dg18"), nullptr, &W::mReport, 18, false},
+    {FourChar("dg23"), &W::FindFocusOffsets, nullptr, 0, false},
+    {FourChar("dg24"), &W::GenerateSurfacePlot, nullptr, 0, false},
+    {FourChar("dg25"), nullptr, &W::mDrawLines, 25, true},
+    {FourChar("dg26"), nullptr, &W::mDrawCircles, 26, true},
+    {FourChar("dg27"), &W::UseSpecifiedEstimate, nullptr, 0, false},
+    {FourChar("dg28"), &W::PickEstimate, nullptr, 0, false},
+    {FourChar("dg30"), &W::SetSpecifiedCommonPoint, nullptr, 0, false},
+    {FourChar("dg31"), &W::SaveFittedData, nullptr, 0, false},
+    {FourChar("dg32"), &W::FitCircleToCentres, nullptr, 0, false},
+    {FourChar("dg33"), nullptr, &W::mCentreCircle, 33, true},
+    {FourChar("dg34"), &W::ShowCentreCircleOnly, nullptr, 0, false},
+    {FourChar("dg35"), nullptr, &W::mShowCommonPoint, 35, true},
+    {FourChar("dg37"), &W::FindSeparations, nullptr, 0, false},
+    {FourChar("dg38"), &W::FitSeparationsToCosines, nullptr, 0, false},
+    {FourChar("dg39"), &W::ChooseCentred, nullptr, 0, false},
+    {FourChar("dg40"), nullptr, nullptr, 0, false},
+    {FourChar("dg41"), &W::CreateHistogramOfRadii, nullptr, 0, false},
+    {FourChar("dg42"), &W::CommonPointAtOne, nullptr, 0, false},
+    {FourChar("dg44"), &W::FitCommonPointToCosinePeaks, nullptr, 0, false},
+    {FourChar("dg45"), &W::FitCosinePeaksToCommonPoint, nullptr, 0, false},
+    {FourChar("dg46"), &W::ShowPartialTrajectories, nullptr, 0, false},
+    {FourChar("dg47"), nullptr, &W::mFitModulusPeak, 47, false},
+    {FourChar("dg48"), nullptr, &W::mFitPhasePeak, 48, false},
+    {FourChar("dg49"), &W::UseColumnMean, nullptr, 0, false},
+    {FourChar("dg50"), &W::CentreCircles, nullptr, 0, false},
+    {FourChar("dg51"), &W::ExportCircles, nullptr, 0, false},
+  };
+  // clang-format on
+  return kCommands;
+}
+
 bool TPropagateColumnsWindow::HandleCommand(std::uint32_t cmd) {
   if (cmd != FourChar("clos")) ReadSettings();
-  switch (cmd) {
-    case FourChar("dg02"):
-      if (!mAnalysis.HasTable()) return true;
-      mAnalysis.FitCircles(Settings());
-      mAutoX = mAutoY = mSpecifiedX = mSpecifiedY = -1;
-      // The fit drops the antipode points: the file waits for new focus offsets.
-      for (const int id : {23, 24, 4, 31}) DisableControlByID(QrvsId(id));
-      mCurveStyle = 3;
-      SetControlValue(8, 2);
-      SetDialogItemText(29, "");
-      for (const int id : {3, 32, 41, 50, 51}) EnableControlByID(QrvsId(id));
-      DoUpdate();
-      return true;
-    case FourChar("dg03"): {
-      if (!mAnalysis.HasCircles()) return true;
-      float x = mSpecifiedX, y = mSpecifiedY;
-      if (!mUseSpecifiedEstimate) {
-        const bool option = platform::ModifiersNow().option;
-        if (!(option ? mAnalysis.EstimateCommonPoint2(x, y) : mAnalysis.EstimateCommonPoint(x, y))) {
-          PutMessage("The circles give no estimate of their common point.");
-          return true;
-        }
-      }
-      if (!mUseSpecifiedEstimate) mAutoX = x, mAutoY = y;
-      if (!mAnalysis.FindCommonPoint(x, y, Settings())) return true;
-      ShowPoint(mAnalysis.CommonX(), mAnalysis.CommonY());
-      DisableControlByID(QrvsId(23));
-      DisableControlByID(QrvsId(31));
-      EnableControlByID(QrvsId(4));
-      EnableControlByID(QrvsId(35));
-      DoUpdate();
-      return true;
-    }
-    case FourChar("dg04"):
-      if (!mAnalysis.FitToCommonPoint(Settings())) return true;
-      mAutoX = mAutoY = mSpecifiedX = mSpecifiedY = -1;
-      for (const int id : {2, 3, 30, 31}) DisableControlByID(QrvsId(id));
-      EnableControlByID(QrvsId(23));
-      SetControlValue(27, 0);
-      mUseSpecifiedEstimate = false;
-      mCentreCircle = mCentreCircleOnly = false;
-      SetControlValue(33, 0);
-      SetControlValue(34, 0);
-      DisableControlByID(QrvsId(33));
-      DisableControlByID(QrvsId(34));
-      DoUpdate();
-      return true;
-    case FourChar("dg05"):
-      if (mTableMade) return true;
-      PropagateWave();
-      for (const int id : {3, 35, 4, 23, 24, 34, 32, 33, 31, 51}) DisableControlByID(QrvsId(id));
-      EnableControlByID(QrvsId(2));
-      mCentreCircle = mCentreCircleOnly = false;
-      SetControlValue(33, 0);
-      SetControlValue(34, 0);
-      mAutoX = mAutoY = mSpecifiedX = mSpecifiedY = -1;
-      DoUpdate();
-      return true;
-    case FourChar("dg08"): {
-      const int v = GetControlValue(8);
-      if (v == 1) mCurveStyle = 1;
-      else if (v == 2) mCurveStyle = 3;
-      else if (v == 3) mCurveStyle = 4;
-      DoUpdate();
-      return true;
-    }
-    case FourChar("dg09"):
-    case FourChar("dg10"): DoUpdate(); return true;
-    case FourChar("dg17"): mShowEstimate = GetControlValue(17) != 0; DoUpdate(); return true;
-    case FourChar("dg18"): mReport = GetControlValue(18) != 0; return true;
-    case FourChar("dg23"): {
-      const bool report = mReport;
-      mReport = true;
-      const bool done = mAnalysis.FindFocusOffsets(Settings());
-      mReport = report;
-      if (!done) return true;
-      mDrawLines = true;
-      SetControlValue(25, 1);
-      mCentreCircleOnly = false;
-      SetControlValue(34, 0);
-      EnableControlByID(QrvsId(24));
-      for (const int id : {3, 4, 30}) DisableControlByID(QrvsId(id));
-      EnableControlByID(QrvsId(31));
-      DoUpdate();
-      return true;
-    }
-    case FourChar("dg24"): GenerateSurfacePlot(); return true;
-    case FourChar("dg25"): mDrawLines = GetControlValue(25) != 0; DoUpdate(); return true;
-    case FourChar("dg26"): mDrawCircles = GetControlValue(26) != 0; DoUpdate(); return true;
-    case FourChar("dg27"):
-      mUseSpecifiedEstimate = GetControlValue(27) != 0;
-      if (mUseSpecifiedEstimate) {
-        EnableControlByID(QrvsId(30));
-        ShowPoint(mSpecifiedX, mSpecifiedY);
-      } else {
-        DisableControlByID(QrvsId(30));
-        ShowPoint(mAutoX, mAutoY);
-      }
-      EnableControlByID(QrvsId(35));
-      DoUpdate();
-      return true;
-    case FourChar("dg28"):
-      SetControlValue(28, 1);
-      mPickEstimate = true;
-      return true;
-    case FourChar("dg30"):
-      mAnalysis.SetCommonPoint(mSpecifiedX, mSpecifiedY);
-      DisableControlByID(QrvsId(23));
-      DisableControlByID(QrvsId(24));
-      EnableControlByID(QrvsId(4));
-      DoUpdate();
-      return true;
-    case FourChar("dg31"): {
-      const auto path = ChooseSaveFile("Save Fitted Data to:", "FocusPropagationData.txt", FourChar("TEXT"), FourChar("ttxt"));
-      if (path) SaveDataToFile(path->string());
-      return true;
-    }
-    case FourChar("dg32"):
-      if (!mAnalysis.FitCircleToCenters(Settings())) return true;
-      mCentreCircle = true;
-      SetControlValue(33, 1);
-      EnableControlByID(QrvsId(33));
-      mCentreCircleOnly = false;
-      SetControlValue(34, 0);
-      EnableControlByID(QrvsId(34));
-      DoUpdate();
-      return true;
-    case FourChar("dg33"): mCentreCircle = GetControlValue(33) != 0; DoUpdate(); return true;
-    case FourChar("dg34"):
-      mCentreCircleOnly = GetControlValue(34) != 0;
-      if (mCentreCircleOnly) {
-        mDrawLines = false;
-        SetControlValue(25, 0);
-      }
-      DoUpdate();
-      return true;
-    case FourChar("dg35"): mShowCommonPoint = GetControlValue(35) != 0; DoUpdate(); return true;
-    case FourChar("dg37"):
-      if (!mAnalysis.FindPropagatedPeakSeparations()) return true;
-      ShowSeparations();
-      EnableControlByID(QrvsId(24));
-      EnableControlByID(QrvsId(31));
-      DoUpdate();
-      return true;
-    case FourChar("dg38"): mAnalysis.FitPeakSeparationsToCosines(Settings()); DoUpdate(); return true;
-    case FourChar("dg39"):
-      mCentred = GetControlValue(39) != 1;
-      gPropagateColumnsRecord.centred = mCentred;
-      return true;
-    case FourChar("dg40"): return true;
-    case FourChar("dg41"): CreateHistogramOfRadii(); return true;
-    case FourChar("dg42"):
-      mSpecifiedX = 1, mSpecifiedY = 0;
-      mAnalysis.SetCommonPoint(1, 0);
-      SetControlValue(17, 1);
-      SetControlValue(27, 1);
-      EnableControlByID(QrvsId(30));
-      EnableControlByID(QrvsId(4));
-      ShowPoint(1, 0);
-      mShowEstimate = mUseSpecifiedEstimate = true;
-      DoUpdate();
-      return true;
-    case FourChar("dg44"): mAnalysis.FitCommonPointToCosineFittedPeaks(); DoUpdate(); return true;
-    case FourChar("dg45"): mAnalysis.FitCosineFittedPeaksToCommonPoint(Settings()); DoUpdate(); return true;
-    case FourChar("dg46"):
-      mPartialTrajectories = GetControlValue(46) != 0;
-      SetControlValue(46, mPartialTrajectories ? 1 : 0);
-      DoUpdate();
-      return true;
-    case FourChar("dg47"): mFitModulusPeak = GetControlValue(47) != 0; return true;
-    case FourChar("dg48"): mFitPhasePeak = GetControlValue(48) != 0; return true;
-    case FourChar("dg49"): mAnalysis.SetColumnMean(GetControlValue(49) != 0); DoUpdate(); return true;
-    case FourChar("dg50"):
-      mAnalysis.CenterCircles();
-      DisableControlByID(QrvsId(31));
-      if (mAnalysis.HasTable()) mPlot = mExtents = mAnalysis.PlotRange();
-      DoUpdate();
-      return true;
-    case FourChar("dg51"): ExportCircles(); return true;
-    default: return TWindow::HandleCommand(cmd);
+  const std::span<const TCommand> commands = Commands();
+  const auto row = std::find_if(commands.begin(), commands.end(), [cmd](const TCommand& c) { return c.id == cmd; });
+  if (row == commands.end()) return TWindow::HandleCommand(cmd);
+  if (row->setting != nullptr) {
+    this->*row->setting = GetControlValue(row->checkBox) != 0;
+    if (row->redraw) DoUpdate();
   }
+  if (row->run != nullptr) (this->*row->run)();
+  return true;
+}
+
+void TPropagateColumnsWindow::FitCircles() {
+  if (!mAnalysis.HasTable()) return;
+  mAnalysis.FitCircles(Settings());
+  mAutoX = mAutoY = mSpecifiedX = mSpecifiedY = -1;
+  // The fit drops the antipode points: the file waits for new focus offsets.
+  for (const int id : {23, 24, 4, 31}) DisableControlByID(QrvsId(id));
+  mCurveStyle = 3;
+  SetControlValue(8, 2);
+  SetDialogItemText(29, "");
+  for (const int id : {3, 32, 41, 50, 51}) EnableControlByID(QrvsId(id));
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::FindCommonPoint() {
+  if (!mAnalysis.HasCircles()) return;
+  float x = mSpecifiedX, y = mSpecifiedY;
+  if (!mUseSpecifiedEstimate) {
+    const bool option = platform::ModifiersNow().option;
+    if (!(option ? mAnalysis.EstimateCommonPoint2(x, y) : mAnalysis.EstimateCommonPoint(x, y))) {
+      PutMessage("The circles give no estimate of their common point.");
+      return;
+    }
+  }
+  if (!mUseSpecifiedEstimate) mAutoX = x, mAutoY = y;
+  if (!mAnalysis.FindCommonPoint(x, y, Settings())) return;
+  ShowPoint(mAnalysis.CommonX(), mAnalysis.CommonY());
+  DisableControlByID(QrvsId(23));
+  DisableControlByID(QrvsId(31));
+  EnableControlByID(QrvsId(4));
+  EnableControlByID(QrvsId(35));
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::FitToCommonPoint() {
+  if (!mAnalysis.FitToCommonPoint(Settings())) return;
+  mAutoX = mAutoY = mSpecifiedX = mSpecifiedY = -1;
+  for (const int id : {2, 3, 30, 31}) DisableControlByID(QrvsId(id));
+  EnableControlByID(QrvsId(23));
+  SetControlValue(27, 0);
+  mUseSpecifiedEstimate = false;
+  mCentreCircle = mCentreCircleOnly = false;
+  SetControlValue(33, 0);
+  SetControlValue(34, 0);
+  DisableControlByID(QrvsId(33));
+  DisableControlByID(QrvsId(34));
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::PropagateFromStart() {
+  if (mTableMade) return;
+  PropagateWave();
+  for (const int id : {3, 35, 4, 23, 24, 34, 32, 33, 31, 51}) DisableControlByID(QrvsId(id));
+  EnableControlByID(QrvsId(2));
+  mCentreCircle = mCentreCircleOnly = false;
+  SetControlValue(33, 0);
+  SetControlValue(34, 0);
+  mAutoX = mAutoY = mSpecifiedX = mSpecifiedY = -1;
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::ChooseCurveStyle() {
+  const int v = GetControlValue(8);
+  if (v == 1) mCurveStyle = 1;
+  else if (v == 2) mCurveStyle = 3;
+  else if (v == 3) mCurveStyle = 4;
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::FindFocusOffsets() {
+  const bool report = mReport;
+  mReport = true;
+  const bool done = mAnalysis.FindFocusOffsets(Settings());
+  mReport = report;
+  if (!done) return;
+  mDrawLines = true;
+  SetControlValue(25, 1);
+  mCentreCircleOnly = false;
+  SetControlValue(34, 0);
+  EnableControlByID(QrvsId(24));
+  for (const int id : {3, 4, 30}) DisableControlByID(QrvsId(id));
+  EnableControlByID(QrvsId(31));
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::UseSpecifiedEstimate() {
+  mUseSpecifiedEstimate = GetControlValue(27) != 0;
+  if (mUseSpecifiedEstimate) {
+    EnableControlByID(QrvsId(30));
+    ShowPoint(mSpecifiedX, mSpecifiedY);
+  } else {
+    DisableControlByID(QrvsId(30));
+    ShowPoint(mAutoX, mAutoY);
+  }
+  EnableControlByID(QrvsId(35));
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::PickEstimate() {
+  SetControlValue(28, 1);
+  mPickEstimate = true;
+}
+
+void TPropagateColumnsWindow::SetSpecifiedCommonPoint() {
+  mAnalysis.SetCommonPoint(mSpecifiedX, mSpecifiedY);
+  DisableControlByID(QrvsId(23));
+  DisableControlByID(QrvsId(24));
+  EnableControlByID(QrvsId(4));
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::SaveFittedData() {
+  const auto path = ChooseSaveFile("Save Fitted Data to:", "FocusPropagationData.txt", FourChar("TEXT"), FourChar("ttxt"));
+  if (path) SaveDataToFile(path->string());
+}
+
+void TPropagateColumnsWindow::FitCircleToCentres() {
+  if (!mAnalysis.FitCircleToCenters(Settings())) return;
+  mCentreCircle = true;
+  SetControlValue(33, 1);
+  EnableControlByID(QrvsId(33));
+  mCentreCircleOnly = false;
+  SetControlValue(34, 0);
+  EnableControlByID(QrvsId(34));
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::ShowCentreCircleOnly() {
+  mCentreCircleOnly = GetControlValue(34) != 0;
+  if (mCentreCircleOnly) {
+    mDrawLines = false;
+    SetControlValue(25, 0);
+  }
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::FindSeparations() {
+  if (!mAnalysis.FindPropagatedPeakSeparations()) return;
+  ShowSeparations();
+  EnableControlByID(QrvsId(24));
+  EnableControlByID(QrvsId(31));
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::FitSeparationsToCosines() {
+  mAnalysis.FitPeakSeparationsToCosines(Settings());
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::ChooseCentred() {
+  mCentred = GetControlValue(39) != 1;
+  gPropagateColumnsRecord.centred = mCentred;
+}
+
+void TPropagateColumnsWindow::CommonPointAtOne() {
+  mSpecifiedX = 1, mSpecifiedY = 0;
+  mAnalysis.SetCommonPoint(1, 0);
+  SetControlValue(17, 1);
+  SetControlValue(27, 1);
+  EnableControlByID(QrvsId(30));
+  EnableControlByID(QrvsId(4));
+  ShowPoint(1, 0);
+  mShowEstimate = mUseSpecifiedEstimate = true;
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::FitCommonPointToCosinePeaks() {
+  mAnalysis.FitCommonPointToCosineFittedPeaks();
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::FitCosinePeaksToCommonPoint() {
+  mAnalysis.FitCosineFittedPeaksToCommonPoint(Settings());
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::ShowPartialTrajectories() {
+  mPartialTrajectories = GetControlValue(46) != 0;
+  SetControlValue(46, mPartialTrajectories ? 1 : 0);
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::UseColumnMean() {
+  mAnalysis.SetColumnMean(GetControlValue(49) != 0);
+  DoUpdate();
+}
+
+void TPropagateColumnsWindow::CentreCircles() {
+  mAnalysis.CenterCircles();
+  DisableControlByID(QrvsId(31));
+  if (mAnalysis.HasTable()) mPlot = mExtents = mAnalysis.PlotRange();
+  DoUpdate();
 }
 
 bool TPropagateColumnsWindow::UpdateCommandStatus(std::uint32_t cmd) {

@@ -16,6 +16,7 @@
 #include "propagation/TColumnAnalysis.h"
 
 #include <memory>
+#include <span>
 
 class TImage;
 class TPeakList;
@@ -53,6 +54,31 @@ public:
   bool SaveDataToFile(const std::string& path);
 
 private:
+  // The buttons: one row each in the command table (TPropagateColumnsWindow.cpp).
+  struct TCommand;
+  static std::span<const TCommand> Commands();
+  void FitCircles();
+  void FindCommonPoint();
+  void FitToCommonPoint();
+  void PropagateFromStart();
+  void ChooseCurveStyle();
+  void FindFocusOffsets();
+  void UseSpecifiedEstimate();
+  void PickEstimate();
+  void SetSpecifiedCommonPoint();
+  void SaveFittedData();
+  void FitCircleToCentres();
+  void ShowCentreCircleOnly();
+  void FindSeparations();
+  void FitSeparationsToCosines();
+  void ChooseCentred();
+  void CommonPointAtOne();
+  void FitCommonPointToCosinePeaks();
+  void FitCosinePeaksToCommonPoint();
+  void ShowPartialTrajectories();
+  void UseColumnMean();
+  void CentreCircles();
+
   void SetUp();
   void ReadSettings();
   TColumnFitSettings Settings() const;

@@ -26,6 +26,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,6 +106,106 @@ TEST_F(PropagateColumnsWindowTest, TableMadeWindowFindsTheFocusOffsets) {
   // Fitting the circles again drops the antipode points: saving waits for new offsets.
   w->HandleCommand(FourChar("dg02"));
   EXPECT_FALSE(w->PlatformWindow()->IsControlEnabled(platform::QrvsId(31)));
+}
+
+// Every button on a table-made window of its own, after the steps it needs: the command is
+// taken, does what shows of it (its controls, the analysis, a window it opens or its message, the
+// plot it draws), and leaves the window otherwise than it found it, unless nothing of it shows.
+TEST_F(PropagateColumnsWindowTest, EveryButtonDoesItsOwnThing) {
+  using W = TPropagateColumnsWindow;
+  struct TCase {
+    const char* id;
+    std::vector<const char*> steps;          // commands before it
+    std::vector<std::pair<int, int>> boxes;  // control values set before it
+    std::function<bool(W&)> check;           // null: only that the window changed
+  };
+  const auto enabled = [](W& w, int id) { return w.PlatformWindow()->IsControlEnabled(platform::QrvsId(id)); };
+  const std::vector<const char*> kFit = {"dg02"}, kPoint = {"dg02", "dg03"}, kRefit = {"dg02", "dg03", "dg04"},
+                                 kOffsets = {"dg02", "dg03", "dg04", "dg23"};
+  const std::vector<TCase> kCases = {
+      {"dg02", {}, {}, [&](W& w) { return w.Analysis().HasCircles() && enabled(w, 3); }},
+      {"dg03", kFit, {}, [](W& w) { return std::abs(w.Analysis().CommonX() - 1) < 1e-3; }},
+      {"dg04", kPoint, {}, [&](W& w) { return enabled(w, 23) && !enabled(w, 2); }},
+      {"dg08", kFit, {{8, 1}}, nullptr},
+      {"dg17", kPoint, {{17, 1}}, nullptr},
+      {"dg23", kRefit, {}, [&](W& w) { return w.Analysis().FocusOffsets().size() == 5 && enabled(w, 31); }},
+      {"dg24", kOffsets, {}, [](W&) {
+         auto* plate = dynamic_cast<TImageWindow*>(TWindow::FrontWindow());
+         return plate != nullptr && plate->Image()->mName == "Focus Plate";
+       }},
+      {"dg25", kOffsets, {{25, 0}}, nullptr},
+      {"dg26", kFit, {{26, 0}}, nullptr},
+      {"dg27", kFit, {{27, 1}}, [&](W& w) { return enabled(w, 30) && enabled(w, 35); }},
+      {"dg30", kPoint, {}, [&](W& w) { return w.Analysis().CommonX() == -1 && enabled(w, 4); }},
+      {"dg32", kFit, {}, [&](W& w) { return w.GetControlValue(33) == 1 && enabled(w, 34); }},
+      {"dg33", {"dg02", "dg32"}, {{33, 0}}, nullptr},
+      {"dg34", {"dg02", "dg32"}, {{34, 1}}, [](W& w) { return w.GetControlValue(25) == 0; }},
+      {"dg35", kPoint, {{35, 0}}, nullptr},
+      {"dg37", {}, {}, [](W& w) { return !w.Analysis().Separations().empty(); }},
+      {"dg39", {}, {{39, 2}}, [](W&) { return gPropagateColumnsRecord.centred; }},
+      {"dg41", kFit, {}, nullptr},
+      {"dg42", kFit, {}, [](W& w) { return w.Analysis().CommonX() == 1 && w.GetControlValue(17) == 1; }},
+      {"dg46", kFit, {{46, 1}}, nullptr},
+      {"dg49", kFit, {{49, 1}}, [](W& w) { return w.Analysis().ColumnMeanOn(); }},
+      {"dg50", kFit, {}, [&](W& w) { return !enabled(w, 31); }},
+      {"dg51", kFit, {}, nullptr},
+  };
+  // Taken, with nothing that shows: a wave to propagate (the window is table-made), the plot drawn
+  // again, settings of later fits and the log, and the cosine fits, which need separations fitted.
+  // The estimate picked with the next click is not seen before that click.
+  const std::vector<const char*> kUnseen = {"dg05", "dg09", "dg10", "dg18", "dg28", "dg38",
+                                            "dg40", "dg44", "dg45", "dg47", "dg48"};
+  const auto open = [&](const TCase& c) {
+    TImage wave(48, 48, nullptr, 90.0f, ImageDataType::kComplex32);
+    W* w = AnalyzePropagatedColumns(Table(11), 2.0f, wave);
+    Converging(w);
+    for (const char* step : c.steps) w->HandleCommand(FourChar(step));
+    for (const auto& [control, value] : c.boxes) w->SetControlValue(control, value);
+    w->DoUpdate();
+    return w;
+  };
+  // The controls, texts, analysis and plot of the window, with the front window and what was said.
+  const auto state = [&](W& w) {
+    std::string text;
+    for (int id = 2; id <= 51; ++id) text += std::to_string(enabled(w, id)) + std::to_string(w.GetControlValue(id));
+    text += w.GetDialogItemText(29).value_or("") + "|" + w.GetDialogItemText(36).value_or("") + "|";
+    const TColumnAnalysis& a = w.Analysis();
+    text += std::to_string(a.Circles().size()) + " " + std::to_string(a.CommonX()) + " " + std::to_string(a.CommonY()) +
+            " " + std::to_string(a.FocusOffsets().size()) + " " + std::to_string(a.Separations().size()) + " " +
+            std::to_string(w.PlotWindow().xmin) + " " + std::to_string(w.PlotWindow().xmax) + "|";
+    if (!a.Circles().empty()) text += std::to_string(a.Circles()[0].xo) + " " + std::to_string(a.Circles()[0].ro) + "|";
+    w.DoUpdate();
+    const platform::Rect r = w.PlotRect();
+    std::uint64_t drawn = 1469598103934665603ull;
+    for (int v = r.top; v < r.bottom; v += 2)
+      for (int h = r.left; h < r.right; h += 2) {
+        const platform::RGBColor c = w.PlatformWindow()->Port().GetPixel(platform::Point{h, v});
+        drawn = (drawn ^ (std::uint64_t(c.red) << 32 | std::uint64_t(c.green) << 16 | c.blue)) * 1099511628211ull;
+      }
+    text += std::to_string(drawn) + "|" + TWindow::FrontWindow()->PlatformWindow()->Title() + "|" +
+            std::to_string(gPropagateColumnsRecord.centred) + "|";
+    return text + mCaptured.reported + (mCaptured.messages.empty() ? "" : mCaptured.messages.back());
+  };
+  const auto closeAll = [] {
+    while (TWindow* front = TWindow::FrontWindow()) delete front;
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.id);
+    W* w = open(c);
+    const std::string before = state(*w);
+    EXPECT_TRUE(w->HandleCommand(FourChar(c.id)));
+    if (c.check) {
+      EXPECT_TRUE(c.check(*w));
+    }
+    EXPECT_NE(state(*w), before);
+    closeAll();
+  }
+  for (const char* id : kUnseen) {
+    SCOPED_TRACE(id);
+    W* w = open({id, {}, {}, nullptr});
+    EXPECT_TRUE(w->HandleCommand(FourChar(id)));
+    closeAll();
+  }
 }
 
 TEST_F(PropagateColumnsWindowTest, MessagesHighlightAndRemoveColumns) {
