@@ -588,159 +588,229 @@ void TNuvarWindow::RunGridSearch(int item) {
   EnableControls({212, 11, 120, 220}, true);
 }
 
-bool TNuvarWindow::HandleCommand(std::uint32_t cmd) {
+// One command of the window's buttons and menu: what it does and what HandleCommand answers
+// (false for the tools and the peak finders, which leave the command to others as well).
+struct TNuvarWindow::TCommand {
+  std::uint32_t id;
+  void (TNuvarWindow::*run)();
+  bool handled;
+};
+
+std::span<const TNuvarWindow::TCommand> TNuvarWindow::Commands() {
+  using W = TNuvarWindow;
+  // clang-format off
+  static constexpr TCommand kCommands[] = {
+    {FourChar("D200"), &W::FindPeaks, false},
+    {FourChar("D201"), &W::ClearPeaks, true},
+    {FourChar("DEXB"), &W::ExtractPeaks, false},
+    {FourChar("Dcpy"), &W::CopyPeaks, true},
+    {FourChar("grid"), &W::GridTool, false},
+    {FourChar("D210"), &W::SearchGrid, true},
+    {FourChar("D211"), &W::FillGridHoles, true},
+    {FourChar("D212"), &W::ClearGrid, true},
+    {FourChar("Dcrp"), &W::CropTool, false},
+    {FourChar("D230"), &W::Filter, true},
+    {FourChar("D231"), &W::RevertFilter, true},
+    {FourChar("D220"), &W::MakeAspect, true},
+    {FourChar("Dpb1"), &W::FitParabolas<1>, true},
+    {FourChar("Dpb2"), &W::FitParabolas<2>, true},
+    {FourChar("DVm1"), &W::SetVectorMode<0>, true},
+    {FourChar("DVm2"), &W::SetVectorMode<1>, true},
+    {FourChar("DVm3"), &W::SetVectorMode<2>, true},
+    {FourChar("Dsym"), &W::ToggleVectorSymmetry, true},
+    {FourChar("DVsz"), &W::AskVectorSize, true},
+    {FourChar("Dvsz"), &W::VectorCellTool, false},
+    {FourChar("Dvbs"), &W::VectorPolygonTool, false},
+    {FourChar("DclB"), &W::RecalculateVectorBase, true},
+    {FourChar("DfnV"), &W::FindVectors, true},
+    {FourChar("DwrV"), &W::WriteBackVectors, true},
+    {FourChar("DrmV"), &W::Redraw, true},
+    {FourChar("Dsrp"), &W::StripeTool, false},
+    {FourChar("DclW"), &W::FitWedge, true},
+    {FourChar("Dell"), &W::NewEllipseFit, false},
+    {FourChar("ELsz"), &W::PressEllipseButton<14>, false},
+    {FourChar("ELps"), &W::PressEllipseButton<15>, false},
+    {FourChar("ELan"), &W::PressEllipseButton<16>, false},
+    {FourChar("Dabt"), &W::ShowAbout, true},
+    {FourChar("clos"), &W::OnCommandClose, true},
+  };
+  // clang-format on
+  return kCommands;
+}
+
+void TNuvarWindow::FindPeaks() {
   NVSession& s = *mSession;
-  switch (cmd) {
-    case FourChar("D200"): {
-      const int item = GetControlValue(100);
-      if (item >= 1 && item <= 4) {
-        s.MinMax().Exec();
-        RemoveBlobs();
-        RemoveGrid();
-        // Item 4 is the parabola model (type 4): no model served the type 1 it once passed.
-        static constexpr int kTypes[] = {2, 0, 3, 4};
-        s.Blob().Exec(kTypes[item - 1]);
-      } else if (item == 5) {
-        RemoveBlobs();
-        RemoveGrid();
-        s.MinMax().Exec();
-        s.Blob().FitSp();
-      }
-      if (item >= 1 && item <= 5) {
-        Redraw();
-        if (s.Blob().IsValid()) EnableControls({10}, true);
-      }
-      EnableControls({201}, true);
-      return false;
-    }
-    case FourChar("D201"):
-      RemoveBlobs();
-      RemoveGrid();
-      EnableControls({10, 210, 11}, false);
-      return true;
-    case FourChar("DEXB"):
-      RemoveBlobs();
-      s.Blob().SetExtractionTest(true);
-      s.Blob().Exec(2);
-      Redraw();
-      if (s.Blob().IsValid()) EnableControls({10}, true);
-      return false;
-    case FourChar("Dcpy"):
-      s.MinMax().Exec();
-      s.Blob().Copy();
-      Redraw();
-      return true;
-    case FourChar("grid"):
-      if (PressToolButton(10)) {
-        SetCurrentTool(kPointerTool);
-        if (s.Grid().IsValid()) Redraw();
-        if (mMouseMode == 1) {
-          StatusInfo("Click to define the first of 3 points, defining the grid");
-          MouseReset(2);
-        }
-      }
-      return false;
-    case FourChar("D210"): RunGridSearch(GetControlValue(110)); return true;
-    case FourChar("D211"):
-      s.Grid().FillHoles();
-      Redraw();
-      return true;
-    case FourChar("D212"):
-      RemoveGrid();
-      Redraw();
-      return true;
-    case FourChar("Dcrp"):
-      if (PressToolButton(11)) {
-        SetCurrentTool(kPointerTool);
-        if (mMouseMode == 1) {
-          MouseReset(7);
-          StatusInfo("Click to define the first of 2 points, Click Top-Left first and Bottom-Right next");
-        }
-      }
-      return false;
-    case FourChar("D230"): {
-      RunFilter(GetControlValue(130));
-      RemoveGrid();
-      RemoveBlobs();
-      EnableControls({231}, true);
-      return true;
-    }
-    case FourChar("D231"):
-      RevertImageToOriginal();
-      Redraw();
-      EnableControls({231}, false);
-      return true;
-    case FourChar("D220"): {
-      const int item = GetControlValue(120);
-      if (item >= 1 && item <= 3) s.MakeAspect().Exec(2, item - 1, 1);
-      return true;
-    }
-    case FourChar("Dpb1"):
-    case FourChar("Dpb2"):
-      s.Parafit().Exec(cmd == FourChar("Dpb1") ? 1 : 2);
-      Redraw();
-      return true;
-    case FourChar("DVm1"):
-    case FourChar("DVm2"):
-    case FourChar("DVm3"): {
-      const int mode = cmd == FourChar("DVm1") ? 0 : (cmd == FourChar("DVm2") ? 1 : 2);
-      s.Vector().SetMode(mode);
-      NuvarReport("%s", mode == 0 ? "VectorMode: warp\n" : (mode == 1 ? "VectorMode: bilinear\n" : "VectorMode: easy\n"));
-      return true;
-    }
-    case FourChar("Dsym"):
-      s.Vector().SetSymmetrize(!s.Vector().Symmetrize());
-      NuvarReport(s.Vector().Symmetrize() ? "Vector Sym is on.\n" : "Vector Sym is off.\n");
-      return true;
-    case FourChar("DVsz"): {
-      long x = s.Vector().GetSizeX(), y = s.Vector().GetSizeY();
-      NuvarReport("Enter Vectorsize X: ");
-      NuvarReport("Enter Vectorsize Y: ");
-      Prompt2Integers("Enter Vectorsize X and Y (at most 10,000 values)", x, y, &x, &y);
-      s.Vector().SetSize(static_cast<int>(std::clamp<long>(x, -1, 100000)), static_cast<int>(std::clamp<long>(y, -1, 100000)));
-      return true;
-    }
-    case FourChar("Dvsz"):
-      if (PressToolButton(12)) {
-        SetCurrentTool(kPointerTool);
-        if (mMouseMode == 1) {
-          s.Vector().CellSizeInit();
-          MouseReset(4);
-        }
-      }
-      return false;
-    case FourChar("Dvbs"):
-      if (PressToolButton(13) && mMouseMode == 1) {
-        s.Vector().PolygonInit();
-        MouseReset(3);
-      }
-      return false;
-    case FourChar("DclB"): s.Vector().RecalcBase(); return true;
-    case FourChar("DfnV"): s.Vector().Exec(); return true;
-    case FourChar("DwrV"): s.Vector().WriteBack(); return true;
-    case FourChar("DrmV"): Redraw(); return true;
-    case FourChar("Dsrp"):
-      if (PressToolButton(17)) {
-        SetCurrentTool(kPointerTool);
-        s.NewWedge();
-        MouseReset(5);
-      }
-      return false;
-    case FourChar("DclW"):
-      if (NVWedge* wedge = s.Wedge())
-        wedge->Exec();
-      else
-        NuvarReport("No stripes: press the stripe tool and mark three stripes first\n");
-      Redraw();
-      return true;
-    case FourChar("Dell"): s.NewEllfit(); return false;
-    case FourChar("ELsz"): PressSecondGroupButton(14); return false;
-    case FourChar("ELps"): PressSecondGroupButton(15); return false;
-    case FourChar("ELan"): PressSecondGroupButton(16); return false;
-    case FourChar("Dabt"): ShowAboutNuvarDialog(); return true;
-    case FourChar("clos"): OnCommandClose(); return true;
-    default: break;
+  const int item = GetControlValue(100);
+  if (item >= 1 && item <= 4) {
+    s.MinMax().Exec();
+    RemoveBlobs();
+    RemoveGrid();
+    // Item 4 is the parabola model (type 4): no model served the type 1 it once passed.
+    static constexpr int kTypes[] = {2, 0, 3, 4};
+    s.Blob().Exec(kTypes[item - 1]);
+  } else if (item == 5) {
+    RemoveBlobs();
+    RemoveGrid();
+    s.MinMax().Exec();
+    s.Blob().FitSp();
   }
+  if (item >= 1 && item <= 5) {
+    Redraw();
+    if (s.Blob().IsValid()) EnableControls({10}, true);
+  }
+  EnableControls({201}, true);
+}
+
+void TNuvarWindow::ClearPeaks() {
+  RemoveBlobs();
+  RemoveGrid();
+  EnableControls({10, 210, 11}, false);
+}
+
+void TNuvarWindow::ExtractPeaks() {
+  NVSession& s = *mSession;
+  RemoveBlobs();
+  s.Blob().SetExtractionTest(true);
+  s.Blob().Exec(2);
+  Redraw();
+  if (s.Blob().IsValid()) EnableControls({10}, true);
+}
+
+void TNuvarWindow::CopyPeaks() {
+  mSession->MinMax().Exec();
+  mSession->Blob().Copy();
+  Redraw();
+}
+
+void TNuvarWindow::GridTool() {
+  if (!PressToolButton(10)) return;
+  SetCurrentTool(kPointerTool);
+  if (mSession->Grid().IsValid()) Redraw();
+  if (mMouseMode == 1) {
+    StatusInfo("Click to define the first of 3 points, defining the grid");
+    MouseReset(2);
+  }
+}
+
+void TNuvarWindow::SearchGrid() { RunGridSearch(GetControlValue(110)); }
+
+void TNuvarWindow::FillGridHoles() {
+  mSession->Grid().FillHoles();
+  Redraw();
+}
+
+void TNuvarWindow::ClearGrid() {
+  RemoveGrid();
+  Redraw();
+}
+
+void TNuvarWindow::CropTool() {
+  if (!PressToolButton(11)) return;
+  SetCurrentTool(kPointerTool);
+  if (mMouseMode == 1) {
+    MouseReset(7);
+    StatusInfo("Click to define the first of 2 points, Click Top-Left first and Bottom-Right next");
+  }
+}
+
+void TNuvarWindow::Filter() {
+  RunFilter(GetControlValue(130));
+  RemoveGrid();
+  RemoveBlobs();
+  EnableControls({231}, true);
+}
+
+void TNuvarWindow::RevertFilter() {
+  RevertImageToOriginal();
+  Redraw();
+  EnableControls({231}, false);
+}
+
+void TNuvarWindow::MakeAspect() {
+  const int item = GetControlValue(120);
+  if (item >= 1 && item <= 3) mSession->MakeAspect().Exec(2, item - 1, 1);
+}
+
+template <int model>
+void TNuvarWindow::FitParabolas() {
+  mSession->Parafit().Exec(model);
+  Redraw();
+}
+
+// 0 warp, 1 bilinear, 2 easy.
+template <int mode>
+void TNuvarWindow::SetVectorMode() {
+  mSession->Vector().SetMode(mode);
+  NuvarReport("%s", mode == 0 ? "VectorMode: warp\n" : (mode == 1 ? "VectorMode: bilinear\n" : "VectorMode: easy\n"));
+}
+
+void TNuvarWindow::ToggleVectorSymmetry() {
+  NVVector& v = mSession->Vector();
+  v.SetSymmetrize(!v.Symmetrize());
+  NuvarReport(v.Symmetrize() ? "Vector Sym is on.\n" : "Vector Sym is off.\n");
+}
+
+void TNuvarWindow::AskVectorSize() {
+  NVVector& v = mSession->Vector();
+  long x = v.GetSizeX(), y = v.GetSizeY();
+  NuvarReport("Enter Vectorsize X: ");
+  NuvarReport("Enter Vectorsize Y: ");
+  Prompt2Integers("Enter Vectorsize X and Y (at most 10,000 values)", x, y, &x, &y);
+  v.SetSize(static_cast<int>(std::clamp<long>(x, -1, 100000)), static_cast<int>(std::clamp<long>(y, -1, 100000)));
+}
+
+void TNuvarWindow::VectorCellTool() {
+  if (!PressToolButton(12)) return;
+  SetCurrentTool(kPointerTool);
+  if (mMouseMode == 1) {
+    mSession->Vector().CellSizeInit();
+    MouseReset(4);
+  }
+}
+
+void TNuvarWindow::VectorPolygonTool() {
+  if (PressToolButton(13) && mMouseMode == 1) {
+    mSession->Vector().PolygonInit();
+    MouseReset(3);
+  }
+}
+
+void TNuvarWindow::RecalculateVectorBase() { mSession->Vector().RecalcBase(); }
+void TNuvarWindow::FindVectors() { mSession->Vector().Exec(); }
+void TNuvarWindow::WriteBackVectors() { mSession->Vector().WriteBack(); }
+
+void TNuvarWindow::StripeTool() {
+  if (!PressToolButton(17)) return;
+  SetCurrentTool(kPointerTool);
+  mSession->NewWedge();
+  MouseReset(5);
+}
+
+void TNuvarWindow::FitWedge() {
+  if (NVWedge* wedge = mSession->Wedge())
+    wedge->Exec();
+  else
+    NuvarReport("No stripes: press the stripe tool and mark three stripes first\n");
+  Redraw();
+}
+
+void TNuvarWindow::NewEllipseFit() { mSession->NewEllfit(); }
+
+template <int button>
+void TNuvarWindow::PressEllipseButton() {
+  PressSecondGroupButton(button);
+}
+
+void TNuvarWindow::ShowAbout() { ShowAboutNuvarDialog(); }
+
+bool TNuvarWindow::HandleCommand(std::uint32_t cmd) {
+  const std::span<const TCommand> commands = Commands();
+  if (const auto row = std::find_if(commands.begin(), commands.end(), [cmd](const TCommand& c) { return c.id == cmd; });
+      row != commands.end()) {
+    (this->*row->run)();
+    return row->handled;
+  }
+  NVSession& s = *mSession;
   if (IsCommand(cmd, 41)) {
     MouseReset(6);
     return false;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/ui/TWindow.h"
@@ -77,6 +78,39 @@ public:
   platform::Point ImageToWindow(double x, double y) const;
 
 private:
+  // The buttons' and the menu's commands: one row each in the command table (TNuvarWindow.cpp).
+  struct TCommand;
+  static std::span<const TCommand> Commands();
+  void FindPeaks();
+  void ClearPeaks();
+  void ExtractPeaks();
+  void CopyPeaks();
+  void GridTool();
+  void SearchGrid();
+  void FillGridHoles();
+  void ClearGrid();
+  void CropTool();
+  void Filter();
+  void RevertFilter();
+  void MakeAspect();
+  template <int model>
+  void FitParabolas();
+  template <int mode>
+  void SetVectorMode();
+  void ToggleVectorSymmetry();
+  void AskVectorSize();
+  void VectorCellTool();
+  void VectorPolygonTool();
+  void RecalculateVectorBase();
+  void FindVectors();
+  void WriteBackVectors();
+  void StripeTool();
+  void FitWedge();
+  void NewEllipseFit();
+  template <int button>
+  void PressEllipseButton();
+  void ShowAbout();
+
   void FetchPane();
   void EnableControls(std::initializer_list<int> ids, bool enable);
   // The radio rule of the tool buttons 10, 11, 12, 13, 17 (Option releases or switches) and of

@@ -6,11 +6,16 @@
 
 #include "latticeimage/NVBlob.h"
 #include "latticeimage/NVGrid.h"
+#include "latticeimage/NVVector.h"
 #include "latticeimage/ui/TNuvarWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace imagewindow_test {
 namespace {
@@ -227,6 +232,125 @@ TEST_F(NuvarWindows, LatticeImageMenuState) {
   EXPECT_TRUE(w->HandleCommand(FourChar("DclW")));
   EXPECT_NE(mCaptured.reported.find("Vector Sym is on.\n"), std::string::npos);
   EXPECT_NE(mCaptured.reported.find("No angle table\n"), std::string::npos);
+}
+
+// Every command of the buttons and the Lattice Image menu on a window of its own, after the steps
+// it needs: what HandleCommand answers, what the command leaves behind where it shows (the tools
+// their button and mouse mode, the searches their peaks or grid, the reports their text), and a
+// window otherwise than it was, unless nothing of the command shows.
+TEST_F(NuvarWindows, EveryCommandDoesItsOwnThing) {
+  struct TCase {
+    const char* id;
+    bool handled;
+    std::function<void(TNuvarWindow&)> before;
+    std::function<bool(TNuvarWindow&)> check;  // null: only that the window changed
+  };
+  const auto findPeaks = [](TNuvarWindow& w) {
+    w.SetControlValue(100, 2);
+    w.HandleCommand(FourChar("D200"));
+  };
+  // Peaks, and the three points of the grid at peaks of the lattice.
+  const auto gridPoints = [findPeaks](TNuvarWindow& w) {
+    findPeaks(w);
+    w.HandleCommand(FourChar("grid"));
+    ClickImage(w, 30 + 24 * 2, 29 + 24 * 2);
+    ClickImage(w, 31 + 24 * 3, 28 + 24 * 2);
+    ClickImage(w, 30 + 24 * 2, 28 + 24 * 3);
+    w.SetControlValue(110, 1);
+  };
+  const auto gridded = [gridPoints](TNuvarWindow& w) {
+    gridPoints(w);
+    w.HandleCommand(FourChar("D210"));
+  };
+  const auto tool = [](int button, int mode) {
+    return [button, mode](TNuvarWindow& w) { return w.ActiveTool() == button && w.MouseMode() == mode; };
+  };
+  const auto vectorMode = [](int mode) { return [mode](TNuvarWindow& w) { return w.Session().Vector().Mode() == mode; }; };
+  const auto ellipseButton = [](int button) {
+    return [button](TNuvarWindow& w) { return w.ActiveTool() == button && w.GetControlValue(button) == 1; };
+  };
+  const auto reported = [this](const char* text) {
+    return [this, text](TNuvarWindow&) { return mCaptured.reported.find(text) != std::string::npos; };
+  };
+  const std::vector<TCase> kCases = {
+      {"D200", false, [](TNuvarWindow& w) { w.SetControlValue(100, 2); },
+       [](TNuvarWindow& w) { return w.Session().Blob().Count() == 64 && ControlEnabled(w, 201); }},
+      {"D201", true, findPeaks, [](TNuvarWindow& w) { return !w.Session().Blob().IsValid() && !ControlEnabled(w, 10); }},
+      {"DEXB", false, nullptr, nullptr},
+      {"grid", false, nullptr, tool(10, 2)},
+      {"D210", true, gridPoints, [](TNuvarWindow& w) { return w.Session().Grid().NodeCount() == 64; }},
+      {"D212", true, gridded, [](TNuvarWindow& w) { return !w.Session().Grid().IsValid(); }},
+      {"Dcrp", false, nullptr, tool(11, 7)},
+      {"D230", true, [](TNuvarWindow& w) { w.SetControlValue(130, 1); }, [](TNuvarWindow& w) { return ControlEnabled(w, 231); }},
+      {"D231", true,
+       [](TNuvarWindow& w) {
+         w.SetControlValue(130, 1);
+         w.HandleCommand(FourChar("D230"));
+       },
+       [](TNuvarWindow& w) { return !ControlEnabled(w, 231); }},
+      {"D220", true, [gridded](TNuvarWindow& w) {
+         gridded(w);
+         w.SetControlValue(120, 1);
+       },
+       reported("Strain map written to")},
+      {"DVm1", true, [](TNuvarWindow& w) { w.HandleCommand(FourChar("DVm3")); }, vectorMode(0)},
+      {"DVm2", true, nullptr, vectorMode(1)},
+      {"DVm3", true, nullptr, vectorMode(2)},
+      {"Dsym", true, nullptr, [](TNuvarWindow& w) { return w.Session().Vector().Symmetrize(); }},
+      {"Dvsz", false, nullptr, tool(12, 4)},
+      {"Dvbs", false, nullptr, tool(13, 3)},
+      {"Dsrp", false, nullptr, [](TNuvarWindow& w) { return w.ActiveTool() == 17 && w.MouseMode() == 5 && w.Session().Wedge(); }},
+      {"DclW", true, nullptr, reported("No stripes")},
+      {"Dell", false, nullptr, [](TNuvarWindow& w) { return w.Session().Ellfit() != nullptr; }},
+      {"ELsz", false, nullptr, ellipseButton(14)},
+      {"ELps", false, nullptr, ellipseButton(15)},
+      {"ELan", false, nullptr, ellipseButton(16)},
+      {"Dabt", true, nullptr, [](TNuvarWindow&) { return AboutNuvarWindow() != nullptr; }},
+  };
+  // Taken, with nothing that shows here: the peaks copied, the holes of a full grid filled, the
+  // parabola fits, the vector commands without their regions, a redraw.
+  const std::vector<std::pair<const char*, bool>> kUnseen = {
+      {"Dcpy", true}, {"D211", true}, {"Dpb1", true}, {"Dpb2", true}, {"DclB", true},
+      {"DfnV", true}, {"DwrV", true}, {"DrmV", true}};
+  // What a window shows of its analysis and controls, with what was reported.
+  const auto state = [this](TNuvarWindow& w) {
+    NVSession& s = w.Session();
+    std::string text = std::to_string(w.ActiveTool()) + " " + std::to_string(w.MouseMode()) + " " + w.StatusText() + " " +
+                       std::to_string(s.Blob().IsValid()) + std::to_string(s.Blob().Count()) + " " +
+                       std::to_string(s.Grid().IsValid()) + " " + std::to_string(s.Vector().Mode()) +
+                       std::to_string(s.Vector().Symmetrize()) + " " + std::to_string(s.Wedge() != nullptr) +
+                       std::to_string(s.Ellfit() != nullptr) + std::to_string(AboutNuvarWindow() != nullptr) + " ";
+    for (const int id : {10, 11, 12, 13, 14, 15, 16, 17, 201, 210, 212, 220, 231})
+      text += std::to_string(ControlEnabled(w, id)) + std::to_string(w.GetControlValue(id));
+    return text + "\n" + mCaptured.reported;
+  };
+  const auto run = [&](const char* id, bool handled, const std::function<void(TNuvarWindow&)>& before,
+                       const std::function<bool(TNuvarWindow&)>& check, bool seen) {
+    SCOPED_TRACE(id);
+    TNuvarWindow* w = OpenAnalysis();
+    ASSERT_NE(w, nullptr);
+    if (before) before(*w);
+    mCaptured.reported.clear();
+    const std::string was = state(*w);
+    EXPECT_EQ(w->HandleCommand(FourChar(id)), handled);
+    if (check) {
+      EXPECT_TRUE(check(*w));
+    }
+    if (seen) {
+      EXPECT_NE(state(*w), was);
+    }
+    if (TWindow* about = AboutNuvarWindow()) DeleteWindow(about);
+    DeleteWindow(w);
+    mNuvar.pop_back();
+  };
+  for (const TCase& c : kCases) run(c.id, c.handled, c.before, c.check, true);
+  for (const auto& [id, handled] : kUnseen) run(id, handled, gridded, nullptr, false);
+  // Close closes the window at once (outside an event).
+  TNuvarWindow* w = OpenAnalysis();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->HandleCommand(FourChar("clos")));
+  mNuvar.pop_back();  // the window is gone
+  EXPECT_NE(TWindow::FrontDocumentWindow(), w);
 }
 
 TEST_F(NuvarWindows, AboutOpensOnceAndClosesOnAClick) {
