@@ -317,6 +317,10 @@ private:
 
 }  // namespace
 
+bool AnyRuleInUse(const TBondStrengthRules& rules) {
+  return std::any_of(rules.begin(), rules.end(), [](const BondStrengthRec& r) { return r.InUse(); });
+}
+
 std::vector<TCentralAtomValence> EvaluateBondStrengths(TBuilderState& state, TBondStrengthCandidates candidates,
                                                        std::int32_t atom) {
   std::vector<TCentralAtomValence> results;
@@ -324,7 +328,7 @@ std::vector<TCentralAtomValence> EvaluateBondStrengths(TBuilderState& state, TBo
   const TBondStrengthRules& rules = state.bondStrengthData;
   double reach = 0;
   for (const auto& r : rules) reach = std::max(reach, static_cast<double>(r.maxLength));
-  if (std::none_of(rules.begin(), rules.end(), [](const BondStrengthRec& r) { return r.InUse(); })) return results;
+  if (!AnyRuleInUse(rules)) return results;
   TValenceBox box;
   if (!MakeBox(state, box)) return results;
   auto& atoms = state.screenAtoms;

@@ -36,6 +36,11 @@ struct BondStrengthRec {
   bool InUse() const { return configured && enabled; }
 };
 using TBondStrengthRules = std::array<BondStrengthRec, kNumBondStrengthRules>;
+// Some rule is in use: without one a report evaluates nothing.
+bool AnyRuleInUse(const TBondStrengthRules& rules);
+// What Bond ▸ Report Bond Strengths says when no rule is in use.
+inline constexpr const char* kNoBondStrengthRule =
+    "No bond strength row is switched on: switch one on in Bond Strength Settings...";
 
 struct TValenceBond {
   float length = 0, valence = 0, inPlaneLength = 0;  // [Å], [valence units], [Å]

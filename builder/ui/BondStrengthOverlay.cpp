@@ -23,9 +23,7 @@ constexpr platform::RGBColor kMarkedText{25206, 25206, 25206};
 
 std::vector<TCentralAtomValence> EvaluateAndDraw(TBuilderState& state, platform::TPort& port,
                                                  TBondStrengthCandidates candidates, std::int32_t atom) {
-  bool inUse = false;
-  for (const BondStrengthRec& rule : state.bondStrengthData) inUse = inUse || rule.InUse();
-  if (!inUse) {  // nothing evaluated, nothing drawn
+  if (!AnyRuleInUse(state.bondStrengthData)) {  // nothing evaluated, nothing drawn
     state.bondStrengthsVisible = false;
     return {};
   }

@@ -20,10 +20,7 @@ std::int32_t ShiftAtomsInWindow(TBuilderState& state, TViewWindow& window, std::
   if (shift.moved == 0) return 0;
   // The bond strengths of the moved atoms, drawn over the atoms; without rules in use nothing is
   // evaluated, and the atoms are painted here.
-  bool painted = false;
-  if (state.view.activeBondStrengths)
-    for (const BondStrengthRec& rule : state.bondStrengthData) painted = painted || rule.InUse();
-  if (painted)
+  if (state.view.activeBondStrengths && AnyRuleInUse(state.bondStrengthData))
     ChangeBondStrengths(state, window, -1);
   else
     ReDrawScreenAtoms(state, window);

@@ -5,6 +5,7 @@
 
 #include "app/ui/TPrinter.h"
 #include "builder/AtomClipboard.h"
+#include "builder/BondStrengths.h"
 #include "builder/CrossSections.h"
 #include "builder/FileCommands.h"
 #include "builder/InterfaceDocument.h"
@@ -133,6 +134,14 @@ Rule ZoneAxisLabelItem(const State& s, const In&) {
 // Randomising moves the atoms of a section view while they are drawn.
 Rule RandomizeItem(const State& s, const In&) { return On(s.view.drawRealLattice && s.view.ShowsSections()); }
 Rule BondsOutOfLayerItem(const State& s, const In&) { return On(s.view.drawBonds); }
+// The movie turns the unit-cell view of the crystal shown.
+Rule MovieItem(const State& s, const In&) {
+  return On(s.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock) && s.Slot(s.current).xtal.defined);
+}
+// Extend Crystal and Symmetry Transformation work on the current crystal.
+Rule CurrentCrystalItem(const State& s, const In&) { return On(s.Slot(s.current).xtal.defined != 0); }
+// Removing close atoms goes through the atoms drawn.
+Rule CloseAtomsItem(const State& s, const In&) { return On(s.view.drawRealLattice); }
 
 const TMenuItemState kNoItem{false, false, ""};
 
@@ -262,11 +271,7 @@ std::span<const TPrismolithCommand> PrismolithCommands() {
          if (app.mState.view.drawRealLattice) app.RedrawView(false);
          app.mMenuItems.Check(kBondsItem, app.mState.view.drawBonds);
        })},
-      {FourChar("Bmov"), "Make Movie...", nullptr, A([](App& app) {
-         // The movie turns the unit-cell view of the crystal shown.
-         if (app.mState.view.ShowsCrystal(TXtalViewKind::kUnitCellBlock) && app.mState.CurrentXtal().defined)
-           DoMakeMovie(app.mState, app.mCanvas->View());
-       })},
+      {FourChar("Bmov"), "Make Movie...", MovieItem, A([](App& app) { DoMakeMovie(app.mState, app.mCanvas->View()); })},
 
       // Option, with the lattice submenu
       {FourChar("Biop"), "Interface Options...", nullptr,
@@ -291,9 +296,8 @@ std::span<const TPrismolithCommand> PrismolithCommands() {
          });
        })},
       {FourChar("Bbtl"), "Boundary Tolerance...", ViewItem, A([](App& app) { SetBoundaryToleranse(app.mState); })},
-      {FourChar("Brca"), "Remove Close Atoms...", nullptr, A([](App& app) {
-         if (app.mState.view.drawRealLattice) RemoveCloseAtoms(app.mState, app.mCanvas->View());
-       })},
+      {FourChar("Brca"), "Remove Close Atoms...", CloseAtomsItem,
+       A([](App& app) { RemoveCloseAtoms(app.mState, app.mCanvas->View()); })},
       {FourChar("Bgui"), "Guide Rulers", nullptr, A([](App& app) {
          ToggleGuideRuler(app.mState, app.mCanvas->View());
          app.mMenuItems.Check(FourChar("Bgui"), app.mState.guideRuler.visible);
@@ -331,7 +335,7 @@ std::span<const TPrismolithCommand> PrismolithCommands() {
          if (SetPerspective(app.mState)) app.RedrawUnitCellView();
        })},
       {FourChar("Bbvl"), "Bounding Volume...", BoundingVolumeItem, A([](App& app) { app.ResizeCrystal(false); })},
-      {FourChar("Bext"), "Extend Crystal...", nullptr, A([](App& app) { app.ResizeCrystal(true); })},
+      {FourChar("Bext"), "Extend Crystal...", CurrentCrystalItem, A([](App& app) { app.ResizeCrystal(true); })},
       {FourChar("Bms7"), "Zone Axis Label", ZoneAxisLabelItem, nullptr},
       {FourChar("Brnd"), "Randomize...", RandomizeItem, A([](App& app) {
          // With a marquee the atoms inside it, or outside, take part; without one every atom.
@@ -346,14 +350,16 @@ std::span<const TPrismolithCommand> PrismolithCommands() {
          GetBondStrengthCalculationSettings(app.mState,
                                             [&app] { ReportBondStrengths(app.mState, app.mCanvas->View()); });
        })},
-      {FourChar("Brbs"), "Report Bond Strengths", nullptr,
-       A([](App& app) { ReportBondStrengths(app.mState, app.mCanvas->View()); })},
+      {FourChar("Brbs"), "Report Bond Strengths", nullptr, A([](App& app) {
+         if (!AnyRuleInUse(app.mState.bondStrengthData)) return app.mState.PutMessage(kNoBondStrengthRule);
+         ReportBondStrengths(app.mState, app.mCanvas->View());
+       })},
       {FourChar("Babs"), "Active Bond Strengths", nullptr, A([](App& app) {
          bool& on = app.mState.view.activeBondStrengths;
          on = !on;
          app.mMenuItems.Check(FourChar("Babs"), on);
        })},
-      {FourChar("Bsym"), "Symmetry Transformation...", nullptr,
+      {FourChar("Bsym"), "Symmetry Transformation...", CurrentCrystalItem,
        A([](App& app) { ShowSymmetryTransformation(app.mState, app.mState.CurrentXtal()); })},
   };
   return kRows;

@@ -59,32 +59,6 @@ const std::map<FourCharCode, const char*> kMayChangeNothing = {
     {FourChar("Bxsc"), "with only the reciprocal lattices of the interface shown, draws them again"},
 };
 
-// Faults the walk finds that are not mended yet: commands enabled in a state where they do
-// nothing and say nothing. Mending one takes its line away.
-const std::set<std::string> kKnownSilent = {
-    // Make Movie turns only the unit-cell view of a crystal.
-    "no crystal: Draw > Make Movie...",
-    "section: Draw > Make Movie...",
-    "section, reciprocal lattice: Draw > Make Movie...",
-    "interface: Draw > Make Movie...",
-    "interface, reciprocal lattice: Draw > Make Movie...",
-    // Extend Crystal and Symmetry Transformation need a crystal.
-    "no crystal: Misc > Extend Crystal...",
-    "no crystal: Bond > Symmetry Transformation...",
-    // Report Bond Strengths draws nothing while no bond-strength rule is on.
-    "no crystal: Bond > Report Bond Strengths",
-    "silicon: Bond > Report Bond Strengths",
-    "silicon, reciprocal lattice: Bond > Report Bond Strengths",
-    "section: Bond > Report Bond Strengths",
-    "section, reciprocal lattice: Bond > Report Bond Strengths",
-    "interface: Bond > Report Bond Strengths",
-    "interface, reciprocal lattice: Bond > Report Bond Strengths",
-    // Remove Close Atoms works on the real lattice only.
-    "silicon, reciprocal lattice: Option > Remove Close Atoms...",
-    "section, reciprocal lattice: Option > Remove Close Atoms...",
-    "interface, reciprocal lattice: Option > Remove Close Atoms...",
-};
-
 struct TMenuCommand {
   FourCharCode id = 0;
   std::string path;  // "Draw > Redraw"
@@ -222,7 +196,9 @@ protected:
       ASSERT_TRUE(Choose(FourChar("Bxsc")));
       ASSERT_EQ(state.view.currentView, TViewKind::kInterface);
     }
-    if (s.reciprocalOnly) ASSERT_TRUE(Choose(FourChar("Blt2")));
+    if (s.reciprocalOnly) {
+      ASSERT_TRUE(Choose(FourChar("Blt2")));
+    }
     ASSERT_TRUE(mSteps.empty());
     mSignature = Signature();
   }
@@ -331,7 +307,7 @@ TEST_F(PrismolithXMenuWalk, EveryEnabledCommandDoesSomethingInEveryState) {
     EXPECT_GT(mChosen - chosenBefore, 15);
   }
   EXPECT_EQ(threw, std::set<std::string>{}) << "commands that threw";
-  EXPECT_EQ(silent, kKnownSilent) << "commands that did nothing and said nothing";
+  EXPECT_EQ(silent, std::set<std::string>{}) << "commands that did nothing and said nothing";
 }
 
 }  // namespace

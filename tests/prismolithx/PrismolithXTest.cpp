@@ -585,6 +585,32 @@ TEST_F(PrismolithX, SetMenuItemsFollowsTheState) {
       {"bonds out of layer needs bonds", [](TBuilderState&, TMenuInputs&) {}, FourChar("Bbol"), false, nullptr},
       {"bonds out of layer", [](TBuilderState& s, TMenuInputs&) { s.view.drawBonds = true; }, FourChar("Bbol"), true,
        nullptr},
+      {"movie of the unit-cell view",
+       [&](TBuilderState& s, TMenuInputs&) {
+         defineA(s), s.view.currentView = TViewKind::kCrystal, s.view.xtalView = TXtalViewKind::kUnitCellBlock;
+       },
+       FourChar("Bmov"), true, nullptr},
+      {"no movie of a section",
+       [&](TBuilderState& s, TMenuInputs&) {
+         defineA(s), s.view.currentView = TViewKind::kCrystal, s.view.xtalView = TXtalViewKind::kSection;
+       },
+       FourChar("Bmov"), false, nullptr},
+      {"no movie without a crystal",
+       [](TBuilderState& s, TMenuInputs&) {
+         s.view.currentView = TViewKind::kCrystal, s.view.xtalView = TXtalViewKind::kUnitCellBlock;
+       },
+       FourChar("Bmov"), false, nullptr},
+      {"extend needs the current crystal", [](TBuilderState&, TMenuInputs&) {}, FourChar("Bext"), false, nullptr},
+      {"extend the current crystal B",
+       [](TBuilderState& s, TMenuInputs&) { s.Slot(TCrystalId::B).xtal.defined = 1, s.current = TCrystalId::B; },
+       FourChar("Bext"), true, nullptr},
+      {"symmetry transformation needs the current crystal",
+       [](TBuilderState& s, TMenuInputs&) { s.Slot(TCrystalId::B).xtal.defined = 1; }, FourChar("Bsym"), false,
+       nullptr},
+      {"close atoms among the atoms drawn", [](TBuilderState&, TMenuInputs&) {}, FourChar("Brca"), true, nullptr},
+      {"no close atoms with only the reciprocal lattice",
+       [](TBuilderState& s, TMenuInputs&) { s.view.drawRealLattice = false, s.view.drawRecLattice = true; },
+       FourChar("Brca"), false, nullptr},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -850,6 +876,11 @@ TEST_F(PrismolithX, ReportBondStrengthsFromTheBondMenu) {
   TBuilderState& state = app->State();
   app->OpenFiles({kRutile});
   ASSERT_TRUE(state.CurrentXtal().defined);
+  // With no row switched on the report says so and draws nothing.
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brbs")));
+  EXPECT_EQ(messages, std::vector<std::string>{kNoBondStrengthRule});
+  EXPECT_FALSE(state.bondStrengthsVisible);
+  messages.clear();
   BondStrengthRec& rule = state.bondStrengthData[0];
   rule.configured = rule.enabled = true;
   rule.centralElement = 21, rule.neighbourElement = 7;
@@ -874,6 +905,7 @@ TEST_F(PrismolithX, ReportBondStrengthsFromTheBondMenu) {
   EXPECT_EQ(marked(), titanium);
   EXPECT_GT(CanvasPixels(*app, platform::kRed), 0);
   EXPECT_TRUE(CanvasShowsItsPicture(*app));
+  EXPECT_TRUE(messages.empty());
 }
 
 // Bond ▸ Symmetry Transformation on silicon: the primitive cell is computed, a singular set of

@@ -457,7 +457,9 @@ TEST_F(EditAtoms, FloatingAtomsDragWithOrAndAScreenPictureCoversWhatLiesBelow) {
         wrong += onWindow[i] != (through ? below[i] : picture[i]) ? 1 : 0;
       }
     EXPECT_EQ(wrong, 0);
-    if (!screen) EXPECT_GT(showingThrough, 0);
+    if (!screen) {
+      EXPECT_GT(showingThrough, 0);
+    }
     // Committed, and the section drawn anew for the next round.
     Click({5, 300});
     ASSERT_FALSE(state().selection.roiSet);
