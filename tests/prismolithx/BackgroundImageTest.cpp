@@ -28,6 +28,7 @@
 #include "platform/ui/Port.h"
 #include "platform/ui/RecordedPicture.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -240,7 +241,7 @@ TEST_F(BackgroundMenu, LoadShowsThePictureUnderTheAtomsAndRemoveTakesItAway) {
 
   {
     TOpenAnswer answer(kPictDir / "v2_vector.pct");
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Blbg")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Blbg")));
   }
   ASSERT_TRUE(state.background.present);
   const platform::Rect port = app->Canvas()->PlatformWindow()->Port().Bounds();
@@ -257,14 +258,14 @@ TEST_F(BackgroundMenu, LoadShowsThePictureUnderTheAtomsAndRemoveTakesItAway) {
   // A refused file: its message, and the picture still there.
   {
     TOpenAnswer answer(kPictDir / "hostile_overrun.pct");
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Blbg")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Blbg")));
   }
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages.front().rfind("Error reading File", 0), 0u) << messages.front();
   EXPECT_EQ(state.background.rect, r);
   EXPECT_GT(count(red), 0);
 
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brbg")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Brbg")));
   EXPECT_FALSE(state.background.present);
   EXPECT_EQ(count(red), 0);
   EXPECT_EQ(count(atoms), atomPixels);

@@ -49,6 +49,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/support/DecodedMovie.h"
 #include "tests/support/TestSupport.h"
@@ -298,7 +299,7 @@ TEST_F(PrismolithX, TitlesFollowSaveAsAndOpenInterface) {
   {
     TScript script({});
     script.saveFile = mHome.Folder() / "mine.at";
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BsaA")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("BsaA")));
     EXPECT_EQ(script.layouts, std::vector<std::string>{"save panel"});
   }
   ASSERT_TRUE(fs::exists(mHome.Folder() / "mine.at"));
@@ -307,7 +308,7 @@ TEST_F(PrismolithX, TitlesFollowSaveAsAndOpenInterface) {
   {
     TScript script({});
     script.openFile = kRutile;
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Boif")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Boif")));
     EXPECT_EQ(script.layouts, std::vector<std::string>{"open panel"});
   }
   EXPECT_EQ(app->State().Slot(TCrystalId::A).name, "rutile");
@@ -393,7 +394,7 @@ TEST_F(PrismolithX, StartUpShowsTheSplashThenTheCanvasOnTheScreenAndThePalettesW
   EXPECT_TRUE(mCaptured.messages.empty());
 
   // About from the program's menu: it runs until a click.
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("abou")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("abou")));
   ASSERT_NE(app->About(), nullptr);
   for (int k = 0; k < 3 * kSplashFrames; ++k) {
     platform::AdvanceTicks(kSplashFrameTicks);
@@ -679,7 +680,7 @@ TEST_F(PrismolithX, CreateCopyLatticeAndBondCommands) {
            w.ClickControl(ItemId(1));
          }},
     });
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcrA")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("BcrA")));
     EXPECT_EQ(script.Done(), 4u);
   }
   const TCrystalSlot& a = state.Slot(TCrystalId::A);
@@ -694,25 +695,25 @@ TEST_F(PrismolithX, CreateCopyLatticeAndBondCommands) {
   EXPECT_EQ(state.view.viewZoneAxis, (std::array<std::int16_t, 3>{0, 0, 1}));
 
   // Copy naming: B copied from an untitled A is "Untitled B"; A copied from a named B takes it.
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcpB")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("BcpB")));
   EXPECT_EQ(state.Slot(TCrystalId::B).name, "Untitled B");
   EXPECT_TRUE(state.Slot(TCrystalId::B).xtal.defined);
   state.Slot(TCrystalId::B).name = "silicon";
   // A has unsaved changes: a Cancel of its question (dialog 150) runs nothing.
   {
     TScript script({{"150", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(3)); }}});
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcpA")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("BcpA")));
     EXPECT_EQ(script.Done(), 1u);
   }
   EXPECT_EQ(state.Slot(TCrystalId::A).name, "Untitled A");
   EXPECT_TRUE(state.Slot(TCrystalId::A).needsToBeSaved);
   TScript dontSave({{"150", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(2)); }}});
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcpA")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("BcpA")));
   EXPECT_EQ(state.Slot(TCrystalId::A).name, "silicon");
   EXPECT_FALSE(state.Slot(TCrystalId::A).needsToBeSaved);
 
   // Lattice item 2: reciprocal only, and Option item 11 says so.
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Blt2")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Blt2")));
   EXPECT_FALSE(state.view.drawRealLattice);
   EXPECT_TRUE(state.view.drawRecLattice);
   ASSERT_TRUE(platform::OpenMenuBarMenu("Option"));
@@ -722,11 +723,11 @@ TEST_F(PrismolithX, CreateCopyLatticeAndBondCommands) {
 
   // Option 4: the shown crystal's bonds in the crystal view, the program's elsewhere.
   const std::int32_t before = state.Slot(state.current).xtal.drawBonds;
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbnd")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Bbnd")));
   EXPECT_NE(state.Slot(state.current).xtal.drawBonds, before);
   EXPECT_FALSE(state.view.drawBonds);
   state.view.currentView = TViewKind::kInterface;
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbnd")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Bbnd")));
   EXPECT_TRUE(state.view.drawBonds);
 }
 
@@ -771,7 +772,7 @@ TEST_F(PrismolithX, DrawMiscAndBondMenusReachTheCrystalView) {
                        Type(w, 48, "1");
                        w.ClickControl(ItemId(1));
                      }}});
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BdwA")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("BdwA")));
     EXPECT_EQ(script.Done(), 1u);
   }
   // 2 × 2 × 1 diamond cells closed on their far faces: 3 × 3 × 2 corners, 6 + 6 + 8 face
@@ -786,18 +787,24 @@ TEST_F(PrismolithX, DrawMiscAndBondMenusReachTheCrystalView) {
   EXPECT_NEAR(std::asin(std::fabs(state.geometry.displayRot.m[0][2] - before.m[0][2])), 0.25 * M_PI / 180, 1e-4);
   EXPECT_TRUE(CanvasShowsItsPicture(*app));
 
-  // Draw ▸ Make Movie: 60 frames of the drawing area, the layer bar left out.
+  // Draw ▸ Make Movie: 60 frames of the drawing area, the layer bar left out; recorded from a
+  // small canvas, as every frame is drawn, recorded and encoded.
+  app->Canvas()->SetWindowRect(platform::MakeRect(old.left, old.top, old.left + 160, old.top + 140));
+  platform::DeliverPostedEvents();
+  ASSERT_EQ(app->Canvas()->View().DrawingArea(), platform::MakeRect(0, 0, 160, 125));
   const fs::path movieFile = mHome.Folder() / "turn.mov";
   {
     TScript script({{"148", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(1)); }}});
     script.saveFile = movieFile;
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bmov")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Bmov")));
     EXPECT_EQ(script.layouts, (std::vector<std::string>{"148", "save panel"}));
   }
   const DecodedMovie movie = DecodeMovie(movieFile);
   EXPECT_EQ(movie.frames.size(), 60u);
   EXPECT_EQ(movie.width, app->Canvas()->View().DrawingArea().Width());
   EXPECT_EQ(movie.height, app->Canvas()->View().DrawingArea().Height());
+  app->Canvas()->SetWindowRect(old);
+  platform::DeliverPostedEvents();
 
   // Misc ▸ Extend Crystal 2 × 1 × 1, then Misc ▸ Bounding Volume 1.5 along a.
   {
@@ -811,13 +818,13 @@ TEST_F(PrismolithX, DrawMiscAndBondMenusReachTheCrystalView) {
                        Type(w, 3, "1.5");
                        w.ClickControl(ItemId(1));
                      }}});
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bext")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Bext")));
     const Xtal& x = state.CurrentXtal();
     EXPECT_EQ(x.spaceGroup, 1);
     EXPECT_EQ(x.numAtoms(), 16);
     EXPECT_NEAR(x.a, 2 * 5.431f, 2e-3);
     EXPECT_EQ(state.view.viewZoneAxis, (std::array<std::int16_t, 3>{0, 0, 1}));
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbvl")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Bbvl")));
     EXPECT_EQ(script.Done(), 2u);
     EXPECT_NEAR(state.CurrentXtal().a, 3 * 5.431f, 3e-3);
     EXPECT_TRUE(state.view.drawRealLattice);
@@ -845,7 +852,7 @@ TEST_F(PrismolithX, RemoveCloseAtomsFromTheOptionMenu) {
                        Type(w, 3, "2.4");
                        w.ClickControl(ItemId(2));
                      }}});
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brca")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Brca")));
     EXPECT_EQ(cancel.Done(), 1u);
   }
   EXPECT_EQ(shown().size(), 18u);
@@ -856,7 +863,7 @@ TEST_F(PrismolithX, RemoveCloseAtomsFromTheOptionMenu) {
                    Type(w, 3, "2.4");
                    w.ClickControl(ItemId(1));
                  }}});
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brca")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Brca")));
   }
   EXPECT_FLOAT_EQ(state.view.nearestApproximity, 2.4f);
   const auto left = shown();
@@ -877,7 +884,7 @@ TEST_F(PrismolithX, ReportBondStrengthsFromTheBondMenu) {
   app->OpenFiles({kRutile});
   ASSERT_TRUE(state.CurrentXtal().defined);
   // With no row switched on the report says so and draws nothing.
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brbs")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Brbs")));
   EXPECT_EQ(messages, std::vector<std::string>{kNoBondStrengthRule});
   EXPECT_FALSE(state.bondStrengthsVisible);
   messages.clear();
@@ -896,12 +903,12 @@ TEST_F(PrismolithX, ReportBondStrengthsFromTheBondMenu) {
     titanium += state.CurrentXtal().atoms[static_cast<std::size_t>(a.atomicNumber)].atomicNumber == 22;
   ASSERT_GT(titanium, 0);
   rule.expectedSum = 4.07f, rule.tolerance = 0.02f;
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brbs")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Brbs")));
   EXPECT_TRUE(state.bondStrengthsVisible);
   EXPECT_EQ(marked(), 0);
   EXPECT_EQ(CanvasPixels(*app, platform::kRed), 0);
   rule.expectedSum = 4.5f, rule.tolerance = 0.1f;
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brbs")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Brbs")));
   EXPECT_EQ(marked(), titanium);
   EXPECT_GT(CanvasPixels(*app, platform::kRed), 0);
   EXPECT_TRUE(CanvasShowsItsPicture(*app));
@@ -928,7 +935,7 @@ TEST_F(PrismolithX, SymmetryTransformationFromTheBondMenu) {
                      w.ClickControl(ItemId(21));
                    }},
                   {"133", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(1)); }}});
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bsym")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Bsym")));
   EXPECT_EQ(script.Done(), 3u);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("determinant of P is 0"), std::string::npos) << messages[0];
@@ -969,7 +976,7 @@ TEST_F(PrismolithX, BondStrengthSettingsFromTheBondMenuGiveTheRutileSum) {
                        w.ClickControl(ItemId(1));
                      }},
                     {"", {}, 2}});
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbss")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Bbss")));
     EXPECT_EQ(script.Done(), 2u);
   }
   EXPECT_TRUE(state.bondStrengthsVisible);
@@ -1048,10 +1055,10 @@ TEST_F(PrismolithX, BondsToDrawInterfaceOptionsAndBallsFromTheOptionMenu) {
   // run steeply towards the viewer and hide behind the balls; the 1.98 Å ones, second in the
   // list, lie in the picture's plane.
   if (!state.view.threeDBalls) {
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("B3db")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("B3db")));
   }
   ASSERT_EQ(state.CurrentXtal().drawBonds, 0);
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbnd")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Bbnd")));
   ASSERT_NE(state.CurrentXtal().drawBonds, 0);
   ASSERT_GE(rules.GetNumberOfBonds(), 2);
   const TBondKind kind = *rules.GetBond(1);
@@ -1091,7 +1098,7 @@ TEST_F(PrismolithX, BondsToDrawInterfaceOptionsAndBallsFromTheOptionMenu) {
                        sticksGone();
                        w.ClickControl(ItemId(1));
                      }}});
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bbds")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Bbds")));
     EXPECT_EQ(script.Done(), 1u);
   }
   EXPECT_EQ(rules.GetBond(1)->draw, 0);
@@ -1107,7 +1114,7 @@ TEST_F(PrismolithX, BondsToDrawInterfaceOptionsAndBallsFromTheOptionMenu) {
                        Type(w, 13, "15");
                        w.ClickControl(ItemId(1));
                      }}});
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Biop")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Biop")));
     EXPECT_EQ(script.Done(), 1u);
   }
   EXPECT_EQ(state.interfaceSettings.rotationA, 15.0f);
@@ -1129,13 +1136,13 @@ TEST_F(PrismolithX, BondsToDrawInterfaceOptionsAndBallsFromTheOptionMenu) {
   const bool balls = state.view.threeDBalls;
   EXPECT_EQ(checked(), balls);
   // The picture as the menu commands paint it.
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brdw")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Brdw")));
   const auto before = picture();
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("B3db")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("B3db")));
   EXPECT_EQ(state.view.threeDBalls, !balls);
   EXPECT_EQ(checked(), !balls);
   EXPECT_NE(picture(), before);  // flat discs and shaded balls differ
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("B3db")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("B3db")));
   EXPECT_EQ(state.view.threeDBalls, balls);
   EXPECT_EQ(checked(), balls);
   EXPECT_EQ(picture(), before);
@@ -1269,7 +1276,7 @@ TEST_F(PrismolithX, DisplayDialogMarksOnlyRealChanges) {
                        EXPECT_EQ(w.GetControlText(ItemId(9)), "5.4310");
                        w.ClickControl(ItemId(1));
                      }}});
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BdcA")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("BdcA")));
     EXPECT_EQ(script.Done(), 1u);
   }
   EXPECT_FALSE(state.Slot(TCrystalId::A).needsToBeSaved);
@@ -1621,6 +1628,9 @@ TEST_F(PrismolithX, PositionLineLengthAndAngle) {
 
   auto app = Start();
   TBuilderCanvas& canvas = *app->Canvas();
+  // The mouse rests on the canvas there (and not where an earlier test left it).
+  platform::PostMouseMove(*canvas.PlatformWindow(), {12, 30});
+  platform::DeliverPostedEvents();
   app->SelectCursor(12, 30);
   EXPECT_EQ(canvas.StatusText(), "x,y: 12px,30px");
   // A mouse that stands still is written once, whatever the idle passes.
@@ -1671,7 +1681,7 @@ TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
   // Edit ▸ Show Clipboard (which a picture on the clipboard enables): the viewer opens beside
   // the canvas.
   app.State().clipboard.holdsContent = true;
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bshc")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Bshc")));
   platform::DeliverPostedEvents();
   ASSERT_NE(app.ClipboardWindow(), nullptr);
   // On an X server under a window manager (PrismolithXUnderXvfb): framed by the window manager,
@@ -1718,7 +1728,7 @@ TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
   EXPECT_EQ(helpAt(TCanvasTool::kRotate), "Rotate");
   EXPECT_EQ(helpAt(TCanvasTool::kMagnify), "Magnify");
   // About runs until a click in it.
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("abou")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("abou")));
   ASSERT_NE(app.About(), nullptr);
   app.About()->Window()->UpdateNow();
   EXPECT_TRUE(app.About()->Window()->IsVisible());
@@ -1742,7 +1752,7 @@ TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
       }
       return platform::TModalAnswer{};
     });
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("BcrA")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("BcrA")));
   }
   EXPECT_EQ(layouts, std::vector<std::string>{"129"});
   EXPECT_FALSE(app.State().Slot(TCrystalId::A).xtal.defined);
@@ -1758,7 +1768,7 @@ TEST_F(PrismolithX, ReciprocalLatticeFromTheMenus) {
   auto app = Start();
   TBuilderState& state = app->State();
   app->OpenFiles({kSilicon});
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Blt2")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Blt2")));
   const TPatternGeometry& pattern = state.recipTools.lastPattern;
   auto count = [&](TPatternShape::Kind kind) {
     return std::count_if(pattern.shapes.begin(), pattern.shapes.end(),
@@ -1773,19 +1783,19 @@ TEST_F(PrismolithX, ReciprocalLatticeFromTheMenus) {
   platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
   platform::PostModifierKeys(canvas, {.option = true}, true);
   platform::DeliverPostedEvents();
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Blt2")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Blt2")));
   platform::PostModifierKeys(canvas, {.option = true}, false);
   platform::DeliverPostedEvents();
   EXPECT_TRUE(state.CurrentXtal().recipLattice->ringPattern);
   EXPECT_GT(count(TPatternShape::Kind::kFramedDisc), 5);
   state.CurrentXtal().recipLattice->ringPattern = false;
-  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Blt2")));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Blt2")));
   {
     TScript options({{"167", [](platform::TPlatformWindow& w) {
                         w.ClickControl(ItemId(39));
                         w.ClickControl(ItemId(1));
                       }}});
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Brlo")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Brlo")));
     EXPECT_EQ(options.Done(), 1u);
   }
   EXPECT_TRUE(state.CurrentXtal().recipLattice->kikuchiLines);
@@ -1802,7 +1812,7 @@ TEST_F(PrismolithX, ReciprocalLatticeFromTheMenus) {
                        platform::PostMouseUp(w, middle);
                      }},
                     {"144", [](platform::TPlatformWindow& w) { w.ClickControl(ItemId(1)); }}});
-    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("Bmpd")));
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("Bmpd")));
     EXPECT_EQ(dialog.Done(), 3u);
   }
   EXPECT_EQ(state.view.currentView, TViewKind::kMatrixPrecipitate);

@@ -27,6 +27,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
 
@@ -225,7 +226,7 @@ TEST_F(CanvasObjectsRoad, GuidesComeOutOfTheRulerStripsAndGoWhenLetGoOutside) {
     if (watch) seen.push_back(InkAcross(true).any);
   };
   // Shown from the Option menu: the strips along the top and left edges, the drawing area less them.
-  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Bgui")));
+  ASSERT_TRUE(test::ChooseFromMenu(platform::FourChar("Bgui")));
   ASSERT_TRUE(state().guideRuler.visible);
   EXPECT_EQ(CanvasDrawingClip(view()), platform::MakeRect(6, 6, w, h));
   EXPECT_TRUE(Black({0, 0}));
@@ -295,7 +296,7 @@ TEST_F(CanvasObjectsRoad, GuidesComeOutOfTheRulerStripsAndGoWhenLetGoOutside) {
   for (const int r : GuideRowsInColumn(c1 + 5)) EXPECT_EQ(r, r2);
 
   // Hidden, the strips and guides are gone from the window; the guides stay for the next showing.
-  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Bgui")));
+  ASSERT_TRUE(test::ChooseFromMenu(platform::FourChar("Bgui")));
   EXPECT_FALSE(state().guideRuler.visible);
   EXPECT_TRUE(White({0, 0}));
   EXPECT_TRUE(InkAcross(true).any.empty());

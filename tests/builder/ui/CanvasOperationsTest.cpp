@@ -30,6 +30,7 @@
 #include "platform/ui/Region.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/app/ui/AppTestSupport.h"
 
 namespace qrvs::builder {
@@ -108,7 +109,7 @@ TEST_F(CanvasRoad, ASavedSectionOpensDrawnAndItsSelectedAtomFollowsTheArrowKeys)
     }
     return answer;
   });
-  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Boif")));
+  ASSERT_TRUE(test::ChooseFromMenu(platform::FourChar("Boif")));
   EXPECT_EQ(panels, 1);
   EXPECT_TRUE(messages.empty()) << messages.front();
   ASSERT_EQ(state.view.currentView, TViewKind::kCrystal);

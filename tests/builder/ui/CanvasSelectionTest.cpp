@@ -31,6 +31,7 @@
 #include "platform/ui/Region.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/TickTimer.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
 
@@ -299,7 +300,7 @@ TEST_F(CanvasMarquee, RandomiseMovesOnlyTheAtomsInsideTheMarquee) {
     }
     return platform::TModalAnswer{};
   });
-  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Brnd")));
+  ASSERT_TRUE(test::ChooseFromMenu(platform::FourChar("Brnd")));
   EXPECT_EQ(layouts, std::vector<std::string>{"155"});
   std::size_t kept = 0, moved = 0;
   for (const ScreenAtomRec& a : state->screenAtoms) {

@@ -28,6 +28,7 @@
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/SystemBeep.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
 
 namespace qrvs::builder::test {
@@ -69,7 +70,7 @@ protected:
     const char* commands[] = {"BopA", "BopB"};
     for (std::size_t k = 0; k < names.size(); ++k)
       Answered({fs::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / names[k]}, nullptr,
-               [&] { ASSERT_TRUE(platform::ChooseMenuCommand(Command(commands[k]))); });
+               [&] { ASSERT_TRUE(test::ChooseFromMenu(Command(commands[k]))); });
   }
   // Draw ▸ Crystal A as a cross-section down the zone, width × height [Å] (dialog 143).
   void DrawSection(const char* u, const char* v, const char* w, const char* width, const char* height) {
@@ -84,7 +85,7 @@ protected:
           d.SetControlText(platform::ItemId(9), width);
           d.SetControlText(platform::ItemId(10), height);
         },
-        [] { ASSERT_TRUE(platform::ChooseMenuCommand(Command("BdwA"))); });
+        [] { ASSERT_TRUE(test::ChooseFromMenu(Command("BdwA"))); });
     ASSERT_EQ(state().view.currentView, TViewKind::kCrystal);
     ASSERT_EQ(state().view.xtalView, TXtalViewKind::kSection);
   }
@@ -100,7 +101,7 @@ protected:
           d.SetControlText(platform::ItemId(4), "30");
           d.SetControlText(platform::ItemId(5), "24");
         },
-        [] { ASSERT_TRUE(platform::ChooseMenuCommand(Command("Bxsc"))); });
+        [] { ASSERT_TRUE(test::ChooseFromMenu(Command("Bxsc"))); });
     ASSERT_EQ(state().view.currentView, TViewKind::kInterface) << (messages.empty() ? "" : messages.front());
   }
 

@@ -24,6 +24,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
 #include "tests/builder/ui/ViewWindowTestSupport.h"
 
@@ -36,7 +37,7 @@ using platform::Rect;
 
 // As a person chooses: the Edit menu opened (its items brought up to date), then the item.
 bool Choose(const char* command) {
-  return platform::OpenMenuBarMenu("Edit") && platform::ChooseMenuCommand(platform::FourChar(command));
+  return platform::OpenMenuBarMenu("Edit") && test::ChooseFromMenu(platform::FourChar(command));
 }
 
 class EditAtoms : public test::TCanvasFixture {

@@ -40,6 +40,7 @@
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/SystemBeep.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
 
 namespace qrvs::builder::test {
@@ -377,7 +378,7 @@ TEST_F(MeasureEditTools, RemoveCloseAtomsAtZeroRemovesNothing) {
     q.window->ClickControl(platform::ItemId(1));
     return a;
   };
-  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Brca")));
+  ASSERT_TRUE(test::ChooseFromMenu(platform::FourChar("Brca")));
   EXPECT_FLOAT_EQ(state().view.nearestApproximity, 0.0f);
   for (const ScreenAtomRec& a : state().screenAtoms) EXPECT_GT(a.occupancy, 0);
 }

@@ -27,6 +27,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
 
 namespace qrvs::builder::test {
@@ -76,7 +77,7 @@ class RecipLatticeTools : public TCanvasFixture {
 protected:
   void ShowSilicon(const std::array<std::int16_t, 3>& zone) {
     OpenCrystal(TCrystalId::A, "Si.at");
-    ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Blt2")));
+    ASSERT_TRUE(test::ChooseFromMenu(platform::FourChar("Blt2")));
     ViewCrystalInWindow(state(), view(), zone);
     platform::DeliverPostedEvents();
   }
@@ -185,7 +186,7 @@ TEST_F(RecipLatticeTools, ArrowDragsSizeAndScale) {
 
 TEST_F(RecipLatticeTools, RotateToolTurnsCrystalAsLatticeInTheInterfaceView) {
   ShowSiNaClInterface();
-  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Blt2")));
+  ASSERT_TRUE(test::ChooseFromMenu(platform::FourChar("Blt2")));
   ASSERT_EQ(state().view.currentView, TViewKind::kInterface);
   // Viewed down [1 0 0] of B, silicon's 0-22 lies in the plane.
   const Reflection* start = nullptr;
@@ -292,7 +293,7 @@ TEST_F(RecipLatticeTools, ZoneLabelOfTheMatrixPrecipitateView) {
     }
     return platform::TModalAnswer{};
   };
-  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("Bmpd")));
+  ASSERT_TRUE(test::ChooseFromMenu(platform::FourChar("Bmpd")));
   platform::DeliverPostedEvents();
   answer = nullptr;
   ASSERT_EQ(state().view.currentView, TViewKind::kMatrixPrecipitate);

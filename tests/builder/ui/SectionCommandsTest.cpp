@@ -29,6 +29,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
 #include "tests/builder/ui/ViewWindowTestSupport.h"
 
@@ -217,8 +218,8 @@ TEST(SectionRoad, TwoFilesInterfaceCrossSectionThenRandomise) {
   state.hooks.putMessage = [&](std::string_view text) { messages.emplace_back(text); };
   {
     TRoad road({}, {kFiles / "Si.at", kFiles / "NaCl.at"});
-    ASSERT_TRUE(platform::ChooseMenuCommand(Command("BopA")));
-    ASSERT_TRUE(platform::ChooseMenuCommand(Command("BopB")));
+    ASSERT_TRUE(test::ChooseFromMenu(Command("BopA")));
+    ASSERT_TRUE(test::ChooseFromMenu(Command("BopB")));
   }
   ASSERT_TRUE(state.Slot(TCrystalId::A).xtal.defined && state.Slot(TCrystalId::B).xtal.defined);
   TViewWindow& view = app.Canvas()->View();
@@ -235,7 +236,7 @@ TEST(SectionRoad, TwoFilesInterfaceCrossSectionThenRandomise) {
                    w.ClickControl(platform::ItemId(1));
                  }}},
                {});
-    ASSERT_TRUE(platform::ChooseMenuCommand(Command("BdwA")));
+    ASSERT_TRUE(test::ChooseFromMenu(Command("BdwA")));
     EXPECT_EQ(road.Done(), 1u);
   }
   EXPECT_EQ(state.view.currentView, TViewKind::kCrystal);
@@ -261,7 +262,7 @@ TEST(SectionRoad, TwoFilesInterfaceCrossSectionThenRandomise) {
                    w.ClickControl(platform::ItemId(1));
                  }}},
                {});
-    ASSERT_TRUE(platform::ChooseMenuCommand(Command("Bxsc")));
+    ASSERT_TRUE(test::ChooseFromMenu(Command("Bxsc")));
     EXPECT_EQ(road.Done(), 1u);
   }
   ASSERT_EQ(state.view.currentView, TViewKind::kInterface) << (messages.empty() ? "" : messages.front());
@@ -292,7 +293,7 @@ TEST(SectionRoad, TwoFilesInterfaceCrossSectionThenRandomise) {
                    w.ClickControl(platform::ItemId(1));
                  }}},
                {});
-    ASSERT_TRUE(platform::ChooseMenuCommand(Command("Brnd")));
+    ASSERT_TRUE(test::ChooseFromMenu(Command("Brnd")));
     EXPECT_EQ(road.Done(), 1u);
   }
   const auto after = Places(state);
@@ -325,7 +326,7 @@ protected:
 
   void Open(const char* command, const fs::path& file) {
     TRoad road({}, {file});
-    ASSERT_TRUE(platform::ChooseMenuCommand(Command(command)));
+    ASSERT_TRUE(test::ChooseFromMenu(Command(command)));
   }
   static TOrientationEntry SiRutile() {
     TOrientationEntry e;
@@ -348,7 +349,7 @@ protected:
                    w.ClickControl(platform::ItemId(1));
                  }}},
                {});
-    ASSERT_TRUE(platform::ChooseMenuCommand(Command(command)));
+    ASSERT_TRUE(test::ChooseFromMenu(Command(command)));
   }
   // Rutile with its c edge made 4.0 Å.
   fs::path LongRutile() {
@@ -416,7 +417,7 @@ TEST_F(InterfaceViews, OkInTheOrientationDialogDrawsTheInterfaceAgain) {
                    w.ClickControl(platform::ItemId(1));
                  }}},
                {});
-    ASSERT_TRUE(platform::ChooseMenuCommand(Command("Bori")));
+    ASSERT_TRUE(test::ChooseFromMenu(Command("Bori")));
     EXPECT_EQ(road.Done(), 1u);
   }
   EXPECT_FLOAT_EQ(state().interfaceSettings.rotationA, 90.0f);
@@ -443,7 +444,7 @@ TEST_F(InterfaceViews, EveryLatticeModeDrawsBothInterfaceViewsWithTheirTitles) {
     window().SetTitle("Si");
     {
       TRoad road({}, {});
-      ASSERT_TRUE(platform::ChooseMenuCommand(Command(c.lattice)));
+      ASSERT_TRUE(test::ChooseFromMenu(Command(c.lattice)));
     }
     port().BackColor(platform::kWhite);
     port().EraseRect(view().DrawingArea());
@@ -465,7 +466,7 @@ TEST_F(InterfaceViews, OpeningOrCopyingACrystalUnturnsThePatterns) {
     if (command[1] == 'o')
       Open(command, kFiles / "Si.at");
     else
-      ASSERT_TRUE(platform::ChooseMenuCommand(Command(command)));
+      ASSERT_TRUE(test::ChooseFromMenu(Command(command)));
     EXPECT_EQ(state().matrixPrecipitate.rotationAngle, (std::array<float, 4>{0, 0, 0, 0})) << command;
   }
 }

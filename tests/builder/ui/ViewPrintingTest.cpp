@@ -28,6 +28,7 @@
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PictureFile.h"
 #include "platform/ui/RecordedPicture.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -70,7 +71,7 @@ protected:
   }
 
   void Choose(const char* id) {
-    ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar(id)));
+    ASSERT_TRUE(test::ChooseFromMenu(platform::FourChar(id)));
     platform::DeliverPostedEvents();
   }
 
