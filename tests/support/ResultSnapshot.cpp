@@ -2,7 +2,7 @@
 // reconstruction runs on the focal-series fixture, the propagation and tomography runs, a
 // geometric phase analysis, the engines that share their work out over the cores, the peak
 // searches and fits, frozen-phonon runs, tilt series, STEM scans (area, line, radial profiles, frozen phonons,
-// random occupancy, layers), a Bloch-wave CBED pattern, potential reconstructions and the phase
+// random occupancy, layers), a Bloch-wave and a multislice CBED pattern, potential reconstructions and the phase
 // grating's absorption modes into DIR, one file per array (native-endian 32-bit floats, complex
 // arrays as interleaved pairs). Two snapshots, taken before and after a
 // change that must not move results, are compared with tools/compare_snapshots.py; given one
@@ -1025,6 +1025,30 @@ void BlochWaveCBED() {
 // Potential reconstructions from a synthetic exit wave of a grating of Gaussian columns: all
 // criteria together over three slice counts, one criterion in turn from the phase, and a start
 // from a given potential.
+// The multislice convergent-beam pattern of silicon [110], 250 Å thick, with the tilts of a disc
+// of 3 samples on one thread and on all.
+void MultisliceCBED(const fs::path& work) {
+  const TSimulationSpecimen s = SiliconAtoms110();
+  TSimulation sim(s, Microscope200(), work / "cbed.at");
+  CBEDRecord r;
+  r.voltage = 200;
+  r.discRadius = 0.12f;
+  r.discSamples = 3;
+  r.crystalToPattern = TMatrix(1.0f);
+  r.crystalToPattern.m[0][0] = float(s.aStar);
+  r.crystalToPattern.m[1][1] = float(s.bStar);
+  const float corners[8] = {-1, 1, 1, 1, -1, -1, 1, -1};
+  std::copy(corners, corners + 8, r.imageCorners);
+  r.gMax = 1.5f;
+  r.thickness = 250;
+  r.laueCentre = TVector(0.05f, 0.02f, 0, 0);
+  for (const int threads : {1, 0}) {
+    TCBEDPattern p;
+    if (sim.CalculateMultisliceCBEDPattern(r, p, threads))
+      Write("cbed_multislice_" + std::to_string(threads) + "_pattern", *p.pattern);
+  }
+}
+
 void PotentialReconstructions() {
   const long w = 40, h = 36;
   std::vector<float> values(std::size_t(2 * w * h));
@@ -1129,6 +1153,7 @@ int main(int argc, char** argv) {
   TiltSeries(work);
   STEMScans(work);
   BlochWaveCBED();
+  MultisliceCBED(work);
   PotentialReconstructions();
   std::ofstream(gOut / "messages.txt") << gLog;
   std::error_code error;
