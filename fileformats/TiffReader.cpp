@@ -370,16 +370,15 @@ int TiffRewritableFormat(const TiffPageLayout& page, TiffPixelKind kind) {
   return page.bitsPerSample == 8 ? 3 : page.bitsPerSample == 16 ? 4 : 0;
 }
 
-// The current directory as an image, or null after a message. `dataBytes` counts the image data
-// of the pages read so far: pages together may not name more than the file holds.
-std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, int* rewritable,
-                                     TTiffSampleLayout* stored, std::uint64_t& dataBytes) {
-  TiffPageLayout page;
+// The layout of the current directory's page and the kind of its pixels; kRefused after a message
+// for a page that is not read (no size, a photometric, compression, tiling or planar layout that is
+// not read, an RGB page of fewer than three real samples).
+TiffPixelKind ReadTiffPageLayout(TIFF* tif, TiffPageLayout& page) {
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &page.width) ||
       !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &page.height) || page.width == 0 ||
       page.height == 0) {
     PutMessage("Error Reading Tiff Directory");
-    return nullptr;
+    return TiffPixelKind::kRefused;
   }
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &page.bitsPerSample);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &page.samplesPerPixel);
@@ -390,30 +389,39 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &page.photometric))
     page.photometric = PHOTOMETRIC_MINISBLACK;
 
-  if (RefusePhotometric(page.photometric)) return nullptr;
+  if (RefusePhotometric(page.photometric)) return TiffPixelKind::kRefused;
   if (page.compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(page.compression)) {
     PutMessage("Quorvalis does not support compressed Tiff Files");
-    return nullptr;
+    return TiffPixelKind::kRefused;
   }
   if (TIFFIsTiled(tif)) {
     PutMessage("Quorvalis does not support tiled Tiff Files");
-    return nullptr;
+    return TiffPixelKind::kRefused;
   }
   if (page.samplesPerPixel == 0 ||
       (page.samplesPerPixel > 1 && page.planar != PLANARCONFIG_CONTIG)) {
     PutMessage("Quorvalis does not support Tiff Files with separate sample planes");
-    return nullptr;
+    return TiffPixelKind::kRefused;
   }
   const TiffPixelKind kind = ClassifyTiffPage(page);
-  if (kind == TiffPixelKind::kRefused) return nullptr;
-  const bool rgb = page.photometric == PHOTOMETRIC_RGB;
-  if (rgb) {
+  if (kind == TiffPixelKind::kRefused) return kind;
+  if (page.photometric == PHOTOMETRIC_RGB) {
     if (page.samplesPerPixel < 3 || kind != TiffPixelKind::kReal) {
       PutMessage("Error Reading Tiff Directory");
-      return nullptr;
+      return TiffPixelKind::kRefused;
     }
     PutMessage("RGB Tiff File will be converted to Grayscale");
   }
+  return kind;
+}
+
+// The current directory as an image, or null after a message. `dataBytes` counts the image data
+// of the pages read so far: pages together may not name more than the file holds.
+std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, int* rewritable,
+                                     TTiffSampleLayout* stored, std::uint64_t& dataBytes) {
+  TiffPageLayout page;
+  const TiffPixelKind kind = ReadTiffPageLayout(tif, page);
+  if (kind == TiffPixelKind::kRefused) return nullptr;
 
   *rewritable = TiffRewritableFormat(page, kind);
   *stored = {page.bitsPerSample, page.samplesPerPixel, page.sampleFormat};
