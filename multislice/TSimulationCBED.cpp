@@ -14,6 +14,43 @@
 #include "multislice/RunInParallel.h"
 #include "multislice/TSimulation.h"
 
+namespace {
+
+struct TCBEDReflection {
+  long h, k, column, row;
+};
+
+// The pattern's geometry: Δ per pixel and per tilt step (the disc of tilts has a radius of N
+// steps), the pattern's size, and the reflections within it with the pixel of each at the
+// untilted disc centre.
+struct TCBEDLayout {
+  double delta;
+  long width, height;
+  std::vector<TCBEDReflection> reflections;
+};
+
+TCBEDLayout CBEDLayout(const CBEDRecord& record, const TSimulationSpecimen& specimen, long nx, long ny) {
+  TCBEDLayout layout;
+  const double delta = record.discRadius / double(record.discSamples);
+  const float* corner = record.imageCorners;
+  const long width = std::max<long>(1, numeric::near(float(std::fabs(corner[0] - corner[2]) / delta)));
+  const long height = std::max<long>(1, numeric::near(float(std::fabs(corner[1] - corner[5]) / delta)));
+  const double aStar = specimen.aStar, bStar = specimen.bStar;
+  const double sinStar = specimen.sinGammaStar != 0 ? specimen.sinGammaStar : 1;
+  const long hmax = std::min<long>(long(delta * double(width / 2) / aStar / sinStar) + 1, nx / 2 - 1);
+  const long kmax = std::min<long>(long(delta * double(height / 2) / bStar / sinStar) + 1, ny / 2 - 1);
+  layout.delta = delta, layout.width = width, layout.height = height;
+  for (long k = -kmax; k <= kmax; ++k)
+    for (long h = -hmax; h <= hmax; ++h) {
+      const TVector p = record.crystalToPattern * (specimen.indexMatrix * TVector(float(h), float(k), 0, 0));
+      layout.reflections.push_back(
+          {h, k, numeric::near(float((p.x - corner[0]) / delta)), numeric::near(float((corner[1] - p.y) / delta))});
+    }
+  return layout;
+}
+
+}  // namespace
+
 bool TSimulation::LoadDistinctGratings(std::vector<std::unique_ptr<TArray>>& gratings) {
   try {
     mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
@@ -86,27 +123,15 @@ bool TSimulation::CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBED
   }
   mPotential.reset();
 
-  // Pattern geometry: Δ per pixel and per tilt step; the disc of tilts of radius N steps.
-  const double delta = record.discRadius / double(n);
-  const float* corner = record.imageCorners;
-  const long width = std::max<long>(1, numeric::near(float(std::fabs(corner[0] - corner[2]) / delta)));
-  const long height = std::max<long>(1, numeric::near(float(std::fabs(corner[1] - corner[5]) / delta)));
+  const TCBEDLayout layout = CBEDLayout(record, mSpecimen, mNx, mNy);
+  const double delta = layout.delta;
+  const long width = layout.width, height = layout.height;
+  const std::vector<TCBEDReflection>& reflections = layout.reflections;
   const double aStar = mSpecimen.aStar, bStar = mSpecimen.bStar;
   const double cosStar = mSpecimen.cosGammaStar, sinStar = mSpecimen.sinGammaStar != 0 ? mSpecimen.sinGammaStar : 1;
-  const long hmax = std::min<long>(long(delta * double(width / 2) / aStar / sinStar) + 1, mNx / 2 - 1);
-  const long kmax = std::min<long>(long(delta * double(height / 2) / bStar / sinStar) + 1, mNy / 2 - 1);
   // The Laue-circle centre in pattern coordinates (1/Å), the pattern's x along a* of the specimen.
   const TVector laue = record.crystalToPattern * record.laueCentre;
   const auto tilts = CBEDDiscTilts(n);
-  struct Reflection {
-    long h, k, column, row;
-  };
-  std::vector<Reflection> reflections;
-  for (long k = -kmax; k <= kmax; ++k)
-    for (long h = -hmax; h <= hmax; ++h) {
-      const TVector p = record.crystalToPattern * (mSpecimen.indexMatrix * TVector(float(h), float(k), 0, 0));
-      reflections.push_back({h, k, numeric::near(float((p.x - corner[0]) / delta)), numeric::near(float((corner[1] - p.y) / delta))});
-    }
 
   const std::uint64_t plane = std::uint64_t(mNx) * std::uint64_t(mNy) * 8;
   TParallelRun run;
