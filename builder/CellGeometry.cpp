@@ -55,44 +55,13 @@ bool NormalizeVector(TVector& v) {
 }
 
 bool SetTMatrix(TMatrix& T, const Xtal& crystal) {
-  const float ca = CheckZeroOne(std::cos(crystal.alpha));
-  const float cb = CheckZeroOne(std::cos(crystal.beta));
-  const float cg = CheckZeroOne(std::cos(crystal.gamma));
-  const float sg = CheckZeroOne(std::sin(crystal.gamma));
-  const float v2 = 1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg;
-  // A cell flatter than V' = 0.001 counts as having no volume: float rounding leaves such
-  // residues where the exact V'² is 0 (three angles of 120°).
-  if (!(crystal.a > 0) || !(crystal.b > 0) || !(crystal.c > 0) || !(v2 > 1e-6f) || !(sg != 0) ||
-      !std::isfinite(crystal.a * crystal.b * crystal.c * v2))
-    return false;
-  const float v = std::sqrt(v2);
-  TMatrix t;
-  t.m[0][0] = crystal.a;
-  t.m[1][0] = crystal.b * cg;
-  t.m[1][1] = crystal.b * sg;
-  t.m[2][0] = crystal.c * cb;
-  t.m[2][1] = crystal.c * (ca - cb * cg) / sg;
-  t.m[2][2] = crystal.c * v / sg;
-  t.m[3][3] = 1.0f;
-  T = t;
+  const TUnitCell cell = crystal.Cell();
+  if (!cell.HasVolume()) return false;
+  T = cell.CellMatrix();
   return true;
 }
 
-void SetSMatrix(TMatrix& S, const Xtal& crystal) {
-  const float ca = CheckZeroOne(std::cos(crystal.alpha));
-  const float cb = CheckZeroOne(std::cos(crystal.beta));
-  const float cg = CheckZeroOne(std::cos(crystal.gamma));
-  const float a = crystal.a, b = crystal.b, c = crystal.c;
-  TMatrix s;
-  s.m[0][0] = a * a;
-  s.m[0][1] = s.m[1][0] = a * b * cg;
-  s.m[0][2] = s.m[2][0] = a * c * cb;
-  s.m[1][1] = b * b;
-  s.m[1][2] = s.m[2][1] = b * c * ca;
-  s.m[2][2] = c * c;
-  s.m[3][3] = 1.0f;
-  S = s;
-}
+void SetSMatrix(TMatrix& S, const Xtal& crystal) { S = crystal.Cell().Metric(); }
 
 bool SetRMatrix(const TVector& first, const TVector& second, const TMatrix& T, TMatrix& R) {
   TMatrix tt;
@@ -133,49 +102,15 @@ bool RecipToRlVector(const TVector& g, TVector& out, const TMatrix& m) {
   return true;
 }
 
-TReciprocalCell ReciprocalCell(const Xtal& x) {
-  const float ca = std::cos(x.alpha), cb = std::cos(x.beta), cg = std::cos(x.gamma);
-  const float sa = std::sin(x.alpha), sb = std::sin(x.beta), sg = std::sin(x.gamma);
-  const float volume =
-      x.a * x.b * x.c * std::sqrt(1.0f - ca * ca - cb * cb - cg * cg + 2.0f * ca * cb * cg);
-  TReciprocalCell r;
-  r.aStar = x.b * x.c * sa / volume;
-  r.bStar = x.a * x.c * sb / volume;
-  r.cStar = x.a * x.b * sg / volume;
-  r.cosAlphaStar = (cb * cg - ca) / (sb * sg);
-  r.cosBetaStar = (ca * cg - cb) / (sa * sg);
-  r.cosGammaStar = (ca * cb - cg) / (sa * sb);
-  return r;
-}
+TReciprocalCell ReciprocalCell(const Xtal& crystal) { return crystal.Cell().Reciprocal(); }
 
-namespace {
+float LengthOfRealVector(const TVector& v, const Xtal& crystal) { return crystal.Cell().LengthOfRealVector(v); }
 
-float RecipDot(const TVector& g1, const TVector& g2, const TReciprocalCell& r) {
-  return g1.x * g2.x * r.aStar * r.aStar + g1.y * g2.y * r.bStar * r.bStar +
-         g1.z * g2.z * r.cStar * r.cStar +
-         (g1.x * g2.y + g1.y * g2.x) * r.aStar * r.bStar * r.cosGammaStar +
-         (g1.x * g2.z + g1.z * g2.x) * r.aStar * r.cStar * r.cosBetaStar +
-         (g1.y * g2.z + g1.z * g2.y) * r.bStar * r.cStar * r.cosAlphaStar;
-}
-
-}  // namespace
-
-float LengthOfRealVector(const TVector& v, const Xtal& x) {
-  const float u = v.x, w1 = v.y, w = v.z;
-  return std::sqrt(u * u * x.a * x.a + w1 * w1 * x.b * x.b + w * w * x.c * x.c +
-                   2 * u * w1 * x.a * x.b * std::cos(x.gamma) +
-                   2 * u * w * x.a * x.c * std::cos(x.beta) +
-                   2 * w1 * w * x.b * x.c * std::cos(x.alpha));
-}
-
-float LengthOfRecipVector(const TVector& g, const Xtal& crystal) {
-  return std::sqrt(RecipDot(g, g, ReciprocalCell(crystal)));
-}
+float LengthOfRecipVector(const TVector& g, const Xtal& crystal) { return ReciprocalCell(crystal).Length(g); }
 
 float FindAngleBetweenReflections(const TVector& g1, const TVector& g2, const Xtal& crystal) {
   const TReciprocalCell r = ReciprocalCell(crystal);
-  const float cosine = RecipDot(g1, g2, r) / (std::sqrt(RecipDot(g1, g1, r)) *
-                                               std::sqrt(RecipDot(g2, g2, r)));
+  const float cosine = r.Dot(g1, g2) / (r.Length(g1) * r.Length(g2));
   // Rounding may carry the cosine of parallel normals just past ±1.
   return RadToDegree(std::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine))));
 }

@@ -11,6 +11,7 @@
 // leave no volume) answer false and leave their output as it was, so no NaN spreads into the
 // matrices that are built from theirs.
 
+#include "crystal/TReciprocalCell.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 
@@ -30,11 +31,10 @@ float VectorDotProduct(const TVector& a, const TVector& b);
 // Divides x, y, z by their length; w = 0. False, v untouched, for a zero or non-finite vector.
 bool NormalizeVector(TVector& v);
 
-// The cell matrix of the crystal (cosines and sin γ snapped by CheckZeroOne, so right angles give
-// exact zeros). False, T untouched, when the cell edges are not positive or the angles leave no
-// volume (V'² = 1 − cos²α − cos²β − cos²γ + 2 cosα cosβ cosγ at most 1e-6).
+// The cell matrix of the crystal's cell (TUnitCell::CellMatrix). False, T untouched, when the
+// cell has no volume (TUnitCell::HasVolume).
 bool SetTMatrix(TMatrix& T, const Xtal& crystal);
-// The metric, cosines snapped as above; fourth row and column (0, 0, 0, 1).
+// The metric of the crystal's cell (TUnitCell::Metric).
 void SetSMatrix(TMatrix& S, const Xtal& crystal);
 // The frame of two fractional directions of a crystal: c1 = Tᵀ·first, c2 = Tᵀ·second, c3 =
 // c1 × c2, each normalised; R = inverse of the matrix with rows c1, c2, c3. False, R untouched,
@@ -46,12 +46,7 @@ void CreateZRotMatrix(TMatrix& m, float degrees);
 // out untouched, when M is singular.
 bool RecipToRlVector(const TVector& g, TVector& out, const TMatrix& m);
 
-// The reciprocal cell (International Tables for Crystallography Vol. B, 1.1.3), cosines used as
-// computed.
-struct TReciprocalCell {
-  float aStar = 0, bStar = 0, cStar = 0;  // [1/Å]
-  float cosAlphaStar = 0, cosBetaStar = 0, cosGammaStar = 0;
-};
+// The reciprocal cell of the crystal's cell (TUnitCell::Reciprocal).
 TReciprocalCell ReciprocalCell(const Xtal& crystal);
 // [Å] of the direction [u v w].
 float LengthOfRealVector(const TVector& v, const Xtal& crystal);

@@ -67,13 +67,7 @@ bool FindShortestGVector(const Xtal& crystal, const TVector& zone, TVector& g) {
   const TReciprocalCell r = ReciprocalCell(crystal);
   std::vector<float> length;
   length.reserve(candidates.size());
-  for (const GVector& c : candidates) {
-    const float h = c.h, k = c.k, l = c.l;
-    length.push_back(h * h * r.aStar * r.aStar + k * k * r.bStar * r.bStar +
-                     l * l * r.cStar * r.cStar + 2 * h * k * r.aStar * r.bStar * r.cosGammaStar +
-                     2 * h * l * r.aStar * r.cStar * r.cosBetaStar +
-                     2 * k * l * r.bStar * r.cStar * r.cosAlphaStar);
-  }
+  for (const GVector& c : candidates) length.push_back(r.G2(c.h, c.k, c.l));
   const int count = static_cast<int>(candidates.size());
   SortGVectors(candidates, length, count);
   if (count < 2) return false;

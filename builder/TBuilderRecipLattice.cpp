@@ -103,18 +103,12 @@ std::uint64_t TBuilderRecipLattice::TableBytes(const std::int32_t limits[3]) {
 }
 
 bool TBuilderRecipLattice::SetReciprocalCell(const Xtal& x) {
-  TMatrix S;
-  qrvs::builder::SetSMatrix(S, x);
-  if (!::InvertMatrix(S, recipMetric)) return false;
-  const float ca = std::cos(x.alpha), cb = std::cos(x.beta), cg = std::cos(x.gamma);
-  const float v2 = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
-  if (!(v2 > 0) || !(x.a > 0) || !(x.b > 0) || !(x.c > 0)) return false;
-  cellVolume = x.a * x.b * x.c * std::sqrt(v2);
-  const TReciprocalCell r = ReciprocalCell(x);
-  aStar = r.aStar, bStar = r.bStar, cStar = r.cStar;
-  cosAlphaStar = r.cosAlphaStar, cosBetaStar = r.cosBetaStar, cosGammaStar = r.cosGammaStar;
-  return std::isfinite(aStar) && std::isfinite(bStar) && std::isfinite(cStar) && aStar > 0 &&
-         bStar > 0 && cStar > 0;
+  const TUnitCell cell = x.Cell();
+  if (!cell.HasVolume() || !cell.ReciprocalMetric(recipMetric)) return false;
+  cellVolume = cell.Volume();
+  reciprocal = cell.Reciprocal();
+  return std::isfinite(reciprocal.aStar) && std::isfinite(reciprocal.bStar) && std::isfinite(reciprocal.cStar) &&
+         reciprocal.aStar > 0 && reciprocal.bStar > 0 && reciprocal.cStar > 0;
 }
 
 TLatticeBuild TBuilderRecipLattice::CreateReciprocalLattice(const Xtal& crystal,
@@ -128,7 +122,7 @@ TLatticeBuild TBuilderRecipLattice::CreateReciprocalLattice(const Xtal& crystal,
     return TLatticeBuild::kFailed;
   }
   std::int32_t limits[3];
-  IndexLimits(gmax, aStar, bStar, cStar, limits);
+  IndexLimits(gmax, reciprocal.aStar, reciprocal.bStar, reciprocal.cStar, limits);
   const std::uint64_t bytes = TableBytes(limits);
   const std::uint64_t records = TableRecords(limits);
   auto refuse = [&] {
@@ -195,10 +189,7 @@ TLatticeBuild TBuilderRecipLattice::CreateReciprocalLattice(const Xtal& crystal,
     for (int h = -H; h <= H; ++h, ++r) {
       const float fh = static_cast<float>(h), fk = static_cast<float>(k),
                   fl = static_cast<float>(l);
-      const float g2 = (fh * aStar) * (fh * aStar) + (fk * bStar) * (fk * bStar) +
-                       (fl * cStar) * (fl * cStar) + 2 * fk * fl * bStar * cStar * cosAlphaStar +
-                       2 * fl * fh * cStar * aStar * cosBetaStar +
-                       2 * fh * fk * aStar * bStar * cosGammaStar;
+      const float g2 = reciprocal.G2(fh, fk, fl);
       r->h = static_cast<std::int16_t>(h);
       r->k = static_cast<std::int16_t>(k);
       r->l = static_cast<std::int16_t>(l);

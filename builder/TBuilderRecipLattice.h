@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "builder/MatrixPrecipitateStruct.h"
+#include "crystal/TReciprocalCell.h"
 #include "numeric/TMatrix.h"
 #include "platform/Geometry.h"
 
@@ -90,8 +91,7 @@ public:
   Reflection firstPick, secondPick;  // the angle tool's picks
   std::int16_t hmax = 0, kmax = 0, lmax = 0;
   TMatrix recipMetric = TMatrix(1.0f);  // G*, the inverse of the crystal's metric
-  float aStar = 0, bStar = 0, cStar = 0;  // [1/Å]
-  float cosAlphaStar = 0, cosBetaStar = 0, cosGammaStar = 0;
+  TReciprocalCell reciprocal;
   float cellVolume = 0;  // [Å³]
   // Largest amplitude among the reflections excited in the last drawing [V].
   float maxAmplitude = 0;

@@ -27,13 +27,7 @@ bool TBuilderState::SetCellMatrices(TCrystalId id) {
   TCrystalSlot& slot = Slot(id);
   TMatrix t;
   if (!builder::SetTMatrix(t, slot.xtal)) {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "The cell a = %.4f, b = %.4f, c = %.4f, alpha = %.2f, beta = %.2f, gamma = "
-                  "%.2f has no volume",
-                  slot.xtal.a, slot.xtal.b, slot.xtal.c, RadToDegree(slot.xtal.alpha),
-                  RadToDegree(slot.xtal.beta), RadToDegree(slot.xtal.gamma));
-    PutMessage(text);
+    PutMessage(slot.xtal.Cell().NoVolumeText());
     return false;
   }
   slot.T = t;

@@ -18,6 +18,7 @@
 #include "builder/TBondList.h"
 #include "builder/TClonePtr.h"
 #include "builder/TBuilderRecipLattice.h"
+#include "crystal/TUnitCell.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 
@@ -77,6 +78,7 @@ struct Xtal {
   // Where the structure was read from or last saved; empty for an untitled crystal.
   std::filesystem::path file;
 
+  TUnitCell Cell() const { return TUnitCell(a, b, c, alpha, beta, gamma); }
   std::int32_t numAtoms() const { return static_cast<std::int32_t>(atoms.size()); }
   std::int32_t numBasis() const { return static_cast<std::int32_t>(basis.size()); }
   std::int16_t numSymops() const { return static_cast<std::int16_t>(symopText.size()); }

@@ -87,21 +87,11 @@ namespace {
 void CollectZoneCandidates(const TCrystal& c, const TVector& zone, TZoneCandidates& out) {
   const float u = TruncatedZoneIndex(zone.x), v = TruncatedZoneIndex(zone.y),
               w = TruncatedZoneIndex(zone.z);
-  const float ca = std::cos(c.mAlpha), cb = std::cos(c.mBeta), cg = std::cos(c.mGamma);
-  const float sa = std::sin(c.mAlpha), sb = std::sin(c.mBeta), sg = std::sin(c.mGamma);
-  const float volume = static_cast<float>(
-      c.mA * c.mB * c.mC *
-      std::sqrt(static_cast<double>(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg)));
-  const float as = c.mB * c.mC * sa / volume, bs = c.mA * c.mC * sb / volume,
-              cs = c.mA * c.mB * sg / volume;
-  const float cas = (cb * cg - ca) / (sb * sg), cbs = (ca * cg - cb) / (sa * sg),
-              cgs = (ca * cb - cg) / (sa * sb);
+  const TReciprocalCell r = c.Cell().Reciprocal();
   auto append = [&](float h, float k, float l) {
     if (out.vectors.size() >= kZoneCandidateRoom) return;
     out.vectors.emplace_back(h, k, l, 0.0f);
-    out.keys.push_back(h * h * as * as + k * k * bs * bs + l * l * cs * cs +
-                       2 * h * k * as * bs * cgs + 2 * h * l * as * cs * cbs +
-                       2 * k * l * bs * cs * cas);
+    out.keys.push_back(r.G2(h, k, l));
   };
   for (int outer = -kZoneIndexLimit; outer <= kZoneIndexLimit; ++outer)
     for (int inner = -kZoneIndexLimit; inner <= kZoneIndexLimit; ++inner) {

@@ -99,13 +99,8 @@ void TRecipLattice::InitializeCommon(DiffractionPatternType type) {
 void TRecipLattice::SetReciprocalCell() {
   const TCrystal& c = *mCrystal;
   InvertMatrix(c.mSMatrix, mRecipMetric);
-  mCosAlphaStar = (c.mCosBeta * c.mCosGamma - c.mCosAlpha) / (c.mSinBeta * c.mSinGamma);
-  mCosBetaStar = (c.mCosAlpha * c.mCosGamma - c.mCosBeta) / (c.mSinAlpha * c.mSinGamma);
-  mCosGammaStar = (c.mCosAlpha * c.mCosBeta - c.mCosGamma) / (c.mSinAlpha * c.mSinBeta);
+  mReciprocal = c.ReciprocalCell();
   mVolume = c.mVolume;
-  mAStar = c.mSinAlpha * c.mB * c.mC / mVolume;
-  mBStar = c.mSinBeta * c.mC * c.mA / mVolume;
-  mCStar = c.mSinGamma * c.mA * c.mB / mVolume;
 }
 
 void TRecipLattice::CopySettingsFrom(const TRecipLattice& o) {
@@ -154,11 +149,12 @@ void TRecipLattice::CopySettingsFrom(const TRecipLattice& o) {
 bool TRecipLattice::CreateReciprocalLattice() {
   mValid = false;
   mReflections.clear();
-  if (!(mGMax > 0) || !(mAStar > 0) || !(mBStar > 0) || !(mCStar > 0)) {
+  const float aStar = mReciprocal.aStar, bStar = mReciprocal.bStar, cStar = mReciprocal.cStar;
+  if (!(mGMax > 0) || !(aStar > 0) || !(bStar > 0) || !(cStar > 0)) {
     PutMessage("TRecipLattice: the reciprocal cell or the g-max is not valid");
     return false;
   }
-  const double hMax = mGMax / mAStar + 1, kMax = mGMax / mBStar + 1, lMax = mGMax / mCStar + 1;
+  const double hMax = mGMax / aStar + 1, kMax = mGMax / bStar + 1, lMax = mGMax / cStar + 1;
   if (hMax > 32767 || kMax > 32767 || lMax > 32767) {
     PutMessage("TRecipLattice: the reflection table would be too large");
     return false;
@@ -250,11 +246,7 @@ void TRecipLattice::CalculateScatteringFactors() {
     for (int k = -mKMax; k <= mKMax; ++k) {
       for (int h = -mHMax; h <= mHMax; ++h, ++index) {
         TReflection& r = mReflections[index];
-        const float g2 = (h * mAStar) * (h * mAStar) + (k * mBStar) * (k * mBStar) +
-                         (l * mCStar) * (l * mCStar) +
-                         2 * k * l * mBStar * mCStar * mCosAlphaStar +
-                         2 * h * l * mAStar * mCStar * mCosBetaStar +
-                         2 * h * k * mAStar * mBStar * mCosGammaStar;
+        const float g2 = mReciprocal.G2(static_cast<float>(h), static_cast<float>(k), static_cast<float>(l));
         r.h = static_cast<std::int16_t>(h);
         r.k = static_cast<std::int16_t>(k);
         r.l = static_cast<std::int16_t>(l);

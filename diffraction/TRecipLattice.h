@@ -17,6 +17,7 @@
 #include "app/TListener.h"
 #include "app/TObject.h"
 #include "crystal/CrystalViewTypes.h"
+#include "crystal/TReciprocalCell.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 #include "platform/Geometry.h"
@@ -245,8 +246,7 @@ public:
   TMatrix mOrientation{1.0f};
   TMatrix mRotation{1.0f};
   TMatrix mRecipMetric{1.0f};
-  float mAStar = 0, mBStar = 0, mCStar = 0;
-  float mCosAlphaStar = 0, mCosBetaStar = 0, mCosGammaStar = 0;
+  TReciprocalCell mReciprocal;  // the crystal's, when the lattice was made
   float mVolume = 0;
   float mScale = 150.0f;            // [pixels per 1/Å]
   float mWavelength = 0.025078041f;  // [Å]

@@ -173,9 +173,9 @@ short TPatternOptionDialog::VerifyInput() {
     return 13;
   }
   const double g = ItemNumber(16);
-  const double count = (2 * std::floor(g / mLattice->mAStar + 1) + 1) *
-                       (2 * std::floor(g / mLattice->mBStar + 1) + 1) *
-                       (2 * std::floor(g / mLattice->mCStar + 1) + 1);
+  const double count = (2 * std::floor(g / mLattice->mReciprocal.aStar + 1) + 1) *
+                       (2 * std::floor(g / mLattice->mReciprocal.bStar + 1) + 1) *
+                       (2 * std::floor(g / mLattice->mReciprocal.cStar + 1) + 1);
   if (!(count <= kMostReflections)) {
     PutMessage("The maximum g asks for more reflections than the table can hold");
     SelectDialogItemText(16);

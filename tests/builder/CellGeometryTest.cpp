@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "builder/CellGeometry.h"
+#include "crystal/TCrystal.h"
 #include "tests/builder/BuilderTestSupport.h"
 
 namespace qrvs::builder::test {
@@ -163,6 +164,40 @@ TEST(BuilderGeometry, RotationsAndProducts) {
   TVector c;
   builder::VectorCrossProduct(V(1, 0, 0), V(0, 1, 0), c);
   EXPECT_EQ(c, V(0, 0, 1));
+}
+
+// Both programs measure a cell alike, to the bit: the builder's geometry and the crystal model's
+// metric come from the one unit cell, so a crystal read by either shows the same spacings.
+TEST(BuilderGeometry, TheCrystalModelsCellToTheBit) {
+  int cells = 0;
+  for (const auto& l : FixtureLines("cell_metric.txt")) {
+    if (l[0] != "cell") continue;
+    ++cells;
+    SCOPED_TRACE(l[4] + " " + l[5] + " " + l[6]);
+    const Xtal x =
+        Cell(std::stof(l[1]), std::stof(l[2]), std::stof(l[3]), std::stof(l[4]), std::stof(l[5]), std::stof(l[6]));
+    TCrystal crystal;
+    crystal.mA = x.a, crystal.mB = x.b, crystal.mC = x.c;
+    crystal.mAlpha = x.alpha, crystal.mBeta = x.beta, crystal.mGamma = x.gamma;
+    crystal.UpdateUnitCellParameters();
+    TMatrix t, s;
+    ASSERT_TRUE(builder::SetTMatrix(t, x));
+    builder::SetSMatrix(s, x);
+    EXPECT_EQ(t, crystal.mTMatrix);
+    EXPECT_EQ(s, crystal.mSMatrix);
+    const TReciprocalCell r = ReciprocalCell(x);
+    EXPECT_EQ(r.aStar, crystal.mRecipA);
+    EXPECT_EQ(r.bStar, crystal.mRecipB);
+    EXPECT_EQ(r.cStar, crystal.mRecipC);
+    EXPECT_EQ(r.cosAlphaStar, crystal.mCosRecipAlpha);
+    EXPECT_EQ(r.cosBetaStar, crystal.mCosRecipBeta);
+    EXPECT_EQ(r.cosGammaStar, crystal.mCosRecipGamma);
+    for (const TVector& g : {V(1, 0, 0), V(1, -1, 1), V(2, 1, 3), V(0, 1, -2)}) {
+      EXPECT_EQ(LengthOfRecipVector(g, x), crystal.LengthOfRecipVector(g));
+      EXPECT_EQ(LengthOfRealVector(g, x), crystal.LengthOfRealVector(g));
+    }
+  }
+  EXPECT_EQ(cells, 5);
 }
 
 }  // namespace

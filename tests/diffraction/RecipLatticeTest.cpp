@@ -33,6 +33,9 @@ TEST(RecipLatticeTable, MatchesReferenceStructureFactors) {
         const TReflection* e = lattice.Reflection(sign * r.h, sign * r.k, sign * r.l);
         ASSERT_NE(e, nullptr) << name << " " << r.h << r.k << r.l;
         EXPECT_NEAR(e->g, r.g, 1e-5) << name << " " << r.h << " " << r.k << " " << r.l;
+        // The table measures g in its crystal's own reciprocal cell, to the bit.
+        const TVector hkl(float(sign * r.h), float(sign * r.k), float(sign * r.l), 0);
+        EXPECT_EQ(e->g2, f.crystal->ReciprocalDotProduct(hkl, hkl));
         EXPECT_NEAR(e->amplitude, r.amplitude, 1e-4 * strongest)
             << name << " " << r.h << " " << r.k << " " << r.l;
         EXPECT_TRUE(e->visible);

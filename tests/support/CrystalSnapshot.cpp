@@ -159,8 +159,9 @@ void QuorvalisLattice(const std::string& tag, const TCrystal& crystal) {
   if (!lattice.mValid) return;
   std::vector<float> table;
   Append(table, lattice.mRecipMetric);
-  table.insert(table.end(), {lattice.mAStar, lattice.mBStar, lattice.mCStar, lattice.mCosAlphaStar,
-                             lattice.mCosBetaStar, lattice.mCosGammaStar, lattice.mVolume});
+  table.insert(table.end(), {lattice.mReciprocal.aStar, lattice.mReciprocal.bStar, lattice.mReciprocal.cStar,
+                             lattice.mReciprocal.cosAlphaStar, lattice.mReciprocal.cosBetaStar,
+                             lattice.mReciprocal.cosGammaStar, lattice.mVolume});
   for (const TReflection& r : lattice.mReflections) table.insert(table.end(), {r.g, r.g2, r.amplitude});
   Write("qx_" + tag + "_lattice", table);
   lattice.mShowIndices = lattice.mShowValues = lattice.mShowKikuchi = true;
@@ -218,9 +219,10 @@ void BuilderViews(bx::TBuilderState& state, const std::string& tag, const fs::pa
     if (!bx::DrawLatticePattern(lattice, slot.xtal, state, bx::LatticeFrame(state, bx::TCrystalId::A), g)) continue;
     std::vector<float> table, spots;
     Append(table, lattice.recipMetric);
-    table.insert(table.end(), {lattice.aStar, lattice.bStar, lattice.cStar, lattice.cosAlphaStar, lattice.cosBetaStar,
-                               lattice.cosGammaStar, lattice.cellVolume, float(lattice.hmax), float(lattice.kmax),
-                               float(lattice.lmax)});
+    table.insert(table.end(),
+                 {lattice.reciprocal.aStar, lattice.reciprocal.bStar, lattice.reciprocal.cStar,
+                  lattice.reciprocal.cosAlphaStar, lattice.reciprocal.cosBetaStar, lattice.reciprocal.cosGammaStar,
+                  lattice.cellVolume, float(lattice.hmax), float(lattice.kmax), float(lattice.lmax)});
     for (const bx::Reflection& r : lattice.reflections) {
       table.insert(table.end(), {r.g2, r.amplitude});
       if (r.shown)
