@@ -9,9 +9,12 @@
 #include "numeric/WrapIndex.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -98,6 +101,24 @@ void TImage::Draw(platform::TPort& port, const platform::Rect& source,
   DrawTrace(*this, port);
 }
 
+namespace {
+
+// A window's title from an image's name: the name less the extension of the file it came from
+// ("Si110.tif" shows as "Si110"). Only a file's extension goes, a letter followed by letters and
+// digits: the decimals of a number in the name stay ("STEM Image T=49.9A").
+std::string TitleWithoutExtension(std::string name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 1 == name.size()) return name;
+  const std::string_view extension = std::string_view(name).substr(dot + 1);
+  const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  if (std::isalpha(static_cast<unsigned char>(extension.front())) &&
+      std::all_of(extension.begin(), extension.end(), alnum))
+    name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
 void TImage::DisplayAt(short h, short v, TObjectWindow*, const platform::Rect*) {
   mWindowPosition.h = h;
   mWindowPosition.v = v;
@@ -115,8 +136,7 @@ void TImage::Display(TObjectWindow* window, const platform::Rect* rect) {
     SetWindow(window);
     return;
   }
-  std::string title = mName.empty() ? "Untitled" : mName;
-  if (const auto dot = title.rfind('.'); dot != std::string::npos) title.resize(dot);
+  const std::string title = mName.empty() ? "Untitled" : TitleWithoutExtension(mName);
   if (mWidth == 0 || mHeight == 0) {
     char text[512];
     std::snprintf(text, sizeof text, "The image '%s' of dimensions (%ld,%ld) cannot be displayed",

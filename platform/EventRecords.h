@@ -1,10 +1,11 @@
 #pragma once
 // Input events as the program's windows and drawable objects see them.
 //
-// Keys: Command is Ctrl, Option is Alt, Control is Meta. A key's `charCode` is the character
-// code the program's key handlers test: the character typed, or 3 Enter, 8 Backspace or Delete
-// (either key removes a selection), 9 Tab, 13 Return, 27 Escape, 1 Home, 4 End, 11 Page Up,
-// 12 Page Down and 28 to 31 for the arrows left, right, up, down.
+// Keys: Command is Ctrl, Option is Alt (and Super+Alt where the user chose it, OptionKey.h),
+// Control is Meta (the Super key). A key's `charCode` is the character code the program's key
+// handlers test: the character typed, or 3 Enter, 8 Backspace or Delete (either key removes a
+// selection), 9 Tab, 13 Return, 27 Escape, 1 Home, 4 End, 11 Page Up, 12 Page Down and 28 to 31
+// for the arrows left, right, up, down.
 
 #include "platform/Geometry.h"
 

@@ -9,10 +9,20 @@
 #include "app/ui/ApplicationColors.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/CPreferences.h"
+#include "app/ui/OptionKeySetting.h"
 #include "app/ui/ScriptMemoryLimitSetting.h"
 #include "app/UserMessages.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "crystal/ElementData.h"
+#include "platform/FilePaths.h"
+#include "platform/ui/Events.h"
+
+namespace {
+
+// The box that makes Super+Alt stand for Option.
+constexpr int kOptionKeyItem = 6;
+
+}  // namespace
 
 // What the dialog's buttons may change: the record and the element tables in use.
 struct TPreferenceDialog::TSaved {
@@ -36,6 +46,7 @@ short TPreferenceDialog::DoModal() {
     std::copy(std::begin(gColorIndices), std::end(gColorIndices), mSaved->colorIndices.begin());
   }
   SetDialogItemText(5, std::to_string(ScriptMemoryLimitMegabytes()));
+  SetControlValue(kOptionKeyItem, platform::CurrentOptionKey() == platform::OptionKey::kSuperAlt ? 1 : 0);
   const short result = TNibDialog::DoModal();
   if (result == 0 && mSaved && GetPreferences() != nullptr) {
     *GetPreferences() = mSaved->record;
@@ -58,6 +69,9 @@ void TPreferenceDialog::CollectDialogInput() {
   const std::optional<std::string> text = GetDialogItemText(5);
   const std::optional<std::uint64_t> megabytes = text ? ParseScriptMemoryMegabytes(*text) : std::nullopt;
   if (megabytes && *megabytes != ScriptMemoryLimitMegabytes()) SetScriptMemoryLimitMegabytes(*megabytes);
+  const platform::OptionKey key =
+      GetControlValue(kOptionKeyItem) != 0 ? platform::OptionKey::kSuperAlt : platform::OptionKey::kAlt;
+  if (key != platform::CurrentOptionKey()) SetOptionKeySetting(platform::PreferencesFolder(), key);
 }
 
 bool TPreferenceDialog::DoDialogCommand(std::uint32_t cmd) {

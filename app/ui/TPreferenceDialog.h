@@ -2,8 +2,10 @@
 // The preferences dialog ("main", "Preferences"): its buttons restore the default X-ray ('dg01')
 // and electron ('dg02') scattering-factor tables, atomic radii ('dg03') and colours ('dg04') in
 // the application's copy of the preferences, and its field 5 sets the script memory limit in
-// megabytes (0 for none below what the machine can give). OK keeps what was restored and the
-// limit typed; Cancel puts back what the tables held when the dialog opened and keeps the limit.
+// megabytes (0 for none below what the machine can give); its box 6 makes Super+Alt stand for
+// Option (platform/OptionKey.h). OK keeps what was restored, the limit typed and the Option key
+// chosen; Cancel puts back what the tables held when the dialog opened and keeps the limit and
+// the Option key.
 
 #include <memory>
 

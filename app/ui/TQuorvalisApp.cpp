@@ -15,6 +15,7 @@
 #include "app/ui/CPreferences.h"
 #include "app/ui/ClipboardTransfer.h"
 #include "app/ui/EventDispatch.h"
+#include "platform/FilePaths.h"
 #include "platform/Geometry.h"
 #include "app/ui/SimulationCommands.h"
 #include "app/ui/StartupServices.h"
@@ -27,6 +28,7 @@
 #include "app/ui/TMenuList.h"
 #include "app/ui/TPreferenceDialog.h"
 #include "app/ui/ScriptMemoryLimitSetting.h"
+#include "app/ui/OptionKeySetting.h"
 #include "app/ui/TAtomWindow.h"
 #include "app/ui/TClipBoard.h"
 #include "app/ui/TControlWindow.h"
@@ -219,6 +221,7 @@ void TQuorvalisApp::SetUp() {
   CheckForNewerVersion();
   // Read once the status line exists: a damaged file is said there.
   LoadScriptMemoryLimit();
+  LoadOptionKeySetting(platform::PreferencesFolder(), [](std::string_view text) { WriteStatus(text); });
 }
 
 void TQuorvalisApp::DoStartupScreen() {

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "app/ui/FilePanels.h"
+#include "app/ui/OptionKeySetting.h"
 #include "app/ui/TDialog.h"
 #include "builder/FileCommands.h"
 #include "builder/SubSlices.h"
 #include "builder/TBuilderState.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/FormatText.h"
@@ -24,6 +26,9 @@ float Number(const platform::TPlatformWindow& w, int item) {
   const double v = std::strtod(w.GetControlText(platform::ItemId(item)).c_str(), nullptr);
   return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
 }
+
+// Dialog 168's box that makes Super+Alt stand for Option.
+constexpr int kOptionKeyItem = 30;
 
 // Dialog 168: the last radii set clicked.
 class TDefaultsDialog : public TDialog {
@@ -96,6 +101,8 @@ bool SetDefaultFileParameters(TBuilderState& state) {
   w->SetControlText(platform::ItemId(10), platform::FormatText("%.2f", p.gMaximum));
   w->SetControlText(platform::ItemId(11), platform::FormatText("%.2f", p.objectiveAperture));
   w->SetControlText(platform::ItemId(24), std::to_string(p.maxAtoms));
+  w->SetControlValue(platform::ItemId(kOptionKeyItem),
+                     platform::CurrentOptionKey() == platform::OptionKey::kSuperAlt ? 1 : 0);
   w->SelectControlText(platform::ItemId(3));
   if (!dialog.DoDialog()) return false;  // Cancel: the radii stay as they were too
   aPreference record = p;
@@ -116,6 +123,10 @@ bool SetDefaultFileParameters(TBuilderState& state) {
   CBuilderPreferences preferences;
   preferences.SetPreferences(record);
   preferences.SavePreferences();
+  const platform::OptionKey key = w->GetControlValue(platform::ItemId(kOptionKeyItem)) != 0
+                                      ? platform::OptionKey::kSuperAlt
+                                      : platform::OptionKey::kAlt;
+  if (key != platform::CurrentOptionKey()) SetOptionKeySetting(preferences.File().parent_path(), key);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "builder/AtomClipboard.h"
 #include "builder/Bonds.h"
 #include "builder/BuilderResources.h"
+#include "app/ui/OptionKeySetting.h"
 #include "builder/CBuilderPreferences.h"
 #include "builder/CrossSections.h"
 #include "builder/CrystalDrawing.h"
@@ -106,6 +107,7 @@ TPrismolithApp::TPrismolithApp() {
   preferences.GetPreferences(record);
   mState.ApplyPreferences(record);
   InstallBuilderMessageHooks(mState);
+  LoadOptionKeySetting(preferences.File().parent_path(), [this](std::string_view text) { mState.PutMessage(text); });
   InstallBuilderFileHooks(mState);
   InstallWindowHooks();
   SayMissingTables();

@@ -88,12 +88,24 @@ private:
 
 }  // namespace
 
+namespace {
+
+OptionKey gOptionKey = OptionKey::kAlt;
+
+}  // namespace
+
+void SetOptionKey(OptionKey key) { gOptionKey = key; }
+
+OptionKey CurrentOptionKey() { return gOptionKey; }
+
 TModifiers ModifiersFromQt(Qt::KeyboardModifiers modifiers) {
+  // The toolkit calls the Super (Windows) key Meta on X11.
+  const bool alt = modifiers & Qt::AltModifier, super = modifiers & Qt::MetaModifier;
   TModifiers result;
   result.shift = modifiers & Qt::ShiftModifier;
   result.command = modifiers & Qt::ControlModifier;
-  result.option = modifiers & Qt::AltModifier;
-  result.control = modifiers & Qt::MetaModifier;
+  result.option = alt;
+  result.control = super && !(alt && gOptionKey == OptionKey::kSuperAlt);
   return result;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/EventRecords.h"
 #include "platform/Geometry.h"
+#include "platform/OptionKey.h"
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,11 @@ bool StillDown();
 
 // The mouse position in the window's local coordinates (as of the last input event).
 Point GetMouse(const TPlatformWindow& window);
+
+// Which keys stand for Option in every click, drag and key from now on (OptionKey.h): the
+// translation of the keyboard's modifiers into the program's is made here, for all input.
+void SetOptionKey(OptionKey key);
+OptionKey CurrentOptionKey();
 
 // Keyboard and button state now, as the latest input events left it.
 TModifiers ModifiersNow();

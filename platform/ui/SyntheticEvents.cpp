@@ -28,6 +28,15 @@ Qt::KeyboardModifiers ToQt(TModifiers m) {
   return result;
 }
 
+Qt::KeyboardModifiers ToQt(TKeyboardKeys keys) {
+  Qt::KeyboardModifiers result;
+  if (keys.shift) result |= Qt::ShiftModifier;
+  if (keys.ctrl) result |= Qt::ControlModifier;
+  if (keys.alt) result |= Qt::AltModifier;
+  if (keys.super) result |= Qt::MetaModifier;  // the toolkit's name for it on X11
+  return result;
+}
+
 Qt::MouseButton ToQt(MouseButton button) {
   switch (button) {
     case MouseButton::Primary: return Qt::LeftButton;
@@ -44,7 +53,7 @@ Qt::MouseButtons& PostedButtons() {
 }
 
 void PostMouse(TPlatformWindow& window, QEvent::Type type, Point where, Qt::MouseButton button,
-               TModifiers modifiers) {
+               Qt::KeyboardModifiers modifiers) {
   QWidget* content = ContentWidget(window);
   const QPointF local(where.h, where.v);
   const QPointF global = content->mapToGlobal(local);
@@ -60,8 +69,7 @@ void PostMouse(TPlatformWindow& window, QEvent::Type type, Point where, Qt::Mous
       at = child->mapFrom(content, local);
     }
   }
-  QCoreApplication::postEvent(target, new QMouseEvent(type, at, local, global, button,
-                                                      PostedButtons(), ToQt(modifiers)));
+  QCoreApplication::postEvent(target, new QMouseEvent(type, at, local, global, button, PostedButtons(), modifiers));
 }
 
 void PostControlMouse(TPlatformWindow& window, ControlId control, QEvent::Type type, Point where) {
@@ -102,16 +110,29 @@ QWidget* KeyTarget(TPlatformWindow& window) {
   return focus ? focus : content;
 }
 
+void PostKey(TPlatformWindow& window, std::uint32_t charCode, Qt::KeyboardModifiers modifiers) {
+  QWidget* target = KeyTarget(window);
+  const Qt::Key key = KeyOf(charCode);
+  QString text;
+  if (charCode >= 0x20 && charCode < 0x7f && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier)))
+    text = QString(QChar(static_cast<char16_t>(charCode)));
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+}
+
 }  // namespace
 
 void PostMouseDown(TPlatformWindow& window, Point where, MouseButton button, TModifiers modifiers) {
-  PostMouse(window, QEvent::MouseButtonPress, where, ToQt(button), modifiers);
+  PostMouse(window, QEvent::MouseButtonPress, where, ToQt(button), ToQt(modifiers));
+}
+void PostMouseDownWithKeys(TPlatformWindow& window, Point where, TKeyboardKeys keys) {
+  PostMouse(window, QEvent::MouseButtonPress, where, Qt::LeftButton, ToQt(keys));
 }
 void PostMouseMove(TPlatformWindow& window, Point where, TModifiers modifiers) {
-  PostMouse(window, QEvent::MouseMove, where, Qt::NoButton, modifiers);
+  PostMouse(window, QEvent::MouseMove, where, Qt::NoButton, ToQt(modifiers));
 }
 void PostMouseUp(TPlatformWindow& window, Point where, MouseButton button, TModifiers modifiers) {
-  PostMouse(window, QEvent::MouseButtonRelease, where, ToQt(button), modifiers);
+  PostMouse(window, QEvent::MouseButtonRelease, where, ToQt(button), ToQt(modifiers));
 }
 
 void PostControlMouseDown(TPlatformWindow& window, ControlId control, Point where) {
@@ -136,13 +157,10 @@ void ActivateAsTheWindowSystemDoes(TPlatformWindow& window) {
 }
 
 void PostKey(TPlatformWindow& window, std::uint32_t charCode, TModifiers modifiers) {
-  QWidget* target = KeyTarget(window);
-  const Qt::Key key = KeyOf(charCode);
-  QString text;
-  if (charCode >= 0x20 && charCode < 0x7f && !modifiers.command && !modifiers.control)
-    text = QString(QChar(static_cast<char16_t>(charCode)));
-  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, ToQt(modifiers), text));
-  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, ToQt(modifiers), text));
+  PostKey(window, charCode, ToQt(modifiers));
+}
+void PostKeyWithKeys(TPlatformWindow& window, std::uint32_t charCode, TKeyboardKeys keys) {
+  PostKey(window, charCode, ToQt(keys));
 }
 
 void PostModifierKeys(TPlatformWindow& window, TModifiers keys, bool down, bool space) {

@@ -15,6 +15,16 @@ class TPlatformWindow;
 
 void PostMouseDown(TPlatformWindow& window, Point where, MouseButton button = MouseButton::Primary,
                    TModifiers modifiers = {});
+// The keys of a PC keyboard held, as the window system reports them; the platform makes the
+// program's modifiers of them by the Option key chosen (Events.h, OptionKey.h).
+struct TKeyboardKeys {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  bool super = false;  // the Windows key
+};
+// A press of the primary button with those keys held (its release: PostMouseUp).
+void PostMouseDownWithKeys(TPlatformWindow& window, Point where, TKeyboardKeys keys);
 // Moves with the buttons that are down now.
 void PostMouseMove(TPlatformWindow& window, Point where, TModifiers modifiers = {});
 void PostMouseUp(TPlatformWindow& window, Point where, MouseButton button = MouseButton::Primary,
@@ -30,6 +40,8 @@ void ActivateAsTheWindowSystemDoes(TPlatformWindow& window);
 // A key press and its release. `charCode` as in Events.h (127 presses Delete, which arrives as 8);
 // letters and digits type themselves.
 void PostKey(TPlatformWindow& window, std::uint32_t charCode, TModifiers modifiers = {});
+// A key typed with those keyboard keys held.
+void PostKeyWithKeys(TPlatformWindow& window, std::uint32_t charCode, TKeyboardKeys keys);
 // Presses (down = true) or releases the modifier keys given, and the space bar when `space`.
 void PostModifierKeys(TPlatformWindow& window, TModifiers keys, bool down, bool space = false);
 // The mouse resting over the point, as when a person waits for a control's help text.

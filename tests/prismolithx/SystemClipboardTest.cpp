@@ -7,12 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +31,7 @@
 #include "platform/ui/Region.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/prismolithx/OnAnXServer.h"
 
 extern char** environ;
 
@@ -246,41 +241,7 @@ TEST_F(SystemClipboard, DamagedOrHugePngsChangeNothing) {
 
 // ---- On a real X server, with xclip as the other program ------------------------------------
 
-bool OnAnXServer() {
-  const char* platformName = std::getenv("QT_QPA_PLATFORM");
-  return platformName != nullptr && std::string(platformName) == "xcb" && std::getenv("DISPLAY") != nullptr;
-}
-
-// Runs the command with its input and output redirected to files (when given), serving the
-// program's events meanwhile so that it can answer the command's requests as the clipboard's
-// owner. Its exit status, or nothing when it could not start or did not end within 20 s.
-std::optional<int> RunServingEvents(std::vector<std::string> arguments, const std::optional<fs::path>& input,
-                                    const std::optional<fs::path>& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (input) posix_spawn_file_actions_addopen(&actions, 0, input->c_str(), O_RDONLY, 0);
-  if (output) posix_spawn_file_actions_addopen(&actions, 1, output->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return std::nullopt;
-  // Generous: on a busy machine the other program takes its time.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > limit) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return std::nullopt;
-    }
-    platform::DeliverPostedEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-}
+using test_on_x::RunServingEvents;
 
 // Serves events until the clipboard's change count moves on from `count`; false after 60 s.
 bool WaitForClipboardChange(std::uint64_t count) {
@@ -294,7 +255,7 @@ bool WaitForClipboardChange(std::uint64_t count) {
 }
 
 TEST(PrismolithXClipboardOnX, XclipsImagePastesInAndACopyReachesXclip) {
-  if (!OnAnXServer()) GTEST_SKIP() << "needs an X server (xvfb-run)";
+  if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server (xvfb-run)";
   TScratchHome home("prismolithx-xclip");
   TMessageBoxAnswers messages;
 

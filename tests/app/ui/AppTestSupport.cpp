@@ -1,7 +1,11 @@
 #include <unistd.h>
 #include "AppTestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+
+#include "platform/ui/SyntheticEvents.h"
 
 namespace {
 
@@ -56,4 +60,19 @@ std::vector<std::string> TQuestionRecorder::AlertTexts() const {
   for (const auto& question : mQuestions)
     if (question.kind == platform::QuestionKind::Alert) texts.push_back(question.text);
   return texts;
+}
+
+bool RunsOnAnXServer() {
+  const char* platformName = std::getenv("QT_QPA_PLATFORM");
+  return platformName != nullptr && std::string(platformName) == "xcb" && std::getenv("DISPLAY") != nullptr;
+}
+
+bool ServeEventsUntil(const std::function<bool()>& condition, int seconds) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    platform::DeliverPostedEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }

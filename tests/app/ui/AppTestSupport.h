@@ -37,3 +37,10 @@ public:
 private:
   platform::ModalResponder mPrevious;
 };
+
+// Whether this run has a real X server (xvfb-run) rather than the offscreen platform.
+bool RunsOnAnXServer();
+
+// Serves events until the condition holds; false after `seconds` (generous: on a busy machine
+// the X server and the window manager take their time).
+bool ServeEventsUntil(const std::function<bool()>& condition, int seconds = 60);

@@ -31,6 +31,7 @@
 #include "app/ui/TWindowList.h"
 #include "app/UserMessages.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
@@ -414,22 +415,6 @@ TEST_F(QuorvalisApp, CtrlPeriodStopsAComputationThatPollsEvents) {
   EXPECT_EQ(gStatusWindow->Text(), "Execution Aborted !");
 }
 
-bool RunsOnAnXServer() {
-  const char* platformName = std::getenv("QT_QPA_PLATFORM");
-  return platformName != nullptr && std::string(platformName) == "xcb" && std::getenv("DISPLAY") != nullptr;
-}
-
-// Serves events until the condition holds; false after five seconds.
-bool ServeEventsUntil(const std::function<bool()>& condition) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    platform::DeliverPostedEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 // The progress window's Cancel, clicked while the computation polls events, stops it at its next
 // poll, as Ctrl+period does (also on an X server under a window manager: ProgressWindowUnderWindowManager).
 TEST_F(QuorvalisApp, ProgressCancelStopsTheComputationAtItsNextPoll) {
@@ -532,6 +517,52 @@ TEST_F(QuorvalisApp, StartUpWindowsLieSideBySide) {
       EXPECT_TRUE(apart) << windows[i].name << " and " << windows[j].name << " overlap";
     }
   }
+}
+
+// Preferences ▸ "Super+Alt for Option": OK makes Super+Alt stand for Option from then on and
+// keeps the choice beside the preferences, where the next start finds it; Cancel changes
+// nothing; a file that holds no choice is said on the status line and Alt is Option again.
+TEST_F(QuorvalisApp, PreferencesChooseSuperAltForOptionAndKeepIt) {
+  Start();
+  ASSERT_EQ(platform::CurrentOptionKey(), platform::OptionKey::kAlt);
+  const auto answerPreferences = [&](int box, const char* button) {
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer answer;
+      if (q.kind == platform::QuestionKind::Dialog && q.window != nullptr) {
+        q.window->SetControlValue(platform::QrvsId(6), box);
+        answer.command = platform::FourChar(button);
+      }
+      return answer;
+    });
+    EXPECT_TRUE(mApplication->HandleCommand(platform::FourChar("pref")));
+  };
+  const std::filesystem::path file = mHome.PreferencesFile().parent_path() / "Option Key";
+  const auto fileText = [&] {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  answerPreferences(1, "not!");
+  EXPECT_EQ(platform::CurrentOptionKey(), platform::OptionKey::kAlt);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  answerPreferences(1, "ok  ");
+  EXPECT_EQ(platform::CurrentOptionKey(), platform::OptionKey::kSuperAlt);
+  EXPECT_EQ(fileText(), "Super+Alt\n");
+
+  TearDown();
+  platform::SetOptionKey(platform::OptionKey::kAlt);
+  Start();
+  EXPECT_EQ(platform::CurrentOptionKey(), platform::OptionKey::kSuperAlt);
+  answerPreferences(0, "ok  ");
+  EXPECT_EQ(platform::CurrentOptionKey(), platform::OptionKey::kAlt);
+  EXPECT_EQ(fileText(), "Alt\n");
+
+  TearDown();
+  std::ofstream(file) << "Hyper";
+  platform::SetOptionKey(platform::OptionKey::kSuperAlt);
+  Start();
+  EXPECT_EQ(platform::CurrentOptionKey(), platform::OptionKey::kAlt);
+  ASSERT_NE(gStatusWindow, nullptr);
+  EXPECT_NE(gStatusWindow->Text().find("Option key"), std::string::npos) << gStatusWindow->Text();
 }
 
 TEST_F(QuorvalisApp, ClosingAWindowDuringAComputationWaitsUntilItReturns) {

@@ -28,11 +28,6 @@ namespace {
 
 using platform::FourChar;
 
-bool OnAnXServer() {
-  const char* platformName = std::getenv("QT_QPA_PLATFORM");
-  return platformName != nullptr && std::string(platformName) == "xcb" && std::getenv("DISPLAY") != nullptr;
-}
-
 // Waits, serving events, until the window is mapped and exposed; false after the time limit,
 // which is generous: on a busy machine the X server and the window manager take their time.
 bool WaitUntilExposed(const platform::TPlatformWindow& window) {
@@ -46,7 +41,7 @@ bool WaitUntilExposed(const platform::TPlatformWindow& window) {
 }
 
 TEST(ModalWindowsUnderWindowManager, EveryModalWindowIsMappedAndTakesTheClickThatEndsIt) {
-  if (!OnAnXServer()) GTEST_SKIP() << "needs an X server with a window manager (xvfb-run)";
+  if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server with a window manager (xvfb-run)";
   std::mt19937 draw(20261214);
   std::vector<std::unique_ptr<TWindow>> open;
   int modalRuns = 0, unmapped = 0, unanswered = 0;

@@ -13,6 +13,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderFileDialogs.h"
 #include "crystal/ElementData.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "tests/app/ui/AppTestSupport.h"
@@ -45,6 +46,7 @@ protected:
     state.hooks.putMessage = [this](std::string_view text) { messages.emplace_back(text); };
   }
   void TearDown() override {
+    platform::SetOptionKey(platform::OptionKey::kAlt);
     if (mHadOld)
       ::setenv("XDG_CONFIG_HOME", mOld.c_str(), 1);
     else
@@ -66,11 +68,13 @@ TEST_F(FileDialogsTest, DefaultFileParametersOnOkOnly) {
     TQuestionRecorder questions(Answer([](platform::TPlatformWindow& w) {
       w.ClickControl(platform::ItemId(26));
       w.SetControlText(platform::ItemId(4), "300");
+      w.SetControlValue(platform::ItemId(30), 1);
     }, 2, layouts));
     EXPECT_FALSE(SetDefaultFileParameters(state));
   }
   ASSERT_EQ(layouts, std::vector<std::string>{"168"});
   EXPECT_EQ(state.covRad, before);
+  EXPECT_EQ(platform::CurrentOptionKey(), platform::OptionKey::kAlt);
   EXPECT_FLOAT_EQ(state.preference.voltage, 200.0f);
   {
     TQuestionRecorder questions(Answer([](platform::TPlatformWindow& w) {
@@ -78,9 +82,15 @@ TEST_F(FileDialogsTest, DefaultFileParametersOnOkOnly) {
       w.ClickControl(platform::ItemId(26));
       w.SetControlText(platform::ItemId(3), "Lab microscope number 7");
       w.SetControlText(platform::ItemId(4), "300");
+      EXPECT_EQ(w.GetControlValue(platform::ItemId(30)), 0);
+      w.SetControlValue(platform::ItemId(30), 1);  // Super+Alt for Option
     }, 1, layouts));
     EXPECT_TRUE(SetDefaultFileParameters(state));
   }
+  // The Option key is Super+Alt from now on, kept beside the preferences for the next start.
+  EXPECT_EQ(platform::CurrentOptionKey(), platform::OptionKey::kSuperAlt);
+  EXPECT_EQ(platform::ReadOptionKeyFile(PreferencesFile().parent_path()).key, platform::OptionKey::kSuperAlt);
+  EXPECT_EQ(PreferencesFile().parent_path(), mFolder / "PrismolithX");
   EXPECT_FLOAT_EQ(state.preference.voltage, 300.0f);
   EXPECT_STREQ(state.preference.microscopeName.data(), "Lab microscope ");
   EXPECT_FLOAT_EQ(state.covRad[13], 2.19f);  // silicon's van der Waals radius

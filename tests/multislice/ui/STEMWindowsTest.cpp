@@ -302,8 +302,8 @@ protected:
     mPreviousSinks = ImageDisplayHooks();
     TImageDisplayHooks sinks = mPreviousSinks;
     sinks.openWindow = [this](TImage& image, ImageDisplayMode mode, const std::string& title) -> TObjectWindow* {
-      (void)title;
       titles.push_back(image.mName);
+      windowTitles.push_back(title);
       modes.push_back(mode);
       widths.push_back(image.mPhysicalWidth);
       return nullptr;
@@ -337,7 +337,7 @@ protected:
       return a;
     };
   }
-  std::vector<std::string> titles;
+  std::vector<std::string> titles, windowTitles;
   std::vector<ImageDisplayMode> modes;
   std::vector<float> widths;
 
@@ -360,6 +360,9 @@ TEST_F(STEMCommandPath, ScanFromTheMenuShowsItsImages) {
   ASSERT_EQ(titles.size(), 3u);
   EXPECT_EQ(titles[0], "STEM Image T=7.7A");
   EXPECT_EQ(titles[2], "STEM Image T=23.0A");
+  // The windows show the thickness whole: its decimals are no file extension.
+  EXPECT_EQ(windowTitles[0], "STEM Image T=7.7A");
+  EXPECT_EQ(windowTitles[2], "STEM Image T=23.0A");
   // The whole cell is scanned: the image spans a = 5.43 Å.
   EXPECT_NEAR(widths[0], 5.43f, 0.3f);
   EXPECT_EQ(gSTEMRecord.scanStep, 4);

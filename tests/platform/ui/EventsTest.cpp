@@ -123,4 +123,53 @@ TEST(Events, ModifierAndSpaceBarStateNow) {
   EXPECT_FALSE(platform::SpaceKeyDown());
 }
 
+// The keys the keyboard reports (the toolkit's Meta is the Super key) become the program's
+// modifiers by the Option key chosen: with Super+Alt chosen, Super+Alt is Option alone, for a
+// click, for the state a drag reads, and for a key; Alt stays Option and Super alone Control.
+TEST(Events, SuperAltIsOptionWhereTheUserChoseIt) {
+  TCommandLog log;
+  TRecordingHandler handler("w", log);
+  platform::TPlatformWindow window(DocumentSpec("Option", MakeRect(20, 60, 120, 160)), &handler);
+  window.Show();
+  platform::DeliverPostedEvents();
+  using Keys = platform::TKeyboardKeys;
+  struct TCase {
+    Keys keys;
+    platform::OptionKey choice;
+    platform::TModifiers expected;
+  };
+  const TCase cases[] = {
+      {{.alt = true}, platform::OptionKey::kAlt, {.option = true}},
+      {{.super = true}, platform::OptionKey::kAlt, {.control = true}},
+      {{.alt = true, .super = true}, platform::OptionKey::kAlt, {.option = true, .control = true}},
+      {{.shift = true, .ctrl = true}, platform::OptionKey::kAlt, {.shift = true, .command = true}},
+      {{.alt = true}, platform::OptionKey::kSuperAlt, {.option = true}},
+      {{.super = true}, platform::OptionKey::kSuperAlt, {.control = true}},
+      {{.alt = true, .super = true}, platform::OptionKey::kSuperAlt, {.option = true}},
+      {{.shift = true, .ctrl = true, .alt = true, .super = true},
+       platform::OptionKey::kSuperAlt,
+       {.shift = true, .command = true, .option = true}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "shift " << c.keys.shift << " ctrl " << c.keys.ctrl << " alt " << c.keys.alt
+                                      << " super " << c.keys.super << ", " << platform::OptionKeyName(c.choice));
+    platform::SetOptionKey(c.choice);
+    handler.mouseDowns.clear();
+    handler.keys.clear();
+    platform::PostMouseDownWithKeys(window, {10, 10}, c.keys);
+    platform::DeliverPostedEvents();
+    ASSERT_EQ(handler.mouseDowns.size(), 1u);
+    EXPECT_EQ(handler.mouseDowns.front().modifiers, c.expected);
+    EXPECT_EQ(platform::ModifiersNow(), c.expected);
+    platform::PostMouseUp(window, {10, 10});
+    platform::PostKeyWithKeys(window, 'k', c.keys);
+    platform::DeliverPostedEvents();
+    ASSERT_EQ(handler.keys.size(), 1u);
+    EXPECT_EQ(handler.keys.front().modifiers, c.expected);
+  }
+  platform::SetOptionKey(platform::OptionKey::kAlt);
+  platform::PostKey(window, 'k');
+  platform::DeliverPostedEvents();
+}
+
 }  // namespace
