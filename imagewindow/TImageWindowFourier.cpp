@@ -116,18 +116,19 @@ void CentreForRotationalAverage(TImage& image) {
   image.mData->mStorageMode = kRealSpaceStorage;
 }
 
+// A transform that fails or is stopped leaves the image as it was, its bookkeeping too.
 bool ForwardTransformWithBookkeeping(TImage& image) {
-  image.mInverseIsReal = image.mIsRealSpace && !image.mIsComplex;
-  image.mComplexDisplay = ComplexDisplay::kIntensity;
-  image.mTransformOfReal = image.mInverseIsReal;
+  const bool ofReal = image.mIsRealSpace && !image.mIsComplex;
   if (!TransformForward(*image.mData)) return false;
+  image.mInverseIsReal = image.mTransformOfReal = ofReal;
+  image.mComplexDisplay = ComplexDisplay::kIntensity;
   image.SetForwardTransformState();
   return true;
 }
 
 bool InverseTransformWithBookkeeping(TImage& image, bool keepComplex) {
-  image.mTransformOfReal = false;
   if (!TransformBack(*image.mData, keepComplex)) return false;
+  image.mTransformOfReal = false;
   image.SetInverseTransformState();
   image.mComplexDisplay = ComplexDisplay::kModulus;
   return true;

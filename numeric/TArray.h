@@ -195,7 +195,8 @@ public:
   // Forward transform in place (the array becomes complex, storage mode 1), of any size, through
   // the kept plans of TFftPlan; a height of 1 is a one-dimensional transform. A transform that
   // cannot be set up is reported and leaves the values (made complex) and the storage mode as
-  // they were; an empty array is left alone.
+  // they were; one stopped part way (a large plane, see TFftPlan::Transform) leaves the array as
+  // it was, real or complex; an empty array is left alone. IFFT likewise.
   void FFT();
   void FFTW();  // the same as FFT (the older name)
   // Inverse transform in place, storage mode 0; keepComplex false keeps only the real parts;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,23 +43,35 @@ void CyclicShift(const float* source, float* target, long width, long height, lo
   }
 }
 
+// Makes the array complex and transforms it in place. A transform that may be stopped part way
+// works in a block of its own, which replaces the array's only once it is done: a stop then
+// leaves the array as it was, real or complex.
+bool TransformArray(TArray& a, FftDirection direction) {
+  const FftShape shape{a.mWidth, a.mHeight};
+  if (!TFftPlan::MayStopPartWay(shape)) {
+    a.MakeComplex();
+    return TFftPlan::Transform(a.mData, shape, direction);
+  }
+  TFloatBlock done = TransformedBlock(a.mData, a.mIsComplex, shape, direction);
+  if (!done) return false;
+  a.AdoptBlock(done.release(), true);
+  return true;
+}
+
 }  // namespace
 
 void TArray::ScaleBlock(float factor) { VectorScalarMultiply(mData, factor, mData, FloatCount()); }
 
 void TArray::FFT() {
   if (IsEmpty()) return;
-  MakeComplex();
-  if (TFftPlan::Transform(mData, {mWidth, mHeight}, FftDirection::kForward))
-    mStorageMode = kReciprocalSpaceStorage;
+  if (TransformArray(*this, FftDirection::kForward)) mStorageMode = kReciprocalSpaceStorage;
 }
 
 void TArray::FFTW() { FFT(); }
 
 void TArray::IFFT(bool keepComplex, bool normalise) {
   if (IsEmpty()) return;
-  MakeComplex();
-  if (!TFftPlan::Transform(mData, {mWidth, mHeight}, FftDirection::kInverse)) return;
+  if (!TransformArray(*this, FftDirection::kInverse)) return;
   if (!keepComplex) MakeReal();
   if (normalise) ScaleBlock(InverseSize(mWidth, mHeight));
   mStorageMode = kRealSpaceStorage;
@@ -140,6 +153,16 @@ int FFT2DComplex(float* data, long width, long height, long direction) {
   if (direction == -1)
     VectorScalarMultiply(data, InverseSize(width, height), data, 2 * width * height);
   return 0;
+}
+
+TFloatBlock TransformedBlock(const float* data, bool complex, const FftShape& shape, FftDirection direction) {
+  const long count = shape.width * shape.height * shape.depth;
+  if (!complex) {
+    TFloatBlock out(ComplexBlockOfReals(data, count));
+    return TFftPlan::Transform(out.get(), shape, direction) ? std::move(out) : nullptr;
+  }
+  TFloatBlock out = MakeFloatBlock(2 * count);
+  return TFftPlan::TransformCopyOf(data, out.get(), shape, direction) ? std::move(out) : nullptr;
 }
 
 bool FFTW(float* data, long width, long height) {

@@ -252,8 +252,9 @@ void WriteWisdom(PlanCache& cache) {
   for (const Key& k : cache.estimated) bytes += KeyLine(k);
   bytes += wisdom;
   std::free(wisdom);
-  if (platform::ReplaceFileContents(*cache.wisdomFile, bytes)) return;
-  cache.message = "The Fourier transform plans could not be kept in " + cache.wisdomFile->string();
+  std::string why;
+  if (platform::ReplaceFileContents(*cache.wisdomFile, bytes, &why)) return;
+  cache.message = "The Fourier transform plans could not be kept in " + cache.wisdomFile->string() + ": " + why;
   cache.wisdomFile.reset();
 }
 
@@ -454,9 +455,17 @@ const TFftPlan* KeptWholePlan(const Key& key) {
   return nullptr;
 }
 
-// A large plane in two passes of bands (see kBand). False when a plan could not be made (the data
-// unchanged) or the run was stopped (the data part transformed).
-bool TransformInPasses(float* data, const FftShape& shape, FftDirection direction, bool aligned) {
+// Whether a transform in place goes in passes: a large plane with no whole plan kept.
+bool GoesInPasses(const Key& key) {
+  return key.shape.Rank() == 2 && PlannableCount(key.shape) >= kPassElements && KeptWholePlan(key) == nullptr;
+}
+
+// A large plane in two passes of bands (see kBand), in place, or with `from` a copy of it: each
+// band of rows is copied from there as the first pass reaches it, while it is in the cache. False
+// when a plan could not be made (the data unchanged) or the run was stopped (the data part
+// transformed, `from` whole).
+bool TransformInPasses(float* data, const FftShape& shape, FftDirection direction, bool aligned,
+                       const float* from = nullptr) {
   const long W = shape.width, H = shape.height;
   const std::stop_token stop = CurrentStop();
   for (const bool rows : {true, false}) {
@@ -473,6 +482,8 @@ bool TransformInPasses(float* data, const FftShape& shape, FftDirection directio
     const long step = rows ? 2 * kBand * W : 2 * kBand;  // floats from a band to the next
     for (long band = 0; band < bands; ++band) {
       if (band % kBandsBetweenPolls == 0 && StopAsked(stop)) return false;
+      if (rows && from != nullptr)
+        std::copy(from + band * step, from + std::min((band + 1) * step, 2 * W * H), data + band * step);
       (band == bands - 1 ? last : full)->Execute(data + band * step);
     }
   }
@@ -567,12 +578,23 @@ bool TFftPlan::Transform(float* data, const FftShape& shape, FftDirection direct
   // (alignment_of 0); any other block uses a plan made for every alignment.
   const bool aligned = fftwf_alignment_of(data) == 0;
   const Key key{shape, direction, aligned};
-  if (shape.Rank() == 2 && PlannableCount(shape) >= kPassElements && KeptWholePlan(key) == nullptr)
-    return TransformInPasses(data, shape, direction, aligned);
+  if (GoesInPasses(key)) return TransformInPasses(data, shape, direction, aligned);
   const TFftPlan* plan = KeptPlan(key);
   if (plan == nullptr) return false;
   plan->Execute(data);
   return true;
+}
+
+bool TFftPlan::MayStopPartWay(const FftShape& shape) {
+  return shape.Rank() == 2 && PlannableCount(shape) >= kPassElements && CurrentStop().stop_possible();
+}
+
+bool TFftPlan::TransformCopyOf(const float* in, float* out, const FftShape& shape, FftDirection direction) {
+  const bool aligned = fftwf_alignment_of(out) == 0;
+  if (GoesInPasses(Key{shape, direction, aligned})) return TransformInPasses(out, shape, direction, aligned, in);
+  const long count = PlannableCount(shape);
+  if (count > 0) std::copy(in, in + 2 * count, out);
+  return Transform(out, shape, direction);
 }
 
 bool TFftPlan::TransformInto(const float* in, float* out, const FftShape& shape, FftDirection direction) {

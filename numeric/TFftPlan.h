@@ -42,8 +42,17 @@ public:
   // plan could be made (the data are then unchanged). A plane of more than 2048² elements goes in
   // passes of bands of rows and columns, between which the current run's stop is looked at (and,
   // on the main thread, the user's events served): false when it was stopped, the data then part
-  // transformed.
+  // transformed. Callers whose data must outlive a stop (a user's image transformed in place) take
+  // TransformCopyOf when MayStopPartWay says so.
   static bool Transform(float* data, const FftShape& shape, FftDirection direction);
+  // Whether a transform in place of this shape may be stopped part way: a plane that goes in
+  // passes, within a run that can be stopped.
+  static bool MayStopPartWay(const FftShape& shape);
+  // Transforms a copy of `in` into `out` (separate blocks of the shape's complex elements) with
+  // the bits Transform gives in place; `in` is left as it was. A large plane is copied band by
+  // band as its first pass reaches it. False when no plan could be made or the run was stopped
+  // (out then part written, `in` whole).
+  static bool TransformCopyOf(const float* in, float* out, const FftShape& shape, FftDirection direction);
   // Transforms `in` into `out` (separate blocks of the shape's complex elements; `in` is left as
   // it was) through a kept plan of its own: one pass less than a copy followed by a transform in
   // place. False when no plan could be made (out is then unchanged).

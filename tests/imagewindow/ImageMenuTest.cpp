@@ -4,6 +4,7 @@
 
 #include "tests/imagewindow/ImageMenuTestSupport.h"
 
+#include "app/StopRequests.h"
 #include "app/TDisplayObjectList.h"
 #include "app/UserMessages.h"
 #include "app/ui/TSelection.h"
@@ -280,6 +281,61 @@ TEST_F(ImageMenu, ForwardThenInverseTransformGivesTheImageBack) {
   double worst = 0;
   for (long i = 0; i < 256 * 256; ++i) worst = std::max(worst, std::abs(double(b.Pixels()[i] - w.Image()->Pixels()[i])));
   EXPECT_LT(worst, 1e-5);
+}
+
+// A stop between the bands of a large plane's transform, with results in place, leaves the
+// window's image as it was, bit for bit: the forward transform of a real image and the inverse
+// of its spectrum. The run's events are polled between the bands; the stop comes at the second
+// poll, after eight bands of rows. The plans are made first, outside the run.
+TEST_F(ImageMenu, AStopDuringATransformInPlaceLeavesTheImageAsItWas) {
+  const long width = 4096, height = 2048;
+  TImageWindow& w = *Open(
+      width, height, [](long x, long y) { return float((x * 7 + y * 13) % 251); }, "large");
+  {
+    TArray planned(*w.Image()->mData);
+    planned.FFT();
+    planned.IFFT(true, false);
+  }
+  TImageWindow::mProcessInPlace = true;
+  const auto stoppedRun = [&](const char* command) {
+    const TImage before(*w.Image());
+    int polls = 0;
+    std::string messages;
+    const TMessageSinks sinks =
+        InstallMessageSinks({[&](std::string_view text) { messages += std::string(text) + "\n"; },
+                             {},
+                             {},
+                             [&] {
+                               if (++polls == 2) RequestStop();
+                             }});
+    TImageWindow* front = gCurrentFrontImageWindow;
+    {
+      const TStopScope run;
+      EXPECT_TRUE(w.HandleCommand(FourChar(command)));
+    }
+    InstallMessageSinks(sinks);
+    EXPECT_EQ(polls, 2);
+    EXPECT_EQ(messages, "");
+    EXPECT_EQ(gCurrentFrontImageWindow, front);
+    const TImage& after = *w.Image();
+    EXPECT_EQ(after.mIsComplex, before.mIsComplex);
+    EXPECT_EQ(after.mIsRealSpace, before.mIsRealSpace);
+    ASSERT_EQ(after.mData->mIsComplex, before.mData->mIsComplex);
+    EXPECT_EQ(after.mData->mStorageMode, before.mData->mStorageMode);
+    EXPECT_EQ(
+        std::memcmp(after.mData->mData, before.mData->mData, sizeof(float) * std::size_t(before.mData->FloatCount())),
+        0);
+  };
+  {
+    SCOPED_TRACE("forward");
+    stoppedRun("fft ");
+  }
+  ASSERT_TRUE(Run(w, "fft "));  // unstopped: the spectrum in place
+  ASSERT_FALSE(w.Image()->mIsRealSpace);
+  {
+    SCOPED_TRACE("inverse");
+    stoppedRun("ifft");
+  }
 }
 
 TEST_F(ImageMenu, InverseTransformOfAStackImageKeepsAComplexSource) {

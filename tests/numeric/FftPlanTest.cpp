@@ -279,30 +279,61 @@ TEST(FftPlanTest, LargePlanesInPassesMatchTheClosedForm) {
   }
 }
 
-// With the plans made, a stop asked at the second poll lets the first eight bands of rows finish
-// and leaves the rest of the plane as it was; the transform reports that it did not finish.
-TEST(FftPlanTest, AStopIsActedOnBetweenTheBandsOfALargePlane) {
+// A transform of a copy gives the bits the transform in place gives, small planes and large ones
+// (in passes) alike, and leaves its input as it was.
+TEST(FftPlanTest, ATransformedCopyHasTheBitsOfTheTransformInPlace) {
+  for (const FftShape shape : {FftShape{96, 40}, FftShape{4096, 2048}}) {
+    SCOPED_TRACE(shape.width);
+    const long floats = 2 * shape.width * shape.height;
+    const TFloatBlock input = BandedWaves(shape.width, shape.height, 11);
+    for (long i = 0; i < floats; i += 7) input[i] += 0.25f * float(i % 13);  // more than one spike
+    TFloatBlock inPlace = MakeFloatBlock(floats), copy = MakeFloatBlock(floats);
+    std::copy(input.get(), input.get() + floats, inPlace.get());
+    ASSERT_TRUE(TFftPlan::Transform(inPlace.get(), shape, FftDirection::kInverse));
+    const TFloatBlock before = MakeFloatBlock(floats);
+    std::copy(input.get(), input.get() + floats, before.get());
+    ASSERT_TRUE(TFftPlan::TransformCopyOf(input.get(), copy.get(), shape, FftDirection::kInverse));
+    EXPECT_EQ(std::memcmp(copy.get(), inPlace.get(), sizeof(float) * std::size_t(floats)), 0);
+    EXPECT_EQ(std::memcmp(input.get(), before.get(), sizeof(float) * std::size_t(floats)), 0);
+  }
+}
+
+// With the plans made, a stop asked at the second poll comes after the first eight bands of rows
+// (the first poll is before any): the array transform says it did not finish and leaves the
+// array as it was, bit for bit, real or complex, forward or inverse, without a word.
+TEST(FftPlanTest, AStopBetweenTheBandsOfALargePlaneLeavesTheArrayAsItWas) {
   const long w = 4096, h = 2048, k = 5;
-  TFloatBlock block = BandedWaves(w, h, k);
-  ASSERT_TRUE(TFftPlan::Transform(block.get(), {w, h}, FftDirection::kForward));  // plans made
-  block = BandedWaves(w, h, k);
-  const TFloatBlock input = BandedWaves(w, h, k);
-  bool ran = true;
-  TStopAtPoll sink(2);
-  {
-    const TStopScope run;
-    ran = TFftPlan::Transform(block.get(), {w, h}, FftDirection::kForward);
+  struct TCase {
+    const char* name;
+    bool complex;
+    bool forward;
+  };
+  for (const TCase& c : {TCase{"real, forward", false, true}, TCase{"complex, forward", true, true},
+                         TCase{"complex, inverse", true, false}}) {
+    SCOPED_TRACE(c.name);
+    TArray array(w, h, c.complex ? kComplexArray : kRealArray);
+    const TFloatBlock waves = BandedWaves(w, h, k);
+    for (long i = 0; i < w * h; ++i) array.mData[c.complex ? 2 * i : i] = waves[2 * i];
+    if (c.complex)
+      for (long i = 0; i < w * h; ++i) array.mData[2 * i + 1] = waves[2 * i + 1];
+    array.mStorageMode = c.forward ? kRealSpaceStorage : kReciprocalSpaceStorage;
+    {
+      TArray planned(array);  // the plans made outside the run
+      c.forward ? planned.FFT() : planned.IFFT(true, false);
+      ASSERT_EQ(planned.mStorageMode, c.forward ? kReciprocalSpaceStorage : kRealSpaceStorage);
+    }
+    const TArray before(array);
+    TStopAtPoll sink(2);
+    {
+      const TStopScope run;
+      c.forward ? array.FFT() : array.IFFT(true, false);
+    }
+    EXPECT_EQ(sink.polls, 2);
+    EXPECT_EQ(sink.messages, "");
+    EXPECT_EQ(array.mStorageMode, before.mStorageMode);
+    ASSERT_EQ(array.mIsComplex, c.complex);
+    EXPECT_EQ(std::memcmp(array.mData, before.mData, sizeof(float) * std::size_t(array.FloatCount())), 0);
   }
-  EXPECT_FALSE(ran);
-  EXPECT_EQ(sink.polls, 2);
-  EXPECT_EQ(sink.messages, "");
-  // Eight bands of 64 rows run between polls: rows 0 … 511 are transformed (W at u = k), the rows
-  // after them untouched.
-  for (const long y : {0L, 511L}) {
-    EXPECT_NEAR(block[2 * (y * w + k)], double(w), 1e-3 * double(w)) << "row " << y;
-    EXPECT_NEAR(block[2 * (y * w + k + 1)], 0.0, 1e-3 * double(w)) << "row " << y;
-  }
-  EXPECT_EQ(std::memcmp(block.get() + 2 * 512 * w, input.get() + 2 * 512 * w, sizeof(float) * 2 * (h - 512) * w), 0);
 }
 
 // A stop while a plan is measured ends the wait at the first poll, with the data untouched and
