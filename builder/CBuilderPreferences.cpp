@@ -5,10 +5,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "builder/BuilderResources.h"
 #include "platform/FilePaths.h"
-#include "platform/FileReplace.h"
 #include "platform/WholeFile.h"
 
 namespace qrvs::builder {
@@ -244,11 +244,8 @@ bool CBuilderPreferences::SavePreferences() {
   const auto bytes = EncodePreference(mRecord);
   std::error_code ec;
   std::filesystem::create_directories(mFile.parent_path(), ec);
-  if (platform::ReplaceFileContents(
-          mFile, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-    return true;
-  PutMessage("Unable to write the preferences file " + mFile.string());
-  return false;
+  return SaveWholeFile(mFile, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       "Unable to write the preferences file " + mFile.string());
 }
 
 bool CBuilderPreferences::CreateDefaultPreference() {

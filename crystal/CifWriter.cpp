@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "crystal/CrystalUserHooks.h"
 #include "crystal/SpaceGroupSymbols.h"
 #include "crystal/TCrystal.h"
 #include "platform/AsciiCase.h"
-#include "platform/FileReplace.h"
 #include "platform/FormatText.h"
 
 namespace {
@@ -158,9 +158,7 @@ std::string RecordCifFileText(const TStructureRecord& record, const std::string&
 namespace {
 
 bool WriteText(const std::string& text, const std::filesystem::path& file) {
-  if (platform::ReplaceFileContents(file, text)) return true;
-  PutMessage("Failed to write the CIF file " + file.string());
-  return false;
+  return SaveWholeFile(file, text, "Failed to write the CIF file " + file.string());
 }
 
 }  // namespace

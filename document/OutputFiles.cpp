@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "image/TMRCFileHeader.h"
 #include "numeric/TArray.h"
-#include "platform/FileReplace.h"
 
 std::optional<OutputFileFormat> OutputFormatOf(platform::FourCharCode creator, platform::FourCharCode type) {
   using platform::FourChar;
@@ -82,9 +82,5 @@ bool WriteOutputMRCStack(const std::filesystem::path& file, const std::vector<co
   header.SetStatistics(values.data(), std::size_t(first.mCount) * outputs.size(), first.mIsComplex);
   const auto bytes = header.Encode();
   data.replace(0, bytes.size(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!platform::ReplaceFileContents(file, data)) {
-    PutMessage("The MRC stack " + name + " could not be written");
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, data, "The MRC stack " + name + " could not be written");
 }

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/FileSaving.h"
 #include "app/TObjectInfo.h"
 #include "app/UserMessages.h"
 #include "platform/AsciiCase.h"
-#include "platform/FileReplace.h"
 #include "reconstruction/MALParameterFile.h"
 #include "fileformats/ImageFiles.h"
 #include "image/TExitWaveInfo.h"
@@ -369,10 +369,7 @@ bool WriteFocalSeries(TSimulation& simulation, const TResultChoice& choice, cons
       for (std::size_t i = 0; i + 1 < bytes->size(); i += 2) std::swap((*bytes)[i], (*bytes)[i + 1]);
     const std::filesystem::path file =
         folder / OutputFileName(chosenName, OutputFileFormat::kFocalSeries, count, sequence, mal.firstImageNumber);
-    if (!platform::ReplaceFileContents(file, *bytes)) {
-      PutMessage("Unable to write " + file.string());
-      return false;
-    }
+    if (!SaveWholeFile(file, *bytes, "Unable to write " + file.string())) return false;
     if (written) written->push_back(file);
     last = std::move(image);
   }

@@ -6,18 +6,17 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TSpecimen.h"
 #include "crystal/TStructureRecord.h"
 #include "numeric/Rounding.h"
-#include "platform/FileReplace.h"
 #include "document/StructureFile.h"
 #include "document/StructureFileHelpers.h"
 #include "multislice/TSimulation.h"
 #include "multislice/TSimulationSpecimen.h"
-#include "platform/FormatText.h"
 
 namespace {
 
@@ -98,10 +97,9 @@ bool WriteSliceFiles(const TSpecimen& specimen, const TVector& zone, const TMicr
       slice.mAbsorptionPercent = specimen.mAbsorptionPercent;
       slice.mAbsorptionParameters = specimen.mAbsorptionParameters;
       slice.mInelasticAbsorption = specimen.mInelasticAbsorption;
-      if (!platform::ReplaceFileContents(file, WriteStructureFileText(crystal, slice, microscope, nullptr))) {
-        PutMessage(platform::FormatText("Unable to open the file %s !", name.c_str()));
+      if (!SaveWholeFile(file, WriteStructureFileText(crystal, slice, microscope, nullptr),
+                         "Unable to open the file " + name))
         return false;
-      }
       if (request.potentials) {
         // The slice's own simulation writes the potential work files that belong to its file.
         TSimulation simulation(SimulationSpecimenOf(slice), SimulationMicroscopeOf(microscope), file);

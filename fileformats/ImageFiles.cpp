@@ -1,5 +1,6 @@
 #include "fileformats/ImageFiles.h"
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "fileformats/DMFile.h"
 #include "fileformats/FileUtilities.h"
@@ -14,7 +15,6 @@
 #include "image/TImageStack.h"
 #include "image/TMRCFileHeader.h"
 #include "image/TSectionImage.h"
-#include "platform/FileReplace.h"
 #include "platform/WholeFile.h"
 
 #include <algorithm>
@@ -679,11 +679,7 @@ std::optional<std::string> EncodeCopy(TImage& copy, PrintFileType format, const 
 }
 
 bool WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  if (!platform::ReplaceFileContents(path, bytes)) {
-    PutMessage("Unable to open " + path.filename().string());
-    return false;
-  }
-  return true;
+  return SaveWholeFile(path, bytes, "Unable to open " + path.filename().string());
 }
 
 }  // namespace

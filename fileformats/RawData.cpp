@@ -1,11 +1,11 @@
 #include "fileformats/RawData.h"
 
+#include "app/FileSaving.h"
 #include "fileformats/FileUtilities.h"
 
 #include "app/UserMessages.h"
 #include "image/RawImageFileRecord.h"
 #include "image/TImage.h"
-#include "platform/FileReplace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,9 +174,5 @@ bool ExportRawImage(const TImage& image, const std::filesystem::path& path, Imag
     PutMessage("Unknown export format");
     return false;
   }
-  if (!platform::ReplaceFileContents(path, *bytes)) {
-    PutMessage("Unable to create " + path.string());
-    return false;
-  }
-  return true;
+  return SaveWholeFile(path, *bytes, "Unable to create " + path.string());
 }

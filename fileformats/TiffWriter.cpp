@@ -6,7 +6,9 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
+#include <string>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -206,16 +208,13 @@ bool WriteTiffFile(const std::filesystem::path& path, TiffImageType kind, long w
     PutMessage("Unable to write the Tiff File " + path.string());
     return false;
   }
-  const std::filesystem::path temporary = platform::ReplacementFileFor(path);
-  std::FILE* file = std::fopen(temporary.c_str(), "w+b");
-  if (file == nullptr) {
-    PutMessage("Unable to open " + path.string());
-    return false;
+  std::string why;
+  std::FILE* file = platform::OpenReplacementFile(path, "w+b", &why);
+  if (file != nullptr) {
+    errno = 0;
+    const bool written = WriteTiffStream(file, kind, width, height, pixels, colours, colourCount);
+    if (platform::CommitReplacementFile(file, written, path, &why)) return true;
   }
-  const bool written = WriteTiffStream(file, kind, width, height, pixels, colours, colourCount);
-  if (!platform::CommitReplacementFile(file, written, path)) {
-    PutMessage("Unable to open " + path.string());
-    return false;
-  }
-  return true;
+  PutMessage("Unable to open " + path.string() + ": " + why);
+  return false;
 }

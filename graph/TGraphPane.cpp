@@ -1,5 +1,6 @@
 #include "graph/TGraphPane.h"
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "app/ui/TClipBoard.h"
 #include "app/ui/TCursorWindow.h"
@@ -15,7 +16,6 @@
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineTrace.h"
 #include "numeric/TArray.h"
-#include "platform/FileReplace.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
@@ -490,13 +490,9 @@ void TGraphPane::OnCommandSave() {
 }
 
 bool TGraphPane::SaveGraphData(const std::filesystem::path& file) {
-  if (platform::ReplaceFileContents(file, mGraph.SaveText())) return true;
-  PutMessage("Unable to create " + file.filename().string());
-  return false;
+  return SaveWholeFile(file, mGraph.SaveText(), "Unable to create " + file.filename().string());
 }
 
 bool TGraphPane::SaveContent(const std::filesystem::path& file) {
-  if (platform::ReplaceFileContents(file, mGraph.SaveContentText())) return true;
-  PutMessage("Failed to create the file");
-  return false;
+  return SaveWholeFile(file, mGraph.SaveContentText(), "Failed to create the file");
 }

@@ -1,5 +1,6 @@
 #include "graph/TGraphWindow.h"
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "app/ui/ClipboardTransfer.h"
 #include "app/ui/TClipBoard.h"
@@ -12,7 +13,6 @@
 #include "image/TStackImage.h"
 #include "imagewindow/TImageWindow.h"
 #include "numeric/TArray.h"
-#include "platform/FileReplace.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
@@ -37,11 +37,6 @@ bool IsGraphKind(ImageDisplayMode kind) {
 void ShowGraphStatistics(const std::string& text) {
   Report(text);
   WriteStatus(text);
-}
-
-// Writes the text through a replacement file, so a failed write leaves the old file as it was.
-bool WriteGraphTextFile(const std::filesystem::path& file, const std::string& text) {
-  return platform::ReplaceFileContents(file, text);
 }
 
 }  // namespace
@@ -196,17 +191,9 @@ void TGraphWindow::OnCommandSave() {
 }
 
 bool TGraphWindow::SaveGraphData(const std::filesystem::path& file) {
-  if (!WriteGraphTextFile(file, mGraph.SaveText())) {
-    PutMessage("Unable to create " + file.filename().string());
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, mGraph.SaveText(), "Unable to create " + file.filename().string());
 }
 
 bool TGraphWindow::SaveContent(const std::filesystem::path& file) {
-  if (!WriteGraphTextFile(file, mGraph.SaveContentText())) {
-    PutMessage("Failed to create the file");
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, mGraph.SaveContentText(), "Failed to create the file");
 }

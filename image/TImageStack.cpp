@@ -97,10 +97,12 @@ std::size_t StackFloats(const TImage& image) { return static_cast<std::size_t>(i
 class StackFileWriter {
 public:
   explicit StackFileWriter(std::filesystem::path target) : mTarget(std::move(target)) {
-    mFile = std::fopen(platform::ReplacementFileFor(mTarget).c_str(), "wb");
+    mFile = platform::OpenReplacementFile(mTarget, "wb", &mWhy);
     const std::array<std::uint8_t, TMRCFileHeader::kHeaderSize> blank{};
     mWritten = mFile != nullptr && WriteAll(blank.data(), blank.size());
   }
+  // Why the file could not be written, once Add or Finish said so.
+  const std::string& Why() const { return mWhy; }
   ~StackFileWriter() {
     if (mFile != nullptr) platform::CommitReplacementFile(mFile, false, mTarget);
   }
@@ -121,7 +123,8 @@ public:
                          pwrite(fileno(mFile), bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
     std::FILE* file = mFile;
     mFile = nullptr;
-    return file != nullptr && platform::CommitReplacementFile(file, written, mTarget);
+    if (file == nullptr) return false;
+    return platform::CommitReplacementFile(file, written, mTarget, mWhy.empty() ? &mWhy : nullptr);
   }
 
 private:
@@ -131,13 +134,17 @@ private:
     while (bytes > 0) {
       const ssize_t n = ::write(fd, p, bytes);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n <= 0) {
+        mWhy = platform::FileErrorReason(n < 0 ? errno : ENOSPC);
+        return false;
+      }
       p += n;
       bytes -= static_cast<std::size_t>(n);
     }
     return true;
   }
   std::filesystem::path mTarget;
+  std::string mWhy;
   std::FILE* mFile = nullptr;
   bool mWritten = false;
   StackStatistics mStatistics;
@@ -502,7 +509,6 @@ bool TImageStack::MakeHeader(TMRCFileHeader& header) {
 
 bool TImageStack::Save(const std::filesystem::path& path) {
   const std::filesystem::path target = MRCFileName(path);
-  const std::string fileName = target.filename().string();
   if (!CheckNotReadByAStack(target)) return false;
   TMRCFileHeader header;
   if (!MakeHeader(header)) {
@@ -517,7 +523,7 @@ bool TImageStack::Save(const std::filesystem::path& path) {
   }
   ShowCurrentImageAgain();
   if (!writer.Finish(header, complete)) {
-    PutMessage("Unable to save " + fileName);
+    PutMessage("Unable to save " + target.filename().string() + ": " + writer.Why());
     return false;
   }
   return true;
@@ -586,7 +592,7 @@ bool TImageStack::ForEachImage(const std::string& operation, const std::function
   }
   ShowCurrentImageAgain();
   if (!writer.Finish(header, complete)) {
-    if (!runStop.stop_requested()) PutMessage("Unable to write " + target.filename().string());
+    if (!runStop.stop_requested()) PutMessage("Unable to write " + target.filename().string() + ": " + writer.Why());
     return false;
   }
   return true;

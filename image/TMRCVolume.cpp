@@ -8,6 +8,7 @@
 #include "platform/WholeFile.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -113,18 +114,22 @@ void TImage3D::SetFilePath(const std::filesystem::path& path) {
 
 bool TImage3D::Save(const std::filesystem::path& path) const {
   const std::filesystem::path target = MRCFileName(path);
-  auto fail = [&] {
+  if (!mData) {
     PutMessage("Unable to save " + target.filename().string());
     return false;
-  };
-  if (!mData) return fail();
+  }
   const TMRCFileHeader header(*this);
   const auto bytes = header.Encode();
-  std::FILE* out = std::fopen(platform::ReplacementFileFor(target).c_str(), "wb");
-  if (out == nullptr) return fail();
-  const std::size_t floats = static_cast<std::size_t>(mData->mCount) * static_cast<std::size_t>(mData->ValuesPerElement());
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
-                       std::fwrite(mData->mData, sizeof(float), floats, out) == floats;
-  if (!platform::CommitReplacementFile(out, written, target)) return fail();
-  return true;
+  std::string why;
+  std::FILE* out = platform::OpenReplacementFile(target, "wb", &why);
+  if (out != nullptr) {
+    const std::size_t floats =
+        static_cast<std::size_t>(mData->mCount) * static_cast<std::size_t>(mData->ValuesPerElement());
+    errno = 0;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
+                         std::fwrite(mData->mData, sizeof(float), floats, out) == floats;
+    if (platform::CommitReplacementFile(out, written, target, &why)) return true;
+  }
+  PutMessage("Unable to save " + target.filename().string() + ": " + why);
+  return false;
 }

@@ -3,13 +3,13 @@
 
 #include "image/TStackImage.h"
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
 #include "image/TImageInfo.h"
 #include "image/TImageStack.h"
 #include "platform/EventRecords.h"
-#include "platform/FileReplace.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -592,9 +592,7 @@ bool TImageStack::SaveAsImageSeries(const std::filesystem::path& path) {
   return SaveSeries(path, ".raw", [](const TImage& image, const std::filesystem::path& file) {
     const auto* bytes = reinterpret_cast<const char*>(image.mData->mData);
     const std::size_t size = static_cast<std::size_t>(image.mData->FloatCount()) * sizeof(float);
-    if (platform::ReplaceFileContents(file, std::string_view(bytes, size))) return true;
-    PutMessage("Unable to write " + file.filename().string());
-    return false;
+    return SaveWholeFile(file, std::string_view(bytes, size), "Unable to write " + file.filename().string());
   });
 }
 

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "image/ImageCorrelation.h"
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
-#include "platform/FileReplace.h"
 #include "multislice/TSimulation.h"
 #include "multislice/TSimulationSpecimen.h"
 
@@ -498,11 +498,7 @@ std::string TDiffractionPattern::FileText(const TDPFileOptions& o) const {
 }
 
 bool TDiffractionPattern::DoFile(const std::filesystem::path& file, const TDPFileOptions& o) const {
-  if (!platform::ReplaceFileContents(file, FileText(o))) {
-    PutMessage("Unable to open " + file.filename().string());
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, FileText(o), "Unable to open " + file.filename().string());
 }
 
 void TDiffractionPattern::CreateTable() {

@@ -1,10 +1,10 @@
 #include "peaks/PeakFiles.h"
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "peaks/PeakWindowHooks.h"
 #include "peaks/TPeakList.h"
-#include "platform/FileReplace.h"
 
 #include <algorithm>
 #include <bit>
@@ -87,11 +87,7 @@ std::string PeakFileBytes(const TPeakArray& peaks, PeakFileType type, const TPea
 
 bool SavePeakArray(const TPeakArray& peaks, const std::filesystem::path& path, PeakFileType type,
                    const TPeakFileGeometry& geometry) {
-  if (platform::ReplaceFileContents(path, PeakFileBytes(peaks, type, geometry))) return true;
-  char text[1200];
-  std::snprintf(text, sizeof text, "Unable to write %s", path.string().c_str());
-  PutMessage(text);
-  return false;
+  return SaveWholeFile(path, PeakFileBytes(peaks, type, geometry), "Unable to write " + path.string());
 }
 
 std::filesystem::path StructureFileName(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #include "platform/FileReplace.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -11,6 +12,30 @@
 
 namespace platform {
 namespace {
+
+std::atomic<int> gInjectedError{0};
+
+bool FailsAsTheDiskFills(int error) {
+#ifdef EDQUOT
+  if (error == EDQUOT) return true;
+#endif
+  return error == ENOSPC;
+}
+
+// The injected error that refuses the opening of a temporary, or 0.
+int InjectedOpenError() {
+  const int error = gInjectedError.load();
+  return FailsAsTheDiskFills(error) ? 0 : error;
+}
+
+// Opens the temporary of `file`; null with the error's number when it cannot be made.
+std::FILE* OpenTemporary(const std::filesystem::path& file, const char* mode, int* error) {
+  if ((*error = InjectedOpenError()) != 0) return nullptr;
+  errno = 0;
+  std::FILE* stream = std::fopen(ReplacementFileFor(file).c_str(), mode);
+  if (stream == nullptr) *error = errno != 0 ? errno : EIO;
+  return stream;
+}
 
 bool Fail(std::string* why, int error) {
   if (why) *why = FileErrorReason(error != 0 ? error : EIO);
@@ -24,6 +49,7 @@ int FinishStream(std::FILE* stream, bool written) {
   if (std::fflush(stream) != 0 && error == 0) error = errno;
   if (fsync(fileno(stream)) != 0 && error == 0) error = errno;
   if (std::fclose(stream) != 0 && error == 0) error = errno;
+  if (const int injected = gInjectedError.load(); error == 0 && FailsAsTheDiskFills(injected)) error = injected;
   return error;
 }
 
@@ -79,6 +105,15 @@ std::filesystem::path ReplacementFileFor(const std::filesystem::path& file) {
   return temporary;
 }
 
+std::FILE* OpenReplacementFile(const std::filesystem::path& file, const char* mode, std::string* why) {
+  int error = 0;
+  std::FILE* stream = OpenTemporary(file, mode, &error);
+  if (stream == nullptr) Fail(why, error);
+  return stream;
+}
+
+void InjectFileErrorForTests(int error) { gInjectedError.store(error); }
+
 bool CommitReplacementFile(std::FILE* stream, bool written, const std::filesystem::path& file, std::string* why) {
   // Flushed to the disk before the rename, so a crash leaves the old file or the whole new one.
   int error = FinishStream(stream, written);
@@ -96,9 +131,8 @@ bool CommitReplacementFile(std::FILE* stream, bool written, const std::filesyste
 }
 
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes, std::string* why) {
-  errno = 0;
-  std::FILE* stream = std::fopen(ReplacementFileFor(file).c_str(), "wb");
-  if (stream == nullptr) return Fail(why, errno);
+  std::FILE* stream = OpenReplacementFile(file, "wb", why);
+  if (stream == nullptr) return false;
   errno = 0;
   const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
   return CommitReplacementFile(stream, written, file, why);
@@ -109,9 +143,8 @@ bool ReplaceFilesContents(std::span<const std::pair<std::filesystem::path, std::
     for (const auto& entry : files) ::unlink(ReplacementFileFor(entry.first).c_str());
   };
   for (const auto& [file, bytes] : files) {
-    errno = 0;
-    std::FILE* stream = std::fopen(ReplacementFileFor(file).c_str(), "wb");
-    int error = stream == nullptr ? (errno != 0 ? errno : EIO) : 0;
+    int error = 0;
+    std::FILE* stream = OpenTemporary(file, "wb", &error);
     if (stream != nullptr) {
       errno = 0;
       const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();

@@ -28,6 +28,9 @@ bool ReplaceFilesContents(std::span<const std::pair<std::filesystem::path, std::
 
 // For writers that stream: the temporary file that stands for `file` until it is complete.
 std::filesystem::path ReplacementFileFor(const std::filesystem::path& file);
+// Opens ReplacementFileFor(file) for writing in the fopen `mode`; null, with the reason, when it
+// cannot be made.
+std::FILE* OpenReplacementFile(const std::filesystem::path& file, const char* mode, std::string* why = nullptr);
 // Closes the stream open on ReplacementFileFor(file) and, when `written` is true and the data
 // reach the disk, puts it in the place of the file. False, the temporary gone and the old file
 // untouched, otherwise.
@@ -36,5 +39,10 @@ bool CommitReplacementFile(std::FILE* stream, bool written, const std::filesyste
 
 // The reason for a system error number in the words of the messages above.
 std::string FileErrorReason(int error);
+
+// For tests of failed saves: every later write through these functions fails with the system
+// error `error` until called with 0. ENOSPC and EDQUOT fail as a disk that fills up (the
+// temporary is opened and refused as it is finished); any other error refuses the opening.
+void InjectFileErrorForTests(int error);
 
 }  // namespace platform

@@ -6,13 +6,13 @@
 #include "peaks/CircleFit.h"
 #include "propagation/WaveFocus.h"
 #include "app/StopRequests.h"
+#include "platform/FileReplace.h"
 #include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace {
@@ -649,27 +649,6 @@ std::string TColumnAnalysis::DataText() const {
   return text;
 }
 
-bool TColumnAnalysis::SaveData(const std::string& path) const {
-  const std::string text = DataText();
-  const std::filesystem::path target(path);
-  std::filesystem::path temporary = target;
-  temporary += ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
+bool TColumnAnalysis::SaveData(const std::string& path, std::string* why) const {
+  return platform::ReplaceFileContents(path, DataText(), why);
 }

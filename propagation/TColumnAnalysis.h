@@ -130,9 +130,10 @@ public:
   // The square window about the data with half its larger span spare on every side.
   TArgandWindow PlotRange() const;
 
-  // FocusPropagationData.txt; false, with nothing left behind, when it cannot be written.
+  // FocusPropagationData.txt; false, with nothing left behind and the system's reason in `why`,
+  // when it cannot be written.
   std::string DataText() const;
-  bool SaveData(const std::string& path) const;
+  bool SaveData(const std::string& path, std::string* why = nullptr) const;
 
 private:
   void Invalidate();

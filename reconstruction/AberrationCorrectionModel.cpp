@@ -1,10 +1,10 @@
 #include "reconstruction/AberrationCorrectionModel.h"
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "multislice/PhasePlate.h"
 #include "multislice/TSimulationSpecimen.h"
-#include "platform/FileReplace.h"
 #include "reconstruction/ImagingModel.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/TransferKernels.h"
@@ -322,10 +322,7 @@ bool TAberrationCorrectionModel::WriteFocalSeries(const TIERecord& record, const
       real.mData[i] = image.mIsComplex ? image.mData[2 * i] : image.mData[i];
     const std::string name = platform::FormatText(format, base.c_str(), k + record.firstNumber, ".raw");
     const std::string_view bytes(reinterpret_cast<const char*>(real.mData), std::size_t(real.mWidth * real.mHeight) * sizeof(float));
-    if (!platform::ReplaceFileContents(folder / name, bytes)) {
-      PutMessage("Unable to write the file: " + name);
-      return false;
-    }
+    if (!SaveWholeFile(folder / name, bytes, "Unable to write the file: " + name)) return false;
   }
   return true;
 }

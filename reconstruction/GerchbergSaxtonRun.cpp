@@ -873,8 +873,8 @@ void TGerchbergSaxtonRun::ShowResults() {
       Report(platform::FormatText("\nSaving Focii File %s\n", name.c_str()));
       std::string text;
       for (float f : mResult.focus) text += platform::FormatText("%.2f\n", f);
-      if (!platform::ReplaceFileContents(std::filesystem::path(r.folderPath) / name, text))
-        Report(platform::FormatText("\nERROR: Trying to Save Focii File %s\n", name.c_str()));
+      if (std::string why; !platform::ReplaceFileContents(std::filesystem::path(r.folderPath) / name, text, &why))
+        Report(platform::FormatText("\nERROR: Trying to Save Focii File %s: %s\n", name.c_str(), why.c_str()));
     }
     if (r.showAlignedImages && host.showAligned) {
       // The window gets the run's images and a record that counts exactly them.
@@ -893,8 +893,10 @@ void TGerchbergSaxtonRun::ShowResults() {
     if (r.saveImageShifts) {
       const std::string name = ResultName("ImageShifts.txt");
       Report(platform::FormatText("\nSaving Image Shifts to File: %s\n", name.c_str()));
-      if (!platform::ReplaceFileContents(std::filesystem::path(r.folderPath) / name, FormatImageShifts(mShifts)))
-        Report(platform::FormatText("\nERROR: Trying to Save Image Shifts to File: %s\n", name.c_str()));
+      if (std::string why;
+          !platform::ReplaceFileContents(std::filesystem::path(r.folderPath) / name, FormatImageShifts(mShifts), &why))
+        Report(
+            platform::FormatText("\nERROR: Trying to Save Image Shifts to File: %s: %s\n", name.c_str(), why.c_str()));
     }
   }
   if (propagatedWave && host.showPropagated) {

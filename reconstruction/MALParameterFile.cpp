@@ -1,10 +1,10 @@
 #include "reconstruction/MALParameterFile.h"
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "fileformats/FileUtilities.h"
 #include "fileformats/RawData.h"
 #include "image/TImage.h"
-#include "platform/FileReplace.h"
 #include "reconstruction/TIERecord.h"
 #include "platform/FormatText.h"
 
@@ -153,11 +153,7 @@ bool WriteMALParameterFile(std::filesystem::path& file, const MALParameterRecord
     return false;
   }
   file += ".mal";
-  if (!platform::ReplaceFileContents(file, *text)) {
-    PutMessage("Unable to write the MAL file " + file.string());
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, *text, "Unable to write the MAL file " + file.string());
 }
 
 std::string TMALSeriesDescription::FirstImageName() const {

@@ -1,9 +1,9 @@
 #include "reconstruction/ReconstructionParameterFile.h"
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "fileformats/FileUtilities.h"
 #include "image/TImageStack.h"
-#include "platform/FileReplace.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "platform/FormatText.h"
@@ -303,11 +303,8 @@ std::string FormatReconstructionParameters(const TIERecord& r, const std::vector
 bool SaveReconstructionParameterFile(const std::filesystem::path& file, TIERecord& record,
                                      const std::vector<TImageShift>* shifts) {
   if (!record.firstImageSpec.empty()) record.folderPath = record.firstImageSpec.parent_path().string();
-  if (!platform::ReplaceFileContents(file, FormatReconstructionParameters(record, shifts, false))) {
-    PutMessage("Unable to write the reconstruction parameter file " + file.string());
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, FormatReconstructionParameters(record, shifts, false),
+                       "Unable to write the reconstruction parameter file " + file.string());
 }
 
 void WriteReconstructionParametersToTextWindow(const std::string& title, const TIERecord& record,

@@ -58,8 +58,9 @@ std::vector<TImageShift> AlignImageSeries(TIERecord& record) {
   if (record.saveImageShifts) {
     const std::string name = record.baseName + "_ImageShifts.txt";
     Report("\nSaving Image Shifts to File: " + name + "\n");
-    if (!platform::ReplaceFileContents(std::filesystem::path(record.folderPath) / name, FormatImageShifts(shifts)))
-      Report("\nERROR: Trying to Save Image Shifts to File: " + name + "\n");
+    if (std::string why; !platform::ReplaceFileContents(std::filesystem::path(record.folderPath) / name,
+                                                        FormatImageShifts(shifts), &why))
+      Report("\nERROR: Trying to Save Image Shifts to File: " + name + ": " + why + "\n");
   }
   WriteStatus("Finished");
   if (ReconstructionHooks().showAligned) ReconstructionHooks().showAligned(record, std::move(images));

@@ -1,9 +1,9 @@
 #include "refinement/TMatchingResults.h"
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
-#include "platform/FileReplace.h"
 #include "platform/FormatText.h"
 
 #include <algorithm>
@@ -130,7 +130,5 @@ std::string TMatchingResults::SavedText() const {
 }
 
 bool TMatchingResults::Save(const std::filesystem::path& file) const {
-  if (platform::ReplaceFileContents(file, SavedText())) return true;
-  PutMessage("The table could not be written to " + file.string());
-  return false;
+  return SaveWholeFile(file, SavedText(), "The table could not be written to " + file.string());
 }

@@ -66,7 +66,8 @@ bool call_CalculateAtomicScatteringFactors(TBuiltinCall& call) {
   const auto file = choose("Save Scattering Factors as ", "AtomScattFact.txt");
   if (!file) return call.ReturnNothing();
   // The old file stays until the new one is complete.
-  if (!platform::ReplaceFileContents(*file, listing)) ThrowScriptText("Unable to write " + file->string());
+  if (std::string why; !platform::ReplaceFileContents(*file, listing, &why))
+    ThrowScriptText("Unable to write " + file->string() + ": " + why);
   return call.ReturnNothing();
 }
 

@@ -9,10 +9,12 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
+#include "platform/FileReplace.h"
 #include "platform/FormatText.h"
 #include "platform/WholeFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -363,9 +365,11 @@ void call_FileMemberFunction(TMemberCall& call) {
       if (call.Count() != 1 || call.Arg(0).mType != kString) call.Fail("Argument to Write must be a string");
       OpenScriptFileForWriting(call, file);
       const std::string& text = call.Arg(0).mText;
+      errno = 0;
       if (std::fwrite(text.data(), 1, text.size(), file.mStream) != text.size() ||
           std::fflush(file.mStream) != 0)
-        call.Fail("Could not write to the file " + file.mPath.string());
+        call.Fail("Could not write to the file " + file.mPath.string() + ": " +
+                  platform::FileErrorReason(errno != 0 ? errno : EIO));
       return;
     }
     case MemberCode("CLOS"):

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "app/UserMessages.h"
+#include "app/FileSaving.h"
 #include "specimen/SpecimenUserHooks.h"
 #include "crystal/StructureFileLines.h"
 #include "crystal/TCrystalInfo.h"
 #include "specimen/TMicroscope.h"
-#include "platform/FileReplace.h"
 #include "specimen/TSpecimen.h"
 #include "numeric/Rounding.h"
 
@@ -235,11 +235,7 @@ bool TSpecimen::ExportMonoLayer(const std::filesystem::path& file, const TMicros
   c.monoLayer = true;
   c.writeBoundsSize = false;
   c.lensIntensity = m.mLensIntensity;
-  if (!platform::ReplaceFileContents(file, FormatStructureFile(c))) {
-    PutMessage("The mono layer could not be saved as a structure file.");
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, FormatStructureFile(c), "The mono layer could not be saved as a structure file");
 }
 
 bool TSpecimen::TrimSpecimenBoundingVolume() {

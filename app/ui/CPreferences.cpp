@@ -96,9 +96,10 @@ bool CPreferences::SavePreferences() {
   const std::vector<std::uint8_t> bytes = EncodePreference(mPrefsRecord);
   std::error_code error;
   std::filesystem::create_directories(mFile.parent_path(), error);
-  if (!platform::ReplaceFileContents(
-          mFile, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-    PutMessage("Could not save the preferences to " + mFile.string());
+  std::string why;
+  if (!platform::ReplaceFileContents(mFile, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                     &why)) {
+    PutMessage("Could not save the preferences to " + mFile.string() + ": " + why);
     return false;
   }
   return true;

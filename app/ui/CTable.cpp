@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/FileSaving.h"
 #include "app/TMessage.h"
 #include "app/UserMessages.h"
 #include "numeric/Rounding.h"
 #include "platform/ui/Events.h"
-#include "platform/FileReplace.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -520,11 +520,7 @@ std::string CTable::ContentText() const {
 }
 
 bool CTable::SaveContent(const std::filesystem::path& file) {
-  if (!platform::ReplaceFileContents(file, ContentText())) {
-    PutMessage("Failed to create the file");
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, ContentText(), "Failed to create the file");
 }
 
 bool CTable::UpdateCommandStatus(std::uint32_t cmd) {

@@ -30,8 +30,10 @@ bool SavePictureFile(const std::string& prompt, const std::string& defaultName,
   file = file->parent_path() / WithSvgExtension(file->filename().string());
   const std::unique_ptr<platform::TRecordedPicture> picture = makePicture();
   const std::string svg = picture ? platform::PictureToSvg(*picture) : std::string();
-  if (svg.empty() || !platform::ReplaceFileContents(*file, svg)) {
-    PutMessage("The picture file " + file->filename().string() + " could not be written");
+  std::string why;
+  if (svg.empty() || !platform::ReplaceFileContents(*file, svg, &why)) {
+    PutMessage("The picture file " + file->filename().string() + " could not be written" +
+               (why.empty() ? "" : ": " + why));
     return false;
   }
   return true;

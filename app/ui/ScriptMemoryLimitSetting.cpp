@@ -65,8 +65,9 @@ bool SetScriptMemoryLimitMegabytes(std::uint64_t megabytes) {
   gMegabytes = std::min(megabytes, kMaxScriptMemoryMegabytes);
   PassOn();
   const std::string text = std::to_string(gMegabytes) + "\n";
-  if (!platform::ReplaceFileContents(ScriptMemoryLimitFile(), text)) {
-    PutMessage("Could not save the script memory limit to " + ScriptMemoryLimitFile().string());
+  std::string why;
+  if (!platform::ReplaceFileContents(ScriptMemoryLimitFile(), text, &why)) {
+    PutMessage("Could not save the script memory limit to " + ScriptMemoryLimitFile().string() + ": " + why);
     return false;
   }
   return true;

@@ -65,10 +65,11 @@ void TFile::CreateNewDataFile(platform::FourCharCode, platform::FourCharCode, sh
   if (fs::exists(mFile, error) && access(mFile.parent_path().empty() ? "." : mFile.parent_path().c_str(), W_OK) != 0)
     Fail(platform::FileResult::kFileBusy,
          "Could not replace \"" + GetName() + "\": its folder cannot be written", true);
-  mWriting = std::fopen(TemporaryPath().c_str(), "wb");
+  std::string why;
+  mWriting = platform::OpenReplacementFile(mFile, "wb", &why);
   if (mWriting == nullptr) {
     const platform::FileResult code = LastError();
-    Fail(code, "Could not create the file \"" + GetName() + "\", Error = " + Code(code), false);
+    Fail(code, "Could not create the file \"" + GetName() + "\": " + why, false);
   }
   mByteCount = 0;
 }
@@ -81,8 +82,9 @@ void TFile::OpenDataFork(FilePermission permission) {
     return;
   }
   if (mWriting != nullptr) return;
-  mWriting = std::fopen(TemporaryPath().c_str(), "wb");
-  if (mWriting == nullptr) Fail(LastError(), "Could not write \"" + GetName() + "\"", false);
+  std::string why;
+  mWriting = platform::OpenReplacementFile(mFile, "wb", &why);
+  if (mWriting == nullptr) Fail(LastError(), "Could not write \"" + GetName() + "\": " + why, false);
   mByteCount = 0;
 }
 
@@ -92,8 +94,9 @@ bool TFile::CloseDataFork() {
     mReading = nullptr;
   }
   if (mWriting == nullptr) return true;
-  if (!platform::CommitReplacementFile(std::exchange(mWriting, nullptr), true, mFile)) {
-    PutMessage("Could not save the file \"" + GetName() + "\"; the old file was kept");
+  std::string why;
+  if (!platform::CommitReplacementFile(std::exchange(mWriting, nullptr), true, mFile, &why)) {
+    PutMessage("Could not save the file \"" + GetName() + "\" (" + why + "); the old file was kept");
     return false;
   }
   return true;
@@ -106,17 +109,19 @@ void TFile::Write(const char* text) {
   const std::size_t length = std::char_traits<char>::length(text);
   const std::size_t written = std::fwrite(text, 1, length, mWriting);
   mByteCount += static_cast<std::int32_t>(written);
-  if (written != length) Fail(LastError(), "Could not write \"" + GetName() + "\"", false);
+  if (written != length)
+    Fail(LastError(), "Could not write \"" + GetName() + "\": " + platform::FileErrorReason(errno), false);
 }
 
 bool TFile::Close() { return CloseDataFork(); }
 
 std::int32_t TFile::WriteDataFork(const void* data, std::int32_t length) {
   DropWrite();
+  std::string why = "no data";
   if (length < 0 ||
       !platform::ReplaceFileContents(
-          mFile, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(length))))
-    Fail(LastError(), "Could not write \"" + GetName() + "\"", false);
+          mFile, std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(length)), &why))
+    Fail(LastError(), "Could not write \"" + GetName() + "\": " + why, false);
   return length;
 }
 

@@ -1,10 +1,9 @@
 #include "app/ui/TTextWindow.h"
 
-
+#include "app/FileSaving.h"
 #include "app/ui/Prompts.h"
 #include "app/UserMessages.h"
 #include "platform/ui/Events.h"
-#include "platform/FileReplace.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -43,9 +42,7 @@ std::unique_ptr<platform::TTextView> AttachWindowTextView(TWindow& window) {
 }
 
 bool WriteTextFile(const std::filesystem::path& file, std::string_view text) {
-  if (platform::ReplaceFileContents(file, text)) return true;
-  PutMessage("Failed to create the file " + file.filename().string());
-  return false;
+  return SaveWholeFile(file, text, "Failed to create the file " + file.filename().string());
 }
 
 // ---- TTextWindow --------------------------------------------------------------------------

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "cip/ui/ReflectionGroupShading.h"
-#include "platform/FileReplace.h"
 
 TCrystalDiffractionDataTable::TCrystalDiffractionDataTable(const char* title, const TDiffractionPeaks& reflections,
                                                            PlaneGroup planeGroup)
@@ -49,9 +49,5 @@ void TCrystalDiffractionDataTable::ClickInColLabel(long column) {
 }
 
 bool TCrystalDiffractionDataTable::SaveContent(const std::filesystem::path& file) {
-  if (!platform::ReplaceFileContents(file, mRows.Text())) {
-    PutMessage("Failed to create the file");
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, mRows.Text(), "Failed to create the file");
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/FileSaving.h"
 #include "cip/ui/ReflectionGroupShading.h"
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
@@ -12,7 +13,6 @@
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "platform/ui/Menus.h"
-#include "platform/FileReplace.h"
 #include "platform/ui/Port.h"
 
 namespace {
@@ -20,11 +20,7 @@ namespace {
 constexpr long kDataTableColumns = 6;
 
 bool WriteDataTableFile(const std::filesystem::path& file, const std::string& text) {
-  if (!platform::ReplaceFileContents(file, text)) {
-    PutMessage("Failed to create the file");
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, text, "Failed to create the file");
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <memory>
 #include <utility>
 
+#include "app/FileSaving.h"
 #include "cip/ui/ReflectionGroupShading.h"
 #include "app/UserMessages.h"
-#include "platform/FileReplace.h"
 #include "multislice/TDiffractionPattern.h"
 
 namespace {
@@ -65,11 +65,7 @@ void THKLTable::ClickInColLabel(long column) {
 }
 
 bool THKLTable::SaveContent(const std::filesystem::path& file) {
-  if (!platform::ReplaceFileContents(file, mRows.Text())) {
-    PutMessage("Failed to create the file");
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, mRows.Text(), "Failed to create the file");
 }
 
 THKLTable* OpenHKLTable(const TDiffractionPattern& pattern) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/PathFunctions.h"
@@ -13,7 +14,6 @@
 #include "app/ui/TUserMicroscope.h"
 #include "crystal/TCrystal.h"
 #include "crystal/ui/TSpaceGroupChooser.h"
-#include "platform/FileReplace.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -194,6 +194,5 @@ void TSymTransformDialog::ExportTransformedSet() {
     if (question == kMaxExportQuestions) return;
     chosen = ChooseSaveFile(prompt, name, platform::FourChar("TEXT"), platform::FourChar("ttxt"));
   }
-  if (!platform::ReplaceFileContents(file, mSet->ExportText(SelectedMicroscope())))
-    PutMessage("Failed to write the file " + file.string());
+  SaveWholeFile(file, mSet->ExportText(SelectedMicroscope()), "Failed to write the file " + file.string());
 }

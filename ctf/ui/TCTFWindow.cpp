@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "app/ui/TNibDialog.h"
 #include "document/TCTFDataObject.h"
@@ -236,12 +236,7 @@ std::unique_ptr<platform::TRecordedPicture> TCTFWindow::PlotPicture() {
 bool TCTFWindow::SaveAsPictureFile(const std::filesystem::path& file) {
   std::unique_ptr<platform::TRecordedPicture> picture = PlotPicture();
   const std::string svg = picture ? platform::PictureToSvg(*picture) : std::string();
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out || !(out << svg) || !out.flush()) {
-    PutMessage("Unable to write the CTF plot to " + file.filename().string());
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, svg, "Unable to write the CTF plot to " + file.filename().string());
 }
 
 bool TCTFWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {

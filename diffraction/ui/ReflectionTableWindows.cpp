@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
-#include "platform/FileReplace.h"
 #include "platform/ui/PlatformWindow.h"
 #include "diffraction/TDPDataObject.h"
 #include "diffraction/ui/TDPDialog.h"
@@ -16,11 +16,7 @@
 namespace {
 
 bool SaveTableText(const std::filesystem::path& file, const std::string& text) {
-  if (!platform::ReplaceFileContents(file, text)) {
-    PutMessage("Failed to create the file");
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, text, "Failed to create the file");
 }
 
 }  // namespace

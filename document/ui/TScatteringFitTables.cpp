@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "app/EncodeNumber.h"
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "app/ui/Preference.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "specimen/ScatteringFactors.h"
 #include "specimen/TSpecimen.h"
-#include "platform/FileReplace.h"
 #include "platform/ui/PlatformWindow.h"
 #include "document/TQuorvalisDataObject.h"
 
@@ -135,11 +135,7 @@ void TScatteringFitTable::EditCell(const TableCellT& cell) {
 }
 
 bool TScatteringFitTable::SaveContent(const std::filesystem::path& file) {
-  if (!platform::ReplaceFileContents(file, ContentText())) {
-    PutMessage("Failed to create the file " + file.filename().string());
-    return false;
-  }
-  return true;
+  return SaveWholeFile(file, ContentText(), "Failed to create the file " + file.filename().string());
 }
 
 void InstallPreferenceFitTables() {

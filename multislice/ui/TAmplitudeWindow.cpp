@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationColors.h"
 #include "app/ui/ApplicationFunctions.h"
@@ -14,7 +15,6 @@
 #include "app/ui/TList.h"
 #include "app/ui/TPicture.h"
 #include "graph/GraphKernel.h"
-#include "platform/FileReplace.h"
 #include "platform/ui/PictureFile.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
@@ -283,11 +283,8 @@ bool TAmplitudeWindow::File() {
   const std::string defaultName = std::string(mIntensityMode ? "intensities" : "amplitudes") + ".txt";
   const auto file = ChooseSaveFile("Write the data to File:", defaultName, FourChar("TEXT"), FourChar("ttxt"));
   if (!file) return false;
-  if (!platform::ReplaceFileContents(*file, AmplitudeTableText(mData, mSelected, mIntensityMode, mShowPhase))) {
-    PutMessage("The file " + file->filename().string() + " could not be written");
-    return false;
-  }
-  return true;
+  return SaveWholeFile(*file, AmplitudeTableText(mData, mSelected, mIntensityMode, mShowPhase),
+                       "The file " + file->filename().string() + " could not be written");
 }
 
 TAmplitudeWindow* PlotAmplitudesAndPhases(const TSimulation& simulation) {

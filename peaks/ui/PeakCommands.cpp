@@ -1,5 +1,6 @@
 #include "peaks/ui/PeakCommands.h"
 
+#include "app/FileSaving.h"
 #include "app/TDisplayObjectList.h"
 #include "app/TMessage.h"
 #include "app/UserMessages.h"
@@ -26,7 +27,6 @@
 #include "peaks/ui/TEditLatticeDialog.h"
 #include "peaks/ui/TPeakFindDialog.h"
 #include "app/ui/CSelection.h"
-#include "platform/FileReplace.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
@@ -337,9 +337,7 @@ bool WriteFitFile(const TArray& table, bool pairs) {
                     double(v[2]), double(v[3]), double(v[4]), double(v[5]), double(v[6]), double(v[7]));
     text += line;
   }
-  if (platform::ReplaceFileContents(*path, text)) return true;
-  PutMessage("Unable to write " + path->string());
-  return false;
+  return SaveWholeFile(*path, text, "Unable to write " + path->string());
 }
 
 void ShowResultTable(const TArray& table, const char* title, const std::vector<std::string>& labels, TPeakList* link) {

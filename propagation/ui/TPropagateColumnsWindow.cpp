@@ -473,8 +473,8 @@ bool TPropagateColumnsWindow::UpdateCommandStatus(std::uint32_t cmd) {
 }
 
 bool TPropagateColumnsWindow::SaveDataToFile(const std::string& path) {
-  if (!mAnalysis.SaveData(path)) {
-    PutMessage("The fitted data could not be written to " + path);
+  if (std::string why; !mAnalysis.SaveData(path, &why)) {
+    PutMessage("The fitted data could not be written to " + path + ": " + why);
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 #include "reconstruction/ui/TAberrationCorrectionWindow.h"
 
+#include "app/FileSaving.h"
 #include "app/TMessage.h"
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
@@ -8,7 +9,6 @@
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
 #include "imagewindow/TLineTrace.h"
-#include "platform/FileReplace.h"
 #include "platform/TickClock.h"
 #include "platform/WholeFile.h"
 #include "platform/ui/Commands.h"
@@ -376,11 +376,8 @@ void TAberrationCorrectionWindow::GenerateFocalSeries() {
 }
 
 bool TAberrationCorrectionWindow::SaveAberrationFile(const std::filesystem::path& path) {
-  if (!platform::ReplaceFileContents(path, FormatAberrationFile(mCorrection->FileContents()))) {
-    PutMessage("Unable to open the file: " + path.filename().string());
-    return false;
-  }
-  return true;
+  return SaveWholeFile(path, FormatAberrationFile(mCorrection->FileContents()),
+                       "Unable to open the file: " + path.filename().string());
 }
 
 bool TAberrationCorrectionWindow::LoadAberrationFile(const std::filesystem::path& path) {

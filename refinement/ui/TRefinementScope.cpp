@@ -12,6 +12,7 @@
 #include "image/TImage.h"
 #include "refinement/TRefinementSimulation.h"
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 
@@ -47,8 +48,9 @@ std::FILE* OpenRefinementLog(const std::string& baseName) {
   const std::filesystem::path folder = gTheApp != nullptr && gTheApp->Document() != nullptr
                                            ? gTheApp->Document()->FileSpec().parent_path()
                                            : std::filesystem::path();
+  errno = 0;
   std::FILE* log = std::fopen((folder / (baseName + RefinementDateString() + ".log")).c_str(), "wb");
-  if (log == nullptr) PutMessage("Unable to write the refinement log");
+  if (log == nullptr) PutMessage("Unable to write the refinement log: " + platform::FileErrorReason(errno));
   return log;
 }
 
@@ -103,8 +105,9 @@ std::optional<std::filesystem::path> SaveRefinedFile(const std::string& baseName
   std::filesystem::path file = *chosen;
   if (file.extension() != ".at") file.replace_extension(".at");
   const std::string contents = text(*document);
-  if (contents.empty() || !platform::ReplaceFileContents(file, contents)) {
-    PutMessage("Unable to write the refined structure file " + file.filename().string());
+  std::string why = "nothing to write";
+  if (contents.empty() || !platform::ReplaceFileContents(file, contents, &why)) {
+    PutMessage("Unable to write the refined structure file " + file.filename().string() + ": " + why);
     return std::nullopt;
   }
   return file;

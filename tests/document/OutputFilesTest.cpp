@@ -82,7 +82,7 @@ TEST(OutputFiles, AComplexStackOfThree) {
   outputs.pop_back();
   EXPECT_FALSE(WriteOutputMRCStack(folder / "missing" / "s.MRC", outputs, 1, 1, 90));
   ASSERT_EQ(captured.messages.size(), 2u);
-  EXPECT_EQ(captured.messages[1], "The MRC stack s.MRC could not be written");
+  EXPECT_EQ(captured.messages[1], "The MRC stack s.MRC could not be written: the folder does not exist");
 }
 
 }  // namespace

@@ -312,7 +312,7 @@ TEST_F(GraphWindows, StatisticsAndSaveCommands) {
   EXPECT_EQ(text, "Real\tImaginary\n0.000000\t1.000000\n1.000000\t2.000000\n2.000000\t3.000000\n");
   EXPECT_FALSE(g->SaveGraphData(dir / "missing" / "data.txt"));
   ASSERT_FALSE(mMessages.empty());
-  EXPECT_EQ(mMessages.back(), "Unable to create data.txt");
+  EXPECT_EQ(mMessages.back(), "Unable to create data.txt: the folder does not exist");
   std::filesystem::remove_all(dir);
 }
 

@@ -209,7 +209,7 @@ TEST(DiffractionPattern, FileIsReplacedWholeAndFailuresAreSaid) {
   EXPECT_EQ(first, "h\tk\tl\tAmplitude\tPhase[\u03C0]");
   EXPECT_FALSE(p.DoFile(dir / "missing" / "pattern.txt", {}));
   ASSERT_EQ(messages.messages.size(), 1u);
-  EXPECT_EQ(messages.messages[0], "Unable to open pattern.txt");
+  EXPECT_EQ(messages.messages[0], "Unable to open pattern.txt: the folder does not exist");
   std::filesystem::remove_all(dir);
 }
 

@@ -154,7 +154,7 @@ TEST_F(FftWisdomTest, UnwritablePlansAreReportedOnce) {
   const TProbeRun run = RunProbe(mFolder, mFolder / "not a folder" / "Fourier Plans");
   ASSERT_EQ(run.status, 0) << run.messages;
   EXPECT_EQ(run.messages, "The Fourier transform plans could not be kept in " +
-                              (mFolder / "not a folder" / "Fourier Plans").string() + "\n");
+                              (mFolder / "not a folder" / "Fourier Plans").string() + ": the folder does not exist\n");
   EXPECT_EQ(run.results.size(), reference.results.size());
 }
 

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
@@ -218,6 +220,49 @@ TEST(FileReplace, FailuresKeepTheOldFilesAndSayWhy) {
   EXPECT_EQ(Contents(old), "new");
   EXPECT_EQ(Contents(folder / "added"), "x");
   EXPECT_EQ(entries(), 3);
+  std::filesystem::remove_all(folder);
+}
+
+// A stream whose device is full fails its commit with the system's words for it; and the errors
+// injected for tests of the saves above this layer (a disk filling up as the file is finished, a
+// read-only file system refusing the temporary) reach every writer, leaving no temporary behind.
+TEST(FileReplace, AFullDiskAndAReadOnlyFileSystemAreSaid) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qrvs_file_faults_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::string why;
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  const std::string bytes(1 << 16, 'x');  // more than the stream's buffer: the write meets the full device
+  errno = 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), full) == bytes.size();
+  EXPECT_FALSE(platform::CommitReplacementFile(full, written, folder / "never.txt", &why));
+  EXPECT_EQ(why, "the disk is full");
+
+  const std::filesystem::path old = folder / "old.txt";
+  std::ofstream(old) << "old";
+  struct TFault {
+    int error;
+    const char* reason;
+  };
+  for (const TFault fault : {TFault{ENOSPC, "the disk is full"}, TFault{EROFS, "read-only file system"}}) {
+    SCOPED_TRACE(fault.reason);
+    platform::InjectFileErrorForTests(fault.error);
+    EXPECT_FALSE(platform::ReplaceFileContents(old, "new", &why));
+    EXPECT_EQ(why, fault.reason);
+    const std::pair<std::filesystem::path, std::string_view> both[] = {{old, "new"}, {folder / "added", "x"}};
+    EXPECT_FALSE(platform::ReplaceFilesContents(both, &why));
+    EXPECT_EQ(why, fault.reason);
+    why.clear();
+    std::FILE* stream = platform::OpenReplacementFile(old, "wb", &why);
+    const bool committed = stream != nullptr && platform::CommitReplacementFile(stream, true, old, &why);
+    platform::InjectFileErrorForTests(0);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(why, fault.reason);
+    EXPECT_EQ(Contents(old), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  }
   std::filesystem::remove_all(folder);
 }
 

@@ -434,7 +434,7 @@ TEST_F(DisplayTools, ASavedPictureOpensAsOnePictureDrawnAsTheWindowWas) {
     TQuestionRecorder answers(FileAnswer(home.Folder() / "no such folder" / "lost.svg"));
     EXPECT_FALSE(mWindow->SaveAsPictFile(nullptr));
   }
-  EXPECT_EQ(mMessages, std::vector<std::string>{"The picture file lost.svg could not be written"});
+  EXPECT_EQ(mMessages, std::vector<std::string>{"The picture file lost.svg could not be written: the folder does not exist"});
 
   // The picture of a bitmap selection holds its area only.
   mWindow->HandleCommand(317);

@@ -1,5 +1,8 @@
 #include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <cstdio>
 
@@ -14,6 +17,7 @@
 #include "app/ui/CPreferences.h"
 #include "app/UserMessages.h"
 #include "tests/support/TestSupport.h"
+#include "platform/FileReplace.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -236,6 +240,19 @@ TEST_F(Preferences, FailedSaveSaysSoAndLeavesTheOldFile) {
   EXPECT_FALSE(prefs.SavePreferences());
   EXPECT_NE(mCaptured.AllMessages().find("Could not save the preferences"), std::string::npos);
   EXPECT_EQ(Read(), before);
+  fs::remove(mFile.string() + ".new");
+  // The disk full as the record is written, or a read-only file system: the system's reason.
+  for (const auto& [error, reason] : {std::pair{ENOSPC, ": the disk is full"}, std::pair{EROFS, ": read-only file system"}}) {
+    mCaptured.messages.clear();
+    platform::InjectFileErrorForTests(error);
+    const bool saved = prefs.SavePreferences();
+    platform::InjectFileErrorForTests(0);
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(mCaptured.messages.size(), 1u);
+    EXPECT_EQ(mCaptured.messages[0], "Could not save the preferences to " + mFile.string() + reason);
+    EXPECT_EQ(Read(), before);
+    EXPECT_FALSE(fs::exists(mFile.string() + ".new"));
+  }
 }
 
 TEST_F(Preferences, OldRecordKeepsItsPlacesAndMicroscopesAndTakesTheBundledTables) {

@@ -81,7 +81,7 @@ TEST(CrystalDiffractionDataTableWindow, SavesItsRowsAndSaysWhenItCannot) {
 
   qrvs::test_support::CapturedMessages captured;
   EXPECT_FALSE(table.SaveContent(std::filesystem::temp_directory_path() / "no such folder" / "t.txt"));
-  EXPECT_EQ(captured.messages, std::vector<std::string>{"Failed to create the file"});
+  EXPECT_EQ(captured.messages, std::vector<std::string>{"Failed to create the file: the folder does not exist"});
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(ScatteringFitTables, TheSavedTextHasALineForEveryElement) {
     TQuestionRecorder alerts;
     EXPECT_FALSE(table->SaveContent(mHome.Folder() / "no such folder" / "t.txt"));
     ASSERT_EQ(alerts.AlertTexts().size(), 1u);
-    EXPECT_EQ(alerts.AlertTexts()[0], "Failed to create the file t.txt");
+    EXPECT_EQ(alerts.AlertTexts()[0], "Failed to create the file t.txt: the folder does not exist");
   }
 }
 

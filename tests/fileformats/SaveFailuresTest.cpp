@@ -1,0 +1,113 @@
+// Saves that fail tell the user why, in the system's words, and leave no file half written: every
+// kind of save (an image in each format, Save As, the raw export, stacks, volumes, and the whole
+// text files of tables, logs and plots), on a disk that fills up while it is written and on a
+// read-only file system. The errors are injected at the file layer every save goes through (the
+// tests run as a user whom no folder refuses).
+
+#include "app/FileSaving.h"
+#include "fileformats/ImageFiles.h"
+#include "fileformats/RawData.h"
+#include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "image/TImageStack.h"
+#include "platform/FileReplace.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TImage Ramp() {
+  std::vector<float> values(6 * 4);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = float(i) * 10.5f;
+  return TImage(6, 4, values.data());
+}
+
+struct TSave {
+  const char* kind;
+  const char* file;  // the name the save writes
+  std::function<bool(const fs::path&)> save;
+};
+
+TEST(SaveFailuresTest, EveryKindOfSaveSaysWhyAndLeavesTheOldFile) {
+  const fs::path dir = fs::temp_directory_path() / ("qrvs_save_failures_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const auto write = [](PrintFileType format) {
+    return [format](const fs::path& file) {
+      TImageEncoding how;
+      how.rescale = format == PrintFileType::kTiff8 || format == PrintFileType::kTiff16;
+      return WriteImageFile(Ramp(), file, format, how);
+    };
+  };
+  const std::vector<TSave> saves = {
+      {"text", "a.txt", write(PrintFileType::kText)},
+      {"raw binary", "a.bin", write(PrintFileType::kRawBinary)},
+      {"8-bit TIFF", "a.tif", write(PrintFileType::kTiff8)},
+      {"16-bit TIFF", "a.tif", write(PrintFileType::kTiff16)},
+      {"float TIFF", "a.tif", write(PrintFileType::kTiffFloat)},
+      {"MAL", "a.dat", write(PrintFileType::kMAL)},
+      {"MRC", "a.mrc", write(PrintFileType::kMRC)},
+      {"Save As", "a.tif",
+       [](const fs::path& file) {
+         TImage image = Ramp();
+         return DoSaveAs(image, file, PrintFileType::kTiffFloat);
+       }},
+      {"raw export", "a.raw",
+       [](const fs::path& file) { return ExportRawImage(Ramp(), file, ImageDataType::kSigned16, false); }},
+      {"stack", "s.mrc",
+       [](const fs::path& file) {
+         TImageStack stack;
+         for (int k = 0; k < 2; ++k) stack.AddImage(std::make_unique<TImage>(Ramp()));
+         return stack.Save(file);
+       }},
+      {"volume", "v.mrc", [](const fs::path& file) { return TImage3D(4, 3, 2).Save(file); }},
+      {"text file", "t.txt", [](const fs::path& file) { return SaveWholeFile(file, "x\ty\n", "Unable to write t.txt"); }},
+  };
+  struct TFault {
+    int error;
+    const char* reason;
+  };
+  for (const TFault fault : {TFault{ENOSPC, ": the disk is full"}, TFault{EROFS, ": read-only file system"}}) {
+    for (const TSave& save : saves) {
+      SCOPED_TRACE(std::string(save.kind) + fault.reason);
+      const fs::path file = dir / save.file;
+      {
+        std::ofstream(file, std::ios::binary) << "old";
+      }
+      qrvs::test_support::CapturedMessages captured;
+      platform::InjectFileErrorForTests(fault.error);
+      const bool saved = save.save(file);
+      platform::InjectFileErrorForTests(0);
+      EXPECT_FALSE(saved);
+      ASSERT_EQ(captured.messages.size(), 1u) << captured.AllMessages();
+      EXPECT_NE(captured.messages[0].find(fault.reason), std::string::npos) << captured.messages[0];
+      EXPECT_EQ(Contents(file), "old");
+      // Nothing but the old file: no temporary, no part of the new one.
+      std::vector<fs::path> left;
+      for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+      EXPECT_EQ(left, std::vector<fs::path>{save.file});
+      fs::remove(file);
+    }
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
