@@ -61,8 +61,9 @@ void LinkTable(CTable& table, TPeakList& list) {
   table.Messages().AddMessage(sRow);
 }
 
-void InstallSinks() {
-  TPeakWindowHooks sinks;
+// What the peak lists ask of their image and graph windows: kinds, images, positions, drawing,
+// keys, selections, menus, tables and fits.
+void AddWindowSinks(TPeakWindowHooks& sinks) {
   sinks.windowKind = [](TObjectWindow* w) -> platform::FourCharCode {
     if (AsImageWindow(w) != nullptr) return kImageWindowKind;
     if (AsGraphWindow(w) != nullptr) return kGraphWindowKind;
@@ -114,12 +115,6 @@ void InstallSinks() {
     auto* i = AsImageWindow(w);
     return i != nullptr && i->Selection() != nullptr && i->Selection()->IsInside(p);
   };
-  sinks.lattice = [](TObjectWindow* w) -> const TLattice* {
-    TObject* object = nullptr;
-    if (auto* i = AsImageWindow(w)) object = i->GetLattice();
-    if (auto* g = AsGraphWindow(w)) object = g->GetLattice();
-    return AsLattice(object);
-  };
   sinks.popUpPeakMenu = [](TObjectWindow* w, platform::Point where,
                            const std::vector<platform::FourCharCode>& disabled) -> platform::FourCharCode {
     auto* window = dynamic_cast<TWindow*>(w);
@@ -153,6 +148,17 @@ void InstallSinks() {
   sinks.askSavePath = [](const std::string& prompt, const std::string& defaultName) {
     const auto& ask = ImageDisplayHooks().askSavePath;
     return ask ? ask(prompt, defaultName) : std::optional<std::filesystem::path>{};
+  };
+}
+
+// What the lattices ask of the windows and graph panes they are drawn on: the lattice of a window,
+// drawing, ranges and positions, redraws, mouse tracking and the edit dialog.
+void AddLatticeSinks(TPeakWindowHooks& sinks) {
+  sinks.lattice = [](TObjectWindow* w) -> const TLattice* {
+    TObject* object = nullptr;
+    if (auto* i = AsImageWindow(w)) object = i->GetLattice();
+    if (auto* g = AsGraphWindow(w)) object = g->GetLattice();
+    return AsLattice(object);
   };
   sinks.drawLattice = [](platform::TPort& port, const TLatticeFigure& figure) {
     for (const TLatticeFigure::TStroke& s : figure.strokes) {
@@ -213,6 +219,12 @@ void InstallSinks() {
     }
   };
   sinks.editLattice = [](TLattice& lattice) { return RunEditLatticeDialog(lattice); };
+}
+
+void InstallSinks() {
+  TPeakWindowHooks sinks;
+  AddWindowSinks(sinks);
+  AddLatticeSinks(sinks);
   InstallPeakWindowHooks(std::move(sinks));
 }
 
