@@ -90,6 +90,38 @@ void TSectionGrid::Add(float x, float y, float z) {
   mHead[bin] = index;
 }
 
+void TSectionGrid::AddAll(const float* first, std::size_t stride, std::size_t count) {
+  const std::size_t before = mPoints.size();
+  mPoints.resize(before + count);
+  // Each point goes to the front of its bin's list; the order within a bin, which depends on the
+  // threads, changes no answer.
+  numeric::ForEachBlock(static_cast<long>(count), kPointsPerBlock, [&](long, long from, long to) {
+    for (long i = from; i < to; ++i) {
+      const float* p = first + static_cast<std::size_t>(i) * stride;
+      const auto index = static_cast<std::int32_t>(before + static_cast<std::size_t>(i));
+      TEntry& entry = mPoints[static_cast<std::size_t>(index)];
+      entry.x = p[0], entry.y = p[1], entry.z = p[2];
+      entry.next = std::atomic_ref<std::int32_t>(mHead[BinOf(p[0], p[1], p[2])]).exchange(index, std::memory_order_relaxed);
+    }
+  });
+}
+
+void TSectionGrid::KeepFirst(std::size_t count) {
+  if (count >= mPoints.size()) return;
+  // The lists of the bins the forgotten points lie in, without them.
+  for (std::size_t n = count; n < mPoints.size(); ++n) {
+    const TEntry& gone = mPoints[n];
+    std::int32_t* link = &mHead[BinOf(gone.x, gone.y, gone.z)];
+    while (*link >= 0) {
+      if (static_cast<std::size_t>(*link) >= count)
+        *link = mPoints[static_cast<std::size_t>(*link)].next;
+      else
+        link = &mPoints[static_cast<std::size_t>(*link)].next;
+    }
+  }
+  mPoints.resize(count);
+}
+
 bool TSectionGrid::AddUnlessCloser(float x, float y, float z, float limit2) {
   if (AnyCloser(x, y, z, limit2)) return false;
   Add(x, y, z);
@@ -103,6 +135,10 @@ void TSectionGrid::Prefetch(float x, float y, float z) const {
 }
 
 bool TSectionGrid::AnyCloser(float x, float y, float z, float limit2) const {
+  return AnyCloserBefore(x, y, z, limit2, mPoints.size());
+}
+
+bool TSectionGrid::AnyCloserBefore(float x, float y, float z, float limit2, std::size_t before) const {
   // Only the bins that the cube of the search distance around the point reaches (widened by the
   // rounding of single precision): two or three along each axis, as the bins are at least as
   // wide.
@@ -114,8 +150,10 @@ bool TSectionGrid::AnyCloser(float x, float y, float z, float limit2) const {
       for (int k = z0; k <= z1; ++k)
         for (std::int32_t p = row[k]; p >= 0;) {
           const TEntry& q = mPoints[static_cast<std::size_t>(p)];
-          const float dx = x - q.x, dy = y - q.y, dz = z - q.z;
-          if (dx * dx + dy * dy + dz * dz < limit2) return true;
+          if (static_cast<std::size_t>(p) < before) {
+            const float dx = x - q.x, dy = y - q.y, dz = z - q.z;
+            if (dx * dx + dy * dy + dz * dz < limit2) return true;
+          }
           p = q.next;
         }
     }

@@ -60,14 +60,25 @@ public:
   void Reset(const std::array<float, 3>& low, const std::array<float, 3>& high, float distance, std::size_t expected);
 
   void Add(float x, float y, float z);
+  // The points x, y, z at first, first + stride, … (count of them; stride in floats), added on
+  // all cores; they are numbered in that order after those added before, as one at a time.
+  void AddAll(const float* first, std::size_t stride, std::size_t count);
+  // Forgets the points numbered `count` and above (the points are numbered from 0 in the order
+  // added).
+  void KeepFirst(std::size_t count);
   // True when some point added lies at a squared distance (single precision, plain differences)
   // below limit2; limit2 must not exceed the square of the search distance.
   bool AnyCloser(float x, float y, float z, float limit2) const;
+  // The same over the points numbered below `before` only.
+  bool AnyCloserBefore(float x, float y, float z, float limit2, std::size_t before) const;
   // The same, followed by Add of the position when none is closer; answers whether it was added.
   bool AddUnlessCloser(float x, float y, float z, float limit2);
   // Asks the processor to fetch the bins that AnyCloser(x, y, z, …) reads first, ahead of it.
   void Prefetch(float x, float y, float z) const;
   std::size_t size() const { return mPoints.size(); }
+  std::size_t KeptBytes() const {
+    return sizeof(std::int32_t) * mHead.capacity() + sizeof(TEntry) * mPoints.capacity();
+  }
 
 private:
   std::size_t BinOf(float x, float y, float z) const;
@@ -93,6 +104,8 @@ public:
   void Build(const float* first, std::size_t stride, std::size_t count, float distance);
   // As TSectionGrid::AnyCloser.
   bool AnyCloser(float x, float y, float z, float limit2) const;
+  // The same over the points numbered below `before` only.
+  bool AnyCloserBefore(float x, float y, float z, float limit2, std::size_t before) const;
 
 private:
   float mDistance = 0;

@@ -42,7 +42,7 @@ enum class TCrystalId { A = 0, B = 1, C = 2, D = 3 };
 
 class TScreenAtomGrid;
 struct TSectionScratch;
-class TSectionGrid;
+struct TRandomizeScratch;
 
 // Working memory of long operations, made on first use and kept for the next run, so that a run
 // repeated at the same size touches no fresh pages; a copied state starts without, so that two
@@ -279,7 +279,7 @@ public:
   // that rebuilding a view of the same size allocates nothing.
   std::vector<ScreenAtomRec> spareScreenAtoms;
   TKeptScratch<TSectionScratch> sectionScratch;  // the section builders' (CrossSections)
-  TKeptScratch<TSectionGrid> randomizeGrid;  // the random displacement's
+  TKeptScratch<TRandomizeScratch> randomizeScratch;  // the random displacement's
   TXSection xSection;
   UCellRec uCell;
   TViewState view;

@@ -118,6 +118,11 @@ YARDSTICKS = [
     ("script_bench", "BM_ScriptAbsLoop", "BM_Python3AbsLoop"),
     ("script_bench", "BM_ScriptInterpreter", "BM_Python3"),
     ("script_bench", "BM_ScriptElementwise/*", "BM_CppElementwise/*"),
+    ("image_command_bench", "MenuFFT4096", "ArrayFFT/4096"),
+    ("image_command_bench", "LiveSpectrumStep512", "ArrayFFT/512"),
+    ("builder_section_bench", "BM_Randomize/*", "BM_BareCellListQueries/*"),
+    ("builder_canvas_bench", "BM_RedrawFlat/0/0", "BM_BareStamp/0"),
+    ("builder_canvas_bench", "BM_RedrawFlat/1/0", "BM_BareStamp/1"),
 ]
 
 # Executables that print their own table and take no Google Benchmark options: the pattern of a

@@ -39,8 +39,10 @@ UCellFace SectionFrame(const TXSection& x) {
 
 void SortScreenAtomsWhenChanged(TBuilderState& state) {
   // The order checked on all cores, block by block, each block up to the first atom of the next.
+  // The check reads a cache line of every atom: blocks small enough that 10⁵ atoms keep every
+  // core busy.
   const auto& atoms = state.screenAtoms;
-  const long n = static_cast<long>(atoms.size()), blockSize = 1 << 17;
+  const long n = static_cast<long>(atoms.size()), blockSize = 1 << 13;
   std::vector<std::uint8_t> outOfOrder(static_cast<std::size_t>(numeric::BlockCount(n, blockSize)), 0);
   numeric::ForEachBlock(n, blockSize, [&](long block, long from, long to) {
     const long end = std::min(to + 1, n);

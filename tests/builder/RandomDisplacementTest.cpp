@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <stop_token>
+#include <unordered_map>
 #include <vector>
 
 #include "builder/CrossSections.h"
@@ -259,6 +261,59 @@ TEST(RandomDisplacement, AStopLeavesTheMovesSortedAndLayered) {
     EXPECT_LE(state.screenAtoms[i - 1].depth, state.screenAtoms[i].depth);
   // The layers follow the moved atoms: more of them than the five planes of the slab.
   EXPECT_GT(state.layers.layers.size(), 5u);
+}
+
+// A slab of some 270,000 atoms, long enough that the first tries of long stretches are taken
+// together: the places, failures and generator are those of trying every atom in turn, here with
+// a plain hashed grid of the atoms placed so far.
+TEST(RandomDisplacement, LongListsPlaceAsAtomByAtom) {
+  TCapturedState run, reference;
+  for (TCapturedState* c : {&run, &reference}) {
+    c->state.maxAtoms = 1000000;
+    SiliconSlab(c->state, 880);
+    c->state.randomizeData = {0.3f, 1.5f, 10, 1, 0};
+  }
+  ASSERT_GT(run.state.screenAtoms.size(), 262144u);
+  Randomize(run.state);
+  auto& atoms = reference.state.screenAtoms;
+  const float depth = reference.state.view.fieldOfViewZ, sep = 1.5f;
+  auto cell = [&](float v) { return static_cast<std::int64_t>(std::floor(v / sep)); };
+  auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) { return (x * 100003 + y) * 100003 + z; };
+  std::unordered_map<std::int64_t, std::vector<std::array<float, 3>>> placed;
+  int failures = 0;
+  for (ScreenAtomRec& a : atoms) {
+    std::array<float, 3> c{};
+    for (int tries = 0;; ++tries) {
+      const auto d = CreateRandomDisplacement(reference.state, 0.3f);
+      c = {a.rx + d[0], a.ry + d[1], WrapDepth(a.rz + d[2], depth)};
+      bool close = false;
+      for (std::int64_t x = cell(c[0]) - 1; x <= cell(c[0]) + 1 && !close; ++x)
+        for (std::int64_t y = cell(c[1]) - 1; y <= cell(c[1]) + 1 && !close; ++y)
+          for (std::int64_t z = cell(c[2]) - 1; z <= cell(c[2]) + 1 && !close; ++z) {
+            const auto found = placed.find(key(x, y, z));
+            if (found == placed.end()) continue;
+            for (const auto& p : found->second) {
+              const float dx = c[0] - p[0], dy = c[1] - p[1], dz = c[2] - p[2];
+              close = close || dx * dx + dy * dy + dz * dz < sep * sep;
+            }
+          }
+      if (!close) break;
+      if (tries >= 10) {
+        ++failures;
+        break;
+      }
+    }
+    a.rx = c[0], a.ry = c[1], a.rz = c[2];
+    placed[key(cell(c[0]), cell(c[1]), cell(c[2]))].push_back(c);
+  }
+  EXPECT_GT(failures, 0);  // the run met failures, so also first tries that failed
+  EXPECT_EQ(CreateRandomDisplacement(run.state, 0.3f), CreateRandomDisplacement(reference.state, 0.3f));
+  std::vector<std::array<float, 3>> got, expected;
+  for (const auto& a : run.state.screenAtoms) got.push_back({a.rx, a.ry, a.rz});
+  for (const auto& a : atoms) expected.push_back({a.rx, a.ry, a.rz});
+  std::sort(got.begin(), got.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(got, expected);
 }
 
 // A huge attempt limit with a separation no atom can keep: the stop is heard between two tries of
