@@ -128,9 +128,11 @@ std::vector<std::string> LayoutProblems(TPlatformWindow& window) {
     problems.push_back("the window (" + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
                        ") does not fit a " + std::to_string(kSmallestScreenWidth) + " x " +
                        std::to_string(kSmallestScreenHeight) + " screen");
-  // A palette's title bar holds the title and the close box.
+  // A palette's title bar holds the title and the window manager's buttons.
   if (window.Layer() == WindowLayer::Floating && !window.Title().empty()) {
-    if (FrameWidget(window)->width() < TitleBarWidth(*FrameWidget(window))) problems.push_back("the window is narrower than its title");
+    const QWidget& palette = *FrameWidget(window);
+    if (palette.width() < PaletteWidth(palette, palette.width()))
+      problems.push_back("the window is narrower than its title");
   }
   return problems;
 }

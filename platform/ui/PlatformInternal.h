@@ -114,9 +114,15 @@ TModifiers ModifiersFromQt(Qt::KeyboardModifiers modifiers);
 TKeyEvent KeyEventFromQt(const QKeyEvent& key);
 int ClickCountFor(const TPlatformWindow* window, Point global, std::uint32_t ticks);
 
-// The width a window's title bar needs for its title and the window system's buttons beside it.
-inline constexpr int kTitleBarButtonsWidth = 40;
+// The width a window's title bar needs for its title and the window manager's own parts beside
+// it: openbox's default layout (window icon, iconify, maximize and close buttons, with their
+// margins) takes 114 pixels besides the title, more than Xfce's and Cinnamon's default themes.
+inline constexpr int kTitleBarButtonsWidth = 116;
 int TitleBarWidth(const QWidget& frame);
+// The width a palette of the width asked for is given: wide enough for its title bar, unless it
+// is narrower than the window manager's buttons alone (a column of tools), which no title fits
+// without widening it several times over; that one keeps its width.
+int PaletteWidth(const QWidget& frame, int width);
 
 // Window bookkeeping.
 // Brings the shown palettes above the document windows, the front palette last.

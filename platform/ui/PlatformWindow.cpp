@@ -189,6 +189,10 @@ int TitleBarWidth(const QWidget& frame) {
   return frame.fontMetrics().horizontalAdvance(frame.windowTitle()) + kTitleBarButtonsWidth;
 }
 
+int PaletteWidth(const QWidget& frame, int width) {
+  return width < kTitleBarButtonsWidth ? width : std::max(width, TitleBarWidth(frame));
+}
+
 void RaiseFloatingWindows() {
   const std::vector<TPlatformWindow*> order = WindowOrder();
   for (auto w = order.rbegin(); w != order.rend(); ++w)
@@ -257,8 +261,8 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
     SetBoundsOf(spec.bounds);
   }
   if (!spec.resizable) frame->setFixedSize(frame->sizeHint().expandedTo(frame->size()));
-  if (layer == WindowLayer::Floating && frame->width() < TitleBarWidth(*frame)) {
-    const QSize wide(TitleBarWidth(*frame), frame->height());
+  if (layer == WindowLayer::Floating && frame->width() < PaletteWidth(*frame, frame->width())) {
+    const QSize wide(PaletteWidth(*frame, frame->width()), frame->height());
     if (!spec.resizable) frame->setFixedSize(wide);
     else frame->resize(wide);
   }
@@ -269,8 +273,8 @@ void TPlatformWindow::TImpl::SetBoundsOf(const Rect& bounds) {
   placed = true;
   // The bounds are the content's; the menu bar sits above it inside the frame.
   const int menuHeight = menuBar ? menuBar->sizeHint().height() : 0;
-  // A palette is at least as wide as its title bar needs for the title and the close box.
-  const int width = std::max({1, bounds.Width(), layer == WindowLayer::Floating ? TitleBarWidth(*frame) : 1});
+  // A palette is as wide as its title bar needs for the title and the window manager's buttons.
+  const int width = std::max(1, layer == WindowLayer::Floating ? PaletteWidth(*frame, bounds.Width()) : bounds.Width());
   // A window the user may not resize still takes the sizes the program gives it.
   if (frame->minimumSize() == frame->maximumSize())
     frame->setFixedSize(width, std::max(1, bounds.Height()) + menuHeight);
@@ -560,7 +564,16 @@ const std::string& TPlatformWindow::NibName() const { return mImpl->nib; }
 const std::string& TPlatformWindow::LayoutName() const { return mImpl->layoutName; }
 
 void TPlatformWindow::SetTitle(const std::string& title) {
-  mImpl->frame->setWindowTitle(QString::fromStdString(CutToStr255(title)));
+  QWidget* frame = mImpl->frame;
+  frame->setWindowTitle(QString::fromStdString(CutToStr255(title)));
+  // A palette stays as wide as its new title needs.
+  if (mImpl->layer != WindowLayer::Floating) return;
+  const int width = PaletteWidth(*frame, frame->width());
+  if (width == frame->width()) return;
+  if (frame->minimumSize() == frame->maximumSize())
+    frame->setFixedSize(width, frame->height());
+  else
+    frame->resize(width, frame->height());
 }
 std::string TPlatformWindow::Title() const { return mImpl->frame->windowTitle().toStdString(); }
 

@@ -517,6 +517,11 @@ TEST_F(QuorvalisApp, StartUpWindowsLieSideBySide) {
       EXPECT_TRUE(apart) << windows[i].name << " and " << windows[j].name << " overlap";
     }
   }
+  // The palettes are wide enough for openbox to show their titles whole: with its default theme
+  // (a window icon, iconify, maximize and close buttons) "Display" shows in a window at least 158
+  // pixels wide and "Info" in one at least 136, narrower ones show "...".
+  EXPECT_GE(gControlWindow->PlatformWindow()->Bounds().Width(), 158);
+  EXPECT_GE(gCursorWindow->PlatformWindow()->Bounds().Width(), 136);
 }
 
 // Preferences ▸ "Super+Alt for Option": OK makes Super+Alt stand for Option from then on and
