@@ -5,6 +5,8 @@
 #include "numeric/Rounding.h"
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <numeric>
 
 using namespace image_test;
@@ -351,5 +353,169 @@ TEST(ImageRendering, EveryValueMapsToItsGreyLevelAndBinAtAnyWidth) {
         ++histogram[static_cast<std::size_t>(std::min(31, static_cast<int>(32.0f * f)))];
       }
     EXPECT_EQ(image.mDisplayHistogram, histogram);
+  }
+}
+
+namespace {
+
+// FNV-1a over the bytes of what a render leaves behind: the picture, the histogram, the limits,
+// the survey and the extremes.
+class TRenderDigest {
+public:
+  void Add(const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) mHash = (mHash ^ p[i]) * 0x100000001b3ULL;
+  }
+  template <typename T>
+  void Add(const T& value) {
+    Add(&value, sizeof value);
+  }
+  std::uint64_t Value() const { return mHash; }
+
+private:
+  std::uint64_t mHash = 0xcbf29ce484222325ULL;
+};
+
+std::uint64_t RenderDigest(const TImage& image) {
+  TRenderDigest digest;
+  digest.Add(image.mOffscreen->mWidth);
+  digest.Add(image.mOffscreen->mHeight);
+  digest.Add(image.mOffscreen->mPixels.data(), image.mOffscreen->mPixels.size());
+  digest.Add(image.mDisplayHistogram);
+  digest.Add(image.mDisplayRange);
+  for (const float v : {image.mBlackLimit, image.mWhiteLimit, image.mMinimum, image.mMaximum}) digest.Add(v);
+  digest.Add(image.mSurveyMode);
+  return digest.Value();
+}
+
+// Values that cover a range without a pattern the survey could lean on: a fixed congruential
+// sequence scaled to [low, low + span).
+std::vector<float> Scattered(long count, float low, float span, std::uint32_t seed) {
+  std::vector<float> values(static_cast<std::size_t>(count));
+  for (float& v : values) {
+    seed = seed * 1664525u + 1013904223u;
+    v = low + span * static_cast<float>(seed >> 8) / 16777216.0f;
+  }
+  return values;
+}
+
+TImage ScatteredReal(long w, long h, std::uint32_t seed) { return RealImage(w, h, Scattered(w * h, -3, 10, seed)); }
+
+TImage ScatteredComplex(long w, long h, std::uint32_t seed, bool transform) {
+  const std::vector<float> parts = Scattered(2 * w * h, -2, 5, seed);
+  std::vector<std::complex<float>> values(static_cast<std::size_t>(w * h));
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = {parts[2 * i], parts[2 * i + 1]};
+  if (transform) values[0] = {400.0f, 0.0f};  // a zero frequency that dwarfs the rest
+  TImage image = ComplexImage(w, h, values);
+  if (transform) {
+    image.mIsRealSpace = false;
+    image.mData->mStorageMode = kReciprocalSpaceStorage;
+    image.mComplexDisplay = ComplexDisplay::kIntensity;
+    image.mLogDisplay = true;
+  }
+  return image;
+}
+
+}  // namespace
+
+// Every way of rendering ends in the same bytes, limits and survey as the digests recorded here
+// (FNV-1a, RenderDigest): a change to how pictures are made that should leave them alone shows.
+TEST(ImageRendering, RenderingModesGiveTheirRecordedPictures) {
+  TDisplaySettings fixedSettings;
+  fixedSettings.mAutomaticLimits = 0;
+  fixedSettings.mBlackLimit = -1;
+  fixedSettings.mWhiteLimit = 4;
+  fixedSettings.mContrast = 1.5f;
+  fixedSettings.mBrightness = 0.4f;
+  TDisplaySettings automaticSettings;
+  struct TCase {
+    const char* name;
+    std::function<TImage()> make;
+    std::uint64_t digest;
+  };
+  const auto real = [](auto change) {
+    return [change] {
+      TImage image = ScatteredReal(37, 23, 7);
+      change(image);
+      return image;
+    };
+  };
+  const auto complexImage = [](ComplexDisplay display, bool log) {
+    return [display, log] {
+      TImage image = ScatteredComplex(37, 23, 11, false);
+      image.mComplexDisplay = display;
+      image.mLogDisplay = log;
+      return image;
+    };
+  };
+  const TCase cases[] = {
+      {"real, cross-hair", real([](TImage&) {}), 0xeef846300692b041ULL},
+      {"real, entire image", real([](TImage& i) { i.SetSurveyMode(SurveyMode::kEntireImage); }), 0xb558b08ddce67c92ULL},
+      {"real, logarithm", real([](TImage& i) { i.mLogDisplay = true; }), 0x69fd64b127b4ceedULL},
+      {"real, steep table", real([](TImage& i) { i.mContrast = 2.0f, i.mBrightness = 0.3f; }), 0x4069bf036bc9d9c8ULL},
+      {"real, inverted table", real([](TImage& i) { i.mContrast = -1.5f, i.mBrightness = 0.6f; }),
+       0x37eb33e7f5020537ULL},
+      {"real, fixed limits", real([](TImage& i) { i.SetBlackAndWhiteLimits(0, 4); }), 0xc03285c1841ce824ULL},
+      {"real, 60 degree cell", real([](TImage& i) { i.mGamma = 60.0f; }), 0x993b6006fa519138ULL},
+      {"real, 120 degree cell", real([](TImage& i) { i.mGamma = 120.0f; }), 0x79fb93069e46ce81ULL},
+      {"real, fixed display settings", real([&](TImage& i) { i.mDisplaySettings = &fixedSettings; }),
+       0x4e7dc4ff387e7627ULL},
+      {"real, automatic display settings", real([&](TImage& i) { i.mDisplaySettings = &automaticSettings; }),
+       0xeef846300692b041ULL},
+      {"real, many rows", [] { return ScatteredReal(70, 150, 3); }, 0x6514d96a0ff9a6fdULL},
+      {"real, many rows, logarithm",
+       [] {
+         TImage image = ScatteredReal(70, 150, 5);
+         image.mLogDisplay = true;
+         return image;
+       },
+       0xc0dd0360189dc050ULL},
+      {"flat", [] { return ImageOf(5, 4, [](long, long) { return 2.0f; }); }, 0x4fd00f88df47cd24ULL},
+      {"flat signed map",
+       [] {
+         TImage image = ImageOf(5, 4, [](long, long) { return 2.0f; });
+         image.mSignedMap = true;
+         return image;
+       },
+       0xa6568dad5e0365b0ULL},
+      {"complex, modulus", complexImage(ComplexDisplay::kModulus, false), 0x93d2be651a4ca609ULL},
+      {"complex, phase", complexImage(ComplexDisplay::kPhase, false), 0x81e235b09b40ab3cULL},
+      {"complex, intensity", complexImage(ComplexDisplay::kIntensity, false), 0xc05b5bf73146fe3bULL},
+      {"complex, real part", complexImage(ComplexDisplay::kRealPart, false), 0xbea349ea659b00c4ULL},
+      {"complex, imaginary part", complexImage(ComplexDisplay::kImaginaryPart, false), 0xf460f046a4aeec14ULL},
+      {"complex, modulus, logarithm", complexImage(ComplexDisplay::kModulus, true), 0x6bdea613a7c96bc7ULL},
+      {"transform", [] { return ScatteredComplex(64, 48, 13, true); }, 0x5b5d791747f123b5ULL},
+      {"transform, many rows", [] { return ScatteredComplex(70, 150, 17, true); }, 0x24ee6a7bcd34b561ULL},
+      {"transform, modulus without logarithm",
+       [] {
+         TImage image = ScatteredComplex(64, 48, 19, true);
+         image.mComplexDisplay = ComplexDisplay::kModulus;
+         image.mLogDisplay = false;
+         return image;
+       },
+       0x98e9491f16481d79ULL},
+      {"transform, 70 degree cell",
+       [] {
+         TImage image = ScatteredComplex(64, 48, 23, true);
+         image.mGamma = 70.0f;
+         return image;
+       },
+       0xdd2a27e7b9edbe7bULL},
+      {"transform, steep table",
+       [] {
+         TImage image = ScatteredComplex(64, 48, 29, true);
+         image.mContrast = 3.0f, image.mBrightness = 0.45f;
+         return image;
+       },
+       0x2bc8dfba2018035eULL},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TImage image = c.make();
+    image.CreateGWorld(true, false);
+    EXPECT_EQ(RenderDigest(image), c.digest) << std::hex << "0x" << RenderDigest(image);
+    // Rendered again without a new survey, from the limits it has.
+    image.Update(false);
+    EXPECT_EQ(RenderDigest(image), c.digest) << std::hex << "again: 0x" << RenderDigest(image);
   }
 }
