@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct TDisplaySettings;  // the display settings of a simulation's output images
@@ -313,6 +314,9 @@ public:
   void CreateGWorld(bool recompute, bool autoLog);
   // (0, 0, near(W + H cos g), near(H sin g)) for an oblique real-space cell, else (0, 0, W, H).
   platform::Rect GetImageDisplayRect() const;
+  // The least and the largest of the values as the picture shows them (a complex image's shown
+  // part, the logarithm of a logarithmic display): the units of the black and white limits.
+  std::pair<float, float> ShownValueRange() const;
   // Takes the size from the pixel array (the object rectangle follows a change and
   // mSizeChanged is set), renders an existing picture again and resamples the line trace.
   virtual void Update(bool recompute);

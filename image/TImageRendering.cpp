@@ -273,260 +273,307 @@ void TImage::MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool c
       for (std::size_t b = 0; b < histogram.size(); ++b) mDisplayHistogram[b] += histogram[b];
 }
 
-void TImage::CreateGWorld(bool recompute, bool autoLog) {
-  // 1. Statistics, and the automatic switch to a logarithmic display of huge ranges.
-  if (recompute) {
-    SetMeanAndStandardDeviation();
-    if (autoLog && mMaximum - mMinimum > 1.0e6f) mLogDisplay = true;
-    mData->ResetStatistics();
-  }
-  // 2, 3. The display array: the pixels themselves, or a converted copy owned by the image.
-  if (mOwnsDisplayArray) delete mDisplayArray;
-  mDisplayArray = nullptr;
-  mOwnsDisplayArray = false;
-  const long W = mData->mWidth;
-  const long H = mData->mHeight;
-  if (!mIsRealSpace || mLogDisplay || mData->mIsComplex) {
-    if (mData->IsEmpty()) {
-      PutMessage("Memory Allocation Error");
-      return;
-    }
-    // A transform's logarithm is taken in the pass that renders its values.
-    const bool logOfTransform = !mIsRealSpace && mLogDisplay;
-    std::unique_ptr<TArray> copy =
-        RenderedValues(*mData, mComplexDisplay, logOfTransform ? std::optional<float>(1.0f) : std::nullopt);
+namespace {
+
+// The statistics of the pixels, and the automatic switch to a logarithmic display of huge
+// ranges (never switched off here).
+void TakeStatistics(TImage& image, bool autoLog) {
+  image.SetMeanAndStandardDeviation();
+  if (autoLog && image.mMaximum - image.mMinimum > 1.0e6f) image.mLogDisplay = true;
+  image.mData->ResetStatistics();
+}
+
+void ReplaceDisplayArray(TImage& image, TArray* array, bool owned) {
+  if (image.mOwnsDisplayArray) delete image.mDisplayArray;
+  image.mDisplayArray = array;
+  image.mOwnsDisplayArray = owned;
+}
+
+// Whether the picture shows the pixels as they are: real, in real space, linear.
+bool ShownAsStored(const TImage& image) { return image.mIsRealSpace && !image.mLogDisplay && !image.mData->mIsComplex; }
+
+// The values the picture shows, converted from the pixels: a complex image's shown part, and the
+// logarithm of a logarithmic display. For an image that is not ShownAsStored.
+std::unique_ptr<TArray> ConvertedForDisplay(const TImage& image) {
+  // A transform's logarithm is taken in the pass that renders its values.
+  const bool logOfTransform = !image.mIsRealSpace && image.mLogDisplay;
+  std::unique_ptr<TArray> copy =
+      RenderedValues(*image.mData, image.mComplexDisplay, logOfTransform ? std::optional<float>(1.0f) : std::nullopt);
+  if (image.mIsRealSpace && image.mLogDisplay) {
     float* v = copy->mData;
-    if (mIsRealSpace && mLogDisplay) {
-      const float least = *std::min_element(v, v + copy->mCount);
-      const float add = least < 0 ? 1 - least : (least == 0 ? 1.0f : 0.0f);
-      TakeLogOfRenderedValues(v, copy->mCount, add);
+    const float least = *std::min_element(v, v + copy->mCount);
+    const float add = least < 0 ? 1 - least : (least == 0 ? 1.0f : 0.0f);
+    TakeLogOfRenderedValues(v, copy->mCount, add);
+  }
+  return copy;
+}
+
+// The display array: the pixels themselves when they are shown as they are, else a converted
+// copy owned by the image. False, and said, for an image without pixels.
+bool MakeDisplayArray(TImage& image) {
+  ReplaceDisplayArray(image, nullptr, false);
+  if (ShownAsStored(image)) {
+    image.mDisplayArray = image.mData.get();
+    return true;
+  }
+  if (image.mData->IsEmpty()) {
+    PutMessage("Memory Allocation Error");
+    return false;
+  }
+  ReplaceDisplayArray(image, ConvertedForDisplay(image).release(), true);
+  return true;
+}
+
+// Survey of a transform or a logarithmic display: the means of the values above 0.01 over the
+// whole image and over the cross-hair (the middle row and column as stored), the largest value
+// apart from the middle element (a centred spectrum's zero frequency, which would swamp the
+// white limit) and the least.
+void SurveyLogarithmicRange(TImage& image) {
+  const TArray& display = *image.mDisplayArray;
+  const float* d = display.mData;
+  const long W = display.mWidth;
+  const long H = display.mHeight;
+  const long cr = H / 2;
+  const long cc = W / 2;
+  // Each block of rows sums its own values; the blocks are combined in their order, so the
+  // limits are the same on any number of cores.
+  struct TSurveySums {
+    double all = 0, cross = 0;
+    long nAll = 0, nCross = 0;
+    float largest = -1e25f, least = 1e25f;
+  };
+  std::vector<TSurveySums> parts(static_cast<std::size_t>(numeric::BlockCount(H, kRowsPerBlock)));
+  numeric::ForEachBlock(H, kRowsPerBlock, [&](long block, long first, long last) {
+    TSurveySums& part = parts[static_cast<std::size_t>(block)];
+    for (long y = first; y < last; ++y) {
+      const float* row = d + y * W;
+      double sum = 0;
+      long n = 0;
+      float largest = part.largest, least = part.least;
+      for (long x = 0; x < W; ++x) {
+        const float v = row[x];
+        if (v > 0.01f) {
+          sum += v;
+          ++n;
+        }
+        largest = std::max(largest, v);
+        least = std::min(least, v);
+      }
+      if (y == cr) {
+        largest = part.largest;
+        for (long x = 0; x < W; ++x)
+          if (x != cc) largest = std::max(largest, row[x]);
+        part.cross += sum;
+        part.nCross += n;
+      } else if (cc < W && row[cc] > 0.01f) {
+        part.cross += row[cc];
+        ++part.nCross;
+      }
+      part.all += sum;
+      part.nAll += n;
+      part.largest = largest;
+      part.least = least;
     }
-    mDisplayArray = copy.release();
-    mOwnsDisplayArray = true;
+  });
+  TSurveySums total;
+  for (const TSurveySums& part : parts) {
+    total.all += part.all;
+    total.cross += part.cross;
+    total.nAll += part.nAll;
+    total.nCross += part.nCross;
+    total.largest = std::max(total.largest, part.largest);
+    total.least = std::min(total.least, part.least);
+  }
+  const auto meanAll = static_cast<float>(total.nAll > 0 ? total.all / static_cast<double>(total.nAll) : 0.0);
+  const auto meanCross = static_cast<float>(total.nCross > 0 ? total.cross / static_cast<double>(total.nCross) : 0.0);
+  image.mDisplayRange = {meanCross, total.largest, meanAll + 0.2f * (total.largest - meanAll), total.largest};
+  image.mMinimum = total.least;
+  image.mMaximum = total.largest;
+}
+
+// Survey of a linear real-space display, after the statistics were taken: the extremes of the
+// cross-hair (the middle row and column) and of the whole image. Each block of rows finds its
+// own, and minima and maxima do not depend on the order. The statistics just taken over these
+// very pixels already hold the whole image's.
+void SurveyLinearRange(TImage& image) {
+  const TArray& display = *image.mDisplayArray;
+  const float* d = display.mData;
+  const long W = display.mWidth;
+  const long H = display.mHeight;
+  const long cr = H / 2;
+  const long cc = W / 2;
+  image.mDisplayRange = {1e25f, -1e25f, 1e25f, -1e25f};
+  const bool known = image.mDisplayArray == image.mData.get() && image.mWidth * image.mHeight == W * H &&
+                     image.mMinimum <= image.mMaximum && image.mMaximum < 1e25f && image.mMinimum > -1e25f;
+  // Known extremes leave only the middle row and column, read here on this thread.
+  const long blocks = known ? 1 : numeric::BlockCount(H, kRowsPerBlock);
+  std::vector<std::array<float, 4>> ranges(static_cast<std::size_t>(blocks), image.mDisplayRange);
+  const auto survey = [&](long block, long first, long last) {
+    std::array<float, 4>& r = ranges[static_cast<std::size_t>(block)];
+    for (long y = first; y < last; ++y) {
+      const float* row = d + y * W;
+      if (!known) {
+        float least = r[2], largest = r[3];
+        for (long x = 0; x < W; ++x) {
+          least = std::min(least, row[x]);
+          largest = std::max(largest, row[x]);
+        }
+        r[2] = least;
+        r[3] = largest;
+      }
+      if (y == cr) {
+        for (long x = 0; x < W; ++x) {
+          r[0] = std::min(r[0], row[x]);
+          r[1] = std::max(r[1], row[x]);
+        }
+      } else if (cc < W) {
+        r[0] = std::min(r[0], row[cc]);
+        r[1] = std::max(r[1], row[cc]);
+      }
+    }
+  };
+  if (known) {
+    survey(0, 0, H);
+    image.mDisplayRange[2] = image.mMinimum;
+    image.mDisplayRange[3] = image.mMaximum;
   } else {
-    mDisplayArray = mData.get();
+    numeric::ForEachBlock(H, kRowsPerBlock, survey);
   }
+  std::array<float, 4>& range = image.mDisplayRange;
+  for (const std::array<float, 4>& r : ranges) {
+    range[0] = std::min(range[0], r[0]);
+    range[1] = std::max(range[1], r[1]);
+    range[2] = std::min(range[2], r[2]);
+    range[3] = std::max(range[3], r[3]);
+  }
+  image.mMinimum = range[2];
+  image.mMaximum = range[3];
+}
 
-  // 4. Survey of the limits.
-  if (recompute || !mIsRealSpace || mLogDisplay) {
-    const float* d = mDisplayArray->mData;
-    const long cr = H / 2;
-    const long cc = W / 2;
-    mDisplayRange = {1e25f, -1e25f, 1e25f, -1e25f};
-    if (!mIsRealSpace || mLogDisplay) {
-      // Each block of rows sums its own values; the blocks are combined in their order, so the
-      // limits are the same on any number of cores.
-      struct TSurveySums {
-        double all = 0, cross = 0;
-        long nAll = 0, nCross = 0;
-        float largest = -1e25f, least = 1e25f;
-      };
-      std::vector<TSurveySums> parts(static_cast<std::size_t>(numeric::BlockCount(H, kRowsPerBlock)));
-      numeric::ForEachBlock(H, kRowsPerBlock, [&](long block, long first, long last) {
-        TSurveySums& part = parts[static_cast<std::size_t>(block)];
-        for (long y = first; y < last; ++y) {
-          const float* row = d + y * W;
-          const bool crossRow = y == cr;
-          double sum = 0;
-          long n = 0;
-          float largest = part.largest, least = part.least;
-          for (long x = 0; x < W; ++x) {
-            const float v = row[x];
-            if (v > 0.01f) {
-              sum += v;
-              ++n;
-            }
-            largest = std::max(largest, v);
-            least = std::min(least, v);
-          }
-          if (crossRow) {
-            // The zero-frequency term would swamp the white limit.
-            largest = part.largest;
-            for (long x = 0; x < W; ++x)
-              if (x != cc) largest = std::max(largest, row[x]);
-            part.cross += sum;
-            part.nCross += n;
-          } else if (cc < W && row[cc] > 0.01f) {
-            part.cross += row[cc];
-            ++part.nCross;
-          }
-          part.all += sum;
-          part.nAll += n;
-          part.largest = largest;
-          part.least = least;
-        }
-      });
-      double sumAll = 0, sumCross = 0;
-      long nAll = 0, nCross = 0;
-      float largest = -1e25f, least = 1e25f;
-      for (const TSurveySums& part : parts) {
-        sumAll += part.all;
-        sumCross += part.cross;
-        nAll += part.nAll;
-        nCross += part.nCross;
-        largest = std::max(largest, part.largest);
-        least = std::min(least, part.least);
-      }
-      const auto meanAll = static_cast<float>(nAll > 0 ? sumAll / static_cast<double>(nAll) : 0.0);
-      const auto meanCross =
-          static_cast<float>(nCross > 0 ? sumCross / static_cast<double>(nCross) : 0.0);
-      mDisplayRange = {meanCross, largest, meanAll + 0.2f * (largest - meanAll), largest};
-      mMinimum = least;
-      mMaximum = largest;
-    } else {
-      // The extremes of the cross-hair (the middle row and column) and of the whole image; each
-      // block of rows finds its own, and minima and maxima do not depend on the order. The
-      // statistics just taken over these very pixels already hold the whole image's.
-      const bool known = recompute && mDisplayArray == mData.get() && mWidth * mHeight == W * H &&
-                         mMinimum <= mMaximum && mMaximum < 1e25f && mMinimum > -1e25f;
-      // Known extremes leave only the middle row and column, read here on this thread.
-      const long blocks = known ? 1 : numeric::BlockCount(H, kRowsPerBlock);
-      std::vector<std::array<float, 4>> ranges(static_cast<std::size_t>(blocks), mDisplayRange);
-      const auto survey = [&](long block, long first, long last) {
-        std::array<float, 4>& r = ranges[static_cast<std::size_t>(block)];
-        for (long y = first; y < last; ++y) {
-          const float* row = d + y * W;
-          if (!known) {
-            float least = r[2], largest = r[3];
-            for (long x = 0; x < W; ++x) {
-              least = std::min(least, row[x]);
-              largest = std::max(largest, row[x]);
-            }
-            r[2] = least;
-            r[3] = largest;
-          }
-          if (y == cr) {
-            for (long x = 0; x < W; ++x) {
-              r[0] = std::min(r[0], row[x]);
-              r[1] = std::max(r[1], row[x]);
-            }
-          } else if (cc < W) {
-            r[0] = std::min(r[0], row[cc]);
-            r[1] = std::max(r[1], row[cc]);
-          }
-        }
-      };
-      if (known)
-        survey(0, 0, H);
-      else
-        numeric::ForEachBlock(H, kRowsPerBlock, survey);
-      if (known) {
-        mDisplayRange[2] = mMinimum;
-        mDisplayRange[3] = mMaximum;
-      }
-      for (const std::array<float, 4>& r : ranges) {
-        mDisplayRange[0] = std::min(mDisplayRange[0], r[0]);
-        mDisplayRange[1] = std::max(mDisplayRange[1], r[1]);
-        mDisplayRange[2] = std::min(mDisplayRange[2], r[2]);
-        mDisplayRange[3] = std::max(mDisplayRange[3], r[3]);
-      }
-      mMinimum = mDisplayRange[2];
-      mMaximum = mDisplayRange[3];
+// The limits of the survey mode; a flat cross-hair switches the image to the entire-image survey.
+void ChooseSurveyedLimits(TImage& image) {
+  const std::array<float, 4>& range = image.mDisplayRange;
+  const bool entire = image.mSurveyMode == SurveyMode::kEntireImage;
+  image.mBlackLimit = range[entire ? 2 : 0];
+  image.mWhiteLimit = range[entire ? 3 : 1];
+  if (image.mWhiteLimit - image.mBlackLimit < 0.0001f && !entire && range[3] - range[2] > 0.001f) {
+    image.mBlackLimit = range[2];
+    image.mWhiteLimit = range[3];
+    image.mSurveyMode = SurveyMode::kEntireImage;
+  }
+}
+
+// A flat image (in either space) has one grey: black, or white for a signed map.
+void FillFlatPicture(TImage& image) {
+  TIndexedPicture& picture = *image.mOffscreen;
+  const long W = image.mData->mWidth;
+  const long H = image.mData->mHeight;
+  const auto index = static_cast<std::uint8_t>(image.mLut[image.mSignedMap ? kTopGrey : 0]);
+  const std::int32_t w = std::min<std::int32_t>(picture.mWidth, static_cast<std::int32_t>(W));
+  const std::int32_t h = std::min<std::int32_t>(picture.mHeight, static_cast<std::int32_t>(H));
+  for (std::int32_t y = 0; y < h; ++y) std::fill(picture.Row(y), picture.Row(y) + w, index);
+  image.mDisplayHistogram[0] += static_cast<std::int32_t>(W * H);
+}
+
+// An oblique real-space cell resampled into its parallelogram; outside it the maximum, shown at
+// the white end.
+std::unique_ptr<TArray> ShearedRealSpaceCell(const TImage& image, const platform::Rect& bounds) {
+  auto sheared = std::make_unique<TArray>(bounds.Width(), bounds.Height(), kRealArray);
+  float* out = sheared->mData;
+  const long SW = sheared->mWidth;
+  const long SH = sheared->mHeight;
+  const long W = image.mData->mWidth;
+  const long H = image.mData->mHeight;
+  const float* src = image.mDisplayArray->mData;
+  const float maximum = image.mMaximum;
+  std::fill(out, out + sheared->mCount, maximum);
+  float g = image.mGamma;
+  DegreeToRad(&g);
+  const float s = std::sin(g);
+  const float c = std::cos(g);
+  const float o = image.mGamma <= 90.0f ? 0.0f : -static_cast<float>(H) * c;
+  auto at = [&](long u, long v) { return u < 0 || v < 0 || u >= W || v >= H ? maximum : src[u + v * W]; };
+  for (long y = 0; y < SH; ++y) {
+    const float v = static_cast<float>(y) / s;
+    for (long x = 0; x < SW; ++x) {
+      const float u = static_cast<float>(x) - (c / s) * static_cast<float>(y) - o;
+      const auto iu = static_cast<long>(std::floor(u));
+      const auto iv = static_cast<long>(std::floor(v));
+      if (iv + 1 < 0 || iv + 1 > H || iu + 1 < 0 || iu + 1 > W) continue;
+      const float value = Bilinear(at(iu, iv), at(iu + 1, iv), at(iu, iv + 1), at(iu + 1, iv + 1),
+                                   u - static_cast<float>(iu), v - static_cast<float>(iv));
+      out[x + y * SW] = std::clamp(value, image.mBlackLimit, image.mWhiteLimit);
     }
   }
+  return sheared;
+}
 
-  // 5. Limits, unless fixed. A flat cross-hair switches the image to the entire-image survey.
-  if (!mFixedLimits) {
-    const bool entire = mSurveyMode == SurveyMode::kEntireImage;
-    mBlackLimit = mDisplayRange[entire ? 2 : 0];
-    mWhiteLimit = mDisplayRange[entire ? 3 : 1];
-    if (mWhiteLimit - mBlackLimit < 0.0001f && !entire &&
-        mDisplayRange[3] - mDisplayRange[2] > 0.001f) {
-      mBlackLimit = mDisplayRange[2];
-      mWhiteLimit = mDisplayRange[3];
-      mSurveyMode = SurveyMode::kEntireImage;
+// The transform of an oblique cell sheared about its zero frequency; what falls outside the
+// transform keeps the black limit.
+std::unique_ptr<TArray> ShearedTransformCell(const TImage& image, const platform::Rect& bounds) {
+  auto sheared = std::make_unique<TArray>(bounds.Width(), bounds.Height(), kRealArray);
+  float* out = sheared->mData;
+  const long SW = sheared->mWidth;
+  const long SH = sheared->mHeight;
+  const long W = image.mData->mWidth;
+  const long H = image.mData->mHeight;
+  const float* src = image.mDisplayArray->mData;
+  std::fill(out, out + sheared->mCount, image.mBlackLimit);
+  float alpha = 90.0f - image.mGamma;
+  DegreeToRad(&alpha);
+  const float C = std::cos(alpha);
+  const float S = std::sin(alpha);
+  auto at = [&](long h, long k) { return src[numeric::WrapIndex(h, W) + numeric::WrapIndex(k, H) * W]; };
+  for (long y = 0; y < SH; ++y)
+    for (long x = 0; x < SW; ++x) {
+      const long h = x - W / 2;
+      const long k = y - H / 2;
+      const float u = static_cast<float>(h) / C;
+      const float v =
+          static_cast<float>(k) - static_cast<float>(h) * (S / C) * (static_cast<float>(H) / static_cast<float>(W));
+      const auto iu = static_cast<long>(std::floor(u));
+      const auto iv = static_cast<long>(std::floor(v));
+      if (iu < -W / 2 || iu + 1 > W / 2 || iv < -H / 2 || iv + 1 > H / 2) continue;
+      const float value = Bilinear(at(iu, iv), at(iu + 1, iv), at(iu, iv + 1), at(iu + 1, iv + 1),
+                                   u - static_cast<float>(iu), v - static_cast<float>(iv));
+      out[numeric::WrapIndex(h, SW) + numeric::WrapIndex(k, SH) * SW] =
+          std::clamp(value, image.mBlackLimit, image.mWhiteLimit);
     }
-  }
+  sheared->mStorageMode = kReciprocalSpaceStorage;
+  return sheared;
+}
 
-  // 7. The picture; one of the same size is drawn over again (every pixel is mapped below).
+}  // namespace
+
+void TImage::CreateGWorld(bool recompute, bool autoLog) {
+  if (recompute) TakeStatistics(*this, autoLog);
+  if (!MakeDisplayArray(*this)) return;
+  // The previous survey stands for a linear real-space display that is not recomputed.
+  if (!mIsRealSpace || mLogDisplay)
+    SurveyLogarithmicRange(*this);
+  else if (recompute)
+    SurveyLinearRange(*this);
+  if (!mFixedLimits) ChooseSurveyedLimits(*this);
+  // One picture of the same size is drawn over again: every pixel is mapped below.
   const platform::Rect bounds = GetImageDisplayRect();
   if (!mOffscreen || mOffscreen->mWidth != bounds.Width() || mOffscreen->mHeight != bounds.Height())
     mOffscreen = std::make_unique<TIndexedPicture>(bounds.Width(), bounds.Height());
-
-  // 8. A simulation's display settings.
   TakeDisplaySettings(*this);
-
-  // 9. Table and unsaturated interval.
   GenerateLUT();
   float lo = 0, hi = 1;
   UnsaturatedInterval(lo, hi);
-
   // The histogram counts this rendering only.
   mDisplayHistogram.fill(0);
   const float range = mWhiteLimit - mBlackLimit;
   if (range == 0 || !std::isfinite(range)) {
-    // 11. A flat image (in either space) has one grey: black, or white for a signed map.
-    const auto index = static_cast<std::uint8_t>(mLut[mSignedMap ? kTopGrey : 0]);
-    const std::int32_t w = std::min<std::int32_t>(mOffscreen->mWidth, static_cast<std::int32_t>(W));
-    const std::int32_t h = std::min<std::int32_t>(mOffscreen->mHeight, static_cast<std::int32_t>(H));
-    for (std::int32_t y = 0; y < h; ++y) std::fill(mOffscreen->Row(y), mOffscreen->Row(y) + w, index);
-    mDisplayHistogram[0] += static_cast<std::int32_t>(W * H);
+    FillFlatPicture(*this);
     return;
   }
-
-  // 10. Oblique cells are resampled first, then every value is mapped.
   if (mGamma != 90.0f) {
-    auto sheared = std::make_unique<TArray>(bounds.Width(), bounds.Height(), kRealArray);
-    float* out = sheared->mData;
-    const long SW = sheared->mWidth;
-    const long SH = sheared->mHeight;
-    const TArray& source = *mDisplayArray;
-    const float* src = source.mData;
-    if (mIsRealSpace) {
-      std::fill(out, out + sheared->mCount, mMaximum);
-      float g = mGamma;
-      DegreeToRad(&g);
-      const float s = std::sin(g);
-      const float c = std::cos(g);
-      const float o = mGamma <= 90.0f ? 0.0f : -static_cast<float>(H) * c;
-      auto at = [&](long u, long v) {
-        return u < 0 || v < 0 || u >= W || v >= H ? mMaximum : src[u + v * W];
-      };
-      for (long y = 0; y < SH; ++y) {
-        const float v = static_cast<float>(y) / s;
-        for (long x = 0; x < SW; ++x) {
-          const float u = static_cast<float>(x) - (c / s) * static_cast<float>(y) - o;
-          const auto iu = static_cast<long>(std::floor(u));
-          const auto iv = static_cast<long>(std::floor(v));
-          if (iv + 1 < 0 || iv + 1 > H || iu + 1 < 0 || iu + 1 > W) continue;
-          const float value = Bilinear(at(iu, iv), at(iu + 1, iv), at(iu, iv + 1),
-                                       at(iu + 1, iv + 1), u - static_cast<float>(iu),
-                                       v - static_cast<float>(iv));
-          out[x + y * SW] = std::clamp(value, mBlackLimit, mWhiteLimit);
-        }
-      }
-    } else {
-      std::fill(out, out + sheared->mCount, mBlackLimit);
-      float alpha = 90.0f - mGamma;
-      DegreeToRad(&alpha);
-      const float C = std::cos(alpha);
-      const float S = std::sin(alpha);
-      auto at = [&](long h, long k) {
-        return src[numeric::WrapIndex(h, W) + numeric::WrapIndex(k, H) * W];
-      };
-      for (long y = 0; y < SH; ++y)
-        for (long x = 0; x < SW; ++x) {
-          const long h = x - W / 2;
-          const long k = y - H / 2;
-          const float u = static_cast<float>(h) / C;
-          const float v = static_cast<float>(k) - static_cast<float>(h) * (S / C) *
-                                                      (static_cast<float>(H) / static_cast<float>(W));
-          const auto iu = static_cast<long>(std::floor(u));
-          const auto iv = static_cast<long>(std::floor(v));
-          if (iu < -W / 2 || iu + 1 > W / 2 || iv < -H / 2 || iv + 1 > H / 2) continue;
-          const float value = Bilinear(at(iu, iv), at(iu + 1, iv), at(iu, iv + 1),
-                                       at(iu + 1, iv + 1), u - static_cast<float>(iu),
-                                       v - static_cast<float>(iv));
-          out[numeric::WrapIndex(h, SW) + numeric::WrapIndex(k, SH) * SW] =
-              std::clamp(value, mBlackLimit, mWhiteLimit);
-        }
-      sheared->mStorageMode = kReciprocalSpaceStorage;
-    }
-    if (mOwnsDisplayArray) delete mDisplayArray;
-    mDisplayArray = sheared.release();
-    mOwnsDisplayArray = true;
+    std::unique_ptr<TArray> sheared =
+        mIsRealSpace ? ShearedRealSpaceCell(*this, bounds) : ShearedTransformCell(*this, bounds);
+    ReplaceDisplayArray(*this, sheared.release(), true);
   }
-
   const bool neutral = mContrast == 1.0f && mBrightness == 0.5f;
   if (mFixedLimits)
     MapDisplayArray(true, false, true, 0, 1);
@@ -537,6 +584,25 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
     mDisplaySettings->mBlackLimit = mBlackLimit;
     mDisplaySettings->mWhiteLimit = mWhiteLimit;
   }
+}
+
+std::pair<float, float> TImage::ShownValueRange() const {
+  if (mData == nullptr || mData->IsEmpty()) return {0.0f, 0.0f};
+  // The display array holds these values, unless an oblique cell was resampled into it.
+  std::unique_ptr<TArray> converted;
+  const TArray* values = mDisplayArray;
+  if (values == nullptr || mGamma != 90.0f) {
+    if (!ShownAsStored(*this)) converted = ConvertedForDisplay(*this);
+    values = converted != nullptr ? converted.get() : mData.get();
+  }
+  float least = std::numeric_limits<float>::infinity(), largest = -least;
+  for (long i = 0; i < values->mCount; ++i) {
+    const float v = values->mData[i];
+    if (v < least) least = v;
+    if (v > largest) largest = v;
+  }
+  if (!(least <= largest)) return {0.0f, 0.0f};
+  return {least, largest};
 }
 
 void TImage::Update(bool recompute) {
