@@ -324,10 +324,65 @@ bool MakeDisplayArray(TImage& image) {
   return true;
 }
 
-// Survey of a transform or a logarithmic display: the means of the values above 0.01 over the
-// whole image and over the cross-hair (the middle row and column as stored), the largest value
-// apart from the middle element (a centred spectrum's zero frequency, which would swamp the
-// white limit) and the least.
+// Survey of a transform, stored with its zero frequency at element (0, 0): the mean m and the
+// spread σ of the values above 0.01, the largest value apart from the zero frequency (which
+// would swamp the white limit) and the least. The default limits put black at m − 3σ, at the
+// foot of the diffuse background, and white at the strongest reflection, so that the background
+// shows as a dim grey with the lattice's spots bright on it; the entire-image pair keeps the
+// brighter black m + 0.2 (largest − m), which leaves only the spots.
+void SurveyTransformRange(TImage& image) {
+  const TArray& display = *image.mDisplayArray;
+  const float* d = display.mData;
+  const long W = display.mWidth;
+  const long H = display.mHeight;
+  // Each block of rows sums its own values; the blocks are combined in their order, so the
+  // limits are the same on any number of cores.
+  struct TSurveySums {
+    double sum = 0, squares = 0;
+    long n = 0;
+    float largest = -1e25f, least = 1e25f;
+  };
+  std::vector<TSurveySums> parts(static_cast<std::size_t>(numeric::BlockCount(H, kRowsPerBlock)));
+  numeric::ForEachBlock(H, kRowsPerBlock, [&](long block, long first, long last) {
+    TSurveySums& part = parts[static_cast<std::size_t>(block)];
+    for (long y = first; y < last; ++y) {
+      const float* row = d + y * W;
+      for (long x = 0; x < W; ++x) {
+        const float v = row[x];
+        if (v > 0.01f) {
+          part.sum += v;
+          part.squares += static_cast<double>(v) * v;
+          ++part.n;
+        }
+        if (x != 0 || y != 0) part.largest = std::max(part.largest, v);
+        part.least = std::min(part.least, v);
+      }
+    }
+  });
+  TSurveySums total;
+  for (const TSurveySums& part : parts) {
+    total.sum += part.sum;
+    total.squares += part.squares;
+    total.n += part.n;
+    total.largest = std::max(total.largest, part.largest);
+    total.least = std::min(total.least, part.least);
+  }
+  const double mean = total.n > 0 ? total.sum / static_cast<double>(total.n) : 0.0;
+  const double spread =
+      total.n > 0 ? std::sqrt(std::max(0.0, total.squares / static_cast<double>(total.n) - mean * mean)) : 0.0;
+  // A transform of one element has nothing but its zero frequency.
+  const float largest = W * H > 1 ? total.largest : total.least;
+  const auto m = static_cast<float>(mean);
+  const float black = std::min(largest, std::max(total.least, static_cast<float>(mean - 3 * spread)));
+  image.mDisplayRange = {black, largest, m + 0.2f * (largest - m), largest};
+  image.mMinimum = total.least;
+  image.mMaximum = largest;
+}
+
+// Survey of a logarithmic real-space display (a centred power spectrum): the means of the values
+// above 0.01 over the whole image and over the cross-hair (the middle row and column), the
+// largest value apart from the middle element (the spectrum's zero frequency, which would swamp
+// the white limit) and the least.
 void SurveyLogarithmicRange(TImage& image) {
   const TArray& display = *image.mDisplayArray;
   const float* d = display.mData;
@@ -549,7 +604,9 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
   if (recompute) TakeStatistics(*this, autoLog);
   if (!MakeDisplayArray(*this)) return;
   // The previous survey stands for a linear real-space display that is not recomputed.
-  if (!mIsRealSpace || mLogDisplay)
+  if (!mIsRealSpace)
+    SurveyTransformRange(*this);
+  else if (mLogDisplay)
     SurveyLogarithmicRange(*this);
   else if (recompute)
     SurveyLinearRange(*this);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "app/TMessage.h"
 #include "app/ui/CSelection.h"
@@ -138,8 +139,8 @@ void TImageControlWindow::DrawImageDisplaySettings(TImage* image, bool force) {
     whiteLimit = image->mWhiteLimit;
     surveyMode = static_cast<int>(image->mSurveyMode);
     histogram = image->mDisplayHistogram;
-    dataMin = image->mData->Min(static_cast<const FRect*>(nullptr));
-    dataMax = image->mData->Max(static_cast<const FRect*>(nullptr));
+    // In the units of the limits: a transform's logarithm, a complex image's shown part.
+    std::tie(dataMin, dataMax) = image->ShownValueRange();
   }
   UpdateImageDisplaySettings();
   savedBlackLimit = blackLimit;

@@ -111,55 +111,52 @@ TEST(ImageRendering, TransformShowsItsZeroFrequencyAtTheCentre) {
   image.mLogDisplay = true;
   image.CreateGWorld(true, false);
   EXPECT_NEAR(image.mDisplayArray->mData[0], std::log(101.0f), 1e-5f);
-  // The cross-hair is the stored middle row and column (all ln 1.25): the black limit.
+  // Black at the least value (the mean less three spreads lies below it), white at the largest
+  // apart from the zero frequency: (1, 0).
   EXPECT_NEAR(image.mBlackLimit, std::log(1.25f), 1e-5f);
-  EXPECT_NEAR(image.mWhiteLimit, std::log(101.0f), 1e-5f);
-  EXPECT_EQ(Grey(image, 4, 4), 127);  // (0, 0) at the centre
-  const float f = (std::log(5.0f) - std::log(1.25f)) / (std::log(101.0f) - std::log(1.25f));
-  EXPECT_EQ(Grey(image, 5, 4), numeric::near(127 * f));  // (1, 0) to its right
+  EXPECT_NEAR(image.mWhiteLimit, std::log(5.0f), 1e-5f);
+  EXPECT_EQ(Grey(image, 4, 4), 127);  // (0, 0) at the centre, above the white limit
+  EXPECT_EQ(Grey(image, 5, 4), 127);  // (1, 0) to its right
   EXPECT_EQ(Grey(image, 0, 0), 0);    // (−4, −4)
 }
 
-TEST(ImageRendering, TransformSurveyOfManyRowsTakesTheCrossHairAndTheWholeImage) {
+TEST(ImageRendering, TransformSurveyOfManyRowsTakesTheWholeImageBesideItsZeroFrequency) {
   // 70 × 150 (several blocks of rows): limits from the values shown, ln(1 + |F|²), summed here
-  // over the whole image and over the middle row and column; values of at most 0.01 are left
-  // out of the means, and the largest value skips the zero frequency at (35, 75) only.
+  // over the whole image; values of at most 0.01 are left out of the mean and the spread, and the
+  // largest value skips the zero frequency at (0, 0) only.
   const long w = 70, h = 150;
   std::vector<std::complex<float>> values(w * h);
   for (long i = 0; i < w * h; ++i) values[i] = {float((i * 37) % 23) * 0.1f, float(i % 5) * 0.05f};
-  values[35 + 75 * w] = {50.0f, 0.0f};    // larger than anything else
+  values[0] = {50.0f, 0.0f};              // larger than anything else
   values[36 + 75 * w] = {20.0f, 0.0f};    // the largest that counts
-  values[3 + 7 * w] = {0.0f, 0.0f};       // ln 1 = 0: left out of the means
+  values[3 + 7 * w] = {0.0f, 0.0f};       // ln 1 = 0: left out of the mean
   TImage image = ComplexImage(w, h, values);
   image.mIsRealSpace = false;
   image.mData->mStorageMode = kReciprocalSpaceStorage;
   image.mComplexDisplay = ComplexDisplay::kIntensity;
   image.mLogDisplay = true;
   image.CreateGWorld(true, false);
-  double all = 0, cross = 0;
-  long nAll = 0, nCross = 0;
+  double sum = 0, squares = 0;
+  long count = 0;
   float least = 1e25f;
-  for (long y = 0; y < h; ++y)
-    for (long x = 0; x < w; ++x) {
-      const std::complex<float> z = values[x + y * w];
-      const float v = std::log(z.real() * z.real() + z.imag() * z.imag() + 1.0f);
-      least = std::min(least, v);
-      if (!(v > 0.01f)) continue;
-      all += v;
-      ++nAll;
-      if (x == w / 2 || y == h / 2) {
-        cross += v;
-        ++nCross;
-      }
-    }
+  for (const std::complex<float> z : values) {
+    const double v = std::log(double(z.real()) * z.real() + double(z.imag()) * z.imag() + 1.0);
+    least = std::min(least, float(v));
+    if (!(v > 0.01)) continue;
+    sum += v;
+    squares += v * v;
+    ++count;
+  }
+  const double mean = sum / double(count), spread = std::sqrt(squares / double(count) - mean * mean);
   const float largest = std::log(401.0f);
-  EXPECT_NEAR(image.mDisplayRange[0], cross / double(nCross), 1e-5);
+  EXPECT_NEAR(image.mDisplayRange[0], std::max(double(least), mean - 3 * spread), 1e-5);
   EXPECT_FLOAT_EQ(image.mDisplayRange[1], largest);
-  EXPECT_NEAR(image.mDisplayRange[2], all / double(nAll) + 0.2 * (largest - all / double(nAll)), 1e-5);
+  EXPECT_NEAR(image.mDisplayRange[2], mean + 0.2 * (largest - mean), 1e-5);
   EXPECT_FLOAT_EQ(image.mDisplayRange[3], largest);
   EXPECT_FLOAT_EQ(image.mMinimum, least);
   EXPECT_FLOAT_EQ(image.mMaximum, largest);
   EXPECT_EQ(least, 0.0f);
+  EXPECT_FLOAT_EQ(image.mBlackLimit, image.mDisplayRange[0]);
 }
 
 TEST(ImageRendering, ObliqueCellFillsItsParallelogram) {
@@ -484,8 +481,8 @@ TEST(ImageRendering, RenderingModesGiveTheirRecordedPictures) {
       {"complex, real part", complexImage(ComplexDisplay::kRealPart, false), 0xbea349ea659b00c4ULL},
       {"complex, imaginary part", complexImage(ComplexDisplay::kImaginaryPart, false), 0xf460f046a4aeec14ULL},
       {"complex, modulus, logarithm", complexImage(ComplexDisplay::kModulus, true), 0x6bdea613a7c96bc7ULL},
-      {"transform", [] { return ScatteredComplex(64, 48, 13, true); }, 0x5b5d791747f123b5ULL},
-      {"transform, many rows", [] { return ScatteredComplex(70, 150, 17, true); }, 0x24ee6a7bcd34b561ULL},
+      {"transform", [] { return ScatteredComplex(64, 48, 13, true); }, 0x079502d255cff6f4ULL},
+      {"transform, many rows", [] { return ScatteredComplex(70, 150, 17, true); }, 0x2a356a413f6f50eeULL},
       {"transform, modulus without logarithm",
        [] {
          TImage image = ScatteredComplex(64, 48, 19, true);
@@ -493,21 +490,21 @@ TEST(ImageRendering, RenderingModesGiveTheirRecordedPictures) {
          image.mLogDisplay = false;
          return image;
        },
-       0x98e9491f16481d79ULL},
+       0xfbb8376a59549d0eULL},
       {"transform, 70 degree cell",
        [] {
          TImage image = ScatteredComplex(64, 48, 23, true);
          image.mGamma = 70.0f;
          return image;
        },
-       0xdd2a27e7b9edbe7bULL},
+       0xe05892a3b7546713ULL},
       {"transform, steep table",
        [] {
          TImage image = ScatteredComplex(64, 48, 29, true);
          image.mContrast = 3.0f, image.mBrightness = 0.45f;
          return image;
        },
-       0x2bc8dfba2018035eULL},
+       0xc44e7824f3604361ULL},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

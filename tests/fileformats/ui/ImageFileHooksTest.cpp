@@ -4,6 +4,8 @@
 #include "app/UserMessages.h"
 #include "tests/support/TestSupport.h"
 #include "app/ui/ApplicationCommands.h"
+#include "app/ui/TImageControlWindow.h"
+#include "app/ui/TWindow.h"
 #include "fileformats/ui/ImageFileHooks.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
@@ -14,12 +16,18 @@
 #include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/Geometry.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
+#include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/PlatformWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -259,6 +267,71 @@ TEST(ExportImageCommand, WritesTheChosenQuantityInTheChosenFormat) {
   EXPECT_FALSE(std::filesystem::exists(dir / "wave.txt"));
   platform::InstallModalResponder(previous);
   std::filesystem::remove_all(dir);
+}
+
+// Fourier ▸ FFT of a micrograph written by tifffile (tools/make_lattice_micrograph.py: a lattice
+// of 7.3 px and 6.1 px turned by 12°, 1000 counts with counting noise) shows the diffuse
+// background as a grey with the lattice's reflections bright on it, and the Image Control palette
+// gives the minimum and maximum in the units of the black and white limits it applies:
+// ln(1 + |F|²).
+TEST_F(OpenImageCommand, TransformOfAMicrographShowsItsBackgroundAndReflections) {
+  ASSERT_TRUE(platform::LoadMenuBar());
+  auto* control = new TImageControlWindow;
+  gImageControlWindow = control;
+  mChosen = std::filesystem::path(QRVS_TEST_DATA_DIR) / "imagewindow" / "lattice_micrograph.tif";
+  TImage* micrograph = OpenImage();
+  ASSERT_NE(micrograph, nullptr) << mCaptured.AllMessages();
+  const long n = micrograph->mWidth;
+  ASSERT_EQ(n, 128);
+  double total = 0;
+  for (long i = 0; i < n * n; ++i) total += micrograph->Pixels()[i];
+  ASSERT_TRUE(platform::ChooseMenuCommand(platform::FourChar("fft ")));
+  platform::DeliverPostedEvents();
+  auto* window = dynamic_cast<TImageWindow*>(TWindow::FrontDocumentWindow());
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->Image(), micrograph);
+  const TImage& transform = *window->Image();
+  ASSERT_FALSE(transform.mIsRealSpace);
+  ASSERT_TRUE(transform.mContrast == 1.0f && transform.mBrightness == 0.5f);
+  // Grey levels under the neutral table (lut[k] = 127 − k), the zero frequency in the middle.
+  const auto grey = [&](long h, long k) { return 127 - transform.mOffscreen->At(h + n / 2, k + n / 2); };
+  long seen = 0, bright = 0;
+  for (const std::uint8_t byte : transform.mOffscreen->mPixels) {
+    seen += 127 - byte > 16;
+    bright += 127 - byte > 96;
+  }
+  EXPECT_GT(seen, n * n * 8 / 10) << "the background is lost in black";
+  EXPECT_LT(bright, n * n / 100) << "more than the reflections is bright";
+  // The first reflections of the lattice, n·b for the reciprocal vectors b1, b2 of a1, a2.
+  const double turn = 12 * std::numbers::pi / 180;
+  const double a1[2] = {7.3 * std::cos(turn), 7.3 * std::sin(turn)},
+               a2[2] = {-6.1 * std::sin(turn), 6.1 * std::cos(turn)};
+  const double det = a1[0] * a2[1] - a1[1] * a2[0];
+  for (const std::array<double, 2> g :
+       {std::array<double, 2>{a2[1] / det, -a2[0] / det}, {-a1[1] / det, a1[0] / det}}) {
+    const long h = std::lround(n * g[0]), k = std::lround(n * g[1]);
+    int strongest = 0;
+    for (long dk = -1; dk <= 1; ++dk)
+      for (long dh = -1; dh <= 1; ++dh) strongest = std::max({strongest, grey(h + dh, k + dk), grey(-h - dh, -k - dk)});
+    EXPECT_GT(strongest, 96) << "reflection " << h << " " << k;
+  }
+  // The palette: minimum ≤ black < white ≤ maximum, and the maximum is the zero frequency,
+  // ln(1 + (Σ pixels)²).
+  ASSERT_EQ(control->Image(), &transform);
+  const auto number = [&](int item) { return std::stod(control->GetDialogItemText(item).value_or("nan")); };
+  const double minimum = number(20), maximum = number(21), black = number(8), white = number(9);
+  EXPECT_LE(minimum, black);
+  EXPECT_LT(black, white);
+  EXPECT_LE(white, maximum);
+  EXPECT_NEAR(maximum, 2 * std::log(total), 1e-3 * maximum);
+  EXPECT_FLOAT_EQ(static_cast<float>(black), transform.mBlackLimit);
+
+  micrograph->mModified = false;
+  window->Image()->mModified = false;
+  window->Close();
+  dynamic_cast<TWindow*>(micrograph->GetWindow())->Close();
+  gImageControlWindow = nullptr;
+  DeleteWindow(control);
 }
 
 }  // namespace
