@@ -6,6 +6,7 @@
 #include "latticeimage/NuvarReport.h"
 #include "numeric/MedianSort.h"
 #include "numeric/ParallelBlocks.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,17 +90,33 @@ void NVAspect::Exec(int direction, int measure, int writeMap) {
   WriteStatus("Strain map written to " + mSession->OutputFolder().string() + ": " + names);
 }
 
-// Every cell with a value, in the hue of its value on the range of all of them.
+// Every cell with a value, coloured by its strain against the median cell: the scale is fixed at
+// ±kStrainScale, red for shorter cells through green (the median) to blue for longer ones, so the
+// scatter of a sound lattice stays near green and a colour means the same strain on every image.
+// The scale stops at blue, short of the hue circle's return to red; cells beyond it take the
+// colour of its end.
 void NVAspect::DrawCells() const {
-  double lo = INFINITY, hi = -INFINITY;
+  std::vector<double> lengths(1);  // mdian1 counts from 1
   for (double v : mCellValue)
-    if (v > 0) lo = std::min(lo, v), hi = std::max(hi, v);
-  if (!(lo <= hi)) return;
+    if (v > 0) lengths.push_back(v);
+  const int count = static_cast<int>(lengths.size()) - 1;
+  if (count < 1) return;
+  const double median = numeric::mdian1(lengths.data(), count);
+  const double low = median * (1 - kStrainScale), high = median * (1 + kStrainScale);
+  // ColorCell spreads its range over the whole hue circle: this end puts `high` at kStrainScaleTopHue.
+  const double circleEnd = low + (high - low) / kStrainScaleTopHue;
   TNuvarCanvas& canvas = mSession->Canvas();
   for (int j = 0; j < kGridSize; ++j)
     for (int i = 0; i < kGridSize; ++i)
-      if (CellValue(i, j) > 0) canvas.ColorCell(i, j, lo, hi, CellValue(i, j));
+      if (CellValue(i, j) > 0) canvas.ColorCell(i, j, low, circleEnd, std::clamp(CellValue(i, j), low, high));
+  const std::string percent = platform::FormatText("%g %%", 100 * kStrainScale);
+  canvas.ShowHueScale({platform::FormatText("Strain against the median cell, %.2f px", median),
+                       0,
+                       kStrainScaleTopHue,
+                       {"\u2212" + percent, "0", "+" + percent}});
   canvas.Flush();
+  NuvarReport("Strain map colours: red -%s, green 0, blue +%s against the median cell of %f px\n", percent.c_str(),
+              percent.c_str(), median);
 }
 
 void NVAspect::WriteToFile(const std::string& fixedName, const std::vector<double>& values) const {

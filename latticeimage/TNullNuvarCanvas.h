@@ -11,5 +11,6 @@ public:
   void Line(int, int, int, int) override {}
   void MarkLine(int, int, int, int) override {}
   void ColorCell(int, int, double, double, double) override {}
+  void ShowHueScale(const THueScaleKey&) override {}
   void Flush() override {}
 };

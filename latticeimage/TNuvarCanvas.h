@@ -2,7 +2,17 @@
 // What the analysis objects draw and log through: the analysis window implements it, tests
 // record it. Coordinates are work-image pixels; colours are red, green, blue in 0..1.
 
+#include <array>
+#include <string>
 #include <string_view>
+
+// The key to a cell map's colours: a bar whose colours run over the hue fractions lowHue to
+// highHue (HueOfFraction), a label under each end and under the middle, and a title above.
+struct THueScaleKey {
+  std::string title;
+  double lowHue = 0, highHue = 1;
+  std::array<std::string, 3> labels;
+};
 
 class TNuvarCanvas {
 public:
@@ -19,5 +29,7 @@ public:
   // Fills grid cell (i, j) with the hue of value on the scale min..max (HueColor); nothing unless
   // its four corner nodes are valid.
   virtual void ColorCell(int i, int j, double min, double max, double value) = 0;
+  // Shows the key in a corner of the pane, over whatever is drawn there.
+  virtual void ShowHueScale(const THueScaleKey& key) = 0;
   virtual void Flush() = 0;
 };

@@ -199,6 +199,48 @@ void TNuvarWindow::ColorCell(int i, int j, double min, double max, double value)
   port.ForeColor(platform::kBlack);
 }
 
+// On a white ground: the title, the bar of hues and the three labels under its ends and middle.
+void TNuvarWindow::ShowHueScale(const THueScaleKey& key) {
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (!w) return;
+  FetchPane();
+  platform::TPort& port = w->Port();
+  constexpr int kBarWidth = 180, kBarHeight = 12, kMargin = 6, kPadding = 4;
+  port.TextSize(11);
+  const platform::TFontInfo font = port.GetFontInfo();
+  const int line = font.ascent + font.descent + font.leading;
+  const int width = std::max(kBarWidth, port.StringWidth(key.title));
+  const std::int32_t left = mPaneRect.left + kMargin + kPadding;
+  const std::int32_t bottom = mPaneRect.bottom - kMargin;
+  const std::int32_t top = bottom - (2 * line + kBarHeight + 4 * kPadding);
+  port.ClipRect(mPaneRect);
+  port.ForeColor(platform::kWhite);
+  const platform::Rect ground{top, mPaneRect.left + kMargin, bottom, left + width + kPadding};
+  port.PaintRect(ground);
+  port.ForeColor(platform::kBlack);
+  port.FrameRect(ground);
+  port.MoveTo(left, top + kPadding + font.ascent);
+  port.DrawString(key.title);
+  const std::int32_t barTop = top + 2 * kPadding + line;
+  for (int x = 0; x < kBarWidth; ++x) {
+    const std::array<double, 3> c = HueOfFraction(key.lowHue + (key.highHue - key.lowHue) * x / (kBarWidth - 1));
+    port.ForeColor(Rgb(c[0], c[1], c[2]));
+    port.MoveTo(left + x, barTop);
+    port.LineTo(left + x, barTop + kBarHeight - 1);
+  }
+  port.ForeColor(platform::kBlack);
+  port.FrameRect(platform::Rect{barTop - 1, left - 1, barTop + kBarHeight + 1, left + kBarWidth + 1});
+  const std::int32_t baseline = barTop + kBarHeight + kPadding + font.ascent;
+  const int middle = port.StringWidth(key.labels[1]), last = port.StringWidth(key.labels[2]);
+  port.MoveTo(left, baseline);
+  port.DrawString(key.labels[0]);
+  port.MoveTo(left + (kBarWidth - middle) / 2, baseline);
+  port.DrawString(key.labels[1]);
+  port.MoveTo(left + kBarWidth - last, baseline);
+  port.DrawString(key.labels[2]);
+  port.ClipRect(port.Bounds());
+}
+
 void TNuvarWindow::Flush() {
   if (platform::TPlatformWindow* w = PlatformWindow()) w->Port().Flush();
 }

@@ -47,6 +47,8 @@ public:
   void Line(int x1, int y1, int x2, int y2) override;
   void MarkLine(int x1, int y1, int x2, int y2) override;
   void ColorCell(int i, int j, double min, double max, double value) override;
+  // In window pixels, in the pane's lower left corner.
+  void ShowHueScale(const THueScaleKey& key) override;
   void Flush() override;
 
   // One click of the current mouse mode, in work-image pixels.

@@ -12,7 +12,9 @@
 #include "latticeimage/NVVector.h"
 #include "latticeimage/NVWedge.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -59,6 +61,59 @@ TEST(StrainMap, SpacingGrowingTwoPercentAcrossTheLines) {
   ASSERT_EQ(average.size(), 24u);
   EXPECT_NEAR(average[0], 20 * 1.01, 1e-5);
   EXPECT_NE(log.text.find("Wrote 21 rows. Last row had 24 columns"), std::string::npos);
+}
+
+// The map's colours show strain against the median cell on a fixed scale of ±5 %: red, green at
+// the median, blue. Node positions scattered so that the cells vary by up to ±1 % stay within a
+// fifth of the scale about green instead of filling the rainbow; a cell 3 % short is orange-red
+// and one 10 % long is held at the blue end. The key names the scale.
+TEST(StrainMap, ColoursOnAFixedScaleAboutTheMedianCell) {
+  TCapturedLog log;
+  const auto image = Blank(600, 600);
+  TTestSession t(*image);
+  NVGrid& grid = t.session.Grid();
+  StartGrid(grid);
+  std::uint32_t seed = 12345;
+  const auto scatter = [&] {  // uniform in ±0.1 px: a cell of 20 px moves by at most ±0.2 px, 1 %
+    seed = seed * 1664525u + 1013904223u;
+    return 0.1 * (2.0 * (seed >> 8) / 16777216.0 - 1.0);
+  };
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) {
+      grid.GetDataX(i, j) = 10 + 20 * i + scatter();
+      grid.GetDataY(i, j) = 10 + 20 * j + scatter();
+    }
+  // Line j = 3: the step from node 4 to node 5 is 3 % short; line j = 12 from node 8 to node 9
+  // 10 % long (the next step gives the length back).
+  grid.GetDataX(5, 3) = grid.GetDataX(4, 3) + 19.4;
+  grid.GetDataX(9, 12) = grid.GetDataX(8, 12) + 22;
+  t.session.MakeAspect().Exec(2, 0, 0);
+  const std::vector<TRecordingCanvas::TCell>& cells = t.canvas.cells;
+  ASSERT_EQ(cells.size(), 19u * 19u);
+  const auto hue = [](const TRecordingCanvas::TCell& c) { return (c.value - c.min) / (c.max - c.min); };
+  double median = 0;
+  for (const TRecordingCanvas::TCell& c : cells) {
+    SCOPED_TRACE(testing::Message() << c.i << " " << c.j);
+    const double length = t.session.MakeAspect().CellValue(c.i, c.j);
+    if (c.j == 3 && c.i == 4) {
+      EXPECT_NEAR(hue(c), (-0.03 + 0.05) / 0.1 * 2 / 3, 0.02);
+    } else if (c.j == 12 && c.i == 8) {
+      EXPECT_NEAR(hue(c), 2.0 / 3, 1e-9);
+    } else if (!(c.i == 5 && c.j == 3) && !(c.i == 9 && c.j == 12)) {
+      EXPECT_NEAR(hue(c), 1.0 / 3, 0.2 * 2 / 3) << length;
+    }
+    median = c.min / 0.95;
+  }
+  EXPECT_NEAR(median, 20, 0.05);
+  ASSERT_EQ(t.canvas.keys.size(), 1u);
+  const THueScaleKey& key = t.canvas.keys.front();
+  EXPECT_EQ(key.labels, (std::array<std::string, 3>{"\u22125 %", "0", "+5 %"}));
+  EXPECT_EQ(key.lowHue, 0.0);
+  EXPECT_DOUBLE_EQ(key.highHue, 2.0 / 3);
+  EXPECT_NE(key.title.find("median cell"), std::string::npos) << key.title;
+  // The end colours: red below, blue above.
+  for (const auto& [fraction, rgb] : {std::pair{key.lowHue, std::array<double, 3>{1, 0, 0}}, {key.highHue, {0, 0, 1}}})
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(HueOfFraction(fraction)[k], rgb[k], 1e-9);
 }
 
 // A 6 × 6 grid has five cells per line, no more than the minimum count: no line is a row; a row

@@ -27,6 +27,7 @@ public:
   void Line(int, int, int, int) override { ++lines; }
   void MarkLine(int, int, int, int) override { ++lines; }
   void ColorCell(int i, int j, double min, double max, double value) override { cells.push_back({i, j, min, max, value}); }
+  void ShowHueScale(const THueScaleKey& key) override { keys.push_back(key); }
   void Flush() override {}
 
   struct TCell {
@@ -36,6 +37,7 @@ public:
   std::vector<std::array<int, 2>> points;
   std::vector<std::array<int, 2>> marks;
   std::vector<TCell> cells;
+  std::vector<THueScaleKey> keys;
   int lines = 0;
 };
 

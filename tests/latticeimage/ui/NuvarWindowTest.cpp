@@ -11,6 +11,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -117,8 +118,20 @@ TEST_F(NuvarWindows, PeaksGridToolAndThreeClicks) {
   const std::string status = mCaptured.LastStatus(), log = mCaptured.reported;
   const std::filesystem::path strain = mDir / "lattice_strain_cn.dat";
   ASSERT_TRUE(std::filesystem::exists(strain));
+  // Every spacing is the median one: the cells are green, the middle of the strain scale, and
+  // the key to the colours stands in the pane's lower left corner, red at its left end.
   const platform::RGBColor after = w->PlatformWindow()->Port().GetPixel(cellCentre);
-  EXPECT_FALSE(after.red == after.green && after.green == after.blue);
+  EXPECT_GT(after.green, 3 * std::max(after.red, after.blue)) << after.red << " " << after.green << " " << after.blue;
+  const platform::Rect pane = w->PlatformWindow()->ControlBounds(platform::QrvsId(1));
+  int keyRed = 0, keyBlue = 0;
+  for (int y = pane.bottom - 80; y < pane.bottom; ++y)
+    for (int x = pane.left; x < pane.left + 220; ++x) {
+      const platform::RGBColor c = w->PlatformWindow()->Port().GetPixel({x, y});
+      keyRed += c.red > 60000 && c.green < 5000 && c.blue < 5000;
+      keyBlue += c.blue > 60000 && c.green < 5000 && c.red < 5000;
+    }
+  EXPECT_GT(keyRed, 0);
+  EXPECT_GT(keyBlue, 0);
   EXPECT_EQ(status, "Strain map written to " + mDir.string() +
                         ": lattice_strain_c.map, lattice_strain_c.dat, lattice_strain_cn.dat, lattice_avg_c.dat, lattice_var_c.dat");
   EXPECT_NE(log.find(" columns\n"), std::string::npos) << log;
