@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "crystal/TCrystal.h"
 #include "specimen/TMicroscope.h"
@@ -26,6 +28,76 @@ bool ChangedByAPercent(float stored, float entered, bool byStored = false) {
 }
 
 long WholeSlices(float value, double d) { return std::max(1L, numeric::near(static_cast<float>(value / d))); }
+
+// Whether an entry differs from the stored value by more than the dialog's rounding of it
+// (`shownStep` is the last digit the field shows): the person typed it.
+bool Retyped(float stored, float entered, double shownStep) {
+  return std::fabs(double(stored) - entered) > 0.5 * shownStep + 1e-6 * std::fabs(stored);
+}
+
+// Storing a series keeps a step only with an end beyond the start (the thicknesses in whole
+// slices): an end or a step the person typed that would be dropped is refused with the reason.
+int RefuseDroppedThicknesses(const TQuorvalisDataObject& d, const TStructureEntries& e, std::string* message) {
+  const TSpecimen& s = *d.GetSpecimen();
+  const bool slicesInUse = e.slices > 1 && (e.subSlicing || s.mThreeDCalculation);
+  const TThicknessSeries t = AlignedThicknesses(e.thicknessStart, e.thicknessStep, e.thicknessEnd, e.repeatDistance,
+                                                e.slices, e.roundToRepeats, slicesInUse);
+  if (t.step != 0) return 0;
+  const bool endTyped = Retyped(s.mThickness.y, e.thicknessEnd, 0.01) && e.thicknessEnd != e.thicknessStart;
+  const bool stepTyped = Retyped(s.mThickness.z, e.thicknessStep, 0.01) && e.thicknessStep > 0;
+  if (!endTyped && !stepTyped) return 0;
+  if (e.thicknessStep == 0) {
+    *message = platform::FormatText("A Final Thickness of %.2f needs an Incremental Thickness above 0", e.thicknessEnd);
+    return 39;
+  }
+  if (e.thicknessEnd == e.thicknessStart) {
+    *message = platform::FormatText("An Incremental Thickness of %.2f needs a Final Thickness above the Beg. Thickness",
+                                    e.thicknessStep);
+    return 40;
+  }
+  const double slice = e.roundToRepeats && slicesInUse ? e.repeatDistance : e.repeatDistance / std::max(1L, e.slices);
+  *message =
+      platform::FormatText("Thicknesses from %.2f to %.2f in steps of %.2f make no series in whole slices of %.2f",
+                           e.thicknessStart, e.thicknessEnd, e.thicknessStep, slice);
+  return 39;
+}
+
+// The same for the focus series, which keeps a step only with an end other than the start.
+int RefuseDroppedFoci(const TQuorvalisDataObject& d, const TStructureEntries& e, std::string* message) {
+  const TMicroscope& m = *d.GetMicroscope();
+  if (e.focusStep == 0 && e.focusEnd != e.focus && Retyped(m.mFocusEnd, e.focusEnd, 1)) {
+    *message = platform::FormatText("A Final Defocus of %.0f needs a Defocus Increment other than 0", e.focusEnd);
+    return 68;
+  }
+  if (e.focusStep != 0 && e.focusEnd == e.focus && Retyped(m.mFocusStep, e.focusStep, 1)) {
+    *message = platform::FormatText(
+        "A Defocus Increment of %.0f needs a Final Defocus other than the Beginning Defocus", e.focusStep);
+    return 69;
+  }
+  return 0;
+}
+
+// Everything the entries are stored into, to tell whether storing them changed the document.
+std::vector<float> StoredValues(const TQuorvalisDataObject& d) {
+  const TCrystal& c = *d.mCrystal;
+  const TSpecimen& s = *d.GetSpecimen();
+  const TMicroscope& m = *d.GetMicroscope();
+  std::vector<float> v{c.mA, c.mB, c.mC, c.mAlpha, c.mBeta, c.mGamma, s.mGMax};
+  v.insert(v.end(), {m.mVoltage, m.mCsA, m.mCs5A, m.mFocusSpread, m.mConvergenceRad, m.mInnerAperture, m.mAperture});
+  v.insert(v.end(), {m.mFocus, m.mFocusEnd, m.mFocusStep, m.mApertureCenterH, m.mApertureCenterK, m.mOpticAxisH});
+  v.insert(v.end(), {m.mOpticAxisK, m.mVibrationX, m.mVibrationY, m.mVibrationAngle, m.mAstigmatism2});
+  v.insert(v.end(), {m.mAstigmatism2Angle, m.mAstigmatism3, m.mAstigmatism3Angle, m.mComa, m.mComaAngle});
+  v.push_back(m.mLensIntensity);
+  v.push_back(static_cast<float>(s.mSlicesPerCell));
+  v.push_back(static_cast<float>(s.mSubSlicing));
+  v.push_back(s.mFourIndexZone ? 1.0f : 0.0f);
+  v.push_back(d.mThicknessRoundingOption ? 1.0f : 0.0f);
+  v.push_back(d.GetSimulation() != nullptr && d.GetSimulation()->mLinearImaging ? 1.0f : 0.0f);
+  for (const TVector* t :
+       {&s.mGivenZoneAxis, &s.mSpecimenZoneAxis, &s.mThickness, &s.mBeamTilt, &m.mApertureCenter, &m.mOpticAxis})
+    v.insert(v.end(), {t->x, t->y, t->z, t->w});
+  return v;
+}
 
 // The calculation state while the entries are applied: reset, or the steps that must run again.
 class TWorkingState {
@@ -154,6 +226,7 @@ int VerifyStructureEntries(const TQuorvalisDataObject& d, const TStructureEntrie
   // make the single thickness of an equal end fail.
   if (!std::isfinite(e.thicknessEnd) || e.thicknessEnd < e.thicknessStart || e.thicknessEnd > 1e9)
     return fail(40, platform::FormatText("Improper Value - %.2f - for Final Thickness", e.thicknessEnd));
+  if (const int item = RefuseDroppedThicknesses(d, e, message)) return item;
 
   if (!std::isfinite(e.innerAperture) || e.innerAperture < 0) return fail(154, "Use Positive Value for Inner Lens Aperture");
   if (e.innerAperture > e.gMax) return fail(154, "Please Use Min Aperture Size of 0.0\x81-1");
@@ -165,6 +238,7 @@ int VerifyStructureEntries(const TQuorvalisDataObject& d, const TStructureEntrie
   if (!within(e.focusEnd, -100000, 100000)) return fail(69, "Improper Value for Final Defocus");
   if (!std::isfinite(e.focusStep) || (e.focusStep < 0 && e.focusEnd > e.focus) || (e.focusStep > 0 && e.focus > e.focusEnd))
     return fail(68, "Improper Value for Defocus Increment");
+  if (const int item = RefuseDroppedFoci(d, e, message)) return item;
   if (!within(e.laueH, -1000, 1000)) return fail(46, "Improper Value for Center of Ewald Sphere");
   if (!within(e.laueK, -1000, 1000)) return fail(48, "Improper Value for Center of Ewald Sphere");
   if (!std::isfinite(e.tiltMrad) || !std::isfinite(e.tiltDirection)) return fail(116, "Improper Value for the Crystal Tilt");
@@ -194,6 +268,7 @@ void ApplyStructureEntries(TQuorvalisDataObject& d, const TStructureEntries& e, 
   TSimulation* sim = d.GetSimulation();
   d.mTitle = "Quorvalis Structure File";
   TWorkingState w(d, sim != nullptr ? sim->mCalculationState : d.mCalculationState);
+  const std::vector<float> before = StoredValues(d);
 
   // The cell.
   float* edges[3] = {&c.mA, &c.mB, &c.mC};
@@ -325,4 +400,7 @@ void ApplyStructureEntries(TQuorvalisDataObject& d, const TStructureEntries& e, 
     sim->SetThickness(s.mThickness);
   }
   d.SetCalculationState(state);
+  // A change too small to compute anything again is still a change of what the file holds.
+  const std::vector<float> after = StoredValues(d);
+  if (std::memcmp(before.data(), after.data(), before.size() * sizeof(float)) != 0) d.mModified = true;
 }

@@ -180,7 +180,7 @@ void TLayeredStructureDialog::FieldTyped(int id) {
     case 59:
       if (Value(59) > 0) RefreshTilts();
       return;
-    default: SeriesOrTiltFieldTyped(id); return;
+    default: TiltFieldTyped(id); return;
   }
 }
 

@@ -49,15 +49,10 @@ void TParameterFieldsDialog::RefreshTilts() {
   CentreToTilt(76, 77, 120, 121);
 }
 
-bool TParameterFieldsDialog::SeriesOrTiltFieldTyped(int id) {
-  auto copy = [this](int from, int to) { SetDialogItemText(to, GetDialogItemText(from).value_or("")); };
+bool TParameterFieldsDialog::TiltFieldTyped(int id) {
+  // The series fields are left as typed: a step on its way to "0.5" passes through "0", and
+  // copying the start into the end then would lose the end typed before. OK judges the series.
   switch (id) {
-    case 39:
-      if (GetDialogItemText(39).value_or("").starts_with('0')) copy(38, 40);
-      return true;
-    case 68:
-      if (GetDialogItemText(68).value_or("").starts_with('0')) copy(67, 69);
-      return true;
     case 46:
     case 48: CentreToTilt(46, 48, 116, 117); return true;
     case 116:

@@ -1,7 +1,7 @@
 #pragma once
 // The fields both parameter dialogs share: numbers read and written by the ids of their items,
-// the wavelength of the voltage typed in item 59, and the live rules of the series steps and of
-// the three tilts, each given both as a centre (h, k) and as a tilt and direction.
+// the wavelength of the voltage typed in item 59, and the live rules of the three tilts, each
+// given both as a centre (h, k) and as a tilt and direction.
 
 #include "app/ui/TNibDialog.h"
 
@@ -21,9 +21,9 @@ protected:
   void TiltToCentre(int tilt, int direction, int h, int k);
   // The three tilts after the voltage changed.
   void RefreshTilts();
-  // The rules of the step fields 39 and 68 (a step typed from "0" makes the end the start) and
-  // of the tilt pairs; false for any other field.
-  bool SeriesOrTiltFieldTyped(int id);
+  // The rules of the tilt pairs: a centre typed gives its tilt and direction and the other way
+  // round; false for any other field.
+  bool TiltFieldTyped(int id);
   // The entries of the fields both dialogs have: the microscope, the thickness and defocus
   // series, the apertures, the three tilts, vibration, aberrations, intensity, linear imaging.
   void ReadMicroscopeAndSeriesEntries(TStructureEntries& e) const;

@@ -246,9 +246,7 @@ void TStructureDialog::FieldTyped(int id) {
         RefreshTilts();
       }
       return;
-    default:
-      SeriesOrTiltFieldTyped(id);
-      return;
+    default: TiltFieldTyped(id); return;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "crystal/TCrystal.h"
+#include "specimen/TMicroscope.h"
 #include "specimen/TSpecimen.h"
 #include "crystal/ui/CrystalWindowHooks.h"
 #include "platform/ui/Port.h"
@@ -598,6 +600,76 @@ TEST_F(DisplayWindow, StructureParametersShowTheFinishedRunAndCancelKeepsIt) {
     // The Simulation menu offers what is left to compute, no more.
     ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
     EXPECT_EQ(platform::IsMenuCommandEnabled(FourChar("clim")), c.state == 7);
+  }
+}
+
+// Structure ▸ Structure Parameters… on the example (one thickness and one defocus), fields typed
+// key by key as a person types over them and OK pressed with Return: a series typed in full is
+// stored and marks the document; an end or a step typed alone, which storing would drop, is
+// refused with its reason, the dialog stays open and Cancel leaves the document as it was.
+TEST_F(DisplayWindow, StructureParametersStoreTypedSeriesAndRefuseWhatWouldBeDropped) {
+  struct TCase {
+    const char* name;
+    std::vector<std::pair<int, const char*>> typed;
+    const char* refusal;  // null: stored
+  };
+  // The refusals first: each leaves the document as it was for the next.
+  const TCase cases[] = {
+      {"thickness end alone", {{40, "200"}}, "A Final Thickness of 200.00 needs an Incremental Thickness above 0"},
+      {"thickness step alone",
+       {{39, "20"}},
+       "An Incremental Thickness of 20.00 needs a Final Thickness above the Beg. Thickness"},
+      {"defocus end alone", {{69, "-200"}}, "A Final Defocus of -200 needs a Defocus Increment other than 0"},
+      {"defocus step alone",
+       {{68, "50"}},
+       "A Defocus Increment of 50 needs a Final Defocus other than the Beginning Defocus"},
+      {"thickness series", {{40, "200"}, {39, "20"}}, nullptr},
+      // Half a percent: too little to compute the exit waves again, but the file changes.
+      {"thickness end moved a little", {{40, "201"}}, nullptr},
+      {"defocus series", {{69, "-200"}, {68, "50"}}, nullptr},
+  };
+  ASSERT_TRUE(OpenSiliconCopyWithMenus());
+  TQuorvalisDataObject& document = *Document();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    document.SetDirty(false);  // as after a save
+    const std::string before = document.StructureFileText();
+    int rounds = 0;
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind != platform::QuestionKind::Dialog || q.layout != "Parameters") return a;
+      if (rounds++ > 0) {
+        a.command = FourChar("not!");
+        return a;
+      }
+      for (const auto& [id, text] : c.typed) {
+        q.window->FocusControl(platform::QrvsId(id));
+        q.window->SetControlText(platform::QrvsId(id), "");  // the field's text selected, to be typed over
+        for (const char* p = text; *p != 0; ++p) platform::PostKey(*q.window, static_cast<unsigned char>(*p));
+      }
+      platform::PostKey(*q.window, 13);  // Return: OK
+      return a;
+    });
+    ASSERT_TRUE(platform::OpenMenuBarMenu("Structure"));
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("parm")));
+    const TSpecimen& specimen = *document.GetSpecimen();
+    const TMicroscope& microscope = *document.GetMicroscope();
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(rounds, 1);
+      EXPECT_TRUE(answers.AlertTexts().empty()) << answers.AlertTexts().front();
+      EXPECT_TRUE(document.IsDirty());
+      EXPECT_NE(document.StructureFileText(), before);
+      const std::map<int, float> stored{{39, specimen.mThickness.z},
+                                        {40, specimen.mThickness.y},
+                                        {68, microscope.mFocusStep},
+                                        {69, microscope.mFocusEnd}};
+      for (const auto& [id, text] : c.typed) EXPECT_FLOAT_EQ(stored.at(id), std::stof(text)) << id;
+    } else {
+      EXPECT_EQ(rounds, 2);
+      EXPECT_EQ(answers.AlertTexts(), std::vector<std::string>{c.refusal});
+      EXPECT_FALSE(document.IsDirty());
+      EXPECT_EQ(document.StructureFileText(), before);
+    }
   }
 }
 

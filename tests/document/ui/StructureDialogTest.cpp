@@ -207,6 +207,39 @@ TEST_F(StructureDialog, ThicknessesInWholeSlicesWithOneNoticeOfAnIncompleteRepea
   EXPECT_EQ(document->mCalculationState, 1);
 }
 
+// In whole slices (box 134 off) a step below half a slice rounds to none: the series typed would
+// be lost, so OK refuses it and says why; a step of a whole slice makes the series.
+TEST_F(StructureDialog, AThicknessStepBelowHalfASliceIsRefused) {
+  // a = 5.43 Å along [001] in one slice: d = 5.43 Å.
+  auto document = Document("1", "5.43 5.43 5.43 90 90 90", "0 0 1");
+  const std::string before = document->StructureFileText();
+  struct TCase {
+    const char* step;
+    int returned;
+  };
+  for (const TCase& c : {TCase{"2.5", 39}, TCase{"5.43", 0}}) {
+    TStructureDialog dialog(*document);
+    dialog.SetControlValue(134, 0);
+    dialog.SetDialogItemText(40, "200");
+    dialog.SetDialogItemText(39, c.step);
+    mMessages.messages.clear();
+    ASSERT_EQ(dialog.VerifyInput(), c.returned) << c.step;
+    if (c.returned != 0) {
+      EXPECT_EQ(mMessages.messages,
+                std::vector<std::string>{"Thicknesses from 100.00 to 200.00 in steps of 2.50 make no series in whole "
+                                         "slices of 5.43"});
+      EXPECT_EQ(document->StructureFileText(), before);
+      EXPECT_FALSE(document->IsDirty());
+    } else {
+      // 18, 1 and 37 slices.
+      EXPECT_NEAR(document->GetSpecimen()->mThickness.x, 18 * 5.43, 1e-3);
+      EXPECT_NEAR(document->GetSpecimen()->mThickness.z, 5.43, 1e-3);
+      EXPECT_NEAR(document->GetSpecimen()->mThickness.y, 37 * 5.43, 1e-3);
+      EXPECT_TRUE(document->IsDirty());
+    }
+  }
+}
+
 TEST_F(StructureDialog, OkStoresTheFieldsAndDecidesWhatRunsAgain) {
   auto document = Document("1", "4 4 4 90 90 90", "0 0 1");
   document->SetCalculationState(15);
