@@ -530,34 +530,44 @@ void FillFlatPicture(TImage& image) {
   image.mDisplayHistogram[0] += static_cast<std::int32_t>(W * H);
 }
 
+// The display array of an oblique cell: the display rectangle's size, every value `fill` until
+// the resampling sets it.
+std::unique_ptr<TArray> FilledDisplayArray(const platform::Rect& bounds, float fill) {
+  auto array = std::make_unique<TArray>(bounds.Width(), bounds.Height(), kRealArray);
+  std::fill(array->mData, array->mData + array->mCount, fill);
+  return array;
+}
+
+// The value at (u, v) from the element (iu, iv) below it and its three neighbours, read by `at`.
+template <typename At>
+float Interpolated(const At& at, float u, float v, long iu, long iv) {
+  return Bilinear(at(iu, iv), at(iu + 1, iv), at(iu, iv + 1), at(iu + 1, iv + 1), u - static_cast<float>(iu),
+                  v - static_cast<float>(iv));
+}
+
 // An oblique real-space cell resampled into its parallelogram; outside it the maximum, shown at
 // the white end.
 std::unique_ptr<TArray> ShearedRealSpaceCell(const TImage& image, const platform::Rect& bounds) {
-  auto sheared = std::make_unique<TArray>(bounds.Width(), bounds.Height(), kRealArray);
-  float* out = sheared->mData;
-  const long SW = sheared->mWidth;
-  const long SH = sheared->mHeight;
+  const float maximum = image.mMaximum;
+  std::unique_ptr<TArray> sheared = FilledDisplayArray(bounds, maximum);
   const long W = image.mData->mWidth;
   const long H = image.mData->mHeight;
   const float* src = image.mDisplayArray->mData;
-  const float maximum = image.mMaximum;
-  std::fill(out, out + sheared->mCount, maximum);
   float g = image.mGamma;
   DegreeToRad(&g);
   const float s = std::sin(g);
   const float c = std::cos(g);
   const float o = image.mGamma <= 90.0f ? 0.0f : -static_cast<float>(H) * c;
   auto at = [&](long u, long v) { return u < 0 || v < 0 || u >= W || v >= H ? maximum : src[u + v * W]; };
-  for (long y = 0; y < SH; ++y) {
+  for (long y = 0; y < sheared->mHeight; ++y) {
     const float v = static_cast<float>(y) / s;
-    for (long x = 0; x < SW; ++x) {
+    for (long x = 0; x < sheared->mWidth; ++x) {
       const float u = static_cast<float>(x) - (c / s) * static_cast<float>(y) - o;
       const auto iu = static_cast<long>(std::floor(u));
       const auto iv = static_cast<long>(std::floor(v));
       if (iv + 1 < 0 || iv + 1 > H || iu + 1 < 0 || iu + 1 > W) continue;
-      const float value = Bilinear(at(iu, iv), at(iu + 1, iv), at(iu, iv + 1), at(iu + 1, iv + 1),
-                                   u - static_cast<float>(iu), v - static_cast<float>(iv));
-      out[x + y * SW] = std::clamp(value, image.mBlackLimit, image.mWhiteLimit);
+      sheared->mData[x + y * sheared->mWidth] =
+          std::clamp(Interpolated(at, u, v, iu, iv), image.mBlackLimit, image.mWhiteLimit);
     }
   }
   return sheared;
@@ -566,21 +576,17 @@ std::unique_ptr<TArray> ShearedRealSpaceCell(const TImage& image, const platform
 // The transform of an oblique cell sheared about its zero frequency; what falls outside the
 // transform keeps the black limit.
 std::unique_ptr<TArray> ShearedTransformCell(const TImage& image, const platform::Rect& bounds) {
-  auto sheared = std::make_unique<TArray>(bounds.Width(), bounds.Height(), kRealArray);
-  float* out = sheared->mData;
-  const long SW = sheared->mWidth;
-  const long SH = sheared->mHeight;
+  std::unique_ptr<TArray> sheared = FilledDisplayArray(bounds, image.mBlackLimit);
   const long W = image.mData->mWidth;
   const long H = image.mData->mHeight;
   const float* src = image.mDisplayArray->mData;
-  std::fill(out, out + sheared->mCount, image.mBlackLimit);
   float alpha = 90.0f - image.mGamma;
   DegreeToRad(&alpha);
   const float C = std::cos(alpha);
   const float S = std::sin(alpha);
   auto at = [&](long h, long k) { return src[numeric::WrapIndex(h, W) + numeric::WrapIndex(k, H) * W]; };
-  for (long y = 0; y < SH; ++y)
-    for (long x = 0; x < SW; ++x) {
+  for (long y = 0; y < sheared->mHeight; ++y)
+    for (long x = 0; x < sheared->mWidth; ++x) {
       const long h = x - W / 2;
       const long k = y - H / 2;
       const float u = static_cast<float>(h) / C;
@@ -589,10 +595,9 @@ std::unique_ptr<TArray> ShearedTransformCell(const TImage& image, const platform
       const auto iu = static_cast<long>(std::floor(u));
       const auto iv = static_cast<long>(std::floor(v));
       if (iu < -W / 2 || iu + 1 > W / 2 || iv < -H / 2 || iv + 1 > H / 2) continue;
-      const float value = Bilinear(at(iu, iv), at(iu + 1, iv), at(iu, iv + 1), at(iu + 1, iv + 1),
-                                   u - static_cast<float>(iu), v - static_cast<float>(iv));
-      out[numeric::WrapIndex(h, SW) + numeric::WrapIndex(k, SH) * SW] =
-          std::clamp(value, image.mBlackLimit, image.mWhiteLimit);
+      sheared
+          ->mData[numeric::WrapIndex(h, sheared->mWidth) + numeric::WrapIndex(k, sheared->mHeight) * sheared->mWidth] =
+          std::clamp(Interpolated(at, u, v, iu, iv), image.mBlackLimit, image.mWhiteLimit);
     }
   sheared->mStorageMode = kReciprocalSpaceStorage;
   return sheared;
