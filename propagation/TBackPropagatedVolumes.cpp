@@ -49,6 +49,35 @@ std::unique_ptr<TImage3D> NewVolume(long nx, long ny, long nz) {
   }
 }
 
+// The wave's transform into w0 (interleaved), a real wave taken with zero imaginary parts; false
+// when it could not be transformed.
+bool TransformStartSpectrum(const TArray& wave, long nx, long ny, float* w0) {
+  const long count = nx * ny;
+  const float* from = wave.mData;
+  const bool complex = wave.mIsComplex;
+  numeric::ForEachBlock(count, 1L << 16, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i) {
+      w0[2 * i] = complex ? from[2 * i] : from[i];
+      w0[2 * i + 1] = complex ? from[2 * i + 1] : 0.0f;
+    }
+  });
+  return TFftPlan::Transform(w0, FftShape{nx, ny, 1}, FftDirection::kForward);
+}
+
+// The propagation factors exp(iπλf u²/extent²) of one axis for focus f into out (interleaved),
+// times the scale when given.
+void FocusFactors(long size, double extent, double lambda, double f, double factorScale, float* out) {
+  const double k = std::numbers::pi * lambda * f / (extent * extent);
+  for (long u = 0; u <= size / 2; ++u) {
+    const double angle = k * double(u) * double(u);
+    const float c = float(std::cos(angle) * factorScale), s = float(std::sin(angle) * factorScale);
+    for (const long at : {u, (size - u) % size}) {
+      out[2 * at] = c;
+      out[2 * at + 1] = s;
+    }
+  }
+}
+
 }  // namespace
 
 TBackPropagatedVolumes::TBackPropagatedVolumes() {
@@ -126,6 +155,34 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
   const float df = (mF1 - mF0) / float(n);
   mDz = std::fabs(df);
 
+  if (std::string refusal = PrepareVolumes(nx, ny, n, phaseMessage); !refusal.empty()) return refusal;
+
+  // The start spectrum: the wave's transform, real waves taken with zero imaginary parts. It and
+  // the workers' section blocks are work memory kept for the next run of this size (a new focus
+  // range, the same wave again): no page of them is faulted in again.
+  const long count = nx * ny;
+  const numeric::TKeptWorkspace spectrumBlock("back-propagation spectrum", 2 * count);
+  float* const w0 = spectrumBlock.get();
+  if (!TransformStartSpectrum(*mExitWave->mData, nx, ny, w0)) {
+    mModulus.reset();
+    mPhase.reset();
+    return "The sections could not be transformed.";
+  }
+
+  std::vector<float> lows(static_cast<std::size_t>(n)), highs(static_cast<std::size_t>(n));
+  const TRunOutcome outcome = ComputeSections(w0, lambda, maskNegativeImaginary, progress, lows, highs);
+  if (!outcome.Done()) {
+    // Half-made volumes are not kept.
+    mModulus.reset();
+    mPhase.reset();
+    return outcome.message;
+  }
+  const float low = *std::min_element(lows.begin(), lows.end()), high = *std::max_element(highs.begin(), highs.end());
+  FinishPropagation(low, high);
+  return {};
+}
+
+std::string TBackPropagatedVolumes::PrepareVolumes(long nx, long ny, long n, std::string* phaseMessage) {
   mModulusStrip.reset();
   mPhaseStrip.reset();
   // A new run of the same size writes over the volumes it had; otherwise new ones, whose pages
@@ -162,30 +219,14 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
     mPhase->DeletePeaks();
     Calibrate(*mPhase, mDx, mDy, mDz);
   }
+  return {};
+}
 
-  // The start spectrum: the wave's transform, real waves taken with zero imaginary parts. It and
-  // the workers' section blocks are work memory kept for the next run of this size (a new focus
-  // range, the same wave again): no page of them is faulted in again.
+TRunOutcome TBackPropagatedVolumes::ComputeSections(const float* w0, double lambda, bool maskNegativeImaginary,
+                                                    const std::function<void(double)>& progress, std::vector<float>& lows,
+                                                    std::vector<float>& highs) {
+  const long nx = mExitWave->mWidth, ny = mExitWave->mHeight, n = mSections;
   const long count = nx * ny;
-  const numeric::TKeptWorkspace spectrumBlock("back-propagation spectrum", 2 * count);
-  float* const w0 = spectrumBlock.get();
-  {
-    const TArray& wave = *mExitWave->mData;
-    const float* from = wave.mData;
-    const bool complex = wave.mIsComplex;
-    numeric::ForEachBlock(count, 1L << 16, [&](long, long first, long last) {
-      for (long i = first; i < last; ++i) {
-        w0[2 * i] = complex ? from[2 * i] : from[i];
-        w0[2 * i + 1] = complex ? from[2 * i + 1] : 0.0f;
-      }
-    });
-  }
-  if (!TFftPlan::Transform(w0, FftShape{nx, ny, 1}, FftDirection::kForward)) {
-    mModulus.reset();
-    mPhase.reset();
-    return "The sections could not be transformed.";
-  }
-
   // Section j is the wave at focus f = F0 + (j + 1)Δf: the start spectrum times the kernel
   // exp(iπλf q²) of that focus and 1/(nx·ny) for the unscaled inverse transform. The kernel is
   // separable, exp(iπλf u²/ex²) · exp(iπλf v²/ey²), so each section computes its own nx + ny factors
@@ -194,18 +235,6 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
   const double scale = 1.0 / double(count);
   const double ex = double(nx) * mDx, ey = double(ny) * mDy;
   const double step = (double(mF1) - double(mF0)) / double(n);
-  // The factors of one axis for focus f into out (interleaved), times the scale when given.
-  const auto factors = [&](long size, double extent, double f, double factorScale, float* out) {
-    const double k = std::numbers::pi * lambda * f / (extent * extent);
-    for (long u = 0; u <= size / 2; ++u) {
-      const double angle = k * double(u) * double(u);
-      const float c = float(std::cos(angle) * factorScale), s = float(std::sin(angle) * factorScale);
-      for (const long at : {u, (size - u) % size}) {
-        out[2 * at] = c;
-        out[2 * at + 1] = s;
-      }
-    }
-  };
 
   // The sections run on all cores, each thread with its own transform block, taking sections in
   // turn; a chunk of sections at a time leaves the progress to the calling thread. Every section
@@ -223,11 +252,8 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
   try {
     sectionBlocks.emplace("back-propagation sections", workers * sectionStride);
   } catch (const std::exception&) {
-    mModulus.reset();
-    mPhase.reset();
-    return "Out of Memory. Trying to allocate the transforms of the sections.";
+    return TRunOutcome{TRunOutcome::kFailed, -1, "Out of Memory. Trying to allocate the transforms of the sections.", {}};
   }
-  std::vector<float> lows(static_cast<std::size_t>(n)), highs(static_cast<std::size_t>(n));
   // Each thread's workspace takes the next section of the kept block when it is made.
   std::atomic<long> slots{0};
   const auto section = [&](TWorkspace& w, long j) {
@@ -239,8 +265,8 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
       w.rows.resize(static_cast<std::size_t>(2 * ny));
     }
     const double f = double(mF0) + double(j + 1) * step;
-    factors(nx, ex, f, scale, w.columns.data());
-    factors(ny, ey, f, 1.0, w.rows.data());
+    FocusFactors(nx, ex, lambda, f, scale, w.columns.data());
+    FocusFactors(ny, ey, lambda, f, 1.0, w.rows.data());
     float* psi = w.block;
     MultiplySeparableKernel(w0, w.columns.data(), w.rows.data(), nx, ny, psi);
     // A missing plan was reported when it failed.
@@ -252,7 +278,7 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
     lows[std::size_t(j)] = low;
     highs[std::size_t(j)] = high;
   };
-  const TRunOutcome outcome = CatchFailure([&] {
+  return CatchFailure([&] {
     for (long chunk = 0; chunk < n; chunk += kSectionsPerChunk) {
       const long end = std::min(n, chunk + kSectionsPerChunk);
       slots = 0;
@@ -262,13 +288,9 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
     }
     return TRunOutcome{};
   });
-  if (!outcome.Done()) {
-    // Half-made volumes are not kept.
-    mModulus.reset();
-    mPhase.reset();
-    return outcome.message;
-  }
-  const float low = *std::min_element(lows.begin(), lows.end()), high = *std::max_element(highs.begin(), highs.end());
+}
+
+void TBackPropagatedVolumes::FinishPropagation(float low, float high) {
   mModulus->ResetData();
   mModulus->SetCurrentPosition(0);
   if (mPhase) {
@@ -279,11 +301,10 @@ std::string TBackPropagatedVolumes::PropagateWave(bool maskNegativeImaginary, co
   mMaximum = high;
   SetThresholds();
   mFiltered = false;
-  mCrossX = float(nx) * 0.5f;
-  mCrossY = float(ny) * 0.5f;
+  mCrossX = float(mExitWave->mWidth) * 0.5f;
+  mCrossY = float(mExitWave->mHeight) * 0.5f;
   CreateCrossSectionModulus(mCrossX, mCrossY);
   CreateCrossSectionPhase(mCrossX, mCrossY);
-  return {};
 }
 
 void TBackPropagatedVolumes::CreateGSquareFilter() {

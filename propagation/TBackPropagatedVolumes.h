@@ -10,11 +10,13 @@
 // Å whatever the wave's unit (an nm wave's samplings are taken ×10 by the caller).
 
 #include "image/TPeak3D.h"
+#include "numeric/RunOutcome.h"
 #include "numeric/TListArray.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TImage;
 class TImage3D;
@@ -80,4 +82,16 @@ public:
   float mVoltage = 300;
   bool mFilterMade = false;
   bool mFiltered = false;  // the modulus volume was filtered since the last propagation
+
+private:
+  // The steps of PropagateWave. Drops the strips and makes (or reuses) and calibrates the
+  // volumes; a message when the modulus volume cannot be had.
+  std::string PrepareVolumes(long nx, long ny, long n, std::string* phaseMessage);
+  // Fills every section of the volumes from the start spectrum w0, each section's extremes into
+  // lows and highs.
+  TRunOutcome ComputeSections(const float* w0, double lambda, bool maskNegativeImaginary,
+                              const std::function<void(double)>& progress, std::vector<float>& lows,
+                              std::vector<float>& highs);
+  // Extremes, thresholds and strips of the new volumes.
+  void FinishPropagation(float low, float high);
 };
