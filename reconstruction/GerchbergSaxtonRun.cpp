@@ -621,163 +621,173 @@ bool TGerchbergSaxtonRun::FocusSearch(double rel) {
 
 void TGerchbergSaxtonRun::RunCycles() {
   TIERecord& r = mRecord;
-  const int iterations = r.numberOfIterations;
   const int c0 = r.numberOfCycles;
-  int cycles = c0;
-  bool nonLinear = r.useNonLinearImaging && r.startFromWave;
-  bool firstNonLinearStep = true, rescaled = false;
-  float damping = 1.0f;
-  int rises = 0;
-  double previous = -1.0, rel = 0;
+  TCycleState s;
+  s.cycles = c0;
+  s.nonLinear = r.useNonLinearImaging && r.startFromWave;
   mFocusEstimates.resize(std::size_t(mCount));
   for (int k = 0; k < mCount; ++k) mFocusEstimates[std::size_t(k)] = r.perImage[std::size_t(k)].foundFocus;
   mAlignmentPending.assign(std::size_t(mCount), true);
   TMicroscope microscope(r.microscope);
   if (r.useNonLinearImaging && !r.startFromWave)
     Report(platform::FormatText("\n -- The first complete pass of #%d cycles will be done using linear images -- \n",
-                                cycles));
+                                s.cycles));
 
-  auto cancelCheck = [this](const char* text) {
-    if (Stopped() && !mCancelNoted) {
-      Report(text);
-      mCancelNoted = true;
-    }
-  };
-  constexpr const char* kCancel = "Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n";
-  int total = 0;
   const auto& host = ReconstructionHooks();
   if (host.showIterationImage) host.showIterationImage(-1, nullptr, "", 0, 0, 1);
-  const float zoom = IterationWindowZoom(host, mAreaWidth);
-  auto showIteration = [&] {
-    if (!r.showIterationImages || !host.showIterationImage) return;
-    auto amplitude = std::make_unique<TImage>(Modulus(mSolver->ExitWave()));
-    auto phase = std::make_unique<TImage>(Phase(mSolver->ExitWave()));
-    CalibrateInAngstrom(*amplitude, r.sampling);
-    CalibrateInAngstrom(*phase, r.sampling);
-    host.showIterationImage(0, std::move(amplitude), platform::FormatText("Amplitude Iteration #%d", total), 130, 90,
-                            zoom);
-    host.showIterationImage(1, std::move(phase), platform::FormatText("Phase Iteration #%d", total),
-                            int(zoom * float(mAreaWidth) + 10 + 130), 90, zoom);
-  };
+  s.zoom = IterationWindowZoom(host, mAreaWidth);
   while (true) {
-    Report(platform::FormatText(nonLinear ? "  **   Starting Non-Linear Reconstruction Cycle #%d  **\n"
-                                          : "  **   Starting Linear Image Reconstruction Cycle #%d  **\n",
+    Report(platform::FormatText(s.nonLinear ? "  **   Starting Non-Linear Reconstruction Cycle #%d  **\n"
+                                            : "  **   Starting Linear Image Reconstruction Cycle #%d  **\n",
                                 mResult.completedCycles + 1));
     mAlignmentPending.assign(std::size_t(mCount), true);
-    bool converged = false;
-    if (iterations >= 1 && !Stopped()) {
-      mAlignedThisCycle = false;
-      for (int i = 1; i <= iterations; ++i) {
-        ++total;
-        ProcessEvents();
-        cancelCheck(kCancel);
-        if (i == 1) Report(platform::FormatText("Calculating Exit Wave for iteration #%d\n", 1));
-        Report(
-            platform::FormatText("Calculating Exit Wave from Back Propagated Image Waves for iteration # %d...\n", i));
-        if (!nonLinear && i == iterations / 2 && !r.imagesAreSimulated && r.alignImages) mAlignmentCheckDue = true;
-        if (!(r.startFromWave && i == 1)) {
-          if (mAlignmentCheckDue) AlignmentCheck();
-          mSolver->BackPropagate();
-          if (mAlignedThisCycle) mAlignmentCheckDue = false;
-        }
-        showIteration();
-        ProcessEvents();
-        cancelCheck(kCancel);
-        if (i == iterations || Stopped()) break;
-        Report(platform::FormatText("Computing Image Waves for iteration # %d...\n", i));
-        if (mAlignedThisCycle) {
-          Report(platform::FormatText("Iteration # %d\n", i));
-          if (!r.imagesAreSimulated && r.alignImages)
-            Report("Checking Alignment by comparing forward calculated images with the experiment...\n");
-        }
-        double c = 0;
-        if (nonLinear) {
-          Report("Calculating non-linear images: ");
-          ProcessEvents();
-          const float sampling = r.sampling;
-          auto image = [&](long k, TArray& result) {
-            microscope.mFocus = r.perImage[std::size_t(k)].foundFocus;
-            Report(platform::FormatText("..%ld", k + 1));
-            ProcessEvents();
-            if (Stopped()) return false;
-            CalculateImageFromWaveFunction(mSolver->ExitWave(), microscope, sampling, result, false);
-            return !Stopped();
-          };
-          c = mSolver->NonLinearForwardStep(image, firstNonLinearStep, damping, !rescaled);
-          Report("\n");
-          if (std::isnan(c)) {
-            cancelCheck("\nCancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n");
-            break;
-          }
-          rescaled = true;
-        } else {
-          if (mAlignedThisCycle && r.alignImages && !r.imagesAreSimulated) ForwardComparison();
-          c = mSolver->ForwardStep();
-        }
-        mResult.chiSquares.push_back(c);
-        rel = (c - previous) / previous;
-        Report(
-            platform::FormatText("Cycle #%d , iter. #%d: Chi**2=%f, Δ"
-                                 "Chi**2=%.3f Perc.\n",
-                                 mResult.completedCycles + 1, i, c, 100 * rel));
-        ProcessEvents();
-        if (rel >= 0 && !(nonLinear && firstNonLinearStep)) {
-          ++rises;
-          if (rises == 1) damping /= 2;
-          if (rises == 2) {
-            Report("Chi-Square Increasing (twice); Terminating!\n");
-            mTerminated = true;
-          }
-        }
-        if (rel > -(r.chiSquareChangeLimit / 100)) {
-          if (mAlignedThisCycle || r.imagesAreSimulated || !r.alignImages) converged = !(nonLinear && firstNonLinearStep);
-          else mAlignedThisCycle = true;
-        }
-        previous = c;
-        if (nonLinear) firstNonLinearStep = false;
-        if (converged || Stopped()) break;
-      }
-    }
-    bool counted = false;
-    if (r.searchForFocus && mFocusSearchEnabled && !Stopped()) {
-      r.numberOfCycles = int16_t(cycles);
-      counted = FocusSearch(rel);
-    }
-    if (Stopped()) break;
-    if (!counted) mResult.completedCycles += 1;
-    else if (mResult.completedCycles < cycles) continue;
-    bool toNonLinear = false;
-    if (!converged) {
-      if (mResult.completedCycles < cycles) continue;
-      if (!r.useNonLinearImaging || nonLinear) {
-        const auto& host = ReconstructionHooks();
-        const auto& ask = host.askContinue ? host.askContinue : host.ask;
-        if (ask && ask("Specified Chi-Square Fit Threshold not yet reached. Do you want to continue?")) {
-          cycles += c0;
-          continue;
-        }
-        break;
-      }
-      toNonLinear = true;
-    } else {
-      if (!r.useNonLinearImaging || nonLinear) break;
-      toNonLinear = true;
-    }
-    if (toNonLinear) {
-      cycles += c0;
-      if (r.searchForFocus) {
-        Report("\n* Focus search will be turned off for the non-linear passes *");
-        mFocusSearchEnabled = false;
-      }
-      Report("\n* Further Alignment will be turned off for the non-linear passes * \n\n");
-      mAlignmentCheckDue = false;
-      nonLinear = true;
-      mNoFocusTriggeredCheck = true;
-    }
+    const bool converged = RunIterations(s, microscope);
+    if (!NextCycle(s, converged, c0)) break;
   }
   r.numberOfCycles = int16_t(c0);
-  mResult.nonLinearPass = nonLinear;
+  mResult.nonLinearPass = s.nonLinear;
   if (!Stopped() && r.searchForFocus) FocusReport();
+}
+
+void TGerchbergSaxtonRun::NoteCancel(const char* text) {
+  if (Stopped() && !mCancelNoted) {
+    Report(text);
+    mCancelNoted = true;
+  }
+}
+
+void TGerchbergSaxtonRun::ShowIteration(int total, float zoom) {
+  const TIERecord& r = mRecord;
+  const auto& host = ReconstructionHooks();
+  if (!r.showIterationImages || !host.showIterationImage) return;
+  auto amplitude = std::make_unique<TImage>(Modulus(mSolver->ExitWave()));
+  auto phase = std::make_unique<TImage>(Phase(mSolver->ExitWave()));
+  CalibrateInAngstrom(*amplitude, r.sampling);
+  CalibrateInAngstrom(*phase, r.sampling);
+  host.showIterationImage(0, std::move(amplitude), platform::FormatText("Amplitude Iteration #%d", total), 130, 90,
+                          zoom);
+  host.showIterationImage(1, std::move(phase), platform::FormatText("Phase Iteration #%d", total),
+                          int(zoom * float(mAreaWidth) + 10 + 130), 90, zoom);
+}
+
+bool TGerchbergSaxtonRun::RunIterations(TCycleState& s, TMicroscope& microscope) {
+  TIERecord& r = mRecord;
+  const int iterations = r.numberOfIterations;
+  constexpr const char* kCancel = "Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n";
+  bool converged = false;
+  if (iterations < 1 || Stopped()) return converged;
+  mAlignedThisCycle = false;
+  for (int i = 1; i <= iterations; ++i) {
+    ++s.total;
+    ProcessEvents();
+    NoteCancel(kCancel);
+    if (i == 1) Report(platform::FormatText("Calculating Exit Wave for iteration #%d\n", 1));
+    Report(platform::FormatText("Calculating Exit Wave from Back Propagated Image Waves for iteration # %d...\n", i));
+    if (!s.nonLinear && i == iterations / 2 && !r.imagesAreSimulated && r.alignImages) mAlignmentCheckDue = true;
+    if (!(r.startFromWave && i == 1)) {
+      if (mAlignmentCheckDue) AlignmentCheck();
+      mSolver->BackPropagate();
+      if (mAlignedThisCycle) mAlignmentCheckDue = false;
+    }
+    ShowIteration(s.total, s.zoom);
+    ProcessEvents();
+    NoteCancel(kCancel);
+    if (i == iterations || Stopped()) break;
+    Report(platform::FormatText("Computing Image Waves for iteration # %d...\n", i));
+    if (mAlignedThisCycle) {
+      Report(platform::FormatText("Iteration # %d\n", i));
+      if (!r.imagesAreSimulated && r.alignImages)
+        Report("Checking Alignment by comparing forward calculated images with the experiment...\n");
+    }
+    const double c = ForwardStep(s, microscope);
+    if (s.nonLinear && std::isnan(c)) {
+      NoteCancel("\nCancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n");
+      break;
+    }
+    mResult.chiSquares.push_back(c);
+    s.rel = (c - s.previous) / s.previous;
+    Report(
+        platform::FormatText("Cycle #%d , iter. #%d: Chi**2=%f, Δ"
+                             "Chi**2=%.3f Perc.\n",
+                             mResult.completedCycles + 1, i, c, 100 * s.rel));
+    ProcessEvents();
+    if (s.rel >= 0 && !(s.nonLinear && s.firstNonLinearStep)) {
+      ++s.rises;
+      if (s.rises == 1) s.damping /= 2;
+      if (s.rises == 2) {
+        Report("Chi-Square Increasing (twice); Terminating!\n");
+        mTerminated = true;
+      }
+    }
+    if (s.rel > -(r.chiSquareChangeLimit / 100)) {
+      if (mAlignedThisCycle || r.imagesAreSimulated || !r.alignImages) converged = !(s.nonLinear && s.firstNonLinearStep);
+      else mAlignedThisCycle = true;
+    }
+    s.previous = c;
+    if (s.nonLinear) s.firstNonLinearStep = false;
+    if (converged || Stopped()) break;
+  }
+  return converged;
+}
+
+double TGerchbergSaxtonRun::ForwardStep(TCycleState& s, TMicroscope& microscope) {
+  TIERecord& r = mRecord;
+  if (!s.nonLinear) {
+    if (mAlignedThisCycle && r.alignImages && !r.imagesAreSimulated) ForwardComparison();
+    return mSolver->ForwardStep();
+  }
+  Report("Calculating non-linear images: ");
+  ProcessEvents();
+  const float sampling = r.sampling;
+  auto image = [&](long k, TArray& result) {
+    microscope.mFocus = r.perImage[std::size_t(k)].foundFocus;
+    Report(platform::FormatText("..%ld", k + 1));
+    ProcessEvents();
+    if (Stopped()) return false;
+    CalculateImageFromWaveFunction(mSolver->ExitWave(), microscope, sampling, result, false);
+    return !Stopped();
+  };
+  const double c = mSolver->NonLinearForwardStep(image, s.firstNonLinearStep, s.damping, !s.rescaled);
+  Report("\n");
+  if (!std::isnan(c)) s.rescaled = true;
+  return c;
+}
+
+bool TGerchbergSaxtonRun::NextCycle(TCycleState& s, bool converged, int c0) {
+  TIERecord& r = mRecord;
+  bool counted = false;
+  if (r.searchForFocus && mFocusSearchEnabled && !Stopped()) {
+    r.numberOfCycles = int16_t(s.cycles);
+    counted = FocusSearch(s.rel);
+  }
+  if (Stopped()) return false;
+  if (!counted) mResult.completedCycles += 1;
+  else if (mResult.completedCycles < s.cycles) return true;
+  if (!converged) {
+    if (mResult.completedCycles < s.cycles) return true;
+    if (!r.useNonLinearImaging || s.nonLinear) {
+      const auto& host = ReconstructionHooks();
+      const auto& ask = host.askContinue ? host.askContinue : host.ask;
+      if (ask && ask("Specified Chi-Square Fit Threshold not yet reached. Do you want to continue?")) {
+        s.cycles += c0;
+        return true;
+      }
+      return false;
+    }
+  } else if (!r.useNonLinearImaging || s.nonLinear) {
+    return false;
+  }
+  // On to the non-linear passes.
+  s.cycles += c0;
+  if (r.searchForFocus) {
+    Report("\n* Focus search will be turned off for the non-linear passes *");
+    mFocusSearchEnabled = false;
+  }
+  Report("\n* Further Alignment will be turned off for the non-linear passes * \n\n");
+  mAlignmentCheckDue = false;
+  s.nonLinear = true;
+  mNoFocusTriggeredCheck = true;
+  return true;
 }
 
 void TGerchbergSaxtonRun::FocusReport() {

@@ -21,6 +21,7 @@
 struct TIERecord;
 class TImage;
 class TGerchbergSaxtonSolver;
+class TMicroscope;
 struct TGSImaging;
 
 // What a run leaves besides its windows and files, for its callers and tests.
@@ -74,6 +75,28 @@ private:
   bool BuildSolver();
   void RunCycles();
   void ShowResults();
+
+  // What the cycles carry from one to the next: the pass (linear or not), the damping of the
+  // non-linear steps, the rises of the chi-square and its last value and change.
+  struct TCycleState {
+    int cycles = 0;  // the cycles asked for so far
+    bool nonLinear = false, firstNonLinearStep = true, rescaled = false;
+    float damping = 1.0f;
+    int rises = 0;
+    int total = 0;  // iterations over all cycles
+    double previous = -1.0, rel = 0;
+    float zoom = 1;  // of the iteration windows
+  };
+  // One cycle's iterations; true when the chi-square change fell within the limit.
+  bool RunIterations(TCycleState& s, TMicroscope& microscope);
+  // One iteration's image waves: the chi-square, NaN when the non-linear images were stopped.
+  double ForwardStep(TCycleState& s, TMicroscope& microscope);
+  // After a cycle: the focus search, the count and the switch to the non-linear passes; false
+  // when the cycles end.
+  bool NextCycle(TCycleState& s, bool converged, int c0);
+  void ShowIteration(int total, float zoom);
+  // Reports the text once when the run was stopped.
+  void NoteCancel(const char* text);
 
   bool EarlyCancel();
   // The user stopped the run, or it ended itself as a stop would (chi-square rising twice).
