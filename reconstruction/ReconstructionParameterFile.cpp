@@ -322,24 +322,23 @@ bool Commit(TIERecord& read, TIERecord& record) {
   return true;
 }
 
-// The reader of both layouts; `older`: the layout of the older files (see the header).
-bool ReadParameterText(std::string_view text, TIERecord& record, std::string* error, bool older) {
-  TParameterReader in(text, error);
-  TIERecord r(record);  // read into a copy: the record changes only on a complete read
-  TMicroscope& m = r.microscope;
-  // Line 1: a quoted folder may hold blanks.
-  {
-    const auto value = in.Required(1);
-    if (!value) return false;
-    const std::size_t q1 = value->find('"'), q2 = value->rfind('"');
-    if (q1 != std::string_view::npos && q2 != q1) {
-      r.folderPath = std::string(value->substr(q1 + 1, q2 - q1 - 1));
-    } else {
-      const std::vector<std::string> tokens = ParameterTokens(*value);
-      r.folderPath = tokens.empty() ? std::string() : tokens[0];
-    }
-    if (older) r.firstImageSpec = (std::filesystem::path(r.folderPath) / std::filesystem::path(r.firstImageSpec).filename()).string();
+// Line 1: the folder; a quoted folder may hold blanks.
+bool ReadFolderLine(TParameterReader& in, TIERecord& r, bool older) {
+  const auto value = in.Required(1);
+  if (!value) return false;
+  const std::size_t q1 = value->find('"'), q2 = value->rfind('"');
+  if (q1 != std::string_view::npos && q2 != q1) {
+    r.folderPath = std::string(value->substr(q1 + 1, q2 - q1 - 1));
+  } else {
+    const std::vector<std::string> tokens = ParameterTokens(*value);
+    r.folderPath = tokens.empty() ? std::string() : tokens[0];
   }
+  if (older) r.firstImageSpec = (std::filesystem::path(r.folderPath) / std::filesystem::path(r.firstImageSpec).filename()).string();
+  return true;
+}
+
+// Lines 2 to 6: the images' format, size, byte order and offset, and the number of files.
+bool ReadImageFormatLines(TParameterReader& in, TIERecord& r, long& files) {
   auto t = in.RequiredTokens(2);
   if (!t) return false;
   if (const auto v = in.Number(*t, 0); v && *v >= 0 && *v <= 255)
@@ -353,9 +352,17 @@ bool ReadParameterText(std::string_view text, TIERecord& record, std::string* er
   r.byteSwap = Truth(*t, 0);
   if (const auto v = in.Number(*t, 1); v && *v >= 0 && *v <= 2.0e9) r.dataOffset = static_cast<std::int32_t>(*v);
   if (!(t = in.RequiredTokens(6))) return false;
-  long files = r.numberOfImages;
+  files = r.numberOfImages;
   if (const auto v = in.Whole(*t, 0, 0, 32767, "the number of files")) files = *v;
-  if (!(t = in.RequiredTokens(7))) return false;
+  return true;
+}
+
+// Lines 7 to 15: simulated images, the alignment (lines 9 to 11 only when aligning), the
+// assigned focus and the focus and imaging choices.
+bool ReadAlignmentAndFocusLines(TParameterReader& in, TIERecord& r, bool older) {
+  TMicroscope& m = r.microscope;
+  auto t = in.RequiredTokens(7);
+  if (!t) return false;
   r.imagesAreSimulated = Truth(*t, 0);
   if (!(t = in.RequiredTokens(8))) return false;
   r.alignImages = Truth(*t, 0);
@@ -380,9 +387,14 @@ bool ReadParameterText(std::string_view text, TIERecord& record, std::string* er
   if (!(t = in.RequiredTokens(15))) return false;
   r.useNonLinearImaging = !Truth(*t, 0);
   if (older) r.useCustomFocii = false;
+  return true;
+}
+
+// Line 16 when it follows a one-file series: the images in the file and those to use.
+bool ReadImageCounts(TParameterReader& in, TIERecord& r, bool older, long& files, long& used) {
   // A one-file series is one multi-image file only when line 16 follows; otherwise it is a
   // numbered series of one image.
-  long used = files;
+  used = files;
   const auto next = in.Peek();
   if (older && files == 1 && next && IsImageCountLine(*next)) {
     // The older layout's line 16: the images in the file alone, all of them used.
@@ -413,7 +425,12 @@ bool ReadParameterText(std::string_view text, TIERecord& record, std::string* er
   r.numberOfImagesToUse = static_cast<std::int16_t>(used);
   if (!older) r.lastNumber = static_cast<std::int16_t>(r.firstNumber + (used - 1) * r.numberIncrement);
   r.allocateArrays(static_cast<int>(files));
-  // The older layout lists every image with four values; shifts keep what allocateArrays set.
+  return true;
+}
+
+// The image lines (17): names, foci, locks and shifts. The older layout lists every image with
+// four values; shifts keep what allocateArrays set.
+bool ReadImageLines(TParameterReader& in, TIERecord& r, bool older, long files, long used) {
   for (int k = 0; k < (older ? files : used); ++k) {
     const auto value = in.Required(17);
     if (!value) return false;
@@ -441,7 +458,15 @@ bool ReadParameterText(std::string_view text, TIERecord& record, std::string* er
       r.extension = dot == std::string::npos ? std::string() : name.substr(dot);
     }
   }
-  if (!(t = in.RequiredTokens(18))) return false;
+  return true;
+}
+
+// Lines 18 to 30: the sampling, the microscope and the pre- and post-processing; then the
+// reconstruction and normalisation rectangles when present.
+bool ReadMicroscopeAndProcessingLines(TParameterReader& in, TIERecord& r) {
+  TMicroscope& m = r.microscope;
+  auto t = in.RequiredTokens(18);
+  if (!t) return false;
   in.SetFloat(r.sampling, *t, 0);
   if (!(t = in.RequiredTokens(19))) return false;
   if (const auto v = in.Number(*t, 0); v && *v > 0) m.SetVoltage(static_cast<float>(*v));
@@ -473,8 +498,13 @@ bool ReadParameterText(std::string_view text, TIERecord& record, std::string* er
   r.applyAverageCTFTransfer = Truth(*t, 0);
   if (const auto o = in.Optional()) in.SetRect(r.reconstructionRect, *o);
   if (const auto o = in.Optional()) in.SetRect(r.normalizationRect, *o);
-  if (in.Failed()) return false;
-  if (older) return Commit(r, record);
+  return true;
+}
+
+// The newer layout's optional last lines: the spare flag and count, coma and the two- and
+// three-fold astigmatism.
+void ReadNewerOptionalLines(TParameterReader& in, TIERecord& r) {
+  TMicroscope& m = r.microscope;
   r.spareFlag = false;
   r.spareCount = 16;
   if (const auto o = in.Optional()) {
@@ -493,6 +523,20 @@ bool ReadParameterText(std::string_view text, TIERecord& record, std::string* er
     in.SetFloat(m.mAstigmatism3, *o, 0);
     in.SetFloat(m.mAstigmatism3Angle, *o, 1);
   }
+}
+
+// The reader of both layouts; `older`: the layout of the older files (see the header).
+bool ReadParameterText(std::string_view text, TIERecord& record, std::string* error, bool older) {
+  TParameterReader in(text, error);
+  TIERecord r(record);  // read into a copy: the record changes only on a complete read
+  long files = 0, used = 0;
+  if (!ReadFolderLine(in, r, older) || !ReadImageFormatLines(in, r, files) || !ReadAlignmentAndFocusLines(in, r, older) ||
+      !ReadImageCounts(in, r, older, files, used) || !ReadImageLines(in, r, older, files, used) ||
+      !ReadMicroscopeAndProcessingLines(in, r))
+    return false;
+  if (in.Failed()) return false;
+  if (older) return Commit(r, record);
+  ReadNewerOptionalLines(in, r);
   if (in.Failed()) return false;
   return Commit(r, record);
 }
