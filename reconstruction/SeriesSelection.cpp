@@ -63,20 +63,12 @@ void TakeMultiImageFile(TIERecord& record, const TImage& first, const std::strin
   (void)choice;
 }
 
-}  // namespace
-
-TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::path& path, SeriesDialogKind kind,
-                                   const RawLayoutAsker& askRawLayout) {
-  TFirstImageChoice choice;
-  std::string name = path.filename().string();
-  std::string lower = LowerCase(name);
-  record.firstImagePath = path.string();
-  record.folderPath = path.parent_path().string();
-  record.firstImageSpec = path;
-  record.imageStack.reset();
-  record.seriesInMultiImageFile = false;
-  std::unique_ptr<TImage> image;
-  std::optional<RawImageFileRecord> rawLayout;
+// A DM3 or DM4 file (the first of the two its name holds): its image into image, or a stack of
+// more than one image taken whole as the series. True when the choice is made (the stack taken,
+// or a failure said); false to go on with the image, if any, as a numbered series' first.
+bool ChooseDMFile(TIERecord& record, const std::filesystem::path& path, const std::string& name,
+                  const std::string& lower, SeriesDialogKind kind, std::unique_ptr<TImage>& image,
+                  TFirstImageChoice& choice) {
   for (const int version : {3, 4}) {
     const std::string ext = version == 3 ? ".dm3" : ".dm4";
     if (lower.find(ext) == std::string::npos) continue;
@@ -87,7 +79,7 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
       image = std::make_unique<TImage>(*read.contents.stack->GetImage(0));
     if (!image) {
       PutMessage(version == 3 ? "Error reading the DM3 File" : "Error reading the DM4 File");
-      return choice;
+      return true;
     }
     WriteStatus("Finished");
     record.baseName = WithoutExtension(name);
@@ -100,31 +92,96 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
       record.seriesSelected = true;
       record.useCustomFocii = false;
       choice.taken = true;
-      return choice;
+      return true;
     }
     break;
   }
-  if (!image && lower.find(".mrc") != std::string::npos) {
-    WriteStatus("Reading in MRC file...");
-    record.imageStack = TImageStack::ReadMRC(path);
-    WriteStatus("Finished");
-    if (!record.imageStack || record.imageStack->ImageCount() < 1 || record.imageStack->GetImage(0) == nullptr) {
-      record.imageStack.reset();
-      PutMessage("Error creating and Image Stack from the specified MRC File");
-      return choice;
-    }
-    image = std::make_unique<TImage>(*record.imageStack->GetImage(0));
-    record.baseName = WithoutExtension(name);
-    record.fileFormat = SourceFileFormat::kMRC;
-    choice.pixelSize = PixelSizeInAngstrom(*image);
-    TakeMultiImageFile(record, *image, ".mrc", kind, choice);
-    choice.fileName = name;
-    record.seriesSelected = true;
-    record.useCustomFocii = false;
-    choice.taken = true;
+  return false;
+}
+
+// An MRC file: its stack taken whole as the series.
+TFirstImageChoice ChooseMRCStack(TIERecord& record, const std::filesystem::path& path, const std::string& name,
+                                 SeriesDialogKind kind, TFirstImageChoice choice) {
+  WriteStatus("Reading in MRC file...");
+  record.imageStack = TImageStack::ReadMRC(path);
+  WriteStatus("Finished");
+  if (!record.imageStack || record.imageStack->ImageCount() < 1 || record.imageStack->GetImage(0) == nullptr) {
+    record.imageStack.reset();
+    PutMessage("Error creating and Image Stack from the specified MRC File");
     return choice;
   }
-  // A numbered series: its first file, a MAL file or any image.
+  const auto image = std::make_unique<TImage>(*record.imageStack->GetImage(0));
+  record.baseName = WithoutExtension(name);
+  record.fileFormat = SourceFileFormat::kMRC;
+  choice.pixelSize = PixelSizeInAngstrom(*image);
+  TakeMultiImageFile(record, *image, ".mrc", kind, choice);
+  choice.fileName = name;
+  record.seriesSelected = true;
+  record.useCustomFocii = false;
+  choice.taken = true;
+  return choice;
+}
+
+// The values of a .dat series' own MAL file: sampling, voltage, image count, focus step and the
+// focus of the chosen file (numbered after the base name). False when the file gives none.
+bool TakeSeriesMALFile(TIERecord& record, const std::filesystem::path& malFile, const std::string& name,
+                       const std::string& base, TFirstImageChoice& choice) {
+  const std::optional<std::string> text = ReadFileContent(malFile);
+  const std::optional<TMALSeriesDescription> values = text ? ParseMALParameterText(*text) : std::nullopt;
+  if (!values) return false;
+  if (values->samplingNm) {
+    record.sampling = 10.0f * *values->samplingNm;
+    choice.pixelSize = record.sampling;
+  }
+  if (values->energyKeV && *values->energyKeV > 0) {
+    record.microscope.SetVoltage(*values->energyKeV);
+    choice.voltage = *values->energyKeV;
+  }
+  record.numberOfImages = static_cast<std::int16_t>(values->imageCount);
+  if (values->focalIncrementNm) {
+    record.microscope.mFocusStep = 10.0f * *values->focalIncrementNm;
+    choice.focusStep = record.microscope.mFocusStep;
+  }
+  // The MAL file gives the defocus of file number 1; the series starts at the chosen file.
+  if (values->firstDefocusNm) {
+    const std::string digits = name.substr(base.size());
+    const long number = !digits.empty() && std::isdigit(static_cast<unsigned char>(digits[0])) != 0
+                            ? std::min(std::strtol(digits.c_str(), nullptr, 10), 1'000'000L)
+                            : values->firstImageNumber;
+    record.microscope.mFocus =
+        10.0f * *values->firstDefocusNm + static_cast<float>(number - 1) * record.microscope.mFocusStep;
+  }
+  return true;
+}
+
+// The base name of a numbered series: up to the "_" before ".dat", or the name less its
+// extension and number. A .dat series' own MAL file is used when there is one and the user wants
+// it; countedByMAL then says the MAL file gave the count.
+std::string NumberedSeriesBase(TIERecord& record, const std::filesystem::path& path, const std::string& name,
+                               const std::string& lower, bool mal, TFirstImageChoice& choice, bool& countedByMAL) {
+  const std::size_t datAt = lower.find(".dat");
+  if (datAt == std::string::npos) return WithoutTrailingDigits(WithoutExtension(name));
+  std::string base;
+  const std::size_t underscore = name.rfind('_', datAt);
+  if (underscore != std::string::npos) {
+    base = name.substr(0, underscore + 1);
+  } else {
+    base = WithoutTrailingDigits(name.substr(0, name.find('.')));
+  }
+  const std::filesystem::path malFile = path.parent_path() / (base.substr(0, base.empty() ? 0 : base.size() - 1) + ".mal");
+  if (!mal && std::filesystem::exists(malFile) && ReconstructionHooks().ask &&
+      ReconstructionHooks().ask("Do you want to use existing MAL file ?")) {
+    if (TakeSeriesMALFile(record, malFile, name, base, choice)) countedByMAL = true;
+  }
+  return base;
+}
+
+// A numbered series from its first file, a MAL file or any image (image, when a DM file gave one
+// already).
+TFirstImageChoice ChooseNumberedSeries(TIERecord& record, const std::filesystem::path& path, std::string name,
+                                       std::string lower, std::unique_ptr<TImage> image,
+                                       const RawLayoutAsker& askRawLayout, TFirstImageChoice choice) {
+  std::optional<RawImageFileRecord> rawLayout;
   const std::size_t dot = lower.rfind('.');
   const bool mal = dot != std::string::npos && lower.compare(dot, 4, ".mal") == 0;
   TMALRawLayout malLayout;
@@ -156,52 +213,8 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
     return choice;
   }
   choice.fileName = name;
-  // The base name: up to the "_" before ".dat", or the name less its extension and number.
-  std::string base;
   bool countedByMAL = mal;
-  const std::size_t datAt = lower.find(".dat");
-  if (datAt != std::string::npos) {
-    const std::size_t underscore = name.rfind('_', datAt);
-    if (underscore != std::string::npos) {
-      base = name.substr(0, underscore + 1);
-    } else {
-      base = WithoutTrailingDigits(name.substr(0, name.find('.')));
-    }
-    // The series' own MAL file, when there is one and the user wants it.
-    const std::filesystem::path malFile = path.parent_path() / (base.substr(0, base.empty() ? 0 : base.size() - 1) + ".mal");
-    if (!mal && std::filesystem::exists(malFile) && ReconstructionHooks().ask &&
-        ReconstructionHooks().ask("Do you want to use existing MAL file ?")) {
-      const std::optional<std::string> text = ReadFileContent(malFile);
-      const std::optional<TMALSeriesDescription> values = text ? ParseMALParameterText(*text) : std::nullopt;
-      if (values) {
-        if (values->samplingNm) {
-          record.sampling = 10.0f * *values->samplingNm;
-          choice.pixelSize = record.sampling;
-        }
-        if (values->energyKeV && *values->energyKeV > 0) {
-          record.microscope.SetVoltage(*values->energyKeV);
-          choice.voltage = *values->energyKeV;
-        }
-        record.numberOfImages = static_cast<std::int16_t>(values->imageCount);
-        countedByMAL = true;
-        if (values->focalIncrementNm) {
-          record.microscope.mFocusStep = 10.0f * *values->focalIncrementNm;
-          choice.focusStep = record.microscope.mFocusStep;
-        }
-        // The MAL file gives the defocus of file number 1; the series starts at the chosen file.
-        if (values->firstDefocusNm) {
-          const std::string digits = name.substr(base.size());
-          const long number = !digits.empty() && std::isdigit(static_cast<unsigned char>(digits[0])) != 0
-                                  ? std::min(std::strtol(digits.c_str(), nullptr, 10), 1'000'000L)
-                                  : values->firstImageNumber;
-          record.microscope.mFocus =
-              10.0f * *values->firstDefocusNm + static_cast<float>(number - 1) * record.microscope.mFocusStep;
-        }
-      }
-    }
-  } else {
-    base = WithoutTrailingDigits(WithoutExtension(name));
-  }
+  const std::string base = NumberedSeriesBase(record, path, name, lower, mal, choice, countedByMAL);
   record.fileFormat = image->mSourceFormat;
   record.imageWidth = static_cast<std::int32_t>(image->mWidth);
   record.imageHeight = static_cast<std::int32_t>(image->mHeight);
@@ -229,6 +242,24 @@ TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::pat
   record.seriesSelected = true;
   choice.taken = true;
   return choice;
+}
+
+}  // namespace
+
+TFirstImageChoice SelectFirstImage(TIERecord& record, const std::filesystem::path& path, SeriesDialogKind kind,
+                                   const RawLayoutAsker& askRawLayout) {
+  TFirstImageChoice choice;
+  const std::string name = path.filename().string();
+  const std::string lower = LowerCase(name);
+  record.firstImagePath = path.string();
+  record.folderPath = path.parent_path().string();
+  record.firstImageSpec = path;
+  record.imageStack.reset();
+  record.seriesInMultiImageFile = false;
+  std::unique_ptr<TImage> image;
+  if (ChooseDMFile(record, path, name, lower, kind, image, choice)) return choice;
+  if (!image && lower.find(".mrc") != std::string::npos) return ChooseMRCStack(record, path, name, kind, choice);
+  return ChooseNumberedSeries(record, path, name, lower, std::move(image), askRawLayout, choice);
 }
 
 bool ParseSeriesFirstName(TIERecord& record) {

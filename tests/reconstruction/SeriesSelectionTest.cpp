@@ -4,6 +4,7 @@
 
 #include "fileformats/ImageFiles.h"
 #include "image/TImage.h"
+#include "image/TImageStack.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "tests/image/ImageTestSupport.h"
@@ -137,6 +138,33 @@ TEST_F(SeriesSelectionTest, FirstTiffFileOfASeries) {
   ASSERT_TRUE(WriteImageFile(image, mDir / "plain.tif", PrintFileType::kTiffFloat));
   EXPECT_FALSE(SelectFirstImage(other, mDir / "plain.tif", SeriesDialogKind::kAlign).taken);
   EXPECT_EQ(mMessages.Messages().back(), "File name does not contain a sequence number");
+}
+
+// An MRC stack chosen as the first image is the whole series: one multi-image file whose images
+// are counted from the stack, each given an entry by the align-series dialog.
+TEST_F(SeriesSelectionTest, AnMRCStackIsTheWholeSeries) {
+  TImageStack stack;
+  for (int k = 0; k < 3; ++k) stack.AddImage(std::make_unique<TImage>(24, 16));
+  ASSERT_TRUE(stack.Save(mDir / "stack.mrc"));
+  TIERecord r;
+  r.useCustomFocii = true;
+  const TFirstImageChoice choice = SelectFirstImage(r, mDir / "stack.mrc", SeriesDialogKind::kAlign);
+  ASSERT_TRUE(choice.taken);
+  EXPECT_EQ(choice.fileName, "stack.mrc");
+  EXPECT_TRUE(r.seriesSelected);
+  EXPECT_TRUE(r.seriesInMultiImageFile);
+  EXPECT_FALSE(r.useCustomFocii);
+  EXPECT_EQ(r.fileFormat, SourceFileFormat::kMRC);
+  EXPECT_EQ(r.baseName, "stack");
+  EXPECT_EQ(r.extension, ".mrc");
+  EXPECT_EQ(r.numberOfImages, 3);
+  EXPECT_EQ(r.firstNumber, 0);
+  EXPECT_EQ(r.numberIncrement, 1);
+  EXPECT_EQ(r.imageWidth, 24);
+  EXPECT_EQ(r.imageHeight, 16);
+  EXPECT_EQ(r.perImage.size(), 3u);
+  ASSERT_NE(r.imageStack, nullptr);
+  EXPECT_EQ(r.imageStack->ImageCount(), 3);
 }
 
 // A named pipe chosen as the first image of a series (of any of the series' formats) is refused
