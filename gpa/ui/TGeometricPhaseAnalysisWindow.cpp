@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <span>
 
 namespace {
 
@@ -450,164 +451,206 @@ void TGeometricPhaseAnalysisWindow::ApplyRadius(int which) {
   DoUpdate();
 }
 
-bool TGeometricPhaseAnalysisWindow::HandleCommand(std::uint32_t cmd) {
+// ---- Commands ------------------------------------------------------------------------------------
+
+void TGeometricPhaseAnalysisWindow::ChooseEntry(std::uint32_t cmd) {
+  const int n = GetControlValue(1);
+  if (n >= 1 && n <= EntryCount()) SelectEntry(mEntries[static_cast<std::size_t>(n - 1)].get());
+  UpdateControls(cmd);
+  DoUpdate();
+}
+
+void TGeometricPhaseAnalysisWindow::MakePhaseImage(std::uint32_t cmd) {
+  CalculatePhaseImage();
+  UpdateImageSelector();
+  UpdateControls(cmd);
+  HandleCommand(FourChar("d404"));
+  TGeometricPhaseImage* p = FindGeometricPhaseImage(PhaseName(mActiveG));
+  TGeometricPhaseImage* q = FindGeometricPhaseImage(PhaseName(1 - mActiveG));
+  if (p != nullptr) {
+    SelectEntry(p);
+    if (q != nullptr && q->GetSelection() != nullptr) {
+      CopySelection(q->GetSelection()->rect, p, true);
+      EnableControls({4}, true);
+    }
+  }
+  UpdateControls(0);
+  DoUpdate();
+}
+
+void TGeometricPhaseAnalysisWindow::RefineBothG(std::uint32_t cmd) {
+  TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
+  TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
+  RefineGVector();
+  if (mActiveG == 0 && p2 != nullptr) {
+    SetControlValue(15, 0);
+    RefineGVector();
+    SetControlValue(15, 1);
+  } else if (mActiveG == 1 && p1 != nullptr) {
+    SetControlValue(15, 1);
+    RefineGVector();
+    SetControlValue(15, 0);
+  }
+  UpdateControls(cmd);
+  if ((mCurrentEntry == p1 || mCurrentEntry == p2) && mCurrentEntry != nullptr && mCurrentEntry->GetSelection() != nullptr)
+    CopySelection(mCurrentEntry->GetSelection()->rect, mCurrentEntry == p1 ? p2 : p1, false);
+  DoUpdate();
+}
+
+void TGeometricPhaseAnalysisWindow::ShowCalculated(std::uint32_t cmd, const std::string& show) {
+  UpdateImageSelector();
+  UpdateControls(cmd);
+  if (!show.empty()) SetCurrentImage(show);
+  DoUpdate();
+}
+
+void TGeometricPhaseAnalysisWindow::MakeMoire(std::uint32_t cmd) {
+  CreateMoireImage();
+  ShowCalculated(cmd, mActiveG == 0 ? "Moire Image-G1" : "Moire Image-G2");
+}
+
+void TGeometricPhaseAnalysisWindow::MakeDisplacements(std::uint32_t cmd) {
+  CalculateDisplacements();
+  ShowCalculated(cmd, "ux");
+}
+
+void TGeometricPhaseAnalysisWindow::MakeStrain(std::uint32_t cmd) {
+  CalculateStrain();
+  UpdateImageSelector();
+  UpdateControls(cmd);
+  Draw();
+}
+
+void TGeometricPhaseAnalysisWindow::MakeLocalLattice(std::uint32_t cmd) {
+  CalculateLocalLattice();
+  ShowCalculated(cmd, "ax");
+}
+
+void TGeometricPhaseAnalysisWindow::Unwrap(std::uint32_t cmd) {
+  UnwrapPhase(cmd == FourChar("dg09"));
+  ShowCalculated(cmd, "");
+}
+
+void TGeometricPhaseAnalysisWindow::DuplicateCurrent(std::uint32_t) {
+  if (mCurrentEntry == nullptr) return;
+  auto copy = std::make_unique<TImage>(&mCurrentEntry->Image(), nullptr);
+  copy->SetName(mCurrentEntry->Name());
+  copy.release()->Display(nullptr, nullptr);
+}
+
+void TGeometricPhaseAnalysisWindow::AddPhaseAndShow(std::uint32_t) {
+  AddPhase();
+  DoUpdate();
+}
+
+void TGeometricPhaseAnalysisWindow::ChooseWorkingG(std::uint32_t cmd) {
+  SetControlValue(15, cmd == FourChar("dg15") ? 1 : 0);
+  SetControlValue(16, cmd == FourChar("dg16") ? 1 : 0);
+  UpdateControls(cmd);
+}
+
+void TGeometricPhaseAnalysisWindow::ApplyRadiusField(std::uint32_t cmd) { ApplyRadius(cmd == FourChar("dg38") ? 0 : 1); }
+
+void TGeometricPhaseAnalysisWindow::MakeVectorMap(std::uint32_t) {
+  TGeometricPhaseImage* ux = FindGeometricPhaseImage("ux");
+  TGeometricPhaseImage* uy = FindGeometricPhaseImage("uy");
+  if (ux == nullptr || uy == nullptr) {
+    PutMessage("Calculate the displacements ux and uy first");
+    return;
+  }
+  const long sx = std::atol(GetDialogItemText(200).value_or("").c_str());
+  const long sy = std::atol(GetDialogItemText(201).value_or("").c_str());
+  const auto scale = static_cast<float>(std::atof(GetDialogItemText(202).value_or("").c_str()));
+  TGeometricPhaseImage* hrtem = FindGeometricPhaseImage("HRTEM Image");
+  if (GetControlValue(204) != 0 && hrtem != nullptr)
+    CreateVectorMap(hrtem->Image(), ux->Image(), uy->Image(), sx, sy, scale);
+  else
+    CreateVectorMap(ux->Image(), uy->Image(), sx, sy, scale);
+}
+
+void TGeometricPhaseAnalysisWindow::SetUnwrappedAsPhase(std::uint32_t) {
   TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
   TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
   const std::string current = mCurrentEntry != nullptr ? mCurrentEntry->Name() : std::string();
-  switch (cmd) {
-    case FourChar("dg01"): {
-      const int n = GetControlValue(1);
-      if (n >= 1 && n <= EntryCount()) SelectEntry(mEntries[static_cast<std::size_t>(n - 1)].get());
-      UpdateControls(cmd);
-      DoUpdate();
-      return true;
-    }
-    case FourChar("dg03"): {
-      CalculatePhaseImage();
-      UpdateImageSelector();
-      UpdateControls(cmd);
-      HandleCommand(FourChar("d404"));
-      TGeometricPhaseImage* p = FindGeometricPhaseImage(PhaseName(mActiveG));
-      TGeometricPhaseImage* q = FindGeometricPhaseImage(PhaseName(1 - mActiveG));
-      if (p != nullptr) {
-        SelectEntry(p);
-        if (q != nullptr && q->GetSelection() != nullptr) {
-          CopySelection(q->GetSelection()->rect, p, true);
-          EnableControls({4}, true);
-        }
-      }
-      UpdateControls(0);
-      DoUpdate();
-      return true;
-    }
-    case FourChar("dg04"): {
-      RefineGVector();
-      if (mActiveG == 0 && p2 != nullptr) {
-        SetControlValue(15, 0);
-        RefineGVector();
-        SetControlValue(15, 1);
-      } else if (mActiveG == 1 && p1 != nullptr) {
-        SetControlValue(15, 1);
-        RefineGVector();
-        SetControlValue(15, 0);
-      }
-      UpdateControls(cmd);
-      if ((mCurrentEntry == p1 || mCurrentEntry == p2) && mCurrentEntry != nullptr && mCurrentEntry->GetSelection() != nullptr)
-        CopySelection(mCurrentEntry->GetSelection()->rect, mCurrentEntry == p1 ? p2 : p1, false);
-      DoUpdate();
-      return true;
-    }
-    case FourChar("dg05"):
-      CreateMoireImage();
-      UpdateImageSelector();
-      UpdateControls(cmd);
-      SetCurrentImage(mActiveG == 0 ? "Moire Image-G1" : "Moire Image-G2");
-      DoUpdate();
-      return true;
-    case FourChar("dg06"):
-      CalculateDisplacements();
-      UpdateImageSelector();
-      UpdateControls(cmd);
-      SetCurrentImage("ux");
-      DoUpdate();
-      return true;
-    case FourChar("dg07"):
-      CalculateStrain();
-      UpdateImageSelector();
-      UpdateControls(cmd);
-      Draw();
-      return true;
-    case FourChar("dg08"):
-      CalculateLocalLattice();
-      UpdateImageSelector();
-      UpdateControls(cmd);
-      SetCurrentImage("ax");
-      DoUpdate();
-      return true;
-    case FourChar("dg09"):
-    case FourChar("dg10"):
-      UnwrapPhase(cmd == FourChar("dg09"));
-      UpdateImageSelector();
-      UpdateControls(cmd);
-      DoUpdate();
-      return true;
-    case FourChar("dg11"):
-      if (mCurrentEntry != nullptr) {
-        auto copy = std::make_unique<TImage>(&mCurrentEntry->Image(), nullptr);
-        copy->SetName(mCurrentEntry->Name());
-        copy.release()->Display(nullptr, nullptr);
-      }
-      return true;
-    case FourChar("dg12"):
-      AddPhase();
-      DoUpdate();
-      return true;
-    case FourChar("dg15"):
-    case FourChar("dg16"):
-      SetControlValue(15, cmd == FourChar("dg15") ? 1 : 0);
-      SetControlValue(16, cmd == FourChar("dg16") ? 1 : 0);
-      UpdateControls(cmd);
-      return true;
-    case FourChar("dg38"): ApplyRadius(0); return true;
-    case FourChar("dg39"): ApplyRadius(1); return true;
-    case FourChar("d203"): {
-      TGeometricPhaseImage* ux = FindGeometricPhaseImage("ux");
-      TGeometricPhaseImage* uy = FindGeometricPhaseImage("uy");
-      if (ux == nullptr || uy == nullptr) {
-        PutMessage("Calculate the displacements ux and uy first");
-        return true;
-      }
-      const long sx = std::atol(GetDialogItemText(200).value_or("").c_str());
-      const long sy = std::atol(GetDialogItemText(201).value_or("").c_str());
-      const auto scale = static_cast<float>(std::atof(GetDialogItemText(202).value_or("").c_str()));
-      TGeometricPhaseImage* hrtem = FindGeometricPhaseImage("HRTEM Image");
-      if (GetControlValue(204) != 0 && hrtem != nullptr)
-        CreateVectorMap(hrtem->Image(), ux->Image(), uy->Image(), sx, sy, scale);
-      else
-        CreateVectorMap(ux->Image(), uy->Image(), sx, sy, scale);
-      return true;
-    }
-    case FourChar("d250"): {
-      const bool first = current == "Unwrapped Phase Image 1";
-      TGeometricPhaseImage* target = first ? p1 : p2;
-      if (target != nullptr && mCurrentEntry != nullptr) {
-        target->Image() = mCurrentEntry->Image();
-        target->Image().SetName(PhaseName(first ? 0 : 1));
-        target->Image().DisposePicture();
-        target->RefreshTraces();
-        SelectEntry(target);
-      }
-      DoUpdate();
-      return true;
-    }
-    case FourChar("d400"):
-    case FourChar("d401"): {
-      const int tool = cmd == FourChar("d400") ? 0 : 1;
-      if (mCurrentTool == tool) return true;
-      SetTool(tool);
-      SetControlValue(15, tool == 0 ? 1 : 0);
-      SetControlValue(16, tool == 1 ? 1 : 0);
-      return true;
-    }
-    case FourChar("d402"):
-    case FourChar("d403"):
-    case FourChar("d404"):
-    case FourChar("d405"):
-    case FourChar("d406"):
-      SetTool(static_cast<int>(cmd - FourChar("d400")));
-      return true;
-    case FourChar("d700"):
-      if (mCurrentEntry != nullptr) {
-        const int item = GetControlValue(700);
-        TImage* image = &mCurrentEntry->Image();
-        if (item == 1) SetGrayScalePalette(image);
-        if (item == 2) SetBlackBodyPalette(image);
-        if (item == 3) SetRainbowPalette(image);
-      }
-      DoUpdate();
-      return true;
-    default: return TWindow::HandleCommand(cmd);
+  const bool first = current == "Unwrapped Phase Image 1";
+  TGeometricPhaseImage* target = first ? p1 : p2;
+  if (target != nullptr && mCurrentEntry != nullptr) {
+    target->Image() = mCurrentEntry->Image();
+    target->Image().SetName(PhaseName(first ? 0 : 1));
+    target->Image().DisposePicture();
+    target->RefreshTraces();
+    SelectEntry(target);
   }
+  DoUpdate();
+}
+
+void TGeometricPhaseAnalysisWindow::ChooseGTool(std::uint32_t cmd) {
+  const int tool = cmd == FourChar("d400") ? 0 : 1;
+  if (mCurrentTool == tool) return;
+  SetTool(tool);
+  SetControlValue(15, tool == 0 ? 1 : 0);
+  SetControlValue(16, tool == 1 ? 1 : 0);
+}
+
+void TGeometricPhaseAnalysisWindow::ChooseTool(std::uint32_t cmd) { SetTool(static_cast<int>(cmd - FourChar("d400"))); }
+
+void TGeometricPhaseAnalysisWindow::ChoosePalette(std::uint32_t) {
+  if (mCurrentEntry != nullptr) {
+    const int item = GetControlValue(700);
+    TImage* image = &mCurrentEntry->Image();
+    if (item == 1) SetGrayScalePalette(image);
+    if (item == 2) SetBlackBodyPalette(image);
+    if (item == 3) SetRainbowPalette(image);
+  }
+  DoUpdate();
+}
+
+// One command of the window's buttons and menus; each takes the command it answers.
+struct TGeometricPhaseAnalysisWindow::TCommand {
+  std::uint32_t id;
+  void (TGeometricPhaseAnalysisWindow::*run)(std::uint32_t);
+};
+
+std::span<const TGeometricPhaseAnalysisWindow::TCommand> TGeometricPhaseAnalysisWindow::Commands() {
+  using W = TGeometricPhaseAnalysisWindow;
+  // clang-format off
+  static constexpr TCommand kCommands[] = {
+    {FourChar("dg01"), &W::ChooseEntry},
+    {FourChar("dg03"), &W::MakePhaseImage},
+    {FourChar("dg04"), &W::RefineBothG},
+    {FourChar("dg05"), &W::MakeMoire},
+    {FourChar("dg06"), &W::MakeDisplacements},
+    {FourChar("dg07"), &W::MakeStrain},
+    {FourChar("dg08"), &W::MakeLocalLattice},
+    {FourChar("dg09"), &W::Unwrap},
+    {FourChar("dg10"), &W::Unwrap},
+    {FourChar("dg11"), &W::DuplicateCurrent},
+    {FourChar("dg12"), &W::AddPhaseAndShow},
+    {FourChar("dg15"), &W::ChooseWorkingG},
+    {FourChar("dg16"), &W::ChooseWorkingG},
+    {FourChar("dg38"), &W::ApplyRadiusField},
+    {FourChar("dg39"), &W::ApplyRadiusField},
+    {FourChar("d203"), &W::MakeVectorMap},
+    {FourChar("d250"), &W::SetUnwrappedAsPhase},
+    {FourChar("d400"), &W::ChooseGTool},
+    {FourChar("d401"), &W::ChooseGTool},
+    {FourChar("d402"), &W::ChooseTool},
+    {FourChar("d403"), &W::ChooseTool},
+    {FourChar("d404"), &W::ChooseTool},
+    {FourChar("d405"), &W::ChooseTool},
+    {FourChar("d406"), &W::ChooseTool},
+    {FourChar("d700"), &W::ChoosePalette},
+  };
+  // clang-format on
+  return kCommands;
+}
+
+bool TGeometricPhaseAnalysisWindow::HandleCommand(std::uint32_t cmd) {
+  const std::span<const TCommand> commands = Commands();
+  const auto row = std::find_if(commands.begin(), commands.end(), [cmd](const TCommand& c) { return c.id == cmd; });
+  if (row == commands.end()) return TWindow::HandleCommand(cmd);
+  (this->*row->run)(cmd);
+  return true;
 }
 
 void TGeometricPhaseAnalysisWindow::UpdateControls(std::uint32_t command) {
@@ -709,20 +752,6 @@ bool TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
     return false;
   }
   FollowToolPalette();
-  platform::TPlatformWindow* w = PlatformWindow();
-  const auto track = [&](const std::function<void(platform::Point)>& onMove) {
-    // The read-out follows the mouse through a drag too.
-    const auto follow = [&](platform::Point m) {
-      ShowCursorInfoAt(m);
-      if (onMove) onMove(m);
-    };
-    std::vector<platform::Point> path =
-        w != nullptr ? platform::TrackMouse(*w, follow) : std::vector<platform::Point>{};
-    return path.empty() ? where : path.back();
-  };
-  const auto toImage = [&](platform::Point p, float& px, float& py) {
-    PortPtToImagePt(static_cast<float>(p.h), static_cast<float>(p.v), px, py);
-  };
   switch (mCurrentTool) {
     case 0:
     case 1:
@@ -732,132 +761,155 @@ bool TGeometricPhaseAnalysisWindow::DoMouseDownInImage(platform::Point where, co
       }
       SetGVector(mCurrentTool, x, y);
       return false;
-    case 2: {
-      const platform::Point p{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
-      TGSelectionCircle* hit = nullptr;
-      for (auto& c : mCurrentEntry->mCircles)
-        if (c->InObject(x, y)) {
-          hit = c.get();
-          break;
-        }
-      TGSelection* s = mCurrentEntry->GetSelection();
-      if (hit != nullptr) {
-        mCurrentEntry->DeselectAll();
-        hit->mSelected = true;
-        TrackCircle(*hit, hit->mHitMode == TGSelectionCircle::Hit::kHandle, where);
-      } else if (s != nullptr && x >= s->rect.left && x < s->rect.right && y >= s->rect.top && y < s->rect.bottom) {
-        // A drag moves the rectangle (kept on the image); the other phase image follows.
-        mCurrentEntry->DeselectAll();
-        s->selected = true;
-        float left = 0, top = 0, right = 0, bottom = 0;
-        ImagePtToPortPt(static_cast<float>(s->rect.left), static_cast<float>(s->rect.top), left, top);
-        ImagePtToPortPt(static_cast<float>(s->rect.right), static_cast<float>(s->rect.bottom), right, bottom);
-        const platform::Point end = TrackXor(where, [&](platform::TPort& port, platform::Point m) {
-          const std::int32_t dh = m.h - where.h, dv = m.v - where.v;
-          port.PenPattern(platform::kGrayPattern);
-          port.FrameRect(platform::Rect{static_cast<std::int32_t>(top) + dv, static_cast<std::int32_t>(left) + dh,
-                                        static_cast<std::int32_t>(bottom) + dv, static_cast<std::int32_t>(right) + dh});
-        });
-        float ex = 0, ey = 0;
-        toImage(end, ex, ey);
-        const long W = image.mData->mWidth, H = image.mData->mHeight;
-        const auto dx = static_cast<std::int32_t>(std::clamp<long>(std::lround(ex - x), -s->rect.left, W - s->rect.right));
-        const auto dy = static_cast<std::int32_t>(std::clamp<long>(std::lround(ey - y), -s->rect.top, H - s->rect.bottom));
-        s->rect = numeric::Rect{s->rect.top + dy, s->rect.left + dx, s->rect.bottom + dy, s->rect.right + dx};
-        TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
-        TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
-        if (mCurrentEntry == p1 && p2 != nullptr && p2->GetSelection() != nullptr) CopySelection(s->rect, p2, false);
-        if (mCurrentEntry == p2 && p1 != nullptr && p1->GetSelection() != nullptr) CopySelection(s->rect, p1, false);
-      } else {
-        TGLineTrace* trace = nullptr;
-        for (auto& t : mCurrentEntry->mTraces)
-          if (t->InObject(p)) {
-            trace = t.get();
-            break;
-          }
-        if (trace == nullptr) {
-          mCurrentEntry->DeselectAll();
-        } else if (trace->InHandles(p)) {
-          mCurrentEntry->DeselectAll();
-          trace->Select(true);
-          trace->DoMouseDown(p);
-        } else {
-          // An unselected profile is only selected; a selected one moves with the mouse.
-          if (!trace->IsSelected()) mCurrentEntry->DeselectAll();
-          if (trace->DoMouseDown(p, kPointerTool, event.clickCount >= 2)) {
-            mCurrentEntry->DeselectAll();
-            trace->Select(true);
-          }
-        }
-      }
+    case 2:
+      PointerDown(where, x, y, event);
       Draw();
       return false;
-    }
-    case 3: {
-      if (event.clickCount >= 2) {
-        mZoom = 1;
-        mCenterH = (mImageArea.left + mImageArea.right) / 2;
-        mCenterV = (mImageArea.top + mImageArea.bottom) / 2;
-      } else {
-        const bool option = event.modifiers.option, shift = event.modifiers.shift;
-        const float d = option && shift ? 2.0f : option ? 1.1f : shift ? 0.5f : 0.90909094f;
-        mZoom /= d;
-        const float ch = static_cast<float>((mImageArea.left + mImageArea.right) / 2);
-        const float cv = static_cast<float>((mImageArea.top + mImageArea.bottom) / 2);
-        mCenterH = static_cast<std::int32_t>(ch + (static_cast<float>(mCenterH) - ch) / d);
-        mCenterV = static_cast<std::int32_t>(cv + (static_cast<float>(mCenterV) - cv) / d);
-      }
+    case 3:
+      ZoomClick(event);
       Draw();
       return false;
-    }
-    case 4: {
-      const platform::Point end = TrackXor(where, [&](platform::TPort& port, platform::Point m) {
-        port.PenPattern(platform::kGrayPattern);
-        port.FrameRect(platform::Rect{std::min(where.v, m.v), std::min(where.h, m.h), std::max(where.v, m.v) + 1, std::max(where.h, m.h) + 1});
-      });
-      float ex = 0, ey = 0;
-      toImage(end, ex, ey);
-      const long W = image.mData->mWidth, H = image.mData->mHeight;
-      const auto clampX = [&](float v) { return static_cast<std::int32_t>(std::clamp(v, 0.0f, static_cast<float>(W))); };
-      const auto clampY = [&](float v) { return static_cast<std::int32_t>(std::clamp(v, 0.0f, static_cast<float>(H))); };
-      const numeric::Rect r{clampY(std::min(y, ey)), clampX(std::min(x, ex)), clampY(std::max(y, ey)), clampX(std::max(x, ex))};
-      mCurrentEntry->DeselectAll();
-      mCurrentEntry->mSelections.clear();
-      if (r.right > r.left && r.bottom > r.top) {
-        mCurrentEntry->mSelections.push_back(TGSelection{r, true});
-        TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
-        TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
-        if (mCurrentEntry == p1) CopySelection(r, p2, false);
-        if (mCurrentEntry == p2) CopySelection(r, p1, false);
-      }
-      HandleCommand(FourChar("d402"));
-      UpdateControls(0);
-      Draw();
-      return false;
-    }
-    case 5: {
-      platform::Point last = where;
-      track([&](platform::Point p) {
-        if (p.h == last.h && p.v == last.v) return;
-        mCenterH += p.h - last.h;
-        mCenterV += p.v - last.v;
-        last = p;
-        DrawImage(false);
-      });
-      return false;
-    }
-    case 6: {
-      mCurrentEntry->mTraces.clear();
-      mCurrentEntry->DeselectAll();
-      std::unique_ptr<TGLineTrace> trace = TGLineTrace::DrawOut(x, y, &mCurrentEntry->Image(), this);
-      const bool opened = trace != nullptr && trace->graphWindow != nullptr;
-      if (trace != nullptr) mCurrentEntry->mTraces.insert(mCurrentEntry->mTraces.begin(), std::move(trace));
-      HandleCommand(FourChar("d402"));
-      Draw();
-      return opened;
-    }
+    case 4: SelectArea(where, x, y); return false;
+    case 5: Pan(where); return false;
+    case 6: return DrawProfile(x, y);
     default: return false;
   }
+}
+
+void TGeometricPhaseAnalysisWindow::PointerDown(platform::Point where, float x, float y, const platform::TMouseEvent& event) {
+  TGSelectionCircle* hit = nullptr;
+  for (auto& c : mCurrentEntry->mCircles)
+    if (c->InObject(x, y)) {
+      hit = c.get();
+      break;
+    }
+  TGSelection* s = mCurrentEntry->GetSelection();
+  if (hit != nullptr) {
+    mCurrentEntry->DeselectAll();
+    hit->mSelected = true;
+    TrackCircle(*hit, hit->mHitMode == TGSelectionCircle::Hit::kHandle, where);
+  } else if (s != nullptr && x >= s->rect.left && x < s->rect.right && y >= s->rect.top && y < s->rect.bottom) {
+    MoveSelection(*s, where, x, y);
+  } else {
+    PointAtTrace(platform::Point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}, event);
+  }
+}
+
+void TGeometricPhaseAnalysisWindow::MoveSelection(TGSelection& s, platform::Point where, float x, float y) {
+  // A drag moves the rectangle (kept on the image); the other phase image follows.
+  mCurrentEntry->DeselectAll();
+  s.selected = true;
+  float left = 0, top = 0, right = 0, bottom = 0;
+  ImagePtToPortPt(static_cast<float>(s.rect.left), static_cast<float>(s.rect.top), left, top);
+  ImagePtToPortPt(static_cast<float>(s.rect.right), static_cast<float>(s.rect.bottom), right, bottom);
+  const platform::Point end = TrackXor(where, [&](platform::TPort& port, platform::Point m) {
+    const std::int32_t dh = m.h - where.h, dv = m.v - where.v;
+    port.PenPattern(platform::kGrayPattern);
+    port.FrameRect(platform::Rect{static_cast<std::int32_t>(top) + dv, static_cast<std::int32_t>(left) + dh,
+                                  static_cast<std::int32_t>(bottom) + dv, static_cast<std::int32_t>(right) + dh});
+  });
+  float ex = 0, ey = 0;
+  PortPtToImagePt(static_cast<float>(end.h), static_cast<float>(end.v), ex, ey);
+  const TImage& image = mCurrentEntry->Image();
+  const long W = image.mData->mWidth, H = image.mData->mHeight;
+  const auto dx = static_cast<std::int32_t>(std::clamp<long>(std::lround(ex - x), -s.rect.left, W - s.rect.right));
+  const auto dy = static_cast<std::int32_t>(std::clamp<long>(std::lround(ey - y), -s.rect.top, H - s.rect.bottom));
+  s.rect = numeric::Rect{s.rect.top + dy, s.rect.left + dx, s.rect.bottom + dy, s.rect.right + dx};
+  TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
+  TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
+  if (mCurrentEntry == p1 && p2 != nullptr && p2->GetSelection() != nullptr) CopySelection(s.rect, p2, false);
+  if (mCurrentEntry == p2 && p1 != nullptr && p1->GetSelection() != nullptr) CopySelection(s.rect, p1, false);
+}
+
+void TGeometricPhaseAnalysisWindow::PointAtTrace(platform::Point p, const platform::TMouseEvent& event) {
+  TGLineTrace* trace = nullptr;
+  for (auto& t : mCurrentEntry->mTraces)
+    if (t->InObject(p)) {
+      trace = t.get();
+      break;
+    }
+  if (trace == nullptr) {
+    mCurrentEntry->DeselectAll();
+  } else if (trace->InHandles(p)) {
+    mCurrentEntry->DeselectAll();
+    trace->Select(true);
+    trace->DoMouseDown(p);
+  } else {
+    // An unselected profile is only selected; a selected one moves with the mouse.
+    if (!trace->IsSelected()) mCurrentEntry->DeselectAll();
+    if (trace->DoMouseDown(p, kPointerTool, event.clickCount >= 2)) {
+      mCurrentEntry->DeselectAll();
+      trace->Select(true);
+    }
+  }
+}
+
+void TGeometricPhaseAnalysisWindow::ZoomClick(const platform::TMouseEvent& event) {
+  if (event.clickCount >= 2) {
+    mZoom = 1;
+    mCenterH = (mImageArea.left + mImageArea.right) / 2;
+    mCenterV = (mImageArea.top + mImageArea.bottom) / 2;
+    return;
+  }
+  const bool option = event.modifiers.option, shift = event.modifiers.shift;
+  const float d = option && shift ? 2.0f : option ? 1.1f : shift ? 0.5f : 0.90909094f;
+  mZoom /= d;
+  const float ch = static_cast<float>((mImageArea.left + mImageArea.right) / 2);
+  const float cv = static_cast<float>((mImageArea.top + mImageArea.bottom) / 2);
+  mCenterH = static_cast<std::int32_t>(ch + (static_cast<float>(mCenterH) - ch) / d);
+  mCenterV = static_cast<std::int32_t>(cv + (static_cast<float>(mCenterV) - cv) / d);
+}
+
+void TGeometricPhaseAnalysisWindow::SelectArea(platform::Point where, float x, float y) {
+  const platform::Point end = TrackXor(where, [&](platform::TPort& port, platform::Point m) {
+    port.PenPattern(platform::kGrayPattern);
+    port.FrameRect(platform::Rect{std::min(where.v, m.v), std::min(where.h, m.h), std::max(where.v, m.v) + 1, std::max(where.h, m.h) + 1});
+  });
+  float ex = 0, ey = 0;
+  PortPtToImagePt(static_cast<float>(end.h), static_cast<float>(end.v), ex, ey);
+  const TImage& image = mCurrentEntry->Image();
+  const long W = image.mData->mWidth, H = image.mData->mHeight;
+  const auto clampX = [&](float v) { return static_cast<std::int32_t>(std::clamp(v, 0.0f, static_cast<float>(W))); };
+  const auto clampY = [&](float v) { return static_cast<std::int32_t>(std::clamp(v, 0.0f, static_cast<float>(H))); };
+  const numeric::Rect r{clampY(std::min(y, ey)), clampX(std::min(x, ex)), clampY(std::max(y, ey)), clampX(std::max(x, ex))};
+  mCurrentEntry->DeselectAll();
+  mCurrentEntry->mSelections.clear();
+  if (r.right > r.left && r.bottom > r.top) {
+    mCurrentEntry->mSelections.push_back(TGSelection{r, true});
+    TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
+    TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
+    if (mCurrentEntry == p1) CopySelection(r, p2, false);
+    if (mCurrentEntry == p2) CopySelection(r, p1, false);
+  }
+  HandleCommand(FourChar("d402"));
+  UpdateControls(0);
+  Draw();
+}
+
+void TGeometricPhaseAnalysisWindow::Pan(platform::Point where) {
+  platform::TPlatformWindow* w = PlatformWindow();
+  if (w == nullptr) return;
+  platform::Point last = where;
+  // The read-out follows the mouse through the drag too.
+  platform::TrackMouse(*w, [&](platform::Point p) {
+    ShowCursorInfoAt(p);
+    if (p.h == last.h && p.v == last.v) return;
+    mCenterH += p.h - last.h;
+    mCenterV += p.v - last.v;
+    last = p;
+    DrawImage(false);
+  });
+}
+
+bool TGeometricPhaseAnalysisWindow::DrawProfile(float x, float y) {
+  mCurrentEntry->mTraces.clear();
+  mCurrentEntry->DeselectAll();
+  std::unique_ptr<TGLineTrace> trace = TGLineTrace::DrawOut(x, y, &mCurrentEntry->Image(), this);
+  const bool opened = trace != nullptr && trace->graphWindow != nullptr;
+  if (trace != nullptr) mCurrentEntry->mTraces.insert(mCurrentEntry->mTraces.begin(), std::move(trace));
+  HandleCommand(FourChar("d402"));
+  Draw();
+  return opened;
 }
 
 void TGeometricPhaseAnalysisWindow::DoKeyDown(const platform::TKeyEvent& key) {

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,36 @@ private:
   void SelectEntry(TGeometricPhaseImage* entry);
   // True when the click opened a window (a line profile's graph).
   bool DoMouseDownInImage(platform::Point where, const platform::TMouseEvent& event);
+  // The steps of a click in the image, one for each tool.
+  void PointerDown(platform::Point where, float x, float y, const platform::TMouseEvent& event);
+  void MoveSelection(TGSelection& s, platform::Point where, float x, float y);
+  void PointAtTrace(platform::Point p, const platform::TMouseEvent& event);
+  void ZoomClick(const platform::TMouseEvent& event);
+  void SelectArea(platform::Point where, float x, float y);
+  void Pan(platform::Point where);
+  bool DrawProfile(float x, float y);
+  // The window's commands, a table of them and what each does.
+  struct TCommand;
+  static std::span<const TCommand> Commands();
+  void ChooseEntry(std::uint32_t cmd);
+  void MakePhaseImage(std::uint32_t cmd);
+  void RefineBothG(std::uint32_t cmd);
+  // Offers the new entries in the selector and shows `show` (none when empty).
+  void ShowCalculated(std::uint32_t cmd, const std::string& show);
+  void MakeMoire(std::uint32_t cmd);
+  void MakeDisplacements(std::uint32_t cmd);
+  void MakeStrain(std::uint32_t cmd);
+  void MakeLocalLattice(std::uint32_t cmd);
+  void Unwrap(std::uint32_t cmd);
+  void DuplicateCurrent(std::uint32_t cmd);
+  void AddPhaseAndShow(std::uint32_t cmd);
+  void ChooseWorkingG(std::uint32_t cmd);
+  void ApplyRadiusField(std::uint32_t cmd);
+  void MakeVectorMap(std::uint32_t cmd);
+  void SetUnwrappedAsPhase(std::uint32_t cmd);
+  void ChooseGTool(std::uint32_t cmd);
+  void ChooseTool(std::uint32_t cmd);
+  void ChoosePalette(std::uint32_t cmd);
   // Takes the tool newly chosen on the tool palette: selection, zoom, line profile or hand.
   void FollowToolPalette();
   // Moves the circle and the g-vector it marks, with its fields.

@@ -302,6 +302,16 @@ TEST_F(GeometricPhaseWindow, ZoomKeepsThePaneCentreAndRadiusIsBounded) {
   EXPECT_EQ(window_->GCircle(0)->mRadius, 6.5f);
 }
 
+TEST_F(GeometricPhaseWindow, HandDragsTheImageByTheMouseMove) {
+  ASSERT_TRUE(Run("d405"));
+  const platform::Point centre = window_->ZoomCentre();
+  const platform::Point from = PortPoint(20, 20), to = PortPoint(30, 24);
+  Drag(20, 20, 30, 24);
+  EXPECT_EQ(window_->ZoomCentre().h, centre.h + to.h - from.h);
+  EXPECT_EQ(window_->ZoomCentre().v, centre.v + to.v - from.v);
+  EXPECT_NE(to.h, from.h);
+}
+
 TEST_F(GeometricPhaseWindow, SelectorChoosesTheEntry) {
   window_->SetControlValue(1, 1);
   ASSERT_TRUE(Run("dg01"));
