@@ -533,6 +533,28 @@ private:
   // ---- Opcodes ---------------------------------------------------------------------------------
   bool Opcode(unsigned op) {
     if (op >= 0x30 && op <= 0x8f) return ShapeOpcode(op);
+    if (op <= 0x1f) return StateOpcode(op);
+    if (op <= 0x2f) return LineOrTextOpcode(op);
+    switch (op) {
+      case 0x90:
+      case 0x91:
+      case 0x98:
+      case 0x99:
+      case 0x9a:
+      case 0x9b: return ReadPixelOp(op);
+      case 0xa0: return Skip(2, "a comment");
+      case 0xa1: {
+        if (!Need(4, "a comment")) return false;
+        U16();  // kind
+        return Skip(U16(), "a comment");
+      }
+      case 0xff: return true;
+      default: return ReservedOpcode(op);
+    }
+  }
+
+  // 0x00..0x1F: the drawing state (clip, pen, patterns, colours, text settings).
+  bool StateOpcode(unsigned op) {
     switch (op) {
       case 0x00: return true;
       case 0x01: {
@@ -614,6 +636,13 @@ private:
       }
       case 0x1d:
       case 0x1f: return Skip(6, "a colour");
+      default: return ReservedOpcode(op);
+    }
+  }
+
+  // 0x20..0x2F: lines, texts and font names.
+  bool LineOrTextOpcode(unsigned op) {
+    switch (op) {
       case 0x20: {
         if (!Need(8, "a line")) return false;
         const Point from = ReadPoint();
@@ -664,21 +693,12 @@ private:
         mPos = end;
         return true;
       }
-      case 0x90:
-      case 0x91:
-      case 0x98:
-      case 0x99:
-      case 0x9a:
-      case 0x9b: return ReadPixelOp(op);
-      case 0xa0: return Skip(2, "a comment");
-      case 0xa1: {
-        if (!Need(4, "a comment")) return false;
-        U16();  // kind
-        return Skip(U16(), "a comment");
-      }
-      case 0xff: return true;
-      default: break;
+      default: return ReservedOpcode(op);
     }
+  }
+
+  // Every opcode this reader draws nothing for: skipped by its length, or refused.
+  bool ReservedOpcode(unsigned op) {
     // Reserved opcodes, by their published lengths.
     if ((op >= 0x24 && op <= 0x27) || (op >= 0x2d && op <= 0x2f) || (op >= 0x92 && op <= 0x97) ||
         (op >= 0x9c && op <= 0x9f) || (op >= 0xa2 && op <= 0xaf))

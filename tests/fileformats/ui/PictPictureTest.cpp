@@ -119,4 +119,48 @@ TEST(PictPicture, NoPrefixOfAGoodPictureIsTaken) {
   }
 }
 
+// Reserved opcodes are stepped over by their published lengths (word, long or by the opcode's own
+// high byte); an opcode of no published length is refused by its number.
+TEST(PictPicture, ReservedOpcodesAreSteppedOverByTheirLengths) {
+  const auto bytes = platform::ReadWholeFile(kPictDir / "v2_vector.pct");
+  ASSERT_TRUE(bytes);
+  std::vector<std::uint8_t> good(bytes->begin() + kPictFileHeaderBytes, bytes->end());
+  ASSERT_GE(good.size(), 2u);
+  ASSERT_EQ(good[good.size() - 2], 0x00);
+  ASSERT_EQ(good.back(), 0xff);  // the end opcode
+  TPictPicture plain;
+  std::string why;
+  ASSERT_TRUE(ReadPict(good.data(), good.size(), plain, why)) << why;
+  const std::vector<std::uint8_t> reserved = {
+      0x00, 0x24, 0x00, 0x02, 0xaa, 0xbb,                          // word length
+      0x00, 0x2e, 0x00, 0x00,                                      // word length, none
+      0x00, 0xb0,                                                  // no data
+      0x00, 0xd0, 0x00, 0x00, 0x00, 0x04, 1, 2, 3, 4,              // long length
+      0x02, 0x00, 1, 2, 3, 4,                                      // 2 × the high byte
+      0x80, 0x00,                                                  // no data
+      0x81, 0x00, 0x00, 0x00, 0x00, 0x02, 9, 9,                    // long length
+  };
+  std::vector<std::uint8_t> padded(good.begin(), good.end() - 2);
+  padded.insert(padded.end(), reserved.begin(), reserved.end());
+  padded.insert(padded.end(), {0x00, 0xff});
+  TPictPicture picture;
+  ASSERT_TRUE(ReadPict(padded.data(), padded.size(), picture, why)) << why;
+  EXPECT_EQ(picture.frame, plain.frame);
+  EXPECT_EQ(picture.texts, plain.texts);
+  EXPECT_EQ(picture.ops.size(), plain.ops.size());
+  EXPECT_EQ(picture.polygons.size(), plain.polygons.size());
+
+  std::vector<std::uint8_t> refused(good.begin(), good.end() - 2);
+  refused.insert(refused.end(), {0x82, 0x01, 0x00, 0xff});
+  why.clear();
+  EXPECT_FALSE(ReadPict(refused.data(), refused.size(), picture, why));
+  EXPECT_NE(why.find("0x8201"), std::string::npos) << why;
+  // A word length past the end is refused, not read beyond.
+  std::vector<std::uint8_t> overrun(good.begin(), good.end() - 2);
+  overrun.insert(overrun.end(), {0x00, 0x25, 0x10, 0x00, 0x00, 0xff});
+  why.clear();
+  EXPECT_FALSE(ReadPict(overrun.data(), overrun.size(), picture, why));
+  EXPECT_FALSE(why.empty());
+}
+
 }  // namespace
