@@ -269,66 +269,29 @@ void CifDataBlock::BuildItemTypeListConstruct() {
   }
 }
 
-void CifDataBlock::BuildNameAttributes() {
-  if (verbose) {
-    std::printf("Building item name attributes \n");
-    std::fflush(stdout);
-  }
-  const CifCategory* item = DictionaryCategory(*this, "item");
-  TDictionaryColumn name = DictionaryColumn(item, "name");
-  TDictionaryColumn offset = DictionaryColumn(item, "file_offset");
-  if (!item || !name) return;
-  nameAttributes.records.Clear();
+namespace {
 
-  const CifCategory* type = DictionaryCategory(*this, "item_type");
-  TDictionaryColumn typeName = DictionaryColumn(type, "name");
-  TDictionaryColumn typeCode = DictionaryColumn(type, "code");
-  std::unordered_map<std::string, int> typeRows;
-  if (type && typeName && typeCode) typeRows = FirstRowByName(type, typeName);
-  const CifCategory* typeList = DictionaryCategory(*this, "item_type_list");
-  TDictionaryColumn listCode = DictionaryColumn(typeList, "code");
-  TDictionaryColumn listPrimitive = DictionaryColumn(typeList, "primitive_code");
-  std::unordered_map<std::string, int> codeRows;
-  if (typeList && listCode && listPrimitive) {
-    int n = DictionaryRows(typeList);
-    for (int r = 0; r < n; ++r)
-      if (listCode.Present(r) && listPrimitive.Present(r))
-        codeRows.emplace(CifLowerName(listCode.Text(r)), r);
-  }
-  const CifCategory* structure = DictionaryCategory(*this, "item_structure");
-  TDictionaryColumn structureName = DictionaryColumn(structure, "name");
-  TDictionaryColumn structureOrganization = DictionaryColumn(structure, "organization");
-  TDictionaryColumn structureCode = DictionaryColumn(structure, "code");
-  std::unordered_map<std::string, int> structureRows;
-  if (structure && structureName && structureOrganization && structureCode)
-    structureRows = FirstRowByName(structure, structureName);
-  const CifCategory* structureList = DictionaryCategory(*this, "item_structure_list");
-  TDictionaryColumn listStructureCode = DictionaryColumn(structureList, "code");
-  TDictionaryColumn listDimension = DictionaryColumn(structureList, "dimension");
-  TDictionaryColumn listIndex = DictionaryColumn(structureList, "index");
-  std::unordered_map<std::string, int> structureCodeRows;
-  if (structureList && listStructureCode && listDimension && listIndex)
-    structureCodeRows = FirstRowByName(structureList, listStructureCode);
-  const CifCategory* defaults = DictionaryCategory(*this, "item_default");
-  TDictionaryColumn defaultName = DictionaryColumn(defaults, "name");
-  TDictionaryColumn defaultValue = DictionaryColumn(defaults, "value");
-  std::unordered_map<std::string, int> defaultRows;
-  if (defaults && defaultName && defaultValue) defaultRows = FirstRowByName(defaults, defaultName);
-  const CifCategory* aliases = DictionaryCategory(*this, "item_aliases");
-  TDictionaryColumn aliasItem = DictionaryColumn(aliases, "name");
-  TDictionaryColumn aliasName = DictionaryColumn(aliases, "alias_name");
-  TDictionaryColumn aliasDictionary = DictionaryColumn(aliases, "dictionary");
-  TDictionaryColumn aliasVersion = DictionaryColumn(aliases, "version");
-  std::unordered_map<std::string, std::vector<int>> aliasRows;
-  if (aliases && aliasItem && aliasName) {
-    int n = DictionaryRows(aliases);
-    for (int r = 0; r < n; ++r)
-      if (aliasItem.Present(r) && aliasName.Present(r))
-        aliasRows[CifLowerName(aliasItem.Text(r))].push_back(r);
+// item_type and item_type_list: an item's data type, its type code, its primitive code and its
+// value construct.
+struct TItemTypes {
+  explicit TItemTypes(const CifDataBlock& block)
+      : type(DictionaryCategory(block, "item_type")),
+        typeName(DictionaryColumn(type, "name")),
+        typeCode(DictionaryColumn(type, "code")),
+        typeList(DictionaryCategory(block, "item_type_list")),
+        listCode(DictionaryColumn(typeList, "code")),
+        listPrimitive(DictionaryColumn(typeList, "primitive_code")) {
+    if (type && typeName && typeCode) typeRows = FirstRowByName(type, typeName);
+    if (typeList && listCode && listPrimitive) {
+      int n = DictionaryRows(typeList);
+      for (int r = 0; r < n; ++r)
+        if (listCode.Present(r) && listPrimitive.Present(r))
+          codeRows.emplace(CifLowerName(listCode.Text(r)), r);
+    }
   }
 
-  auto fillType = [&](CifNameAttribute& record, const CifString& itemName,
-                      const ReVarCifArray<CifString>* parents) {
+  void Fill(CifDataBlock& block, CifNameAttribute& record, const CifString& itemName,
+            const ReVarCifArray<CifString>* parents) const {
     if (typeRows.empty() && !(type && typeName && typeCode)) return;
     int r = FirstRowOf(typeRows, itemName, parents);
     if (r < 0) return;
@@ -354,11 +317,36 @@ void CifDataBlock::BuildNameAttributes() {
       }
     }
     if (record._constructIndex == -1)
-      ErrorMessage(1, -1, "Value '" + code + "' of item_type.code for item '" +
-                              std::string(itemName.View()) + "' is not recognized");
-  };
-  auto fillStructure = [&](CifNameAttribute& record, const CifString& itemName,
-                           const ReVarCifArray<CifString>* parents) {
+      block.ErrorMessage(1, -1, "Value '" + code + "' of item_type.code for item '" +
+                                    std::string(itemName.View()) + "' is not recognized");
+  }
+
+  const CifCategory* type;
+  TDictionaryColumn typeName, typeCode;
+  const CifCategory* typeList;
+  TDictionaryColumn listCode, listPrimitive;
+  std::unordered_map<std::string, int> typeRows, codeRows;
+};
+
+// item_structure and item_structure_list: how an item's values are organised.
+struct TItemStructures {
+  explicit TItemStructures(const CifDataBlock& block)
+      : structure(DictionaryCategory(block, "item_structure")),
+        structureName(DictionaryColumn(structure, "name")),
+        structureOrganization(DictionaryColumn(structure, "organization")),
+        structureCode(DictionaryColumn(structure, "code")),
+        structureList(DictionaryCategory(block, "item_structure_list")),
+        listStructureCode(DictionaryColumn(structureList, "code")),
+        listDimension(DictionaryColumn(structureList, "dimension")),
+        listIndex(DictionaryColumn(structureList, "index")) {
+    if (structure && structureName && structureOrganization && structureCode)
+      structureRows = FirstRowByName(structure, structureName);
+    if (structureList && listStructureCode && listDimension && listIndex)
+      structureCodeRows = FirstRowByName(structureList, listStructureCode);
+  }
+
+  void Fill(CifNameAttribute& record, const CifString& itemName,
+            const ReVarCifArray<CifString>* parents) const {
     if (!(structure && structureName && structureOrganization && structureCode)) return;
     int r = FirstRowOf(structureRows, itemName, parents);
     if (r < 0) return;
@@ -381,14 +369,43 @@ void CifDataBlock::BuildNameAttributes() {
                        : std::pow(static_cast<double>(record._structureDimension),
                                   record._structureIndex);
     record._structureNumValue = count > 65535.0 ? 65535u : static_cast<unsigned>(count);
-  };
-  auto fillDefault = [&](CifNameAttribute& record, const CifString& itemName) {
+  }
+
+  const CifCategory* structure;
+  TDictionaryColumn structureName, structureOrganization, structureCode;
+  const CifCategory* structureList;
+  TDictionaryColumn listStructureCode, listDimension, listIndex;
+  std::unordered_map<std::string, int> structureRows, structureCodeRows;
+};
+
+// item_default and item_aliases: an item's default value and its names in other dictionaries.
+struct TItemDefaultsAndAliases {
+  explicit TItemDefaultsAndAliases(const CifDataBlock& block)
+      : defaults(DictionaryCategory(block, "item_default")),
+        defaultName(DictionaryColumn(defaults, "name")),
+        defaultValue(DictionaryColumn(defaults, "value")),
+        aliases(DictionaryCategory(block, "item_aliases")),
+        aliasItem(DictionaryColumn(aliases, "name")),
+        aliasName(DictionaryColumn(aliases, "alias_name")),
+        aliasDictionary(DictionaryColumn(aliases, "dictionary")),
+        aliasVersion(DictionaryColumn(aliases, "version")) {
+    if (defaults && defaultName && defaultValue) defaultRows = FirstRowByName(defaults, defaultName);
+    if (aliases && aliasItem && aliasName) {
+      int n = DictionaryRows(aliases);
+      for (int r = 0; r < n; ++r)
+        if (aliasItem.Present(r) && aliasName.Present(r))
+          aliasRows[CifLowerName(aliasItem.Text(r))].push_back(r);
+    }
+  }
+
+  void FillDefault(CifNameAttribute& record, const CifString& itemName) const {
     auto found = defaultRows.find(CifLowerName(itemName.View()));
     if (found == defaultRows.end()) return;
     if (const CifItemValue* v = defaultValue.Present(found->second))
       record._defaultValue = std::make_unique<CifItemValue>(*v);
-  };
-  auto fillAliases = [&](CifNameAttribute& record, const CifString& itemName) {
+  }
+
+  void FillAliases(CifNameAttribute& record, const CifString& itemName) const {
     auto found = aliasRows.find(CifLowerName(itemName.View()));
     if (found == aliasRows.end()) return;
     for (int r : found->second) {
@@ -399,7 +416,31 @@ void CifDataBlock::BuildNameAttributes() {
       if (!record.aliasNames) record.aliasNames = std::make_unique<ReVarCifArray<CifAlias>>();
       record.aliasNames->Add(std::move(alias));
     }
-  };
+  }
+
+  const CifCategory* defaults;
+  TDictionaryColumn defaultName, defaultValue;
+  const CifCategory* aliases;
+  TDictionaryColumn aliasItem, aliasName, aliasDictionary, aliasVersion;
+  std::unordered_map<std::string, int> defaultRows;
+  std::unordered_map<std::string, std::vector<int>> aliasRows;
+};
+
+}  // namespace
+
+void CifDataBlock::BuildNameAttributes() {
+  if (verbose) {
+    std::printf("Building item name attributes \n");
+    std::fflush(stdout);
+  }
+  const CifCategory* item = DictionaryCategory(*this, "item");
+  TDictionaryColumn name = DictionaryColumn(item, "name");
+  TDictionaryColumn offset = DictionaryColumn(item, "file_offset");
+  if (!item || !name) return;
+  nameAttributes.records.Clear();
+  const TItemTypes types(*this);
+  const TItemStructures structures(*this);
+  const TItemDefaultsAndAliases defaultsAndAliases(*this);
 
   // Records are gathered by lower-cased name and sorted once at the end.
   std::unordered_map<std::string, size_t> seen;
@@ -415,10 +456,10 @@ void CifDataBlock::BuildNameAttributes() {
     if (const CifItemValue* o = offset.Present(r)) record._fileOffset = static_cast<int>(o->IntegerValue());
     CifString itemName = cell->Text();
     auto parents = GetParentsName(itemName);
-    fillType(record, itemName, parents.get());
-    fillStructure(record, itemName, parents.get());
-    fillDefault(record, itemName);
-    fillAliases(record, itemName);
+    types.Fill(*this, record, itemName, parents.get());
+    structures.Fill(record, itemName, parents.get());
+    defaultsAndAliases.FillDefault(record, itemName);
+    defaultsAndAliases.FillAliases(record, itemName);
     seen.emplace(lower, records.size());
     records.push_back(std::move(record));
     auto children = GetChildrenName(itemName);
@@ -429,8 +470,8 @@ void CifDataBlock::BuildNameAttributes() {
       CifNameAttribute child;
       child.CopyHeader(records[seen[lower]]);
       child._name = c;
-      fillAliases(child, c);
-      fillDefault(child, c);
+      defaultsAndAliases.FillAliases(child, c);
+      defaultsAndAliases.FillDefault(child, c);
       seen.emplace(childLower, records.size());
       records.push_back(std::move(child));
     }
