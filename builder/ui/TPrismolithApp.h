@@ -99,6 +99,7 @@ public:
 private:
   // The menu table's actions work on the application's own parts.
   friend std::span<const TPrismolithCommand> PrismolithCommands();
+  friend struct TPrismolithCommandRows;
 
   // The canvas's owner.
   void CanvasResized() override;
