@@ -72,7 +72,12 @@ endfunction()
 function(qrvs_add_test folder)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
   set(target ${folder}_tests)
-  add_executable(${target} ${ARG_SOURCES})
+  if(NOT TARGET qrvs_private_temp_folder)
+    # Each test program's temporary files go into a fresh folder of its own.
+    add_library(qrvs_private_temp_folder OBJECT ${PROJECT_SOURCE_DIR}/tests/support/PrivateTempFolder.cpp)
+    target_link_libraries(qrvs_private_temp_folder PRIVATE qrvs::options)
+  endif()
+  add_executable(${target} ${ARG_SOURCES} $<TARGET_OBJECTS:qrvs_private_temp_folder>)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main qrvs::options)
   target_compile_definitions(${target} PRIVATE
     QRVS_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
