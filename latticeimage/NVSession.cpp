@@ -12,10 +12,10 @@
 #include "latticeimage/NuvarReport.h"
 #include "latticeimage/TNuvarCanvas.h"
 #include "latticeimage/WindowSpiral.h"
+#include "platform/FileReplace.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <utility>
 
 NVSession::NVSession(const TImage& image, TNuvarCanvas& canvas, std::filesystem::path outputFolder)
@@ -70,9 +70,17 @@ std::filesystem::path NVSession::OutputPath(std::string_view fixedName) const {
 
 TOutputFile NVSession::CreateOutput(std::string_view fixedName) const {
   const std::filesystem::path path = OutputPath(fixedName);
-  TOutputFile file(std::fopen(path.c_str(), "w"));
-  if (!file) NuvarReport("Cannot create the file %s: %s\n", path.c_str(), std::strerror(errno));
+  std::string why;
+  TOutputFile file(platform::OpenReplacementFile(path, "w", &why), TFileCloser{path});
+  if (!file) NuvarReport("Cannot create the file %s: %s\n", path.c_str(), why.c_str());
   return file;
+}
+
+void TFileCloser::operator()(std::FILE* f) const {
+  if (f == nullptr) return;
+  std::string why;
+  if (!platform::CommitReplacementFile(f, std::ferror(f) == 0, file, &why))
+    NuvarReport("Cannot write the file %s: %s\n", file.c_str(), why.c_str());
 }
 
 void NVSession::MakeDisplayFromWork() {

@@ -25,10 +25,12 @@ class NVVector;
 class NVEllfit;
 class NVWedge;
 
+// An output file is written through a temporary beside it, which takes the file's place when it
+// is closed with every write gone through; otherwise the failure is logged with the system's
+// reason and the old file stays as it was.
 struct TFileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
+  std::filesystem::path file;
+  void operator()(std::FILE* f) const;
 };
 using TOutputFile = std::unique_ptr<std::FILE, TFileCloser>;
 
@@ -65,7 +67,8 @@ public:
 
   // "<image name>_<fixed name>" in the output folder; separators in the image name become '_'.
   std::filesystem::path OutputPath(std::string_view fixedName) const;
-  // Opens that file for writing; logs a failure and gives null.
+  // Opens that file for writing (through its temporary); logs a failure with the system's reason
+  // and gives null.
   TOutputFile CreateOutput(std::string_view fixedName) const;
 
   // The display image made from the work image's grey values.

@@ -2,8 +2,11 @@
 
 #include "multislice/StoredAmplitudesFile.h"
 
+#include "app/FileSaving.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -104,8 +107,6 @@ std::optional<TStoredAmplitudes> DecodeStoredAmplitudes(std::span<const std::uin
 
 bool WriteStoredAmplitudesFile(const std::filesystem::path& path, const TStoredAmplitudes& record) {
   const auto bytes = EncodeStoredAmplitudes(record);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return SaveWholeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       "Error creating the file " + path.filename().string());
 }

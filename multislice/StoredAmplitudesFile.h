@@ -31,4 +31,6 @@ std::vector<std::uint8_t> EncodeStoredAmplitudes(const TStoredAmplitudes& record
 // a file without the slice thicknesses takes the slice thickness S times.
 std::optional<TStoredAmplitudes> DecodeStoredAmplitudes(std::span<const std::uint8_t> bytes, std::string& message);
 
+// Writes the record as a whole file; false, after a message with the system's reason, when it
+// could not be written (any old file untouched).
 bool WriteStoredAmplitudesFile(const std::filesystem::path& path, const TStoredAmplitudes& record);

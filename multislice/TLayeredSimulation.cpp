@@ -182,7 +182,7 @@ bool TLayeredSimulation::CalculateExitWaveFunctions(bool showStatus, const TSimu
   }
   if (ok) ok = OpenExitWaveFunctionFile(FileCode::kWrite);
   if (ok) ok = PassSequence(showStatus, true);
-  CloseExitWaveFunctionFile();
+  ok = CloseExitWaveFunctionFile() && ok;
   if (showStatus) WriteStatus("IDLE");
   FreeWorkArrays();
   return ok;

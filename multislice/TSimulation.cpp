@@ -24,11 +24,6 @@ bool gExitWFResolutionLimited = false;
 bool gExitWavePhaseScaleZeroToTwoPi = false;
 bool gHaveWarnedAboutIncompleteCell = false;
 
-void TWorkFileStream::Close() {
-  if (file) std::fclose(file);
-  file = nullptr;
-}
-
 namespace {
 
 // The output walk runs from start to end by step: it needs start ≤ end and a positive step, or a

@@ -91,14 +91,22 @@ TSimulationUserHooks InstallSimulationUserHooks(TSimulationUserHooks hooks);
 const TSimulationUserHooks& SimulationUserHooks();
 
 // One open work file: its stream, the header kind it was read with and whether its records are
-// complex. Each stream keeps its own, so reading two kinds at once never mixes them up.
+// complex. Each stream keeps its own, so reading two kinds at once never mixes them up. A stream
+// that writes goes to a temporary beside its file, which takes the file's place only when it is
+// closed complete: a write that fails leaves the old file as it was.
 struct TWorkFileStream {
   std::FILE* file = nullptr;
   WorkFileHeaderKind headerKind = WorkFileHeaderKind::kNoHeader;
   bool complex = false;
+  std::filesystem::path writing;  // the file a writing stream stands for; empty when reading
 
   bool IsOpen() const { return file != nullptr; }
-  void Close();
+  // Writes the bytes; false, after a message with the system's reason, when they could not be
+  // written (the stream is then closed and its temporary gone).
+  bool Write(const void* data, std::size_t n);
+  // Closes the stream; a writing one puts its file in place. False, after a message with the
+  // system's reason, when that file could not be written (the old one stays).
+  bool Close();
 };
 
 // What a simulation computes with besides its specimen and microscope: the calculation geometry,
@@ -382,7 +390,7 @@ public:
   bool LoadPotential(int n);
   bool LoadExitWaveFunction(int n);
   bool LoadImage(int n);
-  virtual bool WriteHeaderInfo(std::FILE* stream, bool complex);
+  virtual bool WriteHeaderInfo(TWorkFileStream& stream, bool complex);
   virtual WorkFileHeaderKind ReadHeaderInfo(std::FILE* stream, bool defaultComplex, bool& complex);
   TWorkFileHeader CurrentHeader(bool complex) const;
 

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <cstdio>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
@@ -177,9 +178,11 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
   const long n = mNumImageReflections;
   if (showStatus) WriteLensStatus(n);
   std::FILE* beams = nullptr;
+  const std::filesystem::path beamsFile = mFolder / "beams.dat";
+  const std::string beamsFailure = "Error writing the file " + beamsFile.filename().string();
   double printThreshold = 0;
   if (writeBeamsTable) {
-    beams = std::fopen((mFolder / "beams.dat").c_str(), "wb");
+    beams = OpenSavedStream(beamsFile, "wb", beamsFailure);
     printThreshold = std::pow(10.0, -double(beamsTableExponent));
   }
   const double lambda = mi.wavelength;
@@ -264,7 +267,7 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
       WriteStatus(text);
     }
   }
-  if (beams) std::fclose(beams);
+  if (beams) FinishSavedStream(beams, beamsFile, beamsFailure);
   mImage->mStorageMode = kReciprocalSpaceStorage;
   mImage->ResetStatistics();
 }
@@ -369,7 +372,7 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
     if (aborted) ok = false;
   }
   CloseExitWaveFunctionFile();
-  CloseImageFile();
+  ok = CloseImageFile() && ok;
   if (ok && showStatus) WriteStatus("IDLE");
   FreeWorkArrays();
   mImageReflectionH.clear();
@@ -429,7 +432,7 @@ bool TSimulation::CalculateImagePlaneWaveFunctions() {
     }
   }
   CloseExitWaveFunctionFile();
-  CloseImagePlaneXWFFile();
+  ok = CloseImagePlaneXWFFile() && ok;
   if (ok) WriteStatus("IDLE");
   FreeWorkArrays();
   mImageReflectionH.clear();

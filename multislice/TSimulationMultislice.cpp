@@ -158,7 +158,7 @@ bool TSimulation::CalculatePotential(bool showStatus, const TSimulationVariants&
   OpenPotentialPrintFile();
   bool ok = OpenPotentialFile(FileCode::kWrite);
   if (ok) ok = WriteSlicePotentials(showStatus, variants);
-  ClosePotentialFile();
+  ok = ClosePotentialFile() && ok;
   ClosePrintFile();
   mPotential.reset();
   return ok;
@@ -194,7 +194,7 @@ bool TSimulation::CalculatePotentialFromVolume(const TArray3D& volume, bool aver
     mPotential->MakeComplex();
     ok = StorePotential();
   }
-  ClosePotentialFile();
+  ok = ClosePotentialFile() && ok;
   mPotential.reset();
   return ok;
 }
@@ -343,7 +343,7 @@ bool TSimulation::RunExitWaveLoop(bool showStatus) {
                  double(mGMax), 100.0 * length * length / (double(mNx) * double(mNy)));
   }
   ClosePotentialFile();
-  CloseExitWaveFunctionFile();
+  ok = CloseExitWaveFunctionFile() && ok;
   ClosePrintFile();
   if (ok && mStoreAmplitudes) WriteStoredAmplitudes();
   mStoredAmplitudes.reset();

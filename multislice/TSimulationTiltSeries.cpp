@@ -2,12 +2,16 @@
 // per tilt, results in memory or in one MRC stack whose header is completed at the end.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <utility>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "fileformats/RawData.h"
 #include "image/TImage.h"
@@ -16,6 +20,7 @@
 #include "multislice/CalculationRecords.h"
 #include "multislice/TSimulation.h"
 #include "multislice/TiltSeries.h"
+#include "platform/FileReplace.h"
 #include "app/StopRequests.h"
 
 TTiltSeriesResult::TTiltSeriesResult() = default;
@@ -67,27 +72,27 @@ void RotateSpecimenLayer(TSimulationSpecimen& specimen, float degrees, int axis)
 
 namespace {
 
-// Writes the sections of one MRC stack and keeps the statistics of all of them.
+// Writes the sections of one MRC stack and keeps the statistics of all of them. The stack goes
+// to a temporary beside its file, which takes the file's place once its header is complete: a
+// write that fails, or a stack left unfinished, leaves the old file as it was.
 class TTiltSeriesMRCWriter {
 public:
   TTiltSeriesMRCWriter(const std::filesystem::path& path, int mode) : mPath(path), mMode(mode) {}
   ~TTiltSeriesMRCWriter() {
-    if (mFile) std::fclose(mFile);
+    if (mFile) platform::CommitReplacementFile(mFile, false, mPath);
   }
   bool Open(long nx, long ny, float xlen, float ylen, float cellC) {
-    mFile = std::fopen(mPath.c_str(), "wb");
-    if (!mFile) {
-      PutMessage("Error creating the file " + mPath.filename().string());
-      return false;
-    }
+    mFile = OpenSavedStream(mPath, "wb", "Error creating the file " + mPath.filename().string());
+    if (!mFile) return false;
     mHeader.nx = mHeader.mx = std::int32_t(nx);
     mHeader.ny = mHeader.my = std::int32_t(ny);
     mHeader.mode = mMode;
     mHeader.xlen = xlen, mHeader.ylen = ylen;
     mCellC = cellC;
-    return WriteHeader();
+    return WriteHeader() || Abandon();
   }
   bool Append(const TArray& image) {
+    if (!mFile) return false;
     const std::size_t n = std::size_t(image.mWidth) * std::size_t(image.mHeight);
     const bool complex = image.mIsComplex;
     std::vector<std::uint8_t> bytes(n * TMRCFileHeader::ElementBytes(mMode));
@@ -113,16 +118,19 @@ public:
       }
     }
     mCount += n;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), mFile) != bytes.size()) {
-      PutMessage("Error writing the file " + mPath.filename().string());
-      return false;
-    }
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), mFile) != bytes.size()) return Abandon();
     ++mSections;
     return true;
   }
-  // The header again with the sections written and the statistics over all of them.
+  // The header again with the sections written and the statistics over all of them, and the
+  // stack in the place of the file. A stack of no sections is no MRC file: it is dropped.
   bool Finish() {
     if (!mFile) return false;
+    if (mSections == 0) {
+      platform::CommitReplacementFile(std::exchange(mFile, nullptr), false, mPath);
+      return true;
+    }
     mHeader.nz = mHeader.mz = std::int32_t(mSections);
     mHeader.zlen = float(mSections) * mCellC;
     if (mMode == TMRCFileHeader::kComplexFloat32) {
@@ -138,9 +146,9 @@ public:
       mHeader.dmin = float(mMin), mHeader.dmax = float(mMax), mHeader.dmean = float(mean);
       mHeader.rms = float(std::sqrt(std::max(0.0, mSumSquares / double(mCount) - mean * mean)));
     }
-    const bool ok = WriteHeader() && std::fclose(mFile) == 0;
-    mFile = nullptr;
-    return ok;
+    errno = 0;
+    if (!WriteHeader()) return Abandon();
+    return FinishSavedStream(std::exchange(mFile, nullptr), mPath, WriteFailure());
   }
   long Sections() const { return mSections; }
 
@@ -153,6 +161,14 @@ private:
     mMax = std::max(mMax, stored);
     mSum += stored;
     mSumSquares += stored * stored;
+  }
+  std::string WriteFailure() const { return "Error writing the file " + mPath.filename().string(); }
+  // A write failed: the temporary is dropped and the user told why.
+  bool Abandon() {
+    std::string why;
+    platform::CommitReplacementFile(std::exchange(mFile, nullptr), false, mPath, &why);
+    PutMessage(WriteFailure() + ": " + why);
+    return false;
   }
   bool WriteHeader() {
     const auto bytes = mHeader.Encode();
@@ -394,7 +410,7 @@ TTiltSeriesRun::TStepEnd TTiltSeriesRun::StorePotentials() {
   bool ok = true;
   for (int i = 0; ok && i < s.mNumPotentialSlices; ++i)
     ok = PotentialOfCell(*s.mPotential, i, s.mNumPotentialSlices) && s.StorePotential();
-  s.ClosePotentialFile();
+  ok = s.ClosePotentialFile() && ok;
   return ok ? TStepEnd::kNext : TStepEnd::kFailed;
 }
 
@@ -502,12 +518,7 @@ bool TTiltSeriesRun::FinishOutput() {
   }
   mResult.sectionsWritten = mWriter->Sections();
   const bool ok = mWriter->Finish();
-  if (mResult.sectionsWritten == 0) {
-    // A stack of no sections is no MRC file.
-    std::error_code error;
-    std::filesystem::remove(mResult.mrcFile, error);
-    mResult.mrcFile.clear();
-  }
+  if (mResult.sectionsWritten == 0 || !ok) mResult.mrcFile.clear();
   return ok;
 }
 

@@ -2,26 +2,30 @@
 // the external incident wave, print files and the stored beam amplitudes.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "numeric/TMatrix.h"
 #include "multislice/StoredAmplitudesFile.h"
 #include "multislice/TSimulation.h"
+#include "platform/FileReplace.h"
 #include "platform/WholeFile.h"
 
 namespace {
 
 bool ReadBytes(std::FILE* f, void* data, std::size_t n) { return std::fread(data, 1, n, f) == n; }
 
-bool WriteBytes(std::FILE* f, const void* data, std::size_t n) {
-  const bool ok = std::fwrite(data, 1, n, f) == n;
-  return std::fflush(f) == 0 && ok;
+void SayNotWritten(const std::filesystem::path& file, const std::string& why) {
+  PutMessage("Error writing the file " + file.filename().string() + ": " + why);
 }
 
 std::size_t RecordBytes(long nx, long ny, bool complex) {
@@ -30,10 +34,37 @@ std::size_t RecordBytes(long nx, long ny, bool complex) {
 
 bool WriteArrayRecord(TWorkFileStream& stream, const TArray* a) {
   if (!stream.IsOpen() || !a) return false;
-  return WriteBytes(stream.file, a->mData, static_cast<std::size_t>(a->FloatCount()) * sizeof(float));
+  return stream.Write(a->mData, static_cast<std::size_t>(a->FloatCount()) * sizeof(float));
 }
 
 }  // namespace
+
+bool TWorkFileStream::Write(const void* data, std::size_t n) {
+  if (!file) return false;
+  errno = 0;
+  if (std::fwrite(data, 1, n, file) == n && std::fflush(file) == 0) return true;
+  if (writing.empty()) return false;
+  std::string why;
+  platform::CommitReplacementFile(file, false, writing, &why);
+  file = nullptr;
+  SayNotWritten(writing, why);
+  writing.clear();
+  return false;
+}
+
+bool TWorkFileStream::Close() {
+  std::FILE* stream = std::exchange(file, nullptr);
+  const std::filesystem::path target = std::exchange(writing, {});
+  if (!stream) return true;
+  if (target.empty()) {
+    std::fclose(stream);
+    return true;
+  }
+  std::string why;
+  if (platform::CommitReplacementFile(stream, true, target, &why)) return true;
+  SayNotWritten(target, why);
+  return false;
+}
 
 void TSimulation::SetFileSpec(const std::filesystem::path& structureFile) {
   mFolder = structureFile.parent_path();
@@ -61,9 +92,9 @@ TWorkFileHeader TSimulation::CurrentHeader(bool complex) const {
   return h;
 }
 
-bool TSimulation::WriteHeaderInfo(std::FILE* stream, bool complex) {
+bool TSimulation::WriteHeaderInfo(TWorkFileStream& stream, bool complex) {
   const auto bytes = EncodeWorkFileHeader(CurrentHeader(complex));
-  return WriteBytes(stream, bytes.data(), bytes.size());
+  return stream.Write(bytes.data(), bytes.size());
 }
 
 WorkFileHeaderKind TSimulation::ReadHeaderInfo(std::FILE* stream, bool defaultComplex, bool& complex) {
@@ -85,19 +116,16 @@ bool TSimulation::OpenWorkFile(TWorkFileStream& stream, const char* suffix, File
   stream.Close();
   const auto path = WorkFilePath(suffix);
   if (code == FileCode::kWrite) {
-    stream.file = std::fopen(path.c_str(), "wb");
+    std::string why;
+    stream.file = platform::OpenReplacementFile(path, "wb", &why);
     if (!stream.file) {
-      PutMessage("Error creating the file " + path.filename().string());
+      PutMessage("Error creating the file " + path.filename().string() + ": " + why);
       return false;
     }
+    stream.writing = path;
     stream.complex = complex;
     stream.headerKind = WorkFileHeaderKind::kCurrentHeader;
-    if (!WriteHeaderInfo(stream.file, complex)) {
-      PutMessage("Error creating the file " + path.filename().string());
-      stream.Close();
-      return false;
-    }
-    return true;
+    return WriteHeaderInfo(stream, complex);
   }
   if (code != FileCode::kRead) return false;
   stream.file = platform::OpenRegularFileStream(path);
@@ -117,10 +145,10 @@ bool TSimulation::OpenExitWaveFunctionFile(FileCode code) { return OpenWorkFile(
 bool TSimulation::OpenImageFile(FileCode code) { return OpenWorkFile(mImageFile, ".iout", code, false); }
 bool TSimulation::OpenImagePlaneXWFFile(FileCode code) { return OpenWorkFile(mImagePlaneWaveFile, ".hout", code, true); }
 
-bool TSimulation::ClosePotentialFile() { mPotentialFile.Close(); return true; }
-bool TSimulation::CloseExitWaveFunctionFile() { mExitWaveFile.Close(); return true; }
-bool TSimulation::CloseImageFile() { mImageFile.Close(); return true; }
-bool TSimulation::CloseImagePlaneXWFFile() { mImagePlaneWaveFile.Close(); return true; }
+bool TSimulation::ClosePotentialFile() { return mPotentialFile.Close(); }
+bool TSimulation::CloseExitWaveFunctionFile() { return mExitWaveFile.Close(); }
+bool TSimulation::CloseImageFile() { return mImageFile.Close(); }
+bool TSimulation::CloseImagePlaneXWFFile() { return mImagePlaneWaveFile.Close(); }
 
 bool TSimulation::StorePotential() { return WriteArrayRecord(mPotentialFile, mPotential.get()); }
 bool TSimulation::StoreExitWaveFunction() { return WriteArrayRecord(mExitWaveFile, mWave.get()); }
@@ -132,16 +160,14 @@ bool TSimulation::StorePotential(TArray* a) {
   a->MakeComplex();
   if (!OpenPotentialFile(FileCode::kWrite)) return false;
   const bool ok = WriteArrayRecord(mPotentialFile, a);
-  ClosePotentialFile();
-  return ok;
+  return ClosePotentialFile() && ok;
 }
 
 bool TSimulation::StoreExitWaveFunction(TArray* a) {
   if (!a || !a->mIsComplex) return false;
   if (!OpenExitWaveFunctionFile(FileCode::kWrite)) return false;
   const bool ok = WriteArrayRecord(mExitWaveFile, a);
-  CloseExitWaveFunctionFile();
-  return ok;
+  return CloseExitWaveFunctionFile() && ok;
 }
 
 bool TSimulation::ReadRecord(TWorkFileStream& stream, int n, TArray& target, bool recordComplex) {
@@ -289,14 +315,19 @@ bool TSimulation::LoadExternalWaveFunction(const std::filesystem::path& file) {
 
 namespace {
 
+// The file the open print file stands for until it is closed.
+std::filesystem::path gPrintFilePath;
+
+std::string PrintFileFailure(const char* what) {
+  return std::string(what) + gPrintFilePath.filename().string();
+}
+
 void OpenNamedPrintFile(const std::filesystem::path& path) {
   TSimulation::ClosePrintFile();
-  gPrintFile = std::fopen(path.c_str(), "wb");
-  if (!gPrintFile) {
-    const std::string name = path.filename().string();
-    PutMessage(name.size() >= 32 ? "Error creating the file " + name + " Filename too long (Max 32 chars)"
-                                 : "Error creating the file " + name);
-  }
+  gPrintFilePath = path;
+  std::string failure = PrintFileFailure("Error creating the file ");
+  if (path.filename().string().size() >= 32) failure += " Filename too long (Max 32 chars)";
+  gPrintFile = OpenSavedStream(path, "wb", failure);
 }
 
 }  // namespace
@@ -306,7 +337,7 @@ void TSimulation::OpenMultiSlicePrintFile() { OpenNamedPrintFile(WorkFilePath(".
 void TSimulation::OpenImagePrintFile() { OpenNamedPrintFile(WorkFilePath(".i_prnt")); }
 
 void TSimulation::ClosePrintFile() {
-  if (gPrintFile) std::fclose(gPrintFile);
+  if (gPrintFile) FinishSavedStream(gPrintFile, gPrintFilePath, PrintFileFailure("Error writing the file "));
   gPrintFile = nullptr;
 }
 
@@ -349,6 +380,6 @@ void TSimulation::WriteStoredAmplitudes() {
   record.values.assign(mStoredAmplitudes->mData, mStoredAmplitudes->mData + mStoredAmplitudes->FloatCount());
   record.thicknesses.assign(std::size_t(mNumSlices), mSliceThickness);
   const auto path = WorkFilePath(".aout");
-  if (!WriteStoredAmplitudesFile(path, record)) PutMessage("Error creating the file " + path.filename().string());
+  WriteStoredAmplitudesFile(path, record);
   mStoredAmplitudes.reset();
 }

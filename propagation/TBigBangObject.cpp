@@ -1,12 +1,12 @@
 #include "propagation/TBigBangObject.h"
 
+#include "app/FileSaving.h"
 #include "crystal/ElementData.h"
 #include "image/TImage3D.h"
 #include "propagation/VolumeAccess.h"
 #include "image/TPalette.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray3D.h"
-#include "platform/FileReplace.h"
 #include "platform/FormatText.h"
 
 #include <algorithm>
@@ -192,7 +192,7 @@ std::string TBigBangObject::StructureFileText() const {
 }
 
 bool TBigBangObject::Save(const std::filesystem::path& path) const {
-  return platform::ReplaceFileContents(path, StructureFileText());
+  return SaveWholeFile(path, StructureFileText(), "Unable to create " + path.filename().string());
 }
 
 std::string TBigBangObject::PrintText() const {

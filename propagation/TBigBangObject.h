@@ -47,7 +47,8 @@ public:
   std::vector<TAtom> CrystalAtoms() const;
   // The structure file's text: header, "n 1", a carbon line per maximum, the fixed block.
   std::string StructureFileText() const;
-  // Writes it through a temporary file; false (old file untouched) when it cannot be written.
+  // Writes it through a temporary file; false, after a message with the system's reason (old file
+  // untouched), when it cannot be written.
   bool Save(const std::filesystem::path& path) const;
   // The model's lines for the log: "a b c 90 90 90", "n 1", "1 C x y z 0.5 1.0" (y as stored).
   std::string PrintText() const;

@@ -230,11 +230,7 @@ void TBigBangWindow::ChooseMenuItem(int item) {
 bool TBigBangWindow::SaveModel() {
   const auto path = ChooseSaveFile("Save Peaks as Structure File:", "Peaks.at", FourChar("TEXT"), FourChar("QRVS"));
   if (!path) return false;
-  if (!mModel->Save(*path)) {
-    PutMessage("Unable to create " + path->filename().string());
-    return false;
-  }
-  return true;
+  return mModel->Save(*path);
 }
 
 TWindow* TBigBangWindow::DisplayCrystal() {

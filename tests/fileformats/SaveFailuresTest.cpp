@@ -1,8 +1,10 @@
 // Saves that fail tell the user why, in the system's words, and leave no file half written: every
-// kind of save (an image in each format, Save As, the raw export, stacks, volumes, and the whole
-// text files of tables, logs and plots), on a disk that fills up while it is written and on a
-// read-only file system. The errors are injected at the file layer every save goes through (the
-// tests run as a user whom no folder refuses).
+// kind of save (an image in each format, Save As, the raw export, stacks, volumes, the whole text
+// files of tables, logs and plots, streamed files, the simulation's work, print and amplitude
+// files, the tilt series' MRC stack, the peak model's structure file and the lattice analysis'
+// output files), on a disk that fills up while it is written and on a read-only file system. The
+// errors are injected at the file layer every save goes through (the tests run as a user whom no
+// folder refuses).
 
 #include "app/FileSaving.h"
 #include "fileformats/ImageFiles.h"
@@ -10,7 +12,15 @@
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
+#include "latticeimage/NVSession.h"
+#include "multislice/CalculationRecords.h"
+#include "multislice/StoredAmplitudesFile.h"
+#include "multislice/TSimulation.h"
+#include "multislice/TiltSeries.h"
 #include "platform/FileReplace.h"
+#include "propagation/TBigBangObject.h"
+#include "tests/latticeimage/LatticeTestSupport.h"
+#include "tests/multislice/SimulationTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +28,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,7 +56,47 @@ struct TSave {
   const char* kind;
   const char* file;  // the name the save writes
   std::function<bool(const fs::path&)> save;
+  bool logged = false;  // the failure goes to the log rather than to a message
 };
+
+// A simulation of a bare 8 × 8 cell whose work files go beside `file`.
+std::unique_ptr<TSimulation> BareSimulation(const fs::path& file) {
+  auto sim = std::make_unique<TSimulation>(BareSpecimen(8, 8, 2, 90, 1.0f), MicroscopeAt(200), file.parent_path() / "si.at");
+  sim->mNx = sim->mNy = 8;
+  return sim;
+}
+
+// The tilt series of the silicon test cell as one MRC stack of amplitudes at 0° and 10°, its
+// work files beside `file`.
+bool TiltSeriesStack(const fs::path& file) {
+  TTemporaryFolder unused;
+  auto sim = SmallSiliconSimulation(unused, false);
+  sim->SetFileSpec(file.parent_path() / "si.at");
+  TTiltSeriesRecord record;
+  record.outputKind = 2;
+  record.startAngle = 0, record.endAngle = 10, record.stepAngle = 10;
+  record.sliceCount = 1;
+  record.fileBase = "tilt";
+  record.scale = 1;
+  record.outputDataType = 7;
+  record.oneMRCFile = 1;
+  TTiltSeriesResult result;
+  return sim->CalculateTiltSeries(record, result);
+}
+
+// "new" written to the lattice analysis' output "ell.dat" of an image named "lattice".
+bool LatticeOutput(const fs::path& file) {
+  TImage image = Ramp();
+  image.SetName("lattice");
+  TRecordingCanvas canvas;
+  NVSession session(image, canvas, file.parent_path());
+  {
+    TOutputFile out = session.CreateOutput("ell.dat");
+    if (!out) return false;
+    std::fputs("new", out.get());
+  }
+  return Contents(file) == "new";
+}
 
 TEST(SaveFailuresTest, EveryKindOfSaveSaysWhyAndLeavesTheOldFile) {
   const fs::path dir = fs::temp_directory_path() / ("qrvs_save_failures_" + std::to_string(::getpid()));
@@ -80,6 +131,36 @@ TEST(SaveFailuresTest, EveryKindOfSaveSaysWhyAndLeavesTheOldFile) {
        }},
       {"volume", "v.mrc", [](const fs::path& file) { return TImage3D(4, 3, 2).Save(file); }},
       {"text file", "t.txt", [](const fs::path& file) { return SaveWholeFile(file, "x\ty\n", "Unable to write t.txt"); }},
+      {"streamed file", "s.txt",
+       [](const fs::path& file) {
+         std::FILE* stream = OpenSavedStream(file, "w", "Unable to write s.txt");
+         if (stream == nullptr) return false;
+         std::fputs("new", stream);
+         return FinishSavedStream(stream, file, "Unable to write s.txt");
+       }},
+      {"work file", "si.iout",
+       [](const fs::path& file) {
+         auto sim = BareSimulation(file);
+         sim->mImage = std::make_unique<TArray>(8, 8, kRealArray);
+         return sim->OpenImageFile(FileCode::kWrite) && sim->StoreImage() && sim->CloseImageFile();
+       }},
+      {"print file", "si.i_prnt",
+       [](const fs::path& file) {
+         auto sim = BareSimulation(file);
+         sim->OpenImagePrintFile();
+         if (gPrintFile != nullptr) std::fputs("new", gPrintFile);
+         TSimulation::ClosePrintFile();
+         return Contents(file) == "new";
+       }},
+      {"stored amplitudes", "a.aout",
+       [](const fs::path& file) {
+         TStoredAmplitudes record;
+         record.title = "a";
+         return WriteStoredAmplitudesFile(file, record);
+       }},
+      {"tilt series stack", "tilt.mrc", TiltSeriesStack},
+      {"peak model", "Peaks.at", [](const fs::path& file) { return TBigBangObject(1, 4, 4, 4).Save(file); }},
+      {"lattice analysis output", "lattice_ell.dat", LatticeOutput, true},
   };
   struct TFault {
     int error;
@@ -97,8 +178,13 @@ TEST(SaveFailuresTest, EveryKindOfSaveSaysWhyAndLeavesTheOldFile) {
       const bool saved = save.save(file);
       platform::InjectFileErrorForTests(0);
       EXPECT_FALSE(saved);
-      ASSERT_EQ(captured.messages.size(), 1u) << captured.AllMessages();
-      EXPECT_NE(captured.messages[0].find(fault.reason), std::string::npos) << captured.messages[0];
+      if (save.logged) {
+        EXPECT_EQ(captured.messages.size(), 0u) << captured.AllMessages();
+        EXPECT_NE(captured.reported.find(fault.reason), std::string::npos) << captured.reported;
+      } else {
+        ASSERT_EQ(captured.messages.size(), 1u) << captured.AllMessages();
+        EXPECT_NE(captured.messages[0].find(fault.reason), std::string::npos) << captured.messages[0];
+      }
       EXPECT_EQ(Contents(file), "old");
       // Nothing but the old file: no temporary, no part of the new one.
       std::vector<fs::path> left;

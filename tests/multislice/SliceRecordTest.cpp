@@ -150,11 +150,12 @@ TEST(SliceRecords, PrintFileNamesThatCannotBeMade) {
   const auto nowhere = std::filesystem::path("/nonexistent-folder-for-tests");
   TSimulation shortName(BareSpecimen(8, 8, 2, 90, 1.5f), MicroscopeAt(200), nowhere / (std::string(24, 'x') + ".at"));
   shortName.OpenMultiSlicePrintFile();
-  EXPECT_EQ(captured.messages.back(), "Error creating the file " + std::string(24, 'x') + ".m_prnt");
+  EXPECT_EQ(captured.messages.back(),
+            "Error creating the file " + std::string(24, 'x') + ".m_prnt: the folder does not exist");
   TSimulation longName(BareSpecimen(8, 8, 2, 90, 1.5f), MicroscopeAt(200), nowhere / (std::string(25, 'x') + ".at"));
   longName.OpenMultiSlicePrintFile();
-  EXPECT_EQ(captured.messages.back(),
-            "Error creating the file " + std::string(25, 'x') + ".m_prnt Filename too long (Max 32 chars)");
+  EXPECT_EQ(captured.messages.back(), "Error creating the file " + std::string(25, 'x') +
+                                          ".m_prnt Filename too long (Max 32 chars): the folder does not exist");
 }
 
 TEST(SliceRecords, BandLimitOfExitWavesShownInRealSpace) {

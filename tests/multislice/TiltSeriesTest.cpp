@@ -183,13 +183,17 @@ TEST(TiltSeries, StopKeepsWhatWasMade) {
     EXPECT_EQ(header.nz, 1);
   }
   {
-    // Stopped before the first section: no file is left.
+    // Stopped before the first section: no stack is made, the one of the last run stays as it
+    // was and no temporary is left beside it.
     TSimulationMessages stopping;
     TTiltSeriesResult result;
     EXPECT_FALSE(sim->CalculateTiltSeries(record, result, [](float, int) { RequestStop(); }));
     EXPECT_EQ(result.sectionsWritten, 0);
     EXPECT_TRUE(result.mrcFile.empty());
-    EXPECT_FALSE(std::filesystem::exists(folder / "tilt_.mrc"));
+    TMRCFileHeader header;
+    ASSERT_TRUE(header.Read(folder / "tilt_.mrc"));
+    EXPECT_EQ(header.nz, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "tilt_.mrc.new"));
   }
 }
 
