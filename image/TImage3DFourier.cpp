@@ -86,7 +86,7 @@ TImage3D& TImage3D::operator/=(const TImage3D& other) {
 bool TImage3D::FFT() {
   const bool inverseIsReal = mIsRealSpace && !mIsComplex;
   const bool done = mData->FFTW();
-  mIsComplex = true;
+  mIsComplex = mData->mIsComplex;
   if (done) {
     mInverseIsReal = inverseIsReal;
     mTransformOfReal = inverseIsReal;

@@ -89,11 +89,16 @@ bool RotationalAverageCommand(TImageWindow& window, bool halfPlane, const std::s
   return true;
 }
 
+// The mask goes on the pixels before the transform; a transform that fails or is stopped gives
+// the image its unmasked pixels back.
 bool MaskedTransform(TImageWindow& window, ImageMaskType mask, const std::string& prefix) {
   return window.ApplyImageOperation(
       [mask](TImage& image) {
+        TArray unmasked(*image.mData);
         image.Mask(mask, 0, 0);
-        return ForwardTransformWithBookkeeping(image);
+        if (ForwardTransformWithBookkeeping(image)) return true;
+        *image.mData = unmasked;
+        return false;
       },
       [mask](TImageStack& stack) { return stack.Mask(mask, 0, 0) && stack.FFT(); }, prefix);
 }

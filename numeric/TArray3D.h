@@ -183,7 +183,8 @@ public:
   // Forward transform in place (made complex first) through the kept plans: a one-dimensional
   // transform for nx × 1 × 1, two-dimensional for nz = 1, else three-dimensional (ny = 1 with
   // nz > 1 included). Storage mode 1. False, reported, when no plan can be made (the values are
-  // then complex and unchanged).
+  // then complex and unchanged), or when a run was stopped between the passes of a large plane
+  // (the values are then as they were, real or complex).
   bool FFTW();
   bool FFT() { return FFTW(); }
   // Inverse transform in place, storage mode 0; only the real parts stay unless keepComplex;
@@ -203,6 +204,10 @@ public:
 private:
   void Allocate(long nx, long ny, long nz, bool complex);
   void AdoptBlock(float* block, bool complex);
+  // Makes the values complex and transforms them in place (forward or inverse, unscaled); a plane
+  // whose transform may be stopped part way goes into a block of its own that replaces the
+  // values only once it is done.
+  bool TransformValues(bool forward);
   bool CheckSameCount(const TArray3D& o, const char* message) const;
   void CopyBox(const TArray3D& source, const Volume& box);
 };

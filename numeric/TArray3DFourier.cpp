@@ -4,6 +4,7 @@
 #include "numeric/TArray3D.h"
 
 #include "numeric/FloatBlock.h"
+#include "numeric/FourierTransforms.h"
 #include "numeric/TFftPlan.h"
 #include "numeric/VectorKernels.h"
 #include "numeric/WrapIndex.h"
@@ -78,17 +79,27 @@ FftShape VolumeShape(const TArray3D& a) { return {a.mNx, a.mNy, a.mNz}; }
 
 }  // namespace
 
+bool TArray3D::TransformValues(bool forward) {
+  const FftShape shape = VolumeShape(*this);
+  const FftDirection direction = forward ? FftDirection::kForward : FftDirection::kInverse;
+  if (mCount == 0 || !TFftPlan::MayStopPartWay(shape)) {
+    MakeComplex();
+    return mCount == 0 || TFftPlan::Transform(mData, shape, direction);
+  }
+  TFloatBlock done = TransformedBlock(mData, mIsComplex, shape, direction);
+  if (!done) return false;
+  AdoptBlock(done.release(), true);
+  return true;
+}
+
 bool TArray3D::FFTW() {
-  MakeComplex();
-  if (mCount == 0) return true;
-  if (!TFftPlan::Transform(mData, VolumeShape(*this), FftDirection::kForward)) return false;
-  mStorageMode = kReciprocalSpaceStorage;
+  if (!TransformValues(true)) return false;
+  if (mCount > 0) mStorageMode = kReciprocalSpaceStorage;
   return true;
 }
 
 bool TArray3D::IFFTW(bool keepComplex, bool normalise) {
-  MakeComplex();
-  if (mCount > 0 && !TFftPlan::Transform(mData, VolumeShape(*this), FftDirection::kInverse)) return false;
+  if (!TransformValues(false)) return false;
   if (!keepComplex) MakeReal();
   if (normalise && mCount > 0) {
     const auto factor = static_cast<float>(1.0 / (static_cast<double>(mNx) * mNy * mNz));

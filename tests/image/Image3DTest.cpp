@@ -3,6 +3,7 @@
 // and the section view with its keys and context menu.
 
 #include "ImageTestSupport.h"
+#include "app/StopRequests.h"
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage3D.h"
 #include "image/TSectionImage.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -339,6 +341,45 @@ TEST(Volume, ForwardAndInverseTransformsKeepTheBookkeeping) {
   TImage3D complex(4, 4, 4, kComplexArray);
   ASSERT_TRUE(complex.FFT());
   EXPECT_FALSE(complex.mInverseIsReal);
+}
+
+// A volume of one plane is transformed as a plane: a large one goes in passes of bands, between
+// which the run's events are polled. A stop at the second poll (after the first eight bands of
+// rows) leaves the volume as it was, bit for bit, and says nothing, forward from real values and
+// back from the spectrum; the transforms run in place as the volume's script members run them.
+TEST(Volume, AStopDuringTheTransformOfOnePlaneLeavesTheVolumeAsItWas) {
+  const long w = 4096, h = 2048;
+  auto v = VolumeOf(w, h, 1, [](long x, long y, long) { return float((x * 7 + y * 13) % 251); });
+  {
+    TArray3D planned(*v->mData);  // the plans made outside the run
+    ASSERT_TRUE(planned.FFTW());
+    ASSERT_TRUE(planned.IFFTW(true, false));
+  }
+  const auto stoppedRun = [&](bool forward) {
+    const TArray3D before(*v->mData);
+    const bool wasComplex = v->mIsComplex, wasRealSpace = v->mIsRealSpace;
+    qrvs::test_support::StopAtPoll sink(2);
+    {
+      const TStopScope run;
+      EXPECT_FALSE(forward ? v->FFT() : v->IFFT(false));
+    }
+    EXPECT_EQ(sink.polls, 2);
+    EXPECT_EQ(sink.messages, "");
+    EXPECT_EQ(v->mIsComplex, wasComplex);
+    EXPECT_EQ(v->mIsRealSpace, wasRealSpace);
+    ASSERT_EQ(v->mData->mIsComplex, before.mIsComplex);
+    EXPECT_EQ(v->mData->mStorageMode, before.mStorageMode);
+    EXPECT_EQ(std::memcmp(v->mData->mData, before.mData, sizeof(float) * std::size_t(before.FloatCount())), 0);
+  };
+  {
+    SCOPED_TRACE("forward");
+    stoppedRun(true);
+  }
+  ASSERT_TRUE(v->FFT());  // unstopped: the spectrum in place
+  {
+    SCOPED_TRACE("inverse");
+    stoppedRun(false);
+  }
 }
 
 TEST(Volume, SectionWiseTransformsTransformEachSection) {

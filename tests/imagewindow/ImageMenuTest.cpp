@@ -284,7 +284,8 @@ TEST_F(ImageMenu, ForwardThenInverseTransformGivesTheImageBack) {
 }
 
 // A stop between the bands of a large plane's transform, with results in place, leaves the
-// window's image as it was, bit for bit: the forward transform of a real image and the inverse
+// window's image as it was, bit for bit: the forward transform of a real image, the transforms
+// behind a Hanning window and a circular mask (which go on the pixels first), and the inverse
 // of its spectrum. The run's events are polled between the bands; the stop comes at the second
 // poll, after eight bands of rows. The plans are made first, outside the run.
 TEST_F(ImageMenu, AStopDuringATransformInPlaceLeavesTheImageAsItWas) {
@@ -299,23 +300,16 @@ TEST_F(ImageMenu, AStopDuringATransformInPlaceLeavesTheImageAsItWas) {
   TImageWindow::mProcessInPlace = true;
   const auto stoppedRun = [&](const char* command) {
     const TImage before(*w.Image());
-    int polls = 0;
-    std::string messages;
-    const TMessageSinks sinks =
-        InstallMessageSinks({[&](std::string_view text) { messages += std::string(text) + "\n"; },
-                             {},
-                             {},
-                             [&] {
-                               if (++polls == 2) RequestStop();
-                             }});
     TImageWindow* front = gCurrentFrontImageWindow;
     {
-      const TStopScope run;
-      EXPECT_TRUE(w.HandleCommand(FourChar(command)));
+      qrvs::test_support::StopAtPoll sink(2);
+      {
+        const TStopScope run;
+        EXPECT_TRUE(w.HandleCommand(FourChar(command)));
+      }
+      EXPECT_EQ(sink.polls, 2);
+      EXPECT_EQ(sink.messages, "");
     }
-    InstallMessageSinks(sinks);
-    EXPECT_EQ(polls, 2);
-    EXPECT_EQ(messages, "");
     EXPECT_EQ(gCurrentFrontImageWindow, front);
     const TImage& after = *w.Image();
     EXPECT_EQ(after.mIsComplex, before.mIsComplex);
@@ -326,9 +320,9 @@ TEST_F(ImageMenu, AStopDuringATransformInPlaceLeavesTheImageAsItWas) {
         std::memcmp(after.mData->mData, before.mData->mData, sizeof(float) * std::size_t(before.mData->FloatCount())),
         0);
   };
-  {
-    SCOPED_TRACE("forward");
-    stoppedRun("fft ");
+  for (const char* command : {"fft ", "hfft", "scmf"}) {
+    SCOPED_TRACE(command);
+    stoppedRun(command);
   }
   ASSERT_TRUE(Run(w, "fft "));  // unstopped: the spectrum in place
   ASSERT_FALSE(w.Image()->mIsRealSpace);

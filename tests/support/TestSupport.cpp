@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "app/StopRequests.h"
 #include "numeric/CpuFeatures.h"
 #include "numeric/TArray.h"
 
@@ -22,6 +23,17 @@ CapturedMessages::CapturedMessages() {
 }
 
 CapturedMessages::~CapturedMessages() { InstallMessageSinks(mPrevious); }
+
+StopAtPoll::StopAtPoll(int stopAt) {
+  mPrevious = InstallMessageSinks({[this](std::string_view t) { messages += std::string(t) + "\n"; },
+                                   {},
+                                   {},
+                                   [this, stopAt] {
+                                     if (++polls == stopAt) RequestStop();
+                                   }});
+}
+
+StopAtPoll::~StopAtPoll() { InstallMessageSinks(mPrevious); }
 
 std::string CapturedMessages::AllMessages() const {
   std::string all;

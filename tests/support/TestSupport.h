@@ -41,6 +41,23 @@ private:
   TMessageSinks mPrevious;
 };
 
+// While it lives, the run's event polls (made between the steps of long work) are counted and the
+// run is stopped at poll `stopAt`, as Ctrl+period would; the messages shown meanwhile are kept,
+// one a line. The sinks before it come back when it goes.
+class StopAtPoll {
+public:
+  explicit StopAtPoll(int stopAt);
+  ~StopAtPoll();
+  StopAtPoll(const StopAtPoll&) = delete;
+  StopAtPoll& operator=(const StopAtPoll&) = delete;
+
+  int polls = 0;
+  std::string messages;
+
+private:
+  TMessageSinks mPrevious;
+};
+
 // A fixture whose every test captures the messages (mCaptured).
 class CapturedMessagesTest : public ::testing::Test {
 protected:
