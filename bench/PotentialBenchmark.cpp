@@ -7,6 +7,7 @@
 
 #include "specimen/ProjectedPotential.h"
 #include "crystal/TCrystal.h"
+#include "crystal/TReciprocalCell2D.h"
 #include "specimen/TQuorvalisDataRec.h"
 #include "specimen/TSpecimen.h"
 
@@ -39,10 +40,11 @@ TSiliconSupercell MakeSiliconSupercell(int na, int nb, long grid) {
       for (const auto& p : base) s.atoms.push_back({(p[0] + i) / na, (p[1] + j) / nb, 0.5, 1, 14, 0.5f, 1});
   const long half = grid / 2;
   const double gmax = std::min((half - 1) * s.cell.aStar, (half - 1) * s.cell.bStar);
+  const TReciprocalCell2D<double> plane{s.cell.aStar, s.cell.bStar, -s.cell.cosGamma};
   long coefficients = 0;
   for (long h = 1 - half; h <= half; ++h)
     for (long k = 0; k <= half; ++k) {
-      const double g2 = std::pow(h * s.cell.aStar, 2) + std::pow(k * s.cell.bStar, 2);
+      const double g2 = plane.G2<G2Order::kComponentSquares>(double(h), double(k));
       if (g2 <= gmax * gmax) ++coefficients;
     }
   s.terms = double(coefficients) * double(s.atoms.size());

@@ -8,6 +8,7 @@
 
 #include "cip/ReflectionRowSorting.h"
 #include "cip/TDiffractionPeaks.h"
+#include "crystal/TReciprocalCell2D.h"
 #include "numeric/TArray.h"
 
 TCrystalDiffractionDataRows TCrystalDiffractionDataRows::FromReflections(const TDiffractionPeaks& reflections,
@@ -23,7 +24,7 @@ TCrystalDiffractionDataRows TCrystalDiffractionDataRows::FromReflections(const T
   if (lattice == PlaneLattice::kSquare || lattice == PlaneLattice::kHexagonal)
     A = B = (reflections.mAStar + reflections.mBStar) / 2;
   if (lattice == PlaneLattice::kHexagonal) theta = 60;
-  const float cosine = std::cos(theta * float(std::numbers::pi) / 180);
+  const TReciprocalCell2D<float> cell{A, B, std::cos(theta * float(std::numbers::pi) / 180)};
   for (long k = 0; k <= N / 2 - 2; ++k)
     for (long h = k == 0 ? 1 : -(N / 2 - 1); h <= N / 2 - 2; ++h) {
       const float amplitude = reflections.Amplitude(h, k);
@@ -31,7 +32,7 @@ TCrystalDiffractionDataRows TCrystalDiffractionDataRows::FromReflections(const T
       TCrystalDiffractionDataRow row;
       row.h = std::int32_t(h), row.k = std::int32_t(k);
       const float fh = float(h), fk = float(k);
-      row.dStar = std::sqrt(std::max(0.0f, fh * fh * A * A + fk * fk * B * B + 2 * cosine * A * B * fh * fk));
+      row.dStar = std::sqrt(std::max(0.0f, cell.G2<G2Order::kCosineFirst>(fh, fk)));
       row.amplitude = amplitude;
       row.phase = float(double(reflections.Phase(h, k)) * 180 / std::numbers::pi);
       table.mRows.push_back(row);

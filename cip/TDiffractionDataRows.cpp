@@ -14,6 +14,7 @@
 #include "cip/ReflectionRowSorting.h"
 #include "cip/TDiffractionPeaks.h"
 #include "crystal/PlaneGroup.h"
+#include "crystal/TReciprocalCell2D.h"
 #include "peaks/TPeakMotifOptions.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
@@ -101,7 +102,7 @@ TDiffractionDataRows TDiffractionDataRows::FromReflections(const TDiffractionPea
     if (code >= 18) theta = 60, table.mGamma = 120;
     table.mCellA = table.mCellB = A > 0 ? static_cast<float>(1 / (A * s)) : 0;
   }
-  const double cosTheta = std::cos(theta * std::numbers::pi / 180);
+  const TReciprocalCell2D<double> cell{A, B, std::cos(theta * std::numbers::pi / 180)};
 
   const long N = list.mReflections ? list.mReflections->mWidth : 0;
   if (N < 4) return table;
@@ -117,7 +118,7 @@ TDiffractionDataRows TDiffractionDataRows::FromReflections(const TDiffractionPea
     row.h = std::int32_t(h);
     row.k = std::int32_t(k);
     const double hh = double(h), kk = double(k);
-    row.dStar = static_cast<float>(std::sqrt(std::max(0.0, hh * hh * A * A + kk * kk * B * B + 2 * cosTheta * A * B * hh * kk)));
+    row.dStar = static_cast<float>(std::sqrt(std::max(0.0, cell.G2<G2Order::kCosineFirst>(hh, kk))));
     row.amplitude = std::sqrt(v);
     const TDataTableGroupRule rule = DataTableGroupRule(code, h, k, fullPlane);
     if (const std::int32_t g = mapAt(h, k); g != 0) {
@@ -310,6 +311,7 @@ void TDiffractionDataRows::SymmetrizeHKLDataSet(const TDiffractionDataRows& sour
     aStar = bStar = mCellA > 0 ? 1 / (mCellA * s) : 0;
     cosGammaStar = code <= 17 ? 0 : std::cos(60 * degree);
   }
+  const TReciprocalCell2D<double> cell{aStar, bStar, cosGammaStar};
   mRows.clear();
   if (source.mRows.empty()) return;
 
@@ -328,8 +330,7 @@ void TDiffractionDataRows::SymmetrizeHKLDataSet(const TDiffractionDataRows& sour
     TDiffractionDataRow row;
     row.h = std::int32_t(h), row.k = std::int32_t(k);
     row.amplitude = amplitude;
-    row.dStar = static_cast<float>(std::sqrt(std::max(
-        0.0, double(h * h) * aStar * aStar + double(k * k) * bStar * bStar + 2.0 * double(h * k) * aStar * bStar * cosGammaStar)));
+    row.dStar = static_cast<float>(std::sqrt(std::max(0.0, cell.G2<G2Order::kIndices>(double(h), double(k)))));
     row.group = std::int32_t(mRows.size() + 1);
     row.include = true;
     row.usePhase = false;

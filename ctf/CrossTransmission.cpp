@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "crystal/TCrystal.h"
+#include "crystal/TReciprocalCell2D.h"
 #include "numeric/Rounding.h"
 #include "numeric/TMatrix.h"
 
@@ -61,9 +62,8 @@ bool ComputeCrossTransmission(const TLensValues& lens, const TPlaneReciprocalCel
   };
   const Beam b1 = beamTerms(beam1), b2 = beamTerms(beam2);
   // g1·g2 in the plane of the specimen's cell.
-  const double a = cell.aStar, b = cell.bStar, cg = cell.cosGammaStar;
-  const double dot = a * a * beam1.h * beam2.h + b * b * beam1.k * beam2.k +
-                     a * b * cg * (beam1.h * beam2.k + beam1.k * beam2.h);
+  const TReciprocalCell2D<double> plane{cell.aStar, cell.bStar, cell.cosGammaStar};
+  const double dot = plane.Dot(beam1.h, beam1.k, beam2.h, beam2.k);
   const double dq2 = b1.q2 - b2.q2;
 
   curve.focus.resize(static_cast<std::size_t>(numPoints));

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "app/UserMessages.h"
+#include "crystal/TReciprocalCell2D.h"
 #include "specimen/TSpecimen.h"
 
 namespace {
@@ -164,8 +165,8 @@ void CalculateTiltPosition(float theta, float phi, float lambda, float d, float*
 }
 
 float CalculateTiltAngle(float h, float k, float lambda, const TSpecimen* s) {
-  const double ha = double(h) * s->mRecipA, kb = double(k) * s->mRecipB;
-  const double g2 = ha * ha + kb * kb + 2 * ha * kb * std::cos(double(s->mRecipGamma));
+  const TReciprocalCell2D<double> cell{s->mRecipA, s->mRecipB, std::cos(double(s->mRecipGamma))};
+  const double g2 = cell.G2(h, k);
   return ClampedAsin(double(lambda) * std::sqrt(std::max(0.0, g2)));
 }
 

@@ -10,24 +10,14 @@
 
 #include <functional>
 
+#include "crystal/TReciprocalCell2D.h"
 #include "multislice/SimulationTypes.h"
 
 class TArray;
 
 // The two-dimensional reciprocal cell of the specimen's repeating cell: a*, b* in 1/Å and the
 // cosine of the reciprocal angle γ*.
-struct TReciprocalMetric {
-  double aStar = 0;
-  double bStar = 0;
-  double cosGammaStar = 0;
-
-  // |g|² in 1/Å² of g = h a* + k b*.
-  double G2(double h, double k) const {
-    const double gx = h * aStar, gy = k * bStar;
-    return gx * gx + gy * gy + 2 * gx * gy * cosGammaStar;
-  }
-  bool operator==(const TReciprocalMetric&) const = default;
-};
+using TReciprocalMetric = TReciprocalCell2D<double>;
 
 struct TPropagatorRequest {
   double gMax = 0;            // radius of the calculation aperture [1/Å]

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cip/ReflectionRowSorting.h"
+#include "crystal/TReciprocalCell2D.h"
 #include "multislice/TDiffractionPattern.h"
 #include "numeric/TArray.h"
 #include "numeric/TMatrix.h"
@@ -26,7 +27,7 @@ void AssignReflectionGroups(std::vector<THKLRow>& rows, PlaneGroup planeGroup, s
 THKLTableRows THKLTableRows::FromPattern(const TDiffractionPattern& pattern, PlaneGroup planeGroup) {
   THKLTableRows table;
   table.mPlaneGroup = planeGroup;
-  const double A = pattern.AStar(), B = pattern.BStar(), c = pattern.CosGammaStar();
+  const TReciprocalCell2D<double> cell{pattern.AStar(), pattern.BStar(), pattern.CosGammaStar()};
   for (const TDPReflection& r : pattern.Reflections()) {
     const double re = r.re, im = r.im;
     if (!(std::hypot(re, im) > 1)) continue;
@@ -38,7 +39,7 @@ THKLTableRows THKLTableRows::FromPattern(const TDiffractionPattern& pattern, Pla
     row.k = static_cast<std::int32_t>(NearestWhole(r.hkl.y));
     row.l = static_cast<std::int32_t>(NearestWhole(r.hkl.z));
     const double p = row.p, q = row.q;
-    row.dStar = static_cast<float>(std::sqrt(std::max(0.0, p * p * A * A + q * q * B * B + 2 * c * A * B * p * q)));
+    row.dStar = static_cast<float>(std::sqrt(std::max(0.0, cell.G2<G2Order::kCosineFirst>(p, q))));
     row.amplitude = static_cast<float>(re * re + im * im);
     row.phase = static_cast<float>(std::atan2(im, re) * 180 / std::numbers::pi);
     table.mRows.push_back(row);
@@ -53,7 +54,7 @@ THKLTableRows THKLTableRows::FromStructureFactors(const TArray& F, const TDPSimu
   THKLTableRows table;
   table.mPlaneGroup = planeGroup;
   if (!F.mIsComplex || F.IsEmpty()) return table;
-  const double A = g.aStar, B = g.bStar, c = g.cosGammaStar;
+  const TReciprocalCell2D<double> cell{g.aStar, g.bStar, g.cosGammaStar};
   const long W = F.mWidth, H = F.mHeight;
   for (long q = 0; q <= H / 2 - 1; ++q)
     for (long p = q == 0 ? 1 : -W / 2; p <= W / 2 - 1; ++p) {
@@ -67,7 +68,7 @@ THKLTableRows THKLTableRows::FromStructureFactors(const TArray& F, const TDPSimu
       row.k = static_cast<std::int32_t>(hkl.y);
       row.l = static_cast<std::int32_t>(hkl.z);
       const double dp = double(p), dq = double(q);
-      row.dStar = static_cast<float>(std::sqrt(std::max(0.0, dp * dp * A * A + dq * dq * B * B + 2 * c * A * B * dp * dq)));
+      row.dStar = static_cast<float>(std::sqrt(std::max(0.0, cell.G2<G2Order::kCosineFirst>(dp, dq))));
       row.amplitude = static_cast<float>(std::hypot(re, im));
       row.phase = static_cast<float>(std::atan2(im, re) * 180 / std::numbers::pi);
       table.mRows.push_back(row);

@@ -8,6 +8,7 @@
 
 #include "app/FileSaving.h"
 #include "app/UserMessages.h"
+#include "crystal/TReciprocalCell2D.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "multislice/PhasePlate.h"
@@ -34,7 +35,7 @@ struct TLensBeamGeometry {
 
 TLensBeamGeometry BeamGeometry(const TSimulationSpecimen& s, double hp, double kp) {
   TLensBeamGeometry b;
-  b.g2 = std::pow(hp * s.aStar, 2) + std::pow(kp * s.bStar, 2) + 2 * hp * kp * s.aStar * s.bStar * s.cosGammaStar;
+  b.g2 = s.Metric().G2<G2Order::kComponentSquares>(hp, kp);
   b.g = std::sqrt(std::max(0.0, b.g2));
   b.phi = std::atan2(kp * s.bStar * s.sinGammaStar, hp * s.aStar + kp * s.bStar * s.cosGammaStar);
   return b;
@@ -76,8 +77,7 @@ bool TSimulation::SetImageReflections() {
   for (long h = -(mNx / 2); h < mNx - mNx / 2; ++h) {
     for (long k = -(mNy / 2); k < mNy - mNy / 2; ++k) {
       const double dh = h - m.apertureH, dk = k - m.apertureK;
-      const double d2 = std::pow(dk * mSpecimen.bStar, 2) + std::pow(dh * mSpecimen.aStar, 2) +
-                        2 * dk * dh * mSpecimen.aStar * mSpecimen.bStar * mSpecimen.cosGammaStar;
+      const double d2 = mSpecimen.Metric().G2<G2Order::kComponentSquares>(dh, dk);
       if (d2 < gi2 || d2 > go2) continue;
       const float re = static_cast<float>(e * *mWave->GetRealHK(h, k));
       const float im = static_cast<float>(e * *mWave->GetImagHK(h, k));
@@ -151,7 +151,7 @@ double VibrationDamping(const TSimulationSpecimen& s, const TSimulationMicroscop
   if (sx == 0 && sy == 0) return 1;
   double x;
   if (sx == sy) {
-    x = std::pow(dh * s.aStar, 2) + std::pow(dk * s.bStar, 2) + 2.0 * dh * dk * s.aStar * s.bStar * s.cosGammaStar;
+    x = s.Metric().G2<G2Order::kComponentSquares>(double(dh), double(dk));
     x *= std::numbers::pi * std::numbers::pi * sx * sx;
   } else {
     const double x0 = dh * s.aStar + dk * s.bStar * std::cos(s.gamma), y0 = dk * s.bStar * std::sin(s.gamma);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "crystal/TReciprocalCell2D.h"
 #include "specimen/Absorption.h"
 #include "specimen/ScatteringFactors.h"
 #include "app/StopRequests.h"
@@ -35,9 +36,7 @@ struct TPotentialCell {
   double cosAlphaStar = 0, cosBetaStar = 0;  // angles b*-c* and a*-c*
   // |h a* + k b* + l c*|^2 [1/A^2].
   double G2(double h, double k, double l) const {
-    const double ha = h * aStar, kb = k * bStar, lc = l * cStar;
-    return ha * ha + kb * kb + lc * lc - 2.0 * ha * kb * cosGamma + 2.0 * ha * lc * cosBetaStar +
-           2.0 * kb * lc * cosAlphaStar;
+    return G2OfComponents(h * aStar, k * bStar, l * cStar, cosAlphaStar, cosBetaStar, -cosGamma);
   }
   bool operator==(const TPotentialCell&) const = default;
 };

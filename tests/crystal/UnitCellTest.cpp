@@ -1,11 +1,15 @@
 // The one unit cell of both programs: its matrices against each other (S = T·Tᵀ, G*·S = 1, G*
-// against the reciprocal cell, V² = det S), published spacings, and the cells it refuses.
+// against the reciprocal cell, V² = det S), published spacings, the cells it refuses, and the
+// plane reciprocal cell's orders of g².
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
+#include "crystal/TReciprocalCell2D.h"
 #include "crystal/TUnitCell.h"
 #include "numeric/Rounding.h"
 
@@ -111,6 +115,53 @@ TEST(UnitCell, CellsWithoutVolumeAreRefused) {
   }
   EXPECT_TRUE(CellOf(4, 4, 4, 60, 60, 60).HasVolume());
   EXPECT_TRUE(CellOf(4, 4, 4, 119, 119, 119).HasVolume());
+}
+
+TEST(UnitCell, PlaneCellMeasuresEveryOrderAlike) {
+  // Graphite's plane, a = 2.464 Å, γ = 120°: a* = b* = 1/(a sin 60°), γ* = 60°;
+  // d(10) = a sin 60° = 2.1339 Å, d(11) = a/2 = 1.2320 Å, d(21) = a sin 60°/√7 = 0.8065 Å.
+  const double a = 2.464, star = 1 / (a * std::sin(std::numbers::pi / 3));
+  const TReciprocalCell2D<double> graphite{star, star, 0.5};
+  const struct {
+    double h, k, d;
+  } spacings[] = {{1, 0, 2.1339}, {1, 1, 1.2320}, {2, 1, 0.8065}, {-1, 2, 1.2320}};
+  for (const auto& s : spacings) {
+    SCOPED_TRACE(::testing::Message() << s.h << " " << s.k);
+    for (const double g2 : {graphite.G2<G2Order::kComponents>(s.h, s.k),
+                            graphite.G2<G2Order::kComponentSquares>(s.h, s.k),
+                            graphite.G2<G2Order::kIndices>(s.h, s.k), graphite.G2<G2Order::kCosineFirst>(s.h, s.k),
+                            graphite.Dot(s.h, s.k, s.h, s.k)})
+      EXPECT_NEAR(1 / std::sqrt(g2), s.d, 1e-4);
+  }
+  // An oblique plane cell: every order within a few units in the last place of the exact form.
+  const TReciprocalCell2D<double> oblique{1 / 7.31, 1 / 5.17, -0.2873};
+  for (const double h : {-7.0, 3.0, 12.5})
+    for (const double k : {-5.0, 1.0, 9.25}) {
+      const long double exact =
+          (long double)h * h * oblique.aStar * oblique.aStar + (long double)k * k * oblique.bStar * oblique.bStar +
+          2.0L * h * k * oblique.aStar * oblique.bStar * oblique.cosGammaStar;
+      for (const double g2 : {oblique.G2<G2Order::kComponents>(h, k), oblique.G2<G2Order::kComponentSquares>(h, k),
+                              oblique.G2<G2Order::kIndices>(h, k), oblique.G2<G2Order::kCosineFirst>(h, k)})
+        EXPECT_NEAR(g2, double(exact), 8 * std::numeric_limits<double>::epsilon() * double(exact)) << h << " " << k;
+      EXPECT_NEAR(oblique.Dot(h, k, -2.0, 3.0), oblique.Dot(-2.0, 3.0, h, k), 1e-14);
+    }
+}
+
+TEST(UnitCell, PlaneOrdersAreTheSpaceOnesInTheirPlane) {
+  // The plane cell's orders named after the three-dimensional ones give their bits at l = 0.
+  for (const auto& shape : {std::array<float, 6>{6.1f, 7.4f, 8.3f, 78.2f, 86.9f, 101.3f},
+                            std::array<float, 6>{4.9134f, 4.9134f, 5.4052f, 90, 90, 120}}) {
+    const TReciprocalCell r = CellOf(shape[0], shape[1], shape[2], shape[3], shape[4], shape[5]).Reciprocal();
+    const TReciprocalCell2D<float> plane{r.aStar, r.bStar, r.cosGammaStar};
+    const TReciprocalCell2D<double> widened{r.aStar, r.bStar, r.cosGammaStar};
+    for (const float h : {-3.0f, 0.0f, 2.0f, 5.5f})
+      for (const float k : {-4.0f, 1.0f, 7.0f}) {
+        EXPECT_EQ(plane.G2<G2Order::kIndices>(h, k), r.G2(h, k, 0)) << h << " " << k;
+        EXPECT_EQ(widened.G2(h, k), G2OfComponents<double>(h * widened.aStar, k * widened.bStar, 0.0, 0.3, -0.4,
+                                                           widened.cosGammaStar))
+            << h << " " << k;
+      }
+  }
 }
 
 }  // namespace
