@@ -15,17 +15,17 @@
 #include "crystal/StructureTextParsers.h"
 #include "crystal/TCrystal.h"
 #include "crystal/TStructureRecord.h"
+#include "crystal/TUnitCell.h"
 #include "platform/AsciiCase.h"
 #include "platform/Resources.h"
 
 namespace {
 
-// Whether three cell angles [degrees] make a cell of positive volume.
-bool CellAnglesMakeACell(double alpha, double beta, double gamma) {
-  constexpr double kDegree = 3.14159265358979323846 / 180;
-  const double ca = std::cos(alpha * kDegree), cb = std::cos(beta * kDegree), cg = std::cos(gamma * kDegree);
-  return alpha > 0 && alpha < 180 && beta > 0 && beta < 180 && gamma > 0 && gamma < 180 &&
-         1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg > 1e-12;
+// Whether the record's cell has its angles [degrees] between 0 and 180 and a volume.
+bool RecordHasACell(const TStructureRecord& r) {
+  for (const float angle : {r.alpha, r.beta, r.gamma})
+    if (!(angle > 0 && angle < 180)) return false;
+  return CellOf(r).HasVolume();
 }
 
 // Rows of the matrix that takes Cartesian coordinates [Å] to fractional ones, for the
@@ -35,7 +35,7 @@ std::array<std::array<double, 3>, 3> InverseOrthogonalisation(double a, double b
   constexpr double kDegree = 3.14159265358979323846 / 180;
   const double ca = std::cos(alpha * kDegree), cb = std::cos(beta * kDegree), cg = std::cos(gamma * kDegree);
   const double sg = std::sin(gamma * kDegree);
-  const double v = std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);  // volume / abc
+  const double v = std::sqrt(TUnitCell::VolumeFactorSquared(ca, cb, cg));  // volume / abc
   return {{{1 / a, -cg / (a * sg), (ca * cg - cb) / (a * v * sg)},
            {0, 1 / (b * sg), (cb * cg - ca) / (b * v * sg)},
            {0, 0, sg / (c * v)}}};
@@ -316,7 +316,7 @@ std::optional<TStructureRecord> Complete(TCifStructure& s, const std::string& so
   }
 
   if (s.cartesian) {
-    if (!(r.a > 0 && r.b > 0 && r.c > 0) || !CellAnglesMakeACell(r.alpha, r.beta, r.gamma))
+    if (!RecordHasACell(r))
       return refuse("its Cartesian atom sites need a cell, and the cell given makes none");
     // Fractional coordinates: the file's fractionalising matrix, else the inverse of the usual
     // orthogonalisation (a along x, b in the x-y plane), which holds for oblique cells too.

@@ -12,6 +12,8 @@
 #include "crystal/CrystalUserHooks.h"
 #include "crystal/SpaceGroupSymbols.h"
 #include "crystal/TCrystal.h"
+#include "crystal/TStructureRecord.h"
+#include "crystal/TUnitCell.h"
 #include "platform/AsciiCase.h"
 #include "platform/FormatText.h"
 
@@ -141,11 +143,8 @@ std::string RecordCifFileText(const TStructureRecord& record, const std::string&
   content.title = title;
   content.a = record.a, content.b = record.b, content.c = record.c;
   content.alpha = record.alpha, content.beta = record.beta, content.gamma = record.gamma;
-  const double toRadians = std::asin(1.0) / 90.0;
-  const double ca = std::cos(content.alpha * toRadians), cb = std::cos(content.beta * toRadians),
-               cg = std::cos(content.gamma * toRadians);
-  const double v2 = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
-  content.volume = content.a * content.b * content.c * std::sqrt(std::max(v2, 0.0));
+  const TUnitCell cell = CellOf(record);
+  content.volume = cell.HasVolume() ? cell.Volume() : 0;
   content.spaceGroup = record.spaceGroup;
   const std::size_t numOps =
       std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(record.numSymops, 0)), record.symopTexts.size());

@@ -9,9 +9,10 @@
 #include "numeric/Rounding.h"
 #include "platform/FormatText.h"
 
-namespace {
-
-}  // namespace
+TUnitCell CellOf(const TStructureRecord& record) {
+  return TUnitCell(record.a, record.b, record.c, DegreeToRad(record.alpha), DegreeToRad(record.beta),
+                   DegreeToRad(record.gamma));
+}
 
 std::optional<std::string> CheckStructureRecord(const TStructureRecord& r) {
   if (r.spaceGroup < 1 || r.spaceGroup > kNumSpaceGroups)
@@ -21,11 +22,7 @@ std::optional<std::string> CheckStructureRecord(const TStructureRecord& r) {
       return platform::FormatText("the cell edge %g Å is not a length between 0 and %g Å", edge, kMaxCellEdge);
   for (const float angle : {r.alpha, r.beta, r.gamma})
     if (!(angle > 0 && angle < 180)) return platform::FormatText("the cell angle %g° is not between 0 and 180°", angle);
-  const double ca = std::cos(DegreeToRad(static_cast<double>(r.alpha)));
-  const double cb = std::cos(DegreeToRad(static_cast<double>(r.beta)));
-  const double cg = std::cos(DegreeToRad(static_cast<double>(r.gamma)));
-  // The squared volume of the cell of unit edges; at 0 the three edges lie in one plane.
-  if (!(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg > 1e-6))
+  if (!CellOf(r).HasVolume())
     return platform::FormatText("the cell angles %g°, %g°, %g° make no cell", r.alpha, r.beta, r.gamma);
 
   if (r.numSymops < 1 || r.numSymops > kMaxSymops)

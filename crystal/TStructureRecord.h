@@ -13,6 +13,7 @@
 
 #include "crystal/SymopText.h"
 #include "crystal/TAtom.h"
+#include "crystal/TUnitCell.h"
 
 struct TStructureRecord {
   std::int16_t spaceGroup = 1;
@@ -36,6 +37,9 @@ struct TStructureRecord {
 // kMaxBasisAtoms, an operator text that does not read, an atom of no known element or with a
 // position, B or occupancy that is not a finite number.
 std::optional<std::string> CheckStructureRecord(const TStructureRecord& record);
+
+// The record's cell, its angles turned to radians as a crystal built from the record turns them.
+TUnitCell CellOf(const TStructureRecord& record);
 
 inline constexpr float kMaxCellEdge = 1.0e5f;  // [Å]
 inline constexpr std::int32_t kMaxBasisAtoms = 10'000'000;

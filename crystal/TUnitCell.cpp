@@ -7,14 +7,9 @@
 
 #include "numeric/Rounding.h"
 
-namespace {
-
-// V'² of the cosines, summed in double.
-double VolumeFactorSquared(double ca, double cb, double cg) {
-  return 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
+double TUnitCell::VolumeFactorSquared(double cosAlpha, double cosBeta, double cosGamma) {
+  return 1.0 - cosAlpha * cosAlpha - cosBeta * cosBeta - cosGamma * cosGamma + 2.0 * cosAlpha * cosBeta * cosGamma;
 }
-
-}  // namespace
 
 bool TUnitCell::HasVolume() const {
   const float ca = CheckZeroOne(std::cos(alpha));

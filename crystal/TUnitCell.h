@@ -49,6 +49,9 @@ public:
   float LengthOfRealVector(const TVector& u) const;
   // Whether Reciprocal takes its right-angled branch.
   bool RightAngled() const;
+  // V'² = 1 − cos²α − cos²β − cos²γ + 2 cosα cosβ cosγ of three cosines, summed in double in
+  // this order: the squared volume of the cell of unit edges with these angles.
+  static double VolumeFactorSquared(double cosAlpha, double cosBeta, double cosGamma);
 
   float a, b, c;
   float alpha, beta, gamma;
