@@ -39,6 +39,7 @@
 struct TDisplaySettings;  // the display settings of a simulation's output images
 struct SelectionGeometry;
 class TKernel;
+class TPixelStatistics;
 
 // Grey levels of a rendered picture (0 to 127) and the pixel depth of image pictures.
 inline constexpr int gNumGrays = 128;
@@ -462,10 +463,14 @@ protected:
 
 private:
   void InitialiseFields();
+  // Everything of CreateGWorld after the statistics: the display array, the survey, the table and
+  // the picture. With statistics, their passes run beside it (see CreateGWorld); whether the
+  // second ran.
+  bool RenderPicture(bool recompute, TPixelStatistics* statistics);
   // Fills the picture from the display array through the table (the common pass of rendering
-  // and re-mapping).
+  // and re-mapping); with statistics, their second pass runs in the same loop.
   void MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool clampToUnit, float lo,
-                       float hi);
+                       float hi, TPixelStatistics* statistics = nullptr);
   template <typename Sample>
   float DiskAverage(long r, Sample sample) const;
   void SetDisplayTypeForHeight();

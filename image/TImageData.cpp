@@ -2,6 +2,7 @@
 
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
+#include "image/PixelStatistics.h"
 #include "numeric/ParallelBlocks.h"
 
 #include <algorithm>
@@ -251,63 +252,80 @@ double BlockSum(const float* p, long first, long last, Term term, float& least, 
 
 }  // namespace
 
-void TImage::SetMeanAndStandardDeviation() {
-  mMean = 0;
-  mStandardDeviation = 0;
-  mMinimum = 1.0e30f;
-  mMaximum = -1.0e30f;
-  if (mData->IsEmpty()) return;
-  const long n = std::min(mWidth * mHeight, mData->mCount);
-  if (n <= 0) return;
-  const float* p = mData->mData;
-  const bool complex = mData->mIsComplex;
-  // Sums are taken per block of pixels and the blocks' sums added in block order, so the result
-  // does not depend on the number of cores.
-  constexpr long kBlock = 1L << 16;
-  struct TPart {
-    double sum = 0, squares = 0;
-    float least = 1.0e30f, largest = -1.0e30f;
-  };
-  std::vector<TPart> parts(static_cast<std::size_t>(numeric::BlockCount(n, kBlock)));
-  [[maybe_unused]] const auto plain = [](float v) { return static_cast<double>(v); };
-  numeric::ForEachBlock(n, kBlock, [&](long block, long first, long last) {
-    TPart& part = parts[static_cast<std::size_t>(block)];
-#ifdef __SSE2__
-    part.sum = complex ? BlockSumSSE2<true, false>(p, first, last, 0.0, part.least, part.largest)
-                       : BlockSumSSE2<false, false>(p, first, last, 0.0, part.least, part.largest);
-#else
-    part.sum = complex ? BlockSum<true, true>(p, first, last, plain, part.least, part.largest)
-                       : BlockSum<false, true>(p, first, last, plain, part.least, part.largest);
-#endif
-  });
-  double sum = 0;
-  for (const TPart& part : parts) {
-    sum += part.sum;
-    mMinimum = std::min(mMinimum, part.least);
-    mMaximum = std::max(mMaximum, part.largest);
-  }
-  mMean = sum / static_cast<double>(n);
+TPixelStatistics::TPixelStatistics(const TImage& image) {
+  if (image.mData->IsEmpty()) return;
+  mCount = std::max(0L, std::min(image.mWidth * image.mHeight, image.mData->mCount));
+  mPixels = image.mData->mData;
+  mComplex = image.mData->mIsComplex;
+  mParts.resize(static_cast<std::size_t>(numeric::BlockCount(mCount, kBlock)));
+}
+
+void TPixelStatistics::SumBlock(long block) { TakePass(block, false); }
+
+void TPixelStatistics::DeviationBlock(long block) { TakePass(block, true); }
+
+void TPixelStatistics::TakePass(long block, bool deviations) {
+  TPart& part = mParts[static_cast<std::size_t>(block)];
+  const long first = block * kBlock;
+  const long last = std::min(mCount, first + kBlock);
+  const float* p = mPixels;
   const double mean = mMean;
-  [[maybe_unused]] const auto deviation = [mean](float v) {
+#ifdef __SSE2__
+  if (deviations)
+    part.squares = mComplex ? BlockSumSSE2<true, true>(p, first, last, mean, part.least, part.largest)
+                            : BlockSumSSE2<false, true>(p, first, last, mean, part.least, part.largest);
+  else
+    part.sum = mComplex ? BlockSumSSE2<true, false>(p, first, last, 0.0, part.least, part.largest)
+                        : BlockSumSSE2<false, false>(p, first, last, 0.0, part.least, part.largest);
+#else
+  const auto plain = [](float v) { return static_cast<double>(v); };
+  const auto deviation = [mean](float v) {
     const auto d = static_cast<float>(v - mean);
     return static_cast<double>(d * d);
   };
-  numeric::ForEachBlock(n, kBlock, [&](long block, long first, long last) {
-    TPart& part = parts[static_cast<std::size_t>(block)];
-#ifdef __SSE2__
-    part.squares = complex ? BlockSumSSE2<true, true>(p, first, last, mean, part.least, part.largest)
-                           : BlockSumSSE2<false, true>(p, first, last, mean, part.least, part.largest);
-#else
-    part.squares = complex ? BlockSum<true, false>(p, first, last, deviation, part.least, part.largest)
-                           : BlockSum<false, false>(p, first, last, deviation, part.least, part.largest);
+  if (deviations)
+    part.squares = mComplex ? BlockSum<true, false>(p, first, last, deviation, part.least, part.largest)
+                            : BlockSum<false, false>(p, first, last, deviation, part.least, part.largest);
+  else
+    part.sum = mComplex ? BlockSum<true, true>(p, first, last, plain, part.least, part.largest)
+                        : BlockSum<false, true>(p, first, last, plain, part.least, part.largest);
 #endif
-  });
+}
+
+void TPixelStatistics::StoreMean(TImage& image) {
+  image.mMean = 0;
+  image.mStandardDeviation = 0;
+  image.mMinimum = 1.0e30f;
+  image.mMaximum = -1.0e30f;
+  if (mCount <= 0) return;
+  double sum = 0;
+  for (const TPart& part : mParts) {
+    sum += part.sum;
+    image.mMinimum = std::min(image.mMinimum, part.least);
+    image.mMaximum = std::max(image.mMaximum, part.largest);
+  }
+  mMean = sum / static_cast<double>(mCount);
+  image.mMean = mMean;
+  if (image.mMean != 0) image.mZeroMean = false;
+  image.mData->mMean = image.mMean;
+  image.mData->mMin = image.mMinimum;
+  image.mData->mMax = image.mMaximum;
+}
+
+void TPixelStatistics::StoreDeviation(TImage& image) const {
+  if (mCount <= 0) return;
   double squares = 0;
-  for (const TPart& part : parts) squares += part.squares;
-  mStandardDeviation = std::sqrt(squares / static_cast<double>(n));
-  if (mMean != 0) mZeroMean = false;
-  mData->mMean = mMean;
-  mData->mMin = mMinimum;
-  mData->mMax = mMaximum;
-  mData->mStdDev = mStandardDeviation;
+  for (const TPart& part : mParts) squares += part.squares;
+  image.mStandardDeviation = std::sqrt(squares / static_cast<double>(mCount));
+  image.mData->mStdDev = image.mStandardDeviation;
+}
+
+void TImage::SetMeanAndStandardDeviation() {
+  TPixelStatistics statistics(*this);
+  // Sums are taken per block of pixels and the blocks' sums added in block order, so the result
+  // does not depend on the number of cores.
+  numeric::ForEachBlock(statistics.Blocks(), 1, [&](long block, long, long) { statistics.SumBlock(block); });
+  statistics.StoreMean(*this);
+  numeric::ForEachBlock(statistics.Blocks(), 1, [&](long block, long, long) { statistics.DeviationBlock(block); });
+  statistics.StoreDeviation(*this);
 }

@@ -3,6 +3,7 @@
 
 #include "image/ImageDisplayHooks.h"
 #include "image/ImageServices.h"
+#include "image/PixelStatistics.h"
 #include "image/TDisplaySettings.h"
 #include "image/TImage.h"
 #include "app/TObjectWindow.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -58,33 +60,58 @@ void TakeLogOfRenderedValues(float* v, long count, float add) {
   });
 }
 
-// With logAdd, each value v becomes log(v + logAdd) in the same pass (TakeLogOfRenderedValues).
-std::unique_ptr<TArray> RenderedValues(const TArray& data, ComplexDisplay display,
-                                       std::optional<float> logAdd = std::nullopt) {
-  // Every value is written below, on the helper threads, which also first touch the new block.
-  auto result = std::make_unique<TArray>(TArray::Unfilled(data.mWidth, data.mHeight, kRealArray));
-  result->mStorageMode = data.mStorageMode;
-  const float* p = data.mData;
-  float* out = result->mData;
+// The shown values of the n elements of `data` from element `first` on into out, each v taken as
+// log(v + *logAdd) when logAdd is given. Every element's value depends on that element alone.
+void ShownValues(const TArray& data, ComplexDisplay display, const float* logAdd, long first, long n, float* out) {
   if (!data.mIsComplex) {
-    std::copy(p, p + data.mCount, out);
-    if (logAdd) TakeLogOfRenderedValues(out, data.mCount, *logAdd);
-    return result;
-  }
-  numeric::ForEachBlock(data.mCount, kRenderedValuesPerBlock, [&](long, long first, long last) {
-    for (long i = first; i < last; ++i) {
-      const float re = p[2 * i];
-      const float im = p[2 * i + 1];
-      switch (display) {
-        case ComplexDisplay::kModulus: out[i] = std::sqrt(re * re + im * im); break;
-        case ComplexDisplay::kPhase: out[i] = std::atan2(im, re); break;
-        case ComplexDisplay::kIntensity: out[i] = re * re + im * im; break;
-        case ComplexDisplay::kRealPart: out[i] = re; break;
-        case ComplexDisplay::kImaginaryPart: out[i] = im; break;
-      }
+    std::copy(data.mData + first, data.mData + first + n, out);
+  } else {
+    const float* p = data.mData + 2 * first;
+    switch (display) {
+      case ComplexDisplay::kModulus:
+        for (long i = 0; i < n; ++i) out[i] = std::sqrt(p[2 * i] * p[2 * i] + p[2 * i + 1] * p[2 * i + 1]);
+        break;
+      case ComplexDisplay::kPhase:
+        for (long i = 0; i < n; ++i) out[i] = std::atan2(p[2 * i + 1], p[2 * i]);
+        break;
+      case ComplexDisplay::kIntensity:
+        for (long i = 0; i < n; ++i) out[i] = p[2 * i] * p[2 * i] + p[2 * i + 1] * p[2 * i + 1];
+        break;
+      case ComplexDisplay::kRealPart:
+        for (long i = 0; i < n; ++i) out[i] = p[2 * i];
+        break;
+      case ComplexDisplay::kImaginaryPart:
+        for (long i = 0; i < n; ++i) out[i] = p[2 * i + 1];
+        break;
     }
-    if (logAdd)
-      for (long i = first; i < last; ++i) out[i] = std::log(out[i] + *logAdd);
+  }
+  if (logAdd == nullptr) return;
+  const float add = *logAdd;
+  for (long i = 0; i < n; ++i) out[i] = std::log(out[i] + add);
+}
+
+// A real array of data's size and storage mode for its shown values: `reused` when it is one of
+// that size (its values are all written over), else a new one whose values are not set.
+std::unique_ptr<TArray> DisplayArrayFor(const TArray& data, std::unique_ptr<TArray> reused) {
+  if (!reused || reused->mIsComplex || reused->mBorrowed || reused->mWidth != data.mWidth ||
+      reused->mHeight != data.mHeight)
+    reused = std::make_unique<TArray>(TArray::Unfilled(data.mWidth, data.mHeight, kRealArray));
+  reused->ResetStatistics();
+  reused->mStorageMode = data.mStorageMode;
+  return reused;
+}
+
+// With logAdd, each value v becomes log(v + logAdd) in the same pass (as TakeLogOfRenderedValues
+// would take it). Written into `reused` when it fits (DisplayArrayFor).
+std::unique_ptr<TArray> RenderedValues(const TArray& data, ComplexDisplay display,
+                                       std::optional<float> logAdd = std::nullopt,
+                                       std::unique_ptr<TArray> reused = nullptr) {
+  // Every value is written below, on the helper threads, which also first touch a new block.
+  std::unique_ptr<TArray> result = DisplayArrayFor(data, std::move(reused));
+  const float* add = logAdd ? &*logAdd : nullptr;
+  float* out = result->mData;
+  numeric::ForEachBlock(data.mCount, kRenderedValuesPerBlock, [&](long, long first, long last) {
+    ShownValues(data, display, add, first, last - first, out + first);
   });
   return result;
 }
@@ -191,9 +218,13 @@ void MapDisplayLevels(const float* values, long n, float black, float range, flo
 
 }  // namespace
 
-void TImage::MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool clampToUnit, float lo,
-                             float hi) {
-  if (mOffscreen == nullptr || mDisplayArray == nullptr || mDisplayArray->IsEmpty()) return;
+void TImage::MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool clampToUnit, float lo, float hi,
+                             TPixelStatistics* statistics) {
+  const long deviations = statistics != nullptr ? statistics->Blocks() : 0;
+  if (mOffscreen == nullptr || mDisplayArray == nullptr || mDisplayArray->IsEmpty()) {
+    numeric::ForEachBlock(deviations, 1, [&](long block, long, long) { statistics->DeviationBlock(block); });
+    return;
+  }
   TIndexedPicture& picture = *mOffscreen;
   const TArray& display = *mDisplayArray;
   const long w = display.mWidth;
@@ -204,10 +235,9 @@ void TImage::MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool c
   const float range = mWhiteLimit - mBlackLimit;
   const bool flat = range == 0 || !std::isfinite(range);
   const float flatValue = mSignedMap ? 1.0f : 0.0f;
-  // A transform is shown with its zero frequency at the centre.
-  std::vector<long> sourceColumn(static_cast<std::size_t>(columns));
-  for (long x = 0; x < columns; ++x)
-    sourceColumn[static_cast<std::size_t>(x)] = mIsRealSpace ? x : numeric::WrapIndex(x - w / 2, w);
+  // A transform is shown with its zero frequency at the centre: picture column x shows element
+  // x + w − w/2 of its row up to column w/2, and x − w/2 from there.
+  const long shift = mIsRealSpace ? 0 : w / 2;
   // The table's entry and the histogram bin by grey of each grey level.
   const std::array<std::int32_t, 256>& lut = mLut;
   std::array<std::uint8_t, gNumGrays> levelIndex{};
@@ -225,24 +255,32 @@ void TImage::MapDisplayArray(bool histogramByValue, bool histogramByGrey, bool c
   const float mapRange = flat ? 1.0f : range;
   const long blocks = numeric::BlockCount(rows, kMappedRowsPerBlock);
   std::vector<std::array<std::int32_t, 32>> histograms(static_cast<std::size_t>(blocks));
-  numeric::ForEachBlock(rows, kMappedRowsPerBlock, [&](long block, long first, long last) {
+  numeric::ForEachBlock(deviations + blocks, 1, [&](long item, long, long) {
+    if (item < deviations) {
+      statistics->DeviationBlock(item);
+      return;
+    }
+    const long block = item - deviations;
+    const long first = block * kMappedRowsPerBlock;
+    const long last = std::min(rows, first + kMappedRowsPerBlock);
     // Neighbouring pixels count into four histograms (x mod 4), so that runs of equal bins do not
     // wait on each other; the four are summed after.
     std::array<std::array<std::int32_t, 32>, 4> counts{};
     std::vector<std::uint8_t> levels(static_cast<std::size_t>(columns)), bins(static_cast<std::size_t>(columns));
-    std::vector<float> row(flat || !mIsRealSpace ? static_cast<std::size_t>(columns) : 0);
+    const std::vector<float> flatRow(flat ? static_cast<std::size_t>(columns) : 0, flatValue);
     for (long y = first; y < last; ++y) {
       std::uint8_t* out = picture.Row(static_cast<std::int32_t>(y));
       const float* values = display.mData + (mIsRealSpace ? y : numeric::WrapIndex(y - h / 2, h)) * w;
       if (flat) {
-        std::fill(row.begin(), row.end(), flatValue);
-        values = row.data();
-      } else if (!mIsRealSpace) {
-        for (long x = 0; x < columns; ++x)
-          row[static_cast<std::size_t>(x)] = values[sourceColumn[static_cast<std::size_t>(x)]];
-        values = row.data();
+        MapDisplayLevels(flatRow.data(), columns, mapBlack, mapRange, low, high, levels.data(), bins.data());
+      } else {
+        // The levels of each value do not depend on its neighbours: the two parts of a row are
+        // mapped where they lie.
+        const long head = std::min(shift, columns);
+        MapDisplayLevels(values + w - shift, head, mapBlack, mapRange, low, high, levels.data(), bins.data());
+        MapDisplayLevels(values, columns - head, mapBlack, mapRange, low, high, levels.data() + head,
+                         bins.data() + head);
       }
-      MapDisplayLevels(values, columns, mapBlack, mapRange, low, high, levels.data(), bins.data());
       const std::uint8_t* level = levels.data();
       const std::uint8_t* bin = bins.data();
       if (histogramByValue && !histogramByGrey) {
@@ -293,12 +331,14 @@ void ReplaceDisplayArray(TImage& image, TArray* array, bool owned) {
 bool ShownAsStored(const TImage& image) { return image.mIsRealSpace && !image.mLogDisplay && !image.mData->mIsComplex; }
 
 // The values the picture shows, converted from the pixels: a complex image's shown part, and the
-// logarithm of a logarithmic display. For an image that is not ShownAsStored.
-std::unique_ptr<TArray> ConvertedForDisplay(const TImage& image) {
+// logarithm of a logarithmic display. For an image that is not ShownAsStored. Written into
+// `reused` when it fits (DisplayArrayFor).
+std::unique_ptr<TArray> ConvertedForDisplay(const TImage& image, std::unique_ptr<TArray> reused = nullptr) {
   // A transform's logarithm is taken in the pass that renders its values.
   const bool logOfTransform = !image.mIsRealSpace && image.mLogDisplay;
-  std::unique_ptr<TArray> copy =
-      RenderedValues(*image.mData, image.mComplexDisplay, logOfTransform ? std::optional<float>(1.0f) : std::nullopt);
+  std::unique_ptr<TArray> copy = RenderedValues(*image.mData, image.mComplexDisplay,
+                                                logOfTransform ? std::optional<float>(1.0f) : std::nullopt,
+                                                std::move(reused));
   if (image.mIsRealSpace && image.mLogDisplay) {
     float* v = copy->mData;
     const float least = *std::min_element(v, v + copy->mCount);
@@ -308,10 +348,19 @@ std::unique_ptr<TArray> ConvertedForDisplay(const TImage& image) {
   return copy;
 }
 
+// The image's own display array, taken from it (none when the image does not own one).
+std::unique_ptr<TArray> TakeOwnDisplayArray(TImage& image) {
+  std::unique_ptr<TArray> own(image.mOwnsDisplayArray ? image.mDisplayArray : nullptr);
+  image.mDisplayArray = nullptr;
+  image.mOwnsDisplayArray = false;
+  return own;
+}
+
 // The display array: the pixels themselves when they are shown as they are, else a converted
-// copy owned by the image. False, and said, for an image without pixels.
+// copy owned by the image (in the block of the one it had, when that fits). False, and said,
+// for an image without pixels.
 bool MakeDisplayArray(TImage& image) {
-  ReplaceDisplayArray(image, nullptr, false);
+  std::unique_ptr<TArray> own = TakeOwnDisplayArray(image);
   if (ShownAsStored(image)) {
     image.mDisplayArray = image.mData.get();
     return true;
@@ -320,7 +369,7 @@ bool MakeDisplayArray(TImage& image) {
     PutMessage("Memory Allocation Error");
     return false;
   }
-  ReplaceDisplayArray(image, ConvertedForDisplay(image).release(), true);
+  ReplaceDisplayArray(image, ConvertedForDisplay(image, std::move(own)).release(), true);
   return true;
 }
 
@@ -330,43 +379,60 @@ bool MakeDisplayArray(TImage& image) {
 // foot of the diffuse background, and white at the strongest reflection, so that the background
 // shows as a dim grey with the lattice's spots bright on it; the entire-image pair keeps the
 // brighter black m + 0.2 (largest − m), which leaves only the spots.
-void SurveyTransformRange(TImage& image) {
-  const TArray& display = *image.mDisplayArray;
-  const float* d = display.mData;
-  const long W = display.mWidth;
-  const long H = display.mHeight;
-  // Each block of rows sums its own values; the blocks are combined in their order, so the
-  // limits are the same on any number of cores.
-  struct TSurveySums {
-    double sum = 0, squares = 0;
-    long n = 0;
-    float largest = -1e25f, least = 1e25f;
-  };
-  std::vector<TSurveySums> parts(static_cast<std::size_t>(numeric::BlockCount(H, kRowsPerBlock)));
-  numeric::ForEachBlock(H, kRowsPerBlock, [&](long block, long first, long last) {
-    TSurveySums& part = parts[static_cast<std::size_t>(block)];
-    for (long y = first; y < last; ++y) {
-      const float* row = d + y * W;
-      for (long x = 0; x < W; ++x) {
-        const float v = row[x];
-        if (v > 0.01f) {
-          part.sum += v;
-          part.squares += static_cast<double>(v) * v;
-          ++part.n;
-        }
-        if (x != 0 || y != 0) part.largest = std::max(part.largest, v);
-        part.least = std::min(part.least, v);
-      }
+//
+// Each block of rows sums its own values in one chain, row after row; the blocks are combined
+// in their order, so the limits are the same on any number of cores.
+struct TTransformSurvey {
+  double sum = 0, squares = 0;
+  long n = 0;
+  float largest = -1e25f, least = 1e25f;
+
+  // Takes in the next row of W values; the zero frequency's row leaves its first value out of
+  // the largest.
+  void AddRow(const float* row, long W, bool zeroFrequencyRow) {
+    double s = sum, q = squares;
+    long count = n;
+    float lo = least;
+    // A value of 0.01 or less (or not a number) adds +0, which leaves the sums as they are: they
+    // start at +0 and only grow. The +0 is the value's bits cleared, not a branch, which the
+    // background of a spectrum would take at random.
+    const auto take = [&](float v) {
+      const bool counted = v > 0.01f;
+      const double d = std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(v)) &
+                                             (std::uint64_t{0} - static_cast<std::uint64_t>(counted)));
+      s += d;
+      q += d * d;
+      count += counted ? 1 : 0;
+      lo = std::min(lo, v);
+    };
+    long x = 0;
+    if (zeroFrequencyRow && W > 0) take(row[x++]);
+    float hi = largest;
+    for (; x < W; ++x) {
+      take(row[x]);
+      hi = std::max(hi, row[x]);
     }
-  });
-  TSurveySums total;
-  for (const TSurveySums& part : parts) {
-    total.sum += part.sum;
-    total.squares += part.squares;
-    total.n += part.n;
-    total.largest = std::max(total.largest, part.largest);
-    total.least = std::min(total.least, part.least);
+    sum = s;
+    squares = q;
+    n = count;
+    largest = hi;
+    least = lo;
   }
+
+  // The blocks' sums, in block order.
+  void Add(const TTransformSurvey& part) {
+    sum += part.sum;
+    squares += part.squares;
+    n += part.n;
+    largest = std::max(largest, part.largest);
+    least = std::min(least, part.least);
+  }
+};
+
+// The survey range and extremes of a transform of W × H elements from its blocks' sums.
+void ChooseTransformRange(TImage& image, const std::vector<TTransformSurvey>& parts, long W, long H) {
+  TTransformSurvey total;
+  for (const TTransformSurvey& part : parts) total.Add(part);
   const double mean = total.n > 0 ? total.sum / static_cast<double>(total.n) : 0.0;
   const double spread =
       total.n > 0 ? std::sqrt(std::max(0.0, total.squares / static_cast<double>(total.n) - mean * mean)) : 0.0;
@@ -377,6 +443,45 @@ void SurveyTransformRange(TImage& image) {
   image.mDisplayRange = {black, largest, m + 0.2f * (largest - m), largest};
   image.mMinimum = total.least;
   image.mMaximum = largest;
+}
+
+// The display array of a transform and its survey, in one pass: each block of rows is converted
+// (ConvertedForDisplay) and then surveyed while it is in the cache. With statistics, their first
+// pass runs in the same loop and their mean is stored before the survey's extremes. False, and
+// said, for an image without pixels.
+bool MakeTransformDisplayArray(TImage& image, TPixelStatistics* statistics) {
+  const TArray& data = *image.mData;
+  std::unique_ptr<TArray> own = TakeOwnDisplayArray(image);
+  if (data.IsEmpty()) {
+    if (statistics != nullptr) statistics->StoreMean(image);
+    PutMessage("Memory Allocation Error");
+    return false;
+  }
+  std::unique_ptr<TArray> display = DisplayArrayFor(data, std::move(own));
+  const long W = data.mWidth;
+  const long H = data.mHeight;
+  const float logAdd = 1.0f;
+  const float* add = image.mLogDisplay ? &logAdd : nullptr;
+  float* out = display->mData;
+  std::vector<TTransformSurvey> parts(static_cast<std::size_t>(numeric::BlockCount(H, kRowsPerBlock)));
+  const long sums = statistics != nullptr ? statistics->Blocks() : 0;
+  numeric::ForEachBlock(sums + static_cast<long>(parts.size()), 1, [&](long item, long, long) {
+    if (item < sums) {
+      statistics->SumBlock(item);
+      return;
+    }
+    const long block = item - sums;
+    TTransformSurvey& part = parts[static_cast<std::size_t>(block)];
+    for (long y = block * kRowsPerBlock; y < std::min(H, (block + 1) * kRowsPerBlock); ++y) {
+      float* row = out + y * W;
+      ShownValues(data, image.mComplexDisplay, add, y * W, W, row);
+      part.AddRow(row, W, y == 0);
+    }
+  });
+  if (statistics != nullptr) statistics->StoreMean(image);
+  ReplaceDisplayArray(image, display.release(), true);
+  ChooseTransformRange(image, parts, W, H);
+  return true;
 }
 
 // Survey of a logarithmic real-space display (a centred power spectrum): the means of the values
@@ -606,15 +711,35 @@ std::unique_ptr<TArray> ShearedTransformCell(const TImage& image, const platform
 }  // namespace
 
 void TImage::CreateGWorld(bool recompute, bool autoLog) {
-  if (recompute) TakeStatistics(*this, autoLog);
-  if (!MakeDisplayArray(*this)) return;
-  // The previous survey stands for a linear real-space display that is not recomputed.
-  if (!mIsRealSpace)
-    SurveyTransformRange(*this);
-  else if (mLogDisplay)
-    SurveyLogarithmicRange(*this);
+  // A transform's statistics are taken in the loops that render it, unless they may first switch
+  // its logarithmic display on: their first pass beside the values and the survey, their second
+  // beside the mapping to grey levels. The figures are the same bits either way.
+  std::optional<TPixelStatistics> alongside;
+  if (recompute && !mIsRealSpace && (mLogDisplay || !autoLog))
+    alongside.emplace(*this);
   else if (recompute)
-    SurveyLinearRange(*this);
+    TakeStatistics(*this, autoLog);
+  TPixelStatistics* statistics = alongside ? &*alongside : nullptr;
+  const bool secondPassTaken = RenderPicture(recompute, statistics);
+  if (statistics == nullptr) return;
+  if (!secondPassTaken)
+    numeric::ForEachBlock(statistics->Blocks(), 1, [&](long block, long, long) { statistics->DeviationBlock(block); });
+  statistics->StoreDeviation(*this);
+  mData->ResetStatistics();
+}
+
+bool TImage::RenderPicture(bool recompute, TPixelStatistics* statistics) {
+  // A transform's values are surveyed in the pass that makes them.
+  if (!mIsRealSpace) {
+    if (!MakeTransformDisplayArray(*this, statistics)) return false;
+  } else {
+    if (!MakeDisplayArray(*this)) return false;
+    // The previous survey stands for a linear display that is not recomputed.
+    if (mLogDisplay)
+      SurveyLogarithmicRange(*this);
+    else if (recompute)
+      SurveyLinearRange(*this);
+  }
   if (!mFixedLimits) ChooseSurveyedLimits(*this);
   // One picture of the same size is drawn over again: every pixel is mapped below.
   const platform::Rect bounds = GetImageDisplayRect();
@@ -629,7 +754,7 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
   const float range = mWhiteLimit - mBlackLimit;
   if (range == 0 || !std::isfinite(range)) {
     FillFlatPicture(*this);
-    return;
+    return false;
   }
   if (mGamma != 90.0f) {
     std::unique_ptr<TArray> sheared =
@@ -638,14 +763,15 @@ void TImage::CreateGWorld(bool recompute, bool autoLog) {
   }
   const bool neutral = mContrast == 1.0f && mBrightness == 0.5f;
   if (mFixedLimits)
-    MapDisplayArray(true, false, true, 0, 1);
+    MapDisplayArray(true, false, true, 0, 1, statistics);
   else
     MapDisplayArray(true, false, false, neutral ? 0.0f : lo,
-                    neutral ? std::numeric_limits<float>::infinity() : hi);
+                    neutral ? std::numeric_limits<float>::infinity() : hi, statistics);
   if (!mFixedLimits && mDisplaySettings != nullptr) {
     mDisplaySettings->mBlackLimit = mBlackLimit;
     mDisplaySettings->mWhiteLimit = mWhiteLimit;
   }
+  return true;
 }
 
 std::pair<float, float> TImage::ShownValueRange() const {

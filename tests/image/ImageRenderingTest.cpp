@@ -516,3 +516,104 @@ TEST(ImageRendering, RenderingModesGiveTheirRecordedPictures) {
     EXPECT_EQ(RenderDigest(image), c.digest) << std::hex << "again: 0x" << RenderDigest(image);
   }
 }
+
+namespace {
+
+// RenderDigest together with the display values and the statistics the render took.
+std::uint64_t FullRenderDigest(const TImage& image) {
+  TRenderDigest digest;
+  digest.Add(RenderDigest(image));
+  const TArray& display = *image.mDisplayArray;
+  digest.Add(display.mData, static_cast<std::size_t>(display.mCount) * sizeof(float));
+  for (const double v : {image.mMean, image.mStandardDeviation}) digest.Add(v);
+  return digest.Value();
+}
+
+// Not-a-number, infinities and signed zeros written over every 37th value of parts, from the
+// second on (so that a transform's zero frequency keeps its value).
+void Sprinkle(std::vector<float>& parts) {
+  const float special[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), -0.0f, 0.0f, 1e30f, -1e-30f};
+  std::size_t k = 0;
+  for (std::size_t i = 2; i < parts.size(); i += 37) parts[i] = special[k++ % std::size(special)];
+}
+
+TImage SprinkledComplex(long w, long h, std::uint32_t seed, bool transform, ComplexDisplay display, bool log) {
+  std::vector<float> parts = Scattered(2 * w * h, -2, 5, seed);
+  if (transform) parts[0] = 400.0f, parts[1] = 0.0f;
+  Sprinkle(parts);
+  std::vector<std::complex<float>> values(static_cast<std::size_t>(w * h));
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = {parts[2 * i], parts[2 * i + 1]};
+  TImage image = ComplexImage(w, h, values);
+  image.mIsRealSpace = !transform;
+  if (transform) image.mData->mStorageMode = kReciprocalSpaceStorage;
+  image.mComplexDisplay = display;
+  image.mLogDisplay = log;
+  return image;
+}
+
+TImage SprinkledReal(long w, long h, std::uint32_t seed, bool transform, bool log) {
+  std::vector<float> values = Scattered(w * h, -3, 10, seed);
+  Sprinkle(values);
+  TImage image = RealImage(w, h, values);
+  image.mIsRealSpace = !transform;
+  if (transform) image.mData->mStorageMode = kReciprocalSpaceStorage;
+  image.mLogDisplay = log;
+  return image;
+}
+
+}  // namespace
+
+// Pictures, display values and statistics of images holding not-a-number, infinities and signed
+// zeros, and of transforms large enough to be split among threads, against digests recorded
+// from the plain one-pass-per-step rendering: a faster rendering must end in the same bits.
+TEST(ImageRendering, SpecialValuesAndLargeTransformsGiveTheirRecordedPictures) {
+  struct TCase {
+    const char* name;
+    std::function<TImage()> make;
+    std::uint64_t digest;
+  };
+  using CD = ComplexDisplay;
+  const TCase cases[] = {
+      {"transform, intensity, logarithm", [] { return SprinkledComplex(129, 200, 31, true, CD::kIntensity, true); }, 0x55bd5a9619e76ec1ULL},
+      {"transform, modulus", [] { return SprinkledComplex(130, 97, 37, true, CD::kModulus, false); }, 0x29447d4c0d91c28aULL},
+      {"transform, phase", [] { return SprinkledComplex(66, 70, 41, true, CD::kPhase, false); }, 0x511efb8a0aee9edeULL},
+      {"transform, real part, logarithm", [] { return SprinkledComplex(67, 130, 43, true, CD::kRealPart, true); }, 0x9c5230c4fe6f9f39ULL},
+      {"transform, imaginary part", [] { return SprinkledComplex(64, 65, 47, true, CD::kImaginaryPart, false); }, 0x227737fb8c2aca51ULL},
+      {"transform of reals, logarithm", [] { return SprinkledReal(75, 140, 53, true, true); }, 0x37cb91c28e2f6768ULL},
+      {"complex, modulus, logarithm", [] { return SprinkledComplex(71, 133, 59, false, CD::kModulus, true); }, 0x917be7e0a80d1bcdULL},
+      {"complex, intensity", [] { return SprinkledComplex(50, 41, 61, false, CD::kIntensity, false); }, 0x712d2c0a0052c10fULL},
+      {"real, logarithm", [] { return SprinkledReal(90, 131, 67, false, true); }, 0x237498b557869939ULL},
+      {"real", [] { return SprinkledReal(90, 131, 71, false, false); }, 0x0ff87d71a9febbcaULL},
+      {"transform, fixed limits",
+       [] {
+         TImage image = SprinkledComplex(96, 80, 73, true, CD::kIntensity, true);
+         image.SetBlackAndWhiteLimits(0.5f, 3.0f);
+         return image;
+       },
+       0x6acb4cfe55b0bf3fULL},
+      {"transform, inverted table",
+       [] {
+         TImage image = SprinkledComplex(96, 80, 79, true, CD::kIntensity, true);
+         image.mContrast = -2.0f, image.mBrightness = 0.55f;
+         return image;
+       },
+       0x3cbb017324b8a6caULL},
+      {"transform, 512 square", [] { return ScatteredComplex(512, 512, 83, true); }, 0xa1117ef1bd4ae718ULL},
+      {"transform, 256 by 320, entire image",
+       [] {
+         TImage image = ScatteredComplex(256, 320, 89, true);
+         image.SetSurveyMode(SurveyMode::kEntireImage);
+         return image;
+       },
+       0x7b2dca861c20db3eULL},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TImage image = c.make();
+    image.CreateGWorld(true, false);
+    EXPECT_EQ(FullRenderDigest(image), c.digest) << std::hex << "0x" << FullRenderDigest(image);
+    image.Update(true);
+    EXPECT_EQ(FullRenderDigest(image), c.digest) << std::hex << "again: 0x" << FullRenderDigest(image);
+  }
+}
