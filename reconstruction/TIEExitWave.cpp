@@ -221,6 +221,47 @@ void TakePhase(float* wave, float* x, long first, long last) {
   TakePhaseOf<Floats4>(wave, x, first, last);
 }
 
+// The stretches of pixels where the propagators may be non-zero (inside the aperture), as
+// [first, last) pairs of element numbers in order. Outside them every carried transform, their
+// total and the average are zeros, whose signs no later value depends on: the inverse transform
+// adds them to the values of the other pixels, and the phase step makes a wave real wherever the
+// average comes out as zero of either sign. So the sweep passes leave those pixels untouched and
+// write the average there as zero.
+std::vector<long> ApertureRuns(const std::vector<const float*>& back, long count) {
+  std::vector<long> runs;
+  bool inside = false;
+  for (long i = 0; i < count; ++i) {
+    bool any = false;
+    for (const float* b : back) any = any || b[2 * i] != 0 || b[2 * i + 1] != 0;
+    if (any != inside) runs.push_back(i);
+    inside = any;
+  }
+  if (inside) runs.push_back(count);
+  return runs;
+}
+
+// inside(a, b) over the parts of elements first … last − 1 in the runs, and x zeroed elsewhere.
+template <class Inside>
+void OverApertureRuns(const std::vector<long>& runs, float* x, long first, long last, const Inside& inside) {
+  auto run = std::upper_bound(runs.begin(), runs.end(), first);
+  // An odd position is the end of a run that begins at or before `first`.
+  long at = first;
+  if ((run - runs.begin()) % 2 == 1) {
+    const long end = std::min(*run, last);
+    inside(at, end);
+    at = end;
+    ++run;
+  }
+  for (; at < last; run += 2) {
+    const long begin = run == runs.end() ? last : std::min(*run, last);
+    std::fill(x + 2 * at, x + 2 * begin, 0.0f);
+    if (begin == last) break;
+    const long end = std::min(*(run + 1), last);
+    inside(begin, end);
+    at = end;
+  }
+}
+
 // The complex wave of modulus a and phase phi.
 TArray TeWaveOf(const TArray& modulus, const TArray& phase) {
   TArray wave(modulus.mWidth, modulus.mHeight, kComplexArray);
@@ -386,6 +427,7 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
     carriedValues.push_back(carried[std::size_t(k)].mData);
     backValues.push_back(back[std::size_t(k)].mData);
   }
+  const std::vector<long> runs = ApertureRuns(backValues, count);
   float* const sum = total.mData;
   float* const x = work.mData;
   // The wave whose new transform waits in `work` to be carried, in the pass that forms the next
@@ -400,14 +442,14 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
       // The scale of the average is left out (neither 1/N nor the transform's): only its phase
       // is taken.
       const float* bm = backValues[std::size_t(m)];
-      if (j == 0)
-        numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
-          SumAndAverage({x, sum, bm, first, last}, carriedValues.data(), backValues.data(), n, pending);
+      numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
+        OverApertureRuns(runs, x, first, last, [&](long a, long b) {
+          if (j == 0)
+            SumAndAverage({x, sum, bm, a, b}, carriedValues.data(), backValues.data(), n, pending);
+          else
+            RenewAndAverage({x, sum, bm, a, b}, carriedValues[std::size_t(pending)], backValues[std::size_t(pending)]);
         });
-      else
-        numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
-          RenewAndAverage({x, sum, bm, first, last}, carriedValues[std::size_t(pending)], backValues[std::size_t(pending)]);
-        });
+      });
       work.mStorageMode = kReciprocalSpaceStorage;
       work.IFFT(true, false);
       float* const wave = waves[std::size_t(m)].mData;

@@ -132,6 +132,55 @@ TEST_F(TIEExitWaveTest, EqualFociGiveThePhaseOfTheFilteredMean) {
   }
 }
 
+TEST_F(TIEExitWaveTest, SweepThroughAnAnnularApertureMatchesTheFilteredSums) {
+  // Three waves at one focus and an aperture between 0.3/Å and 0.6/Å: a sweep visits waves 0, 1,
+  // 2 and 1, and each takes the phase of the annulus-filtered sum of the waves as they stand.
+  // Pixels inside and outside the ring alternate along the rows, so every stretch of the ring
+  // (and every gap) is checked.
+  std::vector<TArray> waves, intensities;
+  for (int k = 0; k < 3; ++k) {
+    TArray w(64, 64, kComplexArray), a(64, 64);
+    for (long i = 0; i < 4096; ++i) {
+      const Cf z = std::polar(1.0f + 0.1f * k, 0.02f * float((i * (k + 3)) % 64) + 0.3f * float((i / 64) % 5));
+      w.mData[2 * i] = z.real(), w.mData[2 * i + 1] = z.imag();
+      a.mData[i] = std::norm(z);
+    }
+    waves.push_back(std::move(w));
+    intensities.push_back(std::move(a));
+  }
+  TTIEImaging imaging = mImaging;
+  imaging.innerAperture = 0.3f;
+  imaging.aperture = 0.6f;
+  const std::vector<float> focus{0, 0, 0};
+  std::vector<TArray> expected = waves;
+  ASSERT_TRUE(ComputeOptimumImageWaves(intensities, expected, focus, imaging, 0));
+  ASSERT_TRUE(ComputeOptimumImageWaves(intensities, waves, focus, imaging, 1));
+  const TArray q2 = QSquaredImage(64, 64, 0.5f);
+  TArray aperture(64, 64), p(1, 1);
+  for (long i = 0; i < 4096; ++i) aperture.mData[i] = 0.09f <= q2.mData[i] && q2.mData[i] <= 0.36f ? 1.0f : 0.0f;
+  PropagateImageWave(0, imaging.wavelength, q2, aperture, p);
+  for (const long m : {0L, 1L, 2L, 1L}) {
+    TArray sum(64, 64, kComplexArray);
+    for (const TArray& w : expected) {
+      TArray t(w);
+      t.FFT();
+      for (long i = 0; i < 4096; ++i) {
+        const Cf z = At(sum, i) + At(t, i) * At(p, i);
+        sum.mData[2 * i] = z.real(), sum.mData[2 * i + 1] = z.imag();
+      }
+    }
+    sum.IFFT(true, true);
+    TArray& w = expected[std::size_t(m)];
+    for (long i = 0; i < 4096; ++i) {
+      const Cf z = std::polar(std::abs(At(w, i)), std::arg(At(sum, i)));
+      w.mData[2 * i] = z.real(), w.mData[2 * i + 1] = z.imag();
+    }
+  }
+  for (long k = 0; k < 3; ++k)
+    for (long i = 0; i < 4096; ++i)
+      ASSERT_NEAR(std::abs(At(waves[std::size_t(k)], i) - At(expected[std::size_t(k)], i)), 0, 2e-4) << k << " " << i;
+}
+
 TEST_F(TIEExitWaveTest, RefinedWavesFormImagesNearerTheSeries) {
   // The mismatch of the images the exit wave forms at the three foci against the series.
   mImaging.epsilon = 1e-6f;
