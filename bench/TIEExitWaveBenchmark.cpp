@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -26,6 +27,13 @@ float Noise(long i, int k) {
   std::uint32_t h = static_cast<std::uint32_t>(i + 7 * k) * 0x9E3779B1u;
   h ^= h >> 15;
   return 1.0f + static_cast<float>(h >> 20) / 8192.0f;
+}
+
+// The processor time of the whole process so far [s].
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 void Quiet() { InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}}); }
@@ -60,7 +68,8 @@ constexpr int kSweepImages = 10;
 // (from the end of the first to the end of the third, so that the set-up is left out), then
 // times the bare transforms of one sweep right after, so that both meet the same load: two per
 // visited wave (18), forward and inverse, through the program's kept plans on one thread.
-// Counters: the mean sweep and its bare transforms [ms] and their ratio.
+// Counters: the mean sweep and its bare transforms [ms] and their ratio, in wall time and in the
+// process's processor time (which a loaded machine's waits for a core leave out).
 void RefinementSweep(benchmark::State& state, bool oneThread) {
   Quiet();
   const std::vector<TArray> intensities = Series(kSweepSide, kSweepImages, false);
@@ -78,17 +87,18 @@ void RefinementSweep(benchmark::State& state, bool oneThread) {
   TFloatBlock data = MakeFloatBlock(2 * kSweepSide * kSweepSide);
   for (long i = 0; i < kSweepSide * kSweepSide; ++i) data[2 * i] = Noise(i, 0), data[2 * i + 1] = 0;
   using Clock = std::chrono::steady_clock;
-  double sweeps = 0, transforms = 0;
+  double sweeps = 0, transforms = 0, sweepsCpu = 0, transformsCpu = 0;
   long count = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<TArray> waves = Series(kSweepSide, kSweepImages, true);
     state.ResumeTiming();
     Clock::time_point first, third;
+    double firstCpu = 0, thirdCpu = 0;
     const auto refine = [&] {
       ComputeOptimumImageWaves(intensities, waves, focus, imaging, 4, {}, [&](int sweep, const std::vector<TArray>&) {
-        if (sweep == 1) first = Clock::now();
-        if (sweep == 3) third = Clock::now();
+        if (sweep == 1) first = Clock::now(), firstCpu = ProcessorSeconds();
+        if (sweep == 3) third = Clock::now(), thirdCpu = ProcessorSeconds();
       });
     };
     if (oneThread)
@@ -96,18 +106,22 @@ void RefinementSweep(benchmark::State& state, bool oneThread) {
     else
       refine();
     const Clock::time_point start = Clock::now();
+    const double startCpu = ProcessorSeconds();
     for (int k = 0; k < kSweepImages - 1; ++k)
       for (const FftDirection direction : {FftDirection::kInverse, FftDirection::kForward, FftDirection::kInverse,
                                            FftDirection::kForward})
         TFftPlan::Transform(data.get(), shape, direction);
     transforms += std::chrono::duration<double>(Clock::now() - start).count();
+    transformsCpu += ProcessorSeconds() - startCpu;
     sweeps += std::chrono::duration<double>(third - first).count() / 2;
+    sweepsCpu += (thirdCpu - firstCpu) / 2;
     ++count;
     benchmark::DoNotOptimize(data[0]);
   }
   state.counters["sweep_ms"] = 1e3 * sweeps / double(count);
   state.counters["transforms_ms"] = 1e3 * transforms / double(count);
   state.counters["ratio"] = sweeps / transforms;
+  state.counters["cpu_ratio"] = sweepsCpu / transformsCpu;
 }
 
 void BM_RefinementSweep(benchmark::State& state) { RefinementSweep(state, false); }
