@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 
 #include "app/UserMessages.h"
 #include "numeric/KeptWorkspaces.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/RandomNumbers.h"
 #include "numeric/TArray.h"
 #include "multislice/FrozenPhonons.h"
@@ -90,6 +92,12 @@ void TSimulation::FormSeriesImages(TArray& exitWave, std::vector<std::unique_ptr
 
 namespace {
 
+// Up to this many points a slice's loops (its potential, grating and step) last a few
+// milliseconds: waking helpers for each of them costs more processor time than the little wall
+// time it saves, so a configuration runs them on its worker's thread alone. The blocks are the
+// same either way, and so are the results.
+constexpr long kMostPointsOfSliceAlone = 512L * 512L;
+
 // What one configuration hands to the ordered sum.
 struct TFrozenPhononItem {
   std::vector<std::unique_ptr<TArray>> sums;
@@ -170,6 +178,8 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
 
   auto work = [&](long item, int worker, std::stop_token stop) -> bool {
     TSimulation& copy = *copies[std::size_t(worker)];
+    std::optional<numeric::TBlocksOnThisThread> alone;
+    if (long(mNx) * long(mNy) <= kMostPointsOfSliceAlone) alone.emplace();
     TFrozenPhononItem out;
     TArray potential(mNx, mNy, kComplexArray), wave(mNx, mNy, kComplexArray);
     for (std::size_t i = 0; i < images; ++i) {
