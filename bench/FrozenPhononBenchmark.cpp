@@ -7,11 +7,12 @@
 // against the pure propagation of the same 100 slices (grating and propagator products and two
 // kept transforms each). The chosen way should cost at most 3 times the propagation in processor
 // time (the configuration's summing may use helper threads while the propagation runs on one, so
-// wall times do not compare), the fastest of three alternating runs of each.
+// wall times do not compare), the fastest of five alternating runs of each.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -125,20 +126,36 @@ void BM_FrozenPhononConfiguration(benchmark::State& state) {
     const double cpuDirect = cpu;
     const double tFast = run(TStructureFactorSum::kNonUniform, fast);
     const double cpuFast = cpu;
-    // The chosen way and the pure propagation of as many slices on the same grid, three times each,
+    // The chosen way and the pure propagation of as many slices on the same grid, five times each,
     // alternating: the fastest of each is the figure least disturbed by the rest of the machine.
     TArray wave(sim.mNx, sim.mNy, kComplexArray), grating(sim.mNx, sim.mNy, kComplexArray),
         propagator(sim.mNx, sim.mNy, kComplexArray);
     wave = 1.0f, grating = 1.0f, propagator = 1.0f / float(sim.mNx * sim.mNy);
     MultisliceStep(wave, grating, propagator);
+    // The propagation runs on the pool's first free thread, the one the configuration's worker
+    // ran on: the cores of a shared or virtual machine run at different speeds, and a figure and
+    // its yardstick timed on different threads would carry that difference.
+    auto propagate = [&] {
+      for (int n = 0; n < sim.mNumSlices; ++n) MultisliceStep(wave, grating, propagator);
+    };
     double tChosen = 1e30, cpuChosen = 1e30, tPropagation = 1e30, cpuPropagation = 1e30;
-    for (int repeat = 0; repeat < 3; ++repeat) {
+    for (int repeat = 0; repeat < 5; ++repeat) {
       const double t = run(TStructureFactorSum::kChosen, chosen);
       if (t < 0) tChosen = -1;
       if (tChosen > 0) tChosen = std::min(tChosen, t), cpuChosen = std::min(cpuChosen, cpu);
       const auto t0 = std::chrono::steady_clock::now();
       const double c0 = ProcessSeconds();
-      for (int n = 0; n < sim.mNumSlices; ++n) MultisliceStep(wave, grating, propagator);
+      {
+        // Waited for before the workers end: a worker not yet started when they do is withdrawn.
+        std::atomic<bool> done{false};
+        const numeric::TPoolWorkers onPool(1, [&](long) {
+          propagate();
+          done = true;
+          done.notify_all();
+        });
+        if (onPool.Count() == 0) propagate();
+        else done.wait(false);
+      }
       cpuPropagation = std::min(cpuPropagation, ProcessSeconds() - c0);
       tPropagation = std::min(tPropagation, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
