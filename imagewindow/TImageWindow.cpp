@@ -70,8 +70,10 @@ platform::TWindowSpec SpecFor(const TImage& image, int width, int height, int ma
   platform::TWindowSpec spec;
   spec.layer = platform::WindowLayer::Document;
   platform::Point at = image.WindowPosition();
+  // The window opens at least as wide as its menu bar (WidenToMenuBar).
   if (at.h == -1)
-    at = imagewindow::NextCascadePosition(gImageWindowPosition, maxLeft, maxTop, width, height,
+    at = imagewindow::NextCascadePosition(gImageWindowPosition, maxLeft, maxTop,
+                                          std::max(width, platform::MenuBarWidth()), height,
                                           platform::MainScreenBounds());
   spec.bounds = MakeRect(at.h, at.v, at.h + std::max(width, 1), at.v + std::max(height, 1));
   return spec;
@@ -128,6 +130,7 @@ void TImageWindow::Initialise(const platform::Rect& world, const std::string& ti
   SetToolSection(ToolSection::kImageToolSection);
   WriteObjectInfo(mImage.get());
   DoZoomOut();
+  WidenToMenuBar();
   Show();
   DrawImageDisplaySettings(mImage.get(), true);
   gCurrentFrontImageWindow = this;

@@ -113,6 +113,10 @@ public:
   // Fits the window to the image and the screen (the zoom box; also at construction and after
   // the image changed size).
   void DoZoomOut();
+  // A window narrower than its menu bar would fold menu titles behind the bar's extension
+  // button: it opens as wide as the bar, the image at the top-left on the window background, at
+  // the magnification the zoom box gave it.
+  void WidenToMenuBar();
   // Shrinks the window to the zoomed image, or to the screen.
   void DoZoomIn();
   // The zoom box's standard size as (h width, v height); sets magnification, pan and image

@@ -7,6 +7,7 @@
 #include "imagewindow/ImageWindowGeometry.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -67,6 +68,16 @@ void TImageWindow::DoZoomOut() {
   mImageRect = platform::MakeRect(0, 0, fit.width, fit.height);
   DoSizeWindow(fit.width, fit.height);
   if (mImage) mImage->mSizeChanged = false;
+  Draw();
+}
+
+void TImageWindow::WidenToMenuBar() {
+  if (PlatformWindow() == nullptr || !PlatformWindow()->ShowsMenuBar()) return;
+  long width = 0, height = 0;
+  GetWindowSize(&width, &height);
+  const int menuBarWidth = platform::MenuBarWidth();
+  if (width >= menuBarWidth) return;
+  SetContentSize(menuBarWidth, static_cast<int>(height));
   Draw();
 }
 

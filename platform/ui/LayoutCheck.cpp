@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -133,6 +134,26 @@ std::vector<std::string> LayoutProblems(TPlatformWindow& window) {
     const QWidget& palette = *FrameWidget(window);
     if (palette.width() < PaletteWidth(palette, palette.width()))
       problems.push_back("the window is narrower than its title");
+  }
+  return problems;
+}
+
+std::vector<std::string> MenuBarProblems(TPlatformWindow& window) {
+  std::vector<std::string> problems;
+  const QWidget& frame = *FrameWidget(window);
+  const auto* bar = frame.findChild<const QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+  if (bar == nullptr) return problems;
+  // The toolkit's name for the button that holds the titles beyond the bar's width.
+  const auto* more = bar->findChild<const QWidget*>("qt_menubar_ext_button");
+  if (more != nullptr && more->isVisibleTo(&frame))
+    problems.push_back("the menu bar folds titles behind its extension button");
+  const QRect inside = QRect(bar->mapTo(&frame, QPoint(0, 0)), bar->size()).intersected(frame.rect());
+  for (QAction* action : bar->actions()) {
+    if (!action->isVisible() || action->isSeparator()) continue;
+    const QRect title = bar->actionGeometry(action).translated(bar->mapTo(&frame, QPoint(0, 0)));
+    if (title.isEmpty() || !inside.contains(title))
+      problems.push_back("the menu title \"" + WithoutMnemonic(action->text()).toStdString() +
+                         "\" lies outside the window");
   }
   return problems;
 }

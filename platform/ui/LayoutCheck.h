@@ -20,4 +20,8 @@ inline constexpr int kTitleBarAllowance = 32;
 // is sound. Only shown controls count.
 std::vector<std::string> LayoutProblems(TPlatformWindow& window);
 
+// The same for a window's menu bar: every menu's title lies inside the window, none folded
+// behind the bar's extension button. Empty for a window without a menu bar.
+std::vector<std::string> MenuBarProblems(TPlatformWindow& window);
+
 }  // namespace platform

@@ -145,6 +145,9 @@ bool LoadMenuBar(const std::string& nib, const std::string& layout) {
 
 bool MenuBarLoaded() { return State().master != nullptr; }
 
+// Every window's bar holds the loaded bar's menus, in the same font and style.
+int MenuBarWidth() { return State().master != nullptr ? State().master->sizeHint().width() : 0; }
+
 QMenuBar* MakeWindowMenuBar(QWidget* parent) {
   auto& state = State();
   if (!state.master) return nullptr;

@@ -21,6 +21,9 @@ namespace platform {
 // Loads the menu bar layout; true when it was read. Windows made before it show no menu bar.
 bool LoadMenuBar(const std::string& nib = "main", const std::string& layout = "MainMenu");
 bool MenuBarLoaded();
+// The width [pixels] a window's menu bar needs to show every menu's title, without the button
+// that folds the titles beyond the window's edge; 0 while no menu bar is loaded.
+int MenuBarWidth();
 
 bool HasMenuCommand(FourCharCode command);
 void EnableMenuCommand(FourCharCode command, bool enabled);

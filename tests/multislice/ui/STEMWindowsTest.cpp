@@ -15,8 +15,12 @@
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/ui/ImageWindowHooks.h"
+#include "imagewindow/TImageWindow.h"
+#include "document/TQuorvalisDataObject.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
+#include "platform/ui/LayoutCheck.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -627,3 +631,80 @@ TEST(STEMDialogLayout, FitsTheScreenAndShowsWholeValues) {
 }
 
 }  // namespace
+
+// The STEM images of a scan of 110 × 99 points over silicon [110] open in windows that show every
+// menu's title: a window is as wide as its menu bar, the image at its own size at the top-left.
+// On an X server under a window manager (STEMWindowsUnderWindowManager) the five windows, frames
+// and title bars included, lie on a 1280 × 800 screen.
+TEST(STEMWindowsOnScreen, SmallImagesShowEveryMenuTitle) {
+  if (!platform::MenuBarLoaded()) ASSERT_TRUE(platform::LoadMenuBar());
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  std::filesystem::copy_file(std::filesystem::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples" / "Si110.at",
+                             folder / "Si110.at");
+  TQuorvalisDataObject document(folder / "Si110.at", nullptr);
+  ASSERT_TRUE(document.IsOpen());
+  const TImageDisplayHooks previous = ImageDisplayHooks();
+  InstallImageWindowHooks();
+  std::vector<TImageWindow*> windows;
+  TImageDisplayHooks sinks = ImageDisplayHooks();
+  sinks.openWindow = [&windows, open = sinks.openWindow](TImage& image, ImageDisplayMode mode,
+                                                         const std::string& title) -> TObjectWindow* {
+    TObjectWindow* opened = open(image, mode, title);
+    if (auto* window = dynamic_cast<TImageWindow*>(opened)) windows.push_back(window);
+    return opened;
+  };
+  InstallImageDisplayHooks(std::move(sinks));
+
+  // Five thicknesses of the scan, square scan steps of 0.01 Å, shown as a run shows them.
+  TSTEMResult result;
+  result.scanX = 110, result.scanY = 99;
+  result.pixelX = result.pixelY = 0.01;
+  for (int k = 0; k < 5; ++k) {
+    auto sums = std::make_unique<TArray>(110, 99);
+    for (long i = 0; i < 110 * 99; ++i) sums->mData[i] = float((i * (k + 3)) % 17);
+    result.images.push_back(std::move(sums));
+    result.names.push_back("STEM Image T=" + std::to_string(10 * (k + 1)) + ".0A");
+  }
+  STEMRecord record;
+  record.oversampleImage = false;
+  ShowSTEMResult(*document.GetSimulation(), record, result);
+  ASSERT_EQ(windows.size(), 5u);
+  const int menuBar = platform::MenuBarWidth();
+  ASSERT_GT(menuBar, 110);
+  for (TImageWindow* window : windows) {
+    SCOPED_TRACE(window->PlatformWindow()->Title());
+    const std::vector<std::string> problems = platform::MenuBarProblems(*window->PlatformWindow());
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(window->PlatformWindow()->Bounds().Width(), menuBar);
+    // The image at its own size, not stretched to the window.
+    EXPECT_EQ(window->Zoom(), 1.0);
+    EXPECT_EQ(window->GetImageWindowRect(), platform::MakeRect(0, 0, 110, 99));
+  }
+  if (RunsOnAnXServer()) {
+    const auto framed = [&] {
+      for (TImageWindow* window : windows) {
+        const platform::TPlatformWindow& w = *window->PlatformWindow();
+        if (!w.IsExposed() || w.StructureBounds().top >= w.Bounds().top - 10) return false;
+      }
+      return true;
+    };
+    ASSERT_TRUE(ServeEventsUntil(framed));
+    const platform::Rect screen = platform::MainScreenBounds();
+    ASSERT_EQ(screen.Width(), 1280);
+    ASSERT_EQ(screen.Height(), 800);
+    for (TImageWindow* window : windows) {
+      const platform::Rect frame = window->PlatformWindow()->StructureBounds();
+      EXPECT_TRUE(frame.left >= 0 && frame.top >= 0 && frame.right <= screen.right && frame.bottom <= screen.bottom)
+          << window->PlatformWindow()->Title() << " at " << frame.left << ", " << frame.top << " - " << frame.right
+          << ", " << frame.bottom;
+      EXPECT_TRUE(platform::MenuBarProblems(*window->PlatformWindow()).empty());
+    }
+  }
+  for (TImageWindow* window : windows) {
+    window->Image()->mModified = false;
+    DeleteWindow(window);
+  }
+  InstallImageDisplayHooks(previous);
+  platform::DeliverPostedEvents();
+}
