@@ -16,13 +16,14 @@ namespace qrvs::builder {
 namespace {
 
 // The window rectangles that stand in for missing or empty ones (top, left, bottom, right):
-// the tools window on the left, as wide as its title bar needs, the atom and info windows beside
-// it with room for the info window's title bar, then the canvas; at least 10 pixels between the
-// windows for their frames, so that nothing overlaps on a 1024 x 768 screen.
-constexpr TWindowRect kMainWindow{44, 186, 476, 698};
-constexpr TWindowRect kAtomWindow{44, 92, 332, 172};
-constexpr TWindowRect kToolsWindow{44, 8, 476, 80};
-constexpr TWindowRect kInfoWindow{372, 92, 462, 172};
+// the tools window on the left, the atom and info windows beside it, each palette as wide as
+// its title bar needs for the title and the window manager's icon and close box, then the
+// canvas; at least 10 pixels between the windows for their frames, so that nothing overlaps on a
+// 1024 x 768 screen.
+constexpr TWindowRect kMainWindow{44, 216, 476, 728};
+constexpr TWindowRect kAtomWindow{44, 108, 332, 204};
+constexpr TWindowRect kToolsWindow{44, 8, 476, 96};
+constexpr TWindowRect kInfoWindow{372, 108, 462, 204};
 constexpr std::int32_t kDefaultMaxAtoms = 10000;
 constexpr float kFallbackRadius = 1.5f;  // [Å]
 

@@ -2,8 +2,8 @@
 """PrismolithX's default preferences: 'pref' 128 of the builder's tables.
 
 Source: the fallback window rectangles the builder uses when a rectangle is missing (main window
-44, 186, 476, 698; atom window 44, 92, 332, 172; tools window 44, 8, 476, 80; info window
-372, 92, 462, 172, as top, left, bottom, right: side by side, none over another), the atom limit
+44, 216, 476, 728; atom window 44, 108, 332, 204; tools window 44, 8, 476, 96; info window
+372, 108, 462, 204, as top, left, bottom, right: side by side, none over another), the atom limit
 10000, the covalent radii of
 'tRad' 1001 (resources/tables/tRad-1001.dat, written by tools/make_element_tables.py), and our
 own choice of typical microscope values (no particular instrument). Inputs: that table only
@@ -24,7 +24,7 @@ import struct
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 MICROSCOPE = (b"TEM", 200.0, 1.2, 60.0, 0.5, -600.0, 100.0, 2.0, 1.0)
-RECTANGLES = [(44, 186, 476, 698), (44, 92, 332, 172), (44, 8, 476, 80), (372, 92, 462, 172)]
+RECTANGLES = [(44, 216, 476, 728), (44, 108, 332, 204), (44, 8, 476, 96), (372, 108, 462, 204)]
 MAX_ATOMS = 10000
 
 

@@ -53,7 +53,8 @@ TToolsWindow::TToolsWindow(const platform::Rect& bounds, TBuilderState& state, T
     : TWindow(Spec("Tools", bounds)), mState(state), mCanvas(canvas) {
   const TCanvasTool current = state.view.currentTool;
   SetWindowRect(bounds);
-  const std::int32_t w = bounds.Width();
+  // The buttons span the palette, which may be wider than asked so that its title shows.
+  const std::int32_t w = PlatformWindow() != nullptr ? PlatformWindow()->Bounds().Width() : bounds.Width();
   std::vector<std::pair<platform::Rect, std::string>> help;
   for (int t = 0; t < kToolCount; ++t) {
     const platform::Rect button = platform::MakeRect(0, kToolHeight * t, w, kToolHeight * t + kToolHeight);

@@ -114,15 +114,21 @@ TModifiers ModifiersFromQt(Qt::KeyboardModifiers modifiers);
 TKeyEvent KeyEventFromQt(const QKeyEvent& key);
 int ClickCountFor(const TPlatformWindow* window, Point global, std::uint32_t ticks);
 
-// The width a window's title bar needs for its title and the window manager's own parts beside
-// it: openbox's default layout (window icon, iconify, maximize and close buttons, with their
-// margins) takes 114 pixels besides the title, more than Xfce's and Cinnamon's default themes.
-inline constexpr int kTitleBarButtonsWidth = 116;
+// The width a palette's title bar needs for its title and the window manager's own parts beside
+// it. A palette asks the window manager to decorate it as a toolbar (AskForPaletteTitleBar):
+// openbox's default theme then draws the window icon and the close button only, which with the
+// margins take 50 to 54 pixels besides the title (measured for the palettes' titles; its bold
+// title font runs up to 3 pixels wider than ours).
+inline constexpr int kTitleBarButtonsWidth = 58;
 int TitleBarWidth(const QWidget& frame);
-// The width a palette of the width asked for is given: wide enough for its title bar, unless it
-// is narrower than the window manager's buttons alone (a column of tools), which no title fits
-// without widening it several times over; that one keeps its width.
+// The width a palette of the width asked for is given: wide enough for its title bar. An
+// untitled one keeps its width.
 int PaletteWidth(const QWidget& frame, int width);
+// Asks the window manager to decorate the palette's frame as a toolbar torn off the program's
+// window: a title and a close box, without the buttons that iconify or maximize a document
+// window, which leave no room for a short palette's title. Only on an X server; called again
+// whenever the toolkit made the frame's native window anew (nothing on other platforms).
+void AskForPaletteTitleBar(QWidget& frame);
 
 // Window bookkeeping.
 // Brings the shown palettes above the document windows, the front palette last.

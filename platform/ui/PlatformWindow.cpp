@@ -190,7 +190,7 @@ int TitleBarWidth(const QWidget& frame) {
 }
 
 int PaletteWidth(const QWidget& frame, int width) {
-  return width < kTitleBarButtonsWidth ? width : std::max(width, TitleBarWidth(frame));
+  return frame.windowTitle().isEmpty() ? width : std::max(width, TitleBarWidth(frame));
 }
 
 void RaiseFloatingWindows() {
@@ -210,6 +210,8 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
     frame->setAttribute(Qt::WA_ShowWithoutActivating);
     // A palette is never the active window, yet its buttons' help must show when the mouse rests.
     frame->setAttribute(Qt::WA_AlwaysShowToolTips);
+    // Asked for before the window manager first sees the window.
+    AskForPaletteTitleBar(*frame);
   }
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -263,6 +265,13 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
   if (!spec.resizable) frame->setFixedSize(frame->sizeHint().expandedTo(frame->size()));
   if (layer == WindowLayer::Floating && frame->width() < PaletteWidth(*frame, frame->width())) {
     const QSize wide(PaletteWidth(*frame, frame->width()), frame->height());
+    // Controls the layout placed by hand (a column of tool buttons) move to the middle of the
+    // widened palette, together.
+    if (form && !form->layout()) {
+      const QPoint shift((wide.width() - frame->width()) / 2, 0);
+      for (QWidget* control : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->move(control->pos() + shift);
+    }
     if (!spec.resizable) frame->setFixedSize(wide);
     else frame->resize(wide);
   }
@@ -1060,6 +1069,7 @@ void TPlatformWindow::KeepInFront() {
   // The toolkit hides a window whose flags change; one that was shown is shown again.
   const bool shown = frame->isVisible();
   frame->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (mImpl->layer == WindowLayer::Floating) AskForPaletteTitleBar(*frame);
   if (shown) frame->show();
 }
 

@@ -147,8 +147,8 @@ TEST_F(BuilderPreferences, BundledDefaultsEqualTheBuiltInOnes) {
   const aPreference bundled = DefaultPreference();
   EXPECT_EQ(bundled, BuiltInPreference());
   EXPECT_NEAR(bundled.covalentRadius[13], 1.11f, 0.005f);
-  EXPECT_EQ(bundled.mainWindowRect, (TWindowRect{44, 186, 476, 698}));
-  EXPECT_EQ(bundled.toolsWindowRect, (TWindowRect{44, 8, 476, 80}));
+  EXPECT_EQ(bundled.mainWindowRect, (TWindowRect{44, 216, 476, 728}));
+  EXPECT_EQ(bundled.toolsWindowRect, (TWindowRect{44, 8, 476, 96}));
 }
 
 TEST_F(BuilderPreferences, AFolderThatCannotBeWrittenIsSaid) {

@@ -322,6 +322,13 @@ TEST_F(PrismolithX, TitlesFollowSaveAsAndOpenInterface) {
 
 platform::Rect AsRect(const TWindowRect& r) { return platform::MakeRect(r.left, r.top, r.right, r.bottom); }
 
+// A palette opens at its saved place; one saved narrower than its title bar needs widens to the
+// right.
+bool AtSavedPlace(const platform::Rect& shown, const platform::Rect& saved) {
+  return shown.left == saved.left && shown.top == saved.top && shown.bottom == saved.bottom &&
+         shown.right >= saved.right;
+}
+
 TEST_F(PrismolithX, StartUpShowsTheSplashThenTheCanvasOnTheScreenAndThePalettesWhereTheyWereLeft) {
   // A canvas left wholly above the screen, the info window off its right edge.
   aPreference record = DefaultPreference();
@@ -340,12 +347,9 @@ TEST_F(PrismolithX, StartUpShowsTheSplashThenTheCanvasOnTheScreenAndThePalettesW
   const platform::Rect canvas = app->Canvas()->GetWindowRect();
   EXPECT_EQ(canvas, FitCanvasRect(AsRect(record.mainWindowRect), screen));
   EXPECT_EQ(canvas.top, std::max(screen.top, 40));
-  // The tools window is narrower than its title: it widens to the platform's title bar, to the right.
-  const platform::Rect tools = app->ToolsWindow()->GetWindowRect();
-  const platform::Rect savedTools = AsRect(record.toolsWindowRect);
-  EXPECT_EQ(platform::MakeRect(tools.left, tools.top, tools.left + savedTools.Width(), tools.bottom), savedTools);
-  EXPECT_EQ(app->AtomWindow()->GetWindowRect(), AsRect(record.atomWindowRect));
-  EXPECT_EQ(app->InfoWindow()->GetWindowRect(), AsRect(record.infoWindowRect));  // even off the screen
+  EXPECT_TRUE(AtSavedPlace(app->ToolsWindow()->GetWindowRect(), AsRect(record.toolsWindowRect)));
+  EXPECT_TRUE(AtSavedPlace(app->AtomWindow()->GetWindowRect(), AsRect(record.atomWindowRect)));
+  EXPECT_TRUE(AtSavedPlace(app->InfoWindow()->GetWindowRect(), AsRect(record.infoWindowRect)));  // even off the screen
 
   // The controls: the layer bar shown, the ruler hidden, the rotate tool's button selected.
   EXPECT_FALSE(app->State().guideRuler.visible);
@@ -1667,11 +1671,9 @@ TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
     EXPECT_TRUE(w->IsVisible());
   }
   const aPreference defaults = DefaultPreference();
-  const platform::Rect tools = app.ToolsWindow()->GetWindowRect();  // widened to its title bar
-  const platform::Rect savedTools = AsRect(defaults.toolsWindowRect);
-  EXPECT_EQ(platform::MakeRect(tools.left, tools.top, tools.left + savedTools.Width(), tools.bottom), savedTools);
-  EXPECT_EQ(app.AtomWindow()->GetWindowRect(), AsRect(defaults.atomWindowRect));
-  EXPECT_EQ(app.InfoWindow()->GetWindowRect(), AsRect(defaults.infoWindowRect));
+  EXPECT_TRUE(AtSavedPlace(app.ToolsWindow()->GetWindowRect(), AsRect(defaults.toolsWindowRect)));
+  EXPECT_TRUE(AtSavedPlace(app.AtomWindow()->GetWindowRect(), AsRect(defaults.atomWindowRect)));
+  EXPECT_TRUE(AtSavedPlace(app.InfoWindow()->GetWindowRect(), AsRect(defaults.infoWindowRect)));
   EXPECT_EQ(app.Canvas()->GetWindowRect(), FitCanvasRect(AsRect(defaults.mainWindowRect), platform::MainScreenBounds()));
   for (int k = 0; k < kSplashFrames; ++k) {
     platform::AdvanceTicks(kSplashFrameTicks);
@@ -1716,6 +1718,16 @@ TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
     std::ifstream classText(wmClass);
     const std::string classLine((std::istreambuf_iterator<char>(classText)), std::istreambuf_iterator<char>());
     EXPECT_NE(classLine.find("\"PrismolithX\""), std::string::npos) << classLine;
+    // The palettes ask to be decorated as toolbars (a title and a close box), and are wide enough
+    // for openbox's default theme to show their titles whole: "Tools" from 84 pixels, "Atoms"
+    // from 92, "Info" from 76 (measured; narrower ones show "...").
+    const std::vector<std::pair<TWindow*, int>> palettes{
+        {app.ToolsWindow(), 84}, {app.AtomWindow(), 92}, {app.InfoWindow(), 76}};
+    for (const auto& [palette, shownWhole] : palettes) {
+      const std::string title = palette->PlatformWindow()->Title();
+      EXPECT_GE(palette->PlatformWindow()->Bounds().Width(), shownWhole) << title;
+      EXPECT_TRUE(AsksForToolbarDecoration(title, home.Folder())) << title;
+    }
   }
   // The tool buttons name their tools.
   platform::TPlatformWindow& toolsWindow = *app.ToolsWindow()->PlatformWindow();

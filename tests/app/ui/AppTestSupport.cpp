@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "platform/ui/SyntheticEvents.h"
@@ -65,6 +66,16 @@ std::vector<std::string> TQuestionRecorder::AlertTexts() const {
 bool RunsOnAnXServer() {
   const char* platformName = std::getenv("QT_QPA_PLATFORM");
   return platformName != nullptr && std::string(platformName) == "xcb" && std::getenv("DISPLAY") != nullptr;
+}
+
+bool AsksForToolbarDecoration(const std::string& title, const std::filesystem::path& folder) {
+  const std::filesystem::path types = folder / "window-type.txt";
+  if (std::system(("xprop -name '" + title + "' _NET_WM_WINDOW_TYPE > '" + types.string() + "'").c_str()) != 0)
+    return false;
+  std::ifstream text(types);
+  std::string line;
+  std::getline(text, line);
+  return line.find("= _NET_WM_WINDOW_TYPE_TOOLBAR") != std::string::npos;
 }
 
 bool ServeEventsUntil(const std::function<bool()>& condition, int seconds) {

@@ -40,6 +40,9 @@ private:
 
 // Whether this run has a real X server (xvfb-run) rather than the offscreen platform.
 bool RunsOnAnXServer();
+// On an X server: whether the window of that title asks its window manager to decorate it as a
+// toolbar first (its _NET_WM_WINDOW_TYPE, read by xprop into a file in `folder`).
+bool AsksForToolbarDecoration(const std::string& title, const std::filesystem::path& folder);
 
 // Serves events until the condition holds; false after `seconds` (generous: on a busy machine
 // the X server and the window manager take their time).

@@ -517,11 +517,17 @@ TEST_F(QuorvalisApp, StartUpWindowsLieSideBySide) {
       EXPECT_TRUE(apart) << windows[i].name << " and " << windows[j].name << " overlap";
     }
   }
-  // The palettes are wide enough for openbox to show their titles whole: with its default theme
-  // (a window icon, iconify, maximize and close buttons) "Display" shows in a window at least 158
-  // pixels wide and "Info" in one at least 136, narrower ones show "...".
-  EXPECT_GE(gControlWindow->PlatformWindow()->Bounds().Width(), 158);
-  EXPECT_GE(gCursorWindow->PlatformWindow()->Bounds().Width(), 136);
+  // The palettes ask to be decorated as toolbars, and are wide enough for openbox to show their
+  // titles whole: its default theme gives a toolbar the window icon and the close button beside
+  // the title, and then shows "Tools" whole in a window at least 84 pixels wide, "Display" in 94,
+  // "Info" in 76 and "Image Control" in 140 (measured; narrower ones show "...").
+  const std::vector<std::pair<TWindow*, int>> titled{
+      {gToolWindow, 84}, {gControlWindow, 94}, {gCursorWindow, 76}, {gImageControlWindow, 140}};
+  for (const auto& [window, shownWhole] : titled) {
+    const std::string title = window->PlatformWindow()->Title();
+    EXPECT_GE(window->PlatformWindow()->Bounds().Width(), shownWhole) << title;
+    EXPECT_TRUE(AsksForToolbarDecoration(title, mHome.Folder())) << title;
+  }
 }
 
 // Preferences ▸ "Super+Alt for Option": OK makes Super+Alt stand for Option from then on and
