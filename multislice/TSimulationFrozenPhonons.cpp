@@ -106,6 +106,20 @@ struct TFrozenPhononItem {
   std::vector<std::unique_ptr<TArray>> exitWaves;
 };
 
+// A configuration's zeroed image sums, and its zeroed mean potential when it is kept.
+TFrozenPhononItem NewFrozenPhononItem(long nx, long ny, std::size_t images, bool meanPotential) {
+  TFrozenPhononItem out;
+  for (std::size_t i = 0; i < images; ++i) {
+    out.sums.push_back(std::make_unique<TArray>(nx, ny, kRealArray));
+    *out.sums.back() = 0.0f;
+  }
+  if (meanPotential) {
+    out.meanPotential = std::make_unique<TArray>(nx, ny, kComplexArray);
+    *out.meanPotential = 0.0f;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& settings, TFrozenPhononResult& result) {
@@ -180,16 +194,8 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
     TSimulation& copy = *copies[std::size_t(worker)];
     std::optional<numeric::TBlocksOnThisThread> alone;
     if (long(mNx) * long(mNy) <= kMostPointsOfSliceAlone) alone.emplace();
-    TFrozenPhononItem out;
+    TFrozenPhononItem out = NewFrozenPhononItem(mNx, mNy, images, settings.meanPotential);
     TArray potential(mNx, mNy, kComplexArray), wave(mNx, mNy, kComplexArray);
-    for (std::size_t i = 0; i < images; ++i) {
-      out.sums.push_back(std::make_unique<TArray>(mNx, mNy, kRealArray));
-      *out.sums.back() = 0.0f;
-    }
-    if (settings.meanPotential) {
-      out.meanPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
-      *out.meanPotential = 0.0f;
-    }
     wave = 1.0f;
     int nextOutput = 0;
     for (int s = 0; s < mNumSlices; ++s) {
