@@ -5,4 +5,7 @@
 struct TMessage {
   long mId = 0;
   void* mData = nullptr;
+  // Set by a sender that gives mData's contents away and has one listener to ask: that listener
+  // may take them, leaving the object valid with contents of its own in their place.
+  bool mDataMayBeTaken = false;
 };

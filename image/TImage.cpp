@@ -168,8 +168,8 @@ TImage::TImage(const TImage& source, numeric::Rect* r) : TObject(&source) {
   CopyFrom(source, r, false);
 }
 
-TImage::TImage(const TImage& source, TComplexPixels) : TObject(&source) {
-  CopyFrom(source, nullptr, false, true);
+TImage::TImage(const TImage& source, TComplexPixels, numeric::Rect* r) : TObject(&source) {
+  CopyFrom(source, r, false, true);
 }
 
 // The calibration, display state and statistics that both the copy constructors and the
@@ -244,6 +244,9 @@ void TImage::CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm, 
       mData = std::make_unique<TArray>(FourierRectangle(from, *r, pointerForm));
       // A crop of a transform read in natural order is an ordinary image of that region.
       if (pointerForm) mIsRealSpace = true;
+    } else if (complexPixels) {
+      mData = std::make_unique<TArray>(TArray::ComplexCopy(from, *r));
+      mIsComplex = mData->mIsComplex;
     } else {
       mData = std::make_unique<TArray>(from, r);
     }

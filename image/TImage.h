@@ -73,10 +73,11 @@ public:
   // (the rectangle should be centred on the transform's origin), and the display type is the
   // image window's when no rectangle is given.
   TImage(const TImage& source, numeric::Rect* r = nullptr);
-  // A whole copy as above whose pixels are complex (a real image's values become the real parts),
-  // made in one pass: a complex image, ready to be transformed.
+  // A copy as above, whole or of the rectangle r, whose pixels are complex (a real image's values
+  // become the real parts), made in one pass: a complex image, ready to be transformed. (A
+  // rectangle of a Fourier-ordered transform is cut as above, its pixels as they are.)
   struct TComplexPixels {};
-  TImage(const TImage& source, TComplexPixels);
+  TImage(const TImage& source, TComplexPixels, numeric::Rect* r = nullptr);
   // Complex image: real parts from re, imaginary parts from im, size and calibration from re.
   TImage(const TImage& re, const TImage& im);
   ~TImage() override;

@@ -88,6 +88,9 @@ float FourierSampling(const TImage& image);
 platform::Rect WorkingRect(const TImageWindow& window);
 // The forward transform of the image's own pixels with its bookkeeping (in place).
 bool ForwardTransformWithBookkeeping(TImage& image);
+// The same for a copy made complex as it was copied: ofReal says whether the image it was copied
+// from was a real one.
+bool ForwardTransformWithBookkeeping(TImage& copy, bool ofReal);
 // The inverse transform in place; keepComplex as the caller decides.
 bool InverseTransformWithBookkeeping(TImage& image, bool keepComplex);
 // A Fourier-space image's origin moved to its centre (whole pixels, wrapping) before a rotational

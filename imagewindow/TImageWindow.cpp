@@ -296,9 +296,10 @@ std::unique_ptr<TImage> TImageWindow::LiveSpectrum() const {
     const Rect& r = selection->mSelectionRect;
     area = numeric::Rect{r.top, r.left, r.bottom, r.right};
   }
-  // The cut itself is transformed (as FourierTransform would transform a copy of it).
-  auto cut = std::make_unique<TImage>(mImage.get(), &area);
-  if (cut->mWidth < 1 || cut->mHeight < 1 || !imagemenu::ForwardTransformWithBookkeeping(*cut)) return nullptr;
+  // The cut itself is transformed, made complex as it is cut (as 'fft ' transforms a copy of it).
+  const bool ofReal = mImage->mIsRealSpace && !mImage->mIsComplex;
+  auto cut = std::make_unique<TImage>(*mImage, TImage::TComplexPixels{}, &area);
+  if (cut->mWidth < 1 || cut->mHeight < 1 || !imagemenu::ForwardTransformWithBookkeeping(*cut, ofReal)) return nullptr;
   return cut;
 }
 
@@ -306,14 +307,19 @@ void TImageWindow::FeedLiveSpectrum() {
   if (!IsAnyoneListeningToMessage(kLiveSpectrum)) return;
   std::unique_ptr<TImage> spectrum = LiveSpectrum();
   if (!spectrum) return;
-  TMessage message{kLiveSpectrum, spectrum.get()};
+  // The spectrum is made for this step alone: a follower that is the only listener takes its
+  // pixels instead of copying them.
+  TMessage message{kLiveSpectrum, spectrum.get(), Listeners().Count() == 1};
   BroadCastMessage(message);
 }
 
-void TImageWindow::TakeOverImage(const TImage& incoming) {
+void TImageWindow::TakeOverImage(TImage& incoming, bool mayTake) {
   // The same size takes the new pixels; any other size replaces the image.
   if (incoming.mData->mWidth == mImage->mData->mWidth && incoming.mData->mHeight == mImage->mData->mHeight) {
-    *mImage->mData = *incoming.mData;  // into the block it has
+    if (mayTake && !incoming.mData->mBorrowed && !mImage->mData->mBorrowed)
+      mImage->mData->Swap(*incoming.mData);  // the same array, its block and bookkeeping the new ones
+    else
+      *mImage->mData = *incoming.mData;  // into the block it has
     mImage->mIsComplex = mImage->mData->mIsComplex;
     mImage->mData->ResetStatistics();
   } else {
@@ -338,7 +344,7 @@ bool TImageWindow::ListenToMessage(TMessage& message) {
       return false;
     }
     if (!mImage) return false;
-    TakeOverImage(*incoming);
+    TakeOverImage(*incoming, message.mDataMayBeTaken);
     DoUpdate();
     FeedLiveSpectrum();
   } else if (id == kFollowSpectrum) {
@@ -347,7 +353,7 @@ bool TImageWindow::ListenToMessage(TMessage& message) {
       return false;
     }
     if (!mImage) return false;
-    TakeOverImage(*incoming);
+    TakeOverImage(*incoming, message.mDataMayBeTaken);
     DoUpdate();
   } else if (id == kMasksChanged) {
     DoUpdate();

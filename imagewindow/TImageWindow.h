@@ -252,7 +252,9 @@ private:
   bool ClickIsDouble(std::uint32_t limit) const;
   void DeselectForNewObject();
   void KeepNewObject(TObject* object);
-  void TakeOverImage(const TImage& incoming);
+  // The incoming image's pixels (taken from it, not copied, when mayTake), or the image itself
+  // when its size differs.
+  void TakeOverImage(TImage& incoming, bool mayTake);
   void ResizeFromCorner(int corner);
   void CopyImageToClipboard();
   void CopyObjectsToClipboard();

@@ -131,6 +131,12 @@ bool ForwardTransformWithBookkeeping(TImage& image) {
   return true;
 }
 
+bool ForwardTransformWithBookkeeping(TImage& copy, bool ofReal) {
+  if (!ForwardTransformWithBookkeeping(copy)) return false;
+  copy.mInverseIsReal = copy.mTransformOfReal = ofReal;
+  return true;
+}
+
 bool InverseTransformWithBookkeeping(TImage& image, bool keepComplex) {
   if (!TransformBack(*image.mData, keepComplex)) return false;
   image.mTransformOfReal = false;
@@ -170,11 +176,7 @@ bool ForwardFFT(TImageWindow& window) {
   // the image it came from was real.
   const bool ofReal = image.mIsRealSpace && !image.mIsComplex;
   return window.ApplyImageOperation(
-      [ofReal](TImage& im) {
-        if (!ForwardTransformWithBookkeeping(im)) return false;
-        im.mInverseIsReal = im.mTransformOfReal = ofReal;
-        return true;
-      },
+      [ofReal](TImage& im) { return ForwardTransformWithBookkeeping(im, ofReal); },
       [](TImageStack& stack) { return stack.FFT(); }, "FFT of ", true);
 }
 

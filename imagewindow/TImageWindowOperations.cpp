@@ -98,8 +98,8 @@ bool TImageWindow::ApplyImageOperation(const std::function<bool(TImage&)>& image
     DrawImageDisplaySettings(image, true);
     return true;
   }
-  std::unique_ptr<TImage> copy = complexCopy && !box ? std::make_unique<TImage>(*image, TImage::TComplexPixels{})
-                                                    : std::make_unique<TImage>(*image, box ? &*box : nullptr);
+  std::unique_ptr<TImage> copy = complexCopy ? std::make_unique<TImage>(*image, TImage::TComplexPixels{}, box ? &*box : nullptr)
+                                            : std::make_unique<TImage>(*image, box ? &*box : nullptr);
   if (imageOp(*copy)) ShowOperationResult(std::move(copy), name);
   return true;
 }

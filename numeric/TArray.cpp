@@ -17,6 +17,11 @@
 
 namespace {
 
+bool RectLiesInside(const numeric::Rect& r, const TArray& a) {
+  return r.left >= 0 && r.top >= 0 && r.right <= a.mWidth && r.bottom <= a.mHeight && r.right >= r.left &&
+         r.bottom >= r.top;
+}
+
 // width × height, refusing sizes whose float count (twice that for complex data) would overflow.
 long ElementCount(long width, long height) {
   if (width < 0 || height < 0 || (width > 0 && height > LONG_MAX / 2 / width)) throw TOutOfMemory();
@@ -119,6 +124,22 @@ TArray TArray::ComplexCopy(const TArray& source) {
   return copy;
 }
 
+TArray TArray::ComplexCopy(const TArray& source, const numeric::Rect& r) {
+  if (source.mIsComplex || source.mData == nullptr || !RectLiesInside(r, source) || r.right == r.left ||
+      r.bottom == r.top)
+    return TArray(source, &r);
+  TArray copy = Unfilled(r.right - r.left, r.bottom - r.top, kComplexArray);
+  for (long k = 0; k < copy.mHeight; ++k) {
+    const float* from = source.mData + (r.top + k) * source.mWidth + r.left;
+    float* to = copy.mData + 2 * k * copy.mWidth;
+    for (long i = 0; i < copy.mWidth; ++i) {
+      to[2 * i] = from[i];
+      to[2 * i + 1] = 0;
+    }
+  }
+  return copy;
+}
+
 TArray::TArray(const TArray& source, const numeric::Rect* r) : TArray(&source, r) {}
 
 TArray::TArray(const TArray* source, const numeric::Rect* r) {
@@ -138,8 +159,7 @@ TArray::TArray(const TArray* source, const numeric::Rect* r) {
     std::memcpy(mData, source->mData, static_cast<std::size_t>(FloatCount()) * sizeof(float));
     return;
   }
-  if (r->left < 0 || r->top < 0 || r->right > source->mWidth || r->bottom > source->mHeight ||
-      r->right < r->left || r->bottom < r->top || source->mData == nullptr) {
+  if (!RectLiesInside(*r, *source) || source->mData == nullptr) {
     PutMessage("Trying to copy a rectangle that does not lie inside the array");
     return;
   }

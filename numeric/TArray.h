@@ -73,6 +73,10 @@ public:
   // The same array as a whole copy made complex (MakeComplex), made in one pass over the source
   // (on several cores for large arrays).
   static TArray ComplexCopy(const TArray& source);
+  // The rectangle's rows and columns of a real source (as TArray(source, &r) copies them) made
+  // complex in the same pass; a complex source is copied as it is. A rectangle that does not lie
+  // inside source is reported and gives an empty array.
+  static TArray ComplexCopy(const TArray& source, const numeric::Rect& r);
   // width × height elements whose values are not set, for a caller that writes every one.
   static TArray Unfilled(long width, long height, ArrayDataType type);
   ~TArray();

@@ -240,6 +240,13 @@ void CopyIndexedPixels(const std::uint8_t* pixels, std::int32_t width, std::int3
       uchar* line = to.scanLine(y);
       const int* column = sourceColumn.data();
       const int n = r.width();
+      // At the source's own size the row's columns follow one another.
+      if (!toIndexed && n > 0 && column[0] >= 0 && column[n - 1] == column[0] + n - 1) {
+        QRgb* out = reinterpret_cast<QRgb*>(line) + r.left();
+        const std::uint8_t* from = in + column[0];
+        for (int i = 0; i < n; ++i) out[i] = table[from[i]];
+        continue;
+      }
       if (toIndexed) {
         for (int i = 0; i < n; ++i)
           if (column[i] >= 0) line[r.left() + i] = in[column[i]];

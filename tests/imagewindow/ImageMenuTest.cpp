@@ -452,12 +452,30 @@ TEST_F(ImageMenu, LiveSpectrumOpensBesideTheWindowAndFollowsTheSelection) {
   EXPECT_EQ(spectrum->Image()->WindowPosition().h, expected);
   EXPECT_EQ(w.GetListenerToMessage(kLiveSpectrum), spectrum);
   EXPECT_NEAR(spectrum->Magnification(), 5.12, 1e-3);  // a 100-pixel spectrum shown 512 wide
-  // The selection moves: the spectrum is that of the new area.
-  Select(w, MakeRect(50, 50, 150, 150));
-  w.FeedLiveSpectrum();
-  const std::unique_ptr<TImage> fresh = w.LiveSpectrum();
-  ASSERT_TRUE(fresh);
-  EXPECT_EQ(spectrum->Image()->Pixels()[0], fresh->Pixels()[0]);
+  // The selection moves: the spectrum is, bit for bit, the transform 'fft ' makes of the new
+  // area, step after step (the follower takes each step's pixels instead of copying them), and
+  // the image it follows keeps its own.
+  const TArray before(*w.Image()->mData);
+  for (const std::int32_t left : {50, 51, 50, 20}) {
+    Select(w, MakeRect(left, 50, left + 100, 150));
+    w.FeedLiveSpectrum();
+    ASSERT_TRUE(Run(w, "fft "));
+    TImageWindow* plain = Opened(spectrum);
+    ASSERT_NE(plain, nullptr);
+    const TImage& followed = *spectrum->Image();
+    const TImage& made = *plain->Image();
+    ASSERT_EQ(followed.mData->FloatCount(), made.mData->FloatCount());
+    EXPECT_EQ(std::memcmp(followed.Pixels(), made.Pixels(), sizeof(float) * std::size_t(made.mData->FloatCount())), 0)
+        << left;
+    // Both as a real cut of the image, made complex and transformed.
+    const numeric::Rect area{50, left, 150, left + 100};
+    TArray cut(*w.Image()->mData, &area);
+    cut.FFT();
+    EXPECT_EQ(std::memcmp(cut.mData, made.Pixels(), sizeof(float) * std::size_t(cut.FloatCount())), 0) << left;
+    EXPECT_TRUE(followed.mIsComplex && followed.mTransformOfReal && followed.mInverseIsReal && !followed.mIsRealSpace);
+    EXPECT_TRUE(made.mIsComplex && made.mTransformOfReal && made.mInverseIsReal && !made.mIsRealSpace);
+  }
+  EXPECT_EQ(std::memcmp(w.Image()->Pixels(), before.mData, sizeof(float) * 256 * 256), 0);
 }
 
 // ---- Geometry -------------------------------------------------------------------------------------

@@ -253,6 +253,36 @@ TEST(OffscreenWorld, IndexedPicturesCopyScaledLikeAnIndexedWorld) {
   EXPECT_EQ(world.Port().GetPixel({10, 2}), kWhite);  // beyond the target: untouched
 }
 
+TEST(OffscreenWorld, IndexedPicturesCopyUnscaledPixelForPixel) {
+  // A 5 × 3 picture of indices copied at its own size: the part of each source rectangle that
+  // lies on the picture lands in place; the rest of the target keeps its colour.
+  const platform::ColorTable colors{kWhite, RGBColor{65535, 0, 0}, RGBColor{0, 0, 65535}, kBlack};
+  const std::uint8_t pixels[] = {1, 2, 3, 1, 2, 3, 3, 1, 2, 9, 2, 1, 0, 3, 3};  // 9: black
+  const RGBColor grey{117 * 257, 117 * 257, 117 * 257};
+  struct TCase {
+    platform::Rect from, to;
+  };
+  for (const TCase& c : {TCase{MakeRect(0, 0, 5, 3), MakeRect(0, 0, 5, 3)},
+                         TCase{MakeRect(1, 1, 4, 3), MakeRect(6, 2, 9, 4)},
+                         TCase{MakeRect(3, 0, 7, 3), MakeRect(2, 4, 6, 7)},      // past the right edge
+                         TCase{MakeRect(-2, -1, 3, 2), MakeRect(1, 1, 6, 4)},    // past the left and top
+                         TCase{MakeRect(0, 0, 5, 3), MakeRect(8, 6, 13, 9)}}) {  // partly off the target
+    SCOPED_TRACE(testing::Message() << c.from.left << "," << c.from.top << " to " << c.to.left << "," << c.to.top);
+    platform::TOffscreenWorld world(MakeRect(0, 0, 10, 8), 32);
+    world.Port().ForeColor(grey);
+    world.Port().PaintRect(MakeRect(0, 0, 10, 8));
+    platform::CopyIndexedPixels(pixels, 5, 3, 5, colors, world.Port(), c.from, c.to);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 10; ++x) {
+        const int sx = c.from.left + x - c.to.left, sy = c.from.top + y - c.to.top;
+        const bool covered = c.to.Contains({x, y}) && sx >= 0 && sx < 5 && sy >= 0 && sy < 3;
+        const std::uint8_t index = covered ? pixels[sx + 5 * sy] : 0;
+        const RGBColor expected = !covered ? grey : index < colors.size() ? colors[index] : kBlack;
+        EXPECT_EQ(world.Port().GetPixel({x, y}), expected) << x << "," << y;
+      }
+  }
+}
+
 TEST(OffscreenWorld, IndexedPixelsCopyThroughTheColourTableWithMaskAndModes) {
   const platform::ColorTable colors{kWhite, RGBColor{65535, 0, 0}, kBlack};
   platform::TOffscreenWorld indexed(MakeRect(10, 10, 18, 18), 8, colors);  // local coordinates 10..17
