@@ -2,16 +2,23 @@
 // they need, through kept plans: a focal series of a 512² wave to 65 focus values should cost at
 // most 1.3 × (65 inverse + 1 forward) transforms of 512², one deconvolution iteration of 1024² at
 // most 1.3 × 8 transforms of 1024² (four transform pairs). The CPU column is the whole process's
-// CPU time, so that work spread on all cores is counted as well as the wall time it takes.
+// CPU time, so that work spread on all cores is counted as well as the wall time it takes. Whole
+// runs of the deconvolution (1024²) and of the potential reconstruction (512²) count the minor
+// page faults of a warm run (no aim: the count shows what a run takes fresh from the kernel).
 
 #include <benchmark/benchmark.h>
 
+#include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
+#include "propagation/MEMRecord.h"
 #include "propagation/MaximumEntropy.h"
+#include "propagation/MaximumEntropyRuns.h"
+#include "propagation/PotentialReconstruction.h"
 #include "propagation/TMEMState.h"
+#include "propagation/TPotentialReconstructionRecord.h"
 #include "propagation/WaveFocus.h"
 
 #include <sys/resource.h>
@@ -82,6 +89,56 @@ void BM_MEMIteration1024(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(MEMSingleIteration(k++, mem));
 }
 BENCHMARK(BM_MEMIteration1024)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void Quiet() { InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}}); }
+
+// Runs `run` once to warm it (plans, kept memory), then times it, counting the minor page faults
+// of the timed runs.
+template <class Run>
+void WarmRuns(benchmark::State& state, Run run) {
+  Quiet();
+  run();
+  const long faults = MinorFaults();
+  for (auto _ : state) run();
+  state.counters["minor_faults"] = benchmark::Counter(double(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
+}
+
+// A deconvolution of a 1024² image through the user's route: a Gaussian blur of half width 2,
+// noise from 10 % of the image, five iterations.
+void BM_MEMRun1024(benchmark::State& state) {
+  const long n = 1024;
+  TImage image(n, n);
+  for (long i = 0; i < n * n; ++i) image.Pixels()[i] = 1.0f + 0.5f * std::sin(0.001f * float(i));
+  image.mData->ResetStatistics();
+  MEMRecord record;
+  record.blurringSource = MEMBlurringSource::kGaussian;
+  record.gaussianHalfWidth = 2;
+  record.noiseSource = MEMNoiseSource::kPercentage;
+  record.iterations = 5;
+  record.stepSize = 1e-3f;
+  WarmRuns(state, [&] { benchmark::DoNotOptimize(MaximumEntropyDeconvolution(image, record, false)); });
+}
+BENCHMARK(BM_MEMRun1024)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A potential reconstruction of a 512² wave of 20 Å in 4 Å slices at 300 kV, five iterations.
+void BM_PotentialReconstruction512(benchmark::State& state) {
+  const long n = 512;
+  TImage wave(n, n, nullptr, 90.0f, ImageDataType::kComplex32);
+  for (long i = 0; i < n * n; ++i) {
+    const float phase = 0.3f + 0.2f * std::sin(0.01f * float(i % n)) * std::cos(0.013f * float(i / n));
+    wave.Pixels()[2 * i] = std::cos(phase);
+    wave.Pixels()[2 * i + 1] = std::sin(phase);
+  }
+  TPotentialReconstructionRecord record;
+  record.minThickness = record.maxThickness = 20;
+  record.sliceThickness = 4;
+  record.calibration = 0.2f;
+  record.maxIterations = 5;
+  record.minChange = 0;
+  record.showPotential = false;
+  WarmRuns(state, [&] { benchmark::DoNotOptimize(RunPotentialReconstruction(wave, record, nullptr, {})); });
+}
+BENCHMARK(BM_PotentialReconstruction512)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 // wave; the Schiske filter of 20 images of 1024², against its 21 bare
 // transforms. Targets: 1.5 and 1.3 times the bare transforms, which run through the program's own
 // kept (measured) plans. The filter is also set against its 21 complex transforms on all cores
-// and on one thread, and against the real-to-half-spectrum transforms it runs.
+// and on one thread, and against the real-to-half-spectrum transforms it runs. A whole warm call
+// of the refinement counts its minor page faults.
 
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
@@ -14,6 +15,8 @@
 #include "reconstruction/TIEExitWave.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +37,12 @@ double ProcessorSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 void Quiet() { InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}}); }
@@ -64,6 +73,23 @@ void BareTransforms(benchmark::State& state, long side, int transforms) {
 constexpr long kSweepSide = 512;
 constexpr int kSweepImages = 10;
 
+// The refinement's series: 10 images of 512² at foci from −200 Å in steps of 40 Å, 0.2 Å pixels,
+// an aperture of 2 Å⁻¹. Made with one call of the refinement, which measures the transform
+// plans of this size (kept) and leaves its work arrays kept.
+struct TSweepCase {
+  std::vector<TArray> intensities = Series(kSweepSide, kSweepImages, false);
+  std::vector<float> focus;
+  TTIEImaging imaging;
+  TSweepCase() {
+    Quiet();
+    for (int k = 0; k < kSweepImages; ++k) focus.push_back(-200.0f + 40.0f * float(k));
+    imaging.sampling = 0.2f;
+    imaging.aperture = 2.0f;
+    std::vector<TArray> waves = Series(kSweepSide, kSweepImages, true);
+    ComputeOptimumImageWaves(intensities, waves, focus, imaging, 1);
+  }
+};
+
 // Each iteration refines fresh starting waves with four sweeps and times the second and third
 // (from the end of the first to the end of the third, so that the set-up is left out), then
 // times the bare transforms of one sweep right after, so that both meet the same load: two per
@@ -71,18 +97,10 @@ constexpr int kSweepImages = 10;
 // Counters: the mean sweep and its bare transforms [ms] and their ratio, in wall time and in the
 // process's processor time (which a loaded machine's waits for a core leave out).
 void RefinementSweep(benchmark::State& state, bool oneThread) {
-  Quiet();
-  const std::vector<TArray> intensities = Series(kSweepSide, kSweepImages, false);
-  std::vector<float> focus;
-  for (int k = 0; k < kSweepImages; ++k) focus.push_back(-200.0f + 40.0f * float(k));
-  TTIEImaging imaging;
-  imaging.sampling = 0.2f;
-  imaging.aperture = 2.0f;
-  {
-    // The first call of the program measures the transform plans of this size, which are kept.
-    std::vector<TArray> waves = Series(kSweepSide, kSweepImages, true);
-    ComputeOptimumImageWaves(intensities, waves, focus, imaging, 1);
-  }
+  const TSweepCase sweep;
+  const std::vector<TArray>& intensities = sweep.intensities;
+  const std::vector<float>& focus = sweep.focus;
+  const TTIEImaging& imaging = sweep.imaging;
   const FftShape shape{kSweepSide, kSweepSide};
   TFloatBlock data = MakeFloatBlock(2 * kSweepSide * kSweepSide);
   for (long i = 0; i < kSweepSide * kSweepSide; ++i) data[2 * i] = Noise(i, 0), data[2 * i + 1] = 0;
@@ -123,6 +141,23 @@ void RefinementSweep(benchmark::State& state, bool oneThread) {
   state.counters["ratio"] = sweeps / transforms;
   state.counters["cpu_ratio"] = sweepsCpu / transformsCpu;
 }
+
+// One whole warm call of one sweep, set-up included, with the minor page faults it takes (no aim:
+// the count shows what a call takes fresh from the kernel beyond the waves it is given).
+void BM_RefinementCall(benchmark::State& state) {
+  const TSweepCase sweep;
+  long faults = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<TArray> waves = Series(kSweepSide, kSweepImages, true);
+    state.ResumeTiming();
+    const long before = MinorFaults();
+    ComputeOptimumImageWaves(sweep.intensities, waves, sweep.focus, sweep.imaging, 1);
+    faults += MinorFaults() - before;
+  }
+  state.counters["minor_faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RefinementCall)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_RefinementSweep(benchmark::State& state) { RefinementSweep(state, false); }
 BENCHMARK(BM_RefinementSweep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
