@@ -9,13 +9,24 @@
 // minimum is an estimate that re-blurs to the data. The misfit Σ (p − d)² follows it, though not
 // step by step.
 
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/TArray.h"
 
 class TMEMState {
+  // The arrays below are views on one block kept between runs of one size, so that a run on an
+  // image of the last one's size touches no fresh pages. Declared first: the views are made
+  // after it.
+  long mSlot;  // floats per real array, rounded up to a 64-byte line
+  numeric::TKeptWorkspace mKept;
+
 public:
   // Data, model and transfer: all W × H. The transfer is in transform order, complex (a general
-  // blur) or real (a weak-phase-object contrast transfer). The flux is the model's sum.
+  // blur) or real (a weak-phase-object contrast transfer). The flux is the model's sum. The data
+  // and the model are copied as real (their real parts), the transfer as it is; the hidden image
+  // and the work arrays start as zeros.
   TMEMState(const TArray& data, const TArray& model, const TArray& transfer);
+  TMEMState(const TMEMState&) = delete;
+  TMEMState& operator=(const TMEMState&) = delete;
 
   long mWidth = 0, mHeight = 0;
   long mRestartCount = 10;      // n_cg: conjugate steps after which the direction restarts

@@ -4,6 +4,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/KeptWorkspaces.h"
 
 #include "PropagationFixtures.h"
 #include "app/StopRequests.h"
@@ -106,6 +107,23 @@ TEST(MaximumEntropyRuns, GeneralRunSharpensBlurredPoints) {
   const float* d = data.Pixels();
   const long c = 12 + 16 * 32, side = 14 + 16 * 32;
   EXPECT_GT(f[c] / f[side], 1.5f * d[c] / d[side]);
+}
+
+// The run's arrays are kept between runs of one size: a run after one on another image gives the
+// bits of a run that starts with nothing kept.
+TEST(MaximumEntropyRuns, RunAfterAnotherImageGivesTheBitsOfAFreshRun) {
+  const TImage data = BlurredPoints(32, 32);
+  TImage other(32, 32);
+  for (long i = 0; i < 32 * 32; ++i) other.Pixels()[i] = 3.0f + std::sin(0.7f * float(i));
+  const MEMRecord r = GaussianRun(6);
+  ASSERT_TRUE(MaximumEntropyDeconvolution(other, r).error.empty());
+  EXPECT_GT(numeric::KeptWorkspaceBytes(), 0u);
+  const TMEMRunResult after = MaximumEntropyDeconvolution(data, r);
+  numeric::ReleaseKeptWorkspaces();
+  const TMEMRunResult fresh = MaximumEntropyDeconvolution(data, r);
+  ASSERT_TRUE(after.estimate && fresh.estimate);
+  EXPECT_TRUE(SameBits(*after.estimate->mData, *fresh.estimate->mData));
+  EXPECT_TRUE(SameBits(*after.prediction->mData, *fresh.prediction->mData));
 }
 
 // With the Option key the estimate shown is f² with f's amplitude spectrum; the prediction is
