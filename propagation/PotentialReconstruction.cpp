@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/TArray.h"
 #include "propagation/TPotentialReconstructionRecord.h"
 #include "app/StopRequests.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Below this modulus a grating value or a derivative counts as 0: its reciprocal and its step
 // are taken as 0 instead of infinite.
 constexpr float kTiny = 1e-12f;
+// The image-sized arrays of a run: the propagator's, thirteen complex and three real ones.
+constexpr long kRunArrays = 1 + 13 + 3;
 
 long Near(double x) { return std::lround(x); }
 
@@ -30,8 +34,9 @@ cf Reciprocal(cf m) { return std::norm(m) < kTiny * kTiny ? cf(0, 0) : cf(1, 0) 
 // transform unnormalised (the kernel carries 1/(W H)).
 class TPropagator {
 public:
-  TPropagator(long w, long h) : mWork(w, h, kComplexArray) {}
-  void Apply(std::vector<cf>& x, const std::vector<cf>& kernel) {
+  // Works in the w × h complex block given.
+  TPropagator(float* block, long w, long h) : mWork(TArray::Borrowing(block, w, h, true)) {}
+  void Apply(std::span<cf> x, std::span<const cf> kernel) {
     cf* a = reinterpret_cast<cf*>(mWork.mData);
     std::copy(x.begin(), x.end(), a);
     mWork.FFT();
@@ -44,7 +49,7 @@ private:
   TArray mWork;
 };
 
-double Length2(const std::vector<cf>& v) {
+double Length2(std::span<const cf> v) {
   double s = 0;
   for (cf z : v) s += double(std::norm(z));
   return s;
@@ -61,11 +66,11 @@ std::unique_ptr<TImage> Calibrated(std::unique_ptr<TImage> image, const std::str
   return image;
 }
 
-std::unique_ptr<TImage> RealImage(long w, long h, const std::vector<float>& values, const std::string& name, float q) {
+std::unique_ptr<TImage> RealImage(long w, long h, std::span<const float> values, const std::string& name, float q) {
   return Calibrated(std::make_unique<TImage>(w, h, values.data()), name, q);
 }
 
-std::unique_ptr<TImage> ComplexImage(long w, long h, const std::vector<cf>& values, const std::string& name, float q) {
+std::unique_ptr<TImage> ComplexImage(long w, long h, std::span<const cf> values, const std::string& name, float q) {
   return Calibrated(std::make_unique<TImage>(w, h, values.data(), 90.0f, ImageDataType::kComplex32), name, q);
 }
 
@@ -73,7 +78,8 @@ std::unique_ptr<TImage> ComplexImage(long w, long h, const std::vector<cf>& valu
 // (P) and back (B), the start grating L and its potential, the fit's arrays (grating M, its
 // reciprocal J, forward wave O and the wave o entering the last slice, the back-propagated wave
 // N, the best grating, the misfits u, h, g and the step v), the usable peaks and the misfit
-// records.
+// records. The image-sized arrays lie in one block kept between runs of one size, cleared at the
+// start of each run.
 struct TReconstructionRun {
   TReconstructionRun(const TImage& exitWave, const TPotentialReconstructionRecord& record, std::stop_token stop);
 
@@ -83,16 +89,18 @@ struct TReconstructionRun {
   std::size_t count;
   float Q = 0, lambda = 0, sigma = 0, dz = 0, sdz = 0;
   long nMin = 0, nMax = 0;
-  std::vector<cf> psi;
-  std::vector<cf> P, B, L, M, J, O, N, o, Mbest, u, h, v;
-  std::vector<float> g;
+  long slot;  // floats per complex array, rounded up to a 64-byte line
+  numeric::TKeptWorkspace block;
+  std::span<cf> psi;
+  std::span<cf> P, B, L, M, J, O, N, o, Mbest, u, h, v;
+  std::span<float> g;
   TPropagator propagator;
   std::vector<TPotentialPeak> usable;
   std::vector<float> table;  // (x, y, iteration, misfit, slices) per usable peak
   long rows = 0, columns = 1;
   std::vector<float> progress;  // the misfit of iteration i of slice count n at i + (n − nMin) columns
-  std::vector<float> current;   // the potential shown [V]
-  std::vector<float> kept;
+  std::span<float> current;     // the potential shown [V]
+  std::span<float> kept;
   std::function<void()> show;
   bool selected[3];
   float weightOf[3];
@@ -103,9 +111,17 @@ struct TReconstructionRun {
 TReconstructionRun::TReconstructionRun(const TImage& exitWave, const TPotentialReconstructionRecord& record,
                                        std::stop_token stop)
     : rec(record), runStop(std::move(stop)), W(exitWave.mData->mWidth), H(exitWave.mData->mHeight),
-      count(static_cast<std::size_t>(W * H)), propagator(W, H),
+      count(static_cast<std::size_t>(W * H)), slot((2 * W * H + 15) / 16 * 16),
+      block("potential reconstruction", kRunArrays * slot), propagator(block.get(), W, H),
       selected{record.useExitWave, record.usePlaneWave, record.usePhaseObject},
-      weightOf{record.weightExitWave, record.weightPlaneWave, record.weightPhaseObject} {}
+      weightOf{record.weightExitWave, record.weightPlaneWave, record.weightPhaseObject} {
+  // Slot 0 is the propagator's, which every use fills first.
+  std::fill_n(block.get() + slot, (kRunArrays - 1) * slot, 0.0f);
+  long k = 1;
+  for (std::span<cf>* a : {&psi, &P, &B, &L, &M, &J, &O, &N, &o, &Mbest, &u, &h, &v})
+    *a = std::span<cf>(reinterpret_cast<cf*>(block.get() + k++ * slot), count);
+  for (std::span<float>* a : {&g, &current, &kept}) *a = std::span<float>(block.get() + k++ * slot, count);
+}
 
 // The state of the fit of one slice count: relaxation factor a, iteration i, the counts of rising
 // misfits, of steps and of switches of criterion, the misfit and its change [%], the weights of
@@ -169,7 +185,6 @@ void StartFromPhase(TReconstructionRun& r, long n) {
 // The start grating L and its potential: from the given potential, from the wave's phase, or
 // flat (L = 1, potential 0). An error text when the given potential is missing or unfit.
 std::string StartingGrating(TReconstructionRun& r, const TImage* startPotential) {
-  r.current.assign(r.count, 0.0f);
   if (r.rec.startPotential == kPotentialFromImage) {
     if (startPotential == nullptr) {
       Report("Failed to load the requested potential\n");
@@ -233,10 +248,10 @@ void ChooseWeights(const TReconstructionRun& r, TFitState& f) {
 // slice) and, with the plane-wave criterion, the exit wave carried back through them (N).
 void ForwardWaves(TReconstructionRun& r, TFitState& f, long n) {
   std::fill(r.O.begin(), r.O.end(), cf(1, 0));
-  r.N = r.psi;
+  std::ranges::copy(r.psi, r.N.begin());
   std::fill(r.o.begin(), r.o.end(), cf(1, 0));
   for (long j = 1; j <= n; ++j) {
-    if (j == n) r.o = r.O;
+    if (j == n) std::ranges::copy(r.O, r.o.begin());
     for (std::size_t e = 0; e < r.count; ++e) r.O[e] *= r.M[e];
     r.propagator.Apply(r.O, r.P);
     if (r.rec.usePlaneWave) {
@@ -281,7 +296,7 @@ void Misfits(TReconstructionRun& r, TFitState& f) {
 // and once below 1 %.
 void JudgeMisfit(TReconstructionRun& r, TFitState& f) {
   if (f.i == 0) {
-    r.Mbest = r.M;
+    std::ranges::copy(r.M, r.Mbest.begin());
     Report("\n");
     f.chiPrev = f.chi;
   } else if (f.dChi > 0) {
@@ -303,7 +318,7 @@ void JudgeMisfit(TReconstructionRun& r, TFitState& f) {
       SetSingleCriterion(r, f, f.kSw % r.criteria);
       f.kStep = 0;
     }
-    r.M = r.Mbest;
+    std::ranges::copy(r.Mbest, r.M.begin());
     for (std::size_t e = 0; e < r.count; ++e) r.J[e] = Reciprocal(r.M[e]);
     f.dChi = 100;
   } else if (f.dChi < 0) {
@@ -315,7 +330,7 @@ void JudgeMisfit(TReconstructionRun& r, TFitState& f) {
       f.a /= 2;
       f.halved1 = true;
     }
-    r.Mbest = r.M;
+    std::ranges::copy(r.M, r.Mbest.begin());
     for (std::size_t e = 0; e < r.count; ++e) r.current[e] = std::arg(r.M[e]) / r.sdz;
     if (r.show) {
       r.show();
@@ -383,7 +398,7 @@ void PeakMisfits(TReconstructionRun& r, long i, long n) {
 // risen too often.
 void FitSliceCount(TReconstructionRun& r, long n) {
   const TPotentialReconstructionRecord& rec = r.rec;
-  r.M = r.L;
+  std::ranges::copy(r.L, r.M.begin());
   for (std::size_t e = 0; e < r.count; ++e) r.J[e] = Reciprocal(r.M[e]);
   TFitState f;
   f.a = rec.overallWeight;
@@ -448,9 +463,7 @@ TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave
 
   Report("Allocating all needed arrays...\n");
   const cf* psiData = reinterpret_cast<const cf*>(exitWave.mData->mData);
-  r.psi.assign(psiData, psiData + count);
-  for (std::vector<cf>* a : {&r.P, &r.B, &r.L, &r.M, &r.J, &r.O, &r.N, &r.o, &r.Mbest, &r.u, &r.h, &r.v}) a->resize(count);
-  r.g.resize(count);
+  std::copy_n(psiData, count, r.psi.begin());
 
   Report("Calculating aperture...\n");
   Report("Calculating propagator...\n");
@@ -475,7 +488,7 @@ TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave
   const auto show = [&] {
     if (r.show) r.show();
   };
-  r.kept = r.current;
+  std::ranges::copy(r.current, r.kept.begin());
   show();
   ProcessEvents();
 
@@ -488,14 +501,14 @@ TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave
     if (n < 1) continue;
     if (rec.startPotential == kPotentialFromPhase) {
       StartFromPhase(r, n);
-      r.kept = r.current;
+      std::ranges::copy(r.current, r.kept.begin());
       show();
     }
     FitSliceCount(r, n);
     // The potential of the best grating found (the start when no iteration improved the fit).
     result.potentials.push_back(RealImage(W, H, r.current, platform::FormatText("Optimum Potential for %ld slices", n), r.Q));
     if (rec.saveExitWaves) result.exitWaves.push_back(ComplexImage(W, H, r.O, platform::FormatText("Optimum EW_%ld", n), r.Q));
-    r.current = r.kept;
+    std::ranges::copy(r.kept, r.current.begin());
     if (n < r.nMax) show();
   }
 

@@ -5,6 +5,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/KeptWorkspaces.h"
 
 #include "PropagationFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -254,6 +255,31 @@ TEST_F(PotentialReconstructionTest, SliceCountsFromTheThicknessRange) {
   ASSERT_EQ(result.exitWaves.size(), 6u);
   EXPECT_EQ(result.exitWaves[2]->mName, "Optimum EW_7");
   EXPECT_TRUE(result.exitWaves[2]->mIsComplex);
+}
+
+// The run's arrays are kept between runs of one size: a run after one on another wave gives the
+// bits of a run that starts with nothing kept.
+TEST_F(PotentialReconstructionTest, RunAfterAnotherWaveGivesTheBitsOfAFreshRun) {
+  const TImage wave = GratingWave();
+  TImage other(wave);
+  for (long i = 0; i < 2 * kW * kH; ++i) other.Pixels()[i] = std::cos(0.3f * float(i)) * other.Pixels()[i] + 0.5f;
+  TPotentialReconstructionRecord r;
+  Conditions(r);
+  r.maxThickness = 28;
+  r.maxIterations = 8;
+  r.startPotential = kPotentialFromPhase;
+  r.saveExitWaves = true;
+  ASSERT_EQ(RunPotentialReconstruction(other, r, nullptr, {}).potentials.size(), 3u);
+  EXPECT_GT(numeric::KeptWorkspaceBytes(), 0u);
+  const TPotentialReconstructionResult after = RunPotentialReconstruction(wave, r, nullptr, {});
+  numeric::ReleaseKeptWorkspaces();
+  const TPotentialReconstructionResult fresh = RunPotentialReconstruction(wave, r, nullptr, {});
+  ASSERT_EQ(after.potentials.size(), 3u);
+  ASSERT_EQ(fresh.potentials.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_TRUE(SameBits(*after.potentials[k]->mData, *fresh.potentials[k]->mData)) << k;
+    EXPECT_TRUE(SameBits(*after.exitWaves[k]->mData, *fresh.exitWaves[k]->mData)) << k;
+  }
 }
 
 TEST_F(PotentialReconstructionTest, PhaseGratingStaysWithinZeroToPi) {
