@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "numeric/CpuFeatures.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesImages.h"
@@ -401,17 +402,22 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
   // A² = A), and renewed when the wave changes, and so is their total Σ_k G_k (by the change of
   // G_m; summed afresh per pixel in image order at the start of each sweep, so that rounding
   // does not build up); the average at z_m is conj(A exp(+iπλ z_m q²)) Σ_k G_k / N.
+  // These and the two work arrays below are views on one block kept between calls of one size
+  // and series length; each is written whole before it is read.
+  const long slot = (2 * count + 15) / 16 * 16;
+  const numeric::TKeptWorkspace block("TIE refinement", (2 * n + 2) * slot);
+  const auto view = [&](long k) { return TArray::Borrowing(block.get() + k * slot, w, h, true); };
   std::vector<TArray> back, carried;
   for (long k = 0; k < n; ++k) {
-    back.emplace_back(1, 1);
-    carried.push_back(TArray::Unfilled(w, h, kComplexArray));
+    back.push_back(view(k));
+    carried.push_back(view(n + k));
   }
   numeric::ForEachBlock(n, 1, [&](long, long k, long) {
     PropagateImageWave(-focus[std::size_t(k)], imaging.wavelength, q2, aperture, back[std::size_t(k)]);
   });
   // Work arrays kept for the whole call: the total, and one array that holds in turn the
   // transform of a changed wave, the average and the wave's new values.
-  TArray total = TArray::Unfilled(w, h, kComplexArray), work = TArray::Unfilled(w, h, kComplexArray);
+  TArray total = view(2 * n), work = view(2 * n + 1);
   numeric::ForEachBlock(n, 1, [&](long, long k, long) {
     TArray& c = carried[std::size_t(k)];
     std::copy(waves[std::size_t(k)].mData, waves[std::size_t(k)].mData + 2 * count, c.mData);

@@ -24,12 +24,16 @@ std::complex<float> Weight(const TArray& a, long i) {
 bool SameSize(const TArray& a, const TArray& b) { return a.mWidth == b.mWidth && a.mHeight == b.mHeight; }
 
 // result becomes the complex centred image built by value(i), in FFT order: element (tx, ty)
-// holds the centred element ((tx + w/2) mod w, (ty + h/2) mod h). Written there directly, so the
-// kernel costs one block and one pass, not a second block for the move.
+// holds the centred element ((tx + w/2) mod w, (ty + h/2) mod h). Written there directly: a
+// complex result of this size already (a view on a kept block among them) is written where it
+// lies, any other is replaced by a new block first. value must not read result.
 template <class F>
 void BuildKernel(long w, long h, TArray& result, F value) {
-  TArray out = TArray::Unfilled(w, h, kComplexArray);
-  auto* d = reinterpret_cast<std::complex<float>*>(out.mData);
+  if (!result.mIsComplex || result.mWidth != w || result.mHeight != h || result.mData == nullptr) {
+    result.~TArray();
+    new (&result) TArray(TArray::Unfilled(w, h, kComplexArray));
+  }
+  auto* d = reinterpret_cast<std::complex<float>*>(result.mData);
   const long half = w / 2;
   for (long ty = 0; ty < h; ++ty) {
     const long row = (ty + h / 2) % h * w;
@@ -37,9 +41,8 @@ void BuildKernel(long w, long h, TArray& result, F value) {
     for (long tx = 0; tx < w - half; ++tx) to[tx] = value(row + tx + half);
     for (long tx = w - half; tx < w; ++tx) to[tx] = value(row + tx + half - w);
   }
-  out.mStorageMode = kReciprocalSpaceStorage;
-  result.~TArray();
-  new (&result) TArray(std::move(out));
+  result.mStorageMode = kReciprocalSpaceStorage;
+  result.ResetStatistics();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/KeptWorkspaces.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/TransferKernels.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <fstream>
 
 namespace tie_exit_wave_test {
@@ -335,6 +337,31 @@ TEST_F(TIEExitWaveTest, RunShowsTheExitWave) {
   record.numberOfImages = 2;
   TIEReconstructExitWaveFunction(record);
   EXPECT_EQ(mCaptured.messages.back(), "The transport of intensity needs a series of at least three images");
+}
+
+
+// The refinement's work arrays are kept between calls of one size: a call after one on another
+// series gives the bits of a call that starts with nothing kept.
+TEST_F(TIEExitWaveTest, CallAfterAnotherSeriesGivesTheBitsOfAFreshCall) {
+  std::vector<TArray> other;
+  for (const TArray& a : mIntensities) {
+    TArray b(a);
+    for (long i = 0; i < b.mCount; ++i) b.mData[i] = 2.0f + std::sin(0.37f * float(i)) * b.mData[i];
+    other.push_back(std::move(b));
+  }
+  const auto refined = [&](const std::vector<TArray>& intensities, const std::vector<float>& focus) {
+    std::vector<TArray> waves = ComputeImagePlanePhases(intensities, focus, mImaging.wavelength, 0.5f, 0.001f);
+    EXPECT_TRUE(ComputeOptimumImageWaves(intensities, waves, focus, mImaging, 2));
+    return waves;
+  };
+  refined(other, {-60, 10, 90});
+  EXPECT_GT(numeric::KeptWorkspaceBytes(), 0u);
+  const std::vector<TArray> after = refined(mIntensities, mFocus);
+  numeric::ReleaseKeptWorkspaces();
+  const std::vector<TArray> fresh = refined(mIntensities, mFocus);
+  ASSERT_EQ(after.size(), fresh.size());
+  for (std::size_t k = 0; k < after.size(); ++k)
+    EXPECT_EQ(std::memcmp(after[k].mData, fresh[k].mData, 2 * 4096 * sizeof(float)), 0) << k;
 }
 
 }  // namespace tie_exit_wave_test
