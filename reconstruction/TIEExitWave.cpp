@@ -375,13 +375,21 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
   const long w = intensities[0].mWidth, h = intensities[0].mHeight, count = w * h;
   const TArray q2 = QSquaredImage(w, h, imaging.sampling);
   const TArray aperture = TeAperture(q2, imaging);
-  const auto propagated = [&](const TArray& transform, float dz) {
-    TArray p(1, 1);
-    PropagateImageWave(dz, imaging.wavelength, q2, aperture, p);
-    TArray t(transform);
-    for (long i = 0; i < count; ++i) TeValues(t)[i] *= TeValues(p)[i];
-    t.IFFT(true, true);
-    return t;
+  // The propagators, the carried transforms and two work arrays (below) are views on one block
+  // kept between calls of one size and series length; each is written whole before it is read.
+  const long slot = (2 * count + 15) / 16 * 16;
+  const numeric::TKeptWorkspace block("TIE refinement", (2 * n + 2) * slot);
+  const auto view = [&](long k) { return TArray::Borrowing(block.get() + k * slot, w, h, true); };
+  TArray total = view(2 * n), work = view(2 * n + 1);
+  // The wave carried over dz, made in `work` (the propagator in `total`).
+  const auto propagated = [&](const TArray& wave, float dz) -> const TArray& {
+    PropagateImageWave(dz, imaging.wavelength, q2, aperture, total);
+    for (long i = 0; i < count; ++i)
+      TeValues(work)[i] = wave.mIsComplex ? TeValues(wave)[i] : TeComplex(wave.mData[i], 0);
+    work.FFT();
+    for (long i = 0; i < count; ++i) TeValues(work)[i] *= TeValues(total)[i];
+    work.IFFT(true, true);
+    return work;
   };
   const auto replace = [](TArray& target, TArray&& source) {
     target.~TArray();
@@ -393,20 +401,15 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
     return false;
   }
   replace(waves[0], TeWaveOf(TeSquareRoot(intensities[0]),
-                           TePhaseOf(propagated(TeTransform(waves[1]), focus[0] - focus[1]))));
+                           TePhaseOf(propagated(waves[1], focus[0] - focus[1]))));
   replace(waves[std::size_t(n - 1)],
           TeWaveOf(TeSquareRoot(intensities[std::size_t(n - 1)]),
-                 TePhaseOf(propagated(TeTransform(waves[std::size_t(n - 2)]), focus[std::size_t(n - 1)] - focus[std::size_t(n - 2)]))));
+                 TePhaseOf(propagated(waves[std::size_t(n - 2)], focus[std::size_t(n - 1)] - focus[std::size_t(n - 2)]))));
   // P(z_m − z_k) = A exp(−iπλ z_m q²) exp(+iπλ z_k q²): each wave's transform is kept carried
   // back to focus 0 inside the aperture, G_k = A exp(+iπλ z_k q²) FFT(ψ_k) (A is 0 or 1, so
   // A² = A), and renewed when the wave changes, and so is their total Σ_k G_k (by the change of
   // G_m; summed afresh per pixel in image order at the start of each sweep, so that rounding
   // does not build up); the average at z_m is conj(A exp(+iπλ z_m q²)) Σ_k G_k / N.
-  // These and the two work arrays below are views on one block kept between calls of one size
-  // and series length; each is written whole before it is read.
-  const long slot = (2 * count + 15) / 16 * 16;
-  const numeric::TKeptWorkspace block("TIE refinement", (2 * n + 2) * slot);
-  const auto view = [&](long k) { return TArray::Borrowing(block.get() + k * slot, w, h, true); };
   std::vector<TArray> back, carried;
   for (long k = 0; k < n; ++k) {
     back.push_back(view(k));
@@ -415,9 +418,8 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
   numeric::ForEachBlock(n, 1, [&](long, long k, long) {
     PropagateImageWave(-focus[std::size_t(k)], imaging.wavelength, q2, aperture, back[std::size_t(k)]);
   });
-  // Work arrays kept for the whole call: the total, and one array that holds in turn the
-  // transform of a changed wave, the average and the wave's new values.
-  TArray total = view(2 * n), work = view(2 * n + 1);
+  // The work arrays from here on: the total, and one array that holds in turn the transform of
+  // a changed wave, the average and the wave's new values.
   numeric::ForEachBlock(n, 1, [&](long, long k, long) {
     TArray& c = carried[std::size_t(k)];
     std::copy(waves[std::size_t(k)].mData, waves[std::size_t(k)].mData + 2 * count, c.mData);
