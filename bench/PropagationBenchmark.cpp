@@ -3,8 +3,8 @@
 // most 1.3 × (65 inverse + 1 forward) transforms of 512², one deconvolution iteration of 1024² at
 // most 1.3 × 8 transforms of 1024² (four transform pairs). The CPU column is the whole process's
 // CPU time, so that work spread on all cores is counted as well as the wall time it takes. Whole
-// runs of the deconvolution (1024²) and of the potential reconstruction (512²) count the minor
-// page faults of a warm run (no aim: the count shows what a run takes fresh from the kernel).
+// runs of the deconvolution (1024², 4096²) and of the potential reconstruction (512², 2048²) count the
+// minor page faults of a warm run (no aim: the count shows what a run takes fresh from the kernel).
 
 #include <benchmark/benchmark.h>
 
@@ -103,10 +103,11 @@ void WarmRuns(benchmark::State& state, Run run) {
   state.counters["minor_faults"] = benchmark::Counter(double(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 
-// A deconvolution of a 1024² image through the user's route: a Gaussian blur of half width 2,
-// noise from 10 % of the image, five iterations.
-void BM_MEMRun1024(benchmark::State& state) {
-  const long n = 1024;
+// A deconvolution of an n² image through the user's route: a Gaussian blur of half width 2,
+// noise from 10 % of the image, three iterations. At 1024² the run's arrays (4 MB each) were
+// taken back from the heap run after run; at 4096² (64 MB each) they were fresh pages every run.
+void BM_MEMRun(benchmark::State& state) {
+  const long n = state.range(0);
   TImage image(n, n);
   for (long i = 0; i < n * n; ++i) image.Pixels()[i] = 1.0f + 0.5f * std::sin(0.001f * float(i));
   image.mData->ResetStatistics();
@@ -114,15 +115,17 @@ void BM_MEMRun1024(benchmark::State& state) {
   record.blurringSource = MEMBlurringSource::kGaussian;
   record.gaussianHalfWidth = 2;
   record.noiseSource = MEMNoiseSource::kPercentage;
-  record.iterations = 5;
+  record.iterations = 3;
   record.stepSize = 1e-3f;
   WarmRuns(state, [&] { benchmark::DoNotOptimize(MaximumEntropyDeconvolution(image, record, false)); });
 }
-BENCHMARK(BM_MEMRun1024)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_MEMRun)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// A potential reconstruction of a 512² wave of 20 Å in 4 Å slices at 300 kV, five iterations.
-void BM_PotentialReconstruction512(benchmark::State& state) {
-  const long n = 512;
+// A potential reconstruction of a wave of n² pixels, 8 Å in 4 Å slices at 300 kV, three
+// iterations. At 512² the run's arrays (2 MB each) were taken back from the heap run after run;
+// from 2048² (32 MB each) they were fresh pages every run.
+void BM_PotentialReconstruction(benchmark::State& state) {
+  const long n = state.range(0);
   TImage wave(n, n, nullptr, 90.0f, ImageDataType::kComplex32);
   for (long i = 0; i < n * n; ++i) {
     const float phase = 0.3f + 0.2f * std::sin(0.01f * float(i % n)) * std::cos(0.013f * float(i / n));
@@ -130,15 +133,15 @@ void BM_PotentialReconstruction512(benchmark::State& state) {
     wave.Pixels()[2 * i + 1] = std::sin(phase);
   }
   TPotentialReconstructionRecord record;
-  record.minThickness = record.maxThickness = 20;
+  record.minThickness = record.maxThickness = 8;
   record.sliceThickness = 4;
   record.calibration = 0.2f;
-  record.maxIterations = 5;
+  record.maxIterations = 3;
   record.minChange = 0;
   record.showPotential = false;
   WarmRuns(state, [&] { benchmark::DoNotOptimize(RunPotentialReconstruction(wave, record, nullptr, {})); });
 }
-BENCHMARK(BM_PotentialReconstruction512)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PotentialReconstruction)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 
