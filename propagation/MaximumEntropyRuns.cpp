@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/TArray.h"
 #include "propagation/MaximumEntropy.h"
 #include "propagation/TMEMState.h"
@@ -9,6 +10,7 @@
 #include "specimen/TMicroscope.h"
 #include "app/StopRequests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -27,22 +29,51 @@ TMEMRunResult Refusal(std::string text) {
   return result;
 }
 
-// The image's values as a real array divided by their mean; null with the error otherwise.
-std::unique_ptr<TArray> NormalisedData(const TImage& image, std::string& error) {
-  auto normalised = std::make_unique<TArray>(*image.mData);
-  TArray& data = *normalised;
-  if (data.mIsComplex) data.Modulus();
+// The arrays a run is set up with, views on one block kept between runs of one size, each written
+// whole before it is read: the normalised data, the default model, the transfer of the blurring
+// function and the model's transform.
+struct TSetUp {
+  long slot;  // floats per real array, rounded up to a 64-byte line
+  numeric::TKeptWorkspace block;
+  TArray data, model, transfer, spectrum;
+  TSetUp(long w, long h)
+      : slot((w * h + 15) / 16 * 16), block("maximum-entropy set-up", 6 * slot),
+        data(TArray::Borrowing(block.get(), w, h, false)),
+        model(TArray::Borrowing(block.get() + slot, w, h, false)),
+        transfer(TArray::Borrowing(block.get() + 2 * slot, w, h, true)),
+        spectrum(TArray::Borrowing(block.get() + 4 * slot, w, h, true)) {}
+};
+
+// `into` (complex, of the real array's size) holds the real array's values as (value, 0) pairs.
+void LoadComplex(const TArray& real, TArray& into) {
+  for (long i = 0; i < real.mCount; ++i) {
+    into.mData[2 * i] = real.mData[i];
+    into.mData[2 * i + 1] = 0;
+  }
+  into.mStorageMode = real.mStorageMode;
+}
+
+// The image's values (moduli of a complex image) divided by their mean, into `data`; false with
+// the error otherwise.
+bool Normalise(const TImage& image, TArray& data, std::string& error) {
+  if (image.mData->mIsComplex) {
+    TArray modulus(*image.mData);
+    modulus.Modulus();
+    std::copy_n(modulus.mData, data.mCount, data.mData);
+  } else {
+    std::copy_n(image.mData->mData, data.mCount, data.mData);
+  }
   data.mStorageMode = kRealSpaceStorage;
   double sum = 0;
   for (long i = 0; i < data.mCount; ++i) sum += data.mData[i];
   const double mean = sum / double(data.mCount);
   if (!std::isfinite(mean) || mean == 0) {
     error = "The image cannot be deconvolved: its mean is 0 or not a number.";
-    return nullptr;
+    return false;
   }
   for (long i = 0; i < data.mCount; ++i) data.mData[i] = static_cast<float>(data.mData[i] / mean);
   data.ResetStatistics();
-  return normalised;
+  return true;
 }
 
 // The noise image of the record's source for the normalised data.
@@ -77,10 +108,11 @@ std::unique_ptr<TImage> NoiseImage(const TArray& data, MEMNoiseSource source, fl
 }
 
 // The Wiener-type default model IFFT(FFT(d)·conj(T) / (|T|² + 0.25)), shifted to a minimum of
-// 0 and scaled to the flux; null with the error otherwise.
-std::unique_ptr<TArray> DefaultModel(const TArray& data, const TArray& transfer, double flux, std::string& error) {
-  auto model = std::make_unique<TArray>(data);
-  TArray& a = *model;
+// 0 and scaled to the flux, into the set-up's model (its transform made in the spectrum); false
+// with the error otherwise.
+bool DefaultModel(const TArray& data, const TArray& transfer, double flux, TSetUp& setUp, std::string& error) {
+  TArray& a = setUp.spectrum;
+  LoadComplex(data, a);
   a.FFT();
   for (long i = 0; i < a.mCount; ++i) {
     double tr, ti;
@@ -96,18 +128,22 @@ std::unique_ptr<TArray> DefaultModel(const TArray& data, const TArray& transfer,
     a.mData[2 * i] = static_cast<float>((re * tr + im * ti) / denominator);
     a.mData[2 * i + 1] = static_cast<float>((im * tr - re * ti) / denominator);
   }
-  a.IFFT(false, true);
-  double low = a.mData[0];
-  for (long i = 0; i < a.mCount; ++i) low = std::fmin(low, double(a.mData[i]));
+  a.IFFT(true, true);
+  TArray& model = setUp.model;
+  for (long i = 0; i < model.mCount; ++i) model.mData[i] = a.mData[2 * i];
+  model.mStorageMode = kRealSpaceStorage;
+  double low = model.mData[0];
+  for (long i = 0; i < model.mCount; ++i) low = std::fmin(low, double(model.mData[i]));
   double sum = 0;
-  for (long i = 0; i < a.mCount; ++i) sum += double(a.mData[i]) - low;
+  for (long i = 0; i < model.mCount; ++i) sum += double(model.mData[i]) - low;
   if (!(sum > 0) || !std::isfinite(sum)) {
     error = "The image cannot be deconvolved: it is uniform, so the default model is empty.";
-    return nullptr;
+    return false;
   }
-  for (long i = 0; i < a.mCount; ++i) a.mData[i] = static_cast<float>((double(a.mData[i]) - low) * flux / sum);
-  a.ResetStatistics();
-  return model;
+  for (long i = 0; i < model.mCount; ++i)
+    model.mData[i] = static_cast<float>((double(model.mData[i]) - low) * flux / sum);
+  model.ResetStatistics();
+  return true;
 }
 
 template <typename Iteration>
@@ -220,20 +256,21 @@ TMEMRunResult MaximumEntropyDeconvolution(const TImage& image, const MEMRecord& 
     if (record.shiftBlurringOrigin) blur->ShiftOrigin(float(w / 2), float(h / 2));
   }
   std::string error;
-  const auto data = NormalisedData(image, error);
-  if (!data) return Refusal(error);
-  TArray transfer(*blur->mData);
+  TSetUp setUp(w, h);
+  const TArray& data = setUp.data;
+  if (!Normalise(image, setUp.data, error)) return Refusal(error);
+  TArray& transfer = setUp.transfer;
+  LoadComplex(*blur->mData, transfer);
   transfer.FFT();
-  auto noise = NoiseImage(*data, record.noiseSource, record.noisePercentage, record.noiseImage, error);
+  auto noise = NoiseImage(data, record.noiseSource, record.noisePercentage, record.noiseImage, error);
   if (!noise) return Refusal(error);
   // The estimate keeps its flux, so that flux must be the one whose blurred image has the data's
   // mean of 1: N / T(0). (A fixed flux would leave a misfit no iteration can remove whenever the
   // blurring function's sum is not N / flux.)
   const double gain = transfer.mData[0];
   if (!(gain > 0) || !std::isfinite(gain)) return Refusal("The blurring function must have a positive sum.");
-  const auto model = DefaultModel(*data, transfer, double(w) * double(h) / gain, error);
-  if (!model) return Refusal(error);
-  TMEMState state(*data, *model, transfer);
+  if (!DefaultModel(data, transfer, double(w) * double(h) / gain, setUp, error)) return Refusal(error);
+  TMEMState state(data, setUp.model, transfer);
   state.mRestartCount = record.restartCount;
   state.mMaximumMeanStep = record.stepSize;
   static const char* const kTexts[3] = {"Iter#%ld,Chi2=%.0f", "Iter#%ld,Chi2=%.0f(Wrong Curv.)",
@@ -266,13 +303,13 @@ TMEMRunResult WPOMaximumEntropyDeconvolution(const TImage& image, const WPO_MEMR
   ctf->mData->ImaginaryPart(false);
   ctf->mData->mStorageMode = kReciprocalSpaceStorage;
   std::string error;
-  const auto data = NormalisedData(image, error);
-  if (!data) return Refusal(error);
-  auto noise = NoiseImage(*data, record.noiseSource, record.noisePercentage, record.noiseImage, error);
+  TSetUp setUp(w, h);
+  const TArray& data = setUp.data;
+  if (!Normalise(image, setUp.data, error)) return Refusal(error);
+  auto noise = NoiseImage(data, record.noiseSource, record.noisePercentage, record.noiseImage, error);
   if (!noise) return Refusal(error);
-  const auto model = DefaultModel(*data, *ctf->mData, kModelFlux, error);
-  if (!model) return Refusal(error);
-  TMEMState state(*data, *model, *ctf->mData);
+  if (!DefaultModel(data, *ctf->mData, kModelFlux, setUp, error)) return Refusal(error);
+  TMEMState state(data, setUp.model, *ctf->mData);
   state.mRestartCount = record.restartCount;
   state.mMaximumMeanStep = record.stepSize;
   static const char* const kTexts[3] = {"Iter # %ld, Chisq = %.0f", "Iter # %ld, Chisq  = %.0f (Incorr. Curvature)",
