@@ -4,6 +4,7 @@
 #include "app/UserMessages.h"
 #include "numeric/KeptWorkspaces.h"
 
+#include <immintrin.h>
 #include <sys/mman.h>
 
 #include <atomic>
@@ -67,12 +68,24 @@ std::uint64_t FloatBytesHeld() { return gBytesHeld.load(); }
 
 std::uint64_t SetFloatBytesCeiling(std::uint64_t ceiling) { return gBytesCeiling.exchange(ceiling); }
 
+void CopyRealsAsComplex(const float* values, long n, float* pairs) {
+  // Four values at a time: two stores of whole pairs where single floats took eight.
+  const __m128 zero = _mm_setzero_ps();
+  long i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 v = _mm_loadu_ps(values + i);
+    _mm_storeu_ps(pairs + 2 * i, _mm_unpacklo_ps(v, zero));
+    _mm_storeu_ps(pairs + 2 * i + 4, _mm_unpackhi_ps(v, zero));
+  }
+  for (; i < n; ++i) {
+    pairs[2 * i] = values[i];
+    pairs[2 * i + 1] = 0;
+  }
+}
+
 float* ComplexBlockOfReals(const float* values, long n) {
   float* block = AllocateFloats(2 * n);
-  for (long i = 0; i < n; ++i) {
-    block[2 * i] = values[i];
-    block[2 * i + 1] = 0;
-  }
+  CopyRealsAsComplex(values, n, block);
   return block;
 }
 

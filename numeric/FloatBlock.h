@@ -55,6 +55,9 @@ using TFloatVector = std::vector<float, TFloatBlockAllocator<float>>;
 
 // A new block of n complex elements (v, 0) made from n real values.
 float* ComplexBlockOfReals(const float* values, long n);
+// Writes n complex elements (v, 0) of n real values into pairs (2n floats), the values' bits
+// as they are.
+void CopyRealsAsComplex(const float* values, long n, float* pairs);
 // A new block of the real parts of n complex elements.
 float* RealBlockOfComplex(const float* pairs, long n);
 

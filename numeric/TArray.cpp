@@ -116,10 +116,7 @@ TArray TArray::ComplexCopy(const TArray& source) {
   float* to = copy.mData;
   // Blocks of 2^18 elements: the new pages are first touched, and filled, on several cores.
   numeric::ForEachBlock(source.mCount, 1L << 18, [from, to](long, long first, long last) {
-    for (long i = first; i < last; ++i) {
-      to[2 * i] = from[i];
-      to[2 * i + 1] = 0;
-    }
+    CopyRealsAsComplex(from + first, last - first, to + 2 * first);
   });
   return copy;
 }
@@ -129,14 +126,8 @@ TArray TArray::ComplexCopy(const TArray& source, const numeric::Rect& r) {
       r.bottom == r.top)
     return TArray(source, &r);
   TArray copy = Unfilled(r.right - r.left, r.bottom - r.top, kComplexArray);
-  for (long k = 0; k < copy.mHeight; ++k) {
-    const float* from = source.mData + (r.top + k) * source.mWidth + r.left;
-    float* to = copy.mData + 2 * k * copy.mWidth;
-    for (long i = 0; i < copy.mWidth; ++i) {
-      to[2 * i] = from[i];
-      to[2 * i + 1] = 0;
-    }
-  }
+  for (long k = 0; k < copy.mHeight; ++k)
+    CopyRealsAsComplex(source.mData + (r.top + k) * source.mWidth + r.left, copy.mWidth, copy.mData + 2 * k * copy.mWidth);
   return copy;
 }
 
