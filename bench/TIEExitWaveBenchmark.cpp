@@ -4,7 +4,7 @@
 // transforms. Targets: 1.5 and 1.3 times the bare transforms, which run through the program's own
 // kept (measured) plans. The filter is also set against its 21 complex transforms on all cores
 // and on one thread, and against the real-to-half-spectrum transforms it runs. A whole warm call
-// of the refinement counts its minor page faults.
+// of the refinement, and of the filter with its alignment check, counts its minor page faults.
 
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
@@ -203,6 +203,19 @@ BENCHMARK(BM_ShiskeFilterConvergence)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void BM_ShiskeBareTransforms(benchmark::State& state) { BareTransforms(state, kShiskeSide, kShiskeImages + 1); }
 BENCHMARK(BM_ShiskeBareTransforms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The filter with the check of the contributions (cross-correlation), warm calls, with their
+// minor page faults (no aim: the count shows what a call takes fresh from the kernel).
+void BM_ShiskeFilterChecked(benchmark::State& state) {
+  const TShiskeCase shiske;
+  const TShiskeAlignmentCheck check{true, AlignmentMethod::kCrossCorrelation, 2.0f / 3.0f};
+  const auto run = [&] { benchmark::DoNotOptimize(ShiskeFilterSum(shiske.contrasts, shiske.focus, shiske.imaging, check)); };
+  run();
+  const long faults = MinorFaults();
+  for (auto _ : state) run();
+  state.counters["minor_faults"] = benchmark::Counter(double(MinorFaults() - faults), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ShiskeFilterChecked)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The same filter with every parallel loop kept on the calling thread.
 void BM_ShiskeFilterOneThread(benchmark::State& state) {

@@ -433,7 +433,11 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
 
   const shiske_filter::TTransferTable table(w, h, w, imaging);
   const long rowsPerBlock = std::max(1L, shiske_filter::kPixelBlock / w);
-  TArray s = TArray::Unfilled(w, h, kRealArray);
+  // The denominator and the weighted transforms are views on one block kept between calls of one
+  // size and series length; each is written whole before it is read.
+  const long slot = (2 * w * h + 15) / 16 * 16;
+  const numeric::TKeptWorkspace block("Schiske alignment check", (n + 1) * slot);
+  TArray s = TArray::Borrowing(block.get() + n * slot, w, h, false);
   numeric::ForEachBlock(h, rowsPerBlock, [&](long, long top, long bottom) {
     std::vector<float> t(static_cast<std::size_t>(w));
     for (long j = top; j < bottom; ++j) {
@@ -467,7 +471,7 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
   };
 
   std::vector<TArray> weighted;
-  for (long m = 0; m < n; ++m) weighted.push_back(TArray::Unfilled(w, h, kComplexArray));
+  for (long m = 0; m < n; ++m) weighted.push_back(TArray::Borrowing(block.get() + m * slot, w, h, true));
   shiske_filter::ForEachImage(n, [&](long m) { filtered(m, weighted[std::size_t(m)]); });
 
   if (shifts != nullptr) shifts->assign(std::size_t(n), TImageShift{});

@@ -8,6 +8,7 @@
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "multislice/PhasePlate.h"
+#include "numeric/KeptWorkspaces.h"
 #include "multislice/TSimulationSpecimen.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 
@@ -235,19 +237,31 @@ TEST_F(ShiskeFilterTest, SumFollowsTheFilterFormula) {
     }
 }
 
-TEST_F(ShiskeFilterTest, CheckMovesADisplacedContributionAndLeavesItsNeighbours) {
+// The fixture's contrasts of three images of 128² at −200, 0 and 200 Å, the second displaced,
+// and their imaging.
+std::vector<TArray> DisplacedContrasts() {
   std::vector<TArray> contrasts;
   for (int k = 1; k <= 3; ++k) {
     TArray c = ReadF32("shm_" + std::to_string(k) + ".f32", 128);
     for (long i = 0; i < 128 * 128; ++i) c.mData[i] -= 1;
     contrasts.push_back(std::move(c));
   }
+  return contrasts;
+}
+
+TShiskeImaging DisplacedImaging() {
   TShiskeImaging imaging;
   imaging.wavelength = float(ElectronWavelength(300));
   imaging.aberrations.csA = 1.0e7;
   imaging.focusSpread = 30;
   imaging.aperture = 1.2f;
   imaging.sampling = 0.5f;
+  return imaging;
+}
+
+TEST_F(ShiskeFilterTest, CheckMovesADisplacedContributionAndLeavesItsNeighbours) {
+  const std::vector<TArray> contrasts = DisplacedContrasts();
+  const TShiskeImaging imaging = DisplacedImaging();
   for (const AlignmentMethod method : {AlignmentMethod::kCrossCorrelation, AlignmentMethod::kPhaseCorrelation}) {
     std::vector<TImageShift> shifts;
     mCaptured.reported.clear();
@@ -259,6 +273,27 @@ TEST_F(ShiskeFilterTest, CheckMovesADisplacedContributionAndLeavesItsNeighbours)
     EXPECT_NEAR(shifts[2].dy, 0.0, 0.1) << int(method);
     EXPECT_NE(mCaptured.reported.find("Shifted Potential from Image # 3 by("), std::string::npos);
   }
+}
+
+// The check's work arrays are kept between calls of one size: a call after one on another series
+// gives the bits of a call that starts with nothing kept.
+TEST_F(ShiskeFilterTest, CheckedCallAfterAnotherSeriesGivesTheBitsOfAFreshCall) {
+  const std::vector<TArray> contrasts = DisplacedContrasts();
+  std::vector<TArray> other;
+  for (int k = 1; k <= 3; ++k) {
+    TArray o(128, 128);
+    for (long i = 0; i < 128 * 128; ++i) o.mData[i] = std::sin(0.21f * float(i * k)) * 0.3f;
+    other.push_back(std::move(o));
+  }
+  const TShiskeImaging imaging = DisplacedImaging();
+  const TShiskeAlignmentCheck check{true, AlignmentMethod::kCrossCorrelation, 1.2f};
+  ShiskeFilterSum(other, {-150, 10, 300}, imaging, check);
+  EXPECT_GT(numeric::KeptWorkspaceBytes(), 0u);
+  const TArray after = ShiskeFilterSum(contrasts, {-200, 0, 200}, imaging, check);
+  numeric::ReleaseKeptWorkspaces();
+  const TArray fresh = ShiskeFilterSum(contrasts, {-200, 0, 200}, imaging, check);
+  ASSERT_EQ(after.FloatCount(), fresh.FloatCount());
+  EXPECT_EQ(std::memcmp(after.mData, fresh.mData, std::size_t(after.FloatCount()) * sizeof(float)), 0);
 }
 
 TEST_F(ShiskeFilterTest, RefusesMissingImagesAndAZeroStep) {
