@@ -7,8 +7,12 @@
 #include "platform/WholeFile.h"
 
 #include <fftw3.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -96,6 +100,8 @@ struct PlanCache {
   // later sessions too (FFTW keeps no wisdom of estimated plans).
   std::optional<std::filesystem::path> wisdomFile;
   std::set<Key> estimated;
+  // The file's bytes as this session last read or wrote them.
+  std::string keptBytes;
   // Large planes with no whole plan kept, transformed in passes.
   std::set<Key> inPasses;
   // What to tell the user once the planner lock is released (an alert may wait for the main
@@ -253,7 +259,10 @@ void WriteWisdom(PlanCache& cache) {
   bytes += wisdom;
   std::free(wisdom);
   std::string why;
-  if (platform::ReplaceFileContents(*cache.wisdomFile, bytes, &why)) return;
+  if (platform::ReplaceFileContents(*cache.wisdomFile, bytes, &why)) {
+    cache.keptBytes = std::move(bytes);
+    return;
+  }
   cache.message = "The Fourier transform plans could not be kept in " + cache.wisdomFile->string() + ": " + why;
   cache.wisdomFile.reset();
 }
@@ -315,7 +324,7 @@ bool ReadWisdom(const std::string& bytes, std::set<Key>& estimated) {
     fftwf_forget_wisdom();
     return false;
   }
-  estimated = std::move(keys);
+  estimated.merge(keys);
   return true;
 }
 
@@ -334,11 +343,57 @@ fftwf_plan KeptRecipePlan(PlanCache& cache, const Key& key) {
   return nullptr;
 }
 
+// Sessions that keep their plans in one file measure one at a time: the session about to measure
+// holds a lock on the file's folder, and first takes what other sessions kept since it last read
+// the file. Two sessions started together then run the plans the first of them measured, and
+// neither's write drops the other's plans. A session that cannot have the lock within the longest
+// planning time (the folder is gone, another session hangs) measures on its own.
+class TSessionsLock {
+public:
+  explicit TSessionsLock(const std::optional<std::filesystem::path>& file) {
+    if (!file) return;
+    const std::filesystem::path folder = file->has_parent_path() ? file->parent_path() : ".";
+    mFolder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mFolder < 0) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kMostPlanningSeconds);
+    while (::flock(mFolder, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > until) {
+        ::close(mFolder);
+        mFolder = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~TSessionsLock() {
+    if (mFolder >= 0) ::close(mFolder);  // releases the lock
+  }
+  TSessionsLock(const TSessionsLock&) = delete;
+  TSessionsLock& operator=(const TSessionsLock&) = delete;
+
+private:
+  int mFolder = -1;
+};
+
+// Takes the plans other sessions kept in the file since this one last read or wrote it (under
+// the planner lock); true when there were any. A file that cannot be read, or is damaged, is left
+// to the write that follows.
+bool TakePlansKeptMeanwhile(PlanCache& cache) {
+  if (!cache.wisdomFile) return false;
+  std::optional<std::string> bytes = platform::ReadWholeFile(*cache.wisdomFile);
+  if (!bytes || *bytes == cache.keptBytes || !ReadWisdom(*bytes, cache.estimated)) return false;
+  cache.keptBytes = std::move(*bytes);
+  return true;
+}
+
 // A new plan for the key (under the planner lock): from the kept wisdom when it holds one, else
 // measured within the time limit, else (the limit run out) the estimated plan. A plan made
 // anew is written to the kept wisdom, so that later sessions take the same one.
 fftwf_plan MakeKeptPlan(PlanCache& cache, const Key& key) {
   if (fftwf_plan kept = KeptRecipePlan(cache, key)) return kept;
+  const TSessionsLock sessions(cache.wisdomFile);
+  if (TakePlansKeptMeanwhile(cache))
+    if (fftwf_plan kept = KeptRecipePlan(cache, key)) return kept;
   const unsigned sizeFlags = PlannableCount(key.shape) == 0 ? 0u : SizeFlags(key.shape, key.kind);
   const auto make = [&](unsigned patience) {
     return MakePlan(key.shape, key.direction, key.aligned, key.kind, key.stride, patience | sizeFlags);
@@ -517,6 +572,8 @@ void TFftPlan::KeepWisdomIn(const std::filesystem::path& file) {
     } else if (!ReadWisdom(*bytes, cache.estimated)) {
       message = "The kept Fourier transform plans in " + file.string() +
                 " are damaged and are ignored: the transforms are planned anew";
+    } else {
+      cache.keptBytes = std::move(*bytes);
     }
   }
   if (!message.empty()) PutMessage(message);

@@ -96,8 +96,9 @@ public:
   // Keeps the plans' recipes (FFTW's wisdom, with the shapes whose measuring ran out of time) in
   // `file`: reads it now and writes it again, whole, whenever a new plan is made. A later session
   // then makes every plan as the first did, without measuring, and gives the same bits for the
-  // same input. A damaged or foreign file is reported and ignored (replaced by the next new plan).
-  // Call before the first transform.
+  // same input. Sessions sharing the file measure one at a time and take each other's plans, so
+  // that sessions run at once give the same bits too. A damaged or foreign file is reported and
+  // ignored (replaced by the next new plan). Call before the first transform.
   static void KeepWisdomIn(const std::filesystem::path& file);
 
   // Takes over an fftwf_plan (for the kept plans).
