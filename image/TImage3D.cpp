@@ -88,15 +88,7 @@ TImage3D::TImage3D(const TArray3D& array) : mData(std::make_unique<TArray3D>(arr
 
 TImage3D::TImage3D(const TImage3D& source, Volume* box) {
   InitialiseObject();
-  mGamma = source.mGamma;
-  mXScale = source.mXScale;
-  mYScale = source.mYScale;
-  mZScale = source.mZScale;
-  mXUnit = source.mXUnit;
-  mYUnit = source.mYUnit;
-  mCalibrationUnit = source.mCalibrationUnit;
-  mIsRealSpace = source.mIsRealSpace;
-  mInverseIsReal = source.mInverseIsReal;
+  TakeCalibrationOf(source);
   mIsComplex = source.mIsComplex;
   if (box != nullptr) {
     box->x0 = std::max(box->x0, 0L);
@@ -122,6 +114,35 @@ TImage3D::TImage3D(const TImage3D& source, Volume* box) {
 
 TImage3D::~TImage3D() { DropSection(); }
 
+void TImage3D::TakeCalibrationOf(const TImage3D& source) {
+  mGamma = source.mGamma;
+  mXScale = source.mXScale;
+  mYScale = source.mYScale;
+  mZScale = source.mZScale;
+  mXUnit = source.mXUnit;
+  mYUnit = source.mYUnit;
+  mCalibrationUnit = source.mCalibrationUnit;
+  mIsRealSpace = source.mIsRealSpace;
+  mInverseIsReal = source.mInverseIsReal;
+}
+
+void TImage3D::TakeCalibrationAndExtentsOf(const TImage3D& other) {
+  TakeCalibrationOf(other);
+  mPhysicalWidth = other.mPhysicalWidth;
+  mPhysicalHeight = other.mPhysicalHeight;
+  mPhysicalDepth = other.mPhysicalDepth;
+  UpdateCalibrationUnitString();
+}
+
+void TImage3D::TakeVoxelsAndCalibrationOf(TImage3D& other) {
+  TakeCalibrationAndExtentsOf(other);
+  mTransformOfReal = other.mTransformOfReal;
+  mData = std::move(other.mData);
+  SetSizesFromData();
+  if (mSection != nullptr) mSection->TakeVolumeCalibration();
+  ResetData();
+}
+
 void TImage3D::DropSection() {
   if (mSection == nullptr) return;
   if (mSectionShown) {
@@ -138,20 +159,10 @@ void TImage3D::DropSection() {
 TImage3D& TImage3D::operator=(const TImage3D& other) {
   if (this == &other) return *this;
   auto data = other.mData ? std::make_unique<TArray3D>(*other.mData) : nullptr;
-  mCalibrationUnit = other.mCalibrationUnit;
-  mGamma = other.mGamma;
-  mPhysicalWidth = other.mPhysicalWidth;
-  mPhysicalHeight = other.mPhysicalHeight;
-  mPhysicalDepth = other.mPhysicalDepth;
-  mXScale = other.mXScale;
-  mYScale = other.mYScale;
-  mZScale = other.mZScale;
-  UpdateCalibrationUnitString();
+  TakeCalibrationAndExtentsOf(other);
   mPeaks.reset();
   mFillWeights.reset();
   mCurrentSection = 0;
-  mInverseIsReal = other.mInverseIsReal;
-  mIsRealSpace = other.mIsRealSpace;
   if (data) {
     mData = std::move(data);
     SetSizesFromData();

@@ -144,7 +144,8 @@ public:
   bool IFFT2(bool keepComplex);
   // Forward transform, coefficients of spatial frequency g (in the reciprocal calibration units)
   // changed, inverse transform to a real volume: highpass zeroes g² < radius², lowpass zeroes
-  // g² > radius², the Wilson filter multiplies g² < radius² by g².
+  // g² > radius², the Wilson filter multiplies g² < radius² by g². All or nothing: the work goes
+  // on a copy, and a stop or failure in either transform leaves the volume as it was (false).
   bool HighpassFilter(float radius, int unused = 0);
   bool LowpassFilter(float radius, int unused = 0);
   bool WilsonGSquareFilter(float radius);
@@ -240,8 +241,18 @@ private:
   void SetSizesFromData();
   template <typename Operation>
   TImage3D& Combine(const TImage3D& other, const char* message, Operation operation);
+  // Forward transform of a copy, change(g², re, im) on its coefficients, inverse transform; the
+  // voxels and calibration are taken over only when all went through (else false, the volume as
+  // it was).
   template <typename Change>
   bool FilterCoefficients(Change change);
+  // The cell angle, scales, units and space flags of the source (not the extents).
+  void TakeCalibrationOf(const TImage3D& source);
+  // The same with the extents; the section view takes the units.
+  void TakeCalibrationAndExtentsOf(const TImage3D& other);
+  // The other's voxels (moved: it is left without any), calibration, extents and space flags;
+  // the section view follows.
+  void TakeVoxelsAndCalibrationOf(TImage3D& other);
   bool RotateAboutAxis(int axis, float angle);
   // Moves every peak: p ↦ f(p).
   template <typename Map>

@@ -154,23 +154,51 @@ bool TImage3D::IFFT2(bool keepComplex) {
 
 // ---- Filters -----------------------------------------------------------------------------------------------
 
+namespace {
+
+// The voxels of `from` into the complex array `to` of the same count and their layout; real
+// values become (v, 0).
+void CopyToComplex(const TArray3D& from, TArray3D& to) {
+  if (from.mIsComplex) {
+    std::copy(from.mData, from.mData + 2 * from.mCount, to.mData);
+  } else {
+    for (long i = 0; i < from.mCount; ++i) {
+      to.mData[2 * i] = from.mData[i];
+      to.mData[2 * i + 1] = 0;
+    }
+  }
+  to.mStorageMode = from.mStorageMode;
+}
+
+}  // namespace
+
 template <typename Change>
 bool TImage3D::FilterCoefficients(Change change) {
-  if (!FFT()) return false;
+  // The transforms run on a volume of their own, a complex copy of the voxels with this volume's
+  // calibration, whose result is taken over only once both went through: a stop or a failure on
+  // the way (in the inverse too) leaves this volume as it was.
+  TImage3D work(mWidth, mHeight, mDepth, kComplexArray, TUnfilledVoxels{});
+  CopyToComplex(*mData, *work.mData);
+  work.TakeCalibrationOf(*this);
+  if (!work.FFT()) return false;
   auto frequency = [](long i, long n) { return i <= n / 2 ? i : i - n; };
-  float* d = mData->mData;
+  float* d = work.mData->mData;
   for (long z = 0; z < mDepth; ++z) {
-    const float gz = static_cast<float>(frequency(z, mDepth)) * mZScale;
+    const float gz = static_cast<float>(frequency(z, mDepth)) * work.mZScale;
     for (long y = 0; y < mHeight; ++y) {
-      const float gy = static_cast<float>(frequency(y, mHeight)) * mYScale;
+      const float gy = static_cast<float>(frequency(y, mHeight)) * work.mYScale;
       for (long x = 0; x < mWidth; ++x) {
-        const float gx = static_cast<float>(frequency(x, mWidth)) * mXScale;
+        const float gx = static_cast<float>(frequency(x, mWidth)) * work.mXScale;
         const long i = x + mWidth * (y + mHeight * z);
         change(gx * gx + gy * gy + gz * gz, d[2 * i], d[2 * i + 1]);
       }
     }
   }
-  return IFFT(false);
+  if (!work.IFFT(false)) return false;
+  // The copy was complex from the start; the inverse of a real volume's transform is real.
+  work.mInverseIsReal = mIsRealSpace && !mIsComplex;
+  TakeVoxelsAndCalibrationOf(work);
+  return true;
 }
 
 bool TImage3D::HighpassFilter(float radius, int) {

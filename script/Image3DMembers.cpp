@@ -102,9 +102,13 @@ void MarkVolumeReal(TImage3D& volume) {
   volume.mTransformOfReal = true;
 }
 
-// A volume member that may fail: the failure stops the script; either way the volume changed.
+// A volume member that may fail: the failure stops the script (as the user's stop when that was
+// the cause); either way the volume changed.
 void VolumeDone(TMemberCall& call, TImage3D& volume, bool ok) {
-  if (!ok) call.Fail(std::string(call.mRow->name) + " could not be applied to the 3D image " + volume.mName);
+  if (!ok) {
+    StopIfAsked();
+    call.Fail(std::string(call.mRow->name) + " could not be applied to the 3D image " + volume.mName);
+  }
   VolumeChanged(volume);
 }
 

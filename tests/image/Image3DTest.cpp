@@ -19,8 +19,10 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -439,6 +441,78 @@ TEST(Volume, FiltersMatchTheReferenceWithUnequalScales) {
   ASSERT_TRUE(none->HighpassFilter(0));
   for (long i = 0; i < none->mData->mCount; ++i)
     EXPECT_NEAR(none->mData->mData[i], reference->mData->mData[i], 1e-5);
+}
+
+// The filters work on a copy that replaces the voxels only when both transforms went through;
+// their bits are those of the transforms in place on the volume itself, for a volume and for a
+// plane large enough to be transformed in passes, real or complex.
+TEST(Volume, FiltersGiveTheBitsOfTheTransformsInPlace) {
+  struct TFilter {
+    bool (*filter)(TImage3D&);
+    void (*change)(float g2, float& re, float& im);
+  };
+  static constexpr float kR2 = 0.05f * 0.05f;
+  const TFilter filters[] = {
+      {[](TImage3D& v) { return v.LowpassFilter(0.05f); },
+       [](float g2, float& re, float& im) { if (g2 > kR2) re = im = 0; }},
+      {[](TImage3D& v) { return v.HighpassFilter(0.05f); },
+       [](float g2, float& re, float& im) { if (g2 < kR2) re = im = 0; }},
+      {[](TImage3D& v) { return v.WilsonGSquareFilter(0.05f); },
+       [](float g2, float& re, float& im) {
+         if (g2 < kR2) {
+           re *= g2;
+           im *= g2;
+         }
+       }},
+  };
+  const auto inPlace = [](TImage3D& v, const TFilter& f) {
+    ASSERT_TRUE(v.FFT());
+    auto frequency = [](long i, long n) { return i <= n / 2 ? i : i - n; };
+    float* d = v.mData->mData;
+    for (long z = 0; z < v.mDepth; ++z)
+      for (long y = 0; y < v.mHeight; ++y)
+        for (long x = 0; x < v.mWidth; ++x) {
+          const float gx = float(frequency(x, v.mWidth)) * v.mXScale, gy = float(frequency(y, v.mHeight)) * v.mYScale,
+                      gz = float(frequency(z, v.mDepth)) * v.mZScale;
+          const long i = x + v.mWidth * (y + v.mHeight * z);
+          f.change(gx * gx + gy * gy + gz * gz, d[2 * i], d[2 * i + 1]);
+        }
+    ASSERT_TRUE(v.IFFT(false));
+  };
+  const auto value = [](long x, long y, long z) { return float((x * 7 + y * 13 + z * 3) % 251); };
+  for (const auto& [w, h, d, complex] : {std::tuple{20L, 12L, 5L, false}, std::tuple{20L, 12L, 5L, true},
+                                         std::tuple{4096L, 2048L, 1L, false}}) {
+    SCOPED_TRACE(std::to_string(w) + (complex ? " complex" : " real"));
+    // The large plane (whose transforms go in passes) with one filter: the bits of the passes
+    // do not depend on the change between them.
+    for (const TFilter& f : std::span(filters, d == 1 ? 1 : std::size(filters))) {
+      auto filtered = VolumeOf(w, h, d, value), expected = VolumeOf(w, h, d, value);
+      for (TImage3D* v : {filtered.get(), expected.get()}) {
+        v->mXScale = 0.5f;
+        v->mZScale = 2.0f;
+        v->mGamma = 80.0f;
+        if (complex) {
+          v->mData->MakeComplex();
+          v->mIsComplex = true;
+          for (long i = 0; i < v->mData->mCount; ++i) v->mData->mData[2 * i + 1] = float(i % 7);
+        }
+      }
+      ASSERT_TRUE(f.filter(*filtered));
+      inPlace(*expected, f);
+      ASSERT_EQ(filtered->mData->FloatCount(), expected->mData->FloatCount());
+      EXPECT_EQ(std::memcmp(filtered->mData->mData, expected->mData->mData,
+                            sizeof(float) * std::size_t(expected->mData->FloatCount())),
+                0);
+      EXPECT_EQ(filtered->mIsComplex, expected->mIsComplex);
+      EXPECT_EQ(filtered->mIsRealSpace, expected->mIsRealSpace);
+      EXPECT_EQ(filtered->mInverseIsReal, expected->mInverseIsReal);
+      EXPECT_EQ(filtered->mTransformOfReal, expected->mTransformOfReal);
+      EXPECT_EQ(filtered->mGamma, expected->mGamma);
+      EXPECT_EQ(filtered->mXScale, expected->mXScale);
+      EXPECT_EQ(filtered->mZScale, expected->mZScale);
+      EXPECT_EQ(filtered->mPhysicalDepth, expected->mPhysicalDepth);
+    }
+  }
 }
 
 TEST(Volume, PartsOfAComplexVolume) {
