@@ -6,7 +6,9 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "image/TKeptImage.h"
 #include "image/TStackImage.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rect.h"
 #include "numeric/TArray3D.h"
 #include "platform/FileReplace.h"
@@ -544,21 +546,19 @@ std::filesystem::path TImageStack::OutputFileName(const std::string& operation) 
 
 bool TImageStack::ForEachImage(const std::string& operation, const std::function<void(TImage&)>& op,
                                bool resetDisplay, std::stop_token runStop) {
-  if (!mFileBacked) {
-    for (std::int32_t k = 0; k < ImageCount(); ++k) {
-      if (runStop.stop_requested()) return false;
-      TImage* image = GetImage(k);
-      op(*image);
-      image->mData->ResetStatistics();
-      if (resetDisplay) {
-        image->mFixedLimits = false;
-        image->mContrast = 1.0f;
-        image->mBrightness = 0.5f;
-      }
-      image->Update(true);
-    }
-    return true;
-  }
+  if (!mFileBacked)
+    return ChangeEveryImage(
+        [&](TImage& image, std::int32_t) {
+          op(image);
+          image.mData->ResetStatistics();
+          if (resetDisplay) {
+            image.mFixedLimits = false;
+            image.mContrast = 1.0f;
+            image.mBrightness = 0.5f;
+          }
+          image.Update(true);
+        },
+        runStop);
   const std::filesystem::path target = OutputFileName(operation);
   if (!CheckNotReadByAStack(target)) return false;
   StackFileWriter writer(target);
@@ -594,6 +594,46 @@ bool TImageStack::ForEachImage(const std::string& operation, const std::function
   if (!writer.Finish(header, complete)) {
     if (!runStop.stop_requested()) PutMessage("Unable to write " + target.filename().string() + ": " + writer.Why());
     return false;
+  }
+  return true;
+}
+
+bool TImageStack::ChangeEveryImage(const std::function<void(TImage&, std::int32_t)>& change,
+                                   std::stop_token runStop) {
+  // The originals are kept while a stop may come: memory for a second stack only then.
+  const bool keep = runStop.stop_possible() && !mWorkingCopy;
+  std::vector<TKeptImage> kept;
+  const auto putBack = [&] {
+    for (std::size_t k = kept.size(); k-- > 0;) {
+      TImage* image = GetImage(static_cast<std::int32_t>(k));
+      kept[k].PutBack(*image);
+    }
+  };
+  const auto stopAsked = [&] {
+    if (!runStop.stop_possible()) return false;
+    if (OnMainThread() && !numeric::InsideLoop()) ProcessEvents();
+    return runStop.stop_requested();
+  };
+  const std::int32_t count = ImageCount();
+  if (keep) kept.reserve(static_cast<std::size_t>(count));
+  try {
+    for (std::int32_t k = 0; k < count; ++k) {
+      if (stopAsked()) {
+        putBack();
+        return false;
+      }
+      TImage* image = GetImage(k);
+      if (keep) kept.emplace_back(*image);
+      change(*image, k);
+    }
+    // A stop during the last change may have left that image as it was.
+    if (runStop.stop_requested()) {
+      putBack();
+      return false;
+    }
+  } catch (...) {
+    putBack();
+    throw;
   }
   return true;
 }

@@ -101,14 +101,21 @@ public:
   // image cannot be read or the file cannot be written.
   bool Save(const std::filesystem::path& path);
 
-  // Applies op to every image. In memory each image changes in place (then is re-rendered);
-  // file-backed, each image is read, copied, changed and appended to a new MRC file,
-  // OutputFileName(operation), whose header goes in last; the stack and its file are unchanged.
-  // runStop is checked per image. False, reported, when an image cannot be read or the output
-  // cannot be written (no partial file is left) or the user stopped it.
-  // resetDisplay false keeps the images' display limits, contrast and brightness.
+  // Applies op to every image. In memory each image changes in place (then is re-rendered),
+  // all or nothing as ChangeEveryImage; file-backed, each image is read, copied, changed and
+  // appended to a new MRC file, OutputFileName(operation), whose header goes in last; the stack
+  // and its file are unchanged. runStop is checked per image. False, reported, when an image
+  // cannot be read or the output cannot be written (no partial file is left) or the user stopped
+  // it. resetDisplay false keeps the images' display limits, contrast and brightness.
   bool ForEachImage(const std::string& operation, const std::function<void(TImage&)>& op,
                     bool resetDisplay = true, std::stop_token runStop = CurrentStop());
+  // Changes every image of a stack in memory in place (change(image, index)), all or nothing:
+  // the run's events are served between the images, and when the run is stopped before every
+  // image is done, or a change throws, every image changed so far gets back its pixels, picture,
+  // calibration and display state (false; the exception goes on). The originals are kept only
+  // while a stop can come, and not for a working copy.
+  bool ChangeEveryImage(const std::function<void(TImage&, std::int32_t)>& change,
+                        std::stop_token runStop = CurrentStop());
   // The file a per-image operation of a file-backed stack writes: folder of the stack's file
   // (the default folder without one), its base name ("ImageStack" without one), "_", the
   // operation, ".mrc".
@@ -280,6 +287,9 @@ public:
   std::filesystem::path mDefaultOutputFolder;  // for stacks without a file; the temp folder if empty
   bool mLargeFileWarningShown = false;  // the message about reading images one by one was shown
   bool mDisplayLogScale = false;
+  // A copy that receives an operation's result and that no one sees before the operation is done
+  // (a stopped one is thrown away): its operations keep no originals to put back.
+  bool mWorkingCopy = false;
   // The survey mode of every image the stack's view shows.
   SurveyMode mSurveyMode = SurveyMode::kCrossHair;
 

@@ -242,7 +242,12 @@ void TStackImage::SetSurveyMode(SurveyMode mode) {
 }
 
 void TStackImage::FollowShownPixels() {
-  if (mStack != nullptr && mShown != nullptr && mShown->mData->mData != mData->mData) ShowStackImage();
+  if (mStack == nullptr || mShown == nullptr) return;
+  // A new block may take the freed one's address: its shape tells it apart then.
+  const TArray& shown = *mShown->mData;
+  if (shown.mData != mData->mData || shown.mWidth != mData->mWidth || shown.mHeight != mData->mHeight ||
+      shown.mIsComplex != mData->mIsComplex)
+    ShowStackImage();
 }
 
 void TStackImage::Draw(platform::TPort& port, bool redraw) {

@@ -100,7 +100,14 @@ bool MaskedTransform(TImageWindow& window, ImageMaskType mask, const std::string
         *image.mData = unmasked;
         return false;
       },
-      [mask](TImageStack& stack) { return stack.Mask(mask, 0, 0) && stack.FFT(); }, prefix);
+      // One pass over the images, so that a stop leaves none of them masked and untransformed.
+      [mask](TImageStack& stack) {
+        return stack.ForEachImage("FFT", [mask](TImage& image) {
+          image.Mask(mask, 0, 0);
+          if (auto result = image.FourierTransform()) image = *result;
+        });
+      },
+      prefix);
 }
 
 // The element-wise maximum of the factors of every mask on the window, for the image (zeros

@@ -78,7 +78,9 @@ bool TImageWindow::ApplyImageOperation(const std::function<bool(TImage&)>& image
       const TImage* source = stack->GetImage(k);
       if (source == nullptr || !copy->AddImage(std::make_unique<TImage>(*source, box ? &*box : nullptr))) return true;
     }
+    copy->mWorkingCopy = true;  // thrown away when stopped: nothing to put back
     if (!stackOp(*copy)) return true;
+    copy->mWorkingCopy = false;
     // The new stack and the image it shows first carry the result's name.
     copy->mName = name;
     if (TImage* first = copy->GetImage(0)) first->mName = name;

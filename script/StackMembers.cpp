@@ -118,8 +118,11 @@ namespace {
 
 using StackOp = bool (TImageStack::*)();
 
+// A stack member's outcome: a failure stops the script, as the user's stop when that was the cause.
 void StackDone(TMemberCall& call, const TImageStack& stack, bool ok) {
-  if (!ok) call.Fail("ImageStack function " + std::string(call.mRow->name) + " failed on " + stack.mName);
+  if (ok) return;
+  StopIfAsked();
+  call.Fail("ImageStack function " + std::string(call.mRow->name) + " failed on " + stack.mName);
 }
 
 // The image of a one-image member. A file-backed stack reads it into a buffer that the next
@@ -235,22 +238,21 @@ void TransformOneOrEvery(TMemberCall& call, TImageStack& stack) {
     return;
   }
   if (stack.mFileBacked) return StackDone(call, stack, forward ? stack.FFT() : stack.IFFT(false));
-  for (std::int32_t k = 0; k < stack.ImageCount(); ++k) {
-    TImage* image = stack.GetImage(k);
-    if (image == nullptr) continue;
+  // Every image or none: a stop between the images puts back those already transformed.
+  const bool done = stack.ChangeEveryImage([](TImage& image, std::int32_t k) {
     char line[96];
     std::snprintf(line, sizeof line, forward ? "Fourier Transforming Image # %ld...\n"
                                              : "Inverse Fourier Transforming Image # %ld...\n",
                   static_cast<long>(k) + 1);
     if (forward) {
       Report(line);
-      ForwardTransformMemberImage(*image);
+      ForwardTransformMemberImage(image);
     } else {
       WriteStatus(line);
-      InverseTransformMemberImage(*image, false);
+      InverseTransformMemberImage(image, false);
     }
-    PollScriptStop();
-  }
+  });
+  if (!done) StopIfAsked();
   WriteStatus("Idle");
 }
 

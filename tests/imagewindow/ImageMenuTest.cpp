@@ -6,6 +6,7 @@
 
 #include "app/StopRequests.h"
 #include "app/TDisplayObjectList.h"
+#include "app/TObjectInfo.h"
 #include "app/UserMessages.h"
 #include "app/ui/TSelection.h"
 #include "image/ImageServices.h"
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <tuple>
 #include <unistd.h>
 
 namespace imagewindow_test {
@@ -329,6 +331,71 @@ TEST_F(ImageMenu, AStopDuringATransformInPlaceLeavesTheImageAsItWas) {
   {
     SCOPED_TRACE("inverse");
     stoppedRun("ifft");
+  }
+}
+
+// What a stack operation may change in an image, and its pixels bit for bit.
+struct StackImageState {
+  explicit StackImageState(const TImage& image)
+      : pixels(*image.mData), width(image.mWidth), height(image.mHeight), complex(image.mIsComplex),
+        realSpace(image.mIsRealSpace), logDisplay(image.mLogDisplay), fixedLimits(image.mFixedLimits),
+        contrast(image.mContrast), gamma(image.mGamma), xScale(image.mXScale), type(image.mObjectType),
+        display(image.mComplexDisplay), info(image.mInfo ? image.mInfo->mInfoText : "") {}
+  bool operator==(const StackImageState& o) const {
+    return pixels.mWidth == o.pixels.mWidth && pixels.mHeight == o.pixels.mHeight &&
+           pixels.mIsComplex == o.pixels.mIsComplex && pixels.mStorageMode == o.pixels.mStorageMode &&
+           std::memcmp(pixels.mData, o.pixels.mData, sizeof(float) * std::size_t(pixels.FloatCount())) == 0 &&
+           std::tie(width, height, complex, realSpace, logDisplay, fixedLimits, contrast, gamma, xScale, type, display,
+                    info) == std::tie(o.width, o.height, o.complex, o.realSpace, o.logDisplay, o.fixedLimits,
+                                      o.contrast, o.gamma, o.xScale, o.type, o.display, o.info);
+  }
+  TArray pixels;
+  long width, height;
+  bool complex, realSpace, logDisplay, fixedLimits;
+  float contrast, gamma, xScale;
+  platform::FourCharCode type;
+  ComplexDisplay display;
+  std::string info;
+};
+
+// An operation in place on a stack in memory is done on every image or on none: the run's
+// events are polled before each image, and a stop at any of them, with images done before it,
+// gives every image back its pixels, sizes, flags and display state. Smoothing changes pixels,
+// a turn the sizes, the transforms (the Hanning-window one after its mask) the kind and space.
+TEST_F(ImageMenu, AStopDuringAStackOperationInPlaceLeavesEveryImageAsItWas) {
+  TImageWindow::mProcessInPlace = true;
+  for (const char* command : {"smth", "rtlf", "fft ", "hfft"}) {
+    SCOPED_TRACE(command);
+    auto stack = std::make_unique<TImageStack>();
+    for (int z = 0; z < 3; ++z) {
+      auto image = std::make_unique<TImage>(
+          image_test::ImageOf(16, 8, [z](long x, long y) { return float((x * 7 + y * 13 + z * 5) % 23); }));
+      image->mContrast = 0.75f;
+      image->mFixedLimits = true;
+      stack->AddImage(std::move(image));
+    }
+    TImageStack* s = stack.get();
+    TImageWindow& w = *ShowStack(std::move(stack));
+    std::vector<StackImageState> before;
+    for (std::int32_t k = 0; k < 3; ++k) before.emplace_back(*s->GetImage(k));
+    const auto stoppedAt = [&](int poll) {
+      qrvs::test_support::StopAtPoll sink(poll);
+      {
+        const TStopScope run;
+        EXPECT_TRUE(w.HandleCommand(FourChar(command)));
+      }
+      EXPECT_EQ(sink.messages, "");
+      return sink.polls;
+    };
+    for (const int poll : {1, 2, 3}) {  // before the first, the second and the last image
+      SCOPED_TRACE(poll);
+      EXPECT_EQ(stoppedAt(poll), poll);
+      EXPECT_EQ(gCurrentFrontImageWindow, &w);
+      for (std::int32_t k = 0; k < 3; ++k) EXPECT_TRUE(StackImageState(*s->GetImage(k)) == before[std::size_t(k)]) << k;
+    }
+    // Unstopped, every image changes.
+    EXPECT_EQ(stoppedAt(0), 3);
+    for (std::int32_t k = 0; k < 3; ++k) EXPECT_FALSE(StackImageState(*s->GetImage(k)) == before[std::size_t(k)]) << k;
   }
 }
 
