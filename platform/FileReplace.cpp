@@ -100,8 +100,10 @@ std::string FileErrorReason(int error) {
 }
 
 std::filesystem::path ReplacementFileFor(const std::filesystem::path& file) {
+  // The process id keeps two programs that save one file at the same time (two sessions keeping
+  // their plans or settings) out of each other's temporary: each replaces the file whole.
   std::filesystem::path temporary = file;
-  temporary += ".new";
+  temporary += ".new-" + std::to_string(::getpid());
   return temporary;
 }
 

@@ -26,7 +26,8 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view byt
 bool ReplaceFilesContents(std::span<const std::pair<std::filesystem::path, std::string_view>> files,
                           std::string* why = nullptr);
 
-// For writers that stream: the temporary file that stands for `file` until it is complete.
+// For writers that stream: the temporary file that stands for `file` until it is complete, a
+// name of this process's own beside it.
 std::filesystem::path ReplacementFileFor(const std::filesystem::path& file);
 // Opens ReplacementFileFor(file) for writing in the fopen `mode`; null, with the reason, when it
 // cannot be made.

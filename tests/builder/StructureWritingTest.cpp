@@ -12,6 +12,7 @@
 #include "builder/StructureWriting.h"
 #include "builder/SubSlices.h"
 #include "document/StructureFile.h"
+#include "platform/FileReplace.h"
 #include "numeric/Rounding.h"
 #include "specimen/TQuorvalisDataRec.h"
 #include "tests/builder/BuilderTestSupport.h"
@@ -178,7 +179,7 @@ TEST_F(WritingTest, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
   const fs::path target = mFolder / "kept.at";
   std::ofstream(target) << "old contents";
   // The temporary beside the file cannot be made.
-  fs::create_directory(mFolder / "kept.at.new");
+  fs::create_directory(platform::ReplacementFileFor(target));
   Open(DataFile("files/quartz.at"));
   s.state.Slot(TCrystalId::A).needsToBeSaved = true;
   answer = "kept.at";

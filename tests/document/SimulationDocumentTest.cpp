@@ -17,6 +17,7 @@
 #include "tests/multislice/SimulationTestSupport.h"
 #include "app/TCommander.h"
 #include "crystal/CrystalUserHooks.h"
+#include "platform/FileReplace.h"
 #include "crystal/TCrystal.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TQuorvalisDataRec.h"
@@ -179,7 +180,7 @@ TEST(SimulationDocument, SavingWritesTheFileWholeOrLeavesTheOldOne) {
   const std::string before = FileText(file);
   document.SetDirty(true);
   document.SetCalculationState(7);
-  const fs::path blocked = fs::path(file.string() + ".new");
+  const fs::path blocked = platform::ReplacementFileFor(file);
   fs::create_directory(blocked);
   std::ofstream(blocked / "keep") << "x";
   EXPECT_FALSE(document.Save());

@@ -11,6 +11,7 @@
 #include "tests/multislice/SimulationTestSupport.h"
 #include "image/TMRCFileHeader.h"
 #include "numeric/TArray.h"
+#include "platform/FileReplace.h"
 #include "multislice/CalculationRecords.h"
 #include "multislice/TiltSeries.h"
 #include "app/StopRequests.h"
@@ -193,7 +194,7 @@ TEST(TiltSeries, StopKeepsWhatWasMade) {
     TMRCFileHeader header;
     ASSERT_TRUE(header.Read(folder / "tilt_.mrc"));
     EXPECT_EQ(header.nz, 1);
-    EXPECT_FALSE(std::filesystem::exists(folder / "tilt_.mrc.new"));
+    EXPECT_FALSE(std::filesystem::exists(platform::ReplacementFileFor(folder / "tilt_.mrc")));
   }
 }
 

@@ -1,5 +1,6 @@
 #include <unistd.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include "platform/FilePaths.h"
 #include "platform/FileReplace.h"
 #include "platform/FileTypes.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -220,6 +222,36 @@ TEST(FileReplace, FailuresKeepTheOldFilesAndSayWhy) {
   EXPECT_EQ(Contents(old), "new");
   EXPECT_EQ(Contents(folder / "added"), "x");
   EXPECT_EQ(entries(), 3);
+  std::filesystem::remove_all(folder);
+}
+
+// Two programs saving one file at the same time each replace it whole: neither's save fails for
+// the other's temporary, and the file holds one of the saves, nothing left beside it.
+TEST(FileReplace, TwoProcessesSavingOneFileEachReplaceItWhole) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qrvs_two_savers_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "Fourier Plans";
+  constexpr int kSaves = 300;
+  const auto contents = [](const char* who, int k) { return std::string(who) + std::to_string(k) + std::string(4000, 'x'); };
+  const auto save = [&](const char* who) {
+    int failures = 0;
+    for (int k = 0; k < kSaves; ++k) failures += platform::ReplaceFileContents(file, contents(who, k)) ? 0 : 1;
+    return failures;
+  };
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) ::_exit(std::min(save("child "), 255));
+  const int failures = save("parent ");
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(failures, 0);
+  const std::string last = Contents(file);
+  EXPECT_TRUE(last == contents("child ", kSaves - 1) || last == contents("parent ", kSaves - 1)) << last.substr(0, 12);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
   std::filesystem::remove_all(folder);
 }
 

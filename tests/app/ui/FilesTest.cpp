@@ -8,6 +8,7 @@
 
 #include "AppTestSupport.h"
 #include "app/ui/PathFunctions.h"
+#include "platform/FileReplace.h"
 #include "app/ui/StartupServices.h"
 #include "app/ui/TFile.h"
 #include "app/ui/TGWorld.h"
@@ -61,7 +62,7 @@ TEST_F(Files, NewDataFileReplacesTheOldOneOnlyWhenItIsClosed) {
   EXPECT_EQ(ReadBytes(file), "old contents that are longer");
   EXPECT_TRUE(out.Close());
   EXPECT_EQ(ReadBytes(file), "new text");
-  EXPECT_FALSE(fs::exists(file.string() + ".new"));
+  EXPECT_FALSE(fs::exists(platform::ReplacementFileFor(file)));
 }
 
 TEST_F(Files, AnUnfinishedWriteLeavesTheOldFile) {
@@ -72,7 +73,7 @@ TEST_F(Files, AnUnfinishedWriteLeavesTheOldFile) {
     out.Write("half of it");
   }  // destroyed without Close: as if the program failed on the way
   EXPECT_EQ(ReadBytes(file), "keep me");
-  EXPECT_FALSE(fs::exists(file.string() + ".new"));
+  EXPECT_FALSE(fs::exists(platform::ReplacementFileFor(file)));
 }
 
 TEST_F(Files, AFileThatCannotBeReplacedIsReported) {

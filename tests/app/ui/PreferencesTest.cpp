@@ -233,14 +233,14 @@ TEST_F(Preferences, AMicroscopeNameWithoutItsTerminatorIsCutInsideItsField) {
 TEST_F(Preferences, FailedSaveSaysSoAndLeavesTheOldFile) {
   CPreferences prefs(mFile);
   const auto before = Read();
-  fs::create_directory(mFile.string() + ".new");  // the temporary file cannot be written
+  fs::create_directory(platform::ReplacementFileFor(mFile));  // the temporary file cannot be written
   Preference record;
   record.mDisplayWindowRect = {1, 2, 3, 4};
   prefs.SetPreferences(record);
   EXPECT_FALSE(prefs.SavePreferences());
   EXPECT_NE(mCaptured.AllMessages().find("Could not save the preferences"), std::string::npos);
   EXPECT_EQ(Read(), before);
-  fs::remove(mFile.string() + ".new");
+  fs::remove(platform::ReplacementFileFor(mFile));
   // The disk full as the record is written, or a read-only file system: the system's reason.
   for (const auto& [error, reason] : {std::pair{ENOSPC, ": the disk is full"}, std::pair{EROFS, ": read-only file system"}}) {
     mCaptured.messages.clear();
@@ -251,7 +251,7 @@ TEST_F(Preferences, FailedSaveSaysSoAndLeavesTheOldFile) {
     ASSERT_EQ(mCaptured.messages.size(), 1u);
     EXPECT_EQ(mCaptured.messages[0], "Could not save the preferences to " + mFile.string() + reason);
     EXPECT_EQ(Read(), before);
-    EXPECT_FALSE(fs::exists(mFile.string() + ".new"));
+    EXPECT_FALSE(fs::exists(platform::ReplacementFileFor(mFile)));
   }
 }
 
