@@ -4,7 +4,8 @@
 // and on one thread. Target: at most 1.5 times the bare transforms. The first iteration, which
 // makes the kept plans, is not timed. Besides the wall time, the iteration and transform figures
 // give the processor time of the whole process (all threads), which a busy machine disturbs less.
-// Also the non-linear image of a wave with about 1000 beams.
+// Also the non-linear image of a wave with about 1000 beams, and the minor page faults of a whole
+// warm run.
 
 #include "FocalSeriesCase.h"
 #include "app/UserMessages.h"
@@ -18,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +28,12 @@ namespace {
 
 constexpr long kSide = TFocalSeriesCase::kSide;
 constexpr int kImages = TFocalSeriesCase::kImages;
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
 
 // The series of the iteration benchmarks.
 TGerchbergSaxtonSolver MakeSolver() {
@@ -59,6 +68,33 @@ void BM_LinearIterationOneThread(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LinearIterationOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
+
+// A whole warm run on the series: the solver built (transfer functions, power sum, start waves)
+// and two linear iterations, with the minor page faults it takes beyond the amplitudes it is
+// given (no aim: the count shows what a run takes fresh from the kernel).
+void BM_GSWarmRun(benchmark::State& state) {
+  InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}});
+  const TFocalSeriesCase series;
+  const auto run = [&](std::vector<TArray> amplitudes) {
+    TGerchbergSaxtonSolver solver(std::move(amplitudes), series.focus, series.imaging);
+    for (int i = 0; i < 2; ++i) {
+      solver.BackPropagate();
+      benchmark::DoNotOptimize(solver.ForwardStep());
+    }
+  };
+  run(series.amplitudes);
+  long faults = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<TArray> amplitudes = series.amplitudes;
+    state.ResumeTiming();
+    const long before = MinorFaults();
+    run(std::move(amplitudes));
+    faults += MinorFaults() - before;
+  }
+  state.counters["minor_faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_GSWarmRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
 
 // One forward and one inverse transform of each image's array through the kept plans.
 void TransformEach(std::vector<TFloatBlock>& arrays, long image) {
