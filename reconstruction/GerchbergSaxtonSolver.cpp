@@ -13,6 +13,8 @@
 #include "image/ImageChiSquare.h"
 #include "image/TImage.h"
 #include "numeric/CpuFeatures.h"
+#include "numeric/FloatBlock.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TFftPlan.h"
 #include "reconstruction/TransferKernels.h"
@@ -176,6 +178,24 @@ void ForEachImage(long n, const std::function<void(long)>& work) {
   numeric::ForEachBlock(n, 1, [&](long, long first, long) { work(first); });
 }
 
+// The per-image arrays in the solver's kept block: transfers, best waves, spectra, waves' spectra.
+constexpr long kKeptArraysPerImage = 4;
+
+// source (real, or complex of the same count) written into the complex array `to` as
+// TArray::ComplexCopy makes it, values and statistics.
+void WriteComplexCopy(const TArray& source, TArray& to) {
+  if (source.mIsComplex) {
+    to = source;
+    return;
+  }
+  to.mMean = source.mMean;
+  to.mMin = source.mMin;
+  to.mMax = source.mMax;
+  to.mStdDev = source.mStdDev;
+  to.mStorageMode = source.mStorageMode;
+  CopyRealsAsComplex(source.mData, std::min(source.mCount, to.mCount), to.mData);
+}
+
 }  // namespace
 
 TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, std::vector<float> focus,
@@ -226,23 +246,34 @@ TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, s
                            float(imaging.aberrations.c5A), spread, convergence,
                            mDefocusPhase, mConstantPhase, mTemporal, mB2, mB1, mB0);
   const long n = long(mAmplitudes.size());
+  // The per-image arrays: complex arrays a whole number of 64-byte lines apart, aligned as fresh
+  // blocks are, so that the transforms take the same paths.
+  const long slot = (2 * mWidth * mHeight + 15) / 16 * 16;
+  mBlock = std::make_unique<numeric::TKeptWorkspace>("focal-series iteration", kKeptArraysPerImage * n * slot);
+  const auto view = [&](long group, long k) {
+    return TArray::Borrowing(mBlock->get() + (group * n + k) * slot, mWidth, mHeight, true);
+  };
   // Each image's wave starts as its amplitude, held as its best wave (which no chi-square can yet
   // beat, so the first forward step treats it as it would a wave of its own): one copy of the
   // series instead of two, and ψ_k's array is made only when a step needs it apart.
   for (long k = 0; k < n; ++k) {
-    mTransfers.emplace_back(1, 1);
-    mBestWaves.emplace_back(1, 1);
+    mTransfers.push_back(view(0, k));
+    mBestWaves.push_back(view(1, k));
+    mSpectra.push_back(view(2, k));
+    mWaveSpectra.push_back(view(3, k));
     mWaves.emplace_back(1, 1);
   }
   mBestChiSquare.assign(std::size_t(n), 1e20);
   mWaveIsBest.assign(std::size_t(n), 1);
   ForEachImage(n, [this](long k) {
-    TArray wave = TArray::ComplexCopy(mAmplitudes[std::size_t(k)]);
-    mBestWaves[std::size_t(k)].Swap(wave);
+    WriteComplexCopy(mAmplitudes[std::size_t(k)], mBestWaves[std::size_t(k)]);
     FormTransfer(k);
   });
   SumPowers();
 }
+
+TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(TGerchbergSaxtonSolver&&) noexcept = default;
+TGerchbergSaxtonSolver::~TGerchbergSaxtonSolver() = default;
 
 namespace {
 
@@ -329,7 +360,6 @@ void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
 
 void TGerchbergSaxtonSolver::BackPropagate() {
   const long n = Count();
-  for (long k = long(mSpectra.size()); k < n; ++k) mSpectra.emplace_back(mWidth, mHeight, kComplexArray);
   // Each image's wave is transformed straight into its work array, which leaves the wave as it is,
   // unless the forward step already did so.
   assert(Legal(mState));
@@ -443,11 +473,9 @@ double TGerchbergSaxtonSolver::ReplaceModulus(long k) {
 double TGerchbergSaxtonSolver::ForwardStep() {
   const long n = Count();
   CurrentExitSpectrum();
-  for (long k = long(mSpectra.size()); k < n; ++k) mSpectra.emplace_back(mWidth, mHeight, kComplexArray);
   if (!mModels.empty())
     for (long k = long(mModuli.size()); k < n; ++k) mModuli.emplace_back(mWidth, mHeight);
   mRowModuli.resize(std::size_t(n));
-  for (long k = long(mWaveSpectra.size()); k < n; ++k) mWaveSpectra.emplace_back(mWidth, mHeight, kComplexArray);
   std::vector<double> chi(static_cast<std::size_t>(n));
   // One loop over 2n blocks of about equal work, so that no core idles in a last round of fewer
   // images than cores: first each image's propagated wave and replacement, then the transform of

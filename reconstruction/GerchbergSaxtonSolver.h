@@ -8,12 +8,17 @@
 // image, sums over images run per pixel in image order.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "numeric/TArray.h"
 #include "specimen/Aberrations.h"
+
+namespace numeric {
+class TKeptWorkspace;
+}
 
 // Imaging conditions in the units of the computation.
 struct TGSImaging {
@@ -49,6 +54,8 @@ public:
   // focus: one value per image [Å]. Builds every transfer function and S. The image waves start
   // as A_k with zero phase.
   TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, std::vector<float> focus, const TGSImaging& imaging);
+  TGerchbergSaxtonSolver(TGerchbergSaxtonSolver&&) noexcept;
+  ~TGerchbergSaxtonSolver();
 
   long Width() const { return mWidth; }
   long Height() const { return mHeight; }
@@ -124,6 +131,10 @@ private:
 
   long mWidth, mHeight;
   TGSImaging mImaging;
+  // The per-image arrays of the iterations (transfers, best waves, spectra and the waves'
+  // spectra) are views on one block kept between solvers of one size and count, each fully
+  // written before it is read.
+  std::unique_ptr<numeric::TKeptWorkspace> mBlock;
   std::vector<TArray> mAmplitudes;
   std::vector<float> mFocus;
   // Frequency coefficients, centred layout, built once.

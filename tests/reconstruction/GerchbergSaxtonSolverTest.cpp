@@ -1,6 +1,7 @@
 // The focal-series iteration on a simulated series of a known object.
 
 #include "image/ImageChiSquare.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rect.h"
 #include "numeric/TArray.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -540,4 +542,31 @@ TEST(GerchbergSaxton, SameResultWithPortableKernels) {
     for (const double chi : out.chiSquares) result.push_back(float(chi));
     return result;
   });
+}
+
+// The per-image arrays are kept between solvers of one size and count: a run after one on another
+// series gives the bits of a run that starts with nothing kept.
+TEST(GerchbergSaxton, RunAfterAnotherSeriesGivesTheBitsOfAFreshRun) {
+  const TSeries s = MakeSeries();
+  const auto run = [](const std::vector<TArray>& amplitudes, const std::vector<float>& focus, const TGSImaging& imaging) {
+    TGerchbergSaxtonSolver solver(amplitudes, focus, imaging);
+    const TGSCycleOutcome out = RunCycles(solver, 3, 2, 0.0f);
+    std::vector<float> result(solver.ExitWave().mData, solver.ExitWave().mData + 2 * kN * kN);
+    for (long k = 0; k < solver.Count(); ++k)
+      result.insert(result.end(), solver.ImageWave(k).mData, solver.ImageWave(k).mData + 2 * kN * kN);
+    for (const double chi : out.chiSquares) result.push_back(float(chi));
+    return result;
+  };
+  std::vector<TArray> other = s.amplitudes;
+  for (TArray& a : other)
+    for (long i = 0; i < kN * kN; ++i) a.mData[i] = 2.0f + std::sin(0.3f * float(i)) * a.mData[i];
+  std::vector<float> otherFocus = s.focus;
+  for (float& z : otherFocus) z = 1.5f * z + 100.0f;
+  run(other, otherFocus, s.imaging);
+  EXPECT_GT(numeric::KeptWorkspaceBytes(), 0u);
+  const std::vector<float> after = run(s.amplitudes, s.focus, s.imaging);
+  numeric::ReleaseKeptWorkspaces();
+  const std::vector<float> fresh = run(s.amplitudes, s.focus, s.imaging);
+  ASSERT_EQ(after.size(), fresh.size());
+  EXPECT_EQ(std::memcmp(after.data(), fresh.data(), after.size() * sizeof(float)), 0);
 }
