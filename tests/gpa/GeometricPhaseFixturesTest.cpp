@@ -137,13 +137,15 @@ TEST_F(LatticeFixtures, PhasesDisplacementsAndStrainsMatchTheDeformation) {
       EXPECT_LT(worst, 1e-3) << "map " << k;
     }
     // θ is as uncertain as the strains over e1 − e2 (nothing at all for a pure rotation), so it is
-    // checked through the strain tensor it rebuilds with e1 and e2.
+    // checked through the strain tensor it rebuilds with e1 and e2. That tensor carries the errors
+    // of both (each held to 1e-3 above), so it is held to their sum: the oblique lattice's sits at
+    // 1e-3 itself, on either side of it with the plans a process happens to measure.
     double worstAxes = 0;
     ForCentre(c, [&](double, double, long i) {
       const double d = s->e1[i] - s->e2[i], t = 2.0 * s->angle[i];
       worstAxes = std::max({worstAxes, std::fabs(d * std::cos(t) - (exx - eyy)), std::fabs(d * std::sin(t) - 2 * exy)});
     });
-    EXPECT_LT(worstAxes, 1e-3);
+    EXPECT_LT(worstAxes, 2e-3);
     if (rho > 1e-3) {
       EXPECT_NEAR(s->angle[c.ny / 2 * c.nx + c.nx / 2], expected[10].second, 0.05);
     }
