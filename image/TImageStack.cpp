@@ -609,16 +609,11 @@ bool TImageStack::ChangeEveryImage(const std::function<void(TImage&, std::int32_
       kept[k].PutBack(*image);
     }
   };
-  const auto stopAsked = [&] {
-    if (!runStop.stop_possible()) return false;
-    if (OnMainThread() && !numeric::InsideLoop()) ProcessEvents();
-    return runStop.stop_requested();
-  };
   const std::int32_t count = ImageCount();
   if (keep) kept.reserve(static_cast<std::size_t>(count));
   try {
     for (std::int32_t k = 0; k < count; ++k) {
-      if (stopAsked()) {
+      if (numeric::StopAsked(runStop)) {
         putBack();
         return false;
       }

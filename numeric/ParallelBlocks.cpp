@@ -1,5 +1,7 @@
 #include "numeric/ParallelBlocks.h"
 
+#include "app/UserMessages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -184,6 +186,12 @@ void RunOnOneThread(const std::function<void()>& work) {
 }
 
 bool InsideLoop() { return tLoopDepth > 0; }
+
+bool StopAsked(const std::stop_token& stop) {
+  if (!stop.stop_possible()) return false;
+  if (OnMainThread() && !InsideLoop()) ProcessEvents();
+  return stop.stop_requested();
+}
 
 long UsableCores() {
   cpu_set_t set;

@@ -145,6 +145,10 @@ private:
 // must not serve the user's events, which could start other work on the loop's data.
 bool InsideLoop();
 
+// Whether the run asks to stop. On the main thread, outside a loop's blocks, the user's events
+// are served first: that is where Ctrl+period becomes a stop.
+bool StopAsked(const std::stop_token& stop);
+
 // Runs work on the calling thread with every loop it calls there running its blocks on that
 // thread alone: a one-thread run of work that shares itself out inside.
 void RunOnOneThread(const std::function<void()>& work);

@@ -441,14 +441,6 @@ const TFftPlan* Tell(const TMade& made, const Key& key) {
   return made.plan;
 }
 
-// Whether the run asks to stop. On the main thread, outside a loop's blocks, the user's events
-// are served first: that is where Ctrl+period becomes a stop.
-bool StopAsked(const std::stop_token& stop) {
-  if (!stop.stop_possible()) return false;
-  if (OnMainThread() && !numeric::InsideLoop()) ProcessEvents();
-  return stop.stop_requested();
-}
-
 // A planning left to a thread of its own, and whether its caller still waits for it.
 struct TPlanning {
   std::mutex mutex;
@@ -484,7 +476,7 @@ const TFftPlan* KeptPlan(const Key& key, bool abandonable = false) {
     return Tell(MakeUnderLock(key), key);  // no thread to be had: planned here
   }
   for (;;) {
-    const bool stopped = StopAsked(stop);
+    const bool stopped = numeric::StopAsked(stop);
     std::unique_lock lock(planning->mutex);
     if (stopped) {
       planning->abandoned = true;
@@ -536,7 +528,7 @@ bool TransformInPasses(float* data, const FftShape& shape, FftDirection directio
     if (last == nullptr) return false;
     const long step = rows ? 2 * kBand * W : 2 * kBand;  // floats from a band to the next
     for (long band = 0; band < bands; ++band) {
-      if (band % kBandsBetweenPolls == 0 && StopAsked(stop)) return false;
+      if (band % kBandsBetweenPolls == 0 && numeric::StopAsked(stop)) return false;
       if (rows && from != nullptr)
         std::copy(from + band * step, from + std::min((band + 1) * step, 2 * W * H), data + band * step);
       (band == bands - 1 ? last : full)->Execute(data + band * step);
