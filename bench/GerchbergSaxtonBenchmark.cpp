@@ -4,8 +4,8 @@
 // and on one thread. Target: at most 1.5 times the bare transforms. The first iteration, which
 // makes the kept plans, is not timed. Besides the wall time, the iteration and transform figures
 // give the processor time of the whole process (all threads), which a busy machine disturbs less.
-// Also the non-linear image of a wave with about 1000 beams, and the minor page faults of a whole
-// warm run.
+// Also the non-linear image of a wave with about 1000 beams, and the minor page faults of whole
+// warm runs (linear iterations; a start from a given wave with a non-linear step).
 
 #include "FocalSeriesCase.h"
 #include "app/UserMessages.h"
@@ -69,6 +69,23 @@ void BM_LinearIterationOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_LinearIterationOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
 
+// Times run (given a copy of the series' amplitudes) after one run that is not timed, with the
+// minor page faults it takes beyond the amplitudes it is given.
+template <class Run>
+void TimeWarmRuns(benchmark::State& state, const TFocalSeriesCase& series, const Run& run) {
+  run(series.amplitudes);
+  long faults = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<TArray> amplitudes = series.amplitudes;
+    state.ResumeTiming();
+    const long before = MinorFaults();
+    run(std::move(amplitudes));
+    faults += MinorFaults() - before;
+  }
+  state.counters["minor_faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+}
+
 // A whole warm run on the series: the solver built (transfer functions, power sum, start waves)
 // and two linear iterations, with the minor page faults it takes beyond the amplitudes it is
 // given (no aim: the count shows what a run takes fresh from the kernel).
@@ -82,19 +99,34 @@ void BM_GSWarmRun(benchmark::State& state) {
       benchmark::DoNotOptimize(solver.ForwardStep());
     }
   };
-  run(series.amplitudes);
-  long faults = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<TArray> amplitudes = series.amplitudes;
-    state.ResumeTiming();
-    const long before = MinorFaults();
-    run(std::move(amplitudes));
-    faults += MinorFaults() - before;
-  }
-  state.counters["minor_faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+  TimeWarmRuns(state, series, run);
 }
 BENCHMARK(BM_GSWarmRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+
+// A whole warm run from a given exit wave with a non-linear step: the solver built, the image
+// waves propagated from the wave, a back-propagation, a non-linear step that first rescales the
+// measured intensities (its model images stand-ins: each image's measured intensity, 5 % up) and
+// a second back-propagation; the minor page faults as above (no aim).
+void BM_GSWarmRunFromWave(benchmark::State& state) {
+  InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}});
+  const TFocalSeriesCase series;
+  TArray wave(kSide, kSide, kComplexArray);
+  for (long i = 0; i < kSide * kSide; ++i) wave.mData[2 * i] = TFocalSeriesCase::Noise(i, 40);
+  const auto run = [&](std::vector<TArray> amplitudes) {
+    TGerchbergSaxtonSolver solver(std::move(amplitudes), series.focus, series.imaging);
+    solver.StartFromWave(wave);
+    solver.BackPropagate();
+    const auto model = [&](long k, TArray& image) {
+      const TArray& a = series.amplitudes[std::size_t(k)];
+      for (long i = 0; i < image.mCount; ++i) image.mData[i] = 1.05f * a.mData[i] * a.mData[i];
+      return true;
+    };
+    benchmark::DoNotOptimize(solver.NonLinearForwardStep(model, false, 0.5f, true));
+    solver.BackPropagate();
+  };
+  TimeWarmRuns(state, series, run);
+}
+BENCHMARK(BM_GSWarmRunFromWave)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
 
 // One forward and one inverse transform of each image's array through the kept plans.
 void TransformEach(std::vector<TFloatBlock>& arrays, long image) {
