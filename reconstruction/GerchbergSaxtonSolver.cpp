@@ -178,8 +178,36 @@ void ForEachImage(long n, const std::function<void(long)>& work) {
   numeric::ForEachBlock(n, 1, [&](long, long first, long) { work(first); });
 }
 
-// The per-image arrays in the solver's kept block: transfers, best waves, spectra, waves' spectra.
-constexpr long kKeptArraysPerImage = 4;
+// Floats from the start of one array of a kept block to the next: a whole number of 64-byte
+// lines, so that every array is aligned as a fresh block is and the transforms take the same
+// paths.
+constexpr long Slot(long floats) { return (floats + 15) / 16 * 16; }
+
+// Where the arrays lie in the solver's kept block, in floats from its start: four groups of one
+// complex array per image (transfers, best waves, spectra, waves' spectra), then three complex
+// arrays (exit wave, exit spectrum, aperture: real in its first half without a phase plate), then
+// eight real ones (q², power sum, the six transfer coefficients).
+struct TBlockLayout {
+  static constexpr long kGroups = 4, kComplexArrays = 3, kRealArrays = 8;
+  long n, complexSlot, realSlot;
+
+  TBlockLayout(long width, long height, long images)
+      : n(images), complexSlot(Slot(2 * width * height)), realSlot(Slot(width * height)) {}
+  long PerImage(long group, long k) const { return (group * n + k) * complexSlot; }
+  long ComplexArray(long i) const { return (kGroups * n + i) * complexSlot; }
+  long RealArray(long i) const { return ComplexArray(kComplexArrays) + i * realSlot; }
+  long Floats() const { return RealArray(kRealArrays); }
+};
+
+// The floats of the image waves' block: ψ_k of every image, then the complex exit spectrum and
+// propagated wave of a step and its real moduli.
+long WaveBlockFloats(long width, long height, long n) { return (n + 2) * Slot(2 * width * height) + Slot(width * height); }
+
+// a becomes a view of width × height elements at block + offset.
+void Place(TArray& a, float* block, long offset, long width, long height, bool complex) {
+  TArray view = TArray::Borrowing(block + offset, width, height, complex);
+  a.Swap(view);
+}
 
 // source (real, or complex of the same count) written into the complex array `to` as
 // TArray::ComplexCopy makes it, values and statistics.
@@ -196,39 +224,66 @@ void WriteComplexCopy(const TArray& source, TArray& to) {
   CopyRealsAsComplex(source.mData, std::min(source.mCount, to.mCount), to.mData);
 }
 
+// psi = IFFT(spectrum·transfer), normalised (complex arrays of one size).
+void Propagate(const TArray& spectrum, const TArray& transfer, TArray& psi) {
+  const Complex* f = Cx(spectrum);
+  const Complex* t = Cx(transfer);
+  for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
+  psi.mStorageMode = kReciprocalSpaceStorage;
+  psi.IFFT(true, true);
+  psi.ResetStatistics();
+}
+
 }  // namespace
 
 TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, std::vector<float> focus,
                                                const TGSImaging& imaging)
     : mWidth(amplitudes.at(0).mWidth), mHeight(amplitudes.at(0).mHeight), mImaging(imaging),
-      mAmplitudes(std::move(amplitudes)), mFocus(std::move(focus)),
-      mQSquared(QSquaredImage(mWidth, mHeight, imaging.sampling)),
-      mAperture(TArray::Unfilled(mWidth, mHeight, kRealArray)), mDefocusPhase(1, 1), mConstantPhase(1, 1),
-      mTemporal(1, 1), mB2(1, 1), mB1(1, 1), mB0(1, 1),
-      // Written in full before they are read: the power sum below, the exit spectrum by the first
-      // back-propagation or from the exit wave.
-      mPowerSum(TArray::Unfilled(mWidth, mHeight, kRealArray)), mExitWave(mWidth, mHeight, kComplexArray),
-      mExitSpectrum(TArray::Unfilled(mWidth, mHeight, kComplexArray)) {
+      mAmplitudes(std::move(amplitudes)), mFocus(std::move(focus)), mQSquared(1, 1), mAperture(1, 1),
+      mDefocusPhase(1, 1), mConstantPhase(1, 1), mTemporal(1, 1), mB2(1, 1), mB1(1, 1), mB0(1, 1), mPowerSum(1, 1),
+      mExitWave(1, 1), mExitSpectrum(1, 1) {
+  const long n = long(mAmplitudes.size()), count = mWidth * mHeight;
+  const TBlockLayout at(mWidth, mHeight, n);
+  mBlock = std::make_unique<numeric::TKeptWorkspace>("focal-series iteration", at.Floats());
+  const auto place = [&](TArray& a, long offset, bool complex) {
+    Place(a, mBlock->get(), offset, mWidth, mHeight, complex);
+  };
+  const bool phasePlate = imaging.phasePlate != nullptr && imaging.phasePlate->mWidth == mWidth &&
+                          imaging.phasePlate->mHeight == mHeight && imaging.phasePlate->mIsComplex;
+  place(mExitWave, at.ComplexArray(0), true);
+  place(mExitSpectrum, at.ComplexArray(1), true);
+  place(mAperture, at.ComplexArray(2), phasePlate);
+  TArray* real[] = {&mQSquared, &mPowerSum, &mDefocusPhase, &mConstantPhase, &mTemporal, &mB2, &mB1, &mB0};
+  for (long i = 0; i < TBlockLayout::kRealArrays; ++i) place(*real[i], at.RealArray(i), false);
+  // The exit wave starts as 0; the exit spectrum is written by the first back-propagation or
+  // formed from the exit wave, the power sum below.
+  std::fill_n(mExitWave.mData, 2 * count, 0.0f);
+  WriteQSquaredImage(imaging.sampling, mQSquared);
   const double r0 = double(imaging.innerAperture) * imaging.innerAperture,
                r1 = double(imaging.outerAperture) * imaging.outerAperture;
-  for (long i = 0; i < mWidth * mHeight; ++i) {
+  const auto passes = [&](long i) {
     const double q = mQSquared.mData[i];
-    mAperture.mData[i] = (r0 <= q && q <= r1) ? 1.0f : 0.0f;
-  }
-  if (imaging.phasePlate != nullptr && imaging.phasePlate->mWidth == mWidth && imaging.phasePlate->mHeight == mHeight &&
-      imaging.phasePlate->mIsComplex) {
-    mAperture.MakeComplex();
-    for (long i = 0; i < mWidth * mHeight; ++i) Cx(mAperture)[i] *= Cx(*imaging.phasePlate)[i];
+    return (r0 <= q && q <= r1) ? 1.0f : 0.0f;
+  };
+  if (phasePlate) {
+    for (long i = 0; i < count; ++i) {
+      Cx(mAperture)[i] = Complex(passes(i), 0.0f);
+      Cx(mAperture)[i] *= Cx(*imaging.phasePlate)[i];
+    }
+  } else {
+    for (long i = 0; i < count; ++i) mAperture.mData[i] = passes(i);
   }
   {
-    TArray passed = mAperture;
-    passed.mStorageMode = kRealSpaceStorage;
-    passed.ConvertToReciprocalSpaceStorage();
-    const long parts = passed.mIsComplex ? 2 : 1;
+    // Row y and column x in FFT order are row (y + h/2) mod h and column (x + w/2) mod w of the
+    // centred aperture.
+    const long parts = mAperture.mIsComplex ? 2 : 1;
     mPassed.resize(std::size_t(mHeight));
     for (long y = 0; y < mHeight; ++y) {
-      const float* row = passed.mData + parts * y * mWidth;
-      const auto open = [&](long x) { return row[parts * x] != 0 || row[parts * x + parts - 1] != 0; };
+      const float* row = mAperture.mData + parts * ((y + mHeight / 2) % mHeight) * mWidth;
+      const auto open = [&](long x) {
+        const float* v = row + parts * ((x + mWidth / 2) % mWidth);
+        return v[0] != 0 || v[parts - 1] != 0;
+      };
       for (long x = 0; x < mWidth;) {
         if (!open(x)) {
           ++x;
@@ -245,17 +300,12 @@ TGerchbergSaxtonSolver::TGerchbergSaxtonSolver(std::vector<TArray> amplitudes, s
   FillTransferCoefficients(mQSquared, imaging.wavelength, float(imaging.aberrations.csA),
                            float(imaging.aberrations.c5A), spread, convergence,
                            mDefocusPhase, mConstantPhase, mTemporal, mB2, mB1, mB0);
-  const long n = long(mAmplitudes.size());
-  // The per-image arrays: complex arrays a whole number of 64-byte lines apart, aligned as fresh
-  // blocks are, so that the transforms take the same paths.
-  const long slot = (2 * mWidth * mHeight + 15) / 16 * 16;
-  mBlock = std::make_unique<numeric::TKeptWorkspace>("focal-series iteration", kKeptArraysPerImage * n * slot);
-  const auto view = [&](long group, long k) {
-    return TArray::Borrowing(mBlock->get() + (group * n + k) * slot, mWidth, mHeight, true);
-  };
   // Each image's wave starts as its amplitude, held as its best wave (which no chi-square can yet
   // beat, so the first forward step treats it as it would a wave of its own): one copy of the
-  // series instead of two, and ψ_k's array is made only when a step needs it apart.
+  // series instead of two, and ψ_k's arrays are taken only when a step needs them apart.
+  const auto view = [&](long group, long k) {
+    return TArray::Borrowing(mBlock->get() + at.PerImage(group, k), mWidth, mHeight, true);
+  };
   for (long k = 0; k < n; ++k) {
     mTransfers.push_back(view(0, k));
     mBestWaves.push_back(view(1, k));
@@ -337,25 +387,35 @@ void TGerchbergSaxtonSolver::SetFocus(long k, float focus) {
 }
 
 void TGerchbergSaxtonSolver::StartFromWave(const TArray& wave) {
-  mExitWave = wave;
-  mExitWave.MakeComplex();
+  // A wave of another size is reported and leaves the exit wave as it was.
+  if (wave.mCount == mExitWave.mCount)
+    WriteComplexCopy(wave, mExitWave);
+  else
+    mExitWave = wave;
   assert(Legal(mState));
   mState = kWave;
-  TArray spectrum = TArray::ComplexCopy(mExitWave);
+  TakeWaveBlock();
+  TArray spectrum = WaveWork(TWaveWork::kSpectrum);
+  spectrum = mExitWave;
   spectrum.FFT();
   ForEachImage(Count(), [&](long k) {
-    TArray& psi = mWaves[std::size_t(k)];
-    if (psi.mCount != spectrum.mCount || !psi.mIsComplex) {
-      TArray sized = TArray::Unfilled(mWidth, mHeight, kComplexArray);
-      psi.Swap(sized);
-    }
-    const Complex* f = Cx(spectrum);
-    const Complex* t = Cx(mTransfers[std::size_t(k)]);
-    for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
-    psi.mStorageMode = kReciprocalSpaceStorage;
-    psi.IFFT(true, true);
+    Propagate(spectrum, mTransfers[std::size_t(k)], mWaves[std::size_t(k)]);
     mWaveIsBest[std::size_t(k)] = 0;
   });
+}
+
+void TGerchbergSaxtonSolver::TakeWaveBlock() {
+  if (mWaveBlock) return;
+  const long n = Count(), slot = Slot(2 * mWidth * mHeight);
+  mWaveBlock = std::make_unique<numeric::TKeptWorkspace>("focal-series image waves", WaveBlockFloats(mWidth, mHeight, n));
+  for (long k = 0; k < n; ++k) Place(mWaves[std::size_t(k)], mWaveBlock->get(), k * slot, mWidth, mHeight, true);
+}
+
+TArray TGerchbergSaxtonSolver::WaveWork(TWaveWork work) const {
+  assert(mWaveBlock);
+  const long slot = Slot(2 * mWidth * mHeight);
+  const long at = (Count() + long(work)) * slot;
+  return TArray::Borrowing(mWaveBlock->get() + at, mWidth, mHeight, work != TWaveWork::kModuli);
 }
 
 void TGerchbergSaxtonSolver::BackPropagate() {
@@ -518,11 +578,7 @@ TArray TGerchbergSaxtonSolver::ExitSpectrum() const {
 
 TArray TGerchbergSaxtonSolver::PropagatedWave(const TArray& exitSpectrum, long k) const {
   TArray psi(mWidth, mHeight, kComplexArray);
-  const Complex* f = Cx(exitSpectrum);
-  const Complex* t = Cx(mTransfers[std::size_t(k)]);
-  for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * t[i];
-  psi.mStorageMode = kReciprocalSpaceStorage;
-  psi.IFFT(true, true);
+  Propagate(exitSpectrum, mTransfers[std::size_t(k)], psi);
   return psi;
 }
 
@@ -531,10 +587,7 @@ double TGerchbergSaxtonSolver::FocusChiSquare(const TArray& exitSpectrum, long k
   TArray t(1, 1);
   ComputeTIECTF(c, z, t);
   TArray psi(mWidth, mHeight, kComplexArray);
-  const Complex* f = Cx(exitSpectrum);
-  for (long i = 0; i < psi.mCount; ++i) Cx(psi)[i] = f[i] * Cx(t)[i];
-  psi.mStorageMode = kReciprocalSpaceStorage;
-  psi.IFFT(true, true);
+  Propagate(exitSpectrum, t, psi);
   return ChiSquare(Modulus(psi), mAmplitudes[std::size_t(k)]);
 }
 
@@ -562,15 +615,25 @@ TArray TGerchbergSaxtonSolver::AverageTransferModulus() const {
 
 namespace {
 
-// The mean and the population standard deviation of the values.
-std::pair<double, double> MeanAndDeviation(const float* v, long count) {
+// The mean and the population standard deviation of the values, or with `squared` of their
+// squares, each formed in single precision.
+std::pair<double, double> MeanAndDeviation(const float* v, long count, bool squared = false) {
   double s = 0, s2 = 0;
   for (long i = 0; i < count; ++i) {
-    s += v[i];
-    s2 += double(v[i]) * v[i];
+    const float x = squared ? v[i] * v[i] : v[i];
+    s += x;
+    s2 += double(x) * x;
   }
   const double m = s / double(count);
   return {m, std::sqrt(std::max(0.0, s2 / double(count) - m * m))};
+}
+
+// The moduli of a complex array written into a real one of its size.
+void WriteModuli(const TArray& wave, TArray& moduli) {
+  for (long i = 0; i < wave.mCount; ++i) {
+    const float re = wave.mData[2 * i], im = wave.mData[2 * i + 1];
+    moduli.mData[i] = std::sqrt(re * re + im * im);
+  }
 }
 
 // A_k = sqrt(max(0, (A_k² − O)/R)) for every image: negative arguments would give no amplitude.
@@ -589,17 +652,20 @@ double TGerchbergSaxtonSolver::NonLinearForwardStep(const std::function<bool(lon
   assert(Legal(mState));
   // The image waves change here, so their kept transforms go.
   if (HoldsWaveSpectra(mState)) mState = WithoutWork(mState);
-  TArray spectrum = ExitSpectrum();
+  TakeWaveBlock();
+  TArray spectrum = WaveWork(TWaveWork::kSpectrum), moduli = WaveWork(TWaveWork::kModuli);
+  spectrum = ExitWave();
+  spectrum.FFT();
   if (rescale) {
     // Match the measured intensities to the linear model of the current exit wave.
+    TArray propagated = WaveWork(TWaveWork::kPropagated);
     double rs = 0, os = 0;
     for (long k = 0; k < n; ++k) {
-      TArray i1 = Modulus(PropagatedWave(spectrum, k));
-      i1.sq();
-      TArray i2 = mAmplitudes[std::size_t(k)];
-      i2.sq();
-      const auto [m1, s1] = MeanAndDeviation(i1.mData, i1.mCount);
-      const auto [m2, s2] = MeanAndDeviation(i2.mData, i2.mCount);
+      Propagate(spectrum, mTransfers[std::size_t(k)], propagated);
+      WriteModuli(propagated, moduli);
+      const TArray& a = mAmplitudes[std::size_t(k)];
+      const auto [m1, s1] = MeanAndDeviation(moduli.mData, moduli.mCount, true);
+      const auto [m2, s2] = MeanAndDeviation(a.mData, a.mCount, true);
       const double r = s1 > 0 ? std::sqrt(s2 / s1) : 1.0;
       rs += r;
       os += m2 - r * m1;
@@ -609,17 +675,14 @@ double TGerchbergSaxtonSolver::NonLinearForwardStep(const std::function<bool(lon
   double x = 0, rs = 0, os = 0;
   for (long k = 0; k < n; ++k) {
     TArray& psi = mWaves[std::size_t(k)];
-    TArray propagated = PropagatedWave(spectrum, k);
-    psi.Swap(propagated);
+    Propagate(spectrum, mTransfers[std::size_t(k)], psi);
     mWaveIsBest[std::size_t(k)] = 0;
     TArray image(mWidth, mHeight);
     if (!nonLinearImage(k, image)) return std::nan("");
     if (image.mIsComplex) image.MakeReal();
-    TArray modulus = Modulus(psi);
+    WriteModuli(psi, moduli);
     if (rescale) {
-      TArray i1 = modulus;
-      i1.sq();
-      const auto [m1, s1] = MeanAndDeviation(i1.mData, i1.mCount);
+      const auto [m1, s1] = MeanAndDeviation(moduli.mData, moduli.mCount, true);
       const auto [m3, s3] = MeanAndDeviation(image.mData, image.mCount);
       const double r = s1 > 0 ? std::sqrt(s3 / s1) : 1.0;
       rs += r;
@@ -633,7 +696,7 @@ double TGerchbergSaxtonSolver::NonLinearForwardStep(const std::function<bool(lon
     if (c < mBestChiSquare[std::size_t(k)] || replaceAll) {
       if (!mModels.empty()) mModels[std::size_t(k)] = image;
       for (long i = 0; i < psi.mCount; ++i) {
-        const float m = modulus.mData[i];
+        const float m = moduli.mData[i];
         const float target = a.mData[i] - damping * (image.mData[i] - m);
         Cx(psi)[i] = m > 0 ? Cx(psi)[i] * (target / m) : Complex(target, 0);
       }

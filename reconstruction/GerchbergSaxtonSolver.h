@@ -128,16 +128,26 @@ private:
   // replaced wave in its place, and the moments of the chi-square against A_k. Returns the
   // chi-square.
   double ReplaceModulus(long k);
+  // Takes the image waves' block when the solver has none yet: ψ_k of every image become views
+  // on it.
+  void TakeWaveBlock();
+  // A work array on the image waves' block (TakeWaveBlock first): the complex exit spectrum or
+  // propagated wave of a step, or its real moduli.
+  enum class TWaveWork { kSpectrum, kPropagated, kModuli };
+  TArray WaveWork(TWaveWork work) const;
 
   long mWidth, mHeight;
   TGSImaging mImaging;
-  // The per-image arrays of the iterations (transfers, best waves, spectra and the waves'
-  // spectra) are views on one block kept between solvers of one size and count, each fully
-  // written before it is read.
-  std::unique_ptr<numeric::TKeptWorkspace> mBlock;
+  // The arrays of the iterations are views on one block kept between solvers of one size and
+  // count, each fully written (the exit wave cleared) before it is read: per image the transfer,
+  // best wave, spectrum and wave's spectrum; the exit wave and spectrum, the aperture, q², the
+  // transfer coefficients and the power sum. The image waves ψ_k of a start from a given wave or
+  // a non-linear step, and those steps' work arrays, lie in a second block kept likewise, taken at
+  // the first such step. Whoever keeps a result beyond the solver copies it.
+  std::unique_ptr<numeric::TKeptWorkspace> mBlock, mWaveBlock;
   std::vector<TArray> mAmplitudes;
   std::vector<float> mFocus;
-  // Frequency coefficients, centred layout, built once.
+  // Frequency coefficients, centred layout, built once (q² is needed only to build the others).
   TArray mQSquared, mAperture, mDefocusPhase, mConstantPhase, mTemporal, mB2, mB1, mB0;
   std::vector<TArray> mTransfers;  // T_k, FFT order
   TArray mPowerSum;                // S, FFT order, real

@@ -84,9 +84,16 @@ void FillTransferCoefficients(const TArray& qSquared, float lambda, float csA, f
   const long w = qSquared.mWidth, h = qSquared.mHeight;
   TArray* outs[] = {&defocusPhase, &constantPhase, &temporalEnvelope, &focusSquaredExponent, &focusExponent,
                     &constantExponent};
+  // A real result of this size already (a view on a kept block among them) is written where it
+  // lies, any other is replaced by a new block first.
   for (TArray* o : outs) {
-    o->~TArray();
-    new (o) TArray(TArray::Unfilled(w, h, kRealArray));
+    if (o->mIsComplex || o->mWidth != w || o->mHeight != h || o->mData == nullptr) {
+      o->~TArray();
+      new (o) TArray(TArray::Unfilled(w, h, kRealArray));
+    } else {
+      o->mStorageMode = kRealSpaceStorage;
+      o->ResetStatistics();
+    }
   }
   numeric::ForEachBlock(w * h, kCoefficientBlock, [&](long, long first, long last) {
     for (long i = first; i < last; ++i) {
@@ -103,10 +110,15 @@ void FillTransferCoefficients(const TArray& qSquared, float lambda, float csA, f
 
 TArray QSquaredImage(long w, long h, float d) {
   TArray q = TArray::Unfilled(w, h, kRealArray);
+  WriteQSquaredImage(d, q);
+  return q;
+}
+
+void WriteQSquaredImage(float d, TArray& q) {
+  const long w = q.mWidth, h = q.mHeight;
   for (long j = 0; j < h; ++j)
     for (long i = 0; i < w; ++i) {
       const double u = double(i - w / 2) / (double(w) * d), v = double(j - h / 2) / (double(h) * d);
       q.mData[i + j * w] = float(u * u + v * v);
     }
-  return q;
 }

@@ -30,8 +30,8 @@ inline void ComputeNonLinearTIECTF(const TTransferCoefficients& coefficients, fl
 }
 
 // Fills the coefficient images of a microscope (λ, Cs, C5 [Å], Δ [Å], α [rad]) from a q² image
-// in centred layout, each resized to it. The factors of q are formed in double precision and kept
-// in single precision.
+// in centred layout, each resized to it (a real array of its size is written where it lies). The
+// factors of q are formed in double precision and kept in single precision.
 void FillTransferCoefficients(const TArray& qSquared, float lambda, float csA, float c5A, float delta, float alpha,
                               TArray& defocusPhase, TArray& constantPhase, TArray& temporalEnvelope,
                               TArray& focusSquaredExponent, TArray& focusExponent, TArray& constantExponent);
@@ -39,3 +39,5 @@ void FillTransferCoefficients(const TArray& qSquared, float lambda, float csA, f
 // The q² image of a w × h grid of pixel size d [Å]: pixel (i, j) holds
 // ((i − w/2)/(w d))² + ((j − h/2)/(h d))².
 TArray QSquaredImage(long w, long h, float d);
+// The same values written into q, a real array of the grid's size.
+void WriteQSquaredImage(float d, TArray& q);

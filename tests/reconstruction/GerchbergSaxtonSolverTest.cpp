@@ -544,17 +544,37 @@ TEST(GerchbergSaxton, SameResultWithPortableKernels) {
   });
 }
 
-// The per-image arrays are kept between solvers of one size and count: a run after one on another
-// series gives the bits of a run that starts with nothing kept.
+// The solver's arrays are kept between solvers of one size and count: a run after one on another
+// series (with a phase plate, a start from another wave and non-linear steps of other model
+// images) gives the bits of a run that starts with nothing kept, through the exit wave before any
+// step, linear cycles, a start from a given wave, a non-linear step that rescales and another.
 TEST(GerchbergSaxton, RunAfterAnotherSeriesGivesTheBitsOfAFreshRun) {
   const TSeries s = MakeSeries();
-  const auto run = [](const std::vector<TArray>& amplitudes, const std::vector<float>& focus, const TGSImaging& imaging) {
+  const auto run = [](const std::vector<TArray>& amplitudes, const std::vector<float>& focus, const TGSImaging& imaging,
+                      const TArray& start, float model) {
     TGerchbergSaxtonSolver solver(amplitudes, focus, imaging);
-    const TGSCycleOutcome out = RunCycles(solver, 3, 2, 0.0f);
     std::vector<float> result(solver.ExitWave().mData, solver.ExitWave().mData + 2 * kN * kN);
-    for (long k = 0; k < solver.Count(); ++k)
-      result.insert(result.end(), solver.ImageWave(k).mData, solver.ImageWave(k).mData + 2 * kN * kN);
+    const auto keep = [&] {
+      result.insert(result.end(), solver.ExitWave().mData, solver.ExitWave().mData + 2 * kN * kN);
+      for (long k = 0; k < solver.Count(); ++k)
+        result.insert(result.end(), solver.ImageWave(k).mData, solver.ImageWave(k).mData + 2 * kN * kN);
+    };
+    const TGSCycleOutcome out = RunCycles(solver, 3, 2, 0.0f);
     for (const double chi : out.chiSquares) result.push_back(float(chi));
+    keep();
+    solver.StartFromWave(start);
+    keep();
+    const auto image = [&](long k, TArray& i) {
+      for (long j = 0; j < i.mCount; ++j) i.mData[j] = model * float(1 + (j + k) % 5);
+      return true;
+    };
+    for (const bool rescale : {true, false}) {
+      solver.BackPropagate();
+      result.push_back(float(solver.NonLinearForwardStep(image, rescale, 0.5f, rescale)));
+      keep();
+      for (long k = 0; k < solver.Count(); ++k)
+        result.insert(result.end(), solver.Amplitude(k).mData, solver.Amplitude(k).mData + kN * kN);
+    }
     return result;
   };
   std::vector<TArray> other = s.amplitudes;
@@ -562,11 +582,17 @@ TEST(GerchbergSaxton, RunAfterAnotherSeriesGivesTheBitsOfAFreshRun) {
     for (long i = 0; i < kN * kN; ++i) a.mData[i] = 2.0f + std::sin(0.3f * float(i)) * a.mData[i];
   std::vector<float> otherFocus = s.focus;
   for (float& z : otherFocus) z = 1.5f * z + 100.0f;
-  run(other, otherFocus, s.imaging);
+  TGSImaging otherImaging = s.imaging;
+  TArray plate(kN, kN, kComplexArray);
+  for (long i = 0; i < kN * kN; ++i) plate.mData[2 * i] = 0.8f, plate.mData[2 * i + 1] = 0.6f;
+  otherImaging.phasePlate = &plate;
+  TArray otherStart = s.truth;
+  otherStart *= 1.7f;
+  run(other, otherFocus, otherImaging, otherStart, 3.0f);
   EXPECT_GT(numeric::KeptWorkspaceBytes(), 0u);
-  const std::vector<float> after = run(s.amplitudes, s.focus, s.imaging);
+  const std::vector<float> after = run(s.amplitudes, s.focus, s.imaging, s.truth, 0.9f);
   numeric::ReleaseKeptWorkspaces();
-  const std::vector<float> fresh = run(s.amplitudes, s.focus, s.imaging);
+  const std::vector<float> fresh = run(s.amplitudes, s.focus, s.imaging, s.truth, 0.9f);
   ASSERT_EQ(after.size(), fresh.size());
   EXPECT_EQ(std::memcmp(after.data(), fresh.data(), after.size() * sizeof(float)), 0);
 }
