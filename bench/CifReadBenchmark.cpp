@@ -180,8 +180,9 @@ int main(int argc, char** argv) {
                 gReadSeconds / gPlainSeconds, kFileBytes / 1048576.0 / gReadSeconds,
                 kFileBytes / 1048576.0 / gPlainSeconds);
   if (gReadSeconds > 0 && gCheckedSeconds > 0)
-    std::printf("read against the dictionaries / read without: %.1f (target at most 3)\n",
-                gCheckedSeconds / gReadSeconds);
+    std::printf("read against the dictionaries / read without: %.2f (%.2f s against %.2f s; "
+                "target at most 3)\n",
+                gCheckedSeconds / gReadSeconds, gCheckedSeconds, gReadSeconds);
   if (gDictionarySeconds[0] > 0 && gDictionarySeconds[1] > 0)
     std::printf("dictionaries from the cache / parsed: %.3f (%.3f s against %.3f s; target at most "
                 "0.2)\n",

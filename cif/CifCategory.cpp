@@ -272,10 +272,8 @@ void CifCategory::AddImplicitItem(CifDataBlock* dictionary, CifDataBlock* block,
 
 namespace {
 
-std::string LowerKeyText(std::string_view text) {
-  std::string lower(text);
-  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return lower;
+void AppendLowered(std::string& key, std::string_view text) {
+  for (char ch : text) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
 }
 
 // The key of one row as one string (each part lower-cased unless its item compares by case),
@@ -291,7 +289,7 @@ bool CheckKeysRowKey(const CifCategory& category, const std::vector<int>& column
     if (caseSensitive[i])
       key += v.Text().View();
     else
-      key += LowerKeyText(v.Text().View());
+      AppendLowered(key, v.Text().View());
     key += '\x1f';
   }
   return true;
@@ -390,6 +388,7 @@ void CifCategory::CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* 
     earlier = &index->seen;
   };
   if (!self) indexOther();
+  if (self) local.reserve(static_cast<size_t>(n));
 
   auto textOf = [](const CifDataItem& item, int row) {
     return CheckKeysValueText(item._itemValues[static_cast<unsigned>(row)]);
@@ -402,20 +401,29 @@ void CifCategory::CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* 
       ++r;
       continue;
     }
-    auto found = earlier->find(key);
-    int s = found == earlier->end() ? -1 : found->second;
+    int s = -1;
+    if (self) {
+      // A key not seen before is kept for the rows after it.
+      auto [found, added] = local.try_emplace(key, r);
+      if (added) {
+        ++r;
+        continue;
+      }
+      s = found->second;
+    } else if (auto found = earlier->find(key); found != earlier->end()) {
+      s = found->second;
+    }
     if (s >= 0 && !self) {
       // Values of other edited since it was indexed: index it again.
       std::string there;
       if (!CheckKeysRowKey(*other, otherColumns, caseSensitive, s, there) || there != key) {
         other->mKeyIndex.reset();
         indexOther();
-        found = earlier->find(key);
-        s = found == earlier->end() ? -1 : found->second;
+        auto again = earlier->find(key);
+        s = again == earlier->end() ? -1 : again->second;
       }
     }
     if (s < 0) {
-      if (self) local.emplace(key, r);
       ++r;
       continue;
     }

@@ -19,6 +19,7 @@
 class CifCacheReader;
 class CifFileIo;
 class CifJoin;
+struct CifColumnCheck;
 struct CifDictionaryIndex;
 
 class CifDataBlock {
@@ -99,14 +100,19 @@ public:
   // check that stopped the others (1001 found in some parents only; 10052, 10053 bad indexes).
   int VerifyItemValue(CifDataBlock* dictionary, CifItemValue* value, int category, int item,
                       int line);
-  int ItemValueConstructCheck(CifDataBlock* dictionary, CifItemValue* value, int category,
-                              int item, int line);
+  // The same for many values of one column, with what the dictionary says of the column
+  // looked up once (ColumnCheck). VerifyColumn checks every value of the column.
+  CifColumnCheck ColumnCheck(CifDataBlock* dictionary, int category, int item);
+  int VerifyItemValue(CifDataBlock* dictionary, CifColumnCheck& check, CifItemValue* value,
+                      int category, int item, int line);
+  void VerifyColumn(CifDataBlock* dictionary, int category, int item, int line);
+  int ItemValueConstructCheck(CifDataBlock* dictionary, CifColumnCheck& check,
+                              CifItemValue* value, int category, int item, int line);
   int ItemValueInParents(const CifItemValue* value, int category, int item);
-  int ItemValueInEnumerationList(CifDataBlock* dictionary,
-                                 const std::vector<std::string>* ancestors,
-                                 const CifItemValue* value, int category, int item, int line);
-  int ItemValueInItemRange(CifDataBlock* dictionary, const std::vector<std::string>* ancestors,
-                           double number, int category, int item, int line);
+  int ItemValueInEnumerationList(const CifColumnCheck& check, const CifItemValue* value,
+                                 int category, int item, int line);
+  int ItemValueInItemRange(const CifColumnCheck& check, double number, int category, int item,
+                           int line);
   // After reading (afterReading 1) the parent relations and the defaults; on demand (0) the
   // category keys too.
   void CheckDataBlock(CifDataBlock* dictionary, int afterReading);

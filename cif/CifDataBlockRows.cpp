@@ -2,11 +2,13 @@
 // of a dictionary block that repeat the same key.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cif/CifCodes.h"
 #include "cif/CifDataBlock.h"
+#include "cif/CifDictionaryIndex.h"
 
 namespace {
 
@@ -141,9 +143,14 @@ void CifDataBlock::InsertRows(CifDataBlock* dictionary, CifCategory* category, i
       // Joining one row: the block name is in the row already.
       if (oldRows == 0 && IsBlockNameColumn(incoming)) continue;
       PadTo(existing._items[static_cast<unsigned>(u)], oldRows);
+      // Checked here with the column's definitions looked up once, then inserted unchecked.
+      std::unique_ptr<CifColumnCheck> check;
+      if (verify && dictionary)
+        check = std::make_unique<CifColumnCheck>(ColumnCheck(dictionary, p, u));
       for (int v = 0; v < incoming.CountValues(); ++v) {
         CifItemValue value = incoming._itemValues[static_cast<unsigned>(v)];
-        InsertItemValue(dictionary, &value, p, u, oldRows + v, verify, line);
+        if (check) VerifyItemValue(dictionary, *check, &value, p, u, line);
+        InsertItemValue(dictionary, &value, p, u, oldRows + v, 0, line);
       }
     }
     if (newRows > 0 && oldRows > 0)
@@ -175,10 +182,9 @@ void CifDataBlock::InsertRows(CifDataBlock* dictionary, CifCategory* category, i
   NoteCategoryAppended(p);
   if (mLinksBuilt && dictionary) BuildParentsChildrenLinkList(dictionary);
   if (verify) {
-    CifCategory& inserted = categories[static_cast<unsigned>(p)];
+    const CifCategory& inserted = categories[static_cast<unsigned>(p)];
     for (unsigned u = 0; u < inserted._items.Length(); ++u)
-      for (CifItemValue& value : inserted._items[u]._itemValues)
-        VerifyItemValue(dictionary, &value, p, static_cast<int>(u), line);
+      VerifyColumn(dictionary, p, static_cast<int>(u), line);
   }
 }
 

@@ -633,9 +633,7 @@ void CifDataBlock::GetDDLItemInfo(CifDataBlock* dictionary, int validate) {
     for (CifDataItem& item : category._items) dictionary->GetItemInfo(&item);
   if (!validate) return;
   for (unsigned c = 0; c < categories.Length(); ++c) {
-    CifCategory& category = categories[c];
-    for (unsigned i = 0; i < category._items.Length(); ++i)
-      for (CifItemValue& value : category._items[i]._itemValues)
-        VerifyItemValue(dictionary, &value, static_cast<int>(c), static_cast<int>(i), -1);
+    for (unsigned i = 0; i < categories[c]._items.Length(); ++i)
+      VerifyColumn(dictionary, static_cast<int>(c), static_cast<int>(i), -1);
   }
 }

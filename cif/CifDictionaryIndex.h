@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cif/CifTextAutomaton.h"
+
 class CifDataBlock;
 
 struct CifCompiledConstruct {
@@ -24,6 +26,8 @@ struct CifCompiledConstruct {
   }
   regex_t expression{};
   bool compiled = false;
+  // Decides most values without the library's matcher; those it does not accept go to it.
+  CifTextAutomaton automaton;
 };
 
 struct CifItemRange {
@@ -54,6 +58,17 @@ struct CifDictionaryIndex {
   std::unordered_map<std::string, std::vector<std::string>> descendants;
 
   void Build(const CifDataBlock& dictionary);
+};
+
+// What the checks of one column's values take from the dictionary, looked up once for all of
+// them: its value type's expression, and the enumerations and ranges of its item and of the
+// item's ancestors, in the order they are tried.
+struct CifColumnCheck {
+  bool typeKnown = false;
+  int construct = -1;
+  const CifCompiledConstruct* compiled = nullptr;
+  std::vector<const std::vector<std::string>*> enumerations;
+  std::vector<const std::vector<CifItemRange>*> ranges;
 };
 
 std::string CifLowerName(std::string_view text);

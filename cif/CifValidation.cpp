@@ -69,6 +69,66 @@ int CifDataBlock::VerifyItemValue(CifDataBlock* dictionary, CifItemValue* value,
                                   int item, int line) {
   if (!value || !dictionary) return 1;
   if (value->Status() == 1 || value->Status() == 2) return 1;
+  if (dictionary == this && line != -1) return 1;
+  if (!ValidIndexes(*this, category, item)) return category < 0 || category >= CountCategories()
+                                                      ? cif::kNoCategory
+                                                      : cif::kNoItem;
+  CifColumnCheck check = ColumnCheck(dictionary, category, item);
+  return VerifyItemValue(dictionary, check, value, category, item, line);
+}
+
+void CifDataBlock::VerifyColumn(CifDataBlock* dictionary, int category, int item, int line) {
+  if (!dictionary || (dictionary == this && line != -1)) return;
+  if (!ValidIndexes(*this, category, item)) return;
+  CifColumnCheck check = ColumnCheck(dictionary, category, item);
+  for (CifItemValue& value : ItemOf(*this, category, item)._itemValues)
+    VerifyItemValue(dictionary, check, &value, category, item, line);
+}
+
+CifColumnCheck CifDataBlock::ColumnCheck(CifDataBlock* dictionary, int category, int item) {
+  CifColumnCheck check;
+  if (!dictionary || !ValidIndexes(*this, category, item)) return check;
+  CifDataItem& column = ItemOf(*this, category, item);
+  CifDictionaryIndex& index = dictionary->DictionaryIndex();
+  int k = column._nameAttribute._constructIndex;
+  check.typeKnown = k >= 0 && k < static_cast<int>(dictionary->constructs.Length()) &&
+                    !dictionary->constructs[static_cast<unsigned>(k)].Empty();
+  if (check.typeKnown) {
+    if (index.constructs.size() < dictionary->constructs.Length()) {
+      index.constructs.resize(dictionary->constructs.Length());
+      index.constructTried.resize(dictionary->constructs.Length(), 0);
+    }
+    if (!index.constructTried[static_cast<size_t>(k)]) {
+      index.constructTried[static_cast<size_t>(k)] = 1;
+      auto compiled = std::make_unique<CifCompiledConstruct>();
+      if (regcomp(&compiled->expression, dictionary->constructs[static_cast<unsigned>(k)].Text(),
+                  REG_EXTENDED) == 0) {
+        compiled->compiled = true;
+        compiled->automaton.Build(dictionary->constructs[static_cast<unsigned>(k)].Text());
+        index.constructs[static_cast<size_t>(k)] = std::move(compiled);
+      }
+    }
+    check.construct = k;
+    check.compiled = index.constructs[static_cast<size_t>(k)].get();
+  }
+  // The item's own list is tried first, then its ancestors' in order.
+  std::vector<std::string> names{CifLowerName(column.Name().View())};
+  for (const std::string& a : dictionary->AncestorsOf(column.Name().View())) names.push_back(a);
+  for (const std::string& name : names) {
+    if (index.hasEnumerations)
+      if (auto found = index.enumerations.find(name); found != index.enumerations.end())
+        check.enumerations.push_back(&found->second);
+    if (index.hasRanges)
+      if (auto found = index.ranges.find(name); found != index.ranges.end())
+        check.ranges.push_back(&found->second);
+  }
+  return check;
+}
+
+int CifDataBlock::VerifyItemValue(CifDataBlock* dictionary, CifColumnCheck& check,
+                                  CifItemValue* value, int category, int item, int line) {
+  if (!value || !dictionary) return 1;
+  if (value->Status() == 1 || value->Status() == 2) return 1;
   // A dictionary read against itself is checked whole once it has been refined, when its
   // types and relations are known; its values are not checked one by one while it is read.
   if (dictionary == this && line != -1) return 1;
@@ -81,12 +141,12 @@ int CifDataBlock::VerifyItemValue(CifDataBlock* dictionary, CifItemValue* value,
     int result = 1;
     if (ReVarCifArray<CifItemValue>* elements = value->SubValues())
       for (CifItemValue& element : *elements) {
-        const int r = VerifyItemValue(dictionary, &element, category, item, line);
+        const int r = VerifyItemValue(dictionary, check, &element, category, item, line);
         if (r != 1 && result == 1) result = r;
       }
     return result;
   }
-  int r = ItemValueConstructCheck(dictionary, value, category, item, line);
+  int r = ItemValueConstructCheck(dictionary, check, value, category, item, line);
   if (r == 0) {
     MarkFailed(value, 10020);
     return 0;
@@ -100,62 +160,46 @@ int CifDataBlock::VerifyItemValue(CifDataBlock* dictionary, CifItemValue* value,
   }
   if (r != 1) return r;
   CifDataItem& column = ItemOf(*this, category, item);
-  const std::vector<std::string>& ancestors = dictionary->AncestorsOf(column.Name().View());
   if (column.DataType() == 1) {
-    r = ItemValueInEnumerationList(dictionary, &ancestors, value, category, item, line);
+    r = ItemValueInEnumerationList(check, value, category, item, line);
     if (r == 0) MarkFailed(value, 10005);
-  } else {
+  } else if (!check.ranges.empty()) {
     double x = column.DataType() == 2 ? static_cast<double>(value->IntegerValue())
                                       : value->RealValue();
-    r = ItemValueInItemRange(dictionary, &ancestors, x, category, item, line);
+    r = ItemValueInItemRange(check, x, category, item, line);
     if (r == 0) MarkFailed(value, 10006);
   }
   return r;
 }
 
-int CifDataBlock::ItemValueConstructCheck(CifDataBlock* dictionary, CifItemValue* value,
-                                          int category, int item, int line) {
+int CifDataBlock::ItemValueConstructCheck(CifDataBlock* dictionary, CifColumnCheck& check,
+                                          CifItemValue* value, int category, int item,
+                                          int line) {
   if (category < 0 || category >= CountCategories()) return cif::kNoCategory;
   if (!ValidIndexes(*this, category, item)) return cif::kNoItem;
   CifDataItem& column = ItemOf(*this, category, item);
-  int k = column._nameAttribute._constructIndex;
-  CifDictionaryIndex& index = dictionary->DictionaryIndex();
-  bool known = k >= 0 && k < static_cast<int>(dictionary->constructs.Length()) &&
-               !dictionary->constructs[static_cast<unsigned>(k)].Empty();
-  if (!known) {
+  if (!check.typeKnown) {
     std::string message = "item_type.code  for item '" + std::string(column.Name().View());
     if (column._alias && !column._alias->alias_name.Empty())
       message += "' aliasname '" + std::string(column._alias->alias_name.View());
     ErrorMessage(1, line, message + "' is not recognized");
     return 1;
   }
-  if (index.constructs.size() < dictionary->constructs.Length()) {
-    index.constructs.resize(dictionary->constructs.Length());
-    index.constructTried.resize(dictionary->constructs.Length(), 0);
-  }
-  const CifString& construct = dictionary->constructs[static_cast<unsigned>(k)];
-  if (!index.constructTried[static_cast<size_t>(k)]) {
-    index.constructTried[static_cast<size_t>(k)] = 1;
-    auto compiled = std::make_unique<CifCompiledConstruct>();
-    if (regcomp(&compiled->expression, construct.Text(), REG_EXTENDED) == 0) {
-      compiled->compiled = true;
-      index.constructs[static_cast<size_t>(k)] = std::move(compiled);
-    }
-  }
-  CifCompiledConstruct* compiled = index.constructs[static_cast<size_t>(k)].get();
-  if (!compiled) {
+  if (!check.compiled) {
     dictionary->ErrorMessage(1, line, "Regular expression compilation error '' category "
-                                      "item_type_list row " + std::to_string(k));
+                                      "item_type_list row " + std::to_string(check.construct));
     return 0;
   }
   const CifString& text = value->Text();
+  if (check.compiled->automaton.Accepts(text.View())) return 1;
   regmatch_t match[1];
   long length = -1;
-  if (regexec(&compiled->expression, text.Text(), 1, match, 0) == 0 && match[0].rm_so == 0)
+  if (regexec(&check.compiled->expression, text.Text(), 1, match, 0) == 0 && match[0].rm_so == 0)
     length = static_cast<long>(match[0].rm_eo - match[0].rm_so);
   if (length == static_cast<long>(text.Length())) return 1;
   size_t at = length < 0 ? 0 : static_cast<size_t>(length);
   std::string character = at < text.Length() ? std::string(1, text.View()[at]) : std::string();
+  const CifString& construct = dictionary->constructs[static_cast<unsigned>(check.construct)];
   ErrorMessage(1, line, "Value '" + std::string(text.View()) + "' of item '" +
                             std::string(column.Name().View()) +
                             "' does not match regular expression " +
@@ -191,63 +235,40 @@ int CifDataBlock::ItemValueInParents(const CifItemValue* value, int category, in
   return cif::kNotInParent;
 }
 
-int CifDataBlock::ItemValueInEnumerationList(CifDataBlock* dictionary,
-                                             const std::vector<std::string>* ancestors,
+int CifDataBlock::ItemValueInEnumerationList(const CifColumnCheck& check,
                                              const CifItemValue* value, int category, int item,
                                              int line) {
   if (!ValidIndexes(*this, category, item) || !value) return 0;
-  CifDictionaryIndex& index = dictionary->DictionaryIndex();
-  if (!index.hasEnumerations) return 1;
+  if (check.enumerations.empty()) return 1;
   CifDataItem& column = ItemOf(*this, category, item);
-  CifString key = value->Text();
-  key.RemoveBlanks();
-  std::string itemLower = CifLowerName(column.Name().View());
-  bool applies = false;
-  auto test = [&](const std::string& name) {
-    auto found = index.enumerations.find(name);
-    if (found == index.enumerations.end()) return false;
-    applies = true;
-    for (const std::string& allowed : found->second)
-      if (allowed == key.View() || (!column.CaseSensitive() && EqualNoCase(allowed, key.View())))
-        return true;
-    return false;
-  };
-  if (test(itemLower)) return 1;
-  if (ancestors)
-    for (const std::string& a : *ancestors)
-      if (test(a)) return 1;
-  if (!applies) return 1;
+  // The value as the lists hold theirs: without blanks.
+  std::string_view key = value->Text().View();
+  std::string unblanked;
+  if (key.find_first_of(" \n\t") != std::string_view::npos) {
+    for (char c : key)
+      if (c != ' ' && c != '\n' && c != '\t') unblanked += c;
+    key = unblanked;
+  }
+  for (const std::vector<std::string>* list : check.enumerations)
+    for (const std::string& allowed : *list)
+      if (allowed == key || (!column.CaseSensitive() && EqualNoCase(allowed, key))) return 1;
   ErrorMessage(1, line, "Value '" + std::string(value->Text().View()) + "' of item '" +
                             std::string(column.Name().View()) + "' is not in enumeration list");
   return 0;
 }
 
-int CifDataBlock::ItemValueInItemRange(CifDataBlock* dictionary,
-                                       const std::vector<std::string>* ancestors, double number,
-                                       int category, int item, int line) {
+int CifDataBlock::ItemValueInItemRange(const CifColumnCheck& check, double number, int category,
+                                       int item, int line) {
   if (!ValidIndexes(*this, category, item)) return 0;
-  CifDictionaryIndex& index = dictionary->DictionaryIndex();
-  if (!index.hasRanges) return 1;
+  if (check.ranges.empty()) return 1;
   CifDataItem& column = ItemOf(*this, category, item);
-  std::string itemLower = CifLowerName(column.Name().View());
-  bool applies = false;
-  auto test = [&](const std::string& name) {
-    auto found = index.ranges.find(name);
-    if (found == index.ranges.end()) return false;
-    applies = true;
-    for (const CifItemRange& r : found->second) {
+  for (const std::vector<CifItemRange>* list : check.ranges)
+    for (const CifItemRange& r : *list) {
       if (r.hasMaximum && r.hasMinimum && r.maximum == r.minimum && number == r.maximum)
-        return true;
-      if (r.hasMaximum && number < r.maximum && (!r.hasMinimum || r.minimum < number)) return true;
-      if (!r.hasMaximum && r.hasMinimum && r.minimum < number) return true;
+        return 1;
+      if (r.hasMaximum && number < r.maximum && (!r.hasMinimum || r.minimum < number)) return 1;
+      if (!r.hasMaximum && r.hasMinimum && r.minimum < number) return 1;
     }
-    return false;
-  };
-  if (test(itemLower)) return 1;
-  if (ancestors)
-    for (const std::string& a : *ancestors)
-      if (test(a)) return 1;
-  if (!applies) return 1;
   char text[64];
   std::snprintf(text, sizeof text, "%lf", number);
   if (std::string_view(text).size() > 40) std::snprintf(text, sizeof text, "%g", number);

@@ -220,6 +220,46 @@ TEST(CifValidation, SeededFaultsGiveTheirDiagnostics) {
   EXPECT_EQ((*keys)[1].View(), "datablock_id");
 }
 
+TEST(CifValidation, FaultsDeepInALongLoopAreReportedInOrder) {
+  // 3,000 rows, three of them with a fault, then the category again with one more: its rows
+  // join the first ones.
+  std::string text = "data_long\nloop_\n_thing.id\n_thing.kind\n_thing.size\n";
+  for (int r = 1; r <= 3000; ++r) {
+    std::string id = std::to_string(r), kind = r % 2 ? "A" : "b", size = "0.5";
+    if (r == 1234) id = "12x4";
+    if (r == 2000) kind = "C";
+    if (r == 2999) size = "10";
+    text += id + " " + kind + " " + size + "\n";
+  }
+  text += "loop_\n_thing.id\n_thing.kind\n5001 A\n5002 D\n";
+  CifFile file;
+  ASSERT_EQ(file.ReadFile((kCifData / "check.dic").c_str(), nullptr, 1), 1);
+  ASSERT_EQ(file.ReadBuffer(text, "long.cif", "check.dic", 1), 1);
+  const std::string at = "ERROR: File[long.cif(line ";
+  const std::vector<std::string> expected = {
+      at + "3006)] Datablock(long) \"Value '12x4' of item '_thing.id' does not match regular "
+           "expression [0-9]+ 2 'x'\"",
+      at + "3006)] Datablock(long) \"Value 'C' of item '_thing.kind' is not in enumeration "
+           "list\"",
+      at + "3006)] Datablock(long) \"Value '10.000000' of item '_thing.size' is out of item "
+           "range\"",
+      at + "3007)] Datablock(long) \"Repeated category 'thing' at item name '_thing.id'\"",
+      at + "3010)] Datablock(long) \"Value 'D' of item '_thing.kind' is not in enumeration "
+           "list\""};
+  EXPECT_EQ(DiagnosticsOf(file.dataBlocks[1]), expected);
+  CifDataBlock& block = file.dataBlocks[1];
+  auto status = [&](const char* item, unsigned row) {
+    return (*block.GetColumnItemValues(CifString("thing", 1), CifString(item, 1)))[row].Status();
+  };
+  EXPECT_EQ(status("id", 1232), 0u);
+  EXPECT_EQ(status("id", 1233), 10020u);
+  EXPECT_EQ(status("kind", 1998), 0u);
+  EXPECT_EQ(status("kind", 1999), 10005u);
+  EXPECT_EQ(status("size", 2998), 10006u);
+  EXPECT_EQ(status("kind", 3001), 10005u);
+  EXPECT_EQ(status("size", 3001), 1u);
+}
+
 }  // namespace
 
 namespace {
