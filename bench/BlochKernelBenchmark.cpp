@@ -15,6 +15,7 @@
 #define lapack_complex_double std::complex<double>
 #include <lapacke.h>
 
+#include "AlternatingRatio.h"
 #include "diffraction/BlochKernels.h"
 
 namespace {
@@ -49,57 +50,94 @@ struct StructureMatrix {
   }
 };
 
-void BM_BlochKernels(benchmark::State& state) {
-  const long n = state.range(0), nm = n;
-  const StructureMatrix s(n);
-  std::vector<float> re(n * n), im(n * n);
-  for (long h = 0; h < n; ++h)
-    for (long g = 0; g < n; ++g) {
-      re[h * n + g] = static_cast<float>(s.At(h, g).real());
-      im[h * n + g] = static_cast<float>(s.At(h, g).imag());
-    }
-  std::vector<long> list(n), fixed = {0};
-  std::vector<double> ar(nm * nm), ai(nm * nm), wr(nm), wi(nm), zr(nm * nm), zi(nm * nm),
-      fv1(nm), fv2(nm), fv3(nm);
-  std::vector<bloch::DCmplx> c(nm * nm), x(nm);
-  for (auto _ : state) {
+// One incident direction through the kernels: the beams chosen, the strong beams' matrix
+// eigen-solved, the incident-beam column of the inverse eigenvector matrix.
+class TKernelRun {
+public:
+  explicit TKernelRun(const StructureMatrix& s)
+      : mS(s), mRe(s.n * s.n), mIm(s.n * s.n), mList(s.n), mAr(s.n * s.n), mAi(s.n * s.n), mWr(s.n), mWi(s.n),
+        mZr(s.n * s.n), mZi(s.n * s.n), mFv(s.n), mC(s.n * s.n), mX(s.n) {
+    const long n = s.n;
+    for (long h = 0; h < n; ++h)
+      for (long g = 0; g < n; ++g) {
+        mRe[h * n + g] = static_cast<float>(s.At(h, g).real());
+        mIm[h * n + g] = static_cast<float>(s.At(h, g).imag());
+      }
+  }
+  // False when not every beam was strong or the eigen-solution failed.
+  bool operator()() {
+    const long n = mS.n, nm = n;
     long strong = 0, weak = 0, ierr = 0;
-    bloch::bmchk(list.data(), strong, weak, s.excitation.data(), fixed.data(), 1, 0.3f, 2.0f,
-                 20.0f, re.data(), im.data(), n, n);
+    const long fixed = 0;
+    bloch::bmchk(mList.data(), strong, weak, mS.excitation.data(), &fixed, 1, 0.3f, 2.0f, 20.0f, mRe.data(),
+                 mIm.data(), n, n);
     for (long j = 0; j < strong; ++j)
       for (long i = 0; i < strong; ++i) {
-        const std::complex<double> v = s.At(list[i], list[j]);
-        ar[i + j * nm] = v.real();
-        ai[i + j * nm] = v.imag();
+        const std::complex<double> v = mS.At(mList[i], mList[j]);
+        mAr[i + j * nm] = v.real();
+        mAi[i + j * nm] = v.imag();
       }
-    bloch::cg(nm, strong, ar.data(), ai.data(), wr.data(), wi.data(), 1, zr.data(), zi.data(),
-              fv1.data(), fv2.data(), fv3.data(), &ierr);
+    bloch::cg(nm, strong, mAr.data(), mAi.data(), mWr.data(), mWi.data(), 1, mZr.data(), mZi.data(), mFv.data(),
+              mFv.data(), mFv.data(), &ierr);
     for (long j = 0; j < strong; ++j)
-      for (long i = 0; i < strong; ++i) c[i + j * nm] = {zr[i + j * nm], zi[i + j * nm]};
-    benchmark::DoNotOptimize(bloch::inv2(nm, strong, c.data(), x.data()));
-    if (strong != n || ierr != 0) state.SkipWithError("not every beam was strong, or cg failed");
+      for (long i = 0; i < strong; ++i) mC[i + j * nm] = {mZr[i + j * nm], mZi[i + j * nm]};
+    benchmark::DoNotOptimize(bloch::inv2(nm, strong, mC.data(), mX.data()));
+    return strong == n && ierr == 0;
   }
+
+private:
+  const StructureMatrix& mS;
+  std::vector<float> mRe, mIm;
+  std::vector<long> mList;
+  std::vector<double> mAr, mAi, mWr, mWi, mZr, mZi, mFv;
+  std::vector<bloch::DCmplx> mC, mX;
+};
+
+// The same matrix through zgeev alone (right eigenvectors), workspace sized once.
+class TBareZgeev {
+public:
+  explicit TBareZgeev(const StructureMatrix& s)
+      : mS(s), mA(s.n * s.n), mW(s.n), mVr(s.n * s.n), mRwork(2 * s.n) {
+    const lapack_int ln = static_cast<lapack_int>(s.n);
+    std::complex<double> query;
+    LAPACKE_zgeev_work(LAPACK_COL_MAJOR, 'N', 'V', ln, mA.data(), ln, mW.data(), nullptr, 1, mVr.data(), ln, &query,
+                       -1, mRwork.data());
+    mWork.resize(static_cast<std::size_t>(query.real()));
+  }
+  void operator()() {
+    const long n = mS.n;
+    const lapack_int ln = static_cast<lapack_int>(n);
+    for (long j = 0; j < n; ++j)
+      for (long i = 0; i < n; ++i) mA[i + j * n] = mS.At(i, j);
+    benchmark::DoNotOptimize(LAPACKE_zgeev_work(LAPACK_COL_MAJOR, 'N', 'V', ln, mA.data(), ln, mW.data(), nullptr,
+                                                1, mVr.data(), ln, mWork.data(),
+                                                static_cast<lapack_int>(mWork.size()), mRwork.data()));
+  }
+
+private:
+  const StructureMatrix& mS;
+  std::vector<std::complex<double>> mA, mW, mVr, mWork;
+  std::vector<double> mRwork;
+};
+
+// Also reports `vs_zgeev`: the kernels' time over zgeev's, the two timed in turns.
+void BM_BlochKernels(benchmark::State& state) {
+  const StructureMatrix s(state.range(0));
+  TKernelRun kernels(s);
+  bool solved = kernels();
+  for (auto _ : state) solved = kernels() && solved;
+  if (!solved) {
+    state.SkipWithError("not every beam was strong, or cg failed");
+    return;
+  }
+  TBareZgeev zgeev(s);
+  state.counters["vs_zgeev"] = AlternatingRatio(kernels, zgeev);
 }
 
-// The same matrix through zgeev alone (right eigenvectors), workspace sized before the timing.
 void BM_BareZgeev(benchmark::State& state) {
-  const long n = state.range(0);
-  const StructureMatrix s(n);
-  std::vector<std::complex<double>> a(n * n), w(n), vr(n * n), work;
-  std::vector<double> rwork(2 * n);
-  const lapack_int ln = static_cast<lapack_int>(n);
-  std::complex<double> query;
-  LAPACKE_zgeev_work(LAPACK_COL_MAJOR, 'N', 'V', ln, a.data(), ln, w.data(), nullptr, 1,
-                     vr.data(), ln, &query, -1, rwork.data());
-  work.resize(static_cast<std::size_t>(query.real()));
-  for (auto _ : state) {
-    for (long j = 0; j < n; ++j)
-      for (long i = 0; i < n; ++i) a[i + j * n] = s.At(i, j);
-    benchmark::DoNotOptimize(LAPACKE_zgeev_work(LAPACK_COL_MAJOR, 'N', 'V', ln, a.data(), ln,
-                                                w.data(), nullptr, 1, vr.data(), ln, work.data(),
-                                                static_cast<lapack_int>(work.size()),
-                                                rwork.data()));
-  }
+  const StructureMatrix s(state.range(0));
+  TBareZgeev zgeev(s);
+  for (auto _ : state) zgeev();
 }
 
 // The Hermitian part alone through zheev (eigenvectors), for comparison.

@@ -1,18 +1,22 @@
-// Cost of the array's Fourier transforms against bare FFTW 3 on the same data: a normalised
+// Cost of the array's Fourier transforms against the bare transforms they run: a normalised
 // forward and inverse round trip of a W × H complex array, for powers of two and for the other
 // sizes camera frames and probes come in (500², 1000², 1536², 720 × 576). The array path
 // (TArray::FFT and TArray::IFFT through the kept plans) should cost at most 1.2 times the bare
-// execution at 500² and above. Each size runs through the array first, then bare, so that the two
-// stand side by side in the output; the array's plans are made fresh under their planning time
-// limit, the bare ones without a limit (FFTW reuses what it learnt planning the array's).
+// execution at 500² and above. The yardstick executes the program's own kept plans of the size
+// (the very plans the array's transforms run in this process, their making not timed) on a block
+// allocated as the array's is, then scales by 1/(W·H): the ratio is what the array adds around the
+// transforms, not which of two separately measured plans happened to run faster. Each size runs
+// through the array first, then bare, so that the two stand side by side in the output; the array's
+// also reports the ratio of the two timed in turns (AlternatingRatio.h), which holds steadier on a
+// shared machine than the ratio of the two benchmarks' times.
 
+#include "AlternatingRatio.h"
+#include "KeptPlanYardstick.h"
 #include "numeric/TArray.h"
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <cmath>
-#include <cstddef>
 
 namespace {
 
@@ -20,44 +24,33 @@ void Fill(float* data, long floats) {
   for (long i = 0; i < floats; ++i) data[i] = std::sin(0.001f * static_cast<float>(i));
 }
 
+// The bare round trip of the size, its block filled as the array's.
+TKeptPlanRoundTrip BareRoundTrip(long width, long height) {
+  TKeptPlanRoundTrip bare({width, height}, true);
+  Fill(bare.Data(), bare.FloatCount());
+  return bare;
+}
+
+// Also reports `vs_kept_plans`: the round trip's time over the bare one's, the two timed in turns.
 void BM_ArrayRoundTrip(benchmark::State& state) {
   const long width = state.range(0), height = state.range(1);
   TArray a(width, height, kComplexArray);
   Fill(a.mData, a.FloatCount());
-  a.FFT();  // plans are made on first use, outside the timing
-  a.IFFT(true, true);
-  for (auto _ : state) {
+  const auto roundTrip = [&a] {
     a.FFT();
     a.IFFT(true, true);
     benchmark::DoNotOptimize(a.mData);
-  }
+  };
+  roundTrip();  // plans are made on first use, outside the timing
+  for (auto _ : state) roundTrip();
   state.SetItemsProcessed(state.iterations());
+  const TKeptPlanRoundTrip bare = BareRoundTrip(width, height);
+  if (bare.Made()) state.counters["vs_kept_plans"] = AlternatingRatio(roundTrip, bare);
 }
 
-// The same work on a bare block: FFTW 3 plans made with the array's flags (FFTW_MEASURE, in place)
-// before the timing, with no planning time limit, executed in place, then the 1/(W·H) scaling of
-// the normalised inverse.
 void BM_BareFftw3RoundTrip(benchmark::State& state) {
-  const long width = state.range(0), height = state.range(1);
-  const auto count = static_cast<std::size_t>(width * height);
-  auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * count));
-  const int w = static_cast<int>(width), h = static_cast<int>(height);
-  fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-  fftwf_plan forward = fftwf_plan_dft_2d(h, w, data, data, FFTW_FORWARD, FFTW_MEASURE);
-  fftwf_plan backward = fftwf_plan_dft_2d(h, w, data, data, FFTW_BACKWARD, FFTW_MEASURE);
-  auto* floats = reinterpret_cast<float*>(data);
-  Fill(floats, static_cast<long>(2 * count));
-  const float scale = 1.0f / static_cast<float>(count);
-  for (auto _ : state) {
-    fftwf_execute(forward);
-    fftwf_execute(backward);
-    for (std::size_t i = 0; i < 2 * count; ++i) floats[i] *= scale;
-    benchmark::DoNotOptimize(floats);
-  }
+  TimeKeptPlanRoundTrip(state, BareRoundTrip(state.range(0), state.range(1)));
   state.SetItemsProcessed(state.iterations());
-  fftwf_destroy_plan(forward);
-  fftwf_destroy_plan(backward);
-  fftwf_free(data);
 }
 
 // Registers both measurements of every size, the array's first.

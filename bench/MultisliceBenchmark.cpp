@@ -1,11 +1,14 @@
 // Cost of one multislice slice step (grating ×, forward transform, propagator ×, inverse
-// transform through the kept plans) against two bare FFTW 3 transforms of kept plans on the same
-// data, at 512² and 1024², single thread: the step should cost at most 1.3 times the two
-// transforms. Then one whole run of silicon [110]: a 8 × 11 supercell sampled 512², 100 slices,
+// transform through the kept plans) against its two transforms executed bare, at 512² and 1024²,
+// single thread: the step should cost at most 1.3 times the two transforms. The yardstick runs the
+// program's own kept plans of the size (the very plans the step runs in this process, their making
+// not timed) on a block allocated as the wave's is, so the ratio is what the step adds around its
+// transforms, not which of two separately measured plans happened to run faster; the step also
+// reports the ratio of the two timed in turns (AlternatingRatio.h), which holds steadier on a
+// shared machine than the ratio of the two benchmarks' times. Then one whole run of silicon [110]: a 8 × 11 supercell sampled 512², 100 slices,
 // 3 thicknesses × 5 foci, imaged with the linear and with the non-linear lens.
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <chrono>
 #include <cmath>
@@ -13,6 +16,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "AlternatingRatio.h"
+#include "KeptPlanYardstick.h"
 #include "SiliconSupercell.h"
 #include "numeric/TArray.h"
 #include "multislice/MultisliceStep.h"
@@ -24,6 +29,14 @@ void FillWave(float* data, long floats) {
   for (long i = 0; i < floats; ++i) data[i] = 1.0f + 0.01f * std::sin(0.001f * static_cast<float>(i));
 }
 
+// The step's two transforms executed bare, on a block filled as the wave is.
+TKeptPlanRoundTrip BareTransforms(long n) {
+  TKeptPlanRoundTrip bare({n, n}, false);
+  FillWave(bare.Data(), bare.FloatCount());
+  return bare;
+}
+
+// Also reports `vs_kept_plans`: the step's time over the bare transforms', the two timed in turns.
 void BM_SliceStep(benchmark::State& state) {
   const long n = state.range(0);
   TArray wave(n, n, kComplexArray), grating(n, n, kComplexArray), propagator(n, n, kComplexArray);
@@ -33,30 +46,18 @@ void BM_SliceStep(benchmark::State& state) {
   TPropagatorRequest request;
   request.gMax = 10, request.wavelength = 0.025, request.sliceThickness = 2;
   FillPropagator(propagator, {0.05, 0.05, 0}, request);
-  MultisliceStep(wave, grating, propagator);  // plans are made on first use, outside the timing
-  for (auto _ : state) {
+  const auto step = [&] {
     MultisliceStep(wave, grating, propagator);
     benchmark::DoNotOptimize(wave.mData);
-  }
+  };
+  step();  // plans are made on first use, outside the timing
+  for (auto _ : state) step();
+  const TKeptPlanRoundTrip bare = BareTransforms(n);
+  if (bare.Made()) state.counters["vs_kept_plans"] = AlternatingRatio(step, bare);
 }
 
 void BM_TwoKeptFftw3Transforms(benchmark::State& state) {
-  const long n = state.range(0);
-  const auto count = static_cast<std::size_t>(n * n);
-  auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * count));
-  const int w = static_cast<int>(n);
-  fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-  fftwf_plan forward = fftwf_plan_dft_2d(w, w, data, data, FFTW_FORWARD, FFTW_MEASURE);
-  fftwf_plan backward = fftwf_plan_dft_2d(w, w, data, data, FFTW_BACKWARD, FFTW_MEASURE);
-  FillWave(reinterpret_cast<float*>(data), static_cast<long>(2 * count));
-  for (auto _ : state) {
-    fftwf_execute(forward);
-    fftwf_execute(backward);
-    benchmark::DoNotOptimize(data);
-  }
-  fftwf_destroy_plan(forward);
-  fftwf_destroy_plan(backward);
-  fftwf_free(data);
+  TimeKeptPlanRoundTrip(state, BareTransforms(state.range(0)));
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {

@@ -1,17 +1,23 @@
 // STEM and CBED costs. One probe·slice of a scan as the scan runs it (window of the grating ×,
 // forward transform, propagator × with the detector sum in the same pass, inverse transform)
-// against two bare FFTW 3 transforms of kept plans of the same size, single thread, at 256², 400²
-// and 512²: the step should cost at most 1.3 times the two transforms. A 64 × 64 scan of silicon
+// against its two transforms executed bare, single thread, at 256², 400² and 512²: the step should
+// cost at most 1.3 times the two transforms. The yardstick runs the program's own kept plans of the
+// size (the very plans the step runs in this process, their making not timed) on a block allocated
+// as the wave's is, so the ratio is what the step adds around its transforms, not which of two
+// separately measured plans happened to run faster; the step also reports the ratio of the two
+// timed in turns (AlternatingRatio.h), which holds steadier on a shared machine than the ratio of
+// the two benchmarks' times. A 64 × 64 scan of silicon
 // [110] on one worker and on all cores (parallel efficiency = time on one / (time on all ×
 // workers)). Bloch-wave CBED tilts per second.
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
+#include "AlternatingRatio.h"
+#include "KeptPlanYardstick.h"
 #include "numeric/ParallelBlocks.h"
 #include "app/UserMessages.h"
 #include "numeric/SubArrays.h"
@@ -31,6 +37,14 @@ void FillStemWave(float* data, long floats) {
   for (long i = 0; i < floats; ++i) data[i] = 1.0f + 0.01f * std::sin(0.001f * static_cast<float>(i));
 }
 
+// The step's two transforms executed bare, on a block filled as the wave is.
+TKeptPlanRoundTrip BareTransforms(long n) {
+  TKeptPlanRoundTrip bare({n, n}, false);
+  FillStemWave(bare.Data(), bare.FloatCount());
+  return bare;
+}
+
+// Also reports `vs_kept_plans`: the step's time over the bare transforms', the two timed in turns.
 void BM_ProbeSlice(benchmark::State& state) {
   const long n = state.range(0);
   TArray wave(n, n, kComplexArray), grating(2 * n, 2 * n, kComplexArray), propagator(n, n, kComplexArray);
@@ -48,25 +62,12 @@ void BM_ProbeSlice(benchmark::State& state) {
   };
   step();  // plans are made on first use, outside the timing
   for (auto _ : state) step();
+  const TKeptPlanRoundTrip bare = BareTransforms(n);
+  if (bare.Made()) state.counters["vs_kept_plans"] = AlternatingRatio(step, bare);
 }
 
 void BM_TwoKeptTransforms(benchmark::State& state) {
-  const long n = state.range(0);
-  const auto count = static_cast<std::size_t>(n * n);
-  auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * count));
-  const int w = static_cast<int>(n);
-  fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-  fftwf_plan forward = fftwf_plan_dft_2d(w, w, data, data, FFTW_FORWARD, FFTW_MEASURE);
-  fftwf_plan backward = fftwf_plan_dft_2d(w, w, data, data, FFTW_BACKWARD, FFTW_MEASURE);
-  FillStemWave(reinterpret_cast<float*>(data), static_cast<long>(2 * count));
-  for (auto _ : state) {
-    fftwf_execute(forward);
-    fftwf_execute(backward);
-    benchmark::DoNotOptimize(data);
-  }
-  fftwf_destroy_plan(forward);
-  fftwf_destroy_plan(backward);
-  fftwf_free(data);
+  TimeKeptPlanRoundTrip(state, BareTransforms(state.range(0)));
 }
 
 TSimulationSpecimen SiliconSpecimen110() {

@@ -1,13 +1,19 @@
 // Cost of the volume's Fourier transforms and layout moves: a normalised forward and inverse
 // round trip of an n³ complex volume through TArray3D::FFT and IFFT (the kept plans of TFftPlan)
-// against bare FFTW 3 plans (fftwf_plan_dft_3d, made once with the array's flags and kept) on
-// the same data, which the array path should match within 1.2 times; and the move of a 256³
-// complex volume from centred to Fourier order against a plain copy of its block, within 3 times.
+// against the same kept plans executed bare, then the 1/n³ scaling, on a block allocated as the
+// volume's is, which the array path should match within 1.2 times; and the move of a 256³ complex
+// volume from centred to Fourier order against a plain copy of its block, within 3 times. The
+// plans' making is not timed, and both sides run the one plan this process holds for the size:
+// the ratio is what the volume adds around its transforms, not which of two separately measured
+// plans happened to run faster. The round trip also reports the ratio of the two timed in turns
+// (AlternatingRatio.h), which holds steadier on a shared machine than the ratio of the two
+// benchmarks' times.
 
+#include "AlternatingRatio.h"
+#include "KeptPlanYardstick.h"
 #include "numeric/TArray3D.h"
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <cmath>
 #include <cstddef>
@@ -20,38 +26,31 @@ void FillVolume(float* data, long floats) {
   for (long i = 0; i < floats; ++i) data[i] = std::sin(0.001f * static_cast<float>(i));
 }
 
+// The bare round trip of the size, its block filled as the volume's.
+TKeptPlanRoundTrip BareRoundTrip(long n) {
+  TKeptPlanRoundTrip bare({n, n, n}, true);
+  FillVolume(bare.Data(), bare.FloatCount());
+  return bare;
+}
+
+// Also reports `vs_kept_plans`: the round trip's time over the bare one's, the two timed in turns.
 void BM_VolumeRoundTrip(benchmark::State& state) {
   const long n = state.range(0);
   TArray3D a(n, n, n, kComplexArray);
   FillVolume(a.mData, a.FloatCount());
-  a.FFT();  // plans are made on first use, outside the timing
-  a.IFFT(true, true);
-  for (auto _ : state) {
+  const auto roundTrip = [&a] {
     a.FFT();
     a.IFFT(true, true);
     benchmark::DoNotOptimize(a.mData);
-  }
+  };
+  roundTrip();  // plans are made on first use, outside the timing
+  for (auto _ : state) roundTrip();
+  const TKeptPlanRoundTrip bare = BareRoundTrip(n);
+  if (bare.Made()) state.counters["vs_kept_plans"] = AlternatingRatio(roundTrip, bare);
 }
 
 void BM_BareFftw3VolumeRoundTrip(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const auto count = static_cast<std::size_t>(n) * n * n;
-  auto* data = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * count));
-  fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-  fftwf_plan forward = fftwf_plan_dft_3d(n, n, n, data, data, FFTW_FORWARD, FFTW_MEASURE);
-  fftwf_plan backward = fftwf_plan_dft_3d(n, n, n, data, data, FFTW_BACKWARD, FFTW_MEASURE);
-  auto* floats = reinterpret_cast<float*>(data);
-  FillVolume(floats, static_cast<long>(2 * count));
-  const float scale = 1.0f / static_cast<float>(count);
-  for (auto _ : state) {
-    fftwf_execute(forward);
-    fftwf_execute(backward);
-    for (std::size_t i = 0; i < 2 * count; ++i) floats[i] *= scale;
-    benchmark::DoNotOptimize(floats);
-  }
-  fftwf_destroy_plan(forward);
-  fftwf_destroy_plan(backward);
-  fftwf_free(data);
+  TimeKeptPlanRoundTrip(state, BareRoundTrip(state.range(0)));
 }
 
 void BM_VolumeToFourierOrder(benchmark::State& state) {
