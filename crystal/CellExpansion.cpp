@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/Rounding.h"
 
 namespace {
@@ -11,6 +13,12 @@ namespace {
 // Grid bins are at least this wide [Å]: a site within kSiteTolerance of a position lies in the
 // position's own bin or in the bin across the one face the position is that close to.
 constexpr float kMinBinWidth = 0.25f;
+// About this many cell atoms a chained bin, and this many fine bins an atom, when the cell is
+// full.
+constexpr double kAtomsPerBin = 4.0;
+constexpr double kFineBinsPerAtom = 16.0;
+// Images are made for this many basis atoms at a time.
+constexpr std::size_t kImageBatch = 256;
 
 float MinimumImage(float d) { return d - std::nearbyint(d); }
 
@@ -18,61 +26,67 @@ struct TSite {
   float x, y, z;
 };
 
-// The cell atoms made so far, binned by position; each bin lists its atoms newest first.
-class TSiteGrid {
+// SameSite for reduced coordinates (in [0, 1), or NaN), which OperatorImage gives: their
+// difference lies within (-1, 1), whose nearest integer is -1, 0 or 1 (halves rounding to 0, as
+// nearbyint rounds them to even), so no rounding call is needed and the results are SameSite's.
+inline bool SameReducedSite(const TSite& p, const TSite& q, float a, float b, float c) {
+  auto near = [](float d, float edge) {
+    const float wrapped = d - static_cast<float>(static_cast<int>(d > 0.5f) - static_cast<int>(d < -0.5f));
+    return std::fabs(wrapped) * edge < kSiteTolerance;
+  };
+  return near(p.x - q.x, a) && near(p.y - q.y, b) && near(p.z - q.z, c);
+}
+
+// A division of the unit cell into bins.
+class TBinning {
 public:
-  TSiteGrid(float a, float b, float c, std::size_t expectedAtoms) {
-    // About one atom per bin, as many bins as the tolerance allows along each edge.
-    const double perAxis = std::cbrt(static_cast<double>(std::max<std::size_t>(expectedAtoms, 1)));
+  // Bins along each edge (a, b, c [Å]) as many as the tolerance allows, for about `bins` in all.
+  void Size(float a, float b, float c, double bins) {
+    const double perAxis = std::cbrt(std::max(bins, 1.0));
     const float edges[3] = {a, b, c};
     for (int i = 0; i < 3; ++i) {
-      const double byWidth = std::isfinite(edges[i]) ? std::floor(edges[i] / kMinBinWidth) : 1.0;
+      const float edge = edges[i];
+      const double byWidth = std::isfinite(edge) ? std::floor(edge / kMinBinWidth) : 1.0;
       mBins[i] = static_cast<int>(std::clamp(std::min(byWidth, std::ceil(perAxis)), 1.0, 1024.0));
       // The tolerance and a tenth more, in units of the bin width.
-      mReach[i] = std::isfinite(edges[i]) && edges[i] > 0
-                      ? 1.1f * kSiteTolerance * static_cast<float>(mBins[i]) / edges[i]
-                      : 1.0f;
+      mReach[i] = std::isfinite(edge) && edge > 0 ? 1.1f * kSiteTolerance * static_cast<float>(mBins[i]) / edge : 1.0f;
     }
-    mHead.assign(static_cast<std::size_t>(mBins[0]) * mBins[1] * mBins[2], -1);
-    mNext.reserve(expectedAtoms);
   }
 
-  // Atoms are added in index order.
-  void Add(std::int32_t index, const TSite& p) {
-    const std::size_t bin = Bin(p);
-    mNext.push_back(mHead[bin]);
-    mHead[bin] = index;
+  std::size_t Count() const { return static_cast<std::size_t>(mBins[0]) * mBins[1] * mBins[2]; }
+
+  std::size_t Bin(const TSite& p) const {
+    return Flat(Index(p.x * static_cast<float>(mBins[0]), mBins[0]), Index(p.y * static_cast<float>(mBins[1]), mBins[1]),
+                Index(p.z * static_cast<float>(mBins[2]), mBins[2]));
   }
 
-  // The atoms that may lie on the site of p, in ascending order: those of p's bin, and of the
-  // bins next to it across the faces that p lies closer to than the tolerance (with a margin
-  // for rounding).
-  void Candidates(const TSite& p, std::vector<std::int32_t>& out) const {
-    out.clear();
+  // Calls visit(bin) for the bins a site of p can reach, until it returns true: p's bin, and the
+  // bins next to it across the faces that p lies closer to than the tolerance (with a margin for
+  // rounding). True when a visit did.
+  template <class TVisit>
+  bool Near(const TSite& p, TVisit&& visit) const {
     int bins[3][2];
     int count[3];
     const float c[3] = {p.x, p.y, p.z};
     for (int i = 0; i < 3; ++i) {
-      const float scaled = c[i] * static_cast<float>(mBins[i]);
-      const int bin = Index(scaled, mBins[i]);
+      const int n = mBins[i];
+      const float scaled = c[i] * static_cast<float>(n);
+      const int bin = Index(scaled, n);
       const float inBin = scaled - static_cast<float>(bin);
       bins[i][0] = bin;
       count[i] = 1;
       int other = bin;
       if (inBin < mReach[i])
-        other = bin - 1;
+        other = bin == 0 ? n - 1 : bin - 1;
       else if (inBin > 1.0f - mReach[i])
-        other = bin + 1;
-      other = (other + mBins[i]) % mBins[i];
+        other = bin == n - 1 ? 0 : bin + 1;
       if (other != bin) bins[i][count[i]++] = other;
     }
     for (int i = 0; i < count[0]; ++i)
       for (int j = 0; j < count[1]; ++j)
         for (int k = 0; k < count[2]; ++k)
-          for (std::int32_t a = mHead[Flat(bins[0][i], bins[1][j], bins[2][k])]; a >= 0;
-               a = mNext[static_cast<std::size_t>(a)])
-            out.push_back(a);
-    if (out.size() > 1) std::sort(out.begin(), out.end());
+          if (visit(Flat(bins[0][i], bins[1][j], bins[2][k]))) return true;
+    return false;
   }
 
 private:
@@ -81,48 +95,125 @@ private:
     return (static_cast<std::size_t>(k) * mBins[1] + static_cast<std::size_t>(j)) * mBins[0] +
            static_cast<std::size_t>(i);
   }
-  std::size_t Bin(const TSite& p) const {
-    return Flat(Index(p.x * static_cast<float>(mBins[0]), mBins[0]),
-                Index(p.y * static_cast<float>(mBins[1]), mBins[1]),
-                Index(p.z * static_cast<float>(mBins[2]), mBins[2]));
-  }
 
   int mBins[3] = {1, 1, 1};
   float mReach[3] = {1, 1, 1};
+};
+
+// The cell atoms made so far, binned by position over the unit cell; each bin chains its atoms
+// newest first, with their positions beside the chain, so that a search reads one place an atom.
+// A map of finer bins, one bit each and small enough to stay in the cache, says which hold an
+// atom: most searches find their fine bins empty and read no chain.
+class TSiteGrid {
+public:
+  // An empty grid over a cell of edges a, b, c [Å] that will hold about `expectedAtoms`.
+  void Reset(float a, float b, float c, std::size_t expectedAtoms) {
+    const double atoms = static_cast<double>(std::max<std::size_t>(expectedAtoms, 1));
+    mChained.Size(a, b, c, atoms / kAtomsPerBin);
+    mMapped.Size(a, b, c, atoms * kFineBinsPerAtom);
+    mHead.assign(mChained.Count(), -1);
+    mOccupied.assign((mMapped.Count() + 63) / 64, 0);
+    mNodes.clear();
+    mNodes.reserve(expectedAtoms);
+  }
+
+  // Atoms are added in index order.
+  void Add(const TSite& p) {
+    const std::size_t fine = mMapped.Bin(p);
+    mOccupied[fine / 64] |= std::uint64_t{1} << (fine % 64);
+    std::int32_t& head = mHead[mChained.Bin(p)];
+    mNodes.push_back({p, head});
+    head = static_cast<std::int32_t>(mNodes.size() - 1);
+  }
+
+  // Calls visit(atom, position) for the atoms that may lie on the site of p, until it returns
+  // true: those of the bins a site of p can reach, each bin's newest first. True when a visit did.
+  template <class TVisit>
+  bool Visit(const TSite& p, TVisit&& visit) const {
+    const bool occupied =
+        mMapped.Near(p, [&](std::size_t fine) { return ((mOccupied[fine / 64] >> (fine % 64)) & 1) != 0; });
+    if (!occupied) return false;
+    return mChained.Near(p, [&](std::size_t bin) {
+      for (std::int32_t a = mHead[bin]; a >= 0;) {
+        const TNode& node = mNodes[static_cast<std::size_t>(a)];
+        if (visit(static_cast<std::size_t>(a), node.site)) return true;
+        a = node.next;
+      }
+      return false;
+    });
+  }
+
+  std::size_t KeptBytes() const {
+    return mHead.capacity() * sizeof(std::int32_t) + mNodes.capacity() * sizeof(TNode) +
+           mOccupied.capacity() * sizeof(std::uint64_t);
+  }
+
+private:
+  struct TNode {
+    TSite site;
+    std::int32_t next;  // the bin's atom made before it, or -1
+  };
+
+  TBinning mChained, mMapped;
   std::vector<std::int32_t> mHead;
-  std::vector<std::int32_t> mNext;
+  std::vector<TNode> mNodes;
+  std::vector<std::uint64_t> mOccupied;  // a bit for each fine bin
+};
+
+// An expansion's working memory, kept by each thread for its next expansion.
+struct TExpansionWork {
+  TSiteGrid grid;
+  std::vector<TSite> images;  // the images of a batch of basis atoms, atom by atom
+  std::vector<std::size_t> onSite;
+
+  std::size_t KeptBytes() const {
+    return grid.KeptBytes() + images.capacity() * sizeof(TSite) + onSite.capacity() * sizeof(std::size_t);
+  }
 };
 
 class TExpander {
 public:
   TExpander(std::span<const TExpansionBasisAtom> basis, std::span<const TMatrix> ops, float a, float b, float c,
-            const TCellExpansionOptions& options)
-      : mBasis(basis), mOps(ops), mA(a), mB(b), mC(c), mOptions(options) {}
+            const TCellExpansionOptions& options, TExpansionWork& work)
+      : mBasis(basis), mOps(ops), mA(a), mB(b), mC(c), mOptions(options), mGrid(work.grid), mImages(work.images),
+        mOnSite(work.onSite) {}
 
   TCellExpansion Run() {
     TCellExpansion& out = mOut;
     out.testBasisAtoms = mOptions.testBasisAtoms;
     const std::size_t numBasis = mBasis.size();
-    const bool testing = !(mOps.size() == 1 && numBasis > kUntestedBasisSize);
+    const std::size_t numOps = mOps.size();
     const std::size_t capacity = mOptions.capacity;
-    const std::size_t expected = std::min(numBasis * mOps.size(), capacity);
+    const std::size_t expected = std::min(numBasis * numOps, capacity);
     out.atoms.reserve(std::min<std::size_t>(expected, std::size_t{1} << 20));
-    if (testing) mGrid.emplace(mA, mB, mC, expected);
-    std::vector<TSite> images(mOps.size());
     out.full = capacity == 0;
-    for (std::size_t b = 0; b < numBasis && !out.full; ++b) {
-      const TExpansionBasisAtom& source = mBasis[b];
-      for (std::size_t j = 0; j < mOps.size(); ++j)
-        OperatorImage(mOps[j], source.x, source.y, source.z, images[j].x, images[j].y, images[j].z);
-      if (testing && out.testBasisAtoms && !NotInAtomList(b, images.front())) continue;
-      const std::size_t first = out.atoms.size();
-      for (const TSite& p : images) {
-        if (testing && OnAnImageSite(b, p, first)) continue;
-        if (mGrid) mGrid->Add(static_cast<std::int32_t>(out.atoms.size()), p);
-        out.atoms.push_back({b, p.x, p.y, p.z});
-        if (out.atoms.size() >= capacity) {
-          out.full = true;
-          break;
+    if (numOps == 0) return std::move(mOut);
+    const bool testing = !(numOps == 1 && numBasis > kUntestedBasisSize);
+    if (testing) mGrid.Reset(mA, mB, mC, expected);
+    for (std::size_t start = 0; start < numBasis && !out.full; start += kImageBatch) {
+      const std::size_t count = std::min(kImageBatch, numBasis - start);
+      mImages.resize(count * numOps);
+      for (std::size_t b = 0; b < count; ++b) {
+        const TExpansionBasisAtom& source = mBasis[start + b];
+        for (std::size_t j = 0; j < numOps; ++j) {
+          TSite& p = mImages[b * numOps + j];
+          OperatorImage(mOps[j], source.x, source.y, source.z, p.x, p.y, p.z);
+        }
+      }
+      for (std::size_t b = 0; b < count && !out.full; ++b) {
+        const std::size_t basisAtom = start + b;
+        const TSite* images = &mImages[b * numOps];
+        if (testing && out.testBasisAtoms && !NotInAtomList(basisAtom, images[0])) continue;
+        const std::size_t first = out.atoms.size();
+        for (std::size_t j = 0; j < numOps; ++j) {
+          const TSite& p = images[j];
+          if (testing && OnAnImageSite(basisAtom, p, first)) continue;
+          if (testing) mGrid.Add(p);
+          out.atoms.push_back({basisAtom, p.x, p.y, p.z});
+          if (out.atoms.size() >= capacity) {
+            out.full = true;
+            break;
+          }
         }
       }
     }
@@ -130,7 +221,10 @@ public:
   }
 
 private:
-  bool Same(const TSite& p, const TExpandedAtom& q) const { return SameSite(q.x, q.y, q.z, p.x, p.y, p.z, mA, mB, mC); }
+  template <class TPosition>
+  bool Same(const TSite& p, const TPosition& q) const {
+    return SameReducedSite(p, {q.x, q.y, q.z}, mA, mB, mC);
+  }
 
   bool Tell(const TSiteFinding& finding) {
     if (mOptions.found) mOut.testBasisAtoms = mOptions.found(finding);
@@ -141,16 +235,20 @@ private:
   // p is its image under the first operator.
   bool NotInAtomList(std::size_t b, const TSite& p) {
     const TExpansionBasisAtom& atom = mBasis[b];
+    // The atoms on the site, in the order they were made.
+    mOnSite.clear();
+    mGrid.Visit(p, [&](std::size_t k, const TSite& q) {
+      if (Same(p, q)) mOnSite.push_back(k);
+      return false;
+    });
+    if (mOnSite.size() > 1) std::sort(mOnSite.begin(), mOnSite.end());
     float occupancy = atom.occupancy;
     bool shared = false;
-    mGrid->Candidates(p, mCandidates);
-    for (const std::int32_t k : mCandidates) {
-      const TExpandedAtom& other = mOut.atoms[static_cast<std::size_t>(k)];
-      if (!Same(p, other)) continue;
-      const TExpansionBasisAtom& kind = mBasis[other.basis];
+    for (const std::size_t k : mOnSite) {
+      const TExpansionBasisAtom& kind = mBasis[mOut.atoms[k].basis];
       if (kind.atomicNumber == atom.atomicNumber && SameOccupancy(kind.occupancy, atom.occupancy)) {
         ++mOut.duplicates;
-        Tell({TSiteFinding::Kind::kDuplicate, b, p.x, p.y, p.z, atom.occupancy, static_cast<std::size_t>(k)});
+        Tell({TSiteFinding::Kind::kDuplicate, b, p.x, p.y, p.z, atom.occupancy, k});
         return false;
       }
       occupancy += kind.occupancy;
@@ -162,30 +260,28 @@ private:
 
   // True when p is the site of an earlier image that drops it: one of this atom's (from index
   // `first` on), or one of any atom of its kind.
-  bool OnAnImageSite(std::size_t b, const TSite& p, std::size_t first) {
+  bool OnAnImageSite(std::size_t b, const TSite& p, std::size_t first) const {
     if (mOptions.imageTest == TImageTest::kImagesOfTheAtom) {
       for (std::size_t k = first; k < mOut.atoms.size(); ++k)
         if (Same(p, mOut.atoms[k])) return true;
       return false;
     }
     const TExpansionBasisAtom& atom = mBasis[b];
-    mGrid->Candidates(p, mCandidates);
-    for (const std::int32_t k : mCandidates) {
-      const TExpandedAtom& other = mOut.atoms[static_cast<std::size_t>(k)];
-      const TExpansionBasisAtom& kind = mBasis[other.basis];
-      if (kind.atomicNumber == atom.atomicNumber && kind.debyeWaller == atom.debyeWaller &&
-          SameOccupancy(kind.occupancy, atom.occupancy) && Same(p, other))
-        return true;
-    }
-    return false;
+    return mGrid.Visit(p, [&](std::size_t k, const TSite& q) {
+      if (!Same(p, q)) return false;
+      const TExpansionBasisAtom& kind = mBasis[mOut.atoms[k].basis];
+      return kind.atomicNumber == atom.atomicNumber && kind.debyeWaller == atom.debyeWaller &&
+             SameOccupancy(kind.occupancy, atom.occupancy);
+    });
   }
 
   std::span<const TExpansionBasisAtom> mBasis;
   std::span<const TMatrix> mOps;
   float mA, mB, mC;
   const TCellExpansionOptions& mOptions;
-  std::optional<TSiteGrid> mGrid;
-  std::vector<std::int32_t> mCandidates;
+  TSiteGrid& mGrid;
+  std::vector<TSite>& mImages;
+  std::vector<std::size_t>& mOnSite;
   TCellExpansion mOut;
 };
 
@@ -207,5 +303,15 @@ void OperatorImage(const TMatrix& op, float x, float y, float z, float& outX, fl
 
 TCellExpansion ExpandCell(std::span<const TExpansionBasisAtom> basis, std::span<const TMatrix> operators, float a,
                           float b, float c, const TCellExpansionOptions& options) {
-  return TExpander(basis, operators, a, b, c, options).Run();
+  // A finding's callback may expand another cell on this thread: that one works in memory of
+  // its own.
+  std::optional<numeric::TKeptLease<TExpansionWork>> kept;
+  std::optional<TExpansionWork> own;
+  try {
+    kept.emplace(numeric::KeptPerThread<TExpansionWork>());
+  } catch (const std::logic_error&) {
+    own.emplace();
+  }
+  TExpansionWork& work = kept ? **kept : *own;
+  return TExpander(basis, operators, a, b, c, options, work).Run();
 }
