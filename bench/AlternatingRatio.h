@@ -24,17 +24,21 @@ double Seconds(Run& run) {
 }  // namespace alternating
 
 // Runs each side once untimed (plans, workspaces and caches warm), then as many rounds as fill
-// about `seconds` (at least 9, at most 201, always odd), and returns the median ratio.
-template <class Work, class Yardstick>
-double AlternatingRatio(Work&& work, Yardstick&& yardstick, double seconds = 1.5) {
+// about `seconds` (at least 9, at most 201, always odd), and returns the median ratio. `prepare`
+// runs untimed before each run of the yardstick (a fresh copy of its input, say).
+template <class Work, class Yardstick, class Prepare>
+double AlternatingRatio(Work&& work, Yardstick&& yardstick, Prepare&& prepare, double seconds = 1.5) {
   work();
+  prepare();
   yardstick();
+  prepare();
   const double round = alternating::Seconds(work) + alternating::Seconds(yardstick);
   const int rounds = std::clamp(static_cast<int>(seconds / std::max(round, 1e-9)), 9, 201) | 1;
   std::vector<double> ratios;
   ratios.reserve(static_cast<std::size_t>(rounds));
   for (int k = 0; k < rounds; ++k) {
     double w, y;
+    prepare();
     if (k % 2 == 0) {
       w = alternating::Seconds(work);
       y = alternating::Seconds(yardstick);
@@ -46,4 +50,9 @@ double AlternatingRatio(Work&& work, Yardstick&& yardstick, double seconds = 1.5
   }
   std::nth_element(ratios.begin(), ratios.begin() + rounds / 2, ratios.end());
   return ratios[static_cast<std::size_t>(rounds / 2)];
+}
+
+template <class Work, class Yardstick>
+double AlternatingRatio(Work&& work, Yardstick&& yardstick, double seconds = 1.5) {
+  return AlternatingRatio(work, yardstick, [] {}, seconds);
 }

@@ -5,8 +5,12 @@
 // redraw) against TArray::FFT of a 512 × 512 array.
 //
 // Run with QT_QPA_PLATFORM=offscreen; the targets are 'fft ' ≤ 1.5× the 4096² FFT and a live
-// spectrum step ≤ 3× the 512² FFT.
+// spectrum step ≤ 3× the 512² FFT. The live step also reports `vs_fft`: the step over the transform
+// alone (TArray::FFT of a complex 512² array of the selection's pixels, refilled untimed), the two
+// timed in turns (AlternatingRatio.h): timed as separate benchmarks seconds apart, the 512²
+// transform alone moved between 1.2 and 2.9 ms from run to run on an otherwise idle virtual machine.
 
+#include "../AlternatingRatio.h"
 #include "app/ui/TCursorWindow.h"
 #include "app/ui/TSelection.h"
 #include "image/TImage.h"
@@ -21,6 +25,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <algorithm>
 
 namespace {
 
@@ -98,11 +103,20 @@ void LiveSpectrumStep512(benchmark::State& state) {
   }
   window->FeedLiveSpectrum();
   int step = 1;
-  for (auto _ : state) {
+  const auto liveStep = [&] {
     window->Selection()->Shift(step, 0);
     step = -step;
     window->FeedLiveSpectrum();
-  }
+  };
+  for (auto _ : state) liveStep();
+  // The yardstick: the transform alone, in place on a complex 512² array refilled (untimed) with
+  // the selection's pixels before each run.
+  std::unique_ptr<TImage> source(PatternImage(512));
+  const TArray pixels = TArray::ComplexCopy(*source->mData);
+  TArray transformed = pixels;
+  state.counters["vs_fft"] = AlternatingRatio(
+      liveStep, [&] { transformed.FFT(); },
+      [&] { std::copy_n(pixels.mData, pixels.FloatCount(), transformed.mData); });
   DeleteWindow(spectrum);
   DeleteWindow(window);
 }
