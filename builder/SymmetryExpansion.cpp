@@ -10,6 +10,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/SpaceGroupCoding.h"
 #include "crystal/CellExpansion.h"
+#include "numeric/ParallelBlocks.h"
 
 namespace qrvs::builder {
 
@@ -43,13 +44,17 @@ bool Expand(const TBuilderState& state, Xtal& crystal, const std::vector<GENERAT
   };
   const TCellExpansion cell = ExpandCell(basis, ops, crystal.a, crystal.b, crystal.c, options);
   // The new cell takes the place of the old one in its storage.
+  // Every record is written whole, so those the list holds already are not cleared first.
   std::vector<AtomRec>& atoms = crystal.atoms;
-  atoms.clear();
-  atoms.reserve(cell.atoms.size());
-  for (const TExpandedAtom& c : cell.atoms) {
-    AtomRec& atom = atoms.emplace_back(crystal.basis[c.basis]);
-    atom.x = c.x, atom.y = c.y, atom.z = c.z;
-  }
+  atoms.resize(cell.atoms.size());
+  numeric::ForEachBlock(static_cast<long>(atoms.size()), 1 << 13, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i) {
+      const TExpandedAtom& c = cell.atoms[static_cast<std::size_t>(i)];
+      AtomRec& atom = atoms[static_cast<std::size_t>(i)];
+      atom = crystal.basis[c.basis];
+      atom.x = c.x, atom.y = c.y, atom.z = c.z;
+    }
+  });
   if (cell.full) {
     state.TooManyAtoms();
     return false;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "numeric/KeptWorkspaces.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 
 namespace {
@@ -17,8 +18,10 @@ constexpr float kMinBinWidth = 0.25f;
 // full.
 constexpr double kAtomsPerBin = 4.0;
 constexpr double kFineBinsPerAtom = 16.0;
-// Images are made for this many basis atoms at a time.
-constexpr std::size_t kImageBatch = 256;
+// Images are made for about this many images' worth of basis atoms at a time (at least one atom),
+// in blocks of kImageBlock images on several cores when there are more than one block of them.
+constexpr std::size_t kImageBatch = std::size_t{1} << 13;
+constexpr long kImageBlock = 1024;
 
 float MinimumImage(float d) { return d - std::nearbyint(d); }
 
@@ -190,16 +193,10 @@ public:
     if (numOps == 0) return std::move(mOut);
     const bool testing = !(numOps == 1 && numBasis > kUntestedBasisSize);
     if (testing) mGrid.Reset(mA, mB, mC, expected);
-    for (std::size_t start = 0; start < numBasis && !out.full; start += kImageBatch) {
-      const std::size_t count = std::min(kImageBatch, numBasis - start);
-      mImages.resize(count * numOps);
-      for (std::size_t b = 0; b < count; ++b) {
-        const TExpansionBasisAtom& source = mBasis[start + b];
-        for (std::size_t j = 0; j < numOps; ++j) {
-          TSite& p = mImages[b * numOps + j];
-          OperatorImage(mOps[j], source.x, source.y, source.z, p.x, p.y, p.z);
-        }
-      }
+    const std::size_t batch = std::max<std::size_t>(kImageBatch / numOps, 1);
+    for (std::size_t start = 0; start < numBasis && !out.full; start += batch) {
+      const std::size_t count = std::min(batch, numBasis - start);
+      MakeImages(start, count);
       for (std::size_t b = 0; b < count && !out.full; ++b) {
         const std::size_t basisAtom = start + b;
         const TSite* images = &mImages[b * numOps];
@@ -221,6 +218,21 @@ public:
   }
 
 private:
+  // The images of basis atoms start … start + count − 1 under every operator, atom by atom.
+  void MakeImages(std::size_t start, std::size_t count) {
+    const std::size_t numOps = mOps.size();
+    mImages.resize(count * numOps);
+    numeric::ForEachBlock(static_cast<long>(count * numOps), kImageBlock, [&](long, long first, long last) {
+      std::size_t atom = static_cast<std::size_t>(first) / numOps, op = static_cast<std::size_t>(first) % numOps;
+      for (std::size_t image = static_cast<std::size_t>(first); image < static_cast<std::size_t>(last); ++image) {
+        const TExpansionBasisAtom& source = mBasis[start + atom];
+        TSite& p = mImages[image];
+        OperatorImage(mOps[op], source.x, source.y, source.z, p.x, p.y, p.z);
+        if (++op == numOps) op = 0, ++atom;
+      }
+    });
+  }
+
   template <class TPosition>
   bool Same(const TSite& p, const TPosition& q) const {
     return SameReducedSite(p, {q.x, q.y, q.z}, mA, mB, mC);
