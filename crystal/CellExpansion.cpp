@@ -19,8 +19,9 @@ constexpr float kMinBinWidth = 0.25f;
 constexpr double kAtomsPerBin = 4.0;
 constexpr double kFineBinsPerAtom = 16.0;
 // Images are made for about this many images' worth of basis atoms at a time (at least one atom),
-// in blocks of kImageBlock images on several cores when there are more than one block of them.
-constexpr std::size_t kImageBatch = std::size_t{1} << 13;
+// in blocks of about kImageBlock images (whole atoms) on several cores when there are more than
+// one block of them.
+constexpr std::size_t kImageBatch = std::size_t{1} << 17;
 constexpr long kImageBlock = 1024;
 
 float MinimumImage(float d) { return d - std::nearbyint(d); }
@@ -120,11 +121,18 @@ public:
     mNodes.reserve(expectedAtoms);
   }
 
-  // Atoms are added in index order.
-  void Add(const TSite& p) {
-    const std::size_t fine = mMapped.Bin(p);
-    mOccupied[fine / 64] |= std::uint64_t{1} << (fine % 64);
-    std::int32_t& head = mHead[mChained.Bin(p)];
+  // Where p goes: its fine bin and its chained bin. Any thread may ask while none adds.
+  struct TBins {
+    std::uint32_t fine, chained;
+  };
+  TBins BinsOf(const TSite& p) const {
+    return {static_cast<std::uint32_t>(mMapped.Bin(p)), static_cast<std::uint32_t>(mChained.Bin(p))};
+  }
+
+  // Atoms are added in index order; bins are BinsOf(p).
+  void Add(const TSite& p, TBins bins) {
+    mOccupied[bins.fine / 64] |= std::uint64_t{1} << (bins.fine % 64);
+    std::int32_t& head = mHead[bins.chained];
     mNodes.push_back({p, head});
     head = static_cast<std::int32_t>(mNodes.size() - 1);
   }
@@ -164,13 +172,22 @@ private:
 };
 
 // An expansion's working memory, kept by each thread for its next expansion.
+// An image of a basis atom under an operator, with what can be known of it before the atoms
+// made earlier are: its grid bins, and whether an earlier image of its own atom that is kept lies
+// on its site (when that is the test).
+struct TImage {
+  TSite site;
+  TSiteGrid::TBins bins;
+  bool onOwnImage;
+};
+
 struct TExpansionWork {
   TSiteGrid grid;
-  std::vector<TSite> images;  // the images of a batch of basis atoms, atom by atom
+  std::vector<TImage> images;  // the images of a batch of basis atoms, atom by atom
   std::vector<std::size_t> onSite;
 
   std::size_t KeptBytes() const {
-    return grid.KeptBytes() + images.capacity() * sizeof(TSite) + onSite.capacity() * sizeof(std::size_t);
+    return grid.KeptBytes() + images.capacity() * sizeof(TImage) + onSite.capacity() * sizeof(std::size_t);
   }
 };
 
@@ -193,19 +210,19 @@ public:
     if (numOps == 0) return std::move(mOut);
     const bool testing = !(numOps == 1 && numBasis > kUntestedBasisSize);
     if (testing) mGrid.Reset(mA, mB, mC, expected);
+    const bool ownImages = mOptions.imageTest == TImageTest::kImagesOfTheAtom;
     const std::size_t batch = std::max<std::size_t>(kImageBatch / numOps, 1);
     for (std::size_t start = 0; start < numBasis && !out.full; start += batch) {
       const std::size_t count = std::min(batch, numBasis - start);
-      MakeImages(start, count);
+      MakeImages(start, count, testing);
       for (std::size_t b = 0; b < count && !out.full; ++b) {
         const std::size_t basisAtom = start + b;
-        const TSite* images = &mImages[b * numOps];
-        if (testing && out.testBasisAtoms && !NotInAtomList(basisAtom, images[0])) continue;
-        const std::size_t first = out.atoms.size();
+        const TImage* images = &mImages[b * numOps];
+        if (testing && out.testBasisAtoms && !NotInAtomList(basisAtom, images[0].site)) continue;
         for (std::size_t j = 0; j < numOps; ++j) {
-          const TSite& p = images[j];
-          if (testing && OnAnImageSite(basisAtom, p, first)) continue;
-          if (testing) mGrid.Add(p);
+          const TSite& p = images[j].site;
+          if (testing && (ownImages ? images[j].onOwnImage : OnAnAtomOfItsKind(basisAtom, p))) continue;
+          if (testing) mGrid.Add(p, images[j].bins);
           out.atoms.push_back({basisAtom, p.x, p.y, p.z});
           if (out.atoms.size() >= capacity) {
             out.full = true;
@@ -218,17 +235,28 @@ public:
   }
 
 private:
-  // The images of basis atoms start … start + count − 1 under every operator, atom by atom.
-  void MakeImages(std::size_t start, std::size_t count) {
+  // The images of basis atoms start … start + count − 1 under every operator, atom by atom; when
+  // testing, their bins and, when the test is against the atom's own images, whether each lies on
+  // the site of an earlier one of them that is kept (one not on the site of another before it).
+  void MakeImages(std::size_t start, std::size_t count, bool testing) {
     const std::size_t numOps = mOps.size();
+    const bool ownImages = testing && mOptions.imageTest == TImageTest::kImagesOfTheAtom;
     mImages.resize(count * numOps);
-    numeric::ForEachBlock(static_cast<long>(count * numOps), kImageBlock, [&](long, long first, long last) {
-      std::size_t atom = static_cast<std::size_t>(first) / numOps, op = static_cast<std::size_t>(first) % numOps;
-      for (std::size_t image = static_cast<std::size_t>(first); image < static_cast<std::size_t>(last); ++image) {
-        const TExpansionBasisAtom& source = mBasis[start + atom];
-        TSite& p = mImages[image];
-        OperatorImage(mOps[op], source.x, source.y, source.z, p.x, p.y, p.z);
-        if (++op == numOps) op = 0, ++atom;
+    const long atomsABlock = std::max<long>(kImageBlock / static_cast<long>(numOps), 1);
+    numeric::ForEachBlock(static_cast<long>(count), atomsABlock, [&](long, long first, long last) {
+      for (std::size_t b = static_cast<std::size_t>(first); b < static_cast<std::size_t>(last); ++b) {
+        const TExpansionBasisAtom& source = mBasis[start + b];
+        TImage* images = &mImages[b * numOps];
+        for (std::size_t j = 0; j < numOps; ++j) {
+          TImage& image = images[j];
+          TSite& p = image.site;
+          OperatorImage(mOps[j], source.x, source.y, source.z, p.x, p.y, p.z);
+          image.bins = testing ? mGrid.BinsOf(p) : TSiteGrid::TBins{0, 0};
+          image.onOwnImage = false;
+          if (ownImages)
+            for (std::size_t k = 0; k < j && !image.onOwnImage; ++k)
+              image.onOwnImage = !images[k].onOwnImage && Same(p, images[k].site);
+        }
       }
     });
   }
@@ -270,14 +298,8 @@ private:
     return true;
   }
 
-  // True when p is the site of an earlier image that drops it: one of this atom's (from index
-  // `first` on), or one of any atom of its kind.
-  bool OnAnImageSite(std::size_t b, const TSite& p, std::size_t first) const {
-    if (mOptions.imageTest == TImageTest::kImagesOfTheAtom) {
-      for (std::size_t k = first; k < mOut.atoms.size(); ++k)
-        if (Same(p, mOut.atoms[k])) return true;
-      return false;
-    }
+  // True when p is the site of an atom of basis atom b's kind made before it, which drops it.
+  bool OnAnAtomOfItsKind(std::size_t b, const TSite& p) const {
     const TExpansionBasisAtom& atom = mBasis[b];
     return mGrid.Visit(p, [&](std::size_t k, const TSite& q) {
       if (!Same(p, q)) return false;
@@ -292,7 +314,7 @@ private:
   float mA, mB, mC;
   const TCellExpansionOptions& mOptions;
   TSiteGrid& mGrid;
-  std::vector<TSite>& mImages;
+  std::vector<TImage>& mImages;
   std::vector<std::size_t>& mOnSite;
   TCellExpansion mOut;
 };

@@ -38,8 +38,8 @@ TEST(BuilderExpansion, UnitCellsEqualGemmiSites) {
     const auto& head = lines[i++];
     ASSERT_EQ(head[0], "structure");
     SCOPED_TRACE(head[1]);
-    Xtal x = Cell(std::stof(head[4]), std::stof(head[5]), std::stof(head[6]), std::stof(head[7]),
-                  std::stof(head[8]), std::stof(head[9]));
+    Xtal x = Cell(std::stof(head[4]), std::stof(head[5]), std::stof(head[6]), std::stof(head[7]), std::stof(head[8]),
+                  std::stof(head[9]));
     x.originChoice2 = head[3] == "1";
     std::vector<std::vector<std::array<float, 3>>> expected;
     for (; lines[i][0] != "end"; ++i) {
@@ -67,8 +67,7 @@ TEST(BuilderExpansion, UnitCellsEqualGemmiSites) {
         EXPECT_GE(atom.x, 0.0f);
         EXPECT_LT(atom.x, 1.0f);
         const bool found = std::any_of(expected[b].begin(), expected[b].end(), [&](const auto& p) {
-          return Wrapped(atom.x - p[0]) < 1e-4f && Wrapped(atom.y - p[1]) < 1e-4f &&
-                 Wrapped(atom.z - p[2]) < 1e-4f;
+          return Wrapped(atom.x - p[0]) < 1e-4f && Wrapped(atom.y - p[1]) < 1e-4f && Wrapped(atom.z - p[2]) < 1e-4f;
         });
         EXPECT_TRUE(found) << atom.x << " " << atom.y << " " << atom.z;
       }
@@ -186,8 +185,7 @@ TEST(BuilderExpansion, SiteTestsAndTheirMessages) {
     SCOPED_TRACE(n);
     TCapturedState captured;
     Xtal x = P1(100.0f);
-    for (int i = 0; i < n; ++i)
-      x.basis.push_back(Atom(14, 0.1f * (i % 10), 0.1f * ((i / 10) % 10), 0.09f * (i / 100)));
+    for (int i = 0; i < n; ++i) x.basis.push_back(Atom(14, 0.1f * (i % 10), 0.1f * ((i / 10) % 10), 0.09f * (i / 100)));
     x.basis[1] = x.basis[0];  // on the site of atom 1
     ASSERT_TRUE(ApplySymops(captured.state, x));
     if (n == 1001) {
@@ -211,8 +209,7 @@ TEST(BuilderExpansion, NegativeCoordinatesAndMinimumImage) {
   TCapturedState captured;
   Xtal x = Cell(4, 4, 4, 90, 90, 90);
   x.symopText = {"x,y,z", "-x,-y,-z"};
-  x.basis = {Atom(29, -0.25f, 0.1f, 0.1f), Atom(29, 0.75f, 0.1f, 0.1f), Atom(8, 0.0001f, 0, 0),
-             Atom(8, 0.9999f, 0, 0)};
+  x.basis = {Atom(29, -0.25f, 0.1f, 0.1f), Atom(29, 0.75f, 0.1f, 0.1f), Atom(8, 0.0001f, 0, 0), Atom(8, 0.9999f, 0, 0)};
   ASSERT_TRUE(ApplySymops(captured.state, x));
   ASSERT_EQ(x.atoms.size(), 3u);
   EXPECT_FLOAT_EQ(x.atoms[0].x, 0.75f);
@@ -284,6 +281,7 @@ TEST(BuilderExpansion, UnreadableOperatorsRefuseTheExpansion) {
 struct TDirectResult {
   std::vector<AtomRec> atoms;
   std::vector<std::string> alerts, messages;
+  int imagesOnTheirAtomsImages = 0;
 };
 
 TDirectResult DirectExpansion(const Xtal& x, const std::vector<TMatrix>& ops) {
@@ -321,7 +319,8 @@ TDirectResult DirectExpansion(const Xtal& x, const std::vector<TMatrix>& ops) {
       }
       if (!skip && shared && occupancy > 1.0f) {
         char text[120];
-        std::snprintf(text, sizeof text, "Occupancy at (%.4f,%.4f,%.4f) is %.2f ( greater than 1)", px, py, pz, occupancy);
+        std::snprintf(text, sizeof text, "Occupancy at (%.4f,%.4f,%.4f) is %.2f ( greater than 1)", px, py, pz,
+                      occupancy);
         r.alerts.push_back(text);
       }
     }
@@ -331,7 +330,10 @@ TDirectResult DirectExpansion(const Xtal& x, const std::vector<TMatrix>& ops) {
       const float qx = image(op, atom, 0), qy = image(op, atom, 1), qz = image(op, atom, 2);
       bool equivalent = false;
       for (std::size_t k = first; k < r.atoms.size(); ++k) equivalent = equivalent || same(qx, qy, qz, r.atoms[k]);
-      if (equivalent) continue;
+      if (equivalent) {
+        ++r.imagesOnTheirAtomsImages;
+        continue;
+      }
       AtomRec made = atom;
       made.x = qx, made.y = qy, made.z = qz;
       r.atoms.push_back(made);
@@ -341,41 +343,51 @@ TDirectResult DirectExpansion(const Xtal& x, const std::vector<TMatrix>& ops) {
   return r;
 }
 
-// 500 basis atoms in P2₁2₁2₁ (2,000 atoms): on a coarse lattice, so that many land within the
+// 500 basis atoms in P2₁2₁2₁ (2,000 atoms) and 50 in Fm-3m (192 operators, where many sit on special
+// positions and their images on one another): on a coarse lattice, so that many land within the
 // tolerance of one another, across cell faces too, with two elements and three occupancies, so
 // that close atoms of one element are duplicates or disorder partners and shared sites overfill.
+// The images are made in blocks on several cores; the cell is the direct search's all the same.
 TEST(BuilderExpansion, GridGivesTheDirectSearchsAtomsOrderAndMessages) {
-  std::mt19937 random(7);
-  std::uniform_int_distribution<int> step(0, 19);
-  std::uniform_real_distribution<float> jitter(-0.012f, 0.012f);
-  std::uniform_int_distribution<int> element(0, 1);
-  std::uniform_int_distribution<int> occupancy(0, 2);
-  const float occupancies[3] = {0.3f, 0.45f, 0.9f};
-  TCapturedState captured;
-  Xtal x = Cell(6, 7, 8, 90, 90, 90);
-  ASSERT_TRUE(AssembleSpacegroup(captured.state, x, 19));
-  for (int i = 0; i < 500; ++i)
-    x.basis.push_back(Atom(element(random) ? 8 : 14, 0.05f * step(random) + jitter(random),
-                           0.05f * step(random) + jitter(random), 0.05f * step(random) + jitter(random),
-                           occupancies[occupancy(random)]));
-  const TDirectResult direct = DirectExpansion(x, x.symop);
-  ASSERT_TRUE(ApplySymops(captured.state, x));
-  ASSERT_EQ(x.atoms.size(), direct.atoms.size());
-  for (std::size_t k = 0; k < x.atoms.size(); ++k) {
-    EXPECT_EQ(x.atoms[k].x, direct.atoms[k].x);
-    EXPECT_EQ(x.atoms[k].y, direct.atoms[k].y);
-    EXPECT_EQ(x.atoms[k].z, direct.atoms[k].z);
-    EXPECT_EQ(x.atoms[k].atomicNumber, direct.atoms[k].atomicNumber);
+  for (const int group : {19, 225}) {
+    SCOPED_TRACE(testing::Message() << "space group " << group);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> step(0, 19);
+    std::uniform_real_distribution<float> jitter(-0.012f, 0.012f);
+    std::uniform_int_distribution<int> element(0, 1);
+    std::uniform_int_distribution<int> occupancy(0, 2);
+    const float occupancies[3] = {0.3f, 0.45f, 0.9f};
+    TCapturedState captured;
+    Xtal x = Cell(6, 7, 8, 90, 90, 90);
+    ASSERT_TRUE(AssembleSpacegroup(captured.state, x, group));
+    for (int i = 0; i < (group == 19 ? 500 : 50); ++i)
+      x.basis.push_back(Atom(element(random) ? 8 : 14, 0.05f * step(random) + jitter(random),
+                             0.05f * step(random) + jitter(random), 0.05f * step(random) + jitter(random),
+                             occupancies[occupancy(random)]));
+    const TDirectResult direct = DirectExpansion(x, x.symop);
+    ASSERT_TRUE(ApplySymops(captured.state, x));
+    ASSERT_EQ(x.atoms.size(), direct.atoms.size());
+    for (std::size_t k = 0; k < x.atoms.size(); ++k) {
+      EXPECT_EQ(x.atoms[k].x, direct.atoms[k].x);
+      EXPECT_EQ(x.atoms[k].y, direct.atoms[k].y);
+      EXPECT_EQ(x.atoms[k].z, direct.atoms[k].z);
+      EXPECT_EQ(x.atoms[k].atomicNumber, direct.atoms[k].atomicNumber);
+    }
+    EXPECT_EQ(captured.alerts, direct.alerts);
+    EXPECT_EQ(captured.messages, direct.messages);
+    EXPECT_GT(x.atoms.size(), 1000u);
+    // The first case exercises both site rules between basis atoms, the second the images of one
+    // atom on one another.
+    const auto duplicates = std::count_if(direct.alerts.begin(), direct.alerts.end(), [](const std::string& a) {
+      return a.find("already exists") != std::string::npos;
+    });
+    if (group == 19) {
+      EXPECT_GT(duplicates, 5);
+      EXPECT_GT(static_cast<long>(direct.alerts.size()) - duplicates, 5);
+    } else {
+      EXPECT_GT(direct.imagesOnTheirAtomsImages, 500);
+    }
   }
-  // The case exercises both site rules.
-  const auto duplicates = std::count_if(direct.alerts.begin(), direct.alerts.end(), [](const std::string& a) {
-    return a.find("already exists") != std::string::npos;
-  });
-  EXPECT_GT(duplicates, 5);
-  EXPECT_GT(static_cast<long>(direct.alerts.size()) - duplicates, 5);
-  EXPECT_EQ(captured.alerts, direct.alerts);
-  EXPECT_EQ(captured.messages, direct.messages);
-  EXPECT_GT(x.atoms.size(), 1000u);
 }
 
 }  // namespace
