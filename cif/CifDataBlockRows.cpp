@@ -2,7 +2,7 @@
 // of a dictionary block that repeat the same key.
 
 #include <cstdio>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,9 +144,8 @@ void CifDataBlock::InsertRows(CifDataBlock* dictionary, CifCategory* category, i
       if (oldRows == 0 && IsBlockNameColumn(incoming)) continue;
       PadTo(existing._items[static_cast<unsigned>(u)], oldRows);
       // Checked here with the column's definitions looked up once, then inserted unchecked.
-      std::unique_ptr<CifColumnCheck> check;
-      if (verify && dictionary)
-        check = std::make_unique<CifColumnCheck>(ColumnCheck(dictionary, p, u));
+      std::optional<CifColumnCheck> check;
+      if (verify && dictionary) check = ColumnCheck(dictionary, p, u);
       for (int v = 0; v < incoming.CountValues(); ++v) {
         CifItemValue value = incoming._itemValues[static_cast<unsigned>(v)];
         if (check) VerifyItemValue(dictionary, *check, &value, p, u, line);
