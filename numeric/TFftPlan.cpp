@@ -53,8 +53,19 @@ double PlanningTimeLimit(long count) {
 // The complex-to-complex transforms in place and from one block into another, the inverse
 // transforms of half spectra into real blocks, the forward transforms of real blocks into half
 // spectra, the forward transforms of real rows in place, transforms along some columns, and the
-// inverse transforms of half-spectrum rows into real rows, and transforms of complex rows.
-enum class Kind { kComplex, kHalfToReal, kComplexInto, kRealToHalf, kRealRows, kColumns, kHalfRowsToReal, kRows };
+// inverse transforms of half-spectrum rows into real rows, transforms of complex rows, and the
+// transforms of the bands of a large plane (its rows, and its columns gathered into rows).
+enum class Kind {
+  kComplex,
+  kHalfToReal,
+  kComplexInto,
+  kRealToHalf,
+  kRealRows,
+  kColumns,
+  kHalfRowsToReal,
+  kRows,
+  kPlaneBandRows
+};
 
 struct Key {
   FftShape shape;  // for kColumns: {columns, height}; for kRows: {width, rows}
@@ -72,17 +83,26 @@ struct Key {
 // The flag is part of the kept recipe, so later sessions find the same plans.
 constexpr long kUnbufferedElements = 1L << 22;
 
+// The rows of a large plane's bands lie side by side, where FFTW's buffered solvers gain nothing:
+// without them a band's plan is measured in a tenth of the time (0.03 s against 0.3 s for 64 rows
+// of 4096) and runs as fast.
 unsigned SizeFlags(const FftShape& shape, Kind kind) {
+  if (kind == Kind::kPlaneBandRows) return FFTW_NO_BUFFERING;
   const bool complex = kind == Kind::kComplex || kind == Kind::kComplexInto;
   return complex && shape.width * shape.height * shape.depth >= kUnbufferedElements ? FFTW_NO_BUFFERING : 0u;
 }
 
 // Planes of more than 2048² elements are transformed in two passes, the rows and then the columns,
-// each in bands of 64 rows or columns through a plan of one band. Measuring a band's plan takes
-// a fraction of a second where a whole plane of 4096² took several, the bands run about as fast
-// as the whole plane's plan, and a stop is acted on every few bands (kBandsBetweenPolls), where
-// one whole transform of 8192² ran for seconds. The bands run one after the other on the calling
-// thread, as a whole plan does: callers share out their own work.
+// each in bands of 64 rows or columns. A band of rows is transformed where it lies; a band of
+// columns is gathered into rows of a block of the thread's own, transformed there and put back,
+// so that both passes run plans of rows side by side, one plan for both in a square plane. Such a
+// plan is measured in a few hundredths of a second (the whole plane of 4096² took several
+// seconds, and a plan of 64 columns half a second), the bands run about as fast as the whole
+// plane's plan, and a stop is acted on every few bands (kBandsBetweenPolls), where one whole
+// transform of 8192² ran for seconds. The bands run one after the other on the calling thread,
+// as a whole plan does: callers share out their own work. Planes transformed by band plans of
+// rows and of columns in an earlier session whose plans are kept go that way still, and give
+// the same bits.
 constexpr long kPassElements = 1L << 23;
 constexpr long kBand = 64;
 constexpr long kBandsBetweenPolls = 8;
@@ -104,6 +124,9 @@ struct PlanCache {
   std::string keptBytes;
   // Large planes with no whole plan kept, transformed in passes.
   std::set<Key> inPasses;
+  // Large planes by whether an earlier session kept band plans of their rows and columns.
+  std::mutex planesLock;
+  std::map<Key, bool> bandPlansKept;
   // What to tell the user once the planner lock is released (an alert may wait for the main
   // thread, which may want a plan).
   std::string message;
@@ -168,10 +191,10 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     fftwf_free(out);
     return plan;
   }
-  if (kind == Kind::kColumns || kind == Kind::kRows) {
+  if (kind == Kind::kColumns || kind == Kind::kRows || kind == Kind::kPlaneBandRows) {
     // Columns: `width` transforms of `height` elements `stride` apart; rows: `height` transforms
     // of `width` adjacent elements, each row `stride` elements after the last.
-    const bool rows = kind == Kind::kRows;
+    const bool rows = kind != Kind::kColumns;
     const int n = static_cast<int>(rows ? shape.width : shape.height);
     if (stride < shape.width || stride > INT_MAX || shape.height > INT_MAX / stride) return nullptr;
     const int howMany = static_cast<int>(rows ? shape.height : shape.width);
@@ -239,8 +262,8 @@ std::optional<Key> ParseKeyLine(const std::string& line) {
   int kind = -1, direction = -1, aligned = -1;
   Key k;
   if (!(in >> word >> kind >> k.shape.width >> k.shape.height >> k.shape.depth >> direction >> aligned >> k.stride) ||
-      word != kEstimatedWord || kind < 0 || kind > static_cast<int>(Kind::kRows) || direction < 0 || direction > 1 ||
-      aligned < 0 || aligned > 1 || !(in >> std::ws).eof())
+      word != kEstimatedWord || kind < 0 || kind > static_cast<int>(Kind::kPlaneBandRows) || direction < 0 ||
+      direction > 1 || aligned < 0 || aligned > 1 || !(in >> std::ws).eof())
     return std::nullopt;
   k.kind = static_cast<Kind>(kind);
   k.direction = static_cast<FftDirection>(direction);
@@ -507,6 +530,77 @@ bool GoesInPasses(const Key& key) {
   return key.shape.Rank() == 2 && PlannableCount(key.shape) >= kPassElements && KeptWholePlan(key) == nullptr;
 }
 
+// Whether a large plane goes through band plans of its rows and of its columns, as an earlier
+// session kept them: only when the kept wisdom holds both, which no other transform plans. Decided
+// once a session for each plane, so that every transform of it takes the same plans.
+bool BandsOfRowsAndColumnsKept(const Key& plane) {
+  PlanCache& cache = Cache();
+  {
+    const std::lock_guard lock(cache.planesLock);
+    if (const auto found = cache.bandPlansKept.find(plane); found != cache.bandPlansKept.end()) return found->second;
+  }
+  const long W = plane.shape.width, H = plane.shape.height;
+  const Key rows{{W, std::min(H, kBand)}, plane.direction, plane.aligned, Kind::kRows, W};
+  const Key columns{{std::min(W, kBand), H}, plane.direction, plane.aligned, Kind::kColumns, W};
+  const std::lock_guard planning(cache.planner);
+  bool kept = true;
+  for (const Key& key : {rows, columns}) {
+    if (!kept || FindKept(cache, key) != nullptr) continue;
+    if (fftwf_plan plan = KeptRecipePlan(cache, key))
+      Keep(cache, key, plan);
+    else
+      kept = false;
+  }
+  const std::lock_guard lock(cache.planesLock);
+  return cache.bandPlansKept.try_emplace(plane, kept).first->second;
+}
+
+// The block a thread gathers a band of columns into: `floats` at least, FFTW-aligned, kept for the
+// thread's next band and transform.
+float* BandBlock(long floats) {
+  struct TBlock {
+    float* data = nullptr;
+    long floats = 0;
+    ~TBlock() { fftwf_free(data); }
+  };
+  thread_local TBlock block;
+  if (block.floats < floats) {
+    fftwf_free(block.data);
+    block.floats = 0;
+    block.data = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(floats)));
+    if (block.data != nullptr) block.floats = floats;
+  }
+  return block.data;
+}
+
+// Columns c0 … c0 + n − 1 of a plane of complex rows of W into n rows of H in `rows`, and back:
+// eight rows of the plane at a time, so that each column's values land in whole cache lines.
+constexpr long kGatherRows = 8;
+
+void GatherColumns(const float* plane, long W, long H, long c0, long n, float* rows) {
+  for (long y0 = 0; y0 < H; y0 += kGatherRows) {
+    const long y1 = std::min(H, y0 + kGatherRows);
+    for (long c = 0; c < n; ++c)
+      for (long y = y0; y < y1; ++y) {
+        const float* from = plane + 2 * (y * W + c0 + c);
+        float* to = rows + 2 * (c * H + y);
+        to[0] = from[0], to[1] = from[1];
+      }
+  }
+}
+
+void ScatterColumns(const float* rows, long W, long H, long c0, long n, float* plane) {
+  for (long y0 = 0; y0 < H; y0 += kGatherRows) {
+    const long y1 = std::min(H, y0 + kGatherRows);
+    for (long c = 0; c < n; ++c)
+      for (long y = y0; y < y1; ++y) {
+        const float* from = rows + 2 * (c * H + y);
+        float* to = plane + 2 * (y * W + c0 + c);
+        to[0] = from[0], to[1] = from[1];
+      }
+  }
+}
+
 // A large plane in two passes of bands (see kBand), in place, or with `from` a copy of it: each
 // band of rows is copied from there as the first pass reaches it, while it is in the cache. False
 // when a plan could not be made (the data unchanged) or the run was stopped (the data part
@@ -515,12 +609,24 @@ bool TransformInPasses(float* data, const FftShape& shape, FftDirection directio
                        const float* from = nullptr) {
   const long W = shape.width, H = shape.height;
   const std::stop_token stop = CurrentStop();
+  const bool keptBands = BandsOfRowsAndColumnsKept(Key{shape, direction, aligned});
+  float* const block = keptBands ? nullptr : BandBlock(2 * H * std::min(W, kBand));
+  if (!keptBands && block == nullptr) {
+    ReportFailedFourierPlan(shape);
+    return false;
+  }
   for (const bool rows : {true, false}) {
     const long extent = rows ? H : W, bands = (extent + kBand - 1) / kBand;
+    // Bands of n rows or columns: in place through the kept band plans of an earlier session, or
+    // as rows, the columns gathered into the thread's block.
     const auto plan = [&](long n) {
-      return KeptPlan(
-          rows ? Key{{W, n}, direction, aligned, Kind::kRows, W} : Key{{n, H}, direction, aligned, Kind::kColumns, W},
-          true);
+      if (keptBands)
+        return KeptPlan(
+            rows ? Key{{W, n}, direction, aligned, Kind::kRows, W} : Key{{n, H}, direction, aligned, Kind::kColumns, W},
+            true);
+      return KeptPlan(rows ? Key{{W, n}, direction, aligned, Kind::kPlaneBandRows, W}
+                           : Key{{H, n}, direction, true, Kind::kPlaneBandRows, H},
+                      true);
     };
     const TFftPlan* full = extent >= kBand ? plan(kBand) : nullptr;
     if (extent >= kBand && full == nullptr) return false;
@@ -529,9 +635,17 @@ bool TransformInPasses(float* data, const FftShape& shape, FftDirection directio
     const long step = rows ? 2 * kBand * W : 2 * kBand;  // floats from a band to the next
     for (long band = 0; band < bands; ++band) {
       if (band % kBandsBetweenPolls == 0 && numeric::StopAsked(stop)) return false;
+      const TFftPlan* bandPlan = band == bands - 1 ? last : full;
       if (rows && from != nullptr)
         std::copy(from + band * step, from + std::min((band + 1) * step, 2 * W * H), data + band * step);
-      (band == bands - 1 ? last : full)->Execute(data + band * step);
+      if (rows || keptBands) {
+        bandPlan->Execute(data + band * step);
+        continue;
+      }
+      const long c0 = band * kBand, n = std::min(kBand, W - c0);
+      GatherColumns(data, W, H, c0, n, block);
+      bandPlan->Execute(block);
+      ScatterColumns(block, W, H, c0, n, data);
     }
   }
   return true;

@@ -7,6 +7,7 @@
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 
+#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <barrier>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <string>
@@ -277,6 +279,60 @@ TEST(FftPlanTest, LargePlanesInPassesMatchTheClosedForm) {
     EXPECT_NEAR(all[2 * u + 1], 0.0, 1e-4 * double(w * h));
     EXPECT_LT(elsewhere, 1e-5 * double(w * h));
   }
+}
+
+// Pseudo-random complex values, the same on every run.
+TFloatBlock NoisePlane(long w, long h) {
+  TFloatBlock block = MakeFloatBlock(2 * w * h);
+  std::uint32_t state = 12345;
+  for (long i = 0; i < 2 * w * h; ++i) {
+    state = state * 1664525u + 1013904223u;
+    block[i] = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+  }
+  return block;
+}
+
+// A plane whose sides are no multiples of the band (its last bands narrower) matches FFTW's own
+// plan of the whole plane, forward and inverse.
+TEST(FftPlanTest, LargePlanesInPassesMatchAWholePlanePlan) {
+  const long w = 3000, h = 2880;
+  for (const FftDirection direction : {FftDirection::kForward, FftDirection::kInverse}) {
+    const TFloatBlock input = NoisePlane(w, h);
+    TFloatBlock ours = MakeFloatBlock(2 * w * h), theirs = MakeFloatBlock(2 * w * h);
+    std::copy(input.get(), input.get() + 2 * w * h, ours.get());
+    ASSERT_TRUE(TFftPlan::Transform(ours.get(), {w, h}, direction));
+    auto* in = reinterpret_cast<fftwf_complex*>(input.get());
+    auto* out = reinterpret_cast<fftwf_complex*>(theirs.get());
+    fftwf_plan plan =
+        fftwf_plan_dft_2d(int(h), int(w), in, out, direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD,
+                          FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+    ASSERT_NE(plan, nullptr);
+    fftwf_execute(plan);
+    fftwf_destroy_plan(plan);
+    // Sums of w·h values of size 1/2: each result about 0.3·sqrt(w·h); single-precision sums of
+    // that many terms agree to a few 1e-6 of their size.
+    double worst = 0;
+    for (long i = 0; i < 2 * w * h; ++i) worst = std::max(worst, double(std::fabs(ours[i] - theirs[i])));
+    EXPECT_LT(worst, 1e-4 * std::sqrt(double(w * h)));
+  }
+}
+
+// A plane whose band plans of rows and of columns an earlier session kept still goes through
+// them, and gives their bits.
+TEST(FftPlanTest, LargePlanesGoThroughKeptBandPlansOfRowsAndColumns) {
+  const long w = 2900, h = 2900, band = 64;
+  const TFloatBlock input = NoisePlane(w, h);
+  TFloatBlock expected = MakeFloatBlock(2 * w * h), ours = MakeFloatBlock(2 * w * h);
+  std::copy(input.get(), input.get() + 2 * w * h, expected.get());
+  std::copy(input.get(), input.get() + 2 * w * h, ours.get());
+  for (long y = 0; y < h; y += band)
+    ASSERT_TRUE(
+        TFftPlan::TransformRows(expected.get() + 2 * y * w, w, std::min(band, h - y), w, FftDirection::kForward));
+  for (long x = 0; x < w; x += band)
+    ASSERT_TRUE(
+        TFftPlan::TransformColumns(expected.get() + 2 * x, h, std::min(band, w - x), w, FftDirection::kForward));
+  ASSERT_TRUE(TFftPlan::Transform(ours.get(), {w, h}, FftDirection::kForward));
+  EXPECT_EQ(std::memcmp(ours.get(), expected.get(), sizeof(float) * 2 * std::size_t(w * h)), 0);
 }
 
 // A transform of a copy gives the bits the transform in place gives, small planes and large ones
