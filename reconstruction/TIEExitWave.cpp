@@ -33,6 +33,14 @@ const TeComplex* TeValues(const TArray& a) { return reinterpret_cast<const TeCom
 
 constexpr long kExitWavePixelBlock = 4096;
 
+// A sweep visits one wave after another, each visit two passes over the pixels around the
+// transforms of the calling thread. Up to 512² the passes take a few tenths of a millisecond, and
+// they run on the calling thread: waking helpers and leaving the wave's values in their caches
+// for the transform that follows cost more than they share out (a sweep of ten 512² waves took
+// 1.33 times its transforms so, against 1.47 to 1.53 on all eight cores of an idle machine; at
+// 1024² all cores did as well or better). The results are the same on any number of threads.
+constexpr long kSweepOnCallerPixels = 512 * 512;
+
 // The sweep's element loops take four complex elements at a time (eight on processors with
 // AVX2) as a vector of their real parts and one of their imaginary parts, and the last few one by
 // one: every lane goes through the same float operations as a single element would (no fused
@@ -441,6 +449,7 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
   // The wave whose new transform waits in `work` to be carried, in the pass that forms the next
   // average. The last visit of the last sweep is not transformed: no average follows it.
   long pending = -1;
+  const numeric::TParallelOptions passThreads = numeric::ThreadLimit(count <= kSweepOnCallerPixels ? 1 : 0);
   for (int it = 1; it <= iterations; ++it) {
     for (long j = 0; j < 2 * (n - 1); ++j) {
       const long m = j <= n - 1 ? j : 2 * (n - 1) - j;
@@ -450,7 +459,7 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
       // The scale of the average is left out (neither 1/N nor the transform's): only its phase
       // is taken.
       const float* bm = backValues[std::size_t(m)];
-      numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) {
+      numeric::ForEachBlock(count, kExitWavePixelBlock, passThreads, [&](long, long first, long last) {
         OverApertureRuns(runs, x, first, last, [&](long a, long b) {
           if (j == 0)
             SumAndAverage({x, sum, bm, a, b}, carriedValues.data(), backValues.data(), n, pending);
@@ -461,7 +470,8 @@ bool ComputeOptimumImageWaves(const std::vector<TArray>& intensities, std::vecto
       work.mStorageMode = kReciprocalSpaceStorage;
       work.IFFT(true, false);
       float* const wave = waves[std::size_t(m)].mData;
-      numeric::ForEachBlock(count, kExitWavePixelBlock, [&](long, long first, long last) { TakePhase(wave, x, first, last); });
+      numeric::ForEachBlock(count, kExitWavePixelBlock, passThreads,
+                            [&](long, long first, long last) { TakePhase(wave, x, first, last); });
       pending = -1;
       if (it == iterations && j == 2 * (n - 1) - 1) break;
       work.mStorageMode = kRealSpaceStorage;
