@@ -23,8 +23,10 @@ bool SamePair(const TBondKind& b, int z1, int z2) {
   return (b.element1 == z1 && b.element2 == z2) || (b.element1 == z2 && b.element2 == z1);
 }
 
+// A pair of atoms within bonding distance, with their elements, so that the pass over all pairs
+// that picks out the bond kinds looks at nothing else.
 struct TPair {
-  std::uint32_t i, j;
+  std::int16_t zi, zj;
   float d;
 };
 
@@ -121,8 +123,15 @@ void CreateBonds(Xtal& crystal, const TBondRadii& radii) {
   }
   crystal.transform = T;
   std::vector<std::array<double, 3>> fractional(n);
-  for (std::size_t i = 0; i < n; ++i)
-    fractional[i] = {crystal.atoms[i].x, crystal.atoms[i].y, crystal.atoms[i].z};
+  // The elements side by side, 0 for those outside the bond tables.
+  std::vector<std::int16_t> element(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const AtomRec& atom = crystal.atoms[i];
+    fractional[i] = {atom.x, atom.y, atom.z};
+    element[i] = atom.atomicNumber >= 1 && atom.atomicNumber <= kNumBondElements
+                     ? static_cast<std::int16_t>(atom.atomicNumber)
+                     : std::int16_t{0};
+  }
 
   // The longest bond any pair of the elements present may make.
   bool present[kNumBondElements] = {};
@@ -174,29 +183,37 @@ void CreateBonds(Xtal& crystal, const TBondRadii& radii) {
     std::vector<std::pair<std::size_t, double>> scratch;
     std::vector<TPair>& pairs = found[static_cast<std::size_t>(block)];
     for (long i = first; i < last; ++i) {
-      const int zi = crystal.atoms[static_cast<std::size_t>(i)].atomicNumber;
-      if (zi < 1 || zi > kNumBondElements) continue;
+      const int zi = element[static_cast<std::size_t>(i)];
+      if (zi == 0) continue;
+      const float ri = Radius(radii, zi);
       grid->ForNeighbours(
           static_cast<std::size_t>(i),
           [&](std::size_t j, double d) {
-            const int zj = crystal.atoms[j].atomicNumber;
-            if (zj < 1 || zj > kNumBondElements) return;
-            const float s = Radius(radii, zi) + Radius(radii, zj);
+            const int zj = element[j];
+            if (zj == 0) return;
+            const float s = ri + Radius(radii, zj);
             if (0.5f * s < d && d < upper(s))
-              pairs.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), static_cast<float>(d)});
+              pairs.push_back({static_cast<std::int16_t>(zi), static_cast<std::int16_t>(zj), static_cast<float>(d)});
           },
           scratch);
     }
   });
 
   std::vector<TBondKind>& bonds = crystal.bondList.Bonds();
+  // Most pairs are of the kind the pair before was found to be: that one is asked first.
+  std::size_t lastKnown = 0;
   for (const auto& pairs : found)
     for (const TPair& p : pairs) {
-      const int zi = crystal.atoms[p.i].atomicNumber, zj = crystal.atoms[p.j].atomicNumber;
-      const bool known = std::any_of(bonds.begin(), bonds.end(), [&](const TBondKind& b) {
+      const int zi = p.zi, zj = p.zj;
+      const auto matches = [&](const TBondKind& b) {
         return SamePair(b, zi, zj) && 0.995f * b.minLength < p.d && p.d < 1.005f * b.maxLength;
-      });
-      if (known) continue;
+      };
+      if (lastKnown < bonds.size() && matches(bonds[lastKnown])) continue;
+      const auto known = std::find_if(bonds.begin(), bonds.end(), matches);
+      if (known != bonds.end()) {
+        lastKnown = static_cast<std::size_t>(known - bonds.begin());
+        continue;
+      }
       TBondKind bond;
       bond.draw = 0;
       bond.radius = 0.175f;
