@@ -5,13 +5,20 @@
 //
 // Each atom sits in the cell of its centre; the cell side is at least the reach of nearly all
 // atoms, so a point needs the cells of its 3 × 3 neighbourhood at most; the few atoms that reach
-// farther are kept aside and tried at every point. The grid is made on all cores as a counting
-// sort in two stages: fixed blocks of the list deal their atoms out to bands of rows, each in a
-// stretch of its own, then each band gathers its atoms from the blocks and sorts them into its
-// cells. The cells hold atom numbers only, the places being kept once, in list order. Within a
-// cell the atoms keep ascending index order, so the grid is the same on any number of threads.
-// The grid is a copy: it answers for the atoms as they were when it was made.
+// farther are kept aside and tried at every point. The entries of a cell carry the atoms' places
+// and reaches with their numbers, and the cells of a row follow each other, so that a point reads
+// one stretch of entries a row and nothing else. Within a cell the atoms keep ascending index
+// order, so the grid is the same on any number of threads. The grid is a copy: it answers for
+// the atoms as they were when it was made.
+//
+// The grid is made on all cores as a counting sort in two stages, in one loop whose items wait
+// for those they need: blocks of the list (their size set by its length alone) read their atoms
+// and deal them out to bands of rows, each block in a stretch of its own, by the last grid's cells
+// when they fit in them; the cells are chosen (and the blocks dealt out again when the cells have
+// changed); then each band gathers its atoms from the blocks, in block order, and sorts them into
+// its cells.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -33,11 +40,18 @@ public:
   void AtomsAt(std::int64_t h, std::int64_t v, std::vector<std::int32_t>& hits) const;
 
 private:
-  struct TPlace {
+  // Reaches are grouped by their bit length: class k holds 2^(k−1) … 2^k − 1, class 0 the atoms
+  // that reach nowhere.
+  static constexpr int kClasses = 34;
+  static constexpr std::int64_t kMaxBands = 64;
+  static constexpr long kMaxBlock = 1 << 14;  // atoms of a block: its counts fit in 16 bits
+
+  struct TEntry {
     std::int32_t h, v;
     std::uint32_t reach;  // |radius − 2| [pixels]
+    std::int32_t index;   // in the list
   };
-  static bool Holds(const TPlace& p, std::int64_t h, std::int64_t v) {
+  static bool Holds(const TEntry& p, std::int64_t h, std::int64_t v) {
     const std::int64_t dh = h - p.h, dv = v - p.v, r = p.reach;
     return dh * dh + dv * dv < r * r;
   }
@@ -51,32 +65,29 @@ private:
     std::int64_t Bands() const { return ((rows - 1) >> bandShift) + 1; }
     std::uint32_t Limit() const;  // the farthest reach kept in the cells
   };
-  // What a block of the list found while the atoms were read.
+  // What a block of the list found while its atoms were read, and where it dealt them out.
   struct TBlock {
-    std::int32_t x0, y0, x1, y1;         // the bounds of the centres
-    std::vector<std::int64_t> classes;   // atoms by the bit length of their reach
-    std::vector<std::int32_t> far;       // those that reach beyond a cell, ascending
-    std::vector<std::uint32_t> inBand;   // the atoms per band, then the block's write cursors
-    std::vector<std::uint32_t> bandAt;   // where each band's atoms start in the block's stretch
-    bool fits = true;                    // all in the cells of the layout they were sorted by
+    std::int32_t x0, y0, x1, y1;                 // the bounds of the centres
+    std::array<std::uint16_t, kClasses> classes;  // atoms by the bit length of their reach
+    std::vector<TEntry> far;                     // those that reach beyond a cell, ascending
+    std::array<std::uint16_t, kMaxBands + 1> bandAt;  // where each band's atoms start in its stretch
+    bool dealt = false;  // by the cells of the layout it was read by
   };
-  void ReadBlock(const std::vector<ScreenAtomRec>& atoms, const TLayout* old, long first, long last, TBlock& block);
-  void SortBlock(const TLayout& layout, std::int64_t first, std::int64_t last, TBlock& block);
+  void ReadBlock(const std::vector<ScreenAtomRec>& atoms, const TLayout* layout, long first, long last,
+                 TBlock& block);
+  void DealBlock(const std::vector<ScreenAtomRec>& atoms, const TLayout& layout, long first, long last, TBlock& block);
   bool ChooseLayout(std::int64_t atoms);
   void StartBands();
   void SortBand(std::int64_t band);
 
   TLayout mLayout;
-  std::uint32_t mReach = 0;             // the farthest reach of an atom in the cells
-  std::vector<TPlace> mPlaces;          // each atom's place when the grid was made
-  std::vector<std::uint32_t> mStart;    // entries of cell c: mStart[c] … mStart[c + 1] − 1
-  std::vector<std::int32_t> mEntries;   // the atoms by cell, ascending index within a cell
-  std::vector<std::int32_t> mFar;       // the atoms that reach beyond a cell, ascending
+  std::uint32_t mReach = 0;           // the farthest reach of an atom in the cells
+  std::vector<std::uint32_t> mStart;  // entries of cell c: mStart[c] … mStart[c + 1] − 1
+  std::vector<TEntry> mEntries;       // the atoms by cell, ascending index within a cell
+  std::vector<TEntry> mFar;           // the atoms that reach beyond a cell, ascending
   // Kept between builds.
-  std::vector<std::uint32_t> mCellOf;
-  std::vector<std::uint32_t> mBandCell;  // each block's atoms by band: their cells,
-  std::vector<std::int32_t> mBandIndex;  // and the atoms
-  std::vector<std::uint32_t> mBandStart;
+  long mBlockSize = 0;  // atoms read and dealt out by one thread at a time
+  std::vector<TEntry> mDealt;  // each block's atoms by band, in the block's stretch
   std::vector<TBlock> mBlocks;
 };
 

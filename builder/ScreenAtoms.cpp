@@ -113,11 +113,21 @@ TAtomHit HitScreenAtoms(const TBuilderState& state, platform::Point mouse) {
   TAtomHit hit;
   const std::int64_t h = mouse.h, v = static_cast<std::int64_t>(state.geometry.yRes) - mouse.v - 1;
   const auto [first, last] = LayerRange(state);
-  // Front-most first, as a scan from the last atom down to the first finds them.
-  HitGrid(state).AtomsAt(h, v, hit.sites);
-  std::erase_if(hit.sites, [&](std::int32_t i) {
-    return i < first || i > last || !Pickable(state, state.screenAtoms[static_cast<std::size_t>(i)]);
-  });
+  // Front-most first, as a scan from the last atom down to the first finds them. The atoms found
+  // lie anywhere in the list: their records are asked for all at once, not one after the other
+  // as the filter reaches them.
+  thread_local std::vector<std::int32_t> found;
+  found.clear();
+  HitGrid(state).AtomsAt(h, v, found);
+  for (const std::int32_t i : found) {
+    const ScreenAtomRec& a = state.screenAtoms[static_cast<std::size_t>(i)];
+    __builtin_prefetch(&a.atomicNumber);
+    __builtin_prefetch(&a.occupancy);
+  }
+  if (!found.empty()) hit.sites.reserve(found.size());
+  for (const std::int32_t i : found)
+    if (i >= first && i <= last && Pickable(state, state.screenAtoms[static_cast<std::size_t>(i)]))
+      hit.sites.push_back(i);
   if (!hit.sites.empty()) hit.index = hit.sites.front();
   return hit;
 }
