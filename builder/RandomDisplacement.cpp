@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "builder/CrossSections.h"
 #include "builder/Layers.h"
@@ -12,6 +13,7 @@
 #include "builder/ScreenAtoms.h"
 #include "builder/SectionEdits.h"
 #include "builder/TBuilderState.h"
+#include "numeric/FloatBlock.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 
@@ -25,6 +27,12 @@ constexpr std::uint64_t kModulus = 2147483647u;
 constexpr std::uint64_t kMultiplier = 48271u;
 constexpr int kDiscarded = 98;
 
+// ⌈97 · 2⁶⁴ / modulus⌉, 97 being the size of the shuffle table.
+__extension__ typedef unsigned __int128 TWide;
+constexpr std::size_t kTableSize = 97;
+constexpr std::uint64_t kIndexFactor =
+    static_cast<std::uint64_t>(((TWide(kTableSize) << 64) + kModulus - 1) / kModulus);
+
 // Atoms whose first tries are drawn together.
 constexpr std::size_t kBatch = 256;
 // How many atoms ahead the grid's bins are fetched.
@@ -34,13 +42,18 @@ constexpr std::size_t kBoxSamples = 4096;
 // The generator is kept before the draws of every this many atoms of a stretch.
 constexpr std::size_t kGeneratorEvery = 1024;
 // Lists shorter than this go atom by atom: the stretches' passes do more work than trying every
-// atom in turn, which the cores repay only on long lists.
-constexpr std::size_t kStretchesFrom = std::size_t(1) << 18;
-// The first and the longest stretch of first tries taken together (the first long enough for
-// all cores), and the longest after a first try failed.
-constexpr std::size_t kFirstStretch = 16384, kLongestStretch = 65536, kStretchAfterFailure = 4096;
+// atom in turn, which the cores repay only on longer lists.
+constexpr std::size_t kStretchesFrom = std::size_t(1) << 15;
+// The first and the longest stretch of first tries taken together, and the longest after a
+// first try failed. The first is short: the next stretch's draws are made while a stretch is
+// tested, and the first one's draws alone are made before anything else can run.
+constexpr std::size_t kFirstStretch = 4096, kLongestStretch = 65536, kStretchAfterFailure = 4096;
 // Atoms a block of the passes on all cores takes.
 constexpr long kAtomsPerBlock = 2048;
+// Atoms the drawing block draws between two looks at whether the other blocks are done.
+constexpr std::size_t kDrawStep = 128;
+// The placed atoms' grid holds about this many in a bin.
+constexpr double kPlacedPerBin = 1.0;
 
 }  // namespace
 
@@ -71,7 +84,12 @@ void TRan0::Seed(int& seed) {
   // The table entry ⌊mY · size / modulus⌋, in integers: the same index as the product in double
   // precision for every mY (checked over all of them), as mY · size is never a multiple of the
   // prime modulus, and the product's rounding is far below 1 / modulus.
-  const auto j = static_cast<std::size_t>(static_cast<std::uint64_t>(mY) * mTable.size() / kModulus);
+  // The quotient is the high word of mY times ⌈size · 2⁶⁴ / modulus⌉: that factor's excess,
+  // below 1, adds less than mY / 2⁶⁴ < 2⁻³³ to mY · size / modulus, whose distance to the next
+  // integer is at least 1 / modulus > 2⁻³¹ (and again checked for every mY). One multiplication
+  // on the chain from draw to draw, where a division by a constant takes several steps.
+  static_assert(sizeof(mTable) / sizeof(mTable[0]) == kTableSize);
+  const auto j = static_cast<std::size_t>((TWide(mY) * kIndexFactor) >> 64);
   mY = mTable[std::min<std::size_t>(j, mTable.size() - 1)];
   mTable[std::min<std::size_t>(j, mTable.size() - 1)] = Raw();
   // Below 1: values near the modulus round to 1 in single precision, so they are pulled below.
@@ -79,10 +97,14 @@ void TRan0::Seed(int& seed) {
   return std::min(static_cast<float>(static_cast<double>(mY) * kUnit), kBelowOne);
 }
 
-std::array<float, 3> CreateRandomDisplacement(TBuilderState& state, float r) {
+namespace {
+
+// CreateRandomDisplacement's draws from a given generator: the long loops draw from a copy of the
+// state's, of their own.
+[[gnu::always_inline]] inline std::array<float, 3> DrawDisplacement(TRan0& generator, float r) {
   auto draw = [&] {
     int seed = 3;
-    return state.random.Next(seed);
+    return generator.Next(seed);
   };
   const float d1 = r * (2 * draw() - 1);
   if (d1 == r || d1 == -r) return {d1, 0.0f, 0.0f};
@@ -93,6 +115,12 @@ std::array<float, 3> CreateRandomDisplacement(TBuilderState& state, float r) {
   const float d3 = std::sqrt(std::max(0.0f, r * r - d1 * d1 - d2 * d2));
   // The sign as a choice of values rather than a branch: it is a coin toss.
   return {d1, d2, 2 * draw() - 1 <= 0 ? -d3 : d3};
+}
+
+}  // namespace
+
+std::array<float, 3> CreateRandomDisplacement(TBuilderState& state, float r) {
+  return DrawDisplacement(state.random, r);
 }
 
 std::optional<std::string> RandomizeDataFault(const TRandomizeData& data) {
@@ -133,20 +161,137 @@ float SlabDepthOf(const TBuilderState& state, const Xtal* crystal) {
   return state.view.fieldOfViewZ;
 }
 
-// The random displacement's working memory, kept from one run to the next.
-struct TRandomizeScratch {
-  // Per atom: whether it is displaced, and its first try's displacement, then where that try
-  // puts it (or where it stays).
+// The random displacement's working memory and its parts.
+
+// The atoms placed so far at their places, numbered as in the list: atom n is point n. Points
+// are added one at a time in turn, or a stretch of them at once from several threads, each to
+// the front of its bin's list; the order within a bin changes no answer.
+class TDisplacedGrid {
+public:
+  // Emptied, for up to `count` points in the box low..high, asked about `distance`.
+  void Reset(const std::array<float, 3>& low, const std::array<float, 3>& high, float distance, std::size_t count) {
+    mBins = TGridBins(low, high, distance, count, kPlacedPerBin);
+    mHead.assign(mBins.Total(), -1);
+    // Left unwritten: each point is written once it is placed, on the thread that places it (and
+    // a long list's points lie on large pages, which its questions, all over them, reach faster).
+    if (mPoints.size() < count) {
+      decltype(mPoints) points;
+      points.resize(count);
+      mPoints.swap(points);
+    }
+    mSize = 0;
+    // The distance widened by the rounding of single precision.
+    mReach = (std::isfinite(distance) && distance > 0 ? distance : 0.0f) * 1.0001f + 1e-6f;
+  }
+  std::size_t size() const { return mSize; }
+  void Add(float x, float y, float z) {
+    std::int32_t& head = mHead[mBins.Of(x, y, z)];
+    mPoints[mSize] = {x, y, z, head};
+    head = static_cast<std::int32_t>(mSize++);
+  }
+  // Point n at x, y, z, from any thread, in two steps: Put writes it and answers its bin, Link
+  // puts it into that bin's list. While points are put so, no question is asked, and the points
+  // between size() and the highest put are taken in by Grow. (A thread's Puts of many points go
+  // before their Links: the exchange that links a point waits for the writes before it.)
+  std::uint32_t Put(std::size_t n, float x, float y, float z) {
+    TEntry& e = mPoints[n];
+    e.x = x, e.y = y, e.z = z;
+    return static_cast<std::uint32_t>(mBins.Of(x, y, z));
+  }
+  void Link(std::size_t n, std::uint32_t bin) {
+    mPoints[n].next =
+        std::atomic_ref<std::int32_t>(mHead[bin]).exchange(static_cast<std::int32_t>(n), std::memory_order_relaxed);
+  }
+  // Asks the processor to fetch a bin's head for writing.
+  void PrefetchBin(std::uint32_t bin) const { __builtin_prefetch(mHead.data() + bin, 1); }
+  void Grow(std::size_t size) { mSize = size; }
+  // Forgets the points numbered `count` and above.
+  void KeepFirst(std::size_t count) {
+    for (std::size_t n = count; n < mSize; ++n) {
+      const TEntry& gone = mPoints[n];
+      std::int32_t* link = &mHead[mBins.Of(gone.x, gone.y, gone.z)];
+      while (*link >= 0) {
+        if (static_cast<std::size_t>(*link) >= count)
+          *link = mPoints[static_cast<std::size_t>(*link)].next;
+        else
+          link = &mPoints[static_cast<std::size_t>(*link)].next;
+      }
+    }
+    mSize = std::min(mSize, count);
+  }
+  // True when a point numbered below `before` lies at a squared distance (single precision, plain
+  // differences) below limit2, which must not exceed the square of the distance.
+  bool AnyCloserBefore(float x, float y, float z, float limit2, std::size_t before) const {
+    // Only the bins that the cube of the distance around the position reaches (widened by the
+    // rounding of single precision): two or three along each axis.
+    const TGridBins::TRange r = mBins.Around(x, y, z, mReach);
+    const int z0 = r.first[2], z1 = r.last[2];
+    for (int i = r.first[0]; i <= r.last[0]; ++i)
+      for (int j = r.first[1]; j <= r.last[1]; ++j) {
+        const std::int32_t* row = mHead.data() + mBins.Index(i, j, 0);
+        for (int k = z0; k <= z1; ++k)
+          for (std::int32_t p = row[k]; p >= 0;) {
+            const TEntry& q = mPoints[static_cast<std::size_t>(p)];
+            if (static_cast<std::size_t>(p) < before) {
+              const float dx = x - q.x, dy = y - q.y, dz = z - q.z;
+              if (dx * dx + dy * dy + dz * dz < limit2) return true;
+            }
+            p = q.next;
+          }
+      }
+    return false;
+  }
+  bool AnyCloser(float x, float y, float z, float limit2) const { return AnyCloserBefore(x, y, z, limit2, mSize); }
+  // Asks the processor to fetch the bins that a question about x, y, z reads first.
+  void Prefetch(float x, float y, float z) const {
+    const TGridBins::TRange r = mBins.Around(x, y, z, mReach);
+    for (int i = r.first[0]; i <= r.last[0]; ++i)
+      for (int j = r.first[1]; j <= r.last[1]; ++j) __builtin_prefetch(mHead.data() + mBins.Index(i, j, r.first[2]));
+  }
+  std::size_t KeptBytes() const {
+    return sizeof(std::int32_t) * mHead.capacity() + sizeof(TEntry) * mPoints.capacity();
+  }
+
+private:
+  // A point and the point put before it into the same bin (−1 for none).
+  struct TEntry {
+    float x, y, z;
+    std::int32_t next;
+  };
+  TGridBins mBins;
+  float mReach = 0;
+  std::vector<std::int32_t> mHead;  // the last point put into each bin, −1 for none
+  std::vector<TEntry, TFloatBlockAllocator<TEntry>> mPoints;
+  std::size_t mSize = 0;
+};
+
+// A stretch's first tries: atoms from … end − 1, of which from … drawn − 1 are drawn.
+struct TDisplacementStretch {
+  std::size_t from = 0, end = 0, drawn = 0;
+  TRan0 generator;  // after the draws so far
+  // Per atom of the stretch: whether it is displaced, and its first try's displacement, then
+  // where that try puts it (or where it stays).
   std::vector<std::uint8_t> chosen;
   std::vector<std::array<float, 3>> places;
-  // The generator before the draws of every kGeneratorEvery-th atom of a stretch.
+  // The generator before the draws of every kGeneratorEvery-th atom.
   std::vector<TRan0> generators;
-  // The atoms placed so far, numbered as in the list (and a stretch's first tries while they are
-  // tested).
-  TSectionGrid placed;
 
   std::size_t KeptBytes() const {
-    return chosen.capacity() + places.capacity() * sizeof(places[0]) + generators.capacity() * sizeof(TRan0) +
+    return chosen.capacity() + places.capacity() * sizeof(places[0]) + generators.capacity() * sizeof(TRan0);
+  }
+};
+
+// The random displacement's working memory, kept from one run to the next.
+struct TRandomizeScratch {
+  // The stretch being tested and the next one, drawn meanwhile.
+  std::array<TDisplacementStretch, 2> stretches;
+  // Per atom of the stretch being tested: where it stood, put back when its first try, taken
+  // ahead, turns out not to hold (its pixels are written again when it is placed).
+  std::vector<std::array<float, 3>> unmoved;
+  TDisplacedGrid placed;  // while there is a separation
+
+  std::size_t KeptBytes() const {
+    return stretches[0].KeptBytes() + stretches[1].KeptBytes() + unmoved.capacity() * sizeof(unmoved[0]) +
            placed.KeptBytes();
   }
 };
@@ -184,7 +329,7 @@ struct TRandomizeRun {
 void PlaceInTurn(TRandomizeRun& run, std::size_t from, std::size_t to) {
   TBuilderState& state = run.state;
   auto& atoms = state.screenAtoms;
-  TSectionGrid& placed = run.scratch.placed;
+  TDisplacedGrid& placed = run.scratch.placed;
   const float r = run.r, sep2 = run.sep2;
   // The atoms go in batches: the first tries' displacements of a batch are drawn before its
   // atoms are tested, which keeps the generator's work and the grid's apart (both run faster so).
@@ -196,9 +341,13 @@ void PlaceInTurn(TRandomizeRun& run, std::size_t from, std::size_t to) {
   for (std::size_t start = from; start < to && !run.outcome.stopped; start += kBatch) {
     const std::size_t end = std::min(to, start + kBatch);
     const TRan0 atStart = state.random;
-    for (std::size_t n = start; n < end; ++n) {
-      chosen[n - start] = run.Chosen(atoms[n]);
-      if (chosen[n - start]) firstTries[n - start] = CreateRandomDisplacement(state, r);
+    {
+      TRan0 generator = state.random;
+      for (std::size_t n = start; n < end; ++n) {
+        chosen[n - start] = run.Chosen(atoms[n]);
+        if (chosen[n - start]) firstTries[n - start] = DrawDisplacement(generator, r);
+      }
+      state.random = generator;
     }
     bool drawnAhead = true;
     // The generator as trying every atom in turn leaves it before atom `upTo`'s tries.
@@ -245,60 +394,125 @@ void PlaceInTurn(TRandomizeRun& run, std::size_t from, std::size_t to) {
   }
 }
 
-// Atoms from … on, a stretch of up to `count` at a time. Trying every atom in turn draws, as
-// long as no try fails, each chosen atom's first try in list order. So the stretch's first tries
-// are drawn first (keeping the generator every so many atoms), every atom's place at its first try
-// is found on all cores, and so is the first chosen atom whose first try comes closer than the
-// separation to an atom before it (placed before the stretch, or of the stretch at its place).
-// Up to there every first try holds, and the atoms take them. Answers the atom where the stretch
-// ended: its end, or the atom whose first try failed, before whose tries the generator then
-// stands.
-std::size_t TakeFirstTries(TRandomizeRun& run, std::size_t from, std::size_t count) {
+// A stretch of atoms from … end − 1 to draw, the generator standing before atom from's tries.
+void BeginStretch(TDisplacementStretch& s, std::size_t from, std::size_t end, const TRan0& generator) {
+  s.from = s.drawn = from;
+  s.end = end;
+  s.generator = generator;
+  s.generators.clear();
+  if (s.chosen.size() < end - from) {
+    s.chosen.resize(kLongestStretch);
+    s.places.resize(kLongestStretch);
+  }
+}
+
+// The first tries of the stretch's atoms up to `upTo` drawn, in list order.
+void DrawUpTo(const TRandomizeRun& run, TDisplacementStretch& s, std::size_t upTo) {
+  const auto& atoms = run.state.screenAtoms;
+  TRan0 generator = s.generator;
+  for (std::size_t n = s.drawn; n < upTo; ++n) {
+    const std::size_t k = n - s.from;
+    if (k % kGeneratorEvery == 0) s.generators.push_back(generator);
+    s.chosen[k] = run.Chosen(atoms[n]);
+    if (s.chosen[k]) s.places[k] = DrawDisplacement(generator, run.r);
+  }
+  s.generator = generator;
+  s.drawn = std::max(s.drawn, upTo);
+}
+
+// The generator as trying every atom in turn leaves it before atom n's tries, every first try of
+// the stretch before it having held.
+TRan0 GeneratorBefore(const TRandomizeRun& run, const TDisplacementStretch& s, std::size_t n) {
+  const std::size_t kept = (n - s.from) / kGeneratorEvery;
+  TRan0 generator = s.generators[kept];
+  for (std::size_t k = s.from + kept * kGeneratorEvery; k < n; ++k)
+    if (s.chosen[k - s.from]) DrawDisplacement(generator, run.r);
+  return generator;
+}
+
+// Calls work(first, last) for blocks of the atoms from … end − 1 on all cores while one more block
+// draws the next stretch's first tries until the others are done (or it is drawn).
+void WhileDrawing(const TRandomizeRun& run, std::size_t from, std::size_t end, TDisplacementStretch& next,
+                  const std::function<void(std::size_t first, std::size_t last)>& work) {
+  const long count = static_cast<long>(end - from);
+  const long blocks = numeric::BlockCount(count, kAtomsPerBlock);
+  const bool draw = next.drawn < next.end;
+  std::atomic<long> done{0};
+  numeric::RunBlocksOnThreads(blocks + (draw ? 1 : 0), {}, [&](long block, long) {
+    if (draw && block == 0) {
+      // Blocks start in order, so this one starts first: on one thread it draws the whole
+      // stretch before the others run.
+      while (next.drawn < next.end && done.load(std::memory_order_relaxed) < blocks)
+        DrawUpTo(run, next, std::min(next.end, next.drawn + kDrawStep));
+      return;
+    }
+    const long b = block - (draw ? 1 : 0);
+    const long first = b * kAtomsPerBlock, last = std::min(count, first + kAtomsPerBlock);
+    work(from + static_cast<std::size_t>(first), from + static_cast<std::size_t>(last));
+    done.fetch_add(1, std::memory_order_relaxed);
+  });
+}
+
+// A stretch's first tries taken together. Trying every atom in turn draws, as long as no try
+// fails, each chosen atom's first try in list order: those are the stretch's draws (made before,
+// or while the stretch before it was tested). Every atom's place at its first try is found on all
+// cores, and so is the first chosen atom whose first try comes closer than the separation to an
+// atom before it (placed before the stretch, or of the stretch at its place). Up to there every
+// first try holds, and the atoms take them. Meanwhile the next stretch is drawn. Answers the atom
+// where the stretch ended: its end, or the atom whose first try failed, before whose tries the
+// generator then stands (it stands after the stretch's draws otherwise).
+std::size_t TakeFirstTries(TRandomizeRun& run, TDisplacementStretch& s, TDisplacementStretch& next) {
   TBuilderState& state = run.state;
   auto& atoms = state.screenAtoms;
   TRandomizeScratch& scratch = run.scratch;
-  std::vector<std::uint8_t>& chosen = scratch.chosen;
-  std::vector<std::array<float, 3>>& places = scratch.places;
-  const std::size_t end = std::min(atoms.size(), from + count);
-  scratch.generators.clear();
-  for (std::size_t n = from; n < end; ++n) {
-    if ((n - from) % kGeneratorEvery == 0) scratch.generators.push_back(state.random);
-    chosen[n] = run.Chosen(atoms[n]);
-    if (chosen[n]) places[n] = CreateRandomDisplacement(state, run.r);
-  }
-  // The generator as trying every atom in turn leaves it before atom n's tries, every first try
-  // before it having held.
-  auto generatorBefore = [&](std::size_t n) {
-    const std::size_t kept = (n - from) / kGeneratorEvery;
-    state.random = scratch.generators[kept];
-    for (std::size_t k = from + kept * kGeneratorEvery; k < n; ++k)
-      if (chosen[k]) CreateRandomDisplacement(state, run.r);
-  };
-  const long stretch = static_cast<long>(end - from);
-  numeric::ForEachBlock(stretch, kAtomsPerBlock, [&](long, long first, long last) {
-    for (std::size_t n = from + static_cast<std::size_t>(first); n < from + static_cast<std::size_t>(last); ++n) {
-      const ScreenAtomRec& a = atoms[n];
-      if (!chosen[n]) {
-        places[n] = {a.rx, a.ry, a.rz};
-        continue;
+  TDisplacedGrid& placed = scratch.placed;
+  const std::size_t from = s.from, end = s.end;
+  const float sep2 = run.sep2;
+  DrawUpTo(run, s, end);
+  state.random = s.generator;
+  // Without a tick or a stop to hear, the atoms take their first tries as they are placed, and
+  // those past a failing one are put back where they stood.
+  const bool moveAhead = !run.tick && !run.stop.stop_possible();
+  if (moveAhead && scratch.unmoved.size() < end - from) scratch.unmoved.resize(kLongestStretch);
+  WhileDrawing(run, from, end, next, [&](std::size_t first, std::size_t last) {
+    std::array<std::uint32_t, kAtomsPerBlock> bins;
+    for (std::size_t n = first; n < last; ++n) {
+      ScreenAtomRec& a = atoms[n];
+      const std::size_t k = n - from;
+      std::array<float, 3>& p = s.places[k];
+      if (!s.chosen[k]) {
+        p = {a.rx, a.ry, a.rz};
+      } else {
+        p = {a.rx + p[0], a.ry + p[1], WrapDepth(a.rz + p[2], SlabDepthOf(state, a.crystal))};
+        if (moveAhead) {
+          scratch.unmoved[k] = {a.rx, a.ry, a.rz};
+          run.Move(a, p);
+        }
       }
-      const std::array<float, 3> d = places[n];
-      places[n] = {a.rx + d[0], a.ry + d[1], WrapDepth(a.rz + d[2], SlabDepthOf(state, a.crystal))};
+      if (sep2 > 0) bins[n - first] = placed.Put(n, p[0], p[1], p[2]);
     }
+    if (sep2 > 0)
+      for (std::size_t n = first; n < last; ++n) {
+        if (n + kPrefetchAhead < last) placed.PrefetchBin(bins[n + kPrefetchAhead - first]);
+        placed.Link(n, bins[n - first]);
+      }
   });
   std::size_t held = end;
-  const float sep2 = run.sep2;
-  TSectionGrid& placed = scratch.placed;
   if (sep2 > 0) {
-    // The grid numbers its points as the list does: the stretch's places go in after the atoms
-    // placed before it, and each atom is asked about the points numbered below its own.
-    placed.AddAll(places[from].data(), 3, end - from);
+    // The grid numbers its points as the list does; each atom is asked about the points numbered
+    // below its own.
+    placed.Grow(end);
     std::atomic<std::size_t> firstFailing{end};
-    numeric::ForEachBlock(stretch, kAtomsPerBlock, [&](long, long first, long last) {
-      for (std::size_t n = from + static_cast<std::size_t>(first); n < from + static_cast<std::size_t>(last); ++n) {
+    WhileDrawing(run, from, end, next, [&](std::size_t first, std::size_t last) {
+      for (std::size_t n = first; n < last; ++n) {
         if (n >= firstFailing.load(std::memory_order_relaxed)) return;
-        if (!chosen[n]) continue;
-        const std::array<float, 3>& p = places[n];
+        // The bins of an atom a few ahead are fetched while this one is asked about.
+        if (const std::size_t ahead = n + kPrefetchAhead; ahead < last) {
+          const std::array<float, 3>& q = s.places[ahead - from];
+          placed.Prefetch(q[0], q[1], q[2]);
+        }
+        if (!s.chosen[n - from]) continue;
+        const std::array<float, 3>& p = s.places[n - from];
         if (placed.AnyCloserBefore(p[0], p[1], p[2], sep2, n)) {
           for (std::size_t known = firstFailing.load(std::memory_order_relaxed);
                n < known && !firstFailing.compare_exchange_weak(known, n, std::memory_order_relaxed);) {
@@ -309,29 +523,66 @@ std::size_t TakeFirstTries(TRandomizeRun& run, std::size_t from, std::size_t cou
     });
     held = firstFailing.load();
   }
-  // The atoms before `held` take their first tries: with a tick or a stop to hear, one by one.
-  if (!run.tick && !run.stop.stop_possible()) {
-    numeric::ForEachBlock(static_cast<long>(held - from), kAtomsPerBlock, [&](long, long first, long last) {
-      for (std::size_t n = from + static_cast<std::size_t>(first); n < from + static_cast<std::size_t>(last); ++n)
-        if (chosen[n]) run.Move(atoms[n], places[n]);
-    });
+  if (moveAhead) {
+    for (std::size_t n = held; n < end; ++n) {
+      if (!s.chosen[n - from]) continue;
+      const std::array<float, 3>& u = scratch.unmoved[n - from];
+      ScreenAtomRec& a = atoms[n];
+      a.rx = u[0], a.ry = u[1], a.rz = u[2];
+    }
   } else {
+    // With a tick or a stop to hear, one by one.
     for (std::size_t n = from; n < held; ++n) {
-      if (!chosen[n]) continue;
+      if (!s.chosen[n - from]) continue;
       if (run.tick) run.tick(static_cast<std::int32_t>(n));
       if (run.stop.stop_requested()) {
-        generatorBefore(n);
+        state.random = GeneratorBefore(run, s, n);
         run.outcome.stopped = true;
         return n;
       }
-      run.Move(atoms[n], places[n]);
+      run.Move(atoms[n], s.places[n - from]);
     }
   }
   if (held < end) {
     if (sep2 > 0) placed.KeepFirst(held);
-    generatorBefore(held);
+    state.random = GeneratorBefore(run, s, held);
   }
   return held;
+}
+
+// Every atom placed: a short list atom by atom; a long one in stretches of first tries that hold,
+// growing while they do; where a first try fails, a batch of atoms in turn, and the next stretch
+// short again (failures come in clusters, and every draw of a stretch after its failure is made
+// again).
+void PlaceAll(TRandomizeRun& run) {
+  TBuilderState& state = run.state;
+  const std::size_t count = state.screenAtoms.size();
+  if (count < kStretchesFrom) {
+    PlaceInTurn(run, 0, count);
+    return;
+  }
+  TDisplacementStretch* s = &run.scratch.stretches[0];
+  TDisplacementStretch* next = &run.scratch.stretches[1];
+  std::size_t stretch = kFirstStretch;
+  BeginStretch(*s, 0, std::min(count, stretch), state.random);
+  while (s->from < count) {
+    // The next stretch as though this one holds: it starts where this one's draws end.
+    const std::size_t longer = std::min(2 * stretch, kLongestStretch);
+    DrawUpTo(run, *s, s->end);
+    BeginStretch(*next, s->end, std::min(count, s->end + longer), s->generator);
+    const std::size_t held = TakeFirstTries(run, *s, *next);
+    if (run.outcome.stopped) return;
+    if (held == s->end) {
+      stretch = longer;
+      std::swap(s, next);
+      continue;
+    }
+    const std::size_t until = std::min(count, held + kBatch);
+    PlaceInTurn(run, held, until);
+    if (run.outcome.stopped) return;
+    stretch = std::clamp<std::size_t>(2 * (held - s->from), kBatch, kStretchAfterFailure);
+    BeginStretch(*s, until, std::min(count, until + stretch), state.random);
+  }
 }
 
 }  // namespace
@@ -354,9 +605,6 @@ TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* r
   const auto use = state.randomizeScratch.Use();
   TRandomizeScratch& scratch = *use;
   TRandomizeRun run{state, region, stop, tick, scratch, outcome, data.radius, data.minSeparation * data.minSeparation};
-  scratch.chosen.resize(count);
-  scratch.places.resize(count);
-
   if (run.sep2 > 0) {
     // A grid of the atoms placed so far, at their new places. Its box only lays out the bins (an
     // atom outside it falls into an edge bin, which changes no answer): a few thousand atoms
@@ -377,24 +625,7 @@ TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* r
     scratch.placed.Reset(low, high, data.minSeparation, count);
   }
 
-  // Stretches of first tries that hold, growing while they do; where a first try fails, a batch
-  // of atoms in turn, and the next stretch short again (failures come in clusters, and every
-  // draw of a stretch after its failure is made again).
-  std::size_t stretch = kFirstStretch;
-  if (count < kStretchesFrom) PlaceInTurn(run, 0, count);
-  for (std::size_t from = count < kStretchesFrom ? count : 0; from < count && !outcome.stopped;) {
-    const std::size_t held = TakeFirstTries(run, from, stretch);
-    if (outcome.stopped) break;
-    if (held == std::min(count, from + stretch)) {
-      stretch = std::min(2 * stretch, kLongestStretch);
-      from = held;
-      continue;
-    }
-    const std::size_t until = std::min(count, held + kBatch);
-    PlaceInTurn(run, held, until);
-    stretch = std::clamp<std::size_t>(2 * (held - from), kBatch, kStretchAfterFailure);
-    from = until;
-  }
+  PlaceAll(run);
 
   // Stopped or not, the list is left as a finished run leaves it.
   SortByDepth(atoms, state.spareScreenAtoms);

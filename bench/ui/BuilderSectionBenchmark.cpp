@@ -2,10 +2,12 @@
 // 510 and 1 615 Å built on all cores against a bare one-thread loop over the same candidates (one
 // 3 × 3 product and box test each); a silicon/silicon interface with B turned (and its test of B
 // against A) against that loop plus a bare cell-list search; the random displacement (0.3 Å, 1.5
-// Å apart) against a bare cell-list query per atom; and a grain-rotation step (the interface
-// rebuilt, sorted and painted on the offscreen canvas).
+// Å apart) against a bare cell-list query per atom, also as the ratio of the two timed in turns;
+// and a grain-rotation step (the interface rebuilt, sorted and painted on the offscreen canvas).
 
 #include <benchmark/benchmark.h>
+
+#include "../AlternatingRatio.h"
 
 #include <algorithm>
 #include <array>
@@ -233,6 +235,20 @@ std::unique_ptr<TBuilderState> RandomizeState(int size) {
   return state;
 }
 
+// The displacement's yardstick: a bare cell list of the undisplaced atoms (1.5 Å cells) made and
+// asked once per atom for one closer than 1.5 Å, on one thread.
+long BareCellListQueries(const std::vector<std::array<float, 3>>& points) {
+  TBareCellList list(points, 1.5f);
+  long close = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) close += list.AnyCloser(points, i, 1.5f * 1.5f);
+  return close;
+}
+
+// Also reports `vs_bare`: the displacement over the yardstick, the two timed in turns
+// (AlternatingRatio.h), the list put back (untimed) before each round. Timed as two benchmarks
+// seconds apart, each side moved by 1.5× from run to run on an otherwise idle virtual machine;
+// and here a state's first displacement, which lays out its kept memory (and the spare list the
+// sort moves the atoms into), is one of only two or three iterations at 10⁶ atoms.
 void BM_Randomize(benchmark::State& bench) {
   auto state = RandomizeState(static_cast<int>(bench.range(0)));
   const auto original = state->screenAtoms;
@@ -244,6 +260,13 @@ void BM_Randomize(benchmark::State& bench) {
     const auto outcome = RandomizeXSection(*state, nullptr);
     failures = outcome.failures;
   }
+  state->screenAtoms = original;
+  const auto points = PointsOf(*state);
+  long close = 0;
+  bench.counters["vs_bare"] =
+      AlternatingRatio([&] { RandomizeXSection(*state, nullptr); }, [&] { close += BareCellListQueries(points); },
+                       [&] { state->screenAtoms = original; });
+  benchmark::DoNotOptimize(close);
   bench.counters["atoms"] = static_cast<double>(original.size());
   bench.counters["failures"] = failures;
 }
@@ -252,12 +275,7 @@ BENCHMARK(BM_Randomize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_BareCellListQueries(benchmark::State& bench) {
   auto state = RandomizeState(static_cast<int>(bench.range(0)));
   const auto points = PointsOf(*state);
-  for (auto _ : bench) {
-    TBareCellList list(points, 1.5f);
-    long close = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) close += list.AnyCloser(points, i, 1.5f * 1.5f);
-    benchmark::DoNotOptimize(close);
-  }
+  for (auto _ : bench) benchmark::DoNotOptimize(BareCellListQueries(points));
   bench.counters["atoms"] = static_cast<double>(points.size());
 }
 BENCHMARK(BM_BareCellListQueries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -265,16 +265,19 @@ TEST(RandomDisplacement, AStopLeavesTheMovesSortedAndLayered) {
 
 // A slab of some 270,000 atoms, long enough that the first tries of long stretches are taken
 // together: the places, failures and generator are those of trying every atom in turn, here with
-// a plain hashed grid of the atoms placed so far.
+// a plain hashed grid of the atoms placed so far. Without a tick or a stop to hear, the atoms take
+// their first tries while those are tested, and the ones past a failing try are put back: the
+// same records again.
 TEST(RandomDisplacement, LongListsPlaceAsAtomByAtom) {
-  TCapturedState run, reference;
-  for (TCapturedState* c : {&run, &reference}) {
+  TCapturedState run, quiet, reference;
+  for (TCapturedState* c : {&run, &quiet, &reference}) {
     c->state.maxAtoms = 1000000;
     SiliconSlab(c->state, 880);
     c->state.randomizeData = {0.3f, 1.5f, 10, 1, 0};
   }
   ASSERT_GT(run.state.screenAtoms.size(), 262144u);
   Randomize(run.state);
+  const TRandomizeOutcome quietOutcome = RandomizeXSection(quiet.state, nullptr);
   auto& atoms = reference.state.screenAtoms;
   const float depth = reference.state.view.fieldOfViewZ, sep = 1.5f;
   auto cell = [&](float v) { return static_cast<std::int64_t>(std::floor(v / sep)); };
@@ -307,7 +310,17 @@ TEST(RandomDisplacement, LongListsPlaceAsAtomByAtom) {
     placed[key(cell(c[0]), cell(c[1]), cell(c[2]))].push_back(c);
   }
   EXPECT_GT(failures, 0);  // the run met failures, so also first tries that failed
-  EXPECT_EQ(CreateRandomDisplacement(run.state, 0.3f), CreateRandomDisplacement(reference.state, 0.3f));
+  EXPECT_EQ(quietOutcome.failures, failures);
+  const auto next = CreateRandomDisplacement(reference.state, 0.3f);
+  EXPECT_EQ(CreateRandomDisplacement(run.state, 0.3f), next);
+  EXPECT_EQ(CreateRandomDisplacement(quiet.state, 0.3f), next);
+  ASSERT_EQ(quiet.state.screenAtoms.size(), run.state.screenAtoms.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < run.state.screenAtoms.size(); ++i) {
+    const ScreenAtomRec &a = run.state.screenAtoms[i], &b = quiet.state.screenAtoms[i];
+    differing += a.rx != b.rx || a.ry != b.ry || a.rz != b.rz || a.sx != b.sx || a.sy != b.sy || a.depth != b.depth;
+  }
+  EXPECT_EQ(differing, 0u);
   std::vector<std::array<float, 3>> got, expected;
   for (const auto& a : run.state.screenAtoms) got.push_back({a.rx, a.ry, a.rz});
   for (const auto& a : atoms) expected.push_back({a.rx, a.ry, a.rz});
