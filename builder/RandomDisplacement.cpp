@@ -627,7 +627,13 @@ TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* r
 
   PlaceAll(run);
 
-  // Stopped or not, the list is left as a finished run leaves it.
+  // Stopped or not, the list is left as a finished run leaves it. The sort moves the records into
+  // the spare list: one made here for the first time is asked for large pages before the sort
+  // first touches it (one fault per 2 MB instead of one per 4 KB, most of the cost of a new list).
+  if (std::vector<ScreenAtomRec>& spare = state.spareScreenAtoms; spare.capacity() < count) {
+    spare.reserve(count);
+    PreferHugePages(spare.data(), count * sizeof(ScreenAtomRec));
+  }
   SortByDepth(atoms, state.spareScreenAtoms);
   state.ScreenAtomsChanged();
   if (state.view.resetLayers) CreateLayers(state);
