@@ -222,24 +222,7 @@ public:
   // True when a point numbered below `before` lies at a squared distance (single precision, plain
   // differences) below limit2, which must not exceed the square of the distance.
   bool AnyCloserBefore(float x, float y, float z, float limit2, std::size_t before) const {
-    // Only the bins that the cube of the distance around the position reaches (widened by the
-    // rounding of single precision): two or three along each axis.
-    const TGridBins::TRange r = mBins.Around(x, y, z, mReach);
-    const int z0 = r.first[2], z1 = r.last[2];
-    for (int i = r.first[0]; i <= r.last[0]; ++i)
-      for (int j = r.first[1]; j <= r.last[1]; ++j) {
-        const std::int32_t* row = mHead.data() + mBins.Index(i, j, 0);
-        for (int k = z0; k <= z1; ++k)
-          for (std::int32_t p = row[k]; p >= 0;) {
-            const TEntry& q = mPoints[static_cast<std::size_t>(p)];
-            if (static_cast<std::size_t>(p) < before) {
-              const float dx = x - q.x, dy = y - q.y, dz = z - q.z;
-              if (dx * dx + dy * dy + dz * dz < limit2) return true;
-            }
-            p = q.next;
-          }
-      }
-    return false;
+    return AnyChainedCloserBefore(mBins, mHead.data(), mPoints.data(), mReach, x, y, z, limit2, before);
   }
   bool AnyCloser(float x, float y, float z, float limit2) const { return AnyCloserBefore(x, y, z, limit2, mSize); }
   // Asks the processor to fetch the bins that a question about x, y, z reads first.

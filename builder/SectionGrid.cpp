@@ -139,25 +139,7 @@ bool TSectionGrid::AnyCloser(float x, float y, float z, float limit2) const {
 }
 
 bool TSectionGrid::AnyCloserBefore(float x, float y, float z, float limit2, std::size_t before) const {
-  // Only the bins that the cube of the search distance around the point reaches (widened by the
-  // rounding of single precision): two or three along each axis, as the bins are at least as
-  // wide.
-  const TGridBins::TRange r = mBins.Around(x, y, z, Reach(mDistance));
-  const int z0 = r.first[2], z1 = r.last[2];
-  for (int i = r.first[0]; i <= r.last[0]; ++i)
-    for (int j = r.first[1]; j <= r.last[1]; ++j) {
-      const std::int32_t* row = mHead.data() + mBins.Index(i, j, 0);
-      for (int k = z0; k <= z1; ++k)
-        for (std::int32_t p = row[k]; p >= 0;) {
-          const TEntry& q = mPoints[static_cast<std::size_t>(p)];
-          if (static_cast<std::size_t>(p) < before) {
-            const float dx = x - q.x, dy = y - q.y, dz = z - q.z;
-            if (dx * dx + dy * dy + dz * dz < limit2) return true;
-          }
-          p = q.next;
-        }
-    }
-  return false;
+  return AnyChainedCloserBefore(mBins, mHead.data(), mPoints.data(), Reach(mDistance), x, y, z, limit2, before);
 }
 
 void TPackedSectionGrid::Build(const float* first, std::size_t stride, std::size_t count, float distance) {

@@ -49,6 +49,32 @@ struct TGridBins {
   }
 };
 
+// True when a point numbered below `before` lies at a squared distance (single precision, plain
+// differences) below limit2 from x, y, z: points with x, y, z and `next` (the point put before it
+// into the same bin, −1 for none), chained from the heads of the bins, looked for in the bins that
+// the cube of half side `reach` around the position touches (widened by the rounding of single
+// precision, and at least as wide as the distance: two or three bins along each axis).
+template <class TChained>
+bool AnyChainedCloserBefore(const TGridBins& bins, const std::int32_t* heads, const TChained* points, float reach,
+                            float x, float y, float z, float limit2, std::size_t before) {
+  const TGridBins::TRange r = bins.Around(x, y, z, reach);
+  const int z0 = r.first[2], z1 = r.last[2];
+  for (int i = r.first[0]; i <= r.last[0]; ++i)
+    for (int j = r.first[1]; j <= r.last[1]; ++j) {
+      const std::int32_t* row = heads + bins.Index(i, j, 0);
+      for (int k = z0; k <= z1; ++k)
+        for (std::int32_t p = row[k]; p >= 0;) {
+          const TChained& q = points[static_cast<std::size_t>(p)];
+          if (static_cast<std::size_t>(p) < before) {
+            const float dx = x - q.x, dy = y - q.y, dz = z - q.z;
+            if (dx * dx + dy * dy + dz * dz < limit2) return true;
+          }
+          p = q.next;
+        }
+    }
+  return false;
+}
+
 class TSectionGrid {
 public:
   TSectionGrid() = default;
