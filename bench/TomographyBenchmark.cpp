@@ -4,8 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AlternatingRatio.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 #include "propagation/TBackPropagatedVolumes.h"
@@ -76,6 +78,17 @@ BENCHMARK(BM_PropagateWave)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// The search's settings for the propagated volumes, on all cores.
+TPlaneMaximaSettings SearchSettings(const TBackPropagatedVolumes& v) {
+  TPlaneMaximaSettings s;
+  s.minValue = v.mLowerThreshold;
+  s.maxValue = v.mUpperThreshold;
+  s.sx = s.sy = 0.2f;
+  s.sz = v.mDz;
+  s.xyBorder = 2;
+  return s;
+}
+
 // The window's search on all cores (argument 0), on one thread (1, every step on the calling
 // thread) and on two (2): the efficiency is t(1) / (cores · t(all)); the CPU column is the whole
 // process's.
@@ -83,12 +96,7 @@ void BM_MaximaSearch256Cubed(benchmark::State& state) {
   TBackPropagatedVolumes v;
   Configure(v);
   v.PropagateWave(false);
-  TPlaneMaximaSettings s;
-  s.minValue = v.mLowerThreshold;
-  s.maxValue = v.mUpperThreshold;
-  s.sx = s.sy = 0.2f;
-  s.sz = v.mDz;
-  s.xyBorder = 2;
+  TPlaneMaximaSettings s = SearchSettings(v);
   s.threads = int(state.range(0));
   const long faults = MinorFaults();
   for (auto _ : state) benchmark::DoNotOptimize(PlaneMaximaSearch(*v.mModulus, s));
@@ -102,6 +110,26 @@ BENCHMARK(BM_MaximaSearch256Cubed)
     ->Iterations(2)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// The same efficiency with the two searches timed in turns (AlternatingRatio.h): the time of one
+// thread moved by half from run to run on a virtual machine, where the search on all cores
+// moved by a tenth. Counter "efficiency": t(1) / (cores · t(all)), the median round's.
+void BM_MaximaSearchEfficiency(benchmark::State& state) {
+  TBackPropagatedVolumes v;
+  Configure(v);
+  v.PropagateWave(false);
+  TPlaneMaximaSettings s = SearchSettings(v);
+  TPlaneMaximaSettings one = s;
+  one.threads = 1;
+  double allOverOne = 0;
+  for (auto _ : state)
+    allOverOne = AlternatingRatio([&] { benchmark::DoNotOptimize(PlaneMaximaSearch(*v.mModulus, s)); },
+                                  [&] { benchmark::DoNotOptimize(PlaneMaximaSearch(*v.mModulus, one)); }, 3.0);
+  const double cores = double(numeric::UsableCores());
+  state.counters["cores"] = cores;
+  state.counters["efficiency"] = 1.0 / (cores * allOverOne);
+}
+BENCHMARK(BM_MaximaSearchEfficiency)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -225,7 +225,7 @@ bool SearchOrientation(const TPlaneSearch& p, Orientation o, TPlaneScratch& scra
       PlanePeakVoxels(p, o, q, *own, c, lists[std::size_t(q)]);
     }
   };
-  const long chunk = 16 * group * p.workers;
+  const long chunk = 32 * group * p.workers;
   for (long first = 0; first < planes; first += chunk) {
     const long end = std::min(planes, first + chunk);
     for (long q = first; q < end; ++q) {
@@ -296,24 +296,25 @@ bool ClearClosePeaks(const TClosePeakRemoval& r, const std::vector<long>& voxels
     if (visited++ % 64 == 0 && r.poll && !r.poll()) return false;
     const long x = long((*it)->x), y = long((*it)->y), z = long((*it)->z);
     if (!standing[std::size_t(ordinal(x + nx * (y + ny * z)))]) continue;
+    // A section's candidates in the rows y − ry … y + ry lie together in scan order: one stretch
+    // a section, its rows and columns read off the voxel numbers.
     for (long dz = -rz; dz <= rz; ++dz) {
       if (z + dz < 0 || z + dz > nz - 1) continue;
       const float ez = float(dz) * r.sz;
       if (ez * ez > r2) continue;
-      for (long dy = -ry; dy <= ry; ++dy) {
-        if (y + dy < 0 || y + dy > ny - 1) continue;
+      const long section = nx * ny * (z + dz);
+      const long to = ordinal(section + nx * (std::min(ny - 1, y + ry) + 1));
+      for (long k = ordinal(section + nx * std::max(0L, y - ry)); k < to; ++k) {
+        const long inSection = voxels[std::size_t(k)] - section;
+        const long dy = inSection / nx - y, dx = inSection % nx - x;
+        if (dx < -rx || dx > rx) continue;
         const float ey = float(dy) * r.sy;
         const float eyz = ey * ey + ez * ez;
         if (eyz > r2) continue;
-        const long row = nx * (y + dy + ny * (z + dz));
-        const long to = ordinal(row + std::min(nx - 1, x + rx) + 1);
-        for (long k = ordinal(row + std::max(0L, x - rx)); k < to; ++k) {
-          const long dx = voxels[std::size_t(k)] - row - x;
-          const float ex = float(dx) * r.sx;
-          if (ex * ex + eyz > r2) continue;
-          if (dx == 0 && dy == 0 && dz == 0) continue;
-          standing[std::size_t(k)] = 0;
-        }
+        const float ex = float(dx) * r.sx;
+        if (ex * ex + eyz > r2) continue;
+        if (dx == 0 && dy == 0 && dz == 0) continue;
+        standing[std::size_t(k)] = 0;
       }
     }
   }
