@@ -1,13 +1,16 @@
 // The built-ins' cost on large images and in tight loops, each measured once against a plain
 // reference:
 //   sqrt, exp, sin and pow of a 4096² image against a C++ loop into a new buffer;
-//   x = abs(y) 10⁶ times against the same loop in python3 (and the loop with x = y);
+//   x = abs(y) 10⁶ times against the same loop in python3 (and the loop with x = y), also timed
+//   in turns;
 //   getpixel on a 4096² image variable against the same on a 16² one (no copy per call).
 #include "app/UserMessages.h"
 #include "script/ScriptRun.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,8 +74,9 @@ void BM_ScriptBareLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptBareLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// python3 times its own loop, so its start-up is not counted.
-void BM_Python3AbsLoop(benchmark::State& state) {
+// The loop in python3, which times it itself, so that its start-up is not counted; 0 when it
+// cannot be run.
+double PythonAbsLoopSeconds() {
   const char* command =
       "/usr/bin/python3 -c \"import time\n"
       "def run():\n"
@@ -80,17 +84,53 @@ void BM_Python3AbsLoop(benchmark::State& state) {
       "    for i in range(1000000):\n"
       "        x = abs(y)\n"
       "t = time.perf_counter()\nrun()\nprint(time.perf_counter() - t)\"";
-  for (auto _ : state) {
-    FILE* pipe = popen(command, "r");
-    double seconds = 0;
-    if (pipe != nullptr) {
-      if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0;
-      pclose(pipe);
-    }
-    state.SetIterationTime(seconds);
+  FILE* pipe = popen(command, "r");
+  double seconds = 0;
+  if (pipe != nullptr) {
+    if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0;
+    pclose(pipe);
   }
+  return seconds;
+}
+
+void BM_Python3AbsLoop(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(PythonAbsLoopSeconds());
 }
 BENCHMARK(BM_Python3AbsLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The two loops timed in turns, eleven rounds, the order alternating: timed once each, they came
+// out 15 or 26 ms from run to run, on either side, as the virtual machine's cores changed speed.
+// Counter "vs_python": the median round's script time over python's.
+void BM_ScriptAbsLoopVsPython(benchmark::State& state) {
+  const std::string script = "number x, y = -2.5\nnumber i\nfor (i = 0; i < 1000000; i++) x = abs(y)\n";
+  const TMessageSinks previous = InstallMessageSinks(
+      {[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}});
+  const auto scriptSeconds = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    qrvs::script::ExecuteScript(script);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    for (int k = 0; k < 11; ++k) {
+      double ours = 0, python = 0;
+      if (k % 2 == 0)
+        ours = scriptSeconds(), python = PythonAbsLoopSeconds();
+      else
+        python = PythonAbsLoopSeconds(), ours = scriptSeconds();
+      if (python <= 0) {
+        InstallMessageSinks(previous);
+        state.SkipWithError("python3 cannot be run");
+        return;
+      }
+      ratios.push_back(ours / python);
+    }
+  }
+  InstallMessageSinks(previous);
+  std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
+  state.counters["vs_python"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_ScriptAbsLoopVsPython)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScriptGetPixel(benchmark::State& state) {
   const std::string side = std::to_string(state.range(0));
