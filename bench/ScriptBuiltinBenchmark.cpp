@@ -103,8 +103,8 @@ BENCHMARK(BM_Python3AbsLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseM
 // Counter "vs_python": the median round's script time over python's.
 void BM_ScriptAbsLoopVsPython(benchmark::State& state) {
   const std::string script = "number x, y = -2.5\nnumber i\nfor (i = 0; i < 1000000; i++) x = abs(y)\n";
-  const TMessageSinks previous = InstallMessageSinks(
-      {[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}});
+  const TMessageSinks previous =
+      InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}});
   const auto scriptSeconds = [&] {
     const auto t0 = std::chrono::steady_clock::now();
     qrvs::script::ExecuteScript(script);
