@@ -23,16 +23,17 @@ double Seconds(Run& run) {
 
 }  // namespace alternating
 
-// Runs each side once untimed (plans, workspaces and caches warm), then as many rounds as fill
-// about `seconds` (at least 9, at most 201, always odd), and returns the median ratio. `prepare`
-// runs untimed before each run of the yardstick (a fresh copy of its input, say).
+// Each side returns the seconds it took (a process that times its own loop, say). Runs each side
+// once untimed (plans, workspaces and caches warm), then as many rounds as fill about `seconds` of
+// the sides' own times (at least 9, at most 201, always odd), and returns the median ratio.
+// `prepare` runs untimed before each run of the yardstick (a fresh copy of its input, say).
 template <class Work, class Yardstick, class Prepare>
-double AlternatingRatio(Work&& work, Yardstick&& yardstick, Prepare&& prepare, double seconds = 1.5) {
+double AlternatingRatioOfTimes(Work&& work, Yardstick&& yardstick, Prepare&& prepare, double seconds = 1.5) {
   work();
   prepare();
   yardstick();
   prepare();
-  const double round = alternating::Seconds(work) + alternating::Seconds(yardstick);
+  const double round = work() + yardstick();
   const int rounds = std::clamp(static_cast<int>(seconds / std::max(round, 1e-9)), 9, 201) | 1;
   std::vector<double> ratios;
   ratios.reserve(static_cast<std::size_t>(rounds));
@@ -40,16 +41,23 @@ double AlternatingRatio(Work&& work, Yardstick&& yardstick, Prepare&& prepare, d
     double w, y;
     prepare();
     if (k % 2 == 0) {
-      w = alternating::Seconds(work);
-      y = alternating::Seconds(yardstick);
+      w = work();
+      y = yardstick();
     } else {
-      y = alternating::Seconds(yardstick);
-      w = alternating::Seconds(work);
+      y = yardstick();
+      w = work();
     }
     ratios.push_back(w / y);
   }
   std::nth_element(ratios.begin(), ratios.begin() + rounds / 2, ratios.end());
   return ratios[static_cast<std::size_t>(rounds / 2)];
+}
+
+// The same with both sides timed here.
+template <class Work, class Yardstick, class Prepare>
+double AlternatingRatio(Work&& work, Yardstick&& yardstick, Prepare&& prepare, double seconds = 1.5) {
+  return AlternatingRatioOfTimes([&] { return alternating::Seconds(work); },
+                                 [&] { return alternating::Seconds(yardstick); }, prepare, seconds);
 }
 
 template <class Work, class Yardstick>

@@ -7,9 +7,10 @@
 #include "app/UserMessages.h"
 #include "script/ScriptRun.h"
 
+#include "AlternatingRatio.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -98,10 +99,14 @@ void BM_Python3AbsLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_Python3AbsLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The two loops timed in turns, eleven rounds, the order alternating: timed once each, they came
-// out 15 or 26 ms from run to run, on either side, as the virtual machine's cores changed speed.
-// Counter "vs_python": the median round's script time over python's.
+// The two loops timed in turns (AlternatingRatio.h): timed once each, they came out 15 or 26 ms
+// from run to run, on either side, as the virtual machine's cores changed speed. Counter
+// "vs_python": the median round's script time over python's.
 void BM_ScriptAbsLoopVsPython(benchmark::State& state) {
+  if (PythonAbsLoopSeconds() <= 0) {
+    state.SkipWithError("python3 cannot be run");
+    return;
+  }
   const std::string script = "number x, y = -2.5\nnumber i\nfor (i = 0; i < 1000000; i++) x = abs(y)\n";
   const TMessageSinks previous =
       InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}});
@@ -110,25 +115,12 @@ void BM_ScriptAbsLoopVsPython(benchmark::State& state) {
     qrvs::script::ExecuteScript(script);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   };
-  std::vector<double> ratios;
-  for (auto _ : state) {
-    for (int k = 0; k < 11; ++k) {
-      double ours = 0, python = 0;
-      if (k % 2 == 0)
-        ours = scriptSeconds(), python = PythonAbsLoopSeconds();
-      else
-        python = PythonAbsLoopSeconds(), ours = scriptSeconds();
-      if (python <= 0) {
-        InstallMessageSinks(previous);
-        state.SkipWithError("python3 cannot be run");
-        return;
-      }
-      ratios.push_back(ours / python);
-    }
-  }
+  double ratio = 0;
+  for (auto _ : state)
+    ratio = AlternatingRatioOfTimes(
+        scriptSeconds, PythonAbsLoopSeconds, [] {}, 0.35);
   InstallMessageSinks(previous);
-  std::nth_element(ratios.begin(), ratios.begin() + long(ratios.size() / 2), ratios.end());
-  state.counters["vs_python"] = ratios[ratios.size() / 2];
+  state.counters["vs_python"] = ratio;
 }
 BENCHMARK(BM_ScriptAbsLoopVsPython)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

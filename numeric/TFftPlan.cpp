@@ -2,6 +2,7 @@
 
 #include "app/StopRequests.h"
 #include "app/UserMessages.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "platform/FileReplace.h"
 #include "platform/WholeFile.h"
@@ -94,7 +95,7 @@ unsigned SizeFlags(const FftShape& shape, Kind kind) {
 
 // Planes of more than 2048² elements are transformed in two passes, the rows and then the columns,
 // each in bands of 64 rows or columns. A band of rows is transformed where it lies; a band of
-// columns is gathered into rows of a block of the thread's own, transformed there and put back,
+// columns is gathered into rows of a kept block, transformed there and put back,
 // so that both passes run plans of rows side by side, one plan for both in a square plane. Such a
 // plan is measured in a few hundredths of a second (the whole plane of 4096² took several
 // seconds, and a plan of 64 columns half a second), the bands run about as fast as the whole
@@ -555,48 +556,22 @@ bool BandsOfRowsAndColumnsKept(const Key& plane) {
   return cache.bandPlansKept.try_emplace(plane, kept).first->second;
 }
 
-// The block a thread gathers a band of columns into: `floats` at least, FFTW-aligned, kept for the
-// thread's next band and transform.
-float* BandBlock(long floats) {
-  struct TBlock {
-    float* data = nullptr;
-    long floats = 0;
-    ~TBlock() { fftwf_free(data); }
-  };
-  thread_local TBlock block;
-  if (block.floats < floats) {
-    fftwf_free(block.data);
-    block.floats = 0;
-    block.data = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(floats)));
-    if (block.data != nullptr) block.floats = floats;
-  }
-  return block.data;
-}
-
-// Columns c0 … c0 + n − 1 of a plane of complex rows of W into n rows of H in `rows`, and back:
-// eight rows of the plane at a time, so that each column's values land in whole cache lines.
+// Columns c0 … c0 + n − 1 of a plane of complex rows of W gathered into n rows of H in `rows`, or
+// put back from there: eight rows of the plane at a time, so that each column's values land in
+// whole cache lines.
 constexpr long kGatherRows = 8;
 
-void GatherColumns(const float* plane, long W, long H, long c0, long n, float* rows) {
+void MoveColumns(float* plane, long W, long H, long c0, long n, float* rows, bool gather) {
   for (long y0 = 0; y0 < H; y0 += kGatherRows) {
     const long y1 = std::min(H, y0 + kGatherRows);
     for (long c = 0; c < n; ++c)
       for (long y = y0; y < y1; ++y) {
-        const float* from = plane + 2 * (y * W + c0 + c);
-        float* to = rows + 2 * (c * H + y);
-        to[0] = from[0], to[1] = from[1];
-      }
-  }
-}
-
-void ScatterColumns(const float* rows, long W, long H, long c0, long n, float* plane) {
-  for (long y0 = 0; y0 < H; y0 += kGatherRows) {
-    const long y1 = std::min(H, y0 + kGatherRows);
-    for (long c = 0; c < n; ++c)
-      for (long y = y0; y < y1; ++y) {
-        const float* from = rows + 2 * (c * H + y);
-        float* to = plane + 2 * (y * W + c0 + c);
-        to[0] = from[0], to[1] = from[1];
+        float* inPlane = plane + 2 * (y * W + c0 + c);
+        float* inRows = rows + 2 * (c * H + y);
+        if (gather)
+          inRows[0] = inPlane[0], inRows[1] = inPlane[1];
+        else
+          inPlane[0] = inRows[0], inPlane[1] = inRows[1];
       }
   }
 }
@@ -610,15 +585,21 @@ bool TransformInPasses(float* data, const FftShape& shape, FftDirection directio
   const long W = shape.width, H = shape.height;
   const std::stop_token stop = CurrentStop();
   const bool keptBands = BandsOfRowsAndColumnsKept(Key{shape, direction, aligned});
-  float* const block = keptBands ? nullptr : BandBlock(2 * H * std::min(W, kBand));
-  if (!keptBands && block == nullptr) {
-    ReportFailedFourierPlan(shape);
-    return false;
+  // The block a band of columns is gathered into (64-byte aligned, kept for the next transform).
+  std::optional<numeric::TKeptWorkspace> kept;
+  if (!keptBands) {
+    try {
+      kept.emplace("Fourier transform bands", 2 * H * std::min(W, kBand));
+    } catch (const TOutOfMemory&) {
+      ReportFailedFourierPlan(shape);
+      return false;
+    }
   }
+  float* const block = kept ? kept->get() : nullptr;
   for (const bool rows : {true, false}) {
     const long extent = rows ? H : W, bands = (extent + kBand - 1) / kBand;
     // Bands of n rows or columns: in place through the kept band plans of an earlier session, or
-    // as rows, the columns gathered into the thread's block.
+    // as rows, the columns gathered into the kept block.
     const auto plan = [&](long n) {
       if (keptBands)
         return KeptPlan(
@@ -643,9 +624,9 @@ bool TransformInPasses(float* data, const FftShape& shape, FftDirection directio
         continue;
       }
       const long c0 = band * kBand, n = std::min(kBand, W - c0);
-      GatherColumns(data, W, H, c0, n, block);
+      MoveColumns(data, W, H, c0, n, block, true);
       bandPlan->Execute(block);
-      ScatterColumns(block, W, H, c0, n, data);
+      MoveColumns(data, W, H, c0, n, block, false);
     }
   }
   return true;
