@@ -21,6 +21,7 @@
 #include <optional>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -104,18 +105,24 @@ const char* PlanPlaneSearch(TPlaneSearch& p, const TImage3D& volume) {
   return nullptr;
 }
 
-// The scratch of the plane searches. Each worker has one plane image, kept for the next
-// orientation when the planes have the same size, and for the YZ planes a part of one block to
-// gather its group into, written before it is read (not cleared). The scratch is made once for
-// the search: new memory costs a fault per page, and faults taken on all cores at once contend
-// in the kernel.
+// The scratch of the plane searches, in one block made once for the search and kept for the
+// next search of this size (new thresholds, a new radius): new memory costs a fault per page,
+// and faults taken on all cores at once contend in the kernel. Each worker has one plane image
+// of each orientation on the block, and a YZ group takes one of the block's slots to gather its
+// planes into, written before it is read (not cleared).
 struct TPlaneScratch {
+  // Worker w's image of orientation o at 3·w + o, made when the worker first needs it.
   std::vector<std::unique_ptr<TImage>> images;
+  // Worker w's pixels of orientation o begin at imageBlock + w·perWorker + offset[o].
+  long imageBlock = 0, perWorker = 0, offset[3] = {};
   // The group's planes lie a cache line more than a plane apart, so that the rows written
   // together do not compete for one cache set.
   long yzStride = 0;
-  // The gathering block is kept for the next search of this size (new thresholds, a new radius).
-  std::optional<numeric::TKeptWorkspace> gathered;
+  // The gathering slots first, then the workers' images.
+  std::optional<numeric::TKeptWorkspace> block;
+  // The slots of the gathering block that no YZ group holds: one for each group running at once.
+  std::mutex slotsLock;
+  std::vector<long> freeSlots;
 };
 
 // Plane q of the orientation (one plane, or the group q … last − 1 of YZ planes into planesOut,
@@ -191,61 +198,104 @@ void PlanePeakVoxels(const TPlaneSearch& p, Orientation o, long q, const TImage&
   if (o == kXY) mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
 }
 
-// The peaks of every plane of the orientation, searched alone, into lists (one per plane). A
-// chunk of groups at a time, so that the progress and the stop are seen between chunks; inside a
-// chunk the threads take groups in turn, each with its own plane image. False when stopped or
-// failed (the error then set).
-bool SearchOrientation(const TPlaneSearch& p, Orientation o, TPlaneScratch& scratch,
-                       std::vector<std::vector<long>>& lists, long& step, double total) {
+// One piece of the plane searches: the planes first … last − 1 of an orientation (one plane, or a
+// group of YZ planes).
+struct TPlaneItem {
+  Orientation o;
+  long first, last;
+};
+
+// The peaks of every plane of the three orientations, each plane searched alone, into lists (one
+// per plane). The pieces are logged in the order XY, XZ, YZ and run a chunk at a time, so that
+// the progress and the stop are seen between chunks; a chunk may hold planes of two or three
+// orientations, its YZ groups (the largest pieces) handed out first so that the single planes
+// fill in behind them. Inside a chunk the threads take pieces in turn, each with its own plane
+// images. False when stopped or failed (the error then set).
+bool SearchAllPlanes(const TPlaneSearch& p, TPlaneScratch& scratch, std::vector<std::vector<long>> (&hits)[3]) {
   const TPlaneMaximaSettings& s = p.s;
-  const long planes = o == kXY ? p.nz : o == kXZ ? p.ny : p.nx;
-  const long width = o == kYZ ? p.ny : p.nx, height = o == kXY ? p.ny : p.nz;
-  const PeakCriteraRecord c = Criteria(s.minValue, s.maxValue, o == kXY ? s.xyBorder : short(0),
-                                       o == kXY   ? p.dXY
-                                       : o == kXZ ? p.dXZ
-                                                  : p.dYZ);
-  p.Log(o == kXY   ? "Finding peaks in the XY planes...\n"
-        : o == kXZ ? "Finding peaks in the XZ planes...\n"
-                   : "Finding peaks in the YZ planes...\n");
-  lists.assign(static_cast<std::size_t>(planes), {});
-  const long group = o == kYZ ? kYZGroup : 1;
-  const long planeSize = width * height, planeStride = scratch.yzStride;
-  for (std::unique_ptr<TImage>& image : scratch.images)
-    if (image && (image->mData->mWidth != width || image->mData->mHeight != height)) image.reset();
-  // The search of the planes first … last − 1 by the worker.
-  const auto searchGroup = [&](long worker, long first, long last) {
-    std::unique_ptr<TImage>& own = scratch.images[std::size_t(worker)];
-    if (!own) own = std::make_unique<TImage>(width, height, TImage::TUnfilledPixels{});
+  const long planes[3] = {p.nz, p.ny, p.nx};
+  const long widths[3] = {p.nx, p.nx, p.ny}, heights[3] = {p.ny, p.nz, p.nz};
+  const PeakCriteraRecord criteria[3] = {Criteria(s.minValue, s.maxValue, s.xyBorder, p.dXY),
+                                         Criteria(s.minValue, s.maxValue, 0, p.dXZ),
+                                         Criteria(s.minValue, s.maxValue, 0, p.dYZ)};
+  static const char* const kHeadings[3] = {"Finding peaks in the XY planes...\n", "Finding peaks in the XZ planes...\n",
+                                           "Finding peaks in the YZ planes...\n"};
+  std::vector<TPlaneItem> items;
+  for (const Orientation o : {kXY, kXZ, kYZ}) {
+    hits[o].assign(static_cast<std::size_t>(planes[o]), {});
+    const long group = o == kYZ ? kYZGroup : 1;
+    for (long q = 0; q < planes[o]; q += group) items.push_back({o, q, std::min(planes[o], q + group)});
+  }
+  const long planeStride = scratch.yzStride;
+  // The search of one piece by the worker.
+  const auto search = [&](const TPlaneItem& item, long worker) {
+    const Orientation o = item.o;
+    std::unique_ptr<TImage>& own = scratch.images[std::size_t(3 * worker + o)];
+    if (!own) {
+      own = std::make_unique<TImage>(1, 1, TImage::TUnfilledPixels{});
+      float* const on = scratch.block->get() + scratch.imageBlock + worker * scratch.perWorker + scratch.offset[o];
+      own->mData = std::make_unique<TArray>(TArray::Borrowing(on, widths[o], heights[o], false));
+    }
     float* const pixels = own->mData->mData;
-    float* const planesOut = group > 1 ? scratch.gathered->get() + worker * group * planeStride : nullptr;
-    GatherPlanes(p, o, first, last, pixels, planesOut, planeStride);
-    for (long q = first; q < last; ++q) {
-      if (planesOut) std::copy_n(planesOut + (q - first) * planeStride, planeSize, pixels);
+    long slot = -1;
+    if (o == kYZ) {
+      const std::lock_guard<std::mutex> hold(scratch.slotsLock);
+      slot = scratch.freeSlots.back();
+      scratch.freeSlots.pop_back();
+    }
+    struct TGiveBack {
+      TPlaneScratch& scratch;
+      long slot;
+      ~TGiveBack() {
+        if (slot < 0) return;
+        const std::lock_guard<std::mutex> hold(scratch.slotsLock);
+        scratch.freeSlots.push_back(slot);
+      }
+    } giveBack{scratch, slot};
+    float* const planesOut = slot < 0 ? nullptr : scratch.block->get() + slot * kYZGroup * planeStride;
+    GatherPlanes(p, o, item.first, item.last, pixels, planesOut, planeStride);
+    for (long q = item.first; q < item.last; ++q) {
+      if (planesOut) std::copy_n(planesOut + (q - item.first) * planeStride, widths[o] * heights[o], pixels);
       own->mData->ResetStatistics();
-      PlanePeakVoxels(p, o, q, *own, c, lists[std::size_t(q)]);
+      PlanePeakVoxels(p, o, q, *own, criteria[o], hits[o][std::size_t(q)]);
     }
   };
-  const long chunk = 32 * group * p.workers;
-  for (long first = 0; first < planes; first += chunk) {
-    const long end = std::min(planes, first + chunk);
-    for (long q = first; q < end; ++q) {
-      char line[96];
-      std::snprintf(line, sizeof line, "Processing plane number %ld of %ld...\n", q + 1, planes);
-      p.Log(line);
+  // A chunk holds 32 planes a worker, or as many as 96 planes of 256² a worker when the planes
+  // are smaller (all three orientations of a 256³ volume in one chunk).
+  const long meanPlane = std::max(1L, (p.nx * p.ny + p.nx * p.nz + p.ny * p.nz) / 3);
+  const long chunkPlanes = p.workers * std::max(32L, 96 * 65536 / meanPlane);
+  const double total = double(p.nx + p.ny + p.nz);
+  long step = 0;
+  std::vector<std::size_t> order;
+  for (std::size_t begin = 0; begin < items.size();) {
+    std::size_t end = begin;
+    long inChunk = 0;
+    while (end < items.size() && (end == begin || inChunk + items[end].last - items[end].first <= chunkPlanes))
+      inChunk += items[end].last - items[end].first, ++end;
+    for (std::size_t k = begin; k < end; ++k) {
+      const TPlaneItem& item = items[k];
+      if (item.first == 0) p.Log(kHeadings[item.o]);
+      for (long q = item.first; q < item.last; ++q) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Processing plane number %ld of %ld...\n", q + 1, planes[item.o]);
+        p.Log(line);
+      }
     }
     if (!p.Poll(double(step) * 100.0 / total, nullptr)) return false;
-    const long groups = (end - first + group - 1) / group;
+    order.clear();
+    for (const Orientation o : {kYZ, kXZ, kXY})
+      for (std::size_t k = begin; k < end; ++k)
+        if (items[k].o == o) order.push_back(k);
     const TRunOutcome outcome = CatchFailure([&] {
-      return numeric::RunBlocksOnThreads(groups, numeric::ThreadLimit(p.workers), [&](long g, long thread) {
-        const long q = first + g * group;
-        searchGroup(thread, q, std::min(end, q + group));
-      });
+      return numeric::RunBlocksOnThreads(long(order.size()), numeric::ThreadLimit(p.workers),
+                                         [&](long k, long thread) { search(items[order[std::size_t(k)]], thread); });
     });
     if (!outcome.Done()) {
       p.Fail(outcome.message == "Out of Memory" ? "Failed to allocate 3D Peak array" : outcome.message.c_str());
       return false;
     }
-    step += end - first;
+    step += inChunk;
+    begin = end;
   }
   return true;
 }
@@ -253,25 +303,54 @@ bool SearchOrientation(const TPlaneSearch& p, Orientation o, TPlaneScratch& scra
 }  // namespace
 
 std::vector<long> VoxelsFoundThrice(const std::vector<std::vector<long>> (&hits)[3], long nz, long plane) {
-  // In fixed slabs of z on all cores: each slab merges its part of every list and keeps the
-  // voxels found three times, in scan order.
+  std::vector<const std::vector<long>*> lists;
+  for (const auto& orientation : hits)
+    for (const std::vector<long>& list : orientation)
+      if (!list.empty()) lists.push_back(&list);
+  // Section by section, in fixed slabs of z on all cores: every find of a voxel is counted in a
+  // map of the section, and the voxels counted three times are kept, each once, in scan order.
+  // A slab finds where it begins in each list, and moves through the list from there.
   constexpr long kSlab = 4;
+  struct TSectionCounts {
+    std::vector<unsigned char> count;
+    // Each list's stretch of the section: from … to − 1.
+    std::vector<std::size_t> from, to;
+  };
   std::vector<std::vector<long>> slabs(static_cast<std::size_t>(numeric::BlockCount(nz, kSlab)));
-  numeric::ForEachBlock(nz, kSlab, [&](long slab, long z0, long z1) {
-    std::vector<long> found;
-    const long low = z0 * plane, high = z1 * plane;
-    for (const auto& lists : hits)
-      for (const std::vector<long>& list : lists) {
-        const auto from = std::lower_bound(list.begin(), list.end(), low), to = std::lower_bound(from, list.end(), high);
-        found.insert(found.end(), from, to);
-      }
-    std::sort(found.begin(), found.end());
+  numeric::ForEachItem<TSectionCounts>(long(slabs.size()), {}, [&](TSectionCounts& w, long slab) {
+    if (w.count.empty()) w.count.assign(static_cast<std::size_t>(plane), 0);
+    unsigned char* const count = w.count.data();
+    w.to.resize(lists.size());
+    w.from.resize(lists.size());
+    const long z0 = slab * kSlab;
+    for (std::size_t l = 0; l < lists.size(); ++l)
+      w.to[l] = std::size_t(std::lower_bound(lists[l]->begin(), lists[l]->end(), z0 * plane) - lists[l]->begin());
     std::vector<long>& out = slabs[std::size_t(slab)];
-    for (std::size_t i = 0; i < found.size();) {
-      std::size_t j = i;
-      while (j < found.size() && found[j] == found[i]) ++j;
-      if (j - i == 3) out.push_back(found[i]);
-      i = j;
+    for (long z = z0; z < std::min(nz, z0 + kSlab); ++z) {
+      const long base = z * plane, next = base + plane;
+      for (std::size_t l = 0; l < lists.size(); ++l) {
+        const long* const list = lists[l]->data();
+        const std::size_t size = lists[l]->size();
+        std::size_t k = w.to[l];
+        w.from[l] = k;
+        for (; k < size && list[k] < next; ++k) {
+          unsigned char& c = count[list[k] - base];
+          c += c != 255;
+        }
+        w.to[l] = k;
+      }
+      // The second visit reads each count and clears it, so that a voxel listed again is not
+      // taken twice and the map is clear for the next section.
+      const std::size_t before = out.size();
+      for (std::size_t l = 0; l < lists.size(); ++l) {
+        const long* const list = lists[l]->data();
+        for (std::size_t k = w.from[l]; k < w.to[l]; ++k) {
+          unsigned char& c = count[list[k] - base];
+          if (c == 3) out.push_back(list[k]);
+          c = 0;
+        }
+      }
+      std::sort(out.begin() + long(before), out.end());
     }
   });
   std::vector<long> voxels;
@@ -288,14 +367,23 @@ bool ClearClosePeaks(const TClosePeakRemoval& r, const std::vector<long>& voxels
   const long rx = numeric::near(r.radius / r.sx), ry = numeric::near(r.radius / r.sy),
              rz = numeric::near(r.radius / r.sz);
   standing.assign(voxels.size(), 1);
-  const auto ordinal = [&](long voxel) {
-    return long(std::lower_bound(voxels.begin(), voxels.end(), voxel) - voxels.begin());
+  // Where each section's candidates begin, so that a look-up searches one section.
+  std::vector<long> sectionStart(static_cast<std::size_t>(nz + 1));
+  for (long z = 0, k = 0; z <= nz; ++z) {
+    while (k < long(voxels.size()) && voxels[std::size_t(k)] < z * nx * ny) ++k;
+    sectionStart[std::size_t(z)] = k;
+  }
+  // The position of the first candidate at or after the voxel of section z.
+  const auto ordinal = [&](long z, long voxel) {
+    const auto first = voxels.begin() + sectionStart[std::size_t(z)],
+               last = voxels.begin() + sectionStart[std::size_t(z + 1)];
+    return long(std::lower_bound(first, last, voxel) - voxels.begin());
   };
   long visited = 0;
   for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
     if (visited++ % 64 == 0 && r.poll && !r.poll()) return false;
     const long x = long((*it)->x), y = long((*it)->y), z = long((*it)->z);
-    if (!standing[std::size_t(ordinal(x + nx * (y + ny * z)))]) continue;
+    if (!standing[std::size_t(ordinal(z, x + nx * (y + ny * z)))]) continue;
     // A section's candidates in the rows y − ry … y + ry lie together in scan order: one stretch
     // a section, its rows and columns read off the voxel numbers.
     for (long dz = -rz; dz <= rz; ++dz) {
@@ -303,8 +391,8 @@ bool ClearClosePeaks(const TClosePeakRemoval& r, const std::vector<long>& voxels
       const float ez = float(dz) * r.sz;
       if (ez * ez > r2) continue;
       const long section = nx * ny * (z + dz);
-      const long to = ordinal(section + nx * (std::min(ny - 1, y + ry) + 1));
-      for (long k = ordinal(section + nx * std::max(0L, y - ry)); k < to; ++k) {
+      const long to = ordinal(z + dz, section + nx * (std::min(ny - 1, y + ry) + 1));
+      for (long k = ordinal(z + dz, section + nx * std::max(0L, y - ry)); k < to; ++k) {
         const long inSection = voxels[std::size_t(k)] - section;
         const long dy = inSection / nx - y, dx = inSection % nx - x;
         if (dx < -rx || dx > rx) continue;
@@ -355,8 +443,6 @@ std::unique_ptr<PeakList3D> FinalPeaks(const TPlaneSearch& p, const std::vector<
 std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMaximaSettings& s, std::string* error) {
   TPlaneSearch p{s, *volume.mData, error};
   if (const char* refusal = PlanPlaneSearch(p, volume)) return p.Fail(refusal);
-  const double total = double(p.nx + p.ny + p.nz);
-  long step = 0;
   if (!p.Poll(0, "Finding peaks...")) return nullptr;
 
   // Every plane of the three orientations leaves the voxel indices of its 2-D peaks, ascending,
@@ -364,18 +450,20 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
   // often) and in the XZ and YZ planes: three finds in all.
   std::vector<std::vector<long>> hits[3];
   TPlaneScratch scratch;
-  scratch.images.resize(static_cast<std::size_t>(p.workers));
+  scratch.images.resize(static_cast<std::size_t>(3 * p.workers));
   scratch.yzStride = p.ny * p.nz + 16;
+  const long slots = std::min(p.workers, (p.nx + kYZGroup - 1) / kYZGroup);
+  scratch.imageBlock = slots * kYZGroup * scratch.yzStride;
+  scratch.offset[kXZ] = p.nx * p.ny, scratch.offset[kYZ] = p.nx * (p.ny + p.nz);
+  scratch.perWorker = scratch.offset[kYZ] + p.ny * p.nz;
   try {
-    scratch.gathered.emplace("3-D maxima planes",
-                             std::min(p.workers, (p.nx + kYZGroup - 1) / kYZGroup) * kYZGroup * scratch.yzStride);
+    scratch.block.emplace("3-D maxima planes", scratch.imageBlock + p.workers * scratch.perWorker);
   } catch (const TOutOfMemory&) {
     return p.Fail("Failed to allocate 3D Peak array");
   }
-  for (const Orientation o : {kXY, kXZ, kYZ}) {
-    if (!SearchOrientation(p, o, scratch, hits[o], step, total)) return nullptr;
-    if (o == kYZ && !p.Poll(0, "Processing Peaks...")) return nullptr;
-  }
+  for (long slot = slots - 1; slot >= 0; --slot) scratch.freeSlots.push_back(slot);
+  if (!SearchAllPlanes(p, scratch, hits)) return nullptr;
+  if (!p.Poll(0, "Processing Peaks...")) return nullptr;
 
   if (!p.Poll(20, "Processing Peaks: Setting...")) return nullptr;
   p.Log("Creating peak list from the values of the peakImage3D...\n");

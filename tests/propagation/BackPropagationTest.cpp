@@ -405,16 +405,25 @@ TEST(ThreeDMaxima, RadiusSuppressesTheWeakerOfTwoClosePeaks) {
   EXPECT_EQ(Positions(*one), (std::set<Voxel>{{6, 8, 8}}));
 }
 
+namespace {
+
+// count values of `levels` levels in [0, 1), drawn from a linear congruential sequence.
+std::vector<float> QuantisedNoise(long count, std::uint32_t seed, std::uint32_t levels) {
+  std::vector<float> values(static_cast<std::size_t>(count));
+  for (float& value : values) {
+    seed = seed * 1664525u + 1013904223u;
+    value = float((seed >> 24) % levels) / float(levels);
+  }
+  return values;
+}
+
+}  // namespace
+
 TEST(ThreeDMaxima, OneThreadAndAllCoresGiveTheSameList) {
   // Quantised noise: many maxima, plateaus and ties, so any dependence on how the planes are
   // shared out among threads would show in the order or the set.
   const long n = 40;
-  std::vector<float> values(std::size_t(n * n * n));
-  std::uint32_t state = 12345;
-  for (float& value : values) {
-    state = state * 1664525u + 1013904223u;
-    value = float((state >> 24) % 8) / 8.0f;
-  }
+  const std::vector<float> values = QuantisedNoise(n * n * n, 12345, 8);
   auto volume = VolumeOf(n, n, n, values);
   TPlaneMaximaSettings s;
   s.minValue = 0.3f;
@@ -445,6 +454,64 @@ TEST(ThreeDMaxima, OneThreadAndAllCoresGiveTheSameList) {
     ASSERT_EQ(serial->GetCount(), list->GetCount()) << threads;
     for (long i = 0; i < serial->GetCount(); ++i) EXPECT_TRUE(*serial->GetEntry(i) == *list->GetEntry(i)) << i;
   }
+}
+
+// Planes large enough that the search goes in several chunks, on one thread and on two (a chunk
+// then holds planes of two orientations and YZ groups): the log lists the orientations and their
+// planes in order whatever the chunks, the progress only grows, the peaks are the same, and a stop
+// between chunks ends the search with no error.
+TEST(ThreeDMaxima, ChunksKeepTheLogInOrder) {
+  const long nx = 300, ny = 300, nz = 6;
+  auto volume = VolumeOf(nx, ny, nz, QuantisedNoise(nx * ny * nz, 777, 16));
+  std::vector<std::string> expected;
+  const std::pair<const char*, long> orientations[] = {{"XY", nz}, {"XZ", ny}, {"YZ", nx}};
+  for (const auto& [name, planes] : orientations) {
+    expected.push_back(std::string("Finding peaks in the ") + name + " planes...\n");
+    for (long q = 1; q <= planes; ++q)
+      expected.push_back("Processing plane number " + std::to_string(q) + " of " + std::to_string(planes) + "...\n");
+  }
+  TPlaneMaximaSettings s;
+  s.minValue = 0.5f;
+  s.maxValue = 1;
+  s.radius = 2;
+  std::unique_ptr<TListArray<TPeak3D>> first;
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    s.threads = threads;
+    std::vector<std::string> log;
+    std::vector<double> progress;
+    s.log = [&](const std::string& line) {
+      if (line.rfind("Finding peaks in", 0) == 0 || line.rfind("Processing plane", 0) == 0) log.push_back(line);
+    };
+    // The chunks' polls are those with no message before "Processing Peaks...".
+    bool planesDone = false;
+    s.poll = [&](double p, const char* message) {
+      if (message && std::string(message) == "Processing Peaks...") planesDone = true;
+      if (!message && !planesDone) progress.push_back(p);
+      return true;
+    };
+    auto list = PlaneMaximaSearch(*volume, s);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(log, expected);
+    // Several chunks, each announced by its progress, which only grows.
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    if (!first) {
+      ASSERT_GT(list->GetCount(), 20);
+      first = std::move(list);
+      continue;
+    }
+    ASSERT_EQ(list->GetCount(), first->GetCount());
+    for (long i = 0; i < list->GetCount(); ++i) EXPECT_TRUE(*list->GetEntry(i) == *first->GetEntry(i)) << i;
+  }
+  // A stop at the second chunk.
+  int chunks = 0;
+  s.log = nullptr;
+  s.poll = [&](double, const char* message) { return message || ++chunks < 2; };
+  std::string error = "not cleared";
+  EXPECT_FALSE(PlaneMaximaSearch(*volume, s, &error));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(chunks, 2);
 }
 
 // A volume of unequal sides, none a multiple of the groups in which planes are gathered, with
