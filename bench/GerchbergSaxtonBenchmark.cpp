@@ -3,10 +3,13 @@
 // kept plans it needs (one forward and one inverse per image), in the same run, both on all cores
 // and on one thread. Target: at most 1.5 times the bare transforms. The first iteration, which
 // makes the kept plans, is not timed. Besides the wall time, the iteration and transform figures
-// give the processor time of the whole process (all threads), which a busy machine disturbs less.
+// give the processor time of the whole process (all threads), which a busy machine disturbs less,
+// and `BM_LinearIterationVsTransforms` times the two in turns (AlternatingRatio.h; timed apart,
+// the one-thread ratio moved from 1.31 to 1.55 from run to run on a virtual machine).
 // Also the non-linear image of a wave with about 1000 beams, and the minor page faults of whole
 // warm runs (linear iterations; a start from a given wave with a non-linear step).
 
+#include "AlternatingRatio.h"
 #include "FocalSeriesCase.h"
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
@@ -162,6 +165,40 @@ void BM_GSKeptPlanTransformsOneThread(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GSKeptPlanTransformsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
+
+// The iteration against its transforms timed in turns, on all cores (argument 0) and on one
+// thread (1, both sides inside a block of an outer loop). Counter "vs_transforms": the median
+// round's ratio.
+void BM_LinearIterationVsTransforms(benchmark::State& state) {
+  TGerchbergSaxtonSolver solver = MakeSolver();
+  std::vector<TFloatBlock> arrays = TransformArrays();
+  const bool oneThread = state.range(0) == 1;
+  // f on the calling thread alone when asked, or as it comes.
+  const auto run = [&](const auto& f) {
+    if (!oneThread) return f();
+    numeric::ForEachBlock(2, 1, [&](long block, long, long) {
+      if (block == 0) f();
+    });
+  };
+  double ratio = 0;
+  for (auto _ : state)
+    ratio = AlternatingRatio(
+        [&] {
+          run([&] {
+            solver.BackPropagate();
+            benchmark::DoNotOptimize(solver.ForwardStep());
+          });
+        },
+        [&] {
+          run([&] {
+            numeric::ForEachBlock(kImages, 1, [&](long k, long, long) { TransformEach(arrays, k); });
+            benchmark::DoNotOptimize(arrays[0][0]);
+          });
+        },
+        3.0);
+  state.counters["vs_transforms"] = ratio;
+}
+BENCHMARK(BM_LinearIterationVsTransforms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // 128² at 0.25 Å with an aperture of 0.56/Å: about 1000 beams.
 void BM_NonLinearImage(benchmark::State& state) {

@@ -1,6 +1,8 @@
 // Structure refinement trials. One trial (the potential change of one moved atom, the slices and
 // the image) of silicon [110] sampled 256², 20 slices, against the same slices through
-// MultisliceStep plus the one image in the same run: at most 1.25 times. And the potential change
+// MultisliceStep plus the one image in the same run: at most 1.25 times (`vs_slices`, the two
+// timed in turns: timed apart, either side moved by a quarter from run to run on a virtual
+// machine). And the potential change
 // of one group (made while the last trial's change still stands, and made and undone) against
 // the full potential of a 200-atom cell: at most 0.1 times.
 
@@ -12,6 +14,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "AlternatingRatio.h"
 #include "SiliconSupercell.h"
 #include "image/TImage.h"
 #include "multislice/MultisliceStep.h"
@@ -51,6 +54,32 @@ std::unique_ptr<TRefinementSimulation> Refinement(TSimulation*& keep) {
   return refinement;
 }
 
+// One trial: the potential change of a moved atom, the slices, the image, and the change undone;
+// the next trial moves the atom back.
+void Trial(TRefinementSimulation& refinement, TImage& image, float& step) {
+  refinement.CalculateNewPotential(0, step, -step, 0, 0, 0);
+  refinement.CalculateNewExitWaveFunction();
+  refinement.CalculateNewImage(&image);
+  refinement.RestorePotential();
+  step = -step;
+}
+
+// The phase grating of the refinement's potential.
+TArray Grating(TRefinementSimulation& refinement) {
+  TArray grating(*refinement.mPotential);
+  grating.IFFT(true, false);
+  refinement.CalculatePhaseGrating(&grating);
+  return grating;
+}
+
+// The yardstick: the same slices through MultisliceStep, and the image.
+void SlicesAndImage(TRefinementSimulation& refinement, const TArray& grating, TImage& image) {
+  *refinement.mWave = 1.0f;
+  for (int n = 0; n < kSlices; ++n) MultisliceStep(*refinement.mWave, grating, *refinement.mPropagator);
+  refinement.mWave->FFT();
+  refinement.CalculateNewImage(&image);
+}
+
 void BM_StructureTrial(benchmark::State& state) {
   TSimulation* document = nullptr;
   auto refinement = Refinement(document);
@@ -58,13 +87,7 @@ void BM_StructureTrial(benchmark::State& state) {
   state.counters["nx"] = static_cast<double>(refinement->mNx);
   state.counters["slices"] = static_cast<double>(std::lround(refinement->mCurrentThickness / refinement->mSliceThickness));
   float step = 0.001f;
-  for (auto _ : state) {
-    refinement->CalculateNewPotential(0, step, -step, 0, 0, 0);
-    refinement->CalculateNewExitWaveFunction();
-    refinement->CalculateNewImage(&image);
-    refinement->RestorePotential();
-    step = -step;
-  }
+  for (auto _ : state) Trial(*refinement, image, step);
   delete document;
 }
 
@@ -72,15 +95,24 @@ void BM_SlicesAndImage(benchmark::State& state) {
   TSimulation* document = nullptr;
   auto refinement = Refinement(document);
   TImage image(1, 1);
-  TArray grating(*refinement->mPotential);
-  grating.IFFT(true, false);
-  refinement->CalculatePhaseGrating(&grating);
-  for (auto _ : state) {
-    *refinement->mWave = 1.0f;
-    for (int n = 0; n < kSlices; ++n) MultisliceStep(*refinement->mWave, grating, *refinement->mPropagator);
-    refinement->mWave->FFT();
-    refinement->CalculateNewImage(&image);
-  }
+  const TArray grating = Grating(*refinement);
+  for (auto _ : state) SlicesAndImage(*refinement, grating, image);
+  delete document;
+}
+
+// The trial against the slices and image, timed in turns on one refinement. Counter "vs_slices":
+// the median round's ratio.
+void BM_StructureTrialVsSlices(benchmark::State& state) {
+  TSimulation* document = nullptr;
+  auto refinement = Refinement(document);
+  TImage image(1, 1);
+  const TArray grating = Grating(*refinement);
+  float step = 0.001f;
+  double ratio = 0;
+  for (auto _ : state)
+    ratio = AlternatingRatio([&] { Trial(*refinement, image, step); },
+                             [&] { SlicesAndImage(*refinement, grating, image); });
+  state.counters["vs_slices"] = ratio;
   delete document;
 }
 
@@ -127,6 +159,7 @@ void BM_FullPotential(benchmark::State& state) {
 
 BENCHMARK(BM_StructureTrial)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlicesAndImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StructureTrialVsSlices)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_GroupPotentialChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupPotentialChangeAndUndo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPotential)->Unit(benchmark::kMillisecond);
