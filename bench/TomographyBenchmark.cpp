@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -114,6 +115,13 @@ BENCHMARK(BM_MaximaSearch256Cubed)
 // The same efficiency with the two searches timed in turns (AlternatingRatio.h): the time of one
 // thread moved by half from run to run on a virtual machine, where the search on all cores
 // moved by a tenth. Counter "efficiency": t(1) / (cores · t(all)), the median round's.
+//
+// The cores of a virtual machine slow down when all of them are busy (shared caches, memory and
+// the host's own threads): one-thread searches run side by side, one on each core with nothing
+// shared between them, each took 1.2 to 1.8 times as long as one alone. That is the most any
+// parallel search could give on the machine, and counter "machine_efficiency" sets the search on
+// all cores against it: t(side by side) / (cores · t(all)), timed in turns likewise (aim 0.9), and
+// "side_by_side_slowdown" gives t(side by side) / t(1) from the two medians.
 void BM_MaximaSearchEfficiency(benchmark::State& state) {
   TBackPropagatedVolumes v;
   Configure(v);
@@ -121,13 +129,24 @@ void BM_MaximaSearchEfficiency(benchmark::State& state) {
   TPlaneMaximaSettings s = SearchSettings(v);
   TPlaneMaximaSettings one = s;
   one.threads = 1;
-  double allOverOne = 0;
-  for (auto _ : state)
-    allOverOne = AlternatingRatio([&] { benchmark::DoNotOptimize(PlaneMaximaSearch(*v.mModulus, s)); },
-                                  [&] { benchmark::DoNotOptimize(PlaneMaximaSearch(*v.mModulus, one)); }, 3.0);
-  const double cores = double(numeric::UsableCores());
-  state.counters["cores"] = cores;
-  state.counters["efficiency"] = 1.0 / (cores * allOverOne);
+  const long cores = numeric::UsableCores();
+  const auto all = [&] { benchmark::DoNotOptimize(PlaneMaximaSearch(*v.mModulus, s)); };
+  const auto sideBySide = [&] {
+    std::vector<std::thread> threads;
+    for (long k = 0; k < cores; ++k)
+      threads.emplace_back([&] { benchmark::DoNotOptimize(PlaneMaximaSearch(*v.mModulus, one)); });
+    for (std::thread& thread : threads) thread.join();
+  };
+  double allOverOne = 0, allOverSideBySide = 0;
+  for (auto _ : state) {
+    allOverOne = AlternatingRatio(
+        all, [&] { benchmark::DoNotOptimize(PlaneMaximaSearch(*v.mModulus, one)); }, 3.0);
+    allOverSideBySide = AlternatingRatio(all, sideBySide, 3.0);
+  }
+  state.counters["cores"] = double(cores);
+  state.counters["efficiency"] = 1.0 / (double(cores) * allOverOne);
+  state.counters["machine_efficiency"] = 1.0 / (double(cores) * allOverSideBySide);
+  state.counters["side_by_side_slowdown"] = allOverOne / allOverSideBySide;
 }
 BENCHMARK(BM_MaximaSearchEfficiency)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -107,16 +107,17 @@ const char* PlanPlaneSearch(TPlaneSearch& p, const TImage3D& volume) {
 
 // The scratch of the plane searches, in one block made once for the search and kept for the
 // next search of this size (new thresholds, a new radius): new memory costs a fault per page,
-// and faults taken on all cores at once contend in the kernel. Each worker has one plane image
-// of each orientation on the block, and a YZ group takes one of the block's slots to gather its
-// planes into, written before it is read (not cleared).
+// and faults taken on all cores at once contend in the kernel. Each worker has an image of each
+// orientation: those of XY and XZ planes on the block (one for both when the planes have the same
+// size), and that of YZ planes a view of the plane searched in one of the block's slots, which a
+// YZ group takes to gather its planes into. Pixels are written before they are read (not cleared).
 struct TPlaneScratch {
   // Worker w's image of orientation o at 3·w + o, made when the worker first needs it.
   std::vector<std::unique_ptr<TImage>> images;
-  // Worker w's pixels of orientation o begin at imageBlock + w·perWorker + offset[o].
+  // Worker w's pixels of XY or XZ planes begin at imageBlock + w·perWorker + offset[o].
   long imageBlock = 0, perWorker = 0, offset[3] = {};
-  // The group's planes lie a cache line more than a plane apart, so that the rows written
-  // together do not compete for one cache set.
+  // The group's planes begin on cache lines, a cache line more than a plane apart, so that the
+  // rows written together do not compete for one cache set.
   long yzStride = 0;
   // The gathering slots first, then the workers' images.
   std::optional<numeric::TKeptWorkspace> block;
@@ -233,10 +234,11 @@ bool SearchAllPlanes(const TPlaneSearch& p, TPlaneScratch& scratch, std::vector<
     std::unique_ptr<TImage>& own = scratch.images[std::size_t(3 * worker + o)];
     if (!own) {
       own = std::make_unique<TImage>(1, 1, TImage::TUnfilledPixels{});
-      float* const on = scratch.block->get() + scratch.imageBlock + worker * scratch.perWorker + scratch.offset[o];
-      own->mData = std::make_unique<TArray>(TArray::Borrowing(on, widths[o], heights[o], false));
+      if (o != kYZ) {
+        float* const on = scratch.block->get() + scratch.imageBlock + worker * scratch.perWorker + scratch.offset[o];
+        own->mData = std::make_unique<TArray>(TArray::Borrowing(on, widths[o], heights[o], false));
+      }
     }
-    float* const pixels = own->mData->mData;
     long slot = -1;
     if (o == kYZ) {
       const std::lock_guard<std::mutex> hold(scratch.slotsLock);
@@ -253,9 +255,12 @@ bool SearchAllPlanes(const TPlaneSearch& p, TPlaneScratch& scratch, std::vector<
       }
     } giveBack{scratch, slot};
     float* const planesOut = slot < 0 ? nullptr : scratch.block->get() + slot * kYZGroup * planeStride;
-    GatherPlanes(p, o, item.first, item.last, pixels, planesOut, planeStride);
+    GatherPlanes(p, o, item.first, item.last, own->mData->mData, planesOut, planeStride);
     for (long q = item.first; q < item.last; ++q) {
-      if (planesOut) std::copy_n(planesOut + (q - item.first) * planeStride, widths[o] * heights[o], pixels);
+      // A YZ plane is searched where it was gathered.
+      if (planesOut)
+        own->mData = std::make_unique<TArray>(
+            TArray::Borrowing(planesOut + (q - item.first) * planeStride, widths[o], heights[o], false));
       own->mData->ResetStatistics();
       PlanePeakVoxels(p, o, q, *own, criteria[o], hits[o][std::size_t(q)]);
     }
@@ -451,11 +456,13 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
   std::vector<std::vector<long>> hits[3];
   TPlaneScratch scratch;
   scratch.images.resize(static_cast<std::size_t>(3 * p.workers));
-  scratch.yzStride = p.ny * p.nz + 16;
+  scratch.yzStride = (p.ny * p.nz + 15) / 16 * 16 + 16;
   const long slots = std::min(p.workers, (p.nx + kYZGroup - 1) / kYZGroup);
   scratch.imageBlock = slots * kYZGroup * scratch.yzStride;
-  scratch.offset[kXZ] = p.nx * p.ny, scratch.offset[kYZ] = p.nx * (p.ny + p.nz);
-  scratch.perWorker = scratch.offset[kYZ] + p.ny * p.nz;
+  // XZ planes of the XY planes' size share their pixels (a worker searches one plane at a time);
+  // YZ planes are searched in their gathering slot.
+  scratch.offset[kXZ] = p.nz == p.ny ? 0 : p.nx * p.ny;
+  scratch.perWorker = scratch.offset[kXZ] + p.nx * p.nz;
   try {
     scratch.block.emplace("3-D maxima planes", scratch.imageBlock + p.workers * scratch.perWorker);
   } catch (const TOutOfMemory&) {
