@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -100,8 +102,10 @@ void BM_Python3AbsLoop(benchmark::State& state) {
 BENCHMARK(BM_Python3AbsLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The two loops timed in turns (AlternatingRatio.h): timed once each, they came out 15 or 26 ms
-// from run to run, on either side, as the virtual machine's cores changed speed. Counter
-// "vs_python": the median round's script time over python's.
+// from run to run, on either side, as the virtual machine's cores changed speed. Both run on the
+// core this thread is on, python3 in a child that takes this thread's affinity: left to the
+// scheduler, the child ran on another core and the ratio moved from 0.57 to 1.63 between runs.
+// Counter "vs_python": the median round's script time over python's.
 void BM_ScriptAbsLoopVsPython(benchmark::State& state) {
   if (PythonAbsLoopSeconds() <= 0) {
     state.SkipWithError("python3 cannot be run");
@@ -115,11 +119,20 @@ void BM_ScriptAbsLoopVsPython(benchmark::State& state) {
     qrvs::script::ExecuteScript(script);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   };
+  cpu_set_t cores, here;
+  const bool pinned = sched_getaffinity(0, sizeof cores, &cores) == 0 && sched_getcpu() >= 0;
+  if (pinned) {
+    CPU_ZERO(&here);
+    CPU_SET(sched_getcpu(), &here);
+    sched_setaffinity(0, sizeof here, &here);
+  }
   double ratio = 0;
   for (auto _ : state)
     ratio = AlternatingRatioOfTimes(
         scriptSeconds, PythonAbsLoopSeconds, [] {}, 0.35);
+  if (pinned) sched_setaffinity(0, sizeof cores, &cores);
   InstallMessageSinks(previous);
+  state.counters["pinned"] = pinned ? 1 : 0;
   state.counters["vs_python"] = ratio;
 }
 BENCHMARK(BM_ScriptAbsLoopVsPython)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -421,7 +421,7 @@ int TScriptInterpreter::BuiltinRow(const TScriptNode& node) {
 }
 
 // Kept out of Execute and Evaluate, which recurse: their frames then hold no scratch values.
-void TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
+bool TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
   // Plain number statements (x = <numbers>, i++) need no scratch value.
   if (node.kind == NodeKind::kAssign && node.op == '=') {
     TVariable* v = LookUp(node);
@@ -435,16 +435,17 @@ void TScriptInterpreter::EvaluateAndDrop(const TScriptNode& node) {
         v->mNumber = x;
         // Releasing a value that holds nothing changes nothing: most statements skip the call.
         if (mReturnValue.HoldsPayload()) mReturnValue.DeAllocate();
-        return;
+        return true;
       }
     }
   } else if (node.kind == NodeKind::kPostIncrement || node.kind == NodeKind::kPreIncrement) {
     if (TVariable* v = LookUp(node)) {
       v->Increment(node.op == kOpIncrement ? 1.0f : -1.0f);
-      return;
+      return true;
     }
   }
   EvaluateIntoScratch(node);
+  return false;
 }
 
 void TScriptInterpreter::EvaluateIntoScratch(const TScriptNode& node) {
@@ -552,23 +553,35 @@ void TScriptInterpreter::ExecuteFor(const TScriptNode& node) {
   }
   const bool counting = increment.kind == NodeKind::kPostIncrement || increment.kind == NodeKind::kPreIncrement;
   const float step = increment.op == kOpIncrement ? 1.0f : -1.0f;
+  // An iteration whose condition, body and step were all plain number statements takes
+  // nanoseconds: after one, the clock is read only every 16th time (a stop is still seen at once).
+  bool quick = false;
+  unsigned quickIterations = 0;
   while (true) {
-    Poll();
+    if (quick && (++quickIterations & 15) != 0) {
+      if (mStop.stop_requested()) [[unlikely]]
+        StopIfAsked();
+    } else {
+      Poll();
+    }
+    quick = false;
     mPos = node.pos;
+    bool numberCondition = condition.kind == NodeKind::kEmpty;
     if (condition.kind != NodeKind::kEmpty) {
       // A condition on numbers (i < n) is tested here, anything else through EvaluateCondition.
       if (float x = 0; !condition.numeric.empty() && RunNumeric(condition.numeric, x)) {
         if (!(std::fabs(x) >= 1.0f)) return;
+        numberCondition = true;
       } else if (!EvaluateCondition(condition)) {
         return;
       }
     }
-    bool stop = false;
+    bool stop = false, numberBody = false;
     try {
       // A body of one expression statement is run here: the poll above serves it.
       if (body.kind == NodeKind::kExpression) {
         mPos = body.pos;
-        EvaluateAndDrop(*body.kids[0]);
+        numberBody = EvaluateAndDrop(*body.kids[0]);
       } else {
         Execute(body);
       }
@@ -577,10 +590,12 @@ void TScriptInterpreter::ExecuteFor(const TScriptNode& node) {
     }
     if (stop || mReturning) return;
     // i++ on a number variable here; other steps as statements.
+    bool numberStep = true;
     if (TVariable* v = counting ? LookUp(increment) : nullptr; v != nullptr && v->mType == kNumber)
       v->mNumber += step;
     else
-      EvaluateAndDrop(increment);
+      numberStep = EvaluateAndDrop(increment);
+    quick = numberCondition && numberBody && numberStep;
   }
 }
 

@@ -115,7 +115,8 @@ private:
 
   // statements
   void Execute(const TScriptNode& node);
-  [[gnu::noinline]] void EvaluateAndDrop(const TScriptNode& node);
+  // True when the statement ran as a plain number statement (nanoseconds, no events).
+  [[gnu::noinline]] bool EvaluateAndDrop(const TScriptNode& node);
   [[gnu::noinline]] bool EvaluateCondition(const TScriptNode& node);
   // The slow halves of the two above: through a value of any kind.
   [[gnu::noinline]] void EvaluateIntoScratch(const TScriptNode& node);

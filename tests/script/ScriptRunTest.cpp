@@ -97,6 +97,24 @@ TEST(ScriptRun, CommandPeriodCancelsARunningLoop) {
   EXPECT_FALSE(gAbort);
 }
 
+// A for loop of number statements, which reads the clock only every so many iterations, still
+// serves events and sees the stop they ask for.
+TEST(ScriptRun, CommandPeriodCancelsALoopOfNumberStatements) {
+  const TMessageSinks previous = InstallMessageSinks({});
+  std::string status;
+  int polls = 0;
+  InstallMessageSinks({[](std::string_view) {}, [&](std::string_view t) { status = t; }, [](std::string_view) {},
+                       [&] {
+                         // Events are served about every 16 ms: the third time is well inside the loop.
+                         if (++polls == 3) gAbort = true;
+                       }});
+  EXPECT_EQ(qrvs::script::ExecuteScript("number i, x, y = -2\nfor (i = 0; i < 1e9; i++) x = abs(y)"), 0);
+  InstallMessageSinks(previous);
+  EXPECT_EQ(status, "Script stopped in line 2: for (i = 0; i < 1e9; i++) x = abs(y)");
+  EXPECT_EQ(polls, 3);
+  EXPECT_FALSE(gAbort);
+}
+
 // The stop (Ctrl+period, the Stop command) reaches a statement at work: each Fourier transform
 // polls it as the engines poll between their steps, so a statement of five transforms ends after
 // the one at work when the stop came.
