@@ -474,7 +474,13 @@ std::unique_ptr<PeakList3D> SearchPlanes(const TImage3D& volume, const TPlaneMax
 
   if (!p.Poll(20, "Processing Peaks: Setting...")) return nullptr;
   p.Log("Creating peak list from the values of the peakImage3D...\n");
-  const std::vector<long> candidateVoxels = VoxelsFoundThrice(hits, p.nz, p.plane);
+  // The count maps are a section's bytes on each thread.
+  std::vector<long> candidateVoxels;
+  try {
+    candidateVoxels = VoxelsFoundThrice(hits, p.nz, p.plane);
+  } catch (const std::bad_alloc&) {
+    return p.Fail("Failed to allocate 3D Peak array");
+  }
   for (auto& lists : hits) lists = {};
   PeakList3D candidates;
   for (const long i : candidateVoxels)
