@@ -1,7 +1,8 @@
 // Cost of MRC reading and of per-image output, warm cache: reading a 256³ volume of mode 2
 // (floats) into a TImage3D against one read of the file's bytes (within 1.2 times) and of mode 1
 // (16-bit integers, within 1.6 times); a floor over a file-backed stack of 64 images of 512²
-// against copying its file (within 2 times).
+// against copying its file flushed to the disk, as the floor's output is (within 2 times; the
+// plain copy is shown beside it).
 
 #include "image/TImage.h"
 #include "image/TImage3D.h"
