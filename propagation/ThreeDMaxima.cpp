@@ -126,9 +126,9 @@ struct TPlaneScratch {
   std::vector<long> freeSlots;
 };
 
-// Plane q of the orientation (one plane, or the group q … last − 1 of YZ planes into planesOut,
-// plane k at k·stride) from the volume: an XY plane is a section of the volume and an XZ plane
-// a row of each section.
+// Plane `first` of the orientation into image, or the group first … last − 1 of YZ planes into
+// planesOut (plane k at k·stride; image unused) from the volume: an XY plane is a section of the
+// volume and an XZ plane a row of each section.
 void GatherPlanes(const TPlaneSearch& p, Orientation o, long first, long last, float* image, float* planesOut,
                   long planeStride) {
   const TArray3D& v = p.v;
@@ -255,7 +255,7 @@ bool SearchAllPlanes(const TPlaneSearch& p, TPlaneScratch& scratch, std::vector<
       }
     } giveBack{scratch, slot};
     float* const planesOut = slot < 0 ? nullptr : scratch.block->get() + slot * kYZGroup * planeStride;
-    GatherPlanes(p, o, item.first, item.last, own->mData->mData, planesOut, planeStride);
+    GatherPlanes(p, o, item.first, item.last, planesOut ? nullptr : own->mData->mData, planesOut, planeStride);
     for (long q = item.first; q < item.last; ++q) {
       // A YZ plane is searched where it was gathered.
       if (planesOut)
