@@ -5,6 +5,7 @@
 
 #include "builder/CellGeometry.h"
 #include "builder/OrientationRelation.h"
+#include "builder/OrientationTests.h"
 #include "builder/TBuilderState.h"
 #include "specimen/TMicroscope.h"
 
@@ -17,47 +18,14 @@ float ElectronWavelength(float kiloVolts) {
 namespace {
 
 constexpr TCrystalId kPrecipitateIds[3] = {TCrystalId::B, TCrystalId::C, TCrystalId::D};
-// Angles of the two crystals' relations that differ by less than this are one [rad].
-constexpr float kRelationTolerance = 0.01f;
-// The zone law's sum below this counts as zero.
-constexpr float kZoneLawTolerance = 0.0001f;
-
 TVector AsDirection(const TVector& v) { return TVector(v.x, v.y, v.z, 0); }
 
 bool IsZeroVector(const TVector& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
-// u·S·v [Å²] of two fractional directions.
-float MetricProduct(const TVector& u, const TVector& v, const TMatrix& S) {
-  TVector sv;
-  builder::MultiplyMatrixVector(S, AsDirection(v), sv);
-  return u.x * sv.x + u.y * sv.y + u.z * sv.z;
-}
-
-// The angle [rad] between a direction and the normal of a plane (as a real direction) of one
-// crystal; nothing for a zero vector.
-bool AngleOfRelation(const TVector& uvw, const TVector& hkl, const TMatrix& S, float& angle) {
-  TVector normal;
-  if (IsZeroVector(uvw) || IsZeroVector(hkl) || !RecipToRlVector(AsDirection(hkl), normal, S)) return false;
-  const float uu = MetricProduct(uvw, uvw, S), nn = MetricProduct(normal, normal, S);
-  if (!(uu > 0) || !(nn > 0)) return false;
-  const float cosine = MetricProduct(uvw, normal, S) / std::sqrt(uu * nn);
-  angle = std::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine)));
-  return true;
-}
-
-// The two crystals' angles between direction and plane normal agree: such planes and directions
-// can be parallel at once.
-bool RelationPossible(const TMatrix& SA, const TVector& uA, const TVector& hA, const TMatrix& SX,
-                      const TVector& uX, const TVector& hX) {
-  float a = 0, x = 0;
-  return AngleOfRelation(uA, hA, SA, a) && AngleOfRelation(uX, hX, SX, x) &&
-         std::fabs(a - x) < kRelationTolerance;
-}
-
-// The zone law, with zero vectors refused: a frame cannot be built on them.
-bool ZoneAndNormalPerpendicular(const TVector& zone, const TVector& normal) {
-  if (IsZeroVector(zone) || IsZeroVector(normal)) return false;
-  return std::fabs(zone.x * normal.x + zone.y * normal.y + zone.z * normal.z) < kZoneLawTolerance;
+// The direction of the normal of plane hkl in the crystal's real lattice, for the metric tests;
+// false for the zero plane, which has no normal.
+bool PlaneNormal(const TVector& hkl, const TMatrix& S, TVector& normal) {
+  return !IsZeroVector(hkl) && RecipToRlVector(AsDirection(hkl), normal, S);
 }
 
 void ResetFourthRowAndColumn(TMatrix& m) {
@@ -93,18 +61,22 @@ bool VerifyMatrixPrecipitateRelationShips(const TBuilderState& state,
 
 bool VerifyMatrixPrecipitateRelationShips(const TBuilderState& state, const TPatternCrystals& crystals,
                                           const MatrixPrecipitateStruct& r) {
-  const TMatrix& SA = crystals[0]->S;
+  const TCrystalSlot& matrix = *crystals[0];
   for (int k = 0; k < 3; ++k) {
     const TCrystalSlot& p = *crystals[static_cast<std::size_t>(k) + 1];
     if (!p.xtal.defined) continue;
-    if (!RelationPossible(SA, r.matrixUVW[k], r.matrixHKL[k], p.S, r.precipitateUVW[k],
-                          r.precipitateHKL[k])) {
+    TVector matrixNormal, precipitateNormal;
+    if (!PlaneNormal(r.matrixHKL[k], matrix.S, matrixNormal) ||
+        !PlaneNormal(r.precipitateHKL[k], p.S, precipitateNormal) ||
+        !PossibleOrientationRelationship(matrix.xtal, AsDirection(r.matrixUVW[k]), matrixNormal, p.xtal,
+                                         AsDirection(r.precipitateUVW[k]), precipitateNormal)) {
       state.PutMessage("The orientation relationship between matrix and precipitate " +
                        std::to_string(k + 1) + " is not possible");
       return false;
     }
   }
-  if (!ZoneAndNormalPerpendicular(r.zoneAxis, r.yNormal)) {
+  // A zero zone axis or y-normal would pass the zone law but leaves the viewing frame undefined.
+  if (IsZeroVector(r.zoneAxis) || IsZeroVector(r.yNormal) || !IsPerpendicular(r.zoneAxis, r.yNormal)) {
     state.PutMessage("The zone axis and the y-normal must be perpendicular");
     return false;
   }
