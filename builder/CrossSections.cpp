@@ -302,6 +302,9 @@ void InstallAtoms(TBuilderState& state, const TXSection& section, const std::vec
   state.screenAtoms.swap(out);
   state.ScreenAtomsChanged();
   if (state.view.resetLayers) CreateLayers(state);
+  // The user's cell is a place in the view: it holds the atoms this view shows there, which a
+  // save of the interface writes, not those of the view it was picked in.
+  if (state.view.ucellDefined) SetUCellAtoms(state);
 }
 
 std::size_t Capacity(const TBuilderState& state) {

@@ -107,6 +107,7 @@ void ChangeScreenAtomElement(TBuilderState& state, int oldZ, int newZ) {
   for (ScreenAtomRec& a : state.screenAtoms)
     if (a.atomicNumber == oldZ) a.atomicNumber = newZ;
   state.ScreenAtomsChanged();
+  if (state.view.ucellDefined) SetUCellAtoms(state);
 }
 
 TAtomHit HitScreenAtoms(const TBuilderState& state, platform::Point mouse) {

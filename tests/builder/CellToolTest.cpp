@@ -9,14 +9,21 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "builder/CellTool.h"
 #include "builder/CrossSections.h"
+#include "builder/InterfaceDocument.h"
 #include "builder/ScreenAtoms.h"
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
+#include "document/StructureFile.h"
+#include "specimen/TQuorvalisDataRec.h"
 #include "tests/builder/BuilderTestSupport.h"
 
 namespace qrvs::builder::test {
@@ -155,6 +162,53 @@ TEST_F(SiliconSection, ThreePicksGiveTheCellOfTheDiamondStructure) {
     const double sign = std::fabs(d[0] - e.direction[0]) + std::fabs(d[2] - e.direction[2]) < 1e-9 ? 1 : -1;
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(d[i], sign * e.direction[i], 1e-9) << *text;
   }
+}
+
+// The cell picked in the silicon section, then another view drawn (rock salt down the same zone):
+// the saved interface's data fork holds the atoms that lie in the cell in that view, Na and Cl,
+// none of the silicon of the view it was picked in.
+TEST_F(SiliconSection, TheSavedCellHoldsTheAtomsOfTheViewSaved) {
+  const ScreenAtomRec* aEnd = EdgeEnd(kSi / std::sqrt(2.0));
+  const ScreenAtomRec* bEnd = EdgeEnd(kSi);
+  ASSERT_TRUE(aEnd != nullptr && bEnd != nullptr);
+  for (const ScreenAtomRec* pick : {origin, aEnd, bEnd}) CellClick(state, PickOf(*pick));
+  ASSERT_TRUE(state.view.ucellDefined);
+  ASSERT_EQ(state.uCell.atoms.size(), 8u);
+
+  ASSERT_EQ(OpenStructFile(state, TCrystalId::B, DataFile("files/NaCl.at")), TOpenResult::kOpened);
+  state.current = TCrystalId::B;
+  ASSERT_EQ(ViewXtalXSection(state, {1, 1, 0}), TSectionResult::kBuilt);
+  // The atoms of the new view in the cell, counted from the corners: (u, w) solves
+  // p − origin = u·(aEnd − origin) + w·(bEnd − origin), and the slab is the field's depth.
+  const UCellRec& cell = state.uCell;
+  const double ux = cell.aEnd.x - cell.origin.x, uy = cell.aEnd.y - cell.origin.y;
+  const double wx = cell.bEnd.x - cell.origin.x, wy = cell.bEnd.y - cell.origin.y;
+  const double det = ux * wy - uy * wx;
+  std::size_t inside = 0;
+  for (const ScreenAtomRec& a : state.screenAtoms) {
+    const double dx = a.rx - cell.origin.x, dy = a.ry - cell.origin.y;
+    const double u = (dx * wy - dy * wx) / det, w = (ux * dy - uy * dx) / det, c = a.rz / state.view.fieldOfViewZ;
+    const double e = 1e-4;  // the cell's own snapping of corners and faces
+    if (a.occupancy > 0 && u > -e && u < 1 - e && w > -e && w < 1 - e && c > -e && c < 1 - e) ++inside;
+  }
+  ASSERT_GT(inside, 0u);
+
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("builder-cell-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  state.hooks.chooseSaveFile = [&](std::string_view, std::string_view) -> std::optional<std::filesystem::path> {
+    return folder / "cell.at";
+  };
+  ASSERT_EQ(WriteFile(state), TWriteResult::kSaved) << ::testing::PrintToString(captured.messages);
+  TQuorvalisDataRec record;
+  std::ifstream in(folder / "cell.at");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(ReadStructureFileText(text.str(), record));
+  EXPECT_EQ(record.mStructure.atoms.size(), inside);
+  for (const TAtom& a : record.mStructure.atoms)
+    EXPECT_TRUE(a.atomicNumber == 11 || a.atomicNumber == 17) << a.atomicNumber;
 }
 
 // Corners that would give γ 0° or 180°, or an edge of no length: the cell would divide by sin² γ.
