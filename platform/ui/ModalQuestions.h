@@ -36,7 +36,7 @@ struct TModalQuestion {
   std::vector<std::string> buttons;  // alert buttons, button 1 first
   TPlatformWindow* window = nullptr; // the dialog
   std::string nib, layout;           // the dialog's or pop-up menu's layout names
-  std::string defaultName;           // save panel
+  std::string defaultName;           // save panel; print dialog: the name it proposes for a file
   std::filesystem::path folder;      // open and save panels: the folder they start in
   std::vector<std::string> formats;  // save panel format pop-up
   int format = 0;                    // the format selected at first

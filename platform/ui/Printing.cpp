@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -73,7 +74,10 @@ bool ReplayPage(QPagedPaintDevice& device, const std::function<TPagePicture(cons
 // either way the page goes to the printer the dialog works on, at its own resolution.
 bool RunPrintDialog(const std::string& title, const std::function<bool(QPagedPaintDevice&)>& print) {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(QString::fromStdString(title));
+  // The dialog proposes the document's name for a file printed to: a title that holds a "/"
+  // ("A/B", a crystal named in a file) would name a folder that is not there.
+  const std::string fileName = PrintFileName(title);
+  printer.setDocName(QString::fromStdString(fileName));
   printer.setCreator(QCoreApplication::applicationName());
   printer.setPageLayout(PageLayout());
   // A window prints as one page, whatever range is asked for.
@@ -82,6 +86,7 @@ bool RunPrintDialog(const std::string& title, const std::function<bool(QPagedPai
     TModalQuestion question;
     question.kind = QuestionKind::PrintDialog;
     question.text = title;
+    question.defaultName = fileName;
     const TModalAnswer answer = AskModalResponder(question);
     if (!answer.file) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -95,6 +100,13 @@ bool RunPrintDialog(const std::string& title, const std::function<bool(QPagedPai
 }
 
 }  // namespace
+
+std::string PrintFileName(const std::string& title) {
+  std::string name = title;
+  std::replace(name.begin(), name.end(), '/', '-');
+  name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
+  return name;
+}
 
 bool RunPageSetupDialog() {
   if (HasModalResponder()) {

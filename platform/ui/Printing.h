@@ -21,6 +21,10 @@ struct TPagePicture {
   Rect destination{};
 };
 
+// The name the print dialog proposes for printing to a file: the title with each "/" made a "-",
+// so that the file lands in the folder the dialog shows.
+std::string PrintFileName(const std::string& title);
+
 // Shows the page setup dialog on the page format of the run; true when the user accepted it.
 bool RunPageSetupDialog();
 

@@ -18,7 +18,7 @@ namespace {
 // Remembers the page it was asked to draw.
 class TPrintedWindow : public TWindow {
 public:
-  TPrintedWindow() : TWindow(platform::TWindowSpec{}) {}
+  explicit TPrintedWindow(const std::string& title = {}) : TWindow(platform::TWindowSpec{.title = title}) {}
   void Print(const platform::Rect& page, platform::TPort& pagePort) override {
     pages.push_back(page);
     pagePort.ForeColor({65535, 0, 0});
@@ -100,6 +100,31 @@ TEST_F(Printing, CancelledPrintDialogPrintsNothing) {
   TPrintedWindow window;
   EXPECT_FALSE(TPrinter().Print(&window));
   EXPECT_TRUE(window.pages.empty());
+}
+
+// The print dialog proposes the window's title as the name of a file printed to; a "/" in it would
+// name a folder that is not there, so the proposal keeps the title but not its separators, and the
+// page still prints where the dialog says.
+TEST_F(Printing, ProposedFileNameHoldsNoPathSeparator) {
+  TScratchHome home("printing-names");
+  const std::filesystem::path pdf = home.Folder() / "window.pdf";
+  struct Case {
+    std::string title, proposed;
+  };
+  const Case cases[] = {{"Interface Cross-Section:  Si/rutile", "Interface Cross-Section:  Si-rutile"},
+                        {"/tmp/../x", "-tmp-..-x"},
+                        {"Si110", "Si110"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::filesystem::remove(pdf);
+    TQuestionRecorder questions(Answers(1, pdf));
+    TPrintedWindow window(c.title);
+    ASSERT_TRUE(TPrinter().Print(&window));
+    ASSERT_FALSE(questions.mQuestions.empty());
+    EXPECT_EQ(questions.mQuestions.back().kind, platform::QuestionKind::PrintDialog);
+    EXPECT_EQ(questions.mQuestions.back().defaultName, c.proposed);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+  }
 }
 
 }  // namespace
