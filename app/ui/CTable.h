@@ -58,6 +58,7 @@ public:
   void Show() override;
   void Resized() override;
   void Activated() override;
+  bool HasContentToSave() const override { return true; }
   bool SaveContent(const std::filesystem::path& file) override;
   void Print(const platform::Rect& page, platform::TPort& pagePort) override;
   bool UpdateCommandStatus(std::uint32_t cmd) override;

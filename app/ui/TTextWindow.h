@@ -50,6 +50,7 @@ public:
   std::string Text() const;
   platform::TTextView* TextView() const { return mTextView.get(); }
 
+  bool HasContentToSave() const override { return true; }
   bool SaveContent(const std::filesystem::path& file) override;
   void OnCommandClear() override;
   // Asks "Do you want to save the Parameters file before closing the window?" while the

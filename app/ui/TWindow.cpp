@@ -177,8 +177,14 @@ bool TWindow::HandleCommand(std::uint32_t cmd) {
     case platform::FourChar("clea"): OnCommandClear(); return true;
     case platform::FourChar("sall"): OnCommandSelectAll(); return true;
     case platform::FourChar("prnt"): OnCommandPrint(); return true;
-    case platform::FourChar("save"): OnCommandSave(); return true;
-    case platform::FourChar("svas"): OnCommandSaveAs(); return true;
+    case platform::FourChar("save"):
+      if (!HasContentToSave()) return false;
+      OnCommandSave();
+      return true;
+    case platform::FourChar("svas"):
+      if (!HasContentToSave()) return false;
+      OnCommandSaveAs();
+      return true;
     case platform::FourChar("clos"): OnCommandClose(); return true;
     case platform::FourChar("svwn"): return true;
     default: return false;
@@ -513,6 +519,7 @@ bool TWindow::Save() {
 }
 
 bool TWindow::SaveAs() {
+  if (!HasContentToSave()) return false;
   const std::string title = mPlatformWindow ? mPlatformWindow->Title() : std::string();
   platform::TSavePanel panel;
   panel.prompt = "Save";

@@ -154,9 +154,13 @@ public:
   // with SaveContent; it clears the unsaved mark only when the write worked.
   virtual bool Save();
   virtual bool SaveAs();
+  // Whether the window holds content of its own that SaveContent writes. A window without leaves
+  // Save and Save As to the application (the structure document's), and saving it writes nothing
+  // and says it did not.
+  virtual bool HasContentToSave() const { return false; }
   virtual bool SaveContent(const std::filesystem::path& file) {
     (void)file;
-    return true;
+    return false;
   }
   // Whether the window may close: asks AskSaveContent when the content changed (Shift drops
   // the changes without asking).

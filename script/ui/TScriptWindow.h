@@ -29,6 +29,7 @@ public:
   void DoKeyDown(const platform::TKeyEvent& key) override;
   bool HandleCommand(std::uint32_t cmd) override;
   bool UpdateCommandStatus(std::uint32_t cmd) override;
+  bool HasContentToSave() const override { return true; }
   bool SaveContent(const std::filesystem::path& file) override;
   // Writes to the window's file, asking for one the first time; the mark is cleared only when
   // the text was written.

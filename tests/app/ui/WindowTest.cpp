@@ -94,6 +94,7 @@ public:
     *mJournal += "ask;";
     return mAnswer;
   }
+  bool HasContentToSave() const override { return true; }
   bool SaveContent(const std::filesystem::path& file) override {
     *mJournal += "write " + file.filename().string() + ";";
     return mWriteWorks;
