@@ -1,12 +1,9 @@
 #include "fileformats/ByteSource.h"
 
-#include "platform/WholeFile.h"
+#include "platform/TInputFile.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include <sys/mman.h>
-#include <sys/stat.h>
 
 bool TByteSource::ReadAt(std::uint64_t offset, void* out, std::size_t n) {
   const std::uint64_t size = Size();
@@ -27,49 +24,26 @@ constexpr std::size_t kReadAheadBlock = 1 << 16;
 }
 
 TFileByteSource::TFileByteSource(const std::filesystem::path& path)
-    : mFile(platform::OpenRegularFileStream(path)) {
-  // Only a regular file: a named pipe or a device would block the reader or never end.
-  if (mFile == nullptr) return;
-  struct stat info {};
-  if (::fstat(fileno(mFile), &info) == 0 && info.st_size > 0) {
-    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fileno(mFile), 0);
-    if (mapped != MAP_FAILED) {
-      mMapped = static_cast<const std::uint8_t*>(mapped);
-      mSize = static_cast<std::uint64_t>(info.st_size);
-      std::fclose(mFile);
-      mFile = nullptr;
-      return;
-    }
-  }
-  if (std::fseek(mFile, 0, SEEK_END) != 0) {
-    std::fclose(mFile);
-    mFile = nullptr;
-    return;
-  }
-  const auto end = ftello(mFile);
-  mSize = end < 0 ? 0 : static_cast<std::uint64_t>(end);
-}
+    : mFile(std::make_unique<platform::TInputFile>(path)) {}
 
-TFileByteSource::~TFileByteSource() {
-  if (mFile != nullptr) std::fclose(mFile);
-  if (mMapped != nullptr) ::munmap(const_cast<std::uint8_t*>(mMapped), static_cast<std::size_t>(mSize));
+TFileByteSource::~TFileByteSource() = default;
+
+bool TFileByteSource::Open() const { return mFile->IsOpen(); }
+
+std::uint64_t TFileByteSource::Size() const { return mFile->Size(); }
+
+bool TFileByteSource::Changed() const { return mFile->Changed(); }
+
+std::string TFileByteSource::FailureMessage(const std::string& text) const {
+  return mFile->Changed() ? platform::FileChangedMessage(mFile->Path()) : text;
 }
 
 bool TFileByteSource::Fetch(std::uint64_t offset, void* out, std::size_t n) {
-  if (mMapped != nullptr) {
-    std::memcpy(out, mMapped + offset, n);
-    return true;
-  }
-  if (mFile == nullptr) return false;
-  if (n >= kReadAheadBlock) {
-    // Pixel data go straight to their buffer.
-    if (fseeko(mFile, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    return std::fread(out, 1, n, mFile) == n;
-  }
-  if (offset < mBlockStart || offset + n > mBlockStart + mBlock.size()) {
-    mBlock.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadAheadBlock, mSize - offset)));
-    if (fseeko(mFile, static_cast<off_t>(offset), SEEK_SET) != 0 ||
-        std::fread(mBlock.data(), 1, mBlock.size(), mFile) != mBlock.size()) {
+  // Pixel data go straight to their buffer.
+  if (n >= kReadAheadBlock) return mFile->ReadAt(offset, out, n);
+  if (mBlock.empty() || offset < mBlockStart || offset + n > mBlockStart + mBlock.size()) {
+    mBlock.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadAheadBlock, Size() - offset)));
+    if (!mFile->ReadAt(offset, mBlock.data(), mBlock.size())) {
       mBlock.clear();
       return false;
     }

@@ -6,11 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace platform {
+class TInputFile;
+}
 
 class TByteSource {
 public:
@@ -21,6 +24,11 @@ public:
   bool ReadAt(std::uint64_t offset, void* out, std::size_t n);
   // Bytes copied out so far (a reader that steps over data reads none of it).
   std::uint64_t BytesRead() const { return mBytesRead; }
+  // Whether a read failed because the source changed while it was read (a file cut short).
+  virtual bool Changed() const { return false; }
+  // The message a reader gives when a read failed: the source's own reason when it has one (the
+  // file changed while it was read), else `text`.
+  virtual std::string FailureMessage(const std::string& text) const { return text; }
 
 protected:
   virtual bool Fetch(std::uint64_t offset, void* out, std::size_t n) = 0;
@@ -42,9 +50,9 @@ private:
   std::size_t mSize;
 };
 
-// A file kept open while the reader works: mapped into memory (so pixels are copied once, from
-// the page cache), or, where it cannot be mapped, read with small reads served from a block read
-// ahead.
+// A file kept open while the reader works, at the size it had when opened: large reads (pixels)
+// go straight to their buffer, small ones are served from a block read ahead. Nothing is mapped:
+// a file cut short meanwhile fails the read that passes its new end, and FailureMessage says so.
 class TFileByteSource : public TByteSource {
 public:
   // Open() tells whether the file could be opened; anything but a regular file is refused.
@@ -52,16 +60,16 @@ public:
   ~TFileByteSource() override;
   TFileByteSource(const TFileByteSource&) = delete;
   TFileByteSource& operator=(const TFileByteSource&) = delete;
-  bool Open() const { return mFile != nullptr || mMapped != nullptr; }
-  std::uint64_t Size() const override { return mSize; }
+  bool Open() const;
+  std::uint64_t Size() const override;
+  bool Changed() const override;
+  std::string FailureMessage(const std::string& text) const override;
 
 protected:
   bool Fetch(std::uint64_t offset, void* out, std::size_t n) override;
 
 private:
-  std::FILE* mFile = nullptr;
-  const std::uint8_t* mMapped = nullptr;
-  std::uint64_t mSize = 0;
+  std::unique_ptr<platform::TInputFile> mFile;
   std::vector<std::uint8_t> mBlock;
   std::uint64_t mBlockStart = 0;
 };

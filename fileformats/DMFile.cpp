@@ -128,7 +128,7 @@ public:
 
 private:
   bool Refuse(const std::string& why) {
-    if (!mRefused) PutMessage(mFileName + ": " + why);
+    if (!mRefused) PutMessage(mSource.FailureMessage(mFileName + ": " + why));
     mRefused = true;
     mCursor.Fail();
     return false;
@@ -452,7 +452,7 @@ std::unique_ptr<TImage> TDMTagWalker::ReadSingle(const TDMResultPlan& p) {
   const long w = p.width, h = p.height;
   auto single = ReadPixels(p.offset, w, h, p.type);
   if (!single) {
-    PutMessage("Failed to read data in the file");
+    PutMessage(mSource.FailureMessage("Failed to read data in the file"));
     return nullptr;
   }
   CalibrateDMImage(*single, p.scale, p.unit);
@@ -562,7 +562,8 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
   for (std::int32_t i = 0; i < readCount; ++i) {
     auto member = ReadPixels(p.offset + static_cast<std::uint64_t>(i) * p.imageBytes, w, h, p.type);
     if (!member) {
-      PutMessage(mFileName + ": image " + std::to_string(i + 1) + " of the stack could not be read");
+      PutMessage(
+          mSource.FailureMessage(mFileName + ": image " + std::to_string(i + 1) + " of the stack could not be read"));
       return false;
     }
     CalibrateDMImage(*member, p.scale, p.unit);
@@ -601,7 +602,7 @@ TDMReadResult TDMTagWalker::Read(const std::filesystem::path& path, std::uint64_
   if (mVersion >= 4) mCursor.BE64(); else mCursor.BE32();  // root length
   const std::uint32_t order = mCursor.BE32();
   if (mCursor.Failed() || version != static_cast<std::uint32_t>(mVersion)) {
-    PutMessage("File not a valid " + formatName + " format");
+    PutMessage(mSource.FailureMessage("File not a valid " + formatName + " format"));
     return out;
   }
   // The byte-order word: 1 little-endian, anything else big-endian, for tag values and pixels.
@@ -609,6 +610,11 @@ TDMReadResult TDMTagWalker::Read(const std::filesystem::path& path, std::uint64_
   mSwapPixels = mValuesBigEndian;
   ReadGroup();
   if (mRefused) return out;
+  if (mSource.Changed()) {
+    // The tags stopped where the file was cut: what was read of them is not the file.
+    PutMessage(mSource.FailureMessage({}));
+    return out;
+  }
   if (!BuildResults(path, fileBackedAbove, out)) return TDMReadResult{};
   out.focal = mFocal;
   return out;

@@ -50,7 +50,7 @@ public:
 
 private:
   bool Refuse(const std::string& why) {
-    PutMessage(mName + ": " + why);
+    PutMessage(mSource.FailureMessage(mName + ": " + why));
     return false;
   }
   bool ReadElement(std::uint64_t offset, bool twoD, std::unique_ptr<TImage>& out);
@@ -192,6 +192,10 @@ TImageFileContents TSerParser::Parse() {
     // Four-byte offsets are signed: a negative one is refused below.
     o = wide ? mCursor.U64(mBig)
              : static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(mCursor.U32(mBig))));
+  }
+  if (mCursor.Failed()) {
+    Refuse("the offset table is cut short");
+    return contents;
   }
   const bool twoD = dataType == kImageSeries;
   std::vector<std::unique_ptr<TImage>> images;

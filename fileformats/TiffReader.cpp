@@ -3,20 +3,17 @@
 #include "app/UserMessages.h"
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
-#include "platform/WholeFile.h"
+#include "platform/SystemMemory.h"
+#include "platform/TInputFile.h"
 
 #include <tiffio.h>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -579,25 +576,33 @@ std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, st
 
 std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path, std::vector<int>* rewritable,
                                                        std::vector<TTiffSampleLayout>* layouts) {
-  // The file is mapped, not copied: the strips are decoded from the page cache.
-  const int fd = platform::OpenRegularFile(path);
-  struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0) {
-    if (fd >= 0) ::close(fd);
+  // The file is read into memory whole, not mapped: a file cut short while it is read (by the
+  // program still writing it) is refused instead of faulting on a page past its new end.
+  platform::TInputFile file(path);
+  if (!file.IsOpen()) {
     PutMessage("Unable to open the file " + path.string() + " !");
     return {};
   }
-  const auto size = static_cast<std::size_t>(info.st_size);
-  void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-  ::close(fd);
-  if (mapped == MAP_FAILED) {
-    if (size == 0) return ReadTiffPages(nullptr, 0, rewritable, layouts);
-    PutMessage("Unable to open the file " + path.string() + " !");
+  const std::uint64_t size = file.Size();
+  if (size == 0) return ReadTiffPages(nullptr, 0, rewritable, layouts);
+  const std::uint64_t available = AvailableMemoryBytes();
+  if (size > std::numeric_limits<std::size_t>::max() || (available != 0 && size > available)) {
+    PutMessage("Out of Memory");
     return {};
   }
-  auto pages = ReadTiffPages(static_cast<const std::uint8_t*>(mapped), size, rewritable, layouts);
-  ::munmap(mapped, size);
-  return pages;
+  std::unique_ptr<std::uint8_t[]> bytes;
+  try {
+    // Not zeroed first: every byte is read over.
+    bytes.reset(new std::uint8_t[static_cast<std::size_t>(size)]);
+  } catch (const std::bad_alloc&) {
+    PutMessage("Out of Memory");
+    return {};
+  }
+  if (!file.ReadAt(0, bytes.get(), static_cast<std::size_t>(size))) {
+    PutMessage(file.Changed() ? platform::FileChangedMessage(path) : "Unable to read the file " + path.string() + " !");
+    return {};
+  }
+  return ReadTiffPages(bytes.get(), static_cast<std::size_t>(size), rewritable, layouts);
 }
 
 bool CreateImageFromTiffFile(const std::filesystem::path& path, TImage** out) {

@@ -12,7 +12,7 @@
 #include "numeric/Rect.h"
 #include "numeric/TArray3D.h"
 #include "platform/FileReplace.h"
-#include "platform/WholeFile.h"
+#include "platform/TInputFile.h"
 #include "app/StopRequests.h"
 
 #include <algorithm>
@@ -25,11 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct StackFileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using StackFile = std::unique_ptr<std::FILE, StackFileCloser>;
 
 // Running whole-data statistics of the images written to a file.
 struct StackStatistics {
@@ -400,8 +395,8 @@ TImage* TImageStack::GetImage(std::int32_t index) {
   if (index < 0 || index >= ImageCount()) return nullptr;
   if (!mFileBacked) return static_cast<TImage*>(GetObject(index));
   const std::string fileName = std::filesystem::path(mFilePath).filename().string();
-  StackFile file(platform::OpenRegularFileStream(mFilePath));
-  if (!file) {
+  platform::TInputFile file(mFilePath);
+  if (!file.IsOpen()) {
     PutMessage("Unable to open " + fileName);
     return nullptr;
   }
@@ -423,9 +418,10 @@ TImage* TImageStack::GetImage(std::int32_t index) {
     *mCurrentImage = fresh;
   }
   const std::size_t elements = static_cast<std::size_t>(mImageWidth) * static_cast<std::size_t>(mImageHeight);
-  if (!ReadMRCValues(file.get(), mFileHeader, mFilePositions[static_cast<std::size_t>(index)], elements,
+  if (!ReadMRCValues(file, mFileHeader, mFilePositions[static_cast<std::size_t>(index)], elements,
                      mCurrentImage->mData->mData)) {
-    PutMessage("Image " + std::to_string(index + 1) + " of " + fileName + " could not be read.");
+    PutMessage(file.Changed() ? platform::FileChangedMessage(mFilePath)
+                              : "Image " + std::to_string(index + 1) + " of " + fileName + " could not be read.");
     return nullptr;
   }
   mCurrentImage->mData->ResetStatistics();
@@ -435,9 +431,10 @@ TImage* TImageStack::GetImage(std::int32_t index) {
 std::unique_ptr<TImageStack> TImageStack::ReadMRC(const std::filesystem::path& path, std::uint64_t fileBackedAbove) {
   auto stack = std::make_unique<TImageStack>();
   TMRCFileHeader& h = stack->mFileHeader;
-  if (!h.Read(path)) return nullptr;
-  std::error_code ec;
-  const std::uint64_t length = std::filesystem::file_size(path, ec);
+  // Header and values from one opening, checked against the size the file had then.
+  platform::TInputFile file(path);
+  if (!h.Read(file)) return nullptr;
+  const std::uint64_t length = file.Size();
   stack->SetFilePath(path);
   stack->mImageWidth = h.nx;
   stack->mImageHeight = h.ny;
@@ -449,7 +446,7 @@ std::unique_ptr<TImageStack> TImageStack::ReadMRC(const std::filesystem::path& p
     stack->mWavelength = h.STEMWavelength().value_or(0.0);
   }
   const std::uint64_t section = h.SectionBytes();
-  if (ec || length > fileBackedAbove) {
+  if (length > fileBackedAbove) {
     stack->mFileBacked = true;
     stack->mImageCountInFile = h.nz;
     stack->mFilePositions.resize(static_cast<std::size_t>(h.nz));
@@ -458,19 +455,16 @@ std::unique_ptr<TImageStack> TImageStack::ReadMRC(const std::filesystem::path& p
     if (stack->GetImage(0) == nullptr) return nullptr;
     return stack;
   }
-  StackFile file(platform::OpenRegularFileStream(path));
-  if (!file) {
-    PutMessage("Unable to open " + path.filename().string());
-    return nullptr;
-  }
   const std::size_t elements = static_cast<std::size_t>(h.nx) * static_cast<std::size_t>(h.ny);
   try {
     for (std::int32_t k = 0; k < h.nz; ++k) {
       auto image = std::make_unique<TImage>(h.nx, h.ny, nullptr, 90.0f,
                                             h.IsComplex() ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
-      if (!ReadMRCValues(file.get(), h, h.DataOffset() + section * static_cast<std::uint64_t>(k), elements,
+      if (!ReadMRCValues(file, h, h.DataOffset() + section * static_cast<std::uint64_t>(k), elements,
                          image->mData->mData)) {
-        PutMessage("Image " + std::to_string(k + 1) + " of " + path.filename().string() + " could not be read.");
+        PutMessage(file.Changed()
+                       ? platform::FileChangedMessage(path)
+                       : "Image " + std::to_string(k + 1) + " of " + path.filename().string() + " could not be read.");
         return nullptr;
       }
       image->mData->ResetStatistics();

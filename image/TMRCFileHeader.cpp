@@ -8,8 +8,9 @@
 #include "image/TImage3D.h"
 #include "numeric/FloatBlock.h"
 #include "platform/AsciiCase.h"
-#include "platform/WholeFile.h"
+#include "platform/TInputFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -327,22 +328,24 @@ bool TMRCFileHeader::Decode(std::span<const std::uint8_t> bytes, std::uint64_t f
 }
 
 bool TMRCFileHeader::Read(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
+  platform::TInputFile file(path);
+  return Read(file);
+}
+
+bool TMRCFileHeader::Read(platform::TInputFile& file) {
+  const std::string name = file.Path().filename().string();
   // Only a regular file: a named pipe would block the read, a device never end.
-  std::string why;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(platform::OpenRegularFileStream(path, &why), &std::fclose);
-  if (!in) {
-    PutMessage("Unable to open " + name + (why == "does not exist" ? "" : ": it " + why));
+  if (!file.IsOpen()) {
+    PutMessage("Unable to open " + name + (file.Why() == "does not exist" ? "" : ": it " + file.Why()));
     return false;
   }
-  std::error_code ec;
-  const std::uintmax_t length = std::filesystem::file_size(path, ec);
-  if (ec) {
-    PutMessage("Unable to open " + name);
-    return false;
-  }
+  const std::uint64_t length = file.Size();
   std::array<std::uint8_t, kHeaderSize> bytes{};
-  const std::size_t got = std::fread(bytes.data(), 1, kHeaderSize, in.get());
+  const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(kHeaderSize, length));
+  if (!file.ReadAt(0, bytes.data(), got)) {
+    PutMessage(file.Changed() ? platform::FileChangedMessage(file.Path()) : "Unable to open " + name);
+    return false;
+  }
   std::string error;
   if (!Decode(std::span<const std::uint8_t>(bytes.data(), got), length, name, &error)) {
     PutMessage(error);
@@ -476,21 +479,17 @@ std::filesystem::path MRCFileName(const std::filesystem::path& path) {
   return text.substr(0, dot) + ".mrc";
 }
 
-
-bool ReadMRCValues(std::FILE* file, const TMRCFileHeader& header, std::uint64_t offset, std::size_t elements,
+bool ReadMRCValues(platform::TInputFile& file, const TMRCFileHeader& header, std::uint64_t offset, std::size_t elements,
                    float* out) {
   const std::int32_t mode = header.mode;
   const std::size_t elementBytes = TMRCFileHeader::ElementBytes(mode);
-  if (file == nullptr || elementBytes == 0) return false;
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
-      fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0)
-    return false;
+  if (elementBytes == 0) return false;
   const std::size_t floatsPerElement = header.IsComplex() ? 2 : 1;
   PreferHugePages(out, elements * floatsPerElement * sizeof(float));
   if (mode == TMRCFileHeader::kFloat32 || mode == TMRCFileHeader::kComplexFloat32) {
     // Straight into place, then swapped there.
     const std::size_t floats = elements * floatsPerElement;
-    if (std::fread(out, sizeof(float), floats, file) != floats) return false;
+    if (!file.ReadAt(offset, out, floats * sizeof(float))) return false;
     if (header.needsSwap) ConvertMRCValues(reinterpret_cast<const std::uint8_t*>(out), mode, elements, true, out);
     return true;
   }
@@ -499,7 +498,7 @@ bool ReadMRCValues(std::FILE* file, const TMRCFileHeader& header, std::uint64_t 
   std::vector<std::uint8_t> block(std::min(elements, perBlock) * elementBytes);
   for (std::size_t done = 0; done < elements;) {
     const std::size_t n = std::min(perBlock, elements - done);
-    if (std::fread(block.data(), elementBytes, n, file) != n) return false;
+    if (!file.ReadAt(offset + done * elementBytes, block.data(), n * elementBytes)) return false;
     ConvertMRCValues(block.data(), mode, n, header.needsSwap, out + done * floatsPerElement);
     done += n;
   }

@@ -29,6 +29,9 @@
 
 class TImage;
 class TImage3D;
+namespace platform {
+class TInputFile;
+}
 
 class TMRCFileHeader {
 public:
@@ -68,6 +71,9 @@ public:
   // Reads and decodes the header of the file; a file that cannot be opened or read shows
   // "Unable to open %s", a refused header its reason, through PutMessage (false).
   bool Read(const std::filesystem::path& path);
+  // The same from a file already open, whose size when opened is the length the header is
+  // checked against.
+  bool Read(platform::TInputFile& file);
 
   // ---- Writing ---------------------------------------------------------------------------------
   // The 1024 bytes in the machine's order with the machine's stamp.
@@ -153,5 +159,5 @@ std::filesystem::path MRCFileName(const std::filesystem::path& path);
 // Reads `elements` values of the header's mode starting at byte `offset` of the open file into
 // floats (two per complex element), converting and swapping in blocks so that no more than a
 // block of raw bytes is held beside the result. False when the file ends early or cannot be read.
-bool ReadMRCValues(std::FILE* file, const TMRCFileHeader& header, std::uint64_t offset, std::size_t elements,
+bool ReadMRCValues(platform::TInputFile& file, const TMRCFileHeader& header, std::uint64_t offset, std::size_t elements,
                    float* out);

@@ -5,7 +5,7 @@
 #include "image/TMRCFileHeader.h"
 #include "image/TSectionImage.h"
 #include "platform/FileReplace.h"
-#include "platform/WholeFile.h"
+#include "platform/TInputFile.h"
 
 #include <array>
 #include <cerrno>
@@ -13,10 +13,6 @@
 #include <memory>
 
 namespace {
-
-struct MRCVolumeFileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // The voxels of a file whose columns, rows and sections run along the axes `order` (0 X, 1 Y,
 // 2 Z), rearranged so that x runs fastest, then y, then z. Null when there is no memory for them.
@@ -48,13 +44,10 @@ std::unique_ptr<TArray3D> InAxisOrder(const TArray3D& stored, const std::array<i
 
 std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) {
   const std::string fileName = path.filename().string();
+  // Header and values from one opening, checked against the size the file had then.
+  platform::TInputFile file(path);
   TMRCFileHeader header;
-  if (!header.Read(path)) return nullptr;
-  std::unique_ptr<std::FILE, MRCVolumeFileCloser> file(platform::OpenRegularFileStream(path));
-  if (!file) {
-    PutMessage("Unable to open " + fileName);
-    return nullptr;
-  }
+  if (!header.Read(file)) return nullptr;
   const bool complex = header.IsComplex();
   // Every value is written by the read: the block is not zeroed first.
   std::unique_ptr<TArray3D> data;
@@ -66,8 +59,9 @@ std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) {
   }
   const std::size_t count = static_cast<std::size_t>(header.nx) * static_cast<std::size_t>(header.ny) *
                             static_cast<std::size_t>(header.nz);
-  if (!ReadMRCValues(file.get(), header, header.DataOffset(), count, data->mData)) {
-    PutMessage("The MRC file \"" + fileName + "\" could not be read to its end.");
+  if (!ReadMRCValues(file, header, header.DataOffset(), count, data->mData)) {
+    PutMessage(file.Changed() ? platform::FileChangedMessage(path)
+                              : "The MRC file \"" + fileName + "\" could not be read to its end.");
     return nullptr;
   }
   if (!header.StoredInAxisOrder()) {

@@ -99,14 +99,17 @@ unsigned SizeFlags(const FftShape& shape, Kind kind) {
 // so that both passes run plans of rows side by side, one plan for both in a square plane. Such a
 // plan is measured in a few hundredths of a second (the whole plane of 4096² took several
 // seconds, and a plan of 64 columns half a second), the bands run about as fast as the whole
-// plane's plan, and a stop is acted on every few bands (kBandsBetweenPolls), where one whole
-// transform of 8192² ran for seconds. The bands run one after the other on the calling thread,
+// plane's plan, and a stop is looked for after every few bands (kElementsBetweenPolls), where one
+// whole transform of 8192² ran for seconds. The bands run one after the other on the calling thread,
 // as a whole plan does: callers share out their own work. Planes transformed by band plans of
 // rows and of columns in an earlier session whose plans are kept go that way still, and give
 // the same bits.
 constexpr long kPassElements = 1L << 23;
 constexpr long kBand = 64;
-constexpr long kBandsBetweenPolls = 8;
+// Elements of bands transformed between two looks at the stop: about 10 ms of one core's work,
+// so that a stop is acted on within a small part of a second however wide the plane (a count of
+// bands would wait twice as long for each doubling of the width).
+constexpr long kElementsBetweenPolls = 1L << 20;
 
 // Plans of this many elements and more take long enough to measure (a second and more for a
 // whole plane) that a stop should not wait for them; so do the plans of a plane's bands.
@@ -160,6 +163,10 @@ long PlannableCount(const FftShape& s) {
 // A new plan made with the planner flags `patience` (FFTW_MEASURE, FFTW_ESTIMATE, or either with
 // FFTW_WISDOM_ONLY), under the planner lock, or null. Measuring overwrites its array, so the plan
 // is made on a scratch block; it then runs on any block of the same shape and alignment.
+// Set by MakePlan when the block it plans on could not be had, so that the failure is told as
+// the want of memory it is, not as a transform that cannot be planned.
+thread_local bool tPlanningBlockRefused = false;
+
 fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned, Kind kind, long stride,
                     unsigned patience) {
   const long count = PlannableCount(shape);
@@ -171,7 +178,10 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     if (n % 2 != 0 || shape.height > INT_MAX / (2 * half)) return nullptr;
     fftwf_set_timelimit(PlanningTimeLimit(count));
     auto* scratch = static_cast<float*>(fftwf_malloc(sizeof(float) * 2 * static_cast<std::size_t>(half * shape.height)));
-    if (scratch == nullptr) return nullptr;
+    if (scratch == nullptr) {
+      tPlanningBlockRefused = true;
+      return nullptr;
+    }
     fftwf_plan plan = fftwf_plan_many_dft_r2c(1, &n, static_cast<int>(shape.height), scratch, nullptr, 1, 2 * half,
                                               reinterpret_cast<fftwf_complex*>(scratch), nullptr, 1, half,
                                               patience | alignment);
@@ -185,6 +195,7 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     auto* in = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(half * shape.height)));
     auto* out = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(count)));
     fftwf_plan plan = nullptr;
+    if (in == nullptr || out == nullptr) tPlanningBlockRefused = true;
     if (in != nullptr && out != nullptr)
       plan = fftwf_plan_many_dft_c2r(1, &n, static_cast<int>(shape.height), in, nullptr, 1, half, out, nullptr, 1, n,
                                      patience | alignment);
@@ -203,7 +214,10 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     fftwf_set_timelimit(PlanningTimeLimit(count));
     auto* scratch = static_cast<fftwf_complex*>(
         fftwf_malloc(sizeof(fftwf_complex) * static_cast<std::size_t>(stride * shape.height)));
-    if (scratch == nullptr) return nullptr;
+    if (scratch == nullptr) {
+      tPlanningBlockRefused = true;
+      return nullptr;
+    }
     fftwf_plan plan = fftwf_plan_many_dft(1, &n, howMany, scratch, nullptr, step, distance, scratch, nullptr, step,
                                           distance, direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD,
                                           patience | alignment);
@@ -220,6 +234,7 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
     auto* real = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<std::size_t>(count)));
     const unsigned flags = patience | (aligned ? 0u : FFTW_UNALIGNED);
     fftwf_plan plan = nullptr;
+    if (half == nullptr || real == nullptr) tPlanningBlockRefused = true;
     if (half != nullptr && real != nullptr)
       plan = kind == Kind::kHalfToReal
                  ? fftwf_plan_dft_c2r(rank, slowestFirst + (3 - rank), half, real, flags)
@@ -232,13 +247,18 @@ fftwf_plan MakePlan(const FftShape& shape, FftDirection direction, bool aligned,
   const unsigned flags = patience | (aligned ? 0u : FFTW_UNALIGNED);
   const auto elements = sizeof(fftwf_complex) * static_cast<std::size_t>(count);
   auto* scratch = static_cast<fftwf_complex*>(fftwf_malloc(elements));
-  if (scratch == nullptr) return nullptr;
+  if (scratch == nullptr) {
+    tPlanningBlockRefused = true;
+    return nullptr;
+  }
   fftwf_plan plan = nullptr;
   if (kind == Kind::kComplexInto) {
     // A complex transform out of place leaves its input as it was (FFTW's default for it).
     if (auto* target = static_cast<fftwf_complex*>(fftwf_malloc(elements))) {
       plan = fftwf_plan_dft(rank, slowestFirst + (3 - rank), scratch, target, sign, flags | FFTW_PRESERVE_INPUT);
       fftwf_free(target);
+    } else {
+      tPlanningBlockRefused = true;
     }
   } else {
     plan = fftwf_plan_dft(rank, slowestFirst + (3 - rank), scratch, scratch, sign, flags);
@@ -445,6 +465,7 @@ const TFftPlan* Keep(PlanCache& cache, const Key& key, fftwf_plan plan) {
 struct TMade {
   const TFftPlan* plan = nullptr;  // null when FFTW could not make it
   std::string message;             // for the user, once the planner lock is released
+  bool outOfMemory = false;        // no plan for want of the block to plan on
 };
 
 TMade MakeUnderLock(const Key& key) {
@@ -453,7 +474,9 @@ TMade MakeUnderLock(const Key& key) {
   const std::lock_guard planning(cache.planner);
   // Another thread may have made it while this one waited for the planner.
   if ((made.plan = FindKept(cache, key)) != nullptr) return made;
+  tPlanningBlockRefused = false;
   if (fftwf_plan plan = MakeKeptPlan(cache, key)) made.plan = Keep(cache, key, plan);
+  made.outOfMemory = made.plan == nullptr && tPlanningBlockRefused;
   made.message = std::exchange(cache.message, {});
   return made;
 }
@@ -461,7 +484,10 @@ TMade MakeUnderLock(const Key& key) {
 // Told outside the lock: a message may wait for the main thread, which may want a plan.
 const TFftPlan* Tell(const TMade& made, const Key& key) {
   if (!made.message.empty()) PutMessage(made.message);
-  if (made.plan == nullptr) ReportFailedFourierPlan(key.shape);
+  if (made.plan == nullptr && made.outOfMemory)
+    ReportOutOfMemory(TOutOfMemory());
+  else if (made.plan == nullptr)
+    ReportFailedFourierPlan(key.shape);
   return made.plan;
 }
 
@@ -590,8 +616,9 @@ bool TransformInPasses(float* data, const FftShape& shape, FftDirection directio
   if (!keptBands) {
     try {
       kept.emplace("Fourier transform bands", 2 * H * std::min(W, kBand));
-    } catch (const TOutOfMemory&) {
-      ReportFailedFourierPlan(shape);
+    } catch (const TOutOfMemory& refusal) {
+      // Told as what it is: no plan failed, the memory ran out.
+      ReportOutOfMemory(refusal);
       return false;
     }
   }
@@ -614,8 +641,9 @@ bool TransformInPasses(float* data, const FftShape& shape, FftDirection directio
     const TFftPlan* last = extent % kBand == 0 ? full : plan(extent % kBand);
     if (last == nullptr) return false;
     const long step = rows ? 2 * kBand * W : 2 * kBand;  // floats from a band to the next
+    const long bandsBetweenPolls = std::max(1L, kElementsBetweenPolls / (kBand * (rows ? W : H)));
     for (long band = 0; band < bands; ++band) {
-      if (band % kBandsBetweenPolls == 0 && numeric::StopAsked(stop)) return false;
+      if (band % bandsBetweenPolls == 0 && numeric::StopAsked(stop)) return false;
       const TFftPlan* bandPlan = band == bands - 1 ? last : full;
       if (rows && from != nullptr)
         std::copy(from + band * step, from + std::min((band + 1) * step, 2 * W * H), data + band * step);

@@ -10,6 +10,7 @@
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
 #include "image/TMRCFileHeader.h"
+#include "platform/TInputFile.h"
 #include "tests/support/TestSupport.h"
 #include "tests/platform/PipeWatch.h"
 
@@ -262,6 +263,56 @@ TEST_F(ImageFilesTest, AnMrcAxisFieldAtTheBottomOfItsRangeReadsInTheStoredOrder)
     for (int i = 0; i < 12; ++i) EXPECT_EQ(section->Pixels()[i], static_cast<float>(12 * k + i)) << k << " " << i;
   }
   EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.messages.front();
+}
+
+// A file that another program cuts short after it was opened (a camera still writing it, a
+// rewrite in place) is refused by every image reader with one message, where reading it through
+// a mapping ended the program with SIGBUS; the same reader then opens the whole file as before.
+TEST_F(ImageFilesTest, AFileCutShortWhileItIsReadIsRefused) {
+  const std::filesystem::path data(QRVS_TEST_DATA_DIR);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qrvs_image_cut_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const struct {
+    const char* reader;
+    std::filesystem::path fixture;
+    std::uintmax_t cutTo;  // [bytes]
+    int cutAtOpening;      // the opening of the file after which it is cut
+  } cases[] = {
+      {"TIFF", data / "fileformats" / "tiff" / "f32_II.tif", 200, 1},
+      {"DM3", data / "fileformats" / "dm" / "float_nm.dm3", 700, 1},
+      {"DM4", data / "fileformats" / "dm" / "float_text.dm4", 400, 1},
+      {"SER", data / "fileformats" / "ser" / "v220_2d.ser", 150, 1},
+      // The first opening only counts the sections; the second reads them, its header whole and
+      // its values cut.
+      {"MRC", data / "image" / "mrc" / "image.mrc", 1040, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reader);
+    const std::filesystem::path copy = folder / c.fixture.filename();
+    std::filesystem::copy_file(c.fixture, copy, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_GT(std::filesystem::file_size(copy), c.cutTo);
+    int openings = 0;
+    bool cut = false;
+    const auto before = platform::SetInputFileOpenedHook([&](const std::filesystem::path& opened) {
+      if (opened != copy || ++openings != c.cutAtOpening) return;
+      cut = true;
+      std::filesystem::resize_file(opened, c.cutTo);
+    });
+    mCaptured.messages.clear();
+    TOpenedImageFile opened = OpenImageFile(copy, {});
+    platform::SetInputFileOpenedHook(before);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(opened.Image(), nullptr);
+    EXPECT_TRUE(opened.others.empty());
+    ASSERT_EQ(mCaptured.messages.size(), 1u) << mCaptured.AllMessages();
+    EXPECT_EQ(mCaptured.messages.front(), "The file " + copy.filename().string() + " changed while it was read");
+    mCaptured.messages.clear();
+    EXPECT_NE(OpenImageFile(c.fixture, {}).Image(), nullptr);
+    EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace hostile_files

@@ -354,7 +354,7 @@ TEST(FftPlanTest, ATransformedCopyHasTheBitsOfTheTransformInPlace) {
   }
 }
 
-// With the plans made, a stop asked at the second poll comes after the first eight bands of rows
+// With the plans made, a stop asked at the second poll comes after the first four bands of rows
 // (the first poll is before any): the array transform says it did not finish and leaves the
 // array as it was, bit for bit, real or complex, forward or inverse, without a word.
 TEST(FftPlanTest, AStopBetweenTheBandsOfALargePlaneLeavesTheArrayAsItWas) {
@@ -410,6 +410,26 @@ TEST(FftPlanTest, AStopWhilePlanningEndsTheWaitAndThePlanIsKept) {
   EXPECT_EQ(std::memcmp(block.get(), input.get(), sizeof(float) * 2 * w * h), 0);
   ASSERT_TRUE(TFftPlan::Transform(block.get(), {w, h}, FftDirection::kForward));
   EXPECT_NEAR(block[2 * k], double(w * h), 1e-4 * double(w * h));
+}
+
+// A stop during one large transform is looked for often enough to be acted on within a small
+// part of a second: a 4096² plane goes in two passes (rows, then columns) of 64 bands, and each
+// sixteenth of each pass ends at a poll of the run's events at the latest. The plans are made
+// first, so that every poll counted is one between bands.
+TEST(FftPlanTest, ALargeTransformPollsAtLeastOncePerSixteenthOfEachPass) {
+  const long n = 4096;
+  TFloatBlock block = BandedWaves(n, n, 3);
+  ASSERT_TRUE(TFftPlan::Transform(block.get(), {n, n}, FftDirection::kForward));
+  TStopAtPoll sink(0);  // never stops
+  bool ran = false;
+  {
+    const TStopScope run;
+    ran = TFftPlan::Transform(block.get(), {n, n}, FftDirection::kForward);
+  }
+  EXPECT_TRUE(ran);
+  const int passes = 2;
+  EXPECT_GE(sink.polls, 16 * passes);
+  EXPECT_EQ(sink.messages, "");
 }
 
 }  // namespace
