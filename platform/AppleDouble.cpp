@@ -1,5 +1,7 @@
 #include "platform/AppleDouble.h"
 
+#include "platform/FileReplace.h"
+
 namespace platform {
 
 namespace {
@@ -74,7 +76,9 @@ std::optional<AppleDouble> AppleDouble::Decode(std::span<const std::uint8_t> byt
 }
 
 std::filesystem::path AppleDoubleCompanion(const std::filesystem::path& file) {
-  return file.parent_path() / ("._" + file.filename().string());
+  // The companion describes the file a link leads to, and stays beside it.
+  const std::filesystem::path target = FinalTarget(file);
+  return target.parent_path() / ("._" + target.filename().string());
 }
 
 }  // namespace platform

@@ -28,7 +28,7 @@ struct AppleDouble {
   static std::optional<AppleDouble> Decode(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
 };
 
-// "._name" in the file's folder.
+// "._name" in the folder of the file (of the file a link leads to).
 std::filesystem::path AppleDoubleCompanion(const std::filesystem::path& file);
 
 }  // namespace platform

@@ -3,6 +3,10 @@
 // temporary file beside it, which replaces the old file only once it is complete and on the
 // disk. Qt-free.
 //
+// A symbolic link is followed to its final target: the link stays, the file it names gets the
+// new contents with its old permissions, and a link that leads nowhere or round in a loop is
+// refused.
+//
 // Each call that fails can give the system's reason in a few words for the user's message
 // ("the disk is full", "read-only file system", "permission denied", "a folder is in the way").
 
@@ -25,6 +29,9 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view byt
 // when any cannot be written or replaced.
 bool ReplaceFilesContents(std::span<const std::pair<std::filesystem::path, std::string_view>> files,
                           std::string* why = nullptr);
+
+// The file a save of `file` replaces: `file` itself, or the end of the links it names.
+std::filesystem::path FinalTarget(const std::filesystem::path& file);
 
 // For writers that stream: the temporary file that stands for `file` until it is complete, a
 // name of this process's own beside it.

@@ -10,8 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "builder/InterfaceDocument.h"
 #include "builder/StructureReading.h"
+#include "builder/StructureWriting.h"
 #include "document/StructureFile.h"
 #include "numeric/Rounding.h"
 #include "platform/AppleDouble.h"
@@ -160,6 +163,85 @@ TEST_F(DocumentTest, AFailedSaveLeavesEveryFileAsItWas) {
   EXPECT_EQ(text, "the old data fork");
   EXPECT_TRUE(fs::is_directory(platform::AppleDoubleCompanion(file)));
   EXPECT_EQ(std::distance(fs::directory_iterator(mFolder), fs::directory_iterator()), 2);
+}
+
+// A save through a symbolic link writes the file the link leads to and keeps the link; a saved
+// file keeps its permissions; a link that leads nowhere or round in a loop is refused with the
+// reason and nothing is written. For one-file saves (a crystal) and two-file saves (an interface
+// document with its companion) alike.
+TEST_F(DocumentTest, SavesKeepLinksAndPermissions) {
+  ASSERT_TRUE(OpenPrismovalInterface(s.state, DataFile("documents/interface.at")));
+  GiveUserCell();
+  fs::path chosen;
+  s.state.hooks.chooseSaveFile = [&](std::string_view, std::string_view) -> std::optional<fs::path> { return chosen; };
+  struct TSaveKind {
+    const char* name;
+    std::function<TWriteResult()> save;
+    bool companion;
+  };
+  const TSaveKind saves[] = {
+      {"crystal", [&] { return WriteXtalToFile(s.state, TCrystalId::A, false); }, false},
+      {"interface document", [&] { return WriteFile(s.state); }, true},
+  };
+  struct TTarget {
+    const char* name;
+    const char* linkTo;  // what "doc.at" is a link to, or null for a plain file
+    bool exists;         // the file at the end exists, as "old" with `mode`
+    fs::perms mode;
+    const char* refused;  // the reason a save is refused, or null
+  };
+  using P = fs::perms;
+  const TTarget targets[] = {
+      {"plain 0600", nullptr, true, P::owner_read | P::owner_write, nullptr},
+      {"plain 0640", nullptr, true, P::owner_read | P::owner_write | P::group_read, nullptr},
+      {"link into another folder", "shared/quartz.at", true, P::owner_read | P::owner_write, nullptr},
+      {"dangling link", "shared/missing.at", false, P::none, "the link leads to a file that does not exist"},
+      {"loop", "loop.at", false, P::none, "the symbolic links form a loop"},
+  };
+  for (const TSaveKind& save : saves) {
+    // What the save writes to a new plain file, for comparison.
+    chosen = mFolder / "reference" / "doc.at";
+    fs::create_directories(chosen.parent_path());
+    ASSERT_EQ(save.save(), TWriteResult::kSaved) << ::testing::PrintToString(s.messages);
+    const auto reference = Bytes(chosen);
+    const auto referenceCompanion = Bytes(platform::AppleDoubleCompanion(chosen));
+    for (const TTarget& target : targets) {
+      SCOPED_TRACE(std::string(save.name) + ", " + target.name);
+      const fs::path folder = mFolder / "case";
+      fs::remove_all(folder);
+      fs::create_directories(folder / "shared");
+      chosen = folder / "doc.at";
+      const fs::path end = target.linkTo ? folder / target.linkTo : chosen;
+      if (target.linkTo) fs::create_symlink(target.linkTo, chosen);
+      if (std::string(target.name) == "loop") fs::create_symlink("doc.at", folder / "loop.at");
+      if (target.exists) {
+        std::ofstream(end) << "old";
+        fs::permissions(end, target.mode);
+      }
+      s.messages.clear();
+      const TWriteResult result = save.save();
+      if (target.linkTo) EXPECT_TRUE(fs::is_symlink(chosen));
+      if (target.refused) {
+        EXPECT_EQ(result, TWriteResult::kFailed);
+        ASSERT_EQ(s.messages.size(), 1u) << ::testing::PrintToString(s.messages);
+        EXPECT_NE(s.messages[0].find(target.refused), std::string::npos) << s.messages[0];
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(end)));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "shared"), fs::directory_iterator()), 0);
+        continue;
+      }
+      ASSERT_EQ(result, TWriteResult::kSaved) << ::testing::PrintToString(s.messages);
+      EXPECT_EQ(Bytes(end), reference);
+      EXPECT_EQ(fs::status(end).permissions(), target.mode);
+      if (save.companion) {
+        // The companion goes beside the file it describes.
+        const fs::path companion = end.parent_path() / ("._" + end.filename().string());
+        EXPECT_EQ(platform::AppleDoubleCompanion(chosen), companion);
+        EXPECT_EQ(Bytes(companion), referenceCompanion);
+        TCapturedState other;
+        EXPECT_TRUE(OpenPrismovalInterface(other.state, chosen)) << ::testing::PrintToString(other.messages);
+      }
+    }
+  }
 }
 
 TEST_F(DocumentTest, OnlyCrossSectionsAreSavedAndOperatorsFitTheirSlots) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +224,33 @@ TEST(FileReplace, FailuresKeepTheOldFilesAndSayWhy) {
   EXPECT_EQ(Contents(folder / "added"), "x");
   EXPECT_EQ(entries(), 3);
   std::filesystem::remove_all(folder);
+}
+
+// A path a few characters short of the system's limit saves, whole and in two-file saves: the
+// temporary beside it is named relative to its folder, not by a path past the limit.
+TEST(FileReplace, APathNearTheSystemsLimitSaves) {
+  const std::filesystem::path top =
+      std::filesystem::temp_directory_path() / ("qrvs_long_path_" + std::to_string(::getpid()));
+  std::filesystem::path folder = top;
+  const std::size_t length = PATH_MAX - 1 - 6;  // six characters short of the longest path
+  while (folder.native().size() + 1 + 200 + 1 + 40 < length) folder /= std::string(200, 'd');
+  std::filesystem::create_directories(folder);
+  const std::size_t nameLength = length - folder.native().size() - 1;
+  ASSERT_LE(nameLength, std::size_t{NAME_MAX});
+  const std::filesystem::path file = folder / std::string(nameLength, 'f');
+  ASSERT_EQ(file.native().size(), length);
+  std::string why;
+  EXPECT_TRUE(platform::ReplaceFileContents(file, "one", &why)) << why;
+  EXPECT_TRUE(platform::ReplaceFileContents(file, "two", &why)) << why;
+  const std::pair<std::filesystem::path, std::string_view> both[] = {{file, "three"}, {folder / "x", "x"}};
+  EXPECT_TRUE(platform::ReplaceFilesContents(both, &why)) << why;
+  std::FILE* stream = platform::OpenReplacementFile(file, "wb", &why);
+  ASSERT_NE(stream, nullptr) << why;
+  std::fputs("four", stream);
+  EXPECT_TRUE(platform::CommitReplacementFile(stream, true, file, &why)) << why;
+  EXPECT_EQ(Contents(file), "four");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+  std::filesystem::remove_all(top);
 }
 
 // Two programs saving one file at the same time each replace it whole: neither's save fails for
