@@ -9,6 +9,11 @@ TDocumentHooks& InstalledDocumentHooks() {
   return hooks;
 }
 
+ImageFileOpener& ImageOpener() {
+  static ImageFileOpener open;
+  return open;
+}
+
 }  // namespace
 
 TDocumentHooks InstallDocumentHooks(TDocumentHooks hooks) {
@@ -16,3 +21,7 @@ TDocumentHooks InstallDocumentHooks(TDocumentHooks hooks) {
 }
 
 const TDocumentHooks& DocumentHooks() { return InstalledDocumentHooks(); }
+
+ImageFileOpener InstallImageFileOpener(ImageFileOpener open) { return std::exchange(ImageOpener(), std::move(open)); }
+
+const ImageFileOpener& InstalledImageFileOpener() { return ImageOpener(); }

@@ -20,3 +20,9 @@ struct TDocumentHooks {
 // Installs the makers and returns the previous ones.
 TDocumentHooks InstallDocumentHooks(TDocumentHooks hooks);
 const TDocumentHooks& DocumentHooks();
+
+// Opens a file named to the program that is no structure file as an image, as File ▸ Open Image…
+// opens the file chosen. The image files sit above the application library and install it.
+using ImageFileOpener = std::function<void(const std::filesystem::path&)>;
+ImageFileOpener InstallImageFileOpener(ImageFileOpener open);
+const ImageFileOpener& InstalledImageFileOpener();

@@ -489,10 +489,9 @@ void TQuorvalisApp::OpenFinderFile(const std::filesystem::path& file) {
     RunWhenComputationEnds([this, file] { OpenFinderFile(file); });
     return;
   }
-  if (!ConfirmReplacingDocument()) return;
   const auto kind = StructureKindOfName(file.filename().string(), false);
-  if (!kind) {
-    ReportMessage("Quorvalis only opens files with extension '.at' and '.lay'");
+  if (!kind && !InstalledImageFileOpener()) {
+    ReportMessage("QuorvalisX only opens files with extension '.at' and '.lay'");
     return;
   }
   // A name that leads nowhere (a typing error on the command line) is said once, and the open
@@ -502,6 +501,12 @@ void TQuorvalisApp::OpenFinderFile(const std::filesystem::path& file) {
     ReportMessage(file.filename().string() + " not found (" + file.parent_path().string() + ")");
     return;
   }
+  // Any other file is an image, beside the document.
+  if (!kind) {
+    InstalledImageFileOpener()(file);
+    return;
+  }
+  if (!ConfirmReplacingDocument()) return;
   LAYERED = *kind;
   DeleteDocument();
   OpenStructureFile(file);

@@ -4,6 +4,7 @@
 
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationCommands.h"
+#include "app/ui/DocumentHooks.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/Prompts.h"
 #include "app/ui/StartupServices.h"
@@ -57,9 +58,20 @@ STEMAnswer AskSTEM() {
   return STEMAnswer::kCancel;
 }
 
-// The format a save panel's type and creator name; float TIFF for pairs that name none.
-std::optional<TImageSaveChoice> AskImageSaveFile(const TImage& image) {
-  const auto choice = ChooseImageSaveFile(image);
+// The panel entry of the format Save As proposes for the image's values.
+platform::FourCharCode ProposedSaveType(const TImage& image) {
+  switch (ProposedSaveFormat(image)) {
+    case PrintFileType::kTiff8: return platform::FourChar("TIF8");
+    case PrintFileType::kTiff16: return platform::FourChar("TF16");
+    default: return platform::FourChar("TIFF");
+  }
+}
+
+// Save As proposes the format by the image's largest value, whatever its name; the plain Save of
+// an image tied to no file proposes 8 or 16 bits only for a ".tif" name. The format is the one
+// the panel's type and creator name, the last one saved for pairs that name none.
+std::optional<TImageSaveChoice> AskImageSaveFile(const TImage& image, bool saveAs) {
+  const auto choice = saveAs ? ChooseImageSaveAsFile(image, ProposedSaveType(image)) : ChooseImageSaveFile(image);
   if (!choice) return std::nullopt;
   TImageSaveChoice save;
   save.path = choice->file;
@@ -140,6 +152,7 @@ void InstallImageFileHooks() {
   };
   InstallImageDisplayHooks(std::move(sinks));
   InstallApplicationCommand(platform::FourChar("opim"), [] { OpenImage(); });
+  InstallImageFileOpener([](const std::filesystem::path& file) { OpenImage(file); });
   InstallApplicationCommand(platform::FourChar("fimg"), [] {
     // The image of the front window (an image or a graph), else of the last image window.
     TWindow* front = TWindow::FrontDocumentWindow();
@@ -155,6 +168,22 @@ void InstallImageFileHooks() {
 
 namespace {
 
+// The file read with the questions of Open Image.
+TOpenedImageFile ReadChosenImage(const std::filesystem::path& file, bool askMRCLayout) {
+  TImageOpenQuestions ask;
+  ask.askRawLayout = AskRawLayout;
+  if (askMRCLayout) ask.askMRCLayout = AskMRCLayout;
+  if (gSTEMViewer) {
+    ask.askSTEM = AskSTEM;
+    ask.openSTEMViewer = gSTEMViewer;
+  }
+  TOpenedImageFile opened = OpenImageFile(file, ask);
+  StoreFocalSeries(opened.focal, gTIERecord);
+  // Scripts find files beside the image just opened.
+  if (opened.viewerOpened || opened.Image() != nullptr) gTheScriptFileSpec = file;
+  return opened;
+}
+
 // The file the user chooses, read; nothing when the open panel was cancelled.
 std::optional<TOpenedImageFile> ImportChosenImage(bool askMRCLayout) {
   WriteStatus("Requesting to Read an Image");
@@ -163,18 +192,21 @@ std::optional<TOpenedImageFile> ImportChosenImage(bool askMRCLayout) {
     WriteStatus("Reading Image Canceled by User");
     return std::nullopt;
   }
-  TImageOpenQuestions ask;
-  ask.askRawLayout = AskRawLayout;
-  if (askMRCLayout) ask.askMRCLayout = AskMRCLayout;
-  if (gSTEMViewer) {
-    ask.askSTEM = AskSTEM;
-    ask.openSTEMViewer = gSTEMViewer;
-  }
-  TOpenedImageFile opened = OpenImageFile(*path, ask);
-  StoreFocalSeries(opened.focal, gTIERecord);
-  // Scripts find files beside the image just opened.
-  if (opened.viewerOpened || opened.Image() != nullptr) gTheScriptFileSpec = *path;
-  return opened;
+  return ReadChosenImage(*path, askMRCLayout);
+}
+
+// Every image of the file in a window of its own; the one shown last, or null after saying why.
+TImage* ShowOpenedImage(TOpenedImageFile& opened) {
+  if (opened.viewerOpened) return nullptr;
+  // A reader that refused the file has said why, once.
+  if (opened.refusalShown) return nullptr;
+  for (auto& other : opened.others) ShowImage(std::move(other));
+  TImage* shown = nullptr;
+  if (opened.image) shown = ShowImage(std::move(opened.image));
+  else if (opened.volume) shown = ShowVolume(std::move(opened.volume));
+  else if (opened.stack) shown = ShowStack(std::move(opened.stack));
+  if (shown == nullptr) PutMessage("Opening Image Canceled or Failed for some unknown reason");
+  return shown;
 }
 
 }  // namespace
@@ -187,15 +219,10 @@ TOpenedImageFile ImportImage(bool askMRCLayout) {
 TImage* OpenImage() {
   std::optional<TOpenedImageFile> chosen = ImportChosenImage(true);
   if (!chosen) return nullptr;  // cancelling is no failure: nothing to say
-  TOpenedImageFile& opened = *chosen;
-  if (opened.viewerOpened) return nullptr;
-  // A reader that refused the file has said why, once.
-  if (opened.refusalShown) return nullptr;
-  for (auto& other : opened.others) ShowImage(std::move(other));
-  TImage* shown = nullptr;
-  if (opened.image) shown = ShowImage(std::move(opened.image));
-  else if (opened.volume) shown = ShowVolume(std::move(opened.volume));
-  else if (opened.stack) shown = ShowStack(std::move(opened.stack));
-  if (shown == nullptr) PutMessage("Opening Image Canceled or Failed for some unknown reason");
-  return shown;
+  return ShowOpenedImage(*chosen);
+}
+
+TImage* OpenImage(const std::filesystem::path& file) {
+  TOpenedImageFile opened = ReadChosenImage(file, true);
+  return ShowOpenedImage(opened);
 }

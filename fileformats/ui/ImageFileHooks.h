@@ -36,6 +36,9 @@ TOpenedImageFile ImportImage(bool askMRCLayout = true);
 // Asks for a file, reads it and shows its image in a new window, which owns it (a stack or a
 // volume with it). Null when nothing was shown.
 TImage* OpenImage();
+// Reads the file with the questions of Open Image and shows it so (a file named on the command
+// line); null, after saying why, when nothing was shown.
+TImage* OpenImage(const std::filesystem::path& file);
 
 // The peak file the user chooses ("Open Peak List"), read as ReadPeakListFromFile(path) reads it:
 // three columns x, y and intensity, one row a peak. Null when cancelled or nothing was read.

@@ -684,7 +684,7 @@ TEST_F(QuorvalisApp, OnlyStructureFilesAreOpened) {
   mApplication->OpenDocuments({"image.tif"});
   mApplication->OpenDocuments({"noextension"});
   EXPECT_EQ(questions.AlertTexts(),
-            std::vector<std::string>(2, "Quorvalis only opens files with extension '.at' and '.lay'"));
+            std::vector<std::string>(2, "QuorvalisX only opens files with extension '.at' and '.lay'"));
   // The extension is compared without regard to case, on its first three characters for ".at".
   questions.mQuestions.clear();
   mApplication->OpenDocuments({"Si.AT"});
