@@ -794,7 +794,7 @@ bool SaveImageFile(TImage& image, bool asNewFile, const ImageSaveAsker& ask) {
     return true;
   }
   if (!ask) return false;
-  const std::optional<TImageSaveChoice> choice = ask(image);
+  const std::optional<TImageSaveChoice> choice = ask(image, asNewFile);
   if (!choice) return false;
   return DoSaveAs(image, choice->path, choice->format);
 }

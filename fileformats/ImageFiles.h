@@ -170,7 +170,8 @@ struct TImageSaveChoice {
   std::filesystem::path path;
   PrintFileType format = PrintFileType::kTiffFloat;
 };
-using ImageSaveAsker = std::function<std::optional<TImageSaveChoice>(const TImage&)>;
+// Asks where to save: `saveAs` for Save As, false for the plain Save of an image tied to no file.
+using ImageSaveAsker = std::function<std::optional<TImageSaveChoice>(const TImage&, bool saveAs)>;
 
 // Save (asNewFile false): rewrites the tied file in its format when the image is tied; otherwise,
 // and always for Save As, asks for a file and saves it as DoSaveAs does. True only when a file

@@ -173,6 +173,26 @@ std::optional<TFormatChoice> ChooseImageSaveFile(const TImage& image) {
   return ChooseFormatFile("Save Image", defaultName, ImageSaveFormats(), InitialImageSaveType(image));
 }
 
+std::string SaveAsDefaultName(const std::string& name, platform::FourCharCode type) {
+  std::string stem = name.empty() || !IsValidUtf8(name) ? std::string("untitled") : name;
+  const std::optional<std::string> extension = PanelExtensionForType(type);
+  if (!extension) return stem;
+  // A name that still ends in a file's extension of ours (an image saved once under its whole file
+  // name) gives it up; any other text after a "." belongs to the name ("df -50.5 nm").
+  const std::size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    const std::string ending = platform::AsciiLower(stem.substr(dot));
+    for (const char* known : {".tif", ".tiff", ".mrc", ".dat", ".bin", ".txt"})
+      if (ending == known) stem.erase(dot);
+  }
+  return stem + *extension;
+}
+
+std::optional<TFormatChoice> ChooseImageSaveAsFile(const TImage& image, platform::FourCharCode proposedType) {
+  return ChooseFormatFile("Save Image As", SaveAsDefaultName(image.mName, proposedType), ImageSaveFormats(),
+                          proposedType);
+}
+
 int PeakFileKind(platform::FourCharCode creator) {
   switch (creator) {
     case FourChar("QRVS"): return 2;

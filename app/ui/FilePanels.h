@@ -82,5 +82,11 @@ std::optional<TFormatChoice> ChooseDiffractionPatternFileName();
 // 16-bit between 256 and 65536, floating point otherwise), and the default name ends ".tif".
 std::optional<TFormatChoice> ChooseImageSaveFile(const TImage& image);
 platform::FourCharCode InitialImageSaveType(const TImage& image);
+// The Save As panel's choice for an image: it opens on the entry of the type proposed and names
+// the file after the image with that type's extension.
+std::optional<TFormatChoice> ChooseImageSaveAsFile(const TImage& image, platform::FourCharCode proposedType);
+// The name Save As proposes: the image's name ("untitled" for none or for text that is not UTF-8)
+// with the type's extension, in place of an extension of ours the name ends in.
+std::string SaveAsDefaultName(const std::string& name, platform::FourCharCode type);
 // The peak-file kind of a chosen peaks entry: 1 text, 2 structure file, 3 Semper file.
 int PeakFileKind(platform::FourCharCode creator);

@@ -133,7 +133,7 @@ TEST_F(ImageSavingTest, SaveRewritesAnOpenedFloatTiffAndAsksForAnEbnImage) {
   ASSERT_NE(image, nullptr);
   image->Pixels()[0] = 42.5f;
   int asked = 0;
-  const ImageSaveAsker ask = [&](const TImage&) {
+  const ImageSaveAsker ask = [&](const TImage&, bool) {
     ++asked;
     return std::optional<TImageSaveChoice>();
   };

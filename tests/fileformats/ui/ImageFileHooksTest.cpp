@@ -4,6 +4,8 @@
 #include "app/UserMessages.h"
 #include "tests/support/TestSupport.h"
 #include "app/ui/ApplicationCommands.h"
+#include "app/ui/FilePanels.h"
+#include "app/ui/TQuorvalisApp.h"
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/TWindow.h"
 #include "fileformats/ui/ImageFileHooks.h"
@@ -27,6 +29,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <filesystem>
 #include <fstream>
@@ -332,6 +335,149 @@ TEST_F(OpenImageCommand, TransformOfAMicrographShowsItsBackgroundAndReflections)
   dynamic_cast<TWindow*>(micrograph->GetWindow())->Close();
   gImageControlWindow = nullptr;
   DeleteWindow(control);
+}
+
+// An image named to the program (on the command line) opens as File ▸ Open Image… opens the file
+// chosen, in a window of its own; a missing one is said once.
+TEST_F(OpenImageCommand, AnImageNamedToTheProgramOpensAsOpenImageOpensIt) {
+  std::vector<std::string> alerts;
+  const platform::ModalResponder fixture = platform::InstallModalResponder({});
+  platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    if (q.kind == platform::QuestionKind::Alert) alerts.push_back(q.text);
+    return fixture(q);
+  });
+  TQuorvalisApp application;
+  application.OpenDocuments({kTiffFixtures / "u8_II.tif"});
+  auto* window = dynamic_cast<TImageWindow*>(TWindow::FrontDocumentWindow());
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+  ASSERT_NE(window, nullptr) << mCaptured.AllMessages();
+  EXPECT_EQ(window->Image()->mFilePath, (kTiffFixtures / "u8_II.tif").string());
+  window->Close();
+
+  application.OpenDocuments({kTiffFixtures / "missing.mrc"});
+  EXPECT_EQ(alerts, std::vector<std::string>{"missing.mrc not found (" + kTiffFixtures.string() + ")"});
+  platform::InstallModalResponder(fixture);
+}
+
+// A 64 × 64 MRC file (mode 2 float, mode 4 complex float) whose pixels are small but one, which
+// is `largest` (complex: `largest` and `imaginary`), written byte by byte as the format lays it out.
+void WriteMRCFile(const std::filesystem::path& file, float largest, float imaginary, bool complex) {
+  const std::int32_t n = 64;
+  std::vector<std::uint8_t> header(1024, 0);
+  const auto put = [&](std::size_t at, auto value) { std::memcpy(header.data() + at, &value, sizeof value); };
+  put(0, n), put(4, n), put(8, std::int32_t{1}), put(12, std::int32_t{complex ? 4 : 2});
+  put(28, n), put(32, n), put(36, std::int32_t{1});
+  put(40, 64.0f), put(44, 64.0f), put(48, 1.0f);
+  put(64, std::int32_t{1}), put(68, std::int32_t{2}), put(72, std::int32_t{3});
+  std::memcpy(header.data() + 208, "MAP ", 4);
+  header[212] = header[213] = 0x44;  // little-endian stamp
+  std::vector<float> values(static_cast<std::size_t>(n * n * (complex ? 2 : 1)));
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 7);
+  values[100] = largest;
+  if (complex) values[101] = imaginary;
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size() * sizeof(float)));
+}
+
+// The type of the save panel's entry that the question opens on.
+platform::FourCharCode InitialSaveType(const platform::TModalQuestion& question) {
+  return ImageSaveFormats().at(static_cast<std::size_t>(question.format)).type;
+}
+
+// Save Image As proposes the format the image's largest value (modulus for complex data) fits,
+// whatever the image is named, and names the file with that format's extension: 8-bit TIFF
+// strictly between 200 and 256, 16-bit strictly between 256 and 65536, else floating point. Accepting
+// the proposal writes an 8-bit file.
+TEST_F(OpenImageCommand, SaveAsProposesTheFormatTheLargestValueFits) {
+  ASSERT_TRUE(platform::LoadMenuBar());
+  const auto dir = std::filesystem::temp_directory_path() / ("qrvs-save-as-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* stem;
+    float largest, imaginary;
+    bool complex;
+    const char* proposed;
+  };
+  const Case cases[] = {{"peak255", 255.5f, 0, false, "TIF8"},  {"peak300", 300, 0, false, "TF16"},
+                        {"peak65535", 65535, 0, false, "TF16"}, {"peak256", 256, 0, false, "TIFF"},
+                        {"peak200", 200, 0, false, "TIFF"},     {"peak65536", 65536, 0, false, "TIFF"},
+                        {"wave255", 153, 204, true, "TIF8"}};  // |153 + 204i| = 255
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stem);
+    mChosen = dir / (std::string(c.stem) + ".mrc");
+    WriteMRCFile(*mChosen, c.largest, c.imaginary, c.complex);
+    TImage* image = OpenImage();
+    ASSERT_NE(image, nullptr) << mCaptured.AllMessages();
+    auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+    ASSERT_NE(window, nullptr);
+    const bool accept = std::string(c.stem) == "peak255";
+    std::vector<platform::TModalQuestion> panels;
+    const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer answer;
+      if (q.kind != platform::QuestionKind::SavePanel) return answer;
+      panels.push_back(q);
+      if (accept) {
+        answer.file = dir / q.defaultName;
+        answer.format = q.format;
+      }
+      return answer;
+    });
+    EXPECT_TRUE(platform::ChooseMenuCommand(platform::FourChar("svas")));
+    platform::DeliverPostedEvents();
+    platform::InstallModalResponder(previous);
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0].defaultName, std::string(c.stem) + ".tif");
+    EXPECT_EQ(InitialSaveType(panels[0]), platform::FourChar(c.proposed));
+    if (accept) {
+      // One byte a pixel: a float file would hold four.
+      ASSERT_TRUE(std::filesystem::exists(dir / "peak255.tif"));
+      EXPECT_LT(std::filesystem::file_size(dir / "peak255.tif"), 64u * 64u * 2u);
+    }
+    image->mModified = false;
+    window->Close();
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// The plain Save of an image tied to no file keeps its own rule: 8 or 16 bits only for a name that
+// holds ".tif", floating point otherwise; Save As of the same image goes by the values alone.
+TEST_F(OpenImageCommand, PlainSaveOfAnUntiedImageProposesByNameAndValues) {
+  ASSERT_TRUE(platform::LoadMenuBar());
+  struct Case {
+    const char* name;
+    float largest;
+    const char* save;
+    const char* saveAs;
+  };
+  const Case cases[] = {{"peak255", 255.5f, "TIFF", "TIF8"},
+                        {"shot.tif", 255.5f, "TIF8", "TIF8"},
+                        {"shot.TIF", 4095, "TF16", "TF16"},
+                        {"shot.tif", 256, "TIFF", "TIFF"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.largest));
+    std::vector<float> pixels(16 * 16, 1.0f);
+    pixels[5] = c.largest;
+    auto* image = new TImage(16, 16, pixels.data());
+    image->SetName(c.name);
+    auto* window = new TImageWindow(image);
+    std::vector<platform::TModalQuestion> panels;
+    const auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+      if (q.kind == platform::QuestionKind::SavePanel) panels.push_back(q);
+      return platform::TModalAnswer{};
+    });
+    for (const char* command : {"save", "svas"}) {
+      image->mModified = true;
+      EXPECT_TRUE(platform::ChooseMenuCommand(platform::FourChar(command))) << command;
+      platform::DeliverPostedEvents();
+    }
+    platform::InstallModalResponder(previous);
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(InitialSaveType(panels[0]), platform::FourChar(c.save));
+    EXPECT_EQ(InitialSaveType(panels[1]), platform::FourChar(c.saveAs));
+    image->mModified = false;
+    window->Close();
+  }
 }
 
 }  // namespace
