@@ -14,8 +14,6 @@ float At(const TVector& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : i == 2 
 
 }  // namespace
 
-void CopyMatrix(const TMatrix& source, TMatrix& destination) { destination = source; }
-
 void MultiplyMatrix(const TMatrix& a, const TMatrix& b, TMatrix& c) {
   TMatrix product;
   for (int i = 0; i < 4; ++i)
@@ -36,8 +34,6 @@ void MultiplyMatrixVector(const TMatrix& m, const TVector& v, TVector& out) {
   }
   out = r;
 }
-
-void CopyVector(const TVector& source, TVector& destination) { destination = source; }
 
 void VectorCrossProduct(const TVector& a, const TVector& b, TVector& c) {
   c = TVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);

@@ -19,12 +19,10 @@ namespace qrvs::builder {
 
 struct Xtal;
 
-void CopyMatrix(const TMatrix& source, TMatrix& destination);
 // c = a·b.
 void MultiplyMatrix(const TMatrix& a, const TMatrix& b, TMatrix& c);
 // out = m·v over all four components.
 void MultiplyMatrixVector(const TMatrix& m, const TVector& v, TVector& out);
-void CopyVector(const TVector& source, TVector& destination);
 // c = a × b on the first three components; c.w = 0.
 void VectorCrossProduct(const TVector& a, const TVector& b, TVector& c);
 float VectorDotProduct(const TVector& a, const TVector& b);

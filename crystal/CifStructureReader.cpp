@@ -64,7 +64,9 @@ std::string Lower(const CifString* text) {
 }
 
 std::string Quoted(std::string_view text) {
-  return "'" + std::string(text.substr(0, 80)) + "'";
+  std::string quoted = "'";
+  quoted.append(text.substr(0, 80)).push_back('\'');
+  return quoted;
 }
 
 // Walks the categories of the last block into a TCifStructure.
@@ -373,8 +375,13 @@ std::optional<TStructureRecord> Complete(TCifStructure& s, const std::string& so
       DecodeGeneralSymop(text.c_str(), &op);
       fileOperators.push_back(op);
     }
-  const auto bySymbol = s.hasSymbol ? FindSpaceGroupSetting(s.symbol) : std::nullopt;
-  short number = s.hasNumber ? r.spaceGroup : bySymbol ? bySymbol->number : 0;
+  // The symbol's number and setting kind taken out at once: the optional is read in one place.
+  short symbolNumber = 0;
+  TSettingKind symbolKind = TSettingKind::kStandard;
+  if (s.hasSymbol)
+    if (const auto bySymbol = FindSpaceGroupSetting(s.symbol))
+      symbolNumber = bySymbol->number, symbolKind = bySymbol->kind;
+  short number = s.hasNumber ? r.spaceGroup : symbolNumber;
   const auto byOperators = fileOperators.empty() ? std::nullopt : FindSpaceGroupOfOperators(fileOperators, number);
   if (number == 0 && byOperators) number = byOperators->number;
   TSettingKind kind = TSettingKind::kStandard;
@@ -382,8 +389,8 @@ std::optional<TStructureRecord> Complete(TCifStructure& s, const std::string& so
     kind = byOperators->kind;
   else if (!fileOperators.empty())
     kind = TSettingKind::kOther;
-  else if (bySymbol && bySymbol->number == number)
-    kind = bySymbol->kind;
+  else if (symbolNumber != 0 && symbolNumber == number)
+    kind = symbolKind;
   const std::string named = s.hasSymbol ? "'" + s.symbol + "'" : std::string();
   if (number == 0) {
     // Neither the symbol nor the operators name a group: the operators stand as they are.

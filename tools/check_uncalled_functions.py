@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
-"""Fails when a public function declared in a header of the source tree is named nowhere else.
+"""Fails when a public function declared in a header of the source tree has no caller in the program.
 
 A function (free, or a public member) declared in a header counts as called when its name stands
-in another source, test, benchmark, fuzz, .ui or CMake file, or in its own header or the .cpp of
-the same name more often than they declare or define it. Otherwise it must be called, removed, or
-listed in the allow-list with the reason it stays.
+in another source, .ui or CMake file of the program, or in its own header or the .cpp of the same
+name more often than they declare or define it. Tests, benchmarks and fuzz targets are no callers:
+a function only they name is code no user runs. Such a function must be reached from the program,
+removed with its tests, or listed in the allow-list with the true reason it stays.
 
 Allow-list (tests/uncalled-allow.txt), one function a line, '#' starts a comment:
     <header path> <function name> <reason>
-A listed function that the program itself (not only tests, benchmarks or fuzz targets) names is
-warned of: its line should go.
+A listed function that the program itself names is warned of: its line should go. With --list the
+check prints every listed function and whether tests, benchmarks or fuzz targets name it.
 
-Usage: check_uncalled_functions.py SOURCE_DIR [ALLOW_LIST]
+Usage: check_uncalled_functions.py [--list] SOURCE_DIR [ALLOW_LIST]
 Needs universal-ctags (ctags) on PATH or in $CTAGS.
 """
 
@@ -25,7 +26,7 @@ from collections import Counter, defaultdict
 # Folders that hold no program code, or only code that calls (tests, benchmarks, fuzz targets).
 NOT_DECLARING = {"build", "tests", "bench", "fuzz", "tools", "resources", "cmake", "scripts", "examples", "docs"}
 NOT_READ = {"build", "tools", "resources", "docs", "examples"}
-# Folders whose naming of a function makes it called but is no use of it by the program.
+# Folders whose naming of a function is no use of it by the program.
 CALLING_ONLY = {"tests", "bench", "fuzz"}
 WORD = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
 
@@ -98,10 +99,13 @@ def read_allow_list(path):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    listing = "--list" in args
+    args = [a for a in args if a != "--list"]
+    if not args:
         sys.exit(__doc__)
-    root = os.path.abspath(sys.argv[1])
-    allow_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "tests", "uncalled-allow.txt")
+    root = os.path.abspath(args[0])
+    allow_path = args[1] if len(args) > 1 else os.path.join(root, "tests", "uncalled-allow.txt")
     files = read_files(root)
     headers = sorted(p for p in files if p.endswith(".h") and p.split(os.sep)[0] not in NOT_DECLARING)
     own_sources = [p[:-2] + ".cpp" for p in headers if p[:-2] + ".cpp" in files]
@@ -109,10 +113,11 @@ def main():
 
     # How often each file names each word, and how often its tags declare or define it.
     words = {path: Counter(WORD.findall(text)) for path, text in files.items()}
-    naming = defaultdict(set)
+    naming, test_naming = defaultdict(set), defaultdict(set)
     for path, counts in words.items():
+        calling_only = path.split(os.sep)[0] in CALLING_ONLY
         for word in counts:
-            naming[word].add(path)
+            (test_naming if calling_only else naming)[word].add(path)
     tagged = defaultdict(Counter)
     for record in records:
         tagged[os.path.normpath(record["path"])][record["name"]] += 1
@@ -127,14 +132,14 @@ def main():
         seen.add((header, name))
         own = {header, header[:-2] + ".cpp"}
         if naming[name] - own or any(words.get(p, Counter())[name] > tagged[p][name] for p in own):
-            # Listed although the program itself (not only tests, benchmarks or fuzz targets) names it.
-            if (header, name) in allowed and any(p.split(os.sep)[0] not in CALLING_ONLY for p in naming[name] - own):
+            if (header, name) in allowed:
                 called_allowed.append((allowed[(header, name)], header, name))
             continue
         if (header, name) in allowed:
             continue
-        uncalled.append(f"{header}:{record.get('line', 0)}: {name} is public but named in no other source, test, "
-                        f".ui or CMake file")
+        named_by = sorted(test_naming[name])
+        by = f" (only {', '.join(named_by[:2])}{' …' if len(named_by) > 2 else ''} name it)" if named_by else ""
+        uncalled.append(f"{header}:{record.get('line', 0)}: {name} is public but nothing in the program calls it{by}")
 
     for (header, name), number in sorted(allowed.items(), key=lambda item: item[1]):
         if (header, name) not in seen:
@@ -144,6 +149,11 @@ def main():
     for number, header, name in sorted(called_allowed):
         print(f"warning: {os.path.basename(allow_path)}:{number}: {header} {name} is called now; "
               f"remove its line")
+
+    if listing:
+        for (header, name), number in sorted(allowed.items(), key=lambda item: item[1]):
+            kind = "tests only" if test_naming[name] else "named nowhere"
+            print(f"kept: {header} {name} ({kind})")
 
     for line in errors + uncalled:
         print(line)

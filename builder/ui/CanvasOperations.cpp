@@ -32,13 +32,6 @@ void UpdateAtomicRadiusInWindow(TBuilderState& state, TViewWindow& window, int z
   ReDrawScreenAtoms(state, window);
 }
 
-void SelectAtomsInRegionInWindow(TBuilderState& state, TViewWindow& window, const platform::TRegion& region,
-                                 bool shift) {
-  SelectAtomsInRegion(
-      state, [&region](platform::Point p) { return region.Contains(p); }, shift);
-  ReDrawScreenAtoms(state, window);
-}
-
 bool DoKeyDownInCanvas(TBuilderState& state, TViewWindow& window, const platform::TKeyEvent& key) {
   const TCanvasKey action = CanvasKeyAction(state.view.currentTool, key.charCode, key.modifiers.option);
   switch (action.action) {

@@ -20,10 +20,6 @@ class TViewWindow;
 std::int32_t ShiftAtomsInWindow(TBuilderState& state, TViewWindow& window, std::int32_t dx, std::int32_t dy);
 // After element z's drawing radius changed in the atom window.
 void UpdateAtomicRadiusInWindow(TBuilderState& state, TViewWindow& window, int z);
-// The rubber-band and polygon selections: the atoms whose centre lies in the region (window
-// coordinates), added to the selection with Shift.
-void SelectAtomsInRegionInWindow(TBuilderState& state, TViewWindow& window, const platform::TRegion& region,
-                                 bool shift);
 
 // A key typed on the canvas without Command, by the current tool: the lighting tool's arrows move
 // the light, the rotate tool's turn the view (with Option they ask for the step), any other

@@ -66,8 +66,6 @@
 
 namespace qrvs::builder {
 
-bool abandn() { return platform::PollEvents(); }
-
 namespace {
 
 // The commands after which the canvas shows another view (or the same one built anew).

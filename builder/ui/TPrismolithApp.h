@@ -167,8 +167,4 @@ private:
   bool mQuitting = false;
 };
 
-// The test long loops make between steps: serves clicks, updates and activations and answers
-// whether Ctrl+period was typed (other keys typed meanwhile are dropped).
-bool abandn();
-
 }  // namespace qrvs::builder

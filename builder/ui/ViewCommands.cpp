@@ -192,11 +192,6 @@ bool ChooseLayerFromBar(TBuilderState& state, TViewWindow& window, platform::Poi
   return changed;
 }
 
-void CreateLayersInWindow(TBuilderState& state, TViewWindow& window) {
-  CreateLayers(state);
-  window.RebuildLayerMenu();
-}
-
 void DeleteLayersInWindow(TBuilderState& state, TViewWindow& window) {
   DeleteLayers(state);
   window.RebuildLayerMenu();

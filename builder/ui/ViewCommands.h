@@ -53,8 +53,7 @@ int RemoveCloseAtoms(TBuilderState& state, TViewWindow& window);
 // field pops up "All Layers" and each layer; the choice becomes the bar's value and the current
 // layer. True when the choice changed.
 bool ChooseLayerFromBar(TBuilderState& state, TViewWindow& window, platform::Point where);
-// The layers rebuilt from the screen atoms (or removed) with the pop-up and the bar following.
-void CreateLayersInWindow(TBuilderState& state, TViewWindow& window);
+// The layers removed, with the pop-up and the bar following.
 void DeleteLayersInWindow(TBuilderState& state, TViewWindow& window);
 
 }  // namespace qrvs::builder

@@ -160,7 +160,8 @@ void TBigBangWindow::Rotate(double degrees, double x, double y, double z) {
   std::array<double, 16> r = Identity();
   if (x != 0) r[5] = c, r[6] = s, r[9] = -s, r[10] = c;
   else if (y != 0) r[0] = c, r[2] = -s, r[8] = s, r[10] = c;
-  else r[0] = c, r[1] = s, r[4] = -s, r[5] = c;
+  else if (z != 0)
+    r[0] = c, r[1] = s, r[4] = -s, r[5] = c;
   mModelView = Product(mModelView, r);
 }
 

@@ -49,11 +49,6 @@ void Redraw(TImage& image) {
   window->DoUpdate();
 }
 
-long Rounded(float x) {
-  if (!std::isfinite(x)) return 0;
-  return std::lround(std::clamp(x, -1.0e9f, 1.0e9f));
-}
-
 // ---- Tables ------------------------------------------------------------------------------------
 
 bool call_CreateTableFromImage(TBuiltinCall& call) {

@@ -352,7 +352,7 @@ struct TAveraging {
   const TImage* image = nullptr;
 };
 __attribute__((format(printf, 2, 0))) TAveraging Averaging(const TVariable& v, const char* noWindow) {
-  TAveraging a{TPeakHost(v.mImage)};
+  TAveraging a{TPeakHost(v.mImage), nullptr, nullptr, nullptr};
   if (v.mImage->GetWindow() == nullptr) ScriptExecutionError(platform::FormatText(noWindow, v.mName.c_str()));
   a.list = a.host.imageWindow != nullptr ? a.host.List() : nullptr;
   if (a.list == nullptr)

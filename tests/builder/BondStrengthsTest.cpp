@@ -334,8 +334,9 @@ TEST(BuilderBondStrengths, SiliconSectionSumsEqualBulkSilicon) {
   }
   // Every site at least the reach from the edges has its sum.
   for (const ScreenAtomRec& a : s.state.screenAtoms)
-    if (a.rx > 2.61 && 30 - a.rx > 2.61 && 10 - std::fabs(a.ry) > 2.61)
+    if (a.rx > 2.61 && 30 - a.rx > 2.61 && 10 - std::fabs(a.ry) > 2.61) {
       EXPECT_EQ(summed.count(site(a)), 1u) << a.rx << " " << a.ry;
+    }
 }
 
 }  // namespace

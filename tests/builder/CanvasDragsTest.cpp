@@ -39,7 +39,9 @@ TEST(CanvasDrags, GuideRulerVerticalLineWinsWhereBothAreNear) {
                          TCase{{50, 127}, true, 1}, TCase{{50, 126}, false, 0}, TCase{{212, 131}, true, 0}}) {
     ruler.lastGrabbed = -1;
     EXPECT_EQ(InGuideRuler(ruler, area, c.p), c.hit) << c.p.h << "," << c.p.v;
-    if (c.hit) EXPECT_EQ(ruler.lastGrabbed, c.line) << c.p.h << "," << c.p.v;
+    if (c.hit) {
+      EXPECT_EQ(ruler.lastGrabbed, c.line) << c.p.h << "," << c.p.v;
+    }
   }
   ruler.visible = false;
   EXPECT_FALSE(InGuideRuler(ruler, area, {210, 130}));

@@ -211,7 +211,9 @@ TEST_F(CrossSections, SortedByDepthWithFreshPixelsAndLayers) {
   EXPECT_FLOAT_EQ(p, 0.9f * 480 / 20);
   for (std::size_t i = 0; i < state.screenAtoms.size(); ++i) {
     const ScreenAtomRec& a = state.screenAtoms[i];
-    if (i > 0) EXPECT_LE(state.screenAtoms[i - 1].depth, a.depth);
+    if (i > 0) {
+      EXPECT_LE(state.screenAtoms[i - 1].depth, a.depth);
+    }
     EXPECT_EQ(a.sx, std::lround(p * a.rx + state.xSection.leftColumn));
     EXPECT_EQ(a.sy, std::lround(p * a.ry + 240));
     EXPECT_EQ(a.radius, std::lround(state.covRad[13] * 0.5f * p));
@@ -584,9 +586,15 @@ TEST_F(InterfaceViews, PrecipitateInsideARectangle) {
   for (const auto& a : state.screenAtoms) {
     const bool in = region.contains({a.sx, state.geometry.yRes - a.sy - 1});
     const bool shown = a.occupancy > 0;
-    if (a.atomicNumber == 14) EXPECT_EQ(shown, in);
-    if (a.atomicNumber == 8) EXPECT_EQ(shown, !in);
-    if (!shown) EXPECT_FLOAT_EQ(a.occupancy, -1000.0f);  // −999 − 1
+    if (a.atomicNumber == 14) {
+      EXPECT_EQ(shown, in);
+    }
+    if (a.atomicNumber == 8) {
+      EXPECT_EQ(shown, !in);
+    }
+    if (!shown) {
+      EXPECT_FLOAT_EQ(a.occupancy, -1000.0f);
+    }  // −999 − 1
     insideA += a.atomicNumber == 14 && shown;
     outsideB += a.atomicNumber == 8 && shown;
   }

@@ -150,9 +150,9 @@ TEST(BuilderMatrixPrecipitate, RelationsThatCannotHoldAreRefused) {
     MatrixPrecipitateStruct r;
     for (int k = 0; k < 3; ++k) r.precipitateUVW[k] = c.uvw[k], r.precipitateHKL[k] = c.hkl[k];
     EXPECT_EQ(VerifyMatrixPrecipitateRelationShips(s.state, r), c.message == nullptr);
-    if (c.message)
+    if (c.message) {
       EXPECT_EQ(s.messages, std::vector<std::string>{c.message});
-    else
+    } else
       EXPECT_TRUE(s.messages.empty());
   }
 }

@@ -231,7 +231,9 @@ TEST(RandomDisplacement, SeparationTestEqualsThePlainScanAndRunsRepeat) {
   for (std::size_t i = 0; i < s.screenAtoms.size(); ++i) {
     const ScreenAtomRec& a = s.screenAtoms[i];
     EXPECT_EQ(a.sx, numeric::near(a.rx / s.xSection.angstromPerPixel + static_cast<float>(s.xSection.leftColumn)));
-    if (i > 0) EXPECT_LE(s.screenAtoms[i - 1].depth, a.depth);
+    if (i > 0) {
+      EXPECT_LE(s.screenAtoms[i - 1].depth, a.depth);
+    }
   }
 }
 

@@ -46,9 +46,9 @@ TEST(CifItemValue, NumbersMustBeWholeTexts) {
     EXPECT_EQ(v.Status(), c.status);
     EXPECT_STREQ(v.Text().Text(), c.text);
     EXPECT_EQ(v.DataType(), int(c.type));
-    if (std::isnan(c.value))
+    if (std::isnan(c.value)) {
       EXPECT_TRUE(std::isnan(v.RealValue()));
-    else
+    } else
       EXPECT_DOUBLE_EQ(v.RealValue(), c.value);
   }
 }

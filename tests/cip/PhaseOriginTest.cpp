@@ -213,8 +213,10 @@ TEST(PhaseOrigin, HexagonalGroupsFindTheRotationAxisOfAShiftedP6mMotif) {
     SCOPED_TRACE(group);
     long x = -1, y = -1;
     ASSERT_TRUE(FindOrigin(transform, 120, PlaneGroup(group), x, y));
-    if (group <= 14) EXPECT_TRUE(threefold.count({x, y})) << x << ", " << y;
-    else EXPECT_EQ(std::make_pair(x, y), std::make_pair(px, py));
+    if (group <= 14) {
+      EXPECT_TRUE(threefold.count({x, y})) << x << ", " << y;
+    } else
+      EXPECT_EQ(std::make_pair(x, y), std::make_pair(px, py));
   }
   // A cell of 90° does not suit them.
   long x = -1, y = -1;

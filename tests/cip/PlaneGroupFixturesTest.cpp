@@ -88,7 +88,9 @@ TEST(PlaneGroupFixtures, EquivalentsOfEveryCodeFollowTheOrbits) {
         }
       }
       // A first member restricted to 0 or π is centric: its own Friedel mate is in the orbit.
-      if (members.front().relation == PhaseRelation::kCentric) EXPECT_EQ(orbit.shifts.count({-h, -k}), 1u);
+      if (members.front().relation == PhaseRelation::kCentric) {
+        EXPECT_EQ(orbit.shifts.count({-h, -k}), 1u);
+      }
     }
   }
 }

@@ -74,7 +74,9 @@ TEST(ReflectionTables, ForbiddenReflectionsHaveNoRow) {
     const double a = f.crystal->mA;
     for (const auto& row : rows) {
       EXPECT_GT(std::fabs(row.g - 1 / a), 1e-3) << name;                  // {100}
-      if (std::string(name) == "silicon") EXPECT_GT(std::fabs(row.g - 2 / a), 1e-3);  // {200}
+      if (std::string(name) == "silicon") {
+        EXPECT_GT(std::fabs(row.g - 2 / a), 1e-3);
+      }  // {200}
     }
   }
   // Silicon: |F(220)|/|F(111)| as the kinematical sums give it, 8f(220) against 4√2 f(111).

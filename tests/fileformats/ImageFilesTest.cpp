@@ -241,8 +241,10 @@ TEST_F(ImageFilesTest, PipesAndDevicesInAnImagesPlaceAreRefusedAtOnce) {
       EXPECT_FALSE(c.read(path));
       EXPECT_FALSE(watch.Released()) << "the reader waited for a writer";
       ASSERT_FALSE(mCaptured.messages.empty());
-      if (std::string(c.reader) == "File > Open")
-        EXPECT_EQ(mCaptured.messages.front(), "Unable to open the file " + path.string() + ": it is not a regular file");
+      if (std::string(c.reader) == "File > Open") {
+        EXPECT_EQ(mCaptured.messages.front(),
+                  "Unable to open the file " + path.string() + ": it is not a regular file");
+      }
     }
   }
   std::filesystem::remove_all(folder);

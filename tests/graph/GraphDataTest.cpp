@@ -80,8 +80,9 @@ TEST_F(GraphData, RowRules) {
     EXPECT_EQ(g.mGraphProperties[0].mStyle, c.style);
     EXPECT_FLOAT_EQ(g.XRow(0)[0], c.x0);
     EXPECT_FLOAT_EQ(g.XRow(0)[c.w - 1], c.xLast);
-    if (c.complex && c.kind == ImageDisplayMode::kComplexGraphDisplay)
-      EXPECT_FLOAT_EQ(g.YRow(0)[0], 0.5f);  // |0 + 0.5i|
+    if (c.complex && c.kind == ImageDisplayMode::kComplexGraphDisplay) {
+      EXPECT_FLOAT_EQ(g.YRow(0)[0], 0.5f);
+    }  // |0 + 0.5i|
     else
       EXPECT_FLOAT_EQ(g.YRow(0)[0], c.y0);
     EXPECT_TRUE(g.mXLabel.empty());

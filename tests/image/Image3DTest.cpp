@@ -416,11 +416,11 @@ TEST(Volume, FiltersMatchTheReferenceWithUnequalScales) {
     v->mXScale = 0.5f;
     v->mZScale = 2.0f;
     const std::string kind = name;
-    if (kind == "highpass")
+    if (kind == "highpass") {
       ASSERT_TRUE(v->HighpassFilter(0.35f));
-    else if (kind == "lowpass")
+    } else if (kind == "lowpass") {
       ASSERT_TRUE(v->LowpassFilter(0.35f));
-    else
+    } else
       ASSERT_TRUE(v->WilsonGSquareFilter(0.35f));
     EXPECT_FALSE(v->mIsComplex);
     EXPECT_TRUE(v->mIsRealSpace);

@@ -92,11 +92,11 @@ TEST_F(CalculatorStack, NumbersOutsideADomainStayAsTheyWere) {
     Element e;
     e.SetValue(c.x);
     (e.*c.op)();
-    if (std::isnan(c.expected))
+    if (std::isnan(c.expected)) {
       EXPECT_TRUE(std::isnan(e.value));
-    else if (std::isinf(c.expected))
+    } else if (std::isinf(c.expected)) {
       EXPECT_EQ(e.value, c.expected);
-    else
+    } else
       EXPECT_NEAR(e.value, c.expected, 1e-12 * std::max(1.0, std::abs(c.expected)));
   }
   gAngleMode = 0;

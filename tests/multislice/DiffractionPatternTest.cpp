@@ -109,7 +109,9 @@ TEST(DiffractionPattern, SpotsLieTenCameraLengthsWavelengthsOverDOut) {
     const double g = std::hypot(r.gx, r.gy);
     EXPECT_NEAR(std::hypot(r.x - 400.0, r.y - 300.0), S * g, 1.5);
     // Screen y runs downwards.
-    if (r.gy > 0) EXPECT_LT(r.y, 300);
+    if (r.gy > 0) {
+      EXPECT_LT(r.y, 300);
+    }
   }
   // Intensity 10^4 × (A/2)² gives log10 ≥ 1 for all five beams.
   EXPECT_EQ(drawn, 5);
@@ -131,7 +133,9 @@ TEST(DiffractionPattern, LimitExcludesTheReflectionOnIt) {
   for (const auto& r : p.Reflections())
     if (r.hk == TVector(3, 2, 0, 0) || r.hk == TVector(-3, -2, 0, 0)) {
       const float g2 = r.gx * r.gx + r.gy * r.gy;
-      if (!(g2 < options.mGMax * options.mGMax)) EXPECT_FALSE(r.drawn);
+      if (!(g2 < options.mGMax * options.mGMax)) {
+        EXPECT_FALSE(r.drawn);
+      }
     }
 }
 

@@ -92,7 +92,9 @@ TEST(RunFailures, EachFailureEndsTheRunWithItsOutcomeAndOneMessage) {
         EXPECT_EQ(outcome.item, -1);
         EXPECT_FALSE(outcome.error);
       }
-      if (c.fault == TFault::kStopBefore) EXPECT_EQ(worked.load(), 0);
+      if (c.fault == TFault::kStopBefore) {
+        EXPECT_EQ(worked.load(), 0);
+      }
 
       // The next run is untouched by the failure: every item worked and finished in order.
       std::vector<long> finished;

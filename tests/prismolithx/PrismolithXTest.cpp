@@ -1598,18 +1598,6 @@ TEST_F(PrismolithX, PeriodicTableChoosesAndRenamesTheBasis) {
   EXPECT_EQ(state.Slot(TCrystalId::C).xtal.basis[0].atomicNumber, 14);
 }
 
-TEST_F(PrismolithX, CtrlPeriodStopsALongLoop) {
-  auto app = Start();
-  platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
-  platform::PostKey(canvas, 'x');
-  int steps = 0;
-  for (; steps < 1000; ++steps) {
-    if (steps == 10) platform::PostKey(canvas, '.', {.command = true});
-    if (abandn()) break;
-  }
-  EXPECT_EQ(steps, 10);
-}
-
 // ---- Position line ----------------------------------------------------------------------------------------
 
 TEST_F(PrismolithX, PositionLineLengthAndAngle) {

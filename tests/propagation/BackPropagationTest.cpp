@@ -267,7 +267,9 @@ TEST(BackPropagation, BlankingByPhaseAndStripColumns) {
   ASSERT_EQ(v.PropagateWave(false), "");
   ASSERT_TRUE(v.SetModulusToZeroForNegativePhase());
   for (long i = 0; i < v.mModulus->mData->mCount; ++i)
-    if (v.mPhase->mData->mData[i] < -0.00001f) ASSERT_EQ(v.mModulus->mData->mData[i], 0.0f);
+    if (v.mPhase->mData->mData[i] < -0.00001f) {
+      ASSERT_EQ(v.mModulus->mData->mData[i], 0.0f);
+    }
   // A point at x = 3 writes strip columns 7 to 20 and leaves 0 to 6 as they were.
   v.mModulusStrip.reset();
   v.CreateCrossSectionModulus(3.0f, 40.0f);
@@ -275,8 +277,10 @@ TEST(BackPropagation, BlankingByPhaseAndStripColumns) {
   for (long k = 0; k < 8; ++k)
     for (long c = 0; c < 21; ++c) {
       const float s = v.mModulusStrip->mData->mData[c + 21 * k];
-      if (c < 7) EXPECT_EQ(s, 0.0f);
-      else EXPECT_EQ(s, v.mModulus->mData->mData[(c - 7) + 64 * (40 + 64 * k)]);
+      if (c < 7) {
+        EXPECT_EQ(s, 0.0f);
+      } else
+        EXPECT_EQ(s, v.mModulus->mData->mData[(c - 7) + 64 * (40 + 64 * k)]);
     }
 }
 
@@ -313,7 +317,9 @@ TEST(BackPropagation, SectionsAreTheSameOnOneThreadAndOnAllCores) {
   all.mSections = one.mSections = 70;
   ASSERT_EQ(all.PropagateWave(false), "");
   numeric::ForEachBlock(2, 1, [&](long block, long, long) {
-    if (block == 0) EXPECT_EQ(one.PropagateWave(false), "");
+    if (block == 0) {
+      EXPECT_EQ(one.PropagateWave(false), "");
+    }
   });
   ASSERT_TRUE(all.mModulus && one.mModulus && all.mPhase && one.mPhase);
   const TArray3D &a = *all.mModulus->mData, &b = *one.mModulus->mData;
@@ -366,7 +372,9 @@ TEST(ThreeDMaxima, BlobMaximaEqualScipyMaximumFilter) {
     const TPeak3D* p = experimental->GetEntry(i);
     EXPECT_EQ(p->value, volume->mData->mData[long(p->x) + 32 * (long(p->y) + 32 * long(p->z))]);
     EXPECT_EQ(p->phase, 0.0f);
-    if (i > 0) EXPECT_LE(experimental->GetEntry(i - 1)->z, p->z);
+    if (i > 0) {
+      EXPECT_LE(experimental->GetEntry(i - 1)->z, p->z);
+    }
   }
   auto lines = FindMaxima(volume.get(), 0.1f, 2.0f, 1.0f);
   ASSERT_TRUE(lines);

@@ -196,7 +196,9 @@ TEST_F(PotentialReconstructionTest, StartFromThePhaseIsThePotentialOfAUniformPha
       const TPotentialReconstructionResult result = RunPotentialReconstruction(wave, r, nullptr, {});
       ASSERT_EQ(result.potentials.size(), 3u);
       ASSERT_NE(result.progress, nullptr);
-      if (phase > 0) EXPECT_EQ(result.progress->mWidth, 1);
+      if (phase > 0) {
+        EXPECT_EQ(result.progress->mWidth, 1);
+      }
       const double sigma = InteractionConstant(0.0196865f);
       for (long n = 2; n <= 4; ++n) {
         const double expected = std::max(0.0, phase) / (double(n) * sigma * 4);

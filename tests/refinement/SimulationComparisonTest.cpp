@@ -74,8 +74,10 @@ TEST_F(SimulationComparison, EveryFigureFindsTheImageTheExperimentCameFrom) {
     EXPECT_NEAR(match, c.best, 1e-3) << c.method;
     for (long i = 0; i < 6; ++i)
       if (i != 3) {
-        if (c.highest) EXPECT_LT(r.Pixels()[i], match) << c.method << " cell " << i;
-        else EXPECT_GT(r.Pixels()[i], match) << c.method << " cell " << i;
+        if (c.highest) {
+          EXPECT_LT(r.Pixels()[i], match) << c.method << " cell " << i;
+        } else
+          EXPECT_GT(r.Pixels()[i], match) << c.method << " cell " << i;
       }
   }
   InstallExperimentalImage(nullptr);

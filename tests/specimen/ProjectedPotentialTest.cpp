@@ -237,9 +237,9 @@ TEST(ProjectedPotential, SiliconFromGroup227Along110) {
       for (const Ring r : {Ring{0, 13.83}, {3, 5.51}, {8, 4.46}, {16, 2.74}, {19, 1.71}, {4, 0}, {12, 0}}) {
         if (std::abs(g2 - r.g2) > 1e-3) continue;
         const double value = std::abs(ElementAt(v, h, k));
-        if (r.volts == 0)
+        if (r.volts == 0) {
           EXPECT_LT(value, 1e-5) << h << " " << k;
-        else
+        } else
           EXPECT_NEAR(value / r.volts, 1.0, 0.01) << h << " " << k;
         ++matched;
       }

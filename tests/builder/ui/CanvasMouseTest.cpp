@@ -12,6 +12,7 @@
 #include "builder/CanvasDrags.h"
 #include "builder/ScreenAtoms.h"
 #include "builder/CanvasTool.h"
+#include "builder/Layers.h"
 #include "builder/ui/CanvasMouse.h"
 #include "builder/ui/CanvasObjects.h"
 #include "builder/ui/ViewCommands.h"
@@ -194,7 +195,8 @@ TEST_F(CanvasDispatch, ArrowSelectsTheAtomUnderItAndClearsOnEmptyCanvas) {
 
 TEST_F(CanvasDispatch, LayerBarArrowShowsTheNextLayer) {
   ShowView(TView::kSection);
-  CreateLayersInWindow(state(), view());  // as the Layers menu makes them
+  CreateLayers(state());  // as a cross-section makes them
+  view().RebuildLayerMenu();
   ASSERT_GT(state().layers.layers.size(), 1u);
   UseTool(TCanvasTool::kMagnify);  // the bar answers whatever the tool
   const platform::Rect bar = view().LayerBar().Bounds();

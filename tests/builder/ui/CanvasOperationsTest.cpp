@@ -20,6 +20,7 @@
 #include "builder/StructureWriting.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/CanvasOperations.h"
+#include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
@@ -161,7 +162,9 @@ TEST_F(CanvasRoad, ASavedSectionOpensDrawnAndItsSelectedAtomFollowsTheArrowKeys)
   // A rubber band over the atom's column: the atoms whose centre lies in it are selected, the
   // others cleared.
   const platform::TRegion band = platform::TRegion::FromRect(platform::MakeRect(atom.sx - 2, 0, atom.sx + 3, rows));
-  SelectAtomsInRegionInWindow(state, view, band, false);
+  SelectAtomsInRegion(
+      state, [&band](platform::Point p) { return band.Contains(p); }, false);
+  ReDrawScreenAtoms(state, view);
   int inBand = 0;
   for (const ScreenAtomRec& a : state.screenAtoms) {
     EXPECT_EQ(a.state, std::abs(a.sx - atom.sx) <= 2 ? 1 : 0);

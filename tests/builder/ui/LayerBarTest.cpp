@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builder/LayerBar.h"
+#include "builder/Layers.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
@@ -29,7 +30,8 @@ public:
       a.rz = depth;
       state.screenAtoms.push_back(a);
     }
-    CreateLayersInWindow(state, window);
+    CreateLayers(state);
+    window.RebuildLayerMenu();
     window.layerChangedAction = [this] { ++repaints; };
   }
   // A click on the bar, `h` pixels from its left, 5 rows below its top.

@@ -156,7 +156,8 @@ TEST(BuilderViewWindow, LayerPopUpListsTheLayersAndSetsTheBar) {
     a.rz = depth;
     f.state.screenAtoms.push_back(a);
   }
-  CreateLayersInWindow(f.state, f.window);
+  CreateLayers(f.state);
+  f.window.RebuildLayerMenu();
   EXPECT_EQ(f.state.layers.barMaximum, 3);
   std::vector<std::string> shown;
   TQuestionRecorder questions([&](const platform::TModalQuestion& q) {

@@ -106,7 +106,8 @@ TEST_F(DefocusWindows, FindFocusSearchesInsideTheRange) {
     SCOPED_TRACE(std::to_string(c.kiloVolts) + " kV, Cs " + std::to_string(c.cs) + " mm, " + std::to_string(c.focus));
     const std::filesystem::path file = mDir / "thon.tif";
     std::filesystem::remove(file);
-    if (!WriteThonRingImage(file, c.kiloVolts, c.cs, c.focus)) GTEST_SKIP() << "python3 numpy and tifffile are needed";
+    if (!WriteThonRingImage(file, c.kiloVolts, c.cs, c.focus))
+      GTEST_FAIL() << "python3 numpy or tifffile is missing (scripts/install-deps installs them)";
     auto* image = ImportTiffFile(file.string());
     ASSERT_NE(image, nullptr);
     image->mCalibrationUnit = CalibrationUnit::kPixels;

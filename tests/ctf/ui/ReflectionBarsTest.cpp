@@ -91,7 +91,9 @@ TEST(ReflectionBarsOfADocument, SiliconAlong110) {
   for (const TReflectionBar& b : bars) {
     if (b.g > 0.91f) continue;
     const bool listed = std::any_of(std::begin(expected), std::end(expected), [&](const Expected& e) { return std::fabs(b.g - e.g) < 1e-3; });
-    if (!listed) EXPECT_LT(b.height, 1e-3) << b.g << " (" << b.h << " " << b.k << " " << b.l << ")";
+    if (!listed) {
+      EXPECT_LT(b.height, 1e-3) << b.g << " (" << b.h << " " << b.k << " " << b.l << ")";
+    }
   }
   data.reset();  // closes the window
   gDisplayWindow->SetDocument(nullptr);

@@ -596,7 +596,9 @@ TEST_F(DisplayWindow, StructureParametersShowTheFinishedRunAndCancelKeepsIt) {
     EXPECT_EQ(shown, (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(simulation.mCalculationState, c.state);
     EXPECT_EQ(Document()->mCalculationState, c.state);
-    if (c.clearedBox == 0) EXPECT_EQ(Document()->IsDirty(), dirty);
+    if (c.clearedBox == 0) {
+      EXPECT_EQ(Document()->IsDirty(), dirty);
+    }
     // The Simulation menu offers what is left to compute, no more.
     ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
     EXPECT_EQ(platform::IsMenuCommandEnabled(FourChar("clim")), c.state == 7);
@@ -711,7 +713,9 @@ void QuitWithUnsavedImages(TQuorvalisApp& application, int unsaved, const std::v
     });
     ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("quit")));
     ASSERT_EQ(alerts.size(), c.review != 0 ? 1u : 0u);
-    if (!alerts.empty()) EXPECT_NE(alerts.front().find(std::to_string(unsaved) + " windows"), std::string::npos);
+    if (!alerts.empty()) {
+      EXPECT_NE(alerts.front().find(std::to_string(unsaved) + " windows"), std::string::npos);
+    }
     ASSERT_EQ(saveQuestions.size(), c.saveQuestions);
     // One question for each unsaved image, front window first; none for the saved one.
     for (const std::string& question : saveQuestions)

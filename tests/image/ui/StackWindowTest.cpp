@@ -175,7 +175,9 @@ TEST_F(StackWindow, AverageOfTheMenuOpensItsOwnWindow) {
     return TImageDisplayHooks::ProgressStep([&, show, closes](float percent, const std::string& text, double left) {
       show(percent, text, left);
       steps.push_back(std::to_string(static_cast<int>(percent)) + " " + text + (left >= 0 ? "" : " negative"));
-      if (percent == 100.0f) EXPECT_EQ(left, 0.0);
+      if (percent == 100.0f) {
+        EXPECT_EQ(left, 0.0);
+      }
     });
   };
   InstallImageDisplayHooks(sinks);

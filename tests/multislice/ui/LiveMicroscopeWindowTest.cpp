@@ -342,7 +342,9 @@ TEST(LiveMicroscopeWindow, TiltSketchToScale) {
   // Untilted: the beam along the optic axis.
   const TPatternGeometry straight = LiveTiltSketch(frame, 0, lambda, 1.25);
   for (const TPatternShape& s : straight.shapes)
-    if (s.color.red == 65535 && s.color.blue == 0) EXPECT_EQ(s.x2, 64);
+    if (s.color.red == 65535 && s.color.blue == 0) {
+      EXPECT_EQ(s.x2, 64);
+    }
 }
 
 // The tilt window's pattern is that of the current wave; the result array is left as it was.

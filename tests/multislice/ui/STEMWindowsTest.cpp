@@ -625,9 +625,10 @@ TEST(STEMDialogLayout, FitsTheScreenAndShowsWholeValues) {
   EXPECT_LE(bounds.Width(), 1280);
   EXPECT_LE(bounds.Height(), 660);
   for (int id = 1; id < 1000; ++id)
-    if (window.HasControl(platform::QrvsId(id)))
+    if (window.HasControl(platform::QrvsId(id))) {
       EXPECT_TRUE(window.ControlTextFits(platform::QrvsId(id)))
           << "field " << id << " shows part of \"" << window.GetControlText(platform::QrvsId(id)) << "\"";
+    }
 }
 
 }  // namespace
@@ -637,7 +638,9 @@ TEST(STEMDialogLayout, FitsTheScreenAndShowsWholeValues) {
 // On an X server under a window manager (STEMWindowsUnderWindowManager) the five windows, frames
 // and title bars included, lie on a 1280 × 800 screen.
 TEST(STEMWindowsOnScreen, SmallImagesShowEveryMenuTitle) {
-  if (!platform::MenuBarLoaded()) ASSERT_TRUE(platform::LoadMenuBar());
+  if (!platform::MenuBarLoaded()) {
+    ASSERT_TRUE(platform::LoadMenuBar());
+  }
   TTemporaryFolder folder;
   TSimulationMessages messages;
   std::filesystem::copy_file(std::filesystem::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples" / "Si110.at",

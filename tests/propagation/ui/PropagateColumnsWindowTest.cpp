@@ -423,7 +423,9 @@ TEST_F(PropagateColumnsWindowTest, PropagatedColumnsGiveBackTheirFocusPlate) {
     // comes out up to a step early, still well apart from its neighbours 2.5 steps away.
     const double expected = (21.0 - plate[k]) / 2.0;
     EXPECT_NEAR(offsets[std::size_t(k)], expected, 1.0) << k;
-    if (k > 0) EXPECT_LT(offsets[std::size_t(k)], offsets[std::size_t(k - 1)] - 1.5) << k;
+    if (k > 0) {
+      EXPECT_LT(offsets[std::size_t(k)], offsets[std::size_t(k - 1)] - 1.5) << k;
+    }
   }
   // Removing a column in the window removes the image's peak too.
   TMessage select{long(FourChar("slPk")), nullptr};

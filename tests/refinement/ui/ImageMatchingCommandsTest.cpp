@@ -109,7 +109,8 @@ TEST_F(ImageMatchingCommands, AnOpenedImageMatchesItsOwnSimulatedImageBest) {
   TImage simulated(1, 1);
   ASSERT_TRUE(ReadImageFromCalculation(&simulated, 6, true));
   const fs::path tiff = mHome.Folder() / "lattice.tif";
-  if (!WriteTiffWithTifffile(simulated, mHome.Folder(), "lattice.tif", true)) GTEST_SKIP() << "python3 tifffile is not installed";
+  if (!WriteTiffWithTifffile(simulated, mHome.Folder(), "lattice.tif", true))
+    GTEST_FAIL() << "python3 tifffile is missing (scripts/install-deps installs it)";
 
   // Refine ▸ Load Experimental Image… through the open panel.
   {
@@ -152,7 +153,9 @@ TEST_F(ImageMatchingCommands, AnOpenedImageMatchesItsOwnSimulatedImageBest) {
   EXPECT_NEAR(results.Cell(2, 3).value, 1.0f, 1e-4);
   for (long r = 1; r <= 3; ++r)
     for (long c = 1; c <= 4; ++c)
-      if (r != 2 || c != 3) EXPECT_LT(results.Cell(r, c).value, results.Cell(2, 3).value) << r << "," << c;
+      if (r != 2 || c != 3) {
+        EXPECT_LT(results.Cell(r, c).value, results.Cell(2, 3).value) << r << "," << c;
+      }
   EXPECT_EQ(results.ColumnLabel(3), "-200");
   EXPECT_EQ(results.RowLabel(2), "8");
 
@@ -257,7 +260,8 @@ TEST_F(ImageMatchingCommands, CompareImagesShowsALongImageNameApartFromTheSize) 
   TImage simulated(1, 1);
   ASSERT_TRUE(ReadImageFromCalculation(&simulated, 6, true));
   const std::string name = "Si110_300kV_defocus-600A_thickness-120A_experimental_average_of_twelve_frames";
-  if (!WriteTiffWithTifffile(simulated, mHome.Folder(), name + ".tif", true)) GTEST_SKIP() << "python3 tifffile is not installed";
+  if (!WriteTiffWithTifffile(simulated, mHome.Folder(), name + ".tif", true))
+    GTEST_FAIL() << "python3 tifffile is missing (scripts/install-deps installs it)";
   LoadExperiment(mHome.Folder() / (name + ".tif"));
   ASSERT_NE(gExperimentalImage, nullptr);
   std::vector<std::string> problems;
@@ -293,7 +297,7 @@ TEST_F(ImageMatchingCommands, FourierShiftOfARolledNoisyImageInEveryCell) {
   const std::string roll = "numpy.roll(numpy.flipud(a), (-2, 3), axis=(0, 1))";
   const std::string noisy = roll + " + 0.02 * a.mean() * numpy.random.default_rng(72).standard_normal(a.shape)";
   if (!WriteTiffOfExpression(simulated, mHome.Folder(), "rolled.tif", "(" + noisy + ").astype(numpy.float32)"))
-    GTEST_SKIP() << "python3 tifffile is not installed";
+    GTEST_FAIL() << "python3 tifffile is missing (scripts/install-deps installs it)";
   LoadExperiment(mHome.Folder() / "rolled.tif");
   ASSERT_NE(gExperimentalImage, nullptr);
   gComparisonMethod = 5;

@@ -171,7 +171,7 @@ TEST_F(StructureRefinementCommand, RefinedStructureOpensWithTheMovedAtom) {
   const TPotentialAtom start = documentSimulation->mSpecimen.atoms.at(kMoved);
   const double a = documentSimulation->GetA(), b = documentSimulation->GetB();
   const std::size_t count = documentSimulation->mSpecimen.atoms.size();
-  if (!LoadMovedExperiment(0.1)) GTEST_SKIP() << "python3 tifffile is not installed";
+  if (!LoadMovedExperiment(0.1)) GTEST_FAIL() << "python3 tifffile is missing (scripts/install-deps installs it)";
   EXPECT_TRUE(IsEnabledApplicationCommand(FourChar("rfst")));
   gRefinementList = {TRefinementStep{{kMoved}, {TRefinementStep::kMoveX | TRefinementStep::kMoveY}}};
   const std::string original = FileText(mHome.Folder() / "Si110.at");
@@ -245,7 +245,7 @@ TEST_F(StructureRefinementCommand, RefinedStructureOpensWithTheMovedAtom) {
 TEST_F(StructureRefinementCommand, CancelKeepsTheDocumentSimulationAndTheDialogRefuses) {
   ASSERT_NE(Document(), nullptr);
   TSimulation* documentSimulation = gCurrentSimulation;
-  if (!LoadMovedExperiment(0.1)) GTEST_SKIP() << "python3 tifffile is not installed";
+  if (!LoadMovedExperiment(0.1)) GTEST_FAIL() << "python3 tifffile is missing (scripts/install-deps installs it)";
   gRefinementList = {TRefinementStep{{kMoved}, {TRefinementStep::kMoveX | TRefinementStep::kMoveY}}};
   {
     TQuestionRecorder answers([](const platform::TModalQuestion& q) {
@@ -295,7 +295,7 @@ TEST_F(StructureRefinementCommand, RefinedParametersOpenWithTheImageDefocus) {
     ASSERT_TRUE(truth.CalculateNewImage(&image));
     const fs::path tiff = mHome.Folder() / "defocus.tif";
     if (!WriteTiffWithTifffile(image, mHome.Folder(), "defocus.tif", false))
-      GTEST_SKIP() << "python3 tifffile is not installed";
+      GTEST_FAIL() << "python3 tifffile is missing (scripts/install-deps installs it)";
     TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
       platform::TModalAnswer a;
       if (q.kind == platform::QuestionKind::OpenPanel) a.file = tiff;
@@ -408,7 +408,7 @@ TEST_F(StructureRefinementCommand, FittingDialogFormatsAndRefusals) {
 
 TEST_F(StructureRefinementCommand, RefinementWindowSetsAreaAtomsAndSymmetry) {
   ASSERT_NE(Document(), nullptr);
-  if (!LoadMovedExperiment(0.1)) GTEST_SKIP() << "python3 tifffile is not installed";
+  if (!LoadMovedExperiment(0.1)) GTEST_FAIL() << "python3 tifffile is missing (scripts/install-deps installs it)";
   gRefinementList.clear();
   TRefinementWindow window(Document()->GetSpecimen());
   ASSERT_NE(window.PlatformWindow(), nullptr);
@@ -498,7 +498,7 @@ TEST_F(StructureRefinementCommand, PeriodKeysStopTheRunAtTheLastAcceptedState) {
   ASSERT_NE(Document(), nullptr);
   TSimulation* documentSimulation = gCurrentSimulation;
   const TPotentialAtom start = documentSimulation->mSpecimen.atoms.at(kMoved);
-  if (!LoadMovedExperiment(0.1)) GTEST_SKIP() << "python3 tifffile is not installed";
+  if (!LoadMovedExperiment(0.1)) GTEST_FAIL() << "python3 tifffile is missing (scripts/install-deps installs it)";
   for (const bool ctrl : {false, true}) {
     SCOPED_TRACE(ctrl ? "Ctrl+period" : "period");
     gRefinementList = {TRefinementStep{{kMoved}, {TRefinementStep::kMoveX | TRefinementStep::kMoveY}}};
@@ -595,7 +595,9 @@ TEST_F(StructureRefinementCommand, RefinementWindowIconsAndAModelSelectionThatFo
   }
   // What the screen shows at the pointer icon's corner is its inverted white background.
   const platform::Rect pointer = pw->ControlBounds(QrvsId(5));
-  if (auto shown = platform::ShownPixel(*pw, {pointer.left + 2, pointer.bottom - 3})) EXPECT_LT(shown->red, 0x2000);
+  if (auto shown = platform::ShownPixel(*pw, {pointer.left + 2, pointer.bottom - 3})) {
+    EXPECT_LT(shown->red, 0x2000);
+  }
   // A click on the select icon: the pointer's icon plotted normally again, the select icon
   // inverted, its help text.
   Drag(window, Centre(pw->ControlBounds(QrvsId(6))), {});
@@ -664,7 +666,7 @@ TEST_F(StructureRefinementCommand, RefinementWindowIconsAndAModelSelectionThatFo
 // follows the tool over the panes.
 TEST_F(StructureRefinementCommand, RefinementWindowImageSelectionFollowsMagnifyAndMove) {
   ASSERT_NE(Document(), nullptr);
-  if (!LoadMovedExperiment(0.1)) GTEST_SKIP() << "python3 tifffile is not installed";
+  if (!LoadMovedExperiment(0.1)) GTEST_FAIL() << "python3 tifffile is missing (scripts/install-deps installs it)";
   gRefinementList.clear();
   TRefinementWindow window(Document()->GetSpecimen());
   platform::TPlatformWindow* pw = window.PlatformWindow();

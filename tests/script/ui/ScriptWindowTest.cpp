@@ -84,7 +84,9 @@ TEST_F(ScriptWindows, EnterAndCtrlRRunTheWholeText) {
 // Typed into the window's text, Ctrl+R runs the script as Enter does; so does Run Script from the
 // menu bar, which is dimmed while a script runs.
 TEST_F(ScriptWindows, CtrlRTypedInTheTextAndTheRunMenuCommandRunTheScript) {
-  if (!platform::MenuBarLoaded()) ASSERT_TRUE(platform::LoadMenuBar());
+  if (!platform::MenuBarLoaded()) {
+    ASSERT_TRUE(platform::LoadMenuBar());
+  }
   auto* window = new TScriptWindow();
   window->TextView()->SetText("print(2 + 3)");
   window->Select();
@@ -134,7 +136,9 @@ TEST_F(ScriptWindows, ASecondStartIsRefusedAndCtrlPeriodStopsTheRun) {
 // The script window has the menu bar of every document window: File ▸ Run Script is there, and
 // enabled, while it is in front.
 TEST_F(ScriptWindows, RunScriptIsChosenFromTheWindowsOwnMenuBar) {
-  if (!platform::MenuBarLoaded()) ASSERT_TRUE(platform::LoadMenuBar());
+  if (!platform::MenuBarLoaded()) {
+    ASSERT_TRUE(platform::LoadMenuBar());
+  }
   auto* window = new TScriptWindow();
   EXPECT_TRUE(window->PlatformWindow()->ShowsMenuBar());
   window->TextView()->SetText("print(7)");
@@ -265,7 +269,9 @@ TEST_F(ScriptWindows, QuitAsksAboutAnEditedScript) {
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(application->QuitRequested(), c.quits);
     EXPECT_EQ(fs::exists(file), c.written);
-    if (c.written) EXPECT_EQ(ReadFile(file), "print(3)");
+    if (c.written) {
+      EXPECT_EQ(ReadFile(file), "print(3)");
+    }
     if (!c.quits) {
       EXPECT_TRUE(window->ContentChanged());
       EXPECT_EQ(window->Text(), "print(3)");

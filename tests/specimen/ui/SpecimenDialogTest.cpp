@@ -163,12 +163,16 @@ TEST(SpecimenDialogs, UnitCellCommandShowsEachView) {
     EXPECT_EQ(specimen.mUnitCellViewMode, c.mode);
     ASSERT_EQ(scope.shown.size(), 1u);
     EXPECT_EQ(scope.shown[0], c.shown);
-    if (c.mode == 0) EXPECT_EQ(crystal.GetObjectInfoText(), "Crystal Unit Cell [1,1,0]");
+    if (c.mode == 0) {
+      EXPECT_EQ(crystal.GetObjectInfoText(), "Crystal Unit Cell [1,1,0]");
+    }
     if (c.mode == 1) {
       EXPECT_EQ(crystal.mViewMode, 1);  // the parent's cross-section
       EXPECT_EQ(crystal.mXSectionWidth, 12.0f);
     }
-    if (c.mode == 2) EXPECT_EQ(specimen.mZoneAxis, TVector(1, 1, 0, 0));
+    if (c.mode == 2) {
+      EXPECT_EQ(specimen.mZoneAxis, TVector(1, 1, 0, 0));
+    }
   }
   // Cancel changes nothing.
   TDialogAnswers cancel("not!", [](platform::TPlatformWindow& w) { w.SetControlValue(QrvsId(3), 1); });
