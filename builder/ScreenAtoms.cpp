@@ -8,6 +8,7 @@
 #include "builder/ScreenAtomGrid.h"
 #include "builder/TBuilderState.h"
 #include "crystal/ElementData.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/Rounding.h"
 
 namespace qrvs::builder {
@@ -117,7 +118,9 @@ TAtomHit HitScreenAtoms(const TBuilderState& state, platform::Point mouse) {
   // Front-most first, as a scan from the last atom down to the first finds them. The atoms found
   // lie anywhere in the list: their records are asked for all at once, not one after the other
   // as the filter reaches them.
-  thread_local std::vector<std::int32_t> found;
+  const numeric::TKeptLease<std::vector<std::int32_t>> kept =
+      numeric::KeptPerThread<std::vector<std::int32_t>, struct THitListTag>();
+  std::vector<std::int32_t>& found = *kept;
   found.clear();
   HitGrid(state).AtomsAt(h, v, found);
   for (const std::int32_t i : found) {

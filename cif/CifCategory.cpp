@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -309,6 +311,72 @@ std::string CheckKeysValueText(const CifItemValue& v) {
 
 }  // namespace
 
+namespace {
+
+using KeyReport = std::function<void(int, const std::string&)>;
+
+std::string ValueTextAt(const CifDataItem& item, int row) {
+  return CheckKeysValueText(item._itemValues[static_cast<unsigned>(row)]);
+}
+
+unsigned ValueStatusAt(const CifDataItem& item, int row) {
+  return row < item.CountValues() ? item._itemValues[static_cast<unsigned>(row)].Status() : 1u;
+}
+
+// The columns of the key items in category, or none (reported) when one is missing.
+std::optional<std::vector<int>> KeyColumns(const CifCategory& category, const ReVarCifArray<CifString>& keys,
+                                           const std::string& prefix, const char* missing, const KeyReport& report) {
+  std::vector<int> columns;
+  for (const CifString& key : keys) {
+    int k = category.GetIndex(key.Text());
+    if (k < 0) {
+      report(1, std::string(missing) + prefix + std::string(key.View()) + "' is missing");
+      return std::nullopt;
+    }
+    columns.push_back(k);
+  }
+  return columns;
+}
+
+// Row r of from goes into row s of into: a repeat of the whole row is reported by its key
+// values, differing values are reported and the earlier row keeps its own, values it lacks are
+// filled from row r, and row r leaves every item of from. map gives each item of from its item
+// of into (or -1); flagged says whether differing values in it are worth a warning.
+void MergeRepeatedRow(CifCategory& from, int r, CifCategory& into, int s, const std::vector<int>& map,
+                      const std::vector<char>& flagged, const std::vector<int>& columns,
+                      const ReVarCifArray<CifString>& keys, const KeyReport& report) {
+  const unsigned itemCount = from._items.Length();
+  bool sameContent = true;
+  for (unsigned c = 0; c < itemCount && sameContent; ++c) {
+    if (map[c] < 0) continue;
+    const CifDataItem& a = from._items[c];
+    const CifDataItem& b = into._items[static_cast<unsigned>(map[c])];
+    if (ValueStatusAt(a, r) == 0 && ValueStatusAt(b, s) == 0 && !EqualNoCase(ValueTextAt(a, r), ValueTextAt(b, s)))
+      sameContent = false;
+  }
+  if (sameContent)
+    for (size_t i = 0; i < columns.size(); ++i)
+      report(2, "Duplicate key values '" + ValueTextAt(from._items[static_cast<unsigned>(columns[i])], r) +
+                    "' of item '" + std::string(keys[static_cast<unsigned>(i)].View()) + "' are detected");
+  for (unsigned c = 0; c < itemCount; ++c) {
+    CifDataItem& a = from._items[c];
+    if (map[c] >= 0) {
+      CifDataItem& b = into._items[static_cast<unsigned>(map[c])];
+      unsigned sa = ValueStatusAt(a, r), sb = ValueStatusAt(b, s);
+      if (flagged[c] && sa == 0 && sb == 0 && !EqualNoCase(ValueTextAt(a, r), ValueTextAt(b, s)))
+        report(2, "Duplicate key values '" + ValueTextAt(a, r) + "' of item '" +
+                      std::string(a.Name().Empty() ? a._keyword.View() : a.Name().View()) + "' are detected");
+      if (sa == 0 && sb != 0) {
+        while (b.CountValues() <= s) b.AppendItemValue(CifItemValue(1, 1, 1));
+        b._itemValues[static_cast<unsigned>(s)].Copy(a._itemValues[static_cast<unsigned>(r)]);
+      }
+    }
+    if (a.CountValues() > r) a._itemValues.DeleteAt(static_cast<unsigned>(r), 1);
+  }
+}
+
+}  // namespace
+
 void CifCategory::CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* keys,
                             CifDataBlock* block, int line) {
   if (!keys || keys->Empty() || !other) return;
@@ -317,34 +385,21 @@ void CifCategory::CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* 
   bool blockNameOnly = true;
   for (const CifString& key : *keys) blockNameOnly = blockNameOnly && key.View() == "datablock_id";
   if (blockNameOnly) return;
-  auto report = [&](int type, const std::string& text) {
+  const KeyReport report = [&](int type, const std::string& text) {
     if (block) block->ErrorMessage(type, line, text);
   };
   const std::string prefix = "_" + std::string(_name.View()) + ".";
   const bool self = other == this;
-  std::vector<int> columns, otherColumns;
+  const auto keyColumns = KeyColumns(*this, *keys, prefix, "Category key '", report);
+  if (!keyColumns) return;
+  const std::vector<int>& columns = *keyColumns;
   std::vector<char> caseSensitive;
-  for (const CifString& key : *keys) {
-    int k = GetIndex(key.Text());
-    if (k < 0) {
-      report(1, "Category key '" + prefix + std::string(key.View()) + "' is missing");
-      return;
-    }
-    columns.push_back(k);
-    caseSensitive.push_back(_items[static_cast<unsigned>(k)].CaseSensitive() ? 1 : 0);
-  }
-  if (self) {
-    otherColumns = columns;
-  } else {
-    for (const CifString& key : *keys) {
-      int k = other->GetIndex(key.Text());
-      if (k < 0) {
-        report(1, "Category key value of item '" + prefix + std::string(key.View()) +
-                      "' is missing");
-        return;
-      }
-      otherColumns.push_back(k);
-    }
+  for (int k : columns) caseSensitive.push_back(_items[static_cast<unsigned>(k)].CaseSensitive() ? 1 : 0);
+  std::vector<int> otherColumns = columns;
+  if (!self) {
+    auto found = KeyColumns(*other, *keys, prefix, "Category key value of item '", report);
+    if (!found) return;
+    otherColumns = std::move(*found);
   }
   // Which item of other each item of this one merges into, and whether differing values in it
   // are worth a warning (the block's own id columns are not, unless every item is a key).
@@ -390,12 +445,6 @@ void CifCategory::CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* 
   if (!self) indexOther();
   if (self) local.reserve(static_cast<size_t>(n));
 
-  auto textOf = [](const CifDataItem& item, int row) {
-    return CheckKeysValueText(item._itemValues[static_cast<unsigned>(row)]);
-  };
-  auto statusOf = [](const CifDataItem& item, int row) -> unsigned {
-    return row < item.CountValues() ? item._itemValues[static_cast<unsigned>(row)].Status() : 1u;
-  };
   for (int r = 0; r < CountRows();) {
     if (!CheckKeysRowKey(*this, columns, caseSensitive, r, key)) {
       ++r;
@@ -427,39 +476,7 @@ void CifCategory::CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* 
       ++r;
       continue;
     }
-    bool sameContent = true;
-    for (unsigned c = 0; c < itemCount && sameContent; ++c) {
-      if (map[c] < 0) continue;
-      const CifDataItem& from = _items[c];
-      const CifDataItem& into = other->_items[static_cast<unsigned>(map[c])];
-      if (statusOf(from, r) == 0 && statusOf(into, s) == 0 &&
-          !EqualNoCase(textOf(from, r), textOf(into, s)))
-        sameContent = false;
-    }
-    if (sameContent)
-      for (size_t i = 0; i < columns.size(); ++i)
-        report(2, "Duplicate key values '" + textOf(_items[static_cast<unsigned>(columns[i])], r) +
-                      "' of item '" + std::string((*keys)[static_cast<unsigned>(i)].View()) +
-                      "' are detected");
-    // Row r goes into row s: differing values are reported and the earlier row keeps its own,
-    // values it lacks are filled from row r, and row r leaves every item of this category.
-    for (unsigned c = 0; c < itemCount; ++c) {
-      CifDataItem& from = _items[c];
-      if (map[c] >= 0) {
-        CifDataItem& into = other->_items[static_cast<unsigned>(map[c])];
-        unsigned a = statusOf(from, r), b = statusOf(into, s);
-        if (flagged[c] && a == 0 && b == 0 && !EqualNoCase(textOf(from, r), textOf(into, s)))
-          report(2, "Duplicate key values '" + textOf(from, r) + "' of item '" +
-                        std::string(from.Name().Empty() ? from._keyword.View() : from.Name().View()) +
-                        "' are detected");
-        if (a == 0 && b != 0) {
-          while (into.CountValues() <= s)
-            into.AppendItemValue(CifItemValue(1, 1, 1));
-          into._itemValues[static_cast<unsigned>(s)].Copy(from._itemValues[static_cast<unsigned>(r)]);
-        }
-      }
-      if (from.CountValues() > r) from._itemValues.DeleteAt(static_cast<unsigned>(r), 1);
-    }
+    MergeRepeatedRow(*this, r, *other, s, map, flagged, columns, *keys, report);
     // The row now at r is a new one: it is tested in its turn.
   }
 }

@@ -293,6 +293,14 @@ private:
   std::string mError;
 };
 
+// The space group and setting kind the file's symbol names (number 0 when it names none); the
+// optional is read in one place.
+std::pair<short, TSettingKind> SymbolSetting(const TCifStructure& s) {
+  if (!s.hasSymbol) return {short{0}, TSettingKind::kStandard};
+  const auto setting = FindSpaceGroupSetting(s.symbol);
+  return setting ? std::pair{setting->number, setting->kind} : std::pair{short{0}, TSettingKind::kStandard};
+}
+
 // The record of the collected structure (its checks are the caller's), or nothing with *error
 // set.
 std::optional<TStructureRecord> Complete(TCifStructure& s, const std::string& source,
@@ -375,12 +383,7 @@ std::optional<TStructureRecord> Complete(TCifStructure& s, const std::string& so
       DecodeGeneralSymop(text.c_str(), &op);
       fileOperators.push_back(op);
     }
-  // The symbol's number and setting kind taken out at once: the optional is read in one place.
-  short symbolNumber = 0;
-  TSettingKind symbolKind = TSettingKind::kStandard;
-  if (s.hasSymbol)
-    if (const auto bySymbol = FindSpaceGroupSetting(s.symbol))
-      symbolNumber = bySymbol->number, symbolKind = bySymbol->kind;
+  const auto [symbolNumber, symbolKind] = SymbolSetting(s);
   short number = s.hasNumber ? r.spaceGroup : symbolNumber;
   const auto byOperators = fileOperators.empty() ? std::nullopt : FindSpaceGroupOfOperators(fileOperators, number);
   if (number == 0 && byOperators) number = byOperators->number;

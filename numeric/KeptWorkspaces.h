@@ -4,7 +4,7 @@
 // fault per 4 KB page it touches, each time; tables and plans cost their making. What is kept for
 // the next call is held by a store, and every store is listed here, so that ReleaseKeptWorkspaces
 // frees all of it that no one is using: when a document closes, and before a computation is
-// refused for want of memory. Three kinds of store:
+// refused for want of memory. Four kinds of store:
 // - TKeptWorkspace: large float blocks kept per name (the caller's purpose) and size, handed to
 //   one borrower at a time; a borrower who finds them all in use gets a block of its own. Blocks
 //   come from AllocateFloats (64-byte aligned, huge pages where the kernel offers them) and are
