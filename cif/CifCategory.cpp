@@ -394,6 +394,7 @@ void CifCategory::CheckKeys(CifCategory* other, const ReVarCifArray<CifString>* 
   if (!keyColumns) return;
   const std::vector<int>& columns = *keyColumns;
   std::vector<char> caseSensitive;
+  caseSensitive.reserve(columns.size());
   for (int k : columns) caseSensitive.push_back(_items[static_cast<unsigned>(k)].CaseSensitive() ? 1 : 0);
   std::vector<int> otherColumns = columns;
   if (!self) {

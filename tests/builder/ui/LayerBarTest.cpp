@@ -11,6 +11,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
+#include "platform/ui/Port.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"

@@ -410,9 +410,11 @@ TEST_F(StackWindow, AlignOfTheMenuAsksHowThenAlignsTheImagesToTheFirst) {
     return static_cast<float>(h >> 16) / 65536.0f;
   };
   auto stack = std::make_unique<TImageStack>();
-  for (const auto& [dx, dy] : {std::pair{0L, 0L}, std::pair{3L, 2L}, std::pair{-2L, 5L}})
+  for (const auto& shift : {std::pair{0L, 0L}, std::pair{3L, 2L}, std::pair{-2L, 5L}}) {
+    const long dx = shift.first, dy = shift.second;
     stack->AddImage(std::make_unique<TImage>(
         ImageOf(64, 64, [&](long x, long y) { return texture(x - dx + 64, y - dy + 64); })));
+  }
   stack->mName = "drift";
   TStackImage* view = Show(std::move(stack));
   gTIERecord.alignmentMethod = AlignmentMethod::kCrossCorrelation;
