@@ -220,7 +220,9 @@ TEST_F(DocumentTest, SavesKeepLinksAndPermissions) {
       }
       s.messages.clear();
       const TWriteResult result = save.save();
-      if (target.linkTo) EXPECT_TRUE(fs::is_symlink(chosen));
+      if (target.linkTo) {
+        EXPECT_TRUE(fs::is_symlink(chosen));
+      }
       if (target.refused) {
         EXPECT_EQ(result, TWriteResult::kFailed);
         ASSERT_EQ(s.messages.size(), 1u) << ::testing::PrintToString(s.messages);
