@@ -1,4 +1,5 @@
 #include "app/UserMessages.h"
+#include "app/UserWarnings.h"
 
 #include "app/StopRequests.h"
 
@@ -19,7 +20,12 @@ TMessageSinks& Sinks() {
   return sinks;
 }
 
-enum class TQueuedMessageKind { kMessage, kStatus, kReport };
+std::function<void(std::string_view)>& WarningSink() {
+  static std::function<void(std::string_view)> sink;
+  return sink;
+}
+
+enum class TQueuedMessageKind { kMessage, kWarning, kStatus, kReport };
 
 struct TQueuedMessages {
   std::mutex mutex;
@@ -38,6 +44,10 @@ void Send(const std::function<void(std::string_view)>& sink, std::string_view te
 void SendOrQueue(TQueuedMessageKind kind, std::string_view text) {
   if (OnMainThread()) {
     const TMessageSinks& sinks = Sinks();
+    if (kind == TQueuedMessageKind::kWarning) {
+      Send(WarningSink() ? WarningSink() : sinks.putMessage, text);
+      return;
+    }
     Send(kind == TQueuedMessageKind::kMessage  ? sinks.putMessage
          : kind == TQueuedMessageKind::kStatus ? sinks.writeStatus
                                                : sinks.report,
@@ -64,6 +74,7 @@ void DeliverQueuedMessages() {
 bool OnMainThread() { return std::this_thread::get_id() == gMainThreadId; }
 
 void PutMessage(std::string_view text) { SendOrQueue(TQueuedMessageKind::kMessage, text); }
+void PutWarning(std::string_view text) { SendOrQueue(TQueuedMessageKind::kWarning, text); }
 void WriteStatus(std::string_view text) { SendOrQueue(TQueuedMessageKind::kStatus, text); }
 void Report(std::string_view text) { SendOrQueue(TQueuedMessageKind::kReport, text); }
 
@@ -93,6 +104,10 @@ std::function<void()> InstallLogWindowOpener(std::function<void()> opener) {
 
 TMessageSinks InstallMessageSinks(TMessageSinks sinks) {
   return std::exchange(Sinks(), std::move(sinks));
+}
+
+std::function<void(std::string_view)> InstallWarningSink(std::function<void(std::string_view)> sink) {
+  return std::exchange(WarningSink(), std::move(sink));
 }
 
 void ReportOutOfMemory(const TOutOfMemory& refusal) {

@@ -679,7 +679,7 @@ std::optional<std::string> EncodeCopy(TImage& copy, PrintFileType format, const 
 }
 
 bool WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  return SaveWholeFile(path, bytes, "Unable to open " + path.filename().string());
+  return SaveWholeFile(path, bytes, "Unable to save " + path.filename().string());
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ bool RefusePhotometric(std::uint16_t photometric) {
     case PHOTOMETRIC_CIELAB: what = "CIELab"; break;
     default: return false;
   }
-  PutMessage(std::string("Quorvalis does not support ") + what + " Tiff Files");
+  PutMessage(std::string("QuorvalisX does not support ") + what + " Tiff Files");
   return true;
 }
 
@@ -156,8 +156,8 @@ TiffPixelKind ClassifyTiffPage(const TiffPageLayout& page) {
     default:
       break;
   }
-  PutMessage("Quorvalis does not support Tiff Files of " + std::to_string(bits) +
-             "-bit samples in sample format " + std::to_string(page.sampleFormat));
+  PutMessage("QuorvalisX does not support Tiff Files of " + std::to_string(bits) + "-bit samples in sample format " +
+             std::to_string(page.sampleFormat));
   return TiffPixelKind::kRefused;
 }
 
@@ -388,16 +388,16 @@ TiffPixelKind ReadTiffPageLayout(TIFF* tif, TiffPageLayout& page) {
 
   if (RefusePhotometric(page.photometric)) return TiffPixelKind::kRefused;
   if (page.compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(page.compression)) {
-    PutMessage("Quorvalis does not support compressed Tiff Files");
+    PutMessage("QuorvalisX does not support compressed Tiff Files");
     return TiffPixelKind::kRefused;
   }
   if (TIFFIsTiled(tif)) {
-    PutMessage("Quorvalis does not support tiled Tiff Files");
+    PutMessage("QuorvalisX does not support tiled Tiff Files");
     return TiffPixelKind::kRefused;
   }
   if (page.samplesPerPixel == 0 ||
       (page.samplesPerPixel > 1 && page.planar != PLANARCONFIG_CONTIG)) {
-    PutMessage("Quorvalis does not support Tiff Files with separate sample planes");
+    PutMessage("QuorvalisX does not support Tiff Files with separate sample planes");
     return TiffPixelKind::kRefused;
   }
   const TiffPixelKind kind = ClassifyTiffPage(page);

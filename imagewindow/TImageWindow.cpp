@@ -244,7 +244,10 @@ TObject* TImageWindow::FirstSelectedObject() const {
 platform::Rect TImageWindow::PortBounds() const { return GetDrawingBounds(); }
 
 void TImageWindow::ObjectRenamed(TObject& object, std::string_view) {
-  if (&object == mImage.get()) Retitle();
+  if (&object != mImage.get()) return;
+  Retitle();
+  // The Info palette names the front window's image: a new name (Save As) shows there at once.
+  if (gCurrentFrontImageWindow == this) WriteObjectInfo(mImage.get());
 }
 
 void TImageWindow::DetachAndClose(TObject& object) {

@@ -48,7 +48,7 @@ std::string AlignedImageName(const std::string& base, long number, int digits) {
 }
 
 constexpr const char* kNoMemory =
-    "Quorvalis (32bit application) is unable to allocate sufficient memory to carry on with requested operation";
+    "QuorvalisX (32bit application) is unable to allocate sufficient memory to carry on with requested operation";
 
 }  // namespace
 

@@ -64,7 +64,7 @@ bool call_RealImage(TBuiltinCall& call) {
   auto args = call.GetFunctionParameters(4);
   if (args.size() != 4) ThrowScriptText("Wrong number of arguments to RealImage(string,number,number,number)");
   if (args[1]->mType != kNumber || args[1]->mNumber != 4.0f)
-    ThrowScriptText("Quorvalis only supports real images of 4 bytes");
+    ThrowScriptText("QuorvalisX only supports real images of 4 bytes");
   if (args[2]->mType != kNumber || args[3]->mType != kNumber) ThrowScriptText("The dimensions must be numbers");
   TImage* image = NewScriptImage(ImageDimension(*args[2]), ImageDimension(*args[3]), false);
   if (args[0]->mType == kString) image->SetName(args[0]->mText);

@@ -66,7 +66,7 @@ bool call_opensimulation(TBuiltinCall& call) {
     const auto dot = name.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
     const bool structure = strncasecmp(extension.c_str(), ".at", 3) == 0 || strncasecmp(extension.c_str(), ".lay", 4) == 0;
-    if (!structure) ThrowScriptText("Quorvalis only open structure files with extension '.at' and '.lay");
+    if (!structure) ThrowScriptText("QuorvalisX only open structure files with extension '.at' and '.lay");
     // Later bare names are looked up beside the opened file.
     if (open && open(&file) && hasFolder) SetScriptWorkingFolder(file.parent_path());
   }

@@ -46,28 +46,32 @@ long LineOfPosition(std::string_view text, std::size_t pos) {
   return line;
 }
 
-// The source line up to the error position, from the line end before it (included).
-std::string ExcerptAt(std::string_view text, std::size_t pos) {
-  if (text.empty()) return {};
-  if (pos >= text.size()) pos = text.size() - 1;
-  std::size_t end = pos;
-  while (end > 0 && (text[end] == '\n' || text[end] == '\r')) --end;
-  std::size_t start = end;
-  while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r' && end - start < 254) --start;
-  if (start > 0) --start;  // the line end before the line
-  return std::string(text.substr(start, end - start + 1));
-}
-
-// The whole line that holds the position (a position on a line end belongs to the line before).
-std::string LineAt(std::string_view text, std::size_t pos) {
-  if (text.empty()) return {};
+// Where the line that holds the position begins (a position on a line end belongs to the line
+// before); `pos` moves back off the line end.
+std::size_t LineStartAt(std::string_view text, std::size_t& pos) {
   if (pos >= text.size()) pos = text.size() - 1;
   while (pos > 0 && (text[pos] == '\n' || text[pos] == '\r')) --pos;
   std::size_t start = pos;
   while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') --start;
+  return start;
+}
+
+// The whole line that holds the position.
+std::string LineAt(std::string_view text, std::size_t pos) {
+  if (text.empty()) return {};
+  const std::size_t start = LineStartAt(text, pos);
   std::size_t end = pos;
   while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
   return platform::CutToStr255(std::string(text.substr(start, end - start)));
+}
+
+// The error's line for its message: the whole line, as the stop's status line quotes it, after
+// the line end before it (included).
+std::string ExcerptAt(std::string_view text, std::size_t pos) {
+  if (text.empty()) return {};
+  std::size_t at = pos;
+  const std::size_t start = LineStartAt(text, at);
+  return (start > 0 ? std::string(1, text[start - 1]) : std::string()) + LineAt(text, pos);
 }
 
 std::string StopMessage(std::string_view text, const TScriptStop& stop, std::size_t pos) {

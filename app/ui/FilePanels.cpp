@@ -23,6 +23,17 @@ std::vector<std::string> Names(const std::vector<TFileFormatEntry>& formats) {
   return names;
 }
 
+// The file names each entry's type is saved under, for the panel's listing: "*.tif *.tiff".
+std::vector<std::string> Patterns(const std::vector<TFileFormatEntry>& formats) {
+  std::vector<std::string> patterns;
+  patterns.reserve(formats.size());
+  for (const auto& entry : formats) {
+    const std::optional<std::string> extension = PanelExtensionForType(entry.type);
+    patterns.push_back(!extension ? "*" : *extension == ".tif" ? "*.tif *.tiff" : "*" + *extension);
+  }
+  return patterns;
+}
+
 bool IsValidUtf8(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size()) {
@@ -130,6 +141,7 @@ std::optional<TFormatChoice> ChooseFormatFile(const std::string& prompt,
   panel.prompt = prompt;
   panel.defaultName = defaultName;
   panel.formats = Names(formats);
+  panel.patterns = Patterns(formats);
   const auto initial = std::find_if(formats.begin(), formats.end(),
                                     [&](const auto& entry) { return entry.type == initialType; });
   panel.format = initial == formats.end() ? 0 : static_cast<int>(initial - formats.begin());

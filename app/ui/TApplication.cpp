@@ -86,8 +86,11 @@ void TApplication::CleanUpWindowList() {
   mWindowList.reset();
 }
 
-void TApplication::ReportMessage(std::string_view text) {
+void TApplication::ReportMessage(std::string_view text) { ShowMessageAlert(text, false); }
+
+void TApplication::ShowMessageAlert(std::string_view text, bool warning) {
   platform::TAlert alert;
+  alert.kind = warning ? platform::AlertKind::Caution : platform::AlertKind::Note;
   alert.text = platform::CutToStr255(text);
   platform::ShowAlert(alert);
 }
@@ -95,7 +98,7 @@ void TApplication::ReportMessage(std::string_view text) {
 void TApplication::OpenDocuments(const std::vector<std::filesystem::path>& files) {
   if (files.empty()) return;
   if (files.size() > 1) {
-    ReportMessage("Quorvalis can only have one structure open at one time");
+    ReportMessage("QuorvalisX can only have one structure open at one time");
     return;
   }
   OpenFinderFile(files.front());

@@ -39,6 +39,11 @@ public:
   // Shows a message to the user.
   virtual void ReportMessage(std::string_view text);
 
+protected:
+  // The message's alert, with the warning icon for a failure the user must act on.
+  static void ShowMessageAlert(std::string_view text, bool warning);
+
+public:
   // The request to open files given to the program (on its command line): one structure at a
   // time, so several files are refused with a message and none is opened.
   void OpenDocuments(const std::vector<std::filesystem::path>& files);

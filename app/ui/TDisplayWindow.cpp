@@ -212,7 +212,6 @@ bool TDisplayWindow::UpdateCommandStatus(std::uint32_t id) {
   if (!GetCommandStatus(static_cast<long>(id), &enabled, &checked)) return TWindow::UpdateCommandStatus(id);
   platform::EnableMenuCommand(id, enabled);
   platform::CheckMenuCommand(id, checked);
-  if (!enabled) ExplainDisabled(id);
   return true;
 }
 

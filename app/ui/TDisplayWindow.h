@@ -74,7 +74,8 @@ public:
   bool UpdateCommandStatus(std::uint32_t id) override;
   // The listeners first, then the window's own rules; false (both flags false) for other ids.
   bool GetCommandStatus(long id, bool* enabled, bool* checked) override;
-  // A dimmed menu command the person can make available says on the status line how.
+  // A dimmed menu command the person can make available says on the status line how (when the
+  // pointer comes onto it or it is clicked).
   void ExplainDisabled(std::uint32_t id) const;
 
   // The open document (not owned) and the hooks of its commands; null and empty without one.

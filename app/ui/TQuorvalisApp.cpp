@@ -1,5 +1,6 @@
 #include "app/ui/TQuorvalisApp.h"
 #include "platform/AsciiCase.h"
+#include "app/UserWarnings.h"
 #include "app/ui/ApplicationCommands.h"
 
 #include <algorithm>
@@ -155,8 +156,16 @@ TQuorvalisApp::TQuorvalisApp() {
         if (gTheApp != nullptr) gTheApp->DoBackground();
       },
   });
+  mPreviousWarningSink = InstallWarningSink([](std::string_view text) {
+    if (gTheApp != nullptr) gTheApp->ReportWarning(text);
+  });
   InstallLogWindowOpener([] {
     if (gTheApp != nullptr) gTheApp->OpenLogWindow();
+  });
+  // The hint of a dimmed item shows when the person reaches for it, not each time its menu opens
+  // (that would overwrite what a run left on the status line).
+  platform::SetDimmedItemHandler([](platform::FourCharCode id) {
+    if (gDisplayWindow != nullptr) gDisplayWindow->ExplainDisabled(id);
   });
   if (auto* platformApplication = platform::TPlatformApplication::Instance()) {
     platformApplication->SetActivationHandler([](bool active) {
@@ -176,6 +185,7 @@ TQuorvalisApp::TQuorvalisApp() {
 
 TQuorvalisApp::~TQuorvalisApp() {
   if (gTheApp == this) gTheApp = nullptr;
+  platform::SetDimmedItemHandler({});
   if (auto* platformApplication = platform::TPlatformApplication::Instance())
     platformApplication->SetActivationHandler({});
   DeleteDocument();
@@ -191,6 +201,7 @@ TQuorvalisApp::~TQuorvalisApp() {
   DeleteGlobalWindow(gAboutWindow);
   delete std::exchange(gClipBoard, nullptr);
   InstallMessageSinks(mPreviousSinks);
+  InstallWarningSink(mPreviousWarningSink);
 }
 
 // ---- Start-up -----------------------------------------------------------------------------
@@ -446,10 +457,7 @@ bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
     enabled = true;
     checked = static_cast<int>(id - kFirstFontCommand) + 1 == mCheckedFontItem;
   } else if (IsSimulationCommand(id)) {
-    if (gDisplayWindow != nullptr) {
-      gDisplayWindow->GetCommandStatus(static_cast<long>(id), &enabled, &checked);
-      if (!enabled) gDisplayWindow->ExplainDisabled(id);
-    }
+    if (gDisplayWindow != nullptr) gDisplayWindow->GetCommandStatus(static_cast<long>(id), &enabled, &checked);
   } else if (IsInstalledApplicationCommand(id)) {
     enabled = IsEnabledApplicationCommand(id);
   } else if (IsAlwaysEnabled(id)) {
@@ -617,7 +625,7 @@ void TQuorvalisApp::OpenDocument() {
   if (!file) return;
   const auto kind = StructureKindOfName(file->filename().string(), true);
   if (!kind) {
-    ReportMessage("Quorvalis only opens structure files with extension '.at' and '.lay'");
+    ReportMessage("QuorvalisX only opens structure files with extension '.at' and '.lay'");
     return;
   }
   LAYERED = *kind;
@@ -728,15 +736,20 @@ void TQuorvalisApp::DoAbout() {
 
 // ---- Messages and polling -----------------------------------------------------------------
 
-void TQuorvalisApp::ReportMessage(std::string_view text) {
+void TQuorvalisApp::ReportMessage(std::string_view text) { TellUser(text, false); }
+
+void TQuorvalisApp::ReportWarning(std::string_view text) { TellUser(text, true); }
+
+void TQuorvalisApp::TellUser(std::string_view text, bool warning) {
   if (mInBackground) {
     // A second message in the background replaces the first.
     mPendingMessage = platform::CutUtf8(text, kPendingMessageLength);
+    mPendingWarning = warning;
     platform::TPlatformApplication::RequestAttention();
     gNeedToNotify = true;
     return;
   }
-  TApplication::ReportMessage(text);
+  ShowMessageAlert(text, warning);
 }
 
 void TQuorvalisApp::DoActivate(bool active) {
@@ -750,7 +763,7 @@ void TQuorvalisApp::DoActivate(bool active) {
   CheckScrap();
   if (gNeedToNotify) {
     gNeedToNotify = false;
-    ReportMessage(std::exchange(mPendingMessage, {}));
+    TellUser(std::exchange(mPendingMessage, {}), std::exchange(mPendingWarning, false));
     WriteStatus("IDLE");
   }
 }

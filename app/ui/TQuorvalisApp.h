@@ -74,6 +74,8 @@ public:
   // An alert now, or while the program is in the background a request for the user's
   // attention and the message kept for the next activation.
   void ReportMessage(std::string_view text) override;
+  // As ReportMessage, with the warning icon (PutWarning).
+  void ReportWarning(std::string_view text);
   // One round of event polling for a computation: serves clicks, updates and activations and
   // turns Ctrl+period into the abort flag.
   void DoBackground();
@@ -100,6 +102,8 @@ public:
   std::int32_t Justification() const { return mJustification; }
 
 private:
+  // An alert with the message, or the message kept while the program is in the background.
+  void TellUser(std::string_view text, bool warning);
   // Whether the open document's unsaved changes may go: asks, and saves when told to.
   bool ConfirmReplacingDocument();
   // File > Close on the structure window: asks to save a changed document, then closes it.
@@ -120,10 +124,12 @@ private:
   int mCheckedFontItem = 0;
   std::filesystem::path mFileSpec;
   std::string mPendingMessage;
+  bool mPendingWarning = false;
   int mNumColorTableEntries = 0;
   platform::ColorTable mColorTable;
   Preference mPreferences;
   TMessageSinks mPreviousSinks;
+  std::function<void(std::string_view)> mPreviousWarningSink;
   std::unique_ptr<platform::TTickTimer> mSplashTimer;
 };
 

@@ -27,6 +27,13 @@ constexpr platform::RGBColor kCBEDMarkBlack{0, 0, 0};
 // The arrow's tip stands this far inside the right edge of the pane.
 constexpr int kCBEDArrowInset = 16;
 
+// Three decimals, with no sign on a value that rounds to zero: a tilt of −0.0001° reads 0.000.
+std::string ThreeDecimals(double value) {
+  std::string text = platform::FormatText("%.3f", value);
+  if (text == "-0.000") text.erase(0, 1);
+  return text;
+}
+
 long CBEDFieldWhole(const TWindow& dialog, int item) {
   const std::string text = dialog.GetDialogItemText(item).value_or("");
   return std::atol(text.c_str());
@@ -51,11 +58,10 @@ TCBEDParameterDialog::TCBEDParameterDialog(TCrystal* crystal, CBEDRecord* record
   for (int i = 0; i < 3; ++i) {
     const float zone[3] = {record->zoneAxis.x, record->zoneAxis.y, record->zoneAxis.z};
     const float normal[3] = {record->foilNormal.x, record->foilNormal.y, record->foilNormal.z};
-    const float laue[3] = {record->laueCentre.x, record->laueCentre.y, record->laueCentre.z};
     SetFieldInteger(*this, 1 + i, numeric::near(zone[i]));
     SetFieldInteger(*this, 4 + i, numeric::near(normal[i]));
-    SetDialogItemText(7 + i, platform::FormatText("%.3f", laue[i]));
   }
+  ShowLaueCentre(record->laueCentre);
   SetDialogItemText(10, platform::FormatText("%.0f", record->thickness));
   SetDialogItemText(12, platform::FormatText("%.2f", record->gMax));
   SetFieldInteger(*this, 13, record->discSamples);
@@ -89,10 +95,7 @@ TCBEDParameterDialog::TCBEDParameterDialog(TCrystal* crystal, CBEDRecord* record
   SetControlValue(25, 1);
   SelectDialogItemText(1);
 
-  float angle1 = 0, angle2 = 0;
-  CalculateTiltAngles(record->laueCentre, angle1, angle2);
-  SetDialogItemText(60, platform::FormatText("%.3f", angle1));
-  SetDialogItemText(61, platform::FormatText("%.3f", angle2));
+  ShowTiltAngles(record->laueCentre);
 }
 
 TCBEDParameterDialog::~TCBEDParameterDialog() = default;
@@ -143,9 +146,16 @@ void TCBEDParameterDialog::SnapImageRect() {
 }
 
 void TCBEDParameterDialog::ShowLaueCentre(const TVector& t) {
-  SetDialogItemText(7, platform::FormatText("%.3f", t.x));
-  SetDialogItemText(8, platform::FormatText("%.3f", t.y));
-  SetDialogItemText(9, platform::FormatText("%.3f", t.z));
+  SetDialogItemText(7, ThreeDecimals(t.x));
+  SetDialogItemText(8, ThreeDecimals(t.y));
+  SetDialogItemText(9, ThreeDecimals(t.z));
+}
+
+void TCBEDParameterDialog::ShowTiltAngles(const TVector& laueCentre) {
+  float angle1 = 0, angle2 = 0;
+  CalculateTiltAngles(laueCentre, angle1, angle2);
+  SetDialogItemText(60, ThreeDecimals(angle1));
+  SetDialogItemText(61, ThreeDecimals(angle2));
 }
 
 void TCBEDParameterDialog::TakeTiltAngles() {
@@ -185,10 +195,7 @@ void TCBEDParameterDialog::DoKeyDownInControl(int id, const platform::TKeyEvent&
         return;
       mRecord->laueCentre = t;
       mPattern->mLaueCenter = t;
-      float angle1 = 0, angle2 = 0;
-      CalculateTiltAngles(t, angle1, angle2);
-      SetDialogItemText(60, platform::FormatText("%.3f", angle1));
-      SetDialogItemText(61, platform::FormatText("%.3f", angle2));
+      ShowTiltAngles(t);
       SnapDisc();
       break;
     }

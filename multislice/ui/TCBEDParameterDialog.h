@@ -57,6 +57,8 @@ private:
   void SizeDisc();
   void SnapImageRect();
   void ShowLaueCentre(const TVector& laueCentre);
+  // The two tilt angles of the Laue-circle centre, into 60 and 61.
+  void ShowTiltAngles(const TVector& laueCentre);
   // The Laue-circle centre from the angles in 60 and 61, into the fields, record and pattern.
   void TakeTiltAngles();
   void DrawPane();

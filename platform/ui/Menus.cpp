@@ -12,6 +12,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QUiLoader>
 
 #include <functional>
@@ -42,6 +44,35 @@ QMenu* SubmenuOfAction(const QAction* action) { return action ? action->menu<QMe
 
 void WireMenu(QMenu* menu);
 
+std::function<void(FourCharCode)>& DimmedItemHandler() {
+  static std::function<void(FourCharCode)> handler;
+  return handler;
+}
+
+// Tells the program of the dimmed item under the pointer: once as the pointer comes onto it, and
+// again on a click. The toolkit itself gives a dimmed item neither hover nor trigger.
+class TDimmedItemWatch : public QObject {
+public:
+  explicit TDimmedItemWatch(QMenu* menu) : QObject(menu), mMenu(menu) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Hide || type == QEvent::Leave) mUnder = nullptr;
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
+    QAction* action = mMenu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    const bool newlyUnder = action != mUnder;
+    mUnder = action;
+    if (action == nullptr || action->isEnabled() || action->isSeparator() || CommandOf(action) == 0) return false;
+    if ((type == QEvent::MouseButtonRelease || newlyUnder) && DimmedItemHandler())
+      DimmedItemHandler()(CommandOf(action));
+    return false;
+  }
+
+private:
+  QMenu* mMenu;
+  QPointer<QAction> mUnder;
+};
+
 void WireAction(QAction* action) {
   if (action->property("qrvsWired").toBool()) return;
   action->setProperty("qrvsWired", true);
@@ -63,6 +94,7 @@ void WireMenu(QMenu* menu) {
   if (menu->property("qrvsWired").toBool()) return;
   menu->setProperty("qrvsWired", true);
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { TMenu(std::make_shared<TMenu::TImpl>(TMenu::TImpl{menu})).UpdateStatus(); });
+  menu->installEventFilter(new TDimmedItemWatch(menu));
   for (QAction* action : menu->actions()) WireAction(action);
 }
 
@@ -171,6 +203,10 @@ void UpdateStatusForShortcut(const QKeyEvent& key) {
 }
 
 QAction* FindMenuAction(FourCharCode command) { return FindAction(command); }
+
+void SetDimmedItemHandler(std::function<void(FourCharCode command)> handler) {
+  DimmedItemHandler() = std::move(handler);
+}
 
 bool HasMenuCommand(FourCharCode command) { return FindAction(command) != nullptr; }
 

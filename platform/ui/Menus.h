@@ -12,6 +12,7 @@
 
 #include "platform/Geometry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ bool MenuBarLoaded();
 // The width [pixels] a window's menu bar needs to show every menu's title, without the button
 // that folds the titles beyond the window's edge; 0 while no menu bar is loaded.
 int MenuBarWidth();
+
+// Called with the command of a dimmed item of the menu bar's menus when the pointer comes onto it
+// or it is clicked, so that the program can say why it is dimmed; empty for none.
+void SetDimmedItemHandler(std::function<void(FourCharCode command)> handler);
 
 bool HasMenuCommand(FourCharCode command);
 void EnableMenuCommand(FourCharCode command, bool enabled);

@@ -3,12 +3,17 @@
 #include "platform/ui/PlatformInternal.h"
 #include "platform/Str255.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -47,6 +52,7 @@ int ShowAlert(const TAlert& alert) {
     question.kind = QuestionKind::Alert;
     question.text = text;
     question.buttons = alert.buttons;
+    question.alertKind = alert.kind;
     const int button = AskModalResponder(question).button;
     return (button >= 1 && button <= std::max(1, count)) ? button : alert.defaultButton;
   }
@@ -119,6 +125,44 @@ std::optional<std::filesystem::path> ChooseOpenFile(const TOpenPanel& panel) {
   return file;
 }
 
+namespace {
+
+std::function<void(const std::vector<std::string>&)>& SavePanelLook() {
+  static std::function<void(const std::vector<std::string>&)> look;
+  return look;
+}
+
+// The files the panel lists in its folder, once its model has read the folder.
+void LookAtSavePanel(QFileDialog& dialog, std::function<void(const std::vector<std::string>&)> look) {
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  if (model == nullptr) {
+    dialog.reject();
+    return;
+  }
+  auto done = std::make_shared<bool>(false);
+  const auto report = [&dialog, model, look, done](const QString& folder) {
+    if (*done || QDir(folder) != dialog.directory()) return;
+    *done = true;
+    std::vector<std::string> listed;
+    const QModelIndex root = model->index(folder);
+    for (int row = 0; row < model->rowCount(root); ++row) {
+      const QModelIndex entry = model->index(row, 0, root);
+      if (!model->isDir(entry)) listed.push_back(model->fileName(entry).toStdString());
+    }
+    look(listed);
+    dialog.reject();
+  };
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, report);
+  // A folder read before the connection was made.
+  QTimer::singleShot(0, &dialog, [report, &dialog] { report(dialog.directory().absolutePath()); });
+}
+
+}  // namespace
+
+void LookAtNextSavePanel(std::function<void(const std::vector<std::string>& listed)> look) {
+  SavePanelLook() = std::move(look);
+}
+
 std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
   if (HasModalResponder()) {
     TModalQuestion question;
@@ -141,11 +185,20 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
                      QString::fromStdString(StartFolder(panel.folder).string()));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.selectFile(QString::fromStdString(panel.defaultName));
+  // The toolkit reads the words of a bare name as file patterns: each format carries its own.
   QStringList formats;
-  for (const auto& f : panel.formats) formats << QString::fromStdString(f);
+  for (std::size_t i = 0; i < panel.formats.size(); ++i) {
+    const std::string patterns = i < panel.patterns.size() && !panel.patterns[i].empty() ? panel.patterns[i] : "*";
+    formats << QString::fromStdString(panel.formats[i] + " (" + patterns + ")");
+  }
   if (!formats.isEmpty()) {
     dialog.setNameFilters(formats);
     if (panel.format >= 0 && panel.format < formats.size()) dialog.selectNameFilter(formats[panel.format]);
+  }
+  if (auto look = std::exchange(SavePanelLook(), {})) {
+    LookAtSavePanel(dialog, std::move(look));
+    dialog.exec();
+    return std::nullopt;
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   TSaveChoice choice;

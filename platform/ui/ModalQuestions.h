@@ -30,10 +30,13 @@ enum class QuestionKind {
   Alert, Dialog, OpenPanel, SavePanel, FolderPanel, PageSetup, PrintDialog, PopUpMenu
 };
 
+enum class AlertKind { Stop, Note, Caution };
+
 struct TModalQuestion {
   QuestionKind kind = QuestionKind::Alert;
   std::string text;                  // the alert's message or the panel's prompt
   std::vector<std::string> buttons;  // alert buttons, button 1 first
+  AlertKind alertKind = AlertKind::Note;  // the alert's icon
   TPlatformWindow* window = nullptr; // the dialog
   std::string nib, layout;           // the dialog's or pop-up menu's layout names
   std::string defaultName;           // save panel; print dialog: the name it proposes for a file
@@ -55,8 +58,6 @@ using ModalResponder = std::function<TModalAnswer(const TModalQuestion&)>;
 ModalResponder InstallModalResponder(ModalResponder responder);
 bool HasModalResponder();
 TModalAnswer AskModalResponder(const TModalQuestion& question);
-
-enum class AlertKind { Stop, Note, Caution };
 
 struct TAlert {
   AlertKind kind = AlertKind::Note;
@@ -81,6 +82,7 @@ struct TSavePanel {
   std::filesystem::path folder;
   std::string defaultName;
   std::vector<std::string> formats;  // names of the format pop-up, empty for none
+  std::vector<std::string> patterns;  // each format's file names, "*.tif *.tiff"; "*" where none is given
   int format = 0;                    // the format selected at first
 };
 
@@ -91,5 +93,9 @@ struct TSaveChoice {
 
 std::optional<std::filesystem::path> ChooseOpenFile(const TOpenPanel& panel);
 std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel);
+
+// For tests on a display: the next save panel shown is looked at, once it has read its folder,
+// by `look`, which gets the names of the files it lists; the panel is then cancelled.
+void LookAtNextSavePanel(std::function<void(const std::vector<std::string>& listed)> look);
 
 }  // namespace platform

@@ -1078,14 +1078,16 @@ void TPlatformWindow::ShowMenuBar() {
   if (impl.menuBar || impl.layer != WindowLayer::Document || !impl.frame->layout()) return;
   impl.menuBar = MakeWindowMenuBar(impl.frame);
   if (!impl.menuBar) return;
-  // The content keeps its size; the frame grows by the menu bar above it.
+  // The content keeps its height; the frame grows by the menu bar above it, and widens to show
+  // every menu's title.
   const QSize content = impl.content->size();
   impl.frame->layout()->setMenuBar(impl.menuBar);
   const int menuHeight = impl.menuBar->sizeHint().height();
+  const int width = std::max(content.width(), MenuBarWidth());
   if (impl.frame->minimumSize() == impl.frame->maximumSize())
-    impl.frame->setFixedSize(content.width(), content.height() + menuHeight);
+    impl.frame->setFixedSize(width, content.height() + menuHeight);
   else
-    impl.frame->resize(content.width(), content.height() + menuHeight);
+    impl.frame->resize(width, content.height() + menuHeight);
   impl.frame->layout()->activate();
 }
 

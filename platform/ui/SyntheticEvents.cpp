@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <functional>
+
 namespace platform {
 
 namespace {
@@ -212,6 +214,40 @@ bool OpenMenuBarMenu(const std::string& title) {
   QMenu* qmenu = menu.Impl()->menu;
   qmenu->popup(QPoint(0, 0));
   qmenu->close();
+  return true;
+}
+
+bool ClickMenuItem(const std::string& title, FourCharCode command) {
+  TMenu menu = TMenu::InMenuBar(title);
+  if (!menu.IsValid()) return false;
+  QMenu* top = menu.Impl()->menu;
+  QMenu* holder = nullptr;
+  QAction* item = nullptr;
+  const std::function<bool(QMenu*)> find = [&](QMenu* m) {
+    for (QAction* action : m->actions()) {
+      if (action->property("qrvsCommand").toUInt() == command) {
+        holder = m, item = action;
+        return true;
+      }
+      if (QMenu* sub = action->menu<QMenu*>(); sub && find(sub)) return true;
+    }
+    return false;
+  };
+  if (!find(top)) return false;
+  top->popup(QPoint(0, 0));
+  if (holder != top) holder->popup(QPoint(0, 0));
+  const QPointF at = QRectF(holder->actionGeometry(item)).center();
+  const QPointF global = holder->mapToGlobal(at);
+  QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(holder, &move);
+  QCoreApplication::sendEvent(holder, &press);
+  QCoreApplication::sendEvent(holder, &release);
+  DeliverPostedEvents();
+  if (holder != top) holder->close();
+  top->close();
+  DeliverPostedEvents();
   return true;
 }
 

@@ -56,6 +56,10 @@ void DeliverPostedEvents();
 // Opens and closes the menu of the menu bar with that title, as a click on its title does (the
 // menu's items get their UpdateStatus first). False when there is no such menu.
 bool OpenMenuBarMenu(const std::string& title);
+// Opens the menu of the menu bar with that title (and the submenu that holds the item), moves the
+// pointer onto the first item carrying the command and clicks it, as a person does; false when
+// the menu has no such item. A dimmed item takes the click without running its command.
+bool ClickMenuItem(const std::string& title, FourCharCode command);
 // Chooses the first enabled item carrying the command; false when there is none.
 bool ChooseMenuCommand(FourCharCode command);
 

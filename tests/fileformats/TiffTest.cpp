@@ -116,8 +116,8 @@ TEST_F(TiffTest, TwoPagesGiveTwoImages) {
 
 TEST_F(TiffTest, RefusalsCarryTheirMessages) {
   const std::pair<const char*, const char*> cases[] = {
-      {"cmyk.tif", "Quorvalis does not support CMYK Tiff Files"},
-      {"cielab.tif", "Quorvalis does not support CIELab Tiff Files"},
+      {"cmyk.tif", "QuorvalisX does not support CMYK Tiff Files"},
+      {"cielab.tif", "QuorvalisX does not support CIELab Tiff Files"},
       {"u16_truncated.tif", "The Tiff File is damaged: its image data are missing or cut short"},
       {"no_such_file.tif", nullptr},
   };

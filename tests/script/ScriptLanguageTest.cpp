@@ -183,30 +183,29 @@ struct TErrorCase {
   const char* log;
 };
 
-TEST(ScriptErrors, ReportTheirLineAndExcerptAfterTheStatementsBeforeThem) {
+TEST(ScriptErrors, QuoteTheirWholeLineAfterTheStatementsBeforeThem) {
   static constexpr TErrorCase kCases[] = {
-      {"print(1)\nprint(2)\nx = 3", "Error:  'x' is not defined in line 3 \nx =", "1\n2\n"},
+      {"print(1)\nprint(2)\nx = 3", "Error:  'x' is not defined in line 3 \nx = 3", "1\n2\n"},
       {"print(1)\nnumber x = 2 3", "semicolon expected in line 2 \nnumber x = 2 3", "1\n"},
-      {"print(1)\nprint(\"abc", "end of file encountered in line 2 \nprint(\"", "1\n"},
+      {"print(1)\nprint(\"abc", "end of file encountered in line 2 \nprint(\"abc", "1\n"},
       {"print(1)\nprint(\"abc\nprint(2)", "syntax error in line 2 \nprint(\"abc", "1\n"},
-      {"print(1)\n/* open", "end of file encountered in line 2 \n/", "1\n"},
+      {"print(1)\n/* open", "end of file encountered in line 2 \n/* open", "1\n"},
       {"print(1)\n}", "unbalanced braces in line 2 \n}", "1\n"},
       {"print(1)\nif (1) {\nprint(2)", "unbalanced braces in line 3 \nprint(2)", "1\n2\n"},
-      {"main() {\nprint(1)\nfoo(2) }", "Error:  'foo' is not a defined function in line 3 \nfoo",
-       "1\n"},
+      {"main() {\nprint(1)\nfoo(2) }", "Error:  'foo' is not a defined function in line 3 \nfoo(2) }", "1\n"},
       {"number f(number a, number b) { return a }\nmain() { print(f(1)) }",
-       "parameter error in line 2 \nmain() { print(f", ""},
-      {"print(1 % 0)", "Error: Remainder of a division by 0 in line 1 print(1 %", ""},
+       "parameter error in line 2 \nmain() { print(f(1)) }", ""},
+      {"print(1 % 0)", "Error: Remainder of a division by 0 in line 1 print(1 % 0)", ""},
       {"break", "Error: break outside a loop in line 1 break", ""},
-      {"throw(4)", "Error: Code: 4 in line 1 throw", ""},
-      {"try { throw(4) } catch { print(2) }", "Error: Code: 4 in line 1 try { throw", ""},
+      {"throw(4)", "Error: Code: 4 in line 1 throw(4)", ""},
+      {"try { throw(4) } catch { print(2) }", "Error: Code: 4 in line 1 try { throw(4) } catch { print(2) }", ""},
       {"number i\nfor (i = 0; i < 3000; i++) { number k\n number m = i }\nprint(1)", "", "1\n"},
       {"print(1)\nexit()\nprint(2)", "", "1\n"},
       {"print(1)\nend\nprint(2)", "", "1\n"},
       {"print(\"a\"\nprint(2)", "parentheses expected in line 1 print(\"a\"", ""},
-      {"print(a12345678901234567890123456789012)", "syntax error in line 1 print(a1234567890123456789012345678901",
+      {"print(a12345678901234567890123456789012)", "syntax error in line 1 print(a12345678901234567890123456789012)",
        ""},
-      {"image a\nprint(a.foo())", "Error: The Image a does not exist in line 2 \nprint(a.foo", ""},
+      {"image a\nprint(a.foo())", "Error: The Image a does not exist in line 2 \nprint(a.foo())", ""},
   };
   for (const TErrorCase& c : kCases) {
     SCOPED_TRACE(c.script);

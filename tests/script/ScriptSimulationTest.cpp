@@ -309,8 +309,9 @@ TEST_F(ScriptSimulation, ResultMessagesAndArgumentChecks) {
   // script goes on.
   std::ofstream(mFolder / "b.xyz") << "1\n\nSi 0 0 0\n";
   const TScriptOutcome ext = RunCaptured("simulation t = opensimulation(\"" + (mFolder / "b.xyz").string() + "\")");
-  EXPECT_NE(FirstSimulationMessage(ext).find("Quorvalis only open structure files with extension '.at' and '.lay"),
-            std::string::npos) << FirstSimulationMessage(ext);
+  EXPECT_NE(FirstSimulationMessage(ext).find("QuorvalisX only open structure files with extension '.at' and '.lay"),
+            std::string::npos)
+      << FirstSimulationMessage(ext);
   const TScriptOutcome na = RunCaptured("simulation s = getcurrentsimulation()\ns.setapertureangle(3)\nprint(7)");
   EXPECT_EQ(na.log, "7\n");
   ASSERT_EQ(na.messages.size(), 1u);

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include "app/UserWarnings.h"
+
 #include <sched.h>
 
 #include <bit>
@@ -20,9 +22,16 @@ CapturedMessages::CapturedMessages() {
   mPrevious = InstallMessageSinks({[this](std::string_view t) { messages.emplace_back(t); },
                                    [this](std::string_view t) { statuses.emplace_back(t); },
                                    [this](std::string_view t) { reported += t; }, [] {}});
+  mPreviousWarnings = InstallWarningSink([this](std::string_view t) {
+    messages.emplace_back(t);
+    warnings.emplace_back(t);
+  });
 }
 
-CapturedMessages::~CapturedMessages() { InstallMessageSinks(mPrevious); }
+CapturedMessages::~CapturedMessages() {
+  InstallMessageSinks(mPrevious);
+  InstallWarningSink(mPreviousWarnings);
+}
 
 StopAtPoll::StopAtPoll(int stopAt) {
   mPrevious = InstallMessageSinks({[this](std::string_view t) { messages += std::string(t) + "\n"; },

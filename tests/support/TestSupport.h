@@ -33,12 +33,14 @@ public:
   // The status line as the last WriteStatus left it; empty when none was written.
   std::string LastStatus() const;
 
-  std::vector<std::string> messages;  // PutMessage, one entry each
+  std::vector<std::string> messages;  // PutMessage and PutWarning, one entry each
+  std::vector<std::string> warnings;  // PutWarning alone
   std::vector<std::string> statuses;  // WriteStatus, one entry each
   std::string reported;               // Report, joined as the log window shows it
 
 private:
   TMessageSinks mPrevious;
+  std::function<void(std::string_view)> mPreviousWarnings;
 };
 
 // While it lives, the run's event polls (made between the steps of long work) are counted and the

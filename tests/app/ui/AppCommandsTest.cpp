@@ -247,7 +247,7 @@ TEST_F(AppCommands, OpenTakesOnlyStructureFiles) {
     const char* name;
     const char* alert;
   };
-  for (const TCase c : {TCase{"image.tif", "Quorvalis only opens structure files with extension '.at' and '.lay'"},
+  for (const TCase c : {TCase{"image.tif", "QuorvalisX only opens structure files with extension '.at' and '.lay'"},
                         TCase{"Si.AT", "Failed to properly open the file: Si.AT"},
                         TCase{"quartz.cif", "Failed to properly open the file: quartz.cif"}}) {
     TQuestionRecorder questions([&](const platform::TModalQuestion& question) {

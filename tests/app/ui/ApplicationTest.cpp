@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "app/ui/TUserMicroscope.h"
 #include "app/ui/TWindowList.h"
 #include "app/UserMessages.h"
+#include "app/UserWarnings.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/LayoutCheck.h"
@@ -354,12 +356,33 @@ TEST_F(QuorvalisApp, StatusPaletteStaysAboveTheDocumentWindow) {
   EXPECT_LT(shown->green, 5000);
 }
 
+// A failure the user must act on (a file that could not be saved) shows the warning icon; other
+// messages the note's, also when kept for the next activation.
+TEST_F(QuorvalisApp, WarningsShowTheWarningIcon) {
+  Start();
+  TQuestionRecorder questions;
+  PutWarning("Unable to save old.tif: the disk is full");
+  PutMessage("Finished");
+  mApplication->DoActivate(false);
+  PutWarning("Unable to save new.tif: the disk is full");
+  mApplication->DoActivate(true);
+  ASSERT_EQ(questions.mQuestions.size(), 3u);
+  const std::vector<std::pair<std::string, platform::AlertKind>> expected{
+      {"Unable to save old.tif: the disk is full", platform::AlertKind::Caution},
+      {"Finished", platform::AlertKind::Note},
+      {"Unable to save new.tif: the disk is full", platform::AlertKind::Caution}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(questions.mQuestions[i].text, expected[i].first);
+    EXPECT_EQ(questions.mQuestions[i].alertKind, expected[i].second) << expected[i].first;
+  }
+}
+
 TEST_F(QuorvalisApp, SeveralFilesAtOnceAreRefused) {
   Start();
   TQuestionRecorder questions;
   mApplication->OpenDocuments({"a.at", "b.at"});
   EXPECT_EQ(questions.AlertTexts(),
-            std::vector<std::string>{"Quorvalis can only have one structure open at one time"});
+            std::vector<std::string>{"QuorvalisX can only have one structure open at one time"});
   EXPECT_EQ(mApplication->Document(), nullptr);
 }
 

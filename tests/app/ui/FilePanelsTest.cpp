@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "app/ui/FilePanels.h"
@@ -111,6 +113,31 @@ TEST(FilePanels, PeakFileKindsAndPictureNames) {
   EXPECT_TRUE(IsPictureFileName("Figure.PICT"));
   EXPECT_TRUE(IsPictureFileName("figure.svg"));
   EXPECT_FALSE(IsPictureFileName("figure.tif"));
+}
+
+// On a display (FilePanelsUnderXvfb): the image save panel, opened in the folder of the last
+// file chosen, lists the TIFF file there under the format it opens on, and not the text file.
+TEST(FilePanels, TheImageSavePanelListsTheTiffFilesOfItsFolder) {
+  if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server (xvfb-run)";
+  TScratchHome home("save-panel-listing");
+  const std::filesystem::path folder = home.Folder() / "images";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "old.tif") << "II*";
+  std::ofstream(folder / "notes.txt") << "notes";
+  {
+    // The open panel's choice makes its folder the one the next panel starts in.
+    TQuestionRecorder answers([&](const platform::TModalQuestion&) {
+      platform::TModalAnswer answer;
+      answer.file = folder / "old.tif";
+      return answer;
+    });
+    ASSERT_EQ(ChooseOpenFile("Open Image"), folder / "old.tif");
+  }
+  std::optional<std::vector<std::string>> listed;
+  platform::LookAtNextSavePanel([&listed](const std::vector<std::string>& files) { listed = files; });
+  EXPECT_FALSE(ChooseFormatFile("Save Image As", "copy.tif", ImageSaveFormats(), FourChar("TIFF")));
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(*listed, std::vector<std::string>{"old.tif"});
 }
 
 }  // namespace

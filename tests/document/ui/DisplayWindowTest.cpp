@@ -768,11 +768,13 @@ TEST_F(DisplayWindow, TheStructureWindowsMenuCommandsAreThereWhereTheyApply) {
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("OpGL")));
   EXPECT_EQ(opened, (std::vector<const TCrystal*>{Document()->mCrystal.get()}));
 
-  // Tilt Series waits for the mono layer and says so on the status line, also over what an
-  // earlier run left there.
-  WriteStatus("Calculation done");
+  // Tilt Series waits for the mono layer. Opening the menu leaves what an earlier run wrote on
+  // the status line; a click on the dimmed item says why it is dimmed, also over that line.
+  WriteStatus("Finished: 25 images");
   ASSERT_TRUE(platform::OpenMenuBarMenu("Simulation"));
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("tilt")));
+  EXPECT_EQ(gStatusWindow->Text(), "Finished: 25 images");
+  ASSERT_TRUE(platform::ClickMenuItem("Simulation", FourChar("tilt")));
   EXPECT_NE(gStatusWindow->Text().find("Mono Layer"), std::string::npos) << gStatusWindow->Text();
   ASSERT_TRUE(platform::OpenMenuBarMenu("Structure"));
   ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("mono")));

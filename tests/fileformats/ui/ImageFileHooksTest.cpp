@@ -6,6 +6,7 @@
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/TQuorvalisApp.h"
+#include "app/ui/TCursorWindow.h"
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/TWindow.h"
 #include "fileformats/ui/ImageFileHooks.h"
@@ -17,6 +18,7 @@
 #include "image/TStackImage.h"
 #include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/TImageWindow.h"
+#include "platform/FileReplace.h"
 #include "platform/Geometry.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
@@ -26,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -146,6 +150,43 @@ TEST_F(OpenImageCommand, DigitalMicrographImagesOpenEachAndARefusalIsOneAlert) {
   EXPECT_EQ(image.mCalibrationUnit, CalibrationUnit::kNanometre);
   EXPECT_LE(haadf->PlatformWindow()->Bounds().Width(), screen.Width());
   haadf->Close();
+}
+
+// Save Image As names the window and the Info palette after the new file at once; a save that
+// fails says "Unable to save" with the reason, as a warning, and leaves the file as it was.
+TEST_F(OpenImageCommand, SaveAsRenamesTheInfoAndAFailedSaveWarns) {
+  const auto dir = std::filesystem::temp_directory_path() / ("qrvs-save-as-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(kTiffFixtures / "u8_II.tif", dir / "old.tif");
+  auto* info = new TCursorWindow;
+  TCursorWindow* const previousInfo = std::exchange(gCursorWindow, info);
+  mChosen = dir / "old.tif";
+  TImage* image = OpenImage();
+  ASSERT_NE(image, nullptr) << mCaptured.AllMessages();
+  auto* window = dynamic_cast<TImageWindow*>(image->GetWindow());
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(info->ObjectText().find("old"), std::string::npos) << info->ObjectText();
+
+  mSaveTo = dir / "renamed";
+  ASSERT_TRUE(window->HandleCommand(platform::FourChar("svas")));
+  ASSERT_TRUE(std::filesystem::exists(dir / "renamed.txt"));
+  EXPECT_NE(window->PlatformWindow()->Title().find("renamed"), std::string::npos) << window->PlatformWindow()->Title();
+  EXPECT_NE(info->ObjectText().find("renamed"), std::string::npos) << info->ObjectText();
+
+  const std::uintmax_t size = std::filesystem::file_size(dir / "renamed.txt");
+  image->mModified = true;
+  mCaptured.messages.clear();
+  platform::InjectFileErrorForTests(ENOSPC);
+  window->HandleCommand(platform::FourChar("save"));
+  platform::InjectFileErrorForTests(0);
+  EXPECT_EQ(mCaptured.warnings, std::vector<std::string>{"Unable to save renamed.txt: the disk is full"});
+  EXPECT_EQ(mCaptured.messages, mCaptured.warnings);
+  EXPECT_TRUE(image->mModified);
+  EXPECT_EQ(std::filesystem::file_size(dir / "renamed.txt"), size);
+  window->Close();
+  gCursorWindow = previousInfo;
+  DeleteWindow(info);
+  std::filesystem::remove_all(dir);
 }
 
 // File ▸ Export Image writes the image of the front window as text, leaving it untied.

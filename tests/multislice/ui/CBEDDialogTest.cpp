@@ -99,7 +99,8 @@ TEST_F(CBEDCommand, OpensOnTheDocumentAndCancelKeepsTheRecord) {
   TQuestionRecorder recorder([&](const platform::TModalQuestion& q) {
     platform::TModalAnswer a;
     if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr) return a;
-    for (int id : {1, 2, 3, 4, 5, 6, 10, 12, 13, 28, 31, 32}) fields.push_back(q.window->GetControlText(QrvsId(id)));
+    for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 60, 61, 10, 12, 13, 28, 31, 32})
+      fields.push_back(q.window->GetControlText(QrvsId(id)));
     for (int id : {23, 24, 25}) boxes.push_back(q.window->GetControlValue(QrvsId(id)));
     q.window->SetControlText(QrvsId(10), "77");
     q.window->SetControlText(QrvsId(13), "9");
@@ -107,8 +108,10 @@ TEST_F(CBEDCommand, OpensOnTheDocumentAndCancelKeepsTheRecord) {
     return a;
   });
   EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("cbed")));
-  // The document's zone as zone and foil normal, its microscope's voltage, the record's defaults.
-  EXPECT_EQ(fields, (std::vector<std::string>{"1", "1", "1", "1", "1", "1", "1500", "3.50", "64", "1.0", "200", "300"}));
+  // The document's zone as zone and foil normal, no tilt (no "-0.000" either), its microscope's
+  // voltage, the record's defaults.
+  EXPECT_EQ(fields, (std::vector<std::string>{"1", "1", "1", "1", "1", "1", "0.000", "0.000", "0.000", "0.000", "0.000",
+                                              "1500", "3.50", "64", "1.0", "200", "300"}));
   EXPECT_EQ(boxes, (std::vector<int>{0, 1, 1}));
   // Cancelled: nothing runs, the typed values are not taken, the disc now comes from the dialog.
   EXPECT_TRUE(mShown.empty());

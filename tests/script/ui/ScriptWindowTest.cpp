@@ -6,6 +6,7 @@
 #include "tests/app/ui/AppTestSupport.h"
 #include "app/ui/TLogWindow.h"
 #include "app/ui/TStatusWindow.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
@@ -141,6 +142,9 @@ TEST_F(ScriptWindows, RunScriptIsChosenFromTheWindowsOwnMenuBar) {
   }
   auto* window = new TScriptWindow();
   EXPECT_TRUE(window->PlatformWindow()->ShowsMenuBar());
+  // Every menu's title in view, none folded behind the bar's extension button.
+  const std::vector<std::string> problems = platform::MenuBarProblems(*window->PlatformWindow());
+  EXPECT_TRUE(problems.empty()) << problems.front();
   window->TextView()->SetText("print(7)");
   window->Select();
   ASSERT_TRUE(platform::OpenMenuBarMenu("File"));
