@@ -70,6 +70,15 @@ TStackImage::TStackImage(TImageStack* stack) : TImage(1, 1), mStack(stack) {
   ShowStackImage();
 }
 
+std::unique_ptr<TStackImage> TStackImage::ViewHolding(std::unique_ptr<TImageStack> stack) {
+  if (!stack || stack->mView != nullptr || stack->ImageCount() == 0) return nullptr;
+  stack->mCurrentPosition = 0;
+  if (stack->GetImage(0) == nullptr) return nullptr;
+  auto view = std::make_unique<TStackImage>(stack.get());
+  view->mOwnedStack = std::move(stack);
+  return view;
+}
+
 TStackImage::~TStackImage() {
   if (mStack != nullptr && mStack->mView == this) {
     ReturnDisplayState();

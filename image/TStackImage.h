@@ -33,6 +33,9 @@ public:
 
   // The view of the stack's current image.
   explicit TStackImage(TImageStack* stack);
+  // The view of the stack's first image, owning the stack, in no window: how the clipboard keeps
+  // a whole stack. Null, with the stack gone, when its first image cannot be had.
+  static std::unique_ptr<TStackImage> ViewHolding(std::unique_ptr<TImageStack> stack);
   // A copy of the image (the shown pixels of a view), belonging to the stack (or none); info
   // "ImageStack Position <n>" with the stack's current position + 1, empty without a stack.
   TStackImage(const TImage& image, TImageStack* stack);

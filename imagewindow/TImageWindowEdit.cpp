@@ -11,11 +11,20 @@
 #include "app/ui/TSelection.h"
 #include "image/ImageDisplayHooks.h"
 #include "image/SelectionGeometry.h"
+#include "image/PastedImage.h"
 #include "image/TImage.h"
+#include "image/TImage3D.h"
+#include "image/TImageStack.h"
+#include "image/TSectionImage.h"
+#include "image/TStackImage.h"
+#include "app/ui/TNibDialog.h"
 #include "numeric/Rect.h"
+#include "numeric/TArray3D.h"
 #include "platform/ui/Port.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -24,6 +33,46 @@ using platform::FourChar;
 using platform::MakeRect;
 using platform::Rect;
 
+// The whole stack or volume of the image, cut to the area selection (if any) in x and y,
+// replaces the clipboard; false when the image belongs to neither or the copy could not be made.
+bool CopyWholeStackOrVolumeToClipboard(TImage* image, const TSelection* selection) {
+  if (image == nullptr) return false;
+  // The pixels of the area selection, if any, of every image.
+  std::optional<numeric::Rect> area;
+  if (selection != nullptr) {
+    const Rect& r = selection->mSelectionRect;
+    area = numeric::Rect{r.top, r.left, r.bottom, r.right};
+  }
+  if (const auto* view = dynamic_cast<const TStackImage*>(image); view != nullptr && view->Stack() != nullptr) {
+    std::unique_ptr<TImageStack> copy = TImageStack::CopyOf(*view->Stack(), area ? &*area : nullptr);
+    std::unique_ptr<TStackImage> held = TStackImage::ViewHolding(std::move(copy));
+    if (!held) return false;
+    AddObjectToClipBoard(held.release());
+    return true;
+  }
+  if (const auto* section = dynamic_cast<const TSectionImage*>(image);
+      section != nullptr && section->Volume() != nullptr) {
+    const TImage3D& volume = *section->Volume();
+    Volume box{0, 0, 0, volume.mWidth, volume.mHeight, volume.mDepth};
+    if (area) box = Volume{area->left, area->top, 0, area->right, area->bottom, volume.mDepth};
+    AddObjectToClipBoard(new TImage3D(volume, &box));
+    return true;
+  }
+  return false;
+}
+
+// For a stack in memory or a volume, whether Copy takes all of it (true) or the image shown
+// (false), as the user answers; nothing when the user cancels. False for other images.
+std::optional<bool> AskCopyWholeStackOrVolume(const TImage* image) {
+  const auto* view = dynamic_cast<const TStackImage*>(image);
+  const auto* section = dynamic_cast<const TSectionImage*>(image);
+  // A stack on disk is never copied whole: it need not fit in memory.
+  const bool stackInMemory = view != nullptr && view->Stack() != nullptr && !view->Stack()->mFileBacked;
+  if (!stackInMemory && (section == nullptr || section->Volume() == nullptr)) return false;
+  TNibDialog dialog("Processing2", "CopyImageStackOption");
+  if (dialog.DoModal() != 1) return std::nullopt;
+  return dialog.GetControlValue(1) == 1;
+}
 
 }  // namespace
 
@@ -156,7 +205,9 @@ void TImageWindow::OnCommandCopy() {
     CopyObjectsToClipboard();
   } else {
     mCurrentObject = nullptr;
-    CopyImageToClipboard();
+    const std::optional<bool> whole = AskCopyWholeStackOrVolume(mImage.get());
+    if (!whole) return;  // cancelled: the clipboard keeps what it held
+    if (!*whole || !CopyWholeStackOrVolumeToClipboard(mImage.get(), Selection())) CopyImageToClipboard();
   }
   SetClipBoardIsConverted(false);
 }
@@ -191,14 +242,8 @@ void TImageWindow::OnCommandSelectAll() { SelectAllObjects(); }
 void TImageWindow::OnCommandPaste() {
   const TObject* first = GetClipBoardObject(0);
   if (first == nullptr) return;
-  const platform::FourCharCode type = first->GetObjectType();
-  if (type == TImage::kImageType || type == FourChar("simg")) {
-    auto copy = std::unique_ptr<TImage>(static_cast<const TImage*>(first)->Copy());
-    copy->SetName("untitled");
-    DisplayInNewWindow(std::move(copy));
-    return;
-  }
-  if (type == FourChar("stkI") || type == FourChar("img3")) return;  // stacks and volumes: not yet
+  // Images, stacks and volumes open in windows of their own; drawings land on this one.
+  if (ShowPastedImage(*first)) return;
   DeSelectAllObjects();
   for (int i = 0; i < GetNumberOfClipBoardObjects(); ++i) {
     TObject* copy = GetClipBoardObject(i)->Copy();

@@ -14,6 +14,7 @@
 #include "app/ui/ApplicationColors.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/CPreferences.h"
+#include "app/ui/DisplayModeCommands.h"
 #include "app/ui/ClipboardTransfer.h"
 #include "app/ui/EventDispatch.h"
 #include "platform/FilePaths.h"
@@ -28,10 +29,13 @@
 #include "app/ui/TLogWindow.h"
 #include "app/ui/TMenuList.h"
 #include "app/ui/TPreferenceDialog.h"
+#include "app/ui/TPrinter.h"
 #include "app/ui/ScriptMemoryLimitSetting.h"
 #include "app/ui/OptionKeySetting.h"
 #include "app/ui/TAtomWindow.h"
 #include "app/ui/TClipBoard.h"
+#include "app/TObject.h"
+#include "image/PastedImage.h"
 #include "app/ui/TControlWindow.h"
 #include "app/ui/TCursorWindow.h"
 #include "app/ui/TDisplayWindow.h"
@@ -40,6 +44,7 @@
 #include "app/ui/DocumentHooks.h"
 #include "app/ui/TStatusWindow.h"
 #include "app/ui/TUserMicroscope.h"
+#include "app/ui/TWindow.h"
 #include "app/ui/TWindowList.h"
 #include "app/ui/ToolPalette.h"
 #include "app/ui/VersionCheck.h"
@@ -105,7 +110,7 @@ std::function<void(TCrystal&)>& SymmetryConversion() {
 }
 
 bool IsAlwaysEnabled(std::uint32_t id) {
-  for (const char* command : {"abou", "font", "new ", "newl", "olgw", "open", "pref", "quit", "styl"})
+  for (const char* command : {"abou", "font", "new ", "newl", "olgw", "open", "page", "pref", "quit", "styl"})
     if (platform::FourChar(command) == id) return true;
   return false;
 }
@@ -419,6 +424,10 @@ bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
     if (gDisplayWindow != nullptr) gDisplayWindow->HandleCommand(id);
     return true;
   }
+  if (IsDisplayModeCommand(id)) {
+    ChangeDisplayMode(id, TWindow::FrontDocumentWindow());
+    return true;
+  }
   if (id == platform::FourChar("sytc")) {
     if (TCrystal* crystal = DocumentCrystal(); crystal != nullptr && SymmetryConversion())
       SymmetryConversion()(*crystal);
@@ -436,6 +445,8 @@ bool TQuorvalisApp::HandleCommand(std::uint32_t id) {
       return true;
     case platform::FourChar("pref"): SetPreferences(); return true;
     case platform::FourChar("olgw"): OpenLogWindow(); return true;
+    case platform::FourChar("page"): TPrinter::SetupPage(); return true;
+    case platform::FourChar("past"): OnCommandPaste(); return true;
     case platform::FourChar("quit"): Quit(); return true;
     case platform::FourChar("clos"): CloseDocument(); return true;
     default:
@@ -458,6 +469,10 @@ bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
     checked = static_cast<int>(id - kFirstFontCommand) + 1 == mCheckedFontItem;
   } else if (IsSimulationCommand(id)) {
     if (gDisplayWindow != nullptr) gDisplayWindow->GetCommandStatus(static_cast<long>(id), &enabled, &checked);
+  } else if (IsDisplayModeCommand(id)) {
+    const TDisplayModeStatus status = DisplayModeCommandStatus(id, TWindow::FrontDocumentWindow());
+    enabled = status.enabled;
+    checked = status.checked;
   } else if (IsInstalledApplicationCommand(id)) {
     enabled = IsEnabledApplicationCommand(id);
   } else if (IsAlwaysEnabled(id)) {
@@ -470,6 +485,15 @@ bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
     if (id == platform::FourChar("svas")) platform::SetMenuCommandText(id, "Save Structure As...");
   } else if (id == platform::FourChar("sytc")) {
     enabled = DocumentCrystal() != nullptr && SymmetryConversion();
+  } else if (id == platform::FourChar("past")) {
+    const TObject* first = GetClipBoardObject(0);
+    const platform::FourCharCode type = first != nullptr ? first->GetObjectType() : 0;
+    enabled = type == platform::FourChar("imag") || type == platform::FourChar("simg");
+    if (enabled) {
+      const TWindow* front = TWindow::FrontDocumentWindow();
+      const bool graph = front != nullptr && front->WindowType() == platform::FourChar("igrf");
+      platform::SetMenuCommandText(id, graph && platform::ModifiersNow().option ? "Paste Into" : "Paste");
+    }
   } else if (id == platform::FourChar("3001")) {
     enabled = true;
     checked = mTextStyle == platform::kPlainText;
@@ -713,6 +737,10 @@ void TQuorvalisApp::Quit() {
   }
   mQuitRequested = true;
   platform::TPlatformApplication::Quit();
+}
+
+void TQuorvalisApp::OnCommandPaste() {
+  if (const TObject* first = GetClipBoardObject(0)) ShowPastedImage(*first);
 }
 
 void TQuorvalisApp::SetPreferences() {

@@ -68,6 +68,9 @@ public:
   void SetPreferences();
   // Brings the log window forward, making it when there is none.
   void OpenLogWindow();
+  // Paste where no window pastes: an image, stack or volume on the program clipboard opens in a
+  // new window.
+  void OnCommandPaste();
   void DoAbout() override;
   void DoActivate(bool active) override;
 

@@ -38,6 +38,7 @@ public:
   const std::string& WindowTagText() const { return mWindowTagText; }
   std::optional<int> WindowTag() const { return mWindowTag; }
   TImage* Image() const { return mImage.get(); }
+  TImage* ShownImage() const override { return mImage.get(); }
 
   // What the image needs of the window showing it.
   platform::Rect PortBounds() const override;

@@ -2,6 +2,7 @@
 
 #include "app/FileSaving.h"
 #include "app/ui/Prompts.h"
+#include "app/ui/TPrinter.h"
 #include "app/UserMessages.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
@@ -133,6 +134,7 @@ bool TTextWindow::HandleCommand(std::uint32_t cmd) {
   switch (cmd) {
     case platform::FourChar("clea"): OnCommandClear(); return true;
     case platform::FourChar("clos"): OnCommandClose(); return true;
+    case platform::FourChar("page"): TPrinter::SetupPage(); return true;
     case platform::FourChar("prnt"): OnCommandPrint(); return true;
     case platform::FourChar("save"): OnCommandSave(); return true;
     case platform::FourChar("svas"): OnCommandSaveAs(); return true;
@@ -149,6 +151,7 @@ bool TTextWindow::UpdateCommandStatus(std::uint32_t cmd) {
       [[fallthrough]];
     case platform::FourChar("clos"):
     case platform::FourChar("copy"):
+    case platform::FourChar("page"):
     case platform::FourChar("prnt"):
     case platform::FourChar("svwn"):
       platform::EnableMenuCommand(cmd, true);

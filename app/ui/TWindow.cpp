@@ -173,7 +173,8 @@ bool TWindow::HandleCommand(std::uint32_t cmd) {
     case platform::FourChar("undo"): OnCommandUndo(); return true;
     case platform::FourChar("cut "): OnCommandCut(); return true;
     case platform::FourChar("copy"): OnCommandCopy(); return true;
-    case platform::FourChar("past"): OnCommandPaste(); return true;
+    // 'past' is taken by the windows that paste; the others leave it to the application, which
+    // pastes images into new windows.
     case platform::FourChar("clea"): OnCommandClear(); return true;
     case platform::FourChar("sall"): OnCommandSelectAll(); return true;
     case platform::FourChar("prnt"): OnCommandPrint(); return true;

@@ -47,11 +47,16 @@ void InstallContrastTransferCommands() {
   });
   InstallApplicationCommand(FourChar("fcpr"), [] { ChangeFindFocusParameters(); });
   InstallApplicationCommand(FourChar("FcSr"), [] { FindFocusOfImageSeries(); });
-  InstallApplicationCommand(FourChar("dctf"), [] {
-    auto* document = gDisplayWindow ? dynamic_cast<TQuorvalisDataObject*>(gDisplayWindow->Document()) : nullptr;
-    if (document == nullptr) return;
-    ShowCTFWindow(document->CTFData());
-  });
+  // The transfer function is the open document's: offered with a document only.
+  const auto openDocument = [] {
+    return gDisplayWindow ? dynamic_cast<TQuorvalisDataObject*>(gDisplayWindow->Document()) : nullptr;
+  };
+  InstallApplicationCommand(
+      FourChar("dctf"),
+      [openDocument] {
+        if (TQuorvalisDataObject* document = openDocument()) ShowCTFWindow(document->CTFData());
+      },
+      [openDocument] { return openDocument() != nullptr; });
   InstallTwoDimensionalCTFCommand([](TQuorvalisDataObject& document) {
     OpenTwoDimensionalCTFWindow(document.GetMicroscope());
   });

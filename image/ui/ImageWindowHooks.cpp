@@ -7,6 +7,7 @@
 #include "image/TImage.h"
 #include "image/ui/ImageMenuDialogCommands.h"
 #include "image/ui/TConvolutionDialog.h"
+#include "image/ui/TCreateNewImageDialog.h"
 #include "image/ui/TExtractStackDialog.h"
 #include "image/ui/TImageEditDialog.h"
 #include "image/ui/TImagestackProcessModeDialog.h"
@@ -16,6 +17,7 @@
 #include "app/TDisplayObjectList.h"
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/TSelection.h"
+#include "app/ui/ApplicationCommands.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TProgressDialog.h"
 #include "app/ui/TTable.h"
@@ -191,6 +193,8 @@ void InstallImageWindowHooks() {
 
   // The image menu's commands that need the dialogs and graphs of this layer.
   InstallImageMenuDialogCommands();
+  // File > New Image..., whatever window is in front.
+  InstallApplicationCommand(platform::FourChar("nwim"), CreateNewImage);
   // The display window's text tool makes text objects.
   InstallTextObjectTool();
   InstallLineObjectTool();

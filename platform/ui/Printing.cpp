@@ -114,7 +114,12 @@ bool RunPageSetupDialog() {
     question.kind = QuestionKind::PageSetup;
     question.text = "Page Setup";
     question.buttons = {"OK", "Cancel"};
-    return AskModalResponder(question).button == 1;
+    question.formats = {"Portrait", "Landscape"};
+    question.format = PageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
+    const TModalAnswer answer = AskModalResponder(question);
+    if (answer.button != 1) return false;
+    PageLayout().setOrientation(answer.format == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return true;
   }
   if (IsHeadlessPlatform()) return false;
   QPrinter printer;

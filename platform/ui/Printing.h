@@ -25,7 +25,9 @@ struct TPagePicture {
 // so that the file lands in the folder the dialog shows.
 std::string PrintFileName(const std::string& title);
 
-// Shows the page setup dialog on the page format of the run; true when the user accepted it.
+// Shows the page setup dialog on the page format of the run; true when the user accepted it. A
+// responder answers button 1 to accept and chooses the orientation as format (0 portrait, 1
+// landscape; the question's format is the one in use).
 bool RunPageSetupDialog();
 
 // Shows the print dialog and, unless it is cancelled, prints one page: `drawPage` draws into a

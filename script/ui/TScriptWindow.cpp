@@ -6,6 +6,7 @@
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TLogWindow.h"
+#include "app/ui/TPrinter.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "app/ui/TTextWindow.h"
 #include "app/ui/ScriptMemoryLimitSetting.h"
@@ -143,6 +144,7 @@ bool TScriptWindow::HandleCommand(std::uint32_t cmd) {
     case platform::FourChar("svas"): SaveAs(); return true;
     case platform::FourChar("clos"): OnCommandClose(); return true;
     case platform::FourChar("rscp"): RunScript(); return true;
+    case platform::FourChar("page"): TPrinter::SetupPage(); return true;
     case platform::FourChar("prnt"): OnCommandPrint(); return true;
     case platform::FourChar("svwn"): return true;
     default: return TWindow::HandleCommand(cmd);
@@ -163,6 +165,7 @@ bool TScriptWindow::UpdateCommandStatus(std::uint32_t cmd) {
       platform::EnableMenuCommand(cmd, !script::ScriptIsRunning());
       return true;
     case platform::FourChar("clos"):
+    case platform::FourChar("page"):
     case platform::FourChar("prnt"):
     case platform::FourChar("copy"):
     case platform::FourChar("svwn"):

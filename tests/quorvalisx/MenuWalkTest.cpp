@@ -45,53 +45,22 @@
 #include "specimen/SpecimenUserHooks.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/quorvalisx/HookTableFields.h"
+#include "tests/quorvalisx/MenuBarCommands.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::FourChar;
 using platform::FourCharCode;
+using qrvs::test_quorvalisx::CommandName;
 using qrvs::test_quorvalisx::EmptyMembers;
+using qrvs::test_quorvalisx::MenuBarCommands;
+using qrvs::test_quorvalisx::TMenuCommand;
 
 // Commands the walk does not choose, each with why.
 const std::map<FourCharCode, const char*> kNotChosen = {
     {FourChar("quit"), "ends the program; its questions and saves are tested in AppCommands"},
 };
-
-std::string CommandName(FourCharCode id) {
-  std::string text(4, ' ');
-  for (int k = 0; k < 4; ++k) text[std::size_t(k)] = char((id >> (8 * (3 - k))) & 0xff);
-  return text;
-}
-
-struct TMenuCommand {
-  FourCharCode id = 0;
-  std::string path;  // "File > Open…"
-};
-
-// Every item of the menu and its submenus that carries a command, in menu order.
-void CollectCommands(const platform::TMenu& menu, const std::string& path, std::vector<TMenuCommand>& out) {
-  menu.UpdateStatus();
-  for (int item = 1; item <= menu.ItemCount(); ++item) {
-    const std::string where = path + " > " + menu.ItemText(item);
-    if (const platform::TMenu submenu = menu.ItemSubmenu(item); submenu.IsValid()) {
-      CollectCommands(submenu, where, out);
-      continue;
-    }
-    if (const FourCharCode id = menu.ItemCommand(item); id != 0) out.push_back({id, where});
-  }
-}
-
-// The menu bar as it stands, with each command once (the first item that carries it).
-std::vector<TMenuCommand> MenuBarCommands() {
-  std::vector<TMenuCommand> all;
-  for (const platform::TMenu& menu : platform::MenuBarMenus()) CollectCommands(menu, menu.Title(), all);
-  std::vector<TMenuCommand> once;
-  std::set<FourCharCode> seen;
-  for (TMenuCommand& c : all)
-    if (seen.insert(c.id).second) once.push_back(std::move(c));
-  return once;
-}
 
 // The names of every hook table's empty members: "TReconstructionHooks 3" for the fourth.
 std::string EmptyHooks() {

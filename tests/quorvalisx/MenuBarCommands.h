@@ -1,0 +1,48 @@
+#pragma once
+// The commands of the menu bar as it stands, for the tests that walk it.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Menus.h"
+
+namespace qrvs::test_quorvalisx {
+
+// "open" for 'open'.
+inline std::string CommandName(platform::FourCharCode id) {
+  std::string text(4, ' ');
+  for (int k = 0; k < 4; ++k) text[std::size_t(k)] = char((id >> (8 * (3 - k))) & 0xff);
+  return text;
+}
+
+struct TMenuCommand {
+  platform::FourCharCode id = 0;
+  std::string path;  // "File > Open…"
+};
+
+// Every item of the menu and its submenus that carries a command, in menu order.
+inline void CollectCommands(const platform::TMenu& menu, const std::string& path, std::vector<TMenuCommand>& out) {
+  menu.UpdateStatus();
+  for (int item = 1; item <= menu.ItemCount(); ++item) {
+    const std::string where = path + " > " + menu.ItemText(item);
+    if (const platform::TMenu submenu = menu.ItemSubmenu(item); submenu.IsValid()) {
+      CollectCommands(submenu, where, out);
+      continue;
+    }
+    if (const platform::FourCharCode id = menu.ItemCommand(item); id != 0) out.push_back({id, where});
+  }
+}
+
+// The menu bar as it stands, with each command once (the first item that carries it).
+inline std::vector<TMenuCommand> MenuBarCommands() {
+  std::vector<TMenuCommand> all;
+  for (const platform::TMenu& menu : platform::MenuBarMenus()) CollectCommands(menu, menu.Title(), all);
+  std::vector<TMenuCommand> once;
+  std::set<platform::FourCharCode> seen;
+  for (TMenuCommand& c : all)
+    if (seen.insert(c.id).second) once.push_back(std::move(c));
+  return once;
+}
+
+}  // namespace qrvs::test_quorvalisx
