@@ -153,8 +153,14 @@ void LookAtSavePanel(QFileDialog& dialog, std::function<void(const std::vector<s
     dialog.reject();
   };
   QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, report);
-  // A folder read before the connection was made.
-  QTimer::singleShot(0, &dialog, [report, &dialog] { report(dialog.directory().absolutePath()); });
+  // A folder read before the connection was made; the folder is read on a thread of the toolkit's,
+  // so an empty listing here may only mean it is not read yet: the signal then tells, and a folder
+  // that never signals is reported as it stands after a while.
+  QTimer::singleShot(0, &dialog, [report, model, &dialog] {
+    const QString folder = dialog.directory().absolutePath();
+    if (model->rowCount(model->index(folder)) > 0) report(folder);
+  });
+  QTimer::singleShot(10000, &dialog, [report, &dialog] { report(dialog.directory().absolutePath()); });
 }
 
 }  // namespace
