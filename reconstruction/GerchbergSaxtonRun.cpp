@@ -706,10 +706,7 @@ bool TGerchbergSaxtonRun::RunIterations(TCycleState& s, TMicroscope& microscope)
     }
     mResult.chiSquares.push_back(c);
     s.rel = (c - s.previous) / s.previous;
-    Report(
-        platform::FormatText("Cycle #%d , iter. #%d: Chi**2=%f, Δ"
-                             "Chi**2=%.3f Perc.\n",
-                             mResult.completedCycles + 1, i, c, 100 * s.rel));
+    Report(ChiSquareLine(mResult.completedCycles + 1, i, c, s.previous));
     ProcessEvents();
     if (s.rel >= 0 && !(s.nonLinear && s.firstNonLinearStep)) {
       ++s.rises;

@@ -710,6 +710,13 @@ double TGerchbergSaxtonSolver::NonLinearForwardStep(const std::function<bool(lon
   return x / double(n);
 }
 
+std::string ChiSquareLine(int cycle, int iteration, double chiSquare, double previous) {
+  if (previous < 0) return platform::FormatText("Cycle #%d , iter. #%d: Chi**2=%f\n", cycle, iteration, chiSquare);
+  return platform::FormatText("Cycle #%d , iter. #%d: Chi**2=%f, Δ"
+                              "Chi**2=%.3f Perc.\n",
+                              cycle, iteration, chiSquare, 100 * (chiSquare - previous) / previous);
+}
+
 TGSCycleOutcome RunGerchbergSaxtonCycles(TGerchbergSaxtonSolver& solver, int iterations, int cycles,
                                          float changeLimit, const std::function<bool()>& more,
                                          const std::function<bool()>& cancel,
@@ -736,10 +743,7 @@ TGSCycleOutcome RunGerchbergSaxtonCycles(TGerchbergSaxtonSolver& solver, int ite
       const double c = solver.ForwardStep();
       out.chiSquares.push_back(c);
       const double rel = (c - previous) / previous;
-      log(
-          platform::FormatText("Cycle #%d , iter. #%d: Chi**2=%f, Δ"
-                               "Chi**2=%.3f Perc.\n",
-                               out.completedCycles + 1, i, c, 100 * rel));
+      log(ChiSquareLine(out.completedCycles + 1, i, c, previous));
       if (rel >= 0 && ++rises == 2) {
         log("Chi-Square Increasing (twice); Terminating!\n");
         out.risingTwice = true;

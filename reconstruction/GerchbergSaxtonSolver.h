@@ -176,6 +176,10 @@ private:
   std::vector<TArray> mWaveSpectra;
 };
 
+// The log line of one chi-square evaluation: the mean chi-square and its change in percent from the
+// previous evaluation's; the first evaluation of a run (previous < 0) has nothing to change from.
+std::string ChiSquareLine(int cycle, int iteration, double chiSquare, double previous);
+
 // The cycle control of a linear pass: the outcome and the log of a run of cycles.
 struct TGSCycleOutcome {
   int completedCycles = 0;

@@ -8,6 +8,8 @@
 #include "reconstruction/GerchbergSaxtonSolver.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/FormatText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -249,6 +251,14 @@ TEST(GerchbergSaxton, CycleControl) {
     EXPECT_TRUE(out.canceled);
     EXPECT_EQ(out.chiSquares.size(), 2u);
     EXPECT_EQ(lines.back(), "Cancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n");
+    // The first evaluation has no earlier chi-square to change from; the second gives its change.
+    std::vector<std::string> chi;
+    for (const std::string& l : lines)
+      if (l.rfind("Cycle #", 0) == 0) chi.push_back(l);
+    ASSERT_EQ(chi.size(), 2u);
+    EXPECT_EQ(chi[0], platform::FormatText("Cycle #1 , iter. #1: Chi**2=%f\n", out.chiSquares[0]));
+    EXPECT_EQ(chi[1], platform::FormatText("Cycle #1 , iter. #2: Chi**2=%f, ΔChi**2=%.3f Perc.\n", out.chiSquares[1],
+                                           100 * (out.chiSquares[1] - out.chiSquares[0]) / out.chiSquares[0]));
   }
   {
     // A generous limit converges at the second evaluation.

@@ -427,6 +427,11 @@ TEST_F(LatticeFocalSeries, ADriftFreeSeriesStaysInRegisterWithTheDefaults) {
   EXPECT_LE(aligned.chiSquare, 1.05 * unaligned.chiSquare) << aligned.log;
   EXPECT_LT(aligned.error, 0.05);
   EXPECT_LT(unaligned.error, 0.05);
-  // The log is UTF-8: the change of chi-square keeps its Δ.
+  // The log is UTF-8: the change of chi-square keeps its Δ. The run's first chi-square has no
+  // earlier one to change from.
   EXPECT_NE(aligned.log.find("ΔChi**2="), std::string::npos);
+  const auto first = aligned.log.find("Cycle #1 , iter. #1: Chi**2=");
+  ASSERT_NE(first, std::string::npos);
+  const std::string line = aligned.log.substr(first, aligned.log.find('\n', first) - first);
+  EXPECT_EQ(line.find("ΔChi**2"), std::string::npos) << line;
 }
