@@ -1,21 +1,54 @@
 #include "builder/ScreenBonds.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 
-#include "builder/PointGrid.h"
 #include "builder/TBuilderState.h"
+#include "numeric/ParallelBlocks.h"
 
 namespace qrvs::builder {
 
+// The atoms that can be partners (in the range, occupied, of an element some drawn kind names,
+// at a finite place) in cells of a uniform grid, in cell order and within a cell in list order:
+// each cell's entries hold the positions, so that a search reads the cells around an atom
+// without going back to the list.
 struct TScreenBonds::TGrid {
-  TPointGrid grid;
-  double reach;
+  struct TEntry {
+    float x, y, z;
+    std::int32_t atom;
+  };
+  std::array<float, 3> min{}, size{1, 1, 1};
+  std::array<int, 3> bins{1, 1, 1};
+  float reach = 0;
+  std::vector<std::uint32_t> end;  // the end of each cell's entries (the next cell's start)
+  std::vector<TEntry> entries;
+  std::vector<std::int16_t> elements;  // the entries' elements
+
+  std::size_t Index(int x, int y, int z) const {
+    return (static_cast<std::size_t>(z) * static_cast<std::size_t>(bins[1]) + static_cast<std::size_t>(y)) *
+               static_cast<std::size_t>(bins[0]) +
+           static_cast<std::size_t>(x);
+  }
+  // The cell of a point at or above the minimum on every axis.
+  std::size_t Cell(const float p[3]) const {
+    int c[3];
+    for (std::size_t a = 0; a < 3; ++a) c[a] = std::min(static_cast<int>((p[a] - min[a]) / size[a]), bins[a] - 1);
+    return Index(c[0], c[1], c[2]);
+  }
 };
 
 namespace {
 
-// The grid's cells are a little wider than the window so that float rounding never drops a pair.
+// The grid's cells are a little wider than the window so that float rounding never drops a pair;
+// far from the origin the slack grows with the coordinates' own rounding.
 constexpr double kGridSlack = 1e-3;  // [Å]
+constexpr double kRelativeSlack = 1e-6;
+constexpr long kGridBlock = 16384;
+constexpr std::uint32_t kNoCell = std::numeric_limits<std::uint32_t>::max();
+
+bool Finite(const ScreenAtomRec& a) { return std::isfinite(a.rx) && std::isfinite(a.ry) && std::isfinite(a.rz); }
 
 }  // namespace
 
@@ -29,13 +62,16 @@ TScreenBondRange ScreenBondRange(const TBuilderState& state, std::int32_t count)
 }
 
 TScreenBonds::TScreenBonds(const std::vector<ScreenAtomRec>& atoms, const std::vector<std::int16_t>& elements,
-                           const TBondList& rules, TScreenBondRange range)
+                           const TBondList& rules, TScreenBondRange range, long maxThreads)
     : mAtoms(atoms), mElements(elements), mNamed(kNumRadii + 1, false), mRange(range) {
   float dmin = 10000, dmax = 0;
+  std::vector<bool> partnered(kNumRadii + 1, false);  // named by a drawn kind
   for (std::size_t k = 0; k < rules.Bonds().size(); ++k) {
     const TBondKind& rule = rules.Bonds()[k];
     for (const int z : {int{rule.element1}, int{rule.element2}})
-      if (z >= 1 && z <= kNumRadii) mNamed[static_cast<std::size_t>(z)] = true;
+      if (z >= 1 && z <= kNumRadii)
+        mNamed[static_cast<std::size_t>(z)] = true,
+        partnered[static_cast<std::size_t>(z)] = partnered[static_cast<std::size_t>(z)] || rule.draw;
     if (!rule.draw) continue;
     mDrawn.push_back(rule);
     mDrawnIndex.push_back(static_cast<std::int32_t>(k));
@@ -45,51 +81,164 @@ TScreenBonds::TScreenBonds(const std::vector<ScreenAtomRec>& atoms, const std::v
   mLow2 = (0.98f * dmin) * (0.98f * dmin);
   mHigh2 = (1.02f * dmax) * (1.02f * dmax);
   if (mDrawn.empty() || !(dmax > 0)) return;
-  std::vector<TPoint3> points(atoms.size());
-  for (std::size_t i = 0; i < atoms.size(); ++i) points[i] = {atoms[i].rx, atoms[i].ry, atoms[i].rz};
-  const double reach = 1.02 * static_cast<double>(dmax) + kGridSlack;
-  mGrid = std::make_unique<TGrid>(TGrid{TPointGrid(points, reach), reach});
+  const std::int32_t from = std::clamp(range.from, 0, static_cast<std::int32_t>(atoms.size()));
+  const std::int32_t to = std::clamp(range.to, from, static_cast<std::int32_t>(atoms.size()));
+  const long count = to - from;
+  auto partner = [&](std::int32_t j) {
+    const int z = elements[static_cast<std::size_t>(j)];
+    const ScreenAtomRec& b = atoms[static_cast<std::size_t>(j)];
+    return z >= 1 && z <= kNumRadii && partnered[static_cast<std::size_t>(z)] && b.occupancy > 0 && Finite(b);
+  };
+  const auto options = numeric::ThreadLimit(maxThreads);
+  // The box of the partners, block by block.
+  const long blocks = numeric::BlockCount(count, kGridBlock);
+  std::vector<std::array<float, 6>> boxes(static_cast<std::size_t>(blocks));
+  std::vector<long> found(static_cast<std::size_t>(blocks), 0);
+  numeric::ForEachBlock(count, kGridBlock, options, [&](long block, long first, long last) {
+    std::array<float, 6> box{std::numeric_limits<float>::max(),    std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::max(),    std::numeric_limits<float>::lowest(),
+                             std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+    long n = 0;
+    for (long k = first; k < last; ++k) {
+      const auto j = static_cast<std::int32_t>(from + k);
+      if (!partner(j)) continue;
+      const ScreenAtomRec& b = atoms[static_cast<std::size_t>(j)];
+      const float p[3] = {b.rx, b.ry, b.rz};
+      for (std::size_t a = 0; a < 3; ++a) box[a] = std::min(box[a], p[a]), box[a + 3] = std::max(box[a + 3], p[a]);
+      ++n;
+    }
+    boxes[static_cast<std::size_t>(block)] = box;
+    found[static_cast<std::size_t>(block)] = n;
+  });
+  std::array<float, 3> lo{}, hi{};
+  long points = 0;
+  for (std::size_t b = 0; b < boxes.size(); ++b) {
+    if (found[b] == 0) continue;
+    for (std::size_t a = 0; a < 3; ++a) {
+      lo[a] = points ? std::min(lo[a], boxes[b][a]) : boxes[b][a];
+      hi[a] = points ? std::max(hi[a], boxes[b][a + 3]) : boxes[b][a + 3];
+    }
+    points += found[b];
+  }
+  if (points == 0) return;
+  double largest = 0;
+  for (std::size_t a = 0; a < 3; ++a) largest = std::max({largest, std::fabs(double{lo[a]}), std::fabs(double{hi[a]})});
+  const double reach = 1.02 * static_cast<double>(dmax) + kGridSlack + kRelativeSlack * largest;
+  auto grid = std::make_unique<TGrid>();
+  grid->reach = static_cast<float>(reach);
+  grid->min = lo;
+  // Cells as wide as the reach, but no more cells than a few per point (and at most 1024 a side).
+  const double most = 4.0 * static_cast<double>(points) + 64;
+  std::size_t cells = 1;
+  for (double widen = 1;; widen *= 1.25) {
+    cells = 1;
+    for (std::size_t a = 0; a < 3; ++a) {
+      const double extent = static_cast<double>(hi[a]) - lo[a];
+      grid->size[a] = static_cast<float>(std::max({reach, extent / 1024, 1e-3}) * widen);
+      grid->bins[a] = static_cast<int>(extent / grid->size[a]) + 1;
+      cells *= static_cast<std::size_t>(grid->bins[a]);
+    }
+    if (static_cast<double>(cells) <= most) break;
+  }
+  // Each partner's cell; then the cells shared out in parts, each part counting and filling its
+  // own cells from a walk over all of them, so that every cell keeps its atoms in list order.
+  std::vector<std::uint32_t> cellOf(static_cast<std::size_t>(count));
+  numeric::ForEachBlock(count, kGridBlock, options, [&](long, long first, long last) {
+    for (long k = first; k < last; ++k) {
+      const auto j = static_cast<std::int32_t>(from + k);
+      const ScreenAtomRec& b = atoms[static_cast<std::size_t>(j)];
+      const float p[3] = {b.rx, b.ry, b.rz};
+      cellOf[static_cast<std::size_t>(k)] = partner(j) ? static_cast<std::uint32_t>(grid->Cell(p)) : kNoCell;
+    }
+  });
+  auto& end = grid->end;
+  end.assign(cells, 0);
+  const long parts = std::clamp<long>(2 * numeric::ThreadsFor(blocks, options), 1, static_cast<long>(cells));
+  auto partCells = [&](long part) {
+    return std::pair{cells * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts),
+                     cells * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts)};
+  };
+  std::vector<std::uint32_t> partCount(static_cast<std::size_t>(parts) + 1, 0);
+  numeric::ForEachBlock(parts, 1, options, [&](long part, long, long) {
+    const auto [c0, c1] = partCells(part);
+    std::uint32_t n = 0;
+    for (const std::uint32_t c : cellOf)
+      if (c >= c0 && c < c1) ++end[c], ++n;
+    partCount[static_cast<std::size_t>(part) + 1] = n;
+  });
+  for (std::size_t p = 1; p < partCount.size(); ++p) partCount[p] += partCount[p - 1];
+  grid->entries.resize(static_cast<std::size_t>(points));
+  grid->elements.resize(static_cast<std::size_t>(points));
+  numeric::ForEachBlock(parts, 1, options, [&](long part, long, long) {
+    const auto [c0, c1] = partCells(part);
+    std::uint32_t running = partCount[static_cast<std::size_t>(part)];
+    for (std::size_t c = c0; c < c1; ++c) {
+      const std::uint32_t n = end[c];
+      end[c] = running;  // the cell's start, moved to its end as it fills
+      running += n;
+    }
+    for (std::size_t k = 0; k < cellOf.size(); ++k) {
+      const std::uint32_t c = cellOf[k];
+      if (c < c0 || c >= c1) continue;
+      const auto j = static_cast<std::int32_t>(from + static_cast<long>(k));
+      const ScreenAtomRec& b = atoms[static_cast<std::size_t>(j)];
+      const std::uint32_t at = end[c]++;
+      grid->entries[at] = {b.rx, b.ry, b.rz, j};
+      grid->elements[at] = elements[static_cast<std::size_t>(j)];
+    }
+  });
+  mGrid = std::move(grid);
 }
 
 TScreenBonds::~TScreenBonds() = default;
 
 bool TScreenBonds::NamesElement(int Z) const { return Z >= 1 && Z <= kNumRadii && mNamed[static_cast<std::size_t>(Z)]; }
 
-bool TScreenBonds::Accept(std::int32_t i, std::int32_t j, TScreenBondPartner& partner) const {
-  if (j == i || j < mRange.from || j >= mRange.to || (mRange.earlier && j >= i)) return false;
-  const ScreenAtomRec& a = mAtoms[static_cast<std::size_t>(i)];
-  const ScreenAtomRec& b = mAtoms[static_cast<std::size_t>(j)];
-  if (!(b.occupancy > 0)) return false;
-  const float dx = a.rx - b.rx, dy = a.ry - b.ry, dz = a.rz - b.rz;
-  const float d2 = dx * dx + dy * dy + dz * dz;
-  if (!(d2 >= mLow2 && d2 <= mHigh2)) return false;
-  const int zi = mElements[static_cast<std::size_t>(i)], zj = mElements[static_cast<std::size_t>(j)];
-  for (std::size_t k = 0; k < mDrawn.size(); ++k) {
-    const TBondKind& rule = mDrawn[k];
-    const bool pair = (rule.element1 == zi && rule.element2 == zj) || (rule.element1 == zj && rule.element2 == zi);
-    if (!pair) continue;
-    if (d2 >= 0.99f * (rule.minLength * rule.minLength) && d2 <= 1.01f * (rule.maxLength * rule.maxLength)) {
-      partner = {j, mDrawnIndex[k], d2};
-      return true;
-    }
-  }
-  return false;
-}
-
-void TScreenBonds::Partners(std::int32_t i, std::vector<TScreenBondPartner>& out,
-                            std::vector<std::int32_t>& scratch) const {
+void TScreenBonds::Partners(std::int32_t i, std::vector<TScreenBondPartner>& out) const {
   out.clear();
-  if (!mGrid || !NamesElement(mElements[static_cast<std::size_t>(i)])) return;
+  const int zi = mElements[static_cast<std::size_t>(i)];
+  if (!mGrid || !NamesElement(zi)) return;
+  const TGrid& g = *mGrid;
   const ScreenAtomRec& a = mAtoms[static_cast<std::size_t>(i)];
-  scratch.clear();
-  mGrid->grid.Near({a.rx, a.ry, a.rz}, mGrid->reach, scratch);
-  TScreenBondPartner partner;
-  for (const std::int32_t j : scratch)
-    if (Accept(i, j, partner)) out.push_back(partner);
+  const float p[3] = {a.rx, a.ry, a.rz};
+  // The cells the cube of half-width reach about the atom touches.
+  int lo[3], hi[3];
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float from = std::floor((p[k] - g.reach - g.min[k]) / g.size[k]);
+    const float to = std::floor((p[k] + g.reach - g.min[k]) / g.size[k]);
+    if (!(to >= 0) || !(from < static_cast<float>(g.bins[k]))) return;  // the cube misses the grid (or is not finite)
+    lo[k] = static_cast<int>(std::max(from, 0.0f));
+    hi[k] = static_cast<int>(std::min(to, static_cast<float>(g.bins[k] - 1)));
+  }
+  const bool earlier = mRange.earlier;
+  for (int z = lo[2]; z <= hi[2]; ++z)
+    for (int y = lo[1]; y <= hi[1]; ++y) {
+      const std::size_t b0 = g.Index(lo[0], y, z), b1 = g.Index(hi[0], y, z);
+      const std::uint32_t first = b0 == 0 ? 0 : g.end[b0 - 1], last = g.end[b1];
+      for (std::uint32_t e = first; e < last; ++e) {
+        const TGrid::TEntry& b = g.entries[e];
+        const std::int32_t j = b.atom;
+        if (j == i || (earlier && j >= i)) continue;
+        const float dx = a.rx - b.x, dy = a.ry - b.y, dz = a.rz - b.z;
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (!(d2 >= mLow2 && d2 <= mHigh2)) continue;
+        const int zj = g.elements[e];
+        for (std::size_t k = 0; k < mDrawn.size(); ++k) {
+          const TBondKind& rule = mDrawn[k];
+          const bool pair =
+              (rule.element1 == zi && rule.element2 == zj) || (rule.element1 == zj && rule.element2 == zi);
+          if (!pair) continue;
+          if (d2 >= 0.99f * (rule.minLength * rule.minLength) && d2 <= 1.01f * (rule.maxLength * rule.maxLength)) {
+            out.push_back({j, mDrawnIndex[k], d2});
+            break;
+          }
+        }
+      }
+    }
   // Each atom stands in one cell only, so the partners come once each; in index order they draw
   // as the scan would.
-  std::sort(out.begin(), out.end(),
-            [](const TScreenBondPartner& x, const TScreenBondPartner& y) { return x.atom < y.atom; });
+  for (std::size_t k = 1; k < out.size(); ++k)
+    for (std::size_t m = k; m > 0 && out[m].atom < out[m - 1].atom; --m) std::swap(out[m], out[m - 1]);
 }
 
 }  // namespace qrvs::builder

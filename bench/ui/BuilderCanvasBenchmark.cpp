@@ -117,6 +117,8 @@ void Redraw(TScene& scene, bool shaded, long threads) {
 void RunRedraw(benchmark::State& state, bool shaded, bool sticks) {
   TScene& scene = Scene(static_cast<int>(state.range(0)));
   scene.crystal.drawBonds = sticks ? 1 : 0;
+  // A redraw before timing: the first after the list changed sorts it and makes the kept buffers.
+  Redraw(scene, shaded, static_cast<long>(state.range(1)));
   for (auto _ : state) {
     Redraw(scene, shaded, static_cast<long>(state.range(1)));
     benchmark::ClobberMemory();

@@ -40,13 +40,11 @@ TDrawKey PackLook(bool outline, int index, std::int32_t radius, std::int32_t sta
          (static_cast<TDrawKey>(ph * 8 + pv) << 42);
 }
 
+// A stick as drawn through the port.
 struct TStick {
-  // The ends as drawn through the port, or, for stamps, the ends LineTo walks (device pixels).
   platform::Point from, to;
   platform::RGBColor color;
   std::int16_t pen = 1;
-  bool drawn = true;  // false: no pixel of the port is in its reach
-  std::uint32_t value = 0;
 };
 
 struct TItem {
@@ -54,6 +52,13 @@ struct TItem {
   std::uint32_t look = 0;
   std::int32_t sticksOf = -1;  // the atom whose sticks come first, −1 for none
   bool clipped = false;        // kept off the plane's region
+};
+
+// A stick as the stamps write it: the ends LineTo walks in the port's bounds (device pixels)
+// and its pixel value; the pen is the painting's.
+struct TStampStick {
+  platform::Point from, to;
+  std::uint32_t value = 0;
 };
 
 // An item filed for a band: its centre in device pixels, its look, its index with the clipped flag.
@@ -90,17 +95,22 @@ struct TKeyed {
 struct TScratch {
   std::vector<TKeyed> keys;
   std::vector<TItem> items;
-  // The sticks by blocks of kStickBlock items; offsets[k + 1] ends item k's within its block.
+  // The sticks by blocks of kStickBlock items, drawn through the port or stamped;
+  // offsets[k + 1] ends item k's within its block.
   std::vector<std::vector<TStick>> blockSticks;
+  std::vector<std::vector<TStampStick>> blockStamps;
   std::vector<std::uint32_t> offsets;
+  std::vector<std::int16_t> elements;  // every atom's element, for its sticks
   std::vector<std::uint8_t> hidden;
   // Per block of items, per band: the items filed for painting.
   std::vector<std::vector<std::vector<TFiled>>> filed;
 
   std::uint64_t KeptBytes() const {
     std::uint64_t bytes = keys.capacity() * sizeof(TKeyed) + items.capacity() * sizeof(TItem) +
-                          offsets.capacity() * sizeof(std::uint32_t) + hidden.capacity();
+                          offsets.capacity() * sizeof(std::uint32_t) + hidden.capacity() +
+                          elements.capacity() * sizeof(std::int16_t);
     for (const auto& sticks : blockSticks) bytes += sticks.capacity() * sizeof(TStick);
+    for (const auto& sticks : blockStamps) bytes += sticks.capacity() * sizeof(TStampStick);
     for (const auto& block : filed)
       for (const auto& band : block) bytes += band.capacity() * sizeof(TFiled);
     return bytes;
@@ -118,18 +128,19 @@ TScratch& Scratch() { return *KeptScratch().Use(); }
 constexpr long kStickBlock = 4096;
 
 // The sticks item k draws before its ball.
+template <class TKind>
 struct TStickRange {
-  const TStick* first = nullptr;
-  const TStick* last = nullptr;
-  const TStick* begin() const { return first; }
-  const TStick* end() const { return last; }
+  const TKind* first = nullptr;
+  const TKind* last = nullptr;
+  const TKind* begin() const { return first; }
+  const TKind* end() const { return last; }
 };
 
-TStickRange SticksOf(std::size_t k) {
-  const TScratch& scratch = Scratch();
+template <class TKind>
+TStickRange<TKind> SticksOf(const TScratch& scratch, const std::vector<std::vector<TKind>>& blocks, std::size_t k) {
   const std::uint32_t from = k % kStickBlock == 0 ? 0 : scratch.offsets[k], to = scratch.offsets[k + 1];
   if (from == to) return {};
-  const TStick* base = scratch.blockSticks[k / kStickBlock].data();
+  const TKind* base = blocks[k / kStickBlock].data();
   return {base + from, base + to};
 }
 
@@ -351,69 +362,83 @@ private:
   std::unordered_map<TDrawKey, std::uint32_t> mLookIds;
 };
 
-// The sticks of every item that has them, in item order (SticksOf), each pair running from the partner's end and from the atom's end to the middle. For
-// stamps (`walk`) each stick gets the ends LineTo walks in the port's bounds, in device pixels.
-void MakeSticks(const TPaintList& list, const TBondList& rules, float angstromPerPixel, const TScreenBallsOptions& options,
-                const platform::TPort* walk) {
-  auto& scratch = Scratch();
-  const auto& atoms = list.atoms;
-  const TBuilderState& state = list.state;
+// The sticks of the painting's atoms: each partner pair runs from the partner's end and from the
+// atom's end to the middle.
+class TStickMaker {
+public:
+  TStickMaker(TScratch& scratch, const TPaintList& list, const TBondList& rules, float angstromPerPixel,
+              const TScreenBallsOptions& options)
+      : list(list),
+        pen(static_cast<std::int16_t>(std::clamp<long>(numeric::near(kStickWidth / angstromPerPixel), 1, 5))),
+        mElements(scratch.elements) {
+    const auto& atoms = list.atoms;
+    mElements.resize(atoms.size());
+    const auto parallel = numeric::ThreadLimit(options.maxThreads);
+    numeric::ForEachBlock(static_cast<long>(atoms.size()), kAtomBlock, parallel, [&](long, long from, long to) {
+      for (long i = from; i < to; ++i)
+        mElements[static_cast<std::size_t>(i)] =
+            static_cast<std::int16_t>(std::clamp(list.Element(atoms[static_cast<std::size_t>(i)]), -1, 32767));
+    });
+    mBonds.emplace(atoms, mElements, rules, ScreenBondRange(list.state, static_cast<std::int32_t>(atoms.size())),
+                   options.maxThreads);
+  }
+
+  // Calls add(from, to, colour index) for the sticks atom i draws before its ball, in order.
+  template <class TAdd>
+  void Sticks(std::int32_t i, std::vector<TScreenBondPartner>& partners, const TAdd& add) const {
+    const auto& atoms = list.atoms;
+    const TBuilderState& state = list.state;
+    mBonds->Partners(i, partners);
+    if (partners.empty()) return;
+    const ScreenAtomRec& a = atoms[static_cast<std::size_t>(i)];
+    const int zi = ColorIndex(mElements[static_cast<std::size_t>(i)]);
+    const float r1 = state.covRad[static_cast<std::size_t>(zi)] * 0.5f * 0.96f;
+    for (const TScreenBondPartner& p : partners) {
+      const ScreenAtomRec& b = atoms[static_cast<std::size_t>(p.atom)];
+      const int zj = ColorIndex(mElements[static_cast<std::size_t>(p.atom)]);
+      const float d = std::sqrt(p.distance2);
+      if (!(d > kSameSpot)) continue;  // atoms on one spot have no direction between them
+      const float r2 = state.covRad[static_cast<std::size_t>(zj)] * 0.5f * 0.96f;
+      const float dh = static_cast<float>(a.sx - b.sx), dv = static_cast<float>(a.sy - b.sy);
+      const platform::Point ei{static_cast<std::int32_t>(static_cast<float>(a.sx) - r1 * dh / d),
+                               list.Row(static_cast<std::int32_t>(static_cast<float>(a.sy) - r1 * dv / d))};
+      const platform::Point ej{static_cast<std::int32_t>(static_cast<float>(b.sx) + r2 * dh / d),
+                               list.Row(static_cast<std::int32_t>(static_cast<float>(b.sy) + r2 * dv / d))};
+      const platform::Point mid{static_cast<std::int32_t>(numeric::near(static_cast<float>(ei.h + ej.h) / 2)),
+                                static_cast<std::int32_t>(numeric::near(static_cast<float>(ei.v + ej.v) / 2))};
+      add(ej, mid, zj);
+      add(ei, mid, zi);
+    }
+  }
+
+  const TPaintList& list;
+  const std::int16_t pen;
+
+private:
+  std::vector<std::int16_t>& mElements;
+  std::optional<TScreenBonds> mBonds;
+};
+
+// The sticks of every item that has them, in item order, to be drawn through the port.
+void MakeSticks(TScratch& scratch, const TPaintList& list, const TBondList& rules, float angstromPerPixel,
+                const TScreenBallsOptions& options) {
   auto& offsets = scratch.offsets;
   offsets.assign(list.items.size() + 1, 0);
   if (!list.anySticks) return;
-  std::vector<std::int16_t> elements(atoms.size());
-  for (std::size_t i = 0; i < atoms.size(); ++i)
-    elements[i] = static_cast<std::int16_t>(std::clamp(list.Element(atoms[i]), -1, 32767));
-  const TScreenBonds bonds(atoms, elements, rules, ScreenBondRange(state, static_cast<std::int32_t>(atoms.size())));
-  const auto pen = static_cast<std::int16_t>(
-      std::clamp<long>(numeric::near(kStickWidth / angstromPerPixel), 1, 5));
-  const platform::Rect bounds = walk ? walk->Bounds() : platform::Rect{};
-  const platform::Point origin = walk ? walk->Origin() : platform::Point{};
+  const TStickMaker maker(scratch, list, rules, angstromPerPixel, options);
   const long count = static_cast<long>(list.items.size());
   auto& made = scratch.blockSticks;
   made.resize(static_cast<std::size_t>(numeric::BlockCount(count, kStickBlock)));
   numeric::ForEachBlock(count, kStickBlock, numeric::ThreadLimit(options.maxThreads), [&](long block, long from, long to) {
     std::vector<TScreenBondPartner> partners;
-    std::vector<std::int32_t> near;
     auto& out = made[static_cast<std::size_t>(block)];
     out.clear();
-    const auto add = [&](platform::Point a, platform::Point b, int index) {
-      TStick stick{a, b, list.Color(index), pen, true, 0};
-      if (walk) {
-        const auto ends = platform::LineWalkEnds(a, b, {pen, pen}, bounds);
-        stick.drawn = ends.has_value();
-        if (ends) {
-          stick.from = {ends->first.h - origin.h, ends->first.v - origin.v};
-          stick.to = {ends->second.h - origin.h, ends->second.v - origin.v};
-          stick.value = platform::PixelValue(stick.color);
-        }
-      }
-      out.push_back(stick);
-    };
     for (long k = from; k < to; ++k) {
       const std::int32_t i = list.items[static_cast<std::size_t>(k)].sticksOf;
-      if (i >= 0) {
-        bonds.Partners(i, partners, near);
-        const ScreenAtomRec& a = atoms[static_cast<std::size_t>(i)];
-        const int zi = ColorIndex(elements[static_cast<std::size_t>(i)]);
-        const float r1 = state.covRad[static_cast<std::size_t>(zi)] * 0.5f * 0.96f;
-        for (const TScreenBondPartner& p : partners) {
-          const ScreenAtomRec& b = atoms[static_cast<std::size_t>(p.atom)];
-          const int zj = ColorIndex(elements[static_cast<std::size_t>(p.atom)]);
-          const float d = std::sqrt(p.distance2);
-          if (!(d > kSameSpot)) continue;  // atoms on one spot have no direction between them
-          const float r2 = state.covRad[static_cast<std::size_t>(zj)] * 0.5f * 0.96f;
-          const float dh = static_cast<float>(a.sx - b.sx), dv = static_cast<float>(a.sy - b.sy);
-          const platform::Point ei{static_cast<std::int32_t>(static_cast<float>(a.sx) - r1 * dh / d),
-                                   list.Row(static_cast<std::int32_t>(static_cast<float>(a.sy) - r1 * dv / d))};
-          const platform::Point ej{static_cast<std::int32_t>(static_cast<float>(b.sx) + r2 * dh / d),
-                                   list.Row(static_cast<std::int32_t>(static_cast<float>(b.sy) + r2 * dv / d))};
-          const platform::Point mid{static_cast<std::int32_t>(numeric::near(static_cast<float>(ei.h + ej.h) / 2)),
-                                    static_cast<std::int32_t>(numeric::near(static_cast<float>(ei.v + ej.v) / 2))};
-          add(ej, mid, zj);
-          add(ei, mid, zi);
-        }
-      }
+      if (i >= 0)
+        maker.Sticks(i, partners, [&](platform::Point a, platform::Point b, int index) {
+          out.push_back(TStick{a, b, list.Color(index), maker.pen});
+        });
       offsets[static_cast<std::size_t>(k) + 1] = static_cast<std::uint32_t>(out.size());
     }
   });
@@ -421,6 +446,7 @@ void MakeSticks(const TPaintList& list, const TBondList& rules, float angstromPe
 
 // One call at a time through the port: pictures, printers, clipped and indexed ports.
 void PaintThroughPort(platform::TPort& port, const TPaintList& list, const TScreenPlane& plane) {
+  const TScratch& scratch = Scratch();
   for (std::size_t k = 0; k < list.items.size(); ++k) {
     const TItem& item = list.items[k];
     platform::TRegion saved;
@@ -428,7 +454,7 @@ void PaintThroughPort(platform::TPort& port, const TPaintList& list, const TScre
       saved = port.GetClip();
       port.SetClip(saved.Subtracted(*plane.region));
     }
-    for (const TStick& stick : SticksOf(k)) {
+    for (const TStick& stick : SticksOf(scratch, scratch.blockSticks, k)) {
       port.PenSize(stick.pen, stick.pen);
       port.ForeColor(stick.color);
       port.MoveTo(stick.from.h, stick.from.v);
@@ -444,15 +470,15 @@ void PaintThroughPort(platform::TPort& port, const TPaintList& list, const TScre
 
 // The square-pen line writer: the pen's square at every point of LineTo's walk, limited to the
 // band's rows and the port's columns, and to the pixels `hidden` leaves open.
-void WriteStick(const TStick& s, std::uint8_t* base, std::int64_t rowBytes, std::int32_t width, std::int32_t top,
-                std::int32_t bottom, const std::uint8_t* hidden) {
+void WriteStick(const TStampStick& s, std::int32_t pen, std::uint8_t* base, std::int64_t rowBytes, std::int32_t width,
+                std::int32_t top, std::int32_t bottom, const std::uint8_t* hidden) {
   std::int64_t x = s.from.h, y = s.from.v;
   const std::int64_t dx = std::abs(std::int64_t{s.to.h} - s.from.h), dy = -std::abs(std::int64_t{s.to.v} - s.from.v);
   const int sx = s.from.h < s.to.h ? 1 : -1, sy = s.from.v < s.to.v ? 1 : -1;
   std::int64_t error = dx + dy;
   for (;;) {
-    const std::int64_t r0 = std::max<std::int64_t>(y, top), r1 = std::min<std::int64_t>(y + s.pen, bottom);
-    const std::int64_t c0 = std::max<std::int64_t>(x, 0), c1 = std::min<std::int64_t>(x + s.pen, width);
+    const std::int64_t r0 = std::max<std::int64_t>(y, top), r1 = std::min<std::int64_t>(y + pen, bottom);
+    const std::int64_t c0 = std::max<std::int64_t>(x, 0), c1 = std::min<std::int64_t>(x + pen, width);
     for (std::int64_t r = r0; r < r1; ++r) {
       auto* row = reinterpret_cast<std::uint32_t*>(base + r * rowBytes);
       const std::uint8_t* mask = hidden ? hidden + r * width : nullptr;
@@ -467,8 +493,10 @@ void WriteStick(const TStick& s, std::uint8_t* base, std::int64_t rowBytes, std:
 }
 
 // Straight into the port's pixels, on all cores, band by band: each band draws, in list order,
-// the items that reach it.
-void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& plane, const TScreenBallsOptions& options) {
+// the items that reach it. With sticks (by `rules` at `angstromPerPixel`), each block of items
+// makes its items' sticks as it files them.
+void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& plane, const TScreenBallsOptions& options,
+                 const TBondList* rules, float angstromPerPixel) {
   auto& scratch = Scratch();
   TrimBallSprites();
   const TBallSpritesUse keptSprites = UseBallSprites();
@@ -493,7 +521,7 @@ void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& pl
   const std::int64_t rowBytes = port.RowBytes();
   const long bands = (height + kBandRows - 1) / kBandRows;
   const auto parallel = numeric::ThreadLimit(options.maxThreads);
-  const bool withSticks = list.anySticks;
+  const bool withSticks = list.anySticks && rules;
   const std::vector<std::int32_t> reach = [&] {
     std::vector<std::int32_t> r(sprites.size());
     for (std::size_t k = 0; k < sprites.size(); ++k) r[k] = sprites[k]->reach;
@@ -507,19 +535,41 @@ void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& pl
   const long blocks = numeric::BlockCount(items, kAtomBlock);
   auto& filed = scratch.filed;
   if (filed.size() < static_cast<std::size_t>(blocks)) filed.resize(static_cast<std::size_t>(blocks));
+  std::optional<TStickMaker> maker;
+  std::array<std::uint32_t, kElements> values{};
+  if (withSticks) {
+    maker.emplace(scratch, list, *rules, angstromPerPixel, options);
+    for (int k = 0; k < kElements; ++k) values[static_cast<std::size_t>(k)] = platform::PixelValue(list.Color(k));
+    scratch.offsets.resize(static_cast<std::size_t>(items) + 1);
+    scratch.blockStamps.resize(std::max(scratch.blockStamps.size(), static_cast<std::size_t>(blocks)));
+  }
+  const std::int32_t pen = maker ? maker->pen : 1;
   if (!prefiled) numeric::ForEachBlock(items, kAtomBlock, parallel, [&](long block, long from, long to) {
     auto& lists = filed[static_cast<std::size_t>(block)];
     lists.resize(static_cast<std::size_t>(bands));
     for (auto& l : lists) l.clear();
+    std::vector<TScreenBondPartner> partners;
+    std::vector<TStampStick>* sticks = withSticks ? &scratch.blockStamps[static_cast<std::size_t>(block)] : nullptr;
+    if (sticks) sticks->clear();
     for (long k = from; k < to; ++k) {
       const TItem& item = list.items[static_cast<std::size_t>(k)];
       // The bands the item touches, its sticks included.
       const std::int32_t h = item.h - origin.h, v = item.q - origin.v, r = reach[item.look];
       std::int32_t top = v - r, bottom = v + r + 1;
-      for (const TStick& stick : withSticks ? SticksOf(static_cast<std::size_t>(k)) : TStickRange{})
-        if (stick.drawn)
-          top = std::min({top, stick.from.v, stick.to.v}),
-          bottom = std::max({bottom, stick.from.v + stick.pen, stick.to.v + stick.pen});
+      if (sticks) {
+        if (item.sticksOf >= 0)
+          maker->Sticks(item.sticksOf, partners, [&](platform::Point a, platform::Point b, int index) {
+            const auto ends = platform::LineWalkEnds(a, b, {pen, pen}, bounds);
+            if (!ends) return;  // no pixel of the port is in its reach
+            const TStampStick stick{{ends->first.h - origin.h, ends->first.v - origin.v},
+                                    {ends->second.h - origin.h, ends->second.v - origin.v},
+                                    values[static_cast<std::size_t>(index)]};
+            top = std::min({top, stick.from.v, stick.to.v});
+            bottom = std::max({bottom, stick.from.v + pen, stick.to.v + pen});
+            sticks->push_back(stick);
+          });
+        scratch.offsets[static_cast<std::size_t>(k) + 1] = static_cast<std::uint32_t>(sticks->size());
+      }
       top = std::max(top, 0), bottom = std::min(bottom, height);
       if (top >= bottom) continue;
       const TFiled entry{h, v, item.look, static_cast<std::uint32_t>(k) | (item.clipped ? kFiledClipped : 0u)};
@@ -533,8 +583,8 @@ void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& pl
       for (const TFiled& e : filed[static_cast<std::size_t>(block)][static_cast<std::size_t>(band)]) {
         const std::uint8_t* mask = (e.item & kFiledClipped) ? hidden.data() : nullptr;
         if (withSticks)
-          for (const TStick& stick : SticksOf(e.item & ~kFiledClipped))
-            if (stick.drawn) WriteStick(stick, base, rowBytes, width, top, bottom, mask);
+          for (const TStampStick& stick : SticksOf(scratch, scratch.blockStamps, e.item & ~kFiledClipped))
+            WriteStick(stick, pen, base, rowBytes, width, top, bottom, mask);
         platform::StampPixelSprite(*sprites[looks ? looks[e.look] : e.look], base, rowBytes, width, top, bottom, e.h,
                                    e.v, mask);
       }
@@ -559,18 +609,19 @@ void Paint(platform::TPort& port, TPaintList& list, const TScreenPlane& plane, b
   const TBuilderState& state = list.state;
   const bool single = state.view.currentView == TViewKind::kCrystal;
   const bool stamps = Stamps(port, options);
-  if (sticksOn) {
-    const float scale = single && state.view.xtalView == TXtalViewKind::kUnitCellBlock
-                            ? state.geometry.scale
-                            : state.xSection.angstromPerPixel;
-    MakeSticks(list, single ? list.crystal.bondList : state.globalBondList, scale, options, stamps ? &port : nullptr);
-  } else if (!stamps) {
-    Scratch().offsets.assign(list.items.size() + 1, 0);  // no sticks (the stamps ask only when there are)
+  const float scale = single && state.view.xtalView == TXtalViewKind::kUnitCellBlock ? state.geometry.scale
+                                                                                      : state.xSection.angstromPerPixel;
+  const TBondList* rules = sticksOn ? (single ? &list.crystal.bondList : &state.globalBondList) : nullptr;
+  if (stamps) {
+    PaintStamps(port, list, plane, options, rules, scale);
+    return;
   }
-  if (stamps)
-    PaintStamps(port, list, plane, options);
+  auto& scratch = Scratch();
+  if (rules)
+    MakeSticks(scratch, list, *rules, scale, options);
   else
-    PaintThroughPort(port, list, plane);
+    scratch.offsets.assign(list.items.size() + 1, 0);
+  PaintThroughPort(port, list, plane);
 }
 
 }  // namespace

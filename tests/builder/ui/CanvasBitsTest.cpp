@@ -33,9 +33,14 @@ namespace {
 
 constexpr float kSiliconA = 5.4309f;     // [Å]
 constexpr float kSiliconBond = 2.3517f;  // a·√3/4 [Å]
-constexpr std::array<std::array<float, 3>, 8> kDiamond{{{0, 0, 0}, {0, 0.5f, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0.5f, 0},
-                                                        {0.25f, 0.25f, 0.25f}, {0.25f, 0.75f, 0.75f},
-                                                        {0.75f, 0.25f, 0.75f}, {0.75f, 0.75f, 0.25f}}};
+constexpr std::array<std::array<float, 3>, 8> kDiamond{{{0, 0, 0},
+                                                        {0, 0.5f, 0.5f},
+                                                        {0.5f, 0, 0.5f},
+                                                        {0.5f, 0.5f, 0},
+                                                        {0.25f, 0.25f, 0.25f},
+                                                        {0.25f, 0.75f, 0.75f},
+                                                        {0.75f, 0.25f, 0.75f},
+                                                        {0.75f, 0.75f, 0.25f}}};
 
 // FNV-1a over bytes.
 struct TDigest {
@@ -54,7 +59,8 @@ std::uint64_t PortDigest(const platform::TPort& port) {
   const platform::Rect b = port.Bounds();
   TDigest d;
   for (std::int32_t y = 0; y < b.Height(); ++y)
-    d.Add(port.BaseAddress() + static_cast<std::ptrdiff_t>(y) * port.RowBytes(), static_cast<std::size_t>(b.Width()) * 4);
+    d.Add(port.BaseAddress() + static_cast<std::ptrdiff_t>(y) * port.RowBytes(),
+          static_cast<std::size_t>(b.Width()) * 4);
   return d.value;
 }
 
@@ -200,7 +206,8 @@ TEST(BuilderCanvasBits, TurnedSiliconBlock) {
     Xtal& x = f.state.CurrentXtal();
     x.nx = x.ny = x.nz = 7;
     x.drawBonds = k == 0 || k == 2 ? 1 : 0;
-    if (x.bondList.Bonds().empty()) x.bondList.AddBond({1, {}, 0.175f, 14, 14, kSiliconBond * 1.001f, kSiliconBond * 0.999f});
+    if (x.bondList.Bonds().empty())
+      x.bondList.AddBond({1, {}, 0.175f, 14, 14, kSiliconBond * 1.001f, kSiliconBond * 0.999f});
     if (k == 2) x.planeH = x.planeK = x.planeL = 1, x.planeIndex = 10, x.cutBelowPlane = true;
     if (k == 3) f.state.maxAtoms = 1000;
     ViewCrystalInWindow(f.state, f.window, {0, 0, 1});
