@@ -12,12 +12,13 @@ namespace qrvs::builder {
 
 // The atoms that can be partners (in the range, occupied, of an element some drawn kind names,
 // at a finite place) in cells of a uniform grid, in cell order and within a cell in list order:
-// each cell's entries hold the positions, so that a search reads the cells around an atom
-// without going back to the list.
-struct TScreenBonds::TGrid {
+// each cell's entries hold the positions and screen centres, so that a search reads the cells
+// around an atom without going back to the list.
+struct TScreenBondGrid {
   struct TEntry {
     float x, y, z;
     std::int32_t atom;
+    std::int32_t sx, sy;
   };
   std::array<float, 3> min{}, size{1, 1, 1};
   std::array<int, 3> bins{1, 1, 1};
@@ -39,6 +40,33 @@ struct TScreenBonds::TGrid {
   }
 };
 
+// Where SearchAll put an atom's partners (count kNotSearched: it did not search the atom).
+struct TScreenBondSlot {
+  const TScreenBondMate* first = nullptr;
+  std::uint32_t count = 0;
+};
+
+struct TScreenBondsParts {
+  TScreenBondGrid grid;
+  std::vector<std::uint32_t> cellOf;  // each atom's cell while the grid is made
+  // SearchAll's partners, by blocks of grid entries, and where each atom's lie.
+  std::vector<std::vector<TScreenBondMate>> found;
+  std::vector<TScreenBondSlot> slots;
+};
+
+TScreenBondsMemory::TScreenBondsMemory() : mParts(std::make_unique<TScreenBondsParts>()) {}
+TScreenBondsMemory::~TScreenBondsMemory() = default;
+
+std::uint64_t TScreenBondsMemory::Bytes() const {
+  const TScreenBondsParts& p = *mParts;
+  std::uint64_t bytes = p.grid.end.capacity() * sizeof(std::uint32_t) +
+                        p.grid.entries.capacity() * sizeof(TScreenBondGrid::TEntry) +
+                        p.grid.elements.capacity() * sizeof(std::int16_t) +
+                        p.cellOf.capacity() * sizeof(std::uint32_t) + p.slots.capacity() * sizeof(TScreenBondSlot);
+  for (const auto& f : p.found) bytes += f.capacity() * sizeof(TScreenBondMate);
+  return bytes;
+}
+
 namespace {
 
 // The grid's cells are a little wider than the window so that float rounding never drops a pair;
@@ -47,6 +75,14 @@ constexpr double kGridSlack = 1e-3;  // [Å]
 constexpr double kRelativeSlack = 1e-6;
 constexpr long kGridBlock = 16384;
 constexpr std::uint32_t kNoCell = std::numeric_limits<std::uint32_t>::max();
+constexpr long kSearchBlock = 4096;
+constexpr std::uint32_t kNotSearched = std::numeric_limits<std::uint32_t>::max();
+
+template <class T>
+void SortByAtom(std::vector<T>& out, std::size_t from) {
+  for (std::size_t k = from + 1; k < out.size(); ++k)
+    for (std::size_t m = k; m > from && out[m].atom < out[m - 1].atom; --m) std::swap(out[m], out[m - 1]);
+}
 
 bool Finite(const ScreenAtomRec& a) { return std::isfinite(a.rx) && std::isfinite(a.ry) && std::isfinite(a.rz); }
 
@@ -62,8 +98,10 @@ TScreenBondRange ScreenBondRange(const TBuilderState& state, std::int32_t count)
 }
 
 TScreenBonds::TScreenBonds(const std::vector<ScreenAtomRec>& atoms, const std::vector<std::int16_t>& elements,
-                           const TBondList& rules, TScreenBondRange range, long maxThreads)
+                           const TBondList& rules, TScreenBondRange range, long maxThreads, TScreenBondsMemory* memory)
     : mAtoms(atoms), mElements(elements), mNamed(kNumRadii + 1, false), mRange(range) {
+  if (!memory) mOwnMemory = std::make_unique<TScreenBondsMemory>(), memory = mOwnMemory.get();
+  mParts = memory->mParts.get();
   float dmin = 10000, dmax = 0;
   std::vector<bool> partnered(kNumRadii + 1, false);  // named by a drawn kind
   for (std::size_t k = 0; k < rules.Bonds().size(); ++k) {
@@ -124,7 +162,7 @@ TScreenBonds::TScreenBonds(const std::vector<ScreenAtomRec>& atoms, const std::v
   double largest = 0;
   for (std::size_t a = 0; a < 3; ++a) largest = std::max({largest, std::fabs(double{lo[a]}), std::fabs(double{hi[a]})});
   const double reach = 1.02 * static_cast<double>(dmax) + kGridSlack + kRelativeSlack * largest;
-  auto grid = std::make_unique<TGrid>();
+  TScreenBondGrid* grid = &mParts->grid;
   grid->reach = static_cast<float>(reach);
   grid->min = lo;
   // Cells as wide as the reach, but no more cells than a few per point (and at most 1024 a side).
@@ -142,7 +180,8 @@ TScreenBonds::TScreenBonds(const std::vector<ScreenAtomRec>& atoms, const std::v
   }
   // Each partner's cell; then the cells shared out in parts, each part counting and filling its
   // own cells from a walk over all of them, so that every cell keeps its atoms in list order.
-  std::vector<std::uint32_t> cellOf(static_cast<std::size_t>(count));
+  auto& cellOf = mParts->cellOf;
+  cellOf.resize(static_cast<std::size_t>(count));
   numeric::ForEachBlock(count, kGridBlock, options, [&](long, long first, long last) {
     for (long k = first; k < last; ++k) {
       const auto j = static_cast<std::int32_t>(from + k);
@@ -183,24 +222,20 @@ TScreenBonds::TScreenBonds(const std::vector<ScreenAtomRec>& atoms, const std::v
       const auto j = static_cast<std::int32_t>(from + static_cast<long>(k));
       const ScreenAtomRec& b = atoms[static_cast<std::size_t>(j)];
       const std::uint32_t at = end[c]++;
-      grid->entries[at] = {b.rx, b.ry, b.rz, j};
+      grid->entries[at] = {b.rx, b.ry, b.rz, j, b.sx, b.sy};
       grid->elements[at] = elements[static_cast<std::size_t>(j)];
     }
   });
-  mGrid = std::move(grid);
+  mGridMade = true;
 }
 
 TScreenBonds::~TScreenBonds() = default;
 
 bool TScreenBonds::NamesElement(int Z) const { return Z >= 1 && Z <= kNumRadii && mNamed[static_cast<std::size_t>(Z)]; }
 
-void TScreenBonds::Partners(std::int32_t i, std::vector<TScreenBondPartner>& out) const {
-  out.clear();
-  const int zi = mElements[static_cast<std::size_t>(i)];
-  if (!mGrid || !NamesElement(zi)) return;
-  const TGrid& g = *mGrid;
-  const ScreenAtomRec& a = mAtoms[static_cast<std::size_t>(i)];
-  const float p[3] = {a.rx, a.ry, a.rz};
+template <class TTake>
+void TScreenBonds::Search(std::int32_t i, int zi, const float p[3], const TTake& take) const {
+  const TScreenBondGrid& g = mParts->grid;
   // The cells the cube of half-width reach about the atom touches.
   int lo[3], hi[3];
   for (std::size_t k = 0; k < 3; ++k) {
@@ -216,10 +251,10 @@ void TScreenBonds::Partners(std::int32_t i, std::vector<TScreenBondPartner>& out
       const std::size_t b0 = g.Index(lo[0], y, z), b1 = g.Index(hi[0], y, z);
       const std::uint32_t first = b0 == 0 ? 0 : g.end[b0 - 1], last = g.end[b1];
       for (std::uint32_t e = first; e < last; ++e) {
-        const TGrid::TEntry& b = g.entries[e];
+        const TScreenBondGrid::TEntry& b = g.entries[e];
         const std::int32_t j = b.atom;
         if (j == i || (earlier && j >= i)) continue;
-        const float dx = a.rx - b.x, dy = a.ry - b.y, dz = a.rz - b.z;
+        const float dx = p[0] - b.x, dy = p[1] - b.y, dz = p[2] - b.z;
         const float d2 = dx * dx + dy * dy + dz * dz;
         if (!(d2 >= mLow2 && d2 <= mHigh2)) continue;
         const int zj = g.elements[e];
@@ -229,16 +264,87 @@ void TScreenBonds::Partners(std::int32_t i, std::vector<TScreenBondPartner>& out
               (rule.element1 == zi && rule.element2 == zj) || (rule.element1 == zj && rule.element2 == zi);
           if (!pair) continue;
           if (d2 >= 0.99f * (rule.minLength * rule.minLength) && d2 <= 1.01f * (rule.maxLength * rule.maxLength)) {
-            out.push_back({j, mDrawnIndex[k], d2});
+            take(e, mDrawnIndex[k], d2);
             break;
           }
         }
       }
     }
+}
+
+void TScreenBonds::Partners(std::int32_t i, std::vector<TScreenBondPartner>& out) const {
+  out.clear();
+  const int zi = mElements[static_cast<std::size_t>(i)];
+  if (!mGridMade || !NamesElement(zi)) return;
+  const ScreenAtomRec& a = mAtoms[static_cast<std::size_t>(i)];
+  const float p[3] = {a.rx, a.ry, a.rz};
+  Search(i, zi, p, [&](std::uint32_t e, std::int32_t rule, float d2) {
+    out.push_back({mParts->grid.entries[e].atom, rule, d2});
+  });
   // Each atom stands in one cell only, so the partners come once each; in index order they draw
   // as the scan would.
-  for (std::size_t k = 1; k < out.size(); ++k)
-    for (std::size_t m = k; m > 0 && out[m].atom < out[m - 1].atom; --m) std::swap(out[m], out[m - 1]);
+  SortByAtom(out, 0);
+}
+
+void TScreenBonds::SearchAll(const std::vector<std::uint8_t>& wanted, long maxThreads) {
+  mSearched = false;
+  if (!mGridMade) return;
+  const TScreenBondGrid& g = mParts->grid;
+  auto& slots = mParts->slots;
+  auto& found = mParts->found;
+  const auto entries = static_cast<long>(g.entries.size());
+  slots.assign(mAtoms.size(), TScreenBondSlot{nullptr, kNotSearched});
+  found.resize(static_cast<std::size_t>(numeric::BlockCount(entries, kSearchBlock)));
+  numeric::ForEachBlock(entries, kSearchBlock, numeric::ThreadLimit(maxThreads), [&](long block, long from, long to) {
+    auto& mates = found[static_cast<std::size_t>(block)];
+    mates.clear();
+    // Each searched atom's partners as offsets first: the list grows as the block goes on.
+    std::vector<std::pair<std::int32_t, std::uint32_t>> searched;
+    for (long e = from; e < to; ++e) {
+      const TScreenBondGrid::TEntry& a = g.entries[static_cast<std::size_t>(e)];
+      if (!wanted[static_cast<std::size_t>(a.atom)]) continue;
+      const auto at = static_cast<std::uint32_t>(mates.size());
+      const int zi = g.elements[static_cast<std::size_t>(e)];
+      if (NamesElement(zi)) {
+        const float p[3] = {a.x, a.y, a.z};
+        Search(a.atom, zi, p, [&](std::uint32_t f, std::int32_t, float d2) {
+          const TScreenBondGrid::TEntry& b = g.entries[f];
+          mates.push_back({b.atom, b.sx, b.sy, d2, g.elements[f]});
+        });
+        SortByAtom(mates, at);
+      }
+      searched.emplace_back(a.atom, at);
+    }
+    for (std::size_t k = 0; k < searched.size(); ++k) {
+      const std::uint32_t first = searched[k].second;
+      const auto last = k + 1 < searched.size() ? searched[k + 1].second : static_cast<std::uint32_t>(mates.size());
+      slots[static_cast<std::size_t>(searched[k].first)] = {mates.data() + first, last - first};
+    }
+  });
+  mSearched = true;
+}
+
+void TScreenBonds::Prefetch(std::int32_t i) const {
+  if (mSearched) __builtin_prefetch(mParts->slots[static_cast<std::size_t>(i)].first);
+}
+
+std::span<const TScreenBondMate> TScreenBonds::Mates(std::int32_t i, std::vector<TScreenBondMate>& spare) const {
+  if (mSearched) {
+    const TScreenBondSlot slot = mParts->slots[static_cast<std::size_t>(i)];
+    if (slot.count != kNotSearched) return {slot.first, slot.count};
+  }
+  spare.clear();
+  const int zi = mElements[static_cast<std::size_t>(i)];
+  if (!mGridMade || !NamesElement(zi)) return {};
+  const ScreenAtomRec& a = mAtoms[static_cast<std::size_t>(i)];
+  const float p[3] = {a.rx, a.ry, a.rz};
+  const TScreenBondGrid& g = mParts->grid;
+  Search(i, zi, p, [&](std::uint32_t f, std::int32_t, float d2) {
+    const TScreenBondGrid::TEntry& b = g.entries[f];
+    spare.push_back({b.atom, b.sx, b.sy, d2, g.elements[f]});
+  });
+  SortByAtom(spare, 0);
+  return spare;
 }
 
 }  // namespace qrvs::builder

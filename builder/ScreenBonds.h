@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "builder/ScreenAtom.h"
@@ -26,6 +27,14 @@ struct TScreenBondPartner {
   float distance2 = 0;    // [Å²]
 };
 
+// A partner as the sticks take it: its screen centre, element and distance.
+struct TScreenBondMate {
+  std::int32_t atom = 0;        // the partner's index in the list
+  std::int32_t sx = 0, sy = 0;  // its screen centre [pixels]
+  float distance2 = 0;          // [Å²]
+  std::int16_t element = 0;     // its atomic number, as the elements list it
+};
+
 // Which partners an atom's sticks may reach: j in [from, to), and j < i too when `earlier`.
 struct TScreenBondRange {
   std::int32_t from = 0, to = 0;
@@ -37,12 +46,30 @@ struct TScreenBondRange {
 // its last atom.
 TScreenBondRange ScreenBondRange(const TBuilderState& state, std::int32_t count);
 
+struct TScreenBondsParts;
+
+// The memory partners are searched in, kept by a caller from one search to the next.
+class TScreenBondsMemory {
+public:
+  TScreenBondsMemory();
+  ~TScreenBondsMemory();
+  TScreenBondsMemory(const TScreenBondsMemory&) = delete;
+  TScreenBondsMemory& operator=(const TScreenBondsMemory&) = delete;
+  std::uint64_t Bytes() const;
+
+private:
+  friend class TScreenBonds;
+  std::unique_ptr<TScreenBondsParts> mParts;
+};
+
 class TScreenBonds {
 public:
   // elements: the atomic number of every atom (by the view's rule), as `atoms` are listed. The
-  // grid is made on at most maxThreads threads (0: all cores).
+  // grid is made on at most maxThreads threads (0: all cores), in `memory` when one is given
+  // (which must outlive this and serve no other search meanwhile).
   TScreenBonds(const std::vector<ScreenAtomRec>& atoms, const std::vector<std::int16_t>& elements,
-               const TBondList& rules, TScreenBondRange range, long maxThreads = 0);
+               const TBondList& rules, TScreenBondRange range, long maxThreads = 0,
+               TScreenBondsMemory* memory = nullptr);
   ~TScreenBonds();
   TScreenBonds(const TScreenBonds&) = delete;
   TScreenBonds& operator=(const TScreenBonds&) = delete;
@@ -50,11 +77,23 @@ public:
   // The partners of atom i in ascending index. Calls for different atoms may run at once.
   void Partners(std::int32_t i, std::vector<TScreenBondPartner>& out) const;
 
+  // Searches the partners of every atom that `wanted` marks at once, on at most maxThreads
+  // threads (0: all cores), walking the grid cell by cell so that neighbouring searches read the
+  // same cells.
+  void SearchAll(const std::vector<std::uint8_t>& wanted, long maxThreads = 0);
+  // Atom i's partners in ascending index: those SearchAll found, or searched now into `spare`.
+  std::span<const TScreenBondMate> Mates(std::int32_t i, std::vector<TScreenBondMate>& spare) const;
+  // Starts fetching the partners SearchAll found for atom i, which Mates will soon be asked for.
+  void Prefetch(std::int32_t i) const;
+
 private:
   // Whether some kind (drawn or not) names element Z; an atom of no such element has no sticks.
   bool NamesElement(int Z) const;
+  // Calls take(entry, rule index, d²) for each partner of atom i (element zi, at p), in the
+  // grid's order.
+  template <class TTake>
+  void Search(std::int32_t i, int zi, const float p[3], const TTake& take) const;
 
-  struct TGrid;
   const std::vector<ScreenAtomRec>& mAtoms;
   const std::vector<std::int16_t>& mElements;
   std::vector<TBondKind> mDrawn;          // the drawn kinds, in list order
@@ -62,7 +101,10 @@ private:
   std::vector<bool> mNamed;               // by Z
   TScreenBondRange mRange;
   float mLow2 = 0, mHigh2 = 0;  // the window of all drawn kinds [Å²]
-  std::unique_ptr<TGrid> mGrid;
+  std::unique_ptr<TScreenBondsMemory> mOwnMemory;
+  TScreenBondsParts* mParts = nullptr;
+  bool mGridMade = false;
+  bool mSearched = false;  // SearchAll ran
 };
 
 }  // namespace qrvs::builder

@@ -101,6 +101,8 @@ struct TScratch {
   std::vector<std::vector<TStampStick>> blockStamps;
   std::vector<std::uint32_t> offsets;
   std::vector<std::int16_t> elements;  // every atom's element, for its sticks
+  std::vector<std::uint8_t> wanted;    // whether an atom draws sticks
+  TScreenBondsMemory bonds;
   std::vector<std::uint8_t> hidden;
   // Per block of items, per band: the items filed for painting.
   std::vector<std::vector<std::vector<TFiled>>> filed;
@@ -108,7 +110,7 @@ struct TScratch {
   std::uint64_t KeptBytes() const {
     std::uint64_t bytes = keys.capacity() * sizeof(TKeyed) + items.capacity() * sizeof(TItem) +
                           offsets.capacity() * sizeof(std::uint32_t) + hidden.capacity() +
-                          elements.capacity() * sizeof(std::int16_t);
+                          elements.capacity() * sizeof(std::int16_t) + wanted.capacity() + bonds.Bytes();
     for (const auto& sticks : blockSticks) bytes += sticks.capacity() * sizeof(TStick);
     for (const auto& sticks : blockStamps) bytes += sticks.capacity() * sizeof(TStampStick);
     for (const auto& block : filed)
@@ -380,23 +382,32 @@ public:
             static_cast<std::int16_t>(std::clamp(list.Element(atoms[static_cast<std::size_t>(i)]), -1, 32767));
     });
     mBonds.emplace(atoms, mElements, rules, ScreenBondRange(list.state, static_cast<std::int32_t>(atoms.size())),
-                   options.maxThreads);
+                   options.maxThreads, &scratch.bonds);
+    // The partners of the atoms with sticks, searched all at once.
+    auto& wanted = scratch.wanted;
+    wanted.assign(atoms.size(), 0);
+    const auto& items = list.items;
+    numeric::ForEachBlock(static_cast<long>(items.size()), kAtomBlock, parallel, [&](long, long from, long to) {
+      for (long k = from; k < to; ++k)
+        if (const std::int32_t i = items[static_cast<std::size_t>(k)].sticksOf; i >= 0)
+          wanted[static_cast<std::size_t>(i)] = 1;
+    });
+    mBonds->SearchAll(wanted, options.maxThreads);
   }
 
   // Calls add(from, to, colour index) for the sticks atom i draws before its ball, in order.
   template <class TAdd>
-  void Sticks(std::int32_t i, std::vector<TScreenBondPartner>& partners, const TAdd& add) const {
+  void Sticks(std::int32_t i, std::vector<TScreenBondMate>& spare, const TAdd& add) const {
     const auto& atoms = list.atoms;
     const TBuilderState& state = list.state;
-    mBonds->Partners(i, partners);
-    if (partners.empty()) return;
+    const auto mates = mBonds->Mates(i, spare);
+    if (mates.empty()) return;
     const ScreenAtomRec& a = atoms[static_cast<std::size_t>(i)];
     const int zi = ColorIndex(mElements[static_cast<std::size_t>(i)]);
     const float r1 = state.covRad[static_cast<std::size_t>(zi)] * 0.5f * 0.96f;
-    for (const TScreenBondPartner& p : partners) {
-      const ScreenAtomRec& b = atoms[static_cast<std::size_t>(p.atom)];
-      const int zj = ColorIndex(mElements[static_cast<std::size_t>(p.atom)]);
-      const float d = std::sqrt(p.distance2);
+    for (const TScreenBondMate& b : mates) {
+      const int zj = ColorIndex(b.element);
+      const float d = std::sqrt(b.distance2);
       if (!(d > kSameSpot)) continue;  // atoms on one spot have no direction between them
       const float r2 = state.covRad[static_cast<std::size_t>(zj)] * 0.5f * 0.96f;
       const float dh = static_cast<float>(a.sx - b.sx), dv = static_cast<float>(a.sy - b.sy);
@@ -410,6 +421,8 @@ public:
       add(ei, mid, zi);
     }
   }
+
+  void Prefetch(std::int32_t i) const { mBonds->Prefetch(i); }
 
   const TPaintList& list;
   const std::int16_t pen;
@@ -430,7 +443,7 @@ void MakeSticks(TScratch& scratch, const TPaintList& list, const TBondList& rule
   auto& made = scratch.blockSticks;
   made.resize(static_cast<std::size_t>(numeric::BlockCount(count, kStickBlock)));
   numeric::ForEachBlock(count, kStickBlock, numeric::ThreadLimit(options.maxThreads), [&](long block, long from, long to) {
-    std::vector<TScreenBondPartner> partners;
+    std::vector<TScreenBondMate> partners;
     auto& out = made[static_cast<std::size_t>(block)];
     out.clear();
     for (long k = from; k < to; ++k) {
@@ -548,7 +561,7 @@ void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& pl
     auto& lists = filed[static_cast<std::size_t>(block)];
     lists.resize(static_cast<std::size_t>(bands));
     for (auto& l : lists) l.clear();
-    std::vector<TScreenBondPartner> partners;
+    std::vector<TScreenBondMate> partners;
     std::vector<TStampStick>* sticks = withSticks ? &scratch.blockStamps[static_cast<std::size_t>(block)] : nullptr;
     if (sticks) sticks->clear();
     for (long k = from; k < to; ++k) {
@@ -557,6 +570,10 @@ void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& pl
       const std::int32_t h = item.h - origin.h, v = item.q - origin.v, r = reach[item.look];
       std::int32_t top = v - r, bottom = v + r + 1;
       if (sticks) {
+        constexpr long kAhead = 4;
+        if (k + kAhead < to)
+          if (const std::int32_t ahead = list.items[static_cast<std::size_t>(k + kAhead)].sticksOf; ahead >= 0)
+            maker->Prefetch(ahead);
         if (item.sticksOf >= 0)
           maker->Sticks(item.sticksOf, partners, [&](platform::Point a, platform::Point b, int index) {
             const auto ends = platform::LineWalkEnds(a, b, {pen, pen}, bounds);

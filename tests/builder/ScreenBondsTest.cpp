@@ -58,6 +58,7 @@ TEST(BuilderScreenBonds, GridPartnersEqualTheScanOfEveryPair) {
       atoms[i].occupancy = q(random);
       z[i] = elements[random() % 4];
       atoms[i].atomicNumber = z[i];
+      atoms[i].sx = static_cast<std::int32_t>(i % 97), atoms[i].sy = static_cast<std::int32_t>(i / 97);
     }
     // An exact pair lying on a rule's edge: 2.0 Å for [1.99, 2.0].
     atoms[10].rx = atoms[11].rx + 2.0f, atoms[10].ry = atoms[11].ry, atoms[10].rz = atoms[11].rz;
@@ -80,6 +81,26 @@ TEST(BuilderScreenBonds, GridPartnersEqualTheScanOfEveryPair) {
         for (const auto& p : partners) got.push_back({p.atom, p.rule});
         ASSERT_EQ(got, Scan(atoms, z, rules, range, i)) << "atom " << i << " range " << range.from << ".." << range.to;
         found += static_cast<long>(got.size());
+      }
+      // Searched all at once for every other atom, the rest searched when asked: the same
+      // partners with their centres, elements and distances.
+      std::vector<std::uint8_t> wanted(atoms.size());
+      for (std::size_t i = 0; i < wanted.size(); i += 2) wanted[i] = 1;
+      TScreenBonds all(atoms, z, rules, range);
+      all.SearchAll(wanted);
+      std::vector<TScreenBondMate> spare;
+      for (std::int32_t i = 0; i < n; ++i) {
+        bonds.Partners(i, partners);
+        const auto mates = all.Mates(i, spare);
+        ASSERT_EQ(mates.size(), partners.size()) << "atom " << i;
+        for (std::size_t k = 0; k < mates.size(); ++k) {
+          const auto j = static_cast<std::size_t>(partners[k].atom);
+          EXPECT_EQ(mates[k].atom, partners[k].atom);
+          EXPECT_EQ(mates[k].distance2, partners[k].distance2);
+          EXPECT_EQ(mates[k].element, z[j]);
+          EXPECT_EQ(mates[k].sx, atoms[j].sx);
+          EXPECT_EQ(mates[k].sy, atoms[j].sy);
+        }
       }
     }
     EXPECT_GT(found, 1000);
