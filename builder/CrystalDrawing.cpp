@@ -13,7 +13,6 @@ bool DrawBlock(TBuilderState& state, Xtal& crystal, TViewPainter& painter) {
   if (state.view.drawOutline)
     for (const UCellFace& face : faces)
       if (!FaceIsVisible(face)) painter.Face(face, true);
-  state.screenAtoms.clear();
   TPlaneOnScreen plane;
   if (crystal.showPlane) {
     CreatePlane(crystal);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "builder/CellGeometry.h"
 #include "builder/CrossSections.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 
 namespace qrvs::builder {
@@ -92,15 +94,20 @@ void OrientAlongZone(TBuilderState& state, Xtal& crystal, const TVector& zone) {
   RebuildScreenMatrix(state, crystal);
 }
 
-bool AddViewAtom(TBuilderState& state, float u, float v, float w, float d, float s, std::int32_t m,
-                 const Xtal& crystal) {
-  if (crystal.cutAbovePlane || crystal.cutBelowPlane) {
-    const float g = crystal.planeH * u + crystal.planeK * v + crystal.planeL * w;
-    if (crystal.cutAbovePlane && g - crystal.planeIndex > kPlaneCutTolerance) return true;
-    if (crystal.cutBelowPlane && crystal.planeIndex - g > kPlaneCutTolerance) return true;
-  }
-  if (state.screenAtoms.size() >= 2 * static_cast<std::size_t>(std::max(0, state.maxAtoms)))
-    return false;
+namespace {
+
+// Whether the plane's cut leaves out the place (u, v, w) of the block.
+bool CutByPlane(const Xtal& crystal, float u, float v, float w) {
+  if (!crystal.cutAbovePlane && !crystal.cutBelowPlane) return false;
+  const float g = crystal.planeH * u + crystal.planeK * v + crystal.planeL * w;
+  if (crystal.cutAbovePlane && g - crystal.planeIndex > kPlaneCutTolerance) return true;
+  if (crystal.cutBelowPlane && crystal.planeIndex - g > kPlaneCutTolerance) return true;
+  return false;
+}
+
+// The screen atom of unit-cell atom m at the block's place (u, v, w).
+ScreenAtomRec ViewAtom(const TBuilderState& state, float u, float v, float w, float d, float s, std::int32_t m,
+                       const Xtal& crystal) {
   const TViewGeometry& geo = state.geometry;
   const TMatrix& mm = geo.xyzToScreen;
   const AtomRec& atom = crystal.atoms[static_cast<std::size_t>(m)];
@@ -129,47 +136,85 @@ bool AddViewAtom(TBuilderState& state, float u, float v, float w, float d, float
   a.thermal = atom.thermal;
   a.occupancy = atom.occupancy;
   a.fx = u, a.fy = v, a.fz = w;
-  state.screenAtoms.push_back(a);
+  return a;
+}
+
+// Calls add(u, v, w, m) for every place of row (v, w) of the block, in the enumeration's order:
+// each cell's occupied atoms, an atom on a lower face followed by its copies on the far faces.
+template <class TAdd>
+void EnumerateRow(const Xtal& crystal, int v, int w, const TAdd& add) {
+  const float nx = crystal.nx, ny = crystal.ny, nz = crystal.nz;
+  for (int u = 0; u < crystal.nx; ++u)
+    for (std::int32_t m = 0; m < crystal.numAtoms(); ++m) {
+      const AtomRec& atom = crystal.atoms[static_cast<std::size_t>(m)];
+      if (!(atom.occupancy > 0)) continue;
+      float p[3] = {u + atom.x, v + atom.y, w + atom.z};
+      for (float& c : p)
+        if (std::fabs(c) < kZeroCoordinate) c = 0;
+      add(p[0], p[1], p[2], m);
+      const bool zu = p[0] == 0, zv = p[1] == 0, zw = p[2] == 0;
+      if (zu && zv && zw) {
+        add(nx, 0, 0, m), add(nx, ny, 0, m), add(0, ny, 0, m), add(0, 0, nz, m);
+        add(nx, 0, nz, m), add(0, ny, nz, m), add(nx, ny, nz, m);
+      } else if (zu && zv) {
+        add(nx, p[1], p[2], m), add(0, ny, p[2], m), add(nx, ny, p[2], m);
+      } else if (zu && zw) {
+        add(nx, p[1], 0, m), add(0, p[1], nz, m), add(nx, p[1], nz, m);
+      } else if (zu) {
+        add(nx, p[1], p[2], m);
+      } else if (zv && zw) {
+        add(p[0], ny, 0, m), add(p[0], ny, nz, m), add(p[0], 0, nz, m);
+      } else if (zv) {
+        add(p[0], ny, p[2], m);
+      } else if (zw) {
+        add(p[0], p[1], nz, m);
+      }
+    }
+}
+
+}  // namespace
+
+bool AddViewAtom(TBuilderState& state, float u, float v, float w, float d, float s, std::int32_t m,
+                 const Xtal& crystal) {
+  if (CutByPlane(crystal, u, v, w)) return true;
+  if (state.screenAtoms.size() >= 2 * static_cast<std::size_t>(std::max(0, state.maxAtoms))) return false;
+  state.screenAtoms.push_back(ViewAtom(state, u, v, w, d, s, m, crystal));
   return true;
 }
 
 bool EnumerateBlock(TBuilderState& state, const Xtal& crystal) {
-  state.screenAtoms.clear();
   const float s = 1.0f / state.geometry.scale;
   const float d = state.view.amountPerspective * s;
-  const float nx = crystal.nx, ny = crystal.ny, nz = crystal.nz;
-  bool full = false;
-  auto add = [&](float u, float v, float w, std::int32_t m) {
-    if (!full && !AddViewAtom(state, u, v, w, d, s, m, crystal)) full = true;
-  };
-  for (int w = 0; w < crystal.nz && !full; ++w)
-    for (int v = 0; v < crystal.ny && !full; ++v)
-      for (int u = 0; u < crystal.nx && !full; ++u)
-        for (std::int32_t m = 0; m < crystal.numAtoms() && !full; ++m) {
-          const AtomRec& atom = crystal.atoms[static_cast<std::size_t>(m)];
-          if (!(atom.occupancy > 0)) continue;
-          float p[3] = {u + atom.x, v + atom.y, w + atom.z};
-          for (float& c : p)
-            if (std::fabs(c) < kZeroCoordinate) c = 0;
-          add(p[0], p[1], p[2], m);
-          const bool zu = p[0] == 0, zv = p[1] == 0, zw = p[2] == 0;
-          if (zu && zv && zw) {
-            add(nx, 0, 0, m), add(nx, ny, 0, m), add(0, ny, 0, m), add(0, 0, nz, m);
-            add(nx, 0, nz, m), add(0, ny, nz, m), add(nx, ny, nz, m);
-          } else if (zu && zv) {
-            add(nx, p[1], p[2], m), add(0, ny, p[2], m), add(nx, ny, p[2], m);
-          } else if (zu && zw) {
-            add(nx, p[1], 0, m), add(0, p[1], nz, m), add(nx, p[1], nz, m);
-          } else if (zu) {
-            add(nx, p[1], p[2], m);
-          } else if (zv && zw) {
-            add(p[0], ny, 0, m), add(p[0], ny, nz, m), add(p[0], 0, nz, m);
-          } else if (zv) {
-            add(p[0], ny, p[2], m);
-          } else if (zw) {
-            add(p[0], p[1], nz, m);
-          }
-        }
+  // The rows (v, w) in order, on all cores: first how many atoms each row adds, then each row's
+  // atoms written in their places. The list holds the first 2 · maxAtoms of them.
+  const long ny = std::max(0, static_cast<int>(crystal.ny)), rows = std::max(0, static_cast<int>(crystal.nz)) * ny;
+  const long rowBlock = std::max(1L, rows / 64);
+  std::vector<std::size_t> starts(static_cast<std::size_t>(rows) + 1, 0);
+  numeric::ForEachBlock(rows, rowBlock, [&](long, long from, long to) {
+    for (long row = from; row < to; ++row) {
+      std::size_t n = 0;
+      EnumerateRow(crystal, static_cast<int>(row % ny), static_cast<int>(row / ny),
+                   [&](float u, float v, float w, std::int32_t) { n += CutByPlane(crystal, u, v, w) ? 0 : 1; });
+      starts[static_cast<std::size_t>(row) + 1] = n;
+    }
+  });
+  for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
+  const std::size_t room = 2 * static_cast<std::size_t>(std::max(0, state.maxAtoms));
+  const bool full = starts.back() > room;
+  auto& atoms = state.screenAtoms;
+  // The list keeps its records when its length stays: a turned block fills as many again.
+  atoms.resize(std::min(starts.back(), room));
+  numeric::ForEachBlock(rows, rowBlock, [&](long, long from, long to) {
+    for (long row = from; row < to; ++row) {
+      std::size_t at = starts[static_cast<std::size_t>(row)];
+      if (at >= atoms.size()) break;
+      EnumerateRow(crystal, static_cast<int>(row % ny), static_cast<int>(row / ny),
+                   [&](float u, float v, float w, std::int32_t m) {
+                     if (CutByPlane(crystal, u, v, w) || at >= atoms.size()) return;
+                     atoms[at++] = ViewAtom(state, u, v, w, d, s, m, crystal);
+                   });
+    }
+  });
   if (full) state.TooManyAtoms();
   SortScreenAtoms(state, static_cast<std::int32_t>(state.screenAtoms.size()));
   return !full;
