@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QMenuBar;
@@ -129,9 +130,16 @@ int PaletteWidth(const QWidget& frame, int width);
 // window, which leave no room for a short palette's title. Only on an X server; called again
 // whenever the toolkit made the frame's native window anew (nothing on other platforms).
 void AskForPaletteTitleBar(QWidget& frame);
+// The native windows the window manager manages, bottom to top, as it lists them on the X
+// server's root window; empty elsewhere.
+std::vector<WId> WindowManagerStackingIds();
+// Asks the window manager about a window it does not manage and waits up to `seconds` for its
+// answer; false without an X window manager or without an answer.
+bool WindowManagerAnsweredProbe(int seconds);
 
 // Window bookkeeping.
-// Brings the shown palettes above the document windows, the front palette last.
+// Brings the shown palettes above the document windows, the front palette last; while a modal
+// window is shown, brings the modal windows to the front instead, which stay above the palettes.
 void RaiseFloatingWindows();
 TPlatformWindow* WindowOfWidget(const QWidget* widget);
 QWidget* ContentWidget(TPlatformWindow& window);

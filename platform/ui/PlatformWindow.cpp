@@ -193,10 +193,30 @@ int PaletteWidth(const QWidget& frame, int width) {
   return frame.windowTitle().isEmpty() ? width : std::max(width, TitleBarWidth(frame));
 }
 
+namespace {
+
+// A window that runs modally, or is modal to the window system, and is shown.
+bool IsShownModal(TPlatformWindow& window) {
+  return window.IsVisible() && (window.IsModal() || window.IsApplicationModal());
+}
+
+}  // namespace
+
 void RaiseFloatingWindows() {
   const std::vector<TPlatformWindow*> order = WindowOrder();
+  QWidget* panel = QApplication::activeModalWidget();
+  if (panel == nullptr &&
+      std::none_of(order.begin(), order.end(), [](TPlatformWindow* w) { return IsShownModal(*w); })) {
+    for (auto w = order.rbegin(); w != order.rend(); ++w)
+      if ((*w)->Layer() == WindowLayer::Floating && (*w)->IsVisible()) FrameWidget(**w)->raise();
+    return;
+  }
+  // A modal window stays above the palettes: while one is up, the modal windows come to the
+  // front instead, the front one last, and the toolkit's own modal panel (a file panel one of
+  // them opened) above them.
   for (auto w = order.rbegin(); w != order.rend(); ++w)
-    if ((*w)->Layer() == WindowLayer::Floating && (*w)->IsVisible()) FrameWidget(**w)->raise();
+    if (IsShownModal(**w)) FrameWidget(**w)->raise();
+  if (panel != nullptr && WindowOfWidget(panel) == nullptr) panel->raise();
 }
 
 void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
@@ -1184,6 +1204,16 @@ TPlatformWindow* WindowUnder(Point global) {
       if (w->IsVisible() && w->Layer() == layer && w->StructureBounds().Contains(global)) return w;
   return nullptr;
 }
+
+std::vector<TPlatformWindow*> WindowManagerStacking() {
+  std::vector<TPlatformWindow*> stacking;
+  for (const WId id : WindowManagerStackingIds())
+    for (TPlatformWindow* w : WindowOrder())
+      if (w->IsVisible() && FrameWidget(*w)->internalWinId() == id) stacking.push_back(w);
+  return stacking;
+}
+
+bool WindowManagerCaughtUp(int seconds) { return WindowManagerAnsweredProbe(seconds); }
 
 Rect DesktopBounds() {
   QRect all;

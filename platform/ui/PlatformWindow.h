@@ -288,6 +288,13 @@ TPlatformWindow* FrontWindow();             // the front window of the top layer
 TPlatformWindow* FrontNonFloatingWindow();  // the active document window
 TPlatformWindow* FocusWindow();             // the window that sees commands first
 TPlatformWindow* WindowUnder(Point global); // the frontmost window whose frame holds the point
+// The program's shown windows as the window manager stacks them on the screen, bottom to top
+// (on an X server with a window manager; empty elsewhere), for checking the window system's
+// own order against the layers.
+std::vector<TPlatformWindow*> WindowManagerStacking();
+// Waits until the window manager has handled every request the program sent it so far (raises,
+// moves, maps); false without a window manager or when it has not answered within `seconds`.
+bool WindowManagerCaughtUp(int seconds);
 
 // The rectangle that encloses all screens' usable areas, and the main screen's usable area.
 Rect DesktopBounds();

@@ -6,9 +6,12 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -46,8 +49,64 @@ void AskForPaletteTitleBar(QWidget& frame) {
                       XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(types.size()), types.data());
   xcb_flush(connection);
 }
+std::vector<WId> WindowManagerStackingIds() {
+  std::vector<WId> stacking;
+  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr) return stacking;
+  xcb_connection_t* connection = x11->connection();
+  const xcb_atom_t property = Atom(connection, "_NET_CLIENT_LIST_STACKING");
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  if (property == XCB_ATOM_NONE || screen == nullptr) return stacking;
+  // The list of a window manager with many windows: up to 4096 of them.
+  const xcb_get_property_cookie_t cookie =
+      xcb_get_property(connection, 0, screen->root, property, XCB_ATOM_WINDOW, 0, 4096);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+  if (reply == nullptr) return stacking;
+  const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+  const int count = reply->format == 32 ? xcb_get_property_value_length(reply) / 4 : 0;
+  stacking.assign(ids, ids + count);
+  std::free(reply);
+  return stacking;
+}
+bool WindowManagerAnsweredProbe(int seconds) {
+  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr) return false;
+  xcb_connection_t* connection = x11->connection();
+  const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || screen == nullptr) return false;
+  // A window manager handles the requests it gets in order: once it has answered a question
+  // about a window it does not manage, it has handled every request sent before it.
+  const xcb_window_t probe = xcb_generate_id(connection);
+  xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, 0, nullptr);
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = probe;
+  message.type = request;
+  xcb_send_event(connection, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool answered = false;
+  while (!answered && std::chrono::steady_clock::now() < limit) {
+    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+      answered = xcb_get_property_value_length(reply) > 0;
+      std::free(reply);
+    }
+    if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  xcb_destroy_window(connection, probe);
+  xcb_flush(connection);
+  return answered;
+}
 #else
+bool WindowManagerAnsweredProbe(int) { return false; }
 void AskForPaletteTitleBar(QWidget&) {}
+std::vector<WId> WindowManagerStackingIds() { return {}; }
 #endif
 
 }  // namespace platform
