@@ -6,10 +6,15 @@
 
 #include <string>
 
-bool SaveWholeFile(const std::filesystem::path& file, std::string_view bytes, std::string_view failure) {
+bool SaveWholeFile(const std::filesystem::path& file, std::string_view bytes, std::string_view failure,
+                   const std::function<void(std::string_view)>& tell) {
   std::string why;
   if (platform::ReplaceFileContents(file, bytes, &why)) return true;
-  PutWarning(std::string(failure) + ": " + why);
+  const std::string text = std::string(failure) + ": " + why;
+  if (tell)
+    tell(text);
+  else
+    PutWarning(text);
   return false;
 }
 

@@ -43,13 +43,6 @@ float VectorDotProduct(const TVector& a, const TVector& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-bool NormalizeVector(TVector& v) {
-  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (!(length > 0.0f) || !std::isfinite(length)) return false;
-  v = TVector(v.x / length, v.y / length, v.z / length, 0.0f);
-  return true;
-}
-
 bool SetTMatrix(TMatrix& T, const Xtal& crystal) {
   const TUnitCell cell = crystal.Cell();
   if (!cell.HasVolume()) return false;
@@ -65,9 +58,9 @@ bool SetRMatrix(const TVector& first, const TVector& second, const TMatrix& T, T
   TVector c1, c2, c3;
   builder::MultiplyMatrixVector(tt, TVector(first.x, first.y, first.z, 0), c1);
   builder::MultiplyMatrixVector(tt, TVector(second.x, second.y, second.z, 0), c2);
-  if (!builder::NormalizeVector(c1) || !builder::NormalizeVector(c2)) return false;
+  if (!NormalizeVector(c1) || !NormalizeVector(c2)) return false;
   builder::VectorCrossProduct(c1, c2, c3);
-  if (!builder::NormalizeVector(c3)) return false;
+  if (!NormalizeVector(c3)) return false;
   TMatrix f;
   const TVector* rows[3] = {&c1, &c2, &c3};
   for (int i = 0; i < 3; ++i)

@@ -26,8 +26,6 @@ void MultiplyMatrixVector(const TMatrix& m, const TVector& v, TVector& out);
 // c = a × b on the first three components; c.w = 0.
 void VectorCrossProduct(const TVector& a, const TVector& b, TVector& c);
 float VectorDotProduct(const TVector& a, const TVector& b);
-// Divides x, y, z by their length; w = 0. False, v untouched, for a zero or non-finite vector.
-bool NormalizeVector(TVector& v);
 
 // The cell matrix of the crystal's cell (TUnitCell::CellMatrix). False, T untouched, when the
 // cell has no volume (TUnitCell::HasVolume).

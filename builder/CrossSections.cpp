@@ -14,7 +14,7 @@
 #include "builder/OrientationRelation.h"
 #include "builder/SectionGrid.h"
 #include "builder/ScreenAtoms.h"
-#include "builder/ShortestGVector.h"
+#include "crystal/ZoneVectors.h"
 #include "builder/TBuilderState.h"
 #include "builder/ViewBoxes.h"
 #include "builder/ZoneAxes.h"
@@ -493,7 +493,7 @@ TSectionResult ViewXtalXSection(TBuilderState& state, const std::array<std::int1
   TVector g;
   TMatrix section;
   TVector e1, e2;
-  if (!FindShortestGVector(crystal, u, g)) return TSectionResult::kNotBuilt;
+  if (!FindShortestGVector(ReciprocalCell(crystal), u, g)) return TSectionResult::kNotBuilt;
   if (!SetXtalToXSection(slot.T, u, g, section, e1, e2)) {
     state.PutMessage("No cross-section can be cut along this zone");
     return TSectionResult::kNotBuilt;

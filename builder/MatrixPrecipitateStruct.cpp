@@ -112,11 +112,11 @@ bool SetMatrixPrecipitateRotationMatrices(TBuilderState& state) {
   TVector y, z, x, y2;
   TMatrix tt;
   TransposeMatrix(a.T, tt);
-  if (!RecipToCartVector(a.T, AsDirection(r.yNormal), y) || !builder::NormalizeVector(y)) return false;
+  if (!RecipToCartVector(a.T, AsDirection(r.yNormal), y) || !NormalizeVector(y)) return false;
   builder::MultiplyMatrixVector(tt, AsDirection(r.zoneAxis), z);
-  if (!builder::NormalizeVector(z)) return false;
+  if (!NormalizeVector(z)) return false;
   builder::VectorCrossProduct(y, z, x);
-  if (!builder::NormalizeVector(x)) return false;
+  if (!NormalizeVector(x)) return false;
   builder::VectorCrossProduct(z, x, y2);
   TMatrix V(1.0f);
   const TVector* rows[3] = {&x, &y2, &z};

@@ -4,6 +4,7 @@
 
 #include "builder/CellGeometry.h"
 #include "builder/TBuilderState.h"
+#include "crystal/ZoneVectors.h"
 
 namespace qrvs::builder {
 
@@ -44,16 +45,6 @@ bool RequireRelation(const TBuilderState& state) {
   return Refuse(state, "The orientation relation must be defined first");
 }
 
-// x = unit(n × z), y = z × x; false when n and z are parallel or either is zero.
-bool EdgeOnFrame(TVector n, TVector z, TVector& x, TVector& y, TVector& zOut) {
-  if (!builder::NormalizeVector(n) || !builder::NormalizeVector(z)) return false;
-  builder::VectorCrossProduct(n, z, x);
-  if (!builder::NormalizeVector(x)) return false;
-  builder::VectorCrossProduct(z, x, y);
-  zOut = z;
-  return true;
-}
-
 TMatrix Rows(const TVector& r0, const TVector& r1, const TVector& r2) {
   TMatrix m;
   const TVector* rows[3] = {&r0, &r1, &r2};
@@ -82,12 +73,12 @@ bool SetORMatrixAxesAngle(TBuilderState& state) {
   TOrientation& o = state.orientation;
   TVector n;
   builder::MultiplyMatrixVector(Transposed(TA(state)), Direction(o.rotAxis), n);
-  if (!builder::NormalizeVector(n)) return Refuse(state, "The rotation axis is zero");
+  if (!NormalizeVector(n)) return Refuse(state, "The rotation axis is zero");
   TVector u(0.0f, 1.0f, 0.0f, 0.0f);
   if (std::fabs(n.x) >= 1e-5f || std::fabs(n.y) >= 1e-5f || std::fabs(1.0f - n.z) >= 1e-5f) {
     TVector candidate(n.y, -n.x, 0.0f, 0.0f);
     // An axis along -z has no such perpendicular; (0, 1, 0) serves as for +z.
-    if (builder::NormalizeVector(candidate)) u = candidate;
+    if (NormalizeVector(candidate)) u = candidate;
   }
   TVector v;
   builder::VectorCrossProduct(u, n, v);
@@ -185,16 +176,13 @@ bool RecipToCartVector(const TMatrix& T, const TVector& g, TVector& out) {
 
 bool SetInterfaceToB(TBuilderState& state) {
   TOrientation& o = state.orientation;
-  TVector n, z, x, y;
-  TMatrix tbInverse;
-  builder::MultiplyMatrixVector(Transposed(TB(state)), Direction(o.zoneAxis), z);
-  if (!RecipToCartVector(TB(state), o.interfaceNormal, n) || !InvertMatrix(TB(state), tbInverse) ||
-      !EdgeOnFrame(n, z, x, y, z))
+  TVector x, y, z;
+  TMatrix toInterface;
+  if (!SetXtalToXSection(TB(state), o.zoneAxis, o.interfaceNormal, toInterface, x, y, &z))
     return Refuse(state, "The interface normal must not be zero or parallel to the zone axis");
   o.IX = x, o.IY = y, o.IZ = z;
   o.MB = Rows(x, y, z);
-  builder::MultiplyMatrix(o.MB, tbInverse, o.IB);
-  Homogeneous(o.IB);
+  o.IB = toInterface;
   return true;
 }
 
@@ -204,19 +192,6 @@ bool SetInterfaceToA(TBuilderState& state) {
   if (!InvertMatrix(o.OR, orInverse)) return false;
   builder::MultiplyMatrix(o.IB, orInverse, o.IA);
   Homogeneous(o.IA);
-  return true;
-}
-
-bool SetXtalToXSection(const TMatrix& T, const TVector& zone, const TVector& normal, TMatrix& M,
-                       TVector& xAxis, TVector& yAxis) {
-  TVector n, z, x, y;
-  TMatrix tInverse;
-  builder::MultiplyMatrixVector(Transposed(T), Direction(zone), z);
-  if (!RecipToCartVector(T, normal, n) || !InvertMatrix(T, tInverse) || !EdgeOnFrame(n, z, x, y, z)) return false;
-  builder::MultiplyMatrix(Rows(x, y, z), tInverse, M);
-  Homogeneous(M);
-  xAxis = x;
-  yAxis = y;
   return true;
 }
 

@@ -40,14 +40,10 @@ bool ResetInterface(TBuilderState& state);
 // Cartesian form [1/Å] of a plane normal g of the crystal with cell matrix T: T⁻¹·g.
 bool RecipToCartVector(const TMatrix& T, const TVector& g, TVector& out);
 
-// IX, IY, IZ, MB and IB from the interface normal and the zone axis of B.
+// IX, IY, IZ, MB and IB from the interface normal and the zone axis of B: the cross-section frame
+// of crystal/ZoneVectors.h.
 bool SetInterfaceToB(TBuilderState& state);
 // IA = IB·OR⁻¹ (call SetInterfaceToB first).
 bool SetInterfaceToA(TBuilderState& state);
-// The same kind of frame for one crystal's cross-section: x = n × z, y = z × x with z the zone
-// and n the normal in Cartesian form; M = (rows x, y, z)·T⁻¹. False, outputs untouched, when
-// degenerate.
-bool SetXtalToXSection(const TMatrix& T, const TVector& zone, const TVector& normal, TMatrix& M,
-                       TVector& xAxis, TVector& yAxis);
 
 }  // namespace qrvs::builder

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/FileSaving.h"
 #include "builder/AtomTypes.h"
 #include "builder/StructureReading.h"
 #include "crystal/CifWriter.h"
 #include "crystal/ElementData.h"
 #include "crystal/StructureFileLines.h"
 #include "numeric/Rounding.h"
-#include "platform/FileReplace.h"
 
 namespace qrvs::builder {
 
@@ -173,11 +173,9 @@ std::string AdjustFileName(const std::string& name) {
   return name.find('.') == std::string::npos ? name + ".at" : name;
 }
 
-bool WriteWholeFile(const TBuilderState& state, const std::filesystem::path& file, std::string_view bytes) {
-  std::string why;
-  if (platform::ReplaceFileContents(file, bytes, &why)) return true;
-  state.PutMessage("The file " + file.string() + " could not be written: " + why);
-  return false;
+bool SaveStructureText(const TBuilderState& state, const std::filesystem::path& file, std::string_view bytes) {
+  return SaveWholeFile(file, bytes, "The file " + file.string() + " could not be written",
+                       [&state](std::string_view text) { state.PutMessage(text); });
 }
 
 TWriteResult SaveXtal(TBuilderState& state, TCrystalId id, bool p1) {
@@ -186,7 +184,7 @@ TWriteResult SaveXtal(TBuilderState& state, TCrystalId id, bool p1) {
   // A crystal read from a file of another format (a CIF, say) is never written over it as a
   // structure file: Save asks for a name as Save As does.
   if (slot.xtal.file.empty() || !IsStructureFileName(slot.xtal.file)) return WriteXtalToFile(state, id, p1);
-  if (!WriteWholeFile(state, slot.xtal.file, XtalStructureFileText(state.preference, slot.xtal, p1)))
+  if (!SaveStructureText(state, slot.xtal.file, XtalStructureFileText(state.preference, slot.xtal, p1)))
     return TWriteResult::kFailed;
   slot.needsToBeSaved = false;
   return TWriteResult::kSaved;
@@ -202,7 +200,7 @@ TWriteResult WriteXtalToFile(TBuilderState& state, TCrystalId id, bool p1) {
   const auto chosen = Choose(state, "Save Xtal data as:", proposed);
   if (!chosen) return TWriteResult::kCancelled;
   const std::filesystem::path file = chosen->parent_path() / AdjustFileName(chosen->filename().string());
-  if (!WriteWholeFile(state, file, XtalStructureFileText(state.preference, slot.xtal, p1)))
+  if (!SaveStructureText(state, file, XtalStructureFileText(state.preference, slot.xtal, p1)))
     return TWriteResult::kFailed;
   slot.xtal.file = file;
   slot.needsToBeSaved = false;
@@ -218,7 +216,7 @@ TWriteResult WriteXtalToCIFFile(TBuilderState& state, TCrystalId id, bool p1) {
   if (!chosen) return TWriteResult::kCancelled;
   const std::string name = chosen->filename().string();
   const std::string block = name.substr(0, name.rfind('.'));
-  return WriteWholeFile(state, *chosen, XtalCifText(x, block, p1)) ? TWriteResult::kSaved : TWriteResult::kFailed;
+  return SaveStructureText(state, *chosen, XtalCifText(x, block, p1)) ? TWriteResult::kSaved : TWriteResult::kFailed;
 }
 
 TWriteResult WriteCIFFFile(TBuilderState& state) {
@@ -226,7 +224,7 @@ TWriteResult WriteCIFFFile(TBuilderState& state) {
   const auto chosen = Choose(state, "Save structure file as CIF:", "untitled.cif");
   if (!chosen) return TWriteResult::kCancelled;
   const std::string name = chosen->filename().string();
-  return WriteWholeFile(state, *chosen, UCellCifText(state.uCell, name.substr(0, name.rfind('.'))))
+  return SaveStructureText(state, *chosen, UCellCifText(state.uCell, name.substr(0, name.rfind('.'))))
              ? TWriteResult::kSaved
              : TWriteResult::kFailed;
 }

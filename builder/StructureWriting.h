@@ -48,7 +48,8 @@ TWriteResult WriteXtalToCIFFile(TBuilderState& state, TCrystalId id, bool p1);
 // Save P1 CIF of the user cell ("untitled.cif").
 TWriteResult WriteCIFFFile(TBuilderState& state);
 
-// Writes the bytes through a temporary; false after a message naming the file.
-bool WriteWholeFile(const TBuilderState& state, const std::filesystem::path& file, std::string_view bytes);
+// Saves the bytes (SaveWholeFile); false after the state's message "The file … could not be
+// written: <reason>".
+bool SaveStructureText(const TBuilderState& state, const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace qrvs::builder

@@ -42,7 +42,7 @@ TWriteResult WriteSubSlices(TBuilderState& state, int count, const std::filesyst
   for (const AtomRec& atom : state.uCell.atoms)
     if (!(atom.z >= 0.0f && atom.z < 1.0f)) ++outside;
   for (int i = 0; i < count; ++i)
-    if (!WriteWholeFile(state, SubSliceFile(chosen, i), UCellStructureFileText(state, i, count)))
+    if (!SaveStructureText(state, SubSliceFile(chosen, i), UCellStructureFileText(state, i, count)))
       return TWriteResult::kFailed;
   if (outside > 0)
     state.PutMessage(std::to_string(outside) + (outside == 1 ? " atom lies" : " atoms lie") +

@@ -11,12 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "cif/CifCodes.h"
 #include "cif/CifFile.h"
+#include "platform/FileReplace.h"
 #include "platform/WholeFile.h"
 
 namespace {
@@ -375,44 +374,16 @@ void WriteCategoryText(TCifWriter& w, CifCategory& category, const CifString* di
   w.out += "#\n";
 }
 
-// Replaces (or, for appending, extends) the file in one step; the old file stays whole when
-// anything fails.
-int WriteWholeFile(const char* path, const std::string& text, bool append) {
-  std::filesystem::path target(path);
+// Replaces (or, for appending, extends) the file in one step through the platform's save (the
+// old file whole when anything fails).
+int ReplaceCifFile(const char* path, const std::string& text, bool append) {
+  const std::filesystem::path target(path);
   std::string content;
   if (append) {
     if (auto old = platform::ReadWholeFile(target)) content = std::move(*old);
   }
   content += text;
-  std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return cif::kCannotOpen;
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool ok = done == content.size() && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  std::error_code error;
-  if (ok) {
-    std::filesystem::perms mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                  std::filesystem::perms::group_read | std::filesystem::perms::others_read;
-    if (std::filesystem::exists(target, error))
-      mode = std::filesystem::status(target, error).permissions();
-    std::filesystem::permissions(name.data(), mode, error);
-    std::filesystem::rename(name.data(), target, error);
-    ok = !error;
-  }
-  if (!ok) {
-    std::filesystem::remove(name.data(), error);
-    return cif::kCannotOpen;
-  }
-  return 1;
+  return platform::ReplaceFileContents(target, content) ? 1 : cif::kCannotOpen;
 }
 
 bool ModeOk(char mode) { return mode == 'w' || mode == 'W' || mode == 'a' || mode == 'A'; }
@@ -475,7 +446,7 @@ int CifFile::WriteFile(const char* fileName, const char* outputPath, char mode,
       result = cif::kBadDataType;
   }
   if (result != 1) return result;
-  return WriteWholeFile(outputPath, text, mode == 'a' || mode == 'A');
+  return ReplaceCifFile(outputPath, text, mode == 'a' || mode == 'A');
 }
 
 int CifFile::WriteDataBlock(const char* outputPath, char mode, const char* blockName,
@@ -497,5 +468,5 @@ int CifFile::WriteDataBlock(const char* outputPath, char mode, const char* block
                                     version.Empty() ? nullptr : &version, comments, plainItems,
                                     dictionaryBlock);
   if (result != 1) return result;
-  return WriteWholeFile(outputPath, text, mode == 'a' || mode == 'A');
+  return ReplaceCifFile(outputPath, text, mode == 'a' || mode == 'A');
 }

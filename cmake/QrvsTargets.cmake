@@ -69,6 +69,9 @@ endfunction()
 # One GoogleTest executable per source folder, <folder>_tests, each suite registered with ctest.
 # A heavy suite runs in a ctest test of its own when its folder names it:
 #   set_property(TARGET <folder>_tests APPEND PROPERTY QRVS_SUITES_ALONE <suite>)
+# The suites run with the resources of QRVS_TEST_RESOURCE_DIR (the bundle's, with a trimmed CIF
+# dictionary); the suites about the dictionary and the CIF reader keep the whole one:
+#   set_property(TARGET <folder>_tests APPEND PROPERTY QRVS_FULL_DICTIONARY_SUITES <suite>)
 function(qrvs_add_test folder)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
   set(target ${folder}_tests)
@@ -98,8 +101,10 @@ function(qrvs_add_test folder)
     COMMAND ${CMAKE_COMMAND}
       -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
       -D CTEST_FILE=${ctest_file}
-      -D RESOURCE_DIR=${QRVS_RESOURCE_DIR}
+      -D RESOURCE_DIR=${QRVS_TEST_RESOURCE_DIR}
+      -D FULL_RESOURCE_DIR=${QRVS_RESOURCE_DIR}
       -D "SUITES_ALONE=$<JOIN:$<TARGET_PROPERTY:${target},QRVS_SUITES_ALONE>,+>"
+      -D "FULL_DICTIONARY_SUITES=$<JOIN:$<TARGET_PROPERTY:${target},QRVS_FULL_DICTIONARY_SUITES>,+>"
       -P ${PROJECT_SOURCE_DIR}/cmake/QrvsDiscoverSuites.cmake
     BYPRODUCTS ${ctest_file}
     VERBATIM)

@@ -246,10 +246,6 @@ public:
   // Replaces (h k l) by the parallel real direction, scaled to the spacing 1/|g| and then
   // divided by its smallest non-zero component.
   void CalculateRealZoneFromReciprocal(TVector& vector) const;
-  // The cross-section frame of the zone and its reciprocal vector g: e1 = ĝ × ẑ (horizontal),
-  // e2 = ẑ × e1 (vertical) and toSection = R · T⁻¹ with rows e1, e2, ẑ in R.
-  void SetXtalToXSection(const TVector& zone, const TVector& g, TMatrix& toSection, TVector& e1,
-                         TVector& e2) const;
   // Shows the slab width × height [Å] normal to the zone, as deep as the zone vector is long;
   // on failure the previous view stays (said).
   void CreateXtalXSection(const TVector& zone, float width, float height);
@@ -433,8 +429,5 @@ private:
 // Free check of the structure readers: when p is null, says "Pointer == 0"; nothing else.
 void Assert(const void* p);
 
-// Sorts the parallel arrays ascending by key with a Shell sort (gap count/2, halved each pass);
-// equal keys are never swapped, so ties keep the order the passes leave them in.
-void SortVectors(TVector* vectors, float* keys, short count);
 // Snaps a coordinate within a relative 1e-4 of 0 onto 0, or of limit onto limit.
 void checkBoundary(float* value, float limit);

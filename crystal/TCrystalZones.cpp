@@ -11,43 +11,10 @@
 
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
+#include "crystal/ZoneVectors.h"
 #include "numeric/Rounding.h"
 
 namespace {
-
-constexpr int kZoneIndexLimit = 10;
-constexpr std::size_t kZoneCandidateRoom = 1000;
-
-struct TZoneCandidates {
-  std::vector<TVector> vectors;
-  std::vector<float> keys;
-};
-
-// Allocates the candidate arrays; false after "Insufficient Memory".
-bool AllocateZoneCandidates(TZoneCandidates& c) {
-  try {
-    c.vectors.reserve(kZoneCandidateRoom);
-    c.keys.reserve(kZoneCandidateRoom);
-  } catch (const std::bad_alloc&) {
-    PutMessage("Insufficient Memory");
-    return false;
-  }
-  return true;
-}
-
-// Whole-number quotient -numerator/denominator, formed in single precision.
-bool ZoneSolvedIndex(float numerator, float denominator, float* index) {
-  const float q = -numerator / denominator;
-  if (q - std::trunc(q) != 0.0f) return false;
-  *index = std::trunc(q);
-  return true;
-}
-
-// Whole-number indices at the zone, in range of the 16-bit sort count.
-float TruncatedZoneIndex(float value) {
-  if (!(value == value)) return 0;
-  return std::trunc(std::clamp(value, -1.0e6f, 1.0e6f));
-}
 
 // Rounds half away from zero into 16 bits, saturating; not-a-number gives 0.
 std::int16_t ZoneNearestInt16(float x) {
@@ -61,16 +28,6 @@ float ZoneSectionRow(const TMatrix& m, int i, float x, float y, float z) {
 
 }  // namespace
 
-void SortVectors(TVector* vectors, float* keys, short count) {
-  if (count < 2) return;
-  for (int gap = count / 2; gap > 0; gap /= 2)
-    for (int i = 0; i < count - gap; ++i)
-      for (int j = i; j >= 0 && keys[j] > keys[j + gap]; j -= gap) {
-        std::swap(keys[j], keys[j + gap]);
-        std::swap(vectors[j], vectors[j + gap]);
-      }
-}
-
 void checkBoundary(float* value, float limit) {
   const float ratio = *value / limit;
   const double tolerance = 0.0001f;
@@ -82,40 +39,6 @@ void checkBoundary(float* value, float limit) {
 
 namespace {
 
-// The zone's candidates (h k l) with their keys |g|² [1/Å²], sorted ascending; the zero vector
-// is always among them.
-void CollectZoneCandidates(const TCrystal& c, const TVector& zone, TZoneCandidates& out) {
-  const float u = TruncatedZoneIndex(zone.x), v = TruncatedZoneIndex(zone.y),
-              w = TruncatedZoneIndex(zone.z);
-  const TReciprocalCell r = c.Cell().Reciprocal();
-  auto append = [&](float h, float k, float l) {
-    if (out.vectors.size() >= kZoneCandidateRoom) return;
-    out.vectors.emplace_back(h, k, l, 0.0f);
-    out.keys.push_back(r.G2(h, k, l));
-  };
-  for (int outer = -kZoneIndexLimit; outer <= kZoneIndexLimit; ++outer)
-    for (int inner = -kZoneIndexLimit; inner <= kZoneIndexLimit; ++inner) {
-      const float a = static_cast<float>(outer), b = static_cast<float>(inner);
-      float third = 0;
-      if (u != 0 && v != 0 && w != 0) {
-        if (ZoneSolvedIndex(u * a + v * b, w, &third)) append(a, b, third);
-      } else if (u != 0 && v != 0) {
-        if (ZoneSolvedIndex(u * b, v, &third)) append(b, third, a);  // outer l, inner h
-      } else if (u != 0 && w != 0) {
-        if (ZoneSolvedIndex(u * b, w, &third)) append(b, a, third);  // outer k, inner h
-      } else if (u != 0) {
-        append(0, a, b);  // outer k, inner l
-      } else if (v != 0 && w != 0) {
-        if (ZoneSolvedIndex(v * b, w, &third)) append(a, b, third);
-      } else if (v != 0) {
-        append(a, 0, b);  // outer h, inner l
-      } else {
-        append(a, b, 0);
-      }
-    }
-  SortVectors(out.vectors.data(), out.keys.data(), static_cast<short>(out.vectors.size()));
-}
-
 void SayNoZoneVector(const TVector& zone) {
   char text[200];
   std::snprintf(text, sizeof text,
@@ -125,46 +48,41 @@ void SayNoZoneVector(const TVector& zone) {
   PutMessage(text);
 }
 
-// Allocates and collects the candidates; false (said) without memory or when the zero vector is
-// the only one.
-bool CollectNonZeroZoneCandidates(const TCrystal& c, const TVector& zone, TZoneCandidates& out) {
-  if (!AllocateZoneCandidates(out)) return false;
-  CollectZoneCandidates(c, zone, out);
-  if (out.vectors.size() >= 2) return true;
+// The zone's vectors sorted by length, the zero vector first; empty (said) without memory or
+// when the zero vector is the only one.
+std::vector<TVector> NonZeroZoneVectors(const TCrystal& c, const TVector& zone) {
+  std::vector<TVector> sorted;
+  try {
+    sorted = SortedZoneVectors(c.Cell().Reciprocal(), zone);
+  } catch (const std::bad_alloc&) {
+    PutMessage("Insufficient Memory");
+    return {};
+  }
+  if (sorted.size() >= 2) return sorted;
   SayNoZoneVector(zone);
-  return false;
+  return {};
 }
 
 }  // namespace
 
 bool TCrystal::FindShortestGVector(const TVector& zone, TVector& g) {
-  const float u = TruncatedZoneIndex(zone.x), v = TruncatedZoneIndex(zone.y),
-              w = TruncatedZoneIndex(zone.z);
-  if (u == 0 && v == 0 && w == 1) {
-    g = TVector(0, 1, 0, 0);
-    return true;
+  try {
+    if (::FindShortestGVector(Cell().Reciprocal(), zone, g)) return true;
+  } catch (const std::bad_alloc&) {
+    PutMessage("Insufficient Memory");
+    return false;
   }
-  if (u == 1 && v == 0 && w == 0) {
-    g = TVector(0, 0, 1, 0);
-    return true;
-  }
-  if (u == 0 && v == 1 && w == 0) {
-    g = TVector(1, 0, 0, 0);
-    return true;
-  }
-  TZoneCandidates candidates;
-  if (!CollectNonZeroZoneCandidates(*this, zone, candidates)) return false;
-  g = candidates.vectors[1];
-  return true;
+  SayNoZoneVector(zone);
+  return false;
 }
 
 bool TCrystal::FindPerpendicularGVectors(const TVector& zone, TVector& g1, TVector& g2) {
-  TZoneCandidates candidates;
-  if (!CollectNonZeroZoneCandidates(*this, zone, candidates)) return false;
-  const TVector first = candidates.vectors[1];
+  const std::vector<TVector> candidates = NonZeroZoneVectors(*this, zone);
+  if (candidates.empty()) return false;
+  const TVector first = candidates[1];
   const float length1 = LengthOfRecipVector(first);
-  for (std::size_t i = 2; i < candidates.vectors.size(); ++i) {
-    const TVector& second = candidates.vectors[i];
+  for (std::size_t i = 2; i < candidates.size(); ++i) {
+    const TVector& second = candidates[i];
     const float cosine =
         ReciprocalDotProduct(first, second) / (length1 * LengthOfRecipVector(second));
     if (!(0 < cosine && static_cast<double>(cosine) < 0.8)) continue;
@@ -207,36 +125,6 @@ void TCrystal::CalculateRealZoneFromReciprocal(TVector& vector) const {
 // ---------------------------------------------------------------------------------------------
 // Cross-sections
 
-void TCrystal::SetXtalToXSection(const TVector& zone, const TVector& g, TMatrix& toSection,
-                                 TVector& e1, TVector& e2) const {
-  TVector gHat;
-  RecipToCartVector(TVector(g.x, g.y, g.z, 0), gHat);
-  gHat.w = 0;
-  NormalizeVector(gHat);
-  TMatrix tt;
-  TransposeMatrix(mTMatrix, tt);
-  TVector zHat = tt * TVector(zone.x, zone.y, zone.z, 0);
-  zHat.w = 0;
-  NormalizeVector(zHat);
-  TVector horizontal = gHat * zHat;
-  NormalizeVector(horizontal);
-  const TVector vertical = zHat * horizontal;
-  TMatrix r;
-  const TVector rows[3] = {horizontal, vertical, zHat};
-  for (int i = 0; i < 3; ++i) {
-    r.m[i][0] = rows[i].x;
-    r.m[i][1] = rows[i].y;
-    r.m[i][2] = rows[i].z;
-  }
-  TMatrix inverseT;
-  InvertMatrix(mTMatrix, inverseT);
-  toSection = r * inverseT;
-  for (int i = 0; i < 3; ++i) toSection.m[i][3] = toSection.m[3][i] = 0;
-  toSection.m[3][3] = 1;
-  e1 = TVector(horizontal.x, horizontal.y, horizontal.z, 0);
-  e2 = TVector(vertical.x, vertical.y, vertical.z, 0);
-}
-
 bool TCrystal::CreateCrossSectionViewAtoms() {
   const float* r = mXSectionCellRange;
   const float cells = (r[3] - r[0] + 1) * (r[4] - r[1] + 1) * (r[5] - r[2] + 1);
@@ -278,7 +166,10 @@ void TCrystal::CreateXtalXSection(const TVector& zone, float width, float height
   }
   TMatrix toSection;
   TVector e1, e2;
-  SetXtalToXSection(axis, g, toSection, e1, e2);
+  if (!SetXtalToXSection(mTMatrix, axis, g, toSection, e1, e2)) {
+    PutMessage("The zone and its shortest g-vector give no cross-section of this cell");
+    return;
+  }
   const float l1 = LengthOfRealVector(e1);
   const float l2 = LengthOfRealVector(e2);
   const float d = width / 2 - l1 / 2;

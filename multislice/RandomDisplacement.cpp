@@ -30,8 +30,6 @@ std::unique_ptr<TArray> DisplacementDistribution(long draws, std::int32_t seed) 
 
 float CreateRandomValue(float x) { return ran1() * x; }
 
-float CreateRandomDisplacement(float x) { return (2.0f * ran1() - 1.0f) * x; }
-
 void Create3DGaussianDisplacement(float sigma, float* x, float* y, float* z) {
   const float dx = sigma * GuassianRandomNumber();
   const float dy = sigma * GuassianRandomNumber();

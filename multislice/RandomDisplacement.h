@@ -18,8 +18,6 @@ std::unique_ptr<TArray> DisplacementDistribution(long draws, std::int32_t seed);
 
 // Uniform in [0, x).
 float CreateRandomValue(float x);
-// Uniform in [−x, x).
-float CreateRandomDisplacement(float x);
 // A displacement whose three components are independent normal deviates of width `sigma`, so
 // its direction is uniform over the sphere.
 void Create3DGaussianDisplacement(float sigma, float* x, float* y, float* z);

@@ -204,7 +204,7 @@ bool MakeStemGratings(const TSimulation& s, const TStemGrid& grid, const TStemGr
     const TArray& g = *made[std::size_t(item)];
     char name[32];
     std::snprintf(name, sizeof name, "grating%ld", item);
-    if (!WriteWholeFile(scratch->Path() / name, g.mData, std::size_t(g.mCount) * 8)) {
+    if (!WriteScratchFile(scratch->Path() / name, g.mData, std::size_t(g.mCount) * 8)) {
       PutMessage("Error Writing temporary scratch file");
       return false;
     }

@@ -108,10 +108,9 @@ TVector operator*(const TVector& a, const TVector& b) {
   return {a.y * b.z - b.y * a.z, a.z * b.x - a.x * b.z, a.x * b.y - b.x * a.y, 0};
 }
 
-TVector& NormalizeVector(TVector& v) {
-  const float f = 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  v.x *= f;
-  v.y *= f;
-  v.z *= f;
-  return v;
+bool NormalizeVector(TVector& v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (!(length > 0.0f) || !std::isfinite(length)) return false;
+  v = TVector(v.x / length, v.y / length, v.z / length, 0.0f);
+  return true;
 }

@@ -51,5 +51,6 @@ float operator^(const TVector& a, const TVector& b);
 // Cross product of x, y, z; the result's w is 0.
 TVector operator*(const TVector& a, const TVector& b);
 
-// Scales x, y, z to unit length, leaves w; a zero x, y, z gives not-a-number components.
-TVector& NormalizeVector(TVector& v);
+// Divides x, y, z by their length and sets w = 0: a unit direction. False, v untouched, for a
+// zero or non-finite vector.
+bool NormalizeVector(TVector& v);

@@ -44,7 +44,7 @@ TMappedFile::~TMappedFile() {
   if (mData) ::munmap(mData, mSize);
 }
 
-bool WriteWholeFile(const std::filesystem::path& file, const void* data, std::size_t size) {
+bool WriteScratchFile(const std::filesystem::path& file, const void* data, std::size_t size) {
   std::FILE* stream = std::fopen(file.c_str(), "wb");
   if (!stream) return false;
   const bool ok = std::fwrite(data, 1, size, stream) == size;

@@ -38,6 +38,7 @@ private:
   std::size_t mSize = 0;
 };
 
-// Writes the bytes to the file (replacing it); false when the file cannot be opened or not all
-// bytes reach it (the file is then removed).
-bool WriteWholeFile(const std::filesystem::path& file, const void* data, std::size_t size);
+// Writes a scratch file in place, with no temporary beside it (a scratch folder holds nothing that
+// must survive a failed write); false when the file cannot be opened or not all bytes reach it
+// (the file is then removed).
+bool WriteScratchFile(const std::filesystem::path& file, const void* data, std::size_t size);

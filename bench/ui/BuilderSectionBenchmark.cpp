@@ -20,7 +20,7 @@
 #include "builder/CrossSections.h"
 #include "builder/OrientationRelation.h"
 #include "builder/RandomDisplacement.h"
-#include "builder/ShortestGVector.h"
+#include "crystal/ZoneVectors.h"
 #include "builder/TBuilderState.h"
 #include "builder/ViewBoxes.h"
 #include "builder/ui/ScreenRedraw.h"
@@ -109,7 +109,7 @@ TSlabCandidates SlabCandidates(TBuilderState& state) {
   const TVector zone(1, 1, 0, 0);
   TVector g, e1, e2;
   TMatrix section, inverse;
-  FindShortestGVector(x, zone, g);
+  FindShortestGVector(ReciprocalCell(x), zone, g);
   SetXtalToXSection(state.CurrentSlot().T, zone, g, section, e1, e2);
   TSlabCandidates c;
   c.range = *SetFieldOfViewAxes(state, zone, section);

@@ -10,7 +10,7 @@
 #include "fileformats/ImageFiles.h"
 #include "fileformats/RawData.h"
 #include "fileformats/TiffReader.h"
-#include "fileformats/ui/PictPicture.h"
+#include "picturefiles/ui/PictPicture.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "platform/SystemMemory.h"

@@ -8,7 +8,7 @@
 #include "builder/SpaceGroupCoding.h"
 #include "builder/ui/ListEditors.h"
 #include "builder/ui/TBuilderDialog.h"
-#include "crystal/ui/TSpaceGroupChooser.h"
+#include "spacegroupchooser/ui/TSpaceGroupChooser.h"
 #include "numeric/Rounding.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "app/ui/TDialog.h"
+#include "builder/CellGeometry.h"
 #include "builder/MatrixPrecipitateEdit.h"
-#include "builder/ShortestGVector.h"
+#include "crystal/ZoneVectors.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderFileDialogs.h"
 #include "builder/ui/RecipLatticeDrawing.h"
@@ -162,7 +163,7 @@ private:
 
   void DeriveYNormal() {
     TVector g;
-    if (FindShortestGVector(mEdit.Crystal(0).xtal, WholeIndices(kZoneItem), g)) {
+    if (FindShortestGVector(ReciprocalCell(mEdit.Crystal(0).xtal), WholeIndices(kZoneItem), g)) {
       float smallest = 1e20f;
       for (float c : {g.x, g.y, g.z})
         if (c != 0 && std::fabs(c) < smallest) smallest = std::fabs(c);

@@ -11,7 +11,7 @@
 #include "builder/ui/TBuilderDialog.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
-#include "fileformats/ui/MovieFiles.h"
+#include "picturefiles/ui/MovieFiles.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/RecordedPicture.h"
 

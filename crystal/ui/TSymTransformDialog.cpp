@@ -13,7 +13,7 @@
 #include "app/ui/TList.h"
 #include "app/ui/TUserMicroscope.h"
 #include "crystal/TCrystal.h"
-#include "crystal/ui/TSpaceGroupChooser.h"
+#include "spacegroupchooser/ui/TSpaceGroupChooser.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"

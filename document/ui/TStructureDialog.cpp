@@ -19,7 +19,7 @@
 #include "document/StructureFileHelpers.h"
 #include "document/TQuorvalisDataObject.h"
 #include "multislice/TSimulation.h"
-#include "crystal/ui/TSpaceGroupChooser.h"
+#include "spacegroupchooser/ui/TSpaceGroupChooser.h"
 #include "platform/ui/Menus.h"
 #include "document/ui/TAbsorptionDialog.h"
 #include "document/ui/ParameterDialogRestore.h"

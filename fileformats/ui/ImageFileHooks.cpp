@@ -12,7 +12,7 @@
 #include "app/ui/TPrintFileDiffOptionsDialog.h"
 #include "fileformats/ImageFiles.h"
 #include "fileformats/PeakListFile.h"
-#include "fileformats/ui/MovieFiles.h"
+#include "picturefiles/ui/MovieFiles.h"
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fileformats/PictFile.h"
-#include "fileformats/ui/PictPicture.h"
+#include "picturefiles/ui/PictPicture.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ui/FuzzApplication.h"
 #include "platform/ui/OffscreenWorld.h"

@@ -4,7 +4,7 @@
 #include "app/ui/FilePanels.h"
 #include "fileformats/ImageFiles.h"
 #include "fileformats/RawData.h"
-#include "fileformats/ui/MovieFiles.h"
+#include "picturefiles/ui/MovieFiles.h"
 #include "image/TImage.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Commands.h"

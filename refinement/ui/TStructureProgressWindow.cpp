@@ -4,7 +4,7 @@
 #include "crystal/ui/CCrystal.h"
 #include "specimen/ProjectedPotential.h"
 #include "specimen/TSpecimen.h"
-#include "fileformats/ui/MovieFiles.h"
+#include "picturefiles/ui/MovieFiles.h"
 #include "refinement/TRelaxationParamRecord.h"
 #include "image/TImage.h"
 #include "image/ui/DisplayImageInWindow.h"

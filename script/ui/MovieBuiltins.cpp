@@ -1,7 +1,7 @@
 #include "script/ui/MovieBuiltins.h"
 
 #include "app/ui/TWindow.h"
-#include "fileformats/ui/MovieFiles.h"
+#include "picturefiles/ui/MovieFiles.h"
 #include "image/TImage.h"
 #include "script/BuiltinFiles.h"
 #include "script/BuiltinTable.h"

@@ -115,10 +115,10 @@ TEST(BuilderGeometry, DegenerateInputIsRefusedAndOutputKept) {
   EXPECT_EQ(out, keep);
 
   TVector zero = V(0, 0, 0), kept = zero;
-  EXPECT_FALSE(builder::NormalizeVector(zero));
+  EXPECT_FALSE(NormalizeVector(zero));
   EXPECT_EQ(zero, kept);
   TVector v = V(3, 0, 4);
-  ASSERT_TRUE(builder::NormalizeVector(v));
+  ASSERT_TRUE(NormalizeVector(v));
   EXPECT_EQ(v, V(0.6f, 0, 0.8f));
 
   // Cells whose angles leave no volume (V'² ≤ 0), or a zero edge.

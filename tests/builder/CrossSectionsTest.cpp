@@ -16,7 +16,7 @@
 #include "builder/CellGeometry.h"
 #include "builder/CrossSections.h"
 #include "builder/SectionEdits.h"
-#include "builder/ShortestGVector.h"
+#include "crystal/ZoneVectors.h"
 #include "builder/TBuilderState.h"
 #include "numeric/ParallelBlocks.h"
 #include "tests/builder/BuilderTestSupport.h"
@@ -166,7 +166,7 @@ protected:
     ASSERT_EQ(ViewXtalXSection(state, zone), TSectionResult::kBuilt) << (captured.messages.empty() ? "" : captured.messages[0]);
     const Xtal& x = state.Slot(id).xtal;
     TVector g;
-    ASSERT_TRUE(FindShortestGVector(x, V(zone[0], zone[1], zone[2]), g));
+    ASSERT_TRUE(FindShortestGVector(ReciprocalCell(x), V(zone[0], zone[1], zone[2]), g));
     // The normal is one of the shortest reciprocal vectors of the zone.
     const auto r = Reciprocal(Edges(x));
     double shortest = 1e9;

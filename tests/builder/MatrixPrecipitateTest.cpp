@@ -37,7 +37,7 @@ TVector RowTimes(const TVector& v, const TMatrix& m) {
 }
 
 TVector UnitOf(TVector v) {
-  EXPECT_TRUE(builder::NormalizeVector(v));
+  EXPECT_TRUE(NormalizeVector(v));
   return v;
 }
 

@@ -117,7 +117,7 @@ TEST_F(BuilderOrientation, RoundTripsAndTheInterfaceFrame) {
   ASSERT_TRUE(SetInterfaceToA(mState));
   TVector n;
   ASSERT_TRUE(RecipToCartVector(mState.Slot(TCrystalId::B).T, V(1, 1, 0), n));
-  ASSERT_TRUE(builder::NormalizeVector(n));
+  ASSERT_TRUE(NormalizeVector(n));
   ExpectNear(mOr.IY, n, 1e-5f);
   EXPECT_NEAR(builder::VectorDotProduct(mOr.IX, mOr.IZ), 0.0f, 1e-6f);
   TMatrix orInverse, ia;

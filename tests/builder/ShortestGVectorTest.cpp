@@ -1,6 +1,7 @@
-// The shortest reciprocal vector of a zone: the fixed answers, cubic zones, hexagonal and
-// monoclinic cells against a numpy brute force over -10..10 (tests/data/builder/shortest_g.txt,
-// tools/make_builder_fixtures.py with gemmi's 1/d), and a zone with no non-zero solution.
+// The shortest reciprocal vector of a zone as PrismolithX's crystals ask it: the fixed answers,
+// cubic zones, hexagonal and monoclinic cells against a numpy brute force over -10..10
+// (tests/data/builder/shortest_g.txt, tools/make_builder_fixtures.py with gemmi's 1/d), and a
+// zone with no non-zero solution.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <cstdlib>
 
 #include "builder/CellGeometry.h"
-#include "builder/ShortestGVector.h"
+#include "crystal/ZoneVectors.h"
 #include "tests/builder/BuilderTestSupport.h"
 
 namespace qrvs::builder::test {
@@ -22,19 +23,19 @@ TEST(BuilderShortestG, FixedAndCubicZones) {
                {V(1.7f, 0.2f, 0), V(0, 0, 1)}};  // truncated to [1 0 0]
   for (const auto& c : fixed) {
     TVector g;
-    ASSERT_TRUE(FindShortestGVector(cubic, c.zone, g));
+    ASSERT_TRUE(FindShortestGVector(ReciprocalCell(cubic), c.zone, g));
     EXPECT_EQ(g, c.g);
   }
   TVector g;
-  ASSERT_TRUE(FindShortestGVector(cubic, V(0, 0, 2), g));
+  ASSERT_TRUE(FindShortestGVector(ReciprocalCell(cubic), V(0, 0, 2), g));
   EXPECT_EQ(std::abs(g.x) + std::abs(g.y), 1.0f);
   EXPECT_EQ(g.z, 0.0f);
   // [1 1 1]: one of the six (1 -1 0) vectors.
-  ASSERT_TRUE(FindShortestGVector(cubic, V(1, 1, 1), g));
+  ASSERT_TRUE(FindShortestGVector(ReciprocalCell(cubic), V(1, 1, 1), g));
   EXPECT_EQ(g.x + g.y + g.z, 0.0f);
   EXPECT_FLOAT_EQ(std::abs(g.x) + std::abs(g.y) + std::abs(g.z), 2.0f);
   // [1 0 3]: only h = -9, -6, ... 9 solve h + 3l = 0; the shortest is (0 ±1 0).
-  ASSERT_TRUE(FindShortestGVector(cubic, V(1, 0, 3), g));
+  ASSERT_TRUE(FindShortestGVector(ReciprocalCell(cubic), V(1, 0, 3), g));
   EXPECT_EQ(g.x, 0.0f);
   EXPECT_EQ(std::abs(g.y), 1.0f);
   EXPECT_EQ(g.z, 0.0f);
@@ -51,7 +52,7 @@ TEST(BuilderShortestG, LowSymmetryCellsEqualBruteForce) {
       SCOPED_TRACE(l[1] + " " + l[2] + " " + l[3]);
       const TVector zone = V(f(1), f(2), f(3));
       TVector g;
-      ASSERT_TRUE(FindShortestGVector(x, zone, g));
+      ASSERT_TRUE(FindShortestGVector(ReciprocalCell(x), zone, g));
       EXPECT_EQ(g.x * zone.x + g.y * zone.y + g.z * zone.z, 0.0f);  // the zone law
       EXPECT_NEAR(LengthOfRecipVector(g, x), f(4), 1e-5 * f(4));
       ++zones;
@@ -63,17 +64,8 @@ TEST(BuilderShortestG, LowSymmetryCellsEqualBruteForce) {
 TEST(BuilderShortestG, OnlyTheZeroVectorObeysTheLaw) {
   const Xtal cubic = Cell(4, 4, 4, 90, 90, 90);
   TVector g = V(5, 6, 7);
-  EXPECT_FALSE(FindShortestGVector(cubic, V(1, 20, 401), g));
+  EXPECT_FALSE(FindShortestGVector(ReciprocalCell(cubic), V(1, 20, 401), g));
   EXPECT_EQ(g, V(5, 6, 7));
-}
-
-TEST(BuilderShortestG, SortKeepsArraysTogether) {
-  std::vector<GVector> g = {{3, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {1, 1, 0}};
-  std::vector<float> length = {9, 1, 4, 0, 2};
-  SortGVectors(g, length, 5);
-  EXPECT_EQ(length, (std::vector<float>{0, 1, 2, 4, 9}));
-  for (std::size_t i = 0; i < g.size(); ++i)
-    EXPECT_EQ(float(g[i].h * g[i].h + g[i].k * g[i].k + g[i].l * g[i].l), length[i]);
 }
 
 }  // namespace

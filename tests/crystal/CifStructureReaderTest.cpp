@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -377,3 +378,54 @@ TEST(CifStructureReader, CartesianSitesOfAnObliqueCell) {
 }
 
 }  // namespace
+
+// The trimmed dictionary the other suites read (tests/data/cif/cif_mm_trimmed.dic) makes of every
+// structure file of the tests and the examples what the whole one makes of it: the same record,
+// the same warnings, the same refusal.
+TEST(CifStructureReader, TrimmedDictionaryReadsTheTestStructuresAsTheWholeOne) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "qrvs-trimmed-dictionary";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::create_symlink(fs::path(QRVS_RESOURCE_DIR) / "ddl_core", folder / "ddl_core");
+  fs::create_symlink(fs::path(QRVS_TEST_DATA_DIR) / "cif" / "cif_mm_trimmed.dic", folder / "cif_mm.dic");
+  TCapturedMessages captured;
+  const std::unique_ptr<TCifDictionaries> trimmed = TCifDictionaries::Load(folder);
+  ASSERT_TRUE(trimmed);
+  TCifDictionaries* whole = TCifDictionaries::Bundled();
+  ASSERT_TRUE(whole);
+  int files = 0, read = 0;
+  for (const fs::path top : {fs::path(QRVS_TEST_DATA_DIR), fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples"})
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+      if (entry.path().extension() != ".cif") continue;
+      SCOPED_TRACE(entry.path().string());
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string errors[2];
+      std::vector<std::string> warnings[2];
+      const std::optional<TStructureRecord> records[2] = {
+          ReadCifRecord(text, "s.cif", *whole, &errors[0], &warnings[0]),
+          ReadCifRecord(text, "s.cif", *trimmed, &errors[1], &warnings[1])};
+      ++files;
+      EXPECT_EQ(errors[0], errors[1]);
+      EXPECT_EQ(warnings[0], warnings[1]);
+      ASSERT_EQ(records[0].has_value(), records[1].has_value());
+      if (!records[0]) continue;
+      ++read;
+      const TStructureRecord &a = *records[0], &b = *records[1];
+      EXPECT_EQ(a.spaceGroup, b.spaceGroup);
+      EXPECT_EQ(a.alternateSetting, b.alternateSetting);
+      EXPECT_EQ(std::vector<float>({a.a, a.b, a.c, a.alpha, a.beta, a.gamma}),
+                std::vector<float>({b.a, b.b, b.c, b.alpha, b.beta, b.gamma}));
+      EXPECT_EQ(a.symopTexts, b.symopTexts);
+      ASSERT_EQ(a.atoms.size(), b.atoms.size());
+      for (std::size_t k = 0; k < a.atoms.size(); ++k) {
+        const TAtom &p = a.atoms[k], &q = b.atoms[k];
+        EXPECT_EQ(std::vector<float>({float(p.atomicNumber), p.x, p.y, p.z, p.debyeWaller, p.occupancy}),
+                  std::vector<float>({float(q.atomicNumber), q.x, q.y, q.z, q.debyeWaller, q.occupancy}));
+      }
+    }
+  EXPECT_GT(files, 50);
+  EXPECT_GT(read, 30);
+  fs::remove_all(folder);
+}

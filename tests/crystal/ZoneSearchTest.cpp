@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crystal/TCrystal.h"
+#include "crystal/ZoneVectors.h"
 #include "tests/crystal/CrystalTestSupport.h"
 
 namespace {
@@ -190,23 +191,19 @@ TEST(ZoneSearch, ZonesWithoutAVectorOrAPartnerAreRefused) {
 }
 
 TEST(ZoneSearch, ShellSortOrdersByKeyAndNeverSwapsEqualKeys) {
-  TVector v[5] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}};
-  float keys[5] = {3, 1, 3, 0, 1};
-  SortVectors(v, keys, 5);
+  std::vector<TVector> v = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {4, 0, 0, 0}};
+  std::vector<float> keys = {3, 1, 3, 0, 1};
+  SortZoneVectors(v, keys);
   // Traced by hand through the gap-2 and gap-1 passes: the sort is not stable, the two keys 1
   // end in the order 4, 1.
-  const float sorted[5] = {0, 1, 1, 3, 3};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(keys[i], sorted[i]);
-    EXPECT_EQ(v[i].x, (std::vector<float>{3, 4, 1, 0, 2})[i]) << i;
-  }
-  float equal[3] = {2, 2, 2};
-  TVector w[3] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}};
-  SortVectors(w, equal, 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(w[i].x, float(i));
-  float one[1] = {5};
-  SortVectors(w, one, 1);
-  SortVectors(w, one, 0);
+  EXPECT_EQ(keys, (std::vector<float>{0, 1, 1, 3, 3}));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(v[std::size_t(i)].x, (std::vector<float>{3, 4, 1, 0, 2})[std::size_t(i)]) << i;
+  std::vector<float> equal = {2, 2, 2};
+  std::vector<TVector> w = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}};
+  SortZoneVectors(w, equal);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(w[std::size_t(i)].x, float(i));
+  std::vector<float> none;
+  SortZoneVectors(w, none);
   EXPECT_EQ(w[0].x, 0.0f);
 }
 

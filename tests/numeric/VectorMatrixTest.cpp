@@ -47,14 +47,18 @@ TEST(TVectorTest, ScalarOperationsActOnAllFour) {
   ExpectVector(2 * TVector(1, 2, 3, 4) - TVector(1, 1, 1, 1), 1, 3, 5, 7);
 }
 
-TEST(TVectorTest, NormalizeKeepsWAndGivesNanForZeroDirection) {
+TEST(TVectorTest, NormalizeGivesAUnitDirectionAndRefusesZeroOrNonFinite) {
   TVector v(3, 0, 4, 5);
-  NormalizeVector(v);
-  ExpectVector(v, 0.6f, 0, 0.8f, 5, 1e-7f);
+  ASSERT_TRUE(NormalizeVector(v));
+  ExpectVector(v, 0.6f, 0, 0.8f, 0, 1e-7f);
+  const float inf = std::numeric_limits<float>::infinity();
   TVector zero(0, 0, 0, 5);
-  NormalizeVector(zero);
-  EXPECT_TRUE(std::isnan(zero.x) && std::isnan(zero.y) && std::isnan(zero.z));
-  EXPECT_EQ(zero.w, 5);
+  EXPECT_FALSE(NormalizeVector(zero));
+  EXPECT_EQ(zero, TVector(0, 0, 0, 5));
+  TVector infinite(inf, 0, 0, 0), undefined(std::nanf(""), 1, 0, 0);
+  EXPECT_FALSE(NormalizeVector(infinite));
+  EXPECT_FALSE(NormalizeVector(undefined));
+  EXPECT_EQ(infinite, TVector(inf, 0, 0, 0));
 }
 
 TEST(TVectorTest, SetIntegerDirection) {

@@ -174,9 +174,6 @@ TEST_F(StructureTrialsTest, GaussianDisplacementsHaveTheVarianceOnEveryAxis) {
   }
   EXPECT_NEAR(nearPoles / double(n), 0.5, 0.01);
   for (int i = 0; i < 1000; ++i) {
-    const float v = CreateRandomDisplacement(2.0f);
-    EXPECT_GE(v, -2.0f);
-    EXPECT_LT(v, 2.0f);
     const float u = CreateRandomValue(3.0f);
     EXPECT_GE(u, 0.0f);
     EXPECT_LT(u, 3.0f);

@@ -24,7 +24,7 @@
 #include "builder/CellGeometry.h"
 #include "builder/CrossSections.h"
 #include "builder/RecipLatticePattern.h"
-#include "builder/ShortestGVector.h"
+#include "crystal/ZoneVectors.h"
 #include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
 #include "builder/TBuilderRecipLattice.h"
@@ -146,7 +146,7 @@ void BuilderCrystal(bx::TBuilderState& state, const std::string& tag, const fs::
   std::vector<float> zones;
   for (const TVector& zone : kZones) {
     TVector g(9, 9, 9, 9);
-    const bool found = bx::FindShortestGVector(*crystal, zone, g);
+    const bool found = FindShortestGVector(bx::ReciprocalCell(*crystal), zone, g);
     zones.insert(zones.end(), {float(found), g.x, g.y, g.z, g.w});
   }
   Write("bx_" + tag + "_zones", zones);

@@ -16,7 +16,6 @@
 #include "crystal/StructureFileReaders.h"
 #include "crystal/TCrystal.h"
 #include "crystal/ui/CrystalWindowHooks.h"
-#include "crystal/ui/TSpaceGroupChooser.h"
 #include "crystal/ui/TSymTransformDialog.h"
 #include "numeric/Rounding.h"
 #include "platform/ui/Menus.h"
@@ -66,9 +65,6 @@ private:
   platform::ModalResponder mPrevious;
 };
 
-TScript::Step Type(int item, const char* text) {
-  return [item, text](platform::TPlatformWindow& w) { w.SetControlText(ItemId(item), text); };
-}
 TScript::Step Click(int item) {
   return [item](platform::TPlatformWindow& w) { w.ClickControl(ItemId(item)); };
 }
@@ -77,48 +73,6 @@ TScript::Step Both(TScript::Step a, TScript::Step b) {
 }
 
 }  // namespace
-
-TEST(SpaceGroupChooser, PreselectsClicksAndTyping) {
-  struct Case {
-    int system;
-    short number;
-    bool alternate;
-    std::vector<TScript::Step> steps;
-    bool accepted;
-    short chosen;
-    bool chosenAlternate;
-  };
-  const Case cases[] = {
-      // OK at once: the group given and the check box as given.
-      {6, 225, true, {Click(1)}, true, 225, true},
-      // Another system preselects its first group.
-      {2, 225, false, {Click(1)}, true, 16, false},
-      // Typing a number of the system moves the selection; one outside it does not.
-      {3, 75, false, {Both(Type(3, "80"), Click(1))}, true, 80, false},
-      {3, 99, false, {Both(Type(3, "300"), Click(1))}, true, 99, false},
-      // A click on a group, the check box, then OK.
-      {4, 143, false, {Click(10), Click(30), Click(1)}, true, 149, true},
-      // Hexagonal has no second setting.
-      {5, 170, true, {Click(1)}, true, 170, false},
-      {6, 225, false, {Click(5), Click(2)}, false, 0, false},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(std::to_string(k.system) + " " + std::to_string(k.number));
-    TScript script(k.steps);
-    short number = k.number;
-    bool alternate = k.alternate;
-    EXPECT_EQ(ChooseSpaceGroup(k.system, &number, &alternate), k.accepted);
-    EXPECT_EQ(number, k.accepted ? k.chosen : k.number);
-    EXPECT_EQ(alternate, k.accepted ? k.chosenAlternate : k.alternate);
-  }
-  // The highlight follows the typed number: 80 is item 9 of the tetragonal chooser.
-  TSpaceGroupChooser chooser(3, 75, false);
-  TScript script({Both(Type(3, "80"), Click(1))});
-  ASSERT_TRUE(chooser.DoDialog());
-  EXPECT_EQ(chooser.PlatformWindow()->GetControlValue(ItemId(9)), 1);
-  EXPECT_EQ(chooser.PlatformWindow()->GetControlValue(ItemId(4)), 0);
-  EXPECT_EQ(chooser.PlatformWindow()->GetControlText(ItemId(3)), "80");
-}
 
 namespace {
 

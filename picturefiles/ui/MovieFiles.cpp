@@ -1,4 +1,4 @@
-#include "fileformats/ui/MovieFiles.h"
+#include "picturefiles/ui/MovieFiles.h"
 
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"

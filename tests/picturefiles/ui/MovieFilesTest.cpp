@@ -6,7 +6,7 @@
 //   codec_name=qtrle  codec_tag_string=rle  width=256 height=256  time_base=1/600
 //   duration_ts=1200 duration=2.000000 nb_frames=20
 
-#include "fileformats/ui/MovieFiles.h"
+#include "picturefiles/ui/MovieFiles.h"
 
 #include "app/UserMessages.h"
 #include "tests/support/TestSupport.h"

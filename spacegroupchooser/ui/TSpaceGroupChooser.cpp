@@ -1,4 +1,4 @@
-#include "crystal/ui/TSpaceGroupChooser.h"
+#include "spacegroupchooser/ui/TSpaceGroupChooser.h"
 
 #include <cstdlib>
 #include <string>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fileformats/PictFile.h"
-#include "fileformats/ui/PictPicture.h"
+#include "picturefiles/ui/PictPicture.h"
 #include "platform/WholeFile.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"

@@ -1,4 +1,4 @@
-#include "fileformats/ui/PictPicture.h"
+#include "picturefiles/ui/PictPicture.h"
 
 #include <cmath>
 #include <cstring>
