@@ -10,8 +10,14 @@
 // cell-list search of the same atoms at the same distance. The rotated-crystal view of a block of
 // 23³ and 50³ silicon cells (about 10⁵ and 10⁶ atoms) turned by one drag step (the reprojection,
 // the depth sort, the balls, the copy to the window), against the bare stamp of as many atoms.
+// The redraw with sticks and the rotation step are also timed in turns with their yardsticks
+// (`vs_bare`). Aims (bench/README.md): flat 1.5 ×, shaded 2 ×, with sticks 3 × (stamp + pair
+// search), rotation step 2.5 ×, sort 1.5 ×, marquee 1.5 ×, drag step 2 ×, Remove Close Atoms
+// 2 ×; every figure at 10⁶ at most 12 times the one at 10⁵.
 
 #include <benchmark/benchmark.h>
+
+#include "../AlternatingRatio.h"
 
 #include <algorithm>
 #include <array>
@@ -135,21 +141,30 @@ BENCHMARK(BM_RedrawShaded)->ArgsProduct({{0, 1}, {0, 2}})->Unit(benchmark::kMill
 BENCHMARK(BM_RedrawShadedSticks)->ArgsProduct({{0, 1}, {0, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One ready sprite (the flat silicon ball of the atoms' radius) stamped at every atom, one thread.
-void BareStamp(benchmark::State& state, const qrvs::builder::TBuilderState& s) {
-  const auto& atoms = s.screenAtoms;
-  qrvs::builder::TBallLook look;
-  look.color = qrvs::builder::ViewElementColor(s, 14);
-  look.radius = std::max(atoms.front().radius, 1);
-  const platform::TPixelSprite& sprite = qrvs::builder::BallSprite(look);
-  std::vector<std::uint32_t> buffer(static_cast<std::size_t>(kWidth) * kHeight, 0xffffffffu);
-  auto* base = reinterpret_cast<std::uint8_t*>(buffer.data());
-  for (auto _ : state) {
+struct TBareStamp {
+  const std::vector<qrvs::builder::ScreenAtomRec>& atoms;
+  const platform::TPixelSprite* sprite = nullptr;
+  std::int32_t radius = 1;
+  std::vector<std::uint32_t> buffer = std::vector<std::uint32_t>(static_cast<std::size_t>(kWidth) * kHeight, 0xffffffffu);
+  explicit TBareStamp(const qrvs::builder::TBuilderState& s) : atoms(s.screenAtoms) {
+    qrvs::builder::TBallLook look;
+    look.color = qrvs::builder::ViewElementColor(s, 14);
+    look.radius = radius = std::max(atoms.front().radius, 1);
+    sprite = &qrvs::builder::BallSprite(look);
+  }
+  void operator()() {
+    auto* base = reinterpret_cast<std::uint8_t*>(buffer.data());
     for (const auto& a : atoms)
-      platform::StampPixelSprite(sprite, base, kWidth * 4, kWidth, 0, kHeight, a.sx, kHeight - a.sy - 1);
+      platform::StampPixelSprite(*sprite, base, kWidth * 4, kWidth, 0, kHeight, a.sx, kHeight - a.sy - 1);
     benchmark::ClobberMemory();
   }
-  state.counters["atoms"] = static_cast<double>(atoms.size());
-  state.counters["radius"] = look.radius;
+};
+
+void BareStamp(benchmark::State& state, const qrvs::builder::TBuilderState& s) {
+  TBareStamp stamp(s);
+  for (auto _ : state) stamp();
+  state.counters["atoms"] = static_cast<double>(stamp.atoms.size());
+  state.counters["radius"] = stamp.radius;
 }
 
 void BM_BareStamp(benchmark::State& state) { BareStamp(state, Scene(static_cast<int>(state.range(0))).state); }
@@ -227,55 +242,102 @@ BENCHMARK(BM_BareStampBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Use
 
 // The bonded pairs by a bare cell list: cells as wide as the longest bond, each atom against the
 // atoms of the 27 cells around its own, one thread.
+long BarePairSearch(const std::vector<qrvs::builder::ScreenAtomRec>& atoms) {
+  const float reach = kSiliconBond * 1.02f, reach2 = reach * reach;
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  for (const auto& a : atoms) {
+    const float p[3] = {a.rx, a.ry, a.rz};
+    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+  }
+  int n[3];
+  for (int k = 0; k < 3; ++k) n[k] = static_cast<int>((hi[k] - lo[k]) / reach) + 1;
+  auto cell = [&](float x, float y, float z, int c[3]) {
+    const float p[3] = {x, y, z};
+    for (int k = 0; k < 3; ++k) c[k] = std::min(static_cast<int>((p[k] - lo[k]) / reach), n[k] - 1);
+  };
+  const std::size_t cells = static_cast<std::size_t>(n[0]) * n[1] * n[2];
+  std::vector<std::uint32_t> start(cells + 1, 0), order(atoms.size());
+  std::vector<std::uint32_t> of(atoms.size());
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    int c[3];
+    cell(atoms[i].rx, atoms[i].ry, atoms[i].rz, c);
+    of[i] = static_cast<std::uint32_t>((static_cast<std::size_t>(c[2]) * n[1] + c[1]) * n[0] + c[0]);
+    ++start[of[i] + 1];
+  }
+  for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < atoms.size(); ++i) order[fill[of[i]]++] = static_cast<std::uint32_t>(i);
+  long pairs = 0;
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    int c[3];
+    cell(atoms[i].rx, atoms[i].ry, atoms[i].rz, c);
+    for (int z = std::max(c[2] - 1, 0); z <= std::min(c[2] + 1, n[2] - 1); ++z)
+      for (int y = std::max(c[1] - 1, 0); y <= std::min(c[1] + 1, n[1] - 1); ++y)
+        for (int x = std::max(c[0] - 1, 0); x <= std::min(c[0] + 1, n[0] - 1); ++x) {
+          const std::size_t b = (static_cast<std::size_t>(z) * n[1] + y) * n[0] + x;
+          for (std::uint32_t s = start[b]; s < start[b + 1]; ++s) {
+            const auto& o = atoms[order[s]];
+            const float dx = o.rx - atoms[i].rx, dy = o.ry - atoms[i].ry, dz = o.rz - atoms[i].rz;
+            pairs += order[s] < i && dx * dx + dy * dy + dz * dz <= reach2;
+          }
+        }
+  }
+  benchmark::DoNotOptimize(pairs);
+  return pairs;
+}
+
 void BM_BarePairSearch(benchmark::State& state) {
   TScene& scene = Scene(static_cast<int>(state.range(0)));
   const auto& atoms = scene.state.screenAtoms;
-  const float reach = kSiliconBond * 1.02f, reach2 = reach * reach;
-  for (auto _ : state) {
-    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
-    for (const auto& a : atoms) {
-      const float p[3] = {a.rx, a.ry, a.rz};
-      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
-    }
-    int n[3];
-    for (int k = 0; k < 3; ++k) n[k] = static_cast<int>((hi[k] - lo[k]) / reach) + 1;
-    auto cell = [&](float x, float y, float z, int c[3]) {
-      const float p[3] = {x, y, z};
-      for (int k = 0; k < 3; ++k) c[k] = std::min(static_cast<int>((p[k] - lo[k]) / reach), n[k] - 1);
-    };
-    const std::size_t cells = static_cast<std::size_t>(n[0]) * n[1] * n[2];
-    std::vector<std::uint32_t> start(cells + 1, 0), order(atoms.size());
-    std::vector<std::uint32_t> of(atoms.size());
-    for (std::size_t i = 0; i < atoms.size(); ++i) {
-      int c[3];
-      cell(atoms[i].rx, atoms[i].ry, atoms[i].rz, c);
-      of[i] = static_cast<std::uint32_t>((static_cast<std::size_t>(c[2]) * n[1] + c[1]) * n[0] + c[0]);
-      ++start[of[i] + 1];
-    }
-    for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-    for (std::size_t i = 0; i < atoms.size(); ++i) order[fill[of[i]]++] = static_cast<std::uint32_t>(i);
-    long pairs = 0;
-    for (std::size_t i = 0; i < atoms.size(); ++i) {
-      int c[3];
-      cell(atoms[i].rx, atoms[i].ry, atoms[i].rz, c);
-      for (int z = std::max(c[2] - 1, 0); z <= std::min(c[2] + 1, n[2] - 1); ++z)
-        for (int y = std::max(c[1] - 1, 0); y <= std::min(c[1] + 1, n[1] - 1); ++y)
-          for (int x = std::max(c[0] - 1, 0); x <= std::min(c[0] + 1, n[0] - 1); ++x) {
-            const std::size_t b = (static_cast<std::size_t>(z) * n[1] + y) * n[0] + x;
-            for (std::uint32_t s = start[b]; s < start[b + 1]; ++s) {
-              const auto& o = atoms[order[s]];
-              const float dx = o.rx - atoms[i].rx, dy = o.ry - atoms[i].ry, dz = o.rz - atoms[i].rz;
-              pairs += order[s] < i && dx * dx + dy * dy + dz * dz <= reach2;
-            }
-          }
-    }
-    benchmark::DoNotOptimize(pairs);
-    state.counters["pairs"] = static_cast<double>(pairs);
-  }
+  long pairs = 0;
+  for (auto _ : state) pairs = BarePairSearch(atoms);
+  state.counters["pairs"] = static_cast<double>(pairs);
   state.counters["atoms"] = static_cast<double>(atoms.size());
 }
 BENCHMARK(BM_BarePairSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The redraw with sticks on all cores against the bare stamp plus the bare pair search, and the
+// rotation step against the bare stamp of the block, each timed in turns (AlternatingRatio.h):
+// `vs_bare` is the median round's ratio, which the load of a shared machine moves less than the
+// ratio of benchmarks timed apart.
+void BM_RedrawShadedSticksVsBare(benchmark::State& state) {
+  TScene& scene = Scene(static_cast<int>(state.range(0)));
+  scene.crystal.drawBonds = 1;
+  TBareStamp stamp(scene.state);
+  double ratio = 0;
+  for (auto _ : state)
+    ratio = AlternatingRatio([&] { Redraw(scene, true, 0); },
+                             [&] {
+                               stamp();
+                               BarePairSearch(scene.state.screenAtoms);
+                             },
+                             [] {}, 3.0);
+  state.counters["vs_bare"] = ratio;
+  state.counters["atoms"] = static_cast<double>(scene.state.screenAtoms.size());
+}
+BENCHMARK(BM_RedrawShadedSticksVsBare)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RotateCrystalStepVsStamp(benchmark::State& state) {
+  TRotationScene& scene = RotationScene(static_cast<int>(state.range(0)));
+  auto& s = scene.state;
+  const platform::Rect area = scene.window->DrawingArea();
+  const std::int32_t cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2;
+  TBareStamp stamp(s);
+  int step = 0;
+  double ratio = 0;
+  for (auto _ : state)
+    ratio = AlternatingRatio(
+        [&] {
+          const int from = step % 2 == 0 ? cx : cx + 4, to = step % 2 == 0 ? cx + 4 : cx;
+          qrvs::builder::RotateByDrag(s, from, cy, to, cy, cx, cy, false);
+          qrvs::builder::RedrawCrystalView(s, *scene.window);
+          ++step;
+        },
+        stamp, [] {}, 3.0);
+  state.counters["vs_bare"] = ratio;
+  state.counters["atoms"] = static_cast<double>(s.screenAtoms.size());
+}
+BENCHMARK(BM_RotateCrystalStepVsStamp)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The depth sort after a turn: the screen atoms in random depth order.
 void BM_SortScreenAtoms(benchmark::State& state) {
