@@ -98,6 +98,19 @@ void SetTypesOfAtoms(TBuilderState& state) {
   }
 }
 
+void SetTypesOfOpenedAtoms(TBuilderState& state) {
+  SetTypesOfAtoms(state);
+  const auto shown = [&state](std::int16_t z) {
+    if (std::find(state.zNum.begin(), state.zNum.end(), z) != state.zNum.end()) return false;
+    return std::any_of(state.screenAtoms.begin(), state.screenAtoms.end(),
+                       [z](const ScreenAtomRec& a) { return a.occupancy > 0 && a.atomicNumber == z; });
+  };
+  std::vector<std::int16_t> kept;
+  for (const std::int16_t z : state.extraZNum)
+    if (shown(z)) kept.push_back(z);
+  state.extraZNum = std::move(kept);
+}
+
 bool SetExtraAtoms(TBuilderState& state, const char* symbol) {
   const int z = atomno(symbol);
   if (z < 1) return false;

@@ -77,6 +77,10 @@ std::int32_t AtomBallRadius(float radius, std::int32_t maxRadius);
 // Rebuilds the list of the elements of crystals A and B (those defined), in order of first
 // appearance, A's before B's; the extra list stays.
 void SetTypesOfAtoms(TBuilderState& state);
+// After a crystal or interface was opened: the crystals' elements as SetTypesOfAtoms lists them,
+// and of the extra list only the elements that some shown screen atom still has (an atom added
+// by hand before the open is gone with its view).
+void SetTypesOfOpenedAtoms(TBuilderState& state);
 // Adds the element of the symbol to the extra list; false for an unknown symbol or an element
 // listed already.
 bool SetExtraAtoms(TBuilderState& state, const char* symbol);

@@ -42,7 +42,9 @@ namespace {
 // when that place is taken, on the nearest free line below or above it, up to six lines away.
 class TLabelPlacer {
 public:
-  // The baseline start of the text, or nothing when every place tried is taken.
+  // Texts placed by Place stay within `bounds`.
+  explicit TLabelPlacer(const platform::Rect& bounds) : mBounds(bounds) {}
+  // The baseline start of the text, or nothing when every place tried is taken or out of bounds.
   // `left` is where the text would start on the other side of its point (its end at the point).
   std::optional<platform::Point> Place(platform::Point wanted, int width, std::optional<std::int32_t> left = {}) {
     constexpr int kLine = kOverlayTextSize + 2, kMostLines = 6;
@@ -51,7 +53,7 @@ public:
         for (const std::int32_t h : {wanted.h, left.value_or(wanted.h)}) {
           const platform::Point at{h, wanted.v + step * kLine};
           const platform::Rect box = Box(at, width);
-          if (std::none_of(mPlaced.begin(), mPlaced.end(), [&](const platform::Rect& r) { return Overlap(r, box); })) {
+          if (Within(box) && std::none_of(mPlaced.begin(), mPlaced.end(), [&](const platform::Rect& r) { return Overlap(r, box); })) {
             mPlaced.push_back(box);
             return at;
           }
@@ -73,8 +75,23 @@ private:
   static bool Overlap(const platform::Rect& a, const platform::Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   }
+  bool Within(const platform::Rect& box) const {
+    return box.left >= mBounds.left && box.right <= mBounds.right && box.top >= mBounds.top &&
+           box.bottom <= mBounds.bottom;
+  }
+  platform::Rect mBounds;
   std::vector<platform::Rect> mPlaced;
 };
+
+// Where the overlay's texts may go: inside a section's frame, or on the drawing area.
+platform::Rect LabelBounds(const TBuilderState& state) {
+  const std::int32_t rows = state.geometry.yRes;
+  if (state.view.ShowsSections()) {
+    const TXSection& x = state.xSection;
+    return platform::MakeRect(x.left, rows - 1 - x.top, x.right, rows - 1 - x.bottom);
+  }
+  return platform::MakeRect(0, 0, state.geometry.xRes, rows);
+}
 
 // A text of the overlay: a sum is always written (where wanted when no free place is near), a
 // bond's label only where it covers no other text.
@@ -130,7 +147,7 @@ std::vector<platform::Rect> DrawBondStrengthResults(const TBuilderState& state, 
     for (const TRuleSum& sum : central.rules)
       if (sum.writeSum && sum.marked) painter.Ball(marked);
   }
-  TLabelPlacer placer;
+  TLabelPlacer placer(LabelBounds(state));
   for (const TCentralAtomValence& central : results) {
     const ScreenAtomRec& c = state.screenAtoms[static_cast<std::size_t>(central.atom)];
     const platform::Point at{c.sx + c.radius / 2, rows - c.sy - 1 - c.radius / 2};

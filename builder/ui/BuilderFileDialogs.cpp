@@ -103,6 +103,11 @@ bool SetDefaultFileParameters(TBuilderState& state) {
   w->SetControlText(platform::ItemId(24), std::to_string(p.maxAtoms));
   w->SetControlValue(platform::ItemId(kOptionKeyItem),
                      platform::CurrentOptionKey() == platform::OptionKey::kSuperAlt ? 1 : 0);
+  // The kind of radii the atoms are drawn with is the one selected; radii edited one by one are
+  // of neither kind.
+  for (const int set : {1, 2})
+    if (const auto radii = RadiiSet(set); radii && *radii == state.covRad)
+      w->SetControlValue(platform::ItemId(24 + set), 1);
   w->SelectControlText(platform::ItemId(3));
   if (!dialog.DoDialog()) return false;  // Cancel: the radii stay as they were too
   aPreference record = p;

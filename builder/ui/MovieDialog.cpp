@@ -105,6 +105,9 @@ bool DoMakeMovie(TBuilderState& state, TViewWindow& window, const TMovieFrameRec
     }
     if (!AddPictToMovie(&movie, *picture)) return false;  // said why; no file is left
     window.CopyToWindow();
+    // No event is served while the movie is made: the frame goes to the screen now, and with it
+    // the canvas where the closed dialog and save panel were.
+    window.Window().UpdateNow();
   }
   CloseVideoTracks(&movie);
   return CloseMovie(&movie);

@@ -287,8 +287,12 @@ struct TPrismolithCommandRows {
            if (ShowMatrixPrecipitateDiffraction(app.mState, ColorPicker(app.mState))) {
              DrawMatrixPrecipitateDiffractionPattern(app.mState, app.mCanvas->View());
              DrawMatrixAxisOutline(app.mState, app.mCanvas->View(), true);
+             app.mCanvas->PlatformWindow()->SetTitle("Matrix/Precipitate Diffraction");
            }
            app.mCanvas->InvalidateArea(app.mCanvas->View().DrawingArea());
+           // The pattern has no bonds to choose: Bonds shows the program-wide switch.
+           app.mMenuItems.Check(kBondsItem, app.mState.view.drawBonds);
+           app.mMenuItems.Enable(FourChar("Bbds"), false);
          })},
         {FourChar("Bdw8"), "Zone Label", ZoneLabelItem, nullptr},
         {FourChar("Brdw"), "Redraw", ViewItem, A([](App& app) {

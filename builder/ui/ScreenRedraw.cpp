@@ -89,6 +89,9 @@ void DrawScreenObjects(TBuilderState& state, TViewPainter& painter) {
 
 void ReDrawScreenAtoms(TBuilderState& state, TViewWindow& view) {
   platform::TPort& world = view.OffscreenPort();
+  // The picture is painted without the bond-strength overlay: printing and pictures of the
+  // canvas leave it out too, until a report draws it again.
+  state.bondStrengthsVisible = false;
   {
     TOffscreenSwitch offscreen(world);
     if (state.view.currentView == TViewKind::kNothing) {

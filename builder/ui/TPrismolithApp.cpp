@@ -57,6 +57,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformApplication.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
@@ -75,6 +76,19 @@ bool DrawsAnotherView(platform::FourCharCode id) {
     for (const char* code : {"BopA", "BcrA", "BcpA", "BopB", "BcrB", "BcpB", "BdcA", "BdcB", "Boif", "Bori", "BdwA",
                              "BdwB", "Bxsc", "Bovl", "Bmpd", "Brdw", "Bmov", "Blt1", "Blt2", "Blt3", "Biop", "B3db",
                              "Bbnd", "Bbol", "Banl", "Bhla", "Brlo", "Bout", "Bper", "Bbvl", "Bext", "Brnd"})
+      ids.insert(platform::FourChar(code));
+    return ids;
+  }();
+  return kCommands.count(id) != 0;
+}
+
+// The commands after which the canvas shows another view or a pattern: a marquee drawn on the
+// view before has nothing left to select.
+bool ShowsAnotherView(platform::FourCharCode id) {
+  static const std::set<platform::FourCharCode> kCommands = [] {
+    std::set<platform::FourCharCode> ids;
+    for (const char* code : {"BopA", "BcrA", "BcpA", "BopB", "BcrB", "BcpB", "BdcA", "BdcB", "Boif", "Bori", "BdwA",
+                             "BdwB", "Bxsc", "Bovl", "Bmpd", "Brlo", "Bmov"})
       ids.insert(platform::FourChar(code));
     return ids;
   }();
@@ -301,6 +315,8 @@ void TPrismolithApp::OpenFinderFile(const std::filesystem::path& file) {
     if (dropped) mState.Slot(TCrystalId::A).needsToBeSaved = true;
     return;
   }
+  // The save panels then offer the crystal's folder, as after an Open.
+  platform::RememberOpenedFile(file);
   ShowNewCrystal(TCrystalId::A);
 }
 
@@ -349,7 +365,7 @@ void TPrismolithApp::ShowNewCrystal(TCrystalId id) {
 }
 
 void TPrismolithApp::ShowAtomTypes() {
-  SetTypesOfAtoms(mState);
+  SetTypesOfOpenedAtoms(mState);
   if (mAtoms && mAtoms->PlatformWindow() != nullptr) mAtoms->PlatformWindow()->InvalidateAll();
 }
 
@@ -448,9 +464,13 @@ bool TPrismolithApp::HandleCommand(std::uint32_t id) {
   SetMenuState();
   if (!mMenuItems.Usable(id)) return true;
   // A screen picture floating under the marquee belongs to the view it was taken from: a command
-  // that draws another view drops it, so that it does not cover the new one.
+  // that draws another view drops it, so that it does not cover the new one. A marquee ends with
+  // its view (what floats under it lands), so that no outline is left over the next view or a
+  // pattern.
   if (mState.clipboard.floating == TFloating::kScreenPicture && DrawsAnotherView(id))
     DropMarquee(mState, mCanvas->View());
+  else if (mState.selection.roiSet && ShowsAnotherView(id))
+    EraseRoi(mState, mCanvas->View());
   if (command->action != nullptr) command->action(*this);
   // Check marks and texts show at once, also in submenus that are not open now.
   for (const TPrismolithCommand& c : PrismolithCommands()) {

@@ -69,6 +69,7 @@ void ViewCrystalInWindow(TBuilderState& state, TViewWindow& window, const std::a
   // The overlay is drawn here, over the copied picture, rather than evaluated twice.
   const bool active = state.view.activeBondStrengths;
   state.view.activeBondStrengths = false;
+  state.bondStrengthsVisible = false;  // a report after the turn draws the overlay again
   ViewCrystalFromZone(state, crystal, zone, painter);
   state.view.activeBondStrengths = active;
   DrawCanvasLattices(state, window.OffscreenPort());
@@ -81,6 +82,8 @@ bool RedrawCrystalView(TBuilderState& state, TViewWindow& window) {
   Xtal& crystal = state.CurrentXtal();
   TViewWindowPainter painter(window.OffscreenPort(), state, crystal);
   bool complete = true;
+  // The picture is painted without the bond-strength overlay, which a report draws again.
+  state.bondStrengthsVisible = false;
   if (state.view.drawRealLattice) {
     complete = RotateCrystal(state, crystal, painter);
   } else {

@@ -153,7 +153,7 @@ bool PrintView(TBuilderState& state, TViewWindow& canvas) {
 }
 
 bool ScreenToPictFile(TBuilderState& state, TViewWindow& canvas) {
-  return SavePictureFile("Save Window to PICT File:", "untitled", [&] {
+  return SavePictureFile("Save Window to SVG File:", "untitled", [&] {
     const platform::Rect area = canvas.DrawingArea();
     return RecordViewPicture(state, canvas, area, platform::TRegion::FromRect(area));
   });
@@ -164,7 +164,7 @@ bool SelectionToPictFile(TBuilderState& state, TViewWindow& canvas) {
   const platform::Rect frame = state.selection.roiRect;
   const platform::TRegion region = SelectionRegion(state, canvas);
   EraseRoi(state, canvas);
-  return SavePictureFile("Save Selection into PICT File:", "untitled",
+  return SavePictureFile("Save Selection into SVG File:", "untitled",
                          [&] { return RecordViewPicture(state, canvas, frame, region); });
 }
 

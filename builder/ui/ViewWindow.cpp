@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "builder/LayerBar.h"
+#include "builder/AtomClipboard.h"
 #include "builder/Layers.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderWindows.h"
@@ -90,6 +91,10 @@ platform::TPort& TViewWindow::OffscreenPort() { return mWorld->Port(); }
 platform::Rect TViewWindow::DrawingArea() const { return mWorld->Bounds(); }
 
 void TViewWindow::CopyToWindow() {
+  // The whole picture is copied after it was drawn again (atoms shown or hidden, an element
+  // changed, another layer, another view): a screen picture floating under the marquee belongs
+  // to the picture before, and is dropped rather than painted over the new one.
+  if (mState.clipboard.floating == TFloating::kScreenPicture) DropMarquee(mState, *this);
   CopyToWindow(DrawingArea());
   DrawLineAnnotations(*this);
 }

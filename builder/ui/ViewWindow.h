@@ -63,7 +63,8 @@ public:
   platform::Rect DrawingArea() const;
 
   // Copies the whole offscreen picture (the line annotations drawn again over it), or a
-  // rectangle of it, into the window.
+  // rectangle of it, into the window. The whole picture ends a floating screen picture (its
+  // marquee dropped): it was taken from the picture before.
   void CopyToWindow();
   void CopyToWindow(const platform::Rect& rect);
   // Redraws the layer bar from the state's layers.

@@ -1,10 +1,10 @@
 #include "picturefiles/ui/MovieFiles.h"
 
 #include "app/UserMessages.h"
-#include "app/ui/FilePanels.h"
 #include "app/ui/TWindow.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
+#include "platform/ui/ModalQuestions.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -45,10 +45,28 @@ bool AddWorldToMovie(MyMovieRecord* movie, const platform::TOffscreenWorld& worl
 }  // namespace
 
 bool CreateNewMovie(const char* defaultName, MyMovieRecord* movie) {
-  const auto file = ChooseSaveFile("Enter movie file name:", defaultName != nullptr ? defaultName : "untitled.mov",
-                                   platform::FourChar("MooV"), platform::FourChar("TVOD"));
-  if (!file) return false;
-  SetMovieFile(*file, movie);
+  platform::TSavePanel panel;
+  panel.prompt = "Enter movie file name:";
+  panel.defaultName = defaultName != nullptr ? defaultName : "untitled.mov";
+  const auto choice = platform::ChooseSaveFile(panel);
+  if (!choice) return false;
+  std::filesystem::path file = choice->file;
+  // The file is a QuickTime movie: a name typed without an extension gets the one that says so,
+  // and a movie of that name already there is replaced only when the person says so (the panel
+  // asked about the name typed).
+  if (!file.has_extension()) {
+    file += ".mov";
+    std::error_code error;
+    if (std::filesystem::exists(file, error)) {
+      platform::TAlert alert;
+      alert.kind = platform::AlertKind::Caution;
+      alert.text = "\"" + file.filename().string() + "\" already exists. Replace it?";
+      alert.buttons = {"Replace", "Cancel"};
+      alert.defaultButton = 2;
+      if (platform::ShowAlert(alert) != 1) return false;
+    }
+  }
+  SetMovieFile(file, movie);
   return true;
 }
 

@@ -23,8 +23,8 @@ struct MyMovieRecord {
   std::int32_t frameDuration = 60;   // units of 1/600 s
 };
 
-// Asks for the file ("Enter movie file name:", "untitled.mov" unless a name is given); false
-// when cancelled.
+// Asks for the file ("Enter movie file name:", "untitled.mov" unless a name is given); a name
+// typed without an extension gets ".mov". False when cancelled.
 bool CreateNewMovie(const char* defaultName, MyMovieRecord* movie);
 // Sets the file without asking (replaced when it exists).
 void SetMovieFile(const std::filesystem::path& file, MyMovieRecord* movie);

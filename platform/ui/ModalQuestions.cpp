@@ -95,6 +95,12 @@ void RememberFolder(const std::optional<std::filesystem::path>& chosen, bool isF
 
 }  // namespace
 
+void RememberOpenedFile(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::absolute(file, error);
+  RememberFolder(error ? file : whole, false);
+}
+
 std::optional<std::filesystem::path> ChooseOpenFile(const TOpenPanel& panel) {
   if (HasModalResponder()) {
     TModalQuestion question;

@@ -93,6 +93,9 @@ struct TSaveChoice {
 
 std::optional<std::filesystem::path> ChooseOpenFile(const TOpenPanel& panel);
 std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel);
+// A file opened without a panel (named on the command line, sent by the system): panels told no
+// folder of their own start in its folder from now on, as after one chosen in a panel.
+void RememberOpenedFile(const std::filesystem::path& file);
 
 // For tests on a display: the next save panel shown is looked at, once it has read its folder,
 // by `look`, which gets the names of the files it lists; the panel is then cancelled.

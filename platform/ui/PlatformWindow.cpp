@@ -926,11 +926,45 @@ bool TPlatformWindow::ControlTextFits(ControlId id) const {
   QWidget* w = mImpl->Control(id);
   if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->width() >= FieldWidthFor(*edit, edit->text());
   if (auto* label = qobject_cast<QLabel*>(w)) {
-    if (label->wordWrap() || label->text().contains('\n')) return true;
+    // A wrapping text needs the height of its lines at the label's width.
+    if (label->wordWrap()) return label->text().isEmpty() || label->heightForWidth(label->width()) <= label->height();
+    if (label->text().contains('\n')) return true;
     return label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text());
   }
   return true;
 }
+
+namespace {
+
+// A wrapping text (a message) may need more lines than the layout gave its label: the window
+// grows by the height missing, so that none is cut.
+void SetLabelText(QWidget* frame, QLabel& label, const QString& text) {
+  label.setText(text);
+  if (!label.wordWrap() || frame == nullptr || frame->layout() == nullptr) return;
+  // The layouts place the label now, also in a window not shown yet.
+  const auto settle = [&] {
+    frame->layout()->invalidate();
+    frame->layout()->activate();
+    std::vector<QLayout*> inner;
+    for (QWidget* w = label.parentWidget(); w != nullptr && w != frame; w = w->parentWidget())
+      if (w->layout() != nullptr) inner.insert(inner.begin(), w->layout());
+    for (QLayout* layout : inner) {
+      layout->invalidate();
+      layout->activate();
+    }
+  };
+  settle();
+  const int missing = label.heightForWidth(label.width()) - label.height();
+  if (missing <= 0) return;
+  const QSize size(frame->width(), frame->height() + missing);
+  if (frame->minimumSize() == frame->maximumSize())
+    frame->setFixedSize(size);
+  else
+    frame->resize(size);
+  settle();
+}
+
+}  // namespace
 
 void TPlatformWindow::SetControlText(ControlId id, const std::string& value) {
   QWidget* w = mImpl->Control(id);
@@ -940,7 +974,8 @@ void TPlatformWindow::SetControlText(ControlId id, const std::string& value) {
     const int needed = FieldWidthFor(*edit, text);
     if (edit->minimumWidth() < needed) edit->setMinimumWidth(needed);
     if (edit->maximumWidth() < needed) edit->setMaximumWidth(needed);
-  } else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(text);
+  } else if (auto* label = qobject_cast<QLabel*>(w))
+    SetLabelText(mImpl->frame, *label, text);
   else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) plain->setPlainText(text);
   else if (auto* rich = qobject_cast<QTextEdit*>(w)) rich->setPlainText(text);
   else if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) spin->setValue(text.toDouble());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -116,6 +117,7 @@ public:
   std::vector<std::string> alerts, layouts;
   // What a save or open panel is answered with (nothing: Cancel).
   std::optional<fs::path> saveFile, openFile;
+  std::vector<fs::path> saveFolders;  // where each save panel opened
   std::size_t Done() const { return mNext; }
 
 private:
@@ -131,6 +133,7 @@ private:
     }
     if (q.kind == platform::QuestionKind::SavePanel) {
       layouts.push_back("save panel");
+      saveFolders.push_back(q.folder);
       answer.file = saveFile;
       return answer;
     }
@@ -288,6 +291,24 @@ TEST_F(PrismolithX, OneFileOpensIntoCrystalAAlongZeroZeroOneAndTwoOpenNothing) {
   app->OpenFiles({mHome.Folder() / "missing.at"});
   EXPECT_TRUE(app->State().Slot(TCrystalId::A).xtal.defined);
   EXPECT_EQ(app->State().Slot(TCrystalId::A).name, "Si110");
+}
+
+// A crystal named on the command line: the save panels then open in its folder, not in the
+// working folder.
+TEST_F(PrismolithX, SavePanelsOpenInTheFolderOfACrystalOpenedFromTheCommandLine) {
+  const fs::path folder = mHome.Folder() / "crystals";
+  fs::create_directories(folder);
+  fs::copy_file(kSilicon, folder / "Si110.at");
+  auto app = Start();
+  app->OpenFiles({folder / "Si110.at"});
+  ASSERT_TRUE(app->State().Slot(TCrystalId::A).xtal.defined);
+  TScript script({});
+  for (const char* command : {"BsaA", "Bpic"}) {
+    const std::size_t before = script.saveFolders.size();
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar(command))) << command;
+    ASSERT_GT(script.saveFolders.size(), before) << command;
+  }
+  for (const fs::path& shown : script.saveFolders) EXPECT_EQ(shown, folder);
 }
 
 // The window's title names what it shows after Save As and after Open Interface on a plain
@@ -1500,6 +1521,23 @@ TEST_F(Orientation, RelationNormalAndZoneAreCheckedAndOnlyTakenWhole) {
   EXPECT_EQ(VerifyOrientationRelation(state, axis).item, 0);
   EXPECT_FLOAT_EQ(state.orientation.rotAngle, -90.0f);
   EXPECT_EQ(OrientationEntryFromState(state).axisAndAngle[3], "90.00");
+}
+
+// The crystals' names stand beside the rows of their planes, over none of the h, k, l columns.
+TEST_F(Orientation, TheNamesStandBesideTheirPlanes) {
+  TBuilderState& state = mApp->State();
+  TScript script({{"128", [](platform::TPlatformWindow& w) {
+                     for (const auto [name, h, l] : {std::array{6, 10, 12}, std::array{7, 13, 15}}) {
+                       const platform::Rect label = w.ControlBounds(ItemId(name)), first = w.ControlBounds(ItemId(h)),
+                                            last = w.ControlBounds(ItemId(l));
+                       EXPECT_GE(label.left, last.right) << name;
+                       EXPECT_LT(label.top, first.bottom) << name;
+                       EXPECT_GT(label.bottom, first.top) << name;
+                     }
+                     w.ClickControl(ItemId(2));
+                   }}});
+  EXPECT_FALSE(DisplayOrientations(state));
+  EXPECT_EQ(script.Done(), 1u);
 }
 
 TEST_F(Orientation, CancelChangesNothingAndTabJumps) {

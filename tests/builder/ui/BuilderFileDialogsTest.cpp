@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "builder/CBuilderPreferences.h"
+#include "builder/FileCommands.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/BuilderFileDialogs.h"
 #include "crystal/ElementData.h"
@@ -100,6 +101,32 @@ TEST_F(FileDialogsTest, DefaultFileParametersOnOkOnly) {
   aPreference record;
   saved.GetPreferences(record);
   EXPECT_FLOAT_EQ(record.voltage, 300.0f);
+}
+
+// The dialog opens with the kind of radii the atoms are drawn with selected, and neither kind
+// for radii edited one by one.
+TEST_F(FileDialogsTest, TheRadiusKindInUseIsSelected) {
+  struct TCase {
+    int set;  // 0: one radius edited
+    int covalent, vanDerWaals;
+  };
+  for (const TCase c : {TCase{1, 1, 0}, TCase{2, 0, 1}, TCase{0, 0, 0}}) {
+    SCOPED_TRACE(c.set);
+    const auto radii = RadiiSet(c.set == 0 ? 1 : c.set);
+    ASSERT_TRUE(radii);
+    state.covRad = *radii;
+    if (c.set == 0) state.covRad[13] += 0.1f;
+    int shown[2] = {-1, -1};
+    TQuestionRecorder questions(Answer(
+        [&](platform::TPlatformWindow& w) {
+          shown[0] = w.GetControlValue(platform::ItemId(25));
+          shown[1] = w.GetControlValue(platform::ItemId(26));
+        },
+        2, layouts));
+    EXPECT_FALSE(SetDefaultFileParameters(state));
+    EXPECT_EQ(shown[0], c.covalent);
+    EXPECT_EQ(shown[1], c.vanDerWaals);
+  }
 }
 
 TEST_F(FileDialogsTest, PerspectiveTurnsOnWhenAnAmountIsTyped) {

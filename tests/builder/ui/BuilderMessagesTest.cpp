@@ -51,6 +51,24 @@ TEST(BuilderMessages, MessageBoxShowsTheTextUntilOk) {
   }
 }
 
+// A refusal of several lines is shown whole: the box grows to the lines its text needs.
+TEST(BuilderMessages, ALongMessageIsNotCut) {
+  const std::string text =
+      "The number of symmetry operators of the group in the file is one more than the 192 a "
+      "crystal can hold: the atoms were not expanded, and the crystal keeps its basis as it "
+      "was read, with no operator applied to it at all";
+  bool fits = false;
+  TQuestionRecorder questions([&](const platform::TModalQuestion& question) {
+    if (question.window != nullptr) {
+      fits = question.window->ControlTextFits(platform::ItemId(2));
+      question.window->ClickControl(platform::ItemId(1));
+    }
+    return platform::TModalAnswer{};
+  });
+  ShowMessage(text);
+  EXPECT_TRUE(fits);
+}
+
 TEST(BuilderMessages, TooManyAtomsShowsTheLimitFromTheExpansion) {
   TBuilderState state;
   InstallBuilderMessageHooks(state);

@@ -174,6 +174,16 @@ TEST(AtomWindow, ElementsOfAAndBOnceThenTheExtraOnes) {
   SetTypesOfAtoms(state);
   EXPECT_EQ(state.zNum.size(), 30u);
   EXPECT_EQ(AtomWindowRows(state).back(), 79);
+  // After an open only the extra elements that shown screen atoms have stay: Ag is on screen, a
+  // hidden (occupancy 0) Cu and the Au of no atom go.
+  SetExtraAtoms(state, "Ag");
+  SetExtraAtoms(state, "Cu");
+  state.screenAtoms = {ScreenAtomRec{}, ScreenAtomRec{}};
+  state.screenAtoms[0].atomicNumber = 47, state.screenAtoms[0].occupancy = 1;
+  state.screenAtoms[1].atomicNumber = 29, state.screenAtoms[1].occupancy = 0;
+  SetTypesOfOpenedAtoms(state);
+  EXPECT_EQ(state.extraZNum, std::vector<std::int16_t>{47});
+  EXPECT_EQ(state.zNum.size(), 30u);
 
   // The rows drawn: a check mark for a shown element, the ball in its colour, radius 4 px per Å.
   state.zNum = {14, 0};

@@ -34,6 +34,7 @@
 #include "tests/builder/ui/MenuChoice.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
+#include "tests/builder/ui/ViewWindowTestSupport.h"
 
 namespace qrvs::builder {
 namespace {
@@ -273,6 +274,21 @@ TEST_F(CanvasMarquee, ALineAnnotationStaysDrawnUnderTheMarchingAndMovedMarquee) 
   Drag({{20, 20}});
   EXPECT_FALSE(HasSelection(*state));
   EXPECT_TRUE(lineShown());
+}
+
+// A marquee ends with the view it was drawn on: once a command shows another view, no outline
+// is left and the window shows the canvas's picture, also after the outline's next step.
+TEST_F(CanvasMarquee, AnotherViewEndsTheMarquee) {
+  ShowSection();
+  state->view.currentTool = TCanvasTool::kRectSelect;
+  Drag({{120, 90}, {260, 200}});
+  ASSERT_TRUE(HasSelection(*state));
+  ASSERT_TRUE(test::ChooseFromMenu(platform::FourChar("BcpB")));  // Crystal B ▸ Copy Crystal A
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(state->current, TCrystalId::B);
+  EXPECT_FALSE(HasSelection(*state));
+  Tick();
+  EXPECT_EQ(test::WindowPixels(*view), test::WorldPixels(*view));
 }
 
 TEST_F(CanvasMarquee, RandomiseMovesOnlyTheAtomsInsideTheMarquee) {

@@ -79,9 +79,13 @@ protected:
   std::int32_t yRes() { return view().DrawingArea().Height(); }
 
   // ---- Views ---------------------------------------------------------------------------------
-  // The structure file opened into the slot and shown as the rotatable model along [0 0 1].
+  // The structure file opened into the slot and shown as the rotatable model along [0 0 1]. The
+  // file is opened from a fresh copy of the fixture folder: a save of the crystal it replaces
+  // (an alert answered "Save") writes into an earlier copy, never into the fixtures.
   void OpenCrystal(TCrystalId id, const std::string& file) {
-    const auto path = std::filesystem::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / file;
+    const auto folder = home.Folder() / ("opened-" + std::to_string(++mOpened));
+    std::filesystem::copy(std::filesystem::path(QRVS_TEST_DATA_DIR) / "builder" / "files", folder);
+    const auto path = folder / file;
     ASSERT_EQ(OpenStructFile(state(), id, path), TOpenResult::kOpened) << path;
     app->ShowNewCrystal(id);
     platform::DeliverPostedEvents();
@@ -176,6 +180,7 @@ protected:
 
 private:
   platform::ModalResponder mPrevious;
+  int mOpened = 0;  // fixture copies made
 };
 
 }  // namespace qrvs::builder::test

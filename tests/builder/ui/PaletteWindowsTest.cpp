@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "builder/CanvasLayout.h"
+#include "builder/Layers.h"
 #include "builder/OrientationEntry.h"
 #include "builder/PaletteClicks.h"
 #include "builder/ScreenAtomOperations.h"
@@ -26,6 +29,7 @@
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/TBuilderCanvas.h"
 #include "builder/ui/TPrismolithApp.h"
+#include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
 #include "numeric/Rounding.h"
@@ -35,6 +39,7 @@
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/builder/ui/ViewWindowTestSupport.h"
 
 namespace qrvs::builder::test {
@@ -92,6 +97,18 @@ protected:
   void ClickAtomColumn(int row, TAtomColumn column, std::optional<std::uint32_t> gap = std::nullopt) {
     if (gap) platform::AdvanceTicks(*gap);
     ClickAtomRow(row, AtomRowPoint(row, column).h, {}, gap.has_value());
+  }
+
+  // A double click on the first row's symbol, germanium chosen in the periodic table.
+  void ReplaceTheFirstElementByGermanium() {
+    answer = Answer({[](platform::TPlatformWindow& w) {
+                      test::Click(w, 33);  // germanium
+                      test::Click(w, 1);
+                    }},
+                    std::nullopt, asked);
+    ClickAtomColumn(0, TAtomColumn::kSymbol);
+    ClickAtomColumn(0, TAtomColumn::kSymbol, platform::DoubleClickTicks() - 1);
+    answer = {};
   }
 
   int CanvasPixelsOf(int z) { return CountPixels(port(), view().DrawingArea(), ViewElementColor(state(), z)); }
@@ -373,13 +390,7 @@ TEST_F(PaletteWindows, ADoubleClickOnTheBallAsksForTheRadiusAlsoFromZero) {
 
 TEST_F(PaletteWindows, ADoubleClickOnTheSymbolReplacesTheElement) {
   OpenSilicon();
-  answer = Answer({[](platform::TPlatformWindow& w) {
-                    test::Click(w, 33);  // germanium
-                    test::Click(w, 1);
-                  }},
-                  std::nullopt, asked);
-  ClickAtomColumn(0, TAtomColumn::kSymbol);
-  ClickAtomColumn(0, TAtomColumn::kSymbol, platform::DoubleClickTicks() - 1);
+  ReplaceTheFirstElementByGermanium();
   EXPECT_EQ(asked, std::vector<std::string>{"256"});
   EXPECT_EQ(state().zNum, std::vector<std::int16_t>{32});
   const Xtal& x = state().Slot(TCrystalId::A).xtal;
@@ -438,6 +449,71 @@ TEST_F(PaletteWindows, AnElementReplacedByOneListedAlreadyIsListedOnce) {
   EXPECT_EQ(asked, std::vector<std::string>{"256"});
   EXPECT_EQ(state().zNum, std::vector<std::int16_t>{17});
   for (const AtomRec& a : state().Slot(TCrystalId::A).xtal.atoms) EXPECT_EQ(a.atomicNumber, 17);
+}
+
+// A screen copy floats under the marquee until something else happens to the picture. Every
+// road that draws the atoms again ends it, not only the menu commands: afterwards no marquee is
+// left and the window shows the canvas's picture as it now is, also after the marching outline's
+// next step.
+TEST_F(PaletteWindows, AnyRedrawOfTheAtomsEndsAFloatingScreenCopy) {
+  enum class TRoad { kMenuCommand, kAtomCheck, kElementChange, kLayerBar };
+  for (const TRoad road : {TRoad::kMenuCommand, TRoad::kAtomCheck, TRoad::kElementChange, TRoad::kLayerBar}) {
+    SCOPED_TRACE(static_cast<int>(road));
+    OpenSilicon();
+    const bool section = road == TRoad::kLayerBar;
+    if (section) {
+      ShowSection({1, 1, 0}, 20, 20);
+      CreateLayers(state());  // as a cross-section makes them
+      view().RebuildLayerMenu();
+      ASSERT_GT(state().layers.layers.size(), 1u);
+    }
+    // Select All, then Copy Screen (Option gives the screen form in a section).
+    ASSERT_TRUE(platform::OpenMenuBarMenu("Edit") && ChooseFromMenu(platform::FourChar("Bsel")));
+    if (section) platform::PostModifierKeys(window(), Keys(false, true), true), platform::DeliverPostedEvents();
+    ASSERT_TRUE(platform::OpenMenuBarMenu("Edit") && ChooseFromMenu(platform::FourChar("Bcpy")));
+    if (section) platform::PostModifierKeys(window(), Keys(false, true), false), platform::DeliverPostedEvents();
+    ASSERT_EQ(state().clipboard.floating, TFloating::kScreenPicture);
+    const auto before = WorldPixels(view());
+    switch (road) {
+      case TRoad::kMenuCommand: ASSERT_TRUE(ChooseFromMenu(platform::FourChar("Brdw"))); break;
+      case TRoad::kAtomCheck:
+        ClickAtomColumn(0, TAtomColumn::kCheck);
+        ASSERT_FALSE(state().drawElement[13]);
+        break;
+      case TRoad::kElementChange:
+        ReplaceTheFirstElementByGermanium();
+        ASSERT_EQ(state().zNum, std::vector<std::int16_t>{32});
+        break;
+      case TRoad::kLayerBar: {
+        const platform::Rect bar = view().LayerBar().Bounds();
+        Click({bar.right - 8, bar.top + 7});
+        ASSERT_EQ(state().layers.barValue, 2);
+        break;
+      }
+    }
+    if (road != TRoad::kMenuCommand) {
+      EXPECT_NE(WorldPixels(view()), before);
+    }
+    EXPECT_EQ(state().clipboard.floating, TFloating::kNothing);
+    EXPECT_FALSE(state().selection.roiSet);
+    platform::AdvanceTicks(1);
+    platform::DeliverPostedEvents();
+    EXPECT_EQ(WindowPixels(view()), WorldPixels(view()));
+    // The next case starts from Si again.
+    state().drawElement.fill(true);
+  }
+}
+
+// An element listed for atoms added by hand goes when other crystals are opened into A and B:
+// the atom window then lists what the crystals and the atoms on the canvas hold.
+TEST_F(PaletteWindows, OpeningCrystalsListsOnlyTheirElements) {
+  OpenSilicon();
+  ASSERT_TRUE(SetExtraAtoms(state(), "Ag"));
+  OpenCrystal(TCrystalId::A, "NaCl.at");
+  OpenCrystal(TCrystalId::B, "rutile.at");
+  std::vector<std::int32_t> rows = AtomWindowRows(state());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::int32_t>{8, 11, 17, 22}));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "numeric/Rounding.h"
 #include "platform/TickClock.h"
 #include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
@@ -297,6 +298,12 @@ TEST_F(RecipLatticeTools, ZoneLabelOfTheMatrixPrecipitateView) {
   platform::DeliverPostedEvents();
   answer = nullptr;
   ASSERT_EQ(state().view.currentView, TViewKind::kMatrixPrecipitate);
+  EXPECT_EQ(window().Title(), "Matrix/Precipitate Diffraction");
+  // Bonds shows the program-wide switch, and the pattern has no bonds to choose.
+  for (const char* id : {"Bbnd", "Bbds"})
+    platform::SendCommand(platform::FourChar(id), platform::CommandKind::UpdateStatus);
+  EXPECT_EQ(platform::IsMenuCommandChecked(platform::FourChar("Bbnd")), state().view.drawBonds);
+  EXPECT_FALSE(platform::IsMenuCommandEnabled(platform::FourChar("Bbds")));
   EXPECT_TRUE(ShowsZoneLabel("[UVW]: 1 1 0"));
   EXPECT_FALSE(ShowsZoneLabel("[UVW]: 0 0 1"));
   // Option and a drag of 180 pixels across tilt all patterns by 90° about the screen's vertical,

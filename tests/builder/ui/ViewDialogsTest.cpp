@@ -165,17 +165,19 @@ protected:
 };
 
 TEST_F(BuilderMovie, SixtyFramesOfOneTurnReadBack) {
-  const fs::path file = mFolder / "turn.mov";
+  // A name typed without an extension: the movie gets ".mov".
+  const fs::path typed = mFolder / "turn", file = mFolder / "turn.mov";
   TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
-                                        EXPECT_EQ(w.GetControlText(platform::ItemId(4)), "60");
-                                        EXPECT_EQ(w.GetControlValue(platform::ItemId(8)), 1);
-                                        Click(w, 7);
-                                        EXPECT_EQ(w.GetControlValue(platform::ItemId(8)), 0);
-                                        Click(w, 1);
-                                      }},
-                                     file, asked));
+                                       EXPECT_EQ(w.GetControlText(platform::ItemId(4)), "60");
+                                       EXPECT_EQ(w.GetControlValue(platform::ItemId(8)), 1);
+                                       Click(w, 7);
+                                       EXPECT_EQ(w.GetControlValue(platform::ItemId(8)), 0);
+                                       Click(w, 1);
+                                     }},
+                                     typed, asked));
   ASSERT_TRUE(DoMakeMovie(f.state, f.window));
   EXPECT_EQ(asked, (std::vector<std::string>{"148", "save panel"}));
+  EXPECT_FALSE(fs::exists(typed));
   EXPECT_EQ(f.state.geometry.whichRotAxis, 0);
   ExpectMatrixNear(f.state.geometry.displayRot, start, 1e-4);
   const DecodedMovie movie = DecodeMovie(file);
@@ -233,12 +235,19 @@ TEST_F(BuilderMovie, TypedFramesOfTheReciprocalLattice) {
   f.state.view.drawRecLattice = true;
   RedrawCrystalView(f.state, f.window);
   const fs::path file = mFolder / "pattern.mov";
+  // Typed as a person types: the field opens with its text selected, and a refusal selects it
+  // again, so each number typed replaces the last.
+  auto type = [](platform::TPlatformWindow& w, const std::string& text) {
+    for (const char c : text) platform::PostKey(w, static_cast<unsigned char>(c));
+    platform::DeliverPostedEvents();
+    EXPECT_EQ(w.GetControlText(platform::ItemId(4)), text);
+  };
   TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
                                        for (const char* bad : {"0", "x", "-5"}) {
-                                         w.SetControlText(platform::ItemId(4), bad);
+                                         type(w, bad);
                                          Click(w, 1);
                                        }
-                                       w.SetControlText(platform::ItemId(4), "12");
+                                       type(w, "12");
                                        Click(w, 1);
                                      }},
                                      file, asked));

@@ -30,6 +30,7 @@
 #include "platform/ui/RecordedPicture.h"
 #include "tests/builder/ui/MenuChoice.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
+#include "tests/builder/ui/ViewWindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace qrvs::builder::test {
@@ -58,7 +59,10 @@ protected:
       platform::TModalAnswer a;
       switch (q.kind) {
         case platform::QuestionKind::Alert: alerts.push_back(q.text); break;
-        case platform::QuestionKind::SavePanel: a.file = saveAs; break;
+        case platform::QuestionKind::SavePanel:
+          prompts.push_back(q.text);
+          a.file = saveAs;
+          break;
         case platform::QuestionKind::PageSetup: ++pageSetups; break;
         case platform::QuestionKind::PrintDialog: a.file = pdf; break;
         default: a.button = 2; break;
@@ -122,6 +126,7 @@ protected:
   fs::path saveAs = home.Folder() / "view.svg";
   fs::path pdf = home.Folder() / "view.pdf";
   int pageSetups = 0;
+  std::vector<std::string> prompts;  // of the save panels
 };
 
 TEST_F(ViewPrintingTest, WindowPictureReadsBackAsTheCanvas) {
@@ -144,6 +149,57 @@ TEST_F(ViewPrintingTest, WindowPictureReadsBackAsTheCanvas) {
   EXPECT_GT(inked, area.Width() * area.Height() / 50);  // the atoms are there to compare
   EXPECT_LE(differing, area.Width() * area.Height() / 100);
   EXPECT_TRUE(alerts.empty());
+  // The panel names the format the file is written in.
+  EXPECT_EQ(prompts, std::vector<std::string>{"Save Window to SVG File:"});
+}
+
+// The picture and the page show what the canvas shows: the Si–Si bond strengths while they are
+// drawn on it, and no longer once a redraw without the report has dropped them. The page is
+// compared pixel by pixel; the file keeps the overlay's labels as texts, which its readers draw
+// in fonts of their own, so its texts are read.
+TEST_F(ViewPrintingTest, BondStrengthsArePrintedOnlyWhileTheCanvasShowsThem) {
+  BondStrengthRec& rule = state().bondStrengthData[0];
+  rule.configured = rule.enabled = true;
+  rule.centralElement = rule.neighbourElement = 13;  // Si
+  rule.minLength = 2.2f, rule.maxLength = 2.5f;      // the 2.35 Å bond of silicon
+  rule.drawLines = rule.showValences = rule.showLengths = true;
+  const Rect area = view().DrawingArea();
+  const auto before = test::WorldPixels(view());
+  const auto pageAndFile = [&](bool overlay) {
+    const auto worlds = PictureAndPage();
+    ASSERT_EQ(worlds.size(), 2u);
+    EXPECT_LE(PixelsUnlikeTheCanvas(*worlds[1]), area.Width() * area.Height() / 100);
+    const std::string svg = ReadBytes(saveAs);
+    for (const char* label : {"s=0.234", "S=0.938", "d=2.352"})
+      EXPECT_EQ(svg.find(label) != std::string::npos, overlay) << label;
+  };
+  Choose("Brbs");
+  ASSERT_TRUE(state().bondStrengthsVisible);
+  // The overlay is a good part of the canvas: a page without it would not pass as the canvas.
+  int overlay = 0;
+  const auto after = test::WorldPixels(view());
+  for (std::size_t k = 0; k < before.size(); ++k) overlay += !SameColour(before[k], after[k], 48);
+  ASSERT_GT(overlay, area.Width() * area.Height() / 50);
+  // Every label stands inside the section's frame: nothing is drawn beyond it (above it, the
+  // window's top edge under the menu bar).
+  const TXSection& section = state().xSection;
+  const Rect frame = platform::MakeRect(section.left - 1, yRes() - 2 - section.top, section.right + 2,
+                                        yRes() - section.bottom + 1);
+  int outside = 0;
+  for (std::int32_t v = 0; v < area.Height(); ++v)
+    for (std::int32_t h = 0; h < area.Width(); ++h) {
+      const std::size_t k = static_cast<std::size_t>(v) * static_cast<std::size_t>(area.Width()) + static_cast<std::size_t>(h);
+      if (!frame.Contains({h, v})) outside += !SameColour(before[k], after[k], 0);
+    }
+  EXPECT_EQ(outside, 0);
+  pageAndFile(true);
+
+  Choose("Babs");  // Active Bond Strengths off
+  ASSERT_FALSE(state().view.activeBondStrengths);
+  Choose("Brdw");
+  EXPECT_FALSE(state().bondStrengthsVisible);
+  ASSERT_EQ(test::WorldPixels(view()), before);
+  pageAndFile(false);
 }
 
 TEST_F(ViewPrintingTest, ShadedBallsPictureIsSmallAndNamedAsSvg) {
