@@ -166,6 +166,9 @@ TQuorvalisDataObject::TQuorvalisDataObject(const std::filesystem::path& file, TC
   }
   mCalculationState = mRecord.mCalculationState;
   if (!BuildModel(std::move(cifCrystal))) return;
+  // The file says which results were made; they count only where their work files still lie
+  // beside it, so a structure whose results are gone opens ready to compute them again.
+  SetCalculationState(mSimulation->StoredResultsState(mCalculationState, !mLayered));
   ListenTo(display);
   mCrystal->mModified = 0;
   mModified = false;

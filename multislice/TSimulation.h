@@ -393,6 +393,13 @@ public:
   virtual bool WriteHeaderInfo(TWorkFileStream& stream, bool complex);
   virtual WorkFileHeaderKind ReadHeaderInfo(std::FILE* stream, bool defaultComplex, bool& complex);
   TWorkFileHeader CurrentHeader(bool complex) const;
+  // The calculation state with each result bit kept only while its work file lies beside the
+  // structure file, made for this simulation (zone, size, cell, g-max) and long enough for the
+  // records the bit stands for; the results made from a dropped one go with it. A state read
+  // from a structure file may name results that were never made here or are gone since (the file
+  // copied alone, the work files deleted). `potentialInWorkFile` false: the potentials are another
+  // file's (a layered structure's layers) and bit 2 stays as it is.
+  std::int16_t StoredResultsState(std::int16_t state, bool potentialInWorkFile) const;
 
   // ---- Results as arrays (new arrays of nx × ny, owned by the caller; null on failure) -----------
   virtual std::unique_ptr<TArray> ImageLoadPotential(int n, DataSpace space);

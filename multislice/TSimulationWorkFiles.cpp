@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,27 @@ std::size_t RecordBytes(long nx, long ny, bool complex) {
 bool WriteArrayRecord(TWorkFileStream& stream, const TArray* a) {
   if (!stream.IsOpen() || !a) return false;
   return stream.Write(a->mData, static_cast<std::size_t>(a->FloatCount()) * sizeof(float));
+}
+
+// Whether the file holds a header that fits `current` (or none) and at least `records` records
+// after it. Nothing is said: a file that does not fit is simply not a stored result.
+bool HoldsWorkFileRecords(const std::filesystem::path& file, const TWorkFileHeader& current, std::uint64_t records) {
+  std::error_code error;
+  const std::uintmax_t length = std::filesystem::file_size(file, error);
+  if (error) return false;
+  std::FILE* stream = platform::OpenRegularFileStream(file);
+  if (stream == nullptr) return false;
+  std::uint8_t bytes[kWorkFileHeaderBytes];
+  const std::size_t got = std::fread(bytes, 1, sizeof bytes, stream);
+  std::fclose(stream);
+  TWorkFileHeader header;
+  std::string message;
+  const WorkFileHeaderKind kind =
+      CheckWorkFileHeader(ParseWorkFileHeader({bytes, got}, header), header, current, message);
+  if (kind == WorkFileHeaderKind::kHeaderMismatch) return false;
+  const bool complex = kind == WorkFileHeaderKind::kNoHeader ? current.complex : header.complex;
+  const std::uint64_t record = RecordBytes(current.nx, current.ny, complex);
+  return record > 0 && length >= WorkFileHeaderLength(kind) + records * record;
 }
 
 }  // namespace
@@ -110,6 +132,27 @@ WorkFileHeaderKind TSimulation::ReadHeaderInfo(std::FILE* stream, bool defaultCo
   else if (kind != WorkFileHeaderKind::kNoHeader)
     complex = file.complex;
   return kind;
+}
+
+std::int16_t TSimulation::StoredResultsState(std::int16_t state, bool potentialInWorkFile) const {
+  struct TStoredKind {
+    std::int16_t bit;
+    const char* suffix;
+    bool complex;
+    std::uint64_t records;
+  };
+  const auto thicknesses = static_cast<std::uint64_t>(std::max<int>(1, mNumThickness));
+  const std::uint64_t images = thicknesses * static_cast<std::uint64_t>(std::max<int>(1, mNumFocus));
+  const TStoredKind kinds[] = {{calcstate::kPotential, ".pout", true, 1},
+                               {calcstate::kExitWaves, ".mout", true, thicknesses},
+                               {calcstate::kImages, ".iout", false, images},
+                               {calcstate::kImagePlaneWaves, ".hout", true, images}};
+  for (const TStoredKind& kind : kinds) {
+    if (!(state & kind.bit) || (kind.bit == calcstate::kPotential && !potentialInWorkFile)) continue;
+    if (!HoldsWorkFileRecords(WorkFilePath(kind.suffix), CurrentHeader(kind.complex), kind.records))
+      state = calcstate::Cleared(state, kind.bit);
+  }
+  return state;
 }
 
 bool TSimulation::OpenWorkFile(TWorkFileStream& stream, const char* suffix, FileCode code, bool complex) {

@@ -19,6 +19,7 @@
 #include "multislice/TSimulation.h"
 #include "document/ui/SimulationDisplayConnections.h"
 #include "document/ui/SimulationDocumentCommands.h"
+#include "document/ui/SimulationRunReports.h"
 #include "document/ui/TLayeredStructureDialog.h"
 #include "document/ui/TScatteringFitTables.h"
 
@@ -55,7 +56,10 @@ void InstallSimulationDocumentHooks() {
     InstallPreferenceFitTables();
     const auto first = FirstUserMicroscope();
     auto document = std::make_unique<TQuorvalisDataObject>(file, gDisplayWindow, first ? &*first : nullptr);
-    if (document->IsOpen()) ShowOnDisplayWindow(*document);
+    if (document->IsOpen()) {
+      ShowOnDisplayWindow(*document);
+      ShowStoredResults(*document);
+    }
     return document;
   };
   services.create = [](const std::filesystem::path& file) -> std::unique_ptr<TStructureDocument> {

@@ -51,7 +51,7 @@ std::optional<DisplayObjectType> MadeKind(std::int16_t made) {
   return std::nullopt;
 }
 
-std::string Summary(const TSimulation& simulation, DisplayObjectType kind) {
+std::string Summary(const TSimulation& simulation, DisplayObjectType kind, const char* lead = "Finished: ") {
   const int thicknesses = std::max<int>(1, simulation.mNumThickness);
   const int defoci = std::max<int>(1, simulation.mNumFocus);
   std::string made;
@@ -70,7 +70,7 @@ std::string Summary(const TSimulation& simulation, DisplayObjectType kind) {
       made = Plural(thicknesses * defoci, "image-plane wave", "image-plane waves");
       break;
   }
-  return "Finished: " + made + "; the Display palette shows them";
+  return lead + made + "; the Display palette shows them";
 }
 
 // The palette's own choice when the user made one, else the first result of the kind made.
@@ -117,4 +117,17 @@ void SimulationCommandEnded(TQuorvalisDataObject& document, std::uint32_t id) {
   }
   ShowResults(*simulation, *kind);
   WriteStatus(Summary(*simulation, *kind));
+}
+
+void ShowStoredResults(TQuorvalisDataObject& document) {
+  TSimulation* simulation = document.GetSimulation();
+  if (simulation == nullptr) return;
+  // The layers' potentials of a layered structure are no result of its own.
+  const std::int16_t stored =
+      static_cast<std::int16_t>(simulation->mCalculationState &
+                                ~(document.mLayered ? calcstate::kSetUp | calcstate::kPotential : calcstate::kSetUp));
+  const std::optional<DisplayObjectType> kind = MadeKind(stored);
+  if (!kind) return;
+  ShowResults(*simulation, *kind);
+  WriteStatus(Summary(*simulation, *kind, "Stored: "));
 }

@@ -11,3 +11,6 @@ class TQuorvalisDataObject;
 
 void SimulationCommandStarting(TQuorvalisDataObject& document, std::uint32_t id);
 void SimulationCommandEnded(TQuorvalisDataObject& document, std::uint32_t id);
+// A structure opened with results stored beside it shows them as the run that made them did, and
+// the status line says they are stored.
+void ShowStoredResults(TQuorvalisDataObject& document);

@@ -262,7 +262,8 @@ TEST(StructureFileWrite, WrittenFilesReadBackToTheSameFile) {
   const std::string plateWritten = WrittenAgain(plate, folder, "plate.at");
   EXPECT_NE(plateWritten.find(" 3 0.010000 10.000000 130.000000 250.000000 0.000000 1\n"), std::string::npos)
       << plateWritten;
-  EXPECT_NE(plateWritten.find("\n7\n0.100000 0.200000 30.000000\n"), std::string::npos) << plateWritten;
+  // The exit waves the file says were made (state 7) lie nowhere beside it: written as not made.
+  EXPECT_NE(plateWritten.find("\nx,y,z\n1\n0.100000 0.200000 30.000000\n"), std::string::npos) << plateWritten;
   EXPECT_TRUE(RoundTrips(PeakListFile(), "peaks.at"));
   EXPECT_TRUE(RoundTrips("T\n1\n4 4 4 90 90 90\n2.0\n0 0 1\n1 1\n1 1\n1 Cu 0 0 0\nX 1.2 60 0.5\n200\n0 0\n100\nNO\n"
                          "-600\n1.5\n 0 0 0 0\nx,y,z\n2\n0 0 0\n2 10 1\n",

@@ -167,6 +167,10 @@ protected:
 TEST_F(LayeredParameters, StackingThenCancelPutsTheSequenceBack) {
   auto document = Document();
   ASSERT_TRUE(document->IsOpen());
+  // No exit waves lie beside the file: it opens with the layers' potentials only. As after its
+  // exit waves were computed, the state is 7.
+  EXPECT_EQ(document->mCalculationState, 3);
+  document->SetCalculationState(7);
   const std::string before = document->StructureFileText();
   int round = 0;
   // The parameter dialog asks to stack; the stacking dialog deposits 6 Å of layer 1 and ends;
