@@ -317,5 +317,8 @@ TImageCommandState ImageCommandState(const TImageCommand& command, TImageWindow&
 }
 
 void InstallProcessInPlaceCommand() {
-  InstallApplicationCommand(platform::FourChar("iplc"), [] { TImageWindow::mProcessInPlace = !TImageWindow::mProcessInPlace; });
+  // Checked while image commands open their results in new windows, as the image windows show it.
+  InstallApplicationCommand(
+      platform::FourChar("iplc"), [] { TImageWindow::mProcessInPlace = !TImageWindow::mProcessInPlace; }, {},
+      [] { return !TImageWindow::mProcessInPlace; });
 }

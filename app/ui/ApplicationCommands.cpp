@@ -16,11 +16,18 @@ std::map<std::uint32_t, std::function<bool()>>& EnablingRules() {
   return rules;
 }
 
+std::map<std::uint32_t, std::function<bool()>>& CheckRules() {
+  static std::map<std::uint32_t, std::function<bool()>> rules;
+  return rules;
+}
+
 }  // namespace
 
-void InstallApplicationCommand(std::uint32_t id, std::function<void()> action, std::function<bool()> enabled) {
+void InstallApplicationCommand(std::uint32_t id, std::function<void()> action, std::function<bool()> enabled,
+                               std::function<bool()> checked) {
   InstalledCommands()[id] = std::move(action);
   EnablingRules()[id] = std::move(enabled);
+  CheckRules()[id] = std::move(checked);
 }
 
 bool RunInstalledApplicationCommand(std::uint32_t id) {
@@ -41,4 +48,10 @@ bool IsEnabledApplicationCommand(std::uint32_t id) {
   if (!IsInstalledApplicationCommand(id)) return false;
   const auto rule = EnablingRules().find(id);
   return rule == EnablingRules().end() || !rule->second || rule->second();
+}
+
+bool IsCheckedApplicationCommand(std::uint32_t id) {
+  if (!IsInstalledApplicationCommand(id)) return false;
+  const auto rule = CheckRules().find(id);
+  return rule != CheckRules().end() && rule->second && rule->second();
 }

@@ -475,6 +475,7 @@ bool TQuorvalisApp::UpdateCommandStatus(std::uint32_t id) {
     checked = status.checked;
   } else if (IsInstalledApplicationCommand(id)) {
     enabled = IsEnabledApplicationCommand(id);
+    checked = IsCheckedApplicationCommand(id);
   } else if (IsAlwaysEnabled(id)) {
     enabled = true;
   } else if (id == platform::FourChar("save")) {

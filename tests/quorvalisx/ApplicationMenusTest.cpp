@@ -1,7 +1,7 @@
 // The program's menus as a user meets them, with the whole program wired as it starts: File >
 // New Image and Page Setup, the Image menu's display modes, copy and paste of images, whole
-// stacks and volumes, and a check that every command of the menu bar has a taker and is enabled
-// as the application's table says.
+// stacks and volumes, the in-place switch, structures saved and opened again, and a check that
+// every command of the menu bar has a taker and is enabled as the application's table says.
 
 #include "quorvalisx/QuorvalisSubsystems.h"
 
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/Progress.h"
+#include "app/TStructureDocument.h"
 #include "app/UserMessages.h"
 #include "app/TObject.h"
 #include "app/ui/ApplicationFunctions.h"
@@ -34,6 +35,7 @@
 #include "app/ui/TPrinter.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "app/ui/TSelection.h"
+#include "app/ui/TStatusWindow.h"
 #include "app/ui/TTable.h"
 #include "app/ui/TTextWindow.h"
 #include "app/ui/TWindow.h"
@@ -45,6 +47,9 @@
 #include "image/TSectionImage.h"
 #include "image/TStackImage.h"
 #include "imagewindow/TImageWindow.h"
+#include "multislice/TSImage.h"
+#include "multislice/TSimulation.h"
+#include "platform/TickClock.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
@@ -59,6 +64,7 @@ namespace fs = std::filesystem;
 using platform::FourChar;
 using platform::FourCharCode;
 using platform::QuestionKind;
+using qrvs::test_quorvalisx::ApplicationWindows;
 using qrvs::test_quorvalisx::CommandName;
 using qrvs::test_quorvalisx::MenuBarCommands;
 using qrvs::test_quorvalisx::TMenuCommand;
@@ -142,6 +148,10 @@ protected:
         }
         break;
       case QuestionKind::OpenPanel: a.file = mOpenFile; break;
+      case QuestionKind::SavePanel:
+        mProposedNames.push_back(q.defaultName);
+        a.file = mSaveFile;
+        break;
       case QuestionKind::PageSetup:
         a.button = mPageSetupButton;
         a.format = mPageSetupOrientation;
@@ -153,33 +163,14 @@ protected:
     return a;
   }
 
-  std::vector<TWindow*> Windows() const {
-    std::vector<TWindow*> windows;
-    if (TWindowList* list = mApplication->WindowList())
-      for (int k = 0; k < list->WindowCount(); ++k) windows.push_back(list->GetTWindow(k));
-    return windows;
-  }
+  std::vector<TWindow*> Windows() const { return ApplicationWindows(*mApplication); }
   std::vector<TWindow*> NewWindows() const {
     std::vector<TWindow*> now = Windows(), added;
     for (TWindow* w : now)
       if (std::find(mStartWindows.begin(), mStartWindows.end(), w) == mStartWindows.end()) added.push_back(w);
     return added;
   }
-  void CloseWindowsBut(const std::vector<TWindow*>& kept) {
-    for (;;) {
-      const std::vector<TWindow*> now = Windows();
-      const auto extra = std::find_if(now.begin(), now.end(),
-                                      [&](TWindow* w) { return std::find(kept.begin(), kept.end(), w) == kept.end(); });
-      if (extra == now.end()) return;
-      TWindow* window = *extra;
-      {
-        TEventScope scope;
-        window->Close();
-      }
-      const std::vector<TWindow*> after = Windows();
-      if (std::find(after.begin(), after.end(), window) != after.end()) return;
-    }
-  }
+  void CloseWindowsBut(const std::vector<TWindow*>& kept) { qrvs::test_quorvalisx::CloseWindowsBut(*mApplication, kept); }
 
   static bool Enabled(FourCharCode id) {
     platform::SendCommand(id, platform::CommandKind::UpdateStatus);
@@ -235,7 +226,8 @@ protected:
   std::vector<std::string> mAsked;
   std::vector<TWindow*> mStartWindows;
   std::map<std::string, std::function<FourCharCode(platform::TPlatformWindow&)>> mDialogSteps;
-  std::optional<fs::path> mOpenFile, mPdf;
+  std::optional<fs::path> mOpenFile, mSaveFile, mPdf;
+  std::vector<std::string> mProposedNames;  // by the save panels, in turn
   int mPageSetupButton = 2;
   int mPageSetupOrientation = 0;
 };
@@ -530,6 +522,157 @@ TEST_F(ApplicationMenus, PasteWhereNoWindowPastesOpensTheImageInANewWindow) {
   EXPECT_EQ(view->Stack()->GetImage(2)->Pixels()[0], 102.0f);
 }
 
+// ---- Image > Process in Place --------------------------------------------------------------------
+
+// One switch for the whole program: chosen with or without an image window in front, its check
+// mark says that image commands open their results in new windows.
+TEST_F(ApplicationMenus, ProcessInPlaceIsCheckedWhileResultsOpenInNewWindows) {
+  const FourCharCode iplc = FourChar("iplc");
+  const auto checked = [&] { return Enabled(iplc) && platform::IsMenuCommandChecked(iplc); };
+  TImageWindow::mProcessInPlace = false;
+  gDisplayWindow->Select();
+  EXPECT_TRUE(checked());
+  ASSERT_TRUE(Choose("iplc"));
+  EXPECT_TRUE(TImageWindow::mProcessInPlace);
+  EXPECT_FALSE(checked());
+  // An image window in front shows the same switch and turns it back.
+  Show(Ramp(8, 8));
+  EXPECT_FALSE(checked());
+  ASSERT_TRUE(Choose("iplc"));
+  EXPECT_FALSE(TImageWindow::mProcessInPlace);
+  EXPECT_TRUE(checked());
+  gDisplayWindow->Select();
+  EXPECT_TRUE(checked());
+}
+
+// ---- Structures saved and opened again ------------------------------------------------------------
+
+// Copper written by hand as a user would: face-centred cubic seen along [001], one thickness
+// and one defocus.
+void WriteCopper(const fs::path& file) {
+  std::ofstream(file) << "Cu\n225\n3.615 3.615 3.615 90 90 90\n2.0\n0 0 1\n4 2\n1 1\n1 Cu 0 0 0 0.6 1\n"
+                         "LAB6 1.2 60 0.5\n200\n0 0\n20\nNO\n-600\n1.5\n 0 0 0 0\n"
+                         "x,y,z\nx,y+1/2,z+1/2\nx+1/2,y,z+1/2\nx+1/2,y+1/2,z\n";
+}
+
+// The lines of a text file.
+std::vector<std::string> Lines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class StructureFiles : public ApplicationMenus {
+protected:
+  // File > Open Structure..., the panel answered with the file, once the start-up splash has
+  // gone as it does after four seconds.
+  void OpenStructure(const fs::path& file) {
+    platform::AdvanceTicks(240);
+    platform::DeliverPostedEvents();
+    mOpenFile = file;
+    EXPECT_TRUE(Choose("open"));
+    mOpenFile.reset();
+  }
+  TSimulation* Simulation() const {
+    return mApplication->Document() != nullptr ? gCurrentSimulation : nullptr;
+  }
+  // The simulated images the display window shows.
+  static int ShownSimulatedImages() {
+    int count = 0;
+    for (int i = 0; i < gDisplayWindow->Objects().Count(); ++i)
+      count += dynamic_cast<TSImage*>(gDisplayWindow->Objects().GetObject(i)) != nullptr;
+    return count;
+  }
+  // Ends the program as Quit does once nothing is left to save, and starts it again with a
+  // configuration folder of its own.
+  void StartAgainWithAFreshConfiguration() {
+    ASSERT_NE(mApplication->Document(), nullptr);
+    ASSERT_FALSE(mApplication->Document()->IsDirty());
+    CloseWindowsBut(mStartWindows);
+    gTheApp = nullptr;
+    mApplication.reset();
+    mFreshHome.emplace("StructureFilesFresh");
+    mApplication = std::make_unique<TQuorvalisApp>();
+    gTheApp = mApplication.get();
+    mStartWindows = Windows();
+  }
+  std::optional<TScratchHome> mFreshHome;
+};
+
+// Save Structure As... with the structure's display window in front, as it is after File > Open
+// Structure...: the window has nothing of its own to save, so the structure is saved under the
+// name the panel gives, and the program goes on with that file.
+TEST_F(StructureFiles, SaveStructureAsWithTheDisplayWindowInFrontWritesTheStructure) {
+  const fs::path file = mHome.Folder() / "Cu.at", copy = mHome.Folder() / "Copy.at";
+  WriteCopper(file);
+  OpenStructure(file);
+  ASSERT_NE(mApplication->Document(), nullptr) << (mMessages.empty() ? "" : mMessages.front());
+  ASSERT_EQ(Front(), gDisplayWindow) << CommandName(Front()->WindowType()) << " " << Front()->PlatformWindow()->Title();
+  mSaveFile = copy;
+  ASSERT_TRUE(Choose("svas"));
+  ASSERT_EQ(mProposedNames, std::vector<std::string>{"Cu.at"});
+  EXPECT_NE(std::find(mAsked.begin(), mAsked.end(), "Save structure file as:"), mAsked.end());
+  EXPECT_TRUE(mMessages.empty()) << mMessages.front();
+  const std::vector<std::string> lines = Lines(copy);
+  ASSERT_GT(lines.size(), 24u);
+  EXPECT_EQ(lines[0], "Quorvalis Structure File");
+  EXPECT_EQ(lines[1], "225");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "x+1/2,y+1/2,z"), 1);
+  EXPECT_EQ(mApplication->FileSpec(), copy);
+  // The copy opens as the structure it is.
+  OpenStructure(copy);
+  ASSERT_NE(Simulation(), nullptr);
+  EXPECT_EQ(mApplication->FileSpec(), copy);
+  EXPECT_TRUE(mMessages.empty()) << mMessages.front();
+}
+
+// A structure simulated once opens again with what its run left beside it, also after the
+// program ended and started with a configuration folder of its own: the images shown, their
+// steps done, the image-plane waves still to do. The same file alone in another folder opens
+// ready to simulate again, and simulates.
+TEST_F(StructureFiles, ASimulatedStructureOpensAgainWithItsResultsOrReadyToSimulate) {
+  const fs::path file = mHome.Folder() / "Cu.at";
+  WriteCopper(file);
+  OpenStructure(file);
+  ASSERT_NE(Simulation(), nullptr) << (mMessages.empty() ? "" : mMessages.front());
+  const auto enabled = [](const char* id) { return Enabled(FourChar(id)); };
+  for (const char* id : {"calc", "clpp"}) EXPECT_TRUE(enabled(id)) << id;
+  ASSERT_TRUE(Choose("calc"));
+  EXPECT_TRUE(mMessages.empty()) << mMessages.front();
+  ASSERT_EQ(Simulation()->mCalculationState, 15);
+  // The run wrote the steps it did into the file, after the operators.
+  const std::vector<std::string> written = Lines(file);
+  const auto operators = std::find(written.begin(), written.end(), "x+1/2,y+1/2,z");
+  ASSERT_NE(operators, written.end());
+  ASSERT_NE(operators + 1, written.end());
+  EXPECT_EQ(operators[1], "15");
+
+  ASSERT_NO_FATAL_FAILURE(StartAgainWithAFreshConfiguration());
+  OpenStructure(file);
+  ASSERT_NE(Simulation(), nullptr) << (mMessages.empty() ? "" : mMessages.front());
+  EXPECT_EQ(Simulation()->mCalculationState, 15);
+  for (const char* id : {"calc", "clpp", "clxw", "clim"}) EXPECT_FALSE(enabled(id)) << id;
+  EXPECT_TRUE(enabled("ipwf"));
+  EXPECT_GT(ShownSimulatedImages(), 0);
+  EXPECT_EQ(gStatusWindow->Text().rfind("Stored: ", 0), 0u) << gStatusWindow->Text();
+  EXPECT_FALSE(mApplication->Document()->IsDirty());
+
+  const fs::path alone = mHome.Folder() / "alone" / "Cu.at";
+  fs::create_directories(alone.parent_path());
+  fs::copy_file(file, alone);
+  OpenStructure(alone);
+  ASSERT_NE(Simulation(), nullptr);
+  EXPECT_EQ(Simulation()->mCalculationState, 1);
+  EXPECT_EQ(ShownSimulatedImages(), 0);
+  for (const char* id : {"calc", "clpp"}) EXPECT_TRUE(enabled(id)) << id;
+  for (const char* id : {"clxw", "clim", "ipwf"}) EXPECT_FALSE(enabled(id)) << id;
+  ASSERT_TRUE(Choose("calc"));
+  EXPECT_EQ(Simulation()->mCalculationState, 15);
+  EXPECT_GT(ShownSimulatedImages(), 0);
+  EXPECT_TRUE(mMessages.empty()) << mMessages.front();
+}
+
 // ---- Every command has a taker, and the application enables as its table says -------------------
 
 // Commands of the menu bar that nobody takes, each with why.
@@ -709,7 +852,9 @@ TEST_F(MenuCommandTakers, EveryCommandIsTakenAndEnabledAsTheApplicationSays) {
     SCOPED_TRACE(s.name);
     MakeFront(s.front);
     const bool documentOpen = mApplication->Document() != nullptr;
-    if (s.front == TFront::kDocument) ASSERT_TRUE(documentOpen);
+    if (s.front == TFront::kDocument) {
+      ASSERT_TRUE(documentOpen);
+    }
     for (const TMenuCommand& command : commands) {
       if (!platform::HasMenuCommand(command.id)) continue;
       TWindow* front = Front();
@@ -726,6 +871,8 @@ TEST_F(MenuCommandTakers, EveryCommandIsTakenAndEnabledAsTheApplicationSays) {
             expected = s.modeEnabled[std::size_t(m)];
             checked = s.modeChecked[std::size_t(m)];
           }
+        // Checked while image commands open their results in new windows.
+        if (command.id == FourChar("iplc")) checked = !TImageWindow::mProcessInPlace;
         if (expected && *expected != enabled) disagreeing += "\n  " + where + (enabled ? " enabled" : " dimmed");
         if (checked && *checked != platform::IsMenuCommandChecked(command.id))
           disagreeing += "\n  " + where + (*checked ? " not checked" : " checked");

@@ -1,10 +1,16 @@
 #pragma once
-// The commands of the menu bar as it stands, for the tests that walk it.
+// The commands of the menu bar as it stands, and the application's windows, for the tests that
+// walk it.
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/ui/EventDispatch.h"
+#include "app/ui/TApplication.h"
+#include "app/ui/TWindow.h"
+#include "app/ui/TWindowList.h"
 #include "platform/ui/Menus.h"
 
 namespace qrvs::test_quorvalisx {
@@ -43,6 +49,32 @@ inline std::vector<TMenuCommand> MenuBarCommands() {
   for (TMenuCommand& c : all)
     if (seen.insert(c.id).second) once.push_back(std::move(c));
   return once;
+}
+
+// The application's open windows, in the order of its window list.
+inline std::vector<TWindow*> ApplicationWindows(const TApplication& application) {
+  std::vector<TWindow*> windows;
+  if (TWindowList* list = application.WindowList())
+    for (int k = 0; k < list->WindowCount(); ++k) windows.push_back(list->GetTWindow(k));
+  return windows;
+}
+
+// Closes the windows that are not among `kept`, as their close boxes would without asking; stops
+// at a window that stays open.
+inline void CloseWindowsBut(const TApplication& application, const std::vector<TWindow*>& kept) {
+  for (;;) {
+    const std::vector<TWindow*> now = ApplicationWindows(application);
+    const auto extra = std::find_if(now.begin(), now.end(),
+                                    [&](TWindow* w) { return std::find(kept.begin(), kept.end(), w) == kept.end(); });
+    if (extra == now.end()) return;
+    TWindow* window = *extra;
+    {
+      TEventScope scope;
+      window->Close();
+    }
+    const std::vector<TWindow*> after = ApplicationWindows(application);
+    if (std::find(after.begin(), after.end(), window) != after.end()) return;
+  }
 }
 
 }  // namespace qrvs::test_quorvalisx

@@ -52,6 +52,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FourChar;
 using platform::FourCharCode;
+using qrvs::test_quorvalisx::ApplicationWindows;
+using qrvs::test_quorvalisx::CloseWindowsBut;
 using qrvs::test_quorvalisx::CommandName;
 using qrvs::test_quorvalisx::EmptyMembers;
 using qrvs::test_quorvalisx::MenuBarCommands;
@@ -115,7 +117,7 @@ protected:
                          }});
   }
   void TearDown() override {
-    CloseNewWindows({});
+    CloseWindowsBut(*mApplication, {});
     InstallMessageSinks(mAppSinks);
     platform::InstallModalResponder(mPreviousResponder);
     gTheApp = nullptr;
@@ -153,29 +155,7 @@ protected:
            mApplication->FileSpec().filename() == "Si110.at";
   }
 
-  std::vector<TWindow*> Windows() const {
-    std::vector<TWindow*> windows;
-    if (TWindowList* list = mApplication->WindowList())
-      for (int k = 0; k < list->WindowCount(); ++k) windows.push_back(list->GetTWindow(k));
-    return windows;
-  }
-  // Closes the windows that are not among `kept`, newest first, as their close boxes would
-  // without asking; a window that stays open is left.
-  void CloseNewWindows(const std::vector<TWindow*>& kept) {
-    for (;;) {
-      const std::vector<TWindow*> now = Windows();
-      const auto extra = std::find_if(now.begin(), now.end(),
-                                      [&](TWindow* w) { return std::find(kept.begin(), kept.end(), w) == kept.end(); });
-      if (extra == now.end()) return;
-      TWindow* window = *extra;
-      {
-        TEventScope scope;
-        window->Close();
-      }
-      const std::vector<TWindow*> after = Windows();
-      if (std::find(after.begin(), after.end(), window) != after.end()) return;
-    }
-  }
+  std::vector<TWindow*> Windows() const { return ApplicationWindows(*mApplication); }
 
   // Chooses every enabled item of the menu bar once; the commands nobody took, named with
   // their menu paths.
@@ -195,7 +175,7 @@ protected:
       }
       if (!handled) unhandled += " '" + CommandName(command.id) + "' (" + command.path + ")";
       ++mChosen;
-      CloseNewWindows(kept);
+      CloseWindowsBut(*mApplication, kept);
       if (keepSiliconOpen && !SiliconOpen()) {
         OpenThroughTheMenu(mHome.Folder() / "Si110.at");
         kept = Windows();
