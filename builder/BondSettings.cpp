@@ -12,7 +12,7 @@ TBondList& BondRulesOfView(TBuilderState& state) {
 }
 
 bool ToggleBondRule(TBuilderState& state, long n) {
-  TBondKind* rule = BondRulesOfView(state).GetBond(n);
+  TBondData* rule = BondRulesOfView(state).GetBond(n);
   if (rule == nullptr) return false;
   rule->draw ^= 1;
   return true;

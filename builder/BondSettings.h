@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "builder/BondStrengths.h"
-#include "builder/TBondList.h"
+#include "crystal/TBondList.h"
 
 namespace qrvs::builder {
 

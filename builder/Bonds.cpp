@@ -19,8 +19,8 @@ namespace {
 
 float Radius(const TBondRadii& radii, int z) { return radii[static_cast<std::size_t>(z - 1)]; }
 
-bool SamePair(const TBondKind& b, int z1, int z2) {
-  return (b.element1 == z1 && b.element2 == z2) || (b.element1 == z2 && b.element2 == z1);
+bool SamePair(const TBondData& b, int z1, int z2) {
+  return (b.atomicNumber1 == z1 && b.atomicNumber2 == z2) || (b.atomicNumber1 == z2 && b.atomicNumber2 == z1);
 }
 
 // A pair of atoms within bonding distance, with their elements, so that the pass over all pairs
@@ -199,13 +199,13 @@ void CreateBonds(Xtal& crystal, const TBondRadii& radii) {
     }
   });
 
-  std::vector<TBondKind>& bonds = crystal.bondList.Bonds();
+  std::vector<TBondData>& bonds = crystal.bondList.Bonds();
   // Most pairs are of the kind the pair before was found to be: that one is asked first.
   std::size_t lastKnown = 0;
   for (const auto& pairs : found)
     for (const TPair& p : pairs) {
       const int zi = p.zi, zj = p.zj;
-      const auto matches = [&](const TBondKind& b) {
+      const auto matches = [&](const TBondData& b) {
         return SamePair(b, zi, zj) && 0.995f * b.minLength < p.d && p.d < 1.005f * b.maxLength;
       };
       if (lastKnown < bonds.size() && matches(bonds[lastKnown])) continue;
@@ -214,11 +214,11 @@ void CreateBonds(Xtal& crystal, const TBondRadii& radii) {
         lastKnown = static_cast<std::size_t>(known - bonds.begin());
         continue;
       }
-      TBondKind bond;
+      TBondData bond;
       bond.draw = 0;
-      bond.radius = 0.175f;
-      bond.element1 = static_cast<std::int16_t>(zi);
-      bond.element2 = static_cast<std::int16_t>(zj);
+      bond.stickRadius = 0.175f;
+      bond.atomicNumber1 = static_cast<std::int16_t>(zi);
+      bond.atomicNumber2 = static_cast<std::int16_t>(zj);
       bond.minLength = bond.maxLength = p.d;
       bonds.push_back(bond);
     }
@@ -226,12 +226,12 @@ void CreateBonds(Xtal& crystal, const TBondRadii& radii) {
 }
 
 void SortBondsByLength(TBondList& list, int first, int count, SortDirection direction) {
-  std::vector<TBondKind>& bonds = list.Bonds();
+  std::vector<TBondData>& bonds = list.Bonds();
   const int size = static_cast<int>(bonds.size());
   first = std::clamp(first, 0, size);
   count = std::clamp(count, 0, size - first);
   auto begin = bonds.begin() + first;
-  std::stable_sort(begin, begin + count, [direction](const TBondKind& a, const TBondKind& b) {
+  std::stable_sort(begin, begin + count, [direction](const TBondData& a, const TBondData& b) {
     return direction == SortDirection::SortDescending ? a.maxLength > b.maxLength : a.maxLength < b.maxLength;
   });
 }
@@ -240,25 +240,25 @@ void SortBonds(Xtal& crystal, const TBondRadii& radii) {
   TBondList& list = crystal.bondList;
   SortBondsByLength(list, 0, static_cast<int>(list.GetNumberOfBonds()), SortDirection::SortAscending);
   std::vector<int> elements;
-  for (const TBondKind& b : list.Bonds())
-    for (const int z : {int(b.element1), int(b.element2)})
+  for (const TBondData& b : list.Bonds())
+    for (const int z : {int(b.atomicNumber1), int(b.atomicNumber2)})
       if (std::find(elements.begin(), elements.end(), z) == elements.end()) elements.push_back(z);
   for (const int z : elements) {
     TBondList temporary;
-    for (const TBondKind& b : list.Bonds())
-      if (b.element1 == z || b.element2 == z) {
-        TBondKind copy = b;
-        if (copy.element1 != z) std::swap(copy.element1, copy.element2);
+    for (const TBondData& b : list.Bonds())
+      if (b.atomicNumber1 == z || b.atomicNumber2 == z) {
+        TBondData copy = b;
+        if (copy.atomicNumber1 != z) std::swap(copy.atomicNumber1, copy.atomicNumber2);
         temporary.AddBond(copy);
       }
     SortBondsByLength(temporary, 0, static_cast<int>(temporary.GetNumberOfBonds()), SortDirection::SortAscending);
-    std::vector<TBondKind>& t = temporary.Bonds();
+    std::vector<TBondData>& t = temporary.Bonds();
     if (t.empty()) continue;
     t[0].draw = 1;
-    const int partner = t[0].element2;
+    const int partner = t[0].atomicNumber2;
     float last = t[0].maxLength;
     for (std::size_t k = 1; k < t.size(); ++k) {
-      if (t[k].element2 != partner) continue;
+      if (t[k].atomicNumber2 != partner) continue;
       if (t[k].minLength < 1.1f * last) {
         t[k].draw = 1;
         last = t[k].maxLength;
@@ -267,9 +267,9 @@ void SortBonds(Xtal& crystal, const TBondRadii& radii) {
         t[k].draw = 1;
       }
     }
-    for (const TBondKind& tb : t)
-      for (TBondKind& b : list.Bonds())
-        if (SamePair(b, tb.element1, tb.element2) && std::abs(b.minLength - tb.minLength) <= 0.001f &&
+    for (const TBondData& tb : t)
+      for (TBondData& b : list.Bonds())
+        if (SamePair(b, tb.atomicNumber1, tb.atomicNumber2) && std::abs(b.minLength - tb.minLength) <= 0.001f &&
             std::abs(b.maxLength - tb.maxLength) <= 0.001f && tb.draw)
           b.draw = 1;
   }

@@ -426,7 +426,7 @@ TSectionResult BuildInterface(TBuilderState& state, TInterfaceKind kind) {
 void CopyBondsOfAAndB(TBuilderState& state) {
   state.globalBondList.DeleteAllBonds();
   for (const TCrystalId id : {TCrystalId::A, TCrystalId::B})
-    for (const TBondKind& bond : state.Slot(id).xtal.bondList.Bonds()) state.globalBondList.AddBond(bond);
+    for (const TBondData& bond : state.Slot(id).xtal.bondList.Bonds()) state.globalBondList.AddBond(bond);
 }
 
 }  // namespace

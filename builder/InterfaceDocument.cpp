@@ -445,7 +445,7 @@ bool ApplyInterfaceDocument(TBuilderState& state, const TInterfaceDocument& d) {
   }
   state.globalBondList.DeleteAllBonds();
   for (std::size_t k = 0; k < built.size(); ++k)
-    for (const TBondKind& b : state.Slot(k == 0 ? TCrystalId::A : TCrystalId::B).xtal.bondList.Bonds())
+    for (const TBondData& b : state.Slot(k == 0 ? TCrystalId::A : TCrystalId::B).xtal.bondList.Bonds())
       state.globalBondList.AddBond(b);
   TViewState& v = state.view;
   Xtal& a = state.Slot(TCrystalId::A).xtal;

@@ -105,8 +105,8 @@ TScreenBonds::TScreenBonds(const std::vector<ScreenAtomRec>& atoms, const std::v
   float dmin = 10000, dmax = 0;
   std::vector<bool> partnered(kNumRadii + 1, false);  // named by a drawn kind
   for (std::size_t k = 0; k < rules.Bonds().size(); ++k) {
-    const TBondKind& rule = rules.Bonds()[k];
-    for (const int z : {int{rule.element1}, int{rule.element2}})
+    const TBondData& rule = rules.Bonds()[k];
+    for (const int z : {int{rule.atomicNumber1}, int{rule.atomicNumber2}})
       if (z >= 1 && z <= kNumRadii)
         mNamed[static_cast<std::size_t>(z)] = true,
         partnered[static_cast<std::size_t>(z)] = partnered[static_cast<std::size_t>(z)] || rule.draw;
@@ -259,9 +259,9 @@ void TScreenBonds::Search(std::int32_t i, int zi, const float p[3], const TTake&
         if (!(d2 >= mLow2 && d2 <= mHigh2)) continue;
         const int zj = g.elements[e];
         for (std::size_t k = 0; k < mDrawn.size(); ++k) {
-          const TBondKind& rule = mDrawn[k];
+          const TBondData& rule = mDrawn[k];
           const bool pair =
-              (rule.element1 == zi && rule.element2 == zj) || (rule.element1 == zj && rule.element2 == zi);
+              (rule.atomicNumber1 == zi && rule.atomicNumber2 == zj) || (rule.atomicNumber1 == zj && rule.atomicNumber2 == zi);
           if (!pair) continue;
           if (d2 >= 0.99f * (rule.minLength * rule.minLength) && d2 <= 1.01f * (rule.maxLength * rule.maxLength)) {
             take(e, mDrawnIndex[k], d2);

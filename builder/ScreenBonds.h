@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "builder/ScreenAtom.h"
-#include "builder/TBondList.h"
+#include "crystal/TBondList.h"
 
 namespace qrvs::builder {
 
@@ -96,7 +96,7 @@ private:
 
   const std::vector<ScreenAtomRec>& mAtoms;
   const std::vector<std::int16_t>& mElements;
-  std::vector<TBondKind> mDrawn;          // the drawn kinds, in list order
+  std::vector<TBondData> mDrawn;          // the drawn kinds, in list order
   std::vector<std::int32_t> mDrawnIndex;  // their indices in the whole list
   std::vector<bool> mNamed;               // by Z
   TScreenBondRange mRange;

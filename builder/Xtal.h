@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/TBondList.h"
+#include "crystal/TBondList.h"
 #include "builder/TClonePtr.h"
 #include "builder/TBuilderRecipLattice.h"
 #include "crystal/TUnitCell.h"

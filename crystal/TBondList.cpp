@@ -31,13 +31,19 @@ const char* SymbolOrQuery(int z) {
 
 }  // namespace
 
-TBondList::TBondList(TBondList* other) {
-  if (!other) return;
-  for (long n = 0; n < other->GetNumberOfBonds(); ++n)
-    if (const TBondData* rule = other->GetBond(n)) AddBond(new TBondData(*rule));
+void TBondList::DeleteBond(long n) {
+  if (n >= 0 && n < GetNumberOfBonds()) mBonds.erase(mBonds.begin() + n);
 }
 
-void TBondList::Print() {
+void TBondList::DeleteBond(const TBondData* rule) {
+  for (std::size_t k = 0; k < mBonds.size(); ++k)
+    if (&mBonds[k] == rule) {
+      mBonds.erase(mBonds.begin() + static_cast<long>(k));
+      return;
+    }
+}
+
+void TBondList::Print() const {
   Report("\nBond Data:\n");
   for (long n = 0; n < GetNumberOfBonds(); ++n) {
     const TBondData* rule = GetBond(n);

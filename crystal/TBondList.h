@@ -1,11 +1,12 @@
 #pragma once
 // Bond rules: one TBondData per pair of elements, with the range of lengths at which two atoms of
 // these elements count as bonded and whether such bonds are drawn. Bonds themselves are not
-// stored; the drawing finds them from the rules.
+// stored; the drawing finds them from the rules. Both programs' crystals keep their rules in a
+// TBondList, a plain value: copying a list copies its rules.
 
 #include <cstdint>
+#include <vector>
 
-#include "numeric/TListArray.h"
 #include "platform/Geometry.h"
 
 struct TBondData {
@@ -20,30 +21,31 @@ struct TBondData {
 
 class TBondList {
 public:
-  TBondList() = default;
-  // Copies of all rules of other, in its order.
-  explicit TBondList(TBondList* other);
-  TBondList(const TBondList&) = delete;
-  TBondList& operator=(const TBondList&) = delete;
-
-  long GetNumberOfBonds() const { return entries.GetCount(); }
-  // The rule at position n (0-based), or null; ascending scans take one step per call.
-  TBondData* GetBond(long n) { return entries.GetEntry(n); }
-  // Appends the rule; the list takes ownership.
-  void AddBond(TBondData* rule) { entries.AddEntry(rule); }
-  void DeleteAllBonds() { entries.DeleteAllEntries(); }
-  // Removes and frees the rule at position n; nothing for n outside 0..count-1.
-  void DeleteBond(long n) { entries.DeleteEntry(n); }
-  // Removes and frees this very rule (the pointer); nothing when it is not in the list.
-  void DeleteBond(TBondData* rule) { entries.DeleteEntry(rule); }
+  long GetNumberOfBonds() const { return static_cast<long>(mBonds.size()); }
+  // The rule at position n (0-based, in the order added), or null outside the list. The pointer
+  // holds until the list next grows or shrinks.
+  TBondData* GetBond(long n) {
+    return n >= 0 && n < GetNumberOfBonds() ? &mBonds[static_cast<std::size_t>(n)] : nullptr;
+  }
+  const TBondData* GetBond(long n) const { return const_cast<TBondList*>(this)->GetBond(n); }
+  // Appends a copy of the rule.
+  void AddBond(const TBondData& rule) { mBonds.push_back(rule); }
+  void DeleteAllBonds() { mBonds.clear(); }
+  // Removes the rule at position n; nothing for n outside 0..count-1.
+  void DeleteBond(long n);
+  // Removes this very rule (the pointer); nothing when it is not in the list.
+  void DeleteBond(const TBondData* rule);
   // Writes the rules to the log window.
-  void Print();
+  void Print() const;
 
-  TListArray<TBondData> entries;
+  std::vector<TBondData>& Bonds() { return mBonds; }
+  const std::vector<TBondData>& Bonds() const { return mBonds; }
+
+private:
+  std::vector<TBondData> mBonds;
 };
 
 // Sorts n rules by maxLength, shortest first (whole rules exchanged).
 void SortBonds(TBondData* rules, short n);
-// Sorts the n rules at positions start .. start + n - 1 of the list by maxLength, longest first;
-// the rules' contents are exchanged, the nodes stay in place.
+// Sorts the n rules at positions start .. start + n - 1 of the list by maxLength, longest first.
 void SortBondsByLength(TBondList* list, int start, int n);

@@ -440,12 +440,12 @@ void TCrystal::CreateBonds() {
         }
       }
       if (!widened) {
-        auto* rule = new TBondData;
-        rule->atomicNumber1 = static_cast<std::int16_t>(zi);
-        rule->atomicNumber2 = static_cast<std::int16_t>(zj);
-        rule->minLength = rule->maxLength = d;
-        rule->draw = true;
-        rule->stickRadius = 0.175f;
+        TBondData rule;
+        rule.atomicNumber1 = static_cast<std::int16_t>(zi);
+        rule.atomicNumber2 = static_cast<std::int16_t>(zj);
+        rule.minLength = rule.maxLength = d;
+        rule.draw = true;
+        rule.stickRadius = 0.175f;
         mBondList.AddBond(rule);
       }
     }

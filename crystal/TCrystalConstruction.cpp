@@ -225,11 +225,7 @@ TCrystal::TCrystal(const TCrystal* source)
   mAtomTypes = std::move(types);
   SetTypeArrays(typeAtoms);
 
-  for (long n = 0;; ++n) {
-    TBondData* rule = const_cast<TBondList&>(s.mBondList).GetBond(n);
-    if (rule == nullptr) break;
-    mBondList.AddBond(new TBondData(*rule));
-  }
+  for (const TBondData& rule : s.mBondList.Bonds()) mBondList.AddBond(rule);
 
   SetInfo(std::make_unique<TCrystalInfo>(s.GetObjectInfoText()));
 }

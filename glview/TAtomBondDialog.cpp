@@ -24,7 +24,7 @@ const char* Symbol(int z) { return z >= 1 && z <= kNumElements ? chemsymb[z - 1]
 
 void StoreRules(TBondList& list, const std::vector<TBondData>& rules) {
   list.DeleteAllBonds();
-  for (const TBondData& rule : rules) list.AddBond(new TBondData(rule));
+  for (const TBondData& rule : rules) list.AddBond(rule);
 }
 
 }  // namespace

@@ -249,10 +249,10 @@ void TGLCrystal::CreateBonds() {
         }
       }
       if (!widened) {
-        auto* rule = new TBondData;
-        rule->atomicNumber1 = ai.atomicNumber;
-        rule->atomicNumber2 = aj.atomicNumber;
-        rule->minLength = rule->maxLength = d;
+        TBondData rule;
+        rule.atomicNumber1 = ai.atomicNumber;
+        rule.atomicNumber2 = aj.atomicNumber;
+        rule.minLength = rule.maxLength = d;
         mBondList.AddBond(rule);
       }
     }

@@ -158,11 +158,12 @@ BENCHMARK(BM_Draw3DScreenBalls)->Unit(benchmark::kMillisecond);
 void BM_BondPairs(benchmark::State& state) {
   TGLCrystal& c = Bench().window->Crystal();
   c.mBondList.DeleteAllBonds();
-  auto* rule = new TBondData;
-  rule->atomicNumber1 = rule->atomicNumber2 = 29;
-  rule->minLength = 2.8f;  // the nearest neighbours of copper's 4 Å cell: 2.83 Å
-  rule->maxLength = 2.9f;
-  c.mBondList.AddBond(rule);
+  TBondData copper;
+  copper.atomicNumber1 = copper.atomicNumber2 = 29;
+  copper.minLength = 2.8f;  // the nearest neighbours of copper's 4 Å cell: 2.83 Å
+  copper.maxLength = 2.9f;
+  c.mBondList.AddBond(copper);
+  TBondData* rule = c.mBondList.GetBond(0);
   std::size_t pairs = 0;
   for (auto _ : state) {
     rule->maxLength = rule->maxLength == 2.9f ? 2.91f : 2.9f;

@@ -21,8 +21,8 @@ std::string BondLength(float v) {
 
 }  // namespace
 
-std::array<std::string, 4> BondRowTexts(const TBondKind& bond) {
-  return {BondSymbol(bond.element1) + " - " + BondSymbol(bond.element2), BondLength(bond.minLength), BondLength(bond.maxLength),
+std::array<std::string, 4> BondRowTexts(const TBondData& bond) {
+  return {BondSymbol(bond.atomicNumber1) + " - " + BondSymbol(bond.atomicNumber2), BondLength(bond.minLength), BondLength(bond.maxLength),
           bond.draw != 0 ? "Y" : "N"};
 }
 
@@ -33,7 +33,7 @@ TBondListBox::TBondListBox(TWindow* window, platform::Rect& rect) : TList(window
 void TBondListBox::DrawCellData(platform::TPort& port, const platform::Rect& cellRect, platform::Point, TList&,
                                 void* data) {
   if (data == nullptr) return;
-  const auto texts = BondRowTexts(*static_cast<const TBondKind*>(data));
+  const auto texts = BondRowTexts(*static_cast<const TBondData*>(data));
   const auto saved = port.SaveState();
   port.PenNormal();
   port.TextSize(10);

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "app/ui/TList.h"
-#include "builder/TBondList.h"
+#include "crystal/TBondList.h"
 
 namespace qrvs::builder {
 
 // The four column texts of a row: the pair ("%s - %s"), minimum and maximum length ("%.2f") and
 // "Y" or "N" for the draw flag.
-std::array<std::string, 4> BondRowTexts(const TBondKind& bond);
+std::array<std::string, 4> BondRowTexts(const TBondData& bond);
 
 class TBondListBox : public TList {
 public:
@@ -22,8 +22,8 @@ public:
 
   TBondListBox(TWindow* window, platform::Rect& rect);
 
-  void SetCellData(TBondKind* bond, platform::Point cell) { SetCell(bond, cell); }
-  TBondKind* GetCellData(platform::Point cell) { return static_cast<TBondKind*>(GetCell(cell)); }
+  void SetCellData(TBondData* bond, platform::Point cell) { SetCell(bond, cell); }
+  TBondData* GetCellData(platform::Point cell) { return static_cast<TBondData*>(GetCell(cell)); }
 
   static void DrawCellData(platform::TPort& port, const platform::Rect& cellRect, platform::Point cell, TList& list,
                            void* data);

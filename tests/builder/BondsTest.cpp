@@ -15,10 +15,10 @@
 namespace qrvs::builder::test {
 namespace {
 
-std::vector<const TBondKind*> Kinds(const Xtal& x, int z1, int z2) {
-  std::vector<const TBondKind*> out;
-  for (const TBondKind& b : x.bondList.Bonds())
-    if ((b.element1 == z1 && b.element2 == z2) || (b.element1 == z2 && b.element2 == z1)) out.push_back(&b);
+std::vector<const TBondData*> Kinds(const Xtal& x, int z1, int z2) {
+  std::vector<const TBondData*> out;
+  for (const TBondData& b : x.bondList.Bonds())
+    if ((b.atomicNumber1 == z1 && b.atomicNumber2 == z2) || (b.atomicNumber1 == z2 && b.atomicNumber2 == z1)) out.push_back(&b);
   return out;
 }
 
@@ -44,7 +44,7 @@ TEST(BuilderBonds, QuartzBondsSiliconToOxygenOnly) {
   const Xtal q = Read(s, "quartz.at");
   const auto siO = Kinds(q, 14, 8);
   ASSERT_FALSE(siO.empty());
-  for (const TBondKind* b : siO) {
+  for (const TBondData* b : siO) {
     EXPECT_GT(b->minLength, 1.59f);
     EXPECT_LT(b->maxLength, 1.63f);
     EXPECT_EQ(b->draw, 1);
@@ -108,9 +108,9 @@ TEST(BuilderBonds, DrawRulesAndSort) {
   TBondRadii radii{};
   radii.fill(1.0f);
   auto bond = [](float length) {
-    TBondKind b;
+    TBondData b;
     b.draw = 0;
-    b.element1 = b.element2 = 6;
+    b.atomicNumber1 = b.atomicNumber2 = 6;
     b.minLength = b.maxLength = length;
     return b;
   };
@@ -166,7 +166,7 @@ TEST(BuilderBonds, KindsAreTheSameOnOneThreadAndOnAll) {
   ASSERT_GT(big.bondList.GetNumberOfBonds(), 2);
   for (long k = 0; k < big.bondList.GetNumberOfBonds(); ++k) {
     EXPECT_EQ(alone.bondList.GetBond(k)->minLength, big.bondList.GetBond(k)->minLength);
-    EXPECT_EQ(alone.bondList.GetBond(k)->element1, big.bondList.GetBond(k)->element1);
+    EXPECT_EQ(alone.bondList.GetBond(k)->atomicNumber1, big.bondList.GetBond(k)->atomicNumber1);
     EXPECT_EQ(alone.bondList.GetBond(k)->draw, big.bondList.GetBond(k)->draw);
   }
 }

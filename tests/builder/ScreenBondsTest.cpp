@@ -21,8 +21,8 @@ std::vector<TPair> Scan(const std::vector<ScreenAtomRec>& atoms, const std::vect
   std::vector<TPair> out;
   bool named = false;
   float dmin = 10000, dmax = 0;
-  for (const TBondKind& r : rules.Bonds()) {
-    named = named || r.element1 == z[i] || r.element2 == z[i];
+  for (const TBondData& r : rules.Bonds()) {
+    named = named || r.atomicNumber1 == z[i] || r.atomicNumber2 == z[i];
     if (r.draw) dmin = std::min(dmin, r.minLength), dmax = std::max(dmax, r.maxLength);
   }
   if (!named) return out;
@@ -33,8 +33,8 @@ std::vector<TPair> Scan(const std::vector<ScreenAtomRec>& atoms, const std::vect
     const float d2 = dx * dx + dy * dy + dz * dz;
     if (d2 < (0.98f * dmin) * (0.98f * dmin) || d2 > (1.02f * dmax) * (1.02f * dmax)) continue;
     for (std::size_t k = 0; k < rules.Bonds().size(); ++k) {
-      const TBondKind& r = rules.Bonds()[k];
-      if (!r.draw || !((r.element1 == z[i] && r.element2 == z[j]) || (r.element1 == z[j] && r.element2 == z[i])))
+      const TBondData& r = rules.Bonds()[k];
+      if (!r.draw || !((r.atomicNumber1 == z[i] && r.atomicNumber2 == z[j]) || (r.atomicNumber1 == z[j] && r.atomicNumber2 == z[i])))
         continue;
       if (d2 >= 0.99f * (r.minLength * r.minLength) && d2 <= 1.01f * (r.maxLength * r.maxLength)) {
         out.push_back({j, static_cast<std::int32_t>(k)});

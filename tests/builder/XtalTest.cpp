@@ -15,8 +15,8 @@ Xtal Defined() {
   x.atoms = x.basis;
   x.symopText = {"x,y,z"};
   x.symop = {TMatrix(1.0f)};
-  TBondKind bond;
-  bond.element1 = 14, bond.element2 = 8, bond.minLength = bond.maxLength = 1.61f;
+  TBondData bond;
+  bond.atomicNumber1 = 14, bond.atomicNumber2 = 8, bond.minLength = bond.maxLength = 1.61f;
   x.bondList.AddBond(bond);
   x.recipLattice = std::make_unique<TBuilderRecipLattice>(MatrixPrecipitateStruct{});
   x.file = "/tmp/quartz.at";

@@ -12,13 +12,13 @@
 
 namespace {
 
-TBondData* Rule(int z1, int z2, float minLength, float maxLength, bool draw = true) {
-  auto* rule = new TBondData;
-  rule->atomicNumber1 = static_cast<std::int16_t>(z1);
-  rule->atomicNumber2 = static_cast<std::int16_t>(z2);
-  rule->minLength = minLength;
-  rule->maxLength = maxLength;
-  rule->draw = draw;
+TBondData Rule(int z1, int z2, float minLength, float maxLength, bool draw = true) {
+  TBondData rule;
+  rule.atomicNumber1 = static_cast<std::int16_t>(z1);
+  rule.atomicNumber2 = static_cast<std::int16_t>(z2);
+  rule.minLength = minLength;
+  rule.maxLength = maxLength;
+  rule.draw = draw;
   return rule;
 }
 
@@ -74,7 +74,7 @@ TEST(BondList, ACopyHoldsSeparateRules) {
   TBondList source;
   source.AddBond(Rule(14, 8, 1.6f, 1.65f));
   source.AddBond(Rule(8, 8, 2.6f, 2.65f));
-  TBondList copy(&source);
+  TBondList copy = source;
   ASSERT_EQ(copy.GetNumberOfBonds(), 2);
   EXPECT_NE(copy.GetBond(0), source.GetBond(0));
   EXPECT_EQ(copy.GetBond(1)->atomicNumber1, 8);

@@ -1022,9 +1022,9 @@ std::vector<platform::Point> StickMiddles(const TBuilderState& state, long rule)
   const auto& atoms = state.screenAtoms;
   // The rotated-crystal view numbers its balls by unit-cell atom.
   const auto element = [&](const ScreenAtomRec& a) { return x.atoms.at(static_cast<std::size_t>(a.atomicNumber)).atomicNumber; };
-  const auto joins = [&](const TBondKind& kind, const ScreenAtomRec& a, const ScreenAtomRec& b) {
+  const auto joins = [&](const TBondData& kind, const ScreenAtomRec& a, const ScreenAtomRec& b) {
     const int za = element(a), zb = element(b);
-    if (!((kind.element1 == za && kind.element2 == zb) || (kind.element1 == zb && kind.element2 == za))) return false;
+    if (!((kind.atomicNumber1 == za && kind.atomicNumber2 == zb) || (kind.atomicNumber1 == zb && kind.atomicNumber2 == za))) return false;
     const double d2 = std::pow(a.rx - b.rx, 2) + std::pow(a.ry - b.ry, 2) + std::pow(a.rz - b.rz, 2);
     return d2 >= 0.99 * kind.minLength * kind.minLength && d2 <= 1.01 * kind.maxLength * kind.maxLength;
   };
@@ -1086,8 +1086,8 @@ TEST_F(PrismolithX, BondsToDrawInterfaceOptionsAndBallsFromTheOptionMenu) {
   ASSERT_TRUE(test::ChooseFromMenu(FourChar("Bbnd")));
   ASSERT_NE(state.CurrentXtal().drawBonds, 0);
   ASSERT_GE(rules.GetNumberOfBonds(), 2);
-  const TBondKind kind = *rules.GetBond(1);
-  EXPECT_EQ(kind.element1 + kind.element2, 22 + 8);
+  const TBondData kind = *rules.GetBond(1);
+  EXPECT_EQ(kind.atomicNumber1 + kind.atomicNumber2, 22 + 8);
   EXPECT_NEAR(kind.maxLength, std::sqrt(2.0) * 0.30478 * 4.5937, 1e-3);
   ASSERT_EQ(kind.draw, 1);
   const std::int32_t first = rules.GetBond(0)->draw;

@@ -83,9 +83,9 @@ void EditTo(platform::TPlatformWindow& w, int item, const std::string& text) {
 
 // ---- The bond-drawing list ----------------------------------------------------------------------
 
-TBondKind Rule(int z1, int z2, float length) {
-  TBondKind b;
-  b.element1 = static_cast<std::int16_t>(z1), b.element2 = static_cast<std::int16_t>(z2);
+TBondData Rule(int z1, int z2, float length) {
+  TBondData b;
+  b.atomicNumber1 = static_cast<std::int16_t>(z1), b.atomicNumber2 = static_cast<std::int16_t>(z2);
   b.minLength = b.maxLength = length;
   b.draw = 1;
   return b;
@@ -103,7 +103,7 @@ Step ClickRow(int row, int h) {
 
 std::vector<std::int32_t> DrawFlags(const TBondList& list) {
   std::vector<std::int32_t> flags;
-  for (const TBondKind& b : list.Bonds()) flags.push_back(b.draw);
+  for (const TBondData& b : list.Bonds()) flags.push_back(b.draw);
   return flags;
 }
 

@@ -97,9 +97,9 @@ TEST(BuilderTool, ASelectedToolSelectedAgainIsNotRedrawn) {
 }
 
 TEST(BuilderBondListBox, ARowShowsThePairTheLengthsAndTheFlagInItsColumns) {
-  TBondKind bond;
-  bond.element1 = 8;
-  bond.element2 = 14;
+  TBondData bond;
+  bond.atomicNumber1 = 8;
+  bond.atomicNumber2 = 14;
   bond.minLength = 1.5f;
   bond.maxLength = 1.7f;
   bond.draw = 1;
@@ -116,7 +116,7 @@ TEST(BuilderBondListBox, ARowShowsThePairTheLengthsAndTheFlagInItsColumns) {
   platform::Rect rect = platform::MakeRect(4, 10, 230, 80);
   TBondListBox box(&window, rect);
   box.AddRow(2, 0);
-  TBondKind other = bond;
+  TBondData other = bond;
   box.SetCellData(&bond, {0, 0});
   box.SetCellData(&other, {0, 1});
   EXPECT_EQ(box.GetCellData({0, 0}), &bond);
