@@ -576,12 +576,6 @@ TArray TGerchbergSaxtonSolver::ExitSpectrum() const {
   return spectrum;
 }
 
-TArray TGerchbergSaxtonSolver::PropagatedWave(const TArray& exitSpectrum, long k) const {
-  TArray psi(mWidth, mHeight, kComplexArray);
-  Propagate(exitSpectrum, mTransfers[std::size_t(k)], psi);
-  return psi;
-}
-
 double TGerchbergSaxtonSolver::FocusChiSquare(const TArray& exitSpectrum, long k, float z) const {
   const TTransferCoefficients c{&mDefocusPhase, &mConstantPhase, &mTemporal, &mB2, &mB1, &mB0, &mAperture};
   TArray t(1, 1);

@@ -98,8 +98,6 @@ public:
   std::vector<TArray> PredictedAmplitudes() const;
   // The unscaled transform of the exit wave (FFT order).
   TArray ExitSpectrum() const;
-  // IFT(F·T_k) of an exit-wave spectrum F: the image wave of image k without replacement.
-  TArray PropagatedWave(const TArray& exitSpectrum, long k) const;
   // The chi-square of |IFT(F·T)| against A_k for T at a trial focus z.
   double FocusChiSquare(const TArray& exitSpectrum, long k, float z) const;
   // What image k alone puts into the exit plane: IFT(conj(T_k)·FT(ψ_k)/S), complex.
