@@ -15,6 +15,7 @@
 #include "ctf/FocusSettings.h"
 #include "ctf/TransferFunction.h"
 #include "image/TImage.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/TFftPlan.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 // The transform of a weak-phase image at −1200 Å: sin χ times a pseudo-random amplitude.
 std::vector<float> ThonSpectrum(long n, float sampling) {
   std::vector<float> s(static_cast<std::size_t>(2 * n * n));
-  const float lambda = FocusWavelength(300), cs = 6e6f, df = -1200;
+  const float lambda = static_cast<float>(ElectronWavelength(300)), cs = 6e6f, df = -1200;
   unsigned state = 12345;
   for (long y = 0; y < n; ++y)
     for (long x = 0; x < n; ++x) {

@@ -135,7 +135,7 @@ void BM_BlochCBEDTilts(benchmark::State& state) {
   sinks.processEvents = [] {};
   TMessageSinks previous = InstallMessageSinks(sinks);
   TBlochCBEDCrystal crystal;
-  crystal.a = crystal.b = crystal.c = 5.431;
+  crystal.cell.a = crystal.cell.b = crystal.cell.c = 5.431f;
   const double sites[8][3] = {{0, 0, 0}, {0.5, 0.5, 0}, {0.5, 0, 0.5}, {0, 0.5, 0.5},
                               {0.25, 0.25, 0.25}, {0.75, 0.75, 0.25}, {0.75, 0.25, 0.75}, {0.25, 0.75, 0.75}};
   for (const auto& p : sites) crystal.atoms.push_back({"Si", 14, 1, p[0], p[1], p[2], 0.46f, 1});

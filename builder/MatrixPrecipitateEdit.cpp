@@ -2,6 +2,7 @@
 
 #include "builder/CellGeometry.h"
 #include "builder/CrystalView.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/Rounding.h"
 #include "builder/OrientationEntry.h"
 #include "builder/OrientationRelation.h"
@@ -95,7 +96,7 @@ void TMatrixPrecipitateEdit::Take() {
     ResetInterfaceAfterCrystalChange(mState);
   }
   // The wavelength follows the voltage as typed.
-  record.wavelength = ElectronWavelength(record.voltage);
+  record.wavelength = static_cast<float>(ElectronWavelength(record.voltage));
   mState.matrixPrecipitate = record;
   MatrixPrecipitateStruct& r = mState.matrixPrecipitate;
   if (!SetMatrixPrecipitateRotationMatrices(mState)) return;

@@ -7,13 +7,8 @@
 #include "builder/OrientationRelation.h"
 #include "builder/OrientationTests.h"
 #include "builder/TBuilderState.h"
-#include "specimen/TMicroscope.h"
 
 namespace qrvs::builder {
-
-float ElectronWavelength(float kiloVolts) {
-  return static_cast<float>(::ElectronWavelength(static_cast<double>(kiloVolts)));
-}
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "numeric/ElectronConstants.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 
@@ -22,10 +23,6 @@ struct TCrystalSlot;
 
 // The matrix and the three precipitates as a check or a frame sees them.
 using TPatternCrystals = std::array<const TCrystalSlot*, 4>;
-
-// Relativistic electron wavelength [Å] at the accelerating voltage [kV]:
-// 12.263652 / sqrt((V² · 0.0009785025 + V) · 1000), computed in double precision.
-float ElectronWavelength(float kiloVolts);
 
 struct MatrixPrecipitateStruct {
   // Relation k (0..2) ties precipitate k + 1 (crystal B, C, D) to the matrix.
@@ -42,7 +39,7 @@ struct MatrixPrecipitateStruct {
   float patternScale = 150.0f;  // [pixels per 1/Å]
   float spotSize = 0.25f;
   float voltage = 200.0f;  // [kV]
-  float wavelength = ElectronWavelength(200.0f);  // [Å]
+  float wavelength = static_cast<float>(ElectronWavelength(200.0));  // [Å]
   float thickness = 100.0f;            // [Å]
   float excitationTolerance = 0.025f;  // [1/Å]
   float minAmplitude = 0.1f;           // [V], the intensity threshold of the patterns

@@ -5,6 +5,7 @@
 #include "ctf/CTFRecord.h"
 #include "ctf/DefocusFromRings.h"
 #include "ctf/FocusSettings.h"
+#include "numeric/ElectronConstants.h"
 
 CFocusRing::CFocusRing(const CTFRecord& record, short index) : mIndex(index) { Update(record, 0); }
 
@@ -12,7 +13,7 @@ void CFocusRing::Update(const CTFRecord& record, short index) {
   if (index != 0) mIndex = index;
   mCsA = record.csMm * 1e7f;
   mVoltage = record.voltage;
-  mWavelength = record.voltage > 0 ? FocusWavelength(record.voltage) : 0.0f;
+  mWavelength = record.voltage > 0 ? static_cast<float>(ElectronWavelength(record.voltage)) : 0.0f;
   mFocus = record.focus;
   Place();
 }

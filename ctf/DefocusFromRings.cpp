@@ -12,6 +12,7 @@
 #include "ctf/CTFRecord.h"
 #include "ctf/DefocusPlot.h"
 #include "ctf/FocusSettings.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "platform/FormatText.h"
@@ -408,7 +409,7 @@ std::optional<float> SearchDefocus(const float* profile, long n, float qStep, fl
   // The grid turns the phase at the highest frequency by π/16 a step; the best node is then
   // refined on a grid 32 times finer within one step either side.
   const double top = q.back();
-  const double step = std::max(1.0 / (16 * static_cast<double>(FocusWavelength(settings.accelVoltage)) * top * top), 0.01);
+  const double step = std::max(1.0 / (16 * static_cast<double>(static_cast<float>(ElectronWavelength(settings.accelVoltage))) * top * top), 0.01);
   const double span = static_cast<double>(high) - low;
   const long nodes = std::min(static_cast<long>(span / step) + 1, 200000L);
   const double h = nodes > 1 ? span / static_cast<double>(nodes - 1) : 0.0;

@@ -6,11 +6,12 @@
 
 #include "ctf/CTFRecord.h"
 #include "ctf/FocusSettings.h"
+#include "numeric/ElectronConstants.h"
 
 CDefocusCurve::CDefocusCurve(const CTFRecord& r, float qStep, long count) {
   if (!(r.voltage > 0) || count <= 0) return;
   mSamples.resize(static_cast<std::size_t>(count));
-  const float lambda = FocusWavelength(r.voltage);
+  const float lambda = static_cast<float>(ElectronWavelength(r.voltage));
   const float pi = std::numbers::pi_v<float>;
   const float cs = 1e7f * r.csMm;
   const float alpha = 0.001f * r.divergenceMrad;

@@ -9,12 +9,11 @@
 // Units: voltage [kV], wavelength [Å], Cs [mm], spread [Å], divergence [mrad], frequencies
 // [1/Å], focus [Å] (negative: underfocus), sampling [Å/pixel].
 
-// The wavelength [Å] of a voltage [kV], stored as float; the one formula of the program.
-float FocusWavelength(float kiloVolts);
+#include "numeric/ElectronConstants.h"
 
 struct TFocusSettings {
   float accelVoltage = 300.0f;
-  float wavelength = FocusWavelength(300.0f);
+  float wavelength = static_cast<float>(ElectronWavelength(300.0));  // [Å]
   float csMm = 0.6f;
   float delta = 30.0f;
   float divergence = 0.2f;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/UserMessages.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/ParallelBlocks.h"
 #include "specimen/TMicroscope.h"
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "crystal/TCrystal.h"
+#include "numeric/ElectronConstants.h"
 #include "specimen/TSpecimen.h"
 #include "platform/FormatText.h"
 
@@ -48,11 +49,6 @@ float StructureFactorModulus(const TCrystal& c, const TVector& hkl,
     im -= f * a.occupancy * std::sin(phase);
   }
   return std::sqrt(re * re + im * im);
-}
-
-float ReflectionTableWavelength(float kV) {
-  const double V = 1000.0 * kV;
-  return static_cast<float>(12.263652 / std::sqrt(V * (1 + 0.0009785025 * kV)));
 }
 
 void EnumerateReflectionShells(int hMax, int kMax, int lMax,
@@ -144,8 +140,8 @@ std::vector<TReciprocalSpaceRow> MakeReciprocalSpaceRows(const TCrystal& c,
     return static_cast<int>(std::min(std::ceil(gMax * length), 200.0f));
   };
   const int hMax = limit(c.mA), kMax = limit(c.mB), lMax = limit(c.mC);
-  const double lambda = ReflectionTableWavelength(kV);
-  const double gamma = 1 + kV / 510.99895;
+  const double lambda = static_cast<float>(ElectronWavelength(kV));
+  const double gamma = RelativisticGamma(kV);
   EnumerateReflectionShells(hMax, kMax, lMax, [&](int h, int k, int l) {
     TReciprocalSpaceRow row;
     row.hkl = TVector(static_cast<float>(h), static_cast<float>(k), static_cast<float>(l), 0);

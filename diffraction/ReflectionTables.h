@@ -28,9 +28,6 @@ TAtomScatteringFactor SpecimenScatteringFactor(const TSpecimen& specimen);
 float StructureFactorModulus(const TCrystal& crystal, const TVector& hkl,
                              const TAtomScatteringFactor& factor);
 
-// Relativistic electron wavelength [Å] at the voltage [kV].
-float ReflectionTableWavelength(float kilovolts);
-
 // The order in which the tables meet reflections: shell n = max(|h|, |k|, |l|) = 0, 1, ...;
 // inside it |h| upwards, +m before −m, then k, then l in the same way. visit returns false to
 // stop.

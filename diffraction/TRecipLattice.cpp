@@ -10,6 +10,7 @@
 #include "app/TObjectInfo.h"
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
+#include "numeric/ElectronConstants.h"
 #include "specimen/TMicroscope.h"
 #include "platform/Resources.h"
 #include "diffraction/CBEDRecord.h"
@@ -303,8 +304,7 @@ TRecipLattice::TRecipLattice(const TCrystal* crystal, const CBEDRecord* record,
     mScale = 1 / mPixelSize;
   }
   mVoltage = record->voltage;
-  mWavelength = static_cast<float>(
-      12.263652 / std::sqrt(1000.0 * mVoltage * (1.0 + 0.0009785025 * mVoltage)));
+  mWavelength = static_cast<float>(ElectronWavelength(mVoltage));
   // The image area in pixels, y downwards: the record's y runs upwards, so its top edge is the
   // top-left corner's y.
   const float halfWidth = record->dialogHalfWidth > 0 ? record->dialogHalfWidth : 1.0f;

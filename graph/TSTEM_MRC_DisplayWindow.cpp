@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "app/ui/TUserMicroscope.h"
+#include "numeric/ElectronConstants.h"
 #include "specimen/TMicroscope.h"
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"

@@ -5,18 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "numeric/CrystalMetric.h"
 #include "numeric/Rounding.h"
 
 namespace {
 
-const double* ReciprocalMetric() { return numeric::metric + 9; }
+using numeric::LatticeSpace;
 
 // 2 Kz (ẑ·g) − (2k + g)·G*·g in double precision.
-double ExcitationOf(const float g[3], const float k[3], const float z[3], double kz) {
+double ExcitationOf(const numeric::TCellMetric& metric, const float g[3], const float k[3], const float z[3], double kz) {
   const float twoKPlusG[3] = {2 * k[0] + g[0], 2 * k[1] + g[1], 2 * k[2] + g[2]};
   return 2 * kz * (double(z[0]) * g[0] + double(z[1]) * g[1] + double(z[2]) * g[2]) -
-         numeric::sum(ReciprocalMetric(), twoKPlusG, g);
+         metric.Product(LatticeSpace::kReciprocal, twoKPlusG, g);
 }
 
 void TiltColumn(const float tilts[9], int column, float k[3]) {
@@ -37,13 +36,15 @@ void EnumerateBeams(const TBeamSelectionInput& in, std::vector<TBeamIndices>& li
   const float strength = float(zSum * in.sigma);
   float k1[3];
   TiltColumn(in.tilts, 0, k1);
-  const float kz = float(std::sqrt(1.0 / (double(in.wavelength) * in.wavelength) - numeric::sum(ReciprocalMetric(), k1, k1)));
-  const double l1 = numeric::scale(1, in.a1), l2 = numeric::scale(1, in.a2), l3 = numeric::scale(1, in.a3);
-  const double cosTheta = numeric::angle(1, in.a1, in.a2);
+  const float kz = float(std::sqrt(1.0 / (double(in.wavelength) * in.wavelength) - in.metric.Product(LatticeSpace::kReciprocal, k1, k1)));
+  const double l1 = in.metric.Length(LatticeSpace::kReciprocal, in.a1);
+  const double l2 = in.metric.Length(LatticeSpace::kReciprocal, in.a2);
+  const double l3 = in.metric.Length(LatticeSpace::kReciprocal, in.a3);
+  const double cosTheta = in.metric.Cosine(LatticeSpace::kReciprocal, in.a1, in.a2);
   const float w[3] = {in.a1[1] * in.a2[2] - in.a1[2] * in.a2[1], in.a1[2] * in.a2[0] - in.a1[0] * in.a2[2],
                       in.a1[0] * in.a2[1] - in.a1[1] * in.a2[0]};
   const double m = double(w[0]) * in.a3[0] + double(w[1]) * in.a3[1] + double(w[2]) * in.a3[2];
-  const double wLength = numeric::scale(0, w);
+  const double wLength = in.metric.Length(LatticeSpace::kDirect, w);
   const double r = 1.1 * in.gMax / std::sqrt(std::max(1e-12, 1 - cosTheta * cosTheta));
   const long ni = l1 > 0 ? long(r / l1) : 0, nj = l2 > 0 ? long(r / l2) : 0;
   const float divisor = float(std::fabs(m) / l3 / wLength);
@@ -56,7 +57,7 @@ void EnumerateBeams(const TBeamSelectionInput& in, std::vector<TBeamIndices>& li
         for (int c = 0; c < 3; ++c) g[c] = float(i) * in.a1[c] + float(j) * in.a2[c] + float(l) * in.a3[c];
         if (!IsInteger(g[0]) || !IsInteger(g[1]) || !IsInteger(g[2])) continue;
         const long hkl[3] = {numeric::near(g[0]), numeric::near(g[1]), numeric::near(g[2])};
-        if (!gcheck(hkl, in.gMax, in.minStrength, in.maxExcitation, in.zoneUnit, in.tilts, kz, strength, q.data(), nTypes,
+        if (!gcheck(in.metric, hkl, in.gMax, in.minStrength, in.maxExcitation, in.zoneUnit, in.tilts, kz, strength, q.data(), nTypes,
                     in.centred))
           continue;
         const TBeamIndices b{hkl[0], hkl[1], hkl[2]};
@@ -68,10 +69,10 @@ void EnumerateBeams(const TBeamSelectionInput& in, std::vector<TBeamIndices>& li
 
 }  // namespace
 
-bool gcheck(const long hkl[3], float gMax, float minStrength, float maxExcitation, const float zoneUnit[3],
+bool gcheck(const numeric::TCellMetric& metric, const long hkl[3], float gMax, float minStrength, float maxExcitation, const float zoneUnit[3],
             const float tilts[9], float Kz, float strength, const float* q, long nTypes, bool centred) {
   const float g[3] = {float(hkl[0]), float(hkl[1]), float(hkl[2])};
-  const double length = numeric::scale(1, g);
+  const double length = metric.Length(LatticeSpace::kReciprocal, g);
   if (length == 0 || length > gMax) return false;
   float k[5][3];
   for (int c = 0; c < 3; ++c) TiltColumn(tilts, c, k[c]);
@@ -88,7 +89,7 @@ bool gcheck(const long hkl[3], float gMax, float minStrength, float maxExcitatio
   }
   float lo = 100000, hi = -100000;
   for (int i = 0; i < corners; ++i) {
-    const float s = float(ExcitationOf(g, k[i], zoneUnit, Kz));
+    const float s = float(ExcitationOf(metric, g, k[i], zoneUnit, Kz));
     lo = std::min(lo, s);
     hi = std::max(hi, s);
   }
@@ -126,14 +127,16 @@ void gselct(long& count, std::vector<TBeamIndices>& hkl, const TBeamSelectionInp
     const TBeamIndices& b = hkl[std::size_t(i)];
     flat.insert(flat.end(), b.begin(), b.end());
     const float g[3] = {float(b[0]), float(b[1]), float(b[2])};
-    keys.push_back(float(numeric::scale(1, g)));
+    keys.push_back(float(input.metric.Length(LatticeSpace::kReciprocal, g)));
   }
   sortin(flat.data(), keys.data(), next);
   for (long i = 0; i < next; ++i)
     hkl[std::size_t(i)] = {flat[std::size_t(3 * i)], flat[std::size_t(3 * i + 1)], flat[std::size_t(3 * i + 2)]};
 }
 
-float excit(const float g[3], const float k[3], const float n[3], float Kz) { return float(ExcitationOf(g, k, n, Kz)); }
+float excit(const numeric::TCellMetric& metric, const float g[3], const float k[3], const float n[3], float Kz) {
+  return float(ExcitationOf(metric, g, k, n, Kz));
+}
 
 void sortin(long* hkl, float* key, long n) {
   for (long i = 1; i < n; ++i) {

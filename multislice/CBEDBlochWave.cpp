@@ -12,7 +12,8 @@
 #include "app/UserMessages.h"
 #include "crystal/TAtom.h"
 #include "crystal/TCrystal.h"
-#include "numeric/CrystalMetric.h"
+#include "numeric/ElectronConstants.h"
+#include "numeric/TCellMetric.h"
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
@@ -54,8 +55,6 @@ namespace {
 
 using BlochComplex = std::complex<double>;
 
-double BlochWavelength(double kv) { return 12.263652 / std::sqrt(1000 * kv * (1 + 0.0009785025 * kv)); }
-
 // Per-worker solver storage, sized by the diagonalisation limit. Each worker thread keeps its own
 // between patterns: made anew for every pattern, its megabytes would be faulted in page by page
 // each time.
@@ -83,15 +82,14 @@ struct TBlochWorkspace {
   }
 };
 
-// The pattern's geometry: the cell's metric (left in numeric::metric), the beam selection's
-// generators, tilt corners and constants, the foil normal, and the tilt steps along the pattern's
-// axes from the disc centre k0.
+// The pattern's geometry: the beam selection's input (the cell's metric, generators, tilt corners
+// and constants), the foil normal, and the tilt steps along the pattern's axes from the disc
+// centre k0.
 struct TBlochGeometry {
   TBeamSelectionInput in;
   float nHat[3] = {};
   float k0[3] = {}, dx[3] = {}, dy[3] = {};
   double lambda = 0, sigma = 0;
-  std::vector<double> gStar;  // G*, row by row
 };
 
 // The structure matrix of the kept beams, element (p, q) at p·nb + q (the diagonal is set per
@@ -107,18 +105,15 @@ struct TBlochMatrix {
 // False (said) when the cell, zone, foil normal, in-zone reflections or reference reflection
 // cannot be used.
 bool CBEDGeometry(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, TBlochGeometry& out) {
-  const double pi = 2 * std::asin(1.0), deg = pi / 180;
+  const double pi = 2 * std::asin(1.0);
   const long n = record.discSamples;
-  const float cell[6] = {float(crystal.a), float(crystal.b), float(crystal.c), float(std::cos(crystal.alpha * deg)),
-                         float(std::cos(crystal.beta * deg)), float(std::cos(crystal.gamma * deg))};
-  if (numeric::metrim(cell) != 0) {
+  TMatrix gStar;
+  if (!crystal.cell.HasVolume() || !crystal.cell.ReciprocalMetric(gStar)) {
     PutMessage("The crystal's cell cannot be used for a CBED pattern");
     return false;
   }
-  const double* gs = numeric::metric + 9;
-  const double* gd = numeric::metric;
-  const double ca = cell[3], cb = cell[4], cg = cell[5];
-  const double volume = crystal.a * crystal.b * crystal.c * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+  const numeric::TCellMetric metric(crystal.cell.Metric(), gStar);
+  const double volume = crystal.cell.Volume();
 
   // Generators, beam direction and foil normal, pattern axes, tilt steps.
   const float zone[3] = {float(long(record.zoneAxis.x)), float(long(record.zoneAxis.y)), float(long(record.zoneAxis.z))};
@@ -126,33 +121,35 @@ bool CBEDGeometry(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, TB
   const float g1[3] = {crystal.g1.x, crystal.g1.y, crystal.g1.z}, g2[3] = {crystal.g2.x, crystal.g2.y, crystal.g2.z};
   const float g2xz[3] = {g2[1] * zone[2] - g2[2] * zone[1], g2[2] * zone[0] - g2[0] * zone[2], g2[0] * zone[1] - g2[1] * zone[0]};
   const float det = g1[0] * g2xz[0] + g1[1] * g2xz[1] + g1[2] * g2xz[2];
-  const double zoneLength = numeric::scale(0, zone), normalLength = numeric::scale(0, normal);
+  const double zoneLength = metric.Length(numeric::LatticeSpace::kDirect, zone);
+  const double normalLength = metric.Length(numeric::LatticeSpace::kDirect, normal);
   if (det == 0 || zoneLength == 0 || normalLength == 0) {
     PutMessage("The zone axis, foil normal or in-zone reflections of the CBED pattern are zero");
     return false;
   }
   TBeamSelectionInput& in = out.in;
+  in.metric = metric;
   for (int c = 0; c < 3; ++c) {
     in.a1[c] = g1[c] / det, in.a2[c] = g2[c] / det, in.a3[c] = zone[c] / det;
     in.zoneUnit[c] = float(zone[c] / zoneLength);
   }
   for (int c = 0; c < 3; ++c) out.nHat[c] = float(normal[c] / normalLength);
-  const double lambda = BlochWavelength(record.voltage);
+  const double lambda = ElectronWavelength(record.voltage);
   const float xHat[3] = {record.referenceG.x, record.referenceG.y, record.referenceG.z};
-  const double refLength = numeric::scale(1, xHat);
+  const double refLength = metric.Length(numeric::LatticeSpace::kReciprocal, xHat);
   if (!(refLength > 0)) {
     PutMessage("The reference reflection of the CBED pattern is zero");
     return false;
   }
   float zStar[3], yDirect[3], yHat[3];
-  numeric::trans(gd, in.zoneUnit, zStar);
-  const double zStarLength = numeric::scale(1, zStar);
+  metric.Lower(in.zoneUnit, zStar);
+  const double zStarLength = metric.Length(numeric::LatticeSpace::kReciprocal, zStar);
   for (float& v : zStar) v = float(v * refLength / zStarLength);
   yDirect[0] = zStar[1] * xHat[2] - zStar[2] * xHat[1];
   yDirect[1] = zStar[2] * xHat[0] - zStar[0] * xHat[2];
   yDirect[2] = zStar[0] * xHat[1] - zStar[1] * xHat[0];
-  numeric::trans(gd, yDirect, yHat);
-  const double yLength = numeric::scale(1, yHat);
+  metric.Lower(yDirect, yHat);
+  const double yLength = metric.Length(numeric::LatticeSpace::kReciprocal, yHat);
   for (float& v : yHat) v = float(v * refLength / yLength);
   const double rho = record.discRadius / refLength;
   out.k0[0] = -record.laueCentre.x, out.k0[1] = -record.laueCentre.y, out.k0[2] = -record.laueCentre.z;
@@ -166,11 +163,10 @@ bool CBEDGeometry(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, TB
   in.wavelength = float(lambda);
   in.gMax = record.gMax, in.minStrength = record.minStrength, in.maxExcitation = record.maxExcitation;
   in.typeZ = crystal.typeZ;
-  in.sigma = float((1 + 0.001956934 * record.voltage) / (pi * volume));
+  in.sigma = float(RelativisticGamma(record.voltage) / (pi * volume));
   in.centred = true;
   out.lambda = lambda;
   out.sigma = in.sigma;
-  out.gStar.assign(gs, gs + 9);
   return true;
 }
 
@@ -200,7 +196,7 @@ std::vector<TBeamIndices> SelectBeams(const TBlochCBEDCrystal& crystal, const TB
     signed char& known = couples[std::size_t(((h + 2 * reach[0]) * spanK + (k + 2 * reach[1])) * spanL + (l + 2 * reach[2]))];
     if (known < 0) {
       const float g[3] = {float(h), float(k), float(l)};
-      const float g2len = float(std::pow(numeric::scale(1, g), 2));
+      const float g2len = float(std::pow(in.metric.Length(numeric::LatticeSpace::kReciprocal, g), 2));
       BlochComplex f = 0;
       for (const TBlochAtom& atom : crystal.atoms) {
         const double phase = 2 * pi * (double(h) * atom.x + double(k) * atom.y + double(l) * atom.zf);
@@ -234,7 +230,6 @@ void StructureMatrix(const TBlochCBEDCrystal& crystal, const CBEDRecord& record,
                      TBlochMatrix& m) {
   const double pi = 2 * std::asin(1.0);
   const double sigma = geometry.sigma, lambda = geometry.lambda;
-  const double* gs = geometry.gStar.data();
   const long nb = long(m.beams.size());
   const std::vector<TBeamIndices>& beams = m.beams;
   double u0 = 0;
@@ -252,7 +247,7 @@ void StructureMatrix(const TBlochCBEDCrystal& crystal, const CBEDRecord& record,
       const float h[3] = {float(beams[std::size_t(i)][0] - beams[std::size_t(j)][0]),
                           float(beams[std::size_t(i)][1] - beams[std::size_t(j)][1]),
                           float(beams[std::size_t(i)][2] - beams[std::size_t(j)][2])};
-      const double h2 = numeric::sum(gs, h, h);
+      const double h2 = geometry.in.metric.Product(numeric::LatticeSpace::kReciprocal, h, h);
       double sc = 0, ss = 0, tc = 0, ts = 0;
       for (const TBlochAtom& atom : crystal.atoms) {
         const double phi = 2 * pi * (h[0] * atom.x + h[1] * atom.y + h[2] * atom.zf);
@@ -288,10 +283,11 @@ struct TBlochTilts {
 // k; returns kz and kn = kz cos(z, n) − k·n.
 std::pair<double, double> ExcitationErrors(const TBlochTilts& t, const double k[3], TBlochWorkspace& ws) {
   const TBlochGeometry& geo = t.geometry;
+  const double* gStar = geo.in.metric.Tensor(numeric::LatticeSpace::kReciprocal);
   auto dotStar = [&](const double* u, const double* v) {
     double s = 0;
     for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) s += u[r] * geo.gStar[std::size_t(3 * r + c)] * v[c];
+      for (int c = 0; c < 3; ++c) s += u[r] * gStar[3 * r + c] * v[c];
     return s;
   };
   const double kz = std::sqrt(t.matrix.kPrime * t.matrix.kPrime - dotStar(k, k));
@@ -476,7 +472,7 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
                     side,
                     ld,
                     record.thickness,
-                    numeric::angle(0, geometry.in.zoneUnit, geometry.nHat),
+                    geometry.in.metric.Cosine(numeric::LatticeSpace::kDirect, geometry.in.zoneUnit, geometry.nHat),
                     std::vector<std::vector<float>>(matrix.outputs.size(), std::vector<float>(std::size_t(side * side), 0.0f))};
   const auto discTilts = CBEDDiscTilts(n);
   if (!SolveTilts(tilts, discTilts, maxThreads)) {
@@ -493,11 +489,7 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
 
 bool BlochCBEDCrystalOf(TCrystal& crystal, const CBEDRecord& record, TBlochCBEDCrystal& out) {
   out = TBlochCBEDCrystal();
-  out.a = crystal.mA, out.b = crystal.mB, out.c = crystal.mC;
-  const double deg = 180 / std::numbers::pi;
-  out.alpha = std::acos(double(crystal.mCosAlpha)) * deg;
-  out.beta = std::acos(double(crystal.mCosBeta)) * deg;
-  out.gamma = std::acos(double(crystal.mCosGamma)) * deg;
+  out.cell = crystal.Cell();
   const std::size_t atoms = std::min<std::size_t>(crystal.mGeneratedAtoms.size(), std::size_t(std::max(0, crystal.mNumCellAtoms)));
   for (std::size_t i = 0; i < atoms; ++i) {
     const TAtom& a = crystal.mGeneratedAtoms[i];

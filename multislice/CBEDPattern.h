@@ -7,8 +7,11 @@
 // reflection disc holds the intensities of that reflection for the incident tilts of the disc.
 
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
+
+#include "crystal/TUnitCell.h"
 
 #include "specimen/ScatteringFactors.h"
 #include "numeric/TVector.h"
@@ -28,8 +31,7 @@ struct TBlochAtom {
 
 // The crystal as the Bloch-wave method reads it.
 struct TBlochCBEDCrystal {
-  double a = 0, b = 0, c = 0;              // [Å]
-  double alpha = 90, beta = 90, gamma = 90;  // [degrees]
+  TUnitCell cell{0, 0, 0, std::numbers::pi_v<float> / 2, std::numbers::pi_v<float> / 2, std::numbers::pi_v<float> / 2};
   std::vector<TBlochAtom> atoms;
   std::vector<float> typeZ;              // per type
   TScatteringParameters factors;         // per type

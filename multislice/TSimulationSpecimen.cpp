@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "numeric/ElectronConstants.h"
 #include "specimen/SpecimenCell.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TPhasePlate.h"

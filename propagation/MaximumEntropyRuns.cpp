@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/TArray.h"
 #include "propagation/MaximumEntropy.h"

@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/TArray.h"
 #include "propagation/TPotentialReconstructionRecord.h"
@@ -434,11 +435,6 @@ void FitSliceCount(TReconstructionRun& r, long n) {
 
 }  // namespace
 
-float InteractionConstant(float wavelength) {
-  const float l2 = wavelength * wavelength;
-  return static_cast<float>(wavelength * 0.0208886 * std::sqrt(0.00058886579 / l2 + 1.0));
-}
-
 TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave,
                                                           const TPotentialReconstructionRecord& rec,
                                                           const TImage* startPotential,
@@ -452,9 +448,8 @@ TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave
   Report("\n Press 'Apple' + '.'  (AppleKey plus Period) to cancel at any time\n");
   TReconstructionRun r(exitWave, rec, std::move(runStop));
   r.Q = rec.calibration;
-  const double V = rec.voltage;
-  r.lambda = static_cast<float>(12.263652 / std::sqrt(1000.0 * V * (1.0 + 0.0009785025 * V)));
-  r.sigma = InteractionConstant(r.lambda);
+  r.lambda = static_cast<float>(ElectronWavelength(rec.voltage));
+  r.sigma = static_cast<float>(InteractionConstant(r.lambda));
   r.dz = rec.sliceThickness;
   r.sdz = r.sigma * r.dz;
   r.nMin = Near(rec.minThickness / r.dz), r.nMax = Near(rec.maxThickness / r.dz);

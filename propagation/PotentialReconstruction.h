@@ -36,9 +36,6 @@ struct TPotentialReconstructionResult {
   std::string error;
 };
 
-// The relativistic interaction constant σ [rad/(V Å)] for the wavelength λ [Å].
-float InteractionConstant(float wavelength);
-
 // Runs the fit on the complex wave with the record's parameters. startPotential is the image of
 // record.startPotential 3 (of the wave's size; [V]); peaks are judged with usePeaks.
 // currentPotential, when given, is called with the potential of the best grating so far (the

@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
+#include "numeric/ElectronConstants.h"
 #include "propagation/VolumeAccess.h"
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
@@ -12,7 +13,6 @@
 #include "numeric/TArray3D.h"
 #include "propagation/TPropagateWaveRecord.h"
 #include "propagation/WaveSectionKernels.h"
-#include "specimen/TMicroscope.h"
 
 #include <algorithm>
 #include <atomic>

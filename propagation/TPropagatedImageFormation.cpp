@@ -1,6 +1,7 @@
 #include "propagation/TPropagatedImageFormation.h"
 
 #include "image/TImage.h"
+#include "numeric/ElectronConstants.h"
 #include "specimen/Aberrations.h"
 #include "specimen/TMicroscope.h"
 

@@ -1,7 +1,7 @@
 #include "propagation/WaveFocus.h"
 
 #include "app/UserMessages.h"
-#include "specimen/TMicroscope.h"
+#include "numeric/ElectronConstants.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "numeric/FloatBlock.h"

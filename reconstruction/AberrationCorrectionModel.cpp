@@ -5,6 +5,7 @@
 #include "image/TImage.h"
 #include "multislice/PhasePlate.h"
 #include "multislice/TSimulationSpecimen.h"
+#include "numeric/ElectronConstants.h"
 #include "reconstruction/ImagingModel.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/TransferKernels.h"

@@ -1,4 +1,5 @@
 #include "reconstruction/GerchbergSaxtonRun.h"
+#include "numeric/ElectronConstants.h"
 #include "reconstruction/SeriesImages.h"
 
 #include "app/UserMessages.h"

@@ -4,7 +4,7 @@
 #include "reconstruction/ImageAlignment.h"
 
 #include "app/UserMessages.h"
-#include "specimen/TMicroscope.h"
+#include "numeric/ElectronConstants.h"
 #include "image/ImageCorrelation.h"
 #include "image/ImageTransforms.h"
 #include "image/TImage.h"

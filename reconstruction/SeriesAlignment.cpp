@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
+#include "numeric/ElectronConstants.h"
 #include "platform/FileReplace.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesImages.h"

@@ -4,6 +4,7 @@
 #include "image/TImage.h"
 #include "multislice/PhasePlate.h"
 #include "multislice/TSimulationSpecimen.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/FloatBlock.h"
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
@@ -404,11 +405,6 @@ TArray HalfSpectrumSum(const std::vector<TArray>& contrasts, const std::vector<f
 
 }  // namespace shiske_filter
 
-float ShiskeInteractionConstant(float wavelength) {
-  const float l2 = wavelength * wavelength;
-  return float(0.0208886 * double(wavelength) * std::sqrt(1 + 0.00058886579 / double(l2)));
-}
-
 TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<float>& focus,
                        const TShiskeImaging& imaging, const TShiskeAlignmentCheck& alignment,
                        std::vector<TImageShift>* shifts) {
@@ -624,7 +620,7 @@ void ApplyShiskeFilters(TIERecord& record) {
   auto result = std::make_unique<TImage>(potential);
   CalibrateInAngstrom(*result, d);
   if (record.applyPostLowFrequencyCutOff) result->AnnularHighPassFilter(record.postLowFrequencyCutOff, 0, false);
-  const float scale = 38.0f * ShiskeInteractionConstant(lambda);
+  const float scale = 38.0f * static_cast<float>(InteractionConstant(lambda));
   float* p = result->Pixels();
   const long count = result->mWidth * result->mHeight;
   float lowest = 0;

@@ -48,9 +48,6 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
                        const TShiskeImaging& imaging, const TShiskeAlignmentCheck& alignment,
                        std::vector<TImageShift>* shifts = nullptr);
 
-// The interaction constant σ = 0.0208886 λ √(1 + 0.00058886579/λ²) [rad/(V Å)] for λ in Å.
-float ShiskeInteractionConstant(float wavelength);
-
 // Reconstruction ▸ Schiske Filter…: the images firstNumber … lastNumber of the record's series
 // (its stack's images from firstNumber on), cleaned, pre-filtered, normalised, aligned and cut to
 // the reconstruction area as the record says, filtered at their found foci and shown as

@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "numeric/CpuFeatures.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "reconstruction/ReconstructionHooks.h"

@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/ElectronConstants.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIERecord.h"

@@ -1,5 +1,6 @@
 // Fourier transforms, spectra, correlation, alignment and template matching.
 #include "script/BuiltinTable.h"
+#include "numeric/ElectronConstants.h"
 #include "script/TBuiltinCall.h"
 #include "app/UserMessages.h"
 #include "cip/TemplateMatching.h"
@@ -10,7 +11,6 @@
 #include "reconstruction/ImageAlignment.h"
 #include "script/ScriptErrors.h"
 #include "script/ScriptMembers.h"
-#include "specimen/TMicroscope.h"
 #include "app/StopRequests.h"
 #include "platform/FormatText.h"
 
@@ -22,8 +22,6 @@
 
 namespace qrvs::script {
 namespace {
-
-float Wavelength(float kilovolts) { return static_cast<float>(ElectronWavelength(kilovolts)); }
 
 // The image of an argument for the transforms: a missing image is an alert and the thrown text.
 const TImage& TransformSource(TBuiltinCall& call, const char* what) { return call.ImageArgumentAlerting(0, what); }
@@ -150,7 +148,7 @@ bool call_phasecorrelation(TBuiltinCall& call) {
   const float focus = call.Count() > 3 ? call.Number(3) : 0.0f;
   const float kilovolts = call.Count() > 4 ? call.Number(4) : 300.0f;
   if (!(kilovolts > 0)) ThrowScriptText("The voltage must be above 0 kV");
-  auto correlation = PhaseCorrelate(*call.Arg(0).mImage, *call.Arg(1).mImage, nullptr, nullptr, cutoff, focus, Wavelength(kilovolts));
+  auto correlation = PhaseCorrelate(*call.Arg(0).mImage, *call.Arg(1).mImage, nullptr, nullptr, cutoff, focus, static_cast<float>(ElectronWavelength(kilovolts)));
   if (correlation == nullptr) ThrowScriptText("The images could not be correlated");
   ResetDisplay(*correlation);
   return call.ReturnImage(std::move(correlation));
@@ -175,7 +173,7 @@ TShiftRequest ShiftRequest(TBuiltinCall& call, const char* countText) {
   if (call.Count() > 4) r.focus = call.Number(4);
   const float kilovolts = call.Count() > 5 ? call.Number(5) : 300.0f;
   if (!(kilovolts > 0)) ThrowScriptText("The voltage must be above 0 kV");
-  r.lambda = Wavelength(kilovolts);
+  r.lambda = static_cast<float>(ElectronWavelength(kilovolts));
   return r;
 }
 

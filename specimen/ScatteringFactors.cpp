@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/UserMessages.h"
+#include "numeric/ElectronConstants.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -201,7 +202,7 @@ struct TLenzParameters {
 };
 
 TLenzParameters LenzParameters(short z, float voltage) {
-  const double gamma = static_cast<float>(voltage / 511.0f + 1.0f);
+  const double gamma = RelativisticGamma(voltage);
   const double k0 = 2590.0 * gamma * std::sqrt(1.0 - 1.0 / (gamma * gamma));
   const double thetaE = (13.5 * z * 0.5) / (1000.0 * voltage * (gamma + 1.0) / (gamma * gamma));
   const double theta0 = (1.0 / k0) / (0.0529 / std::pow(double(z), 0.35));
@@ -234,7 +235,7 @@ double InelasticCrossSectionLenzModel(short z, float voltage) {
 
 double InelasticAbsorptionAmplitude(short z, float voltage, float wavelength) {
   if (!(wavelength > 0)) return 0;
-  const double gamma = static_cast<float>(voltage / 511.0f + 1.0f);
+  const double gamma = RelativisticGamma(voltage);
   return InelasticCrossSectionLenzModel(z, voltage) / (2.0 * wavelength * gamma);
 }
 

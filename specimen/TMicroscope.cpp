@@ -1,4 +1,5 @@
 #include "specimen/TMicroscope.h"
+#include "numeric/ElectronConstants.h"
 #include "specimen/Aberrations.h"
 
 #include <cmath>
@@ -7,15 +8,6 @@
 #include "app/UserMessages.h"
 #include "specimen/SpecimenUserHooks.h"
 #include "specimen/TQuorvalisDataRec.h"
-
-double ElectronWavelength(double kilovolts) {
-  return 12.263652 / std::sqrt(1000.0 * kilovolts * (1.0 + 0.0009785025 * kilovolts));
-}
-
-double InteractionConstant(double wavelength) {
-  const float lambda2 = static_cast<float>(wavelength * wavelength);
-  return wavelength * 0.0208886 * std::sqrt(0.00058886579 / lambda2 + 1.0);
-}
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The imaging microscope: accelerating voltage with the relativistic electron wavelength and the
-// interaction constant sigma derived from it, the round and non-round aberrations, spread of
+// interaction constant sigma derived from it (numeric/ElectronConstants), the round and non-round aberrations, spread of
 // focus, beam convergence, the objective aperture, the optic axis, mechanical vibration, the
 // focus series, the minimum beam intensity kept in imaging and an optional phase plate.
 //
@@ -18,12 +18,6 @@
 
 struct TAberrations;
 struct TQuorvalisDataRec;
-
-// Relativistic electron wavelength in A at an accelerating voltage in kV.
-double ElectronWavelength(double kilovolts);
-
-// Interaction constant sigma in 1/(V A) for a wavelength in A.
-double InteractionConstant(double wavelength);
 
 // The values one entry of the user's microscope list gives (the list itself belongs to the
 // application).
@@ -73,7 +67,7 @@ public:
 
   std::string mName;
   float mVoltage = 300;                        // [kV]
-  float mWavelength = 0.019686453f;            // [Å]
+  float mWavelength = 0.019687489f;            // [Å]
   float mFocusSpread = 20;                     // [Å]
   float mAstigmatism2 = 0, mAstigmatism2Angle = 0;
   float mComa = 0, mComaAngle = 0;
@@ -95,7 +89,7 @@ public:
   std::unique_ptr<TPhasePlate> mPhasePlate;
   // Beams whose intensity is not above 10^-mLensIntensity are left out of the images.
   float mLensIntensity = 8.0f;
-  float mInteractionConstant = 0.00065272185f;  // [1/(V Å)]
+  float mInteractionConstant = 0.000652616145f;  // [1/(V Å)]
   float mFocus = -600, mFocusEnd = -600, mFocusStep = 0;  // [Å]
   TVector mApertureCenter;  // h, k, tilt [rad], direction [degrees]
   TVector mOpticAxis;       // h, k, tilt [rad], direction [degrees]

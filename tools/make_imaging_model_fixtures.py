@@ -9,7 +9,7 @@ import os
 import numpy as np
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "tests", "data", "reconstruction")
-LAMBDA = float(np.float32(0.019686453))
+LAMBDA = float(np.float32(0.019687489))  # the microscope's wavelength at 300 kV
 
 BASE = dict(f=-400.0, cs=6.0e6, c5=0.0, a1=0.0, p1=0.0, a2=0.0, p2=0.0, b2=0.0, pb=0.0, D=0.0, a=0.0,
             r0=0.0, r1=1.5, ax=0.0, ay=0.0, tx=0.0, ty=0.0, sx=0.0, sy=0.0, t=0.0, p=8.0)

@@ -11,8 +11,8 @@ OUT = os.path.join(os.path.dirname(__file__), "..", "tests", "data", "propagatio
 
 
 def wavelength(kv):
-    # The program's relativistic wavelength [Å] (within 6e-5 of the CODATA value).
-    return 12.263652 / math.sqrt(1000.0 * kv * (1.0 + 0.0009785025 * kv))
+    # The relativistic wavelength h c / sqrt(eU (2 m0 c^2 + eU)) [Å], CODATA 2018.
+    return 12398.419843320026 / math.sqrt(kv * 1e3 * (2 * 510998.95 + kv * 1e3))
 
 
 def save(name, a):
@@ -170,7 +170,9 @@ for (w, sx, sy, kv) in ((64, 0.2, 0.2, 300), (45, 0.2, 0.25, 100)):
 # propagator exp(-i pi lambda dz g^2) cut at g^2 < (1/(2 s))^2.
 def grating_wave(w, h, s, kv, dz, n):
     lam = wavelength(kv)
-    sigma = lam * 0.0208886 * math.sqrt(0.00058886579 / lam**2 + 1)  # 6.527e-4 rad/(V Å) at 300 kV
+    # sigma = 2 pi m e lambda / h^2 = 2 pi / (lambda U) (m0 c^2 + eU) / (2 m0 c^2 + eU): 6.526e-4 rad/(V Å) at 300 kV
+    u = kv * 1e3
+    sigma = 2 * math.pi / (lam * u) * (510998.95 + u) / (2 * 510998.95 + u)
     y, x = np.mgrid[0:h, 0:w] * s
     v = np.zeros((h, w))
     for (cx, cy, amp) in ((2.5, 2.5, 120.0), (7.5, 3.0, 80.0), (5.0, 6.0, 100.0), (2.0, 7.0, 60.0)):

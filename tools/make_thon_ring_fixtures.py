@@ -16,7 +16,8 @@ os.makedirs(OUT, exist_ok=True)
 
 
 def wavelength(kv):
-    return 12.263652 / np.sqrt((kv + 0.0009785025 * kv * kv) * 1000.0)
+    # h c / sqrt(eU (2 m0 c^2 + eU)) [A], CODATA 2018
+    return 12398.419843320026 / np.sqrt(kv * 1e3 * (2 * 510998.95 + kv * 1e3))
 
 
 def chi(g, lam, df, cs, cs5=0.0):

@@ -21,7 +21,8 @@ OUT = os.path.join(os.path.dirname(__file__), "..", "tests", "data", "tomography
 
 
 def wavelength(kv):
-    return 12.263652 / np.sqrt(1000.0 * (kv + 0.0009785025 * kv * kv))
+    # h c / sqrt(eU (2 m0 c^2 + eU)) [Å], CODATA 2018
+    return 12398.419843320026 / np.sqrt(kv * 1e3 * (2 * 510998.95 + kv * 1e3))
 
 
 def wave():

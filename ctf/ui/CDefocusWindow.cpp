@@ -10,6 +10,7 @@
 #include "ctf/FocusSettings.h"
 #include "image/TImage.h"
 #include "image/ui/DialogFields.h"
+#include "numeric/ElectronConstants.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Events.h"
@@ -308,7 +309,7 @@ bool CDefocusWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
 void CDefocusWindow::DragCurve(platform::Point start) {
   const float q0 = PlotQ(start.h);
   const float focus0 = mFocus;
-  const float lambda = FocusWavelength(mVoltage);
+  const float lambda = static_cast<float>(ElectronWavelength(mVoltage));
   const float cs = 1e7f * mCsMm;
   platform::TrackMouse(*PlatformWindow(), [&](platform::Point where) {
     const float q = PlotQ(where.h);

@@ -14,6 +14,7 @@
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "image/ui/DialogFields.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/TArray.h"
 #include "platform/FormatText.h"
 
@@ -60,7 +61,7 @@ bool ChangeFindFocusParameters() {
   settings.focusScaleX = settings.focusScaleY = FieldNumber(dialog, 42);
   settings.useSuggestedFocusValues = dialog.GetControlValue(30) != 0;
   settings.reportPeaks = dialog.GetControlValue(22) != 0;
-  settings.wavelength = FocusWavelength(settings.accelVoltage);
+  settings.wavelength = static_cast<float>(ElectronWavelength(settings.accelVoltage));
   return true;
 }
 
@@ -99,7 +100,7 @@ void FindFocusOfImageSeries() {
   settings.delta = record.focusSpread;
   settings.divergence = record.divergenceMrad;
   settings.focusScaleX = settings.focusScaleY = record.sampling;
-  settings.wavelength = FocusWavelength(settings.accelVoltage);
+  settings.wavelength = static_cast<float>(ElectronWavelength(settings.accelVoltage));
   const TFocusSeriesResult result = FindImageFocii(
       record, LoadSeriesImage,
       [&settings](std::unique_ptr<TImage> image, float& focus, float& spread) {

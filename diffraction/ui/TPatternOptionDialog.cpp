@@ -7,6 +7,7 @@
 
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
+#include "numeric/ElectronConstants.h"
 #include "platform/ui/ColorPicker.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -30,10 +31,6 @@ int SwatchOfCommand(std::uint32_t cmd) {
 
 // The most reflections a table may hold (about half a gigabyte of records).
 constexpr double kMostReflections = 16.0e6;
-
-double PatternWavelength(double kV) {
-  return 12.263652 / std::sqrt(1000.0 * kV * (1.0 + 0.0009785025 * kV));
-}
 
 }  // namespace
 
@@ -288,7 +285,7 @@ void TSpotPatternOptionDialog::CollectDialogInput() {
   (mCBED ? l.mHOLZColor : l.mLineColor) = SwatchColor(2);
   (mCBED ? l.mLineColor : l.mLabelColor) = SwatchColor(3);
   if (mCBED) l.mLabelColor = SwatchColor(33);
-  l.mWavelength = static_cast<float>(PatternWavelength(l.mVoltage));
+  l.mWavelength = static_cast<float>(ElectronWavelength(l.mVoltage));
   if (l.mGMax != gMax) l.ReCalculate();
   if (mZoneChanged || l.mZoneAxis != zone || l.mXDirection != xDirection || l.mTiltX != tiltX ||
       l.mTiltY != tiltY) {

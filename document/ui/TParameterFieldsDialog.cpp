@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/UserMessages.h"
+#include "numeric/ElectronConstants.h"
 #include "specimen/TMicroscope.h"
 #include "document/StructureFileHelpers.h"
 #include "document/StructureParameters.h"
@@ -26,7 +27,7 @@ float TParameterFieldsDialog::Value(int id) const {
 float TParameterFieldsDialog::Wavelength() const {
   const double v = Value(59);
   if (!(v > 0)) return mDocument.GetMicroscope()->mWavelength;
-  return static_cast<float>(12.263652 / std::sqrt(1000.0 * (v + 0.0009785025 * v * v)));
+  return static_cast<float>(ElectronWavelength(v));
 }
 
 void TParameterFieldsDialog::CentreToTilt(int h, int k, int tilt, int direction) {

@@ -3,8 +3,8 @@
 #include "image/ui/DialogFields.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
+#include "numeric/ElectronConstants.h"
 #include "platform/FormatText.h"
-#include "specimen/TMicroscope.h"
 
 TAlignImagesDialog::TAlignImagesDialog(const TWindowList* windows, const TImageWindow* given)
     : TTwoImageDialog("Processing1", "AlignImages", windows, given, true) {

@@ -3,8 +3,8 @@
 #include "image/ui/DialogFields.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
+#include "numeric/ElectronConstants.h"
 #include "reconstruction/ImageAlignment.h"
-#include "specimen/TMicroscope.h"
 #include "platform/FormatText.h"
 
 TPhaseCorrelateDialog::TPhaseCorrelateDialog(const TWindowList* windows, const TImageWindow* given)

@@ -197,7 +197,7 @@ TEST(BuilderMatrixPrecipitateEdit, NothingChangesBeforeTake) {
   EXPECT_TRUE(s.state.Slot(TCrystalId::B).xtal.defined);
   EXPECT_FALSE(s.state.Slot(TCrystalId::B).needsToBeSaved);
   EXPECT_EQ(s.state.Slot(TCrystalId::B).xtal.recipLattice->spotColor, 12);
-  EXPECT_NEAR(s.state.matrixPrecipitate.wavelength, 0.037012f, 5e-7f);  // from the voltage typed
+  EXPECT_NEAR(s.state.matrixPrecipitate.wavelength, 0.0370144f, 5e-7f);  // from the voltage typed
   // Same axes, same cubic frame: B's transform is its own cell matrix.
   EXPECT_NEAR(s.state.Slot(TCrystalId::B).xtal.transform.m[0][0], s.state.Slot(TCrystalId::B).xtal.a, 1e-4f);
 }

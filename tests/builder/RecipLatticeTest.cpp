@@ -18,6 +18,7 @@
 #include "app/StopRequests.h"
 #include "builder/TBuilderRecipLattice.h"
 #include "builder/Xtal.h"
+#include "numeric/ElectronConstants.h"
 #include "pattern/KinematicalAmplitudes.h"
 #include "platform/Resources.h"
 #include "tests/builder/BuilderTestSupport.h"
@@ -266,7 +267,7 @@ TEST(BuilderRecipLattice, WavelengthAndExcitation) {
   struct Case {
     float kV, wavelength;
   };
-  for (const Case& c : {Case{100, 0.037012f}, Case{200, 0.025078f}, Case{300, 0.019686f}})
+  for (const Case& c : {Case{100, 0.037014f}, Case{200, 0.025079f}, Case{300, 0.019687f}})
     EXPECT_NEAR(ElectronWavelength(c.kV), c.wavelength, 5e-7f) << c.kV;
   // Silicon 800 seen along [001] at 200 kV: e = ½λg² = 0.0272 1/Å, outside a tolerance of 0.025.
   const float g = 8 / 5.4307f;

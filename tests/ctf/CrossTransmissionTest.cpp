@@ -9,6 +9,7 @@
 
 #include "ctf/CrossTransmission.h"
 #include "ctf/FocusSettings.h"
+#include "numeric/ElectronConstants.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr double kPi = std::numbers::pi;
 TLensValues Lens300() {
   TLensValues lens;
   lens.voltage = 300;
-  lens.wavelength = FocusWavelength(300);
+  lens.wavelength = static_cast<float>(ElectronWavelength(300));
   lens.aberrations.csA = 6.0e6;  // 0.6 mm
   lens.spread = 30;
   lens.convergenceRad = 2.0e-4f;

@@ -4,6 +4,7 @@
 
 #include "CtfTestSupport.h"
 #include "ctf/PhaseCorrelationFocus.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 
@@ -28,7 +29,7 @@ TEST(PhaseCorrelationFocus, FunctionMatchesNumpy) {
   ASSERT_EQ(rows.size(), 68u);
   const TArray s1 = Spectrum(rows, 0, true), s2 = Spectrum(rows, 32, false);
   const float du2 = 1.0f / (16.0f * 16.0f);
-  TPhaseCorrelationFocus pcf(s1, s2, du2, du2, 0.0196865f);
+  TPhaseCorrelationFocus pcf(s1, s2, du2, du2, static_cast<float>(ElectronWavelength(300)));
   for (int k = 0; k < 2; ++k) {
     pcf.Update(k == 0 ? 0.0f : 800.0f);
     const auto& row0 = rows[64 + 2 * k];

@@ -6,13 +6,14 @@
 #include "ctf/DefocusFromRings.h"
 #include "ctf/FocusSettings.h"
 #include "ctf/TransferFunction.h"
+#include "numeric/ElectronConstants.h"
 
 namespace {
 
 TLensValues Lens(double kv, double df, double cs, double cs5, double spread, double conv) {
   TLensValues v;
   v.voltage = static_cast<float>(kv);
-  v.wavelength = FocusWavelength(v.voltage);
+  v.wavelength = static_cast<float>(ElectronWavelength(v.voltage));
   v.aberrations.focusA = static_cast<float>(df);
   v.aberrations.csA = static_cast<float>(cs);
   v.aberrations.c5A = static_cast<float>(cs5);
@@ -26,11 +27,6 @@ void ExpectNear(double expected, double actual, const char* what) {
 }
 
 }  // namespace
-
-TEST(TransferFunction, WavelengthsOfThreeAndTwoHundredKilovolts) {
-  EXPECT_NEAR(FocusWavelength(300), 0.0196865, 5e-8);
-  EXPECT_NEAR(FocusWavelength(200), 0.0250780, 5e-8);
-}
 
 TEST(TransferFunction, ChiAndBothEnvelopeConventionsMatchNumpy) {
   const auto rows = ReadCtfTable("transfer_reference.txt");
@@ -90,7 +86,7 @@ TEST(TransferFunction, CurveRangesOfTheOneDimensionalPlot) {
   // A large spread ends the automatic range where Et falls to exp(−4).
   in.autoRange = true;
   ASSERT_TRUE(ComputeCTFCurve(in, curve));
-  const float lambda = FocusWavelength(300);
+  const float lambda = static_cast<float>(ElectronWavelength(300));
   const double gEnd = std::pow(2.0 * std::sqrt(2.0) / (200.0 * lambda * M_PI), 0.5);
   EXPECT_LT(curve.range, gEnd);
   EXPECT_GT(curve.range, gEnd - 0.0025);

@@ -290,7 +290,7 @@ TEST(PatternGeometry, CbedRecordPatternKeepsTheImageArea) {
   TRecipLattice lattice(f.crystal.get(), &record, rect);
   EXPECT_EQ(lattice.mPatternType, kCBEDSpotPattern);
   EXPECT_EQ(lattice.GetObjectInfoText(), "CBED Spot Pattern");
-  EXPECT_NEAR(lattice.mWavelength, 0.019686, 1e-6);
+  EXPECT_NEAR(lattice.mWavelength, 0.0196875, 1e-6);
   EXPECT_EQ(lattice.mLaueCenter, record.laueCentre);
   EXPECT_NEAR(lattice.mScale, 200, 1e-3);  // 400 pixels over twice the half-width 1
   EXPECT_NEAR(lattice.mDiskRadius, 0.5f * lattice.mShortestG, 1e-7);

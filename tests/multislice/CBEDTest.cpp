@@ -13,7 +13,8 @@
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "app/UserMessages.h"
-#include "numeric/CrystalMetric.h"
+#include "numeric/ElectronConstants.h"
+#include "numeric/TCellMetric.h"
 #include "numeric/TArray.h"
 #include "multislice/CBEDBeams.h"
 #include "multislice/CBEDPattern.h"
@@ -23,6 +24,15 @@
 #include "app/StopRequests.h"
 
 namespace {
+
+// G and G* of a cube of 4 Å.
+numeric::TCellMetric CubeMetric() {
+  const float right = std::numbers::pi_v<float> / 2;
+  const TUnitCell cube(4, 4, 4, right, right, right);
+  TMatrix gStar;
+  EXPECT_TRUE(cube.ReciprocalMetric(gStar));
+  return numeric::TCellMetric(cube.Metric(), gStar);
+}
 
 TEST(CBEDBeams, SortinIsAStableKeyedInsertionSort) {
   long hkl[] = {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
@@ -37,8 +47,7 @@ TEST(CBEDBeams, SortinIsAStableKeyedInsertionSort) {
 // 2K s = 2 Kz (n·g) − (2k + g)·G*·g on a cubic cell of 4 Å (G* = I/16 Å⁻²): zero at the Bragg
 // condition k = −g/2, the Laue-zone term for g out of the zone, negative past the condition.
 TEST(CBEDBeams, ExcitationErrorTimesTwoK) {
-  const float cell[6] = {4, 4, 4, 0, 0, 0};
-  ASSERT_EQ(numeric::metrim(cell), 0);
+  const numeric::TCellMetric metric = CubeMetric();
   const float n[3] = {0, 0, 0.25f}, kz = 40;
   struct Case { float g[3], k[3], expected; };
   const Case cases[] = {
@@ -47,12 +56,11 @@ TEST(CBEDBeams, ExcitationErrorTimesTwoK) {
       {{1, 0, 0}, {0.5f, 0, 0}, -2.0f / 16},     // (2, 0, 0)·(1, 0, 0)/16
       {{1, 1, 0}, {0, 0, 0}, -2.0f / 16},
   };
-  for (const Case& c : cases) EXPECT_NEAR(excit(c.g, c.k, n, kz), c.expected, 1e-5f) << c.g[0] << c.g[1] << c.g[2];
+  for (const Case& c : cases) EXPECT_NEAR(excit(metric, c.g, c.k, n, kz), c.expected, 1e-5f) << c.g[0] << c.g[1] << c.g[2];
 }
 
 TEST(CBEDBeams, AcceptanceTestAndOrderOfTheList) {
-  const float cell[6] = {4, 4, 4, 0, 0, 0};
-  ASSERT_EQ(numeric::metrim(cell), 0);
+  const numeric::TCellMetric metric = CubeMetric();
   const float zone[3] = {0, 0, 0.25f};  // [001] of unit length
   // Disc centred on the zone axis, radius 0.6 along a* and b* (reciprocal components): (100) is at
   // its Bragg condition at k = (−0.5, 0, 0).
@@ -60,14 +68,15 @@ TEST(CBEDBeams, AcceptanceTestAndOrderOfTheList) {
   const float q[1] = {0.1f};
   const float kz = 40;
   const long origin[3] = {0, 0, 0}, far[3] = {9, 0, 0}, near[3] = {1, 0, 0}, holz[3] = {0, 0, 3};
-  EXPECT_FALSE(gcheck(origin, 3, 0.1f, 2, zone, tilts, kz, 1, q, 1, true));
-  EXPECT_FALSE(gcheck(far, 2, 0.0f, 2, zone, tilts, kz, 1, q, 1, true));  // |g| = 2.25 > gMax
+  EXPECT_FALSE(gcheck(metric, origin, 3, 0.1f, 2, zone, tilts, kz, 1, q, 1, true));
+  EXPECT_FALSE(gcheck(metric, far, 2, 0.0f, 2, zone, tilts, kz, 1, q, 1, true));  // |g| = 2.25 > gMax
   // (100) crosses its Bragg condition inside the disc: accepted for any strength limit below 10⁴.
-  EXPECT_TRUE(gcheck(near, 3, 9999, 0, zone, tilts, kz, 1, q, 1, true));
+  EXPECT_TRUE(gcheck(metric, near, 3, 9999, 0, zone, tilts, kz, 1, q, 1, true));
   // (003) is far from its Bragg condition (2Kz·0.75 = 60 Å⁻²) and weak: refused.
-  EXPECT_FALSE(gcheck(holz, 3, 0.1f, 2, zone, tilts, kz, 1, q, 1, true));
+  EXPECT_FALSE(gcheck(metric, holz, 3, 0.1f, 2, zone, tilts, kz, 1, q, 1, true));
 
   TBeamSelectionInput in;
+  in.metric = metric;
   in.a1[0] = 1, in.a2[1] = 1, in.a3[2] = 1;
   in.zoneUnit[2] = 0.25f;
   in.wavelength = 0.0251f;
@@ -126,7 +135,7 @@ TEST(CBEDBlochWave, TwoBeamsFollowThePendelloesung) {
   // coupling: two beams, I(100) = sin²(π t / ξ), ξ = K / (σ |F|).
   TSimulationMessages messages;
   TBlochCBEDCrystal crystal;
-  crystal.a = 2, crystal.b = 1, crystal.c = 20;
+  crystal.cell.a = 2, crystal.cell.b = 1, crystal.cell.c = 20;
   crystal.atoms.push_back({"C", 6, 1, 0, 0, 0, 0, 1});
   crystal.typeZ = {6};
   ASSERT_TRUE(crystal.factors.LoadScatteringFactors({{"C", 6}}));
@@ -135,8 +144,8 @@ TEST(CBEDBlochWave, TwoBeamsFollowThePendelloesung) {
   CBEDRecord r = PatternRecord(0.5, 1, 0.02f, 4);
   r.gMax = 0.6f;
   r.laueCentre = TVector(0.5f, 0, 0, 0);
-  const double lambda = 12.263652 / std::sqrt(1000 * 200 * (1 + 0.0009785025 * 200));
-  const double sigma = (1 + 0.001956934 * 200) / (std::numbers::pi * 40);
+  const double lambda = ElectronWavelength(200);
+  const double sigma = RelativisticGamma(200) / (std::numbers::pi * 40);
   const double f = crystal.factors.ScatteringFactor(0.25f, 1, 6, 0);
   const double k = std::sqrt(1 / (lambda * lambda) + sigma * crystal.factors.ScatteringFactor(0, 1, 6, 0));
   const double xi = k / (sigma * f);
@@ -160,7 +169,7 @@ TEST(CBEDBlochWave, TwoBeamsFollowThePendelloesung) {
 TEST(CBEDBlochWave, EveryTiltsBeamsAddUpToTheIncidentIntensityLessTheMeanAbsorption) {
   TSimulationMessages messages;
   TBlochCBEDCrystal crystal;
-  crystal.a = crystal.b = 4, crystal.c = 2;
+  crystal.cell.a = crystal.cell.b = 4, crystal.cell.c = 2;
   crystal.atoms.push_back({"Si", 14, 1, 0, 0, 0, 0, 1});
   crystal.atoms.push_back({"Si", 14, 1, 0.5, 0.3, 0.5, 0, 1});
   crystal.typeZ = {14};
@@ -183,9 +192,9 @@ TEST(CBEDBlochWave, EveryTiltsBeamsAddUpToTheIncidentIntensityLessTheMeanAbsorpt
   // A mean absorptive potential A0 = 0.1 U0 (U0 = σ Σ f(0), σ = γ/(πΩ)) damps every Bloch wave
   // alike: the intensity falls by e^{−2π A0 t/K}, K = √(1/λ² + U0) (the tilts change K·n by
   // a few 10⁻⁵).
-  const double sigma = (1 + 0.001956934 * 300) / (std::numbers::pi * 4 * 4 * 2);
+  const double sigma = RelativisticGamma(300) / (std::numbers::pi * 4 * 4 * 2);
   const double u0 = sigma * 2 * crystal.factors.ScatteringFactor(0, 1, 14, 0);
-  const double lambda = 12.2643 / std::sqrt(300e3 * (1 + 0.978476e-6 * 300e3));
+  const double lambda = ElectronWavelength(300);
   const double k = std::sqrt(1 / (lambda * lambda) + u0);
   for (const float absorption : {0.0f, 0.1f}) {
     SCOPED_TRACE(absorption);
@@ -203,7 +212,7 @@ TEST(CBEDBlochWave, EveryTiltsBeamsAddUpToTheIncidentIntensityLessTheMeanAbsorpt
 TEST(CBEDBlochWave, FaceCentredLatticeShowsOnlyUnmixedReflections) {
   TSimulationMessages messages;
   TBlochCBEDCrystal crystal;
-  crystal.a = crystal.b = crystal.c = 3.615;
+  crystal.cell.a = crystal.cell.b = crystal.cell.c = 3.615f;
   for (const auto& [x, y, z] : {std::tuple{0.0, 0.0, 0.0}, {0.5, 0.5, 0.0}, {0.5, 0.0, 0.5}, {0.0, 0.5, 0.5}})
     crystal.atoms.push_back({"Cu", 29, 1, x, y, z, 0.5f, 1});
   crystal.typeZ = {29};
@@ -229,7 +238,7 @@ TEST(CBEDBlochWave, FaceCentredLatticeShowsOnlyUnmixedReflections) {
 TEST(CBEDBlochWave, RefusalsAreFailures) {
   TSimulationMessages messages;
   TBlochCBEDCrystal crystal;
-  crystal.a = crystal.b = crystal.c = 3.615;
+  crystal.cell.a = crystal.cell.b = crystal.cell.c = 3.615f;
   crystal.atoms.push_back({"Cu", 29, 1, 0, 0, 0, 0.5f, 1});
   crystal.typeZ = {29};
   ASSERT_TRUE(crystal.factors.LoadScatteringFactors({{"Cu", 29}}));
@@ -264,7 +273,7 @@ TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
   const long nxBefore = sim.mNx;
 
   TBlochCBEDCrystal crystal;
-  crystal.a = crystal.b = 4, crystal.c = 2;
+  crystal.cell.a = crystal.cell.b = 4, crystal.cell.c = 2;
   crystal.atoms.push_back({"Si", 14, 1, 0, 0, 0, 0, 1});
   crystal.typeZ = {14};
   crystal.factors = s.scatteringFactors;
@@ -339,7 +348,7 @@ TEST(CBEDBlochWave, SiliconAlong110TakesItsForbiddenReflectionsByDoubleDiffracti
 
   const double a = 5.431, root2 = std::sqrt(2.0);
   TBlochCBEDCrystal crystal;
-  crystal.a = crystal.b = crystal.c = a;
+  crystal.cell.a = crystal.cell.b = crystal.cell.c = float(a);
   for (const double shift : {0.0, 0.25})
     for (const auto& [x, y, z] : {std::tuple{0.0, 0.0, 0.0}, {0.0, 0.5, 0.5}, {0.5, 0.0, 0.5}, {0.5, 0.5, 0.0}})
       crystal.atoms.push_back({"Si", 14, 1, x + shift, y + shift, z + shift, 0, 1});
@@ -483,7 +492,7 @@ TEST(CBEDBlochWave, SiliconAlong111HasItsDiscsAtTheBraggAnglesOf220) {
   EXPECT_TRUE(transmitted);
   EXPECT_NEAR(nearest, std::sqrt(8.0) / a, 1e-6);
   EXPECT_EQ(family220, 6);
-  const double lambda = 12.263652 / std::sqrt(1000 * 200 * (1 + 0.0009785025 * 200));
+  const double lambda = ElectronWavelength(200);
   EXPECT_NEAR(lambda * nearest * 1000, 13.06, 0.01);
   // In the pattern: light at the centre of the (2-20) disc, none where (1-10) would be.
   const double delta = 0.1 / 4;
@@ -497,7 +506,7 @@ TEST(CBEDPatterns, OneThreadAndAllThreadsGiveTheSamePattern) {
   TTemporaryFolder folder;
   TSimulationMessages messages;
   TBlochCBEDCrystal copper;
-  copper.a = copper.b = copper.c = 3.615;
+  copper.cell.a = copper.cell.b = copper.cell.c = 3.615f;
   for (const auto& [x, y, z] : {std::tuple{0.0, 0.0, 0.0}, {0.5, 0.5, 0.0}, {0.5, 0.0, 0.5}, {0.0, 0.5, 0.5}})
     copper.atoms.push_back({"Cu", 29, 1, x, y, z, 0.5f, 1});
   copper.typeZ = {29};

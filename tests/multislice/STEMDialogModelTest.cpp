@@ -8,6 +8,7 @@
 #include "tests/multislice/SimulationTestSupport.h"
 #include "diffraction/CBEDRecord.h"
 #include "multislice/CBEDTilt.h"
+#include "numeric/ElectronConstants.h"
 #include "specimen/TMicroscope.h"
 #include "multislice/STEMRecord.h"
 #include "multislice/STEMScanGeometry.h"

@@ -1,6 +1,7 @@
 // The projected potential refitted from the numpy exit wave of five identical gratings, and the
 // rules that end a fit.
 #include "propagation/PotentialReconstruction.h"
+#include "numeric/ElectronConstants.h"
 #include "propagation/TPotentialReconstructionRecord.h"
 
 #include "app/UserMessages.h"
@@ -58,10 +59,6 @@ protected:
 
 }  // namespace
 
-TEST(PotentialReconstructionConstants, InteractionConstantAt300kV) {
-  const float lambda = 0.0196865f;
-  EXPECT_NEAR(InteractionConstant(lambda), 6.527e-4, 1e-6);
-}
 
 TEST_F(PotentialReconstructionTest, RefitsThePotentialOfFiveIdenticalSlices) {
   const TImage wave = GratingWave();
@@ -128,7 +125,7 @@ TEST_F(PotentialReconstructionTest, ForwardWaveIsTheMultisliceOfTheStartGrating)
   ASSERT_EQ(result.exitWaves.size(), 1u);
 
   using cd = std::complex<double>;
-  const double lambda = 12.2643 / std::sqrt(300e3 * (1 + 0.978476e-6 * 300e3));  // [Å], relativistic
+  const double lambda = ElectronWavelength(300);  // [Å]
   const double sdz = InteractionConstant(float(lambda)) * dz;
   auto dft = [&](const std::vector<cd>& in, int sign) {
     std::vector<cd> out(in.size());

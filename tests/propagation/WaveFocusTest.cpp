@@ -3,7 +3,7 @@
 
 #include "image/TImage.h"
 #include "image/TImage3D.h"
-#include "specimen/TMicroscope.h"
+#include "numeric/ElectronConstants.h"
 
 #include "PropagationFixtures.h"
 #include "tests/support/TestSupport.h"

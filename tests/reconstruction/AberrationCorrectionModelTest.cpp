@@ -45,9 +45,9 @@ TEST(AberrationCorrectionModel, FocusOffsetTurnsABeamByPiLambdaDfGSquared) {
   TAberrationCorrectionModel c(PlaneWave(16, 0), kSampling, Scope300());  // g = 0.5 / Å
   EXPECT_EQ(c.Side(), 64);
   c.SetValue(AberrationTerm::kFocusOffset, 100);
-  // π λ 100 Å at g = 1/Å is 6.1847 rad at 300 kV; at g = 0.5/Å a quarter of it.
-  EXPECT_NEAR(c.CorrectionPhase(1, 0), 6.1847, 2e-4);
-  EXPECT_NEAR(Wrapped(c.Phase().mData[0]), Wrapped(6.1847 / 4), 2e-3);
+  // π λ 100 Å at g = 1/Å is 6.1850 rad at 300 kV; at g = 0.5/Å a quarter of it.
+  EXPECT_NEAR(c.CorrectionPhase(1, 0), 6.1850, 2e-4);
+  EXPECT_NEAR(Wrapped(c.Phase().mData[0]), Wrapped(6.1850 / 4), 2e-3);
   EXPECT_NEAR(c.Amplitude().mData[7], 1.0, 1e-4);
   // Zero corrections give the wave back.
   c.SetValue(AberrationTerm::kFocusOffset, 0);

@@ -8,6 +8,7 @@
 #include "image/TImage.h"
 #include "image/TImageStack.h"
 #include "multislice/PhasePlate.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/KeptWorkspaces.h"
 #include "multislice/TSimulationSpecimen.h"
 #include "reconstruction/ReconstructionHooks.h"
@@ -90,9 +91,6 @@ protected:
   std::vector<std::unique_ptr<TImage>> mShown;
 };
 
-TEST_F(ShiskeFilterTest, InteractionConstantAt300kV) {
-  EXPECT_NEAR(ShiskeInteractionConstant(float(ElectronWavelength(300))), 6.527e-4, 0.002e-4);
-}
 
 TEST_F(ShiskeFilterTest, GivesBackTheBandLimitedPotential) {
   ApplyShiskeFilters(mRecord);

@@ -6,6 +6,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/KeptWorkspaces.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"

@@ -4,6 +4,7 @@
 #include "image/TImage.h"
 #include "multislice/PhasePlate.h"
 #include "multislice/TSimulationSpecimen.h"
+#include "numeric/ElectronConstants.h"
 #include "numeric/TArray.h"
 #include "propagation/WaveFocus.h"
 #include "script/TScriptMicroscope.h"
@@ -109,7 +110,7 @@ TEST(ScriptWaveOptics, CalculateCTFPhaseAndCalibration) {
   in >> unit >> phase >> centre;
   ASSERT_TRUE(in) << o.log << (o.messages.empty() ? "" : o.messages[0]);
   EXPECT_EQ(unit, 4);
-  const double lambda = 12.263652 / std::sqrt(1000.0 * 200 * (1 + 0.0009785025 * 200));
+  const double lambda = ElectronWavelength(200);
   const double q = 5.0 / (64 * 0.25);
   const double chi = std::numbers::pi * lambda * -500 * q * q + 0.5 * std::numbers::pi * 6.0e6 * std::pow(lambda, 3) * std::pow(q, 4);
   EXPECT_NEAR(std::remainder(phase + chi, 2 * std::numbers::pi), 0, 1e-3) << o.log;

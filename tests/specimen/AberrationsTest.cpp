@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/ElectronConstants.h"
 #include "specimen/TMicroscope.h"
 
 namespace {

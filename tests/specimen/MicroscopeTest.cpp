@@ -39,8 +39,9 @@ TEST(Microscope, WavelengthAndSigmaFollowCodataFrom100To400kV) {
   for (double kV : {100.0, 120.0, 200.0, 300.0, 400.0}) {
     TMicroscope m;
     ASSERT_TRUE(m.SetVoltage(static_cast<float>(kV)));
-    EXPECT_NEAR(m.mWavelength / CodataWavelengthA(kV), 1.0, 2e-4) << kV;
-    EXPECT_NEAR(m.mInteractionConstant / CodataSigmaPerVoltA(kV), 1.0, 2e-4) << kV;
+    // Both are stored as float.
+    EXPECT_NEAR(m.mWavelength / CodataWavelengthA(kV), 1.0, 2e-7) << kV;
+    EXPECT_NEAR(m.mInteractionConstant / CodataSigmaPerVoltA(kV), 1.0, 2e-7) << kV;
   }
 }
 
@@ -51,7 +52,10 @@ TEST(Microscope, PublishedWavelengthsAt200And300kV) {
   EXPECT_NEAR(m.mWavelength, 0.025079, 2e-6);
   ASSERT_TRUE(m.SetVoltage(300));
   EXPECT_NEAR(m.mWavelength, 0.019687, 2e-6);
-  EXPECT_NEAR(m.mInteractionConstant, 0.00065272185, 1e-9);
+  EXPECT_NEAR(m.mInteractionConstant, 6.526e-4, 0.0005e-4);
+  // The default microscope is that of 300 kV.
+  EXPECT_EQ(TMicroscope().mWavelength, m.mWavelength);
+  EXPECT_EQ(TMicroscope().mInteractionConstant, m.mInteractionConstant);
 }
 
 TEST(Microscope, NonPositiveOrNonFiniteVoltageIsRefusedAndOldValuesKept) {
@@ -111,7 +115,7 @@ TEST(Microscope, RecordConvertsUnitsAndBuildsThePhasePlateItDescribes) {
   record.mOpticAxisH = 1.5f;
   record.mOpticAxisK = -2;
   const TMicroscope plain(record);
-  EXPECT_NEAR(plain.mWavelength, 0.0250780, 1e-6);
+  EXPECT_NEAR(plain.mWavelength, 0.0250793, 1e-6);
   EXPECT_EQ(plain.mCsA, 1.0e7f);
   EXPECT_EQ(plain.mCs5A, 2.0e7f);
   EXPECT_FLOAT_EQ(plain.mConvergenceRad, 0.0003f);

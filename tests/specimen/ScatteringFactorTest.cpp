@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/UserMessages.h"
+#include "numeric/ElectronConstants.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST(LenzAbsorption, CrossSectionIsTheIntegralOfTheDifferentialOne) {
   // sigma = integral of 2 pi theta |f(theta)|^2 over the scattering angle, f in A from the
   // differential amplitude at x = theta / lambda.
   for (const auto& [z, kV] : {std::pair<short, float>{6, 100}, {14, 300}, {79, 200}}) {
-    const float lambda = 12.263652f / std::sqrt(1000.0f * kV * (1 + 0.0009785025f * kV));
+    const float lambda = static_cast<float>(ElectronWavelength(kV));
     double integral = 0;
     const double step = 1e-7;
     for (double theta = step / 2; theta < 0.5; theta += step * (1 + theta / 1e-5)) {

@@ -28,6 +28,7 @@
 #include "app/UserMessages.h"
 #include "cip/OriginTrialGrid.h"
 #include "image/TImage3D.h"
+#include "numeric/ElectronConstants.h"
 #include "peaks/PeakCriteraRecord.h"
 #include "peaks/PeakFitDrivers.h"
 #include "peaks/PlateauPeakSearch.h"
@@ -888,7 +889,7 @@ void STEMScans(const fs::path& work) {
     r.probeExtent = 6.4f;
     r.apertureAngle = 20;
     r.microscope.voltage = 200;
-    r.microscope.wavelength = float(12.263652 / std::sqrt(1000 * 200 * (1 + 0.0009785025 * 200)));
+    r.microscope.wavelength = float(ElectronWavelength(200));
     r.microscope.aberrations.csA = 1.0e7;
     r.microscope.aberrations.focusA = 300;
     r.detectorInnerAngle = 40;
@@ -980,7 +981,7 @@ void STEMScans(const fs::path& work) {
 // A Bloch-wave CBED pattern of copper along [001], off the zone axis, on one thread and on all.
 void BlochWaveCBED() {
   TBlochCBEDCrystal copper;
-  copper.a = copper.b = copper.c = 3.615;
+  copper.cell.a = copper.cell.b = copper.cell.c = 3.615f;
   for (const auto& p : std::vector<std::array<double, 3>>{{0, 0, 0}, {0.5, 0.5, 0}, {0.5, 0, 0.5}, {0, 0.5, 0.5}})
     copper.atoms.push_back({"Cu", 29, 1, p[0], p[1], p[2], 0.5f, 1});
   copper.typeZ = {29};

@@ -176,7 +176,7 @@ TEST(BuilderMatrixPrecipitateDialog, OkWaitsForPerpendicularAxesThenTakesAll) {
   EXPECT_EQ(r.zoneAxis, TVector(1, 1, 0, 0));
   EXPECT_EQ(r.matrixUVW[0], TVector(2, 0, 0, 0));
   EXPECT_EQ(r.showPattern[1], 1);
-  EXPECT_NEAR(r.wavelength, 0.037012f, 5e-7f);
+  EXPECT_NEAR(r.wavelength, 0.0370144f, 5e-7f);
   EXPECT_EQ(r.excitationTolerance, 0.025f);
   EXPECT_TRUE(f.state.Slot(TCrystalId::B).xtal.defined);
   // The matrix is viewed down [1 1 0].

@@ -116,7 +116,7 @@ TEST(BuilderRecipLatticeOptions, FieldsSwitchesVoltageAndColour) {
   EXPECT_TRUE(SetRecipLatticeOptions(f.state, f.copper, f.lattice, [](std::int16_t) { return std::int16_t{42}; }));
   EXPECT_TRUE(f.messages.empty());
   EXPECT_EQ(f.lattice.voltage, 100.0f);
-  EXPECT_NEAR(f.lattice.wavelength, 0.037012f, 5e-7f);
+  EXPECT_NEAR(f.lattice.wavelength, 0.0370144f, 5e-7f);
   EXPECT_EQ(f.lattice.scale, 300.0f);
   EXPECT_TRUE(f.lattice.showValues);
   EXPECT_TRUE(f.lattice.showDSpacing);

@@ -62,7 +62,7 @@ TEST_F(CTF2DWindows, VoltageAndGMaxLimits) {
   EXPECT_EQ(gCTFSelectedControl, 60);
   Key(w, 0x1C);
   EXPECT_FLOAT_EQ(w.Microscope().mVoltage, 200);
-  EXPECT_NEAR(w.Microscope().mWavelength, 0.0250780, 5e-7);
+  EXPECT_NEAR(w.Microscope().mWavelength, 0.0250793, 5e-7);
   Key(w, 0x1C);
   EXPECT_FLOAT_EQ(w.Microscope().mVoltage, 100);
   Key(w, 0x1C);

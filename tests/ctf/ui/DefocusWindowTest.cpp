@@ -14,6 +14,7 @@
 #include "ctf/ui/ContrastTransferCommands.h"
 #include "ctf/ui/FocusCommands.h"
 #include "fileformats/TiffReader.h"
+#include "numeric/ElectronConstants.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -73,7 +74,7 @@ bool WriteThonRingImage(const std::filesystem::path& file, double kiloVolts, dou
       "import sys, numpy as np, tifffile\n"
       "kv, cs, df = float(sys.argv[1]), float(sys.argv[2]) * 1e7, float(sys.argv[3])\n"
       "n, s = 256, 0.5\n"
-      "lam = 12.263652 / np.sqrt((kv + 0.0009785025 * kv * kv) * 1000.0)\n"
+      "lam = 12398.419843320026 / np.sqrt(kv * 1e3 * (2 * 510998.95 + kv * 1e3))\n"
       "rng = np.random.default_rng(20)\n"
       "f = np.fft.fftfreq(n, d=s)\n"
       "g = np.sqrt(f[None, :] ** 2 + f[:, None] ** 2)\n"
@@ -135,7 +136,7 @@ TEST_F(DefocusWindows, FindFocusSearchesInsideTheRange) {
 // The frequency [1/Å] of bright ring n for a focus [Å], Cs [mm] and voltage [kV]: the root u = q²
 // of π λ u (Δf + Cs λ² u / 2) = n π / 2 nearest zero, as the ring search uses it.
 double RingQ(int n, double focus, double csMillimetres, double kiloVolts) {
-  const double lambda = 12.263652 / std::sqrt((kiloVolts + 0.0009785025 * kiloVolts * kiloVolts) * 1000.0);
+  const double lambda = ElectronWavelength(kiloVolts);
   const double cs = 1e7 * csMillimetres;
   const double d = focus * focus + n * cs * lambda;
   double u = (-focus - std::sqrt(d)) / (cs * lambda * lambda);
@@ -223,7 +224,7 @@ TEST_F(DefocusWindows, CurveDragKeepsThePhaseUnderThePointer) {
   const CTFRecord after = d->Values();
   EXPECT_NE(after.focus, before.focus);
   // χ at the pointer's frequency is what it was at the press.
-  const float lambda = FocusWavelength(before.voltage), cs = 1e7f * before.csMm;
+  const float lambda = static_cast<float>(ElectronWavelength(before.voltage)), cs = 1e7f * before.csMm;
   auto chi = [&](float df, float q) { return M_PI * lambda * q * q * (df + 0.5 * cs * lambda * lambda * q * q); };
   EXPECT_NEAR(chi(after.focus, d->PlotQ(x1)), chi(before.focus, d->PlotQ(x0)), 1e-3);
   // The rings stay: in curve mode only the curve follows.

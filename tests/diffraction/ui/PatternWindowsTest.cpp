@@ -63,13 +63,13 @@ TEST(PatternDialogs, VoltageSetsTheWavelengthAndConfirmingKeepsTheOrientation) {
     TQuestionRecorder answer(Answer({Type(13, "300")}));
     EXPECT_TRUE(RunPatternOptionDialog(lattice));
   }
-  EXPECT_NEAR(lattice.mWavelength, 0.019686, 1e-6);
+  EXPECT_NEAR(lattice.mWavelength, 0.0196875, 1e-6);
   EXPECT_EQ(lattice.mRotation, rotated);
   {
     TQuestionRecorder answer(Answer({Type(13, "200")}));
     EXPECT_TRUE(RunPatternOptionDialog(lattice));
   }
-  EXPECT_NEAR(lattice.mWavelength, 0.025078, 1e-6);
+  EXPECT_NEAR(lattice.mWavelength, 0.0250793, 1e-6);
   // Toggling the Kikuchi switch marks the zone as changed: confirming orients afresh.
   {
     TQuestionRecorder answer(Answer({Click(6)}));

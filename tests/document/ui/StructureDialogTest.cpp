@@ -99,7 +99,7 @@ TEST_F(StructureDialog, TheSuggestedSlicesFollowWavelengthRepeatAndGMax) {
     const char* gMax;
     const char* slices;
   };
-  // 4 λ L gmax² at 300 kV (λ = 0.019686 Å): 1.71 for L = 5.43 Å and 2/Å, 0.43 for 1/Å, 6.3 for 20 Å.
+  // 4 λ L gmax² at 300 kV (λ = 0.019687 Å): 1.71 for L = 5.43 Å and 2/Å, 0.43 for 1/Å, 6.3 for 20 Å.
   for (const auto& k : {TCase{"5.43", "2.0", "2"}, TCase{"5.43", "1.0", "1"}, TCase{"20", "2.0", "6"}}) {
     auto document = Document("1", std::string(k.edge) + " " + k.edge + " " + k.edge + " 90 90 90", "0 0 1");
     TStructureDialog dialog(*document);

@@ -17,10 +17,10 @@
 #include "image/ui/TRotateDialog.h"
 #include "image/ui/TScaleDialog.h"
 #include "app/ui/TWindowList.h"
+#include "numeric/ElectronConstants.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/ImageAlignment.h"
-#include "specimen/TMicroscope.h"
 
 #include <cmath>
 
@@ -345,7 +345,7 @@ TEST(ImageDialogs, TwoImageDialogsListTheImageWindowsAndPreselect) {
     InstallLivePhaseCorrelationWindow(kept);
     EXPECT_EQ(b, windows[2]);
     EXPECT_FLOAT_EQ(df, 50.0f);
-    EXPECT_NEAR(lambda, 0.025078f, 1e-6f);
+    EXPECT_NEAR(lambda, 0.0250793f, 1e-6f);
     EXPECT_TRUE(find);
   }
   {
@@ -374,6 +374,6 @@ TEST(ImageDialogs, TwoImageDialogsListTheImageWindowsAndPreselect) {
 
 TEST(ImageDialogs, ElectronWavelengthAtCommonVoltages) {
   // Relativistic wavelengths: 0.025079 Å at 200 kV and 0.019687 Å at 300 kV.
-  EXPECT_NEAR(ElectronWavelength(200.0f), 0.025078, 2e-6);
-  EXPECT_NEAR(ElectronWavelength(300.0f), 0.019686, 2e-6);
+  EXPECT_NEAR(ElectronWavelength(200.0f), 0.025079, 2e-6);
+  EXPECT_NEAR(ElectronWavelength(300.0f), 0.019687, 2e-6);
 }

@@ -15,6 +15,7 @@
 #include "crystal/TCrystal.h"
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
+#include "numeric/ElectronConstants.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
@@ -353,7 +354,7 @@ TEST_F(CBEDCommand, BothKindsOfSiliconPatternHaveThe220DiscsAtTheirBraggAngle) {
   EXPECT_EQ(g.x + g.y + g.z, 0);
   EXPECT_EQ(g.x * g.x + g.y * g.y + g.z * g.z, 8);
   const double a = 5.431, g220 = std::sqrt(8.0) / a;
-  const double lambda = 12.263652 / std::sqrt(1000 * 200 * (1 + 0.0009785025 * 200));
+  const double lambda = ElectronWavelength(200);
   const double delta = gCBEDRecord.discRadius / 4;  // 1/Å per pixel
   for (std::size_t k = 0; k < mShown.size(); ++k) {
     const TShownCBEDPattern& p = mShown[k];

@@ -148,7 +148,7 @@ TEST(LiveMicroscopeWindow, MapFollowsTheBoundImagesLens) {
   // Rebinding at another voltage: the map takes the new wavelength.
   image->LiveSimulation()->mMicroscope.SetVoltage(200);
   window.SelectImage(image.get());
-  EXPECT_NEAR(image->LiveSimulation()->mMicroscope.wavelength, 0.0250780, 1e-6);
+  EXPECT_NEAR(image->LiveSimulation()->mMicroscope.wavelength, 0.0250793, 1e-6);
   check();
   image.reset();
   EXPECT_TRUE(window.CTFMap().empty());

@@ -66,7 +66,7 @@ std::unique_ptr<TSimulation> SiliconAt300(const TTemporaryFolder& folder, float 
 }
 
 // The opening values: focus −√(Cs λ), aperture 1410 (λ/Cs)^¼ mrad, inner angle 1000 λ/0.45 mrad.
-// With Cs = 0.6 mm at 300 kV (λ = 0.019686 Å): −344 Å, 10.7 mrad and 43.7 mrad.
+// With Cs = 0.6 mm at 300 kV (λ = 0.019687 Å): −344 Å, 10.7 mrad and 43.7 mrad.
 TEST(STEMParameterDialog, OpeningValues) {
   TTemporaryFolder folder;
   struct Case {
@@ -82,7 +82,7 @@ TEST(STEMParameterDialog, OpeningValues) {
     record.microscope = ProbeLensOf(sim->mMicroscope, 0);
     TSTEMParameterDialog dialog(*sim, record);
     ASSERT_NE(dialog.PlatformWindow(), nullptr);
-    EXPECT_NEAR(sim->mMicroscope.wavelength, 0.019686453f, 1e-6f);
+    EXPECT_NEAR(sim->mMicroscope.wavelength, 0.0196875f, 1e-6f);
     EXPECT_EQ(Field(dialog, 4), c.focus);
     EXPECT_EQ(Field(dialog, 10), c.aperture);
     EXPECT_EQ(Field(dialog, 24), "43.7");
