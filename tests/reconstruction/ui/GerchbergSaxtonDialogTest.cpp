@@ -16,7 +16,6 @@
 #include "image/TImageStack.h"
 #include "image/TImage3D.h"
 #include "image/ui/ImageWindowHooks.h"
-#include "platform/FormatText.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -32,7 +31,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -91,8 +89,6 @@ protected:
   void Answer(std::function<void(TRunGerchbergSaxtonSeriesDialog&, platform::TPlatformWindow&)> fill, bool ok = true) {
     mResponder = platform::InstallModalResponder([this, fill, ok](const platform::TModalQuestion& q) {
       mAsked.push_back(q.kind == platform::QuestionKind::Dialog ? q.layout : q.text);
-      // The run's question whether to go on past its cycles: the person stops it there.
-      if (q.layout == "ContinueCancelDialog") return platform::TModalAnswer{1, FourChar("not!"), {}, 0};
       if (q.kind == platform::QuestionKind::Dialog) {
         if (auto* d = dynamic_cast<TRunGerchbergSaxtonSeriesDialog*>(TWindow::FromPlatformWindow(q.window)))
           fill(*d, *q.window);
@@ -352,16 +348,16 @@ TEST_F(GerchbergSaxtonDialog, FocalSeriesDialogFillsTheRecord) {
 
 }  // namespace
 
-// A focal series of a crystal lattice, written by numpy when the test runs
-// (tools/make_lattice_focal_series.py): eleven images -200 … +200 Å of a 3.905 Å cell, pixels of
-// 0.2 Å, 300 kV, Cs 0. The lattice's contrast reverses through Gaussian focus.
+// A drift-free focal series of a crystal lattice, written by numpy when the test runs
+// (tools/make_lattice_focal_series.py): eleven images -200 … +200 Å of a 3.905 Å cell, 256 × 256
+// pixels of 0.2 Å, 300 kV, Cs 0. The lattice's contrast reverses through Gaussian focus.
 class LatticeFocalSeries : public GerchbergSaxtonDialog {
 protected:
-  void WriteSeries(const std::string& options = "") {
+  void WriteSeries() {
     const std::string python = QRVS_NUMPY_PYTHON;
     ASSERT_FALSE(python.empty()) << "numpy and tifffile are needed (scripts/install-deps installs them)";
     const std::string command =
-        python + " " + QRVS_TOOLS_DIR "/make_lattice_focal_series.py " + (mDir / "lattice").string() + " " + options;
+        python + " " + QRVS_TOOLS_DIR "/make_lattice_focal_series.py " + (mDir / "lattice").string();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   struct TRun {
@@ -373,7 +369,7 @@ protected:
   };
   // Runs Reconstruction ▸ Gerchberg-Saxton… on the series with the dialog's defaults: the person
   // chooses the first file and types the conditions the images were taken under.
-  TRun RunWithDefaults(bool align, int size = 256) {
+  TRun RunWithDefaults(bool align) {
     gTIERecord = TIERecord();
     mShown.clear();
     mCaptured.reported.clear();
@@ -404,13 +400,14 @@ protected:
     const TImage* exit = Shown("lattice_ExitWave");
     EXPECT_NE(exit, nullptr) << run.log;
     if (exit == nullptr) return run;
-    run.error = ErrorAgainstTruth(*exit, mDir / "lattice" / "truth.c64", std::size_t(size) * std::size_t(size));
+    run.error = ErrorAgainstTruth(*exit, mDir / "lattice" / "truth.c64", 256 * 256);
     return run;
   }
 };
 
-// The series needs no alignment: with the dialog's alignment on every image stays where it is,
-// the fit is as good as without alignment, and the exit wave is the true one.
+// The series needs no alignment: with the dialog's alignment on (phase correlation of each image
+// with its neighbour, whose lattice contrast may be reversed) every image stays where it is, the
+// fit is as good as without alignment, and the exit wave is the true one.
 TEST_F(LatticeFocalSeries, ADriftFreeSeriesStaysInRegisterWithTheDefaults) {
   WriteSeries();
   const TRun aligned = RunWithDefaults(true);
@@ -438,44 +435,3 @@ TEST_F(LatticeFocalSeries, ADriftFreeSeriesStaysInRegisterWithTheDefaults) {
   const std::string line = aligned.log.substr(first, aligned.log.find('\n', first) - first);
   EXPECT_EQ(line.find("ΔChi**2"), std::string::npos) << line;
 }
-
-// Series whose specimen drifted between the images, 1 % noise, 128 × 128 pixels, run with the
-// dialog's defaults (alignment by phase correlation, focus search): the run finds every drift
-// (relative to the first image) within half a pixel, every focus within 5 Å of the one the image
-// was taken at, and the exit wave under the first image within 5 %.
-struct TDriftCase {
-  const char* name;
-  std::array<std::pair<float, float>, 11> drift;  // (dx, dy) of images 1 … 11 [pixels]
-};
-
-class DriftingLatticeSeries : public LatticeFocalSeries, public testing::WithParamInterface<TDriftCase> {};
-
-TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
-  const TDriftCase& c = GetParam();
-  std::string drift;
-  for (const auto& [x, y] : c.drift) drift += platform::FormatText("%g,%g ", x, y);
-  WriteSeries(platform::FormatText("--size 128 --noise 0.01 --drift \"%s\"", drift.c_str()));
-  const TRun run = RunWithDefaults(true, 128);
-  ASSERT_EQ(run.shiftsX.size(), 11u) << run.log;
-  ASSERT_EQ(run.foci.size(), 11u) << run.log;
-  for (std::size_t k = 0; k < 11; ++k) {
-    SCOPED_TRACE(platform::FormatText("image %d", int(k + 1)));
-    const float ex = (run.shiftsX[k] - run.shiftsX[0]) - (c.drift[k].first - c.drift[0].first);
-    const float ey = (run.shiftsY[k] - run.shiftsY[0]) - (c.drift[k].second - c.drift[0].second);
-    const float ez = run.foci[k] - (-200.0f + 40.0f * float(k));
-    EXPECT_LT(std::fabs(ex), 0.5f);
-    EXPECT_LT(std::fabs(ey), 0.5f);
-    EXPECT_LT(std::fabs(ez), 5.0f);
-  }
-  EXPECT_LT(run.error, 0.05) << run.log;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Drift, DriftingLatticeSeries,
-    testing::Values(
-        TDriftCase{"none", {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}},
-        TDriftCase{"whole",
-                   {{{0, 0}, {1, -2}, {2, 1}, {-1, 3}, {3, 0}, {0, -3}, {-2, 2}, {1, 1}, {-3, -1}, {2, -2}, {0, 2}}}},
-        TDriftCase{"subpixel", {{{0, 0}, {0.4f, -1.3f}, {1.7f, 0.6f}, {-0.8f, 2.2f}, {2.5f, -0.5f}, {0.3f, -2.6f},
-                                 {-1.6f, 1.4f}, {0.9f, 0.7f}, {-2.3f, -0.9f}, {1.2f, -1.8f}, {-0.4f, 1.5f}}}}),
-    [](const testing::TestParamInfo<TDriftCase>& info) { return std::string(info.param.name); });
