@@ -224,11 +224,12 @@ CBuilderPreferences::CBuilderPreferences(std::filesystem::path file) : mRecord(D
 
 bool CBuilderPreferences::LoadPreferences() {
   const aPreference defaults = DefaultPreference();
-  std::string why;
-  const auto text = platform::ReadWholeFile(mFile, &why);
+  // The record has one legal size: a larger file is refused from its size before it is read.
+  std::string why, tooLarge;
+  const auto text = platform::ReadWholeFileOfKind(mFile, {"a preferences file", kPreferenceSize}, &why, &tooLarge);
   if (!text) {
     mRecord = defaults;
-    PutMessage("The preferences file " + mFile.string() + " " + why +
+    PutMessage((tooLarge.empty() ? "The preferences file " + mFile.string() + " " + why : tooLarge) +
                ": PrismolithX runs on its default preferences");
     return false;
   }

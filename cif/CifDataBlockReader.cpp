@@ -56,7 +56,8 @@ void ReadIncludedFile(CifFileIo* io, CifDataBlock* block, CifDataBlock* dictiona
   }
   CifFileIo included;
   if (included.OpenFile(target.c_str(), 'r') != 1) {
-    block->ErrorMessage(2, io->GetCurrLineNo(), "Include file '" + path + "' not found");
+    block->ErrorMessage(2, io->GetCurrLineNo(),
+                        included.Refusal().empty() ? "Include file '" + path + "' not found" : included.Refusal());
     return;
   }
   included.includeFolder = target.parent_path();

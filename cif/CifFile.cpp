@@ -14,7 +14,10 @@ int CifFile::ReadFile(const char* path, const char* dictionaryBlockName, int val
   CifFileIo io;
   int opened = path ? io.OpenFile(path, 'r') : cif::kCannotOpen;
   if (opened != 1) {
-    std::printf("%s can not be opened\n", path ? path : "");
+    if (!io.Refusal().empty())
+      std::printf("%s\n", io.Refusal().c_str());
+    else
+      std::printf("%s can not be opened\n", path ? path : "");
     return cif::kCannotOpen;
   }
   // The stamp is taken before the text is read, so a file changed while it is read is not

@@ -49,7 +49,7 @@ int FileIo::OpenFile(const char* path, char mode) {
   fileType = 'r';
   text->clear();
   mDiagnostics.clear();
-  const auto bytes = platform::ReadWholeFile(path);
+  const auto bytes = platform::ReadWholeFileOfKind(path, kCifFileKind, nullptr, &mTooLarge);
   if (!bytes) return cif::kCannotOpen;
   *text = NormaliseCifText(*bytes, mDiagnostics);
   totalLineNo = static_cast<int>(std::count(text->begin(), text->end(), '\n'));

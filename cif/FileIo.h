@@ -5,6 +5,7 @@
 // disk once, when it is closed (a written file through a temporary file and a rename, so a
 // failure leaves the old file as it was).
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,11 @@
 
 #include "cif/CifString.h"
 #include "cif/CifText.h"
+#include "platform/WholeFile.h"
+
+// CIF files read whole: the largest structure the program takes (ten million atoms at 512 bytes
+// each, and 16 MiB for the rest, as the structure readers allow); dictionaries are far smaller.
+inline constexpr platform::TFileKind kCifFileKind{"a CIF file", (std::uint64_t{16} << 20) + 512 * 10'000'000ull};
 
 class FileIo {
 public:
@@ -55,6 +61,8 @@ public:
   const std::string& Text() const { return *text; }
   // Diagnostics of the text as it was read: bad bytes, long lines.
   const std::vector<CifTextDiagnostic>& TextDiagnostics() const { return mDiagnostics; }
+  // Why OpenFile refused a file too large to be a CIF ("The file … is too large …"); empty else.
+  const std::string& Refusal() const { return mTooLarge; }
 
 protected:
   long inMemoryOffset = 0;
@@ -66,6 +74,7 @@ protected:
   std::shared_ptr<CifString> fileName;
   std::vector<CifTextDiagnostic> mDiagnostics;
   bool mClosed = false;
+  std::string mTooLarge;
 };
 
 // Whether the current user may read (mode r) or write (w, a) the file: 1, 10001 for another

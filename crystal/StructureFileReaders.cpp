@@ -41,25 +41,10 @@ std::uint64_t MaxStructureFileBytes(std::int64_t maxAtoms, bool cif) {
 
 std::optional<std::string> ReadStructureFileBytes(const std::filesystem::path& file, std::uint64_t limitBytes,
                                                   std::string* message, bool* tooLarge) {
-  *tooLarge = false;
-  auto large = [&](std::uint64_t size) -> std::optional<std::string> {
-    *tooLarge = true;
-    *message = "The file " + file.filename().string() + " is too large to be a structure file (" +
-               std::to_string(size) + " bytes)";
-    return std::nullopt;
-  };
-  // The size first: a file of zeros the size of the memory is refused before a byte is read.
-  std::error_code error;
-  if (std::filesystem::is_regular_file(file, error)) {
-    const std::uint64_t size = std::filesystem::file_size(file, error);
-    if (!error && size > limitBytes) return large(size);
-  }
-  auto bytes = platform::ReadWholeFile(file, limitBytes, message);
-  // A file that grew past the limit while it was read.
-  if (!bytes && *message == "does not fit in memory") {
-    const std::uint64_t size = std::filesystem::file_size(file, error);
-    if (!error && size > limitBytes) return large(size);
-  }
+  std::string large;
+  auto bytes = platform::ReadWholeFileOfKind(file, {"a structure file", limitBytes}, message, &large);
+  *tooLarge = !large.empty();
+  if (*tooLarge) *message = std::move(large);
   return bytes;
 }
 

@@ -17,8 +17,12 @@ namespace {
 
 // The image-series (MAL) file of the exit-wave reconstruction: lengths in nm there, Å here.
 bool ReadMALFocusSeriesParameters(const std::filesystem::path& file, TFocusSeriesParameters& p) {
-  const std::optional<std::string> text = ReadFileContent(file);
-  if (!text) return false;
+  std::string tooLarge;
+  const std::optional<std::string> text = ReadFileContent(file, kMALFileKind, tooLarge);
+  if (!text) {
+    if (!tooLarge.empty()) PutMessage(tooLarge);
+    return false;
+  }
   const std::optional<TMALSeriesDescription> mal = ParseMALParameterText(*text);
   if (!mal || !mal->samplingNm || !mal->energyKeV || !mal->csMm || !mal->convergenceMrad || !mal->defocusSpreadNm ||
       !mal->firstDefocusNm || !mal->focalIncrementNm)

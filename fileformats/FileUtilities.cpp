@@ -39,6 +39,11 @@ std::optional<std::string> ReadFileContent(const std::filesystem::path& path) {
   return platform::ReadWholeFile(path);
 }
 
+std::optional<std::string> ReadFileContent(const std::filesystem::path& path, const platform::TFileKind& kind,
+                                           std::string& tooLarge) {
+  return platform::ReadWholeFileOfKind(path, kind, nullptr, &tooLarge);
+}
+
 bool ReadLine(std::string& line, std::size_t length, const char*& cursor) {
   length = std::max<std::size_t>(length, 2);
   while (*cursor == ' ' || *cursor == '\n' || *cursor == '\r') ++cursor;

@@ -7,6 +7,7 @@
 // and paths are kept as given (nothing in them is escaped or converted).
 
 #include "image/ImageTypes.h"
+#include "platform/WholeFile.h"
 
 #include <cmath>
 #include <cstddef>
@@ -29,6 +30,11 @@ std::string FileBasePath(std::string_view path);
 
 // The whole file; nothing when it cannot be opened or not read in full.
 std::optional<std::string> ReadFileContent(const std::filesystem::path& path);
+// The same for a file of a kind whose largest legal content is known: a larger file is refused
+// from its size before it is read, with `tooLarge` set to the message that says so ("The file
+// <name> is too large to be <kind> (<size> bytes)"); any other refusal leaves it empty.
+std::optional<std::string> ReadFileContent(const std::filesystem::path& path, const platform::TFileKind& kind,
+                                           std::string& tooLarge);
 
 // The next non-empty line of the NUL-terminated text at `cursor`: leading blanks, line feeds and
 // carriage returns are skipped (tabs are kept), the line ends at a line feed or carriage return

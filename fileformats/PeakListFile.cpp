@@ -41,7 +41,11 @@ std::unique_ptr<TImage> ReadPeakList(std::string_view text, const std::string& f
 }
 
 std::unique_ptr<TImage> ReadPeakListFromFile(const std::filesystem::path& path) {
-  const auto text = ReadFileContent(path);
-  if (!text) return nullptr;
+  std::string tooLarge;
+  const auto text = ReadFileContent(path, kPeakListFileKind, tooLarge);
+  if (!text) {
+    if (!tooLarge.empty()) PutMessage(tooLarge);
+    return nullptr;
+  }
   return ReadPeakList(*text, path.filename().string());
 }

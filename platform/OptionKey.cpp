@@ -45,7 +45,6 @@ TOptionKeyReading ReadOptionKeyFile(const std::filesystem::path& preferencesFold
   std::string why;
   const std::optional<std::string> text = ReadWholeFile(file, kMaxFileBytes, &why);
   if (!text) {
-    if (why == "does not fit in memory") why = "is larger than " + std::to_string(kMaxFileBytes) + " bytes";
     reading.problem = "it " + why;
   } else if (const std::optional<OptionKey> key = ParseOptionKey(*text)) {
     reading.key = *key;

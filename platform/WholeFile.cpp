@@ -92,24 +92,17 @@ std::FILE* OpenRegularFileForWriting(const std::filesystem::path& file, bool cre
   return stream;
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string* why) {
-  // What the machine can give now; with no reading of it, no limit but the allocator's.
-  const std::uint64_t available = AvailableMemoryBytes();
-  return ReadWholeFile(file, available > 0 ? available : UINT64_MAX, why);
-}
+namespace {
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::uint64_t limitBytes,
-                                         std::string* why) {
-  auto refuse = [why](const char* reason) -> std::optional<std::string> {
-    Refuse(why, reason);
+// The bytes of the file open on `fd` (whose size fstat gave as `size`), at most limitBytes of
+// them: more is refused with `overLimit` as the reason.
+std::optional<std::string> ReadOpenedFile(int fd, std::uint64_t size, std::uint64_t limitBytes,
+                                          const std::string& overLimit, std::string* why) {
+  auto refuse = [why](const std::string& reason) -> std::optional<std::string> {
+    if (why) *why = reason;
     return std::nullopt;
   };
-  TDescriptor descriptor{OpenRegularFile(file, why)};
-  if (descriptor.fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(descriptor.fd, &info) != 0) return refuse("cannot be read");
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > limitBytes) return refuse("does not fit in memory");
+  if (size > limitBytes) return refuse(overLimit);
   try {
     std::string bytes;
     // The size is a hint only: the file may change while it is read (and files of the kernel's
@@ -117,13 +110,13 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
     bytes.reserve(static_cast<std::size_t>(size));
     char block[1 << 16];
     for (;;) {
-      const ssize_t got = ::read(descriptor.fd, block, sizeof block);
+      const ssize_t got = ::read(fd, block, sizeof block);
       if (got < 0) {
         if (errno == EINTR) continue;
         return refuse("cannot be read");
       }
       if (got == 0) break;
-      if (static_cast<std::uint64_t>(got) > limitBytes - bytes.size()) return refuse("does not fit in memory");
+      if (static_cast<std::uint64_t>(got) > limitBytes - bytes.size()) return refuse(overLimit);
       bytes.append(block, static_cast<std::size_t>(got));
     }
     if (why) why->clear();
@@ -133,6 +126,78 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
   } catch (const std::length_error&) {
     return refuse("does not fit in memory");
   }
+}
+
+std::string LargerThan(std::uint64_t limitBytes) { return "is larger than " + std::to_string(limitBytes) + " bytes"; }
+
+// What the machine can give now; with no reading of it, no limit but the allocator's.
+std::uint64_t MemoryLimit() {
+  const std::uint64_t available = AvailableMemoryBytes();
+  return available > 0 ? available : UINT64_MAX;
+}
+
+std::optional<std::uint64_t> OpenedFileSize(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+// The regular file at the path opened for reading, and its size; −1 with the reason when it
+// cannot be opened or measured.
+int OpenAndMeasure(const std::filesystem::path& file, std::uint64_t& size, std::string* why) {
+  const int fd = OpenRegularFile(file, why);
+  if (fd < 0) return -1;
+  const auto measured = OpenedFileSize(fd);
+  if (!measured) {
+    ::close(fd);
+    return Refuse(why, "cannot be read");
+  }
+  size = *measured;
+  return fd;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string* why) {
+  std::uint64_t size = 0;
+  TDescriptor descriptor{OpenAndMeasure(file, size, why)};
+  if (descriptor.fd < 0) return std::nullopt;
+  return ReadOpenedFile(descriptor.fd, size, MemoryLimit(), "does not fit in memory", why);
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::uint64_t limitBytes,
+                                         std::string* why) {
+  std::uint64_t size = 0;
+  TDescriptor descriptor{OpenAndMeasure(file, size, why)};
+  if (descriptor.fd < 0) return std::nullopt;
+  return ReadOpenedFile(descriptor.fd, size, limitBytes, LargerThan(limitBytes), why);
+}
+
+std::optional<std::string> ReadWholeFileOfKind(const std::filesystem::path& file, const TFileKind& kind,
+                                               std::string* why, std::string* tooLarge) {
+  if (tooLarge) tooLarge->clear();
+  std::uint64_t size = 0;
+  TDescriptor descriptor{OpenAndMeasure(file, size, why)};
+  if (descriptor.fd < 0) return std::nullopt;
+  const auto refuseTooLarge = [&](std::uint64_t bytes) -> std::optional<std::string> {
+    if (why) *why = LargerThan(kind.limitBytes);
+    if (tooLarge)
+      *tooLarge = "The file " + file.filename().string() + " is too large to be " + std::string(kind.name) + " (" +
+                  std::to_string(bytes) + " bytes)";
+    return std::nullopt;
+  };
+  // The size first: a file the size of the memory is refused before a byte of it is read.
+  if (size > kind.limitBytes) return refuseTooLarge(size);
+  const std::uint64_t memory = MemoryLimit();
+  const bool byKind = kind.limitBytes <= memory;
+  std::string reason;
+  auto bytes = ReadOpenedFile(descriptor.fd, size, byKind ? kind.limitBytes : memory,
+                              byKind ? LargerThan(kind.limitBytes) : "does not fit in memory", &reason);
+  // A file that grew past the limit while it was read.
+  if (!bytes && byKind && reason == LargerThan(kind.limitBytes))
+    return refuseTooLarge(OpenedFileSize(descriptor.fd).value_or(kind.limitBytes + 1));
+  if (why) *why = reason;
+  return bytes;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -16,9 +17,23 @@ namespace platform {
 // folder or anything else that is not a regular file, when reading fails, or when the file holds
 // more than the limit (by default what the machine can still give). why, when given, then
 // receives the reason in a few words ("does not exist", "is a folder", "is not a regular file",
-// "cannot be opened", "cannot be read", "does not fit in memory").
+// "cannot be opened", "cannot be read", "does not fit in memory", or "is larger than <limit>
+// bytes" for a file over the caller's limit).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string* why = nullptr);
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::uint64_t limitBytes, std::string* why);
+
+// A kind of file that is read whole: its name as a message puts it ("a script", "a preferences
+// file") and the most its largest legal content needs.
+struct TFileKind {
+  std::string_view name;
+  std::uint64_t limitBytes;
+};
+// ReadWholeFile with the kind's limit, checked from the file's size (fstat) before a byte is read,
+// and while reading against a file that grows. A larger file is refused with `tooLarge` set to
+// "The file <name> is too large to be <kind> (<size> bytes)" and `why` to "is larger than <limit>
+// bytes"; any other refusal leaves `tooLarge` empty.
+std::optional<std::string> ReadWholeFileOfKind(const std::filesystem::path& file, const TFileKind& kind,
+                                               std::string* why, std::string* tooLarge);
 
 // A descriptor open for reading on the regular file at the path, or −1 with the reason as
 // ReadWholeFile gives it. Opening never waits: a named pipe with no writer is refused at once,

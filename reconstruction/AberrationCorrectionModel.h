@@ -16,6 +16,7 @@
 #include "numeric/TArray.h"
 #include "specimen/Aberrations.h"
 #include "specimen/TMicroscope.h"
+#include "platform/WholeFile.h"
 
 #include <array>
 #include <filesystem>
@@ -64,6 +65,8 @@ std::string FormatAberrationFile(const TAberrationFile& file);
 // skipped). Nothing when a line is missing ("Error reading %s" with the name) or has no colon
 // ("Missing : at the end of descriptive text"); the message goes to `error`.
 std::optional<TAberrationFile> ParseAberrationFile(std::string_view text, const std::string& name, std::string* error);
+// Aberration files hold a few dozen labelled values.
+inline constexpr platform::TFileKind kAberrationFileKind{"an aberration file", std::uint64_t{64} << 10};
 
 class TAberrationCorrectionModel {
 public:

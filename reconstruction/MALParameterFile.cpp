@@ -277,9 +277,10 @@ void StoreMALSeries(const TMALSeriesDescription& mal, const std::filesystem::pat
 
 std::unique_ptr<TImage> ReadImageSeriesFromMALFile(const std::filesystem::path& path, TIERecord& record,
                                                    TMALRawLayout* layout) {
-  const std::optional<std::string> text = ReadFileContent(path);
+  std::string tooLarge;
+  const std::optional<std::string> text = ReadFileContent(path, kMALFileKind, tooLarge);
   if (!text) {
-    PutMessage("Unable to open the file " + path.string());
+    PutMessage(tooLarge.empty() ? "Unable to open the file " + path.string() : tooLarge);
     return nullptr;
   }
   std::string error;

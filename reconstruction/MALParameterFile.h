@@ -7,6 +7,9 @@
 
 #include "reconstruction/MALParameterRecord.h"
 
+#include "platform/WholeFile.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,6 +51,9 @@ struct TMALSeriesDescription {
 // header length is negative, the image size or the image count is below 1, or the series name
 // is empty.
 std::optional<TMALSeriesDescription> ParseMALParameterText(std::string_view text, std::string* error = nullptr);
+
+// Image-series (MAL) files: their parameters and a line for each of at most 32767 images.
+inline constexpr platform::TFileKind kMALFileKind{"an image-series (MAL) file", std::uint64_t{4} << 20};
 
 // How the raw images of a MAL series are read.
 struct TMALRawLayout {

@@ -5,6 +5,9 @@
 
 #include "numeric/FRect.h"
 #include "numeric/Rect.h"
+#include "platform/WholeFile.h"
+
+#include <cstdint>
 
 #include <optional>
 #include <string>
@@ -27,3 +30,5 @@ int ZoomedDisplayCentre(int centre, int paneCentre, float a);
 // first word that is not a number. Nothing, with error set to the reason, when one of them is not
 // a finite number.
 std::optional<std::vector<float>> ReadFocusValues(std::string_view text, int n, std::string* error = nullptr);
+// Focus files: a value on a line for each of at most 32767 images.
+inline constexpr platform::TFileKind kFocusFileKind{"a focus file", std::uint64_t{1} << 20};

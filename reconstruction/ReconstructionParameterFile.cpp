@@ -558,9 +558,10 @@ bool ReadOlderReconstructionParameterFile(const std::filesystem::path& file, TIE
     PutMessage("Unable to open " + name);
     return false;
   }
-  const std::optional<std::string> text = ReadFileContent(file);
+  std::string tooLarge;
+  const std::optional<std::string> text = ReadFileContent(file, kReconstructionParameterFileKind, tooLarge);
   if (!text) {
-    PutMessage("Unable to Read " + name);
+    PutMessage(tooLarge.empty() ? "Unable to Read " + name : tooLarge);
     return false;
   }
   std::string error;
@@ -572,9 +573,10 @@ bool ReadOlderReconstructionParameterFile(const std::filesystem::path& file, TIE
 }
 
 bool ReadReconstructionParameterFile(const std::filesystem::path& path, TIERecord& record) {
-  const std::optional<std::string> text = ReadFileContent(path);
+  std::string tooLarge;
+  const std::optional<std::string> text = ReadFileContent(path, kReconstructionParameterFileKind, tooLarge);
   if (!text) {
-    PutMessage("Unable to open the file " + path.string());
+    PutMessage(tooLarge.empty() ? "Unable to open the file " + path.string() : tooLarge);
     return false;
   }
   std::string error;

@@ -11,6 +11,9 @@
 
 #include "reconstruction/ImageAlignment.h"
 
+#include "platform/WholeFile.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -37,6 +40,11 @@ void WriteReconstructionParametersToTextWindow(const std::string& title, const T
 bool ReadReconstructionParameterText(std::string_view text, TIERecord& record, std::string* error = nullptr);
 // The same from a file; a failure is said in a message.
 bool ReadReconstructionParameterFile(const std::filesystem::path& path, TIERecord& record);
+
+// Reconstruction parameter files: their values and a line or two for each of at most 32767
+// images.
+inline constexpr platform::TFileKind kReconstructionParameterFileKind{"a reconstruction parameter file",
+                                                                      std::uint64_t{4} << 20};
 
 // The older layout: line 16 of a multi-image file holds only the images in the file (all used);
 // every image has a per-image line of four values (name, starting and found focus, lock) and

@@ -126,7 +126,9 @@ TFirstImageChoice ChooseMRCStack(TIERecord& record, const std::filesystem::path&
 // focus of the chosen file (numbered after the base name). False when the file gives none.
 bool TakeSeriesMALFile(TIERecord& record, const std::filesystem::path& malFile, const std::string& name,
                        const std::string& base, TFirstImageChoice& choice) {
-  const std::optional<std::string> text = ReadFileContent(malFile);
+  std::string tooLarge;
+  const std::optional<std::string> text = ReadFileContent(malFile, kMALFileKind, tooLarge);
+  if (!tooLarge.empty()) PutMessage(tooLarge);
   const std::optional<TMALSeriesDescription> values = text ? ParseMALParameterText(*text) : std::nullopt;
   if (!values) return false;
   if (values->samplingNm) {

@@ -201,8 +201,12 @@ int ExecuteScript(std::string_view text) {
 int RunScriptfile(const std::filesystem::path& file) {
   std::filesystem::path path = file;
   if (path.is_relative() && !WorkingFolder().empty()) path = WorkingFolder() / path;
-  const auto bytes = platform::ReadWholeFile(path);
-  if (!bytes) return 0;
+  std::string tooLarge;
+  const auto bytes = platform::ReadWholeFileOfKind(path, kScriptFileKind, nullptr, &tooLarge);
+  if (!bytes) {
+    if (!tooLarge.empty()) PutMessage(tooLarge);
+    return 0;
+  }
   std::filesystem::path& folder = RunningScriptFolder();
   const std::filesystem::path previous = folder;
   folder = path.parent_path();

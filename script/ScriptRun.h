@@ -1,6 +1,8 @@
 #pragma once
 // Running a script: the entry points, and what a run needs of the windows.
 
+#include "platform/WholeFile.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -88,5 +90,10 @@ std::filesystem::path ScriptFileFolder();
 // The text of a script file as UTF-8: valid UTF-8 is kept, anything else is read as Mac OS
 // Roman.
 std::string ScriptTextFromBytes(std::string_view bytes);
+
+// Script files, opened in a script window or run from a script: a hand-written script runs to a
+// few thousand lines (a few hundred kilobytes); 4 MiB is room for any, where a file of 100 MB
+// took a minute of CPU and more than a gigabyte before the window showed it.
+inline constexpr platform::TFileKind kScriptFileKind{"a script", std::uint64_t{4} << 20};
 
 }  // namespace qrvs::script

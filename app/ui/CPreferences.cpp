@@ -43,13 +43,17 @@ std::filesystem::path CPreferences::DefaultFile() {
 }
 
 void CPreferences::LoadPreferences() {
-  std::string why;
-  const auto read = platform::ReadWholeFile(mFile, &why);
+  // The record is all a preferences file holds: a larger file is no preferences file, and is
+  // refused from its size before any of it is read.
+  std::string why, tooLarge;
+  const auto read = platform::ReadWholeFileOfKind(mFile, {"a preferences file", kPreferenceBytes}, &why, &tooLarge);
   if (!read) {
     // An unreadable file (or a folder of its name) is left for the user to mend; this run uses
     // the defaults.
     std::error_code error;
-    if (std::filesystem::exists(mFile, error))
+    if (!tooLarge.empty())
+      PutMessage(tooLarge + "; using the defaults");
+    else if (std::filesystem::exists(mFile, error))
       PutMessage("Could not read the preferences " + mFile.string() + " (it " + why + "); using the defaults");
     mPrefsRecord.mMicroscopeCount = 0;
     BuildDefaultRecord();

@@ -15,7 +15,8 @@ public:
   // only makes sense byte-reversed is taken as a little-endian count and microscope numbers. An
   // old 1,052-byte record is converted and rewritten at once. A file of any other short length,
   // or whose count stays outside 0 to 10, is damaged and replaced by the defaults. A file that
-  // cannot be read is reported and left alone; the record gets the defaults.
+  // cannot be read, or is larger than the record, is reported and left alone (a larger one
+  // unread); the record gets the defaults.
   void LoadPreferences();
   // Writes the record beside the file and renames it over it, so a failed write leaves the old
   // file whole. False after reporting the failure.

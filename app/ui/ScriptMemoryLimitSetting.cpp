@@ -49,7 +49,6 @@ void LoadScriptMemoryLimit() {
     // A number of megabytes takes a few bytes: a larger file is refused before it is read.
     constexpr std::uint64_t kMaxFileBytes = 64;
     const auto text = platform::ReadWholeFile(file, kMaxFileBytes, &why);
-    if (!text && why == "does not fit in memory") why = "is larger than " + std::to_string(kMaxFileBytes) + " bytes";
     const std::optional<std::uint64_t> megabytes = text ? ParseScriptMemoryMegabytes(*text) : std::nullopt;
     if (megabytes)
       gMegabytes = *megabytes;

@@ -121,20 +121,15 @@ bool TDisplayWindow::SaveAsPictFile(const TSelection* selection) {
 bool TDisplayWindow::OpenPictFile() {
   const auto file = ChooseOpenPICTFile({});
   if (!file) return false;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(*file, error);
-  if (error || size > platform::kMaxPictureFileBytes) {
-    PutMessage(error ? "Error Opening Picture File" : "Error Reading Picture File");
-    return false;
-  }
-  const auto bytes = platform::ReadWholeFile(*file);
+  std::string tooLarge;
+  const auto bytes =
+      platform::ReadWholeFileOfKind(*file, {"a picture", platform::kMaxPictureFileBytes}, nullptr, &tooLarge);
   if (!bytes) {
-    PutMessage("Error Opening Picture File");
+    PutMessage(tooLarge.empty() ? "Error Opening Picture File" : tooLarge);
     return false;
   }
   std::string why;
-  std::shared_ptr<const platform::TRecordedPicture> drawing =
-      bytes->size() > platform::kMaxPictureFileBytes ? nullptr : platform::PictureFromSvg(*bytes, &why);
+  std::shared_ptr<const platform::TRecordedPicture> drawing = platform::PictureFromSvg(*bytes, &why);
   if (!drawing) {
     PutMessage("Error Reading Picture File");
     return false;

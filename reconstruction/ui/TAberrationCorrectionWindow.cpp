@@ -384,10 +384,10 @@ bool TAberrationCorrectionWindow::LoadAberrationFile(const std::filesystem::path
   // Through the whole-file reader: a named pipe or a device in the file's place is refused, not
   // waited on or read without end.
   const std::string name = path.filename().string();
-  std::string why;
-  const std::optional<std::string> text = platform::ReadWholeFile(path, &why);
+  std::string why, tooLarge;
+  const std::optional<std::string> text = platform::ReadWholeFileOfKind(path, kAberrationFileKind, &why, &tooLarge);
   if (!text) {
-    PutMessage("Unable to open " + name + ": it " + why);
+    PutMessage(tooLarge.empty() ? "Unable to open " + name + ": it " + why : tooLarge);
     return false;
   }
   std::string error;

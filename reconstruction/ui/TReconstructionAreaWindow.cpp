@@ -290,9 +290,10 @@ void TReconstructionAreaWindow::Step(int by) {
 }
 
 bool TReconstructionAreaWindow::ReadFocusFile(const std::filesystem::path& path) {
-  const std::optional<std::string> text = ReadFileContent(path);
+  std::string tooLarge;
+  const std::optional<std::string> text = ReadFileContent(path, kFocusFileKind, tooLarge);
   if (!text) {
-    PutMessage("Unable to open the focus file " + path.string());
+    PutMessage(tooLarge.empty() ? "Unable to open the focus file " + path.string() : tooLarge);
     return false;
   }
   std::string error;

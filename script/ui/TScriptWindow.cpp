@@ -51,10 +51,11 @@ TScriptWindow::TScriptWindow() : TWindow("scripting", "ScriptWindow1") {
 TScriptWindow::TScriptWindow(const std::filesystem::path& file) : TWindow("scripting", "ScriptWindow1") {
   ++mNumberOfWindows;
   if (PlatformWindow() != nullptr) PlatformWindow()->ShowMenuBar();
-  std::string why;
-  const auto read = platform::ReadWholeFile(file, &why);
+  std::string why, tooLarge;
+  const auto read = platform::ReadWholeFileOfKind(file, qrvs::script::kScriptFileKind, &why, &tooLarge);
   if (!read) {
     --mNumberOfWindows;
+    if (!tooLarge.empty()) throw std::runtime_error(tooLarge);
     throw std::runtime_error(why == "cannot be read" ? "Could not read file" : "Could not open file");
   }
   const std::string& bytes = *read;

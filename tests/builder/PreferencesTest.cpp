@@ -85,7 +85,8 @@ TEST_F(BuilderPreferences, WrongLengthsAndUnusableValuesTakeDefaultsSaidOnce) {
     const char* said;
   } cases[] = {
       {"short100.prefs", "is 100 bytes long, not 452"},
-      {"long500.prefs", "is 500 bytes long, not 452"},
+      // A longer file is no preferences file: refused from its size, not read.
+      {"long500.prefs", "is too large to be a preferences file (500 bytes)"},
       {"maxatoms0.prefs", "the atom limit 0"},
       {"maxatoms-huge.prefs", "the atom limit 2147483647"},
       {"nan-radius.prefs", "covalent radii"},
@@ -99,7 +100,8 @@ TEST_F(BuilderPreferences, WrongLengthsAndUnusableValuesTakeDefaultsSaidOnce) {
     aPreference p;
     prefs.GetPreferences(p);
     ASSERT_EQ(mMessages.size(), 1u);
-    EXPECT_NE(mMessages[0].find(file.string()), std::string::npos) << mMessages[0];
+    EXPECT_NE(mMessages[0].find(c.name[0] == 'l' ? file.filename().string() : file.string()), std::string::npos)
+        << mMessages[0];
     EXPECT_NE(mMessages[0].find(c.said), std::string::npos) << mMessages[0];
     const std::string name = c.name;
     const bool wholeRecord = name.rfind("short", 0) == 0 || name.rfind("long", 0) == 0;

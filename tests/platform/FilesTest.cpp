@@ -167,7 +167,7 @@ TEST(WholeFile, ReadsRegularFilesAndRefusesEverythingElse) {
   // A file larger than the limit given is refused before any of it is read.
   std::string why;
   EXPECT_EQ(platform::ReadWholeFile(folder / "file.bin", 13, &why), std::nullopt);
-  EXPECT_EQ(why, "does not fit in memory");
+  EXPECT_EQ(why, "is larger than 13 bytes");
   EXPECT_EQ(platform::ReadWholeFile(folder / "file.bin", 14, &why), bytes);
   std::filesystem::remove_all(folder);
 }

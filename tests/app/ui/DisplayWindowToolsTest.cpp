@@ -24,6 +24,7 @@
 #include "platform/TickClock.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PictureFile.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
@@ -456,11 +457,14 @@ TEST_F(DisplayTools, ADamagedPictureFileIsReportedAndAddsNothing) {
       {"text.svg", "not a picture at all", "Error Reading Picture File"},
       {"huge.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='100000' height='10'/>", "Error Reading Picture File"},
       {"missing.svg", "", "Error Opening Picture File"},
+      // Larger than any picture the program takes: refused from its size, unread.
+      {"large.svg", "", "The file large.svg is too large to be a picture (67108865 bytes)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = home.Folder() / c.name;
     if (std::string(c.name) != "missing.svg") std::ofstream(file, std::ios::binary) << c.bytes;
+    if (std::string(c.name) == "large.svg") fs::resize_file(file, platform::kMaxPictureFileBytes + 1);  // sparse
     TQuestionRecorder answers(FileAnswer(file));
     mMessages.clear();
     EXPECT_FALSE(mWindow->OpenPictFile());

@@ -110,13 +110,30 @@ TEST_F(Preferences, LoadFixesTheToolPaletteSizeAndDoesNotRewrite) {
   Preference record;
   record.mToolWindowRect = {10, 20, 30, 40};
   record.mMicroscopeCount = 2;
-  auto bytes = EncodePreference(record);
-  bytes.push_back(0xAB);  // a longer file reads from its first 9,324 bytes
+  const auto bytes = EncodePreference(record);
   Write(bytes);
   const Preference loaded = Load();
   EXPECT_EQ(loaded.mToolWindowRect.mBottom, 298);
   EXPECT_EQ(loaded.mToolWindowRect.mRight, 44);
   EXPECT_EQ(loaded.mMicroscopeCount, 2);
+  EXPECT_EQ(Read(), bytes);
+  EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
+}
+
+// The record is all the file holds: a longer file is no preferences file. It is refused from its
+// size, said once, and left as it is; the run takes the defaults.
+TEST_F(Preferences, ALongerFileIsRefusedSaidOnceAndLeftAsItIs) {
+  Preference record;
+  record.mDisplayWindowRect = {1, 2, 3, 4};
+  record.mMicroscopeCount = 2;
+  auto bytes = EncodePreference(record);
+  bytes.push_back(0xAB);
+  Write(bytes);
+  const Preference loaded = Load();
+  ASSERT_EQ(mCaptured.messages.size(), 1u) << mCaptured.AllMessages();
+  EXPECT_EQ(mCaptured.messages[0],
+            "The file QuorvalisV2 Prefs is too large to be a preferences file (9325 bytes); using the defaults");
+  EXPECT_NE(loaded.mDisplayWindowRect.mRight, 4);
   EXPECT_EQ(Read(), bytes);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/ShownPixels.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "reconstruction/AberrationCorrectionModel.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
@@ -35,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -253,9 +255,10 @@ TEST_F(AberrationCorrectionWindowTest, ChosenCorrectionOutlivesTheWindow) {
   platform::DeliverPostedEvents();
 }
 
-// Open… in the window with a named pipe or a device chosen for the aberration file: refused at
-// once with the file's name, the correction as it was; no wait for a writer, no read without end.
-TEST_F(AberrationCorrectionWindowTest, APipeOrADeviceChosenAsTheFileIsRefused) {
+// Open… in the window with a named pipe, a device or a file larger than any aberration file
+// chosen: refused at once with the file's name, the correction as it was; no wait for a writer,
+// no read without end, no reading of a file that cannot be one.
+TEST_F(AberrationCorrectionWindowTest, APipeADeviceOrAFileTooLargeChosenAsTheFileIsRefused) {
   auto [source, window] = Open();
   ASSERT_NE(window, nullptr);
   const auto dir = std::filesystem::temp_directory_path() / ("aberration_pipes_" + std::to_string(::getpid()));
@@ -263,8 +266,20 @@ TEST_F(AberrationCorrectionWindowTest, APipeOrADeviceChosenAsTheFileIsRefused) {
   std::filesystem::create_directories(dir);
   const auto pipe = dir / "aberrations.txt";
   ASSERT_TRUE(test_files::MakeNamedPipe(pipe));
+  // A sparse file: nothing of it is written.
+  const auto large = dir / "large.txt";
+  { std::ofstream make(large); }
+  std::filesystem::resize_file(large, kAberrationFileKind.limitBytes + 1);
   const float offset = window->Correction().Value(AberrationTerm::kFocusOffset);
-  for (const std::filesystem::path& chosen : {pipe, std::filesystem::path("/dev/zero")}) {
+  const struct {
+    std::filesystem::path chosen;
+    std::string said;
+  } cases[] = {
+      {pipe, "Unable to open aberrations.txt: it is not a regular file"},
+      {"/dev/zero", "Unable to open zero: it is not a regular file"},
+      {large, "The file large.txt is too large to be an aberration file (65537 bytes)"},
+  };
+  for (const auto& [chosen, said] : cases) {
     SCOPED_TRACE(chosen.string());
     mCaptured.messages.clear();
     platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
@@ -276,7 +291,7 @@ TEST_F(AberrationCorrectionWindowTest, APipeOrADeviceChosenAsTheFileIsRefused) {
     EXPECT_TRUE(window->HandleCommand(FourChar("dg72")));
     EXPECT_FALSE(watch.Released()) << "the window waited for a writer";
     ASSERT_EQ(mCaptured.messages.size(), 1u);
-    EXPECT_EQ(mCaptured.messages[0], "Unable to open " + chosen.filename().string() + ": it is not a regular file");
+    EXPECT_EQ(mCaptured.messages[0], said);
     EXPECT_EQ(window->Correction().Value(AberrationTerm::kFocusOffset), offset);
   }
   source->Close();

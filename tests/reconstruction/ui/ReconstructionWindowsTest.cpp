@@ -21,6 +21,7 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "reconstruction/ReconstructionArea.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
@@ -295,6 +296,20 @@ TEST_F(ReconstructionWindows, AreaWindowRefusesAFocusFileWithAValueNotFinite) {
   EXPECT_FLOAT_EQ(window.FocusValue(1), before);
   EXPECT_FLOAT_EQ(r.perImage[1].foundFocus, before);
   EXPECT_FALSE(r.useCustomFocii);
+}
+
+// A file larger than any focus file is refused from its size, unread, said once.
+TEST_F(ReconstructionWindows, AreaWindowRefusesAFileTooLargeToBeAFocusFile) {
+  TIERecord r;
+  FillAreaSeries(r, 3);
+  const float before = r.perImage[1].foundFocus;
+  { std::ofstream make(mDir / "focus.txt"); }
+  std::filesystem::resize_file(mDir / "focus.txt", kFocusFileKind.limitBytes + 1);  // sparse: nothing written
+  TReconstructionAreaWindow window(&r);
+  mMessages.clear();
+  EXPECT_FALSE(window.ReadFocusFile(mDir / "focus.txt"));
+  EXPECT_EQ(mMessages, std::vector<std::string>{"The file focus.txt is too large to be a focus file (1048577 bytes)"});
+  EXPECT_FLOAT_EQ(window.FocusValue(1), before);
 }
 
 TEST_F(ReconstructionWindows, AreaWindowWritesBackOnOkOnly) {
