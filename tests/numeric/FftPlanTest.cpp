@@ -3,7 +3,9 @@
 #include "app/StopRequests.h"
 #include "app/UserMessages.h"
 #include "numeric/FloatBlock.h"
+#include "numeric/FloatBlockAccounting.h"
 #include "numeric/FourierTransforms.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 
@@ -430,6 +432,32 @@ TEST(FftPlanTest, ALargeTransformPollsAtLeastOncePerSixteenthOfEachPass) {
   const int passes = 2;
   EXPECT_GE(sink.polls, 16 * passes);
   EXPECT_EQ(sink.messages, "");
+}
+
+// A large plane whose band workspace cannot be had is told "Out of Memory", once, not as a
+// transform that cannot be set up; the array is left as it was, and with the memory back the
+// same transform runs. The memory is held to what is in use through the float-block ceiling
+// (after the kept blocks are let go, so that none of an earlier transform is lent instead).
+TEST(FftPlanTest, AWorkspaceALargeTransformCannotHaveIsOutOfMemorySaidOnce) {
+  const long w = 4096, h = 2048, k = 7;
+  TArray array(w, h, kComplexArray);
+  {
+    const TFloatBlock waves = BandedWaves(w, h, k);
+    std::copy(waves.get(), waves.get() + 2 * w * h, array.mData);
+  }
+  const TArray before(array);
+  MessageCapture capture;
+  numeric::ReleaseKeptWorkspaces();
+  const std::uint64_t previous = SetFloatBytesCeiling(FloatBytesHeld());
+  array.FFT();
+  SetFloatBytesCeiling(previous);
+  EXPECT_EQ(capture.Messages(), std::vector<std::string>{"Out of Memory"});
+  EXPECT_EQ(array.mStorageMode, kRealSpaceStorage);
+  EXPECT_EQ(std::memcmp(array.mData, before.mData, sizeof(float) * std::size_t(array.FloatCount())), 0);
+  array.FFT();
+  EXPECT_EQ(capture.Messages().size(), 1u);
+  ASSERT_EQ(array.mStorageMode, kReciprocalSpaceStorage);
+  EXPECT_NEAR(array.mData[2 * k], double(w * h), 1e-4 * double(w * h));
 }
 
 }  // namespace
