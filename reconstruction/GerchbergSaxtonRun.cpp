@@ -6,6 +6,7 @@
 #include "fileformats/ImageFiles.h"
 #include "fileformats/RawData.h"
 #include "image/TImage.h"
+#include "image/ImageTransforms.h"
 #include "image/TImageStack.h"
 #include "multislice/PhasePlate.h"
 #include "multislice/TSimulationSpecimen.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <exception>
 #include <numbers>
@@ -47,6 +49,45 @@ std::string AlignedImageName(const std::string& base, long number, int digits) {
   if (digits == 2) return platform::FormatText("%s_%03ld%s", base.c_str(), number, ".raw");
   return platform::FormatText("%s_%ld%s", base.c_str(), number, ".raw");
 }
+
+// The image moved as TImage::ShiftOrigin moves it, new(x, y) = old(x + dx, y + dy) cyclically, but
+// by the phase ramp exp(2πi (u dx / w + v dy / h)) on its transform: a whole-pixel shift moves it
+// exactly, and a fraction of a pixel does not blur it as interpolation between pixels does.
+TArray FourierShifted(const TArray& image, TImageShift s) {
+  TArray f = image;
+  f.FFT();
+  const long w = f.mWidth, h = f.mHeight;
+  auto* spectrum = reinterpret_cast<std::complex<float>*>(f.mData);
+  numeric::ForEachBlock(h, 16, [&](long, long first, long last) {
+    for (long y = first; y < last; ++y) {
+      const double v = double(SignedFrequency(y, h, kReciprocalSpaceStorage)) * double(s.dy) / double(h);
+      for (long x = 0; x < w; ++x) {
+        const double u = double(SignedFrequency(x, w, kReciprocalSpaceStorage)) * double(s.dx) / double(w);
+        const double phase = 2 * std::numbers::pi * (u + v);
+        spectrum[y * w + x] *= std::complex<float>(float(std::cos(phase)), float(std::sin(phase)));
+      }
+    }
+  });
+  f.IFFT(false, true);
+  f.ResetStatistics();
+  return f;
+}
+
+// Iterations of a registration round, and the rounds at most: the images settle within a few
+// rounds; the cap ends a series that does not. The registration ends when no image moves by more
+// than kSettled pixels along either axis; the cycles refine the shifts further.
+constexpr int kRegistrationIterations = 3;
+constexpr int kRegistrationRounds = 10;
+constexpr float kSettled = 0.1f;
+// Correlation peaks of at least this fraction of the largest count as one peak repeated by the
+// specimen's lattice: of them the registration takes the smallest move.
+constexpr float kLatticePeakFraction = 0.6f;
+// Registrations whose fits differ by less than this fraction are equally good; the one of the
+// smaller drift is taken.
+constexpr double kEqualFit = 0.02;
+// A move below this [pixels] along both axes is not made (nor is the image compared again in the
+// same cycle).
+constexpr float kLeastMove = 0.05f;
 
 constexpr const char* kNoMemory =
     "QuorvalisX (32bit application) is unable to allocate sufficient memory to carry on with requested operation";
@@ -229,10 +270,11 @@ bool TGerchbergSaxtonRun::Start() {
     r.perImage.push_back(d);
   }
 
-  // The memory the run will hold: per image its amplitude, image wave, best wave, transfer function
-  // and a spectrum of the back-propagation; the coefficient images; one read image.
+  // The memory the run will hold: per image its recorded intensity (kept while it is aligned),
+  // amplitude, image wave, best wave, transfer function and a spectrum of the back-propagation;
+  // the coefficient images; one read image.
   const double area = double(mAreaWidth) * double(mAreaHeight);
-  const double need = double(mCount) * area * (4 + 8 + 8 + 8 + 8) + area * 4 * 16 +
+  const double need = double(mCount) * area * (4 + 4 + 8 + 8 + 8 + 8) + area * 4 * 16 +
                       double(r.imageWidth) * double(r.imageHeight) * 8;
   const std::uint64_t available = numeric::AvailableMemoryFor(std::uint64_t(need));
   if (available != 0 && need > double(available))
@@ -362,31 +404,86 @@ void TGerchbergSaxtonRun::AlignAndConvert() {
   mWavelength = float(ElectronWavelength(r.microscope.mVoltage));
   mShifts.assign(std::size_t(mCount), TImageShift{});
   mHasShifts = false;
+  mRecorded.clear();
   if (!r.imagesAreSimulated && r.alignImages) {
+    // The images are registered to the series' own exit wave once the solver's imaging is known
+    // (RegisterInitialAlignment); until then the recordings are kept as they are.
     Report("Initial Alignment of Images...\n");
-    mUnaligned.clear();
-    for (auto& image : mImages) mUnaligned.push_back(*image->mData);
-    std::vector<TImage*> pointers;
-    for (auto& image : mImages) pointers.push_back(image.get());
-    mShifts = AlignImages(pointers, r.alignmentMethod, r.maxAlignmentFrequency,
-                          float(r.numberIncrement) * r.microscope.mFocusStep, mWavelength, &mAlignBox);
-    mShifts.resize(std::size_t(mCount));
+    for (auto& image : mImages) mRecorded.push_back(*image->mData);
     mHasShifts = true;
-    const bool moved =
-        std::any_of(mShifts.begin(), mShifts.end(), [](TImageShift s) { return s.dx != 0 || s.dy != 0; });
-    if (!moved) mUnaligned.clear();
   }
   WriteStatus("Reconstructing...");
   ProcessEvents();
   if (Stopped()) return;
+  // With alignment the amplitudes are made from the recordings at the shifts kept.
+  if (!mRecorded.empty()) return;
   for (auto& image : mImages) {
     image->mData->floor(0);
     image->mData->sqrt();
   }
-  for (TArray& image : mUnaligned) {
-    image.floor(0);
-    image.sqrt();
+}
+
+std::vector<TArray> TGerchbergSaxtonRun::AmplitudesAt(const std::vector<TImageShift>& shifts) const {
+  std::vector<TArray> amplitudes(mRecorded.size(), TArray(1, 1));
+  numeric::ForEachBlock(long(mRecorded.size()), 1, [&](long k, long, long) {
+    const TImageShift s = shifts[std::size_t(k)];
+    TArray a = s.dx != 0 || s.dy != 0 ? FourierShifted(mRecorded[std::size_t(k)], s) : mRecorded[std::size_t(k)];
+    a.floor(0);
+    a.sqrt();
+    a.ResetStatistics();
+    amplitudes[std::size_t(k)].Swap(a);
+  });
+  return amplitudes;
+}
+
+std::vector<TImageShift> TGerchbergSaxtonRun::MovesAgainstPredictions(const TGerchbergSaxtonSolver& solver) const {
+  const std::vector<TArray> predicted = solver.PredictedAmplitudes();
+  numeric::Rect box = mAlignBox;
+  std::vector<TImageShift> found(static_cast<std::size_t>(mCount));
+  for (long k = 0; k < mCount; ++k) {
+    TImage p(TArray(predicted[std::size_t(k)], &box));
+    TImage q(TArray(solver.Amplitude(k), &box));
+    CalibrateInAngstrom(p, mRecord.sampling);
+    CalibrateInAngstrom(q, mRecord.sampling);
+    found[std::size_t(k)] =
+        CalculateSmallestImageShift(p, q, nullptr, nullptr, mRecord.maxAlignmentFrequency, kLatticePeakFraction);
   }
+  std::vector<TImageShift> moves(static_cast<std::size_t>(mCount));
+  for (long k = 1; k < mCount; ++k)
+    moves[std::size_t(k)] = {found[std::size_t(k)].dx - found[0].dx, found[std::size_t(k)].dy - found[0].dy};
+  return moves;
+}
+
+std::vector<TImageShift> TGerchbergSaxtonRun::RegisterSeries(std::vector<TImageShift> shifts,
+                                                             const std::vector<float>& focus,
+                                                             const TGSImaging& imaging, bool* settled) const {
+  if (settled != nullptr) *settled = false;
+  for (int round = 1; round <= kRegistrationRounds && !Stopped(); ++round) {
+    TGerchbergSaxtonSolver solver(AmplitudesAt(shifts), focus, imaging);
+    for (int i = 0; i < kRegistrationIterations; ++i) {
+      solver.BackPropagate();
+      solver.ForwardStep();
+    }
+    const std::vector<TImageShift> moves = MovesAgainstPredictions(solver);
+    float largest = 0;
+    std::vector<TImageShift> moved = shifts;
+    for (long k = 1; k < mCount; ++k) {
+      const TImageShift m = moves[std::size_t(k)];
+      largest = std::max({largest, std::fabs(m.dx), std::fabs(m.dy)});
+      if (std::fabs(m.dx) > kLeastMove || std::fabs(m.dy) > kLeastMove) {
+        moved[std::size_t(k)].dx += m.dx;
+        moved[std::size_t(k)].dy += m.dy;
+      }
+    }
+    Report(platform::FormatText("Registration round %d: largest move %.4f pixels\n", round, largest));
+    shifts = std::move(moved);
+    if (!(largest > kSettled)) {
+      if (settled != nullptr) *settled = true;
+      break;
+    }
+    ProcessEvents();
+  }
+  return shifts;
 }
 
 double TGerchbergSaxtonRun::TrialChiSquare(const std::vector<TArray>& amplitudes, const std::vector<float>& focus,
@@ -403,25 +500,55 @@ double TGerchbergSaxtonRun::TrialChiSquare(const std::vector<TArray>& amplitudes
   return chiSquare;
 }
 
-void TGerchbergSaxtonRun::CheckInitialAlignment(std::vector<TArray>& amplitudes, const std::vector<float>& focus,
-                                                const TGSImaging& imaging) {
-  // Each image was aligned to its neighbour, whose focus differs: where the contrast reverses
-  // between them (a lattice through Gaussian focus) the correlation can lock onto a wrong peak.
-  // The shifts are kept only when the series fits one exit wave better with them than without.
-  if (mUnaligned.size() != amplitudes.size()) return;
-  Report("Checking the Initial Alignment against the Fit of the Series...\n");
-  const double with = TrialChiSquare(amplitudes, focus, imaging);
-  const double without = TrialChiSquare(mUnaligned, focus, imaging);
-  if (!(with > without)) {
-    Report(platform::FormatText("Initial alignment kept: Chi**2 = %f with it, %f without\n", with, without));
-    mUnaligned.clear();
-    return;
+std::vector<TArray> TGerchbergSaxtonRun::RegisterInitialAlignment(const std::vector<float>& focus,
+                                                                  const TGSImaging& imaging) {
+  TIERecord& r = mRecord;
+  Report("Registering the Images to the Exit Wave of the Series...\n");
+  const std::vector<TImageShift> none(static_cast<std::size_t>(mCount));
+  bool settled = false;
+  std::vector<TImageShift> fromRecorded = RegisterSeries(none, focus, imaging, &settled);
+  std::vector<TArray> amplitudes = AmplitudesAt(fromRecorded);
+  if (!settled && !Stopped()) {
+    // Drifts the registration does not settle from the images as recorded: it starts again from
+    // each image aligned to its neighbour (which can lock onto a wrong peak where the neighbours'
+    // contrast differs, a lattice through Gaussian focus), and the registration is kept that makes
+    // the series fit one exit wave better; of two that fit equally well (a lattice translation
+    // apart) the one of the smaller drift.
+    Report("Aligning each image to its neighbour...\n");
+    std::vector<TImage*> pointers;
+    for (auto& image : mImages) pointers.push_back(image.get());
+    std::vector<TImageShift> neighbours =
+        AlignImages(pointers, r.alignmentMethod, r.maxAlignmentFrequency,
+                    float(r.numberIncrement) * r.microscope.mFocusStep, mWavelength, &mAlignBox);
+    neighbours.resize(std::size_t(mCount));
+    Report("From the neighbour alignment:\n");
+    std::vector<TImageShift> fromAligned = RegisterSeries(neighbours, focus, imaging, nullptr);
+    if (!Stopped()) {
+      std::vector<TArray> alignedAmplitudes = AmplitudesAt(fromAligned);
+      const double with = TrialChiSquare(alignedAmplitudes, focus, imaging);
+      const double without = TrialChiSquare(amplitudes, focus, imaging);
+      const auto largest = [](const std::vector<TImageShift>& shifts) {
+        float m = 0;
+        for (const TImageShift s : shifts) m = std::max({m, std::fabs(s.dx), std::fabs(s.dy)});
+        return m;
+      };
+      const bool equal = std::fabs(with - without) <= kEqualFit * std::max(with, without);
+      if (equal ? largest(fromAligned) < largest(fromRecorded) : with < without) {
+        Report(platform::FormatText(
+            "Neighbour alignment kept: Chi**2 = %f from it, %f from the images as recorded\n", with, without));
+        fromRecorded = std::move(fromAligned);
+        amplitudes = std::move(alignedAmplitudes);
+      } else {
+        Report(platform::FormatText(
+            "Neighbour alignment refused: Chi**2 = %f from it, %f from the images as recorded\n", with, without));
+      }
+    }
   }
-  Report(platform::FormatText(
-      "Initial alignment refused: Chi**2 = %f with it, %f without; the images are used as recorded\n", with, without));
-  amplitudes = std::move(mUnaligned);
-  mUnaligned.clear();
-  mShifts.assign(std::size_t(mCount), TImageShift{});
+  mImages.clear();
+  mShifts = std::move(fromRecorded);
+  for (std::size_t k = 0; k < mShifts.size(); ++k)
+    Report(platform::FormatText("Shift of image # %zu is (%.2f , %.2f) pixels\n", k + 1, mShifts[k].dx, mShifts[k].dy));
+  return amplitudes;
 }
 
 bool TGerchbergSaxtonRun::BuildSolver() {
@@ -444,13 +571,14 @@ bool TGerchbergSaxtonRun::BuildSolver() {
   std::vector<TArray> amplitudes;
   std::vector<float> focus;
   for (int k = 0; k < mCount; ++k) {
-    amplitudes.push_back(std::move(*mImages[std::size_t(k)]->mData));
+    if (mRecorded.empty()) amplitudes.push_back(std::move(*mImages[std::size_t(k)]->mData));
     TSeriesImageData& d = r.perImage[std::size_t(k)];
     d.startingFocus = d.foundFocus;
     focus.push_back(d.foundFocus);
   }
+  // The registration keeps the images for a neighbour alignment it may need.
+  if (!mRecorded.empty()) amplitudes = RegisterInitialAlignment(focus, imaging);
   mImages.clear();
-  CheckInitialAlignment(amplitudes, focus, imaging);
   mSolver = std::make_unique<TGerchbergSaxtonSolver>(std::move(amplitudes), focus, imaging);
   if (r.showPropagatedImages && ReconstructionHooks().showPropagated) mSolver->KeepModelImages();
   if (EarlyCancel()) return false;
@@ -485,11 +613,19 @@ bool TGerchbergSaxtonRun::BuildSolver() {
 }
 
 bool TGerchbergSaxtonRun::ApplyShift(long k, TImageShift s, bool forward) {
-  if (std::fabs(s.dx) > 0.05f || std::fabs(s.dy) > 0.05f) {
-    mSolver->Amplitude(k).ShiftOrigin(s.dx, s.dy);
+  if (std::fabs(s.dx) > kLeastMove || std::fabs(s.dy) > kLeastMove) {
     if (mHasShifts) {
       mShifts[std::size_t(k)].dx += s.dx;
       mShifts[std::size_t(k)].dy += s.dy;
+    }
+    if (!mRecorded.empty()) {
+      TArray a = FourierShifted(mRecorded[std::size_t(k)], mShifts[std::size_t(k)]);
+      a.floor(0);
+      a.sqrt();
+      a.ResetStatistics();
+      mSolver->SetAmplitude(k, std::move(a));
+    } else {
+      mSolver->Amplitude(k).ShiftOrigin(s.dx, s.dy);
     }
     if (std::fabs(s.dx) > 10 || std::fabs(s.dy) > 10)
       Report(platform::FormatText(
@@ -530,16 +666,13 @@ void TGerchbergSaxtonRun::AlignmentCheck() {
 }
 
 void TGerchbergSaxtonRun::ForwardComparison() {
-  TIERecord& r = mRecord;
-  const TArray spectrum = mSolver->ExitSpectrum();
-  numeric::Rect box = mAlignBox;
-  for (long k = 0; k < mCount; ++k) {
+  // Each image against the image the other images' exit wave gives at its focus; the first image
+  // stays where it is, so that the exit wave stays under it.
+  const std::vector<TImageShift> moves = MovesAgainstPredictions(*mSolver);
+  mAlignmentPending[0] = false;
+  for (long k = 1; k < mCount; ++k) {
     if (!mAlignmentPending[std::size_t(k)]) continue;
-    TImage p(Modulus(TArray(mSolver->PropagatedWave(spectrum, k), &box)));
-    TImage q(TArray(mSolver->Amplitude(k), &box));
-    CalibrateInAngstrom(p, r.sampling);
-    CalibrateInAngstrom(q, r.sampling);
-    const TImageShift s = CalculateImageShift(p, q, nullptr, nullptr, r.maxAlignmentFrequency, 0, 0);
+    const TImageShift s = moves[std::size_t(k)];
     if (s.dx != 0 || s.dy != 0) ApplyShift(k, s, true);
     ProcessEvents();
   }

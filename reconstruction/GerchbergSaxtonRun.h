@@ -107,13 +107,28 @@ private:
   bool FocusSearch(double rel);
   void FocusReport();
   bool ApplyShift(long k, TImageShift shift, bool forward);
+  // The recorded intensities moved by the shifts, as amplitudes.
+  std::vector<TArray> AmplitudesAt(const std::vector<TImageShift>& shifts) const;
+  // How far each image lies from the amplitude the exit wave of the other images predicts at its
+  // focus, less how far the first image lies from its prediction: the moves that bring the images
+  // into register with each other, the first staying where it is.
+  std::vector<TImageShift> MovesAgainstPredictions(const TGerchbergSaxtonSolver& solver) const;
+  // Registers the series to its own exit wave from the shifts given: rounds of a few iterations of
+  // the series as the shifts place it (from the zero-phase start each time, so that no image's
+  // earlier place stays in the waves), each followed by the moves against the predictions; until
+  // no image moves by more than a tenth of a pixel (then *settled, when given, is set) or the
+  // rounds run out. The shifts found.
+  std::vector<TImageShift> RegisterSeries(std::vector<TImageShift> shifts, const std::vector<float>& focus,
+                                          const TGSImaging& imaging, bool* settled) const;
   // The mean chi-square after a few iterations of a series from the zero-phase start.
   double TrialChiSquare(const std::vector<TArray>& amplitudes, const std::vector<float>& focus,
                         const TGSImaging& imaging) const;
-  // Keeps the initial alignment's shifts of the amplitudes only when they make the series fit
-  // better; otherwise the amplitudes go back to the images as recorded and the shifts to zero.
-  void CheckInitialAlignment(std::vector<TArray>& amplitudes, const std::vector<float>& focus,
-                             const TGSImaging& imaging);
+  // The initial alignment: the series registered from the images as recorded; when that does not
+  // settle, also from the images aligned each to its neighbour, and the registration kept that
+  // makes the series fit one exit wave better (of two that fit equally well, a lattice translation
+  // apart, the one of the smaller drift). The first image stays put. Reports the shifts kept and
+  // returns the amplitudes at them.
+  std::vector<TArray> RegisterInitialAlignment(const std::vector<float>& focus, const TGSImaging& imaging);
   // The series' base name, one "_" and the suffix: a base that already ends in "_" gets none.
   std::string ResultName(const std::string& suffix) const;
 
@@ -127,8 +142,9 @@ private:
   std::vector<std::unique_ptr<TImage>> mImages;  // intensities, then amplitudes until the solver takes them
   std::vector<TImageShift> mShifts;
   bool mHasShifts = false;
-  // The amplitudes as recorded, while the initial alignment that moved them awaits its check.
-  std::vector<TArray> mUnaligned;
+  // The pre-processed intensities as recorded, while the run aligns them: every shift places an
+  // image anew from its recording, so that shifts found one after another blur it no more than one.
+  std::vector<TArray> mRecorded;
   numeric::Rect mAlignBox{}, mAlignBoxAtOrigin{};
   float mWavelength = 0;
   std::unique_ptr<TArray> mPhasePlate;

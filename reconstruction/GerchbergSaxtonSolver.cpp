@@ -576,12 +576,6 @@ TArray TGerchbergSaxtonSolver::ExitSpectrum() const {
   return spectrum;
 }
 
-TArray TGerchbergSaxtonSolver::PropagatedWave(const TArray& exitSpectrum, long k) const {
-  TArray psi(mWidth, mHeight, kComplexArray);
-  Propagate(exitSpectrum, mTransfers[std::size_t(k)], psi);
-  return psi;
-}
-
 double TGerchbergSaxtonSolver::FocusChiSquare(const TArray& exitSpectrum, long k, float z) const {
   const TTransferCoefficients c{&mDefocusPhase, &mConstantPhase, &mTemporal, &mB2, &mB1, &mB0, &mAperture};
   TArray t(1, 1);
@@ -599,6 +593,50 @@ TArray TGerchbergSaxtonSolver::BackPropagatedWave(long k) const {
   f.mStorageMode = kReciprocalSpaceStorage;
   f.IFFT(true, true);
   return f;
+}
+
+void TGerchbergSaxtonSolver::SetAmplitude(long k, TArray amplitude) {
+  assert(amplitude.mWidth == mWidth && amplitude.mHeight == mHeight && !amplitude.mIsComplex);
+  mAmplitudes[std::size_t(k)] = std::move(amplitude);
+  mBestChiSquare[std::size_t(k)] = 1e20;
+}
+
+std::vector<TArray> TGerchbergSaxtonSolver::PredictedAmplitudes() const {
+  const long n = Count(), count = mWidth * mHeight;
+  // conj(T_k)·FT(ψ_k) of every image, then their sum in image order per pixel.
+  std::vector<TArray> parts(static_cast<std::size_t>(n), TArray(1, 1));
+  ForEachImage(n, [&](long k) {
+    TArray f = TArray::ComplexCopy(ImageWave(k));
+    f.FFT();
+    const Complex* t = Cx(mTransfers[std::size_t(k)]);
+    for (long i = 0; i < count; ++i) Cx(f)[i] = std::conj(t[i]) * Cx(f)[i];
+    parts[std::size_t(k)].Swap(f);
+  });
+  TArray sum(mWidth, mHeight, kComplexArray);
+  numeric::ForEachBlock(count, kPixelBlock, [&](long, long first, long last) {
+    for (long i = first; i < last; ++i) {
+      Complex s = 0;
+      for (const TArray& f : parts) s += Cx(f)[i];
+      Cx(sum)[i] = s;
+    }
+  });
+  std::vector<TArray> predicted(static_cast<std::size_t>(n), TArray(1, 1));
+  ForEachImage(n, [&](long k) {
+    TArray& f = parts[std::size_t(k)];
+    const Complex* t = Cx(mTransfers[std::size_t(k)]);
+    for (long i = 0; i < count; ++i) {
+      // Σ_{j≠k} |T_j|² + ε; beyond the aperture both sums are 0.
+      const float others = mPowerSum.mData[i] - std::norm(t[i]);
+      Cx(f)[i] = others > 0 ? (Cx(sum)[i] - Cx(f)[i]) / others * t[i] : Complex(0, 0);
+    }
+    f.mStorageMode = kReciprocalSpaceStorage;
+    f.IFFT(true, true);
+    {
+      TArray m = Modulus(f);
+      predicted[std::size_t(k)].Swap(m);
+    }
+  });
+  return predicted;
 }
 
 TArray TGerchbergSaxtonSolver::AverageTransferModulus() const {

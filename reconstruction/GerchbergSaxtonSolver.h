@@ -88,10 +88,16 @@ public:
   // The measured amplitude of image k (shifted in place by the alignment refinements).
   TArray& Amplitude(long k) { return mAmplitudes[std::size_t(k)]; }
   const TArray& Amplitude(long k) const { return mAmplitudes[std::size_t(k)]; }
+  // Replaces the measured amplitude of image k (one of the same size) and forgets the image's best
+  // fit, which was a fit to the amplitude replaced: the next forward step takes the new one.
+  void SetAmplitude(long k, TArray amplitude);
+  // For every image, the amplitude that the exit wave of the other images gives at its focus:
+  // |IFT(F_k·T_k)| with F_k = Σ_{j≠k} conj(T_j)·FT(ψ_j) / (Σ_{j≠k} |T_j|² + ε), from the image
+  // waves as they stand. An image registered to it is not registered to its own contribution,
+  // which would hold it where it lies.
+  std::vector<TArray> PredictedAmplitudes() const;
   // The unscaled transform of the exit wave (FFT order).
   TArray ExitSpectrum() const;
-  // IFT(F·T_k) of an exit-wave spectrum F: the image wave of image k without replacement.
-  TArray PropagatedWave(const TArray& exitSpectrum, long k) const;
   // The chi-square of |IFT(F·T)| against A_k for T at a trial focus z.
   double FocusChiSquare(const TArray& exitSpectrum, long k, float z) const;
   // What image k alone puts into the exit plane: IFT(conj(T_k)·FT(ψ_k)/S), complex.

@@ -66,16 +66,21 @@ TImageShift ShiftOfPeak(long x, long y, long w, long h, const std::array<std::ar
 // Whether the peak at (x, y) lies far enough from the border for the fit.
 bool FitsPeak(long x, long y, long w, long h) { return x > 10 && x < w - 10 && y > 10 && y < h - 10; }
 
-TImageShift PeakShift(const float* v, long w, long h, bool fit) {
-  const long n = w * h;
-  if (n == 0) return {};
-  const long best = static_cast<long>(std::max_element(v, v + n) - v);
-  const long x = best % w, y = best / w;
+// The displacement of the peak at (x, y) of a centred map, refined (with fit, away from the
+// border) by the parabolas through its neighbourhood.
+TImageShift ShiftOfPeakIn(const float* v, long x, long y, long w, long h, bool fit) {
   if (!fit || !FitsPeak(x, y, w, h)) return ShiftOfPeak(x, y, w, h, nullptr);
   std::array<std::array<float, 3>, 3> m{};
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) m[r][c] = v[(x + c - 1) + (y + r - 1) * w];
   return ShiftOfPeak(x, y, w, h, &m);
+}
+
+TImageShift PeakShift(const float* v, long w, long h, bool fit) {
+  const long n = w * h;
+  if (n == 0) return {};
+  const long best = static_cast<long>(std::max_element(v, v + n) - v);
+  return ShiftOfPeakIn(v, best % w, best / w, w, h, fit);
 }
 
 TImageShift PeakShift(const TImage& map, bool fit) { return PeakShift(map.Pixels(), map.mWidth, map.mHeight, fit); }
@@ -315,6 +320,31 @@ TImageShift CalculateImageShift(const TImage& image1, const TImage& image2, cons
                                 const numeric::Rect* rect2, float gmax, float df, float lambda) {
   const std::unique_ptr<TImage> map = PhaseCorrelate(image1, image2, rect1, rect2, gmax, df, lambda);
   return map ? PeakShift(*map, true) : TImageShift{};
+}
+
+TImageShift CalculateSmallestImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                        const numeric::Rect* rect2, float gmax, float fraction) {
+  const std::unique_ptr<TImage> map = PhaseCorrelate(image1, image2, rect1, rect2, gmax, 0, 0);
+  if (!map) return {};
+  const float* v = map->Pixels();
+  const long w = map->mWidth, h = map->mHeight;
+  if (w < 3 || h < 3) return PeakShift(*map, true);
+  const float threshold = fraction * *std::max_element(v, v + w * h);
+  // The local maxima (against the eight neighbours, cyclically) that reach the threshold: the one
+  // nearest the centre, the first in row order among equals.
+  long bestX = -1, bestY = -1, bestD2 = 0;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const float c = v[x + y * w];
+      if (!(c >= threshold)) continue;
+      bool peak = true;
+      for (long dy = -1; dy <= 1 && peak; ++dy)
+        for (long dx = -1; dx <= 1 && peak; ++dx)
+          if ((dx != 0 || dy != 0) && v[(x + dx + w) % w + ((y + dy + h) % h) * w] > c) peak = false;
+      const long d2 = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2);
+      if (peak && (bestX < 0 || d2 < bestD2)) bestX = x, bestY = y, bestD2 = d2;
+    }
+  return bestX < 0 ? PeakShift(*map, true) : ShiftOfPeakIn(v, bestX, bestY, w, h, true);
 }
 
 TImageShift CalculateCCImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,

@@ -1,26 +1,30 @@
 #!/usr/bin/env python3
-"""Writes a drift-free focal series of a crystal lattice (numpy, tifffile), for the tests of the
-series alignment in the focal-series reconstruction.
+"""Writes a focal series of a crystal lattice (numpy, tifffile), for the tests of the series
+alignment in the focal-series reconstruction.
 
 A square cell of 3.905 A with two atom columns, a strong one at the corner and a weaker one at
 the centre, as a weak phase-and-amplitude object exp((-0.05 + 0.6i) V) (V: Gaussian columns of
-0.35 A, peak 1 and 0.5) sampled on 256 x 256 pixels of 0.2 A, imaged at 300 kV with Cs 0 at
-eleven foci -200 ... +200 A in steps of 40 A through an objective aperture of 1.5/A, no partial
-coherence, with 0.5 % noise (seeded). There is no drift: every image is in register with the
-exit wave. Through Gaussian focus the lattice's contrast reverses, which is what misleads an
-alignment of each image to its neighbour.
+0.35 A, peak 1 and 0.5) sampled on 256 x 256 pixels of 0.2 A (or --size), imaged at 300 kV with
+Cs 0 at eleven foci -200 ... +200 A in steps of 40 A through an objective aperture of 1.5/A, no
+partial coherence, with 0.5 % noise (or --noise, a fraction; seeded). Through Gaussian focus the
+lattice's contrast reverses, which is what misleads an alignment of each image to its neighbour.
 
-Usage: make_lattice_focal_series.py OUTPUT_FOLDER
+Without --drift every image is in register with the exit wave. With --drift "dx,dy dx,dy ..."
+(pixels, one pair per image, fractions allowed) the specimen under image k has moved by
+(dx, dy): its content lies dx pixels to the right and dy rows down, cyclically, as numpy.roll
+moves it for whole pixels (the shift is a phase ramp on the exit wave's transform).
+
+Usage: make_lattice_focal_series.py OUTPUT_FOLDER [--size N] [--noise F] [--drift "dx,dy ..."]
 Writes lattice_001.tif ... lattice_011.tif (float32 intensities) and truth.c64 (the exit wave
-limited to the aperture, complex64, row by row).
+under the first image, limited to the aperture, complex64, row by row).
 """
+import argparse
 import os
-import sys
 
 import numpy as np
 import tifffile
 
-N, S = 256, 0.2           # pixels, A per pixel
+S = 0.2                   # A per pixel
 CELL = 3.905              # A
 KV = 300.0
 APERTURE = 1.5            # 1/A
@@ -32,12 +36,24 @@ def wavelength(kv):
     return 12.263652 / np.sqrt(v * (1.0 + 0.0009785025 * kv))
 
 
-def main(out):
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("out")
+    parser.add_argument("--size", type=int, default=256)
+    parser.add_argument("--noise", type=float, default=0.005)
+    parser.add_argument("--drift", default="")
+    args = parser.parse_args()
+    n = args.size
+    drift = [tuple(float(v) for v in pair.split(",")) for pair in args.drift.split()]
+    if not drift:
+        drift = [(0.0, 0.0)] * len(FOCI)
+    if len(drift) != len(FOCI):
+        parser.error("--drift needs %d pairs" % len(FOCI))
     rng = np.random.default_rng(20261217)
     lam = wavelength(KV)
-    x = np.arange(N) * S
+    x = np.arange(n) * S
     gx, gy = np.meshgrid(x, x)
-    potential = np.zeros((N, N))
+    potential = np.zeros((n, n))
     # Columns at the corners (peak 1) and the centres (peak 0.5) of the cells, taking the nearest
     # image of each column so the sum is smooth inside the field of view.
     for (fx, fy), peak in (((0.0, 0.0), 1.0), ((0.5, 0.5), 0.5)):
@@ -46,21 +62,25 @@ def main(out):
         r2 = (dx * dx + dy * dy) * CELL * CELL
         potential += peak * np.exp(-r2 / (2 * 0.35 ** 2))
     wave = np.exp((-0.05 + 0.6j) * potential)
-    g = np.fft.fftfreq(N, d=S)
+    g = np.fft.fftfreq(n, d=S)
     qx, qy = np.meshgrid(g, g)
     q2 = qx ** 2 + qy ** 2
     aperture = (q2 <= APERTURE ** 2).astype(float)
     spectrum = np.fft.fft2(wave) * aperture
-    os.makedirs(out, exist_ok=True)
-    np.fft.ifft2(spectrum).astype(np.complex64).tofile(os.path.join(out, "truth.c64"))
+    u = np.fft.fftfreq(n)  # cycles per pixel
+
+    def moved(d):
+        ux, uy = np.meshgrid(u, u)
+        return spectrum * np.exp(-2j * np.pi * (ux * d[0] + uy * d[1]))
+
+    os.makedirs(args.out, exist_ok=True)
+    np.fft.ifft2(moved(drift[0])).astype(np.complex64).tofile(os.path.join(args.out, "truth.c64"))
     for k, z in enumerate(FOCI):
         chi = np.pi * lam * z * q2
-        image = np.abs(np.fft.ifft2(spectrum * np.exp(-1j * chi))) ** 2
-        image *= 1.0 + 0.005 * rng.standard_normal(image.shape)
-        tifffile.imwrite(os.path.join(out, "lattice_%03d.tif" % (k + 1)), image.astype(np.float32))
+        image = np.abs(np.fft.ifft2(moved(drift[k]) * np.exp(-1j * chi))) ** 2
+        image *= 1.0 + args.noise * rng.standard_normal(image.shape)
+        tifffile.imwrite(os.path.join(args.out, "lattice_%03d.tif" % (k + 1)), image.astype(np.float32))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    main(sys.argv[1])
+    main()

@@ -270,6 +270,36 @@ TEST(ImageAlignment, ShiftsAgreeWithAnIndependentRegistration) {
   EXPECT_EQ(cases, 5);
 }
 
+// A lattice of period 8 pixels correlates with a copy moved by (2, −1) at every lattice translation
+// of that move, with peaks of one height: the smallest displacement among them is the move. A
+// pattern without period has one peak, the same as CalculateImageShift finds.
+TEST(ImageAlignment, TheSmallestOfTheLatticePeaksIsTheMove) {
+  const auto lattice = [](long x, long y) {
+    const double dx = double((x + 4) % 8) - 4, dy = double((y + 4) % 8) - 4;
+    return float(std::exp(-(dx * dx + 2 * dy * dy) / 3) + 0.5 * std::exp(-((dx - 4) * (dx - 4) + dy * dy) / 2) +
+                 1e-4 * TextureNoise(x, y));
+  };
+  const TImage a = ImageOf(64, 64, lattice);
+  const TImage b = Moved(a, 2, -1);
+  const auto map = PhaseCorrelate(a, b, nullptr, nullptr, 2.0f / 3.0f, 0, 0);
+  ASSERT_NE(map, nullptr);
+  const float* v = map->Pixels();
+  const float largest = *std::max_element(v, v + 64 * 64);
+  for (const auto& [dx, dy] : {std::pair{2, -1}, std::pair{10, -1}, std::pair{2, 7}, std::pair{-6, -9}})
+    EXPECT_GT(v[(32 + dx) + (32 - dy) * 64], 0.9f * largest) << dx << ", " << dy;
+  const TImageShift s = CalculateSmallestImageShift(a, b, nullptr, nullptr, 2.0f / 3.0f, 0.6f);
+  EXPECT_NEAR(s.dx, 2, 0.05);
+  EXPECT_NEAR(s.dy, -1, 0.05);
+
+  const TImage blobs = Blobs(64, 64);
+  const TImage moved = Moved(blobs, -5, 7);
+  const TImageShift one = CalculateSmallestImageShift(blobs, moved, nullptr, nullptr, 2.0f / 3.0f, 0.6f);
+  const TImageShift global = CalculateImageShift(blobs, moved, nullptr, nullptr, 2.0f / 3.0f, 0, 0);
+  EXPECT_EQ(one.dx, global.dx);
+  EXPECT_EQ(one.dy, global.dy);
+  EXPECT_NEAR(one.dx, -5, 0.05);
+}
+
 TEST(ImageAlignment, ParabolaVertexAndTwoImages) {
   // Samples of −(x − 0.3)² − 2(y + 0.2)² at −1, 0, 1.
   std::array<std::array<float, 3>, 3> m{};

@@ -16,6 +16,9 @@
 #include "image/TImageStack.h"
 #include "image/TImage3D.h"
 #include "image/ui/ImageWindowHooks.h"
+#include "numeric/ParallelBlocks.h"
+#include "numeric/TFftPlan.h"
+#include "platform/FormatText.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -31,13 +34,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -89,6 +96,8 @@ protected:
   void Answer(std::function<void(TRunGerchbergSaxtonSeriesDialog&, platform::TPlatformWindow&)> fill, bool ok = true) {
     mResponder = platform::InstallModalResponder([this, fill, ok](const platform::TModalQuestion& q) {
       mAsked.push_back(q.kind == platform::QuestionKind::Dialog ? q.layout : q.text);
+      // The run's question whether to go on past its cycles: the person stops it there.
+      if (q.layout == "ContinueCancelDialog") return platform::TModalAnswer{1, FourChar("not!"), {}, 0};
       if (q.kind == platform::QuestionKind::Dialog) {
         if (auto* d = dynamic_cast<TRunGerchbergSaxtonSeriesDialog*>(TWindow::FromPlatformWindow(q.window)))
           fill(*d, *q.window);
@@ -348,16 +357,22 @@ TEST_F(GerchbergSaxtonDialog, FocalSeriesDialogFillsTheRecord) {
 
 }  // namespace
 
-// A drift-free focal series of a crystal lattice, written by numpy when the test runs
-// (tools/make_lattice_focal_series.py): eleven images -200 … +200 Å of a 3.905 Å cell, 256 × 256
-// pixels of 0.2 Å, 300 kV, Cs 0. The lattice's contrast reverses through Gaussian focus.
+// A focal series of a crystal lattice, written by numpy when the test runs
+// (tools/make_lattice_focal_series.py): eleven images -200 … +200 Å of a 3.905 Å cell, pixels of
+// 0.2 Å, 300 kV, Cs 0. The lattice's contrast reverses through Gaussian focus.
 class LatticeFocalSeries : public GerchbergSaxtonDialog {
+public:
+  // The transforms' plans are measured on first use, and timings on a busy machine can choose other
+  // plans, which round differently: the runs keep their plans in one file, as the program keeps
+  // them in its preferences, so that every run of these series takes the same plans.
+  static void SetUpTestSuite() { TFftPlan::KeepWisdomIn(QRVS_TEST_FOURIER_PLANS); }
+
 protected:
-  void WriteSeries() {
+  void WriteSeries(const std::string& options = "") {
     const std::string python = QRVS_NUMPY_PYTHON;
     ASSERT_FALSE(python.empty()) << "numpy and tifffile are needed (scripts/install-deps installs them)";
     const std::string command =
-        python + " " + QRVS_TOOLS_DIR "/make_lattice_focal_series.py " + (mDir / "lattice").string();
+        python + " " + QRVS_TOOLS_DIR "/make_lattice_focal_series.py " + (mDir / "lattice").string() + " " + options;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   struct TRun {
@@ -365,11 +380,12 @@ protected:
     std::vector<float> foci;              // the focus found for every image [Å]
     double chiSquare = -1;                // the last chi-square the log gives
     double error = 1;                     // |exit wave − true wave| / |true wave|
+    std::vector<float> exitWave;          // the exit wave's values as shown
     std::string log;
   };
   // Runs Reconstruction ▸ Gerchberg-Saxton… on the series with the dialog's defaults: the person
   // chooses the first file and types the conditions the images were taken under.
-  TRun RunWithDefaults(bool align) {
+  TRun RunWithDefaults(bool align, int size) {
     gTIERecord = TIERecord();
     mShown.clear();
     mCaptured.reported.clear();
@@ -400,29 +416,43 @@ protected:
     const TImage* exit = Shown("lattice_ExitWave");
     EXPECT_NE(exit, nullptr) << run.log;
     if (exit == nullptr) return run;
-    run.error = ErrorAgainstTruth(*exit, mDir / "lattice" / "truth.c64", 256 * 256);
+    run.exitWave.assign(exit->mData->mData, exit->mData->mData + 2 * exit->mData->mCount);
+    run.error = ErrorAgainstTruth(*exit, mDir / "lattice" / "truth.c64", std::size_t(size) * std::size_t(size));
     return run;
   }
 };
 
-// The series needs no alignment: with the dialog's alignment on (phase correlation of each image
-// with its neighbour, whose lattice contrast may be reversed) every image stays where it is, the
-// fit is as good as without alignment, and the exit wave is the true one.
+// The series needs no alignment: with the dialog's alignment on every image stays where it is,
+// the Log's initial alignment says so (no image moved by pixels, nothing refused), the fit is as
+// good as without alignment, and the exit wave is the true one.
 TEST_F(LatticeFocalSeries, ADriftFreeSeriesStaysInRegisterWithTheDefaults) {
-  WriteSeries();
-  const TRun aligned = RunWithDefaults(true);
+  WriteSeries("--size 128");
+  const TRun aligned = RunWithDefaults(true, 128);
   ASSERT_EQ(aligned.shiftsX.size(), 11u) << aligned.log;
   for (std::size_t k = 0; k < 11; ++k) {
     SCOPED_TRACE(k + 1);
     EXPECT_LT(std::fabs(aligned.shiftsX[k]), 0.5f);
     EXPECT_LT(std::fabs(aligned.shiftsY[k]), 0.5f);
   }
+  std::istringstream lines(aligned.log);
+  int initial = 0;
+  for (std::string line; std::getline(lines, line);) {
+    long k = 0;
+    float x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "Shift of image # %ld is (%f , %f) pixels", &k, &x, &y) == 3) {
+      ++initial;
+      EXPECT_LT(std::fabs(x), 0.5f) << line;
+      EXPECT_LT(std::fabs(y), 0.5f) << line;
+    }
+    EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+  }
+  EXPECT_EQ(initial, 11) << aligned.log;
   // Every image keeps the focus it was taken at.
   ASSERT_EQ(aligned.foci.size(), 11u) << aligned.log;
   for (std::size_t k = 0; k < 11; ++k) EXPECT_NEAR(aligned.foci[k], -200.0f + 40.0f * float(k), 1.0f) << k + 1;
   // The fit is at least as good as that of the run without alignment (whose images are the
   // recorded ones throughout), and the exit wave the true one within the noise.
-  const TRun unaligned = RunWithDefaults(false);
+  const TRun unaligned = RunWithDefaults(false, 128);
   ASSERT_GT(unaligned.chiSquare, 0) << unaligned.log;
   EXPECT_LE(aligned.chiSquare, 1.05 * unaligned.chiSquare) << aligned.log;
   EXPECT_LT(aligned.error, 0.05);
@@ -434,4 +464,91 @@ TEST_F(LatticeFocalSeries, ADriftFreeSeriesStaysInRegisterWithTheDefaults) {
   ASSERT_NE(first, std::string::npos);
   const std::string line = aligned.log.substr(first, aligned.log.find('\n', first) - first);
   EXPECT_EQ(line.find("ΔChi**2"), std::string::npos) << line;
+}
+
+// Series whose specimen drifted between the images, 1 % noise, 128 × 128 pixels, run with the
+// dialog's defaults (alignment by phase correlation, focus search): the run finds every drift
+// (relative to the first image) within half a pixel, every focus within 5 Å of the one the image
+// was taken at, and the exit wave under the first image within 5 %.
+struct TDriftCase {
+  const char* name;
+  std::array<std::pair<float, float>, 11> drift;  // (dx, dy) of images 1 … 11 [pixels]
+};
+
+// The drift as the fixture script takes it.
+std::string DriftOption(const TDriftCase& c) {
+  std::string drift;
+  for (const auto& [x, y] : c.drift) drift += platform::FormatText("%g,%g ", x, y);
+  return platform::FormatText("--size 128 --noise 0.01 --drift \"%s\"", drift.c_str());
+}
+
+class DriftingLatticeSeries : public LatticeFocalSeries, public testing::WithParamInterface<TDriftCase> {};
+
+TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
+  const TDriftCase& c = GetParam();
+  WriteSeries(DriftOption(c));
+  const TRun run = RunWithDefaults(true, 128);
+  ASSERT_EQ(run.shiftsX.size(), 11u) << run.log;
+  ASSERT_EQ(run.foci.size(), 11u) << run.log;
+  float shiftError = 0, focusError = 0;
+  for (std::size_t k = 0; k < 11; ++k) {
+    SCOPED_TRACE(platform::FormatText("image %d", int(k + 1)));
+    const float ex = (run.shiftsX[k] - run.shiftsX[0]) - (c.drift[k].first - c.drift[0].first);
+    const float ey = (run.shiftsY[k] - run.shiftsY[0]) - (c.drift[k].second - c.drift[0].second);
+    const float ez = run.foci[k] - (-200.0f + 40.0f * float(k));
+    EXPECT_LT(std::fabs(ex), 0.5f);
+    EXPECT_LT(std::fabs(ey), 0.5f);
+    EXPECT_LT(std::fabs(ez), 5.0f);
+    shiftError = std::max({shiftError, std::fabs(ex), std::fabs(ey)});
+    focusError = std::max(focusError, std::fabs(ez));
+  }
+  EXPECT_LT(run.error, 0.05) << run.log;
+  std::printf("%s drift: largest shift error %.3f px, largest focus error %.1f A, exit-wave error %.2f %%\n", c.name,
+              shiftError, focusError, 100 * run.error);
+}
+
+const TDriftCase kNoDrift{"none", {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}};
+const TDriftCase kWholePixelDrift{
+    "whole", {{{0, 0}, {1, -2}, {2, 1}, {-1, 3}, {3, 0}, {0, -3}, {-2, 2}, {1, 1}, {-3, -1}, {2, -2}, {0, 2}}}};
+const TDriftCase kSubPixelDrift{"subpixel",
+                                {{{0, 0}, {0.4f, -1.3f}, {1.7f, 0.6f}, {-0.8f, 2.2f}, {2.5f, -0.5f}, {0.3f, -2.6f},
+                                  {-1.6f, 1.4f}, {0.9f, 0.7f}, {-2.3f, -0.9f}, {1.2f, -1.8f}, {-0.4f, 1.5f}}}};
+
+// One table; each row a suite of its own, so that each runs in a process of its own.
+const auto kCaseName = [](const testing::TestParamInfo<TDriftCase>& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(NoDrift, DriftingLatticeSeries, testing::Values(kNoDrift), kCaseName);
+INSTANTIATE_TEST_SUITE_P(WholePixelDrift, DriftingLatticeSeries, testing::Values(kWholePixelDrift), kCaseName);
+INSTANTIATE_TEST_SUITE_P(SubPixelDrift, DriftingLatticeSeries, testing::Values(kSubPixelDrift), kCaseName);
+
+// The same drifting series run twice gives the same bits, the second time while another
+// computation holds the program's threads, so that every loop of the run goes on the run's own
+// thread instead of being shared out.
+class RepeatedLatticeRun : public LatticeFocalSeries {};
+
+TEST_F(RepeatedLatticeRun, AnotherComputationOnTheThreadsLeavesTheRunAsItWas) {
+  WriteSeries(DriftOption(kWholePixelDrift));
+  const TRun first = RunWithDefaults(true, 128);
+  TRun second;
+  {
+    std::atomic<bool> started{false}, release{false};
+    std::thread other([&] {
+      numeric::ForEachBlock(numeric::UsableCores(), 1, [&](long, long, long) {
+        started = true;
+        started.notify_all();
+        release.wait(false);
+      });
+    });
+    started.wait(false);
+    second = RunWithDefaults(true, 128);
+    release = true;
+    release.notify_all();
+    other.join();
+  }
+  ASSERT_FALSE(first.exitWave.empty()) << first.log;
+  EXPECT_EQ(first.log, second.log);
+  EXPECT_EQ(first.shiftsX, second.shiftsX);
+  EXPECT_EQ(first.shiftsY, second.shiftsY);
+  EXPECT_EQ(first.foci, second.foci);
+  ASSERT_EQ(first.exitWave.size(), second.exitWave.size());
+  EXPECT_EQ(std::memcmp(first.exitWave.data(), second.exitWave.data(), first.exitWave.size() * sizeof(float)), 0);
 }
