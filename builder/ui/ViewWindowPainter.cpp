@@ -1,6 +1,9 @@
 #include "builder/ui/ViewWindowPainter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "app/ui/ApplicationColors.h"
 #include "builder/CellFaces.h"
@@ -20,6 +23,23 @@ constexpr platform::TPattern kHiddenFacePattern = platform::kLightGrayPattern;
 constexpr platform::TPattern kPlanePattern{{0x77, 0xff, 0xdd, 0xff, 0x77, 0xff, 0xdd, 0xff}};
 
 std::int32_t Round(float v) { return static_cast<std::int32_t>(std::lround(v)); }
+
+// Bold letters of the fixed-pitch label font fill their whole advance at these sizes, so that
+// neighbours such as V and W run into one another: bold text gets a pixel between its letters,
+// as the bold of a screen font had.
+int LetterGap(std::uint8_t face) { return (face & platform::kBoldText) != 0 ? 1 : 0; }
+
+// The text's letters, each with the bytes that continue its UTF-8 sequence.
+std::vector<std::string_view> Letters(std::string_view text) {
+  std::vector<std::string_view> letters;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    letters.push_back(text.substr(i, end - i));
+    i = end;
+  }
+  return letters;
+}
 
 }  // namespace
 
@@ -114,7 +134,11 @@ int TViewWindowPainter::TextWidth(std::string_view text, int size, std::uint8_t 
   mPort.TextFont("monaco");
   mPort.TextSize(size);
   mPort.TextFace(face);
-  return mPort.StringWidth(text);
+  const int gap = LetterGap(face);
+  if (gap == 0) return mPort.StringWidth(text);
+  int width = 0;
+  for (const std::string_view letter : Letters(text)) width += mPort.StringWidth(letter) + gap;
+  return std::max(0, width - gap);
 }
 
 void TViewWindowPainter::Text(std::string_view text, platform::Point at, int size, std::uint8_t face,
@@ -124,8 +148,25 @@ void TViewWindowPainter::Text(std::string_view text, platform::Point at, int siz
   mPort.TextFace(face);
   mPort.TextMode(opaque ? platform::TransferMode::Copy : platform::TransferMode::Or);
   mPort.ForeColor(color);
-  mPort.MoveTo(at.h, at.v);
-  mPort.DrawString(text);
+  const int gap = LetterGap(face);
+  if (gap == 0) {
+    mPort.MoveTo(at.h, at.v);
+    mPort.DrawString(text);
+  } else {
+    // The gaps between the letters are part of the text's box, which copy mode clears.
+    if (opaque) {
+      const platform::TFontInfo font = mPort.GetFontInfo();
+      mPort.BackColor(platform::kWhite);
+      mPort.EraseRect(platform::MakeRect(at.h, at.v - font.ascent, at.h + TextWidth(text, size, face),
+                                         at.v + font.descent));
+    }
+    std::int32_t h = at.h;
+    for (const std::string_view letter : Letters(text)) {
+      mPort.MoveTo(h, at.v);
+      mPort.DrawString(letter);
+      h += mPort.StringWidth(letter) + gap;
+    }
+  }
   mPort.ForeColor(platform::kBlack);
   mPort.TextMode(platform::TransferMode::Or);
 }

@@ -70,6 +70,29 @@ TEST(BuilderViewWindow, SiliconAlongTheCAxisWithBoxAndPlane) {
   EXPECT_TRUE(HasInk(port, platform::MakeRect(area.right - 130, 10, area.right, 30)));
 }
 
+// The zone label as the window shows it: each of its letters stands apart from the next (a
+// column without ink between them), so that "[UVW]" reads as such.
+TEST(BuilderViewWindow, TheZoneLabelsLettersStandApart) {
+  TViewFixture f("Si.at");
+  ViewCrystalInWindow(f.state, f.window, {0, 0, 1});
+  const std::string label = "[UVW]: 0 0 1";
+  TViewWindowPainter painter(f.window.OffscreenPort(), f.state, f.state.CurrentXtal());
+  const int width = painter.TextWidth(label, 12, platform::kBoldText);
+  const platform::Rect area = f.window.DrawingArea();
+  EXPECT_EQ(WindowPixels(f.window), WorldPixels(f.window));
+  // Runs of columns with ink over the label's area, left to right.
+  const platform::TPort& port = f.window.OffscreenPort();
+  int runs = 0;
+  bool inRun = false;
+  for (int h = area.right - width - 10; h < area.right; ++h) {
+    bool ink = false;
+    for (int v = 10; v < 30; ++v) ink = ink || port.GetPixel({h, v}) == platform::kBlack;
+    if (ink && !inRun) ++runs;
+    inRun = ink;
+  }
+  EXPECT_EQ(runs, static_cast<int>(std::count_if(label.begin(), label.end(), [](char c) { return c != ' '; })));
+}
+
 // Arrow keys, drags and the animation through posted events; each expected rotation is built
 // from the screen-axis turns the user made.
 TEST(BuilderViewWindow, KeysAndDragsTurnTheView) {
