@@ -145,15 +145,16 @@ public:
     for (std::int32_t k = 0; k < kBasisPageRows; ++k) {
       const std::int32_t i = mFirst + k;
       const int item = 10 + 7 * k;
+      // Every row is numbered, also the empty ones a new atom is typed into.
+      SetText(*this, item, std::to_string(i + 1));
       if (i < count) {
         const AtomRec& a = mCrystal.basis[static_cast<std::size_t>(i)];
-        SetText(*this, item, std::to_string(i + 1));
         SetText(*this, item + 1, a.symbol != nullptr ? a.symbol : "");
         const float values[5] = {a.x, a.y, a.z, a.thermal, a.occupancy};
         for (int f = 0; f < 5; ++f) SetText(*this, item + 2 + f, Fixed("%f", values[f]));
         ++mLast;
       } else {
-        for (int f = 0; f < 7; ++f) SetText(*this, item + f, "");
+        for (int f = 1; f < 7; ++f) SetText(*this, item + f, "");
       }
     }
   }

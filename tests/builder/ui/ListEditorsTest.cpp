@@ -86,7 +86,9 @@ TEST_F(BuilderListEditors, SiliconTypedIntoTheBasisOfFd3mGivesTheDiamondCell) {
   Define(227, 5.431f, {});
   const TDisplayResult result = Run({Press(20),
                                      [](platform::TPlatformWindow& w) {
-                                       EXPECT_EQ(Item(w, 10), "");
+                                       // The empty rows are numbered for the atoms typed in.
+                                       for (int row = 0; row < 15; ++row)
+                                         EXPECT_EQ(Item(w, 10 + 7 * row), std::to_string(row + 1));
                                        w.SetControlText(platform::ItemId(11), "Si");
                                        w.SetControlText(platform::ItemId(12), "0");
                                        Click(w, 1);
@@ -140,7 +142,8 @@ TEST_F(BuilderListEditors, DeletedRowsAreCheckedAndTheRestRenumbered) {
                                      [](platform::TPlatformWindow& w) {
                                        EXPECT_EQ(Item(w, 17), "2");
                                        EXPECT_EQ(Item(w, 19), "0.062500");  // former row 5: 4/64
-                                       EXPECT_EQ(Item(w, 10 + 7 * 7), "");
+                                       EXPECT_EQ(Item(w, 10 + 7 * 7), "8");
+                                       EXPECT_EQ(Item(w, 11 + 7 * 7), "");
                                        Click(w, 1);
                                      },
                                      Press(1)});
@@ -161,7 +164,8 @@ TEST_F(BuilderListEditors, CancelAfterPagingAndDeletingRestoresTheBasis) {
   const TDisplayResult result = Run({Press(20), Press(115),
                                      [](platform::TPlatformWindow& w) {
                                        EXPECT_EQ(Item(w, 10), "16");
-                                       EXPECT_EQ(Item(w, 10 + 7 * 5), "");
+                                       EXPECT_EQ(Item(w, 10 + 7 * 5), "21");
+                                       EXPECT_EQ(Item(w, 11 + 7 * 5), "");
                                        w.SetControlText(platform::ItemId(11 + 7 * 5), "O");
                                        Click(w, 118);
                                      },
