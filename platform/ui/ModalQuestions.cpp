@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QScreen>
 #include <QTimer>
+#include <QTreeView>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -93,6 +97,109 @@ void RememberFolder(const std::optional<std::filesystem::path>& chosen, bool isF
   if (chosen && !chosen->empty()) LastPanelFolder() = isFolder ? *chosen : chosen->parent_path();
 }
 
+// The folder list's columns after the names (size, kind, date) as wide as their titles and the
+// rows shown need, where the toolkit gives them fixed widths that cut both; the panel then grows,
+// within the screen, until they all show. Nothing for the system's own panel.
+void FitFileColumns(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>();
+  if (view == nullptr) return;
+  view->doItemsLayout();
+  QHeaderView* header = view->header();
+  for (int section = 1; section < header->count(); ++section) {
+    if (header->isSectionHidden(section)) continue;
+    const int needed = std::max(header->sectionSizeHint(section), static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(section));
+    if (header->sectionSize(section) < needed) header->resizeSection(section, needed);
+  }
+  const int missing = header->length() - view->viewport()->width();
+  if (missing <= 0) return;
+  int width = dialog.width() + missing;
+  if (const QScreen* screen = dialog.screen()) width = std::min(width, screen->availableGeometry().width());
+  if (width > dialog.width()) dialog.resize(width, dialog.height());
+}
+
+// The columns are fitted whenever the rows change (a folder read, another folder shown), once
+// the toolkit has placed them.
+void KeepFileColumnsWhole(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>();
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  if (view == nullptr || model == nullptr) return;
+  // A stretched last column would hide how wide the columns really are.
+  view->header()->setStretchLastSection(false);
+  auto pending = std::make_shared<bool>(false);
+  const auto fitSoon = [&dialog, pending] {
+    if (*pending) return;
+    *pending = true;
+    QTimer::singleShot(0, &dialog, [&dialog, pending] {
+      *pending = false;
+      FitFileColumns(dialog);
+    });
+  };
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, fitSoon);
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, &dialog, fitSoon);
+  QObject::connect(model, &QAbstractItemModel::layoutChanged, &dialog, fitSoon);
+  fitSoon();
+}
+
+std::function<void(const TFilePanelView&)>& FilePanelLook() {
+  static std::function<void(const TFilePanelView&)> look;
+  return look;
+}
+
+// What the panel shows: the files it lists in its folder and its folder list's columns.
+TFilePanelView ViewOfFilePanel(QFileDialog& dialog, QFileSystemModel& model, const QString& folder) {
+  TFilePanelView shown;
+  const QModelIndex root = model.index(folder);
+  for (int row = 0; row < model.rowCount(root); ++row) {
+    const QModelIndex entry = model.index(row, 0, root);
+    if (!model.isDir(entry)) shown.listed.push_back(model.fileName(entry).toStdString());
+  }
+  auto* view = dialog.findChild<QTreeView*>();
+  if (view == nullptr || !view->isVisible()) return shown;
+  const QHeaderView* header = view->header();
+  shown.visibleWidth = view->viewport()->width();
+  for (int section = 1; section < header->count(); ++section) {
+    if (header->isSectionHidden(section)) continue;
+    TFilePanelColumn column;
+    column.title = model.headerData(section, Qt::Horizontal).toString().toStdString();
+    column.width = header->sectionSize(section);
+    column.titleWidth = header->sectionSizeHint(section);
+    column.contentWidth = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(section);
+    column.left = header->sectionViewportPosition(section);
+    column.right = column.left + column.width;
+    shown.columns.push_back(column);
+  }
+  return shown;
+}
+
+// The panel is looked at once its model has read the folder and the rows it gave were placed
+// (the columns fitted to them before), then cancelled.
+void LookAtFilePanel(QFileDialog& dialog, std::function<void(const TFilePanelView&)> look) {
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  if (model == nullptr) {
+    QTimer::singleShot(0, &dialog, &QDialog::reject);
+    return;
+  }
+  auto done = std::make_shared<bool>(false);
+  const auto report = [&dialog, model, look, done](const QString& folder) {
+    if (*done || QDir(folder) != dialog.directory()) return;
+    *done = true;
+    QCoreApplication::sendPostedEvents();
+    look(ViewOfFilePanel(dialog, *model, folder));
+    dialog.reject();
+  };
+  // After the toolkit has placed the rows the folder gave.
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
+                   [&dialog, report](const QString& folder) { QTimer::singleShot(0, &dialog, [report, folder] { report(folder); }); });
+  // A folder read before the connection was made; the folder is read on a thread of the toolkit's,
+  // so an empty listing here may only mean it is not read yet: the signal then tells, and a folder
+  // that never signals is reported as it stands after a while.
+  QTimer::singleShot(0, &dialog, [report, model, &dialog] {
+    const QString folder = dialog.directory().absolutePath();
+    if (model->rowCount(model->index(folder)) > 0) report(folder);
+  });
+  QTimer::singleShot(10000, &dialog, [report, &dialog] { report(dialog.directory().absolutePath()); });
+}
+
 }  // namespace
 
 void RememberOpenedFile(const std::filesystem::path& file) {
@@ -115,65 +222,32 @@ std::optional<std::filesystem::path> ChooseOpenFile(const TOpenPanel& panel) {
     std::fprintf(stderr, "open panel with nobody to answer it: %s\n", panel.prompt.c_str());
     return std::nullopt;
   }
-  const QString folder = QString::fromStdString(StartFolder(panel.folder).string());
-  QString chosen;
+  QFileDialog dialog(nullptr, QString::fromStdString(panel.prompt),
+                     QString::fromStdString(StartFolder(panel.folder).string()));
   if (panel.chooseFolder) {
-    chosen = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(panel.prompt), folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
   } else {
+    dialog.setFileMode(QFileDialog::ExistingFile);
     QStringList filters;
     for (const auto& f : panel.nameFilters) filters << QString::fromStdString(f);
-    chosen = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(panel.prompt), folder,
-                                          filters.join(";;"));
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
   }
+  KeepFileColumnsWhole(dialog);
+  if (auto look = std::exchange(FilePanelLook(), {})) {
+    LookAtFilePanel(dialog, std::move(look));
+    dialog.exec();
+    return std::nullopt;
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString chosen = dialog.selectedFiles().front();
   if (chosen.isEmpty()) return std::nullopt;
   const std::filesystem::path file(chosen.toStdString());
   RememberFolder(file, panel.chooseFolder);
   return file;
 }
 
-namespace {
-
-std::function<void(const std::vector<std::string>&)>& SavePanelLook() {
-  static std::function<void(const std::vector<std::string>&)> look;
-  return look;
-}
-
-// The files the panel lists in its folder, once its model has read the folder.
-void LookAtSavePanel(QFileDialog& dialog, std::function<void(const std::vector<std::string>&)> look) {
-  auto* model = dialog.findChild<QFileSystemModel*>();
-  if (model == nullptr) {
-    dialog.reject();
-    return;
-  }
-  auto done = std::make_shared<bool>(false);
-  const auto report = [&dialog, model, look, done](const QString& folder) {
-    if (*done || QDir(folder) != dialog.directory()) return;
-    *done = true;
-    std::vector<std::string> listed;
-    const QModelIndex root = model->index(folder);
-    for (int row = 0; row < model->rowCount(root); ++row) {
-      const QModelIndex entry = model->index(row, 0, root);
-      if (!model->isDir(entry)) listed.push_back(model->fileName(entry).toStdString());
-    }
-    look(listed);
-    dialog.reject();
-  };
-  QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, report);
-  // A folder read before the connection was made; the folder is read on a thread of the toolkit's,
-  // so an empty listing here may only mean it is not read yet: the signal then tells, and a folder
-  // that never signals is reported as it stands after a while.
-  QTimer::singleShot(0, &dialog, [report, model, &dialog] {
-    const QString folder = dialog.directory().absolutePath();
-    if (model->rowCount(model->index(folder)) > 0) report(folder);
-  });
-  QTimer::singleShot(10000, &dialog, [report, &dialog] { report(dialog.directory().absolutePath()); });
-}
-
-}  // namespace
-
-void LookAtNextSavePanel(std::function<void(const std::vector<std::string>& listed)> look) {
-  SavePanelLook() = std::move(look);
-}
+void LookAtNextFilePanel(std::function<void(const TFilePanelView& shown)> look) { FilePanelLook() = std::move(look); }
 
 std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
   if (HasModalResponder()) {
@@ -196,6 +270,7 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
   QFileDialog dialog(nullptr, QString::fromStdString(panel.prompt),
                      QString::fromStdString(StartFolder(panel.folder).string()));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
+  KeepFileColumnsWhole(dialog);
   dialog.selectFile(QString::fromStdString(panel.defaultName));
   // The toolkit reads the words of a bare name as file patterns: each format carries its own.
   QStringList formats;
@@ -207,8 +282,8 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
     dialog.setNameFilters(formats);
     if (panel.format >= 0 && panel.format < formats.size()) dialog.selectNameFilter(formats[panel.format]);
   }
-  if (auto look = std::exchange(SavePanelLook(), {})) {
-    LookAtSavePanel(dialog, std::move(look));
+  if (auto look = std::exchange(FilePanelLook(), {})) {
+    LookAtFilePanel(dialog, std::move(look));
     dialog.exec();
     return std::nullopt;
   }

@@ -97,8 +97,25 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel);
 // folder of their own start in its folder from now on, as after one chosen in a panel.
 void RememberOpenedFile(const std::filesystem::path& file);
 
-// For tests on a display: the next save panel shown is looked at, once it has read its folder,
-// by `look`, which gets the names of the files it lists; the panel is then cancelled.
-void LookAtNextSavePanel(std::function<void(const std::vector<std::string>& listed)> look);
+// What a file panel shows once it has read its folder: the files (not folders) it lists, and
+// the columns of its folder list after the names, each with the widths its title and its widest
+// row need and where it lies in the list's visible width (pixels). No columns for a panel of the
+// system's own.
+struct TFilePanelColumn {
+  std::string title;
+  int width = 0;
+  int titleWidth = 0;
+  int contentWidth = 0;
+  int left = 0, right = 0;
+};
+struct TFilePanelView {
+  std::vector<std::string> listed;
+  std::vector<TFilePanelColumn> columns;
+  int visibleWidth = 0;
+};
+
+// For tests on a display: the next open or save panel shown is looked at by `look` once it has
+// read its folder; the panel is then cancelled.
+void LookAtNextFilePanel(std::function<void(const TFilePanelView& shown)> look);
 
 }  // namespace platform

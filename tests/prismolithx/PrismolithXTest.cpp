@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1795,6 +1796,40 @@ TEST(PrismolithXOnScreen, FourWindowsEveryMenuAndTheCrystalDialog) {
   EXPECT_EQ(layouts, std::vector<std::string>{"129"});
   EXPECT_FALSE(app.State().Slot(TCrystalId::A).xtal.defined);
   EXPECT_TRUE(captured.messages.empty());
+}
+
+// On a real X server (PrismolithXUnderXvfb): the open and save panels show the size, kind and
+// date columns of their folder list whole, each as wide as its title and its rows.
+TEST(PrismolithXOnScreen, FilePanelsShowTheirColumnsWhole) {
+  if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server (xvfb-run)";
+  TScratchHome home("prismolithx-file-panels");
+  const fs::path folder = home.Folder() / "crystals";
+  fs::create_directories(folder);
+  fs::copy_file(kSilicon, folder / "Si110.at");
+  std::ofstream(folder / "notes on the silicon crystal.txt") << "grown along [1 1 0]\n";
+  TPrismolithApp app;
+  for (int k = 0; k < kSplashFrames; ++k) {
+    platform::AdvanceTicks(kSplashFrameTicks);
+    platform::DeliverPostedEvents();
+  }
+  app.OpenFiles({folder / "Si110.at"});  // the panels start in its folder
+  for (const char* command : {"BopB", "Bpic"}) {
+    SCOPED_TRACE(command);
+    std::optional<platform::TFilePanelView> shown;
+    platform::LookAtNextFilePanel([&shown](const platform::TFilePanelView& view) { shown = view; });
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar(command)));
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_NE(std::find(shown->listed.begin(), shown->listed.end(), "Si110.at"), shown->listed.end());
+    ASSERT_EQ(shown->columns.size(), 3u);
+    for (const platform::TFilePanelColumn& column : shown->columns) {
+      SCOPED_TRACE(column.title);
+      EXPECT_GE(column.width, column.titleWidth);
+      EXPECT_GE(column.width, column.contentWidth);
+      EXPECT_GT(column.contentWidth, 0);
+      EXPECT_GE(column.left, 0);
+      EXPECT_LE(column.right, shown->visibleWidth);
+    }
+  }
 }
 
 // ---- The reciprocal lattice from the menus -----------------------------------------------------

@@ -134,7 +134,7 @@ TEST(FilePanels, TheImageSavePanelListsTheTiffFilesOfItsFolder) {
     ASSERT_EQ(ChooseOpenFile("Open Image"), folder / "old.tif");
   }
   std::optional<std::vector<std::string>> listed;
-  platform::LookAtNextSavePanel([&listed](const std::vector<std::string>& files) { listed = files; });
+  platform::LookAtNextFilePanel([&listed](const platform::TFilePanelView& shown) { listed = shown.listed; });
   EXPECT_FALSE(ChooseFormatFile("Save Image As", "copy.tif", ImageSaveFormats(), FourChar("TIFF")));
   ASSERT_TRUE(listed.has_value());
   EXPECT_EQ(*listed, std::vector<std::string>{"old.tif"});

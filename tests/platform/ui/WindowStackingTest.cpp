@@ -96,7 +96,7 @@ TEST(WindowStacking, PalettesStayBelowAModalDialogAndAboveTheDocumentWindows) {
     // A file panel the dialog opens, shown by the toolkit and closed again.
     const platform::ModalResponder responder = platform::InstallModalResponder({});
     bool looked = false;
-    platform::LookAtNextSavePanel([&](const std::vector<std::string>&) { looked = Settle(); });
+    platform::LookAtNextFilePanel([&](const platform::TFilePanelView&) { looked = Settle(); });
     platform::TSavePanel panel;
     panel.prompt = "Save the settings as:";
     panel.defaultName = "settings.txt";
