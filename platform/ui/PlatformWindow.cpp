@@ -385,6 +385,13 @@ bool TWindowEventFilter::FrameEvent(QEvent* event) {
         UpdateActivation();
       }
       if (impl.layer == WindowLayer::Document) RaiseFloatingWindows();
+      // A drawn window activated by its title bar takes the keys at once (the arrow keys of a
+      // canvas), not only after a click in it: its drawing gets the focus where nothing of the
+      // window had it.
+      if (impl.nib.empty() && impl.content != nullptr && impl.content->focusPolicy() != Qt::NoFocus) {
+        QWidget* focus = impl.frame->focusWidget();
+        if (focus == nullptr || focus == impl.frame) impl.content->setFocus(Qt::ActiveWindowFocusReason);
+      }
       return false;
     }
     default:
