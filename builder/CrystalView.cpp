@@ -1,11 +1,13 @@
 #include "builder/CrystalView.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
 #include "builder/CellGeometry.h"
 #include "builder/CrossSections.h"
+#include "builder/DepthPlaces.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 
@@ -105,19 +107,23 @@ bool CutByPlane(const Xtal& crystal, float u, float v, float w) {
   return false;
 }
 
-// The screen atom of unit-cell atom m at the block's place (u, v, w).
-ScreenAtomRec ViewAtom(const TBuilderState& state, float u, float v, float w, float d, float s, std::int32_t m,
-                       const Xtal& crystal) {
+// The view-frame depth of the block's place (u, v, w) [Å] and its depth on the screen.
+float ViewZ(const TMatrix& mm, float u, float v, float w) { return mm.m[2][0] * u + mm.m[2][1] * v + mm.m[2][2] * w; }
+float ScreenZ(const TMatrix& mm, float rz, float s) { return rz * s + mm.m[2][3]; }
+
+// a := the screen atom of unit-cell atom m at the block's place (u, v, w), written in place.
+void SetViewAtom(ScreenAtomRec& a, const TBuilderState& state, float u, float v, float w, float d, float s,
+                 std::int32_t m, const Xtal& crystal) {
   const TViewGeometry& geo = state.geometry;
   const TMatrix& mm = geo.xyzToScreen;
   const AtomRec& atom = crystal.atoms[static_cast<std::size_t>(m)];
-  ScreenAtomRec a;
+  a = ScreenAtomRec{};
   a.rx = mm.m[0][0] * u + mm.m[0][1] * v + mm.m[0][2] * w;
   a.ry = mm.m[1][0] * u + mm.m[1][1] * v + mm.m[1][2] * w;
-  a.rz = mm.m[2][0] * u + mm.m[2][1] * v + mm.m[2][2] * w;
+  a.rz = ViewZ(mm, u, v, w);
   float x = a.rx * s + mm.m[0][3];
   float y = a.ry * s + mm.m[1][3];
-  const float z = a.rz * s + mm.m[2][3];
+  const float z = ScreenZ(mm, a.rz, s);
   const std::size_t zIndex = static_cast<std::size_t>(std::clamp(atom.atomicNumber, 1, kNumRadii) - 1);
   float radius = 0.5f * state.covRad[zIndex] * s;
   if (state.view.perspective && d > 0) {
@@ -136,6 +142,12 @@ ScreenAtomRec ViewAtom(const TBuilderState& state, float u, float v, float w, fl
   a.thermal = atom.thermal;
   a.occupancy = atom.occupancy;
   a.fx = u, a.fy = v, a.fz = w;
+}
+
+ScreenAtomRec ViewAtom(const TBuilderState& state, float u, float v, float w, float d, float s, std::int32_t m,
+                       const Xtal& crystal) {
+  ScreenAtomRec a;
+  SetViewAtom(a, state, u, v, w, d, s, m, crystal);
   return a;
 }
 
@@ -182,11 +194,47 @@ bool AddViewAtom(TBuilderState& state, float u, float v, float w, float d, float
   return true;
 }
 
-bool EnumerateBlock(TBuilderState& state, const Xtal& crystal) {
-  const float s = 1.0f / state.geometry.scale;
-  const float d = state.view.amountPerspective * s;
-  // The rows (v, w) in order, on all cores: first how many atoms each row adds, then each row's
-  // atoms written in their places. The list holds the first 2 · maxAtoms of them.
+// The block's places in the enumeration's order, kept between turns: a turn moves the view, not
+// the block, so they are made again only when what they are made of has changed.
+struct TBlockPlaces {
+  struct TPlace {
+    float u = 0, v = 0, w = 0;
+    std::int32_t m = 0;
+  };
+  // What the places were made of: the block's size, the plane's cut, the cell atoms' places and
+  // which are occupied, as bits.
+  std::vector<std::uint32_t> source;
+  std::vector<TPlace> places;
+  std::vector<std::uint32_t> order;  // each place's index in the depth-sorted list
+
+  std::size_t KeptBytes() const {
+    return source.capacity() * sizeof(std::uint32_t) + places.capacity() * sizeof(TPlace) +
+           order.capacity() * sizeof(std::uint32_t);
+  }
+};
+
+namespace {
+
+std::vector<std::uint32_t> PlacesSource(const Xtal& crystal) {
+  std::vector<std::uint32_t> key;
+  key.reserve(9 + 4 * crystal.atoms.size());
+  auto bits = [&](float f) { key.push_back(std::bit_cast<std::uint32_t>(f)); };
+  for (const std::int32_t n : {static_cast<std::int32_t>(crystal.nx), static_cast<std::int32_t>(crystal.ny),
+                               static_cast<std::int32_t>(crystal.nz), static_cast<std::int32_t>(crystal.planeH),
+                               static_cast<std::int32_t>(crystal.planeK), static_cast<std::int32_t>(crystal.planeL),
+                               static_cast<std::int32_t>(crystal.planeIndex)})
+    key.push_back(static_cast<std::uint32_t>(n));
+  key.push_back((crystal.cutAbovePlane ? 1u : 0u) | (crystal.cutBelowPlane ? 2u : 0u));
+  for (const AtomRec& atom : crystal.atoms) {
+    bits(atom.x), bits(atom.y), bits(atom.z);
+    key.push_back(atom.occupancy > 0 ? 1u : 0u);
+  }
+  return key;
+}
+
+// The places of every row (v, w) in order, on all cores: first how many each row adds, then each
+// row's written in their place.
+void MakePlaces(const Xtal& crystal, std::vector<TBlockPlaces::TPlace>& places) {
   const long ny = std::max(0, static_cast<int>(crystal.ny)), rows = std::max(0, static_cast<int>(crystal.nz)) * ny;
   const long rowBlock = std::max(1L, rows / 64);
   std::vector<std::size_t> starts(static_cast<std::size_t>(rows) + 1, 0);
@@ -199,24 +247,61 @@ bool EnumerateBlock(TBuilderState& state, const Xtal& crystal) {
     }
   });
   for (std::size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
-  const std::size_t room = 2 * static_cast<std::size_t>(std::max(0, state.maxAtoms));
-  const bool full = starts.back() > room;
-  auto& atoms = state.screenAtoms;
-  // The list keeps its records when its length stays: a turned block fills as many again.
-  atoms.resize(std::min(starts.back(), room));
+  places.resize(starts.back());
   numeric::ForEachBlock(rows, rowBlock, [&](long, long from, long to) {
     for (long row = from; row < to; ++row) {
       std::size_t at = starts[static_cast<std::size_t>(row)];
-      if (at >= atoms.size()) break;
       EnumerateRow(crystal, static_cast<int>(row % ny), static_cast<int>(row / ny),
                    [&](float u, float v, float w, std::int32_t m) {
-                     if (CutByPlane(crystal, u, v, w) || at >= atoms.size()) return;
-                     atoms[at++] = ViewAtom(state, u, v, w, d, s, m, crystal);
+                     if (!CutByPlane(crystal, u, v, w)) places[at++] = {u, v, w, m};
                    });
     }
   });
+}
+
+// Places a block of the projection.
+constexpr long kProjectionBlock = 8192;
+
+}  // namespace
+
+bool EnumerateBlock(TBuilderState& state, const Xtal& crystal) {
+  const float s = 1.0f / state.geometry.scale;
+  const float d = state.view.amountPerspective * s;
+  const auto use = state.blockPlaces.Use();
+  TBlockPlaces& kept = *use;
+  if (std::vector<std::uint32_t> source = PlacesSource(crystal); source != kept.source) {
+    MakePlaces(crystal, kept.places);
+    kept.source = std::move(source);
+  }
+  // The list holds the first 2 · maxAtoms places, each written straight into its place in the
+  // depth order (equal depths in the enumeration's order), on all cores.
+  const std::size_t room = 2 * static_cast<std::size_t>(std::max(0, state.maxAtoms));
+  const bool full = kept.places.size() > room;
+  const std::size_t n = std::min(kept.places.size(), room);
+  const auto& places = kept.places;
+  const TMatrix& mm = state.geometry.xyzToScreen;
+  auto& order = kept.order;
+  const bool counted = CountingPlaces(
+      n,
+      [&](std::size_t k) {
+        const TBlockPlaces::TPlace& p = places[k];
+        return static_cast<std::int32_t>(numeric::near(ScreenZ(mm, ViewZ(mm, p.u, p.v, p.w), s)));
+      },
+      order);
+  if (!counted)
+    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
+  auto& atoms = state.screenAtoms;
+  // The list keeps its records when its length stays: a turned block fills as many again.
+  atoms.resize(n);
+  numeric::ForEachBlock(static_cast<long>(n), kProjectionBlock, [&](long, long from, long to) {
+    for (long k = from; k < to; ++k) {
+      const TBlockPlaces::TPlace& p = places[static_cast<std::size_t>(k)];
+      SetViewAtom(atoms[order[static_cast<std::size_t>(k)]], state, p.u, p.v, p.w, d, s, p.m, crystal);
+    }
+  });
   if (full) state.TooManyAtoms();
-  SortScreenAtoms(state, static_cast<std::int32_t>(state.screenAtoms.size()));
+  if (!counted) SortByDepth(atoms, state.spareScreenAtoms);
+  state.ScreenAtomsChanged();
   return !full;
 }
 

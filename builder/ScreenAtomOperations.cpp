@@ -1,10 +1,13 @@
 #include "builder/ScreenAtomOperations.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "builder/ScreenAtoms.h"
 #include "builder/Selection.h"
 #include "builder/TBuilderState.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "platform/FormatText.h"
 
@@ -36,14 +39,14 @@ bool ArrowStep(std::uint32_t charCode, std::int32_t& dx, std::int32_t& dy) {
   }
 }
 
-// The atoms of the current layer (occupancy ≥ 0) whose window point satisfies the test are
-// selected, the others cleared unless `shift`.
+// The atoms [from, to) of the current layer (occupancy ≥ 0) whose window point satisfies the test
+// are selected, the others cleared unless `shift`; the count selected.
 template <typename InRegion>
-std::int32_t SelectAtomsWhere(TBuilderState& state, const InRegion& inRegion, bool shift) {
+std::int32_t SelectAtomsWhere(TBuilderState& state, const InRegion& inRegion, bool shift, std::int32_t from,
+                              std::int32_t to) {
   std::int32_t selected = 0;
-  const auto [first, last] = LayerRange(state);
   const std::int32_t rows = state.geometry.yRes;
-  for (std::int32_t i = first; i <= last; ++i) {
+  for (std::int32_t i = from; i < to; ++i) {
     ScreenAtomRec& a = state.screenAtoms[static_cast<std::size_t>(i)];
     if (!(a.occupancy >= 0)) continue;
     if (inRegion(platform::Point{a.sx, rows - a.sy - 1})) {
@@ -53,6 +56,24 @@ std::int32_t SelectAtomsWhere(TBuilderState& state, const InRegion& inRegion, bo
       a.state = 0;
     }
   }
+  return selected;
+}
+
+// Atoms a block of the selection on all cores.
+constexpr long kSelectionBlock = 1 << 16;
+
+// The same over the whole layer on all cores: each atom's state depends on its own centre alone.
+template <typename InRegion>
+std::int32_t SelectAtomsOnCores(TBuilderState& state, const InRegion& inRegion, bool shift) {
+  const auto [first, last] = LayerRange(state);
+  const long n = std::max(0, last - first + 1);
+  std::vector<std::int32_t> counts(static_cast<std::size_t>(numeric::BlockCount(n, kSelectionBlock)), 0);
+  numeric::ForEachBlock(n, kSelectionBlock, [&](long block, long from, long to) {
+    counts[static_cast<std::size_t>(block)] = SelectAtomsWhere(state, inRegion, shift, first + static_cast<std::int32_t>(from),
+                                                               first + static_cast<std::int32_t>(to));
+  });
+  std::int32_t selected = 0;
+  for (const std::int32_t c : counts) selected += c;
   return selected;
 }
 
@@ -112,11 +133,27 @@ TShiftResult ShiftAtoms(TBuilderState& state, std::int32_t dx, std::int32_t dy) 
 
 std::int32_t SelectAtomsInRegion(TBuilderState& state, const std::function<bool(platform::Point)>& inRegion,
                                  bool shift) {
-  return SelectAtomsWhere(state, inRegion, shift);
+  const auto [first, last] = LayerRange(state);
+  return SelectAtomsWhere(state, inRegion, shift, first, std::max(first, last + 1));
 }
 
 std::int32_t SelectAtomsInRegion(TBuilderState& state, const TSelectionArea& area, bool shift) {
-  return SelectAtomsWhere(
+  // A rectangle or an oval by its row's one stretch, without the search for the row's band.
+  std::vector<TSelectionArea::TRowSpan> spans;
+  if (area.RowSpans(spans)) {
+    const std::int64_t top = area.Bounds().top;
+    const auto height = static_cast<std::uint64_t>(spans.size());
+    return SelectAtomsOnCores(
+        state,
+        [&](platform::Point p) {
+          const auto row = static_cast<std::uint64_t>(p.v - top);
+          if (row >= height) return false;
+          const TSelectionArea::TRowSpan& span = spans[static_cast<std::size_t>(row)];
+          return p.h >= span.left && p.h < span.right;
+        },
+        shift);
+  }
+  return SelectAtomsOnCores(
       state, [&area](platform::Point p) { return area.Contains(p); }, shift);
 }
 

@@ -82,6 +82,18 @@ bool TSelectionArea::BandContains(platform::Point p) const {
   return p.v < b.bottom && ColumnsContain(b, p.h);
 }
 
+bool TSelectionArea::RowSpans(std::vector<TRowSpan>& spans) const {
+  spans.clear();
+  if (IsEmpty() || mBounds.Height() > kMaxIndexedRows) return false;
+  for (const TBand& b : mBands)
+    if (b.last - b.first > 1) return false;
+  spans.assign(static_cast<std::size_t>(mBounds.Height()), TRowSpan{mBounds.left, mBounds.left});
+  for (const TBand& b : mBands)
+    for (std::int32_t v = b.top; v < b.bottom; ++v)
+      spans[static_cast<std::size_t>(v - mBounds.top)] = {mColumns[b.first].left, mColumns[b.first].right};
+  return true;
+}
+
 std::vector<platform::Rect> TSelectionArea::Rects() const {
   std::vector<platform::Rect> rects;
   rects.reserve(mColumns.size());

@@ -50,6 +50,13 @@ public:
   }
   // Disjoint rectangles covering the area, top to bottom and left to right.
   std::vector<platform::Rect> Rects() const;
+  // The columns [left, right) the area holds in each row of its bounds, from the top (left ==
+  // right in a row it leaves out), when no row holds two stretches (a rectangle, an oval); false,
+  // with `spans` empty, for any other area or an empty one.
+  struct TRowSpan {
+    std::int32_t left = 0, right = 0;
+  };
+  bool RowSpans(std::vector<TRowSpan>& spans) const;
   void Translate(std::int32_t dh, std::int32_t dv);
 
   friend bool operator==(const TSelectionArea&, const TSelectionArea&) = default;

@@ -43,6 +43,7 @@ enum class TCrystalId { A = 0, B = 1, C = 2, D = 3 };
 class TScreenAtomGrid;
 struct TSectionScratch;
 struct TRandomizeScratch;
+struct TBlockPlaces;
 
 // Working memory of long operations, made on first use and kept for the next run, so that a run
 // repeated at the same size touches no fresh pages; a copied state starts without, so that two
@@ -280,6 +281,7 @@ public:
   std::vector<ScreenAtomRec> spareScreenAtoms;
   TKeptScratch<TSectionScratch> sectionScratch;  // the section builders' (CrossSections)
   TKeptScratch<TRandomizeScratch> randomizeScratch;  // the random displacement's
+  TKeptScratch<TBlockPlaces> blockPlaces;  // the turned block's places (CrystalView)
   TXSection xSection;
   UCellRec uCell;
   TViewState view;

@@ -10,8 +10,8 @@
 // cell-list search of the same atoms at the same distance. The rotated-crystal view of a block of
 // 23³ and 50³ silicon cells (about 10⁵ and 10⁶ atoms) turned by one drag step (the reprojection,
 // the depth sort, the balls, the copy to the window), against the bare stamp of as many atoms.
-// The redraw with sticks and the rotation step are also timed in turns with their yardsticks
-// (`vs_bare`). Aims (bench/README.md): flat 1.5 ×, shaded 2 ×, with sticks 3 × (stamp + pair
+// The redraw with sticks, the rotation step and the marquee's selection are also timed in turns
+// with their yardsticks (`vs_bare`). Aims (bench/README.md): flat 1.5 ×, shaded 2 ×, with sticks 3 × (stamp + pair
 // search), rotation step 2.5 ×, sort 1.5 ×, marquee 1.5 ×, drag step 2 ×, Remove Close Atoms
 // 2 ×; every figure at 10⁶ at most 12 times the one at 10⁵.
 
@@ -396,24 +396,42 @@ void BM_MarqueeSelectAtoms(benchmark::State& state) {
 }
 BENCHMARK(BM_MarqueeSelectAtoms)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The yardstick: every centre tested against the marquee's rectangle and marked, one thread.
+std::int32_t BareCentreLoop(std::vector<qrvs::builder::ScreenAtomRec>& atoms, std::int32_t rows) {
+  std::int32_t selected = 0;
+  for (auto& a : atoms) {
+    const bool inside = kMarquee.Contains({a.sx, rows - a.sy - 1});
+    a.state = inside ? 1 : 0;
+    selected += inside ? 1 : 0;
+  }
+  benchmark::ClobberMemory();
+  return selected;
+}
+
 void BM_BareCentreLoop(benchmark::State& state) {
   TScene& scene = Scene(1);
   auto& atoms = scene.state.screenAtoms;
-  const std::int32_t rows = scene.state.geometry.yRes;
   std::int32_t selected = 0;
-  for (auto _ : state) {
-    selected = 0;
-    for (auto& a : atoms) {
-      const bool inside = kMarquee.Contains({a.sx, rows - a.sy - 1});
-      a.state = inside ? 1 : 0;
-      selected += inside ? 1 : 0;
-    }
-    benchmark::ClobberMemory();
-  }
+  for (auto _ : state) selected = BareCentreLoop(atoms, scene.state.geometry.yRes);
   state.counters["selected"] = static_cast<double>(selected);
   state.counters["atoms"] = static_cast<double>(atoms.size());
 }
 BENCHMARK(BM_BareCentreLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The marquee's selection and the bare centre loop timed in turns (`vs_bare`).
+void BM_MarqueeSelectAtomsVsBare(benchmark::State& state) {
+  TScene& scene = Scene(1);
+  const platform::TRegion region =
+      state.range(0) == 0 ? platform::TRegion::FromRect(kMarquee) : platform::TRegion::FromOval(kMarquee);
+  const qrvs::builder::TSelectionArea area(region.Rects());
+  double ratio = 0;
+  for (auto _ : state)
+    ratio = AlternatingRatio([&] { qrvs::builder::SelectAtomsInRegion(scene.state, area, false); },
+                             [&] { BareCentreLoop(scene.state.screenAtoms, scene.state.geometry.yRes); }, [] {}, 3.0);
+  state.counters["vs_bare"] = ratio;
+  state.counters["atoms"] = static_cast<double>(scene.state.screenAtoms.size());
+}
+BENCHMARK(BM_MarqueeSelectAtomsVsBare)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 // ---- The move tool and the removal of close atoms ---------------------------------------------
 
 // The 10⁶-atom section magnified 40 times in a view window, a stack picked near the centre and

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,53 @@ TEST_F(Marquee, AnAreaSelectsTheAtomsOfTheLayerWhoseCentreLiesInIt) {
   state.screenAtoms[4].state = 1;
   EXPECT_EQ(SelectAtomsInRegion(state, area, true), 2);  // Shift adds, clears nothing
   EXPECT_EQ(state.screenAtoms[4].state, 1);
+}
+
+// Areas of one stretch a row (a rectangle, a disc) and of two (a disc beside a bar), against
+// 200,000 centres in and around them, some removed, all marked at random first: the selection by
+// the area equals the selection by its pixels one by one, in every atom's mark and the count,
+// with and without Shift.
+TEST_F(Marquee, AreasSelectTheAtomsTheirPixelsHoldWhateverTheirShape) {
+  std::vector<Rect> disc, discAndBar;
+  for (std::int32_t v = 40; v < 240; ++v) {
+    const double dy = (v + 0.5 - 140) / 100.0;
+    const auto half = static_cast<std::int32_t>(150 * std::sqrt(std::max(0.0, 1 - dy * dy)));
+    if (half > 0) disc.push_back(MakeRect(170 - half, v, 170 + half, v + 1));
+  }
+  discAndBar = disc;
+  discAndBar.push_back(MakeRect(330, 100, 390, 180));
+  struct TCase {
+    const char* name;
+    TSelectionArea area;
+    bool oneStretch;
+  };
+  const TCase cases[] = {{"rectangle", TSelectionArea({MakeRect(20, 30, 380, 270)}), true},
+                         {"disc", TSelectionArea(disc), true},
+                         {"disc and bar", TSelectionArea(discAndBar), false}};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int k = 0; k < 200000; ++k) {
+    ScreenAtomRec a;
+    a.sx = static_cast<std::int32_t>(next() >> 8) % 440 - 20;
+    a.sy = static_cast<std::int32_t>(next() >> 8) % 340 - 20;
+    a.state = static_cast<std::int32_t>(next() >> 8) % 3;
+    if (next() % 17 == 0) a.occupancy = -999.5f;
+    state.screenAtoms.push_back(a);
+  }
+  for (const TCase& c : cases) {
+    std::vector<TSelectionArea::TRowSpan> spans;
+    EXPECT_EQ(c.area.RowSpans(spans), c.oneStretch) << c.name;
+    for (const bool shift : {false, true}) {
+      TBuilderState byArea = state, byPixels = state;
+      const std::int32_t count = SelectAtomsInRegion(byArea, c.area, shift);
+      EXPECT_EQ(count, SelectAtomsInRegion(byPixels, [&c](Point p) { return c.area.Contains(p); }, shift)) << c.name;
+      EXPECT_GT(count, 10000) << c.name;
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < state.screenAtoms.size(); ++i)
+        differing += byArea.screenAtoms[i].state != byPixels.screenAtoms[i].state ? 1 : 0;
+      EXPECT_EQ(differing, 0u) << c.name << (shift ? ", Shift" : "");
+    }
+  }
 }
 
 TEST(PolygonSelection, FourClicksClosingInTheStartBoxMakeFourSides) {

@@ -223,5 +223,43 @@ TEST(BuilderCanvasBits, TurnedSiliconBlock) {
   }
 }
 
+// A turn reuses what it can of the turn before; a change of the crystal between two turns shows
+// as a copy of the state that never drew the block shows it (a copy starts without kept memory).
+TEST(BuilderCanvasBits, TurnedBlockFollowsChangesOfItsCrystal) {
+  struct TChange {
+    const char* name;
+    void (*apply)(Xtal&);
+  };
+  const TChange changes[] = {
+      {"atom moved", [](Xtal& x) { x.atoms[4].x += 0.05f; }},
+      {"atom emptied", [](Xtal& x) { x.atoms[2].occupancy = 0; }},
+      {"cut below (1 1 1)", [](Xtal& x) { x.planeH = x.planeK = x.planeL = 1, x.planeIndex = 6, x.cutBelowPlane = true; }},
+      {"fewer cells", [](Xtal& x) { x.nz = 3; }},
+  };
+  for (const TChange& change : changes) {
+    TViewFixture f("Si.at", 300);
+    Xtal& x = f.state.CurrentXtal();
+    x.nx = x.ny = x.nz = 5;
+    ViewCrystalInWindow(f.state, f.window, {0, 0, 1});
+    const platform::Rect area = f.window.DrawingArea();
+    const std::int32_t cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2;
+    RotateByDrag(f.state, cx, cy, cx + 7, cy + 3, cx, cy, false);
+    RedrawCrystalView(f.state, f.window);
+    TBuilderState unchanged = f.state;
+    change.apply(f.state.CurrentXtal());
+    TBuilderState fresh = f.state;
+    std::uint64_t lists[3], pictures[3];
+    for (int k = 0; k < 3; ++k) {
+      TBuilderState& s = k == 0 ? f.state : k == 1 ? fresh : unchanged;
+      RotateByDrag(s, cx, cy, cx - 2, cy + 9, cx, cy, false);
+      RedrawCrystalView(s, f.window);
+      lists[k] = ListDigest(s.screenAtoms), pictures[k] = PortDigest(f.window.OffscreenPort());
+    }
+    EXPECT_EQ(lists[0], lists[1]) << change.name;
+    EXPECT_EQ(pictures[0], pictures[1]) << change.name;
+    EXPECT_NE(lists[0], lists[2]) << change.name << ": the change shows";
+  }
+}
+
 }  // namespace
 }  // namespace qrvs::builder::test
