@@ -299,13 +299,14 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
 TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
                                platform::FourCharCode fileType, platform::FourCharCode creator) {
   TOpenedImageFile out;
-  // A folder, a named pipe or a device in an image's place gets one clear answer here; each
-  // reader refuses them as well. A missing file is left to the reader's own message.
+  // A folder, a named pipe or a device in an image's place, or a file the system will not open
+  // (with its reason), gets one clear answer here; each reader refuses them as well. A missing
+  // file is left to the reader's own message.
   std::string why;
   const int fd = platform::OpenRegularFile(path, &why);
   if (fd >= 0) {
     ::close(fd);
-  } else if (why == "is a folder" || why == "is not a regular file") {
+  } else if (why != "does not exist") {
     PutMessage("Unable to open the file " + path.string() + ": it " + why);
     return out;
   }

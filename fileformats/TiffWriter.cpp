@@ -215,6 +215,6 @@ bool WriteTiffFile(const std::filesystem::path& path, TiffImageType kind, long w
     const bool written = WriteTiffStream(file, kind, width, height, pixels, colours, colourCount);
     if (platform::CommitReplacementFile(file, written, path, &why)) return true;
   }
-  PutMessage("Unable to open " + path.string() + ": " + why);
+  PutMessage((file != nullptr ? "Unable to write " : "Unable to open ") + path.string() + ": " + why);
   return false;
 }

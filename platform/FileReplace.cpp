@@ -26,12 +26,6 @@ bool FailsAsTheDiskFills(int error) {
   return error == ENOSPC;
 }
 
-// The injected error that refuses the opening of a temporary, or 0.
-int InjectedOpenError() {
-  const int error = gInjectedError.load();
-  return FailsAsTheDiskFills(error) ? 0 : error;
-}
-
 // Not a system error: a link whose target does not exist. Saving through it would make a file
 // the user may not expect, somewhere they may not look, so it is refused.
 constexpr int kDanglingLink = -1;
@@ -219,6 +213,19 @@ std::FILE* OpenReplacementFile(const std::filesystem::path& file, const char* mo
 }
 
 void InjectFileErrorForTests(int error) { gInjectedError.store(error); }
+
+int InjectedOpenError() {
+  const int error = gInjectedError.load();
+  return FailsAsTheDiskFills(error) ? 0 : error;
+}
+
+int WriteInPlace(std::FILE* stream, std::string_view bytes) {
+  if (const int injected = gInjectedError.load(); FailsAsTheDiskFills(injected)) return injected;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() || std::fflush(stream) != 0)
+    return errno != 0 ? errno : EIO;
+  return 0;
+}
 
 bool CommitReplacementFile(std::FILE* stream, bool written, const std::filesystem::path& file, std::string* why) {
   // Flushed to the disk before the rename, so a crash leaves the old file or the whole new one.

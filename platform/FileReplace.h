@@ -52,5 +52,12 @@ std::string FileErrorReason(int error);
 // error `error` until called with 0. ENOSPC and EDQUOT fail as a disk that fills up (the
 // temporary is opened and refused as it is finished); any other error refuses the opening.
 void InjectFileErrorForTests(int error);
+// The injected error that refuses the opening of a file for writing, or 0 (a disk that fills up
+// lets files open and fails their writing).
+int InjectedOpenError();
+
+// For files written in place: writes the bytes at the stream's position and flushes them; 0, or
+// the system error (an injected disk that fills up writes none of them).
+int WriteInPlace(std::FILE* stream, std::string_view bytes);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/WholeFile.h"
 
+#include "platform/FileReplace.h"
 #include "platform/SystemMemory.h"
 
 #include <cerrno>
@@ -26,6 +27,9 @@ int Refuse(std::string* why, const char* reason) {
   return -1;
 }
 
+// An open that failed for a reason other than what stands at the path: the system's reason.
+std::string CannotBeOpened(int error) { return "cannot be opened (" + FileErrorReason(error) + ")"; }
+
 }  // namespace
 
 int OpenRegularFile(const std::filesystem::path& file, std::string* why) {
@@ -38,7 +42,8 @@ int OpenRegularFile(const std::filesystem::path& file, std::string* why) {
     struct stat info {};
     if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
       return Refuse(why, S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file");
-    return Refuse(why, "cannot be opened");
+    if (why) *why = CannotBeOpened(errno);
+    return -1;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -64,10 +69,11 @@ std::FILE* OpenRegularFileStream(const std::filesystem::path& file, std::string*
 }
 
 std::FILE* OpenRegularFileForWriting(const std::filesystem::path& file, bool create, std::string* why) {
-  auto refuse = [why](const char* reason) -> std::FILE* {
-    Refuse(why, reason);
+  auto refuse = [why](const std::string& reason) -> std::FILE* {
+    if (why) *why = reason;
     return nullptr;
   };
+  if (const int injected = InjectedOpenError(); injected != 0) return refuse(CannotBeOpened(injected));
   // Without O_NONBLOCK, opening a named pipe for writing waits for a reader that may never come;
   // with it the open fails at once when there is none. Nothing is truncated before the kind is
   // known: O_TRUNC on a pipe or device would act on it.
@@ -77,12 +83,12 @@ std::FILE* OpenRegularFileForWriting(const std::filesystem::path& file, bool cre
     if (errno == ENXIO) return refuse("is not a regular file");
     if (errno == EISDIR) return refuse("is a folder");
     if (errno == ENOENT || errno == ENOTDIR) return refuse("does not exist");
-    return refuse("cannot be opened");
+    return refuse(CannotBeOpened(errno));
   }
   struct stat info {};
   if (::fstat(descriptor.fd, &info) != 0 || !S_ISREG(info.st_mode))
     return refuse(S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file");
-  if (create && ::ftruncate(descriptor.fd, 0) != 0) return refuse("cannot be written");
+  if (create && ::ftruncate(descriptor.fd, 0) != 0) return refuse("cannot be written (" + FileErrorReason(errno) + ")");
   const int status = ::fcntl(descriptor.fd, F_GETFL);
   if (status >= 0) (void)::fcntl(descriptor.fd, F_SETFL, status & ~O_NONBLOCK);
   std::FILE* stream = ::fdopen(descriptor.fd, create ? "wb" : "r+b");

@@ -15,11 +15,16 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TBuiltinCall.h"
+#include "platform/FileReplace.h"
 #include "platform/FormatText.h"
 
 #include <cmath>
 #include <strings.h>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 #include <system_error>
 
 namespace qrvs::script {
@@ -32,6 +37,15 @@ fs::path ResolvingFolder() {
   return fs::current_path(ec);
 }
 
+namespace {
+
+// A file that is there but cannot be reached (a loop of links, a folder that may not be read).
+std::string Unreachable(const fs::path& path, const std::error_code& error) {
+  return "The file " + path.string() + " cannot be opened: " + platform::FileErrorReason(error.value());
+}
+
+}  // namespace
+
 fs::path ScriptFileOfName(const std::string& name, bool& hasFolder) {
   std::error_code ec;
   hasFolder = name.find('/') != std::string::npos;
@@ -40,11 +54,12 @@ fs::path ScriptFileOfName(const std::string& name, bool& hasFolder) {
     fs::path path(name);
     if (path.is_relative()) path = working / path;
     if (!fs::is_directory(path.parent_path(), ec) || name.back() == '/') ThrowScriptText("Failed to set path to the file");
-    if (!fs::exists(path, ec)) ThrowScriptText("File does not exist");
+    if (!fs::exists(path, ec)) ThrowScriptText(ec ? Unreachable(path, ec) : "File does not exist");
     return path;
   }
   fs::path path = working / name;
   if (!fs::exists(path, ec)) {
+    if (ec) ThrowScriptText(Unreachable(path, ec));
     std::string text = name + " was not found in " + working.string();
     if (text.size() > 255) text.resize(255);
     PutMessage(text);
@@ -114,12 +129,40 @@ TOpenedImageFile ImportWithPanel() {
   return import();
 }
 
-// The message names the file and, when the reader gave one, its reason.
-[[noreturn]] void CouldNotRead(const fs::path& path, const char* thrown, const std::string& reason = {}) {
-  PutMessage("The file " + path.parent_path().string() + "/" + path.filename().string() + " could not be read" +
-             (reason.empty() ? "" : ": " + reason));
-  ThrowScriptText(thrown);
+// The script's error names the file and, when the reader gave one, its reason: one message, which
+// a script that catches the error does not show.
+[[noreturn]] void CouldNotRead(const fs::path& path, const std::string& reason = {}) {
+  ThrowScriptText("The file " + path.parent_path().string() + "/" + path.filename().string() + " could not be read" +
+                  (reason.empty() ? "" : ": " + reason));
 }
+
+// Holds back the messages of a reader while it works: a file it refuses is told once, in the
+// script's error, with the reader's words; one it reads lets its messages through afterwards.
+class THeldMessages {
+public:
+  THeldMessages() : mPrevious(InstallMessageSinks({})) {
+    TMessageSinks held = mPrevious;
+    held.putMessage = [this](std::string_view text) { mTexts.emplace_back(text); };
+    InstallMessageSinks(std::move(held));
+  }
+  THeldMessages(const THeldMessages&) = delete;
+  THeldMessages& operator=(const THeldMessages&) = delete;
+  ~THeldMessages() { InstallMessageSinks(mPrevious); }
+
+  // The reader's last message, or "" (the sinks are back as they were).
+  std::string Refusal() {
+    InstallMessageSinks(mPrevious);
+    return mTexts.empty() ? std::string() : mTexts.back();
+  }
+  void Release() {
+    InstallMessageSinks(mPrevious);
+    for (const std::string& text : std::exchange(mTexts, {})) PutMessage(text);
+  }
+
+private:
+  TMessageSinks mPrevious;
+  std::vector<std::string> mTexts;
+};
 
 bool OpenRawImage(TBuiltinCall& call) {
   if (call.Arg(0).mType != kString || call.Text(0).empty()) ThrowScriptText("Wrong number of arguments to openimage");
@@ -134,13 +177,18 @@ bool OpenRawImage(TBuiltinCall& call) {
   if (offset < 0) ThrowScriptText("openimage: the offset must not be negative");
   std::unique_ptr<TImage> image;
   std::string reason;
+  THeldMessages held;
   try {
     image = ImportRawImageFile(path, width, height, static_cast<ImageDataType>(type), offset, swap);
   } catch (const std::exception& e) {
     image.reset();
     reason = e.what();
   }
-  if (!image) CouldNotRead(path, "I/O Arreor", reason);
+  if (!image) {
+    const std::string refusal = held.Refusal();
+    CouldNotRead(path, reason.empty() ? refusal : reason);
+  }
+  held.Release();
   return ReturnImageOf(call, std::move(image));
 }
 
@@ -177,9 +225,15 @@ bool call_openimage(TBuiltinCall& call) {
     case ImageReaderKind::kRaw:
       return call.ReturnNothing();  // no reader knows the name: nothing is read
     default: {
+      THeldMessages held;
       TOpenedImageFile opened = OpenImageFile(path, {});
-      if (!ReturnOpened(call, opened)) CouldNotRead(path, "I/O Error");
-      return true;
+      if (!opened.image && !opened.volume && !opened.stack) {
+        const std::string refusal = held.Refusal();
+        if (!refusal.empty()) ThrowScriptText(refusal);
+        CouldNotRead(path);
+      }
+      held.Release();
+      return ReturnOpened(call, opened);
     }
   }
 }

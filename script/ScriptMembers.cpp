@@ -365,11 +365,8 @@ void call_FileMemberFunction(TMemberCall& call) {
       if (call.Count() != 1 || call.Arg(0).mType != kString) call.Fail("Argument to Write must be a string");
       OpenScriptFileForWriting(call, file);
       const std::string& text = call.Arg(0).mText;
-      errno = 0;
-      if (std::fwrite(text.data(), 1, text.size(), file.mStream) != text.size() ||
-          std::fflush(file.mStream) != 0)
-        call.Fail("Could not write to the file " + file.mPath.string() + ": " +
-                  platform::FileErrorReason(errno != 0 ? errno : EIO));
+      if (const int error = platform::WriteInPlace(file.mStream, text); error != 0)
+        call.Fail("Could not write to the file " + file.mPath.string() + ": " + platform::FileErrorReason(error));
       return;
     }
     case MemberCode("CLOS"):

@@ -17,9 +17,9 @@ platform::FileResult LastError() {
   return platform::FileResultFromError(std::error_code(errno, std::generic_category()));
 }
 
-[[noreturn]] void Fail(platform::FileResult code, const std::string& message, bool show) {
+[[noreturn]] void Fail(platform::FileResult code, const std::string& message, bool show, std::string reason = {}) {
   if (show) PutMessage(message);
-  throw TFileError(code, message);
+  throw TFileError(code, message, std::move(reason));
 }
 
 std::string Code(platform::FileResult code) { return std::to_string(platform::ToCode(code)); }
@@ -59,17 +59,20 @@ void TFile::CreateNewDataFile(platform::FourCharCode, platform::FourCharCode, sh
   CloseDataFork();
   std::error_code error;
   // The old file goes only when the new one is closed; what would stop it going is refused now.
-  if (fs::is_directory(mFile, error))
-    Fail(platform::FileResult::kFileBusy,
-         "Could not replace \"" + GetName() + "\": a folder of that name is in the way", true);
-  if (fs::exists(mFile, error) && access(mFile.parent_path().empty() ? "." : mFile.parent_path().c_str(), W_OK) != 0)
-    Fail(platform::FileResult::kFileBusy,
-         "Could not replace \"" + GetName() + "\": its folder cannot be written", true);
+  // The caller tells the user, with the reason.
+  if (fs::is_directory(mFile, error)) {
+    const std::string why = "a folder of that name is in the way";
+    Fail(platform::FileResult::kFileBusy, "Could not replace \"" + GetName() + "\": " + why, false, why);
+  }
+  if (fs::exists(mFile, error) && access(mFile.parent_path().empty() ? "." : mFile.parent_path().c_str(), W_OK) != 0) {
+    const std::string why = "its folder cannot be written";
+    Fail(platform::FileResult::kFileBusy, "Could not replace \"" + GetName() + "\": " + why, false, why);
+  }
   std::string why;
   mWriting = platform::OpenReplacementFile(mFile, "wb", &why);
   if (mWriting == nullptr) {
     const platform::FileResult code = LastError();
-    Fail(code, "Could not create the file \"" + GetName() + "\": " + why, false);
+    Fail(code, "Could not create the file \"" + GetName() + "\": " + why, false, why);
   }
   mByteCount = 0;
 }

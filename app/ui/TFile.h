@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FileResult.h"
@@ -19,12 +20,16 @@
 
 class TFileError : public std::runtime_error {
 public:
-  TFileError(platform::FileResult code, const std::string& message)
-      : std::runtime_error(message), mCode(code) {}
+  TFileError(platform::FileResult code, const std::string& message, std::string reason = {})
+      : std::runtime_error(message), mCode(code), mReason(std::move(reason)) {}
   platform::FileResult Code() const { return mCode; }
+  // Why, in a few words ("permission denied", "a folder of that name is in the way"), where the
+  // failure has a reason to give; else the whole message.
+  std::string Reason() const { return mReason.empty() ? what() : mReason; }
 
 private:
   platform::FileResult mCode;
+  std::string mReason;
 };
 
 enum class FilePermission { kRead = 1, kWrite = 2, kReadWrite = 3 };

@@ -18,6 +18,7 @@
 #include "app/ui/ClipboardTransfer.h"
 #include "app/ui/EventDispatch.h"
 #include "platform/FilePaths.h"
+#include "platform/FileReplace.h"
 #include "platform/Geometry.h"
 #include "app/ui/SimulationCommands.h"
 #include "app/ui/StartupServices.h"
@@ -531,7 +532,12 @@ void TQuorvalisApp::OpenFinderFile(const std::filesystem::path& file) {
   // document stays.
   std::error_code error;
   if (!std::filesystem::exists(file, error)) {
-    ReportMessage(file.filename().string() + " not found (" + file.parent_path().string() + ")");
+    // Something other than a missing file (a loop of links, a folder that may not be read) is
+    // said with its reason.
+    if (error)
+      ReportMessage("Unable to open " + file.string() + ": " + platform::FileErrorReason(error.value()));
+    else
+      ReportMessage(file.filename().string() + " not found (" + file.parent_path().string() + ")");
     return;
   }
   // Any other file is an image, beside the document.
@@ -620,8 +626,8 @@ void TQuorvalisApp::NewDocument(bool layered) {
     TFile created(file);
     created.CreateNewDataFile(platform::FourChar("QRVS"), platform::FourChar("TEXT"));
     if (!created.Close()) return;
-  } catch (const TFileError&) {
-    ReportMessage("Failed to create the file " + name);
+  } catch (const TFileError& failure) {
+    ReportMessage("Failed to create the file " + name + ": " + failure.Reason());
     return;
   }
   DeleteDocument();

@@ -90,10 +90,10 @@ std::vector<std::uint8_t> WriteUserMicroscopes() {
   return bytes;
 }
 
-bool UpdateMicroscopes() {
+bool UpdateMicroscopes(std::string* why) {
   const std::vector<std::uint8_t> bytes = WriteUserMicroscopes();
-  return platform::ReplaceFileContents(UserMicroscopesFile(),
-                                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return platform::ReplaceFileContents(
+      UserMicroscopesFile(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), why);
 }
 
 bool AddUserMicroscope(const char* name, float voltage, float csMm, float focusSpread, float convergenceMrad) {

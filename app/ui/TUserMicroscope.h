@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 struct TUserMicroscope {
@@ -29,8 +30,9 @@ extern bool gChangedMicroscope;
 // Reloads the list: from the user's file (UserMicroscopesFile) when there is one, else from the
 // bundle's 'Mcrs' 1000 table; with neither the list is empty.
 void GetUserMicroscopes();
-// Writes the list back to the user's file, whole or not at all; false when it cannot be written.
-bool UpdateMicroscopes();
+// Writes the list back to the user's file, whole or not at all; false, with the system's reason,
+// when it cannot be written.
+bool UpdateMicroscopes(std::string* why = nullptr);
 // $XDG_CONFIG_HOME/QuorvalisX/Microscopes (else under ~/.config).
 std::filesystem::path UserMicroscopesFile();
 

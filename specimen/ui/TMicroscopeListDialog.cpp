@@ -120,8 +120,9 @@ bool TMicroscopeListDialog::ShowUserMicroscopes() {
     gChangedMicroscope = false;
     return false;
   }
-  if (gChangedMicroscope && !UpdateMicroscopes()) {
-    PutMessage("The microscope list could not be saved.");
+  std::string why;
+  if (gChangedMicroscope && !UpdateMicroscopes(&why)) {
+    PutMessage("The microscope list could not be saved: " + why);
     return false;
   }
   return true;

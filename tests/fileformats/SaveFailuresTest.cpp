@@ -1,10 +1,9 @@
 // Saves that fail tell the user why, in the system's words, and leave no file half written: every
 // kind of save (an image in each format, Save As, the raw export, stacks, volumes, the whole text
 // files of tables, logs and plots, streamed files, the simulation's work, print and amplitude
-// files, the tilt series' MRC stack, the peak model's structure file and the lattice analysis'
-// output files), on a disk that fills up while it is written and on a read-only file system. The
-// errors are injected at the file layer every save goes through (the tests run as a user whom no
-// folder refuses).
+// files, the tilt series' MRC stack, the peak model's structure file, the lattice analysis'
+// output files and a script's File object), on a disk that fills up while it is written and on a read-only file system.
+// The errors are injected at the file layer every save goes through (the tests run as a user whom no folder refuses).
 
 #include "app/FileSaving.h"
 #include "fileformats/ImageFiles.h"
@@ -19,6 +18,7 @@
 #include "multislice/TiltSeries.h"
 #include "platform/FileReplace.h"
 #include "propagation/TBigBangObject.h"
+#include "script/ScriptRun.h"
 #include "tests/latticeimage/LatticeTestSupport.h"
 #include "tests/multislice/SimulationTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -57,7 +57,16 @@ struct TSave {
   const char* file;  // the name the save writes
   std::function<bool(const fs::path&)> save;
   bool logged = false;  // the failure goes to the log rather than to a message
+  bool inPlace = false;  // writes the file itself, which a full disk leaves as it was made
 };
+
+// A script that makes its File `f` with `opening`, writes "new" to it and closes it, in the
+// file's folder; true when it ran to its end with the file written.
+bool RunScriptFile(const fs::path& file, const std::string& opening) {
+  qrvs::script::SetScriptWorkingFolder(file.parent_path());
+  const int status = qrvs::script::ExecuteScript("file f\n" + opening + "f.write(\"new\")\nf.close()\n");
+  return status == 1 && Contents(file) == "new";
+}
 
 // A simulation of a bare 8 × 8 cell whose work files go beside `file`.
 std::unique_ptr<TSimulation> BareSimulation(const fs::path& file) {
@@ -130,7 +139,8 @@ TEST(SaveFailuresTest, EveryKindOfSaveSaysWhyAndLeavesTheOldFile) {
          return stack.Save(file);
        }},
       {"volume", "v.mrc", [](const fs::path& file) { return TImage3D(4, 3, 2).Save(file); }},
-      {"text file", "t.txt", [](const fs::path& file) { return SaveWholeFile(file, "x\ty\n", "Unable to write t.txt"); }},
+      {"text file", "t.txt",
+       [](const fs::path& file) { return SaveWholeFile(file, "x\ty\n", "Unable to write t.txt"); }},
       {"streamed file", "s.txt",
        [](const fs::path& file) {
          std::FILE* stream = OpenSavedStream(file, "w", "Unable to write s.txt");
@@ -161,14 +171,21 @@ TEST(SaveFailuresTest, EveryKindOfSaveSaysWhyAndLeavesTheOldFile) {
       {"tilt series stack", "tilt.mrc", TiltSeriesStack},
       {"peak model", "Peaks.at", [](const fs::path& file) { return TBigBangObject(1, 4, 4, 4).Save(file); }},
       {"lattice analysis output", "lattice_ell.dat", LatticeOutput, true},
+      // A script's File writes in place: a file it cannot open is left as it was; on a full disk
+      // it holds what create left (nothing) and the write that failed says so.
+      {"script File create", "f.txt", [](const fs::path& file) { return RunScriptFile(file, "f.create(\"f.txt\")\n"); },
+       false, true},
+      {"script File open", "f.txt",
+       [](const fs::path& file) { return RunScriptFile(file, "f.create(\"f.txt\")\nf.close()\nf.open()\n"); }, false,
+       true},
   };
   struct TFault {
     int error;
     const char* reason;
   };
-  for (const TFault fault : {TFault{ENOSPC, ": the disk is full"}, TFault{EROFS, ": read-only file system"}}) {
+  for (const TFault fault : {TFault{ENOSPC, "the disk is full"}, TFault{EROFS, "read-only file system"}}) {
     for (const TSave& save : saves) {
-      SCOPED_TRACE(std::string(save.kind) + fault.reason);
+      SCOPED_TRACE(std::string(save.kind) + ": " + fault.reason);
       const fs::path file = dir / save.file;
       {
         std::ofstream(file, std::ios::binary) << "old";
@@ -184,8 +201,12 @@ TEST(SaveFailuresTest, EveryKindOfSaveSaysWhyAndLeavesTheOldFile) {
       } else {
         ASSERT_EQ(captured.messages.size(), 1u) << captured.AllMessages();
         EXPECT_NE(captured.messages[0].find(fault.reason), std::string::npos) << captured.messages[0];
+        // A file made and then not written is not said to be one that could not be opened.
+        if (fault.error == ENOSPC) {
+          EXPECT_EQ(captured.messages[0].find("nable to open"), std::string::npos);
+        }
       }
-      EXPECT_EQ(Contents(file), "old");
+      EXPECT_EQ(Contents(file), save.inPlace && fault.error == ENOSPC ? "" : "old");
       // Nothing but the old file: no temporary, no part of the new one.
       std::vector<fs::path> left;
       for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());

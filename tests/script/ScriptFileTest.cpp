@@ -81,10 +81,26 @@ TEST_F(ScriptFiles, MissingAndUnknownFilesAreNamed) {
   EXPECT_EQ(o.messages, std::vector<std::string>{" The file u16_II.tif is not a multi-image file"});
   o = RunCaptured("print(openimage(3))");
   EXPECT_NE(o.messages.back().find("openimage must be called with a string"), std::string::npos);
-  // Raw data too short for the layout: the file is named, then "I/O Arreor".
-  o = RunCaptured("image r = openimage(\"f32_le.raw\", 40, 30)");
-  ASSERT_GE(o.messages.size(), 2u);
-  EXPECT_NE(o.messages[o.messages.size() - 2].find("The file " + mFolder.string() + "/f32_le.raw could not be read"), std::string::npos);
+  // Files that cannot be read stop the script with one message that names the file and says why.
+  std::filesystem::create_directory(mFolder / "folder.tif");
+  std::filesystem::create_symlink("loop.dm3", mFolder / "loop.dm3");
+  struct TCase {
+    const char* script;
+    std::string message;
+  };
+  const TCase cases[] = {
+      {"image r = openimage(\"f32_le.raw\", 40, 30)",
+       "The file " + mFolder.string() + "/f32_le.raw could not be read: The file holds 54 bytes, fewer than"},
+      {"image r = openimage(\"folder.tif\")",
+       "Unable to open the file " + (mFolder / "folder.tif").string() + ": it is a folder"},
+      {"image r = openimage(\"loop.dm3\")",
+       "The file " + (mFolder / "loop.dm3").string() + " cannot be opened: the symbolic links form a loop"},
+  };
+  for (const TCase& c : cases) {
+    o = RunCaptured(c.script);
+    ASSERT_EQ(o.messages.size(), 1u) << c.script << "\n" << ::testing::PrintToString(o.messages);
+    EXPECT_NE(o.messages[0].find(c.message), std::string::npos) << o.messages[0];
+  }
 }
 
 TEST_F(ScriptFiles, ASixteenBitTiffIsSavedBackInItsOwnFormat) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "app/ui/TQuorvalisApp.h"
 #include "app/TStructureDocument.h"
 #include "crystal/ElementData.h"
+#include "platform/FileReplace.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/Resources.h"
@@ -240,6 +242,35 @@ TEST_F(AppCommands, NewStructureFileGetsItsExtensionAndReplacesAnOldOne) {
   TQuestionRecorder cancel;
   mApplication->HandleCommand(FourChar("new "));
   EXPECT_FALSE(fs::exists(mHome.Folder() / "untitled.at"));
+}
+
+// A new structure file that cannot be made says why, once, and the old file stays.
+TEST_F(AppCommands, ANewStructureThatCannotBeMadeSaysWhy) {
+  const fs::path created = mHome.Folder() / "Cubic.at";
+  struct TFault {
+    int error;
+    const char* alert;
+  };
+  for (const TFault fault :
+       {TFault{ENOSPC, "Could not save the file \"Cubic.at\" (the disk is full); the old file was kept"},
+        TFault{EROFS, "Failed to create the file Cubic.at: read-only file system"}}) {
+    SCOPED_TRACE(fault.alert);
+    std::ofstream(created) << "old structure";
+    TQuestionRecorder questions([&](const platform::TModalQuestion& question) {
+      platform::TModalAnswer answer;
+      if (question.kind == platform::QuestionKind::SavePanel) answer.file = mHome.Folder() / "Cubic";
+      return answer;
+    });
+    platform::InjectFileErrorForTests(fault.error);
+    EXPECT_TRUE(mApplication->HandleCommand(FourChar("new ")));
+    platform::InjectFileErrorForTests(0);
+    EXPECT_EQ(questions.AlertTexts(), std::vector<std::string>{fault.alert});
+    std::ifstream in(created);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "old structure");
+    EXPECT_FALSE(fs::exists(platform::ReplacementFileFor(created)));
+  }
 }
 
 TEST_F(AppCommands, OpenTakesOnlyStructureFiles) {

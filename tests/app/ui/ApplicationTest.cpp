@@ -726,6 +726,19 @@ TEST_F(QuorvalisApp, MissingDocumentIsNotFoundOnce) {
   EXPECT_EQ(mApplication->Document(), nullptr);
 }
 
+// A name that is there but leads round a loop of links is not "not found": the alert says why.
+TEST_F(QuorvalisApp, ALoopOfLinksIsSaidOnce) {
+  Start();
+  TQuestionRecorder questions;
+  const std::filesystem::path loop = mHome.Folder() / "loop.at";
+  std::filesystem::create_symlink("back.at", loop);
+  std::filesystem::create_symlink("loop.at", mHome.Folder() / "back.at");
+  mApplication->OpenDocuments({loop});
+  EXPECT_EQ(questions.AlertTexts(),
+            std::vector<std::string>{"Unable to open " + loop.string() + ": the symbolic links form a loop"});
+  EXPECT_EQ(mApplication->Document(), nullptr);
+}
+
 TEST_F(QuorvalisApp, TextMenuSettingsAndTheirCheckMarks) {
   Start();
   ASSERT_TRUE(platform::SendCommand(FourChar("3002")));  // bold

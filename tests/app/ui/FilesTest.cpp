@@ -85,8 +85,8 @@ TEST_F(Files, AFileThatCannotBeReplacedIsReported) {
     FAIL() << "a folder in the way was not refused";
   } catch (const TFileError& error) {
     EXPECT_EQ(error.Code(), FileResult::kFileBusy);
+    EXPECT_EQ(error.Reason(), "a folder of that name is in the way");
   }
-  EXPECT_NE(mCaptured.AllMessages().find("Could not replace \"taken.txt\""), std::string::npos);
   EXPECT_TRUE(fs::is_directory(folder));
 }
 

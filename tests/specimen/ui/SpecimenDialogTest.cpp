@@ -18,9 +18,12 @@
 #include "specimen/ui/TDefineMicroscopeDialog.h"
 #include "specimen/ui/TLensIntensityDialog.h"
 #include "specimen/ui/TMicroscopeListDialog.h"
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include "specimen/ui/TSliceCellDialog.h"
+#include "tests/support/TestSupport.h"
+#include "platform/FileReplace.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 
@@ -321,6 +324,19 @@ TEST(MicroscopeDialogs, ListDeleteAddCancelRestoresAndOkWritesTheUserFile) {
   GetUserMicroscopes();
   EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, 2);
   EXPECT_STREQ(gUserMicroscope[1].mName, "NEW");
+  {
+    // A list that cannot be written says why, once, and the file keeps the list it had.
+    qrvs::test_support::CapturedMessages captured;
+    platform::InjectFileErrorForTests(EROFS);
+    EXPECT_FALSE(run("ok  "));
+    platform::InjectFileErrorForTests(0);
+    EXPECT_EQ(captured.messages,
+              std::vector<std::string>{"The microscope list could not be saved: read-only file system"});
+    ReadUserMicroscopes({});
+    GetUserMicroscopes();
+    ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 2);
+    EXPECT_STREQ(gUserMicroscope[0].mName, "B");
+  }
   if (previous != nullptr)
     setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
   else
