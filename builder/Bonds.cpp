@@ -225,20 +225,9 @@ void CreateBonds(Xtal& crystal, const TBondRadii& radii) {
   SortBonds(crystal, radii);
 }
 
-void SortBondsByLength(TBondList& list, int first, int count, SortDirection direction) {
-  std::vector<TBondData>& bonds = list.Bonds();
-  const int size = static_cast<int>(bonds.size());
-  first = std::clamp(first, 0, size);
-  count = std::clamp(count, 0, size - first);
-  auto begin = bonds.begin() + first;
-  std::stable_sort(begin, begin + count, [direction](const TBondData& a, const TBondData& b) {
-    return direction == SortDirection::SortDescending ? a.maxLength > b.maxLength : a.maxLength < b.maxLength;
-  });
-}
-
 void SortBonds(Xtal& crystal, const TBondRadii& radii) {
   TBondList& list = crystal.bondList;
-  SortBondsByLength(list, 0, static_cast<int>(list.GetNumberOfBonds()), SortDirection::SortAscending);
+  SortBondsByLength(list, 0, static_cast<int>(list.GetNumberOfBonds()), BondOrder::kShortestFirst);
   std::vector<int> elements;
   for (const TBondData& b : list.Bonds())
     for (const int z : {int(b.atomicNumber1), int(b.atomicNumber2)})
@@ -251,7 +240,7 @@ void SortBonds(Xtal& crystal, const TBondRadii& radii) {
         if (copy.atomicNumber1 != z) std::swap(copy.atomicNumber1, copy.atomicNumber2);
         temporary.AddBond(copy);
       }
-    SortBondsByLength(temporary, 0, static_cast<int>(temporary.GetNumberOfBonds()), SortDirection::SortAscending);
+    SortBondsByLength(temporary, 0, static_cast<int>(temporary.GetNumberOfBonds()), BondOrder::kShortestFirst);
     std::vector<TBondData>& t = temporary.Bonds();
     if (t.empty()) continue;
     t[0].draw = 1;
@@ -273,7 +262,7 @@ void SortBonds(Xtal& crystal, const TBondRadii& radii) {
             std::abs(b.maxLength - tb.maxLength) <= 0.001f && tb.draw)
           b.draw = 1;
   }
-  SortBondsByLength(list, 0, static_cast<int>(list.GetNumberOfBonds()), SortDirection::SortAscending);
+  SortBondsByLength(list, 0, static_cast<int>(list.GetNumberOfBonds()), BondOrder::kShortestFirst);
 }
 
 bool SetSameCrystal(TBuilderState& state) {

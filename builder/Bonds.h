@@ -39,10 +39,6 @@ const TBondRadii& BondRadii();
 void CreateBonds(Xtal& crystal, const TBondRadii& radii = BondRadii());
 void SortBonds(Xtal& crystal, const TBondRadii& radii = BondRadii());
 
-enum class SortDirection { SortDescending = 0, SortAscending = 1 };
-// Sorts count entries from first by maximum length; equal lengths keep their order.
-void SortBondsByLength(TBondList& list, int first, int count, SortDirection direction);
-
 // Makes the current crystal (A or B) a copy of the other one, with its own bonds, lattice and
 // types. False, with "Crystal B is not defined " (or A), when the other one is not defined, or
 // when the current crystal is neither A nor B.

@@ -1,5 +1,6 @@
 #include "crystal/TBondList.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -8,21 +9,6 @@
 #include "crystal/ElementData.h"
 
 namespace {
-
-// Shell sort with gaps n/2, n/4 ... 1, exchanging while outOfOrder(j, j + gap) holds.
-template <class Get, class OutOfOrder>
-void ShellSort(int n, Get get, OutOfOrder outOfOrder) {
-  for (int gap = n / 2; gap > 0; gap /= 2) {
-    for (int i = 0; i < n - gap; ++i) {
-      for (int j = i; j >= 0; j -= gap) {
-        TBondData* a = get(j);
-        TBondData* b = get(j + gap);
-        if (!a || !b || !outOfOrder(*a, *b)) break;
-        std::swap(*a, *b);
-      }
-    }
-  }
-}
 
 const char* SymbolOrQuery(int z) {
   const char* s = ElementSymbol(z);
@@ -56,16 +42,21 @@ void TBondList::Print() const {
   }
 }
 
-void SortBonds(TBondData* rules, short n) {
-  if (!rules) return;
-  ShellSort(
-      n, [rules](int k) { return rules + k; },
-      [](const TBondData& a, const TBondData& b) { return a.maxLength > b.maxLength; });
-}
-
-void SortBondsByLength(TBondList* list, int start, int n) {
-  if (!list) return;
-  ShellSort(
-      n, [list, start](int k) { return list->GetBond(start + k); },
-      [](const TBondData& a, const TBondData& b) { return a.maxLength < b.maxLength; });
+void SortBondsByLength(TBondList& list, int first, int count, BondOrder order) {
+  std::vector<TBondData>& bonds = list.Bonds();
+  const int size = static_cast<int>(bonds.size());
+  first = std::clamp(first, 0, size);
+  count = std::clamp(count, 0, size - first);
+  TBondData* rules = bonds.data() + first;
+  const bool longestFirst = order == BondOrder::kLongestFirst;
+  // Shell sort with gaps count/2, count/4 ... 1: a rule moves back a gap while the one before it
+  // is out of order; rules of one length are never exchanged.
+  for (int gap = count / 2; gap > 0; gap /= 2)
+    for (int i = 0; i + gap < count; ++i)
+      for (int j = i; j >= 0; j -= gap) {
+        TBondData& a = rules[j];
+        TBondData& b = rules[j + gap];
+        if (longestFirst ? a.maxLength >= b.maxLength : a.maxLength <= b.maxLength) break;
+        std::swap(a, b);
+      }
 }

@@ -45,7 +45,8 @@ private:
   std::vector<TBondData> mBonds;
 };
 
-// Sorts n rules by maxLength, shortest first (whole rules exchanged).
-void SortBonds(TBondData* rules, short n);
-// Sorts the n rules at positions start .. start + n - 1 of the list by maxLength, longest first.
-void SortBondsByLength(TBondList* list, int start, int n);
+enum class BondOrder { kShortestFirst, kLongestFirst };
+// Sorts the count rules from position first by maxLength in the order asked, by a Shell sort:
+// rules of one length are never exchanged with each other, but a sort is not stable (a rule may
+// pass another of its length on its way). Positions outside the list are left out.
+void SortBondsByLength(TBondList& list, int first, int count, BondOrder order);

@@ -491,7 +491,7 @@ void TCrystal::SortBonds() {
   }
   int start = 0;
   for (const int size : groupSize) {
-    SortBondsByLength(&mBondList, start, size);
+    SortBondsByLength(mBondList, start, size, BondOrder::kLongestFirst);
     start += size;
   }
 

@@ -294,7 +294,7 @@ void TGLCrystal::SortBonds() {
       entry->maxLength = rule.maxLength;
       placed[r] = true;
     }
-    if (next - start > 1) SortBondsByLength(&mBondList, static_cast<int>(start), static_cast<int>(next - start));
+    if (next - start > 1) SortBondsByLength(mBondList, static_cast<int>(start), static_cast<int>(next - start), BondOrder::kLongestFirst);
   }
 }
 

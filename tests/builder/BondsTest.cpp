@@ -129,7 +129,7 @@ TEST(BuilderBonds, DrawRulesAndSort) {
 
   TBondList list;
   for (float length : {1.0f, 3.0f, 2.0f}) list.AddBond(bond(length));
-  SortBondsByLength(list, 0, 3, SortDirection::SortDescending);
+  SortBondsByLength(list, 0, 3, BondOrder::kLongestFirst);
   EXPECT_FLOAT_EQ(list.GetBond(0)->maxLength, 3.0f);
   EXPECT_FLOAT_EQ(list.GetBond(1)->maxLength, 2.0f);
   EXPECT_FLOAT_EQ(list.GetBond(2)->maxLength, 1.0f);

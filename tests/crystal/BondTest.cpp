@@ -96,18 +96,23 @@ TEST(BondList, PrintWritesOneLinePerRule) {
 }
 
 TEST(BondList, Sorts) {
-  TBondData rules[3];
-  const float lengths[3] = {1.0f, 3.0f, 2.0f};
-  for (int i = 0; i < 3; ++i) rules[i].maxLength = lengths[i];
-  SortBonds(rules, 3);
-  EXPECT_EQ((std::vector<float>{rules[0].maxLength, rules[1].maxLength, rules[2].maxLength}),
-            (std::vector<float>{1.0f, 2.0f, 3.0f}));
-
   TBondList list;
   list.AddBond(Rule(1, 1, 9, 9));
-  for (float length : lengths) list.AddBond(Rule(14, 8, length, length));
-  SortBondsByLength(&list, 1, 3);
+  for (float length : {1.0f, 3.0f, 2.0f}) list.AddBond(Rule(14, 8, length, length));
+  SortBondsByLength(list, 1, 3, BondOrder::kLongestFirst);
   EXPECT_EQ(MaxLengths(list), (std::vector<float>{9.0f, 3.0f, 2.0f, 1.0f}));
+
+  // Either way the Shell sort's order, ties included: four rules of one length behind a longer
+  // (or shorter) one; a range past the end is cut to the list.
+  for (const BondOrder order : {BondOrder::kLongestFirst, BondOrder::kShortestFirst}) {
+    TBondList ties;
+    for (int z : {26, 14, 8, 1}) ties.AddBond(Rule(z, 8, 2, 2));
+    ties.AddBond(Rule(6, 8, 1, order == BondOrder::kLongestFirst ? 3 : 1));
+    SortBondsByLength(ties, 0, 99, order);
+    std::vector<int> first;
+    for (long n = 0; n < ties.GetNumberOfBonds(); ++n) first.push_back(ties.GetBond(n)->atomicNumber1);
+    EXPECT_EQ(first, (std::vector<int>{6, 14, 26, 1, 8}));
+  }
 }
 
 TEST_F(BondRadii, RulesFromTheBasis) {

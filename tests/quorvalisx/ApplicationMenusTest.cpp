@@ -393,7 +393,8 @@ TEST_F(ApplicationMenus, DisplayModesShowTheImageAgainInTheChosenWindow) {
 
 TEST_F(ApplicationMenus, CopyOfAStackOrVolumeAsksAndPasteShowsWhatWasCopied) {
   const fs::path file = mHome.Folder() / "stack.mrc";
-  if (!WriteMRCWithNumpy(file, 96, 96, 4)) GTEST_SKIP() << "python3 with numpy is needed";
+  if (!WriteMRCWithNumpy(file, 96, 96, 4))
+    GTEST_FAIL() << "python3 numpy is missing (scripts/install-deps installs it)";
   // The voxel at (x, y, z) of the file, for a copy whose corner is (left, top).
   auto voxel = [](long x, long y, long z, long left, long top) {
     return float(10000 * z + 100 * (y + top) + x + left);
