@@ -395,7 +395,7 @@ TEST(CifStructureReader, TrimmedDictionaryReadsTheTestStructuresAsTheWholeOne) {
   TCifDictionaries* whole = TCifDictionaries::Bundled();
   ASSERT_TRUE(whole);
   int files = 0, read = 0;
-  for (const fs::path top : {fs::path(QRVS_TEST_DATA_DIR), fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples"})
+  for (const fs::path& top : {fs::path(QRVS_TEST_DATA_DIR), fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples"})
     for (const auto& entry : fs::recursive_directory_iterator(top)) {
       if (entry.path().extension() != ".cif") continue;
       SCOPED_TRACE(entry.path().string());
