@@ -10,11 +10,8 @@
 
 int QuorvalisMain(int argc, char** argv, const std::function<void()>& atStart) {
   platform::TPlatformApplication platformApplication(argc, argv);
-  std::vector<std::filesystem::path> files;
   // Named from the folder the program was started in, which start-up leaves for the home folder.
-  std::error_code error;
-  for (const std::string& argument : platform::TPlatformApplication::Arguments())
-    files.push_back(std::filesystem::absolute(argument, error));
+  const std::vector<std::filesystem::path> files = platform::TPlatformApplication::ArgumentFiles();
 
   auto application = std::make_unique<TQuorvalisApp>();
   // Only a finished start-up makes the application reachable: until now messages, polling and

@@ -21,10 +21,8 @@
 int PrismolithMain(int argc, char** argv) {
   using namespace qrvs::builder;
   platform::TPlatformApplication platformApplication(argc, argv);
-  std::vector<std::filesystem::path> files;
-  std::error_code error;
-  for (const std::string& argument : platform::TPlatformApplication::Arguments())
-    files.push_back(std::filesystem::absolute(argument, error));
+  // Named from the folder the program was started in, which start-up leaves for the home folder.
+  const std::vector<std::filesystem::path> files = platform::TPlatformApplication::ArgumentFiles();
 
   // The program once it started and until it ended: the sinks below reach its canvas and its
   // state through it. This is the one place that knows the application object.

@@ -156,7 +156,7 @@ bool LoadMenuBar(const std::string& nib, const std::string& layout) {
   auto& state = State();
   if (state.master) return true;
   const auto path = ResourceDirectory() / "nib" / nib / (layout + ".ui");
-  QFile file(QString::fromStdString(path.string()));
+  QFile file(ToQtPath(path));
   if (!file.open(QIODevice::ReadOnly)) return false;
   QUiLoader loader;
   QWidget* holder = loader.load(&file, nullptr);
@@ -387,7 +387,7 @@ namespace {
 QMenu* LoadMenuLayout(const std::string& nib, const std::string& menu,
                       std::unique_ptr<QWidget>& holder) {
   const auto path = ResourceDirectory() / "nib" / nib / (menu + ".ui");
-  QFile file(QString::fromStdString(path.string()));
+  QFile file(ToQtPath(path));
   if (!file.open(QIODevice::ReadOnly)) return nullptr;
   QUiLoader loader;
   holder.reset(loader.load(&file, nullptr));

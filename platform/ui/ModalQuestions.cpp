@@ -1,9 +1,11 @@
 #include "platform/ui/ModalQuestions.h"
 
+#include "platform/ui/OpenPanelDialog.h"
 #include "platform/ui/PlatformInternal.h"
 #include "platform/Str255.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -103,14 +106,8 @@ void RememberFolder(const std::optional<std::filesystem::path>& chosen, bool isF
 void FitFileColumns(QFileDialog& dialog) {
   auto* view = dialog.findChild<QTreeView*>();
   if (view == nullptr) return;
-  view->doItemsLayout();
-  QHeaderView* header = view->header();
-  for (int section = 1; section < header->count(); ++section) {
-    if (header->isSectionHidden(section)) continue;
-    const int needed = std::max(header->sectionSizeHint(section), static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(section));
-    if (header->sectionSize(section) < needed) header->resizeSection(section, needed);
-  }
-  const int missing = header->length() - view->viewport()->width();
+  WidenFileColumns(*view);
+  const int missing = view->header()->length() - view->viewport()->width();
   if (missing <= 0) return;
   int width = dialog.width() + missing;
   if (const QScreen* screen = dialog.screen()) width = std::min(width, screen->availableGeometry().width());
@@ -145,7 +142,25 @@ std::function<void(const TFilePanelView&)>& FilePanelLook() {
   return look;
 }
 
-// What the panel shows: the files it lists in its folder and its folder list's columns.
+// The columns of a panel's folder list after the names, as it shows them.
+void ViewOfFileList(const QTreeView& view, TFilePanelView& shown) {
+  if (!view.isVisible() || view.model() == nullptr) return;
+  const QHeaderView* header = view.header();
+  shown.visibleWidth = view.viewport()->width();
+  for (int section = 1; section < header->count(); ++section) {
+    if (header->isSectionHidden(section)) continue;
+    TFilePanelColumn column;
+    column.title = view.model()->headerData(section, Qt::Horizontal).toString().toStdString();
+    column.width = header->sectionSize(section);
+    column.titleWidth = header->sectionSizeHint(section);
+    column.contentWidth = static_cast<const QAbstractItemView&>(view).sizeHintForColumn(section);
+    column.left = header->sectionViewportPosition(section);
+    column.right = column.left + column.width;
+    shown.columns.push_back(column);
+  }
+}
+
+// What the toolkit's panel shows: the files it lists in its folder and its folder list's columns.
 TFilePanelView ViewOfFilePanel(QFileDialog& dialog, QFileSystemModel& model, const QString& folder) {
   TFilePanelView shown;
   const QModelIndex root = model.index(folder);
@@ -153,21 +168,7 @@ TFilePanelView ViewOfFilePanel(QFileDialog& dialog, QFileSystemModel& model, con
     const QModelIndex entry = model.index(row, 0, root);
     if (!model.isDir(entry)) shown.listed.push_back(model.fileName(entry).toStdString());
   }
-  auto* view = dialog.findChild<QTreeView*>();
-  if (view == nullptr || !view->isVisible()) return shown;
-  const QHeaderView* header = view->header();
-  shown.visibleWidth = view->viewport()->width();
-  for (int section = 1; section < header->count(); ++section) {
-    if (header->isSectionHidden(section)) continue;
-    TFilePanelColumn column;
-    column.title = model.headerData(section, Qt::Horizontal).toString().toStdString();
-    column.width = header->sectionSize(section);
-    column.titleWidth = header->sectionSizeHint(section);
-    column.contentWidth = static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(section);
-    column.left = header->sectionViewportPosition(section);
-    column.right = column.left + column.width;
-    shown.columns.push_back(column);
-  }
+  if (auto* view = dialog.findChild<QTreeView*>()) ViewOfFileList(*view, shown);
   return shown;
 }
 
@@ -208,8 +209,41 @@ void RememberOpenedFile(const std::filesystem::path& file) {
   RememberFolder(error ? file : whole, false);
 }
 
+namespace {
+
+struct TPanelTyping {
+  std::vector<std::uint32_t> keys;
+  std::function<void(const std::vector<std::string>& listed)> look;
+};
+
+// The keys a test types into the next panel of files; none is waiting when empty.
+std::optional<TPanelTyping>& NextPanelTyping() {
+  static std::optional<TPanelTyping> typing;
+  return typing;
+}
+
+// Types the keys into the panel one after another, each into the part that has the focus when
+// the key before it has been taken.
+void TypeInto(QDialog& panel, std::vector<std::uint32_t> keys) {
+  if (keys.empty()) return;
+  QTimer::singleShot(0, &panel, [&panel, keys = std::move(keys)]() mutable {
+    QWidget* focus = panel.focusWidget();
+    PostKeyToWidget(focus != nullptr ? focus : &panel, keys.front());
+    keys.erase(keys.begin());
+    TypeInto(panel, std::move(keys));
+  });
+}
+
+}  // namespace
+
+void TypeIntoNextFilePanel(std::vector<std::uint32_t> keys,
+                           std::function<void(const std::vector<std::string>& listed)> look) {
+  NextPanelTyping() = TPanelTyping{std::move(keys), std::move(look)};
+}
+
 std::optional<std::filesystem::path> ChooseOpenFile(const TOpenPanel& panel) {
-  if (HasModalResponder()) {
+  std::optional<TPanelTyping> typing = std::exchange(NextPanelTyping(), std::nullopt);
+  if (HasModalResponder() && !typing) {
     TModalQuestion question;
     question.kind = panel.chooseFolder ? QuestionKind::FolderPanel : QuestionKind::OpenPanel;
     question.text = panel.prompt;
@@ -218,39 +252,72 @@ std::optional<std::filesystem::path> ChooseOpenFile(const TOpenPanel& panel) {
     RememberFolder(file, panel.chooseFolder);
     return file;
   }
-  if (IsHeadlessPlatform()) {
+  if (IsHeadlessPlatform() && !typing) {
     std::fprintf(stderr, "open panel with nobody to answer it: %s\n", panel.prompt.c_str());
     return std::nullopt;
   }
-  QFileDialog dialog(nullptr, QString::fromStdString(panel.prompt),
-                     QString::fromStdString(StartFolder(panel.folder).string()));
+  std::function<void(const TFilePanelView&)> look = std::exchange(FilePanelLook(), {});
+  std::optional<std::filesystem::path> chosen;
   if (panel.chooseFolder) {
+    QFileDialog dialog(nullptr, QString::fromStdString(panel.prompt), ToQtPath(StartFolder(panel.folder)));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    KeepFileColumnsWhole(dialog);
+    if (look) {
+      LookAtFilePanel(dialog, std::move(look));
+      dialog.exec();
+      return std::nullopt;
+    }
+    if (typing) TypeInto(dialog, std::move(typing->keys));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() &&
+        !dialog.selectedFiles().front().isEmpty())
+      chosen = FromQtPath(dialog.selectedFiles().front());
   } else {
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    QStringList filters;
-    for (const auto& f : panel.nameFilters) filters << QString::fromStdString(f);
-    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    // The program's own panel: the toolkit's leaves out the files whose names are not UTF-8.
+    OpenPanelShown shown;
+    if (look) {
+      shown = [&look](QDialog& dialog, const std::vector<std::string>& listed) {
+        QCoreApplication::sendPostedEvents();
+        TFilePanelView view;
+        for (const std::string& name : listed)
+          if (!name.empty() && name.back() != '/') view.listed.push_back(name);
+        if (auto* list = dialog.findChild<QTreeView*>()) ViewOfFileList(*list, view);
+        look(view);
+        dialog.reject();
+      };
+    } else if (typing) {
+      shown = [&typing](QDialog& dialog, const std::vector<std::string>& listed) {
+        if (typing->look) typing->look(listed);
+        TypeInto(dialog, std::move(typing->keys));
+      };
+    }
+    chosen = RunOpenPanel(panel.prompt, StartFolder(panel.folder), panel.nameFilters, shown);
+    if (look) return std::nullopt;
   }
-  KeepFileColumnsWhole(dialog);
-  if (auto look = std::exchange(FilePanelLook(), {})) {
-    LookAtFilePanel(dialog, std::move(look));
-    dialog.exec();
-    return std::nullopt;
-  }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const QString chosen = dialog.selectedFiles().front();
-  if (chosen.isEmpty()) return std::nullopt;
-  const std::filesystem::path file(chosen.toStdString());
-  RememberFolder(file, panel.chooseFolder);
-  return file;
+  RememberFolder(chosen, panel.chooseFolder);
+  return chosen;
 }
 
 void LookAtNextFilePanel(std::function<void(const TFilePanelView& shown)> look) { FilePanelLook() = std::move(look); }
 
+namespace {
+
+// The file a save panel gave, in the system's bytes. The toolkit's panel shows a name that is not
+// UTF-8 with replacement marks and gives it back with them: where the panel gave back the folder
+// it started in, or the name it proposed, those are taken as they were given.
+std::filesystem::path SavePanelResult(const QString& chosen, const std::filesystem::path& folder,
+                                      const std::string& proposed) {
+  const std::filesystem::path file = FromQtPath(chosen);
+  const auto asShown = [](const std::filesystem::path& path) { return FromQtPath(ToQtPath(path)); };
+  if (file.parent_path() != asShown(folder)) return file;
+  return folder / (file.filename() == asShown(proposed) ? std::filesystem::path(proposed) : file.filename());
+}
+
+}  // namespace
+
 std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
-  if (HasModalResponder()) {
+  std::optional<TPanelTyping> typing = std::exchange(NextPanelTyping(), std::nullopt);
+  if (HasModalResponder() && !typing) {
     TModalQuestion question;
     question.kind = QuestionKind::SavePanel;
     question.text = panel.prompt;
@@ -263,15 +330,15 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
     RememberFolder(answer.file, false);
     return TSaveChoice{*answer.file, answer.format};
   }
-  if (IsHeadlessPlatform()) {
+  if (IsHeadlessPlatform() && !typing) {
     std::fprintf(stderr, "save panel with nobody to answer it: %s\n", panel.prompt.c_str());
     return std::nullopt;
   }
-  QFileDialog dialog(nullptr, QString::fromStdString(panel.prompt),
-                     QString::fromStdString(StartFolder(panel.folder).string()));
+  const std::filesystem::path folder = StartFolder(panel.folder);
+  QFileDialog dialog(nullptr, QString::fromStdString(panel.prompt), ToQtPath(folder));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   KeepFileColumnsWhole(dialog);
-  dialog.selectFile(QString::fromStdString(panel.defaultName));
+  dialog.selectFile(ToQtPath(panel.defaultName));
   // The toolkit reads the words of a bare name as file patterns: each format carries its own.
   QStringList formats;
   for (std::size_t i = 0; i < panel.formats.size(); ++i) {
@@ -287,9 +354,10 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
     dialog.exec();
     return std::nullopt;
   }
+  if (typing) TypeInto(dialog, std::move(typing->keys));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   TSaveChoice choice;
-  choice.file = dialog.selectedFiles().front().toStdString();
+  choice.file = SavePanelResult(dialog.selectedFiles().front(), folder, panel.defaultName);
   choice.format = std::max(0, static_cast<int>(formats.indexOf(dialog.selectedNameFilter())));
   RememberFolder(choice.file, false);
   return choice;

@@ -11,11 +11,13 @@
 //   - the print dialog: the PDF file to print into (nothing for Cancel);
 //   - a pop-up menu: the number of the item chosen (from 1; 0 for none), the item texts given
 //     as buttons (a separator as an empty text) and the checked item as format.
-// Without a responder the toolkit's dialogs ask the person; on a display-less run with no
-// responder, alerts answer their default button and dialogs and panels count as cancelled.
+// Without a responder the toolkit's dialogs and the program's own open panel ask the person; on
+// a display-less run with no responder, alerts answer their default button and dialogs and
+// panels count as cancelled.
 
 #include "platform/Geometry.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -117,5 +119,13 @@ struct TFilePanelView {
 // For tests on a display: the next open or save panel shown is looked at by `look` once it has
 // read its folder; the panel is then cancelled.
 void LookAtNextFilePanel(std::function<void(const TFilePanelView& shown)> look);
+
+// For tests: the next panel of files (open or save) is shown, even on a display-less run and
+// whatever responder is installed, and the keys (charCodes as in Events.h: 13 Return, 27 Escape,
+// letters type themselves) are typed into it one after another, each into the part of the panel
+// that has the focus then. An open panel first gives `look` the names it lists in its first
+// folder, as the system has them (a folder's with '/' after it).
+void TypeIntoNextFilePanel(std::vector<std::uint32_t> keys,
+                           std::function<void(const std::vector<std::string>& listed)> look = {});
 
 }  // namespace platform

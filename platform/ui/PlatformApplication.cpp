@@ -38,7 +38,10 @@ public:
 }  // namespace
 
 struct TPlatformApplication::TImpl {
-  TImpl(int& argc, char** argv) : app(argc, argv) {}
+  TImpl(int& argc, char** argv) : argc(argc), argv(argv), app(argc, argv) {}
+  // What main was given, less the options Qt took for itself (it removes them in place).
+  int& argc;
+  char** argv;
   QApplication app;
   TInputWatcher watcher;
   std::function<void(bool)> activationHandler;
@@ -72,10 +75,20 @@ void TPlatformApplication::SetProgramName(const std::string& name) {
 }
 
 std::vector<std::string> TPlatformApplication::Arguments() {
+  // The bytes as given: a file name need not be UTF-8, and Qt's strings would replace what is not.
   std::vector<std::string> arguments;
-  const QStringList all = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toStdString());
+  if (gInstance == nullptr) return arguments;
+  const TImpl& impl = *gInstance->mImpl;
+  for (int i = 1; i < impl.argc; ++i)
+    if (impl.argv[i] != nullptr) arguments.emplace_back(impl.argv[i]);
   return arguments;
+}
+
+std::vector<std::filesystem::path> TPlatformApplication::ArgumentFiles() {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const std::string& argument : Arguments()) files.push_back(std::filesystem::absolute(argument, error));
+  return files;
 }
 
 int TPlatformApplication::Run() { return QApplication::exec(); }

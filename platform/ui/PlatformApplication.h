@@ -7,6 +7,7 @@
 // Typical start-up: construct it, LoadMenuBar() (Menus.h), SetApplicationTarget (Commands.h),
 // make windows, Run().
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ public:
   // The program's arguments after its own name, without those the toolkit took for itself
   // (files to open at start-up, for instance).
   static std::vector<std::string> Arguments();
+  // The same as files, named from the current folder.
+  static std::vector<std::filesystem::path> ArgumentFiles();
 
   // Runs the application loop until Quit; returns the exit status Quit gave.
   int Run();

@@ -9,6 +9,7 @@
 #include "platform/ui/RecordedPicture.h"
 #include "platform/ui/Region.h"
 
+#include <QFile>
 #include <QFont>
 #include <QMenu>
 #include <QPicture>
@@ -17,6 +18,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +32,13 @@ class QKeyEvent;
 class QMouseEvent;
 
 namespace platform {
+
+// Paths between the system and Qt: a file name is bytes, not always UTF-8 (a name made on another
+// system), and goes through Qt's own file-name conversion both ways, never through UTF-8 text.
+inline QString ToQtPath(const std::filesystem::path& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+inline std::filesystem::path FromQtPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 struct TMenu::TImpl {
   QPointer<QMenu> menu;
@@ -154,5 +164,8 @@ QAction* FindMenuAction(FourCharCode command);
 void UpdateStatusForShortcut(const QKeyEvent& key);
 
 bool IsHeadlessPlatform();
+
+// A key press and its release posted to the widget, `charCode` as in Events.h (SyntheticEvents.h).
+void PostKeyToWidget(QWidget* target, std::uint32_t charCode, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 }  // namespace platform

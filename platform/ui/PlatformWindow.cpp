@@ -558,7 +558,7 @@ TPlatformWindow::TPlatformWindow(const TWindowSpec& spec, TWindowHandler* handle
 std::unique_ptr<TPlatformWindow> TPlatformWindow::FromNib(const std::string& nib, const std::string& window,
                                                           WindowLayer layer, TWindowHandler* handler) {
   const auto path = ResourceDirectory() / "nib" / nib / (window + ".ui");
-  QFile file(QString::fromStdString(path.string()));
+  QFile file(ToQtPath(path));
   if (!file.open(QIODevice::ReadOnly)) return nullptr;
   TLayoutLoader loader;
   QWidget* form = loader.load(&file, nullptr);
@@ -1064,7 +1064,7 @@ bool TPlatformWindow::SetControlImage(ControlId id, const std::string& imageFile
   auto* label = qobject_cast<QLabel*>(mImpl->Control(id));
   if (!label) return false;
   QPixmap picture;
-  if (!picture.load(QString::fromStdString(imageFile))) return false;
+  if (!picture.load(ToQtPath(imageFile))) return false;
   label->setPixmap(picture);
   return true;
 }

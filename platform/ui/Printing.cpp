@@ -90,7 +90,7 @@ bool RunPrintDialog(const std::string& title, const std::function<bool(QPagedPai
     const TModalAnswer answer = AskModalResponder(question);
     if (!answer.file) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(answer.file->string()));
+    printer.setOutputFileName(ToQtPath(*answer.file));
     return print(printer);
   }
   if (IsHeadlessPlatform()) return false;

@@ -113,7 +113,12 @@ QWidget* KeyTarget(TPlatformWindow& window) {
 }
 
 void PostKey(TPlatformWindow& window, std::uint32_t charCode, Qt::KeyboardModifiers modifiers) {
-  QWidget* target = KeyTarget(window);
+  PostKeyToWidget(KeyTarget(window), charCode, modifiers);
+}
+
+}  // namespace
+
+void PostKeyToWidget(QWidget* target, std::uint32_t charCode, Qt::KeyboardModifiers modifiers) {
   const Qt::Key key = KeyOf(charCode);
   QString text;
   if (charCode >= 0x20 && charCode < 0x7f && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier)))
@@ -121,8 +126,6 @@ void PostKey(TPlatformWindow& window, std::uint32_t charCode, Qt::KeyboardModifi
   QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
   QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
 }
-
-}  // namespace
 
 void PostMouseDown(TPlatformWindow& window, Point where, MouseButton button, TModifiers modifiers) {
   PostMouse(window, QEvent::MouseButtonPress, where, ToQt(button), ToQt(modifiers));

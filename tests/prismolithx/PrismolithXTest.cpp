@@ -48,6 +48,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PlatformApplication.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/SyntheticEvents.h"
@@ -292,6 +293,28 @@ TEST_F(PrismolithX, OneFileOpensIntoCrystalAAlongZeroZeroOneAndTwoOpenNothing) {
   app->OpenFiles({mHome.Folder() / "missing.at"});
   EXPECT_TRUE(app->State().Slot(TCrystalId::A).xtal.defined);
   EXPECT_EQ(app->State().Slot(TCrystalId::A).name, "Si110");
+}
+
+// A name that is not UTF-8 (Latin-1 "é", then the byte 0xFF, which no text has), as files made
+// on other systems have: the test program is started with it after its own name
+// (PlatformTestEnvironment.cpp), as PrismolithX is from a shell in the file's folder, and the
+// crystal opens by the name it has.
+TEST_F(PrismolithX, ACrystalWhoseNameIsNotUtf8OpensFromTheCommandLine) {
+  const fs::path file = mHome.Folder() / "caf\xE9\xFF.at";
+  fs::copy_file(kSilicon, file);
+  const fs::path started = fs::current_path();
+  fs::current_path(mHome.Folder());
+  const std::vector<fs::path> files = platform::TPlatformApplication::ArgumentFiles();
+  fs::current_path(started);
+  ASSERT_EQ(files, std::vector<fs::path>{file});
+  auto app = Start();
+  TQuestionRecorder answers;
+  app->OpenFiles(files);
+  EXPECT_EQ(answers.AlertTexts(), std::vector<std::string>{});
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  const TCrystalSlot& a = app->State().Slot(TCrystalId::A);
+  ASSERT_TRUE(a.xtal.defined);
+  EXPECT_EQ(a.xtal.spaceGroup, 227);
 }
 
 // A crystal named on the command line: the save panels then open in its folder, not in the

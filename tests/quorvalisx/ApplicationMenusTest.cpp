@@ -53,6 +53,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformApplication.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
@@ -626,6 +627,70 @@ TEST_F(StructureFiles, SaveStructureAsWithTheDisplayWindowInFrontWritesTheStruct
   ASSERT_NE(Simulation(), nullptr);
   EXPECT_EQ(mApplication->FileSpec(), copy);
   EXPECT_TRUE(mMessages.empty()) << mMessages.front();
+}
+
+// File names that are not UTF-8 (Latin-1 "é", then the byte 0xFF, which no text has), as files
+// made on other systems have them.
+constexpr char kNotUtf8Name[] = "caf\xE9\xFF.at";
+
+// The names in the folder that the toolkit's text made up for one that is not UTF-8: each byte
+// that is not became a replacement mark.
+std::vector<fs::path> NamesWithReplacementMarks(const fs::path& folder) {
+  std::vector<fs::path> made;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().find("\xEF\xBF\xBD") != std::string::npos) made.push_back(entry.path());
+  return made;
+}
+
+// A structure named on the command line opens by the name it has: the test program is started
+// with the name after its own (PlatformTestEnvironment.cpp), as QuorvalisX is from a shell in the
+// file's folder.
+TEST_F(StructureFiles, AStructureWhoseNameIsNotUtf8OpensFromTheCommandLine) {
+  const fs::path file = mHome.Folder() / kNotUtf8Name;
+  WriteCopper(file);
+  const fs::path started = fs::current_path();
+  fs::current_path(mHome.Folder());
+  const std::vector<fs::path> files = platform::TPlatformApplication::ArgumentFiles();
+  fs::current_path(started);
+  ASSERT_EQ(files, std::vector<fs::path>{file});
+  mApplication->OpenDocuments(files);
+  EXPECT_EQ(mMessages, std::vector<std::string>{});
+  ASSERT_NE(Simulation(), nullptr);
+  EXPECT_EQ(mApplication->FileSpec(), file);
+}
+
+// File > Open Structure... lists such a name and opens it, typed into as a person does (the
+// name's first letter, Return); Save Structure As... proposes the name and, with Return, writes
+// over that file, not a new one named by the panel's text. Also under a window manager
+// (FilePanelsUnderWindowManager).
+TEST_F(StructureFiles, AStructureWhoseNameIsNotUtf8OpensAndSavesThroughThePanels) {
+  const fs::path folder = mHome.Folder() / "structures";
+  fs::create_directories(folder / "older");
+  const fs::path file = folder / kNotUtf8Name;
+  WriteCopper(file);
+  std::ofstream(folder / "notes.txt") << "notes";
+  platform::RememberOpenedFile(folder / "notes.txt");  // the panels start in the folder
+  platform::AdvanceTicks(240);  // the start-up splash gone
+  platform::DeliverPostedEvents();
+  std::vector<std::string> listed;
+  platform::TypeIntoNextFilePanel({'c', 13}, [&listed](const std::vector<std::string>& names) { listed = names; });
+  ASSERT_TRUE(Choose("open"));
+  // Folders first, then the structure files: the text file is none.
+  EXPECT_EQ(listed, (std::vector<std::string>{"older/", kNotUtf8Name}));
+  EXPECT_EQ(mMessages, std::vector<std::string>{});
+  ASSERT_NE(Simulation(), nullptr);
+  EXPECT_EQ(mApplication->FileSpec(), file);
+
+  std::ofstream(file) << "changed on the disk since it was opened\n";
+  platform::TypeIntoNextFilePanel({13});
+  ASSERT_TRUE(Choose("svas"));
+  EXPECT_EQ(mMessages, std::vector<std::string>{});
+  const std::vector<std::string> lines = Lines(file);
+  ASSERT_GT(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Quorvalis Structure File");
+  EXPECT_EQ(lines[1], "225");
+  EXPECT_EQ(mApplication->FileSpec(), file);
+  EXPECT_EQ(NamesWithReplacementMarks(folder), std::vector<fs::path>{});
 }
 
 // A structure simulated once opens again with what its run left beside it, also after the

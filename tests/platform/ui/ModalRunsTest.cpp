@@ -3,10 +3,14 @@
 // leave the window unmapped, with the program waiting on it).
 
 #include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformApplication.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -59,3 +63,9 @@ TEST(ModalRuns, AWindowIsModalFromItsFirstShowAndItsRunNeverUnmapsIt) {
 }
 
 }  // namespace
+
+// A name that is not UTF-8 comes from the command line byte for byte: Qt's strings would put
+// U+FFFD in place of the bytes 0xE9 and 0xFF, naming a file that is not there.
+TEST(ProgramArguments, ANameThatIsNotUtf8KeepsItsBytes) {
+  EXPECT_EQ(platform::TPlatformApplication::Arguments(), std::vector<std::string>{"caf\xE9\xFF.at"});
+}

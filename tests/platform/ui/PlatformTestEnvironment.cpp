@@ -21,9 +21,12 @@ public:
   void TearDown() override { mApplication.reset(); }
 
 private:
-  int mArgc = 1;
+  // A file named on the command line whose name is not UTF-8 (Latin-1 "é", then a byte no text
+  // has): TPlatformApplication::Arguments() gives its bytes as they are.
+  int mArgc = 2;
   char mName[16] = "platform_tests";
-  char* mArgv[2] = {mName, nullptr};
+  char mFile[16] = "caf\xE9\xFF.at";
+  char* mArgv[3] = {mName, mFile, nullptr};
   std::unique_ptr<platform::TPlatformApplication> mApplication;
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+// What a folder holds, by the names the system keeps: bytes, which need not be UTF-8 (a file
+// made on another system, or copied from an old disk, keeps the bytes it was named with). The
+// program's own open panel lists folders through this, so that every file there can be chosen
+// and opened by its own name.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct TFolderEntry {
+  std::string name;  // the bytes the system gives, never converted
+  bool folder = false;  // a folder, or a link to one
+  std::uint64_t size = 0;  // bytes, for a file
+  std::int64_t modified = 0;  // seconds since 1970, UTC
+};
+
+// The entries of the folder, "." and ".." and names starting with a dot left out, folders first,
+// each kind in the order of its names with letter case ignored. Nothing when the folder cannot
+// be read.
+std::optional<std::vector<TFolderEntry>> ListFolder(const std::filesystem::path& folder);
+
+// Whether the name matches one of the shell patterns ("*.at *.lay", separated by blanks; an empty
+// list matches every name), compared byte for byte.
+bool NameMatchesPatterns(std::string_view name, std::string_view patterns);
+
+}  // namespace platform
