@@ -148,10 +148,12 @@ TEST_F(CalculationCommands, FrozenPhononImagesOpenWithTheirSeriesLabels) {
   for (auto type : shownImages) EXPECT_EQ(type, TSImage::kSImageType);
 
   // A refused number shows nothing more.
-  InstallCalculationCommandHooks({.runFrozenPhononDialog = [](TFrozenPhononSettings& settings) {
+  TCalculationCommandHooks refusing;
+  refusing.runFrozenPhononDialog = [](TFrozenPhononSettings& settings) {
     settings.configurations = 0;
     return true;
-  }});
+  };
+  InstallCalculationCommandHooks(std::move(refusing));
   EXPECT_FALSE(RunFrozenPhononCommand(*sim));
   EXPECT_EQ(shownTitles.size(), 6u);
   ASSERT_FALSE(captured.messages.empty());
@@ -188,11 +190,13 @@ TEST_F(CalculationCommands, OptionWithTheIntegratedPatternShowsTheDisplacementDi
   TSimulationMessages captured;
   auto sim = SmallSiliconSimulation(folder, true);
   int dialogs = 0;
-  InstallCalculationCommandHooks({.runDiffractionPatternDialog = [&dialogs](TDiffractionPatternRecord&) {
-                                    ++dialogs;
-                                    return false;
-                                  },
-                                  .optionKeyDown = [] { return true; }});
+  TCalculationCommandHooks withOption;
+  withOption.runDiffractionPatternDialog = [&dialogs](TDiffractionPatternRecord&) {
+    ++dialogs;
+    return false;
+  };
+  withOption.optionKeyDown = [] { return true; };
+  InstallCalculationCommandHooks(std::move(withOption));
   bool handled = false;
   sim->DoCommand(long(FourChar("indp")), &handled);
   EXPECT_EQ(dialogs, 0);

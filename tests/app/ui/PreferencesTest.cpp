@@ -63,7 +63,7 @@ TEST_F(Preferences, StoredRecordIsBigEndianAtItsDocumentedOffsets) {
   Preference record;
   record.mStatusWindowRect = {100, 200, 128, 480};
   record.mMicroscopeCount = 1;
-  std::strcpy(record.mUserMicroscopes[0].mName, "JEM 4000");
+  std::strcpy(record.mUserMicroscopes[0].mName, "LAB 4000");
   record.mUserMicroscopes[0].mVoltage = 400.0f;
   SetElementRadius(record, 7, 0.73f);
   const auto bytes = EncodePreference(record);
@@ -73,7 +73,7 @@ TEST_F(Preferences, StoredRecordIsBigEndianAtItsDocumentedOffsets) {
   EXPECT_EQ(bytes[10], 0);
   EXPECT_EQ(bytes[11], 200);
   EXPECT_EQ(bytes[81], 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[84])), "JEM 4000");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[84])), "LAB 4000");
   // 400.0f is 0x43C80000.
   EXPECT_EQ(bytes[116], 0x43);
   EXPECT_EQ(bytes[117], 0xC8);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,18 +13,19 @@
 namespace {
 
 std::vector<std::uint8_t> Table(int count, const std::string& texts) {
-  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(count >> 8),
-                                  static_cast<std::uint8_t>(count)};
-  bytes.insert(bytes.end(), texts.begin(), texts.end());
+  std::vector<std::uint8_t> bytes(2 + texts.size());
+  bytes[0] = static_cast<std::uint8_t>(count >> 8);
+  bytes[1] = static_cast<std::uint8_t>(count);
+  std::copy(texts.begin(), texts.end(), bytes.begin() + 2);
   return bytes;
 }
 
 TEST(UserMicroscopes, ReadsNamesInUpperCaseAndTheFourNumbers) {
   using namespace std::string_literals;
-  ReadUserMicroscopes(Table(2, "jem 2010\0"s "200\0" "0.5\0" "40\0" "0.3\0"
-                               "Cm30\0"s "300\0" "1.2\0" "60\0" "0.45\0"s));
+  ReadUserMicroscopes(Table(2, "lab 2010\0"s "200\0" "0.5\0" "40\0" "0.3\0"
+                               "Xt30\0"s "300\0" "1.2\0" "60\0" "0.45\0"s));
   ASSERT_EQ(TUserMicroscope::mNumUserMicroscopes, 2);
-  EXPECT_STREQ(gUserMicroscope[0].mName, "JEM 2010");
+  EXPECT_STREQ(gUserMicroscope[0].mName, "LAB 2010");
   EXPECT_FLOAT_EQ(gUserMicroscope[0].mVoltage, 200.0f);
   EXPECT_FLOAT_EQ(gUserMicroscope[0].mCsMm, 0.5f);
   EXPECT_FLOAT_EQ(gUserMicroscope[1].mFocusSpread, 60.0f);
