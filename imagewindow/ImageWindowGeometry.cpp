@@ -37,9 +37,13 @@ int Scaled(int a, int b, int c) {  // [a·b/c] in single precision
 int RoundToPixel(double x) { return static_cast<int>(numeric::near(static_cast<float>(x))); }
 
 TWindowFit ZoomOutFit(int W, int H, double m, int screenWidth, int screenHeight) {
+  return ZoomOutFitWithin(W, H, m, screenWidth - 100, screenHeight - 100);
+}
+
+TWindowFit ZoomOutFitWithin(int W, int H, double m, int maxWidth, int maxHeight) {
   const TStart s = StartOf(W, H, m);
-  const int maxW = std::max(screenWidth - 100, kMinimumSide);
-  const int maxH = std::max(screenHeight - 100, kMinimumSide);
+  const int maxW = std::max(maxWidth, kMinimumSide);
+  const int maxH = std::max(maxHeight, kMinimumSide);
   int zw = s.zw0, zh = s.zh0;
   if (zw < kMinimumSide) {
     zh = std::min(Scaled(kMinimumSide, s.zh0, s.zw0), maxH);
@@ -130,20 +134,6 @@ std::optional<TWindowFit> SizeWindowFit(int W, int H, float Wf, float Hf, int wi
 platform::Rect ZoomedImageRect(int W, int H, double m, double panX, double panY) {
   const int left = RoundToPixel(panX), top = RoundToPixel(panY);
   return platform::MakeRect(left, top, left + RoundToPixel(W * m), top + RoundToPixel(H * m));
-}
-
-platform::Point NextCascadePosition(platform::Point& cascade, int maxLeft, int maxTop, int width, int height,
-                                    const platform::Rect& screen) {
-  if (cascade.h > maxLeft) cascade.h = 150;
-  if (cascade.v > maxTop) cascade.v = 90;
-  if (screen.Width() > 0 && screen.Height() > 0) {
-    if (cascade.h + width > screen.right) cascade.h = 150;
-    if (cascade.v + height > screen.bottom) cascade.v = 90;
-  }
-  const platform::Point place = cascade;
-  cascade.h += 20;
-  cascade.v += 24;
-  return place;
 }
 
 }  // namespace imagewindow

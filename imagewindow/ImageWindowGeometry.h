@@ -26,6 +26,9 @@ int RoundToPixel(double x);
 // side follows the aspect, and m becomes the mean of the two sides' scales. m within 0.001 of 1
 // becomes 1.
 TWindowFit ZoomOutFit(int W, int H, double m, int screenWidth, int screenHeight);
+// The same fit within a content of at most maxWidth × maxHeight (the screen less its margins
+// above; the room beside the palettes for a new window).
+TWindowFit ZoomOutFitWithin(int W, int H, double m, int maxWidth, int maxHeight);
 // The zoom box's standard state (margins 120, sides at least 16): as ZoomOutFit, but m is the
 // scale of the binding side.
 TWindowFit IdealSizeFit(int W, int H, double m, int screenWidth, int screenHeight);
@@ -40,13 +43,5 @@ std::optional<TWindowFit> SizeWindowFit(int W, int H, float Wf, float Hf, int wi
 
 // The zoomed image's rectangle in the window: (0, 0, [W·m], [H·m]) moved by ([panX], [panY]).
 platform::Rect ZoomedImageRect(int W, int H, double m, double panX, double panY);
-
-// Where the next cascaded window opens and how the cascade moves on: the top-left is wrapped
-// first (a left beyond maxLeft starts again at 150, a top beyond maxTop at 90), the window takes
-// it, and the next one opens 20 to the right and 24 down. A window of width × height that would
-// reach past the screen's usable area starts the cascade again, so that a long session never
-// opens windows off the screen (a window too large for the screen at any place opens at the start).
-platform::Point NextCascadePosition(platform::Point& cascade, int maxLeft, int maxTop, int width = 0, int height = 0,
-                                    const platform::Rect& screen = {});
 
 }  // namespace imagewindow

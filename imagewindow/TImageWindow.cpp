@@ -64,48 +64,49 @@ double StoredMagnification(const TImage& image) {
 // included.
 Rect ShearedWorld(const TImage& image) { return image.GetImageDisplayRect(); }
 
-// The content rectangle in global coordinates: the image's stored place, or the next cascaded
-// one (wrapped beyond maxLeft and maxTop).
-platform::TWindowSpec SpecFor(const TImage& image, int width, int height, int maxLeft, int maxTop) {
+// The largest content the window may open with: the room beside the palettes for a new window,
+// the screen less the zoom box's margins for one at its image's stored place.
+platform::Point RoomFor(const TImage& image) {
+  if (image.WindowPosition().h == -1) return platform::NewWindowLargestContent();
+  const platform::Point screen = TImageWindow::ScreenSize();
+  return {screen.h - 100, screen.v - 100};
+}
+
+// The content rectangle in global coordinates: the image's stored place, or the free place for a
+// new window beside the palettes and the windows open, so that each window opened can be seen.
+platform::TWindowSpec SpecFor(const TImage& image, int width, int height) {
   platform::TWindowSpec spec;
   spec.layer = platform::WindowLayer::Document;
   platform::Point at = image.WindowPosition();
-  // The window opens at least as wide as its menu bar (WidenToMenuBar).
-  if (at.h == -1)
-    at = imagewindow::NextCascadePosition(gImageWindowPosition, maxLeft, maxTop,
-                                          std::max(width, platform::MenuBarWidth()), height,
-                                          platform::MainScreenBounds());
+  if (at.h == -1) {
+    // The window opens at least as wide as its menu bar (WidenToMenuBar).
+    const Rect place = platform::PlaceNewWindow(std::max({width, platform::MenuBarWidth(), 1}), std::max(height, 1));
+    at = {place.left, place.top};
+  }
   spec.bounds = MakeRect(at.h, at.v, at.h + std::max(width, 1), at.v + std::max(height, 1));
   return spec;
 }
 
 // Windows open at the size zooming out will give them, so that a large image never gets a back
 // buffer of its full size only to shrink it at once.
-platform::TWindowSpec ZoomedOutSpec(const TImage& image, const Rect& world, int maxLeft, int maxTop) {
-  const platform::Point screen = TImageWindow::ScreenSize();
-  const imagewindow::TWindowFit fit = imagewindow::ZoomOutFit(std::max(world.Width(), 1), std::max(world.Height(), 1),
-                                                              StoredMagnification(image), screen.h, screen.v);
-  return SpecFor(image, fit.width, fit.height, maxLeft, maxTop);
+platform::TWindowSpec ZoomedOutSpec(const TImage& image, const Rect& world) {
+  const platform::Point room = RoomFor(image);
+  const imagewindow::TWindowFit fit = imagewindow::ZoomOutFitWithin(
+      std::max(world.Width(), 1), std::max(world.Height(), 1), StoredMagnification(image), room.h, room.v);
+  return SpecFor(image, fit.width, fit.height);
 }
-
-platform::TWindowSpec FirstSpec(const platform::Rect& rect, const TImage& image) {
-  return ZoomedOutSpec(image, rect, 800, 600);
-}
-
-platform::TWindowSpec SecondSpec(const TImage& image) { return ZoomedOutSpec(image, ShearedWorld(image), 960, 700); }
 
 }  // namespace
 
 // ---- Construction and destruction ----------------------------------------------------------
 
-TImageWindow::TImageWindow(const platform::Rect& rect, const std::string& title, TImage* image,
-                           TCommander* commander)
-    : TWindow(FirstSpec(rect, *image), commander), mImage(image) {
+TImageWindow::TImageWindow(const platform::Rect& rect, const std::string& title, TImage* image, TCommander* commander)
+    : TWindow(ZoomedOutSpec(*image, rect), commander), mImage(image) {
   Initialise(MakeRect(0, 0, std::max(rect.Width(), 1), std::max(rect.Height(), 1)), title, true);
 }
 
 TImageWindow::TImageWindow(TImage* image, TCommander* commander)
-    : TWindow(SecondSpec(*image), commander), mImage(image) {
+    : TWindow(ZoomedOutSpec(*image, ShearedWorld(*image)), commander), mImage(image) {
   const Rect world = ShearedWorld(*image);
   Initialise(MakeRect(0, 0, std::max(world.Width(), 1), std::max(world.Height(), 1)),
              image->mName.empty() ? "untitled" : image->mName, false);
@@ -129,8 +130,12 @@ void TImageWindow::Initialise(const platform::Rect& world, const std::string& ti
   SetSelection(nullptr);
   SetToolSection(ToolSection::kImageToolSection);
   WriteObjectInfo(mImage.get());
-  DoZoomOut();
+  const platform::Point room = RoomFor(*mImage);
+  ZoomOutWithin(room.h, room.v);
   WidenToMenuBar();
+  // The image lies at the top-left of a window widened to its menu bar: windows opened later
+  // may cover the empty rest.
+  if (PlatformWindow() != nullptr) PlatformWindow()->SetShownPart(mImageRect);
   Show();
   DrawImageDisplaySettings(mImage.get(), true);
   gCurrentFrontImageWindow = this;

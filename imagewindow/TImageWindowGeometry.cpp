@@ -60,10 +60,14 @@ void TImageWindow::ResetPanAndZoom() {
 }
 
 void TImageWindow::DoZoomOut() {
-  const platform::Rect world = GetDrawingBounds();
   const platform::Point screen = ScreenSize();
+  ZoomOutWithin(screen.h - 100, screen.v - 100);
+}
+
+void TImageWindow::ZoomOutWithin(int maxWidth, int maxHeight) {
+  const platform::Rect world = GetDrawingBounds();
   const imagewindow::TWindowFit fit =
-      imagewindow::ZoomOutFit(world.Width(), world.Height(), Zoom(), screen.h, screen.v);
+      imagewindow::ZoomOutFitWithin(world.Width(), world.Height(), Zoom(), maxWidth, maxHeight);
   SetZoomAndPan(Positive(fit.magnification), 0, 0);
   mImageRect = platform::MakeRect(0, 0, fit.width, fit.height);
   DoSizeWindow(fit.width, fit.height);
@@ -135,6 +139,7 @@ void TImageWindow::DoSizeWindow(int width, int height) {
     SetContentSize(std::max(width, 1), std::max(height, 1));
   }
   mImageRect = imagewindow::ZoomedImageRect(world.Width(), world.Height(), Zoom(), PanX(), PanY());
+  PlatformWindow()->SetShownPart(mImageRect);
   Draw();
 }
 

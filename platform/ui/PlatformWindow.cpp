@@ -4,6 +4,7 @@
 
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformInternal.h"
+#include "platform/FreePlaces.h"
 #include "platform/Resources.h"
 #include "platform/Str255.h"
 #include "platform/TickClock.h"
@@ -111,6 +112,7 @@ struct TPlatformWindow::TImpl {
   CursorShape cursor = CursorShape::Arrow;
   std::optional<TCursorBits> drawnCursor;
   std::vector<std::pair<Rect, std::string>> helpAreas;
+  std::optional<Rect> shownPart;  // local; the whole content when unset
 
   void Build(const TWindowSpec& spec, QWidget* form);
   // A hidden window that a modal run made modal becomes modeless again.
@@ -678,6 +680,8 @@ void TPlatformWindow::Select() {
   }
   UpdateActivation();
 }
+
+void TPlatformWindow::SetShownPart(const Rect& local) { mImpl->shownPart = local; }
 
 void TPlatformWindow::SetHelpAreas(std::vector<std::pair<Rect, std::string>> areas) {
   mImpl->helpAreas = std::move(areas);
@@ -1266,6 +1270,66 @@ Rect DesktopBounds() {
 Rect MainScreenBounds() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? FromQRect(screen->availableGeometry()) : Rect{};
+}
+
+Rect NewWindowArea() {
+  const Rect screen = MainScreenBounds();
+  std::vector<Rect> palettes;
+  for (TPlatformWindow* w : WindowOrder())
+    if (w->IsVisible() && w->Layer() == WindowLayer::Floating) palettes.push_back(w->StructureBounds());
+  const Rect free = LargestClearRect(screen, palettes);
+  return free.Width() < 300 || free.Height() < 200 ? screen : free;
+}
+
+namespace {
+
+// How far a document window's frame reaches beyond its content on each side (the menu bar and
+// the window manager's frame), from the front shown one with the menu bar.
+Rect DocumentFrameMargins() {
+  for (TPlatformWindow* w : WindowOrder())
+    if (w->IsVisible() && w->Layer() == WindowLayer::Document && w->ShowsMenuBar()) {
+      const Rect frame = w->StructureBounds(), content = w->Bounds();
+      return MakeRect(std::max(0, content.left - frame.left), std::max(0, content.top - frame.top),
+                      std::max(0, frame.right - content.right), std::max(0, frame.bottom - content.bottom));
+    }
+  return Rect{};
+}
+
+}  // namespace
+
+Point NewWindowLargestContent() {
+  const Rect area = NewWindowArea(), margins = DocumentFrameMargins();
+  return {std::max(1, area.Width() - margins.left - margins.right),
+          std::max(1, area.Height() - margins.top - margins.bottom)};
+}
+
+Rect PlaceNewWindow(std::int32_t width, std::int32_t height) {
+  const Rect margins = DocumentFrameMargins();
+  std::vector<Rect> windows;
+  for (TPlatformWindow* w : WindowOrder()) {
+    if (!w->IsVisible() || w->Layer() != WindowLayer::Document) continue;
+    Rect frame = w->StructureBounds();
+    if (const std::optional<Rect>& part = w->Impl().shownPart) {
+      // The frame from its top-left corner to the far corner of what the window shows.
+      const Point corner = w->LocalToGlobal({part->right, part->bottom});
+      frame.right = std::clamp(corner.h, frame.left, frame.right);
+      frame.bottom = std::clamp(corner.v, frame.top, frame.bottom);
+    }
+    windows.push_back(frame);
+  }
+  std::vector<Rect> palettes;
+  for (TPlatformWindow* w : WindowOrder())
+    if (w->IsVisible() && w->Layer() == WindowLayer::Floating) palettes.push_back(w->StructureBounds());
+  const int frameWidth = width + margins.left + margins.right, frameHeight = height + margins.top + margins.bottom;
+  // Anywhere on the screen clear of the palettes; a window too large for any such place opens in
+  // the largest room they leave (or on the whole screen), from its top-left corner.
+  std::optional<Point> frame = FreestPlace(MainScreenBounds(), frameWidth, frameHeight, palettes, windows);
+  if (!frame) {
+    const Rect room = NewWindowArea();
+    frame = FreestPlace(room, frameWidth, frameHeight, {}, windows).value_or(Point{room.left, room.top});
+  }
+  const Point at{frame->h + margins.left, frame->v + margins.top};
+  return MakeRect(at.h, at.v, at.h + width, at.v + height);
 }
 
 TPlatformWindow* WindowOfWidget(const QWidget* widget) {

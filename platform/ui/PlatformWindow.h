@@ -173,6 +173,12 @@ public:
   // coordinates), shown while the pointer rests on one; they replace the ones given before.
   void SetHelpAreas(std::vector<std::pair<Rect, std::string>> areas);
 
+  // The part of the content (local coordinates) that shows the window's document, for a window
+  // larger than what it shows (an image at the top-left of a window as wide as its menu bar):
+  // new windows open where they cover as little of it as they can (PlaceNewWindow). The whole
+  // content until set.
+  void SetShownPart(const Rect& local);
+
   // The cursor shown while the mouse is over the content.
   void SetCursor(CursorShape shape);
   // A drawn cursor; Cursor() then answers Drawn and DrawnCursor() these bits.
@@ -299,5 +305,21 @@ bool WindowManagerCaughtUp(int seconds);
 // The rectangle that encloses all screens' usable areas, and the main screen's usable area.
 Rect DesktopBounds();
 Rect MainScreenBounds();
+
+// Where new document windows open, so that they hide no palette: the largest part of the main
+// screen's usable area that no shown palette's frame meets, or the whole usable area when the
+// palettes leave less than 300 × 200 pixels free.
+Rect NewWindowArea();
+// The largest content (width h, height v) that a new document window with the menu bar may have
+// to lie inside NewWindowArea, its menu bar and the window manager's frame included (measured on
+// a shown document window; none counted when there is none).
+Point NewWindowLargestContent();
+// The content bounds of a new document window with the menu bar whose content is width × height:
+// on the main screen's usable area clear of the shown palettes' frames (in NewWindowArea, from
+// its top-left corner, when no such place holds it), where it covers as little of the shown
+// document windows as can be (of each its title bar and menu bar and the part of its content
+// that shows its document, SetShownPart), the highest and then leftmost such place. Windows
+// opened one after the other thus lie side by side while there is room.
+Rect PlaceNewWindow(std::int32_t width, std::int32_t height);
 
 }  // namespace platform

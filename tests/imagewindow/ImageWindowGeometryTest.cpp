@@ -65,30 +65,6 @@ TEST(ImageWindowGeometry, ZoomInShrinksToTheZoomedImage) {
   ExpectFit(imagewindow::ZoomInFit(1000, 500, 2.0, 1500, 800, 1440, 900), {1320, 660, 660.0 / 500});
 }
 
-TEST(ImageWindowGeometry, CascadeStepsAndWrapsAround) {
-  platform::Point cascade{150, 90};
-  const platform::Point expected[] = {{150, 90}, {170, 114}, {190, 138}};
-  for (const platform::Point& e : expected) EXPECT_EQ(imagewindow::NextCascadePosition(cascade, 960, 700), e);
-  cascade = {970, 200};
-  EXPECT_EQ(imagewindow::NextCascadePosition(cascade, 960, 700), (platform::Point{150, 200}));
-  cascade = {300, 710};
-  EXPECT_EQ(imagewindow::NextCascadePosition(cascade, 960, 700), (platform::Point{300, 90}));
-}
-
-// On a 1024 × 768 screen a 512² window whose bottom would pass the screen starts the cascade again,
-// long before the fixed limits would.
-TEST(ImageWindowGeometry, CascadeKeepsWindowsOnTheScreen) {
-  const platform::Rect screen = MakeRect(0, 0, 1024, 768);
-  platform::Point cascade{410, 250};
-  EXPECT_EQ(imagewindow::NextCascadePosition(cascade, 960, 700, 512, 512, screen), (platform::Point{410, 250}));
-  EXPECT_EQ(imagewindow::NextCascadePosition(cascade, 960, 700, 512, 512, screen), (platform::Point{430, 90}));
-  cascade = {520, 90};
-  EXPECT_EQ(imagewindow::NextCascadePosition(cascade, 960, 700, 512, 100, screen), (platform::Point{150, 90}));
-  // Too large for the screen anywhere: the start of the cascade.
-  cascade = {300, 300};
-  EXPECT_EQ(imagewindow::NextCascadePosition(cascade, 960, 700, 2000, 2000, screen), (platform::Point{150, 90}));
-}
-
 TEST(ImageWindowGeometry, WindowToImageRoundsHalvesAwayFromZero) {
   TWindow window(platform::TWindowSpec{});
   window.SetZoomAndPan(2.0, 5.0, 5.0);

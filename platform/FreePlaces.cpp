@@ -1,0 +1,100 @@
+#include "platform/FreePlaces.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace platform {
+
+namespace {
+
+std::int64_t Area(const Rect& r) { return r.IsEmpty() ? 0 : static_cast<std::int64_t>(r.Width()) * r.Height(); }
+
+// The coordinates worth trying along one axis: the area's edges and the given ones inside it,
+// sorted, each once.
+std::vector<std::int32_t> Edges(std::int32_t low, std::int32_t high, std::vector<std::int32_t> inner) {
+  std::vector<std::int32_t> edges{low, high};
+  for (std::int32_t e : inner)
+    if (e > low && e < high) edges.push_back(e);
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  return edges;
+}
+
+// Higher first, then further left.
+bool Before(std::int32_t v1, std::int32_t h1, std::int32_t v2, std::int32_t h2) { return v1 != v2 ? v1 < v2 : h1 < h2; }
+
+}  // namespace
+
+Rect LargestClearRect(const Rect& area, const std::vector<Rect>& obstacles) {
+  if (area.IsEmpty()) return Rect{};
+  std::vector<std::int32_t> xs, ys;
+  for (const Rect& o : obstacles) {
+    xs.insert(xs.end(), {o.left, o.right});
+    ys.insert(ys.end(), {o.top, o.bottom});
+  }
+  xs = Edges(area.left, area.right, xs);
+  ys = Edges(area.top, area.bottom, ys);
+  // Every largest clear rectangle has each side on an edge of the area or of an obstacle.
+  Rect best{};
+  std::int64_t bestArea = 0;
+  for (std::size_t t = 0; t < ys.size(); ++t)
+    for (std::size_t l = 0; l < xs.size(); ++l)
+      for (std::size_t b = t + 1; b < ys.size(); ++b)
+        for (std::size_t r = l + 1; r < xs.size(); ++r) {
+          const Rect candidate = MakeRect(xs[l], ys[t], xs[r], ys[b]);
+          const std::int64_t size = Area(candidate);
+          if (size < bestArea || (size == bestArea && !Before(candidate.top, candidate.left, best.top, best.left)))
+            continue;
+          const bool clear = std::none_of(obstacles.begin(), obstacles.end(),
+                                          [&](const Rect& o) { return !SectRect(candidate, o).IsEmpty(); });
+          if (!clear) break;  // wider ones from the same left edge meet the obstacle too
+          best = candidate;
+          bestArea = size;
+        }
+  return best;
+}
+
+std::optional<Point> FreestPlace(const Rect& area, int width, int height, const std::vector<Rect>& obstacles,
+                                 const std::vector<Rect>& windows) {
+  if (width > area.Width() || height > area.Height()) return std::nullopt;
+  // The candidates: against the area's edges, beside and below every obstacle and window, and
+  // between them in steps of a quarter of the window, where a window can cover a little of two.
+  std::vector<std::int32_t> hs{area.left, area.right - width}, vs{area.top, area.bottom - height};
+  for (const std::vector<Rect>* rects : {&obstacles, &windows})
+    for (const Rect& r : *rects) {
+      hs.insert(hs.end(), {r.right, r.left - width});
+      vs.insert(vs.end(), {r.bottom, r.top - height});
+    }
+  for (std::int32_t h = area.left; h <= area.right - width; h += std::max(8, width / 4)) hs.push_back(h);
+  for (std::int32_t v = area.top; v <= area.bottom - height; v += std::max(8, height / 4)) vs.push_back(v);
+  hs = Edges(area.left, area.right - width + 1, hs);
+  vs = Edges(area.top, area.bottom - height + 1, vs);
+  hs.pop_back();  // the bound past the last place
+  vs.pop_back();
+  constexpr double kEqual = 0.05;
+  std::optional<Point> best;
+  double bestCover = 0;
+  for (std::int32_t v : vs)
+    for (std::int32_t h : hs) {
+      const Rect place = MakeRect(h, v, h + width, v + height);
+      if (std::any_of(obstacles.begin(), obstacles.end(), [&](const Rect& o) { return !SectRect(place, o).IsEmpty(); }))
+        continue;
+      // Each window counts by the square of the share of it covered: half of a large window
+      // behind weighs less than all of a small one, and a little of each of four windows less
+      // than most of one.
+      double cover = 0;
+      for (const Rect& w : windows)
+        if (Area(w) > 0) {
+          const double share = static_cast<double>(Area(SectRect(place, w))) / static_cast<double>(Area(w));
+          cover += share * share;
+        }
+      // The places come highest first, then leftmost: a later one must cover clearly less.
+      if (!best || cover < bestCover - kEqual) {
+        best = Point{h, v};
+        bestCover = cover;
+      }
+    }
+  return best;
+}
+
+}  // namespace platform

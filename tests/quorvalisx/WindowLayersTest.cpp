@@ -1,0 +1,268 @@
+// The program's windows as a person sees them on a real X server under a window manager, at its
+// first start with its own layout (the ctest entries WindowLayersUnderWindowManager at 1280 × 800
+// and 1600 × 1200: xvfb-run, tests/with-window-manager): the palettes float below every modal
+// dialog and above the document windows, and the windows that open do not cover the palettes or
+// each other while there is room. On the offscreen platform it skips.
+
+#include "quorvalisx/QuorvalisSubsystems.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ui/EventDispatch.h"
+#include "app/ui/TAtomWindow.h"
+#include "app/ui/TControlWindow.h"
+#include "app/ui/TCursorWindow.h"
+#include "app/ui/TDisplayWindow.h"
+#include "app/ui/TImageControlWindow.h"
+#include "app/ui/TNibToolWindow.h"
+#include "app/ui/TQuorvalisApp.h"
+#include "app/ui/TStatusWindow.h"
+#include "imagewindow/TImageWindow.h"
+#include "app/ui/TWindow.h"
+#include "app/ui/TWindowList.h"
+#include "platform/ui/Commands.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "tests/app/ui/AppTestSupport.h"
+#include "tests/platform/ui/WindowStacking.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FourChar;
+using platform::Rect;
+using qrvs::test_stacking::Names;
+using qrvs::test_stacking::PalettesOver;
+using qrvs::test_stacking::Settle;
+using qrvs::test_stacking::SettleOnScreen;
+
+bool Meet(const Rect& a, const Rect& b) { return !platform::SectRect(a, b).IsEmpty(); }
+
+std::string Text(const Rect& r) {
+  return std::to_string(r.left) + ", " + std::to_string(r.top) + " – " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom);
+}
+
+// 8-bit grey TIFF files of the sizes given, written by tifffile as another program would; false
+// when python3 with numpy and tifffile is not at hand.
+bool WriteTiffs(const fs::path& folder, const std::vector<std::pair<std::string, int>>& files, int height = 0) {
+  const fs::path program = folder / "write_tiffs.py";
+  std::ofstream(program) << "import sys, numpy as np, tifffile\n"
+                            "for name, side, height in zip(sys.argv[1::3], sys.argv[2::3], sys.argv[3::3]):\n"
+                            "    w = int(side); h = int(height) or w\n"
+                            "    y, x = np.mgrid[0:h, 0:w]\n"
+                            "    tifffile.imwrite(name, ((x + y) % 256).astype(np.uint8))\n";
+  std::string command = "/usr/bin/python3 " + program.string();
+  for (const auto& [name, side] : files)
+    command += " " + (folder / name).string() + " " + std::to_string(side) + " " + std::to_string(height);
+  command += " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return false;
+  return std::all_of(files.begin(), files.end(), [&](const auto& f) { return fs::exists(folder / f.first); });
+}
+
+class WindowLayers : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server with a window manager (xvfb-run)";
+    fs::copy_file(fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples" / "Si110.at", mHome.Folder() / "Si110.at");
+    // A first start: the program's own places for its windows.
+    fs::remove(mHome.PreferencesFile());
+    InstallQuorvalisSubsystems();
+    mApplication = std::make_unique<TQuorvalisApp>();
+    gTheApp = mApplication.get();
+    mPreviousResponder =
+        platform::InstallModalResponder([this](const platform::TModalQuestion& q) { return Answer(q); });
+    for (TWindow* palette : Palettes()) ASSERT_TRUE(SettleOnScreen(*palette->PlatformWindow()));
+    ASSERT_TRUE(SettleOnScreen(*gDisplayWindow->PlatformWindow()));
+  }
+  void TearDown() override {
+    if (!mApplication) return;
+    platform::InstallModalResponder(mPreviousResponder);
+    gTheApp = nullptr;
+    mApplication.reset();
+  }
+
+  platform::TModalAnswer Answer(const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    switch (q.kind) {
+      case platform::QuestionKind::Alert: {
+        const auto cancel = std::find(q.buttons.begin(), q.buttons.end(), "Cancel");
+        a.button = cancel != q.buttons.end() ? int(cancel - q.buttons.begin()) + 1 : 1;
+        break;
+      }
+      case platform::QuestionKind::Dialog:
+        if (mLookAtDialog && q.window != nullptr) std::exchange(mLookAtDialog, {})(q.layout, *q.window);
+        a.command = FourChar("not!");
+        break;
+      case platform::QuestionKind::OpenPanel: a.file = mOpenFile; break;
+      default: break;
+    }
+    return a;
+  }
+
+  static std::vector<TWindow*> Palettes() {
+    return {gAtomWindow, gStatusWindow, gToolWindow, gControlWindow, gCursorWindow, gImageControlWindow};
+  }
+  // The titles of the palettes whose frames meet the rectangle.
+  static std::string PalettesMeeting(const Rect& frame) {
+    std::vector<std::string> met;
+    for (TWindow* palette : Palettes())
+      if (Meet(palette->PlatformWindow()->StructureBounds(), frame)) met.push_back(palette->PlatformWindow()->Title());
+    return Names(met);
+  }
+
+  // Chooses the menu command as a user would, the open panel answered with `file`.
+  void Choose(const char* command, const std::optional<fs::path>& file = std::nullopt) {
+    mOpenFile = file;
+    TEventScope scope;
+    platform::SendCommand(FourChar(command));
+    mOpenFile.reset();
+  }
+
+  TScratchHome mHome{"WindowLayers"};
+  std::unique_ptr<TQuorvalisApp> mApplication;
+  platform::ModalResponder mPreviousResponder;
+  std::optional<fs::path> mOpenFile;
+  std::function<void(const std::string& layout, platform::TPlatformWindow&)> mLookAtDialog;
+};
+
+// Each of these dialogs, opened at the program's first layout, is drawn above every palette: no
+// palette the window manager stacks above it covers any of it, also after a click in it and
+// after a file panel it opened has closed.
+TEST_F(WindowLayers, ModalDialogsLieAbovePalettes) {
+  Choose("open", mHome.Folder() / "Si110.at");
+  ASSERT_NE(mApplication->Document(), nullptr);
+  struct TCase {
+    const char* command;
+    const char* layout;
+  };
+  const TCase dialogs[] = {{"stem", "STEM"}, {"parm", "Parameters"}, {"sadp", "SADPattern"}, {"gsex", "TIESeriesGS"}};
+  int coveredPlaces = 0;
+  for (const TCase& c : dialogs) {
+    SCOPED_TRACE(c.command);
+    std::string looked;
+    mLookAtDialog = [&](const std::string& layout, platform::TPlatformWindow& dialog) {
+      looked = layout;
+      ASSERT_TRUE(SettleOnScreen(dialog));
+      // Where the palettes lie, the dialog is above them.
+      if (!PalettesMeeting(dialog.StructureBounds()).empty()) ++coveredPlaces;
+      EXPECT_EQ(Names(PalettesOver(dialog)), "") << layout << " at " << Text(dialog.StructureBounds());
+      platform::PostMouseDown(dialog, {10, 10});
+      platform::PostMouseUp(dialog, {10, 10});
+      ASSERT_TRUE(Settle());
+      EXPECT_EQ(Names(PalettesOver(dialog)), "") << layout << " after a click in it";
+      // A file panel of the toolkit's, shown over the dialog and closed.
+      const platform::ModalResponder responder = platform::InstallModalResponder({});
+      platform::LookAtNextSavePanel([](const std::vector<std::string>&) { Settle(); });
+      platform::TSavePanel panel;
+      panel.prompt = "Save as:";
+      platform::ChooseSaveFile(panel);
+      platform::InstallModalResponder(responder);
+      ASSERT_TRUE(Settle());
+      EXPECT_EQ(Names(PalettesOver(dialog)), "") << layout << " after a file panel";
+    };
+    Choose(c.command);
+    EXPECT_NE(looked.find(c.layout), std::string::npos) << "the dialog shown: " << looked;
+  }
+  // The dialogs open where palettes lie: the check above is not idle.
+  EXPECT_GT(coveredPlaces, 0);
+}
+
+// Images opened through File > Open Image open beside the palettes: a 4096² image scaled down
+// to fit the room they leave, a 720 × 640 one (a convergent-beam pattern's size) whole, and five
+// 256² ones (a STEM run's results) each where it can be seen.
+TEST_F(WindowLayers, OpenedImagesLieBesideThePalettesAndEachOther) {
+  const fs::path& folder = mHome.Folder();
+  ASSERT_TRUE(WriteTiffs(folder, {{"large.tif", 4096}})) << "python3 with numpy and tifffile is needed";
+  ASSERT_TRUE(WriteTiffs(folder, {{"pattern.tif", 720}}, 640));
+  ASSERT_TRUE(
+      WriteTiffs(folder, {{"s1.tif", 256}, {"s2.tif", 256}, {"s3.tif", 256}, {"s4.tif", 256}, {"s5.tif", 256}}));
+  const Rect screen = platform::MainScreenBounds();
+  const auto open = [&](const std::string& name) -> TWindow* {
+    const std::vector<TWindow*> before = [&] {
+      std::vector<TWindow*> all;
+      for (int k = 0; k < mApplication->WindowList()->WindowCount(); ++k)
+        all.push_back(mApplication->WindowList()->GetTWindow(k));
+      return all;
+    }();
+    Choose("opim", folder / name);
+    for (int k = 0; k < mApplication->WindowList()->WindowCount(); ++k) {
+      TWindow* w = mApplication->WindowList()->GetTWindow(k);
+      if (std::find(before.begin(), before.end(), w) == before.end()) {
+        EXPECT_TRUE(SettleOnScreen(*w->PlatformWindow())) << name;
+        return w;
+      }
+    }
+    ADD_FAILURE() << name << " opened no window";
+    return nullptr;
+  };
+  const auto onScreen = [&](const Rect& r) {
+    return r.left >= screen.left && r.top >= screen.top && r.right <= screen.right && r.bottom <= screen.bottom;
+  };
+
+  TWindow* large = open("large.tif");
+  ASSERT_NE(large, nullptr);
+  const Rect largeFrame = large->PlatformWindow()->StructureBounds();
+  EXPECT_EQ(PalettesMeeting(largeFrame), "") << "4096² at " << Text(largeFrame);
+  EXPECT_TRUE(onScreen(largeFrame)) << Text(largeFrame);
+  EXPECT_LT(large->Zoom(), 1.0);
+  // Scaled to fill the room: as tall as the screen allows beside the palettes, less its frame.
+  EXPECT_GT(large->PlatformWindow()->Bounds().Height(), screen.Height() / 2);
+  {
+    TEventScope scope;
+    large->Close();
+  }
+
+  TWindow* pattern = open("pattern.tif");
+  ASSERT_NE(pattern, nullptr);
+  const Rect patternFrame = pattern->PlatformWindow()->StructureBounds();
+  EXPECT_EQ(PalettesMeeting(patternFrame), "") << "720 × 640 at " << Text(patternFrame);
+  EXPECT_TRUE(onScreen(patternFrame)) << Text(patternFrame);
+  {
+    TEventScope scope;
+    pattern->Close();
+  }
+
+  // Five results in a row, each window as wide as its menu bar with the image at its top-left:
+  // each image stays in view, at least a third of it where the screen has no room for all five
+  // (1280 × 800). Windows cascaded 20 and 24 pixels apart leave a sixth of each image in view.
+  std::vector<TImageWindow*> results;
+  for (const char* name : {"s1.tif", "s2.tif", "s3.tif", "s4.tif", "s5.tif"}) {
+    auto* w = dynamic_cast<TImageWindow*>(open(name));
+    ASSERT_NE(w, nullptr);
+    const Rect frame = w->PlatformWindow()->StructureBounds();
+    EXPECT_EQ(PalettesMeeting(frame), "") << name << " at " << Text(frame);
+    EXPECT_TRUE(onScreen(frame)) << name << " at " << Text(frame);
+    results.push_back(w);
+  }
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const Rect local = results[i]->GetImageWindowRect();
+    const platform::Point topLeft = results[i]->PlatformWindow()->LocalToGlobal({local.left, local.top});
+    const Rect image = platform::MakeRect(topLeft.h, topLeft.v, topLeft.h + local.Width(), topLeft.v + local.Height());
+    // The pixels of the image that no window opened after it covers.
+    long shown = 0, all = 0;
+    for (int v = image.top; v < image.bottom; ++v)
+      for (int h = image.left; h < image.right; ++h) {
+        ++all;
+        shown += std::none_of(results.begin() + long(i) + 1, results.end(), [&](TImageWindow* later) {
+          return later->PlatformWindow()->StructureBounds().Contains({h, v});
+        });
+      }
+    ASSERT_GT(all, 0);
+    EXPECT_GE(double(shown) / double(all), 1.0 / 3) << "image " << i + 1 << " at " << Text(image);
+  }
+}
+
+}  // namespace
