@@ -1,5 +1,6 @@
 #include "platform/ui/PlatformWindow.h"
 
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/TLayoutLoader.h"
 
 #include "platform/ui/ModalQuestions.h"
@@ -1284,15 +1285,21 @@ Rect NewWindowArea() {
 namespace {
 
 // How far a document window's frame reaches beyond its content on each side (the menu bar and
-// the window manager's frame), from the front shown one with the menu bar.
+// the window manager's frame), from the front shown one with the menu bar. A window the window
+// manager has not framed yet has no title bar to measure, and with no window shown the menu bar
+// is not known either: room for them is kept, so that a new window's title bar is never placed
+// above the screen.
 Rect DocumentFrameMargins() {
+  constexpr int kMenuBarAllowance = 24;
   for (TPlatformWindow* w : WindowOrder())
     if (w->IsVisible() && w->Layer() == WindowLayer::Document && w->ShowsMenuBar()) {
       const Rect frame = w->StructureBounds(), content = w->Bounds();
-      return MakeRect(std::max(0, content.left - frame.left), std::max(0, content.top - frame.top),
+      const QWidget& widget = *w->Impl().frame;
+      const int titleBar = widget.frameGeometry().height() > widget.height() ? 0 : kTitleBarAllowance;
+      return MakeRect(std::max(0, content.left - frame.left), std::max(0, content.top - frame.top) + titleBar,
                       std::max(0, frame.right - content.right), std::max(0, frame.bottom - content.bottom));
     }
-  return Rect{};
+  return MakeRect(0, kTitleBarAllowance + kMenuBarAllowance, 0, 0);
 }
 
 }  // namespace
