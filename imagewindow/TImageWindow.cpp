@@ -135,7 +135,7 @@ void TImageWindow::Initialise(const platform::Rect& world, const std::string& ti
   WidenToMenuBar();
   // The image lies at the top-left of a window widened to its menu bar: windows opened later
   // may cover the empty rest.
-  if (PlatformWindow() != nullptr) PlatformWindow()->SetShownPart(mImageRect);
+  if (PlatformWindow() != nullptr) PlatformWindow()->SetShownPart([this] { return mImageRect; });
   Show();
   DrawImageDisplaySettings(mImage.get(), true);
   gCurrentFrontImageWindow = this;
@@ -143,6 +143,8 @@ void TImageWindow::Initialise(const platform::Rect& world, const std::string& ti
 }
 
 TImageWindow::~TImageWindow() {
+  // What the window shows is this window's to tell only while it lives.
+  if (PlatformWindow() != nullptr) PlatformWindow()->SetShownPart({});
   // Windows that work on this window's image stop using it.
   TMessage closing{kFollowerCloses, nullptr};
   BroadCastMessage(closing);

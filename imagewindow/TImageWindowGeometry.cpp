@@ -139,7 +139,6 @@ void TImageWindow::DoSizeWindow(int width, int height) {
     SetContentSize(std::max(width, 1), std::max(height, 1));
   }
   mImageRect = imagewindow::ZoomedImageRect(world.Width(), world.Height(), Zoom(), PanX(), PanY());
-  PlatformWindow()->SetShownPart(mImageRect);
   Draw();
 }
 

@@ -113,7 +113,7 @@ struct TPlatformWindow::TImpl {
   CursorShape cursor = CursorShape::Arrow;
   std::optional<TCursorBits> drawnCursor;
   std::vector<std::pair<Rect, std::string>> helpAreas;
-  std::optional<Rect> shownPart;  // local; the whole content when unset
+  std::function<Rect()> shownPart;  // local; the whole content when unset
 
   void Build(const TWindowSpec& spec, QWidget* form);
   // A hidden window that a modal run made modal becomes modeless again.
@@ -682,7 +682,7 @@ void TPlatformWindow::Select() {
   UpdateActivation();
 }
 
-void TPlatformWindow::SetShownPart(const Rect& local) { mImpl->shownPart = local; }
+void TPlatformWindow::SetShownPart(std::function<Rect()> local) { mImpl->shownPart = std::move(local); }
 
 void TPlatformWindow::SetHelpAreas(std::vector<std::pair<Rect, std::string>> areas) {
   mImpl->helpAreas = std::move(areas);
@@ -691,6 +691,9 @@ void TPlatformWindow::SetHelpAreas(std::vector<std::pair<Rect, std::string>> are
 bool TPlatformWindow::IsVisible() const { return mImpl->frame && mImpl->frame->isVisible(); }
 bool TPlatformWindow::IsExposed() const {
   return IsVisible() && mImpl->frame->windowHandle() != nullptr && mImpl->frame->windowHandle()->isExposed();
+}
+bool TPlatformWindow::IsFramed() const {
+  return IsVisible() && mImpl->frame->frameGeometry() != mImpl->frame->geometry();
 }
 bool TPlatformWindow::IsActive() const { return mImpl->active; }
 
@@ -1273,36 +1276,72 @@ Rect MainScreenBounds() {
   return screen ? FromQRect(screen->availableGeometry()) : Rect{};
 }
 
-Rect NewWindowArea() {
-  const Rect screen = MainScreenBounds();
-  std::vector<Rect> palettes;
-  for (TPlatformWindow* w : WindowOrder())
-    if (w->IsVisible() && w->Layer() == WindowLayer::Floating) palettes.push_back(w->StructureBounds());
-  const Rect free = LargestClearRect(screen, palettes);
-  return free.Width() < 300 || free.Height() < 200 ? screen : free;
-}
-
 namespace {
 
-// How far a document window's frame reaches beyond its content on each side (the menu bar and
-// the window manager's frame), from the front shown one with the menu bar. A window the window
-// manager has not framed yet has no title bar to measure, and with no window shown the menu bar
-// is not known either: room for them is kept, so that a new window's title bar is never placed
-// above the screen.
+// The window manager's frame around a window's own area (the title bar above, the borders), as
+// the window system reports it; nothing while the window manager has not framed the window (or
+// where none runs).
+std::optional<Rect> WindowManagerMargins(const TPlatformWindow& w) {
+  if (!w.IsFramed()) return std::nullopt;
+  const QWidget& widget = *w.Impl().frame;
+  const QRect outer = widget.frameGeometry(), inner = widget.geometry();
+  return MakeRect(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                  outer.bottom() - inner.bottom());
+}
+
+// The window manager's frame of windows of the layer: as measured on a framed shown one (or on
+// any framed shown window), else room for a title bar and borders. Windows opened one after the other before
+// the program serves the window system's events are all still unframed: they get their title
+// bars later, above where they were placed.
+Rect WindowManagerMarginsOf(WindowLayer layer) {
+  std::optional<Rect> other;
+  for (TPlatformWindow* w : WindowOrder())
+    if (w->IsVisible())
+      if (const std::optional<Rect> margins = WindowManagerMargins(*w)) {
+        if (w->Layer() == layer) return *margins;
+        if (!other) other = margins;
+      }
+  constexpr int kBorderAllowance = 4;
+  return other.value_or(MakeRect(kBorderAllowance, kTitleBarAllowance, kBorderAllowance, kBorderAllowance));
+}
+
+// A shown window's frame as it will be seen: with the window manager's frame also while it has
+// not framed the window yet.
+Rect ExpectedFrame(const TPlatformWindow& w) {
+  const Rect frame = w.StructureBounds();
+  if (WindowManagerMargins(w)) return frame;
+  const Rect m = WindowManagerMarginsOf(w.Layer());
+  return MakeRect(frame.left - m.left, frame.top - m.top, frame.right + m.right, frame.bottom + m.bottom);
+}
+
+std::vector<Rect> PaletteFrames() {
+  std::vector<Rect> palettes;
+  for (TPlatformWindow* w : WindowOrder())
+    if (w->IsVisible() && w->Layer() == WindowLayer::Floating) palettes.push_back(ExpectedFrame(*w));
+  return palettes;
+}
+
+// How far a document window's frame reaches beyond its content on each side: its menu bar (as
+// high as on a shown window; room for one when none is shown) and the window manager's frame.
 Rect DocumentFrameMargins() {
   constexpr int kMenuBarAllowance = 24;
+  int menuBar = kMenuBarAllowance;
   for (TPlatformWindow* w : WindowOrder())
     if (w->IsVisible() && w->Layer() == WindowLayer::Document && w->ShowsMenuBar()) {
-      const Rect frame = w->StructureBounds(), content = w->Bounds();
-      const QWidget& widget = *w->Impl().frame;
-      const int titleBar = widget.frameGeometry().height() > widget.height() ? 0 : kTitleBarAllowance;
-      return MakeRect(std::max(0, content.left - frame.left), std::max(0, content.top - frame.top) + titleBar,
-                      std::max(0, frame.right - content.right), std::max(0, frame.bottom - content.bottom));
+      menuBar = std::max(0, w->Bounds().top - w->Impl().frame->geometry().top());
+      break;
     }
-  return MakeRect(0, kTitleBarAllowance + kMenuBarAllowance, 0, 0);
+  const Rect m = WindowManagerMarginsOf(WindowLayer::Document);
+  return MakeRect(m.left, m.top + menuBar, m.right, m.bottom);
 }
 
 }  // namespace
+
+Rect NewWindowArea() {
+  const Rect screen = MainScreenBounds();
+  const Rect free = LargestClearRect(screen, PaletteFrames());
+  return free.Width() < 300 || free.Height() < 200 ? screen : free;
+}
 
 Point NewWindowLargestContent() {
   const Rect area = NewWindowArea(), margins = DocumentFrameMargins();
@@ -1315,18 +1354,17 @@ Rect PlaceNewWindow(std::int32_t width, std::int32_t height) {
   std::vector<Rect> windows;
   for (TPlatformWindow* w : WindowOrder()) {
     if (!w->IsVisible() || w->Layer() != WindowLayer::Document) continue;
-    Rect frame = w->StructureBounds();
-    if (const std::optional<Rect>& part = w->Impl().shownPart) {
+    Rect frame = ExpectedFrame(*w);
+    if (const std::function<Rect()>& shown = w->Impl().shownPart) {
       // The frame from its top-left corner to the far corner of what the window shows.
-      const Point corner = w->LocalToGlobal({part->right, part->bottom});
+      const Rect part = shown();
+      const Point corner = w->LocalToGlobal({part.right, part.bottom});
       frame.right = std::clamp(corner.h, frame.left, frame.right);
       frame.bottom = std::clamp(corner.v, frame.top, frame.bottom);
     }
     windows.push_back(frame);
   }
-  std::vector<Rect> palettes;
-  for (TPlatformWindow* w : WindowOrder())
-    if (w->IsVisible() && w->Layer() == WindowLayer::Floating) palettes.push_back(w->StructureBounds());
+  const std::vector<Rect> palettes = PaletteFrames();
   const int frameWidth = width + margins.left + margins.right, frameHeight = height + margins.top + margins.bottom;
   // Anywhere on the screen clear of the palettes; a window too large for any such place opens in
   // the largest room they leave (or on the whole screen), from its top-left corner.

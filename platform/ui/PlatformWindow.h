@@ -164,6 +164,9 @@ public:
   bool IsVisible() const;
   // Shown and exposed by the window system: mapped, with some of it on the screen.
   bool IsExposed() const;
+  // The window manager has framed the window: StructureBounds holds its title bar and borders.
+  // False where no window manager runs.
+  bool IsFramed() const;
   bool IsActive() const;
 
   Point GlobalToLocal(Point global) const;
@@ -176,8 +179,8 @@ public:
   // The part of the content (local coordinates) that shows the window's document, for a window
   // larger than what it shows (an image at the top-left of a window as wide as its menu bar):
   // new windows open where they cover as little of it as they can (PlaceNewWindow). The whole
-  // content until set.
-  void SetShownPart(const Rect& local);
+  // content until set; `local` answers for the window as it is at the time of asking.
+  void SetShownPart(std::function<Rect()> local);
 
   // The cursor shown while the mouse is over the content.
   void SetCursor(CursorShape shape);

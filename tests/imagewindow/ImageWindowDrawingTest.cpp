@@ -11,6 +11,7 @@
 #include "imagewindow/TLine.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/ShownPixels.h"
+#include "tests/platform/ui/WindowStacking.h"
 
 #include <unistd.h>
 
@@ -271,7 +272,10 @@ TEST_F(ImageWindows, ManyOpenWindowsStayOnTheScreenAndPaint) {
     window->Image()->mModified = false;
     window->Select();
     window->PlatformWindow()->UpdateNow();
-    platform::DeliverPostedEvents();
+    // The window system shows the window a moment after the program asked: until then nothing
+    // of it is on the screen, and what lies there is what was under it.
+    ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return window->PlatformWindow()->IsExposed(); }))
+        << "window " << i;
     const Rect bounds = window->PlatformWindow()->Bounds();
     EXPECT_TRUE(bounds.left >= screen.left && bounds.top >= screen.top && bounds.right <= screen.right &&
                 bounds.bottom <= screen.bottom)

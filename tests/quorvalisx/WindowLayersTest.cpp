@@ -31,6 +31,11 @@
 #include "imagewindow/TImageWindow.h"
 #include "app/ui/TWindow.h"
 #include "app/ui/TWindowList.h"
+#include "document/TQuorvalisDataObject.h"
+#include "multislice/STEMCommand.h"
+#include "multislice/STEMImage.h"
+#include "multislice/STEMRecord.h"
+#include "numeric/TArray.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -123,6 +128,47 @@ protected:
     return Names(met);
   }
 
+  std::vector<TWindow*> AllWindows() const {
+    std::vector<TWindow*> all;
+    for (int k = 0; k < mApplication->WindowList()->WindowCount(); ++k)
+      all.push_back(mApplication->WindowList()->GetTWindow(k));
+    return all;
+  }
+  // The image windows opened since `before` was taken, once the window manager has framed each.
+  std::vector<TImageWindow*> NewImageWindows(const std::vector<TWindow*>& before) const {
+    std::vector<TImageWindow*> opened;
+    for (TWindow* w : AllWindows())
+      if (std::find(before.begin(), before.end(), w) == before.end())
+        if (auto* image = dynamic_cast<TImageWindow*>(w)) opened.push_back(image);
+    for (TImageWindow* w : opened) {
+      platform::TPlatformWindow& platformWindow = *w->PlatformWindow();
+      EXPECT_TRUE(SettleOnScreen(platformWindow)) << platformWindow.Title();
+      EXPECT_TRUE(qrvs::test_stacking::ServeUntil([&] { return platformWindow.IsFramed(); }))
+          << platformWindow.Title() << " got no frame";
+    }
+    EXPECT_TRUE(Settle());
+    return opened;
+  }
+  static bool OnScreen(const Rect& r) {
+    const Rect screen = platform::MainScreenBounds();
+    return r.left >= screen.left && r.top >= screen.top && r.right <= screen.right && r.bottom <= screen.bottom;
+  }
+  // Of the image shown in windows[i], the share that no window opened after it covers.
+  static double ShownShare(const std::vector<TImageWindow*>& windows, std::size_t i) {
+    const Rect local = windows[i]->GetImageWindowRect();
+    const platform::Point topLeft = windows[i]->PlatformWindow()->LocalToGlobal({local.left, local.top});
+    const Rect image = platform::MakeRect(topLeft.h, topLeft.v, topLeft.h + local.Width(), topLeft.v + local.Height());
+    long shown = 0, all = 0;
+    for (int v = image.top; v < image.bottom; ++v)
+      for (int h = image.left; h < image.right; ++h) {
+        ++all;
+        shown += std::none_of(windows.begin() + long(i) + 1, windows.end(), [&](TImageWindow* later) {
+          return later->PlatformWindow()->StructureBounds().Contains({h, v});
+        });
+      }
+    return all > 0 ? double(shown) / double(all) : 0.0;
+  }
+
   // Chooses the menu command as a user would, the open panel answered with `file`.
   void Choose(const char* command, const std::optional<fs::path>& file = std::nullopt) {
     mOpenFile = file;
@@ -182,7 +228,7 @@ TEST_F(WindowLayers, ModalDialogsLieAbovePalettes) {
 
 // Images opened through File > Open Image open beside the palettes: a 4096² image scaled down
 // to fit the room they leave, a 720 × 640 one (a convergent-beam pattern's size) whole, and five
-// 256² ones (a STEM run's results) each where it can be seen.
+// 256² ones each where it can be seen.
 TEST_F(WindowLayers, OpenedImagesLieBesideThePalettesAndEachOther) {
   const fs::path& folder = mHome.Folder();
   ASSERT_TRUE(WriteTiffs(folder, {{"large.tif", 4096}})) << "python3 with numpy and tifffile is needed";
@@ -190,33 +236,19 @@ TEST_F(WindowLayers, OpenedImagesLieBesideThePalettesAndEachOther) {
   ASSERT_TRUE(
       WriteTiffs(folder, {{"s1.tif", 256}, {"s2.tif", 256}, {"s3.tif", 256}, {"s4.tif", 256}, {"s5.tif", 256}}));
   const Rect screen = platform::MainScreenBounds();
-  const auto open = [&](const std::string& name) -> TWindow* {
-    const std::vector<TWindow*> before = [&] {
-      std::vector<TWindow*> all;
-      for (int k = 0; k < mApplication->WindowList()->WindowCount(); ++k)
-        all.push_back(mApplication->WindowList()->GetTWindow(k));
-      return all;
-    }();
+  const auto open = [&](const std::string& name) -> TImageWindow* {
+    const std::vector<TWindow*> before = AllWindows();
     Choose("opim", folder / name);
-    for (int k = 0; k < mApplication->WindowList()->WindowCount(); ++k) {
-      TWindow* w = mApplication->WindowList()->GetTWindow(k);
-      if (std::find(before.begin(), before.end(), w) == before.end()) {
-        EXPECT_TRUE(SettleOnScreen(*w->PlatformWindow())) << name;
-        return w;
-      }
-    }
-    ADD_FAILURE() << name << " opened no window";
-    return nullptr;
-  };
-  const auto onScreen = [&](const Rect& r) {
-    return r.left >= screen.left && r.top >= screen.top && r.right <= screen.right && r.bottom <= screen.bottom;
+    const std::vector<TImageWindow*> opened = NewImageWindows(before);
+    EXPECT_EQ(opened.size(), 1u) << name;
+    return opened.empty() ? nullptr : opened.front();
   };
 
-  TWindow* large = open("large.tif");
+  TImageWindow* large = open("large.tif");
   ASSERT_NE(large, nullptr);
   const Rect largeFrame = large->PlatformWindow()->StructureBounds();
   EXPECT_EQ(PalettesMeeting(largeFrame), "") << "4096² at " << Text(largeFrame);
-  EXPECT_TRUE(onScreen(largeFrame)) << Text(largeFrame);
+  EXPECT_TRUE(OnScreen(largeFrame)) << Text(largeFrame);
   EXPECT_LT(large->Zoom(), 1.0);
   // Scaled to fill the room: as tall as the screen allows beside the palettes, less its frame.
   EXPECT_GT(large->PlatformWindow()->Bounds().Height(), screen.Height() / 2);
@@ -225,43 +257,74 @@ TEST_F(WindowLayers, OpenedImagesLieBesideThePalettesAndEachOther) {
     large->Close();
   }
 
-  TWindow* pattern = open("pattern.tif");
+  TImageWindow* pattern = open("pattern.tif");
   ASSERT_NE(pattern, nullptr);
   const Rect patternFrame = pattern->PlatformWindow()->StructureBounds();
   EXPECT_EQ(PalettesMeeting(patternFrame), "") << "720 × 640 at " << Text(patternFrame);
-  EXPECT_TRUE(onScreen(patternFrame)) << Text(patternFrame);
+  EXPECT_TRUE(OnScreen(patternFrame)) << Text(patternFrame);
   {
     TEventScope scope;
     pattern->Close();
   }
 
-  // Five results in a row, each window as wide as its menu bar with the image at its top-left:
-  // each image stays in view, at least a third of it where the screen has no room for all five
-  // (1280 × 800). Windows cascaded 20 and 24 pixels apart leave a sixth of each image in view.
+  // Five in a row, each window as wide as its menu bar with the image at its top-left: each image
+  // stays in view, at least a third of it where the screen has no room for all five (1280 × 800).
+  // Windows cascaded 20 and 24 pixels apart leave a sixth of each image in view.
   std::vector<TImageWindow*> results;
   for (const char* name : {"s1.tif", "s2.tif", "s3.tif", "s4.tif", "s5.tif"}) {
-    auto* w = dynamic_cast<TImageWindow*>(open(name));
+    TImageWindow* w = open(name);
     ASSERT_NE(w, nullptr);
     const Rect frame = w->PlatformWindow()->StructureBounds();
     EXPECT_EQ(PalettesMeeting(frame), "") << name << " at " << Text(frame);
-    EXPECT_TRUE(onScreen(frame)) << name << " at " << Text(frame);
+    EXPECT_TRUE(OnScreen(frame)) << name << " at " << Text(frame);
     results.push_back(w);
   }
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    const Rect local = results[i]->GetImageWindowRect();
-    const platform::Point topLeft = results[i]->PlatformWindow()->LocalToGlobal({local.left, local.top});
-    const Rect image = platform::MakeRect(topLeft.h, topLeft.v, topLeft.h + local.Width(), topLeft.v + local.Height());
-    // The pixels of the image that no window opened after it covers.
-    long shown = 0, all = 0;
-    for (int v = image.top; v < image.bottom; ++v)
-      for (int h = image.left; h < image.right; ++h) {
-        ++all;
-        shown += std::none_of(results.begin() + long(i) + 1, results.end(), [&](TImageWindow* later) {
-          return later->PlatformWindow()->StructureBounds().Contains({h, v});
-        });
-      }
-    ASSERT_GT(all, 0);
-    EXPECT_GE(double(shown) / double(all), 1.0 / 3) << "image " << i + 1 << " at " << Text(image);
+  for (std::size_t i = 0; i < results.size(); ++i)
+    EXPECT_GE(ShownShare(results, i), 1.0 / 3) << "image " << i + 1;
+}
+
+// A STEM run's images of five thicknesses open all at once, before the window manager has
+// framed any of them: each window with its title bar on the screen and clear of the palettes,
+// each image in full view.
+TEST_F(WindowLayers, STEMImagesOpenWhereEachCanBeSeen) {
+  Choose("open", mHome.Folder() / "Si110.at");
+  auto* document = dynamic_cast<TQuorvalisDataObject*>(mApplication->Document());
+  ASSERT_NE(document, nullptr);
+  TSTEMResult result;
+  result.scanX = 128, result.scanY = 128;
+  result.pixelX = result.pixelY = 0.05;
+  for (int k = 0; k < 5; ++k) {
+    auto sums = std::make_unique<TArray>(128, 128);
+    for (long i = 0; i < 128 * 128; ++i) sums->mData[i] = float((i * (k + 3)) % 17);
+    result.images.push_back(std::move(sums));
+    result.names.push_back("STEM Image T=" + std::to_string(10 * (k + 1)) + ".0A");
+  }
+  STEMRecord record;
+  record.oversampleImage = false;
+  const std::vector<TWindow*> before = AllWindows();
+  {
+    TEventScope scope;
+    ShowSTEMResult(*document->GetSimulation(), record, result);
+  }
+  std::vector<TImageWindow*> windows = NewImageWindows(before);
+  ASSERT_EQ(windows.size(), 5u);
+  // In the order they opened: by thickness.
+  const auto thickness = [](TImageWindow* w) {
+    const std::string title = w->PlatformWindow()->Title();
+    return std::stod(title.substr(title.find("T=") + 2));
+  };
+  std::sort(windows.begin(), windows.end(),
+            [&](TImageWindow* a, TImageWindow* b) { return thickness(a) < thickness(b); });
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const platform::TPlatformWindow& w = *windows[i]->PlatformWindow();
+    const Rect frame = w.StructureBounds();
+    EXPECT_TRUE(OnScreen(frame)) << w.Title() << " at " << Text(frame);
+    EXPECT_EQ(PalettesMeeting(frame), "") << w.Title() << " at " << Text(frame);
+    EXPECT_EQ(ShownShare(windows, i), 1.0) << w.Title() << " at " << Text(frame) << ", content at "
+                                           << Text(w.Bounds()) << (i + 1 < windows.size() ? ", the next at " : "")
+                                           << (i + 1 < windows.size()
+                                                   ? Text(windows[i + 1]->PlatformWindow()->StructureBounds())
+                                                   : "");
   }
 }
 

@@ -688,7 +688,7 @@ TEST(STEMWindowsOnScreen, SmallImagesShowEveryMenuTitle) {
     const auto framed = [&] {
       for (TImageWindow* window : windows) {
         const platform::TPlatformWindow& w = *window->PlatformWindow();
-        if (!w.IsExposed() || w.StructureBounds().top >= w.Bounds().top - 10) return false;
+        if (!w.IsExposed() || !w.IsFramed()) return false;
       }
       return true;
     };
