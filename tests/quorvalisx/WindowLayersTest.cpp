@@ -211,7 +211,7 @@ TEST_F(WindowLayers, ModalDialogsLieAbovePalettes) {
       EXPECT_EQ(Names(PalettesOver(dialog)), "") << layout << " after a click in it";
       // A file panel of the toolkit's, shown over the dialog and closed.
       const platform::ModalResponder responder = platform::InstallModalResponder({});
-      platform::LookAtNextSavePanel([](const std::vector<std::string>&) { Settle(); });
+      platform::LookAtNextFilePanel([](const platform::TFilePanelView&) { Settle(); });
       platform::TSavePanel panel;
       panel.prompt = "Save as:";
       platform::ChooseSaveFile(panel);
