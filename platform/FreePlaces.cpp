@@ -1,6 +1,7 @@
 #include "platform/FreePlaces.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -11,7 +12,7 @@ std::int64_t Area(const Rect& r) { return r.IsEmpty() ? 0 : static_cast<std::int
 
 // The coordinates worth trying along one axis: the area's edges and the given ones inside it,
 // sorted, each once.
-std::vector<std::int32_t> Edges(std::int32_t low, std::int32_t high, std::vector<std::int32_t> inner) {
+std::vector<std::int32_t> Edges(std::int32_t low, std::int32_t high, const std::vector<std::int32_t>& inner) {
   std::vector<std::int32_t> edges{low, high};
   for (std::int32_t e : inner)
     if (e > low && e < high) edges.push_back(e);
@@ -54,8 +55,12 @@ Rect LargestClearRect(const Rect& area, const std::vector<Rect>& obstacles) {
   return best;
 }
 
-std::optional<Point> FreestPlace(const Rect& area, int width, int height, const std::vector<Rect>& obstacles,
-                                 const std::vector<Rect>& windows) {
+namespace {
+
+// The place clear of the obstacles that covers least of the windows, as FreestPlace takes it among
+// the places its kept windows leave.
+std::optional<Point> LeastCoveringPlace(const Rect& area, int width, int height, const std::vector<Rect>& obstacles,
+                                        const std::vector<Rect>& windows) {
   if (width > area.Width() || height > area.Height()) return std::nullopt;
   // The candidates: against the area's edges, beside and below every obstacle and window, and
   // between them in steps of a quarter of the window, where a window can cover a little of two.
@@ -95,6 +100,35 @@ std::optional<Point> FreestPlace(const Rect& area, int width, int height, const 
       }
     }
   return best;
+}
+
+}  // namespace
+
+std::optional<Point> FreestPlace(const Rect& area, int width, int height, const std::vector<Rect>& obstacles,
+                                 const std::vector<Rect>& windows) {
+  // Keeping clear of the first `kept` windows as of the obstacles.
+  const auto placeKeeping = [&](std::size_t kept) {
+    std::vector<Rect> blocked = obstacles;
+    blocked.insert(blocked.end(), windows.begin(), windows.begin() + static_cast<std::ptrdiff_t>(kept));
+    return LeastCoveringPlace(area, width, height, blocked,
+                              {windows.begin() + static_cast<std::ptrdiff_t>(kept), windows.end()});
+  };
+  const std::optional<Point> anywhere = placeKeeping(0);
+  if (!anywhere) return std::nullopt;
+  // A place clear of some windows is clear of fewer: the most that can be kept clear at all.
+  std::size_t most = 0, fewest = windows.size() + 1;  // kept clear at `most`; not at `fewest`
+  while (fewest - most > 1) {
+    const std::size_t middle = most + (fewest - most) / 2;
+    (placeKeeping(middle) ? most : fewest) = middle;
+  }
+  const auto buries = [&](const Point& at, std::size_t kept) {
+    const Rect place = MakeRect(at.h, at.v, at.h + width, at.v + height);
+    return std::any_of(windows.begin() + static_cast<std::ptrdiff_t>(kept), windows.end(),
+                       [&](const Rect& w) { return !w.IsEmpty() && SectRect(place, w) == w; });
+  };
+  for (std::size_t kept = most; kept > 0; --kept)
+    if (const std::optional<Point> at = placeKeeping(kept); at && !buries(*at, kept)) return at;
+  return anywhere;
 }
 
 }  // namespace platform

@@ -16,7 +16,10 @@ namespace platform {
 Rect LargestClearRect(const Rect& area, const std::vector<Rect>& obstacles);
 
 // The top-left corner for a window of width × height inside `area` that meets none of
-// `obstacles` and covers as little as it can of `windows`: the squares of the shares of them it
+// `obstacles` and hides as little as it can of `windows` (what each shows, front window first).
+// It keeps clear of as many of the front windows as room allows, giving up those at the back
+// first, though not so far that it hides one of them whole while keeping clear of fewer would
+// spare it. Of the windows it may cover it hides least: the squares of the shares of them it
 // covers, summed (so a small window is not buried to spare a corner of a large one, nor one
 // window to spare a little of several). Places whose sums differ by less than 0.05 count as
 // equal, and of equal places the highest, then the leftmost is taken: windows thus open side by

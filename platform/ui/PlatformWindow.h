@@ -319,10 +319,11 @@ Rect NewWindowArea();
 Point NewWindowLargestContent();
 // The content bounds of a new document window with the menu bar whose content is width × height:
 // on the main screen's usable area clear of the shown palettes' frames (in NewWindowArea, from
-// its top-left corner, when no such place holds it), where it covers as little of the shown
+// its top-left corner, when no such place holds it), where it hides as little of the shown
 // document windows as can be (of each its title bar and menu bar and the part of its content
-// that shows its document, SetShownPart), the highest and then leftmost such place. Windows
-// opened one after the other thus lie side by side while there is room.
+// that shows its document, SetShownPart), the front ones first (FreestPlace), the highest and
+// then leftmost such place. Windows opened one after the other thus lie side by side while
+// there is room, and the latest stay in view when there is not.
 Rect PlaceNewWindow(std::int32_t width, std::int32_t height);
 
 }  // namespace platform

@@ -44,27 +44,54 @@ TEST(FreePlaces, TheLargestClearRectangleLiesBesideTheObstacles) {
 }
 
 // Windows opened one after the other lie side by side, in rows, over a window behind them that
-// fills the area as well as on a bare area; when the area is full, the next goes where it covers
-// least.
+// fills the area as well as on a bare area; when the area is full, the next keeps clear of the
+// front ones and hides part of the two oldest rather than all of one.
 TEST(FreePlaces, WindowsOpenSideBySideUntilTheAreaIsFull) {
   const Rect area = MakeRect(150, 40, 1100, 800);  // 950 × 760
   for (const bool behind : {false, true}) {
     SCOPED_TRACE(behind ? "over a window" : "on a bare area");
-    std::vector<Rect> open;
+    std::vector<Rect> open;  // front first
     if (behind) open.push_back(MakeRect(100, 20, 1200, 800));
-    const std::vector<Point> expected{{150, 40}, {450, 40}, {750, 40}, {150, 360}, {450, 360}, {750, 360}};
+    const std::vector<Point> expected{{150, 40}, {450, 40}, {750, 40}, {150, 360}, {450, 360}, {750, 360}, {300, 40}};
     for (const Point& e : expected) {
       const Point at = platform::FreestPlace(area, 300, 320, {}, open).value_or(Point{-1, -1});
       EXPECT_EQ(at, e) << at.h << ", " << at.v;
-      open.push_back(MakeRect(at.h, at.v, at.h + 300, at.v + 320));
+      open.insert(open.begin(), MakeRect(at.h, at.v, at.h + 300, at.v + 320));
     }
-    // A seventh finds no free place: it covers the least it can of the others.
-    const Point seventh = platform::FreestPlace(area, 300, 320, {}, open).value_or(Point{-1, -1});
-    const Rect placed = MakeRect(seventh.h, seventh.v, seventh.h + 300, seventh.v + 320);
-    EXPECT_TRUE(placed.left >= area.left && placed.top >= area.top && placed.right <= area.right &&
-                placed.bottom <= area.bottom);
-    // Down in the free strip along the bottom, over 200 rows of the windows above it.
-    EXPECT_EQ(placed.top, 480);
+  }
+}
+
+// Five results opened one after the other on the program's first layout, each window as wide as
+// its menu bar (722 × 172 with its frame) with its image in the top-left 129 × 167 of it, over a
+// large document window and a small one: no window covers a palette, and no image is hidden by
+// a window opened after it. Placing each new window where it covers least, counting a sliver of
+// an image as little as a strip of the large window, hides part of the second image.
+TEST(FreePlaces, ResultsOpenedInARowLeaveEveryImageInView) {
+  const std::vector<Rect> palettes{MakeRect(1054, 380, 1199, 708), MakeRect(1054, 248, 1176, 369),
+                                   MakeRect(1054, 20, 1176, 237),  MakeRect(3, 20, 93, 237),
+                                   MakeRect(179, 742, 461, 791),   MakeRect(499, 742, 781, 791)};
+  struct TCase {
+    const char* name;
+    Rect screen, small;
+  };
+  const TCase cases[] = {{"1280 × 800", MakeRect(0, 0, 1280, 800), MakeRect(460, 200, 822, 425)},
+                         {"1600 × 1200", MakeRect(0, 0, 1600, 1200), MakeRect(620, 333, 982, 558)}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rect> shown{MakeRect(179, 53, 961, 697), c.small};  // front first
+    std::vector<Rect> frames, images;
+    for (int k = 0; k < 5; ++k) {
+      const std::optional<Point> at = platform::FreestPlace(c.screen, 722, 172, palettes, shown);
+      ASSERT_TRUE(at) << "window " << k + 1;
+      frames.push_back(MakeRect(at->h, at->v, at->h + 722, at->v + 172));
+      images.push_back(MakeRect(at->h, at->v, at->h + 129, at->v + 167));
+      shown.insert(shown.begin(), images.back());
+      for (const Rect& p : palettes) EXPECT_TRUE(platform::SectRect(frames.back(), p).IsEmpty()) << "window " << k + 1;
+    }
+    for (std::size_t i = 0; i < images.size(); ++i)
+      for (std::size_t later = i + 1; later < frames.size(); ++later)
+        EXPECT_TRUE(platform::SectRect(images[i], frames[later]).IsEmpty())
+            << "image " << i + 1 << " under " << later + 1;
   }
 }
 
@@ -81,7 +108,7 @@ TEST(FreePlaces, WindowsOpenClearOfThePalettes) {
     std::optional<Point> at;
   };
   const TCase cases[] = {
-      {"beside the column: a tenth of the large window counts as none", 300, 300, Point{90, 0}},
+      {"right of the column, clear of the open window too", 300, 300, Point{1200, 0}},
       {"too wide there: between the column and the bar below", 800, 300, Point{780, 710}},
       {"too tall beside them: below them", 1000, 400, Point{0, 790}},
       {"larger than any gap", 1500, 1100, std::nullopt},

@@ -279,8 +279,7 @@ TEST_F(WindowLayers, OpenedImagesLieBesideThePalettesAndEachOther) {
     EXPECT_TRUE(OnScreen(frame)) << name << " at " << Text(frame);
     results.push_back(w);
   }
-  for (std::size_t i = 0; i < results.size(); ++i)
-    EXPECT_GE(ShownShare(results, i), 1.0 / 3) << "image " << i + 1;
+  for (std::size_t i = 0; i < results.size(); ++i) EXPECT_GE(ShownShare(results, i), 1.0 / 3) << "image " << i + 1;
 }
 
 // A STEM run's images of five thicknesses open all at once, before the window manager has
@@ -320,11 +319,10 @@ TEST_F(WindowLayers, STEMImagesOpenWhereEachCanBeSeen) {
     const Rect frame = w.StructureBounds();
     EXPECT_TRUE(OnScreen(frame)) << w.Title() << " at " << Text(frame);
     EXPECT_EQ(PalettesMeeting(frame), "") << w.Title() << " at " << Text(frame);
-    EXPECT_EQ(ShownShare(windows, i), 1.0) << w.Title() << " at " << Text(frame) << ", content at "
-                                           << Text(w.Bounds()) << (i + 1 < windows.size() ? ", the next at " : "")
-                                           << (i + 1 < windows.size()
-                                                   ? Text(windows[i + 1]->PlatformWindow()->StructureBounds())
-                                                   : "");
+    EXPECT_EQ(ShownShare(windows, i), 1.0)
+        << w.Title() << " at " << Text(frame) << ", content at " << Text(w.Bounds())
+        << (i + 1 < windows.size() ? ", the next at " : "")
+        << (i + 1 < windows.size() ? Text(windows[i + 1]->PlatformWindow()->StructureBounds()) : "");
   }
 }
 
