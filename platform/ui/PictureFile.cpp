@@ -47,7 +47,7 @@ std::string PictureToSvg(const TRecordedPicture& picture) {
   {
     QPainter painter(&generator);
     painter.translate(-frame.left, -frame.top);
-    painter.drawPicture(0, 0, picture.Impl().picture);
+    painter.drawPicture(0, 0, picture.Impl().ForDocuments());
   }
   buffer.close();
   return WithPixelSize(bytes.toStdString(), frame.Width(), frame.Height());

@@ -49,10 +49,15 @@ struct TRegion::TImpl {
 };
 
 // A recorded picture is the toolkit's picture (drawing commands in the recording port's local
-// coordinates) with the frame it was opened with.
+// coordinates) with the frame it was opened with. A recording also keeps the drawing for documents read at any scale (SVG): there, lines, frames
+// and ovals drawn in one colour wholly inside the clip are the vector elements they are instead
+// of the pixels they set. A picture read from a document has no such second form.
 struct TRecordedPicture::TImpl {
   QPicture picture;
   Rect frame{};
+  QPicture vectors;
+  bool hasVectors = false;
+  const QPicture& ForDocuments() const { return hasVectors ? vectors : picture; }
 };
 
 inline QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
@@ -99,9 +104,19 @@ void NotifyPortChanged(TPort& port, const QRect& device);
 struct TPictureRecorder;
 std::shared_ptr<TPictureRecorder>& PortPictureRecorder(TPort& port);
 const std::shared_ptr<TPictureRecorder>& PortPictureRecorder(const TPort& port);
-// The pixels of `local` took the pattern in the mode (bits 1 fore, 0 back).
+// A pen shape whose pixels a fill sets: a line between two points with a square pen hanging
+// right and down from each, a rectangle's or an oval's inside border as wide as the pen, or a
+// painted oval.
+struct TVectorShape {
+  enum class Kind { kLine, kFrameRect, kFrameOval, kPaintOval } kind;
+  Point from{}, to{};  // kLine
+  Rect rect{};         // the others
+  Point pen{};
+};
+// The pixels of `local` took the pattern in the mode (bits 1 fore, 0 back). `shape`, when given,
+// is the pen shape those pixels are, all of it inside the clip.
 void RecordPatternFill(TPort& port, const QRegion& local, TransferMode mode, const TPattern& pattern,
-                       RGBColor fore, RGBColor back);
+                       RGBColor fore, RGBColor back, const TVectorShape* shape = nullptr);
 // The pixels of `local` took the copy of the source rectangle of `from` (whose top-left pixel
 // has the coordinates sourceOrigin) scaled onto destinationRect in the mode, as CopyBits does.
 void RecordImageCopy(TPort& destination, const QImage& from, Point sourceOrigin, const Rect& sourceRect,

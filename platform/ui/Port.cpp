@@ -257,14 +257,19 @@ void NotifyPortChanged(TPort& port, const QRect& device) {
 namespace {
 
 // Applies a pattern in a transfer mode to the pixels of a local-coordinate region.
-void ApplyPattern(TPort& port, const QRegion& local, TransferMode mode, const TPattern& pattern) {
+// `shape`, when given, is the pen shape the region's pixels are; a recording keeps it as such
+// where the clip leaves all of it.
+void ApplyPattern(TPort& port, const QRegion& local, TransferMode mode, const TPattern& pattern,
+                  const TVectorShape* shape = nullptr) {
   auto& impl = port.Impl();
   const auto& s = impl.state;
   QImage& image = *impl.image;
-  const QRegion device = local.translated(-s.origin.h, -s.origin.v) & PortDeviceClip(port);
+  const QRegion unclipped = local.translated(-s.origin.h, -s.origin.v);
+  const QRegion device = unclipped & PortDeviceClip(port);
   if (device.isEmpty()) return;
   if (impl.recorder)
-    RecordPatternFill(port, device.translated(s.origin.h, s.origin.v), mode, pattern, s.fore, s.back);
+    RecordPatternFill(port, device.translated(s.origin.h, s.origin.v), mode, pattern, s.fore, s.back,
+                      shape != nullptr && device == unclipped ? shape : nullptr);
   const bool invertPattern = IsInvertedTransfer(mode);
   const TransferMode base = PlainTransfer(mode);
   const bool indexed = image.format() == QImage::Format_Indexed8;
@@ -375,7 +380,9 @@ void TPort::Move(std::int32_t dh, std::int32_t dv) {
 }
 void TPort::LineTo(std::int32_t h, std::int32_t v) {
   auto& s = mImpl->state;
-  ApplyPattern(*this, LineRegion(s.penLocation, {h, v}, s.penSize, LocalClipBox(*this)), s.penMode, s.penPattern);
+  const TVectorShape line{TVectorShape::Kind::kLine, s.penLocation, {h, v}, {}, s.penSize};
+  ApplyPattern(*this, LineRegion(s.penLocation, {h, v}, s.penSize, LocalClipBox(*this)), s.penMode, s.penPattern,
+               &line);
   s.penLocation = {h, v};
 }
 void TPort::Line(std::int32_t dh, std::int32_t dv) {
@@ -395,7 +402,8 @@ RGBColor TPort::GetBackColor() const { return mImpl->state.back; }
 
 void TPort::FrameRect(const Rect& rect) {
   const auto& s = mImpl->state;
-  ApplyPattern(*this, FrameOf(RectRegion(rect), s.penSize), s.penMode, s.penPattern);
+  const TVectorShape frame{TVectorShape::Kind::kFrameRect, {}, {}, rect, s.penSize};
+  ApplyPattern(*this, FrameOf(RectRegion(rect), s.penSize), s.penMode, s.penPattern, &frame);
 }
 void TPort::PaintRect(const Rect& rect) {
   ApplyPattern(*this, RectRegion(rect), mImpl->state.penMode, mImpl->state.penPattern);
@@ -413,13 +421,16 @@ void TPort::FrameOval(const Rect& rect) {
   const auto& s = mImpl->state;
   const Rect inner = MakeRect(rect.left + s.penSize.h, rect.top + s.penSize.v,
                               rect.right - s.penSize.h, rect.bottom - s.penSize.v);
-  ApplyPattern(*this, OvalRegion(rect).subtracted(OvalRegion(inner)), s.penMode, s.penPattern);
+  const TVectorShape frame{TVectorShape::Kind::kFrameOval, {}, {}, rect, s.penSize};
+  ApplyPattern(*this, OvalRegion(rect).subtracted(OvalRegion(inner)), s.penMode, s.penPattern, &frame);
 }
 void TPort::PaintOval(const Rect& rect) {
-  ApplyPattern(*this, OvalRegion(rect), mImpl->state.penMode, mImpl->state.penPattern);
+  const TVectorShape oval{TVectorShape::Kind::kPaintOval, {}, {}, rect, {}};
+  ApplyPattern(*this, OvalRegion(rect), mImpl->state.penMode, mImpl->state.penPattern, &oval);
 }
 void TPort::EraseOval(const Rect& rect) {
-  ApplyPattern(*this, OvalRegion(rect), TransferMode::Copy, kWhitePattern);
+  const TVectorShape oval{TVectorShape::Kind::kPaintOval, {}, {}, rect, {}};
+  ApplyPattern(*this, OvalRegion(rect), TransferMode::Copy, kWhitePattern, &oval);
 }
 void TPort::InvertOval(const Rect& rect) {
   ApplyPattern(*this, OvalRegion(rect), TransferMode::Xor, kBlackPattern);

@@ -10,8 +10,15 @@ namespace platform {
 
 struct TPictureRecorder {
   std::unique_ptr<TRecordedPicture> picture = std::make_unique<TRecordedPicture>();
-  std::unique_ptr<QPainter> painter;
+  std::unique_ptr<QPainter> painter;        // the pixels as drawn
+  std::unique_ptr<QPainter> vectorPainter;  // the same with pen shapes as vector elements
   bool textAsText = false;
+  // Runs `paint` on both recordings.
+  template <class F>
+  void Both(F&& paint) {
+    paint(*painter);
+    paint(*vectorPainter);
+  }
 };
 
 TRecordedPicture::TRecordedPicture() : mImpl(std::make_unique<TImpl>()) {}
@@ -31,8 +38,68 @@ QPainter::CompositionMode CompositionFor(TransferMode plain) {
 
 }  // namespace
 
+namespace {
+
+// Draws the pen shape as the vector element it is, in one colour; false for a shape or pen kept
+// as pixels (patterned or inverting transfers, pens that are not square).
+bool DrawVectorShape(QPainter& painter, const TVectorShape& shape, TransferMode mode, const TPattern& pattern,
+                     RGBColor fore, RGBColor back) {
+  const TransferMode plain = PlainTransfer(mode);
+  if (IsInvertedTransfer(mode) || (plain != TransferMode::Copy && plain != TransferMode::Or)) return false;
+  if (pattern != kBlackPattern && pattern != kWhitePattern) return false;
+  if (plain == TransferMode::Or && pattern == kWhitePattern) return true;  // sets nothing
+  const QColor colour(ToQRgb(pattern == kBlackPattern ? fore : back));
+  const int w = shape.pen.h;
+  const bool squarePen = w > 0 && shape.pen.v == w;
+  const QRectF box(ToQRect(shape.rect));
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  bool drawn = true;
+  switch (shape.kind) {
+    case TVectorShape::Kind::kLine: {
+      if (!squarePen || shape.from == shape.to) {
+        drawn = false;
+        break;
+      }
+      // The pen's middle follows the line; its square ends reach the pen's far corner.
+      const QPointF half(w / 2.0, w / 2.0);
+      painter.setPen(QPen(colour, w, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+      painter.drawLine(QPointF(shape.from.h, shape.from.v) + half, QPointF(shape.to.h, shape.to.v) + half);
+      break;
+    }
+    case TVectorShape::Kind::kFrameRect:
+      if (!squarePen || box.width() <= 2 * w || box.height() <= 2 * w) {
+        drawn = false;
+        break;
+      }
+      painter.setPen(QPen(colour, w, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(box.adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0));
+      break;
+    case TVectorShape::Kind::kFrameOval:
+      if (!squarePen || box.width() <= 2 * w || box.height() <= 2 * w) {
+        drawn = false;
+        break;
+      }
+      painter.setPen(QPen(colour, w));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawEllipse(box.adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0));
+      break;
+    case TVectorShape::Kind::kPaintOval:
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(colour);
+      painter.drawEllipse(box);
+      break;
+  }
+  painter.restore();
+  return drawn;
+}
+
+}  // namespace
+
 void RecordPatternFill(TPort& port, const QRegion& local, TransferMode mode, const TPattern& pattern,
-                       RGBColor fore, RGBColor back) {
+                       RGBColor fore, RGBColor back, const TVectorShape* shape) {
   TPictureRecorder* recorder = PortPictureRecorder(port).get();
   if (recorder == nullptr || local.isEmpty()) return;
   const TransferMode plain = PlainTransfer(mode);
@@ -57,9 +124,13 @@ void RecordPatternFill(TPort& port, const QRegion& local, TransferMode mode, con
     }
   if (uniform && qAlpha(tile.pixel(0, 0)) == 0) return;
   const QBrush brush = uniform ? QBrush(QColor::fromRgba(tile.pixel(0, 0))) : QBrush(tile);
-  QPainter& painter = *recorder->painter;
-  painter.setCompositionMode(CompositionFor(plain));
-  for (const QRect& r : local) painter.fillRect(r, brush);
+  const auto fill = [&](QPainter& painter) {
+    painter.setCompositionMode(CompositionFor(plain));
+    for (const QRect& r : local) painter.fillRect(r, brush);
+  };
+  fill(*recorder->painter);
+  if (shape == nullptr || !DrawVectorShape(*recorder->vectorPainter, *shape, mode, pattern, fore, back))
+    fill(*recorder->vectorPainter);
 }
 
 void RecordImageCopy(TPort& destination, const QImage& from, Point sourceOrigin, const Rect& sourceRect,
@@ -94,12 +165,13 @@ void RecordImageCopy(TPort& destination, const QImage& from, Point sourceOrigin,
       }
     }
   }
-  QPainter& painter = *recorder->painter;
-  painter.save();
-  painter.setClipRegion(local);
-  painter.setCompositionMode(CompositionFor(plain));
-  painter.drawImage(box.topLeft(), copy);
-  painter.restore();
+  recorder->Both([&](QPainter& painter) {
+    painter.save();
+    painter.setClipRegion(local);
+    painter.setCompositionMode(CompositionFor(plain));
+    painter.drawImage(box.topLeft(), copy);
+    painter.restore();
+  });
 }
 
 bool RecordText(TPort& port, Point pen, int height, int width, const QString& text, const QFont& font,
@@ -110,14 +182,15 @@ bool RecordText(TPort& port, Point pen, int height, int width, const QString& te
   const QRect box(pen.h, pen.v - QFontMetrics(font).ascent(), width, height);
   const Point origin = port.Origin();
   if (!QRegion(box.translated(-origin.h, -origin.v)).subtracted(PortDeviceClip(port)).isEmpty()) return false;
-  QPainter& painter = *recorder->painter;
-  painter.save();
-  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (mode == TransferMode::Copy) painter.fillRect(box, QColor(ToQRgb(back)));
-  painter.setFont(font);
-  painter.setPen(QColor(ToQRgb(fore)));
-  painter.drawText(QPoint(pen.h, pen.v), text);
-  painter.restore();
+  recorder->Both([&](QPainter& painter) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (mode == TransferMode::Copy) painter.fillRect(box, QColor(ToQRgb(back)));
+    painter.setFont(font);
+    painter.setPen(QColor(ToQRgb(fore)));
+    painter.drawText(QPoint(pen.h, pen.v), text);
+    painter.restore();
+  });
   return true;
 }
 
@@ -125,6 +198,8 @@ void OpenPicture(TPort& port, const Rect& frame) {
   auto recorder = std::make_shared<TPictureRecorder>();
   recorder->picture->Impl().frame = frame;
   recorder->painter = std::make_unique<QPainter>(&recorder->picture->Impl().picture);
+  recorder->vectorPainter = std::make_unique<QPainter>(&recorder->picture->Impl().vectors);
+  recorder->picture->Impl().hasVectors = true;
   PortPictureRecorder(port) = std::move(recorder);
 }
 
@@ -134,6 +209,8 @@ std::unique_ptr<TRecordedPicture> ClosePicture(TPort& port) {
   if (!recorder) return nullptr;
   recorder->painter->end();
   recorder->painter.reset();
+  recorder->vectorPainter->end();
+  recorder->vectorPainter.reset();
   return std::move(recorder->picture);
 }
 
@@ -172,11 +249,13 @@ void RecordDrawingAsImage(TPort& port, const std::function<void()>& draw) {
   }
   if (touched.isEmpty()) return;
   const Point origin = port.Origin();
-  QPainter& painter = *recorder->painter;
-  painter.save();
-  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  painter.drawImage(touched.topLeft() + box.topLeft() + QPoint(origin.h, origin.v), changed.copy(touched));
-  painter.restore();
+  const QImage part = changed.copy(touched);
+  recorder->Both([&](QPainter& painter) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(touched.topLeft() + box.topLeft() + QPoint(origin.h, origin.v), part);
+    painter.restore();
+  });
 }
 
 void TRecordedPicture::Draw(TPort& port, const Rect& destination) const {
@@ -204,13 +283,16 @@ void TRecordedPicture::Draw(TPort& port, const Rect& destination) const {
   }
   // A picture drawn into a port that records becomes part of the recording.
   if (TPictureRecorder* recorder = PortPictureRecorder(port).get()) {
-    QPainter& painter = *recorder->painter;
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setClipRegion(area.translated(origin.h, origin.v));
-    painter.setTransform(local);
-    painter.drawPicture(0, 0, mImpl->picture);
-    painter.restore();
+    const auto replay = [&](QPainter& painter, const QPicture& picture) {
+      painter.save();
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      painter.setClipRegion(area.translated(origin.h, origin.v));
+      painter.setTransform(local);
+      painter.drawPicture(0, 0, picture);
+      painter.restore();
+    };
+    replay(*recorder->painter, mImpl->picture);
+    replay(*recorder->vectorPainter, mImpl->ForDocuments());
   }
   if (indexed) {
     const QImage before = image.convertToFormat(QImage::Format_RGB32);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,13 +114,33 @@ protected:
   }
 
   // The pixels of a picture drawn at its size that differ from the canvas's picture beyond the
-  // blending of vector edges.
+  // blending of vector edges: a pixel of either outside the range of colours the other has
+  // around it (3 × 3 pixels), give or take 48 of 255, counts.
   int PixelsUnlikeTheCanvas(const platform::TOffscreenWorld& world) {
     const Rect area = view().DrawingArea();
+    const platform::TPort& canvas = view().OffscreenPort();
+    const auto within = [&](const platform::TPort& around, platform::RGBColor c, std::int32_t h, std::int32_t v) {
+      std::array<int, 3> low{65535, 65535, 65535}, high{0, 0, 0};
+      for (std::int32_t dv = -1; dv <= 1; ++dv)
+        for (std::int32_t dh = -1; dh <= 1; ++dh) {
+          if (h + dh < 0 || v + dv < 0 || h + dh >= area.Width() || v + dv >= area.Height()) continue;
+          const platform::RGBColor n = around.GetPixel({h + dh, v + dv});
+          const std::array<int, 3> channels{n.red, n.green, n.blue};
+          for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], channels[k]);
+            high[k] = std::max(high[k], channels[k]);
+          }
+        }
+      const std::array<int, 3> channels{c.red, c.green, c.blue};
+      for (int k = 0; k < 3; ++k)
+        if (channels[k] < low[k] - 48 * 257 || channels[k] > high[k] + 48 * 257) return false;
+      return true;
+    };
     int differing = 0;
     for (std::int32_t v = 0; v < area.Height(); ++v)
       for (std::int32_t h = 0; h < area.Width(); ++h)
-        differing += !SameColour(view().OffscreenPort().GetPixel({h, v}), world.Port().GetPixel({h, v}), 48);
+        differing += !within(canvas, world.Port().GetPixel({h, v}), h, v) ||
+                     !within(world.Port(), canvas.GetPixel({h, v}), h, v);
     return differing;
   }
 
@@ -172,6 +193,18 @@ TEST_F(ViewPrintingTest, BondStrengthsArePrintedOnlyWhileTheCanvasShowsThem) {
     const std::string svg = ReadBytes(saveAs);
     for (const char* label : {"s=0.234", "S=0.938", "d=2.352"})
       EXPECT_EQ(svg.find(label) != std::string::npos, overlay) << label;
+    // The frame and the bonds are lines, not the pixels they set (a shape a run of pixels,
+    // thousands for this view); the balls are one image.
+    const auto count = [&svg](const std::string& what) {
+      std::size_t n = 0;
+      for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_LT(count("<path"), 50u);
+    if (overlay) {
+      EXPECT_GE(count("<polyline"), 50u);
+    }
+    EXPECT_LT(svg.size(), 400'000u);
   };
   Choose("Brbs");
   ASSERT_TRUE(state().bondStrengthsVisible);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 using platform::MakeRect;
@@ -140,6 +142,61 @@ TEST(PictureFile, AnSvgDocumentReadBackDrawsWhatWasRecorded) {
   platform::TOffscreenWorld direct(MakeRect(0, 0, 64, 48), 32);
   picture->Draw(direct.Port(), direct.Bounds());
   EXPECT_EQ(DifferingPixels(direct, replayed), 0) << svg.substr(0, 3000);
+}
+
+// Lines, frames and ovals drawn in one colour are written as the vector elements they are, not
+// as the pixels they set; one cut by the clip stays pixels. Read back, they draw where the pixels
+// were, within the pen's rounding along their edges.
+TEST(PictureFile, PenShapesAreWrittenAsVectorElements) {
+  platform::TOffscreenWorld drawn(MakeRect(0, 0, 120, 90), 32);
+  drawn.Port().ClipRect(MakeRect(0, 0, 110, 90));
+  platform::OpenPicture(drawn.Port(), drawn.Bounds());
+  platform::TPort& port = drawn.Port();
+  port.FrameRect(MakeRect(2, 2, 100, 80));
+  port.MoveTo(10, 70);
+  port.LineTo(90, 12);
+  port.PenSize(2, 2);
+  port.MoveTo(10, 20);
+  port.LineTo(60, 60);
+  port.PenNormal();
+  port.ForeColor(kRed);
+  port.PaintOval(MakeRect(40, 30, 70, 60));
+  port.ForeColor(platform::kBlack);
+  port.FrameOval(MakeRect(38, 28, 72, 62));
+  port.MoveTo(100, 40);
+  port.LineTo(119, 40);  // past the clip
+  const auto picture = platform::ClosePicture(drawn.Port());
+  ASSERT_TRUE(picture);
+  const std::string svg = platform::PictureToSvg(*picture);
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<image"), 0u);
+  EXPECT_LT(svg.size(), 8000u) << svg;
+  std::string error;
+  const auto back = platform::PictureFromSvg(svg, &error);
+  ASSERT_TRUE(back) << error;
+  platform::TOffscreenWorld replayed(MakeRect(0, 0, 120, 90), 32), direct(MakeRect(0, 0, 120, 90), 32);
+  back->Draw(replayed.Port(), replayed.Bounds());
+  picture->Draw(direct.Port(), direct.Bounds());
+  int inked = 0;
+  for (int v = 0; v < 90; ++v)
+    for (int h = 0; h < 120; ++h) inked += direct.Port().GetPixel({h, v}) != platform::kWhite;
+  EXPECT_GT(inked, 1000);
+  // The reader smooths the edges of its vector elements: only pixels far from what was drawn
+  // count.
+  int unlike = 0;
+  for (int v = 0; v < 90; ++v)
+    for (int h = 0; h < 120; ++h) {
+      const RGBColor a = direct.Port().GetPixel({h, v}), b = replayed.Port().GetPixel({h, v});
+      unlike += std::abs(a.red - b.red) > 0x8000 || std::abs(a.green - b.green) > 0x8000 ||
+                std::abs(a.blue - b.blue) > 0x8000;
+    }
+  EXPECT_LE(unlike, inked / 10) << svg;
+  // The clipped line stops at the clip.
+  EXPECT_EQ(replayed.Port().GetPixel({112, 40}), platform::kWhite);
 }
 
 // SVG readers ignore clipping, so what a clipped port records must already stop at its clip:
