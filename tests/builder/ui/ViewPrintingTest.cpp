@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +27,7 @@
 #include "platform/ui/Commands.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PictureFile.h"
+#include "tests/support/ui/SmoothedEdges.h"
 #include "platform/ui/RecordedPicture.h"
 #include "tests/builder/ui/MenuChoice.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
@@ -114,34 +114,11 @@ protected:
   }
 
   // The pixels of a picture drawn at its size that differ from the canvas's picture beyond the
-  // blending of vector edges: a pixel of either outside the range of colours the other has
-  // around it (3 × 3 pixels), give or take 48 of 255, counts.
-  int PixelsUnlikeTheCanvas(const platform::TOffscreenWorld& world) {
+  // smoothing of vector edges.
+  long PixelsUnlikeTheCanvas(const platform::TOffscreenWorld& world) {
     const Rect area = view().DrawingArea();
-    const platform::TPort& canvas = view().OffscreenPort();
-    const auto within = [&](const platform::TPort& around, platform::RGBColor c, std::int32_t h, std::int32_t v) {
-      std::array<int, 3> low{65535, 65535, 65535}, high{0, 0, 0};
-      for (std::int32_t dv = -1; dv <= 1; ++dv)
-        for (std::int32_t dh = -1; dh <= 1; ++dh) {
-          if (h + dh < 0 || v + dv < 0 || h + dh >= area.Width() || v + dv >= area.Height()) continue;
-          const platform::RGBColor n = around.GetPixel({h + dh, v + dv});
-          const std::array<int, 3> channels{n.red, n.green, n.blue};
-          for (int k = 0; k < 3; ++k) {
-            low[k] = std::min(low[k], channels[k]);
-            high[k] = std::max(high[k], channels[k]);
-          }
-        }
-      const std::array<int, 3> channels{c.red, c.green, c.blue};
-      for (int k = 0; k < 3; ++k)
-        if (channels[k] < low[k] - 48 * 257 || channels[k] > high[k] + 48 * 257) return false;
-      return true;
-    };
-    int differing = 0;
-    for (std::int32_t v = 0; v < area.Height(); ++v)
-      for (std::int32_t h = 0; h < area.Width(); ++h)
-        differing += !within(canvas, world.Port().GetPixel({h, v}), h, v) ||
-                     !within(world.Port(), canvas.GetPixel({h, v}), h, v);
-    return differing;
+    return qrvs::test_support::PixelsUnlikeBeyondSmoothedEdges(view().OffscreenPort(), {0, 0}, world.Port(), {0, 0},
+                                                               area.Width(), area.Height());
   }
 
   fs::path saveAs = home.Folder() / "view.svg";
@@ -216,12 +193,13 @@ TEST_F(ViewPrintingTest, BondStrengthsArePrintedOnlyWhileTheCanvasShowsThem) {
   // Every label stands inside the section's frame: nothing is drawn beyond it (above it, the
   // window's top edge under the menu bar).
   const TXSection& section = state().xSection;
-  const Rect frame = platform::MakeRect(section.left - 1, yRes() - 2 - section.top, section.right + 2,
-                                        yRes() - section.bottom + 1);
+  const Rect frame =
+      platform::MakeRect(section.left - 1, yRes() - 2 - section.top, section.right + 2, yRes() - section.bottom + 1);
   int outside = 0;
   for (std::int32_t v = 0; v < area.Height(); ++v)
     for (std::int32_t h = 0; h < area.Width(); ++h) {
-      const std::size_t k = static_cast<std::size_t>(v) * static_cast<std::size_t>(area.Width()) + static_cast<std::size_t>(h);
+      const std::size_t k =
+          static_cast<std::size_t>(v) * static_cast<std::size_t>(area.Width()) + static_cast<std::size_t>(h);
       if (!frame.Contains({h, v})) outside += !SameColour(before[k], after[k], 0);
     }
   EXPECT_EQ(outside, 0);
@@ -458,7 +436,7 @@ TEST_F(ViewPrintingTest, ReciprocalLatticeIsInThePictureAndOnThePage) {
     int h, k;
     bool drawn;
   };
-  const Case cases[] = {{0, 0, true},  {2, 2, true},  {-2, 2, true}, {2, -2, true},  {4, 0, true},
+  const Case cases[] = {{0, 0, true},  {2, 2, true},  {-2, 2, true}, {2, -2, true}, {4, 0, true},
                         {0, -4, true}, {2, 0, false}, {0, 2, false}, {1, 1, false}, {-1, 1, false}};
   // The lattice's own placement (what the canvas draws) is the geometry's.
   for (const Case& c : cases)
@@ -514,9 +492,8 @@ TEST_F(ViewPrintingTest, InterfaceViewPrintsBothLattices) {
   ASSERT_EQ(state().view.currentView, TViewKind::kInterface);
   for (const TCrystalId id : {TCrystalId::A, TCrystalId::B}) {
     const auto& reflections = state().Slot(id).xtal.recipLattice->reflections;
-    ASSERT_TRUE(std::any_of(reflections.begin(), reflections.end(), [](const Reflection& r) {
-      return r.shown && (r.h != 0 || r.k != 0 || r.l != 0);
-    }));
+    ASSERT_TRUE(std::any_of(reflections.begin(), reflections.end(),
+                            [](const Reflection& r) { return r.shown && (r.h != 0 || r.k != 0 || r.l != 0); }));
   }
   const Rect area = view().DrawingArea();
   const auto worlds = PictureAndPage();

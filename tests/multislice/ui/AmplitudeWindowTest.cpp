@@ -20,6 +20,7 @@
 #include "multislice/ui/TAmplitudeWindow.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/multislice/SimulationTestSupport.h"
+#include "tests/support/ui/SmoothedEdges.h"
 
 namespace {
 
@@ -121,20 +122,20 @@ TEST(AmplitudeWindow, ThePlotIsSavedCopiedAndPrintedAsShown) {
   const auto picture = platform::PictureFromSvg(svg, &error);
   ASSERT_NE(picture, nullptr) << error;
   EXPECT_EQ(picture->Frame(), platform::MakeRect(0, 0, frame.Width(), frame.Height()));
-  // The picture read back is the plot the window shows, pixel for pixel.
+  // The picture read back is the plot the window shows, its lines written as lines: the same
+  // pixels but for the smoothing of their edges.
   platform::TOffscreenWorld replayed(picture->Frame(), 32);
   picture->Draw(replayed.Port(), replayed.Bounds());
   const platform::TPort& port = window.PlatformWindow()->Port();
-  long differing = 0, plotted = 0;
+  long plotted = 0;
   const platform::RGBColor background = port.GetPixel({frame.left, frame.top});
   for (int v = 0; v < frame.Height(); ++v)
-    for (int h = 0; h < frame.Width(); ++h) {
-      const platform::RGBColor shown = port.GetPixel({frame.left + h, frame.top + v});
-      differing += replayed.Port().GetPixel({h, v}) != shown ? 1 : 0;
-      plotted += shown != background ? 1 : 0;
-    }
+    for (int h = 0; h < frame.Width(); ++h)
+      plotted += port.GetPixel({frame.left + h, frame.top + v}) != background ? 1 : 0;
   EXPECT_GT(plotted, 100);
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(qrvs::test_support::PixelsUnlikeBeyondSmoothedEdges(port, {frame.left, frame.top}, replayed.Port(), {0, 0},
+                                                                frame.Width(), frame.Height()),
+            0);
 
   // Copy makes the plot the clipboard's only object, as a drawing.
   TClipBoard clipboard(kClipBoardSize);
