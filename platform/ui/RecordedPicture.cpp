@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -40,6 +41,22 @@ QPainter::CompositionMode CompositionFor(TransferMode plain) {
 
 namespace {
 
+// The width a line drawn with a square pen w pixels wide is written with. A pen wider than a pixel
+// leaves its line an inside that readers fill whole, and is written as wide as it is. A pen of
+// one pixel sets, in each column of a flat line (each row of a steep one), the pixel nearest the
+// line, which may lie half a pixel from it: a line one pixel wide would be read there as two
+// pixels half tinted, neither of which the window shows. So a slanting line of a one-pixel pen
+// is written wide enough (1.75 pixels across the rows or columns it crosses, a little more
+// towards the diagonal, where a pixel's corners stand out of the line) that every pixel it sets
+// is read nearly whole, and its neighbours at most partly, as smoothed edges; a line along the
+// rows or columns stays one pixel wide, which it covers exactly.
+double LineWidth(Point from, Point to, int w) {
+  const double dx = std::abs(double(to.h) - from.h), dy = std::abs(double(to.v) - from.v);
+  if (w != 1 || dx == 0 || dy == 0) return w;
+  const double major = std::max(dx, dy), minor = std::min(dx, dy), slope = minor / major;
+  return (1.75 + 0.2 * slope * slope) * major / std::hypot(dx, dy);
+}
+
 // Draws the pen shape as the vector element it is, in one colour; false for a shape or pen kept
 // as pixels (patterned or inverting transfers, pens that are not square).
 bool DrawVectorShape(QPainter& painter, const TVectorShape& shape, TransferMode mode, const TPattern& pattern,
@@ -64,7 +81,7 @@ bool DrawVectorShape(QPainter& painter, const TVectorShape& shape, TransferMode 
       }
       // The pen's middle follows the line; its square ends reach the pen's far corner.
       const QPointF half(w / 2.0, w / 2.0);
-      painter.setPen(QPen(colour, w, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+      painter.setPen(QPen(colour, LineWidth(shape.from, shape.to, w), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
       painter.drawLine(QPointF(shape.from.h, shape.from.v) + half, QPointF(shape.to.h, shape.to.v) + half);
       break;
     }
