@@ -7,6 +7,7 @@
 
 #include "platform/ui/PixelSprite.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/RecordedPicture.h"
 #include "platform/ui/Region.h"
 
 namespace qrvs::builder {
@@ -56,13 +57,11 @@ void DrawFlatBall(platform::TPort& port, const TBallLook& look, std::int32_t h, 
   DrawOverlay(port, look, h, q, r);
 }
 
-// The ball of rings: the disc of radius r − 1 in a quarter of the colour, then 64 discs, each
+// The ball of rings: the disc of radius R = r − 1 in a quarter of the colour, then 64 discs, each
 // brighter by √1.05, each the projection of the cap of the sphere whose cosine to the light is at
 // least i / 64, so the ball brightens toward the light; then a highlight of r / 4 steps.
-void DrawShadedBall(platform::TPort& port, const TBallLook& look, std::int32_t h, std::int32_t q, std::int32_t r) {
+void PaintShading(platform::TPort& port, const TBallLook& look, std::int32_t h, std::int32_t q, std::int32_t r) {
   const std::int32_t R = r - 1, q4 = r / 4;
-  const platform::TRegion saved = port.GetClip();
-  port.SetClip(saved.Intersected(platform::TRegion::FromOval(Square(h, q, R))));
   const float lx = look.lightX, ly = look.lightY, lz = look.lightZ;
   const float rho = std::sqrt(lx * lx + ly * ly);
   // Light along the view: rings about the centre.
@@ -100,6 +99,14 @@ void DrawShadedBall(platform::TPort& port, const TBallLook& look, std::int32_t h
       for (float& channel : s) channel = std::min(channel + step, 65535.0f);
     }
   }
+}
+
+// The shaded ball inside the disc of radius r − 1 and its rim. A picture keeps the inside, rings
+// of pixels, as an image, and the rim as the circle it is.
+void DrawShadedBall(platform::TPort& port, const TBallLook& look, std::int32_t h, std::int32_t q, std::int32_t r) {
+  const platform::TRegion saved = port.GetClip();
+  port.SetClip(saved.Intersected(platform::TRegion::FromOval(Square(h, q, r - 1))));
+  platform::RecordDrawingAsImage(port, [&] { PaintShading(port, look, h, q, r); });
   port.SetClip(saved);
   platform::Rect box = Square(h, q, r);
   if (r > 4) box = platform::MakeRect(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);

@@ -45,12 +45,6 @@ public:
     mPort.ForeColor(platform::kBlack);
     mPort.EraseRect(mPort.Bounds());
   }
-  // The balls and their sticks are pixels (shaded rings, QuickDraw ovals): one image in the
-  // picture instead of a filled shape for every run of pixels.
-  void Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane) override {
-    platform::RecordDrawingAsImage(mPort, [&] { TViewWindowPainter::Balls(atoms, threeD, plane); });
-  }
-
 private:
   platform::TPort& mPort;
 };

@@ -113,8 +113,10 @@ struct TVectorShape {
   Rect rect{};         // the others
   Point pen{};
 };
+// The region one pixel wider on every side: where a vector element's smoothed edges may reach.
+QRegion GrownByAPixel(const QRegion& region);
 // The pixels of `local` took the pattern in the mode (bits 1 fore, 0 back). `shape`, when given,
-// is the pen shape those pixels are, all of it inside the clip.
+// is the pen shape those pixels are, all of it and its smoothed edges inside the clip.
 void RecordPatternFill(TPort& port, const QRegion& local, TransferMode mode, const TPattern& pattern,
                        RGBColor fore, RGBColor back, const TVectorShape* shape = nullptr);
 // The pixels of `local` took the copy of the source rectangle of `from` (whose top-left pixel

@@ -265,11 +265,13 @@ void ApplyPattern(TPort& port, const QRegion& local, TransferMode mode, const TP
   const auto& s = impl.state;
   QImage& image = *impl.image;
   const QRegion unclipped = local.translated(-s.origin.h, -s.origin.v);
-  const QRegion device = unclipped & PortDeviceClip(port);
+  const QRegion clip = PortDeviceClip(port);
+  const QRegion device = unclipped & clip;
   if (device.isEmpty()) return;
+  // A shape is recorded as such only where its smoothed edges, too, stay inside the clip.
   if (impl.recorder)
     RecordPatternFill(port, device.translated(s.origin.h, s.origin.v), mode, pattern, s.fore, s.back,
-                      shape != nullptr && device == unclipped ? shape : nullptr);
+                      shape != nullptr && GrownByAPixel(unclipped).subtracted(clip).isEmpty() ? shape : nullptr);
   const bool invertPattern = IsInvertedTransfer(mode);
   const TransferMode base = PlainTransfer(mode);
   const bool indexed = image.format() == QImage::Format_Indexed8;

@@ -6,20 +6,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace platform {
+
+using TPaintStep = std::function<void(QPainter&)>;
 
 struct TPictureRecorder {
   std::unique_ptr<TRecordedPicture> picture = std::make_unique<TRecordedPicture>();
   std::unique_ptr<QPainter> painter;        // the pixels as drawn
   std::unique_ptr<QPainter> vectorPainter;  // the same with pen shapes as vector elements
   bool textAsText = false;
-  // Runs `paint` on both recordings.
-  template <class F>
-  void Both(F&& paint) {
-    paint(*painter);
-    paint(*vectorPainter);
-  }
+  // The drawings kept as images wait, in the form for documents, to become one image for as long
+  // as nothing drawn after them reaches their pixels: what is drawn in the meantime waits with
+  // them, in order, and goes over that image. So a row of shaded balls with their rims and sticks
+  // is one image under circles and lines, not an image a ball.
+  QRegion waitingImage;  // local pixels, at waitingOrigin
+  Point waitingOrigin{};
+  std::vector<TPaintStep> waitingSteps;
+  QRegion waitingReach;  // the local pixels the waiting steps may tint, smoothed edges included
+
+  // Puts `paint` into the form for documents after everything drawn before it. `local` holds the
+  // pixels it sets; `sameWhenRepeated` tells that painting it over its own result changes
+  // nothing (a fill in one colour or pattern, not an inversion).
+  void Document(TPort& port, const QRegion& local, bool sameWhenRepeated, TPaintStep paint);
+  // Writes the waiting image, from the port's pixels (from `before` inside `beforeBox`, in
+  // device pixels, where given), and the steps waiting over it.
+  void Flush(const TPort& port, const QImage* before = nullptr, const QRect& beforeBox = {});
 };
 
 TRecordedPicture::TRecordedPicture() : mImpl(std::make_unique<TImpl>()) {}
@@ -38,6 +52,48 @@ QPainter::CompositionMode CompositionFor(TransferMode plain) {
 }
 
 }  // namespace
+
+QRegion GrownByAPixel(const QRegion& region) {
+  QRegion grown;
+  for (const QRect& r : region) grown += r.adjusted(-1, -1, 1, 1);
+  return grown;
+}
+
+void TPictureRecorder::Document(TPort& port, const QRegion& local, bool sameWhenRepeated, TPaintStep paint) {
+  if (!waitingImage.isEmpty() &&
+      (port.Origin() != waitingOrigin || (!sameWhenRepeated && local.intersects(waitingImage))))
+    Flush(port);  // before the step reaches the port's pixels
+  if (waitingImage.isEmpty()) {
+    paint(*vectorPainter);
+    return;
+  }
+  waitingSteps.push_back(std::move(paint));
+  waitingReach += GrownByAPixel(local);
+}
+
+void TPictureRecorder::Flush(const TPort& port, const QImage* before, const QRect& beforeBox) {
+  if (waitingImage.isEmpty()) return;
+  const QImage& now = PortImage(port);
+  const QRect bounds = waitingImage.boundingRect();
+  QImage image(bounds.size(), QImage::Format_ARGB32);
+  image.fill(0u);
+  for (const QRect& r : waitingImage)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QPoint device(x - waitingOrigin.h, y - waitingOrigin.v);
+        const QRgb c = before != nullptr && beforeBox.contains(device) ? before->pixel(device - beforeBox.topLeft())
+                                                                       : now.pixel(device);
+        image.setPixel(x - bounds.left(), y - bounds.top(), c | 0xff000000u);
+      }
+  vectorPainter->save();
+  vectorPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  vectorPainter->drawImage(bounds.topLeft(), image);
+  vectorPainter->restore();
+  for (const TPaintStep& step : waitingSteps) step(*vectorPainter);
+  waitingImage = QRegion();
+  waitingSteps.clear();
+  waitingReach = QRegion();
+}
 
 namespace {
 
@@ -69,8 +125,7 @@ bool DrawVectorShape(QPainter& painter, const TVectorShape& shape, TransferMode 
   const int w = shape.pen.h;
   const bool squarePen = w > 0 && shape.pen.v == w;
   const QRectF box(ToQRect(shape.rect));
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, false);
+  // The pen and brush are left as set: shapes of one look in a row share them in the document.
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   bool drawn = true;
   switch (shape.kind) {
@@ -79,10 +134,13 @@ bool DrawVectorShape(QPainter& painter, const TVectorShape& shape, TransferMode 
         drawn = false;
         break;
       }
-      // The pen's middle follows the line; its square ends reach the pen's far corner.
+      // The pen's middle follows the line; its ends reach half the pen beyond the end points,
+      // however wide the line is written.
       const QPointF half(w / 2.0, w / 2.0);
-      painter.setPen(QPen(colour, LineWidth(shape.from, shape.to, w), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-      painter.drawLine(QPointF(shape.from.h, shape.from.v) + half, QPointF(shape.to.h, shape.to.v) + half);
+      const QPointF from = QPointF(shape.from.h, shape.from.v) + half, to = QPointF(shape.to.h, shape.to.v) + half;
+      const QPointF along = (to - from) * (w / 2.0 / std::hypot(to.x() - from.x(), to.y() - from.y()));
+      painter.setPen(QPen(colour, LineWidth(shape.from, shape.to, w), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+      painter.drawLine(from - along, to + along);
       break;
     }
     case TVectorShape::Kind::kFrameRect:
@@ -99,7 +157,10 @@ bool DrawVectorShape(QPainter& painter, const TVectorShape& shape, TransferMode 
         drawn = false;
         break;
       }
-      painter.setPen(QPen(colour, w));
+      // A one-pixel outline sets, around the curve, pixels up to half a pixel off it, as slanting
+      // lines do: it is written as wide as such a line is on average over its directions (1.62
+      // pixels across, from LineWidth), so that they are read nearly whole.
+      painter.setPen(QPen(colour, w == 1 ? 1.6 : w));
       painter.setBrush(Qt::NoBrush);
       painter.drawEllipse(box.adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0));
       break;
@@ -109,7 +170,6 @@ bool DrawVectorShape(QPainter& painter, const TVectorShape& shape, TransferMode 
       painter.drawEllipse(box);
       break;
   }
-  painter.restore();
   return drawn;
 }
 
@@ -141,13 +201,20 @@ void RecordPatternFill(TPort& port, const QRegion& local, TransferMode mode, con
     }
   if (uniform && qAlpha(tile.pixel(0, 0)) == 0) return;
   const QBrush brush = uniform ? QBrush(QColor::fromRgba(tile.pixel(0, 0))) : QBrush(tile);
-  const auto fill = [&](QPainter& painter) {
+  const auto fill = [local, brush, plain](QPainter& painter) {
     painter.setCompositionMode(CompositionFor(plain));
     for (const QRect& r : local) painter.fillRect(r, brush);
   };
   fill(*recorder->painter);
-  if (shape == nullptr || !DrawVectorShape(*recorder->vectorPainter, *shape, mode, pattern, fore, back))
-    fill(*recorder->vectorPainter);
+  const bool sameWhenRepeated = plain != TransferMode::Xor;
+  if (shape == nullptr) {
+    recorder->Document(port, local, sameWhenRepeated, fill);
+    return;
+  }
+  recorder->Document(port, local, sameWhenRepeated,
+                     [fill, shape = *shape, mode, pattern, fore, back](QPainter& painter) {
+                       if (!DrawVectorShape(painter, shape, mode, pattern, fore, back)) fill(painter);
+                     });
 }
 
 void RecordImageCopy(TPort& destination, const QImage& from, Point sourceOrigin, const Rect& sourceRect,
@@ -182,13 +249,15 @@ void RecordImageCopy(TPort& destination, const QImage& from, Point sourceOrigin,
       }
     }
   }
-  recorder->Both([&](QPainter& painter) {
+  const auto paint = [local, plain, box, copy](QPainter& painter) {
     painter.save();
     painter.setClipRegion(local);
     painter.setCompositionMode(CompositionFor(plain));
     painter.drawImage(box.topLeft(), copy);
     painter.restore();
-  });
+  };
+  paint(*recorder->painter);
+  recorder->Document(destination, local, plain != TransferMode::Xor, paint);
 }
 
 bool RecordText(TPort& port, Point pen, int height, int width, const QString& text, const QFont& font,
@@ -199,7 +268,7 @@ bool RecordText(TPort& port, Point pen, int height, int width, const QString& te
   const QRect box(pen.h, pen.v - QFontMetrics(font).ascent(), width, height);
   const Point origin = port.Origin();
   if (!QRegion(box.translated(-origin.h, -origin.v)).subtracted(PortDeviceClip(port)).isEmpty()) return false;
-  recorder->Both([&](QPainter& painter) {
+  const auto paint = [box, mode, back, fore, font, pen, text](QPainter& painter) {
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (mode == TransferMode::Copy) painter.fillRect(box, QColor(ToQRgb(back)));
@@ -207,7 +276,10 @@ bool RecordText(TPort& port, Point pen, int height, int width, const QString& te
     painter.setPen(QColor(ToQRgb(fore)));
     painter.drawText(QPoint(pen.h, pen.v), text);
     painter.restore();
-  });
+  };
+  paint(*recorder->painter);
+  // Smoothed glyphs drawn twice come out darker.
+  recorder->Document(port, QRegion(box), false, paint);
   return true;
 }
 
@@ -224,6 +296,7 @@ std::unique_ptr<TRecordedPicture> ClosePicture(TPort& port) {
   std::shared_ptr<TPictureRecorder> recorder = std::move(PortPictureRecorder(port));
   PortPictureRecorder(port).reset();
   if (!recorder) return nullptr;
+  recorder->Flush(port);
   recorder->painter->end();
   recorder->painter.reset();
   recorder->vectorPainter->end();
@@ -254,25 +327,38 @@ void RecordDrawingAsImage(TPort& port, const std::function<void()>& draw) {
   QImage changed(box.size(), QImage::Format_ARGB32);
   changed.fill(0u);
   QRect touched;
+  QRegion runs;  // the changed pixels, in box coordinates
   for (int y = 0; y < box.height(); ++y) {
     const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
     const auto* now = reinterpret_cast<const QRgb*>(after.constScanLine(y));
     auto* out = reinterpret_cast<QRgb*>(changed.scanLine(y));
-    for (int x = 0; x < box.width(); ++x)
-      if (was[x] != now[x]) {
-        out[x] = now[x] | 0xff000000u;
-        touched |= QRect(x, y, 1, 1);
+    for (int x = 0; x < box.width();) {
+      if (was[x] == now[x]) {
+        ++x;
+        continue;
       }
+      const int start = x;
+      for (; x < box.width() && was[x] != now[x]; ++x) out[x] = now[x] | 0xff000000u;
+      runs += QRect(start, y, x - start, 1);
+      touched |= QRect(start, y, x - start, 1);
+    }
   }
   if (touched.isEmpty()) return;
   const Point origin = port.Origin();
-  const QImage part = changed.copy(touched);
-  recorder->Both([&](QPainter& painter) {
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(touched.topLeft() + box.topLeft() + QPoint(origin.h, origin.v), part);
-    painter.restore();
-  });
+  const QPoint toLocal = box.topLeft() + QPoint(origin.h, origin.v);
+  QPainter& painter = *recorder->painter;
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter.drawImage(touched.topLeft() + toLocal, changed.copy(touched));
+  painter.restore();
+  // For documents, the pixels join the waiting image unless something waiting over it reaches
+  // them; then that image and what waits over it go first, from the pixels as they were.
+  const QRegion local = runs.translated(toLocal);
+  if (!recorder->waitingImage.isEmpty() &&
+      (origin != recorder->waitingOrigin || local.intersects(recorder->waitingReach)))
+    recorder->Flush(port, &before, box);
+  if (recorder->waitingImage.isEmpty()) recorder->waitingOrigin = origin;
+  recorder->waitingImage += local;
 }
 
 void TRecordedPicture::Draw(TPort& port, const Rect& destination) const {
@@ -292,24 +378,26 @@ void TRecordedPicture::Draw(TPort& port, const Rect& destination) const {
   local.scale(static_cast<double>(destination.Width()) / frame.Width(),
               static_cast<double>(destination.Height()) / frame.Height());
   local.translate(-frame.left, -frame.top);
-  {
-    QPainter painter(&target);
-    painter.setClipRegion(area);
-    painter.setTransform(local * QTransform::fromTranslate(-origin.h, -origin.v));
-    painter.drawPicture(0, 0, mImpl->picture);
-  }
   // A picture drawn into a port that records becomes part of the recording.
   if (TPictureRecorder* recorder = PortPictureRecorder(port).get()) {
-    const auto replay = [&](QPainter& painter, const QPicture& picture) {
+    const QRegion clip = area.translated(origin.h, origin.v);
+    const auto replay = [clip, local](QPainter& painter, const QPicture& picture) {
       painter.save();
       painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      painter.setClipRegion(area.translated(origin.h, origin.v));
+      painter.setClipRegion(clip);
       painter.setTransform(local);
       painter.drawPicture(0, 0, picture);
       painter.restore();
     };
     replay(*recorder->painter, mImpl->picture);
-    replay(*recorder->vectorPainter, mImpl->ForDocuments());
+    const QPicture& forDocuments = mImpl->ForDocuments();
+    recorder->Document(port, clip, false, [replay, forDocuments](QPainter& painter) { replay(painter, forDocuments); });
+  }
+  {
+    QPainter painter(&target);
+    painter.setClipRegion(area);
+    painter.setTransform(local * QTransform::fromTranslate(-origin.h, -origin.v));
+    painter.drawPicture(0, 0, mImpl->picture);
   }
   if (indexed) {
     const QImage before = image.convertToFormat(QImage::Format_RGB32);

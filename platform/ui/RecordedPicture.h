@@ -48,8 +48,9 @@ bool IsRecordingPicture(const TPort& port);
 void RecordTextAsText(TPort& port);
 
 // Runs `draw` on the port and, when the port records a picture, puts what it changed into the
-// picture as one image instead of as its drawing commands: for drawings made of pixels (shaded
-// balls), whose commands would be a shape a pixel.
+// picture as an image instead of as its drawing commands: for drawings made of pixels (the inside
+// of a shaded ball), whose commands would be a shape a pixel. In the form written to documents,
+// such drawings make one image for as long as nothing drawn between them reaches their pixels.
 void RecordDrawingAsImage(TPort& port, const std::function<void()>& draw);
 
 }  // namespace platform

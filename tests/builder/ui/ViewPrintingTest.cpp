@@ -46,6 +46,13 @@ std::string ReadBytes(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// How often `what` occurs in the text.
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 bool SameColour(platform::RGBColor a, platform::RGBColor b, int tolerance) {
   return std::abs((a.red >> 8) - (b.red >> 8)) <= tolerance && std::abs((a.green >> 8) - (b.green >> 8)) <= tolerance &&
          std::abs((a.blue >> 8) - (b.blue >> 8)) <= tolerance;
@@ -121,6 +128,28 @@ protected:
                                                                area.Width(), area.Height());
   }
 
+  // The pixels of the picture file read back that differ from the canvas beyond the smoothing of
+  // vector edges; all of them when the file does not read back at the canvas's size.
+  long FileUnlikeTheCanvas() {
+    Rect frame;
+    const auto world = RenderedFile(&frame);
+    const Rect area = view().DrawingArea();
+    if (!world || frame != platform::MakeRect(0, 0, area.Width(), area.Height())) {
+      ADD_FAILURE() << "the file does not read back at the canvas's size";
+      return static_cast<long>(area.Width()) * area.Height();
+    }
+    return PixelsUnlikeTheCanvas(*world);
+  }
+
+  // The bond-strength rule for silicon's 2.35 Å Si–Si bond, in use.
+  BondStrengthRec& SiliconBondRule() {
+    BondStrengthRec& rule = state().bondStrengthData[0];
+    rule.configured = rule.enabled = true;
+    rule.centralElement = rule.neighbourElement = 13;  // Si
+    rule.minLength = 2.2f, rule.maxLength = 2.5f;
+    return rule;
+  }
+
   fs::path saveAs = home.Folder() / "view.svg";
   fs::path pdf = home.Folder() / "view.pdf";
   int pageSetups = 0;
@@ -156,10 +185,7 @@ TEST_F(ViewPrintingTest, WindowPictureReadsBackAsTheCanvas) {
 // compared pixel by pixel; the file keeps the overlay's labels as texts, which its readers draw
 // in fonts of their own, so its texts are read.
 TEST_F(ViewPrintingTest, BondStrengthsArePrintedOnlyWhileTheCanvasShowsThem) {
-  BondStrengthRec& rule = state().bondStrengthData[0];
-  rule.configured = rule.enabled = true;
-  rule.centralElement = rule.neighbourElement = 13;  // Si
-  rule.minLength = 2.2f, rule.maxLength = 2.5f;      // the 2.35 Å bond of silicon
+  BondStrengthRec& rule = SiliconBondRule();
   rule.drawLines = rule.showValences = rule.showLengths = true;
   const Rect area = view().DrawingArea();
   const auto before = test::WorldPixels(view());
@@ -172,11 +198,7 @@ TEST_F(ViewPrintingTest, BondStrengthsArePrintedOnlyWhileTheCanvasShowsThem) {
       EXPECT_EQ(svg.find(label) != std::string::npos, overlay) << label;
     // The frame and the bonds are lines, not the pixels they set (a shape a run of pixels,
     // thousands for this view); the balls are one image.
-    const auto count = [&svg](const std::string& what) {
-      std::size_t n = 0;
-      for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
-      return n;
-    };
+    const auto count = [&svg](const std::string& what) { return Occurrences(svg, what); };
     EXPECT_LT(count("<path"), 50u);
     if (overlay) {
       EXPECT_GE(count("<polyline"), 50u);
@@ -213,6 +235,58 @@ TEST_F(ViewPrintingTest, BondStrengthsArePrintedOnlyWhileTheCanvasShowsThem) {
   pageAndFile(false);
 }
 
+// Silicon's [110] section, 20 × 20 Å, with the Si–Si bond strengths drawn and every sum marked
+// (0.938 against the 4 ± 0.5 asked): the picture file holds the balls' rims, the marked atoms'
+// ringed discs, the frame and the bonds as circles and lines, and the shaded insides of the balls
+// in a few images. Written as the runs of pixels those shapes set, this view's file was well over
+// a megabyte.
+TEST_F(ViewPrintingTest, SectionPictureIsLinesAndCircles) {
+  ShowSection({1, 1, 0}, 20, 20);
+  BondStrengthRec& rule = SiliconBondRule();
+  rule.tolerance = 0.5f;
+  rule.drawLines = rule.showValences = rule.showLengths = true;
+  Choose("Brbs");
+  ASSERT_TRUE(state().bondStrengthsVisible);
+  ASSERT_TRUE(state().view.threeDBalls);
+  Choose("Bpic");
+  const std::string svg = ReadBytes(saveAs);
+  const std::size_t atoms = state().screenAtoms.size();
+  ASSERT_GE(atoms, 40u);
+  RecordProperty("bytes", static_cast<int>(svg.size()));
+  EXPECT_LT(svg.size(), 200'000u);
+  // A rim a ball and a ring a marked disc.
+  EXPECT_GE(Occurrences(svg, "<circle") + Occurrences(svg, "<ellipse"), atoms + atoms / 2);
+  EXPECT_GE(Occurrences(svg, "<polyline") + Occurrences(svg, "<line"), 50u);
+  EXPECT_LT(Occurrences(svg, "<path"), 10u);
+  EXPECT_LT(Occurrences(svg, "<image") * 10, atoms);
+  EXPECT_NE(svg.find("S=0.938"), std::string::npos);
+}
+
+// The section read back from its picture file is the canvas but for the smoothed edges of the
+// lines and circles, with shaded and with flat balls, under the bonds' lines.
+TEST_F(ViewPrintingTest, SectionPictureReadsBackAsTheCanvas) {
+  BondStrengthRec& rule = SiliconBondRule();
+  rule.drawLines = rule.onlyDeviations = true;  // lines alone: no sum lies outside 4 ± 4
+  rule.tolerance = 4.0f;
+  for (const bool shaded : {true, false}) {
+    SCOPED_TRACE(shaded ? "shaded" : "flat");
+    if (state().view.threeDBalls != shaded) Choose("B3db");
+    ASSERT_EQ(state().view.threeDBalls, shaded);
+    ShowSection({1, 1, 0}, 20, 20);
+    Choose("Brbs");
+    ASSERT_TRUE(state().bondStrengthsVisible);
+    Choose("Bpic");
+    const std::string svg = ReadBytes(saveAs);
+    EXPECT_EQ(Occurrences(svg, "<text"), 0u);
+    EXPECT_GE(Occurrences(svg, "<circle") + Occurrences(svg, "<ellipse"), state().screenAtoms.size());
+    EXPECT_EQ(Occurrences(svg, "<image") > 0, shaded);
+    // Where a slanting one-pixel line crosses a one-pixel outline, the window's stepped pixels
+    // and the smoothed ones part by a little more than the slack now and then.
+    const Rect area = view().DrawingArea();
+    EXPECT_LE(FileUnlikeTheCanvas(), area.Width() * area.Height() / 1000);
+  }
+}
+
 TEST_F(ViewPrintingTest, ShadedBallsPictureIsSmallAndNamedAsSvg) {
   // Silicon's block of 3 × 3 × 3 cells as shaded balls, saved under a name typed without an
   // extension.
@@ -228,27 +302,15 @@ TEST_F(ViewPrintingTest, ShadedBallsPictureIsSmallAndNamedAsSvg) {
   saveAs = home.Folder() / "shaded.svg";
   ASSERT_TRUE(fs::exists(saveAs));
   const std::string svg = ReadBytes(saveAs);
-  // The balls' pixels are one embedded image; the cells' edges and the axis box stay lines.
+  // The insides of the balls are embedded images; their rims, the cells' edges and the axis box
+  // are circles and lines.
   EXPECT_LT(svg.size(), 1u << 20);
-  auto count = [&](const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
-    return n;
-  };
+  const auto count = [&svg](const std::string& what) { return Occurrences(svg, what); };
   // Recorded shape by shape, this view's balls alone made some 150,000 of them.
   EXPECT_GE(count("<image"), 1u);
   EXPECT_LT(count("<path") + count("<rect") + count("<polyline"), 10000u);
-  Rect frame;
-  const auto world = RenderedFile(&frame);
-  ASSERT_TRUE(world);
   const Rect area = view().DrawingArea();
-  ASSERT_EQ(frame, platform::MakeRect(0, 0, area.Width(), area.Height()));
-  int differing = 0;
-  for (std::int32_t v = 0; v < area.Height(); ++v)
-    for (std::int32_t h = 0; h < area.Width(); ++h)
-      differing += !SameColour(view().OffscreenPort().GetPixel({area.left + h, area.top + v}),
-                               world->Port().GetPixel({h, v}), 48);
-  EXPECT_LE(differing, area.Width() * area.Height() / 100);
+  EXPECT_LE(FileUnlikeTheCanvas(), area.Width() * area.Height() / 100);
 }
 
 TEST_F(ViewPrintingTest, OvalSelectionPictureHoldsOnlyTheOval) {
