@@ -109,7 +109,7 @@ protected:
       }
       case platform::QuestionKind::Dialog:
         if (mLookAtDialog && q.window != nullptr) std::exchange(mLookAtDialog, {})(q.layout, *q.window);
-        a.command = FourChar("not!");
+        a.command = FourChar(std::exchange(mDialogOk, false) ? "ok  " : "not!");
         break;
       case platform::QuestionKind::OpenPanel: a.file = mOpenFile; break;
       default: break;
@@ -169,6 +169,27 @@ protected:
     return all > 0 ? double(shown) / double(all) : 0.0;
   }
 
+  // Each of a STEM run's image windows on the screen and clear of the palettes, and no image
+  // covered by a window opened after it (they open by thickness).
+  static void ExpectEachImageInView(std::vector<TImageWindow*> windows) {
+    const auto thickness = [](TImageWindow* w) {
+      const std::string title = w->PlatformWindow()->Title();
+      return std::stod(title.substr(title.find("T=") + 2));
+    };
+    std::sort(windows.begin(), windows.end(),
+              [&](TImageWindow* a, TImageWindow* b) { return thickness(a) < thickness(b); });
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      const platform::TPlatformWindow& w = *windows[i]->PlatformWindow();
+      const Rect frame = w.StructureBounds();
+      EXPECT_TRUE(OnScreen(frame)) << w.Title() << " at " << Text(frame);
+      EXPECT_EQ(PalettesMeeting(frame), "") << w.Title() << " at " << Text(frame);
+      EXPECT_EQ(ShownShare(windows, i), 1.0)
+          << w.Title() << " at " << Text(frame) << ", content at " << Text(w.Bounds())
+          << (i + 1 < windows.size() ? ", the next at " : "")
+          << (i + 1 < windows.size() ? Text(windows[i + 1]->PlatformWindow()->StructureBounds()) : "");
+    }
+  }
+
   // Chooses the menu command as a user would, the open panel answered with `file`.
   void Choose(const char* command, const std::optional<fs::path>& file = std::nullopt) {
     mOpenFile = file;
@@ -181,7 +202,9 @@ protected:
   std::unique_ptr<TQuorvalisApp> mApplication;
   platform::ModalResponder mPreviousResponder;
   std::optional<fs::path> mOpenFile;
+  // Looks at the next dialog, which is then cancelled (answered with OK when it sets mDialogOk).
   std::function<void(const std::string& layout, platform::TPlatformWindow&)> mLookAtDialog;
+  bool mDialogOk = false;
 };
 
 // Each of these dialogs, opened at the program's first layout, is drawn above every palette: no
@@ -307,23 +330,48 @@ TEST_F(WindowLayers, STEMImagesOpenWhereEachCanBeSeen) {
   }
   std::vector<TImageWindow*> windows = NewImageWindows(before);
   ASSERT_EQ(windows.size(), 5u);
-  // In the order they opened: by thickness.
-  const auto thickness = [](TImageWindow* w) {
-    const std::string title = w->PlatformWindow()->Title();
-    return std::stod(title.substr(title.find("T=") + 2));
+  ExpectEachImageInView(windows);
+}
+
+// The same through the menus: the simulation's thicknesses set to five in Simulation >
+// Parameters, then Simulation > STEM answered with a small probe and a fine scan over 4 × 5
+// cells, which gives images about 110 × 95 pixels.
+TEST_F(WindowLayers, STEMImagesFromTheMenuOpenWhereEachCanBeSeen) {
+  Choose("open", mHome.Folder() / "Si110.at");
+  ASSERT_NE(mApplication->Document(), nullptr);
+  mLookAtDialog = [this](const std::string& layout, platform::TPlatformWindow& window) {
+    TWindow* dialog = TWindow::FromPlatformWindow(&window);
+    if (layout.find("Parameters") == std::string::npos || dialog == nullptr) return;
+    dialog->SetDialogItemText(38, "10");
+    dialog->SetDialogItemText(39, "10");
+    dialog->SetDialogItemText(40, "50");
+    mDialogOk = true;
   };
-  std::sort(windows.begin(), windows.end(),
-            [&](TImageWindow* a, TImageWindow* b) { return thickness(a) < thickness(b); });
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    const platform::TPlatformWindow& w = *windows[i]->PlatformWindow();
-    const Rect frame = w.StructureBounds();
-    EXPECT_TRUE(OnScreen(frame)) << w.Title() << " at " << Text(frame);
-    EXPECT_EQ(PalettesMeeting(frame), "") << w.Title() << " at " << Text(frame);
-    EXPECT_EQ(ShownShare(windows, i), 1.0)
-        << w.Title() << " at " << Text(frame) << ", content at " << Text(w.Bounds())
-        << (i + 1 < windows.size() ? ", the next at " : "")
-        << (i + 1 < windows.size() ? Text(windows[i + 1]->PlatformWindow()->StructureBounds()) : "");
-  }
+  Choose("parm");
+  mLookAtDialog = [this](const std::string& layout, platform::TPlatformWindow& window) {
+    TWindow* dialog = TWindow::FromPlatformWindow(&window);
+    if (layout.find("STEM") == std::string::npos || dialog == nullptr) return;
+    const auto type = [&](int id, const char* text) {
+      dialog->SetDialogItemText(id, text);
+      dialog->DoKeyDownInControl(id, platform::TKeyEvent{});
+    };
+    type(8, "32");                        // probe pixels
+    type(6, "0.2");                       // probe sampling [Å]
+    type(24, "20");                       // inner detector angle [mrad]
+    type(35, "1");                        // scan step [pixels]
+    type(44, "4");                        // cells scanned across
+    type(45, "5");                        // and down
+    dialog->SetControlValue(445, 0);      // no oversampling
+    dialog->SetDialogItemText(444, "0");  // a point source
+    dialog->SetControlValue(337, 0);      // no radial profiles
+    mDialogOk = true;
+  };
+  const std::vector<TWindow*> before = AllWindows();
+  Choose("stem");
+  const std::vector<TImageWindow*> windows = NewImageWindows(before);
+  ASSERT_EQ(windows.size(), 5u);
+  for (TImageWindow* w : windows) EXPECT_GT(w->GetImageWindowRect().Width(), 64) << w->PlatformWindow()->Title();
+  ExpectEachImageInView(windows);
 }
 
 }  // namespace
