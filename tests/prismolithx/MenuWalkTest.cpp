@@ -117,11 +117,7 @@ protected:
     ++mQuestions;
     platform::TModalAnswer a;
     switch (q.kind) {
-      case platform::QuestionKind::Alert: {
-        const auto cancel = std::find(q.buttons.begin(), q.buttons.end(), "Cancel");
-        a.button = cancel != q.buttons.end() ? int(cancel - q.buttons.begin()) + 1 : 1;
-        break;
-      }
+      case platform::QuestionKind::Alert: a.button = CancelOrFirstButton(q); break;
       case platform::QuestionKind::Dialog:
         if (q.window == nullptr) break;
         if (!mSteps.empty() && mSteps.front().first == q.layout) {

@@ -135,11 +135,7 @@ protected:
   platform::TModalAnswer Answer(const platform::TModalQuestion& q) {
     platform::TModalAnswer a;
     switch (q.kind) {
-      case QuestionKind::Alert: {
-        const auto cancel = std::find(q.buttons.begin(), q.buttons.end(), "Cancel");
-        a.button = cancel != q.buttons.end() ? int(cancel - q.buttons.begin()) + 1 : 1;
-        break;
-      }
+      case QuestionKind::Alert: a.button = CancelOrFirstButton(q); break;
       case QuestionKind::Dialog:
         a.command = FourChar("not!");
         if (const auto step = mDialogSteps.find(q.layout); step != mDialogSteps.end() && q.window != nullptr) {

@@ -102,11 +102,7 @@ protected:
   platform::TModalAnswer Answer(const platform::TModalQuestion& q) {
     platform::TModalAnswer a;
     switch (q.kind) {
-      case platform::QuestionKind::Alert: {
-        const auto cancel = std::find(q.buttons.begin(), q.buttons.end(), "Cancel");
-        a.button = cancel != q.buttons.end() ? int(cancel - q.buttons.begin()) + 1 : 1;
-        break;
-      }
+      case platform::QuestionKind::Alert: a.button = CancelOrFirstButton(q); break;
       case platform::QuestionKind::Dialog:
         if (mLookAtDialog && q.window != nullptr) std::exchange(mLookAtDialog, {})(q.layout, *q.window);
         a.command = FourChar(std::exchange(mDialogOk, false) ? "ok  " : "not!");

@@ -1,6 +1,7 @@
 #include <unistd.h>
 #include "AppTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -61,6 +62,11 @@ std::vector<std::string> TQuestionRecorder::AlertTexts() const {
   for (const auto& question : mQuestions)
     if (question.kind == platform::QuestionKind::Alert) texts.push_back(question.text);
   return texts;
+}
+
+int CancelOrFirstButton(const platform::TModalQuestion& alert) {
+  const auto cancel = std::find(alert.buttons.begin(), alert.buttons.end(), "Cancel");
+  return cancel != alert.buttons.end() ? int(cancel - alert.buttons.begin()) + 1 : 1;
 }
 
 bool RunsOnAnXServer() {

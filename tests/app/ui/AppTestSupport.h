@@ -38,6 +38,10 @@ private:
   platform::ModalResponder mPrevious;
 };
 
+// The button an alert is answered with when a test cancels what it is asked: Cancel where the
+// alert has one, else its first button (numbered from 1).
+int CancelOrFirstButton(const platform::TModalQuestion& alert);
+
 // Whether this run has a real X server (xvfb-run) rather than the offscreen platform.
 bool RunsOnAnXServer();
 // On an X server: whether the window of that title asks its window manager to decorate it as a
