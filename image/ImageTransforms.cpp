@@ -1,6 +1,10 @@
 #include "image/ImageTransforms.h"
 
 #include "numeric/FourierTransforms.h"
+#include "numeric/ParallelBlocks.h"
+
+#include <complex>
+#include <numbers>
 
 bool TransformForward(TArray& a) {
   if (a.IsEmpty()) return false;
@@ -26,4 +30,19 @@ bool TransformBlockBack(float* data, long width, long height) {
   const float scale = static_cast<float>(1.0 / (static_cast<double>(width) * static_cast<double>(height)));
   for (long i = 0; i < 2 * width * height; ++i) data[i] *= scale;
   return true;
+}
+
+void ShiftTransformContent(TArray& transform, float dx, float dy) {
+  const long w = transform.mWidth, h = transform.mHeight;
+  auto* spectrum = reinterpret_cast<std::complex<float>*>(transform.mData);
+  numeric::ForEachBlock(h, 16, [&](long, long first, long last) {
+    for (long y = first; y < last; ++y) {
+      const double v = double(SignedFrequency(y, h, kReciprocalSpaceStorage)) * double(dy) / double(h);
+      for (long x = 0; x < w; ++x) {
+        const double u = double(SignedFrequency(x, w, kReciprocalSpaceStorage)) * double(dx) / double(w);
+        const double phase = 2 * std::numbers::pi * (u + v);
+        spectrum[y * w + x] *= std::complex<float>(float(std::cos(phase)), float(std::sin(phase)));
+      }
+    }
+  });
 }

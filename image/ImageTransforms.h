@@ -34,6 +34,12 @@ inline long SignedFrequency(long index, long size, StorageMode mode) {
   return index - size / 2;
 }
 
+// Moves the content of a transform in Fourier order as TArray::ShiftOrigin(dx, dy) moves an image,
+// new(x, y) = old(x + dx, y + dy) cyclically, by the phase ramp exp(2πi (u dx / W + v dy / H)): a
+// whole-pixel shift moves it exactly, and a fraction of a pixel does not blur it as interpolation
+// between pixels does.
+void ShiftTransformContent(TArray& transform, float dx, float dy);
+
 // Element number of the origin (zero frequency) of the array in its storage order.
 inline long OriginElement(const TArray& a) {
   if (a.mStorageMode == kReciprocalSpaceStorage) return 0;

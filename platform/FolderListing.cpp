@@ -1,5 +1,7 @@
 #include "platform/FolderListing.h"
 
+#include "platform/AsciiCase.h"
+
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -8,7 +10,7 @@
 #include <cerrno>
 #include <memory>
 #include <sstream>
-#include <tuple>
+#include <utility>
 
 namespace platform {
 
@@ -17,14 +19,6 @@ namespace {
 struct TFolderCloser {
   void operator()(DIR* folder) const { ::closedir(folder); }
 };
-
-// The name with its ASCII letters in lower case: the order a person looks for a name in.
-std::string ListingKey(const std::string& name) {
-  std::string key = name;
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
 
 }  // namespace
 
@@ -48,10 +42,21 @@ std::optional<std::vector<TFolderEntry>> ListFolder(const std::filesystem::path&
     entries.push_back({name, isFolder, known && !isFolder ? static_cast<std::uint64_t>(info.st_size) : 0,
                        known ? static_cast<std::int64_t>(info.st_mtime) : 0});
   }
-  std::sort(entries.begin(), entries.end(), [](const TFolderEntry& a, const TFolderEntry& b) {
-    return std::make_tuple(!a.folder, ListingKey(a.name), a.name) < std::make_tuple(!b.folder, ListingKey(b.name), b.name);
+  // Folders first, then by the name with its letters in lower case (the order a person looks for
+  // a name in), then by the name itself.
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) keys.emplace_back(AsciiLower(entries[i].name), i);
+  std::sort(keys.begin(), keys.end(), [&entries](const auto& a, const auto& b) {
+    const TFolderEntry &x = entries[a.second], &y = entries[b.second];
+    if (x.folder != y.folder) return x.folder;
+    if (a.first != b.first) return a.first < b.first;
+    return x.name < y.name;
   });
-  return entries;
+  std::vector<TFolderEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
+  return sorted;
 }
 
 bool NameMatchesPatterns(std::string_view name, std::string_view patterns) {

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <exception>
 #include <numbers>
@@ -50,27 +49,19 @@ std::string AlignedImageName(const std::string& base, long number, int digits) {
   return platform::FormatText("%s_%ld%s", base.c_str(), number, ".raw");
 }
 
-// The image moved as TImage::ShiftOrigin moves it, new(x, y) = old(x + dx, y + dy) cyclically, but
-// by the phase ramp exp(2πi (u dx / w + v dy / h)) on its transform: a whole-pixel shift moves it
-// exactly, and a fraction of a pixel does not blur it as interpolation between pixels does.
-TArray FourierShifted(const TArray& image, TImageShift s) {
-  TArray f = image;
-  f.FFT();
-  const long w = f.mWidth, h = f.mHeight;
-  auto* spectrum = reinterpret_cast<std::complex<float>*>(f.mData);
-  numeric::ForEachBlock(h, 16, [&](long, long first, long last) {
-    for (long y = first; y < last; ++y) {
-      const double v = double(SignedFrequency(y, h, kReciprocalSpaceStorage)) * double(s.dy) / double(h);
-      for (long x = 0; x < w; ++x) {
-        const double u = double(SignedFrequency(x, w, kReciprocalSpaceStorage)) * double(s.dx) / double(w);
-        const double phase = 2 * std::numbers::pi * (u + v);
-        spectrum[y * w + x] *= std::complex<float>(float(std::cos(phase)), float(std::sin(phase)));
-      }
-    }
-  });
-  f.IFFT(false, true);
-  f.ResetStatistics();
-  return f;
+// The recorded intensity moved as TImage::ShiftOrigin moves it, by a phase ramp on its transform,
+// made an amplitude.
+TArray AmplitudeShifted(const TArray& recorded, TImageShift s) {
+  TArray a = recorded;
+  if (s.dx != 0 || s.dy != 0) {
+    a.FFT();
+    ShiftTransformContent(a, s.dx, s.dy);
+    a.IFFT(false, true);
+  }
+  a.floor(0);
+  a.sqrt();
+  a.ResetStatistics();
+  return a;
 }
 
 // Iterations of a registration round, and the rounds at most: the images settle within a few
@@ -426,11 +417,7 @@ void TGerchbergSaxtonRun::AlignAndConvert() {
 std::vector<TArray> TGerchbergSaxtonRun::AmplitudesAt(const std::vector<TImageShift>& shifts) const {
   std::vector<TArray> amplitudes(mRecorded.size(), TArray(1, 1));
   numeric::ForEachBlock(long(mRecorded.size()), 1, [&](long k, long, long) {
-    const TImageShift s = shifts[std::size_t(k)];
-    TArray a = s.dx != 0 || s.dy != 0 ? FourierShifted(mRecorded[std::size_t(k)], s) : mRecorded[std::size_t(k)];
-    a.floor(0);
-    a.sqrt();
-    a.ResetStatistics();
+    TArray a = AmplitudeShifted(mRecorded[std::size_t(k)], shifts[std::size_t(k)]);
     amplitudes[std::size_t(k)].Swap(a);
   });
   return amplitudes;
@@ -619,11 +606,7 @@ bool TGerchbergSaxtonRun::ApplyShift(long k, TImageShift s, bool forward) {
       mShifts[std::size_t(k)].dy += s.dy;
     }
     if (!mRecorded.empty()) {
-      TArray a = FourierShifted(mRecorded[std::size_t(k)], mShifts[std::size_t(k)]);
-      a.floor(0);
-      a.sqrt();
-      a.ResetStatistics();
-      mSolver->SetAmplitude(k, std::move(a));
+      mSolver->SetAmplitude(k, AmplitudeShifted(mRecorded[std::size_t(k)], mShifts[std::size_t(k)]));
     } else {
       mSolver->Amplitude(k).ShiftOrigin(s.dx, s.dy);
     }

@@ -1,6 +1,7 @@
 #include "reconstruction/ShiskeFilter.h"
 
 #include "app/UserMessages.h"
+#include "image/ImageTransforms.h"
 #include "image/TImage.h"
 #include "multislice/PhasePlate.h"
 #include "multislice/TSimulationSpecimen.h"
@@ -299,22 +300,6 @@ private:
   std::vector<Complex> mAperture, mMirrorAperture;  // empty without a phase plate
 };
 
-// Moves the content of the transform as TArray::ShiftOrigin(dx, dy) moves an image:
-// F(u, v) · exp(2πi (u dx / w + v dy / h)).
-void ShiftTransform(TArray& transform, float dx, float dy) {
-  const long w = transform.mWidth, h = transform.mHeight;
-  Complex* f = Values(transform);
-  const double twoPi = 2 * std::numbers::pi;
-  for (long j = 0; j < h; ++j) {
-    const double v = double(j <= h / 2 ? j : j - h) / double(h);
-    for (long i = 0; i < w; ++i) {
-      const double u = double(i <= w / 2 ? i : i - w) / double(w);
-      const double phase = twoPi * (u * dx + v * dy);
-      f[i + j * w] *= Complex(float(std::cos(phase)), float(std::sin(phase)));
-    }
-  }
-}
-
 // The contribution's potential calibrated in Å, so that band limits are in 1/Å. The whole
 // potential is measured: it is periodic, being filtered in Fourier space, while a cut-out square
 // has edges that pull the correlation peak (0.4 pixel on a 64-pixel square).
@@ -483,7 +468,7 @@ TArray ShiskeFilterSum(const std::vector<TArray>& contrasts, const std::vector<f
       shift = CalculateImageShift(reference, crop, nullptr, nullptr, alignment.gmax, 0, 0);
     if (shift.dx != 0 || shift.dy != 0) {
       WriteStatus(platform::FormatText("Aligning Image # %ld", m + 1));
-      shiske_filter::ShiftTransform(contribution, shift.dx, shift.dy);
+      ShiftTransformContent(contribution, shift.dx, shift.dy);
       crop = shiske_filter::CheckImage(contribution, d);
     }
     Report(platform::FormatText("Shifted Potential from Image # %ld by( %.4f , %.4f) pixels\n", m + 1, shift.dx,
