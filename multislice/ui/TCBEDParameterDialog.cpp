@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/UserMessages.h"
+#include "app/ui/TSelection.h"
 #include "crystal/TCrystal.h"
 #include "image/ui/DialogFields.h"
 #include "numeric/ElectronConstants.h"
@@ -83,7 +84,7 @@ TCBEDParameterDialog::TCBEDParameterDialog(TCrystal* crystal, CBEDRecord* record
   }
   SizeDisc();
   // The image area in pane pixels, y downwards (the record's corners have y upwards).
-  mImageRect = mPattern->mSnapRect;
+  PlaceImageRect(mPattern->mSnapRect);
   const platform::Point c = PaneCentre();
   mArrowTip = {mPane.right - kCBEDArrowInset, c.v};
 
@@ -99,6 +100,17 @@ TCBEDParameterDialog::TCBEDParameterDialog(TCrystal* crystal, CBEDRecord* record
 }
 
 TCBEDParameterDialog::~TCBEDParameterDialog() = default;
+
+void TCBEDParameterDialog::GetImageSize(int& width, int& height) const { width = height = 0; }
+
+platform::Rect TCBEDParameterDialog::ImageRect() const { return mImageArea->mSelectionRect; }
+
+void TCBEDParameterDialog::PlaceImageRect(const platform::Rect& rect) {
+  mImageArea = std::make_unique<TSelection>(rect, this);
+  mImageArea->mLimitRect = mPane;
+  mImageArea->mClipRegion = std::make_unique<platform::TRegion>(platform::TRegion::FromRect(mPane));
+  mImageArea->Select(true);
+}
 
 platform::Point TCBEDParameterDialog::PaneCentre() const {
   return {(mPane.left + mPane.right) / 2, (mPane.top + mPane.bottom) / 2};
@@ -142,7 +154,9 @@ void TCBEDParameterDialog::SnapDisc() {
 
 void TCBEDParameterDialog::SnapImageRect() {
   mPattern->LayoutCBEDSpotPattern(mPane);
-  mPattern->SnapRectToReflections(mImageRect);
+  platform::Rect r = ImageRect();
+  mPattern->SnapRectToReflections(r);
+  PlaceImageRect(r);
 }
 
 void TCBEDParameterDialog::ShowLaueCentre(const TVector& t) {
@@ -282,7 +296,7 @@ void TCBEDParameterDialog::CollectDialogInput() {
   r.laueCentre = TVector(float(FieldNumber(*this, 7)), float(FieldNumber(*this, 8)), float(FieldNumber(*this, 9)), 0);
   // The pattern is laid out once more so that its reference reflection and beams follow the last
   // change of zone, scale or disc.
-  mPattern->mSnapRect = mImageRect;
+  mPattern->mSnapRect = ImageRect();
   mPattern->LayoutCBEDSpotPattern(mPane);
   r.referenceG = mPattern->mXDirection;
   r.discRadius = mPattern->mDiskRadius;
@@ -297,7 +311,7 @@ void TCBEDParameterDialog::CollectDialogInput() {
   std::copy(corners.corners, corners.corners + 8, r.imageCorners);
   r.includePartialDiscs = mPartialDiscs;
   mPattern->SetBeamsInImage(mPartialDiscs);
-  r.imageRect = mImageRect;
+  r.imageRect = ImageRect();
   mPattern->GetHKLTtoImageXYMatrix(r.crystalToDialog);
   r.thickness = float(FieldNumber(*this, 10));
   r.gMax = float(FieldNumber(*this, 12));
@@ -329,12 +343,13 @@ void TCBEDParameterDialog::DrawPane() {
       port.FrameRect(inside);
   }
   port.ClipRect(mPane);
-  mPattern->mSnapRect = mImageRect;
+  mPattern->mSnapRect = ImageRect();
   DrawCBEDSpotPattern(*mPattern, port, mPane);
   const platform::Point c = PaneCentre();
   port.ForeColor(kCBEDMarkRed);
   port.FrameOval(platform::MakeRect(c.h - mDiscPixels, c.v - mDiscPixels, c.h + mDiscPixels, c.v + mDiscPixels));
-  port.FrameRect(mImageRect);
+  mImageArea->DrawSelection(port, false);
+  port.ForeColor(kCBEDMarkRed);
   port.MoveTo(c.h, c.v);
   port.LineTo(mArrowTip.h, mArrowTip.v);
   // The arrow's head: two strokes back from the tip, 8 pixels long at ±25°.
@@ -385,15 +400,13 @@ void TCBEDParameterDialog::DragDisc(platform::TPlatformWindow& window) {
     mPattern->mDiskRadius = float(mDiscPixels) * mPattern->mPixelSize;
 }
 
-void TCBEDParameterDialog::DragImageRect(platform::TPlatformWindow& window, platform::Point start) {
-  const platform::Rect from = mImageRect;
-  platform::TrackMouse(window, [this, start, from](platform::Point p) {
-    const int dh = p.h - start.h, dv = p.v - start.v;
-    mImageRect = platform::MakeRect(from.left + dh, from.top + dv, from.right + dh, from.bottom + dv);
-    DrawPane();
-  });
+void TCBEDParameterDialog::DragImageRect(platform::Point start) {
+  // While snapping, a handle resizes about the centre, which the snap then puts on a reflection
+  // or half way between two.
+  mImageArea->DoConstrainedMouseDown(start,
+                                     mSnapRect ? SelectionConstraint::kCentered : SelectionConstraint::kNoConstraint);
   if (mSnapRect) SnapImageRect();
-  mPattern->mSnapRect = mImageRect;
+  mPattern->mSnapRect = ImageRect();
 }
 
 bool TCBEDParameterDialog::DoMouseDownInContent(const platform::TMouseEvent& event) {
@@ -405,8 +418,8 @@ bool TCBEDParameterDialog::DoMouseDownInContent(const platform::TMouseEvent& eve
     DragArrow(*window);
   } else if (std::hypot(double(p.h - c.h), double(p.v - c.v)) <= mDiscPixels + 3) {
     DragDisc(*window);
-  } else if (mImageRect.Contains(p)) {
-    DragImageRect(*window, p);
+  } else if (mImageArea->IsInSelection(p)) {
+    DragImageRect(p);
   } else {
     return false;
   }

@@ -4,9 +4,10 @@
 // thickness (10), largest g (12), samples per disc radius (13), voltage (31), beam limit (32) and
 // the half-width of the pattern view (28, stepped by 26 and 27). The pane (20) shows the
 // crystal's kinematical spot pattern with three red marks set by the mouse: the arrow of the
-// pattern's x axis, the convergent disc centred in the pane and the rectangle of the CBED image
-// (snapped to reflections with 24). 23 makes the disc radius follow the pattern, 25 counts discs
-// cut by the image border.
+// pattern's x axis, the convergent disc centred in the pane and the rectangle of the CBED image, a
+// selection moved from inside and resized by its handles (with 24 resized about its centre and
+// snapped to reflections). 23 makes the disc radius follow the pattern, 25 counts discs cut by
+// the image border.
 //
 // The zone axis, the view half-width and the Laue-circle centre go into the record while they are
 // typed; everything else at OK. Cancel takes nothing back.
@@ -20,6 +21,7 @@
 
 class TCrystal;
 class TRecipLattice;
+class TSelection;
 struct CBEDRecord;
 
 class TCBEDParameterDialog : public TNibDialog {
@@ -35,6 +37,9 @@ public:
   // less and a voltage of 10 kV or less (said); the control of the first refused value.
   short VerifyInput() override;
   void CollectDialogInput() override;
+  // The pane shows a pattern, not an image: the image area's selection keeps to the pane, in
+  // pane pixels, and no edge of it is taken for an image's edge.
+  void GetImageSize(int& width, int& height) const override;
 
   // The tilt of the incident beam as the Laue-circle centre [reciprocal-lattice components] or as
   // two angles [degrees] about the pattern's reference reflection and the one normal to it.
@@ -44,7 +49,7 @@ public:
   // What the pane shows, for the window's users and tests.
   TRecipLattice& Pattern() const { return *mPattern; }
   platform::Rect PatternPane() const { return mPane; }
-  platform::Rect ImageRect() const { return mImageRect; }
+  platform::Rect ImageRect() const;
   platform::Point ArrowTip() const { return mArrowTip; }
   int DiscPixels() const { return mDiscPixels; }
 
@@ -56,6 +61,9 @@ private:
   void SnapDisc();
   void SizeDisc();
   void SnapImageRect();
+  // The image area becomes the rectangle: a selection on this window, bounded by the pane, with
+  // its handles, selected.
+  void PlaceImageRect(const platform::Rect& rect);
   void ShowLaueCentre(const TVector& laueCentre);
   // The two tilt angles of the Laue-circle centre, into 60 and 61.
   void ShowTiltAngles(const TVector& laueCentre);
@@ -64,13 +72,13 @@ private:
   void DrawPane();
   void DragArrow(platform::TPlatformWindow& window);
   void DragDisc(platform::TPlatformWindow& window);
-  void DragImageRect(platform::TPlatformWindow& window, platform::Point start);
+  void DragImageRect(platform::Point start);
 
   CBEDRecord* mRecord;
   TCrystal* mCrystal;
   std::unique_ptr<TRecipLattice> mPattern;
   platform::Rect mPane;
-  platform::Rect mImageRect;
+  std::unique_ptr<TSelection> mImageArea;
   platform::Point mArrowTip;
   int mDiscPixels = 0;
   bool mSnapRect = true;

@@ -299,6 +299,72 @@ TEST_F(CBEDCommand, TheDraggedImageAreaSnapsToReflectionsAndBecomesTheRecords) {
   EXPECT_EQ(record.imageRect, after);
 }
 
+// The image area is a selection with handles: a press inside moves it, a corner or edge handle
+// resizes it, about its centre while "snap" (24) is on. The area opens centred on the 000 disc in
+// the pane's centre, so a rectangle resized about its centre stays where the snap puts it.
+TEST_F(CBEDCommand, TheImageAreaMovesFromInsideAndResizesByItsHandles) {
+  ASSERT_NE(Document(), nullptr);
+  TQuestionRecorder quiet;
+  enum class Grab { kInside, kCorner, kEdge };
+  struct Case {
+    Grab grab;
+    bool snap;
+    int dh, dv;          // the drag
+    int dl, dt, dr, db;  // the expected change of the edges (the inside drag with snap aside)
+  };
+  const Case cases[] = {
+      {Grab::kInside, false, 37, 11, 37, 11, 37, 11},
+      {Grab::kInside, true, 37, 11, 0, 0, 0, 0},
+      {Grab::kCorner, false, 20, 10, 0, 0, 20, 10},
+      {Grab::kCorner, true, 20, 10, -20, -10, 20, 10},
+      // Centred, an edge moved by d grows the rectangle by d, half on each side (160 + 15 = 175).
+      {Grab::kEdge, false, -15, 7, -15, 0, 0, 0},
+      {Grab::kEdge, true, -15, 7, -7, 0, 8, 0},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << "grab " << int(t.grab) << " snap " << t.snap);
+    CBEDRecord record;
+    record.zoneAxis = TVector(1, 1, 1, 0);
+    TCBEDParameterDialog dialog(Document()->Crystal(), &record);
+    dialog.Draw();
+    platform::TPlatformWindow& w = *dialog.PlatformWindow();
+    if (!t.snap) w.ClickControl(QrvsId(24));
+    ASSERT_EQ(dialog.GetControlValue(24), t.snap ? 1 : 0);
+    const platform::Rect pane = dialog.PatternPane();
+    const platform::Point centre{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+    const platform::Rect b = dialog.ImageRect();
+    // The handles lie clear of the arrow (along +x from the centre) and of the disc.
+    ASSERT_LT(dialog.DiscPixels() + 3, b.Width() / 2);
+    const platform::Point from = t.grab == Grab::kInside   ? platform::Point{b.left + 20, b.top + 20}
+                                 : t.grab == Grab::kCorner ? platform::Point{b.right, b.bottom}
+                                                           : platform::Point{b.left, (b.top + b.bottom) / 2};
+    platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+    platform::PostMouseDown(w, from);
+    platform::PostMouseMove(w, {from.h + t.dh / 2, from.v + t.dv / 2});
+    platform::PostMouseMove(w, {from.h + t.dh, from.v + t.dv});
+    platform::PostMouseUp(w, {from.h + t.dh, from.v + t.dv});
+    platform::DeliverPostedEvents();
+    const platform::Rect after = dialog.ImageRect();
+    if (t.grab == Grab::kInside && t.snap) {
+      // Moved, then its centre on a spot or half way between two: the size stays.
+      EXPECT_EQ(after.Width(), b.Width());
+      EXPECT_EQ(after.Height(), b.Height());
+      EXPECT_NE(after, b);
+    } else {
+      EXPECT_EQ(after, platform::MakeRect(b.left + t.dl, b.top + t.dt, b.right + t.dr, b.bottom + t.db));
+    }
+    dialog.HandleCommand(FourChar("ok  "));
+    ASSERT_TRUE(dialog.Done());
+    EXPECT_EQ(record.imageRect, after);
+    // The corners [1/Å], y upwards: left top, right top, left bottom, right bottom.
+    const double k = (pane.right - pane.left) / 2.0;
+    const double x0 = (after.left - centre.h) / k, x1 = (after.right - centre.h) / k;
+    const double y0 = (centre.v - after.top) / k, y1 = (centre.v - after.bottom) / k;
+    const double corners[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(record.imageCorners[i], corners[i], 1e-5) << i;
+  }
+}
+
 TEST_F(CBEDCommand, MultisliceRefusesAZoneOtherThanTheDocuments) {
   ASSERT_NE(Document(), nullptr);
   TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
