@@ -92,6 +92,13 @@ void TEDDWindow::Resized() {
   Draw();
 }
 
+void TEDDWindow::ResetPanAndZoom() {
+  mImageZoom = 1;
+  mImageCenterH = (mImageArea.left + mImageArea.right) / 2;
+  mImageCenterV = (mImageArea.top + mImageArea.bottom) / 2;
+  TWindow::ResetPanAndZoom();
+}
+
 TEDDWindow::~TEDDWindow() = default;
 
 void TEDDWindow::EnableControls(std::initializer_list<int> ids, bool enable) {

@@ -34,6 +34,9 @@ public:
   void Select() override;
   // The image area follows the layout; the image is centred in it again.
   void Resized() override;
+  // The image at its fitted size in the middle of the image area again, and the window base's
+  // zoom and offsets back to 1 and 0 (a double-click on the magnifying glass).
+  void ResetPanAndZoom() override;
   platform::Rect GetImageWindowRect() const override { return mDisplayRect; }
 
   // Image pixels and port points through the display rectangle.

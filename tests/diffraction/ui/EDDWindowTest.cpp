@@ -14,6 +14,8 @@
 #include "peaks/DiffractionSpotCriteria.h"
 #include "cip/ui/TAmplitudeResidualTable.h"
 #include "cip/ui/TDiffractionDataTable.h"
+#include "app/ToolTypes.h"
+#include "app/ui/TNibToolWindow.h"
 #include "diffraction/ui/TEDDWindow.h"
 #include "peaks/ui/TSelectLatticeDialog.h"
 #include "image/ImageServices.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "platform/TickClock.h"
 #include "tests/peaks/SyntheticSpotPatterns.h"
 #include "tests/app/ui/AppTestSupport.h"
 
@@ -191,6 +194,43 @@ TEST(EDDWindow, TheImageControlWindowShowsTheAnalysedImage) {
     EXPECT_FALSE(shown.empty());
   }
   InstallImageHooks(previous);
+}
+
+// Zoomed with the window's magnifying glass and panned with its hand, the window is reset by a
+// double-click on the program palette's magnifying glass: the image fitted and centred again.
+TEST(EDDWindow, DoubleClickOnThePaletteMagnifierResetsItsZoomAndCentre) {
+  auto* palette = new TNibToolWindow;
+  gToolWindow = palette;
+  std::unique_ptr<TEDDWindow> w = OpenEDDWindow();
+  const platform::Rect fitted = w->GetImageWindowRect();
+  ASSERT_TRUE(w->HandleCommand(FourChar("d405")));
+  ClickImagePoint(*w, 100, 60);
+  ASSERT_TRUE(w->HandleCommand(FourChar("d406")));
+  const platform::Point from{(fitted.left + fitted.right) / 2, (fitted.top + fitted.bottom) / 2};
+  platform::PostMouseDown(*w->PlatformWindow(), from);
+  platform::PostMouseMove(*w->PlatformWindow(), {from.h + 30, from.v - 20});
+  platform::PostMouseUp(*w->PlatformWindow(), {from.h + 30, from.v - 20});
+  platform::DeliverPostedEvents();
+  w->SetZoomAndPan(1.1, 4, -2);
+  ASSERT_NE(w->GetImageWindowRect(), fitted);
+  ASSERT_NE(w->ZoomFactor(), 1.0f);
+
+  const platform::Rect r = palette->ToolRect(kMagnifyingGlassTool);
+  const platform::Point on{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  for (int click = 0; click < 2; ++click) {
+    platform::PostMouseDown(*palette->PlatformWindow(), on);
+    platform::PostMouseUp(*palette->PlatformWindow(), on);
+    platform::DeliverPostedEvents();
+  }
+  EXPECT_EQ(w->ZoomFactor(), 1.0f);
+  EXPECT_EQ(w->GetImageWindowRect(), fitted);
+  EXPECT_EQ(w->Zoom(), 1.0);
+  EXPECT_EQ(w->PanX(), 0.0);
+  EXPECT_EQ(w->PanY(), 0.0);
+  w.reset();
+  gToolWindow = nullptr;
+  DeleteWindow(palette);
 }
 
 TEST(EDDWindow, MagnifyingGlassFactors) {
