@@ -19,6 +19,9 @@
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
 #include "image/ui/ImageWindowHooks.h"
+#include "image/ui/TImportRawFileDialog.h"
+#include "multislice/TSimulation.h"
+#include "specimen/TSpecimen.h"
 #include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
 #include "imagewindow/TImageCalculator.h"
 #include "script/ui/TScriptWindow.h"
@@ -31,12 +34,27 @@
 #include "document/ui/SpecimenSimulationDialogs.h"
 #include "multislice/ui/TCBEDParameterDialog.h"
 #include "diffraction/ui/TDPDialog.h"
+#include "diffraction/BlochKernels.h"
+#include "specimen/ScatteringFactors.h"
 #include "latticeimage/ui/TNuvarWindow.h"
 #include "document/ui/TPhasePlateEditDialog.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "refinement/ui/ImageMatchingCommands.h"
 
 void InstallQuorvalisSubsystems() {
+  // Computed absorption takes its thermal-diffuse factors from the diffraction code's tables.
+  InstallAbsorptiveFactors(&bloch::atom);
+  // The raw-import dialog shows the current simulation's image size and cell angle beside the
+  // file's own.
+  InstallSimulationSamplingSource([]() -> std::optional<TSimulationSampling> {
+    if (gCurrentSimulation == nullptr) return std::nullopt;
+    TSimulationSampling sampling;
+    sampling.width = gCurrentSimulation->mNx;
+    sampling.height = gCurrentSimulation->mNy;
+    if (const TSpecimen* specimen = gCurrentSimulation->mSpecimen.source)
+      sampling.cellAngle = specimen->GetSpecimenGamma();
+    return sampling;
+  });
   InstallImageWindowHooks();
   InstallImageFileHooks();
   InstallImageCalculatorCommand();

@@ -6,6 +6,7 @@
 #include "platform/FormatText.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 std::int32_t gImportFileWidth = 0;
@@ -24,7 +25,16 @@ constexpr int kDataTypePopup = 4;
 // The bytes of one value of the type; 0 for types the dialog does not offer.
 constexpr auto ElementBytes = RawImportElementBytes;
 
+TSimulationSamplingSource& SimulationSamplingSource() {
+  static TSimulationSamplingSource source;
+  return source;
+}
+
 }  // namespace
+
+void InstallSimulationSamplingSource(TSimulationSamplingSource source) {
+  SimulationSamplingSource() = std::move(source);
+}
 
 TImportRawFileDialog::TImportRawFileDialog(RawImageFileRecord* record)
     : TNibDialog("Quantitative", "ImportData"),
@@ -55,10 +65,13 @@ TImportRawFileDialog::TImportRawFileDialog(RawImageFileRecord* record)
   SetFieldInteger(*this, 3, mFileSize);
   SetFieldInteger(*this, kOffset, mHeaderOffset);
   SetControlValue(12, record->swapBytes ? 1 : 0);
-  // The sampling of the open structure's simulated images; none here.
-  SetFieldInteger(*this, 58, 0);
-  SetFieldInteger(*this, 59, 0);
-  SetDialogItemText(60, platform::FormatText("%.2f", 90.0));
+  // The sampling of the open structure's simulated images, the angle as the image shows it
+  // (y downwards): 0, 0 and 90 without a simulation.
+  const TSimulationSamplingSource& source = SimulationSamplingSource();
+  const TSimulationSampling simulation = (source ? source() : std::nullopt).value_or(TSimulationSampling{});
+  SetFieldInteger(*this, 58, simulation.width);
+  SetFieldInteger(*this, 59, simulation.height);
+  SetDialogItemText(60, platform::FormatText("%.2f", 180.0 - simulation.cellAngle));
   SetDialogItemText(kAngle, platform::FormatText("%.2f", angle));
   if (PlatformWindow() != nullptr) PlatformWindow()->FocusControl(platform::QrvsId(kWidth));
 }

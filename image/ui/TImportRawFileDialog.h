@@ -2,8 +2,24 @@
 // Asks how to read a file of raw pixels: size, pixel type, header length, byte order and cell
 // angle, guessing a square size from the file's length.
 
+#include <functional>
+#include <optional>
+
 #include "app/ui/TNibDialog.h"
 #include "image/RawImageFileRecord.h"
+
+// The sampling of the images of the current simulation, shown beside the raw file's own for
+// comparison: their width and height [pixels] and the cell angle between x and y [degrees].
+struct TSimulationSampling {
+  long width = 0;
+  long height = 0;
+  float cellAngle = 90;
+};
+// Gives the current simulation's sampling, or nothing without one.
+using TSimulationSamplingSource = std::function<std::optional<TSimulationSampling>()>;
+// Installed at start-up by the program, which knows the simulations; without it the dialog shows
+// no simulation.
+void InstallSimulationSamplingSource(TSimulationSamplingSource source);
 
 // The last confirmed import of the run; a file of the same size opens with its size and angle.
 extern std::int32_t gImportFileWidth;

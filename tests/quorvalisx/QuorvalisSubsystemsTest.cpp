@@ -3,7 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "app/ui/TDisplayWindow.h"
+#include "app/ui/TQuorvalisApp.h"
+#include "crystal/TCrystal.h"
+#include "diffraction/BlochKernels.h"
+#include "multislice/TSimulation.h"
+#include "numeric/TArray.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "specimen/TMicroscope.h"
+#include "specimen/TQuorvalisDataRec.h"
+#include "specimen/TSpecimen.h"
+#include "tests/app/ui/AppTestSupport.h"
+#include "tests/crystal/CrystalTestSupport.h"
 
 namespace {
 
@@ -23,6 +43,91 @@ TEST(QuorvalisSubsystems, EveryImageCommandHasAnActionOnceInstalled) {
   EXPECT_EQ(missing, "") << "image commands with no action";
   ASSERT_NE(FindImageCommand(platform::FourChar("fpks")), nullptr);
   EXPECT_TRUE(FindImageCommand(platform::FourChar("fpks"))->action);
+}
+
+// With the program's wiring, the three absorption types of one silicon atom (B = 0.5 Å²) in a
+// 4 Å cubic cell: none, a fixed fraction of the elastic part, and the thermal-diffuse absorptive
+// factors of the diffraction code's tables (before, the computed kind had no absorptive part).
+TEST(QuorvalisSubsystems, ComputedAbsorptionTakesTheDiffractionTablesFactors) {
+  InstallQuorvalisSubsystems();
+  TCrystal crystal;
+  SetCell(crystal, 4, 4, 4, 90, 90, 90);
+  SetBasis(crystal, {MakeAtom(14, 0, 0, 0, 0.5f)});
+  crystal.SetAtomTypes();
+  ASSERT_TRUE(crystal.ApplySymmops());
+  const double kV = CurrentMicroscope().mVoltage, conversion = 47.874 / 64;
+  const long n = 16;
+  for (const std::int32_t type : {kNoAbsorption, kProportionalAbsorption, kComputedAbsorption}) {
+    SCOPED_TRACE(type);
+    TSpecimen specimen(&crystal, TQuorvalisDataRec());
+    specimen.mAbsorptionType = type;
+    specimen.mAbsorptionPercent = 10;
+    TArray v(n, n, kComplexArray);
+    ASSERT_TRUE(specimen.Calculate2DPotential(&v, false));
+    v.FFT();
+    for (const auto& [h, k] : {std::pair{0L, 0L}, {1L, 0L}, {2L, 1L}}) {
+      SCOPED_TRACE(testing::Message() << h << k);
+      const float scale = 1.0f / float(n * n);
+      const std::complex<double> value(*v.GetRealHK(h, k) * scale, *v.GetImagHK(h, k) * scale);
+      const double s = std::sqrt(double(h * h + k * k)) / 4 / 2;
+      double fr = 0, fi = 0;
+      ASSERT_EQ(bloch::atom("Si", 0.5, s, kV, fr, fi), 0);
+      EXPECT_GT(value.real(), 0);
+      if (type == kNoAbsorption) {
+        EXPECT_EQ(value.imag(), 0);
+      } else if (type == kProportionalAbsorption) {
+        EXPECT_NEAR(value.imag(), 0.1 * value.real(), 1e-5);
+      } else {
+        EXPECT_NEAR(value.real(), conversion * fr, 1e-5);
+        EXPECT_NEAR(value.imag(), conversion * fi, 1e-5);
+        // Thermal-diffuse absorption of a light atom at room-temperature B: a few tenths of a
+        // percent to a few percent of the elastic potential.
+        EXPECT_GT(value.imag(), 0.001 * value.real());
+        EXPECT_LT(value.imag(), 0.05 * value.real());
+      }
+    }
+  }
+}
+
+// Opening a file of unknown format asks for its layout; beside it, items 58 to 60 show the
+// sampling of the open structure's simulated images (width, height and the angle between the
+// image's x and y axes, y downwards), or 0, 0 and 90.00 with no structure open.
+TEST(QuorvalisSubsystems, RawImportShowsTheCurrentSimulationsSampling) {
+  namespace fs = std::filesystem;
+  TScratchHome home("RawImportSampling");
+  InstallQuorvalisSubsystems();
+  auto application = std::make_unique<TQuorvalisApp>();
+  gTheApp = application.get();
+  gDisplayWindow = new TDisplayWindow(platform::MakeRect(200, 120, 712, 632), nullptr);
+  const fs::path raw = home.Folder() / "frame.raw";
+  std::ofstream(raw, std::ios::binary) << std::string(4096, '\0');
+  std::vector<std::vector<std::string>> shown;
+  TQuestionRecorder recorder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::Dialog && q.window != nullptr && q.window->HasControl(platform::QrvsId(58))) {
+      std::vector<std::string> items;
+      for (int id : {58, 59, 60}) items.push_back(q.window->GetControlText(platform::QrvsId(id)));
+      shown.push_back(items);
+    }
+    a.command = platform::FourChar("not!");
+    return a;
+  });
+  application->OpenFinderFile(raw);
+  // Silicon seen along [111]: a hexagonal specimen cell of 120°, 60° between the image's axes.
+  fs::copy_file(fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples" / "Si111.at", home.Folder() / "Si111.at");
+  application->OpenStructureFile(home.Folder() / "Si111.at");
+  ASSERT_NE(gCurrentSimulation, nullptr);
+  const long nx = gCurrentSimulation->mNx, ny = gCurrentSimulation->mNy;
+  EXPECT_GT(nx, 0);
+  EXPECT_GT(ny, 0);
+  application->OpenFinderFile(raw);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], (std::vector<std::string>{"0", "0", "90.00"}));
+  EXPECT_EQ(shown[1], (std::vector<std::string>{std::to_string(nx), std::to_string(ny), "60.00"}));
+  application.reset();
+  gTheApp = nullptr;
+  delete gDisplayWindow;
+  gDisplayWindow = nullptr;
 }
 
 }  // namespace
