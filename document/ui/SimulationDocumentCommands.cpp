@@ -149,7 +149,10 @@ bool DocumentCommand(TQuorvalisDataObject& d, std::uint32_t id) {
       return true;
     }
     case FourChar("dfpg"):
-      if (auto* layered = dynamic_cast<TLayeredSimulation*>(d.GetSimulation())) DefinePhasegratings(*layered);
+      // The layers are part of the structure file.
+      if (auto* layered = dynamic_cast<TLayeredSimulation*>(d.GetSimulation());
+          layered && DefinePhasegratings(*layered))
+        d.mModified = true;
       return true;
     case FourChar("stpg"): {
       auto* layered = dynamic_cast<TLayeredSimulation*>(d.GetSimulation());

@@ -77,13 +77,15 @@ bool TDefineLayersDialog::DoDialogCommand(std::uint32_t cmd) {
     case platform::FourChar("dg03"):
       if (row < 0) return true;
       mSimulation.DeleteLayer(row);
+      mChanged = true;
       // The same row, or the one before when the last went.
       RefreshPhasegratingList(row < mSimulation.mLayers.NumberOfLayers() ? row : row - 1);
       return true;
     case platform::FourChar("dg04"):
       if (row < 0) return true;
-      mSimulation.ShowLayer(row,
-                            [](std::string& name, float& thickness) { return RunLayerInfoDialog(name, thickness, 2); });
+      if (mSimulation.ShowLayer(
+              row, [](std::string& name, float& thickness) { return RunLayerInfoDialog(name, thickness, 2); }))
+        mChanged = true;
       RefreshPhasegratingList(row);
       return true;
     case platform::FourChar("dg05"): {
@@ -94,8 +96,10 @@ bool TDefineLayersDialog::DoDialogCommand(std::uint32_t cmd) {
         return true;
       }
       if (mSimulation.DefineLayer(
-              *file, [](std::string& name, float& thickness) { return RunLayerInfoDialog(name, thickness, 4); }))
+              *file, [](std::string& name, float& thickness) { return RunLayerInfoDialog(name, thickness, 4); })) {
+        mChanged = true;
         RefreshPhasegratingList(mSimulation.mLayers.NumberOfLayers() - 1);
+      }
       return true;
     }
     default:
@@ -103,7 +107,8 @@ bool TDefineLayersDialog::DoDialogCommand(std::uint32_t cmd) {
   }
 }
 
-void DefinePhasegratings(TLayeredSimulation& simulation) {
+bool DefinePhasegratings(TLayeredSimulation& simulation) {
   TDefineLayersDialog dialog(simulation);
   dialog.DoModal();
+  return dialog.LayersChanged();
 }

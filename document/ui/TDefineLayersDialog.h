@@ -19,15 +19,18 @@ public:
   // The selected row (from 0), or −1 when there is none.
   int SelectedLayer() const;
   void SelectLayer(int row);
+  // Whether a layer was added, edited or deleted.
+  bool LayersChanged() const { return mChanged; }
 
 private:
   void RefreshPhasegratingList(int selected);
   TLayeredSimulation& mSimulation;
+  bool mChanged = false;
 };
 
 // The rows of the list: "<n>  <name>  dz = <thickness>Å".
 std::vector<std::string> LayerListRows(const TLayerList& layers);
 // The name and slice-thickness dialog of a layer; true on OK with the answers.
 bool RunLayerInfoDialog(std::string& name, float& sliceThickness, int thicknessDecimals);
-// Runs the dialog on the simulation.
-void DefinePhasegratings(TLayeredSimulation& simulation);
+// Runs the dialog on the simulation; true when the layers changed (the structure file holds them).
+bool DefinePhasegratings(TLayeredSimulation& simulation);

@@ -17,6 +17,7 @@
 #include "document/ui/ParameterDialogRestore.h"
 #include "document/ui/ParameterPopUps.h"
 #include "multislice/ui/THKLDialog.h"
+#include "document/ui/TDefineLayersDialog.h"
 #include "document/ui/TLayerListDialog.h"
 #include "document/ui/TPhasePlateEditDialog.h"
 #include "platform/FormatText.h"
@@ -85,9 +86,6 @@ TLayeredStructureDialog::TLayeredStructureDialog(TQuorvalisDataObject& document)
   SetControlTitle(50, AbsorptionBoxTitle(s.mAbsorptionType));
   SetControlTitle(214, m.mPhasePlate ? (m.mPhasePlate->mActive ? "Active" : "Inactive") : "None");
   if (!m.mPhasePlate) DisableControlByID(platform::QrvsId(214));
-  // Layers are defined from potential files in the engine's own dialog, which this window
-  // cannot reach yet.
-  DisableControlByID(platform::QrvsId(21));
   RefreshTilts();
   SelectDialogItemText(3);
 }
@@ -96,6 +94,23 @@ void TLayeredStructureDialog::ShowSequence() {
   SetDialogItemText(18, std::to_string(mLayers.NumberOfLayers()));
   SetDialogItemText(20, ShortSequenceText(mLayers.mSequenceText));
   SetDialogItemText(34, platform::FormatText("%.1f", mLayers.mTotalThickness));
+}
+
+void TLayeredStructureDialog::DefineLayers() {
+  auto* simulation = dynamic_cast<TLayeredSimulation*>(mDocument.GetSimulation());
+  if (simulation == nullptr) return;
+  if (DefinePhasegratings(*simulation)) {
+    mDocument.mModified = true;
+    mLayersDefined = true;
+  }
+  if (mLayers.NumberOfLayers() < 1) return;
+  // The first layer's potential file gave the cell; OK stores it into the document.
+  const TSimulationSpecimen& cell = simulation->mSpecimen;
+  SetDialogItemText(3, platform::FormatText("%.4f", cell.a));
+  SetDialogItemText(4, platform::FormatText("%.4f", cell.b));
+  SetDialogItemText(8, platform::FormatText("%.2f", cell.GammaDegrees()));
+  SetDialogItemText(36, platform::FormatText("%.2f", double(cell.gMax)));
+  SetDialogItemText(18, std::to_string(mLayers.NumberOfLayers()));
 }
 
 void TLayeredStructureDialog::StackLayers() {
@@ -125,6 +140,7 @@ void TLayeredStructureDialog::StackLayers() {
 
 bool TLayeredStructureDialog::DoDialogCommand(std::uint32_t cmd) {
   switch (cmd) {
+    case FourChar("dg21"): DefineLayers(); return true;
     case FourChar("dg22"): StackLayers(); return true;
     case FourChar("dg42"):
       if (DisplayStoredAmplitudeHKL(mDocument, TVector(0, 0, 1, 0))) {
@@ -222,6 +238,8 @@ bool RunLayeredStructureDialog(TQuorvalisDataObject& document) {
   TLayeredStructureDialog dialog(document);
   if (dialog.DoModal() != 1) {
     restore.Restore();
+    // Layers defined in the dialog stay: the file now differs from the one on the disk.
+    if (dialog.LayersDefined()) document.mModified = true;
     return false;
   }
   document.UpdateAfterStructureEdit();

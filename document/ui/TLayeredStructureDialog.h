@@ -25,12 +25,18 @@ public:
   TStructureEntries Entries() const;
   // The live rule of a field after it was typed into.
   void FieldTyped(int id);
+  // Runs the define-layers dialog on the document's simulation; with layers, shows the cell, the
+  // g-max and the number of layers they gave.
+  void DefineLayers();
   // Runs the stacking dialog on the document's layers and shows the new sequence and total.
   void StackLayers();
+  // Whether layers were added, edited or deleted through the dialog (Cancel keeps them).
+  bool LayersDefined() const { return mLayersDefined; }
 
 private:
   void ShowSequence();
   TLayerList& mLayers;
+  bool mLayersDefined = false;
 };
 
 // The sequence text as item 20 shows it: cut to 15 characters and "..." when longer than 14.

@@ -9,11 +9,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "app/UserMessages.h"
 #include "app/TStructureDocument.h"
+#include "crystal/TCrystal.h"
 #include "specimen/TSpecimen.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -296,6 +298,68 @@ TEST_F(LayeredParameters, StackingCommandFollowsTheDialog) {
   EXPECT_TRUE(commands.command(407));
   EXPECT_EQ(simulation.mNumSlices, 10);
   EXPECT_EQ(document->mCalculationState, 3);
+}
+
+// A new layered structure gets its layers from its parameter dialog: "Define Layers..." opens
+// the layer dialog, the potential file added there gives the cell, g-max and layer count the
+// dialog then shows, and OK stores that cell. Layers added are kept even when the dialog is
+// cancelled, and the document asks to be saved.
+TEST_F(LayeredParameters, DefineLayersGivesTheCellOfTheFirstLayer) {
+  // The layer: the potential of an empty oblique cell of 4.5 × 4.2 Å at 120°; its file keeps the
+  // g-max its sampling allowed (2/3 of the Nyquist frequency: 1.78/Å).
+  TSimulation layer(BareSpecimen(4.5, 4.2, 3.0, 120, 2.0f), MicroscopeAt(200), mHome.Folder() / "oblique.at");
+  ASSERT_TRUE(layer.CalculatePotential(false));
+  ASSERT_NEAR(layer.mGMax, 1.78f, 0.005f);
+  const fs::path pout = mHome.Folder() / "oblique.pout";
+  ASSERT_TRUE(fs::exists(pout));
+
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    const fs::path file = mHome.Folder() / (ok ? "new.lay" : "cancelled.lay");
+    auto document = std::make_unique<TQuorvalisDataObject>(TQuorvalisDataObject::NewStructure{true}, file, nullptr);
+    ASSERT_TRUE(document->IsOpen());
+    ASSERT_EQ(document->LayerList()->NumberOfLayers(), 0);
+    int round = 0, stackRounds = 0;
+    bool defineEnabled = false;
+    std::vector<std::string> shown, asked;
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::OpenPanel) {
+        a.file = pout;
+        return a;
+      }
+      if (q.kind != platform::QuestionKind::Dialog) return a;
+      asked.push_back(q.layout);
+      if (q.layout == "NewStackPG") {
+        // Add one layer, then close the dialog.
+        a.command = FourChar(stackRounds++ == 0 ? "dg05" : "ok  ");
+      } else if (q.layout == "InfoLay") {
+        a.command = FourChar("ok  ");
+      } else if (q.layout == "Parameters") {
+        if (round++ == 0) {
+          defineEnabled = q.window->IsControlEnabled(platform::QrvsId(21));
+          a.command = FourChar("dg21");
+        } else {
+          for (const int item : {3, 4, 8, 36, 18}) shown.push_back(q.window->GetControlText(platform::QrvsId(item)));
+          a.command = FourChar(ok ? "ok  " : "not!");
+        }
+      }
+      return a;
+    });
+    EXPECT_EQ(RunLayeredStructureDialog(*document), ok);
+    EXPECT_TRUE(defineEnabled);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Parameters", "NewStackPG", "InfoLay", "NewStackPG", "Parameters"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"4.5000", "4.2000", "120.00", "1.78", "1"}));
+    ASSERT_EQ(document->LayerList()->NumberOfLayers(), 1);
+    EXPECT_EQ(document->LayerList()->mLayers[0].name, "oblique");
+    EXPECT_TRUE(document->IsDirty());
+    if (ok) {
+      EXPECT_FLOAT_EQ(document->mCrystal->mA, 4.5f);
+      EXPECT_FLOAT_EQ(document->mCrystal->mB, 4.2f);
+      EXPECT_NEAR(document->mCrystal->mGamma, 120 * std::numbers::pi / 180, 1e-5);
+      EXPECT_NEAR(document->GetSpecimen()->mGMax, 1.78f, 0.005f);
+    }
+  }
 }
 
 }  // namespace
