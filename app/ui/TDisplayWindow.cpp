@@ -12,7 +12,12 @@
 #include "app/ui/ClipboardTransfer.h"
 #include "app/ui/TClipBoard.h"
 #include "app/ui/TCursorWindow.h"
+#include "app/ui/TNibDialog.h"
+#include "app/ui/TQuorvalisApp.h"
 #include "app/ui/ToolPalette.h"
+#include "app/ui/VersionCheck.h"
+#include "platform/FormatText.h"
+#include "platform/ui/WebPage.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "platform/Geometry.h"
@@ -332,7 +337,13 @@ void TDisplayWindow::Resized() {
   Draw();
 }
 
-void TDisplayWindow::Activated() { TWindow::Activated(); }
+void TDisplayWindow::Activated() {
+  TWindow::Activated();
+  SetToolSection(ToolSection::kDisplayToolSection);
+  // Another program may have put a picture on the system clipboard while we were behind it.
+  CheckScrap();
+  if (mDocument != nullptr && mHooks.activated) mHooks.activated();
+}
 
 bool TDisplayWindow::ImagePixelUnder(platform::Point where, const platform::Rect& drawn, int width, int height,
                                      double angleDegrees, int* column, int* row) {
@@ -384,7 +395,20 @@ void TDisplayWindow::ShowCursorReadOut(platform::Point where) {
                                  std::atan2(z[1], z[0]));
 }
 
+void TDisplayWindow::OfferNewerVersion() {
+  if (!gHasLaterVersion || gHasNotifiedVersionUpdate) return;
+  gHasNotifiedVersionUpdate = true;
+  TNibDialog dialog("main", "UpdateApplication");
+  const TVersionNumber running = RunningVersion();
+  dialog.SetDialogItemText(3, platform::FormatText("%d.%d.%d", running.mMajor, running.mMinor, running.mIncremental));
+  dialog.SetDialogItemText(4, platform::FormatText("%d.%d.%d", gCurrentVersionNumberMajor, gCurrentVersionNumberMinor,
+                                                   gCurrentVersionNumberIncremental));
+  if (dialog.DoModal() == 0) return;
+  if (const auto page = UpdatePageAddress()) platform::OpenWebPage(*page);
+}
+
 void TDisplayWindow::DoIdle() {
+  OfferNewerVersion();
   if (PlatformWindow() == nullptr) return;
   platform::Point where = platform::GetMouse(*PlatformWindow());
   ScreenToObject(where);

@@ -34,6 +34,8 @@ struct TDisplayDocumentHooks {
   // among them): told before it goes out and after it has come back.
   std::function<void(std::uint32_t id)> starting;
   std::function<void(std::uint32_t id)> ended;
+  // The window came to the front: the document shows its atom kinds in the atoms palette.
+  std::function<void()> activated;
   // Why a document command is dimmed now, when the person can change that; empty otherwise.
   std::function<std::string(std::uint32_t id)> whyDisabled;
 };
@@ -102,6 +104,9 @@ public:
   // The area (object coordinates) of the world shown on the window.
   void UpdateRect(const platform::Rect& area);
   void Resized() override;
+  // Coming to the front: the tool palette shows the display tools, a picture another program put
+  // on the system clipboard becomes the program clipboard's, and the atoms palette shows the
+  // document's atom kinds.
   void Activated() override;
   // Ends the typing of the text being edited on this window, if any.
   void DeactivateCurrentTextObject();
@@ -164,7 +169,8 @@ public:
   // object is a simulated image; over its pixels, the value there (amplitude and phase of complex
   // pixels); elsewhere left as it was.
   void ShowCursorReadOut(platform::Point where);
-  // The read-out of the cursor's place in the window.
+  // Once per run, when the start-up check found a later version: the offer to download it. Then
+  // the read-out of the cursor's place in the window.
   void DoIdle() override;
 
   // TObjectWindow
@@ -174,6 +180,7 @@ public:
   void ObjectDestroyed(TObject& object) override;
 
 private:
+  void OfferNewerVersion();
   bool OwnCommand(std::uint32_t id);
   bool OwnCommandStatus(std::uint32_t id, bool* enabled, bool* checked);
   bool EditCommandStatus(std::uint32_t id, bool* enabled);

@@ -97,3 +97,12 @@ std::optional<std::string> UpdateCheckAddress() {
   if (address == nullptr || *address == '\0') return std::nullopt;
   return std::string(address);
 }
+
+std::optional<std::string> UpdatePageAddress() {
+  auto address = UpdateCheckAddress();
+  if (!address) return std::nullopt;
+  const auto slash = address->rfind('/');
+  const auto scheme = address->find("//");
+  if (slash != std::string::npos && (scheme == std::string::npos || slash > scheme + 1)) address->resize(slash + 1);
+  return address;
+}

@@ -32,3 +32,7 @@ std::optional<std::string> DownloadVersionText(const std::string& address);
 // The address of the version text: $QUORVALIS_UPDATE_URL; nothing when it is unset or empty,
 // which turns the check off.
 std::optional<std::string> UpdateCheckAddress();
+
+// The page that offers the newer version: the folder of the version text's address (where the
+// downloads lie); nothing without an address.
+std::optional<std::string> UpdatePageAddress();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationFunctions.h"
@@ -53,7 +54,18 @@ public:
   }
 };
 
+TAtomPaletteSimulation& PaletteSimulation() {
+  static TAtomPaletteSimulation simulation;
+  return simulation;
+}
+
+bool KindsShown() {
+  const TAtomPaletteSimulation& simulation = PaletteSimulation();
+  return !simulation.showsKinds || simulation.showsKinds();
+}
+
 void AtomStylesChanged() {
+  if (PaletteSimulation().restyleSpecimen) PaletteSimulation().restyleSpecimen();
   if (gDisplayWindow != nullptr) gDisplayWindow->DoUpdate();
 }
 
@@ -81,7 +93,7 @@ void DrawAtomWindow(TAtomWindow& window) {
   const platform::Rect bounds = port.Bounds();
   port.EraseRect(bounds);
   const TAtomPaletteState& state = PaletteState();
-  if (state.kindCount == 0 || state.atomKinds == nullptr) {
+  if (state.kindCount == 0 || state.atomKinds == nullptr || !KindsShown()) {
     port.Flush();
     return;
   }
@@ -111,6 +123,7 @@ void DrawAtomWindow(TAtomWindow& window) {
 }
 
 bool AtomWindowMouseDown(TAtomWindow& window, const platform::TMouseEvent& event) {
+  if (!KindsShown()) return false;
   const ToolType tool = GetCurrentTool();
   const TAtomPaletteState& state = PaletteState();
   const int column = event.where.h >= 0 ? event.where.h / kColumnWidth : -1;
@@ -155,6 +168,11 @@ void SetAtomRadius(TAtom& atom) {
   atom.radius = *radius;
   if (atom.atomicNumber >= 1 && atom.atomicNumber <= kNumElements)
     gCovRad[atom.atomicNumber - 1] = *radius;
+}
+
+TAtomPaletteSimulation InstallAtomPaletteSimulation(TAtomPaletteSimulation simulation) {
+  std::swap(PaletteSimulation(), simulation);
+  return simulation;
 }
 
 void InstallAtomPalette() {

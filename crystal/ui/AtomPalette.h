@@ -6,6 +6,7 @@
 // the colour tool gives the element the colour chosen in the image control window.
 
 #include <cstdint>
+#include <functional>
 
 class TAtomList;
 class TAtomWindow;
@@ -16,6 +17,17 @@ struct TMouseEvent;
 
 // Installs the palette's drawing and clicks, and the crystal hooks that hand it a list.
 void InstallAtomPalette();
+
+// What the palette asks of the simulation side: whether the kinds are shown now (a current
+// simulation of a crystal, not one of stacked layers; blank and deaf to clicks otherwise), and
+// the restyling of the current specimen's atoms after a radius or colour change. Without them
+// the palette always shows its list and only redraws the display window.
+struct TAtomPaletteSimulation {
+  std::function<bool()> showsKinds;
+  std::function<void()> restyleSpecimen;
+};
+// Returns the previous ones.
+TAtomPaletteSimulation InstallAtomPaletteSimulation(TAtomPaletteSimulation simulation);
 
 // The list shown (not owned) and its count; null and 0 detach it. No redraw.
 void SetAtomInfo(TAtomList* list);

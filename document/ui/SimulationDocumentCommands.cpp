@@ -209,6 +209,12 @@ TDisplayDocumentHooks DocumentCommandHooks(TQuorvalisDataObject& document) {
   };
   hooks.starting = [&document](std::uint32_t id) { SimulationCommandStarting(document, id); };
   hooks.ended = [&document](std::uint32_t id) { SimulationCommandEnded(document, id); };
+  hooks.activated = [&document] {
+    // A layered document has no atoms of its own: the palette stays as it is.
+    TSpecimen* specimen = document.GetSpecimen();
+    if (!document.mLayered && specimen != nullptr && specimen->mAtomTypes)
+      UpdateAtomWindow(*specimen, specimen->mAtomTypes.get());
+  };
   hooks.whyDisabled = [&document](std::uint32_t id) -> std::string {
     // A tilt series is computed on a mono layer only.
     const TSpecimen* specimen = document.GetSpecimen();

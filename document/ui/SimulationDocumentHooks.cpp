@@ -10,6 +10,8 @@
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TUserMicroscope.h"
 #include "crystal/TCrystal.h"
+#include "crystal/ui/AtomPalette.h"
+#include "multislice/TSimulationDocument.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TSpecimen.h"
 #include "platform/Geometry.h"
@@ -50,6 +52,15 @@ void ShowOnDisplayWindow(TQuorvalisDataObject& document) {
 }  // namespace
 
 void InstallSimulationDocumentHooks() {
+  TAtomPaletteSimulation palette;
+  palette.showsKinds = [] { return gCurrentSimulation != nullptr && !gCurrentSimulation->mLayered; };
+  palette.restyleSpecimen = [] {
+    TSpecimen* specimen = gCurrentSimulation != nullptr && gCurrentSimulation->mDocument != nullptr
+                              ? gCurrentSimulation->mDocument->GetSpecimen()
+                              : nullptr;
+    if (specimen != nullptr) specimen->UpdateAtomStyles();
+  };
+  InstallAtomPaletteSimulation(std::move(palette));
   TDocumentHooks services;
   services.open = [](const std::filesystem::path& file) -> std::unique_ptr<TStructureDocument> {
     // The specimens load the user's fits, those of the preferences.

@@ -44,6 +44,18 @@
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
 #include "image/ui/ImageWindowHooks.h"
+#include "app/ui/TClipBoard.h"
+#include "app/ui/TNibToolWindow.h"
+#include "app/ui/VersionCheck.h"
+#include "crystal/TAtomList.h"
+#include "crystal/ui/AtomPalette.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/WebPage.h"
+#include "crystal/ElementData.h"
+#include "app/ui/TAtomWindow.h"
+#include "multislice/TLayeredSimulation.h"
+#include "tests/multislice/SimulationTestSupport.h"
 
 namespace {
 
@@ -903,6 +915,159 @@ TEST_F(DisplayWindow, TheMenuBarSavesTheWindowAsAPicture) {
   // One object: nothing to put in front of or behind it.
   ASSERT_TRUE(platform::OpenMenuBarMenu("Edit"));
   EXPECT_FALSE(platform::ChooseMenuCommand(FourChar("fwd+")));
+}
+
+// However the display window comes back in front of an image window (a click in it, the Window
+// menu, the image window closing), the tool palette shows the display tools again, a picture
+// another program copied meanwhile becomes the program clipboard's, and the atoms palette shows
+// the document's atom kinds.
+TEST_F(DisplayWindow, ComingToTheFrontRestoresToolsClipboardAndAtomKinds) {
+  InstallCrystalWindowHooks();
+  InstallImageWindowHooks();
+  TQuestionRecorder questions;
+  ASSERT_TRUE(OpenSiliconCopyWithMenus());
+  TSpecimen& specimen = *Document()->GetSpecimen();
+  ASSERT_TRUE(specimen.mAtomTypes);
+  ASSERT_NE(gToolWindow, nullptr);
+  enum class Way { kClick, kWindowMenu, kCloseImageWindow };
+  const std::pair<const char*, Way> ways[] = {
+      {"click", Way::kClick}, {"Window menu", Way::kWindowMenu}, {"image window closed", Way::kCloseImageWindow}};
+  for (const auto& [name, way] : ways) {
+    SCOPED_TRACE(name);
+    auto window = std::make_unique<TImageWindow>(new TImage(8L, 8L));
+    window->Select();
+    platform::DeliverPostedEvents();
+    ASSERT_EQ(gToolWindow->Section(), ToolSection::kImageToolSection);
+    SetAtomInfo(nullptr);
+    platform::TOffscreenWorld foreign(platform::MakeRect(0, 0, 12, 7), 32);
+    platform::PutClipboardImage(foreign);
+
+    switch (way) {
+      case Way::kClick: {
+        const platform::Point corner{3, 3};
+        platform::PostMouseDown(*gDisplayWindow->PlatformWindow(), corner);
+        platform::PostMouseUp(*gDisplayWindow->PlatformWindow(), corner);
+        break;
+      }
+      case Way::kWindowMenu: gDisplayWindow->Select(); break;
+      case Way::kCloseImageWindow: window.reset(); break;
+    }
+    platform::DeliverPostedEvents();
+    EXPECT_EQ(TWindow::FrontDocumentWindow(), gDisplayWindow);
+    EXPECT_EQ(gToolWindow->Section(), ToolSection::kDisplayToolSection);
+    TObject* pasted = GetClipBoardObject(0);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetObjectRect(), platform::MakeRect(0, 0, 12, 7));
+    EXPECT_EQ(ShownAtomKinds(), specimen.mAtomTypes.get());
+    EXPECT_EQ(ShownKindCount(), 1);  // silicon alone
+  }
+}
+
+// The start-up check found a later version: the first idle moment of the display window offers
+// it, with the running and the newest version; the offer is made once a run. Accepting opens
+// the folder of the downloads.
+TEST_F(DisplayWindow, ANewerVersionIsOfferedOnceOnIdle) {
+  struct TSaved {
+    bool later = gHasLaterVersion, notified = gHasNotifiedVersionUpdate;
+    int major = gCurrentVersionNumberMajor, minor = gCurrentVersionNumberMinor,
+        incremental = gCurrentVersionNumberIncremental;
+    ~TSaved() {
+      gHasLaterVersion = later, gHasNotifiedVersionUpdate = notified;
+      gCurrentVersionNumberMajor = major, gCurrentVersionNumberMinor = minor,
+      gCurrentVersionNumberIncremental = incremental;
+      unsetenv("QUORVALIS_UPDATE_URL");
+    }
+  } saved;
+  const TVersionNumber running = RunningVersion();
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "Download" : "Later");
+    gHasLaterVersion = true;
+    gHasNotifiedVersionUpdate = false;
+    gCurrentVersionNumberMajor = running.mMajor;
+    gCurrentVersionNumberMinor = running.mMinor + 1;
+    gCurrentVersionNumberIncremental = 0;
+    setenv("QUORVALIS_UPDATE_URL", "http://example.invalid/download/quorvalis.txt", 1);
+    std::vector<std::string> versions;
+    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind != platform::QuestionKind::Dialog) return a;
+      EXPECT_EQ(q.layout, "UpdateApplication");
+      versions = {q.window->GetControlText(platform::QrvsId(3)), q.window->GetControlText(platform::QrvsId(4))};
+      a.command = FourChar(accept ? "ok  " : "not!");
+      return a;
+    });
+    const std::string before = platform::LastWebPageAsked();
+    gDisplayWindow->DoIdle();
+    gDisplayWindow->DoIdle();
+    EXPECT_EQ(answers.mQuestions.size(), 1u);
+    EXPECT_EQ(versions, (std::vector<std::string>{
+                            std::to_string(running.mMajor) + "." + std::to_string(running.mMinor) + "." +
+                                std::to_string(running.mIncremental),
+                            std::to_string(running.mMajor) + "." + std::to_string(running.mMinor + 1) + ".0"}));
+    EXPECT_EQ(platform::LastWebPageAsked(), accept ? "http://example.invalid/download/" : before);
+  }
+  // Without a later version nothing is asked.
+  gHasLaterVersion = false;
+  gHasNotifiedVersionUpdate = false;
+  TQuestionRecorder none;
+  gDisplayWindow->DoIdle();
+  EXPECT_TRUE(none.mQuestions.empty());
+}
+
+// The atoms palette shows the kinds of the current simulation's crystal; while a simulation of
+// stacked layers is current it stays blank and takes no click. A radius set there restyles the
+// specimen's atoms.
+TEST_F(DisplayWindow, TheAtomsPaletteIsBlankAndDeafWhileALayeredSimulationIsCurrent) {
+  InstallCrystalWindowHooks();
+  TQuestionRecorder questions;
+  ASSERT_TRUE(OpenSiliconCopyWithMenus());
+  ASSERT_NE(gAtomWindow, nullptr);
+  TSpecimen& specimen = *Document()->GetSpecimen();
+  const float keptRadius = gCovRad[13];
+  UpdateAtomWindow(specimen, specimen.mAtomTypes.get());
+  platform::TPort& port = gAtomWindow->PlatformWindow()->Port();
+  const auto drawn = [&port] {
+    const platform::Rect bounds = port.Bounds();
+    long count = 0;
+    for (int v = bounds.top; v < bounds.bottom; ++v)
+      for (int h = bounds.left; h < bounds.right; ++h)
+        if (port.GetPixel({h, v}) != platform::kWhite) ++count;
+    return count;
+  };
+  // A double click on the silicon column: two clicks within half the double-click time.
+  const auto doubleClick = [] {
+    platform::TMouseEvent e;
+    e.where = {35, 14};
+    e.ticks = platform::TickCount() + 10000;
+    gAtomWindow->DoMouseDownInContent(e);
+    e.ticks += 1;
+    return gAtomWindow->DoMouseDownInContent(e);
+  };
+  TQuestionRecorder radius([](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind != platform::QuestionKind::Dialog) return a;
+    q.window->SetControlText(platform::QrvsId(3), "1.9");
+    a.command = FourChar("ok  ");
+    return a;
+  });
+
+  TSimulation* const document = gCurrentSimulation;
+  TTemporaryFolder folder;
+  TLayeredSimulation layered(BareSpecimen(4, 4, 2, 90, 1.0f), MicroscopeAt(200), folder / "stack.lay", TLayerList{});
+  gCurrentSimulation = &layered;
+  gAtomWindow->DoUpdate();
+  EXPECT_EQ(drawn(), 0);
+  EXPECT_FALSE(doubleClick());
+  EXPECT_TRUE(radius.mQuestions.empty());
+
+  gCurrentSimulation = document;
+  gAtomWindow->DoUpdate();
+  EXPECT_GT(drawn(), 50);
+  EXPECT_TRUE(doubleClick());
+  EXPECT_EQ(radius.mQuestions.size(), 1u);
+  ASSERT_FALSE(specimen.mBasisAtoms.empty());
+  EXPECT_FLOAT_EQ(specimen.mBasisAtoms[0].radius, 1.9f);
+  gCovRad[13] = keptRadius;
 }
 
 }  // namespace
