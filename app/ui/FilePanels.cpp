@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/ui/TPrintFileDiffOptionsDialog.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "platform/ui/ModalQuestions.h"
@@ -133,11 +134,29 @@ std::optional<std::filesystem::path> ChooseOpenPICTFile(const std::filesystem::p
   return file;
 }
 
-std::optional<TFormatChoice> ChooseFormatFile(const std::string& prompt,
-                                              const std::string& defaultName,
-                                              const std::vector<TFileFormatEntry>& formats,
-                                              platform::FourCharCode initialType) {
+namespace {
+
+TExportPanelOptions& ExportPanelOptions() {
+  static TExportPanelOptions options;
+  return options;
+}
+
+// The Options button of an export panel, when the results palette offers one now.
+std::function<void()> ExportOptionsButton() {
+  const TExportPanelOptions& options = ExportPanelOptions();
+  if (!options.offered || !options.offered()) return {};
+  return [] {
+    const TExportPanelOptions& now = ExportPanelOptions();
+    SetPrintFileOptions(now.exitWaves && now.exitWaves());
+  };
+}
+
+std::optional<TFormatChoice> ChooseFormatFileWithOptions(const std::string& prompt, const std::string& defaultName,
+                                                         const std::vector<TFileFormatEntry>& formats,
+                                                         platform::FourCharCode initialType,
+                                                         std::function<void()> options) {
   platform::TSavePanel panel;
+  panel.options = std::move(options);
   panel.prompt = prompt;
   panel.defaultName = defaultName;
   panel.formats = Names(formats);
@@ -156,8 +175,22 @@ std::optional<TFormatChoice> ChooseFormatFile(const std::string& prompt,
   return result;
 }
 
+}  // namespace
+
+TExportPanelOptions InstallExportPanelOptions(TExportPanelOptions options) {
+  std::swap(ExportPanelOptions(), options);
+  return options;
+}
+
+std::optional<TFormatChoice> ChooseFormatFile(const std::string& prompt, const std::string& defaultName,
+                                              const std::vector<TFileFormatEntry>& formats,
+                                              platform::FourCharCode initialType) {
+  return ChooseFormatFileWithOptions(prompt, defaultName, formats, initialType, {});
+}
+
 std::optional<TFormatChoice> ChooseImageFileName(const std::string& defaultName) {
-  auto choice = ChooseFormatFile("Save Image As", defaultName, ImageExportFormats(), gFileTypeToSave);
+  auto choice = ChooseFormatFileWithOptions("Save Image As", defaultName, ImageExportFormats(), gFileTypeToSave,
+                                            ExportOptionsButton());
   if (choice) {
     gFileTypeToSave = choice->type;
     gFileCreator = choice->creator;
@@ -166,8 +199,8 @@ std::optional<TFormatChoice> ChooseImageFileName(const std::string& defaultName)
 }
 
 std::optional<TFormatChoice> ChooseDiffractionPatternFileName() {
-  return ChooseFormatFile("Save Diffraction Pattern", "DiffractionPattern",
-                          DiffractionPatternFormats(), FourChar("TEXT"));
+  return ChooseFormatFileWithOptions("Save Diffraction Pattern", "DiffractionPattern", DiffractionPatternFormats(),
+                                     FourChar("TEXT"), ExportOptionsButton());
 }
 
 platform::FourCharCode InitialImageSaveType(const TImage& image) {

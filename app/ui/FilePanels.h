@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,16 @@ std::optional<TFormatChoice> ChooseFormatFile(const std::string& prompt,
                                               const std::string& defaultName,
                                               const std::vector<TFileFormatEntry>& formats,
                                               platform::FourCharCode initialType);
+
+// The Options button of the export panels: offered while the results palette shows diffraction
+// patterns or exit waves (`offered`); it runs the output options dialog, the exit-wave one when
+// `exitWaves` says so, else the diffraction one. The results palette installs them.
+struct TExportPanelOptions {
+  std::function<bool()> offered;
+  std::function<bool()> exitWaves;
+};
+// Returns the previous ones.
+TExportPanelOptions InstallExportPanelOptions(TExportPanelOptions options);
 
 // The export panel as a name chooser: opens on the last export format, remembers the choice.
 std::optional<TFormatChoice> ChooseImageFileName(const std::string& defaultName);

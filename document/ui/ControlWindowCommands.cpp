@@ -111,6 +111,19 @@ void CBImageCommand(TWindow* window) {
   gOutputDisplayMode = DataSpace::kRealSpace;
 }
 
+void CBFFTCommand(TWindow* window) {
+  TControlWindow* palette = PaletteOf(window);
+  if (palette == nullptr) return;
+  palette->fourierPressed = true;
+  gDisplayObjectType = DisplayObjectType(palette->outputType);
+  // The exit wave's button goes back and forth between the wave and its pattern; every other
+  // result is shown as its transform.
+  if (gDisplayObjectType == DisplayObjectType::kDisplayExitWaveComplex)
+    gOutputDisplayMode = gOutputDisplayMode == DataSpace::kRealSpace ? DataSpace::kFourierSpace : DataSpace::kRealSpace;
+  else
+    gOutputDisplayMode = DataSpace::kFourierSpace;
+}
+
 void CBDisplayCommand(TWindow* window) {
   TControlWindow* palette = PaletteOf(window);
   if (palette == nullptr) return;
@@ -130,13 +143,11 @@ void CBFileCommand(TWindow* window) {
     } else {
       const std::string name = (simulation.mBaseName.empty() ? std::string("Simulation") : simulation.mBaseName)
                                    .substr(0, 64);
-      chosen = ChooseFormatFile("Save Output", name, ImageSaveFormats(), gFileTypeToSave);
+      chosen = ChooseImageFileName(name);
     }
     if (chosen) {
       TResultFileFormat how;
       if (const auto format = OutputFormatOf(chosen->creator, chosen->type)) how.format = *format;
-      gFileTypeToSave = chosen->type;
-      gFileCreator = chosen->creator;
       how.complexQuantity = gPrintFileOptionRec.quantity;
       how.phaseInDegrees = gPrintFileOptionRec.phaseInDegrees != 0;
       bool go = true;
@@ -166,6 +177,7 @@ void InstallControlWindowCommands() {
   actions.exitWave = CBExitWaveFunctionCommand;
   actions.diffractionPattern = CBDiffractionPatternCommand;
   actions.image = CBImageCommand;
+  actions.fourier = CBFFTCommand;
   actions.display = CBDisplayCommand;
   actions.file = CBFileCommand;
   actions.cancel = CBCancelCommand;
@@ -175,4 +187,16 @@ void InstallControlWindowCommands() {
     return layered != nullptr && layered->mLayers.NumberOfLayers() == 0;
   };
   InstallControlWindowActions(std::move(actions));
+  // While the palette shows diffraction patterns or exit waves, the export panels offer their
+  // output options: the exit-wave ones for exit waves in real space, else the diffraction ones.
+  TExportPanelOptions options;
+  options.offered = [] {
+    return gOutputDisplayMode == DataSpace::kFourierSpace ||
+           gDisplayObjectType == DisplayObjectType::kDisplayExitWaveComplex;
+  };
+  options.exitWaves = [] {
+    return gOutputDisplayMode == DataSpace::kRealSpace &&
+           gDisplayObjectType == DisplayObjectType::kDisplayExitWaveComplex;
+  };
+  InstallExportPanelOptions(std::move(options));
 }

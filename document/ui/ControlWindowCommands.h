@@ -1,8 +1,9 @@
 #pragma once
 // What the buttons of the results palette (app/ui/TControlWindow.h) do with the current
-// simulation: the result buttons choose the kind and, through a prompt, the output; the display
-// button shows the choice on the display window, the file button writes it, cancel forgets it.
-// The Fourier-transform button is not offered: the diffraction-pattern button shows transforms.
+// simulation: the result buttons choose the kind and, through a prompt, the output; the
+// Fourier-transform button turns the choice into its transform (a diffraction pattern), or an
+// exit wave's pattern back into the wave; the display button shows the choice on the display
+// window, the file button writes it, cancel forgets it.
 
 #include "multislice/SimulationTypes.h"
 
@@ -21,6 +22,7 @@ void CBPotentialCommand(TWindow* window);
 void CBExitWaveFunctionCommand(TWindow* window);
 void CBDiffractionPatternCommand(TWindow* window);
 void CBImageCommand(TWindow* window);
+void CBFFTCommand(TWindow* window);
 void CBDisplayCommand(TWindow* window);
 void CBFileCommand(TWindow* window);
 void CBCancelCommand(TWindow* window);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTimer>
@@ -315,6 +316,22 @@ std::filesystem::path SavePanelResult(const QString& chosen, const std::filesyst
 
 }  // namespace
 
+namespace {
+
+// The Options button below the panel's own; the panel stays up while the options run.
+void AddOptionsButton(QFileDialog& dialog, const std::function<void()>& options) {
+  // A panel of the desktop's own would leave no room for the button.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (grid == nullptr) return;
+  auto* button = new QPushButton(QStringLiteral("Options\u2026"), &dialog);
+  button->setAutoDefault(false);
+  grid->addWidget(button, grid->rowCount(), 0);
+  QObject::connect(button, &QPushButton::clicked, &dialog, [options] { options(); });
+}
+
+}  // namespace
+
 std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
   std::optional<TPanelTyping> typing = std::exchange(NextPanelTyping(), std::nullopt);
   if (HasModalResponder() && !typing) {
@@ -325,7 +342,15 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
     question.formats = panel.formats;
     question.format = panel.format;
     question.folder = StartFolder(panel.folder);
-    const TModalAnswer answer = AskModalResponder(question);
+    question.options = static_cast<bool>(panel.options);
+    TModalAnswer answer = AskModalResponder(question);
+    // Each press of Options runs them with the panel still up; a responder that never stops
+    // pressing is cut off as if it had cancelled.
+    for (int presses = 0; answer.options && panel.options; ++presses) {
+      if (presses == 100) return std::nullopt;
+      panel.options();
+      answer = AskModalResponder(question);
+    }
     if (!answer.file) return std::nullopt;
     RememberFolder(answer.file, false);
     return TSaveChoice{*answer.file, answer.format};
@@ -349,6 +374,7 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
     dialog.setNameFilters(formats);
     if (panel.format >= 0 && panel.format < formats.size()) dialog.selectNameFilter(formats[panel.format]);
   }
+  if (panel.options) AddOptionsButton(dialog, panel.options);
   if (auto look = std::exchange(FilePanelLook(), {})) {
     LookAtFilePanel(dialog, std::move(look));
     dialog.exec();

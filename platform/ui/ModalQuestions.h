@@ -6,7 +6,8 @@
 //   - a dialog: the command of the button to press (after filling the dialog's fields through
 //     question.window); the layer sends it down the window's command road, and asks again if
 //     the dialog is still open;
-//   - a file panel: the file chosen (nothing for Cancel) and, for a save panel, the format.
+//   - a file panel: the file chosen (nothing for Cancel) and, for a save panel, the format; a
+//     save panel that carries an Options button may first have it pressed (it is asked again);
 //   - the page setup dialog: button 1 accepts, any other cancels;
 //   - the print dialog: the PDF file to print into (nothing for Cancel);
 //   - a pop-up menu: the number of the item chosen (from 1; 0 for none), the item texts given
@@ -45,6 +46,7 @@ struct TModalQuestion {
   std::filesystem::path folder;      // open and save panels: the folder they start in
   std::vector<std::string> formats;  // save panel format pop-up
   int format = 0;                    // the format selected at first
+  bool options = false;              // save panel: it carries an Options button
 };
 
 struct TModalAnswer {
@@ -52,6 +54,7 @@ struct TModalAnswer {
   FourCharCode command = 0;
   std::optional<std::filesystem::path> file;
   int format = 0;  // index into the save panel's formats
+  bool options = false;  // save panel: press Options (the panel stays up and is asked again)
 };
 
 using ModalResponder = std::function<TModalAnswer(const TModalQuestion&)>;
@@ -86,6 +89,7 @@ struct TSavePanel {
   std::vector<std::string> formats;  // names of the format pop-up, empty for none
   std::vector<std::string> patterns;  // each format's file names, "*.tif *.tiff"; "*" where none is given
   int format = 0;                    // the format selected at first
+  std::function<void()> options;     // an Options button that runs it, the panel staying up
 };
 
 struct TSaveChoice {

@@ -14,6 +14,7 @@
 
 #include "app/TObjectInfo.h"
 #include "app/UserMessages.h"
+#include "app/ui/FilePanels.h"
 #include "app/ui/TControlWindow.h"
 #include "app/ui/TDisplayWindow.h"
 #include "image/TImageInfo.h"
@@ -54,10 +55,21 @@ struct TPaletteAnswers {
   std::string format;
   std::string malFileName, malFirstNumber, malSampling;
   bool malCancel = false;
+  // Save panels: whether each carried Options; with pressOptions the first press runs them and the
+  // options dialog shown gets `optionClicks` clicked before its OK.
+  std::vector<bool> panelOptions;
+  bool pressOptions = false;
+  std::vector<std::string> optionDialogs;
+  std::vector<int> optionClicks;
   platform::ModalResponder Responder() {
     return [this](const platform::TModalQuestion& q) {
       platform::TModalAnswer a;
       if (q.kind == platform::QuestionKind::SavePanel) {
+        panelOptions.push_back(q.options);
+        if (pressOptions && q.options && panelOptions.size() == 1) {
+          a.options = true;
+          return a;
+        }
         a.file = file;
         for (std::size_t i = 0; i < q.formats.size(); ++i)
           if (q.formats[i] == format) a.format = int(i);
@@ -65,7 +77,10 @@ struct TPaletteAnswers {
       }
       if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr) return a;
       if (q.window->HasControl(platform::ControlId{FourChar("disp"), 1})) return a;
-      if (q.layout == "ComplexOutput") {
+      if (q.layout == "ComplexOutOptions" || q.layout == "DiffOutOptions") {
+        optionDialogs.push_back(q.layout);
+        for (int control : optionClicks) q.window->ClickControl(platform::QrvsId(control));
+      } else if (q.layout == "ComplexOutput") {
         for (int radio : radioClicks) q.window->ClickControl(platform::QrvsId(radio));
       } else if (q.layout == "MALOptions") {
         malFileName = q.window->GetControlText(platform::QrvsId(6));
@@ -230,8 +245,77 @@ TEST_F(ControlWindow, DisplaysImagesWithTheRepeatsOfItsFieldsAndDiffractionPatte
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0].rfind("No beam of this diffraction pattern is strong enough to show", 0), 0u) << said[0];
   EXPECT_EQ(gOutputDisplayMode, DataSpace::kFourierSpace);
-  // The Fourier-transform button is dimmed: a click does nothing.
-  EXPECT_TRUE(gControlWindow->actionButtons[TControlWindow::kFourierButton]->dimmed);
+}
+
+// Each result shown as it is or, after the Fourier-transform button, as its transform: a
+// simulated image in real space, a diffraction pattern in Fourier space, titled for the result
+// (thickness 7.68 Å, defocus -400 Å). On the exit wave's own pattern the button goes back to
+// the wave.
+TEST_F(ControlWindow, TheFourierButtonShowsTheTransformOfEachResult) {
+  ASSERT_TRUE(Compute());
+  EXPECT_FALSE(gControlWindow->actionButtons[TControlWindow::kFourierButton]->dimmed);
+  struct TCase {
+    int button;
+    bool option;  // Option-click, with the second form (intensity) chosen
+    bool fourier;
+    DataSpace space;
+    const char* title;
+  };
+  const TCase cases[] = {
+      {TControlWindow::kPotentialButton, false, false, DataSpace::kRealSpace, "Projected Potential"},
+      {TControlWindow::kPotentialButton, false, true, DataSpace::kFourierSpace, " Structure Factors"},
+      {TControlWindow::kExitWaveButton, false, false, DataSpace::kRealSpace, "XWF Complex at 8A"},
+      {TControlWindow::kExitWaveButton, false, true, DataSpace::kFourierSpace, " Diffraction Pattern [8A]"},
+      {TControlWindow::kExitWaveButton, true, true, DataSpace::kFourierSpace, " FT of XWF Intensity [8A]"},
+      {TControlWindow::kDiffractionButton, false, false, DataSpace::kFourierSpace, " Diffraction Pattern [8A]"},
+      {TControlWindow::kDiffractionButton, false, true, DataSpace::kRealSpace, "XWF Complex at 8A"},
+      {TControlWindow::kImageButton, false, false, DataSpace::kRealSpace, "Image # 1 F = -400A T = 8A"},
+      {TControlWindow::kImageButton, false, true, DataSpace::kFourierSpace, " FT of Image [T=8\u00C5, F=-400A]"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.button) + (c.option ? " option" : "") + (c.fourier ? " FFT" : ""));
+    TPaletteAnswers answers;
+    answers.answers = {"1", "1"};
+    answers.radioClicks = {2};  // intensity
+    TQuestionRecorder recorder(answers.Responder());
+    platform::TModifiers keys;
+    keys.option = c.option;
+    Click(Result(c.button), keys);
+    if (c.fourier) {
+      Click(Action(TControlWindow::kFourierButton));
+      EXPECT_TRUE(gControlWindow->fourierPressed);
+      EXPECT_EQ(gDisplayObjectType, DisplayObjectType(gControlWindow->outputType));
+    }
+    EXPECT_EQ(gOutputDisplayMode, c.space);
+    const int before = gDisplayWindow->Objects().Count();
+    Click(Action(TControlWindow::kDisplayButton));
+    ASSERT_EQ(gDisplayWindow->Objects().Count(), 1) << before;  // the erase mode is on
+    TObject* shown = Newest();
+    if (c.space == DataSpace::kFourierSpace)
+      EXPECT_NE(dynamic_cast<TDiffractionPattern*>(shown), nullptr);
+    else
+      EXPECT_NE(dynamic_cast<TSImage*>(shown), nullptr);
+    ASSERT_NE(shown->mInfo, nullptr);
+    EXPECT_EQ(shown->mInfo->mInfoText, c.title);
+    EXPECT_FALSE(gControlWindow->fourierPressed);
+    EXPECT_FALSE(Action(TControlWindow::kFourierButton).selected);
+  }
+
+  // The file button writes a transform as the pattern's reflection list.
+  TPaletteAnswers answers;
+  answers.answers = {"2"};
+  answers.file = mFolder / "image-ft.txt";
+  answers.format = "ASCII";
+  TQuestionRecorder recorder(answers.Responder());
+  Click(Result(TControlWindow::kImageButton));
+  Click(Action(TControlWindow::kFourierButton));
+  Click(Action(TControlWindow::kFileButton));
+  std::ifstream in(mFolder / "image-ft.txt");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text.rfind("h\tk\tl\t", 0), 0u) << text.substr(0, 80);
+  auto pattern = mSimulation->MakeDiffractionPattern(DisplayObjectType::kDisplayImage, 1, 1.0f);
+  ASSERT_TRUE(pattern);
+  EXPECT_EQ(text, pattern->FileText(DPFileOptionsFromOutputOptions()));
 }
 
 TEST_F(ControlWindow, OptionChoosesTheComplexFormAndTheFileButtonWritesNumberedFiles) {
@@ -270,7 +354,7 @@ TEST_F(ControlWindow, FileButtonWritesAFocalSeriesWithItsMALFile) {
   TQuestionRecorder recorder(answers.Responder());
   mSimulation->mDisplaySettings.mMontage = true;
   answers.file = mFolder / "run.mal";
-  answers.format = "MAL Input File";
+  answers.format = "Focal Series Reconstruction Input File(s)";
   answers.malCancel = true;
   Click(Result(TControlWindow::kImageButton));
   Click(Action(TControlWindow::kFileButton));
@@ -297,6 +381,65 @@ TEST_F(ControlWindow, FileButtonWritesAFocalSeriesWithItsMALFile) {
   EXPECT_TRUE(std::filesystem::exists(mFolder / mal->FirstImageName())) << mal->FirstImageName();
   TIERecord record;
   EXPECT_NE(ReadImageSeriesFromMALFile(mFolder / "run.mal", record), nullptr);
+}
+
+// The save panel of the file button carries Options while the palette writes exit waves or
+// diffraction patterns: for exit waves the complex-output options (amplitude here, written as
+// such), for patterns the diffraction options (intensities here, written as such); images get
+// no Options.
+TEST_F(ControlWindow, TheSavePanelOffersTheOutputOptionsOfExitWavesAndPatterns) {
+  ASSERT_TRUE(Compute());
+  const TPrintFileOptions kept = gPrintFileOptionRec;
+  struct TCase {
+    int button;
+    bool fourier;
+    const char* format;
+    const char* file;
+    std::vector<int> clicks;
+    std::vector<std::string> dialogs;
+  };
+  const TCase cases[] = {
+      {TControlWindow::kImageButton, false, "Floating Point TIFF", "image.tif", {}, {}},
+      {TControlWindow::kExitWaveButton, false, "Floating Point TIFF", "wave.tif", {3}, {"ComplexOutOptions"}},
+      {TControlWindow::kDiffractionButton, false, "ASCII", "pattern.txt", {4}, {"DiffOutOptions"}},
+      {TControlWindow::kImageButton, true, "ASCII", "image-ft.txt", {3}, {"DiffOutOptions"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    gPrintFileOptionRec = TPrintFileOptions{};
+    gPrintFileOptionRec.quantity = 3;
+    TPaletteAnswers answers;
+    answers.answers = {"1", "1"};
+    answers.file = mFolder / c.file;
+    answers.format = c.format;
+    answers.pressOptions = true;
+    answers.optionClicks = c.clicks;
+    TQuestionRecorder recorder(answers.Responder());
+    Click(Result(c.button));
+    if (c.fourier) Click(Action(TControlWindow::kFourierButton));
+    Click(Action(TControlWindow::kFileButton));
+    const std::vector<bool> panels = c.dialogs.empty() ? std::vector<bool>{false} : std::vector<bool>{true, true};
+    EXPECT_EQ(answers.panelOptions, panels);
+    EXPECT_EQ(answers.optionDialogs, c.dialogs);
+    ASSERT_TRUE(std::filesystem::exists(mFolder / c.file) ||
+                std::filesystem::exists(mFolder / (std::filesystem::path(c.file).stem().string() + "_001.tif")));
+  }
+  // The exit wave was written as its amplitude: one float per pixel, as the image of the same
+  // grid, not the two of a complex wave.
+  const auto waveBytes = std::filesystem::file_size(mFolder / "wave_001.tif");
+  const auto imageBytes = std::filesystem::file_size(mFolder / "image_001.tif");
+  EXPECT_LT(waveBytes, imageBytes * 3 / 2);
+  EXPECT_GT(waveBytes, imageBytes * 2 / 3);
+  // The pattern was written as intensities.
+  std::ifstream in(mFolder / "pattern.txt");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto pattern = mSimulation->MakeDiffractionPattern(DisplayObjectType::kDisplayExitWaveComplex, 0, 1.0f);
+  ASSERT_TRUE(pattern);
+  TDPFileOptions intensities;
+  intensities.intensity = true;
+  EXPECT_EQ(text, pattern->FileText(intensities));
+  EXPECT_NE(text, pattern->FileText(TDPFileOptions{}));
+  gPrintFileOptionRec = kept;
 }
 
 TEST_F(ControlWindow, RefusesWithoutResultsOrLayers) {
