@@ -178,6 +178,15 @@ TVariable& TScriptInterpreter::local_push(std::unique_ptr<TVariable> v) {
   return *mLocals.back();
 }
 
+void TScriptInterpreter::RebindImage(const TImage* old, TImage* now) {
+  const auto rebind = [&](TVariable* v) {
+    if (v != nullptr && v->mImage == old) v->mImage = now;
+  };
+  for (const auto& v : mLocals) rebind(v.get());
+  for (const auto& v : mGlobals) rebind(v.get());
+  rebind(&mReturnValue);
+}
+
 void TScriptInterpreter::SetImageShape(int width, int height, int depth) {
   mImageWidth = width;
   mImageHeight = height;

@@ -39,6 +39,9 @@ public:
     return LookUpAgain(node);
   }
   TVariable& local_push(std::unique_ptr<TVariable> v);
+  // Every variable of the run that holds `old` holds `now` from here on: for a window that
+  // replaced the image it shows (and deleted the old one) while variables named it by that image.
+  void RebindImage(const TImage* old, TImage* now);
   TVariable& ret_value() { return mReturnValue; }
   void Evaluate(const TScriptNode& node, TVariable& result);
   void SetImageShape(int width, int height, int depth);

@@ -3,6 +3,7 @@
 #include "script/ui/AnnotationBuiltins.h"
 #include "script/ui/DisplayBuiltins.h"
 #include "script/ui/FileBuiltins.h"
+#include "script/ui/GraphBuiltins.h"
 #include "script/ui/MovieBuiltins.h"
 #include "script/ui/LatticeBuiltins.h"
 #include "script/ui/PeakBuiltins.h"
@@ -339,6 +340,7 @@ void InstallWindowBuiltins() {
   };
   for (const TBinding& b : kBindings) script::InstallBuiltinHandler(b.name, b.handler);
   InstallDisplayBuiltins();
+  InstallGraphBuiltins();
   InstallAnnotationBuiltins();
   InstallMovieBuiltins();
   InstallFileBuiltins();

@@ -1,5 +1,6 @@
 #include "imagewindow/ImageCommandTable.h"
 #include "quorvalisx/QuorvalisSubsystems.h"
+#include "script/BuiltinTable.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,16 @@ TEST(QuorvalisSubsystems, RawImportShowsTheCurrentSimulationsSampling) {
   gTheApp = nullptr;
   delete gDisplayWindow;
   gDisplayWindow = nullptr;
+}
+
+// The program's wiring gives every built-in script function a handler: a row left without one
+// would answer "The function … is not yet implemented" to every call.
+TEST(QuorvalisSubsystems, EveryScriptBuiltinHasAHandlerOnceInstalled) {
+  InstallQuorvalisSubsystems();
+  std::string missing;
+  for (const qrvs::script::TBuiltinFunction& row : qrvs::script::BuiltinFunctions())
+    if (row.handler == nullptr) missing += " " + std::string(row.name);
+  EXPECT_EQ(missing, "") << "built-ins with no handler";
 }
 
 }  // namespace
