@@ -56,6 +56,7 @@
 #include "app/ui/TAtomWindow.h"
 #include "multislice/TLayeredSimulation.h"
 #include "tests/multislice/SimulationTestSupport.h"
+#include "tests/platform/ui/WindowStacking.h"
 
 namespace {
 
@@ -918,9 +919,10 @@ TEST_F(DisplayWindow, TheMenuBarSavesTheWindowAsAPicture) {
 }
 
 // However the display window comes back in front of an image window (a click in it, the Window
-// menu, the image window closing), the tool palette shows the display tools again, a picture
-// another program copied meanwhile becomes the program clipboard's, and the atoms palette shows
-// the document's atom kinds.
+// menu, the window system activating it, the image window closing), the tool palette shows the
+// display tools again, a picture another program copied meanwhile becomes the program
+// clipboard's, and the atoms palette shows the document's atom kinds. Under a window manager
+// each step waits until the window manager has done what it was asked.
 TEST_F(DisplayWindow, ComingToTheFrontRestoresToolsClipboardAndAtomKinds) {
   InstallCrystalWindowHooks();
   InstallImageWindowHooks();
@@ -929,15 +931,19 @@ TEST_F(DisplayWindow, ComingToTheFrontRestoresToolsClipboardAndAtomKinds) {
   TSpecimen& specimen = *Document()->GetSpecimen();
   ASSERT_TRUE(specimen.mAtomTypes);
   ASSERT_NE(gToolWindow, nullptr);
-  enum class Way { kClick, kWindowMenu, kCloseImageWindow };
-  const std::pair<const char*, Way> ways[] = {
-      {"click", Way::kClick}, {"Window menu", Way::kWindowMenu}, {"image window closed", Way::kCloseImageWindow}};
+  enum class Way { kClick, kWindowMenu, kWindowSystem, kCloseImageWindow };
+  const std::pair<const char*, Way> ways[] = {{"click", Way::kClick},
+                                              {"Window menu", Way::kWindowMenu},
+                                              {"window system", Way::kWindowSystem},
+                                              {"image window closed", Way::kCloseImageWindow}};
   for (const auto& [name, way] : ways) {
     SCOPED_TRACE(name);
     auto window = std::make_unique<TImageWindow>(new TImage(8L, 8L));
     window->Select();
-    platform::DeliverPostedEvents();
-    ASSERT_EQ(gToolWindow->Section(), ToolSection::kImageToolSection);
+    qrvs::test_stacking::Settle();
+    ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&window] {
+      return TWindow::FrontDocumentWindow() == window.get() && gToolWindow->Section() == ToolSection::kImageToolSection;
+    }));
     SetAtomInfo(nullptr);
     platform::TOffscreenWorld foreign(platform::MakeRect(0, 0, 12, 7), 32);
     platform::PutClipboardImage(foreign);
@@ -950,14 +956,22 @@ TEST_F(DisplayWindow, ComingToTheFrontRestoresToolsClipboardAndAtomKinds) {
         break;
       }
       case Way::kWindowMenu: gDisplayWindow->Select(); break;
+      case Way::kWindowSystem: platform::ActivateAsTheWindowSystemDoes(*gDisplayWindow->PlatformWindow()); break;
       case Way::kCloseImageWindow: window.reset(); break;
     }
-    platform::DeliverPostedEvents();
+    qrvs::test_stacking::Settle();
+    const auto pasted = [] {
+      const TObject* object = GetClipBoardObject(0);
+      return object != nullptr && object->GetObjectRect() == platform::MakeRect(0, 0, 12, 7);
+    };
+    EXPECT_TRUE(qrvs::test_stacking::ServeUntil([&] {
+      return TWindow::FrontDocumentWindow() == gDisplayWindow && pasted() &&
+             gToolWindow->Section() == ToolSection::kDisplayToolSection &&
+             ShownAtomKinds() == specimen.mAtomTypes.get();
+    }));
     EXPECT_EQ(TWindow::FrontDocumentWindow(), gDisplayWindow);
     EXPECT_EQ(gToolWindow->Section(), ToolSection::kDisplayToolSection);
-    TObject* pasted = GetClipBoardObject(0);
-    ASSERT_NE(pasted, nullptr);
-    EXPECT_EQ(pasted->GetObjectRect(), platform::MakeRect(0, 0, 12, 7));
+    EXPECT_TRUE(pasted());
     EXPECT_EQ(ShownAtomKinds(), specimen.mAtomTypes.get());
     EXPECT_EQ(ShownKindCount(), 1);  // silicon alone
   }
