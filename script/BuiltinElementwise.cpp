@@ -216,6 +216,22 @@ const TBuiltinFunction kElementwiseRows[] = {
      "tanh(image)"},
 };
 
+// f on every element of the array. A function that keeps the element type goes by blocks of
+// rows (through views of them), so that a stop is seen while a large image is worked on; each
+// element's value is the same either way.
+void ApplyToRows(const TElementwise& f, TArray& a, float p) {
+  if (f.realResult || a.mData == nullptr) {
+    f.array(a, p);
+    return;
+  }
+  const long width = a.mWidth;
+  const long perElement = a.mIsComplex ? 2 : 1;
+  ForEachRowBlock(a.mHeight, width * perElement, [&](long first, long last) {
+    TArray rows = TArray::Borrowing(a.mData + first * width * perElement, width, last - first, a.mIsComplex);
+    f.array(rows, p);
+  });
+}
+
 }  // namespace
 
 bool ApplyElementwise(TBuiltinCall& call, const TElementwise& f, std::size_t arguments) {
@@ -236,7 +252,7 @@ bool ApplyElementwise(TBuiltinCall& call, const TElementwise& f, std::size_t arg
       if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
       if (f.realOnly && v.mImage->mData->mIsComplex) ThrowScriptText(f.typeText);
       auto copy = CopyOfImage(*v.mImage);
-      f.array(*copy->mData, p);
+      ApplyToRows(f, *copy->mData, p);
       if (f.leavesReciprocalSpace) {
         copy->mIsRealSpace = true;
         copy->mData->mStorageMode = kRealSpaceStorage;

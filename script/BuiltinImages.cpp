@@ -97,9 +97,16 @@ bool call_exprsize(TBuiltinCall& call) {
   result.SetImage(NewScriptImage(w, h, false), kImage);
   interpreter.SetImageShape(static_cast<int>(w), static_cast<int>(h), 0);
   if (n == 3) {
+    // Each step goes over the whole image: for a large one a stop is looked for between them.
+    const auto poll = [large = w * h >= kElementsBetweenPolls] {
+      if (large) PollScriptStop();
+    };
+    poll();
     TVariable value;
     call.Evaluate(2, value);
+    poll();
     result = value;
+    poll();
   }
   call.Result().DeAllocate();
   assign_var(&call.Result(), result);

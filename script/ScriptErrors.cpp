@@ -3,6 +3,7 @@
 #include "app/UserMessages.h"
 #include "app/StopRequests.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qrvs::script {
@@ -60,6 +61,14 @@ void StopIfAsked() {
 void PollScriptStop() {
   ProcessEvents();
   StopIfAsked();
+}
+
+void ForEachRowBlock(long rows, long rowElements, const std::function<void(long first, long last)>& work) {
+  const long step = std::max(1L, kElementsBetweenPolls / std::max(1L, rowElements));
+  for (long first = 0; first < rows; first += step) {
+    if (first > 0) PollScriptStop();
+    work(first, std::min(rows, first + step));
+  }
 }
 
 }  // namespace qrvs::script

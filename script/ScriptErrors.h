@@ -9,6 +9,7 @@
 // TScriptThrown is a text thrown by the built-in throw, by break and continue, or by a built-in
 // that rejects its arguments: try, catch and loops see it.
 
+#include <functional>
 #include <string>
 
 namespace qrvs::script {
@@ -37,5 +38,12 @@ void StopIfAsked();
 // For built-ins that work long (a Fourier transform, one per image of a stack): serves events,
 // as the engines do between their steps, and stops the script when the user asked it to stop.
 void PollScriptStop();
+// The elements of work between two looks for a stop: a few milliseconds' worth.
+inline constexpr long kElementsBetweenPolls = 1L << 20;
+// Runs work(first, last) over the rows [first, last) of an image of `rows` rows of `rowElements`
+// elements each, in blocks of about kElementsBetweenPolls elements, with
+// PollScriptStop between the blocks: a stop asked during a loop over a large image ends the
+// script within a block, not when the whole image is done.
+void ForEachRowBlock(long rows, long rowElements, const std::function<void(long first, long last)>& work);
 
 }  // namespace qrvs::script

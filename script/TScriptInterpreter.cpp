@@ -15,6 +15,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -1025,6 +1026,39 @@ bool TScriptInterpreter::CoordinateName(const std::string& name, TVariable& resu
   return true;
 }
 
+namespace {
+
+enum class Coordinate { kRow, kColumn, kPlane, kRadius, kTheta };
+
+Coordinate CoordinateOf(const std::string& name) {
+  if (name == "irow") return Coordinate::kRow;
+  if (name == "iplane") return Coordinate::kPlane;
+  if (name == "iradius") return Coordinate::kRadius;
+  if (name == "itheta") return Coordinate::kTheta;
+  return Coordinate::kColumn;  // icol, icolumn
+}
+
+// Row r of plane p (p and cz 0 for an image) of a position value w elements wide: the column,
+// row, plane, distance from the centre (cx, cy, cz) or angle about it.
+void FillCoordinateRow(float* q, long w, Coordinate kind, long r, long p, long cx, long cy, long cz) {
+  switch (kind) {
+    case Coordinate::kRow: std::fill_n(q, w, static_cast<float>(r)); return;
+    case Coordinate::kPlane: std::fill_n(q, w, static_cast<float>(p)); return;
+    case Coordinate::kColumn:
+      for (long c = 0; c < w; ++c) q[c] = static_cast<float>(c);
+      return;
+    case Coordinate::kRadius:
+      for (long c = 0; c < w; ++c)
+        q[c] = std::sqrt(static_cast<float>((c - cx) * (c - cx) + (r - cy) * (r - cy) + (p - cz) * (p - cz)));
+      return;
+    case Coordinate::kTheta:
+      for (long c = 0; c < w; ++c) q[c] = std::atan2(static_cast<float>(r - cy), static_cast<float>(c - cx));
+      return;
+  }
+}
+
+}  // namespace
+
 void TScriptInterpreter::MakeCoordinateValue(const std::string& name, TVariable& v) {
   const long w = mImageWidth;
   const long h = mImageHeight;
@@ -1038,45 +1072,24 @@ void TScriptInterpreter::MakeCoordinateValue(const std::string& name, TVariable&
   if (name == "iheight") return v.SetNumber(static_cast<float>(h));
   if (name == "ipoints") return v.SetNumber(static_cast<float>(d == 0 ? w * h : w * h * d));
   if (name == "iplane" && d <= 1) ScriptExecutionError("unknown image dimensions");
+  const Coordinate kind = CoordinateOf(name);
   if (d > 1) {
-    // A volume of the target's size: row, column, plane, radius about the centre, angle.
+    // A volume of the target's size, its rows one after another, plane by plane.
     auto volume = std::make_unique<TImage3D>(w, h, d);
     float* q = volume->mData->mData;
-    const long cx = w / 2, cy = h / 2, cz = d / 2;
-    for (long p = 0; p < d; ++p)
-      for (long r = 0; r < h; ++r)
-        for (long c = 0; c < w; ++c) {
-          float value = 0;
-          if (name == "irow") value = static_cast<float>(r);
-          else if (name == "icol" || name == "icolumn") value = static_cast<float>(c);
-          else if (name == "iplane") value = static_cast<float>(p);
-          else if (name == "iradius")
-            value = std::sqrt(static_cast<float>((c - cx) * (c - cx) + (r - cy) * (r - cy) + (p - cz) * (p - cz)));
-          else if (name == "itheta")
-            value = std::atan2(static_cast<float>(r - cy), static_cast<float>(c - cx));
-          q[c + w * (r + h * p)] = value;
-        }
+    ForEachRowBlock(h * d, w, [&](long first, long last) {
+      for (long k = first; k < last; ++k) FillCoordinateRow(q + w * k, w, kind, k % h, k / h, w / 2, h / 2, d / 2);
+    });
     volume->mName = name == "icolumn" ? "icol" : name;
     volume->ResetData();
     v.SetVolume(volume.release(), kImage3D);
     return;
   }
   auto image = std::make_unique<TImage>(w, h);
-  float* p = image->mData->mData;
-  const long cx = w / 2;
-  const long cy = h / 2;
-  for (long r = 0; r < h; ++r) {
-    for (long c = 0; c < w; ++c) {
-      float value = 0;
-      if (name == "irow") value = static_cast<float>(r);
-      else if (name == "icol" || name == "icolumn") value = static_cast<float>(c);
-      else if (name == "iradius")
-        value = std::sqrt(static_cast<float>((c - cx) * (c - cx) + (r - cy) * (r - cy)));
-      else if (name == "itheta")
-        value = std::atan2(static_cast<float>(r - cy), static_cast<float>(c - cx));
-      p[r * w + c] = value;
-    }
-  }
+  float* q = image->mData->mData;
+  ForEachRowBlock(h, w, [&](long first, long last) {
+    for (long r = first; r < last; ++r) FillCoordinateRow(q + w * r, w, kind, r, 0, w / 2, h / 2, 0);
+  });
   image->SetName(name == "icolumn" ? "icol" : name);
   ImageChanged(*image);
   v.SetImage(image.release(), kImage);

@@ -143,6 +143,45 @@ TEST(ScriptRun, AStopDuringAStatementOfTransformsEndsItAfterTheTransformAtWork) 
   EXPECT_FALSE(gAbort);
 }
 
+// One line that computes a large image serves events between blocks of rows (about a million
+// elements each) of its element loops, so a stop is seen within the line, not when it ends.
+TEST(ScriptRun, ALineOverALargeImagePollsBetweenBlocksOfRows) {
+  struct TCase {
+    const char* script;
+    int polls;  // at least: between the 16 blocks of 4096² elements
+  };
+  static constexpr TCase kCases[] = {
+      {"image a = exprsize(4096, 4096, icol)", 15},
+      {"image a = exprsize(4096, 4096, 1)\nimage b = sin(a)", 15},
+      {"image3d v = exprsize3(256, 256, 256, iradius)", 15},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.script);
+    qrvs::test_support::StopAtPoll counter(-1);
+    EXPECT_EQ(qrvs::script::ExecuteScript(c.script), 1);
+    EXPECT_EQ(counter.messages, "");
+    EXPECT_GE(counter.polls, c.polls);
+  }
+  // Stopped at its fourth poll, the line ends there: no further block is worked on.
+  qrvs::test_support::StopAtPoll stop(4);
+  EXPECT_EQ(qrvs::script::ExecuteScript("image a = exprsize(4096, 4096, icol)\nimage b = sin(a)"), 0);
+  EXPECT_EQ(stop.polls, 4);
+  EXPECT_TRUE(qrvs::script::LastRunWasStopped());
+  EXPECT_EQ(stop.messages, "");
+}
+
+// Worked on by blocks of rows (699 rows of 1500 here), every element has the value it has
+// alone, across the blocks' edges.
+TEST(ScriptRun, ElementFunctionsByBlocksOfRowsGiveEachElementItsOwnValue) {
+  static constexpr TLogCase kCases[] = {
+      {"image a = exprsize(1500, 1000, icol * 0.001 + irow)\nimage b = sin(a)\nnumber r\n"
+       "for (r = 697; r < 702; r++) print(getpixel(b, 1499, r) == sin(getpixel(a, 1499, r)))",
+       "1\n1\n1\n1\n1\n"},
+      {"image a = exprsize(1500, 1000, irow)\nprint(getpixel(a, 0, 699) - getpixel(a, 1499, 698))", "1\n"},
+  };
+  ExpectLogs(kCases, std::size(kCases));
+}
+
 // A stop belongs to the whole script run: the computation at work when it came ends, none after
 // it starts (nested in the same statement or in the next one), and the user hears of it once.
 TEST(ScriptRun, AStopEndsEveryComputationOfTheScriptWithOneMessage) {
