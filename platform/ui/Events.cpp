@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <deque>
+#include <map>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -26,6 +27,8 @@ namespace {
 struct TInputState {
   TModifiers modifiers;
   bool spaceDown = false;
+  // The keys held down that type a character, by key code: the character each types.
+  std::map<int, std::uint32_t> heldKeys;
   Qt::MouseButtons buttons;
   Point globalMouse;
   // The last mouse-down, for counting multiple clicks.
@@ -156,6 +159,35 @@ Point GlobalMousePosition(QObject* receiver, const QMouseEvent& mouse) {
   return {static_cast<int>(std::floor(global.x())), static_cast<int>(std::floor(global.y()))};
 }
 
+namespace {
+
+// The key's code: the window system's own for a key it reports (it does not change with the
+// modifiers, so a key's release matches its press), the toolkit's for a key made by code.
+int KeyCode(const QKeyEvent& key) {
+  return key.nativeScanCode() != 0 ? static_cast<int>(key.nativeScanCode()) : key.key();
+}
+
+void NoteHeldKey(const QKeyEvent& key, bool pressed) {
+  auto& held = Input().heldKeys;
+  if (!pressed) {
+    held.erase(KeyCode(key));
+    return;
+  }
+  std::uint32_t character = KeyEventFromQt(key).charCode;
+  // The key's own character, as if no modifier were held.
+  if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
+  if (character != 0) held[KeyCode(key)] = character;  // a modifier alone types nothing
+}
+
+}  // namespace
+
+void ForgetHeldKeys() { Input().heldKeys.clear(); }
+
+std::uint32_t LowestKeyHeld() {
+  const auto& held = Input().heldKeys;
+  return held.empty() ? 0 : held.begin()->second;
+}
+
 void ObserveInputEvent(QObject* receiver, QEvent* event) {
   auto& input = Input();
   switch (event->type()) {
@@ -165,6 +197,7 @@ void ObserveInputEvent(QObject* receiver, QEvent* event) {
       input.modifiers = ModifiersFromQt(key->modifiers());
       if (key->key() == Qt::Key_Space && !key->isAutoRepeat())
         input.spaceDown = event->type() == QEvent::KeyPress;
+      if (!key->isAutoRepeat()) NoteHeldKey(*key, event->type() == QEvent::KeyPress);
       break;
     }
     case QEvent::MouseButtonPress:

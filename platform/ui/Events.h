@@ -71,5 +71,8 @@ bool CommandKeyDown();
 bool ControlKeyDown();
 bool SpaceKeyDown();
 bool MouseButtonDown();
+// The character of the lowest key held down (by key code) that types one, letters in lower
+// case; 0 while none is held. Read from the program's own key presses and releases.
+std::uint32_t LowestKeyHeld();
 
 }  // namespace platform

@@ -28,6 +28,7 @@ public:
       case QEvent::MouseMove:
         ObserveInputEvent(receiver, event);
         break;
+      case QEvent::ApplicationDeactivate: ForgetHeldKeys(); break;
       default:
         break;
     }

@@ -137,6 +137,9 @@ QFont FontFor(const std::string& family, int pixels, std::uint8_t styleBits);
 
 // Input state, kept from every input event the application sees.
 void ObserveInputEvent(QObject* receiver, QEvent* event);
+// Keys released while the program is in the background are never reported to it: the keys held
+// are forgotten when it goes there.
+void ForgetHeldKeys();
 Point GlobalMousePosition(QObject* receiver, const QMouseEvent& mouse);
 TModifiers ModifiersFromQt(Qt::KeyboardModifiers modifiers);
 TKeyEvent KeyEventFromQt(const QKeyEvent& key);

@@ -118,13 +118,20 @@ void PostKey(TPlatformWindow& window, std::uint32_t charCode, Qt::KeyboardModifi
 
 }  // namespace
 
-void PostKeyToWidget(QWidget* target, std::uint32_t charCode, Qt::KeyboardModifiers modifiers) {
-  const Qt::Key key = KeyOf(charCode);
+namespace {
+
+void PostKeyEvent(QWidget* target, QEvent::Type type, std::uint32_t charCode, Qt::KeyboardModifiers modifiers) {
   QString text;
   if (charCode >= 0x20 && charCode < 0x7f && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier)))
     text = QString(QChar(static_cast<char16_t>(charCode)));
-  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
-  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+  QCoreApplication::postEvent(target, new QKeyEvent(type, KeyOf(charCode), modifiers, text));
+}
+
+}  // namespace
+
+void PostKeyToWidget(QWidget* target, std::uint32_t charCode, Qt::KeyboardModifiers modifiers) {
+  PostKeyEvent(target, QEvent::KeyPress, charCode, modifiers);
+  PostKeyEvent(target, QEvent::KeyRelease, charCode, modifiers);
 }
 
 void PostMouseDown(TPlatformWindow& window, Point where, MouseButton button, TModifiers modifiers) {
@@ -166,6 +173,10 @@ void PostKey(TPlatformWindow& window, std::uint32_t charCode, TModifiers modifie
 }
 void PostKeyWithKeys(TPlatformWindow& window, std::uint32_t charCode, TKeyboardKeys keys) {
   PostKey(window, charCode, ToQt(keys));
+}
+
+void PostKeyHeld(TPlatformWindow& window, std::uint32_t charCode, bool down) {
+  PostKeyEvent(KeyTarget(window), down ? QEvent::KeyPress : QEvent::KeyRelease, charCode, Qt::NoModifier);
 }
 
 void PostModifierKeys(TPlatformWindow& window, TModifiers keys, bool down, bool space) {

@@ -42,6 +42,8 @@ void ActivateAsTheWindowSystemDoes(TPlatformWindow& window);
 void PostKey(TPlatformWindow& window, std::uint32_t charCode, TModifiers modifiers = {});
 // A key typed with those keyboard keys held.
 void PostKeyWithKeys(TPlatformWindow& window, std::uint32_t charCode, TKeyboardKeys keys);
+// Presses (down = true) or releases one key, as a person who holds it down and lets it go later.
+void PostKeyHeld(TPlatformWindow& window, std::uint32_t charCode, bool down);
 // Presses (down = true) or releases the modifier keys given, and the space bar when `space`.
 void PostModifierKeys(TPlatformWindow& window, TModifiers keys, bool down, bool space = false);
 // The mouse resting over the point, as when a person waits for a control's help text.

@@ -100,12 +100,10 @@ bool call_OptionDown(TBuiltinCall& call) { return KeyState(call, platform::Optio
 bool call_ShiftDown(TBuiltinCall& call) { return KeyState(call, platform::ShiftKeyDown); }
 bool call_SpaceDown(TBuiltinCall& call) { return KeyState(call, platform::SpaceKeyDown); }
 
-// The character of a key pressed and not yet taken (its code as a signed byte), or 0.
+// The character of the lowest key held down now (its low byte as a signed number), or 0.
 bool call_GetKey(TBuiltinCall& call) {
   call.Fetch(0);
-  const auto key = platform::GetNextKeyDown(false);
-  if (!key || key->text.empty()) return call.ReturnNumber(0);
-  return call.ReturnNumber(static_cast<float>(static_cast<signed char>(key->text[0])));
+  return call.ReturnNumber(static_cast<float>(static_cast<signed char>(platform::LowestKeyHeld() & 0xFF)));
 }
 
 // ---- Finding and closing images ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The built-ins that need windows, offscreen: showing, finding and closing images, graphs and
 // histograms, and dialogs answered by the test.
 #include "app/UserMessages.h"
+#include "app/ui/TWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "gpa/VectorMapArrows.h"
 #include "graph/TGraphWindow.h"
@@ -11,6 +12,7 @@
 #include "imagewindow/TAnnotation.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/ModalQuestions.h"
+#include "platform/ui/SyntheticEvents.h"
 #include "script/ScriptRun.h"
 #include "script/ui/WindowBuiltins.h"
 #include "tests/support/ui/ApplicationFixture.h"
@@ -110,6 +112,36 @@ TEST_F(WindowBuiltins, DialogsTakeTheAnswersGiven) {
   EXPECT_EQ(mLog, "0\n0\n2.5000\n");
   Run("errordialog(70000)");
   EXPECT_EQ(mMessages, "Error: 4464|");
+}
+
+// getkey answers the key held down now (the lowest by key code when several are), from the
+// presses and releases the program saw; a key typed and let go before is not held.
+TEST_F(WindowBuiltins, GetKeyAnswersTheLowestKeyHeldDown) {
+  Run("image a = exprsize(8, 8, 1)\nsetname(a, \"keys\")\nshow(a)");
+  auto* window = dynamic_cast<TWindow*>(FindImageWithWindowName("keys")->GetWindow());
+  ASSERT_NE(window, nullptr);
+  platform::TPlatformWindow& keys = *window->PlatformWindow();
+  platform::PostKey(keys, 'x');
+  struct TStep {
+    char key;
+    bool down;
+    const char* getkey;
+  };
+  static constexpr TStep kSteps[] = {
+      {'c', true, "99\n99\n"},  {'a', true, "97\n97\n"},  {'1', true, "49\n49\n"},
+      {'1', false, "97\n97\n"}, {'a', false, "99\n99\n"}, {'c', false, "0\n0\n"},
+  };
+  platform::DeliverPostedEvents();
+  Run("print(getkey())");
+  EXPECT_EQ(mLog, "0\n");
+  for (const TStep& step : kSteps) {
+    SCOPED_TRACE(testing::Message() << step.key << (step.down ? " pressed" : " released"));
+    platform::PostKeyHeld(keys, static_cast<unsigned char>(step.key), step.down);
+    platform::DeliverPostedEvents();
+    Run("print(getkey())\nprint(getkey())");
+    EXPECT_EQ(mLog, step.getkey);
+    EXPECT_EQ(mMessages, "");
+  }
 }
 
 TEST_F(WindowBuiltins, SelectionsAreClippedAndRead) {
