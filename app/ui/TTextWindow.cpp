@@ -93,6 +93,10 @@ bool TTextWindow::LoadFile(const std::filesystem::path& file) {
                                          : "Could not open file " + file.string());
     return false;
   }
+  if (const auto tooLong = platform::LineTooLongToShow(*text)) {
+    PutMessage("Could not open file " + file.string() + ": " + *tooLong);
+    return false;
+  }
   if (mTextView) mTextView->SetText(*text);
   if (PlatformWindow() != nullptr) PlatformWindow()->SetTitle(file.filename().string());
   return true;

@@ -18,6 +18,23 @@
 
 namespace platform {
 
+std::optional<std::string> LineTooLongToShow(std::string_view text) {
+  std::size_t line = 1;
+  for (std::size_t start = 0;; ++line) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    // Characters: the bytes that do not continue a UTF-8 sequence.
+    const auto characters = static_cast<std::size_t>(std::count_if(
+        text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(end),
+        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (characters > kLongestShownLine)
+      return "line " + std::to_string(line) + " holds " + std::to_string(characters) + " characters, more than the " +
+             std::to_string(kLongestShownLine) + " a window shows";
+    if (end == text.size()) return std::nullopt;
+    // CR LF ends one line.
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+}
+
 struct TTextView::TImpl {
   QPointer<QPlainTextEdit> edit;
   bool focused = false;

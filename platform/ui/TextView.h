@@ -18,11 +18,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace platform {
+
+// The longest line, in characters, that the windows showing a file give a text view. The view
+// lays out the whole line that holds the caret at every repaint, each blink of the caret among
+// them: a line of a megabyte kept a core busy for as long as its window stayed open, while lines
+// of this length cost nothing noticeable.
+inline constexpr std::size_t kLongestShownLine = std::size_t{1} << 16;
+// Why the text (UTF-8) is not to be shown ("line 3 holds 70000 characters, more than the 65536 a
+// window shows"); nothing when no line is longer than kLongestShownLine. Lines end at LF or CR.
+std::optional<std::string> LineTooLongToShow(std::string_view text);
 
 class TTextView {
 public:

@@ -58,11 +58,15 @@ TScriptWindow::TScriptWindow(const std::filesystem::path& file) : TWindow("scrip
     if (!tooLarge.empty()) throw std::runtime_error(tooLarge);
     throw std::runtime_error(why == "cannot be read" ? "Could not read file" : "Could not open file");
   }
-  const std::string& bytes = *read;
+  const std::string text = script::ScriptTextFromBytes(*read);
+  if (const auto tooLong = platform::LineTooLongToShow(text)) {
+    --mNumberOfWindows;
+    throw std::runtime_error("Could not open " + file.filename().string() + ": " + *tooLong);
+  }
   mTextView = AttachWindowTextView(*this);
   if (mTextView) {
     mTextView->SetFont("Monaco", 9, 0);
-    mTextView->SetText(script::ScriptTextFromBytes(bytes));
+    mTextView->SetText(text);
   }
   mFile = file;
   if (PlatformWindow() != nullptr) PlatformWindow()->SetTitle(file.filename().string());

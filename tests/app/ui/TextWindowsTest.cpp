@@ -222,6 +222,14 @@ TEST_F(TextWindows, AFileOpensTitledWithItsName) {
   EXPECT_FALSE(window.LoadFile(mHome.Folder() / "none.txt"));
   EXPECT_NE(mMessages.find("Could not open file"), std::string::npos);
   EXPECT_EQ(window.Text(), "focal series\n");
+  // One line of a megabyte would keep the program busy while shown: refused, once.
+  const fs::path oneLine = mHome.Folder() / "one line.txt";
+  std::ofstream(oneLine) << std::string(1 << 20, '7');
+  mMessages.clear();
+  EXPECT_FALSE(window.LoadFile(oneLine));
+  EXPECT_EQ(mMessages, "Could not open file " + oneLine.string() +
+                           ": line 1 holds 1048576 characters, more than the 65536 a window shows");
+  EXPECT_EQ(window.Text(), "focal series\n");
 }
 
 TEST_F(TextWindows, LogCommandsAndTheirMenuState) {

@@ -309,6 +309,40 @@ TEST_F(ScriptWindows, OpenAcceptsScriptNamesAndReadsMacRoman) {
   window->Close();
 }
 
+// A line that the text view cannot show without working at every blink of the caret is refused,
+// with one message; lines up to the limit open (ends of lines as LF, CR or CR LF).
+TEST_F(ScriptWindows, AScriptWithALineTooLongToShowIsRefusedOnce) {
+  struct TCase {
+    std::string text;
+    std::string message;  // empty: the window opens
+  };
+  const TCase kCases[] = {
+      {std::string(65536, 'x') + "\r\n" + std::string(65536, 'y'), ""},
+      {std::string(1 << 20, 'x'),
+       "Could not open long.s: line 1 holds 1048576 characters, more than the 65536 a window shows"},
+      {"print(1)\r" + std::string(70000, 'x') + "\nprint(2)",
+       "Could not open long.s: line 2 holds 70000 characters, more than the 65536 a window shows"},
+  };
+  const fs::path file = mFolder / "long.s";
+  platform::InstallModalResponder([&](const platform::TModalQuestion&) {
+    platform::TModalAnswer answer;
+    answer.file = file;
+    return answer;
+  });
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.message);
+    std::ofstream(file, std::ios::binary) << c.text;
+    mMessages.clear();
+    TScriptWindow* window = qrvs::script_ui::OpenScriptFile();
+    EXPECT_EQ(mMessages, c.message);
+    EXPECT_EQ(window != nullptr, c.message.empty());
+    if (window != nullptr) {
+      EXPECT_EQ(window->Text(), std::string(65536, 'x') + "\n" + std::string(65536, 'y'));
+      window->Close();
+    }
+  }
+}
+
 TEST_F(ScriptWindows, TheProgressWindowClosesWhenTheRunEnds) {
   qrvs::script::TScriptHooks sinks;
   sinks.openAndSetProgressWindow = qrvs::script_ui::OpenAndSetProgressWindow;
