@@ -91,7 +91,9 @@ platform::Rect CascadedBounds() {
   gImageWindowPosition.v += 20;
   if (gImageWindowPosition.h > 960) gImageWindowPosition.h = 150;
   if (gImageWindowPosition.v > 700) gImageWindowPosition.v = 90;
-  return platform::MakeRect(at.h, at.v, at.h + TCrystalWindow::kContentSize, at.v + TCrystalWindow::kContentSize);
+  // At least as wide as the menu bar, so that no menu's title is folded behind its button.
+  const int width = std::max(TCrystalWindow::kContentSize, platform::MenuBarWidth());
+  return platform::MakeRect(at.h, at.v, at.h + width, at.v + TCrystalWindow::kContentSize);
 }
 
 std::optional<int> ReadCount(const std::optional<std::string>& text) {

@@ -1,5 +1,7 @@
 #include "graph/TGraphWindow.h"
 
+#include "platform/ui/Menus.h"
+
 #include "app/UserMessages.h"
 #include "app/WindowTags.h"
 #include "graph/GraphPlotDrawing.h"
@@ -40,7 +42,9 @@ std::string TraceUnit(const TLineTrace& trace) {
 // ---- Construction ---------------------------------------------------------------------------------
 
 platform::TWindowSpec TGraphWindow::GraphWindowSpec(long graphWidth) {
-  auto width = static_cast<std::int32_t>(std::clamp<long>(graphWidth, 500, 1600));
+  // At least as wide as the menu bar, so that no menu's title is folded behind its button.
+  auto width =
+      static_cast<std::int32_t>(std::max<long>(std::clamp<long>(graphWidth, 500, 1600), platform::MenuBarWidth()));
   platform::Point at = gGraphWindowPosition;
   gGraphWindowPosition.h += 10;
   gGraphWindowPosition.v += 10;

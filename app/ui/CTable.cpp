@@ -43,6 +43,16 @@ platform::TWindowSpec TableSpec(const Rect& bounds, const std::string& title) {
   return spec;
 }
 
+// A new table as large as its cells ask (whole rows and columns) within the room the palettes
+// leave, placed beside them where it hides least of the windows open.
+Rect PlacedTableBounds(long rows, long columns, short columnWidth, short rowHeight) {
+  const platform::Point room = platform::NewWindowLargestContent();
+  // The formula keeps 126 pixels left and 90 above the table, and 16 of them within it.
+  const Rect size =
+      CTable::NewTableBounds(rows, columns, columnWidth, rowHeight, MakeRect(0, 0, room.h + 126, room.v + 90));
+  return platform::PlaceNewWindow(std::min(std::max(size.Width(), platform::MenuBarWidth()), room.h), size.Height());
+}
+
 }  // namespace
 
 Rect CTable::NewTableBounds(long rows, long columns, short columnWidth, short rowHeight,
@@ -58,9 +68,7 @@ Rect CTable::NewTableBounds(long rows, long columns, short columnWidth, short ro
 
 CTable::CTable(long rows, long columns, short cellDataSize, short columnWidth, short rowHeight,
                const std::string& title)
-    : TWindow(TableSpec(NewTableBounds(rows, columns, columnWidth, rowHeight,
-                                       platform::MainScreenBounds()),
-                        title)) {
+    : TWindow(TableSpec(PlacedTableBounds(rows, columns, columnWidth, rowHeight), title)) {
   SetWindowType(platform::FourChar("tabl"));
   const std::vector<std::string> families = platform::InstalledFontFamilies();
   mCellFont = std::find(families.begin(), families.end(), "monaco") != families.end() ? "monaco"

@@ -24,6 +24,8 @@ TAboutWindow::TAboutWindow() : TWindow("main", "About") {
                  std::to_string(version.mIncremental);
   if (PlatformWindow() == nullptr) return;
   PlatformWindow()->SetControlText(platform::ItemId(6), mVersionText);
+  // The splash and the About box float above the other windows, centred, without a menu bar.
+  PlatformWindow()->KeepInFront();
   Show();
 }
 

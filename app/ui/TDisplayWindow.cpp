@@ -69,6 +69,19 @@ void TDisplayWindow::SetDocument(TStructureDocument* document, TDisplayDocumentH
   mHooks = document != nullptr ? std::move(hooks) : TDisplayDocumentHooks{};
 }
 
+namespace {
+
+// With no structure open, an image on the clipboard is the application's to paste: it opens in a
+// window of its own.
+bool LeavesPasteToApplication(const TStructureDocument* document) {
+  if (document != nullptr) return false;
+  const TObject* first = GetClipBoardObject(0);
+  const std::uint32_t type = first != nullptr ? first->GetObjectType() : 0;
+  return type == platform::FourChar("imag") || type == platform::FourChar("simg");
+}
+
+}  // namespace
+
 bool TDisplayWindow::HandleCommand(std::uint32_t id) {
   // Each command is a run of its own: a stop asked during an earlier one does not reach it.
   const TStopScope run;
@@ -120,7 +133,9 @@ bool TDisplayWindow::OwnCommand(std::uint32_t id) {
     case FourChar("copy"):
     case 13: return edit(&TDisplayWindow::OnCommandCopy, this);
     case FourChar("past"):
-    case 14: return edit(&TDisplayWindow::OnCommandPaste, this);
+    case 14:
+      if (LeavesPasteToApplication(mDocument)) return false;
+      return edit(&TDisplayWindow::OnCommandPaste, this);
     case FourChar("clea"):
     case 15: return edit(&TDisplayWindow::OnCommandClear, this);
     case FourChar("sall"):
@@ -163,7 +178,10 @@ bool TDisplayWindow::EditCommandStatus(std::uint32_t id, bool* enabled) {
     case FourChar("clea"): *enabled = !selected.empty(); return true;
     // In bitmap mode Copy takes the pixels of the bitmap selection.
     case FourChar("copy"): *enabled = !selected.empty() || (!mObjectSelectionMode && Selection() != nullptr); return true;
-    case FourChar("past"): *enabled = !IsClipBoardEmpty(); return true;
+    case FourChar("past"):
+      if (LeavesPasteToApplication(mDocument)) return false;
+      *enabled = !IsClipBoardEmpty();
+      return true;
     case FourChar("sall"):
     case FourChar("svwn"):
     case FourChar("impc"): *enabled = true; return true;

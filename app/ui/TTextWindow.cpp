@@ -42,6 +42,30 @@ std::unique_ptr<platform::TTextView> AttachWindowTextView(TWindow& window) {
   return view;
 }
 
+namespace {
+
+// The text engine runs the print job itself, over as many pages as the text needs.
+class TTextPrinter : public TPrinter {
+public:
+  explicit TTextPrinter(const platform::TTextView& view) : mView(view) {}
+
+protected:
+  bool DoPrintLoop() override {
+    return mView.Print(mWindow->PlatformWindow() != nullptr ? mWindow->PlatformWindow()->Title() : std::string());
+  }
+
+private:
+  const platform::TTextView& mView;
+};
+
+}  // namespace
+
+void PrintWindowText(TWindow& window, const platform::TTextView* view) {
+  if (view == nullptr) return;
+  TTextPrinter printer(*view);
+  printer.Print(&window);
+}
+
 bool WriteTextFile(const std::filesystem::path& file, std::string_view text) {
   return SaveWholeFile(file, text, "Failed to create the file " + file.filename().string());
 }

@@ -28,6 +28,10 @@ std::unique_ptr<platform::TTextView> AttachWindowTextView(TWindow& window);
 // "Failed to create the file" when it cannot be written.
 bool WriteTextFile(const std::filesystem::path& file, std::string_view text);
 
+// Prints the view's whole text, paginated on the page format of the run (the page setup first
+// at the run's first print, as every print has it), titled with the window's title.
+void PrintWindowText(TWindow& window, const platform::TTextView* view);
+
 // Before a window with unsaved content closes: asks the question with Save, Don't Save and
 // Cancel. True when the window may close (saved, or the changes given up); false on Cancel or
 // when the save was cancelled or failed.
@@ -57,6 +61,7 @@ public:
   // content is unsaved (Option held: no question). The window stays open when the answer is
   // Cancel or the save is cancelled or fails.
   void OnCommandClose() override;
+  void OnCommandPrint() override { PrintWindowText(*this, mTextView.get()); }
   void DoActivate(bool active) override;
   bool HandleCommand(std::uint32_t cmd) override;
   bool UpdateCommandStatus(std::uint32_t cmd) override;
@@ -90,6 +95,7 @@ public:
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   bool HandleCommand(std::uint32_t cmd) override;
   bool UpdateCommandStatus(std::uint32_t cmd) override;
+  void OnCommandPrint() override { PrintWindowText(*this, mTextView.get()); }
   std::string Text() const;
   platform::TTextView* TextView() const { return mTextView.get(); }
 

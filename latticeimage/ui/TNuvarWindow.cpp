@@ -91,17 +91,24 @@ platform::Point TNuvarWindow::ImageToWindow(double x, double y) const {
   return {static_cast<std::int32_t>(std::lround(ObjectToScreenX(x))), static_cast<std::int32_t>(std::lround(ObjectToScreenY(y)))};
 }
 
+platform::Point TNuvarWindow::LeastSize() {
+  const platform::Point room = platform::NewWindowLargestContent();
+  return {std::min(kMinWidth, room.h), std::min(kMinHeight, room.v)};
+}
+
 void TNuvarWindow::DoSizeWindow(int width, int height) {
   mRefitPending = true;
-  TWindow::DoSizeWindow(std::max(width, kMinWidth), std::max(height, kMinHeight));
+  const platform::Point least = LeastSize();
+  TWindow::DoSizeWindow(std::max(width, least.h), std::max(height, least.v));
 }
 
 void TNuvarWindow::Resized() {
   mRefitPending = true;
   long w = 0, h = 0;
   GetWindowSize(&w, &h);
-  if (w > 0 && h > 0 && (w < kMinWidth || h < kMinHeight)) {
-    SetContentSize(static_cast<int>(std::max<long>(w, kMinWidth)), static_cast<int>(std::max<long>(h, kMinHeight)));
+  const platform::Point least = LeastSize();
+  if (w > 0 && h > 0 && (w < least.h || h < least.v)) {
+    SetContentSize(static_cast<int>(std::max<long>(w, least.h)), static_cast<int>(std::max<long>(h, least.v)));
     return;
   }
   TWindow::Resized();

@@ -19,9 +19,12 @@ class TImage;
 
 class TNuvarWindow : public TWindow, public TNuvarCanvas {
 public:
-  // The smallest content size the window may take.
+  // The smallest content size the window may take where the screen has room for it.
   static constexpr int kMinWidth = 800;
   static constexpr int kMinHeight = 820;
+  // The smallest content size the window takes: kMinWidth × kMinHeight, or the room the screen
+  // leaves beside the palettes where that is less, so that the whole window can be seen.
+  static platform::Point LeastSize();
   // activeTool when no tool button is pressed.
   static constexpr int kNoTool = 9;
 

@@ -27,6 +27,7 @@
 
 class QAction;
 class QMenuBar;
+class QPagedPaintDevice;
 class QEvent;
 class QKeyEvent;
 class QMouseEvent;
@@ -174,6 +175,8 @@ void RaiseFloatingWindows();
 TPlatformWindow* WindowOfWidget(const QWidget* widget);
 QWidget* ContentWidget(TPlatformWindow& window);
 QWidget* FrameWidget(TPlatformWindow& window);
+// The window's own menu bar, or null when it shows none.
+QMenuBar* WindowMenuBar(TPlatformWindow& window);
 // The widget of a layout window's control, or null.
 QWidget* ControlWidget(TPlatformWindow& window, ControlId id);
 bool DispatchCommand(TPlatformWindow* window, FourCharCode id, CommandKind kind);
@@ -187,5 +190,9 @@ bool IsHeadlessPlatform();
 
 // A key press and its release posted to the widget, `charCode` as in Events.h (SyntheticEvents.h).
 void PostKeyToWidget(QWidget* target, std::uint32_t charCode, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// The print dialog (or the responder's PDF file), then `print` on the printer it works on, with
+// the page format of the run and every page of the document; false when it was cancelled.
+bool PrintPages(const std::string& title, const std::function<bool(QPagedPaintDevice&)>& print);
 
 }  // namespace platform

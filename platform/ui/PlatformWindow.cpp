@@ -89,6 +89,7 @@ struct TPlatformWindow::TImpl {
   QPointer<QWidget> frame;
   QWidget* content = nullptr;  // the drawing canvas or the layout's form
   QMenuBar* menuBar = nullptr;
+  int widthWithoutMenuBar = 0;           // the frame's, before the menu bar widened it
   TWindowEventFilter* filter = nullptr;  // child of the frame
   QImage backBuffer;
   std::unique_ptr<TPort> port;
@@ -123,7 +124,17 @@ struct TPlatformWindow::TImpl {
     modalForRun = false;
   }
   void SetBoundsOf(const Rect& bounds);
+  void ResizeFrame(int width, int height);
+  void AddMenuBar();
+  // A window made a dialog before its first show goes without the menu bar.
+  void DropMenuBarOfDialog();
   void PlaceOnScreen();
+  // At the first show: a document window lies on the screen clear of the palettes, sized to the
+  // room they leave when it is larger; a dialog or palette lies on the screen.
+  void PlaceForFirstShow();
+  void KeepOnScreen();
+  bool IsDialog() const;
+  bool Shrinks() const;
   void ResizeBackBuffer();
   void Paint();
   QWidget* Control(ControlId id) const;
@@ -378,6 +389,10 @@ bool TWindowEventFilter::FrameEvent(QEvent* event) {
     case QEvent::Move:
       if (impl.handler) impl.handler->BoundsChanged(false, true);
       return false;
+    case QEvent::Resize:
+      // A dialog whose fields widened for their values after it showed stays on the screen.
+      if (impl.layer == WindowLayer::Document && impl.shownOnce && impl.IsDialog()) impl.KeepOnScreen();
+      return false;
     case QEvent::WindowActivate: {
       // The person clicked the window: it comes to the front of its layer, and the palettes stay
       // above it (the window system, which raised it, keeps no layers of ours).
@@ -577,6 +592,10 @@ std::unique_ptr<TPlatformWindow> TPlatformWindow::FromNib(const std::string& nib
   spec.showsMenuBar = false;
   impl.Build(spec, form);
   ConnectCommands(impl);
+  // A layout window of the document layer is a window of its own (a report, an analysis, an
+  // editor) and shows the menu bar as every document window does; one made a dialog before it
+  // first shows (MakeModal, KeepInFront, a modal run) gives it up again.
+  if (layer == WindowLayer::Document) result->ShowMenuBar();
   return result;
 }
 
@@ -652,7 +671,7 @@ void TPlatformWindow::TImpl::PlaceOnScreen() {
 }
 
 void TPlatformWindow::Show() {
-  if (!mImpl->shownOnce && !mImpl->placed) mImpl->PlaceOnScreen();
+  if (!mImpl->shownOnce) mImpl->PlaceForFirstShow();
   mImpl->shownOnce = true;
   if (mImpl->wantsModal && !mImpl->frame->isVisible()) {
     mImpl->frame->setWindowModality(Qt::ApplicationModal);
@@ -1127,6 +1146,7 @@ private:
 }  // namespace
 
 void TPlatformWindow::MakeModal() {
+  mImpl->DropMenuBarOfDialog();
   if (mImpl->frame->isVisible())
     mImpl->wantsModal = true;
   else
@@ -1136,6 +1156,7 @@ void TPlatformWindow::MakeModal() {
 void TPlatformWindow::KeepInFront() {
   QWidget* frame = mImpl->frame;
   if (frame->windowFlags() & Qt::WindowStaysOnTopHint) return;
+  mImpl->DropMenuBarOfDialog();
   // The toolkit hides a window whose flags change; one that was shown is shown again.
   const bool shown = frame->isVisible();
   frame->setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -1143,23 +1164,36 @@ void TPlatformWindow::KeepInFront() {
   if (shown) frame->show();
 }
 
-void TPlatformWindow::ShowMenuBar() {
-  auto& impl = *mImpl;
-  if (impl.menuBar || impl.layer != WindowLayer::Document || !impl.frame->layout()) return;
-  impl.menuBar = MakeWindowMenuBar(impl.frame);
-  if (!impl.menuBar) return;
+void TPlatformWindow::TImpl::ResizeFrame(int width, int height) {
+  if (frame->minimumSize() == frame->maximumSize())
+    frame->setFixedSize(width, height);
+  else
+    frame->resize(width, height);
+  frame->layout()->activate();
+}
+
+void TPlatformWindow::TImpl::AddMenuBar() {
+  if (menuBar || layer != WindowLayer::Document || !frame->layout()) return;
+  menuBar = MakeWindowMenuBar(frame);
+  if (!menuBar) return;
   // The content keeps its height; the frame grows by the menu bar above it, and widens to show
   // every menu's title.
-  const QSize content = impl.content->size();
-  impl.frame->layout()->setMenuBar(impl.menuBar);
-  const int menuHeight = impl.menuBar->sizeHint().height();
-  const int width = std::max(content.width(), MenuBarWidth());
-  if (impl.frame->minimumSize() == impl.frame->maximumSize())
-    impl.frame->setFixedSize(width, content.height() + menuHeight);
-  else
-    impl.frame->resize(width, content.height() + menuHeight);
-  impl.frame->layout()->activate();
+  const QSize shown = content->size();
+  widthWithoutMenuBar = frame->width();
+  frame->layout()->setMenuBar(menuBar);
+  ResizeFrame(std::max(shown.width(), MenuBarWidth()), shown.height() + menuBar->sizeHint().height());
 }
+
+void TPlatformWindow::TImpl::DropMenuBarOfDialog() {
+  if (!menuBar || shownOnce) return;
+  const QSize shown = content->size();
+  frame->layout()->setMenuBar(nullptr);
+  delete menuBar;
+  menuBar = nullptr;
+  ResizeFrame(widthWithoutMenuBar, shown.height());
+}
+
+void TPlatformWindow::ShowMenuBar() { mImpl->AddMenuBar(); }
 
 bool TPlatformWindow::ShowsMenuBar() const { return mImpl->menuBar != nullptr; }
 
@@ -1174,6 +1208,7 @@ void TPlatformWindow::RunModalLoop(const std::function<bool()>& done) {
   // A window not yet shown becomes modal to the window system as it maps; one that is shown
   // already keeps its modality, and its run holds back the input to the others itself.
   if (!mImpl->frame->isVisible() && mImpl->frame->windowModality() != Qt::ApplicationModal) {
+    mImpl->DropMenuBarOfDialog();
     mImpl->frame->setWindowModality(Qt::ApplicationModal);
     mImpl->modalForRun = true;
   }
@@ -1377,6 +1412,58 @@ Rect PlaceNewWindow(std::int32_t width, std::int32_t height) {
   return MakeRect(at.h, at.v, at.h + width, at.v + height);
 }
 
+bool TPlatformWindow::TImpl::Shrinks() const {
+  // A layout whose controls sit at fixed places cannot be made smaller without cutting them.
+  return frame->minimumSize() != frame->maximumSize() && (nib.empty() || content->layout() != nullptr);
+}
+
+bool TPlatformWindow::TImpl::IsDialog() const {
+  return modal || wantsModal || frame->windowModality() == Qt::ApplicationModal ||
+         frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void TPlatformWindow::TImpl::PlaceForFirstShow() {
+  if (layer == WindowLayer::Floating || IsDialog()) {
+    if (!placed) PlaceOnScreen();
+    if (layer == WindowLayer::Document) KeepOnScreen();
+    return;
+  }
+  // The program gives its windows their places; a window it did not place (a layout of its own)
+  // opens as a new window does: beside the palettes, no larger than the room they leave (as far
+  // as its controls allow).
+  if (placed) return;
+  if (content->layout()) content->layout()->activate();
+  if (frame->layout()) frame->layout()->activate();
+  const Point room = NewWindowLargestContent();
+  QSize size = content->size();
+  if (Shrinks())
+    size =
+        size.boundedTo(QSize(room.h, room.v)).expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize());
+  const int width = std::max(size.width(), menuBar ? std::min(MenuBarWidth(), room.h) : 1);
+  SetBoundsOf(PlaceNewWindow(width, std::max(size.height(), 1)));
+}
+
+void TPlatformWindow::TImpl::KeepOnScreen() {
+  const Rect screen = MainScreenBounds();
+  if (screen.IsEmpty()) return;
+  Rect now = ExpectedFrame(*owner);
+  // Larger than the screen: as large as it allows, when the person could resize it and its
+  // controls rearrange.
+  const int wider = std::max(0, now.Width() - screen.Width()), taller = std::max(0, now.Height() - screen.Height());
+  if ((wider > 0 || taller > 0) && Shrinks()) {
+    frame->resize((frame->size() - QSize(wider, taller)).expandedTo(frame->minimumSizeHint()));
+    if (frame->layout()) frame->layout()->activate();
+    now = ExpectedFrame(*owner);
+  }
+  const auto shift = [](int low, int high, int from, int to) {
+    if (high > to) return std::max(from, low - (high - to)) - low;
+    return low < from ? from - low : 0;
+  };
+  const int dx = shift(now.left, now.right, screen.left, screen.right);
+  const int dy = shift(now.top, now.bottom, screen.top, screen.bottom);
+  if (dx != 0 || dy != 0) frame->move(frame->pos() + QPoint(dx, dy));
+}
+
 TPlatformWindow* WindowOfWidget(const QWidget* widget) {
   if (!widget) return nullptr;
   const QWidget* top = widget->window();
@@ -1390,6 +1477,7 @@ bool TPlatformWindow::TakesKeysWhileBusy() const { return mImpl->keysWhileBusy; 
 
 QWidget* ContentWidget(TPlatformWindow& window) { return window.Impl().content; }
 QWidget* FrameWidget(TPlatformWindow& window) { return window.Impl().frame; }
+QMenuBar* WindowMenuBar(TPlatformWindow& window) { return window.Impl().menuBar; }
 QWidget* ControlWidget(TPlatformWindow& window, ControlId id) { return window.Impl().Control(id); }
 
 // ------------------------------------------------------------------------------- commands

@@ -72,7 +72,8 @@ bool ReplayPage(QPagedPaintDevice& device, const std::function<TPagePicture(cons
 
 // The print dialog, or the responder's answer (a PDF file, as the dialog's Print to File gives);
 // either way the page goes to the printer the dialog works on, at its own resolution.
-bool RunPrintDialog(const std::string& title, const std::function<bool(QPagedPaintDevice&)>& print) {
+bool RunPrintDialog(const std::string& title, const std::function<bool(QPagedPaintDevice&)>& print,
+                    bool onePage = true) {
   QPrinter printer(QPrinter::HighResolution);
   // The dialog proposes the document's name for a file printed to: a title that holds a "/"
   // ("A/B", a crystal named in a file) would name a folder that is not there.
@@ -81,7 +82,7 @@ bool RunPrintDialog(const std::string& title, const std::function<bool(QPagedPai
   printer.setCreator(QCoreApplication::applicationName());
   printer.setPageLayout(PageLayout());
   // A window prints as one page, whatever range is asked for.
-  printer.setFromTo(1, 1);
+  if (onePage) printer.setFromTo(1, 1);
   if (HasModalResponder()) {
     TModalQuestion question;
     question.kind = QuestionKind::PrintDialog;
@@ -132,6 +133,10 @@ bool RunPageSetupDialog() {
 
 bool PrintPage(const std::string& title, const std::function<void(TPort&, const Rect&)>& drawPage) {
   return RunPrintDialog(title, [&](QPagedPaintDevice& device) { return RenderPage(device, drawPage); });
+}
+
+bool PrintPages(const std::string& title, const std::function<bool(QPagedPaintDevice&)>& print) {
+  return RunPrintDialog(title, print, false);
 }
 
 bool PrintPicture(const std::string& title, const std::function<TPagePicture(const Rect& page)>& placePicture) {

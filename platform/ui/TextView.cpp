@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 
 namespace platform {
@@ -304,6 +305,22 @@ bool TTextView::HandleCommand(FourCharCode id) {
     case FourChar("redo"): edit->redo(); return true;
     default: return false;
   }
+}
+
+bool TTextView::Print(const std::string& title) const {
+  const QPlainTextEdit* edit = mImpl->edit;
+  if (edit == nullptr) return false;
+  // The text engine lays a copy of the text out on the page, wrapping lines at its width. The
+  // view's font is sized in screen pixels, which the page counts as points (72 to the inch), so
+  // that the printed text has the size the person reads on the screen.
+  return PrintPages(title, [edit](QPagedPaintDevice& device) {
+    std::unique_ptr<QTextDocument> copy(edit->document()->clone());
+    QFont font = edit->font();
+    if (font.pixelSize() > 0) font.setPointSizeF(font.pixelSize());
+    copy->setDefaultFont(font);
+    copy->print(&device);
+    return true;
+  });
 }
 
 bool TTextView::CommandStatus(FourCharCode id, bool* enabled) const {

@@ -84,6 +84,10 @@ public:
   void SetBounds(const Rect& local);
   Rect Bounds() const;
 
+  // Prints the whole text through the print dialog, in its font, broken into lines and pages
+  // on the page format of the run; false when the print was cancelled or failed.
+  bool Print(const std::string& title) const;
+
   // The editing commands: true when the view took (or, for the status, knows) the command.
   // Only while the view has the focus.
   bool HandleCommand(FourCharCode id);

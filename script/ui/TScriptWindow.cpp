@@ -40,7 +40,6 @@ void RunScriptWithStatus(std::string_view text) {
 
 TScriptWindow::TScriptWindow() : TWindow("scripting", "ScriptWindow1") {
   ++mNumberOfWindows;
-  if (PlatformWindow() != nullptr) PlatformWindow()->ShowMenuBar();
   mTextView = AttachWindowTextView(*this);
   if (PlatformWindow() != nullptr)
     PlatformWindow()->SetTitle("Script Window " + std::to_string(mNumberOfWindows));
@@ -50,7 +49,6 @@ TScriptWindow::TScriptWindow() : TWindow("scripting", "ScriptWindow1") {
 
 TScriptWindow::TScriptWindow(const std::filesystem::path& file) : TWindow("scripting", "ScriptWindow1") {
   ++mNumberOfWindows;
-  if (PlatformWindow() != nullptr) PlatformWindow()->ShowMenuBar();
   std::string why, tooLarge;
   const auto read = platform::ReadWholeFileOfKind(file, qrvs::script::kScriptFileKind, &why, &tooLarge);
   if (!read) {
@@ -139,6 +137,8 @@ constexpr const char* kSaveQuestion = "Do you want to save the script before clo
 void TScriptWindow::OnCommandClose() {
   if (SettleUnsavedContent(*this, kSaveQuestion)) CloseWindow();
 }
+
+void TScriptWindow::OnCommandPrint() { PrintWindowText(*this, mTextView.get()); }
 
 bool TScriptWindow::SettleBeforeQuit() { return SettleUnsavedContent(*this, kSaveQuestion); }
 

@@ -36,6 +36,8 @@ public:
   bool Save() override;
   // Save, Don't Save or Cancel while the text is unsaved.
   void OnCommandClose() override;
+  // The text, on as many pages as it needs.
+  void OnCommandPrint() override;
   bool SettleBeforeQuit() override;
   bool HasUnsavedWork() const override { return ContentChanged(); }
 

@@ -58,6 +58,7 @@
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/quorvalisx/MenuBarCommands.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -475,6 +476,69 @@ TEST_F(ApplicationMenus, CopyOfAStackOrVolumeAsksAndPasteShowsWhatWasCopied) {
 }
 
 // ---- The application's paste -------------------------------------------------------------------
+
+// With no structure open, the empty window leaves Paste to the application: File > New Image,
+// Copy, close it, then Edit > Paste with the empty window in front opens the image in a window of
+// its own, and the empty window holds no object.
+TEST_F(ApplicationMenus, PasteWithNoStructureOpenOpensTheImageInANewWindow) {
+  ASSERT_EQ(mApplication->Document(), nullptr);
+  mDialogSteps["CreateNewImage"] = [](platform::TPlatformWindow& w) {
+    for (const auto& [id, text] : std::vector<std::pair<int, std::string>>{{3, "32"}, {4, "32"}}) {
+      w.FocusControl(platform::QrvsId(id));
+      w.SetControlText(platform::QrvsId(id), "");
+      for (char c : text) platform::PostKey(w, static_cast<unsigned char>(c));
+    }
+    platform::DeliverPostedEvents();
+    return FourChar("ok  ");
+  };
+  ASSERT_TRUE(Choose("nwim"));
+  TWindow* made = Front();
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->WindowType(), FourChar("iwnd"));
+  ASSERT_TRUE(Choose("copy"));
+  ASSERT_TRUE(Choose("clos"));
+  gDisplayWindow->Select();
+  ASSERT_EQ(Front(), gDisplayWindow);
+  const std::vector<TWindow*> before = Windows();
+  ASSERT_TRUE(Choose("past"));
+  TWindow* pasted = Front();
+  ASSERT_NE(pasted, gDisplayWindow);
+  ASSERT_EQ(std::count(before.begin(), before.end(), pasted), 0);
+  EXPECT_EQ(pasted->WindowType(), FourChar("iwnd"));
+  ASSERT_NE(pasted->ShownImage(), nullptr);
+  EXPECT_EQ(pasted->ShownImage()->mWidth, 32);
+  EXPECT_EQ(gDisplayWindow->Objects().Count(), 0);
+}
+
+// ---- Printing a script ---------------------------------------------------------------------------
+
+// File > New Script, its text typed, File > Print to a PDF file: the page holds the text, line by
+// line, over as many pages as it needs.
+TEST_F(ApplicationMenus, AScriptPrintsItsTextOverItsPages) {
+  ASSERT_TRUE(Choose("nscp"));
+  TWindow* script = Front();
+  ASSERT_NE(script, nullptr);
+  platform::TPlatformWindow& w = *script->PlatformWindow();
+  const auto type = [&w](const std::string& line) {
+    for (char c : line) platform::PostKey(w, static_cast<unsigned char>(c));
+    platform::PostKey(w, 13);
+  };
+  type("print(\"page setup test\")");
+  for (int k = 1; k <= 120; ++k) type("x = " + std::to_string(k));
+  platform::DeliverPostedEvents();
+  mPdf = mHome.Folder() / "script.pdf";
+  gHasPageSetup = true;
+  ASSERT_TRUE(Choose("prnt"));
+  const std::string text = qrvs::test_support::PdfText(*mPdf);
+  const std::size_t first = text.find("print(\"page setup test\")");
+  const std::size_t last = text.find("x = 120");
+  ASSERT_NE(first, std::string::npos) << text;
+  ASSERT_NE(last, std::string::npos) << text;
+  EXPECT_NE(text.find("x = 61\n"), std::string::npos);
+  // pdftotext ends each page with a form feed: the lines run on past the first page.
+  EXPECT_NE(text.find('\f', first), text.rfind('\f'));
+  EXPECT_LT(text.find('\f', first), last);
+}
 
 TEST_F(ApplicationMenus, PasteWhereNoWindowPastesOpensTheImageInANewWindow) {
   // A window that pastes nothing of its own: a table.

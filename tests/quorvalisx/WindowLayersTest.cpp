@@ -25,6 +25,7 @@
 #include "app/ui/TCursorWindow.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TImageControlWindow.h"
+#include "app/ui/TLogWindow.h"
 #include "app/ui/TNibToolWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "app/ui/TStatusWindow.h"
@@ -32,6 +33,8 @@
 #include "app/ui/TWindow.h"
 #include "app/ui/TWindowList.h"
 #include "document/TQuorvalisDataObject.h"
+#include "image/ImageDisplayHooks.h"
+#include "image/TImage.h"
 #include "multislice/STEMCommand.h"
 #include "multislice/STEMImage.h"
 #include "multislice/STEMRecord.h"
@@ -243,6 +246,78 @@ TEST_F(WindowLayers, ModalDialogsLieAbovePalettes) {
   }
   // The dialogs open where palettes lie: the check above is not idle.
   EXPECT_GT(coveredPlaces, 0);
+}
+
+// Windows and dialogs that opened under the palettes or past the screen's edge, each opened as a
+// user opens it: every one lies on the screen, a window clear of the palettes as well (sized to
+// the room they leave where it is larger), a dialog above them.
+TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
+  Choose("open", mHome.Folder() / "Si110.at");
+  ASSERT_NE(mApplication->Document(), nullptr);
+  struct TCase {
+    const char* name;
+    const char* command;
+    int imageWidth, imageHeight;  // the image window the command is chosen in; 0: none
+    const char* dialog;           // the layout of the dialog the command opens; empty: a window
+  };
+  const TCase cases[] = {
+      {"Lattice-Image Analysis", "nuvP", 256, 256, ""},
+      {"Image > Display Mode 5 of 1456 x 1075", "dsT5", 1456, 1075, ""},
+      {"Simulation > Angle Table", "antb", 0, 0, ""},
+      {"Structure > Scattering Factor Fits", "edpr", 0, 0, ""},
+      {"Structure > Structure Parameters", "parm", 0, 0, "Parameters"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TWindow*> start = AllWindows();
+    if (c.imageWidth > 0) {
+      auto image = std::make_unique<TImage>(c.imageWidth, c.imageHeight, nullptr, 90.0f, ImageDataType::kFloat32);
+      for (long k = 0; k < long(c.imageWidth) * c.imageHeight; ++k) image->Pixels()[k] = float(k % 7);
+      TImage* shown = image.get();
+      {
+        TEventScope scope;
+        DisplayInNewWindow(std::move(image));
+      }
+      auto* window = dynamic_cast<TWindow*>(shown->GetWindow());
+      ASSERT_NE(window, nullptr);
+      window->Select();
+      ASSERT_TRUE(SettleOnScreen(*window->PlatformWindow()));
+    }
+    const std::vector<TWindow*> before = AllWindows();
+    std::string looked;
+    mLookAtDialog = [&](const std::string& layout, platform::TPlatformWindow& dialog) {
+      looked = layout;
+      ASSERT_TRUE(SettleOnScreen(dialog));
+      EXPECT_TRUE(OnScreen(dialog.StructureBounds())) << layout << " at " << Text(dialog.StructureBounds());
+      EXPECT_EQ(Names(PalettesOver(dialog)), "") << layout;
+    };
+    Choose(c.command);
+    mLookAtDialog = {};
+    if (*c.dialog != '\0') {
+      EXPECT_NE(looked.find(c.dialog), std::string::npos) << "the dialog shown: " << looked;
+    } else {
+      int opened = 0;
+      for (TWindow* w : AllWindows()) {
+        if (std::find(before.begin(), before.end(), w) != before.end() || w == gLogWindow) continue;
+        platform::TPlatformWindow* shown = w->PlatformWindow();
+        if (shown == nullptr || !shown->IsVisible() || shown->Layer() != platform::WindowLayer::Document) continue;
+        ++opened;
+        ASSERT_TRUE(SettleOnScreen(*shown));
+        ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return shown->IsFramed(); })) << shown->Title();
+        ASSERT_TRUE(Settle());
+        const Rect frame = shown->StructureBounds();
+        EXPECT_TRUE(OnScreen(frame)) << shown->Title() << " at " << Text(frame);
+        EXPECT_EQ(PalettesMeeting(frame), "") << shown->Title() << " at " << Text(frame);
+      }
+      EXPECT_GT(opened, 0) << "no window opened";
+    }
+    {
+      TEventScope scope;
+      for (TWindow* w : AllWindows())
+        if (std::find(start.begin(), start.end(), w) == start.end()) w->Close();
+    }
+    Settle();
+  }
 }
 
 // Images opened through File > Open Image open beside the palettes: a 4096² image scaled down

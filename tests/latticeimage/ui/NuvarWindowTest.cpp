@@ -177,8 +177,12 @@ TEST_F(NuvarWindows, MinimumSizeAndMagnifyingGlass) {
   platform::DeliverPostedEvents();
   long width = 0, height = 0;
   w->GetWindowSize(&width, &height);
-  EXPECT_EQ(width, TNuvarWindow::kMinWidth);
-  EXPECT_EQ(height, TNuvarWindow::kMinHeight);
+  // Refused: as large as the room beside the palettes allows (or its controls need), never more
+  // than its full size.
+  EXPECT_GE(width, TNuvarWindow::LeastSize().h);
+  EXPECT_GE(height, TNuvarWindow::LeastSize().v);
+  EXPECT_LE(width, TNuvarWindow::kMinWidth);
+  EXPECT_LE(height, TNuvarWindow::kMinHeight);
   // The whole image fits the pane, limited by the tighter direction.
   const platform::Rect pane = w->PaneRect();
   const double fit = std::min(pane.Height() / 230.0, pane.Width() / 240.0);

@@ -201,6 +201,8 @@ TEST(Layouts, ControlsByIdAndMissingLayouts) {
 TEST(Layouts, ADialogOpensOnTheScreenAndItsFieldsShowTheirValues) {
   auto dialog = platform::TPlatformWindow::FromNib("prompts", "Get2Numbers");
   ASSERT_TRUE(dialog);
+  dialog->MakeModal();  // as the program makes every dialog before it shows
+  EXPECT_FALSE(dialog->ShowsMenuBar());
   const std::string value = "-1234567.0000000000000000000000000001";
   dialog->SetControlText(QrvsId(3), value);
   dialog->Show();
