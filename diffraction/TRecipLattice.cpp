@@ -267,7 +267,7 @@ void TRecipLattice::CalculateScatteringFactors() {
     std::snprintf(status, sizeof status, "Calc. Struct. Factors %ld", percent);
     WriteStatus(status);
   }
-  WriteStatus("Idle");
+  WriteStatus("IDLE");
 }
 
 void TRecipLattice::ReCalculate() {

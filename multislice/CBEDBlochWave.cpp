@@ -460,7 +460,7 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
     char text[160];
     std::snprintf(text, sizeof text, "Number of beams %ld exceeds the maximum diagonalization limit %ld", nb, ld);
     PutMessage(text);
-    WriteStatus("Idle");
+    WriteStatus("IDLE");
     return false;
   }
   StructureMatrix(crystal, record, geometry, matrix);
@@ -476,14 +476,14 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
                     std::vector<std::vector<float>>(matrix.outputs.size(), std::vector<float>(std::size_t(side * side), 0.0f))};
   const auto discTilts = CBEDDiscTilts(n);
   if (!SolveTilts(tilts, discTilts, maxThreads)) {
-    WriteStatus("Idle");
+    WriteStatus("IDLE");
     return false;
   }
   PlaceDiscs(record, tilts, out);
   out.name = "Calculated CBED Pattern";
   out.beams = nb;
   out.tilts = long(discTilts.size());
-  WriteStatus("Idle");
+  WriteStatus("IDLE");
   return true;
 }
 

@@ -63,7 +63,7 @@ bool TSimulation::RunPipelineStep(int step, const TSimulationVariants& variants)
   }
   if (!ok) {
     PutMessage(kStepFailureMessages[step]);
-    WriteStatus("Idle");
+    WriteStatus("IDLE");
   }
   return ok;
 }

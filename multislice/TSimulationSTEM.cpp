@@ -690,11 +690,11 @@ bool TSimulation::ScanSTEM(STEMRecord& record, TSTEMResult& result, const TSTEMR
   if (!ok) {
     const bool aborted = runStop.stop_requested();
     result = TSTEMResult();
-    WriteStatus(aborted ? "Canceled" : "Idle");
+    WriteStatus(aborted ? "Canceled" : "IDLE");
     return false;
   }
   AverageConfigurations(record, plan.configurations, result);
-  WriteStatus("Idle");
+  WriteStatus("IDLE");
   return true;
 }
 
@@ -739,7 +739,7 @@ std::unique_ptr<TArray3D> TSimulation::CalculateMultisliceSTEMProbePropagation(S
       wave.IFFT(true, false);
       std::copy(wave.mData, wave.mData + plane, volume->mData + std::size_t(i) * std::size_t(plane));
     }
-    WriteStatus("Idle");
+    WriteStatus("IDLE");
     return volume;
   } catch (const TOutOfMemory&) {
     return nullptr;

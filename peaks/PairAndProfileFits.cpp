@@ -117,7 +117,7 @@ std::unique_ptr<TArray> Fit1DPeaks(const TImage& image, const TPeakArray& peaks,
         break;
     }
   }
-  WriteStatus("Idle");
+  WriteStatus("IDLE");
   return FitTableOf(rows, shape == PeakShapeType::kCone || shape == PeakShapeType::kCosine ? 9 : 8);
 }
 
@@ -223,7 +223,7 @@ TDoublePeakFit FitDoublePeaks(const TImage& image, const TPeakArray& peaks, floa
     rows.push_back({float(a[1]), float(a[2]), float(a[5]), float(a[6]), float(a[7]), float(a[8]),
                     float(std::fabs(a[3])), float(a[4]), float(perPixel)});
   }
-  WriteStatus("Idle");
+  WriteStatus("IDLE");
   result.table = FitTableOf(rows, 9);
   if (result.table) {
     result.peaks = std::make_unique<TPeakArray>();

@@ -666,7 +666,7 @@ std::unique_ptr<TArray> FitPeaks(const TImage& image, const TPeakArray* peaks, f
     std::snprintf(text, sizeof text, "There were %ld badly formed peaks. Were these minima instead of maxima", bad);
     PutMessage(text);
   }
-  WriteStatus("Idle");
+  WriteStatus("IDLE");
   return table;
 }
 
@@ -748,7 +748,7 @@ std::unique_ptr<TArray> FitDonutPeaks(const TImage& image, const TPeakArray& pea
     rows.push_back({float(c), float(r), float(c + a[1] - r0), float(r + a[2] - r0), float(a[4]), float(a[3]),
                     float(a[5]), float(a[6]), float(a[7]), float(perPixel)});
   }
-  WriteStatus("Idle");
+  WriteStatus("IDLE");
   return FitTableOf(rows, 10);
 }
 

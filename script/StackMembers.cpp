@@ -223,7 +223,7 @@ void WienerOneOrEvery(TMemberCall& call, TImageStack& stack) {
     return;
   }
   StackDone(call, stack, stack.WienerFilter(1.0f));
-  WriteStatus("Idle");
+  WriteStatus("IDLE");
 }
 
 // The forward or inverse transform of one image, or of every image with a line each.
@@ -253,7 +253,7 @@ void TransformOneOrEvery(TMemberCall& call, TImageStack& stack) {
     }
   });
   if (!done) StopIfAsked();
-  WriteStatus("Idle");
+  WriteStatus("IDLE");
 }
 
 // Pads every image, centred, to width x height with zero or with its mean.

@@ -86,7 +86,7 @@ void TApplication::CleanUpWindowList() {
   mWindowList.reset();
 }
 
-void TApplication::ReportMessage(std::string_view text) { ShowMessageAlert(text, false); }
+void TApplication::ReportMessage(std::string_view text) { ShowMessageAlert(text, true); }
 
 void TApplication::ShowMessageAlert(std::string_view text, bool warning) {
   platform::TAlert alert;

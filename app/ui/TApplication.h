@@ -36,7 +36,8 @@ public:
   // The program has come to the front (true) or gone behind another program (false).
   virtual void DoActivate(bool active) { (void)active; }
   virtual void DoAbout() {}
-  // Shows a message to the user.
+  // Shows a message to the user. The program's messages refuse a request or tell of a failure,
+  // so their alert carries the warning icon.
   virtual void ReportMessage(std::string_view text);
 
 protected:

@@ -771,7 +771,7 @@ void TQuorvalisApp::DoAbout() {
 
 // ---- Messages and polling -----------------------------------------------------------------
 
-void TQuorvalisApp::ReportMessage(std::string_view text) { TellUser(text, false); }
+void TQuorvalisApp::ReportMessage(std::string_view text) { TellUser(text, true); }
 
 void TQuorvalisApp::ReportWarning(std::string_view text) { TellUser(text, true); }
 

@@ -78,9 +78,12 @@ std::string TextProblem(const QWidget* w) {
         if (metrics.horizontalAdvance(line) > room) return "text cut off at " + std::to_string(room) + " px";
       return {};
     }
-    // A wrapping text may break between words, never inside one.
+    // A wrapping text may break between words, never inside one, and its label is as tall as the
+    // lines it breaks into.
     for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
       if (metrics.horizontalAdvance(word) > room) return "\"" + word.toStdString() + "\" broken inside the word";
+    if (const int tall = label->heightForWidth(label->width()); label->height() < tall)
+      return "text cut off below (" + std::to_string(label->height()) + " of " + std::to_string(tall) + " px high)";
     return {};
   }
   if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
@@ -129,12 +132,9 @@ std::vector<std::string> LayoutProblems(TPlatformWindow& window) {
     problems.push_back("the window (" + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
                        ") does not fit a " + std::to_string(kSmallestScreenWidth) + " x " +
                        std::to_string(kSmallestScreenHeight) + " screen");
-  // A palette's title bar holds the title and the window manager's buttons.
-  if (window.Layer() == WindowLayer::Floating && !window.Title().empty()) {
-    const QWidget& palette = *FrameWidget(window);
-    if (palette.width() < PaletteWidth(palette, palette.width()))
-      problems.push_back("the window is narrower than its title");
-  }
+  // A title bar holds the whole title and the window manager's buttons.
+  if (!window.Title().empty() && frame.width() < PaletteWidth(frame, frame.width()))
+    problems.push_back("the window is narrower than its title");
   return problems;
 }
 

@@ -33,7 +33,7 @@ void RunScriptWithStatus(std::string_view text) {
   if (script::ScriptIsRunning()) return;  // one run at a time, program-wide
   WriteStatus("Running Script...");
   script::ExecuteScript(text);
-  if (!script::LastRunWasStopped()) WriteStatus("Idle");  // a stop's line stays in view
+  if (!script::LastRunWasStopped()) WriteStatus("IDLE");  // a stop's line stays in view
 }
 
 }  // namespace

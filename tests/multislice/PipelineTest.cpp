@@ -337,7 +337,7 @@ TEST(SimulationCommands, CtrlPeriodAtASliceLeavesTheStateAsBefore) {
     EXPECT_EQ(run.saves, 0);
     ASSERT_FALSE(captured.messages.empty());
     EXPECT_EQ(captured.messages.back(), "An Error occurred while calculating the Exit Waves");
-    EXPECT_EQ(captured.statuses.back(), "Idle");
+    EXPECT_EQ(captured.statuses.back(), "IDLE");
     EXPECT_FALSE(gAbort);
   }
 }

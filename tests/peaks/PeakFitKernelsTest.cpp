@@ -221,7 +221,7 @@ TEST(PeakFitDrivers, MorePixelsPerPeakThanTheOrderHoldsStayInBounds) {
   // Size 6: the order holds fewer cells than asked, and far fewer than 1000.
   const std::unique_ptr<TArray> table = FitPeaks(image, &one, 1e9f, 6, 1000, 10, PeakShapeType::kGaussian);
   (void)table;
-  EXPECT_EQ(messages.captured.LastStatus(), "Idle");
+  EXPECT_EQ(messages.captured.LastStatus(), "IDLE");
 }
 
 TEST(PeakFitDrivers, FlatDataGiveFiniteFitsOrNone) {
@@ -301,7 +301,7 @@ TEST(PeakFitDrivers, ScanModeFindsEveryMaximum) {
   const std::unique_ptr<TArray> table = FitPeaks(image, nullptr, 10, 26, 100, 20, PeakShapeType::kGaussian);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->mHeight, 3);
-  EXPECT_EQ(messages.captured.LastStatus(), "Idle");
+  EXPECT_EQ(messages.captured.LastStatus(), "IDLE");
 }
 
 // One peak of each shape, drawn exactly from its model about (30.4, 33.7), fitted from a given

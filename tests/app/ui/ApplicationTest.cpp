@@ -356,20 +356,20 @@ TEST_F(QuorvalisApp, StatusPaletteStaysAboveTheDocumentWindow) {
   EXPECT_LT(shown->green, 5000);
 }
 
-// A failure the user must act on (a file that could not be saved) shows the warning icon; other
-// messages the note's, also when kept for the next activation.
+// A failure the user must act on (a file that could not be saved) and a refusal show the warning
+// icon, also when kept for the next activation.
 TEST_F(QuorvalisApp, WarningsShowTheWarningIcon) {
   Start();
   TQuestionRecorder questions;
   PutWarning("Unable to save old.tif: the disk is full");
-  PutMessage("Finished");
+  PutMessage("Images need to be real");
   mApplication->DoActivate(false);
   PutWarning("Unable to save new.tif: the disk is full");
   mApplication->DoActivate(true);
   ASSERT_EQ(questions.mQuestions.size(), 3u);
   const std::vector<std::pair<std::string, platform::AlertKind>> expected{
       {"Unable to save old.tif: the disk is full", platform::AlertKind::Caution},
-      {"Finished", platform::AlertKind::Note},
+      {"Images need to be real", platform::AlertKind::Caution},
       {"Unable to save new.tif: the disk is full", platform::AlertKind::Caution}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(questions.mQuestions[i].text, expected[i].first);

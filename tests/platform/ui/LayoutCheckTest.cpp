@@ -1,6 +1,6 @@
 // Every window layout the program ships, laid out offscreen as the toolkit lays it out for a
 // person: no two controls cover each other, every text fits its control and every dialog fits a
-// 1280 x 800 screen.
+// 1280 x 800 screen; a wrapped text is as tall as its lines and a title fits its title bar.
 
 #include "platform/Resources.h"
 #include "platform/ui/LayoutCheck.h"
@@ -28,7 +28,9 @@ TEST(LayoutCheck, EveryShippedLayoutIsSound) {
     const std::string nib = layout.parent_path().filename().string(), name = layout.stem().string();
     if (name == "MainMenu") continue;  // the menu bars of the two programs, not windows
     SCOPED_TRACE(nib + "/" + name);
-    auto window = platform::TPlatformWindow::FromNib(nib, name);
+    // The layouts of "control" are the palettes, shown in the floating layer.
+    auto window = platform::TPlatformWindow::FromNib(
+        nib, name, nib == "control" ? platform::WindowLayer::Floating : platform::WindowLayer::Document);
     if (!window) continue;  // menus and pop-up layouts
     window->Show();
     platform::DeliverPostedEvents();
