@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <exception>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -433,7 +434,7 @@ std::vector<TImageShift> TGerchbergSaxtonRun::MovesAgainstPredictions(const TGer
     CalibrateInAngstrom(p, mRecord.sampling);
     CalibrateInAngstrom(q, mRecord.sampling);
     found[std::size_t(k)] =
-        CalculateSmallestImageShift(p, q, nullptr, nullptr, mRecord.maxAlignmentFrequency, kLatticePeakFraction);
+        CalculateSmallestImageShift(p, q, nullptr, nullptr, mRecord.maxAlignmentFrequency, kLatticePeakFraction, false);
   }
   std::vector<TImageShift> moves(static_cast<std::size_t>(mCount));
   for (long k = 1; k < mCount; ++k)
@@ -610,6 +611,7 @@ bool TGerchbergSaxtonRun::ApplyShift(long k, TImageShift s, bool forward) {
     } else {
       mSolver->Amplitude(k).ShiftOrigin(s.dx, s.dy);
     }
+    mMovedSinceEvaluation = true;
     if (std::fabs(s.dx) > 10 || std::fabs(s.dy) > 10)
       Report(platform::FormatText(
           "*** WARNING *** UNEXPECTED LARGE IMAGE SHIFT!  Shifted Image # %ld by (%.4f , %.4f) pixels\n", k + 1, s.dx,
@@ -625,24 +627,16 @@ bool TGerchbergSaxtonRun::ApplyShift(long k, TImageShift s, bool forward) {
 }
 
 void TGerchbergSaxtonRun::AlignmentCheck() {
-  TIERecord& r = mRecord;
-  numeric::Rect box = mAlignBox;
-  std::unique_ptr<TImage> reference;
-  for (long k = 0; k < mCount; ++k) {
-    TArray g = Modulus(TArray(mSolver->BackPropagatedWave(k), &box));
-    auto image = std::make_unique<TImage>(g);
-    CalibrateInAngstrom(*image, r.sampling);
-    if (k == 0) {
-      Report("Checking Alignment by Checking alignmnent of back-propagated exit wave for different focii...\n");
-      ProcessEvents();
-    } else {
-      const float df = r.perImage[std::size_t(k)].foundFocus - r.perImage[std::size_t(k - 1)].foundFocus;
-      const TImageShift s =
-          CalculateImageShift(*reference, *image, nullptr, nullptr, r.maxAlignmentFrequency, df, mWavelength);
-      if (ApplyShift(k, s, false)) image->ShiftOrigin(s.dx, s.dy);
-      ProcessEvents();
-    }
-    reference = std::move(image);
+  // Each image against the exit wave that the other images back-propagate, seen at its focus: the
+  // same measure as the forward comparison, so that the two checks agree. An image compared with
+  // its neighbour alone is led astray where the contrast reverses through Gaussian focus, and an
+  // image of little contrast is placed by the noise of the pair.
+  Report("Checking Alignment by Checking alignmnent of back-propagated exit wave for different focii...\n");
+  ProcessEvents();
+  const std::vector<TImageShift> moves = MovesAgainstPredictions(*mSolver);
+  for (long k = 1; k < mCount; ++k) {
+    ApplyShift(k, moves[std::size_t(k)], false);
+    ProcessEvents();
   }
   mAlignmentPending.assign(std::size_t(mCount), true);
   mAlignedThisCycle = true;
@@ -817,6 +811,10 @@ bool TGerchbergSaxtonRun::RunIterations(TCycleState& s, TMicroscope& microscope)
         Report("Checking Alignment by comparing forward calculated images with the experiment...\n");
     }
     const double c = ForwardStep(s, microscope);
+    // Images moved since the last evaluation (by either check) are fitted afresh: the chi-square
+    // of this step is no measure of the iterations' progress, so it neither counts as a rise nor
+    // ends the cycle.
+    const bool moved = std::exchange(mMovedSinceEvaluation, false);
     if (s.nonLinear && std::isnan(c)) {
       NoteCancel("\nCancel Requested. Upon completion of Iteration, current Exit Wave will be shown\n");
       break;
@@ -825,7 +823,7 @@ bool TGerchbergSaxtonRun::RunIterations(TCycleState& s, TMicroscope& microscope)
     s.rel = (c - s.previous) / s.previous;
     Report(ChiSquareLine(mResult.completedCycles + 1, i, c, s.previous));
     ProcessEvents();
-    if (s.rel >= 0 && !(s.nonLinear && s.firstNonLinearStep)) {
+    if (s.rel >= 0 && !(s.nonLinear && s.firstNonLinearStep) && !moved) {
       ++s.rises;
       if (s.rises == 1) s.damping /= 2;
       if (s.rises == 2) {
@@ -833,7 +831,7 @@ bool TGerchbergSaxtonRun::RunIterations(TCycleState& s, TMicroscope& microscope)
         mTerminated = true;
       }
     }
-    if (s.rel > -(r.chiSquareChangeLimit / 100)) {
+    if (s.rel > -(r.chiSquareChangeLimit / 100) && !moved) {
       if (mAlignedThisCycle || r.imagesAreSimulated || !r.alignImages) converged = !(s.nonLinear && s.firstNonLinearStep);
       else mAlignedThisCycle = true;
     }

@@ -101,6 +101,8 @@ private:
   bool EarlyCancel();
   // The user stopped the run, or it ended itself as a stop would (chi-square rising twice).
   bool Stopped() const { return mStop.stop_requested() || mTerminated; }
+  // The alignment check of a back-propagation: every image but the first moved onto the exit
+  // wave the other images give at its focus (MovesAgainstPredictions, as the forward comparison).
   void AlignmentCheck();
   void ForwardComparison();
   // Returns true when the focus values were reassigned (the cycle then counts as completed).
@@ -155,6 +157,8 @@ private:
   std::vector<bool> mAlignmentPending;
   bool mAlignmentCheckDue = false, mAlignedThisCycle = false, mFocusSearchEnabled = true;
   bool mNoFocusTriggeredCheck = false, mCancelNoted = false;
+  // An image was moved since the last chi-square evaluation.
+  bool mMovedSinceEvaluation = false;
   std::stop_token mStop;
   bool mTerminated = false;
 };

@@ -51,12 +51,12 @@ bool ReciprocalSampling(const TImage& image1, const TImage& image2, long w, long
 // The signed frequency (or displacement) of index i of n in transform order.
 long AlignmentFrequency(long i, long n) { return SignedFrequency(i, n, kReciprocalSpaceStorage); }
 
-// The largest value of a centred map, refined (with fit, away from the border) by parabolas; the
-// displacement it stands for. A Gaussian peak fit was tried here and measured worse: 0.2 pixel
-// off on a 32-pixel phase-correlation square and 0.6 on a broad cross-correlation peak, where
-// the parabolas' vertex is within 0.05 pixel.
 // The displacement of a centred map's peak at (x, y), refined by the parabolas through its 3 × 3
-// neighbourhood m when given.
+// neighbourhood m when given. A Gaussian peak fit measured worse on the maps the alignment makes
+// (a textured image moved by fractions of a pixel, 1 % noise): a phase-correlation peak, a sinc a
+// pixel or two wide, 0.2 to 0.5 pixel off where the parabolas are within 0.05; a cross-correlation
+// peak over the 64-pixel square of a 128-pixel image 0.4 pixel off where the parabolas are within
+// 0.15 (only over squares of 128 pixels and more does the fit gain, by under 0.1 pixel).
 TImageShift ShiftOfPeak(long x, long y, long w, long h, const std::array<std::array<float, 3>, 3>* m) {
   float px = static_cast<float>(x), py = static_cast<float>(y);
   if (m != nullptr) FindParabolicPeakPosition(px, py, *m);
@@ -177,6 +177,9 @@ struct TCorrelationWeights {
   long w = 0, h = 0;
   double dgx = 0, dgy = 0, g2 = 0;
   float df = 0, lambda = 0;
+  // The cross-power spectrum divided by its modulus (a phase correlation) or kept as it is (a
+  // band-limited cross-correlation).
+  bool whiten = true;
   std::vector<std::uint8_t> inside;
   std::vector<double> weight;
 
@@ -220,7 +223,7 @@ void CorrelateSpectra(float* pa, const float* pb, const TCorrelationWeights& c) 
       const double are = pa[k] * weight, aim = -pa[k + 1] * weight;
       const double re = are * pb[k] - aim * pb[k + 1];
       const double im = are * pb[k + 1] + aim * pb[k];
-      const double norm = std::sqrt(re * re + im * im) + 0.01;
+      const double norm = c.whiten ? std::sqrt(re * re + im * im) + 0.01 : 1.0;
       pa[k] = static_cast<float>(re / norm);
       pa[k + 1] = static_cast<float>(im / norm);
     }
@@ -299,13 +302,16 @@ TImageShift CorrelationPeak(const float* map, long w, long h) {
 
 }  // namespace
 
-std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
-                                       const numeric::Rect* rect2, float gmax, float df, float lambda) {
+namespace {
+
+std::unique_ptr<TImage> BandCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                      const numeric::Rect* rect2, float gmax, float df, float lambda, bool whiten) {
   const std::optional<TCorrelationPair> s = CorrelationPair(image1, image2, rect1, rect2, gmax);
   if (!s) return nullptr;
   const long w = s->a.mWidth, h = s->a.mHeight;
   TCorrelationWeights weights;
   weights.Make(w, h, s->dgx, s->dgy, s->g2, df, lambda);
+  weights.whiten = whiten;
   const TFloatBlock half1 = MakeFloatBlock(2 * HalfRow(w) * h), half2 = MakeFloatBlock(2 * HalfRow(w) * h);
   const TFloatBlock real = MakeFloatBlock(w * h);
   if (!TFftPlan::RealToHalfSpectrum(s->b.mData, half2.get(), {w, h})) return nullptr;
@@ -316,6 +322,13 @@ std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image
   return map;
 }
 
+}  // namespace
+
+std::unique_ptr<TImage> PhaseCorrelate(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                       const numeric::Rect* rect2, float gmax, float df, float lambda) {
+  return BandCorrelate(image1, image2, rect1, rect2, gmax, df, lambda, true);
+}
+
 TImageShift CalculateImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
                                 const numeric::Rect* rect2, float gmax, float df, float lambda) {
   const std::unique_ptr<TImage> map = PhaseCorrelate(image1, image2, rect1, rect2, gmax, df, lambda);
@@ -323,8 +336,8 @@ TImageShift CalculateImageShift(const TImage& image1, const TImage& image2, cons
 }
 
 TImageShift CalculateSmallestImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
-                                        const numeric::Rect* rect2, float gmax, float fraction) {
-  const std::unique_ptr<TImage> map = PhaseCorrelate(image1, image2, rect1, rect2, gmax, 0, 0);
+                                        const numeric::Rect* rect2, float gmax, float fraction, bool whiten) {
+  const std::unique_ptr<TImage> map = BandCorrelate(image1, image2, rect1, rect2, gmax, 0, 0, whiten);
   if (!map) return {};
   const float* v = map->Pixels();
   const long w = map->mWidth, h = map->mHeight;
@@ -611,7 +624,7 @@ bool AlignImageStack(TImageStack& stack, AlignmentMethod method, float gmax, flo
   images.reserve(static_cast<std::size_t>(std::max(stack.ImageCount(), 0)));
   for (std::int32_t k = 0; k < stack.ImageCount(); ++k) images.push_back(stack.GetImage(k));
   AlignImages(images, method, gmax, df, static_cast<float>(ElectronWavelength(kilovolts)), nullptr);
-  WriteStatus("Idle");
+  WriteStatus("IDLE");
   for (TImage* image : images) image->Update(true);
   stack.Display();  // the window showing the stack shows the aligned image (graphs rebuilt)
   return true;

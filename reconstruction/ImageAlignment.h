@@ -55,13 +55,16 @@ TImageShift CalculateImageShift(const TImage& image1, const TImage& image2, cons
 TImageShift CalculateCCImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
                                   const numeric::Rect* rect2, bool fit);
 
-// The shift of image2 against image1 by phase correlation without focus weighting, for images whose
-// drift is small: a periodic specimen correlates at every lattice translation with peaks of nearly
-// one height, so of the local maxima that reach `fraction` of the largest value the one of the
-// smallest displacement is taken (refined as CalculateImageShift refines its peak). (0, 0) when
-// there is no correlation.
+// The shift of image2 against image1 by phase correlation without focus weighting (or, without
+// whiten, by the band-limited cross-correlation, whose frequencies count by their strength: the
+// least-squares match, which an image of little contrast needs, where the phase correlation
+// weighs its noise as much as its content), for images whose drift is small: a periodic
+// specimen correlates at every lattice translation with peaks of nearly one height, so of the
+// local maxima that reach `fraction` of the largest value the one of the smallest displacement
+// is taken (refined as CalculateImageShift refines its peak). (0, 0) when there is no
+// correlation.
 TImageShift CalculateSmallestImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
-                                        const numeric::Rect* rect2, float gmax, float fraction);
+                                        const numeric::Rect* rect2, float gmax, float fraction, bool whiten = true);
 
 // Moves (x, y) to the vertex of the parabolas through the 3 × 3 neighbourhood m[row][column]
 // (centre m[1][1]) along each axis; a flat axis keeps its coordinate.

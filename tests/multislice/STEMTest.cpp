@@ -740,3 +740,97 @@ TEST(STEMDetectorsBesideTheScan, PointSpreadIsAUnitGaussianOfTheSourceWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The relative distance of a probe on its grid from the continuous probe of a round lens,
+// ψ(r) ∝ ∫₀^kmax e^(−iχ(k)) J0(2πkr) k dk (χ = πλΔf k² + π/2 Cs λ³ k⁴), after the best complex
+// scale of the reference: ‖ψ − aR‖ / ‖aR‖.
+double DistanceFromRoundProbe(const TArray& probe, const STEMRecord& r) {
+  const long n = probe.mWidth;
+  const double lambda = r.microscope.wavelength, kmax = std::tan(r.apertureAngle * 1e-3) / lambda;
+  const double pixel = r.probeExtent / double(n), df = r.microscope.aberrations.focusA,
+               cs = r.microscope.aberrations.csA;
+  // The radial profile on a fine grid of radii, the integral by the midpoint rule.
+  constexpr double kStep = 0.005;  // [Å]
+  const long radii = long(0.75 * double(n) * pixel / kStep) + 2;
+  std::vector<std::complex<double>> profile(static_cast<std::size_t>(radii));
+  constexpr int kSteps = 500;
+  for (long j = 0; j < radii; ++j) {
+    std::complex<double> sum = 0;
+    for (int i = 0; i < kSteps; ++i) {
+      const double k = (i + 0.5) * kmax / kSteps, k2 = k * k;
+      const double chi = kPi * lambda * df * k2 + 0.5 * kPi * cs * lambda * lambda * lambda * k2 * k2;
+      sum += std::polar(std::cyl_bessel_j(0.0, 2 * kPi * k * double(j) * kStep) * k, -chi);
+    }
+    profile[std::size_t(j)] = sum;
+  }
+  std::complex<double> pr = 0;
+  double rr = 0;
+  std::vector<std::complex<double>> reference(std::size_t(n * n));
+  for (long y = 0; y < n; ++y)
+    for (long x = 0; x < n; ++x) {
+      const double rho = std::hypot(double(x - n / 2), double(y - n / 2)) * pixel / kStep;
+      const long j = long(rho);
+      const std::complex<double> ref =
+          profile[std::size_t(j)] + (profile[std::size_t(j + 1)] - profile[std::size_t(j)]) * (rho - double(j));
+      const std::complex<double> p(probe.mData[2 * (y * n + x)], probe.mData[2 * (y * n + x) + 1]);
+      reference[std::size_t(y * n + x)] = ref;
+      pr += std::conj(ref) * p;
+      rr += std::norm(ref);
+    }
+  const std::complex<double> a = pr / rr;
+  double diff = 0;
+  for (long i = 0; i < n * n; ++i)
+    diff += std::norm(std::complex<double>(probe.mData[2 * i], probe.mData[2 * i + 1]) - a * reference[std::size_t(i)]);
+  return std::sqrt(diff / (std::norm(a) * rr));
+}
+
+}  // namespace
+
+// A round probe is made round by its mean over the symmetry operations of its grid, not by its
+// ring average about the centre: the rings, a pixel wide and joined by straight lines, put part of
+// the beam beyond the aperture (1 to 3 % of it here; in the scans of this file a vacuum bright
+// field of 0.9993 and dark-field images of single atoms whose rise with atomic number flattens to
+// Z^1.05), while the grid's mean keeps the probe inside it. The ring average does take the sampled aperture's
+// square pattern out (the probe then lies nearer the continuous probe of the lens); both figures
+// are printed. 200 kV, 20 mrad, 128 × 128 pixels of 0.04 Å, as the scans of single atoms.
+TEST(STEMProbe, ARoundProbeStaysInsideItsApertureWhereItsRingAverageDoesNot) {
+  struct TCase {
+    const char* name;
+    float focus, cs;  // [Å]
+  };
+  for (const TCase& c : {TCase{"no aberration", 0, 0}, TCase{"defocus -50 A, Cs 0.05 mm", -50, 5e5f}}) {
+    SCOPED_TRACE(c.name);
+    STEMRecord r = ProbeRecord(128, 0.04, 20, 200);
+    r.microscope.aberrations.focusA = c.focus;
+    r.microscope.aberrations.csA = c.cs;
+    const auto probe = CalculateFocussedSTEMProbe(r, 90, false);
+    ASSERT_TRUE(probe);
+    // The ring average, scaled back to the probe's sum of squares.
+    TArray rings(*probe);
+    ASSERT_TRUE(rings.AzimuthalAverage(90));
+    rings *= float(std::sqrt(TotalIntensity(*probe) / TotalIntensity(rings)));
+    // The fraction of the beam beyond the aperture and its edge band.
+    const double kmax = std::tan(r.apertureAngle * 1e-3) / r.microscope.wavelength,
+                 limit = kmax * kmax + 2 / (r.probeExtent * r.probeExtent);
+    const auto outside = [&](TArray a) {
+      a.FFT();
+      double beyond = 0, all = 0;
+      for (long v = -63; v < 64; ++v)
+        for (long u = -63; u < 64; ++u) {
+          const double p = std::norm(std::complex<double>(*a.GetRealHK(u, v), *a.GetImagHK(u, v)));
+          all += p;
+          if ((u * u + v * v) / double(r.probeExtent * r.probeExtent) > limit) beyond += p;
+        }
+      return beyond / all;
+    };
+    const double kept = outside(*probe), spilled = outside(rings);
+    std::printf(
+        "%s: beyond the aperture %.2g of the beam (%.2g after the ring average); from the lens probe %.4f "
+        "(%.4f)\n",
+        c.name, kept, spilled, DistanceFromRoundProbe(*probe, r), DistanceFromRoundProbe(rings, r));
+    EXPECT_LT(kept, 1e-6);
+    EXPECT_GT(spilled, 1e-4);
+  }
+}

@@ -2,15 +2,21 @@
 
 #include "tests/image/ImageTestSupport.h"
 
+#include "image/ImageCorrelation.h"
+#include "image/ImageTransforms.h"
 #include "image/TImage.h"
 #include "image/TImageStack.h"
+#include "peaks/PeakFitDrivers.h"
+#include "peaks/TPeak.h"
 #include "numeric/TArray.h"
 #include "reconstruction/ImageAlignment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <fstream>
 #include <string>
@@ -351,3 +357,104 @@ TEST(ImageAlignment, FocusFinderHandsTheSpectraToTheLiveWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The content of the image moved (dx, dy) pixels, right and down, exactly: a phase ramp on its
+// transform.
+TImage MovedExactly(const TImage& image, float dx, float dy) {
+  TImage moved(image);
+  moved.mData->FFT();
+  ShiftTransformContent(*moved.mData, -dx, -dy);
+  moved.mData->IFFT(false, true);
+  moved.mData->ResetStatistics();
+  return moved;
+}
+
+// The displacement of a centred correlation map's largest value refined two ways: by the vertex
+// of the parabolas through its 3 × 3 neighbourhood, and by the Gaussian peak fit (the first peak
+// model, χ² limit 10, peak size 25, 100 pixels, 10 iterations).
+struct TRefinedPeak {
+  TImageShift parabola, gaussian;
+  bool fitted = false;
+};
+
+TRefinedPeak RefinePeak(const TImage& map) {
+  const long w = map.mWidth, h = map.mHeight;
+  const float* v = map.Pixels();
+  const long at = std::max_element(v, v + w * h) - v, x = at % w, y = at / w;
+  std::array<std::array<float, 3>, 3> m{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m[r][c] = v[(x + c - 1) + (y + r - 1) * w];
+  float px = float(x), py = float(y);
+  FindParabolicPeakPosition(px, py, m);
+  TRefinedPeak refined;
+  refined.parabola = {px - float(w / 2), float(h / 2) - py};
+  TPeak peak(float(x), float(y), v[at]);
+  refined.fitted = FitPeak(peak, map, 10, 25, 100, 10, PeakShapeType::kGaussian);
+  refined.gaussian = {peak.x - float(w / 2), float(h / 2) - peak.y};
+  return refined;
+}
+
+}  // namespace
+
+// The correlation peaks are refined by the parabolas through their 3 × 3 neighbourhood, not by a
+// Gaussian peak fit, which does worse on the maps the alignment makes: a textured image with 1 %
+// noise moved by fractions of a pixel, its phase correlation (the peak a sinc a pixel or two wide)
+// and its cross-correlation over the centre square of half the side, as a series is aligned. The
+// fit gains only on cross-correlations over squares of 128 pixels and more, and by less than the
+// parabolas' own error.
+TEST(ImageAlignment, CorrelationPeaksAreRefinedByParabolasRatherThanAGaussianFit) {
+  const std::array<std::pair<float, float>, 5> moves{
+      {{0.3f, -0.4f}, {1.25f, 0.7f}, {-2.6f, 1.45f}, {0.5f, 0.5f}, {3.8f, -2.2f}}};
+  long seed = 1;
+  const auto noisy = [&](const TImage& image) {
+    TImage n(image);
+    for (long i = 0; i < n.mData->mCount; ++i)
+      n.mData->mData[i] *= float(1 + 0.01 * (TextureNoise(i, seed) - 0.5) * std::sqrt(12.0));
+    ++seed;
+    n.mData->ResetStatistics();
+    return n;
+  };
+  // Largest errors [pixels] of the shift the program measures and of the Gaussian fit of the same
+  // map, for the phase correlation of a 64-pixel image and the cross-correlations over the centre
+  // squares of 128- and 256-pixel images.
+  struct TCase {
+    const char* name;
+    long side;
+    bool phase;
+    double measured = 0, gaussian = 0;
+  };
+  std::array<TCase, 3> cases{{{"phase correlation, 64 px", 64, true},
+                              {"cross-correlation, 64 px square", 128, false},
+                              {"cross-correlation, 128 px square", 256, false}}};
+  for (TCase& c : cases) {
+    const TImage image = Blobs(c.side, c.side);
+    const long q = c.side / 4;
+    const numeric::Rect square{int(q), int(q), int(3 * q), int(3 * q)};
+    const numeric::Rect* rect = c.phase ? nullptr : &square;
+    for (const auto& [dx, dy] : moves) {
+      SCOPED_TRACE(testing::Message() << c.name << ": " << dx << ", " << dy);
+      const TImage first = noisy(image), second = noisy(MovedExactly(image, dx, dy));
+      const auto error = [&](const TImageShift& s) {
+        return double(std::max(std::fabs(s.dx - dx), std::fabs(s.dy - dy)));
+      };
+      const std::unique_ptr<TImage> map = c.phase ? PhaseCorrelate(first, second, rect, rect, 2.0f / 3.0f, 0, 0)
+                                                  : CrossCorrelate(&first, &second, rect, rect);
+      ASSERT_NE(map, nullptr);
+      const TImageShift measured = c.phase ? CalculateImageShift(first, second, rect, rect, 2.0f / 3.0f, 0, 0)
+                                           : CalculateCCImageShift(first, second, rect, rect, true);
+      c.measured = std::max(c.measured, error(measured));
+      const TRefinedPeak p = RefinePeak(*map);
+      // A fit that fails leaves the whole pixel.
+      c.gaussian = std::max(c.gaussian, p.fitted ? error(p.gaussian) : 0.5);
+    }
+    std::printf("%s: parabolas %.3f px, Gaussian fit %.3f px (largest errors)\n", c.name, c.measured, c.gaussian);
+  }
+  EXPECT_LT(cases[0].measured, 0.1);
+  EXPECT_GT(cases[0].gaussian, 2 * cases[0].measured);
+  EXPECT_LT(cases[1].measured, 0.15);
+  EXPECT_GT(cases[1].gaussian, 2 * cases[1].measured);
+  EXPECT_LT(cases[2].measured, 0.15);
+  EXPECT_GT(cases[2].gaussian + 0.1, cases[2].measured);
+}

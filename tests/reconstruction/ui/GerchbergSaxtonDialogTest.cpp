@@ -385,14 +385,15 @@ protected:
   };
   // Runs Reconstruction ▸ Gerchberg-Saxton… on the series with the dialog's defaults: the person
   // chooses the first file and types the conditions the images were taken under.
-  TRun RunWithDefaults(bool align, int size) {
+  TRun RunWithDefaults(bool align, int size, float firstFocus = -200) {
     gTIERecord = TIERecord();
     mShown.clear();
     mCaptured.reported.clear();
-    Answer([this, align](TRunGerchbergSaxtonSeriesDialog& d, platform::TPlatformWindow& w) {
+    Answer([this, align, firstFocus](TRunGerchbergSaxtonSeriesDialog& d, platform::TPlatformWindow& w) {
       ASSERT_TRUE(d.ChooseInput(mDir / "lattice" / "lattice_001.tif"));
       EXPECT_EQ(w.GetControlText(platform::QrvsId(20)), "11");
-      const std::map<int, const char*> fields{{3, "300"}, {4, "0"}, {42, "0"}, {5, "-200"},
+      const std::string first = platform::FormatText("%g", firstFocus);
+      const std::map<int, const char*> fields{{3, "300"}, {4, "0"}, {42, "0"}, {5, first.c_str()},
                                               {22, "40"}, {6, "0"}, {7, "0"},  {23, "0.2"}};
       for (const auto& [id, text] : fields) w.SetControlText(platform::QrvsId(id), text);
       if (!align) w.SetControlValue(platform::QrvsId(34), 0);
@@ -466,20 +467,27 @@ TEST_F(LatticeFocalSeries, ADriftFreeSeriesStaysInRegisterWithTheDefaults) {
   EXPECT_EQ(line.find("ΔChi**2"), std::string::npos) << line;
 }
 
-// Series whose specimen drifted between the images, 1 % noise, 128 × 128 pixels, run with the
-// dialog's defaults (alignment by phase correlation, focus search): the run finds every drift
+// Series whose specimen drifted between the images (or not), 1 % noise, 128 × 128 pixels, run with
+// the dialog's defaults (alignment by phase correlation, focus search): the run finds every drift
 // (relative to the first image) within half a pixel, every focus within 5 Å of the one the image
-// was taken at, and the exit wave under the first image within 5 %.
+// was taken at, and the exit wave under the first image within 5 %. A series without drift gives
+// an exit wave no worse than the same run with the alignment off.
 struct TDriftCase {
   const char* name;
   std::array<std::pair<float, float>, 11> drift;  // (dx, dy) of images 1 … 11 [pixels]
+  const char* cell = "3.905,3.905";               // a, b [Å]
+  const char* columns = "1,0.5";                  // peaks of the corner and centre columns
+  float firstFocus = -200;                        // [Å], then steps of 40 Å
+  int seed = 20261217;                            // of the noise
+  int size = 128;                                 // [pixels]
 };
 
-// The drift as the fixture script takes it.
+// The series as the fixture script takes it.
 std::string DriftOption(const TDriftCase& c) {
   std::string drift;
   for (const auto& [x, y] : c.drift) drift += platform::FormatText("%g,%g ", x, y);
-  return platform::FormatText("--size 128 --noise 0.01 --drift \"%s\"", drift.c_str());
+  return platform::FormatText("--size %d --noise 0.01 --drift \"%s\" --cell %s --columns %s --first-focus %g --seed %d",
+                              c.size, drift.c_str(), c.cell, c.columns, c.firstFocus, c.seed);
 }
 
 class DriftingLatticeSeries : public LatticeFocalSeries, public testing::WithParamInterface<TDriftCase> {};
@@ -487,7 +495,7 @@ class DriftingLatticeSeries : public LatticeFocalSeries, public testing::WithPar
 TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
   const TDriftCase& c = GetParam();
   WriteSeries(DriftOption(c));
-  const TRun run = RunWithDefaults(true, 128);
+  const TRun run = RunWithDefaults(true, c.size, c.firstFocus);
   ASSERT_EQ(run.shiftsX.size(), 11u) << run.log;
   ASSERT_EQ(run.foci.size(), 11u) << run.log;
   float shiftError = 0, focusError = 0;
@@ -495,7 +503,7 @@ TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
     SCOPED_TRACE(platform::FormatText("image %d", int(k + 1)));
     const float ex = (run.shiftsX[k] - run.shiftsX[0]) - (c.drift[k].first - c.drift[0].first);
     const float ey = (run.shiftsY[k] - run.shiftsY[0]) - (c.drift[k].second - c.drift[0].second);
-    const float ez = run.foci[k] - (-200.0f + 40.0f * float(k));
+    const float ez = run.foci[k] - (c.firstFocus + 40.0f * float(k));
     EXPECT_LT(std::fabs(ex), 0.5f);
     EXPECT_LT(std::fabs(ey), 0.5f);
     EXPECT_LT(std::fabs(ez), 5.0f);
@@ -503,22 +511,96 @@ TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
     focusError = std::max(focusError, std::fabs(ez));
   }
   EXPECT_LT(run.error, 0.05) << run.log;
-  std::printf("%s drift: largest shift error %.3f px, largest focus error %.1f A, exit-wave error %.2f %%\n", c.name,
+  std::printf("%s: largest shift error %.3f px, largest focus error %.1f A, exit-wave error %.2f %%\n", c.name,
               shiftError, focusError, 100 * run.error);
+  const bool driftFree =
+      std::all_of(c.drift.begin(), c.drift.end(), [](const auto& d) { return d.first == 0 && d.second == 0; });
+  if (!driftFree) return;
+  const TRun unaligned = RunWithDefaults(false, c.size, c.firstFocus);
+  std::printf("%s: exit-wave error %.2f %% with the alignment off\n", c.name, 100 * unaligned.error);
+  EXPECT_LE(run.error, unaligned.error + 0.002) << run.log;
 }
 
-const TDriftCase kNoDrift{"none", {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}};
+constexpr std::array<std::pair<float, float>, 11> kNone{};
+const TDriftCase kNoDrift{"none", kNone};
 const TDriftCase kWholePixelDrift{
     "whole", {{{0, 0}, {1, -2}, {2, 1}, {-1, 3}, {3, 0}, {0, -3}, {-2, 2}, {1, 1}, {-3, -1}, {2, -2}, {0, 2}}}};
 const TDriftCase kSubPixelDrift{"subpixel",
                                 {{{0, 0}, {0.4f, -1.3f}, {1.7f, 0.6f}, {-0.8f, 2.2f}, {2.5f, -0.5f}, {0.3f, -2.6f},
                                   {-1.6f, 1.4f}, {0.9f, 0.7f}, {-2.3f, -0.9f}, {1.2f, -1.8f}, {-0.4f, 1.5f}}}};
+// A rectangular 3.6 × 5.1 Å cell taken through -240 … +160 Å: image 7 lies at Gaussian focus and
+// shows the least contrast of the series.
+constexpr const char* kRectangle = "3.6,5.1";
+const TDriftCase kRectangleNoDrift{"rectangle", kNone, kRectangle, "1,0.5", -240, 20261217, 256};
+const TDriftCase kRectangleNoDriftSeed{"rectangle_seed", kNone, kRectangle, "1,0.5", -240, 7};
+const TDriftCase kRectangleDrift{"rectangle_drift",
+                                 {{{0, 0},
+                                   {0.6f, 0.4f},
+                                   {1.3f, 0.7f},
+                                   {1.8f, 1.2f},
+                                   {2.6f, 1.5f},
+                                   {3.1f, 2.1f},
+                                   {3.7f, 2.4f},
+                                   {4.4f, 2.9f},
+                                   {4.9f, 3.3f},
+                                   {5.6f, 3.8f},
+                                   {6.2f, 4.1f}}},
+                                 kRectangle,
+                                 "1,0.5",
+                                 -240,
+                                 11};
+// Two columns that differ only in weight: a shift by half the cell diagonal nearly maps the
+// lattice onto itself, and the images near Gaussian focus show little else.
+const TDriftCase kPseudoTranslation{"pseudo_translation",
+                                    {{{0, 0},
+                                      {-1.2f, 2.3f},
+                                      {0.8f, -1.7f},
+                                      {2.4f, 1.1f},
+                                      {-2.1f, -0.6f},
+                                      {1.6f, 2.8f},
+                                      {-0.7f, -2.2f},
+                                      {2.9f, 0.3f},
+                                      {-1.8f, 1.9f},
+                                      {0.5f, -2.7f},
+                                      {-2.6f, 0.9f}}},
+                                    kRectangle,
+                                    "1,0.8",
+                                    -240,
+                                    3};
+const TDriftCase kPseudoTranslationSteady{
+    "pseudo_translation_steady", kRectangleDrift.drift, kRectangle, "1,0.9", -240, 9, 256};
+const TDriftCase kPseudoTranslationSquare{"pseudo_translation_square",
+                                          {{{0, 0},
+                                            {1, 1},
+                                            {2, -1},
+                                            {0, 2},
+                                            {-2, 1},
+                                            {-1, -2},
+                                            {1.5f, 0.5f},
+                                            {2.5f, 1.5f},
+                                            {-0.5f, 2.5f},
+                                            {0.5f, -1.5f},
+                                            {1, 0}}},
+                                          "3.905,3.905",
+                                          "1,0.7",
+                                          -240,
+                                          5,
+                                          256};
 
 // One table; each row a suite of its own, so that each runs in a process of its own.
 const auto kCaseName = [](const testing::TestParamInfo<TDriftCase>& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(NoDrift, DriftingLatticeSeries, testing::Values(kNoDrift), kCaseName);
 INSTANTIATE_TEST_SUITE_P(WholePixelDrift, DriftingLatticeSeries, testing::Values(kWholePixelDrift), kCaseName);
 INSTANTIATE_TEST_SUITE_P(SubPixelDrift, DriftingLatticeSeries, testing::Values(kSubPixelDrift), kCaseName);
+INSTANTIATE_TEST_SUITE_P(RectangleNoDrift, DriftingLatticeSeries, testing::Values(kRectangleNoDrift), kCaseName);
+INSTANTIATE_TEST_SUITE_P(RectangleNoDriftSeed, DriftingLatticeSeries, testing::Values(kRectangleNoDriftSeed),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(RectangleDrift, DriftingLatticeSeries, testing::Values(kRectangleDrift), kCaseName);
+INSTANTIATE_TEST_SUITE_P(PseudoTranslation, DriftingLatticeSeries, testing::Values(kPseudoTranslation), kCaseName);
+INSTANTIATE_TEST_SUITE_P(PseudoTranslationSteady, DriftingLatticeSeries, testing::Values(kPseudoTranslationSteady),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(PseudoTranslationSquare, DriftingLatticeSeries, testing::Values(kPseudoTranslationSquare),
+                         kCaseName);
 
 // The same drifting series run twice gives the same bits, the second time while another
 // computation holds the program's threads, so that every loop of the run goes on the run's own
