@@ -1,5 +1,6 @@
 #include "app/ui/TCursorWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <numbers>
 
@@ -18,18 +19,25 @@ namespace {
 
 constexpr int kWidth = 120;
 constexpr int kHeight = 100;
-constexpr int kLineSpacing = 12;
+constexpr std::int32_t kLineSpacing = 12, kLeastLineSpacing = 10;
+// Room below the last baseline for the descenders of the 9-point text.
+constexpr std::int32_t kDescent = 4;
 constexpr platform::Rect kCursorArea = platform::MakeRect(0, 0, kWidth, 38);
 constexpr platform::Point kCursorBaseline{2, 12};
 constexpr platform::Rect kObjectArea = platform::MakeRect(0, 42, kWidth, kHeight);
 constexpr platform::Point kObjectBaseline{2, 52};
 
-// Erases only the area; a text with more lines than the area holds runs on below it.
+// Erases only the area and draws the lines in it: 12 pixels apart, closer (down to 10) where more
+// lines must fit than that leaves room for, as the five of a stack's or volume's information.
 void DrawTextArea(platform::TPort& port, const platform::Rect& area, platform::Point baseline,
                   std::string_view text) {
   port.TextSize(9);
   port.TextMode(platform::TransferMode::Xor);
   port.EraseRect(area);
+  const auto gaps = static_cast<std::int32_t>(std::count(text.begin(), text.end(), '\n'));
+  const std::int32_t spacing =
+      gaps == 0 ? kLineSpacing
+                : std::clamp((area.bottom - kDescent - baseline.v) / gaps, kLeastLineSpacing, kLineSpacing);
   std::int32_t v = baseline.v;
   for (std::size_t start = 0;;) {
     const std::size_t end = text.find('\n', start);
@@ -37,7 +45,7 @@ void DrawTextArea(platform::TPort& port, const platform::Rect& area, platform::P
     port.DrawString(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
     if (end == std::string_view::npos) break;
     start = end + 1;
-    v += kLineSpacing;
+    v += spacing;
   }
   port.PenNormal();
 }

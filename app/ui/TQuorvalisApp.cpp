@@ -676,6 +676,8 @@ bool TQuorvalisApp::SaveDocumentAs() {
   if (!mDocument) return false;
   platform::TSavePanel panel;
   panel.prompt = "Save structure file as:";
+  // The structure's own folder, not that of the last file a panel gave (an image, say).
+  panel.folder = mDocument->FileSpec().parent_path();
   panel.defaultName = mDocument->FileSpec().filename().string();
   const auto choice = platform::ChooseSaveFile(panel);
   if (!choice) return false;

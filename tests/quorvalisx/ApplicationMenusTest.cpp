@@ -148,6 +148,7 @@ protected:
       case QuestionKind::OpenPanel: a.file = mOpenFile; break;
       case QuestionKind::SavePanel:
         mProposedNames.push_back(q.defaultName);
+        mProposedFolders.push_back(q.folder);
         a.file = mSaveFile;
         break;
       case QuestionKind::PageSetup:
@@ -226,6 +227,7 @@ protected:
   std::map<std::string, std::function<FourCharCode(platform::TPlatformWindow&)>> mDialogSteps;
   std::optional<fs::path> mOpenFile, mSaveFile, mPdf;
   std::vector<std::string> mProposedNames;  // by the save panels, in turn
+  std::vector<fs::path> mProposedFolders;   // where the save panels start, in turn
   int mPageSetupButton = 2;
   int mPageSetupOrientation = 0;
 };
@@ -664,7 +666,8 @@ protected:
 
 // Save Structure As... with the structure's display window in front, as it is after File > Open
 // Structure...: the window has nothing of its own to save, so the structure is saved under the
-// name the panel gives, and the program goes on with that file.
+// name the panel gives, and the program goes on with that file. The panel starts in the
+// structure's folder, also after an image was opened from another.
 TEST_F(StructureFiles, SaveStructureAsWithTheDisplayWindowInFrontWritesTheStructure) {
   const fs::path file = mHome.Folder() / "Cu.at", copy = mHome.Folder() / "Copy.at";
   WriteCopper(file);
@@ -672,8 +675,10 @@ TEST_F(StructureFiles, SaveStructureAsWithTheDisplayWindowInFrontWritesTheStruct
   ASSERT_NE(mApplication->Document(), nullptr) << (mMessages.empty() ? "" : mMessages.front());
   ASSERT_EQ(Front(), gDisplayWindow) << CommandName(Front()->WindowType()) << " " << Front()->PlatformWindow()->Title();
   mSaveFile = copy;
+  platform::RememberOpenedFile(fs::temp_directory_path() / "image.tif");
   ASSERT_TRUE(Choose("svas"));
   ASSERT_EQ(mProposedNames, std::vector<std::string>{"Cu.at"});
+  EXPECT_EQ(mProposedFolders, std::vector<fs::path>{mHome.Folder()});
   EXPECT_NE(std::find(mAsked.begin(), mAsked.end(), "Save structure file as:"), mAsked.end());
   EXPECT_TRUE(mMessages.empty()) << mMessages.front();
   const std::vector<std::string> lines = Lines(copy);

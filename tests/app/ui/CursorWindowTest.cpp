@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/ui/TCursorWindow.h"
 #include "app/TObject.h"
@@ -123,3 +125,21 @@ TEST_F(CursorWindow, ObjectInfoIsShownOnlyForObjectsWithAnInfoRecord) {
 }
 
 }  // namespace
+
+// A stack's information has five lines; the object area holds them all, its last line as whole as
+// its first (both have capitals and descenders).
+TEST_F(CursorWindow, FiveLinesOfAStackFitTheObjectArea) {
+  mWindow->WriteImageStatistics("ImageStack Position 1: \nstack.mrc\nWidth=64\nHeight=64\nDepth=4");
+  std::vector<std::pair<int, int>> bands;
+  for (int v = 42; v < 100;) {
+    const auto [first, last] = InkRows(v, 100);
+    if (first < 0) break;
+    int end = first;
+    while (end + 1 < 100 && InkRows(end + 1, end + 2).first >= 0) ++end;
+    bands.emplace_back(first, end);
+    v = end + 1;
+  }
+  ASSERT_EQ(bands.size(), 5u);
+  EXPECT_EQ(bands.back().second - bands.back().first, bands.front().second - bands.front().first);
+  EXPECT_LT(bands.back().second, 99);
+}
