@@ -518,7 +518,8 @@ void TGeometricPhaseAnalysisWindow::MakeStrain(std::uint32_t cmd) {
   CalculateStrain();
   UpdateImageSelector();
   UpdateControls(cmd);
-  Draw();
+  // Drawn with the Image Control palette, which then shows the strain map in view.
+  DoUpdate();
 }
 
 void TGeometricPhaseAnalysisWindow::MakeLocalLattice(std::uint32_t cmd) {

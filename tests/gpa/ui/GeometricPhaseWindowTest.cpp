@@ -4,6 +4,7 @@
 
 #include "app/UserMessages.h"
 #include "gpa/VectorMapArrows.h"
+#include "image/ImageServices.h"
 #include "image/TImage.h"
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TImageWindow.h"
@@ -144,7 +145,18 @@ TEST_F(GeometricPhaseWindow, PickReflectionsAndMakeEveryMap) {
   EXPECT_EQ(window_->CurrentEntry()->Name(), "ux");
   EXPECT_NEAR(window_->CurrentEntry()->Image().Pixels()[100], 0.0f, 0.01);  // pixels
   EXPECT_TRUE(Enabled(203));
-  ASSERT_TRUE(Run("dg07"));
+  {
+    // The Image Control palette shows the strain map now in view, not the image before it.
+    std::vector<const TImage*> shown;
+    TImageHooks sinks = InstallImageHooks({});
+    const TImageHooks previous = sinks;
+    sinks.drawDisplaySettings = [&shown](TImage* image, bool) { shown.push_back(image); };
+    InstallImageHooks(sinks);
+    ASSERT_TRUE(Run("dg07"));
+    InstallImageHooks(previous);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), &window_->CurrentEntry()->Image());
+  }
   EXPECT_EQ(window_->EntryCount(), entries + 2 + 5);
   EXPECT_EQ(window_->CurrentEntry()->Name(), "e2");
   ASSERT_TRUE(Run("dg08"));
