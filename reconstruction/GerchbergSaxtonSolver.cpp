@@ -585,16 +585,6 @@ double TGerchbergSaxtonSolver::FocusChiSquare(const TArray& exitSpectrum, long k
   return ChiSquare(Modulus(psi), mAmplitudes[std::size_t(k)]);
 }
 
-TArray TGerchbergSaxtonSolver::BackPropagatedWave(long k) const {
-  TArray f = TArray::ComplexCopy(ImageWave(k));
-  f.FFT();
-  const Complex* t = Cx(mTransfers[std::size_t(k)]);
-  for (long i = 0; i < f.mCount; ++i) Cx(f)[i] = std::conj(t[i]) * Cx(f)[i] / mPowerSum.mData[i];
-  f.mStorageMode = kReciprocalSpaceStorage;
-  f.IFFT(true, true);
-  return f;
-}
-
 void TGerchbergSaxtonSolver::SetAmplitude(long k, TArray amplitude) {
   assert(amplitude.mWidth == mWidth && amplitude.mHeight == mHeight && !amplitude.mIsComplex);
   mAmplitudes[std::size_t(k)] = std::move(amplitude);

@@ -100,8 +100,6 @@ public:
   TArray ExitSpectrum() const;
   // The chi-square of |IFT(F·T)| against A_k for T at a trial focus z.
   double FocusChiSquare(const TArray& exitSpectrum, long k, float z) const;
-  // What image k alone puts into the exit plane: IFT(conj(T_k)·FT(ψ_k)/S), complex.
-  TArray BackPropagatedWave(long k) const;
   // The mean over the images of |T_k| (FFT order, real).
   TArray AverageTransferModulus() const;
 
