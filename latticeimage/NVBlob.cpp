@@ -1,9 +1,11 @@
 #include "latticeimage/NVBlob.h"
 
+#include "app/UserMessages.h"
 #include "latticeimage/NVGrid.h"
 #include "latticeimage/NVMinMax.h"
 #include "latticeimage/NVSession.h"
 #include "latticeimage/NuvarReport.h"
+#include "latticeimage/NuvarStore.h"
 #include "latticeimage/PeakModels.h"
 #include "latticeimage/TNuvarCanvas.h"
 #include "latticeimage/WindowSpiral.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 NVBlob::NVBlob(NVSession& session) : mSession(&session) { ClearMap(); }
 
@@ -46,6 +49,56 @@ int NVBlob::AddPeak(double x, double y, int px, int py) {
   const int n = Count();
   BlobXY(px, py) = n;
   return n;
+}
+
+bool NVBlob::Store(std::FILE* file) const {
+  const NVImage& image = mSession->WorkImage();
+  const std::size_t pixels = static_cast<std::size_t>(image.GetSizeX()) * static_cast<std::size_t>(image.GetSizeY());
+  std::vector<std::int32_t> map(pixels, 0);
+  if (image.GetSizeX() == mWidth && image.GetSizeY() == mHeight && mMap.size() == pixels) map = mMap;
+  const std::int32_t count = Count();
+  return WriteLittleEndian(file, map.data(), map.size()) && WriteLittleEndian(file, &count, 1) &&
+         WriteLittleEndian(file, mCoorX.data() + 1, static_cast<std::size_t>(count)) &&
+         WriteLittleEndian(file, mCoorY.data() + 1, static_cast<std::size_t>(count));
+}
+
+bool NVBlob::Load(std::FILE* file) {
+  const NVImage& image = mSession->WorkImage();
+  const int w = image.GetSizeX(), h = image.GetSizeY();
+  const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  const auto refuse = [](const std::string& why) {
+    PutMessage("The peaks could not be loaded: " + why);
+    return false;
+  };
+  std::vector<std::int32_t> map, count;
+  if (!ReadLittleEndian(file, pixels, map) || !ReadLittleEndian(file, 1, count))
+    return refuse("the file is shorter than the peak map of " + std::to_string(w) + " x " + std::to_string(h) +
+                  " pixels and the peak count");
+  // Each peak marks a pixel of its own.
+  if (count[0] < 0 || static_cast<std::size_t>(count[0]) > pixels)
+    return refuse("the file gives " + std::to_string(count[0]) + " peaks for a map of " + std::to_string(pixels) +
+                  " pixels");
+  const auto n = static_cast<std::size_t>(count[0]);
+  std::vector<double> xs, ys;
+  if (!ReadLittleEndian(file, n, xs) || !ReadLittleEndian(file, n, ys))
+    return refuse("the file is too short for the positions of " + std::to_string(n) + " peaks");
+  for (std::size_t k = 0; k < pixels; ++k)
+    if (map[k] < 0 || map[k] > count[0])
+      return refuse("pixel (" + std::to_string(k % static_cast<std::size_t>(w)) + ", " +
+                    std::to_string(k / static_cast<std::size_t>(w)) + ") names peak " + std::to_string(map[k]) +
+                    " of " + std::to_string(n));
+  for (std::size_t k = 0; k < n; ++k)
+    if (!IsStoredPosition(xs[k]) || !IsStoredPosition(ys[k]))
+      return refuse("peak " + std::to_string(k + 1) + " lies at no pixel position");
+  mMap = std::move(map);
+  mWidth = w;
+  mHeight = h;
+  mCoorX.assign(1, 0.0);
+  mCoorY.assign(1, 0.0);
+  mCoorX.insert(mCoorX.end(), xs.begin(), xs.end());
+  mCoorY.insert(mCoorY.end(), ys.begin(), ys.end());
+  mValid = true;
+  return true;
 }
 
 void NVBlob::Exec(int type) {

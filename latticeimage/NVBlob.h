@@ -38,6 +38,14 @@ public:
   double GetCoorY(int n) const { return mCoorY[static_cast<std::size_t>(n)]; }
   // Appends a peak at (x, y) marking pixel (px, py); its number.
   int AddPeak(double x, double y, int px, int py);
+  // The peaks raw, little-endian: the map (32-bit peak numbers, one a pixel of the work image,
+  // row-major), the peak count (32-bit), then the x and then the y positions of peaks 1 … count
+  // (doubles). False when the stream took less.
+  bool Store(std::FILE* file) const;
+  // Peaks so stored for the present work image; valid afterwards. A stream that ends early, more
+  // peaks than pixels, a map pixel naming no stored peak or a position that is no number of pixels
+  // leaves the peaks as they were, said; false then.
+  bool Load(std::FILE* file);
 
 private:
   void ClearMap();

@@ -1,13 +1,16 @@
 #include "latticeimage/NVGrid.h"
 
+#include "app/UserMessages.h"
 #include "latticeimage/NVBlob.h"
 #include "latticeimage/NVSession.h"
 #include "latticeimage/NuvarReport.h"
+#include "latticeimage/NuvarStore.h"
 #include "latticeimage/TNuvarCanvas.h"
 #include "latticeimage/WindowSpiral.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 NVGrid::NVGrid(NVSession& session) : mSession(&session) {}
@@ -23,6 +26,33 @@ bool NVGrid::IsValid(int i, int j) const {
   const NVImage& image = mSession->WorkImage();
   const double x = GetDataX(i, j), y = GetDataY(i, j);
   return x > 0 && x <= image.GetSizeX() && y > 0 && y <= image.GetSizeY();
+}
+
+bool NVGrid::Store(std::FILE* file) const {
+  return WriteLittleEndian(file, mDataX.data(), mDataX.size()) && WriteLittleEndian(file, mDataY.data(), mDataY.size());
+}
+
+bool NVGrid::Load(std::FILE* file) {
+  constexpr std::size_t kNodes = kGridSize * kGridSize;
+  std::vector<double> xs, ys;
+  if (!ReadLittleEndian(file, kNodes, xs) || !ReadLittleEndian(file, kNodes, ys)) {
+    PutMessage("The grid could not be loaded: the file holds fewer than the " + std::to_string(16 * kNodes) +
+               " bytes of 150 x 150 node positions");
+    return false;
+  }
+  for (std::size_t k = 0; k < kNodes; ++k)
+    if (!IsStoredPosition(xs[k]) || !IsStoredPosition(ys[k])) {
+      PutMessage("The grid could not be loaded: node (" + std::to_string(k / kGridSize) + ", " +
+                 std::to_string(k % kGridSize) + ") lies at no pixel position");
+      return false;
+    }
+  std::copy(xs.begin(), xs.end(), mDataX.begin());
+  std::copy(ys.begin(), ys.end(), mDataY.begin());
+  mNodeCount = 0;
+  for (int i = 0; i < kGridSize; ++i)
+    for (int j = 0; j < kGridSize; ++j) mNodeCount += IsValid(i, j) ? 1 : 0;
+  mValid = true;
+  return true;
 }
 
 void NVGrid::SetValid(bool valid) {

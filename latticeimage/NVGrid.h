@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 class NVSession;
 
@@ -42,6 +43,12 @@ public:
   int NodeCount() const { return mNodeCount; }
   int Step() const { return mStep; }
   void Clear();
+  // The nodes raw: the 22,500 x positions (node (i, j) at i · 150 + j), then the 22,500 y
+  // positions, little-endian doubles, 360,000 bytes. False when the stream took less.
+  bool Store(std::FILE* file) const;
+  // A grid so stored; valid afterwards. A stream that ends early or a position that is no number
+  // of pixels leaves the grid as it was, said; false then.
+  bool Load(std::FILE* file);
 
 private:
   static std::size_t Index(int i, int j) { return static_cast<std::size_t>(i) * kGridSize + static_cast<std::size_t>(j); }

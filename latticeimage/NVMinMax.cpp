@@ -1,5 +1,6 @@
 #include "latticeimage/NVMinMax.h"
 
+#include "app/UserMessages.h"
 #include "latticeimage/NVBlob.h"
 #include "latticeimage/NVSession.h"
 #include "latticeimage/NuvarReport.h"
@@ -7,6 +8,7 @@
 #include "numeric/ParallelBlocks.h"
 
 #include <algorithm>
+#include <string>
 
 void NVMinMax::Clear() {
   const NVImage& image = mSession->WorkImage();
@@ -106,4 +108,36 @@ void NVMinMax::Exec() {
   NuvarReport("\n");
   mValid = true;
   mSession->Blob().SetValid(false);
+}
+
+bool NVMinMax::Store(std::FILE* file) const {
+  const NVImage& image = mSession->WorkImage();
+  const int w = image.GetSizeX(), h = image.GetSizeY();
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  if (w == mWidth && h == mHeight && !mMap.empty()) bytes = mMap;
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+bool NVMinMax::Load(std::FILE* file) {
+  const NVImage& image = mSession->WorkImage();
+  const int w = image.GetSizeX(), h = image.GetSizeY();
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  std::vector<std::uint8_t> bytes(count);
+  if (std::fread(bytes.data(), 1, count, file) != count) {
+    PutMessage("The extremum map could not be loaded: the file holds fewer than the " + std::to_string(count) +
+               " bytes of " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
+    return false;
+  }
+  const auto bad = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b > 3; });
+  if (bad != bytes.end()) {
+    const long at = bad - bytes.begin();
+    PutMessage("The extremum map could not be loaded: pixel (" + std::to_string(at % w) + ", " +
+               std::to_string(at / w) + ") holds " + std::to_string(*bad) + ", which is no mark (0 to 3)");
+    return false;
+  }
+  mMap = std::move(bytes);
+  mWidth = w;
+  mHeight = h;
+  mValid = true;
+  return true;
 }

@@ -3,6 +3,7 @@
 // maximum merged into another one. Sized to the work image.
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 class NVSession;
@@ -20,6 +21,11 @@ public:
   void SetValid(bool valid) { mValid = valid; }
   // Empties the map and sizes it to the work image.
   void Clear();
+  // The map raw: one byte a pixel of the work image, row-major. False when the stream took less.
+  bool Store(std::FILE* file) const;
+  // A map so stored for the present work image; valid afterwards. A stream that ends early or
+  // holds a byte that is no mark (0 to 3) leaves the map as it was, said; false then.
+  bool Load(std::FILE* file);
 
 private:
   NVSession* mSession;

@@ -1,5 +1,5 @@
 // The window spiral, the spiral through the script function, the 8-bit work image, its
-// filters, crop and the extremum map.
+// filters, crop, cut, enlargement and sine-weighted doubling, and the extremum map.
 
 #include "LatticeTestSupport.h"
 
@@ -11,7 +11,9 @@
 #include "script/ScriptRun.h"
 
 #include <cmath>
+#include <functional>
 #include <utility>
+#include <vector>
 
 TEST(WindowSpiral, OrderAndExtent) {
   TCapturedLog log;
@@ -137,4 +139,82 @@ TEST(OutputFiles, BesideTheImageWithSeparatorsReplaced) {
   EXPECT_NE(log.text.find("Cannot create the file"), std::string::npos);
   image->mFileSpec = t.folder.path / "lattice.tif";
   EXPECT_EQ(NVSession::DefaultOutputFolder(*image), t.folder.path);
+}
+
+// The work-image operations no command offers: the cut (said on the standard output), the whole-
+// factor enlargement and the sine-weighted doubling, each with its refusals. The doubled values
+// are worked by hand from the rule new = first + sin(π/4) · (second − first), truncated.
+TEST(WorkImage, CutEnlargeAndSineDoubling) {
+  const auto image = MakeImage(100, 90, [](int x, int y) { return static_cast<float>((x + 3 * y) % 200); });
+  NVImage cut(*image);
+  const std::uint8_t corner = cut.At(10, 20);
+  const int points[2][2] = {{50, 60}, {10, 20}};
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(cut.CutArea(points));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cutting out area (50, 60)-(10, 20)!\n");
+  EXPECT_EQ(cut.GetSizeX(), 40);
+  EXPECT_EQ(cut.GetSizeY(), 40);
+  EXPECT_EQ(cut.At(0, 0), corner);
+
+  struct Case {
+    const char* what;
+    int width, height;  // the work image, values 10 · (x + 1) + 100 · y
+    std::function<bool(NVImage&)> run;
+    int newWidth, newHeight;  // 0: refused
+    std::vector<int> pixels;  // the result, row-major
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"enlarge 3 x 2 to 7 x 5",
+       3,
+       2,
+       [](NVImage& i) { return i.Resize(7, 5); },
+       7,
+       5,
+       {10,  10,  20, 20,  30,  30,  0,   10,  10,  20, 20, 30, 30, 0, 110, 110, 120, 120,
+        130, 130, 0,  110, 110, 120, 120, 130, 130, 0,  0,  0,  0,  0, 0,   0,   0},
+       ""},
+      {"enlarge to a smaller width",
+       3,
+       2,
+       [](NVImage& i) { return i.Resize(2, 5); },
+       0,
+       0,
+       {},
+       "Cannot decrease image size ...\n"},
+      {"enlarge beyond 2050",
+       3,
+       2,
+       [](NVImage& i) { return i.Resize(2051, 5); },
+       0,
+       0,
+       {},
+       "Cannot increase over image maximums ...\n"},
+      {"double 2 x 2",
+       2,
+       2,
+       [](NVImage& i) { return i.MagSine(); },
+       4,
+       4,
+       // old 10 20 / 110 120: 10 + 0.7071 · 10 = 17.07; 10 + 0.7071 · 100 = 80.7; 17 + 0.7071 · 100 = 87.7
+       {10, 17, 20, 20, 80, 87, 90, 90, 110, 117, 120, 120, 110, 117, 120, 120},
+       "Copying main data ...\nStretching X\nStretching Y\nNew Imagesize: 4*4!\n"},
+      {"double a side above 1025", 1026, 1, [](NVImage& i) { return i.MagSine(); }, 0, 0, {}, "Image too large ...\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> values;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) values.push_back(static_cast<std::uint8_t>((10 * (x + 1) + 100 * y) % 256));
+    NVImage work(c.width, c.height, values);
+    TCapturedLog log;
+    const bool done = c.run(work);
+    EXPECT_EQ(done, c.newWidth != 0);
+    EXPECT_EQ(log.text, c.logged);
+    EXPECT_EQ(work.GetSizeX(), done ? c.newWidth : c.width);
+    EXPECT_EQ(work.GetSizeY(), done ? c.newHeight : c.height);
+    if (!done) continue;
+    std::vector<int> shown(work.GetPointer(), work.GetPointer() + c.newWidth * c.newHeight);
+    EXPECT_EQ(shown, c.pixels);
+  }
 }
