@@ -44,6 +44,7 @@ TReconstructionAreaWindow::TReconstructionAreaWindow(TIERecord* record)
   mImage = ReadImage(0);
   if (GetControlValue(31) < 1) SetControlValue(31, 1);
   ShowWholeRadios();
+  ShowAreaOnlyBox();
   ShowSizes(mAreas[0]);
   SetControlValue(16, 1);
   SetControlValue(17, 0);
@@ -238,6 +239,13 @@ void TReconstructionAreaWindow::ShowWholeRadios() {
   SetControlValue(6, whole ? 1 : 0);
 }
 
+void TReconstructionAreaWindow::ShowAreaOnlyBox() {
+  if (GetControlValue(31) == 1)
+    EnableControlByID(platform::QrvsId(34));
+  else
+    DisableControlByID(platform::QrvsId(34));
+}
+
 std::unique_ptr<TImage> TReconstructionAreaWindow::ReadImage(int k) {
   if (mRecord->imageStack) {
     const int index = mRecord->firstNumber + k * mRecord->numberIncrement;
@@ -382,6 +390,7 @@ bool TReconstructionAreaWindow::DoDialogCommand(std::uint32_t cmd) {
     case platform::FourChar("dg31"):
       ShowSizes(CurrentArea());
       ShowWholeRadios();
+      ShowAreaOnlyBox();
       DoUpdate();
       return true;
     case platform::FourChar("dg33"):

@@ -58,6 +58,8 @@ private:
   bool& CurrentWholeFlag();
   void ShowSizes(const FRect& area);
   void ShowWholeRadios();
+  // "Reconstruction area only" (34) is offered while the reconstruction area is current.
+  void ShowAreaOnlyBox();
   void Step(int by);
   std::unique_ptr<TImage> ReadImage(int k);
   void DoMouseDownInImage(platform::Point point, const platform::TModifiers& keys);

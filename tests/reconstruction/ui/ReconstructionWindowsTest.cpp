@@ -312,6 +312,26 @@ TEST_F(ReconstructionWindows, AreaWindowRefusesAFileTooLargeToBeAFocusFile) {
   EXPECT_FLOAT_EQ(window.FocusValue(1), before);
 }
 
+// "Reconstruction area only" (34) is offered at opening, where the reconstruction area is current,
+// and whenever the pop-up makes it current again; never for the comparison or vacuum area.
+TEST_F(ReconstructionWindows, AreaWindowOffersReconstructionAreaOnlyForThatArea) {
+  TIERecord r;
+  FillAreaSeries(r, 2);
+  TReconstructionAreaWindow window(&r);
+  const auto offered = [&window] { return window.PlatformWindow()->IsControlEnabled(platform::QrvsId(34)); };
+  EXPECT_EQ(window.GetControlValue(31), 1);
+  EXPECT_TRUE(offered());
+  struct Case {
+    int area;
+    bool offered;
+  };
+  for (const Case c : {Case{2, false}, Case{3, false}, Case{1, true}, Case{3, false}, Case{1, true}}) {
+    window.SetControlValue(31, c.area);
+    EXPECT_TRUE(window.DoDialogCommand(FourChar("dg31")));
+    EXPECT_EQ(offered(), c.offered) << "area " << c.area;
+  }
+}
+
 TEST_F(ReconstructionWindows, AreaWindowWritesBackOnOkOnly) {
   TIERecord r;
   FillAreaSeries(r, 4);
