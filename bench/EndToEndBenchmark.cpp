@@ -5,7 +5,8 @@
 //     reflections, the strain maps exx', exy', eyy', e1, e2): the first call of a session that
 //     has never planned these transforms, the first call of a session that finds the plans kept
 //     by the one before (each a fresh process), and a warm call, with the minor page faults it
-//     takes. Targets: warm ≤ 0.6 of numpy's, first call with kept plans ≤ 1.5 of numpy's.
+//     takes. Targets: first call ever ≤ 1.2 of numpy's, first call with kept plans ≤ 1.5 of
+//     numpy's, warm ≤ 0.6 of numpy's.
 //   - the focal-series reconstruction of 20 images of 1024²: the set-up on one core (target: at
 //     most numpy's) and one iteration on all cores.
 // Usage: end_to_end_bench [PYTHON]; PYTHON defaults to /usr/bin/python3, which must have numpy and
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
   const double iteration = Seconds(t0);
 
   std::printf("%ld usable cores\n%-44s %11s %11s %7s\n", numeric::UsableCores(), "", "ours", "numpy", "ratio");
-  Row("GPA 4096², first call ever", firstEver.at("gpa_first"), numpy.at("gpa_first"), "(reported)");
+  Row("GPA 4096², first call ever", firstEver.at("gpa_first"), numpy.at("gpa_first"), "<= 1.2");
   Row("GPA 4096², first call with kept plans", keptWisdom.at("gpa_first"), numpy.at("gpa_first"), "<= 1.5");
   Row("GPA 4096², warm call", warm, numpy.at("gpa_warm"), "<= 0.6");
   std::printf("%-44s %9ld minor page faults\n", "GPA 4096², warm call", warmFaults);

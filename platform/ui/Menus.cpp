@@ -137,6 +137,13 @@ void ForEachAction(FourCharCode command, const std::function<void(QAction*)>& ap
       State().master);
 }
 
+// Marks the item as the classic menus do: it shows its box only while checked, so an item unchecked
+// again looks like one never checked, with no empty box beside it.
+void SetActionChecked(QAction* action, bool checked) {
+  action->setCheckable(checked);
+  action->setChecked(checked);
+}
+
 QAction* ItemAction(const TMenu::TImpl* impl, int item) {
   if (!impl || !impl->menu) return nullptr;
   const QList<QAction*> actions = impl->menu->actions();
@@ -218,14 +225,16 @@ bool IsMenuCommandEnabled(FourCharCode command) {
   return action && action->isEnabled();
 }
 void CheckMenuCommand(FourCharCode command, bool checked) {
-  ForEachAction(command, [checked](QAction* action) {
-    action->setCheckable(checked || action->isCheckable());
-    action->setChecked(checked);
-  });
+  ForEachAction(command, [checked](QAction* action) { SetActionChecked(action, checked); });
 }
 bool IsMenuCommandChecked(FourCharCode command) {
   QAction* action = FindAction(command);
   return action && action->isChecked();
+}
+bool MenuCommandShowsCheckBox(FourCharCode command) {
+  bool shown = false;
+  ForEachAction(command, [&shown](QAction* action) { shown = shown || action->isCheckable(); });
+  return shown;
 }
 void SetMenuCommandText(FourCharCode command, const std::string& text) {
   const QString shown = QString::fromStdString(CutToStr255(text));
@@ -313,10 +322,7 @@ bool TMenu::IsItemEnabled(int item) const {
   return action && action->isEnabled();
 }
 void TMenu::CheckItem(int item, bool checked) {
-  if (QAction* action = ItemAction(mImpl.get(), item)) {
-    action->setCheckable(checked || action->isCheckable());
-    action->setChecked(checked);
-  }
+  if (QAction* action = ItemAction(mImpl.get(), item)) SetActionChecked(action, checked);
 }
 bool TMenu::IsItemChecked(int item) const {
   QAction* action = ItemAction(mImpl.get(), item);

@@ -35,6 +35,8 @@ void EnableMenuCommand(FourCharCode command, bool enabled);
 bool IsMenuCommandEnabled(FourCharCode command);
 void CheckMenuCommand(FourCharCode command, bool checked);
 bool IsMenuCommandChecked(FourCharCode command);
+// Whether an item of the command shows a check box beside it, checked or empty.
+bool MenuCommandShowsCheckBox(FourCharCode command);
 void SetMenuCommandText(FourCharCode command, const std::string& text);
 std::string MenuCommandText(FourCharCode command);
 // Removes the first item that carries the command; false when none does.

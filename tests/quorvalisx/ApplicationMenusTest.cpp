@@ -367,6 +367,12 @@ TEST_F(ApplicationMenus, DisplayModesShowTheImageAgainInTheChosenWindow) {
       // The mode shown is checked.
       EXPECT_TRUE(Enabled(FourChar(step.command)));
       EXPECT_TRUE(platform::IsMenuCommandChecked(FourChar(step.command)));
+      // The others show no check box, not even an empty one where a mode shown before was checked.
+      for (const char* other : {"dsT1", "dsT2", "dsT3", "dsT4", "dsT5", "dsT6"}) {
+        if (std::string(other) == step.command) continue;
+        Enabled(FourChar(other));
+        EXPECT_FALSE(platform::MenuCommandShowsCheckBox(FourChar(other))) << other;
+      }
     }
     // A graph of rows stays as it is when its mode is chosen again.
     ASSERT_TRUE(Choose("dsT4"));
