@@ -830,24 +830,14 @@ const std::map<FourCharCode, const char*> kTakenByWindowsNotOpenedHere = {
     {FourChar("symT"), "the diffraction data table"},
     {FourChar("synI"), "the diffraction data table"},
     {FourChar("lvmc"), "a simulated image or diffraction pattern"},
-    {FourChar("Dcpy"), "the lattice image window"},
-    {FourChar("DEXB"), "the lattice image window"},
-    {FourChar("Dpb1"), "the lattice image window"},
-    {FourChar("Dpb2"), "the lattice image window"},
-    {FourChar("0404"), "the lattice image window"},
-    {FourChar("0041"), "the lattice image window"},
-    {FourChar("0914"), "the lattice image window"},
-    {FourChar("DVm1"), "the lattice image window"},
-    {FourChar("DVm2"), "the lattice image window"},
-    {FourChar("DVm3"), "the lattice image window"},
-    {FourChar("Dsym"), "the lattice image window"},
-    {FourChar("DVsz"), "the lattice image window"},
-    {FourChar("DclB"), "the lattice image window"},
-    {FourChar("DfnV"), "the lattice image window"},
-    {FourChar("DwrV"), "the lattice image window"},
-    {FourChar("DrmV"), "the lattice image window"},
-    {FourChar("Dell"), "the lattice image window"},
-    {FourChar("DclW"), "the lattice image window"},
+};
+// Commands a window runs and then leaves to the others on the road as well (it answers "not
+// handled"), each with the window.
+const std::map<FourCharCode, const char*> kRunAndPassedOn = {
+    {FourChar("DEXB"), "the lattice image window: the peak finders leave the command to others too"},
+    {FourChar("0404"), "the lattice image window's grid shear"},
+    {FourChar("0041"), "the lattice image window's crop of the work image"},
+    {FourChar("0914"), "the lattice image window's work image"},
 };
 // Commands the check does not choose, each with why.
 const std::map<FourCharCode, const char*> kLeftUnchosen = {
@@ -855,7 +845,20 @@ const std::map<FourCharCode, const char*> kLeftUnchosen = {
 };
 
 // The window in front while the menus are looked at.
-enum class TFront { kDisplay, kDocument, kImage, kComplexImage, kStack, kVolume, kGraph, kTable, kLog, kText, kScript };
+enum class TFront {
+  kDisplay,
+  kDocument,
+  kImage,
+  kComplexImage,
+  kStack,
+  kVolume,
+  kGraph,
+  kTable,
+  kLog,
+  kText,
+  kScript,
+  kLatticeImage
+};
 
 struct TFrontState {
   const char* name;
@@ -960,6 +963,11 @@ protected:
         break;
       }
       case TFront::kScript: Choose("nscp"); break;
+      // Lattice Image > Lattice-Image Analysis on a small image.
+      case TFront::kLatticeImage:
+        Show(Ramp(64, 64));
+        Choose("nuvP");
+        break;
     }
     TImageWindow::mProcessInPlace = false;
   }
@@ -978,6 +986,7 @@ TEST_F(MenuCommandTakers, EveryCommandIsTakenAndEnabledAsTheApplicationSays) {
       {"log window", TFront::kLog, {F, F, F, F}, {F, F, F, F}},
       {"text window", TFront::kText, {F, F, F, F}, {F, F, F, F}},
       {"script window", TFront::kScript, {F, F, F, F}, {F, F, F, F}},
+      {"lattice-image analysis window", TFront::kLatticeImage, {F, F, F, F}, {F, F, F, F}},
       {"display window, Si110.at open", TFront::kDocument, {F, F, F, F}, {F, F, F, F}},
   };
   const char* const modes[] = {"dsT1", "dsT4", "dsT5", "dsT6"};
@@ -1022,7 +1031,7 @@ TEST_F(MenuCommandTakers, EveryCommandIsTakenAndEnabledAsTheApplicationSays) {
         TEventScope scope;
         handled = platform::SendCommand(command.id);
       }
-      if (!handled) untaken += "\n  " + where;
+      if (!handled && kRunAndPassedOn.count(command.id) == 0) untaken += "\n  " + where;
       MakeFront(s.front);
       if (HasFatalFailure()) return;
     }
