@@ -1,4 +1,6 @@
 #include "app/UserMessages.h"
+
+#include "app/MessagesPut.h"
 #include "app/UserWarnings.h"
 
 #include "app/StopRequests.h"
@@ -73,7 +75,15 @@ void DeliverQueuedMessages() {
 
 bool OnMainThread() { return std::this_thread::get_id() == gMainThreadId; }
 
-void PutMessage(std::string_view text) { SendOrQueue(TQueuedMessageKind::kMessage, text); }
+namespace {
+std::atomic<std::uint64_t> gMessagesPut{0};
+}  // namespace
+
+void PutMessage(std::string_view text) {
+  gMessagesPut.fetch_add(1, std::memory_order_relaxed);
+  SendOrQueue(TQueuedMessageKind::kMessage, text);
+}
+std::uint64_t MessagesPut() { return gMessagesPut.load(std::memory_order_relaxed); }
 void PutWarning(std::string_view text) { SendOrQueue(TQueuedMessageKind::kWarning, text); }
 void WriteStatus(std::string_view text) { SendOrQueue(TQueuedMessageKind::kStatus, text); }
 void Report(std::string_view text) { SendOrQueue(TQueuedMessageKind::kReport, text); }

@@ -1,7 +1,7 @@
 // Reading and writing image files against plain file I/O of the same bytes, warm cache:
 // 4096² float and 16-bit TIFF and a 4096² float32 DM4 file read into images against one fread of
-// each file into new memory, and a float TIFF saved against ReplaceFileContents of its bytes
-// (each within 1.5 times).
+// each file into new memory (the TIFF reads within 1.2 times, the DM4 read within 1.5), and a
+// float TIFF saved against ReplaceFileContents of its bytes (within 1.5 times).
 
 #include "fileformats/DMFile.h"
 #include "fileformats/ImageFiles.h"

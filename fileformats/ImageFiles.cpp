@@ -1,6 +1,7 @@
 #include "fileformats/ImageFiles.h"
 
 #include "app/FileSaving.h"
+#include "app/MessagesPut.h"
 #include "app/UserMessages.h"
 #include "fileformats/DMFile.h"
 #include "fileformats/FileUtilities.h"
@@ -200,7 +201,6 @@ void OpenDigitalMicrograph(const std::filesystem::path& path, platform::FourChar
     TDMReadResult read = ReadDMFile(path, version);
     out.focal = read.focal;
     contents = std::move(read.contents);
-    out.refusalShown = contents.Empty();
   }
   if (contents.Empty()) {
     WriteStatus("Failed Reading DM File");
@@ -294,10 +294,8 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
   out.stack = std::move(stack);
 }
 
-}  // namespace
-
-TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
-                               platform::FourCharCode fileType, platform::FourCharCode creator) {
+TOpenedImageFile OpenWithItsReader(const std::filesystem::path& path, const TImageOpenQuestions& ask,
+                                   platform::FourCharCode fileType, platform::FourCharCode creator) {
   TOpenedImageFile out;
   // A folder, a named pipe or a device in an image's place, or a file the system will not open
   // (with its reason), gets one clear answer here; each reader refuses them as well. A missing
@@ -350,6 +348,18 @@ TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOp
       break;
   }
   if (out.image) SetOneRowDisplayKind(*out.image);
+  return out;
+}
+
+}  // namespace
+
+TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
+                               platform::FourCharCode fileType, platform::FourCharCode creator) {
+  const std::uint64_t toldBefore = MessagesPut();
+  TOpenedImageFile out = OpenWithItsReader(path, ask, fileType, creator);
+  // A file that gave nothing after the reader said why (a pipe, a file cut while it was read, a
+  // damaged one) has been answered: nothing more is to be said of it.
+  out.refusalShown = out.Image() == nullptr && out.others.empty() && !out.viewerOpened && MessagesPut() != toldBefore;
   return out;
 }
 

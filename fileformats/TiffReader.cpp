@@ -3,7 +3,6 @@
 #include "app/UserMessages.h"
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
-#include "platform/SystemMemory.h"
 #include "platform/TInputFile.h"
 
 #include <tiffio.h>
@@ -12,34 +11,48 @@
 #include <cstdarg>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string>
 
 namespace {
 
-// The file held in memory, as the TIFF library's client procedures see it.
-struct TiffMemorySource {
+// The file as the TIFF library's client procedures see it: bytes held in memory, or a file read
+// where its bytes lie, with pread, at the size it had when it was opened. The first refusal is
+// kept and told once at the end, so that a file cut while it is read is refused for that alone.
+struct TiffSource {
   const std::uint8_t* bytes = nullptr;
-  std::size_t size = 0;
+  platform::TInputFile* file = nullptr;
+  std::uint64_t size = 0;
   std::uint64_t position = 0;
+  std::string refusal;
+
+  // Copies n bytes from offset; false when they lie past the end or cannot be read.
+  bool ReadAt(std::uint64_t offset, void* out, std::uint64_t n) {
+    if (offset > size || n > size - offset) return false;
+    if (file != nullptr) return file->ReadAt(offset, out, static_cast<std::size_t>(n));
+    if (n > 0) std::memcpy(out, bytes + offset, static_cast<std::size_t>(n));
+    return true;
+  }
+  void Refuse(std::string text) {
+    if (refusal.empty()) refusal = std::move(text);
+  }
+  bool Changed() const { return file != nullptr && file->Changed(); }
 };
 
-tmsize_t TiffMemoryRead(thandle_t handle, void* buffer, tmsize_t n) {
-  auto* source = static_cast<TiffMemorySource*>(handle);
+tmsize_t TiffSourceRead(thandle_t handle, void* buffer, tmsize_t n) {
+  auto* source = static_cast<TiffSource*>(handle);
   if (n <= 0 || source->position >= source->size) return 0;
-  const std::uint64_t count =
-      std::min<std::uint64_t>(static_cast<std::uint64_t>(n), source->size - source->position);
-  std::memcpy(buffer, source->bytes + source->position, count);
+  const std::uint64_t count = std::min<std::uint64_t>(static_cast<std::uint64_t>(n), source->size - source->position);
+  if (!source->ReadAt(source->position, buffer, count)) return 0;
   source->position += count;
   return static_cast<tmsize_t>(count);
 }
 
-tmsize_t TiffMemoryNoWrite(thandle_t, void*, tmsize_t) { return -1; }
+tmsize_t TiffSourceNoWrite(thandle_t, void*, tmsize_t) { return -1; }
 
-toff_t TiffMemorySeek(thandle_t handle, toff_t offset, int whence) {
-  auto* source = static_cast<TiffMemorySource*>(handle);
+toff_t TiffSourceSeek(thandle_t handle, toff_t offset, int whence) {
+  auto* source = static_cast<TiffSource*>(handle);
   std::uint64_t base = 0;
   if (whence == SEEK_CUR) base = source->position;
   else if (whence == SEEK_END) base = source->size;
@@ -48,10 +61,10 @@ toff_t TiffMemorySeek(thandle_t handle, toff_t offset, int whence) {
   return source->position;
 }
 
-int TiffMemoryClose(thandle_t) { return 0; }
-toff_t TiffMemorySize(thandle_t handle) { return static_cast<TiffMemorySource*>(handle)->size; }
-int TiffMemoryNoMap(thandle_t, void**, toff_t*) { return 0; }
-void TiffMemoryNoUnmap(thandle_t, void*, toff_t) {}
+int TiffSourceClose(thandle_t) { return 0; }
+toff_t TiffSourceSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->size; }
+int TiffSourceNoMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffSourceNoUnmap(thandle_t, void*, toff_t) {}
 
 // The library's own complaints stay out of the user's way: what it cannot read is reported by
 // this reader in the program's words.
@@ -63,14 +76,14 @@ struct TiffHandleCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffHandleCloser>;
 
-TiffHandle OpenTiffInMemory(TiffMemorySource& source) {
+TiffHandle OpenTiff(TiffSource& source) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuietHandler, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuietHandler, nullptr);
-  TIFF* tif = TIFFClientOpenExt("memory", "rm", &source, TiffMemoryRead, TiffMemoryNoWrite,
-                                TiffMemorySeek, TiffMemoryClose, TiffMemorySize, TiffMemoryNoMap,
-                                TiffMemoryNoUnmap, options);
+  // "m": never mapped, every byte comes through TiffSourceRead.
+  TIFF* tif = TIFFClientOpenExt("source", "rm", &source, TiffSourceRead, TiffSourceNoWrite, TiffSourceSeek,
+                                TiffSourceClose, TiffSourceSize, TiffSourceNoMap, TiffSourceNoUnmap, options);
   TIFFOpenOptionsFree(options);
   return TiffHandle(tif);
 }
@@ -116,7 +129,7 @@ std::uint64_t TiffCodecExpansion(std::uint16_t compression) {
 
 const char* const kTiffCutShort = "The Tiff File is damaged: its image data are missing or cut short";
 
-bool RefusePhotometric(std::uint16_t photometric) {
+bool RefusePhotometric(std::uint16_t photometric, TiffSource& source) {
   const char* what = nullptr;
   switch (photometric) {
     case PHOTOMETRIC_MASK: what = "Transparency Mask"; break;
@@ -125,11 +138,11 @@ bool RefusePhotometric(std::uint16_t photometric) {
     case PHOTOMETRIC_CIELAB: what = "CIELab"; break;
     default: return false;
   }
-  PutMessage(std::string("QuorvalisX does not support ") + what + " Tiff Files");
+  source.Refuse(std::string("QuorvalisX does not support ") + what + " Tiff Files");
   return true;
 }
 
-TiffPixelKind ClassifyTiffPage(const TiffPageLayout& page) {
+TiffPixelKind ClassifyTiffPage(const TiffPageLayout& page, TiffSource& source) {
   const auto bits = page.bitsPerSample;
   const auto spp = page.samplesPerPixel;
   switch (page.sampleFormat) {
@@ -156,7 +169,7 @@ TiffPixelKind ClassifyTiffPage(const TiffPageLayout& page) {
     default:
       break;
   }
-  PutMessage("QuorvalisX does not support Tiff Files of " + std::to_string(bits) + "-bit samples in sample format " +
+  source.Refuse("QuorvalisX does not support Tiff Files of " + std::to_string(bits) + "-bit samples in sample format " +
              std::to_string(page.sampleFormat));
   return TiffPixelKind::kRefused;
 }
@@ -260,64 +273,118 @@ void ApplyTiffColourMap(TIFF* tif, const TiffPageLayout& page, TImage& image) {
 
 // The complex layout of older files: one 64-bit "sample" of two floats per pixel after a
 // single-sample declaration, in one uncompressed strip of 8 · width · height bytes.
-bool ReadOldComplexStrip(TIFF* tif, const TiffMemorySource& source, const TiffPageLayout& page,
-                         std::vector<float>& out) {
+bool ReadOldComplexStrip(TIFF* tif, TiffSource& source, const TiffPageLayout& page, std::vector<float>& out) {
   const std::uint64_t bytes = std::uint64_t{8} * page.width * page.height;
   const std::uint64_t* offsets = nullptr;
   if (page.compression != COMPRESSION_NONE || TIFFNumberOfStrips(tif) != 1 ||
-      !TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) || offsets == nullptr ||
-      offsets[0] > source.size || source.size - offsets[0] < bytes) {
-    PutMessage(kTiffCutShort);
+      !TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) || offsets == nullptr) {
+    source.Refuse(kTiffCutShort);
     return false;
   }
   out.resize(2 * std::uint64_t{page.width} * page.height);
-  std::memcpy(out.data(), source.bytes + offsets[0], bytes);
+  if (!source.ReadAt(offsets[0], out.data(), bytes)) {
+    source.Refuse(kTiffCutShort);
+    return false;
+  }
   if (TIFFIsByteSwapped(tif)) TIFFSwabArrayOfFloat(out.data(), static_cast<tmsize_t>(out.size()));
   return true;
 }
 
-// Real pixels of uncompressed strips, read from the file's bytes where they lie (byte-swapped
-// samples through one row of scratch): each strip's place and length are checked against the
-// file first.
-bool ConvertUncompressedTiffStrips(TIFF* tif, const TiffMemorySource& source,
-                                   const TiffPageLayout& page, std::uint64_t rowBytes,
-                                   std::uint32_t rowsPerStrip, std::uint64_t strips,
-                                   float* pixels) {
+// Samples of 16, 32 or 64 bits put into the machine's byte order; bytes stay as they are.
+void SwabTiffSamples(std::uint8_t* data, std::uint64_t bytes, std::uint16_t bits) {
+  if (bits == 16)
+    TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(data), static_cast<tmsize_t>(bytes / 2));
+  else if (bits == 32)
+    TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(data), static_cast<tmsize_t>(bytes / 4));
+  else if (bits == 64)
+    TIFFSwabArrayOfDouble(reinterpret_cast<double*>(data), static_cast<tmsize_t>(bytes / 8));
+}
+
+// Where the page's uncompressed strips lie; false, refused, when the file does not say.
+bool TiffStripPlaces(TIFF* tif, TiffSource& source, const std::uint64_t*& offsets, const std::uint64_t*& counts) {
+  if (TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && offsets != nullptr &&
+      TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) && counts != nullptr)
+    return true;
+  source.Refuse(kTiffCutShort);
+  return false;
+}
+
+// Uncompressed strips of whole rows read straight into `target` (the page's rows one after
+// the other): one read for each run of strips that follow one another in the file, as writers
+// usually store them. Samples of `swapBits` (16, 32 or 64; 0 for none) are put into the
+// machine's byte order afterwards.
+bool ReadUncompressedTiffStrips(TIFF* tif, TiffSource& source, const TiffPageLayout& page, std::uint64_t rowBytes,
+                                std::uint32_t rowsPerStrip, std::uint64_t strips, std::uint8_t* target) {
   const std::uint64_t* offsets = nullptr;
   const std::uint64_t* counts = nullptr;
-  if (!TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) || offsets == nullptr ||
-      !TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts) || counts == nullptr) {
-    PutMessage(kTiffCutShort);
-    return false;
-  }
-  const bool swapped = TIFFIsByteSwapped(tif) && page.bitsPerSample > 8;
-  std::vector<std::uint8_t> scratch(swapped ? rowBytes : 0);
-  const std::uint64_t samplesPerRow = rowBytes * 8 / page.bitsPerSample;
-  for (std::uint64_t s = 0; s < strips; ++s) {
-    const std::uint64_t firstRow = s * rowsPerStrip;
-    const std::uint64_t rows = std::min<std::uint64_t>(rowsPerStrip, page.height - firstRow);
-    const std::uint64_t bytes = rows * rowBytes;
-    if (counts[s] < bytes || offsets[s] > source.size || source.size - offsets[s] < bytes) {
-      PutMessage(kTiffCutShort);
+  if (!TiffStripPlaces(tif, source, offsets, counts)) return false;
+  const auto stripBytes = [&](std::uint64_t s) {
+    return std::min<std::uint64_t>(rowsPerStrip, page.height - s * rowsPerStrip) * rowBytes;
+  };
+  for (std::uint64_t s = 0; s < strips;) {
+    const std::uint64_t first = s;
+    std::uint64_t run = 0;
+    do {
+      if (counts[s] < stripBytes(s)) {
+        source.Refuse(kTiffCutShort);
+        return false;
+      }
+      run += stripBytes(s);
+      ++s;
+    } while (s < strips && offsets[s] == offsets[first] + run);
+    if (!source.ReadAt(offsets[first], target + first * rowsPerStrip * rowBytes, run)) {
+      source.Refuse(kTiffCutShort);
       return false;
     }
-    const std::uint8_t* strip = source.bytes + offsets[s];
-    for (std::uint64_t y = 0; y < rows; ++y) {
-      const std::uint8_t* row = strip + y * rowBytes;
-      if (swapped) {
-        std::memcpy(scratch.data(), row, rowBytes);
-        if (page.bitsPerSample == 16)
-          TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(scratch.data()),
-                               static_cast<tmsize_t>(samplesPerRow));
-        else if (page.bitsPerSample == 32)
-          TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(scratch.data()),
-                              static_cast<tmsize_t>(samplesPerRow));
-        else
-          TIFFSwabArrayOfDouble(reinterpret_cast<double*>(scratch.data()),
-                                static_cast<tmsize_t>(samplesPerRow));
-        row = scratch.data();
+  }
+  if (TIFFIsByteSwapped(tif)) SwabTiffSamples(target, rowBytes * page.height, page.bitsPerSample);
+  return true;
+}
+
+// Real pixels of uncompressed strips, read a few megabytes of rows at a time and converted
+// (byte-swapped samples first put in the machine's order).
+bool ConvertUncompressedTiffStrips(TIFF* tif, TiffSource& source, const TiffPageLayout& page, std::uint64_t rowBytes,
+                                   std::uint32_t rowsPerStrip, std::uint64_t strips, float* pixels) {
+  const std::uint64_t* offsets = nullptr;
+  const std::uint64_t* counts = nullptr;
+  if (!TiffStripPlaces(tif, source, offsets, counts)) return false;
+  const bool swapped = TIFFIsByteSwapped(tif);
+  const std::uint64_t rowsAtOnce = std::clamp<std::uint64_t>((std::uint64_t{4} << 20) / rowBytes, 1, rowsPerStrip);
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(rowsAtOnce * rowBytes));
+  for (std::uint64_t s = 0; s < strips; ++s) {
+    const std::uint64_t firstRow = s * rowsPerStrip;
+    const std::uint64_t stripRows = std::min<std::uint64_t>(rowsPerStrip, page.height - firstRow);
+    if (counts[s] < stripRows * rowBytes) {
+      source.Refuse(kTiffCutShort);
+      return false;
+    }
+    for (std::uint64_t done = 0; done < stripRows; done += rowsAtOnce) {
+      const std::uint64_t n = std::min(rowsAtOnce, stripRows - done);
+      if (!source.ReadAt(offsets[s] + done * rowBytes, rows.data(), n * rowBytes)) {
+        source.Refuse(kTiffCutShort);
+        return false;
       }
-      TiffRowToFloat(row, page, pixels + (firstRow + y) * page.width);
+      if (swapped) SwabTiffSamples(rows.data(), n * rowBytes, page.bitsPerSample);
+      for (std::uint64_t y = 0; y < n; ++y)
+        TiffRowToFloat(rows.data() + y * rowBytes, page, pixels + (firstRow + done + y) * page.width);
+    }
+  }
+  return true;
+}
+
+// The page's strips of float samples decoded straight into the image's pixels, in the machine's
+// byte order: uncompressed ones read where they lie, others through the TIFF library.
+bool ReadStripsIntoPixels(TIFF* tif, TiffSource& source, const TiffPageLayout& page, std::uint64_t rowBytes,
+                          std::uint32_t rowsPerStrip, std::uint64_t strips, std::uint8_t* target) {
+  if (page.compression == COMPRESSION_NONE && page.fillOrder == FILLORDER_MSB2LSB)
+    return ReadUncompressedTiffStrips(tif, source, page, rowBytes, rowsPerStrip, strips, target);
+  for (std::uint32_t s = 0; s < strips; ++s) {
+    const std::uint64_t firstRow = std::uint64_t{s} * rowsPerStrip;
+    const std::uint64_t count = std::min<std::uint64_t>(rowsPerStrip, page.height - firstRow);
+    const auto want = static_cast<tmsize_t>(count * rowBytes);
+    if (TIFFReadEncodedStrip(tif, s, target + firstRow * rowBytes, want) != want) {
+      source.Refuse(kTiffCutShort);
+      return false;
     }
   }
   return true;
@@ -325,7 +392,7 @@ bool ConvertUncompressedTiffStrips(TIFF* tif, const TiffMemorySource& source,
 
 // The bytes of the page's first `strips` strips that lie within the file (an uncompressed
 // strip's no further than its rows reach).
-std::uint64_t TiffStripBytesInFile(TIFF* tif, const TiffMemorySource& source, const TiffPageLayout& page,
+std::uint64_t TiffStripBytesInFile(TIFF* tif, const TiffSource& source, const TiffPageLayout& page,
                                    std::uint64_t rowBytes, std::uint32_t rowsPerStrip, std::uint64_t strips) {
   const std::uint64_t* offsets = nullptr;
   const std::uint64_t* counts = nullptr;
@@ -370,11 +437,11 @@ int TiffRewritableFormat(const TiffPageLayout& page, TiffPixelKind kind) {
 // The layout of the current directory's page and the kind of its pixels; kRefused after a message
 // for a page that is not read (no size, a photometric, compression, tiling or planar layout that is
 // not read, an RGB page of fewer than three real samples).
-TiffPixelKind ReadTiffPageLayout(TIFF* tif, TiffPageLayout& page) {
+TiffPixelKind ReadTiffPageLayout(TIFF* tif, TiffPageLayout& page, TiffSource& source) {
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &page.width) ||
       !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &page.height) || page.width == 0 ||
       page.height == 0) {
-    PutMessage("Error Reading Tiff Directory");
+    source.Refuse("Error Reading Tiff Directory");
     return TiffPixelKind::kRefused;
   }
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &page.bitsPerSample);
@@ -386,25 +453,25 @@ TiffPixelKind ReadTiffPageLayout(TIFF* tif, TiffPageLayout& page) {
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &page.photometric))
     page.photometric = PHOTOMETRIC_MINISBLACK;
 
-  if (RefusePhotometric(page.photometric)) return TiffPixelKind::kRefused;
+  if (RefusePhotometric(page.photometric, source)) return TiffPixelKind::kRefused;
   if (page.compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(page.compression)) {
-    PutMessage("QuorvalisX does not support compressed Tiff Files");
+    source.Refuse("QuorvalisX does not support compressed Tiff Files");
     return TiffPixelKind::kRefused;
   }
   if (TIFFIsTiled(tif)) {
-    PutMessage("QuorvalisX does not support tiled Tiff Files");
+    source.Refuse("QuorvalisX does not support tiled Tiff Files");
     return TiffPixelKind::kRefused;
   }
   if (page.samplesPerPixel == 0 ||
       (page.samplesPerPixel > 1 && page.planar != PLANARCONFIG_CONTIG)) {
-    PutMessage("QuorvalisX does not support Tiff Files with separate sample planes");
+    source.Refuse("QuorvalisX does not support Tiff Files with separate sample planes");
     return TiffPixelKind::kRefused;
   }
-  const TiffPixelKind kind = ClassifyTiffPage(page);
+  const TiffPixelKind kind = ClassifyTiffPage(page, source);
   if (kind == TiffPixelKind::kRefused) return kind;
   if (page.photometric == PHOTOMETRIC_RGB) {
     if (page.samplesPerPixel < 3 || kind != TiffPixelKind::kReal) {
-      PutMessage("Error Reading Tiff Directory");
+      source.Refuse("Error Reading Tiff Directory");
       return TiffPixelKind::kRefused;
     }
     PutMessage("RGB Tiff File will be converted to Grayscale");
@@ -414,10 +481,10 @@ TiffPixelKind ReadTiffPageLayout(TIFF* tif, TiffPageLayout& page) {
 
 // The current directory as an image, or null after a message. `dataBytes` counts the image data
 // of the pages read so far: pages together may not name more than the file holds.
-std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, int* rewritable,
+std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, TiffSource& source, int* rewritable,
                                      TTiffSampleLayout* stored, std::uint64_t& dataBytes) {
   TiffPageLayout page;
-  const TiffPixelKind kind = ReadTiffPageLayout(tif, page);
+  const TiffPixelKind kind = ReadTiffPageLayout(tif, page, source);
   if (kind == TiffPixelKind::kRefused) return nullptr;
 
   *rewritable = TiffRewritableFormat(page, kind);
@@ -425,7 +492,7 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
   const bool complex = kind != TiffPixelKind::kReal;
   const std::uint64_t pixelBytes = complex ? 8 : 4;
   if (std::uint64_t{page.width} * page.height > kTiffMaxImageBytes / pixelBytes) {
-    PutMessage("The Tiff File's image of " + std::to_string(page.width) + " × " + std::to_string(page.height) +
+    source.Refuse("The Tiff File's image of " + std::to_string(page.width) + " × " + std::to_string(page.height) +
                " pixels is too large to be read");
     return nullptr;
   }
@@ -433,7 +500,7 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
   auto countData = [&](std::uint64_t bytes) {
     dataBytes += bytes;
     if (dataBytes <= source.size) return true;
-    PutMessage("The Tiff File is damaged: its pages name more image data than the file holds");
+    source.Refuse("The Tiff File is damaged: its pages name more image data than the file holds");
     return false;
   };
   std::unique_ptr<TImage> image;
@@ -454,7 +521,7 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
     const std::uint64_t rowBytes = TIFFScanlineSize64(tif);
     const std::uint64_t total = rowBytes * page.height;
     if (rowBytes == 0 || total / page.height != rowBytes || total > kTiffMaxPageBytes) {
-      PutMessage(kTiffCutShort);
+      source.Refuse(kTiffCutShort);
       return nullptr;
     }
     std::uint32_t rowsPerStrip = page.height;
@@ -463,41 +530,33 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
     const std::uint32_t strips = TIFFNumberOfStrips(tif);
     const std::uint64_t needed = (std::uint64_t{page.height} + rowsPerStrip - 1) / rowsPerStrip;
     if (strips < needed) {
-      PutMessage(kTiffCutShort);
+      source.Refuse(kTiffCutShort);
       return nullptr;
     }
     const std::uint64_t present = TiffStripBytesInFile(tif, source, page, rowBytes, rowsPerStrip, needed);
     if (total > present * TiffCodecExpansion(page.compression)) {
-      if (present == 0 || page.compression == COMPRESSION_NONE) PutMessage(kTiffCutShort);
+      if (present == 0 || page.compression == COMPRESSION_NONE) source.Refuse(kTiffCutShort);
       else
-        PutMessage("The Tiff File is damaged: " + std::to_string(present) + " bytes of image data cannot hold its " +
+        source.Refuse("The Tiff File is damaged: " + std::to_string(present) + " bytes of image data cannot hold its " +
                    std::to_string(page.width) + " × " + std::to_string(page.height) + " pixels");
       return nullptr;
     }
     if (!countData(present)) return nullptr;
     if (page.compression != COMPRESSION_NONE && imageBytes > kTiffCheckedImageBytes &&
         imageBytes / kTiffCheckedExpansion > present && !TiffRowsDecode(tif, page, rowBytes)) {
-      PutMessage(kTiffCutShort);
+      source.Refuse(kTiffCutShort);
       return nullptr;
     }
-    // Float samples (one, or a real and an imaginary one) decode straight into the pixels; the
-    // TIFF library puts them in the machine's byte order.
+    // Float samples (one, or a real and an imaginary one) are read straight into the pixels.
     const bool direct =
         (kind == TiffPixelKind::kComplexPairs && rowBytes == 8 * std::uint64_t{page.width}) ||
         (kind == TiffPixelKind::kReal && page.sampleFormat == SAMPLEFORMAT_IEEEFP && page.bitsPerSample == 32 &&
          page.samplesPerPixel == 1 && page.photometric == PHOTOMETRIC_MINISBLACK &&
          rowBytes == 4 * std::uint64_t{page.width});
     if (direct) {
-      auto* target = reinterpret_cast<std::uint8_t*>(makeImage());
-      for (std::uint32_t s = 0; s < needed; ++s) {
-        const std::uint64_t firstRow = std::uint64_t{s} * rowsPerStrip;
-        const std::uint64_t count = std::min<std::uint64_t>(rowsPerStrip, page.height - firstRow);
-        const auto want = static_cast<tmsize_t>(count * rowBytes);
-        if (TIFFReadEncodedStrip(tif, s, target + firstRow * rowBytes, want) != want) {
-          PutMessage(kTiffCutShort);
-          return nullptr;
-        }
-      }
+      if (!ReadStripsIntoPixels(tif, source, page, rowBytes, rowsPerStrip, needed,
+                                reinterpret_cast<std::uint8_t*>(makeImage())))
+        return nullptr;
     } else if (page.compression == COMPRESSION_NONE && page.bitsPerSample >= 8 &&
                kind == TiffPixelKind::kReal && page.fillOrder == FILLORDER_MSB2LSB) {
       // Uncompressed samples are converted straight from the file's bytes, a strip at a time.
@@ -511,7 +570,7 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
       const std::uint64_t perRow = complex ? 2 * std::uint64_t{page.width} : page.width;
       for (std::uint32_t y = 0; y < page.height; ++y) {
         if (TIFFReadScanline(tif, row.data(), y, 0) != 1) {
-          PutMessage(kTiffCutShort);
+          source.Refuse(kTiffCutShort);
           return nullptr;
         }
         float* out = pixels + y * perRow;
@@ -531,78 +590,78 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, const TiffMemorySource& source, 
 
 }  // namespace
 
+namespace {
+
+// Every page the source holds; empty after one message when the file is refused, for its
+// having changed while it was read when it did.
+std::vector<std::unique_ptr<TImage>> ReadTiffSourcePages(TiffSource& source, std::vector<int>* rewritable,
+                                                         std::vector<TTiffSampleLayout>* layouts) {
+  std::vector<std::unique_ptr<TImage>> pages;
+  std::vector<int> formats;
+  std::vector<TTiffSampleLayout> stored;
+  TiffHandle tif = source.size < 8 ? nullptr : OpenTiff(source);
+  if (!tif) source.Refuse("Error Reading Tiff Header");
+  std::uint64_t dataBytes = 0;
+  try {
+    while (tif) {
+      int format = 0;
+      TTiffSampleLayout layout;
+      std::unique_ptr<TImage> page = ReadTiffPage(tif.get(), source, &format, &layout, dataBytes);
+      if (!page) {
+        pages.clear();
+        break;
+      }
+      formats.push_back(format);
+      stored.push_back(layout);
+      pages.push_back(std::move(page));
+      if (TIFFReadDirectory(tif.get()) != 1) break;
+    }
+  } catch (const std::bad_alloc&) {  // TOutOfMemory among them
+    source.Refuse("Out of Memory");
+    pages.clear();
+  }
+  // A file cut while it was read may end its last directory early: none of it is taken.
+  if (source.Changed()) {
+    pages.clear();
+    source.refusal = platform::FileChangedMessage(source.file->Path());
+  }
+  if (pages.empty()) {
+    formats.clear();
+    stored.clear();
+    PutMessage(source.refusal.empty() ? std::string(kTiffCutShort) : source.refusal);
+  }
+  if (rewritable != nullptr) *rewritable = std::move(formats);
+  if (layouts != nullptr) *layouts = std::move(stored);
+  return pages;
+}
+
+}  // namespace
+
 std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, std::size_t size,
                                                    std::vector<int>* rewritable,
                                                    std::vector<TTiffSampleLayout>* layouts) {
-  if (rewritable != nullptr) rewritable->clear();
-  if (layouts != nullptr) layouts->clear();
-  std::vector<std::unique_ptr<TImage>> pages;
-  TiffMemorySource source{bytes, size, 0};
-  if (bytes == nullptr || size < 8) {
-    PutMessage("Error Reading Tiff Header");
-    return pages;
-  }
-  TiffHandle tif = OpenTiffInMemory(source);
-  if (!tif) {
-    PutMessage("Error Reading Tiff Header");
-    return pages;
-  }
-  std::uint64_t dataBytes = 0;
-  try {
-    do {
-      int format = 0;
-      TTiffSampleLayout stored;
-      std::unique_ptr<TImage> page = ReadTiffPage(tif.get(), source, &format, &stored, dataBytes);
-      if (!page) {
-        if (rewritable != nullptr) rewritable->clear();
-        if (layouts != nullptr) layouts->clear();
-        return {};
-      }
-      if (rewritable != nullptr) rewritable->push_back(format);
-      if (layouts != nullptr) layouts->push_back(stored);
-      pages.push_back(std::move(page));
-    } while (TIFFReadDirectory(tif.get()) == 1);
-  } catch (const TOutOfMemory&) {
-    PutMessage("Out of Memory");
-    pages.clear();
-  } catch (const std::bad_alloc&) {
-    PutMessage("Out of Memory");
-    pages.clear();
-  }
-  if (pages.empty() && rewritable != nullptr) rewritable->clear();
-  if (pages.empty() && layouts != nullptr) layouts->clear();
-  return pages;
+  TiffSource source;
+  source.bytes = bytes;
+  source.size = bytes == nullptr ? 0 : size;
+  return ReadTiffSourcePages(source, rewritable, layouts);
 }
 
 std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path, std::vector<int>* rewritable,
                                                        std::vector<TTiffSampleLayout>* layouts) {
-  // The file is read into memory whole, not mapped: a file cut short while it is read (by the
-  // program still writing it) is refused instead of faulting on a page past its new end.
+  // Read where the bytes lie, never mapped: a file cut short while it is read (by the program
+  // still writing it) is refused instead of faulting on a page past its new end, and only the
+  // strips the pages need are read, straight into their images.
   platform::TInputFile file(path);
   if (!file.IsOpen()) {
     PutMessage("Unable to open the file " + path.string() + " !");
+    if (rewritable != nullptr) rewritable->clear();
+    if (layouts != nullptr) layouts->clear();
     return {};
   }
-  const std::uint64_t size = file.Size();
-  if (size == 0) return ReadTiffPages(nullptr, 0, rewritable, layouts);
-  const std::uint64_t available = AvailableMemoryBytes();
-  if (size > std::numeric_limits<std::size_t>::max() || (available != 0 && size > available)) {
-    PutMessage("Out of Memory");
-    return {};
-  }
-  std::unique_ptr<std::uint8_t[]> bytes;
-  try {
-    // Not zeroed first: every byte is read over.
-    bytes.reset(new std::uint8_t[static_cast<std::size_t>(size)]);
-  } catch (const std::bad_alloc&) {
-    PutMessage("Out of Memory");
-    return {};
-  }
-  if (!file.ReadAt(0, bytes.get(), static_cast<std::size_t>(size))) {
-    PutMessage(file.Changed() ? platform::FileChangedMessage(path) : "Unable to read the file " + path.string() + " !");
-    return {};
-  }
-  return ReadTiffPages(bytes.get(), static_cast<std::size_t>(size), rewritable, layouts);
+  TiffSource source;
+  source.file = &file;
+  source.size = file.Size();
+  return ReadTiffSourcePages(source, rewritable, layouts);
 }
 
 bool CreateImageFromTiffFile(const std::filesystem::path& path, TImage** out) {

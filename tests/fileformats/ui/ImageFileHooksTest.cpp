@@ -20,14 +20,17 @@
 #include "imagewindow/TImageWindow.h"
 #include "platform/FileReplace.h"
 #include "platform/Geometry.h"
+#include "platform/TInputFile.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/PlatformWindow.h"
+#include "tests/platform/PipeWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <cerrno>
 #include <array>
@@ -150,6 +153,51 @@ TEST_F(OpenImageCommand, DigitalMicrographImagesOpenEachAndARefusalIsOneAlert) {
   EXPECT_EQ(image.mCalibrationUnit, CalibrationUnit::kNanometre);
   EXPECT_LE(haadf->PlatformWindow()->Bounds().Width(), screen.Width());
   haadf->Close();
+}
+
+// File ▸ Open of a file that another program cuts short once it is opened, or of a named pipe
+// named as an image, tells the reader's reason alone: no second alert that opening failed "for
+// some unknown reason", and the pipe is not waited on.
+TEST_F(OpenImageCommand, ARefusedFileIsOneAlert) {
+  const std::filesystem::path data(QRVS_TEST_DATA_DIR);
+  const auto folder = std::filesystem::temp_directory_path() / ("qrvs-open-refused-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::filesystem::path fixture;
+    std::uintmax_t cutTo;  // [bytes]
+    int cutAtOpening;      // the MRC reader opens the file twice: first to count its sections
+  } cuts[] = {{data / "fileformats" / "tiff" / "f32_II.tif", 200, 1},
+              {data / "fileformats" / "ser" / "v220_2d.ser", 150, 1},
+              {data / "image" / "mrc" / "image.mrc", 1040, 2}};
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.fixture.filename().string());
+    const std::filesystem::path copy = folder / c.fixture.filename();
+    std::filesystem::copy_file(c.fixture, copy, std::filesystem::copy_options::overwrite_existing);
+    int openings = 0;
+    const auto before = platform::SetInputFileOpenedHook([&](const std::filesystem::path& opened) {
+      if (opened == copy && ++openings == c.cutAtOpening) std::filesystem::resize_file(opened, c.cutTo);
+    });
+    mCaptured.messages.clear();
+    mChosen = copy;
+    EXPECT_EQ(OpenImage(), nullptr);
+    platform::SetInputFileOpenedHook(before);
+    EXPECT_EQ(mCaptured.messages,
+              std::vector<std::string>{"The file " + copy.filename().string() + " changed while it was read"});
+  }
+  for (const char* name : {"pipe.tif", "pipe.mrc"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path pipe = folder / name;
+    ASSERT_TRUE(test_files::MakeNamedPipe(pipe));
+    test_files::TPipeWatch watch(pipe, std::chrono::seconds(10));
+    mCaptured.messages.clear();
+    mChosen = pipe;
+    EXPECT_EQ(OpenImage(), nullptr);
+    EXPECT_FALSE(watch.Released()) << "the reader waited for a writer";
+    EXPECT_EQ(mCaptured.messages,
+              std::vector<std::string>{"Unable to open the file " + pipe.string() + ": it is not a regular file"});
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // Save Image As names the window and the Info palette after the new file at once; a save that
