@@ -29,11 +29,17 @@ bool FailsAsTheDiskFills(int error) {
 // Not a system error: a link whose target does not exist. Saving through it would make a file
 // the user may not expect, somewhere they may not look, so it is refused.
 constexpr int kDanglingLink = -1;
+// Not a system error either: the file is there and may not be written, because its owner made it
+// read-only or the user may not write it. The folder's permission alone would let a save put a
+// new file in its place (and root may write any file): the lock is kept.
+constexpr int kLockedFile = -2;
 
 bool Fail(std::string* why, int error) {
-  if (why)
-    *why = error == kDanglingLink ? "the link leads to a file that does not exist"
-                                  : FileErrorReason(error != 0 ? error : EIO);
+  if (why) {
+    if (error == kDanglingLink) *why = "the link leads to a file that does not exist";
+    else if (error == kLockedFile) *why = kLockedFileReason;
+    else *why = FileErrorReason(error != 0 ? error : EIO);
+  }
   return false;
 }
 
@@ -88,8 +94,8 @@ public:
   std::string Kept() const { return WithSuffix(".old-"); }
   std::filesystem::path PathOf(const std::string& name) const { return mPath.parent_path() / name; }
 
-  // What stands in the target's place: nothing, a regular file (`exists`) or something no file
-  // may replace.
+  // What stands in the target's place: nothing, a regular file (`exists`) that may be written,
+  // or something no file may replace (a locked file among them).
   int Check(bool* exists) const {
     struct stat info {};
     *exists = false;
@@ -97,6 +103,9 @@ public:
     if (S_ISDIR(info.st_mode)) return EISDIR;
     if (!S_ISREG(info.st_mode)) return EINVAL;
     *exists = true;
+    if (IsLocked(info.st_mode) ||
+        (::faccessat(mFolder, mName.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)))
+      return kLockedFile;
     return 0;
   }
 
@@ -147,6 +156,12 @@ std::FILE* OpenTemporary(const std::filesystem::path& file, const char* mode, in
   if ((*error = InjectedOpenError()) != 0) return nullptr;
   TPlace place;
   if ((*error = place.Find(file)) != 0) return nullptr;
+  // A locked file is refused before anything is written.
+  bool exists = false;
+  if (place.Check(&exists) == kLockedFile) {
+    *error = kLockedFile;
+    return nullptr;
+  }
   errno = 0;
   return place.OpenTemporary(mode, error);
 }
@@ -163,6 +178,8 @@ int FinishStream(std::FILE* stream, bool written) {
 }
 
 }  // namespace
+
+bool IsLocked(unsigned mode) { return (mode & 0222) == 0; }
 
 std::string FileErrorReason(int error) {
   switch (error) {
@@ -258,8 +275,11 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view byt
 bool ReplaceFilesContents(std::span<const std::pair<std::filesystem::path, std::string_view>> files, std::string* why) {
   if (const int injected = InjectedOpenError(); injected != 0) return Fail(why, injected);
   std::vector<TPlace> places(files.size());
-  for (std::size_t k = 0; k < files.size(); ++k)
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    bool exists = false;
     if (const int error = places[k].Find(files[k].first); error != 0) return Fail(why, error);
+    if (places[k].Check(&exists) == kLockedFile) return Fail(why, kLockedFile);
+  }
   auto removeTemporaries = [&] {
     for (const TPlace& place : places) place.RemoveTemporary();
   };

@@ -8,7 +8,8 @@
 // refused.
 //
 // Each call that fails can give the system's reason in a few words for the user's message
-// ("the disk is full", "read-only file system", "permission denied", "a folder is in the way").
+// ("the disk is full", "read-only file system", "permission denied", "a folder is in the way",
+// "the file is locked (read-only)").
 
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +48,12 @@ bool CommitReplacementFile(std::FILE* stream, bool written, const std::filesyste
 
 // The reason for a system error number in the words of the messages above.
 std::string FileErrorReason(int error);
+
+// A file that exists and may not be written is not replaced: its owner locked it (no write
+// permission for anyone, which holds for root as well), or the user may not write it.
+inline constexpr const char* kLockedFileReason = "the file is locked (read-only)";
+// True for a file's mode (st_mode) that lets nobody write it.
+bool IsLocked(unsigned mode);
 
 // For tests of failed saves: every later write through these functions fails with the system
 // error `error` until called with 0. ENOSPC and EDQUOT fail as a disk that fills up (the

@@ -88,6 +88,8 @@ std::FILE* OpenRegularFileForWriting(const std::filesystem::path& file, bool cre
   struct stat info {};
   if (::fstat(descriptor.fd, &info) != 0 || !S_ISREG(info.st_mode))
     return refuse(S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file");
+  // Root may open a file nobody may write; its owner's lock holds for it as well.
+  if (IsLocked(info.st_mode)) return refuse(kLockedFileReason);
   if (create && ::ftruncate(descriptor.fd, 0) != 0) return refuse("cannot be written (" + FileErrorReason(errno) + ")");
   const int status = ::fcntl(descriptor.fd, F_GETFL);
   if (status >= 0) (void)::fcntl(descriptor.fd, F_SETFL, status & ~O_NONBLOCK);

@@ -44,9 +44,10 @@ std::FILE* OpenRegularFileStream(const std::filesystem::path& file, std::string*
 // A stream open for writing on the regular file at the path: made empty, or made when missing,
 // with `create` ("wb"); else the file as it is, for reading and writing from its start ("r+b").
 // Null, with the reason, when the path names anything but a regular file (a named pipe is
-// refused at once, not waited on for a reader) or when the system refuses it ("cannot be opened
-// (permission denied)"); an error injected for tests of failed saves refuses every opening. The
-// caller closes it with fclose.
+// refused at once, not waited on for a reader), when the system refuses it ("cannot be opened
+// (permission denied)") or when nobody may write the file ("the file is locked (read-only)", for
+// root as well); an error injected for tests of failed saves refuses every opening. The caller
+// closes it with fclose.
 std::FILE* OpenRegularFileForWriting(const std::filesystem::path& file, bool create, std::string* why = nullptr);
 
 }  // namespace platform

@@ -2,8 +2,9 @@
 // kind of save (an image in each format, Save As, the raw export, stacks, volumes, the whole text
 // files of tables, logs and plots, streamed files, the simulation's work, print and amplitude
 // files, the tilt series' MRC stack, the peak model's structure file, the lattice analysis'
-// output files and a script's File object), on a disk that fills up while it is written and on a read-only file system.
-// The errors are injected at the file layer every save goes through (the tests run as a user whom no folder refuses).
+// output files and a script's File object), on a disk that fills up while it is written, on a read-only file system
+// and over a file its owner made read-only. The errors are injected at the file layer every save goes through (the
+// tests run as a user whom no folder refuses).
 
 #include "app/FileSaving.h"
 #include "fileformats/ImageFiles.h"
@@ -183,13 +184,16 @@ TEST(SaveFailuresTest, EveryKindOfSaveSaysWhyAndLeavesTheOldFile) {
     int error;
     const char* reason;
   };
-  for (const TFault fault : {TFault{ENOSPC, "the disk is full"}, TFault{EROFS, "read-only file system"}}) {
+  // Error 0: the old file is made read-only by its owner (0444), which even root's saves keep.
+  for (const TFault fault : {TFault{ENOSPC, "the disk is full"}, TFault{EROFS, "read-only file system"},
+                             TFault{0, "the file is locked (read-only)"}}) {
     for (const TSave& save : saves) {
       SCOPED_TRACE(std::string(save.kind) + ": " + fault.reason);
       const fs::path file = dir / save.file;
       {
         std::ofstream(file, std::ios::binary) << "old";
       }
+      if (fault.error == 0) fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
       qrvs::test_support::CapturedMessages captured;
       platform::InjectFileErrorForTests(fault.error);
       const bool saved = save.save(file);
