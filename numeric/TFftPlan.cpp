@@ -420,11 +420,12 @@ private:
 };
 
 // Takes the plans other sessions kept in the file since this one last read or wrote it (under
-// the planner lock); true when there were any. A file that cannot be read, or is damaged, is left
-// to the write that follows.
+// the planner lock); true when there were any. A file that cannot be read, is too large or is
+// damaged is left, unsaid, to the write that follows.
 bool TakePlansKeptMeanwhile(PlanCache& cache) {
   if (!cache.wisdomFile) return false;
-  std::optional<std::string> bytes = platform::ReadWholeFile(*cache.wisdomFile);
+  std::optional<std::string> bytes =
+      platform::ReadWholeFileOfKind(*cache.wisdomFile, kFourierPlansFileKind, nullptr, nullptr);
   if (!bytes || *bytes == cache.keptBytes || !ReadWisdom(*bytes, cache.estimated)) return false;
   cache.keptBytes = std::move(*bytes);
   return true;
@@ -678,9 +679,11 @@ void TFftPlan::KeepWisdomIn(const std::filesystem::path& file) {
   {
     const std::lock_guard planning(cache.planner);
     cache.wisdomFile = file;
-    std::string why;
-    const std::optional<std::string> bytes = platform::ReadWholeFile(file, &why);
-    if (!bytes) {
+    std::string why, tooLarge;
+    const std::optional<std::string> bytes = platform::ReadWholeFileOfKind(file, kFourierPlansFileKind, &why, &tooLarge);
+    if (!tooLarge.empty()) {
+      message = tooLarge + "; they are ignored and the transforms are planned anew";
+    } else if (!bytes) {
       // None yet is the usual first session; anything else is worth a word.
       if (why != "does not exist")
         message = "The kept Fourier transform plans in " + file.string() + " " + why + " and are ignored";

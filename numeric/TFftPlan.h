@@ -15,11 +15,18 @@
 // thread of its own while the caller watches for the stop: a stop then ends the wait at once (the
 // call fails as when no plan can be made, without a message), and the plan is still made and kept.
 
+#include "platform/WholeFile.h"
+
 #include <compare>
 #include <filesystem>
 #include <memory>
 
 enum class FftDirection { kForward, kInverse };
+
+// The file of kept plans: FFTW's wisdom, some 100 bytes an entry and a few dozen entries a shape,
+// with a line for each shape planned by estimate. 16 MiB holds those of thousands of shapes.
+inline constexpr platform::TFileKind kFourierPlansFileKind{"a file of kept Fourier transform plans",
+                                                           std::uint64_t{16} << 20};
 
 // The extents of a transform, fastest-varying first. Its rank counts the extents that take part:
 // 1 for a single row (height and depth 1), 2 for a plane (depth 1), 3 for a volume.
@@ -98,7 +105,8 @@ public:
   // then makes every plan as the first did, without measuring, and gives the same bits for the
   // same input. Sessions sharing the file measure one at a time and take each other's plans, so
   // that sessions run at once give the same bits too. A damaged or foreign file is reported and
-  // ignored (replaced by the next new plan). Call before the first transform.
+  // ignored (replaced by the next new plan), as is one larger than kFourierPlansFileKind allows,
+  // refused from its size before a byte of it is read. Call before the first transform.
   static void KeepWisdomIn(const std::filesystem::path& file);
 
   // Takes over an fftwf_plan (for the kept plans).

@@ -3,6 +3,7 @@
 #include "platform/FileReplace.h"
 #include "platform/SystemMemory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -179,6 +180,28 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
   TDescriptor descriptor{OpenAndMeasure(file, size, why)};
   if (descriptor.fd < 0) return std::nullopt;
   return ReadOpenedFile(descriptor.fd, size, limitBytes, LargerThan(limitBytes), why);
+}
+
+std::optional<std::string> ReadFileStart(const std::filesystem::path& file, std::size_t most, std::string* why) {
+  std::uint64_t size = 0;
+  TDescriptor descriptor{OpenAndMeasure(file, size, why)};
+  if (descriptor.fd < 0) return std::nullopt;
+  // A file that changes meanwhile gives what it holds when read, within the first `most` bytes.
+  std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, most)), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(descriptor.fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Refuse(why, "cannot be read");
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  if (why) why->clear();
+  return bytes;
 }
 
 std::optional<std::string> ReadWholeFileOfKind(const std::filesystem::path& file, const TFileKind& kind,

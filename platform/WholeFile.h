@@ -35,6 +35,10 @@ struct TFileKind {
 std::optional<std::string> ReadWholeFileOfKind(const std::filesystem::path& file, const TFileKind& kind,
                                                std::string* why, std::string* tooLarge);
 
+// The first `most` bytes of the regular file at the path (all of it when it is shorter), and no
+// byte more: a file of any length costs what its first bytes cost. Nothing, with the reason as ReadWholeFile gives it, when it cannot be read.
+std::optional<std::string> ReadFileStart(const std::filesystem::path& file, std::size_t most, std::string* why);
+
 // A descriptor open for reading on the regular file at the path, or −1 with the reason as
 // ReadWholeFile gives it. Opening never waits: a named pipe with no writer is refused at once,
 // not waited on. The caller closes the descriptor.

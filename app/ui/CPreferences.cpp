@@ -43,17 +43,15 @@ std::filesystem::path CPreferences::DefaultFile() {
 }
 
 void CPreferences::LoadPreferences() {
-  // The record is all a preferences file holds: a larger file is no preferences file, and is
-  // refused from its size before any of it is read.
-  std::string why, tooLarge;
-  const auto read = platform::ReadWholeFileOfKind(mFile, {"a preferences file", kPreferenceBytes}, &why, &tooLarge);
+  // The record is the file's first 9,324 bytes; whatever follows it is never read, so a file
+  // of any length costs no more than the record.
+  std::string why;
+  const auto read = platform::ReadFileStart(mFile, kPreferenceBytes, &why);
   if (!read) {
     // An unreadable file (or a folder of its name) is left for the user to mend; this run uses
     // the defaults.
     std::error_code error;
-    if (!tooLarge.empty())
-      PutMessage(tooLarge + "; using the defaults");
-    else if (std::filesystem::exists(mFile, error))
+    if (std::filesystem::exists(mFile, error))
       PutMessage("Could not read the preferences " + mFile.string() + " (it " + why + "); using the defaults");
     mPrefsRecord.mMicroscopeCount = 0;
     BuildDefaultRecord();
@@ -85,7 +83,8 @@ void CPreferences::BuildDefaultRecord() {
   if (const auto table = platform::GetResource("pref", 128))
     ReadDefaultWindowRects(*table, mPrefsRecord);
   if (mPrefsRecord.mMicroscopeCount == 0) {
-    GetUserMicroscopes();
+    // Start-up has read the list already and told of a file it refused.
+    GetUserMicroscopes(false);
     const int count = std::min<int>(TUserMicroscope::mNumUserMicroscopes, kPrefsMicroscopes);
     mPrefsRecord.mMicroscopeCount = static_cast<std::int16_t>(count);
     for (int i = 0; i < kPrefsMicroscopes; ++i) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/UserMessages.h"
 #include "platform/FilePaths.h"
 #include "platform/FileReplace.h"
 #include "platform/Resources.h"
@@ -56,9 +57,12 @@ void ReadUserMicroscopes(std::span<const std::uint8_t> table) {
 
 std::filesystem::path UserMicroscopesFile() { return platform::PreferencesFolder() / "Microscopes"; }
 
-void GetUserMicroscopes() {
+void GetUserMicroscopes(bool tellRefusal) {
   // A file that cannot be read (a folder of its name among them) counts as no file.
-  if (const auto text = platform::ReadWholeFile(UserMicroscopesFile()); text && text->size() >= 2) {
+  std::string why, tooLarge;
+  const auto text = platform::ReadWholeFileOfKind(UserMicroscopesFile(), kMicroscopesFileKind, &why, &tooLarge);
+  if (!tooLarge.empty() && tellRefusal) PutMessage(tooLarge + "; the predefined microscopes are used");
+  if (text && text->size() >= 2) {
     const std::vector<std::uint8_t> bytes(text->begin(), text->end());
     ReadUserMicroscopes(bytes);
     return;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/WholeFile.h"
+
 struct TUserMicroscope {
   char mName[32] = {};     // upper case, NUL-terminated
   float mVoltage = 0;      // accelerating voltage [kV]; 0 means 400
@@ -20,6 +22,10 @@ struct TUserMicroscope {
 };
 
 inline constexpr int kMaxUserMicroscopes = 20;
+// The user's file of microscopes: a two-byte count, then for each of at most kMaxUserMicroscopes
+// microscopes five texts of at most 255 characters and their terminators.
+inline constexpr platform::TFileKind kMicroscopesFileKind{"a list of microscopes",
+                                                          2 + std::uint64_t{kMaxUserMicroscopes} * 5 * 256};
 extern TUserMicroscope gUserMicroscope[kMaxUserMicroscopes];
 // The selected microscope: 1-based index into gUserMicroscope.
 extern std::int16_t gWhichMicroscope;
@@ -28,8 +34,9 @@ extern std::int16_t gWhichMicroscope;
 extern bool gChangedMicroscope;
 
 // Reloads the list: from the user's file (UserMicroscopesFile) when there is one, else from the
-// bundle's 'Mcrs' 1000 table; with neither the list is empty.
-void GetUserMicroscopes();
+// bundle's 'Mcrs' 1000 table; with neither the list is empty. A file too large to be a list of
+// microscopes is refused from its size, unread, and said when `tellRefusal`.
+void GetUserMicroscopes(bool tellRefusal = true);
 // Writes the list back to the user's file, whole or not at all; false, with the system's reason,
 // when it cannot be written.
 bool UpdateMicroscopes(std::string* why = nullptr);

@@ -3,13 +3,13 @@
 // size. The files are sparse: no byte of them is written or read.
 
 #include "app/UserMessages.h"
-#include "app/ui/CPreferences.h"
-#include "app/ui/Preference.h"
 #include "app/ui/TTextWindow.h"
+#include "app/ui/TUserMicroscope.h"
 #include "builder/CBuilderPreferences.h"
 #include "cif/FileIo.h"
 #include "ctf/FocusSeries.h"
 #include "fileformats/PeakListFile.h"
+#include "numeric/TFftPlan.h"
 #include "platform/WholeFile.h"
 #include "reconstruction/MALParameterFile.h"
 #include "reconstruction/ReconstructionParameterFile.h"
@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,7 @@ TEST(FileSizeLimits, AFileOneByteOverItsKindsLimitIsRefusedFromItsSize) {
     std::string_view kind;
     std::uint64_t limitBytes;
     Read read;
+    const char* named = "large";  // the name the file has when it is read
   } cases[] = {
       {"script window", "a script", qrvs::script::kScriptFileKind.limitBytes,
        [](const fs::path& file) -> std::string {
@@ -59,11 +61,30 @@ TEST(FileSizeLimits, AFileOneByteOverItsKindsLimitIsRefusedFromItsSize) {
          EXPECT_EQ(qrvs::script::RunScriptfile(file), 0);
          return std::string();
        }},
-      {"QuorvalisX preferences", "a preferences file", kPreferenceBytes,
+      {"kept Fourier transform plans", "a file of kept Fourier transform plans", kFourierPlansFileKind.limitBytes,
        [](const fs::path& file) {
-         CPreferences(file).LoadPreferences();
+         TFftPlan::KeepWisdomIn(file);
          return std::string();
        }},
+      {"list of microscopes", "a list of microscopes", kMicroscopesFileKind.limitBytes,
+       [](const fs::path& file) {
+         // The list is read from its place beside the preferences.
+         const fs::path config = file.parent_path() / "config";
+         fs::create_directories(config / "QuorvalisX");
+         fs::rename(file, config / "QuorvalisX" / "Microscopes");
+         const char* const previous = std::getenv("XDG_CONFIG_HOME");
+         const std::string kept = previous != nullptr ? previous : "";
+         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+         GetUserMicroscopes();
+         if (previous != nullptr)
+           ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+         else
+           ::unsetenv("XDG_CONFIG_HOME");
+         fs::rename(config / "QuorvalisX" / "Microscopes", file);
+         EXPECT_GT(TUserMicroscope::mNumUserMicroscopes, 0);  // the predefined ones
+         return std::string();
+       },
+       "Microscopes"},
       {"PrismolithX preferences", "a preferences file", qrvs::builder::kPreferenceSize,
        [](const fs::path& file) {
          EXPECT_FALSE(qrvs::builder::CBuilderPreferences(file).LoadPreferences());
@@ -118,7 +139,7 @@ TEST(FileSizeLimits, AFileOneByteOverItsKindsLimitIsRefusedFromItsSize) {
     } else {
       EXPECT_TRUE(captured.messages.empty()) << captured.AllMessages();
     }
-    const std::string expected = "The file large is too large to be " + std::string(c.kind) + " (" +
+    const std::string expected = "The file " + std::string(c.named) + " is too large to be " + std::string(c.kind) + " (" +
                                  std::to_string(c.limitBytes + 1) + " bytes)";
     EXPECT_EQ(told.substr(0, expected.size()), expected);
     fs::remove(file);

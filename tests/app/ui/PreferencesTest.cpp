@@ -120,21 +120,49 @@ TEST_F(Preferences, LoadFixesTheToolPaletteSizeAndDoesNotRewrite) {
   EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
 }
 
-// The record is all the file holds: a longer file is no preferences file. It is refused from its
-// size, said once, and left as it is; the run takes the defaults.
-TEST_F(Preferences, ALongerFileIsRefusedSaidOnceAndLeftAsItIs) {
+// Bytes this process has read through the system so far (/proc/self/io).
+std::uint64_t BytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+// The record is the file's first 9,324 bytes: an old record of 1,052 bytes is converted and
+// rewritten, a shorter file is damaged and replaced by the defaults, and a longer one keeps the
+// user's places and microscopes, unwritten; what follows the record is never read, so 2 GB of it
+// cost no more than the record.
+TEST_F(Preferences, TheRecordIsTheFilesFirstBytesWhateverFollowsThem) {
   Preference record;
   record.mDisplayWindowRect = {1, 2, 3, 4};
   record.mMicroscopeCount = 2;
-  auto bytes = EncodePreference(record);
-  bytes.push_back(0xAB);
-  Write(bytes);
-  const Preference loaded = Load();
-  ASSERT_EQ(mCaptured.messages.size(), 1u) << mCaptured.AllMessages();
-  EXPECT_EQ(mCaptured.messages[0],
-            "The file QuorvalisV2 Prefs is too large to be a preferences file (9325 bytes); using the defaults");
-  EXPECT_NE(loaded.mDisplayWindowRect.mRight, 4);
-  EXPECT_EQ(Read(), bytes);
+  const auto bytes = EncodePreference(record);
+  const struct {
+    std::uintmax_t size;  // [bytes]; past the record the file is sparse
+    PreferenceForm form;
+  } cases[] = {{1052, PreferenceForm::kOld},
+               {9323, PreferenceForm::kDamaged},
+               {9324, PreferenceForm::kCurrent},
+               {9340, PreferenceForm::kCurrent},
+               {std::uintmax_t{2} << 30, PreferenceForm::kCurrent}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    Write({bytes.begin(), bytes.begin() + static_cast<long>(std::min<std::uintmax_t>(c.size, bytes.size()))});
+    fs::resize_file(mFile, c.size);
+    mCaptured.messages.clear();
+    const std::uint64_t before = BytesReadByProcess();
+    const Preference loaded = Load();
+    // The record and the bundle's default tables: a few tens of kilobytes.
+    EXPECT_LT(BytesReadByProcess() - before, std::uint64_t{1} << 20);
+    EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
+    const bool taken = c.form != PreferenceForm::kDamaged;
+    EXPECT_EQ(loaded.mDisplayWindowRect.mRight == 4, taken);
+    EXPECT_EQ(loaded.mMicroscopeCount == 2, taken);
+    // Only the current record is left as it was; the others are rewritten in the current form.
+    EXPECT_EQ(fs::file_size(mFile), c.form == PreferenceForm::kCurrent ? c.size : 9324u);
+  }
 }
 
 TEST_F(Preferences, LittleEndianCountAndMicroscopesAreReversedBack) {
