@@ -141,7 +141,7 @@ TQuorvalisDataObject::TQuorvalisDataObject(const std::filesystem::path& file, TC
           ReadStructureFileBytes(file, MaxStructureFileBytes(kMaxBasisAtoms, ext == ".cif"), &why, &tooLarge)) {
     text = std::move(*bytes);
   } else {
-    PutMessage(tooLarge ? why : "The file " + mFileName + " could not be read");
+    PutMessage(tooLarge ? why : "The file " + mFileName + " could not be read: it " + why);
     return;
   }
   bool read = false;

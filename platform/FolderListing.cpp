@@ -20,6 +20,14 @@ struct TFolderCloser {
   void operator()(DIR* folder) const { ::closedir(folder); }
 };
 
+TFolderEntryKind KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return TFolderEntryKind::kFolder;
+  if (S_ISFIFO(mode)) return TFolderEntryKind::kNamedPipe;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return TFolderEntryKind::kDevice;
+  if (S_ISSOCK(mode)) return TFolderEntryKind::kSocket;
+  return TFolderEntryKind::kFile;
+}
+
 }  // namespace
 
 std::optional<std::vector<TFolderEntry>> ListFolder(const std::filesystem::path& folder) {
@@ -37,10 +45,19 @@ std::optional<std::vector<TFolderEntry>> ListFolder(const std::filesystem::path&
     if (name.empty() || name[0] == '.') continue;
     // Links are followed: a link to a folder is opened as one.
     struct stat info {};
-    const bool known = ::fstatat(::dirfd(listing.get()), entry->d_name, &info, 0) == 0;
-    const bool isFolder = known && S_ISDIR(info.st_mode);
-    entries.push_back({name, isFolder, known && !isFolder ? static_cast<std::uint64_t>(info.st_size) : 0,
-                       known ? static_cast<std::int64_t>(info.st_mtime) : 0});
+    if (::fstatat(::dirfd(listing.get()), entry->d_name, &info, 0) == 0) {
+      const TFolderEntryKind kind = KindOf(info.st_mode);
+      entries.push_back({name, kind == TFolderEntryKind::kFolder,
+                         kind == TFolderEntryKind::kFile ? static_cast<std::uint64_t>(info.st_size) : 0,
+                         static_cast<std::int64_t>(info.st_mtime), kind});
+      continue;
+    }
+    const int error = errno;
+    // A link that leads nowhere the user can go is listed as what it is; an entry gone since the
+    // folder was read is left out.
+    if (::fstatat(::dirfd(listing.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    entries.push_back({name, false, 0, static_cast<std::int64_t>(info.st_mtime),
+                       error == ENOENT ? TFolderEntryKind::kMissingLink : TFolderEntryKind::kUnreachableLink});
   }
   // Folders first, then by the name with its letters in lower case (the order a person looks for
   // a name in), then by the name itself.
@@ -57,6 +74,21 @@ std::optional<std::vector<TFolderEntry>> ListFolder(const std::filesystem::path&
   sorted.reserve(entries.size());
   for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
   return sorted;
+}
+
+std::string KindText(const TFolderEntry& entry) {
+  switch (entry.kind) {
+    case TFolderEntryKind::kFolder: return "Folder";
+    case TFolderEntryKind::kMissingLink: return "Link to a missing item";
+    case TFolderEntryKind::kUnreachableLink: return "Link that cannot be followed";
+    case TFolderEntryKind::kNamedPipe: return "Named pipe";
+    case TFolderEntryKind::kDevice: return "Device";
+    case TFolderEntryKind::kSocket: return "Socket";
+    case TFolderEntryKind::kFile: break;
+  }
+  const auto dot = entry.name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == entry.name.size()) return "File";
+  return entry.name.substr(dot + 1) + " File";
 }
 
 bool NameMatchesPatterns(std::string_view name, std::string_view patterns) {

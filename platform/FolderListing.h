@@ -13,17 +13,34 @@
 
 namespace platform {
 
+// What an entry is, as far as the user can reach it through its links.
+enum class TFolderEntryKind {
+  kFile,
+  kFolder,
+  kMissingLink,      // a link to nothing
+  kUnreachableLink,  // a link into a folder the user may not look into, or round in a loop
+  kNamedPipe,
+  kDevice,
+  kSocket,
+};
+
 struct TFolderEntry {
   std::string name;  // the bytes the system gives, never converted
   bool folder = false;  // a folder, or a link to one
   std::uint64_t size = 0;  // bytes, for a file
   std::int64_t modified = 0;  // seconds since 1970, UTC
+  TFolderEntryKind kind = TFolderEntryKind::kFile;
 };
 
 // The entries of the folder, "." and ".." and names starting with a dot left out, folders first,
 // each kind in the order of its names with letter case ignored. Nothing when the folder cannot
 // be read.
 std::optional<std::vector<TFolderEntry>> ListFolder(const std::filesystem::path& folder);
+
+// What the entry is, as a list of files says it: "Folder", a file by the letters after the last
+// dot of its name ("txt File", else "File"), or what else it is ("Named pipe", "Link to a
+// missing item"...). Bytes of the name as they stand.
+std::string KindText(const TFolderEntry& entry);
 
 // Whether the name matches one of the shell patterns ("*.at *.lay", separated by blanks; an empty
 // list matches every name), compared byte for byte.

@@ -40,14 +40,6 @@ std::string FilterPatterns(const std::string& filter) {
   return filter.substr(open + 1, close - open - 1);
 }
 
-// What kind of entry the list says it is: a folder, or a file by the letters after its last dot.
-QString KindOfEntry(const TFolderEntry& entry) {
-  if (entry.folder) return "Folder";
-  const auto dot = entry.name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == entry.name.size()) return "File";
-  return ShownName(entry.name.substr(dot + 1)) + " File";
-}
-
 class TOpenPanelDialog final : public QDialog {
 public:
   TOpenPanelDialog(const std::string& prompt, const std::filesystem::path& folder,
@@ -150,9 +142,10 @@ private:
       if (!entry.folder && !NameMatchesPatterns(entry.name, patterns)) continue;
       auto* item = new QTreeWidgetItem(mList);
       item->setText(0, ShownName(entry.name) + (entry.folder ? "/" : ""));
-      if (!entry.folder) item->setText(1, QLocale::system().formattedDataSize(static_cast<qint64>(entry.size)));
+      if (entry.kind == TFolderEntryKind::kFile)
+        item->setText(1, QLocale::system().formattedDataSize(static_cast<qint64>(entry.size)));
       item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-      item->setText(2, KindOfEntry(entry));
+      item->setText(2, ShownName(KindText(entry)));
       if (entry.modified != 0)
         item->setText(3, QLocale::system().toString(QDateTime::fromSecsSinceEpoch(entry.modified), QLocale::ShortFormat));
       item->setData(0, kNameRole, QByteArray::fromStdString(entry.name));

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/multislice/SimulationTestSupport.h"
+#include "tests/platform/PipeWatch.h"
 #include "crystal/TCrystal.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TQuorvalisDataRec.h"
@@ -116,6 +122,30 @@ TEST(StructureFileRead, EachFailureSaysWhichLineFailed) {
        "Error reading the microscope information"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadMessage(c.text), c.message) << c.name;
+}
+
+// A structure file that cannot be read is one message that says why: a folder, a named pipe
+// (not waited on) and a file gone since it was chosen.
+TEST(StructureFileRead, AFileThatCannotBeReadSaysWhy) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qrvs_structure_unread_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "folder.at");
+  ASSERT_TRUE(test_files::MakeNamedPipe(folder / "pipe.at"));
+  test_files::TPipeWatch watch(folder / "pipe.at", std::chrono::seconds(10));
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {{"folder.at", "is a folder"}, {"pipe.at", "is not a regular file"}, {"gone.at", "does not exist"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSimulationMessages captured;
+    TQuorvalisDataObject document(folder / c.name, nullptr);
+    EXPECT_EQ(captured.messages,
+              std::vector<std::string>{"The file " + std::string(c.name) + " could not be read: it " + c.why});
+  }
+  EXPECT_FALSE(watch.Released()) << "the reader waited for a writer";
+  std::filesystem::remove_all(folder);
 }
 
 TEST(StructureFileRead, ThePeakListFileReadsWithItsTail) {

@@ -4,6 +4,7 @@
 #include "platform/FilePaths.h"
 #include "platform/FileReplace.h"
 #include "platform/FileTypes.h"
+#include "platform/FolderListing.h"
 #include "platform/Str255.h"
 #include "platform/TickClock.h"
 #include "platform/WholeFile.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -324,6 +326,52 @@ TEST(FileReplace, AFullDiskAndAReadOnlyFileSystemAreSaid) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
   }
   std::filesystem::remove_all(folder);
+}
+
+// A folder's listing (the open panel's) says what each entry is: a link to nothing, a link round
+// in a loop and a named pipe are no files of 0 bytes; a link to a file or a folder is what it
+// leads to.
+TEST(FolderListing, SaysWhatEachEntryIs) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("qrvs_listing_kinds_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "sub");
+  std::ofstream(folder / "data.txt") << "12345";
+  fs::create_symlink(folder / "data.txt", folder / "to data");
+  fs::create_symlink(folder / "sub", folder / "to sub");
+  fs::create_symlink(folder / "gone", folder / "to gone");
+  fs::create_symlink(folder / "loop b", folder / "loop a");
+  fs::create_symlink(folder / "loop a", folder / "loop b");
+  fs::create_symlink("/dev/null", folder / "to null");
+  ASSERT_TRUE(test_files::MakeNamedPipe(folder / "pipe"));
+  using Kind = platform::TFolderEntryKind;
+  const struct {
+    const char* name;
+    Kind kind;
+    std::uint64_t size;  // [bytes]
+    const char* shown;   // the kind the open panel shows
+  } expected[] = {{"sub", Kind::kFolder, 0, "Folder"},
+                  {"to sub", Kind::kFolder, 0, "Folder"},
+                  {"data.txt", Kind::kFile, 5, "txt File"},
+                  {"loop a", Kind::kUnreachableLink, 0, "Link that cannot be followed"},
+                  {"loop b", Kind::kUnreachableLink, 0, "Link that cannot be followed"},
+                  {"pipe", Kind::kNamedPipe, 0, "Named pipe"},
+                  {"to data", Kind::kFile, 5, "File"},
+                  {"to gone", Kind::kMissingLink, 0, "Link to a missing item"},
+                  {"to null", Kind::kDevice, 0, "Device"}};
+  const auto entries = platform::ListFolder(folder);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), std::size(expected));
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    const platform::TFolderEntry& entry = (*entries)[i];
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ(entry.name, expected[i].name);
+    EXPECT_EQ(entry.kind, expected[i].kind);
+    EXPECT_EQ(entry.folder, expected[i].kind == Kind::kFolder);
+    EXPECT_EQ(entry.size, expected[i].size);
+    EXPECT_EQ(platform::KindText(entry), expected[i].shown);
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace
