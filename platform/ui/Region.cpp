@@ -4,7 +4,10 @@
 
 #include <QPolygon>
 
+#include <atomic>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -92,12 +95,35 @@ TRegion TRegion::Translated(std::int32_t dh, std::int32_t dv) const {
 
 namespace {
 
+std::atomic<std::uint64_t> gRectsMade{0};
+
+// The union of the parts, merged in pairs level by level: each rectangle takes part in about
+// log2(n) unions of n parts. Adding the parts one at a time to the growing union went through
+// all of it again for each part: n² for the n rows of a tall round rectangle or oval.
+QRegion UnionOf(std::vector<QRegion> parts) {
+  if (parts.empty()) return {};
+  while (parts.size() > 1) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < parts.size(); i += 2, ++kept) {
+      if (i + 1 == parts.size()) {
+        parts[kept] = std::move(parts[i]);
+        continue;
+      }
+      parts[kept] = parts[i].united(parts[i + 1]);
+      gRectsMade.fetch_add(static_cast<std::uint64_t>(parts[kept].rectCount()), std::memory_order_relaxed);
+    }
+    parts.resize(kept);
+  }
+  return std::move(parts.front());
+}
+
 // Grows every pixel of the region by dh to both sides and dv up and down (both non-negative).
 QRegion Grown(const QRegion& region, int dh, int dv) {
   if (dh == 0 && dv == 0) return region;
-  QRegion grown;
-  for (const QRect& r : region) grown += r.adjusted(-dh, -dv, dh, dv);
-  return grown;
+  std::vector<QRegion> parts;
+  parts.reserve(static_cast<std::size_t>(region.rectCount()));
+  for (const QRect& r : region) parts.emplace_back(r.adjusted(-dh, -dv, dh, dv));
+  return UnionOf(std::move(parts));
 }
 
 // Keeps the pixels whose neighbourhood of dh to both sides and dv up and down lies wholly in the
@@ -119,6 +145,8 @@ QRegion InsetAxis(const QRegion& region, int dh, int dv) {
 TRegion TRegion::Inset(std::int32_t dh, std::int32_t dv) const {
   return Wrap(InsetAxis(InsetAxis(mImpl->region, dh, 0), 0, dv));
 }
+
+std::uint64_t RegionRectsMade() { return gRectsMade.load(std::memory_order_relaxed); }
 
 bool operator==(const TRegion& a, const TRegion& b) { return a.mImpl->region == b.mImpl->region; }
 

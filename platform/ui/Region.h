@@ -5,6 +5,7 @@
 
 #include "platform/Geometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -52,5 +53,9 @@ public:
 private:
   std::unique_ptr<TImpl> mImpl;
 };
+
+// The rectangles that growing and shrinking regions (TRegion::Inset) have made so far, in this
+// process: their work, which grows with a region's rows times the logarithm of their number.
+std::uint64_t RegionRectsMade();
 
 }  // namespace platform

@@ -18,6 +18,7 @@
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/RecordedPicture.h"
+#include "platform/ui/Region.h"
 
 namespace {
 
@@ -100,6 +101,21 @@ TEST(PictPicture, HostilePicturesAreRefusedWithTheirReason) {
     EXPECT_FALSE(ReadPictFile(kPictDir / file, picture, why));
     EXPECT_NE(why.find(word), std::string::npos) << why;
   }
+}
+
+// A picture of 1.6 KB (found by fuzzing) frames a round rectangle of tens of thousands of rows
+// with a wide pen, which took 7.4 s of processor time when the rows were added to the region one
+// at a time, each addition going through every row already there. Growing and shrinking the
+// region now takes each row through about log2(rows) unions: picture coordinates are 16-bit, so
+// at most 65,536 rows, some 17 levels and a few rectangles a row for a frame's two edges.
+TEST(PictPicture, FramingARegionOfManyRowsTakesWorkInProportionToItsRows) {
+  const std::uint64_t before = platform::RegionRectsMade();
+  std::string why;
+  const auto recorded = ReadPictPicture(kPictDir / "slow_region.pct", why);
+  ASSERT_NE(recorded, nullptr) << why;
+  const std::uint64_t made = platform::RegionRectsMade() - before;
+  EXPECT_GT(made, 0u);
+  EXPECT_LT(made, std::uint64_t{65536} * 17 * 8) << made;
 }
 
 TEST(PictPicture, NoPrefixOfAGoodPictureIsTaken) {
