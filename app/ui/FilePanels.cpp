@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "app/ui/TPrintFileDiffOptionsDialog.h"
 #include "image/TImage.h"
@@ -46,6 +47,25 @@ bool IsValidUtf8(const std::string& text) {
     i += static_cast<std::size_t>(length);
   }
   return true;
+}
+
+struct TFileKind {
+  std::string name, patterns;
+};
+
+// The kind of file the general save panel names, from the type the caller writes and the name
+// it proposes: the panel lists the files of that kind. Nothing where neither tells.
+std::optional<TFileKind> SaveKind(platform::FourCharCode type, const std::string& name) {
+  if (type == FourChar("PICT")) return TFileKind{"SVG picture", "*.svg"};
+  if (type == FourChar("MRC ")) return TFileKind{"MRC file", "*.mrc"};
+  const std::string lower = platform::AsciiLower(name);
+  const auto endsWith = [&lower](std::string_view ending) {
+    return lower.size() > ending.size() && lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0;
+  };
+  if (endsWith(".at")) return TFileKind{"Structure file", "*.at"};
+  if (endsWith(".lay")) return TFileKind{"Layered structure file", "*.lay"};
+  if (endsWith(".cif")) return TFileKind{"CIF file", "*.cif"};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -101,12 +121,15 @@ std::string RewriteExtension(const std::string& name, platform::FourCharCode typ
   return stem + *extension;
 }
 
-std::optional<std::filesystem::path> ChooseSaveFile(const std::string& prompt,
-                                                    const std::string& defaultName,
-                                                    platform::FourCharCode, platform::FourCharCode) {
+std::optional<std::filesystem::path> ChooseSaveFile(const std::string& prompt, const std::string& defaultName,
+                                                    platform::FourCharCode type, platform::FourCharCode) {
   platform::TSavePanel panel;
   panel.prompt = prompt;
   panel.defaultName = defaultName;
+  if (const std::optional<TFileKind> kind = SaveKind(type, defaultName)) {
+    panel.formats = {kind->name};
+    panel.patterns = {kind->patterns};
+  }
   const std::optional<platform::TSaveChoice> choice = platform::ChooseSaveFile(panel);
   if (!choice) return std::nullopt;
   return choice->file;

@@ -165,7 +165,7 @@ bool LoadBackgroundImage(TBuilderState& state, const std::filesystem::path& file
 
 bool LoadBackgroundImage(TBuilderState& state, TViewWindow& view) {
   platform::TOpenPanel panel;
-  panel.prompt = "Open";
+  panel.prompt = "Load Background Image";
   const auto file = platform::ChooseOpenFile(panel);
   if (!file) return false;
   return LoadBackgroundImage(state, *file, view.Window().Port().Bounds());

@@ -44,13 +44,22 @@ public:
 }  // namespace
 
 std::optional<std::filesystem::path> ChooseSaveFile(std::string_view prompt, std::string_view proposed) {
-  return ::ChooseSaveFile(std::string(prompt), std::string(proposed), platform::FourChar("TEXT"),
-                          platform::FourChar("Prsm"));
+  // The panel lists the files of the kind written: a CIF, or a structure file (".at" is added to
+  // a name typed without an extension).
+  const bool cif = prompt.find("CIF") != std::string_view::npos;
+  platform::TSavePanel panel;
+  panel.prompt = std::string(prompt);
+  panel.defaultName = std::string(proposed);
+  panel.formats = {cif ? "CIF file" : "Structure file"};
+  panel.patterns = {cif ? "*.cif" : "*.at"};
+  const std::optional<platform::TSaveChoice> choice = platform::ChooseSaveFile(panel);
+  if (!choice) return std::nullopt;
+  return choice->file;
 }
 
-std::optional<std::filesystem::path> ChooseOpenStructureFile() {
+std::optional<std::filesystem::path> ChooseOpenStructureFile(std::string_view command) {
   platform::TOpenPanel panel;
-  panel.prompt = "Open";
+  panel.prompt = std::string(command);
   panel.nameFilters = {StructureFilePatterns()};
   auto file = platform::ChooseOpenFile(panel);
   if (file && !StructureFileFilter(file->filename().string())) return std::nullopt;

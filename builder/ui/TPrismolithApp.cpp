@@ -486,12 +486,14 @@ bool TPrismolithApp::HandleCommand(std::uint32_t id) {
 void TPrismolithApp::SaveCrystal(TCrystalId id, int kind) {
   const bool p1 = mState.view.currentView == TViewKind::kCrystal && platform::OptionKeyDown();
   mState.current = id;
-  if (kind == 0)
+  if (kind == 0) {
     SaveXtal(mState, id, p1);  // clears the unsaved mark only when the file was written
-  else if (kind == 1 && WriteXtalToFile(mState, id, p1) == TWriteResult::kSaved)
-    TakeSavedName(id);
-  else
+  } else if (kind == 1) {
+    // A Save As cancelled or failed ends there: it never goes on to a CIF.
+    if (WriteXtalToFile(mState, id, p1) == TWriteResult::kSaved) TakeSavedName(id);
+  } else {
     WriteXtalToCIFFile(mState, id, p1);
+  }
 }
 
 void TPrismolithApp::OpenInterface() {
@@ -501,7 +503,7 @@ void TPrismolithApp::OpenInterface() {
     if (droppedA) mState.Slot(TCrystalId::A).needsToBeSaved = true;
     return;
   }
-  const auto file = ChooseOpenStructureFile();
+  const auto file = ChooseOpenStructureFile("Open Interface");
   bool plain = false;
   const bool opened = file && OpenPrismovalInterface(mState, *file, &plain);
   // The matrix/precipitate patterns start again unturned.
@@ -542,7 +544,7 @@ void TPrismolithApp::ReplaceCrystal(TCrystalId id, TReplacement how) {
   bool shown = false;
   switch (how) {
     case TReplacement::kOpen: {
-      const auto file = ChooseOpenStructureFile();
+      const auto file = ChooseOpenStructureFile(id == TCrystalId::A ? "Open Crystal A" : "Open Crystal B");
       shown = file && OpenStructFile(mState, id, *file) == TOpenResult::kOpened;
       break;
     }

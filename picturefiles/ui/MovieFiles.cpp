@@ -48,6 +48,8 @@ bool CreateNewMovie(const char* defaultName, MyMovieRecord* movie) {
   platform::TSavePanel panel;
   panel.prompt = "Enter movie file name:";
   panel.defaultName = defaultName != nullptr ? defaultName : "untitled.mov";
+  panel.formats = {"Movie"};
+  panel.patterns = {"*.mov"};
   const auto choice = platform::ChooseSaveFile(panel);
   if (!choice) return false;
   std::filesystem::path file = choice->file;

@@ -5,10 +5,13 @@
 #include "platform/Str255.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTreeWidget>
+#include <QWindow>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QScreen>
 #include <QTimer>
@@ -93,8 +96,16 @@ std::filesystem::path& LastPanelFolder() {
   return folder;
 }
 
+// The folder the program was started from, taken before anything changes the working folder:
+// panels start there until one has been used.
+const std::filesystem::path gLaunchFolder = [] {
+  std::error_code error;
+  return std::filesystem::current_path(error);
+}();
+
 std::filesystem::path StartFolder(const std::filesystem::path& asked) {
-  return asked.empty() ? LastPanelFolder() : asked;
+  if (!asked.empty()) return asked;
+  return LastPanelFolder().empty() ? gLaunchFolder : LastPanelFolder();
 }
 
 void RememberFolder(const std::optional<std::filesystem::path>& chosen, bool isFolder) {
@@ -212,6 +223,40 @@ void RememberOpenedFile(const std::filesystem::path& file) {
 
 namespace {
 
+// Serves events until the window manager has placed and framed the panel (a while at most).
+void WaitUntilPlaced(QDialog& dialog) {
+  if (IsHeadlessPlatform()) return;
+  QElapsedTimer waited;
+  waited.start();
+  while ((dialog.windowHandle() == nullptr || !dialog.windowHandle()->isExposed()) && waited.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  WindowManagerCaughtUp(30);
+  QCoreApplication::processEvents();
+}
+
+Rect GlobalRect(const QRect& rect) { return Rect{rect.top(), rect.left(), rect.bottom() + 1, rect.right() + 1}; }
+
+// What the program's own panel shows, and where it lies.
+TFilePanelView ViewOfOwnPanel(QDialog& dialog) {
+  QCoreApplication::sendPostedEvents();
+  WaitUntilPlaced(dialog);
+  TFilePanelView view;
+  if (auto* list = dialog.findChild<QTreeWidget*>("files")) {
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+      if (!list->topLevelItem(row)->text(0).endsWith('/'))
+        // The list keeps each name's bytes beside the text it shows.
+        view.listed.push_back(list->topLevelItem(row)->data(0, Qt::UserRole).toByteArray().toStdString());
+    ViewOfFileList(*list, view);
+  }
+  if (const QScreen* screen = dialog.screen()) view.screen = GlobalRect(screen->availableGeometry());
+  view.frame = GlobalRect(dialog.frameGeometry());
+  if (auto* open = dialog.findChild<QPushButton*>("open"))
+    view.openButton = GlobalRect(QRect(open->mapToGlobal(QPoint(0, 0)), open->size()));
+  if (auto* folder = dialog.findChild<QWidget*>("folder")) view.folder = FromQtPath(folder->toolTip()).string();
+  if (auto* note = dialog.findChild<QWidget*>("note")) view.note = note->toolTip().toStdString();
+  return view;
+}
+
 struct TPanelTyping {
   std::vector<std::uint32_t> keys;
   std::function<void(const std::vector<std::string>& listed)> look;
@@ -223,16 +268,52 @@ std::optional<TPanelTyping>& NextPanelTyping() {
   return typing;
 }
 
+// A press and release of the mouse in the middle of the widget, as a person's click.
+void PostClickToWidget(QWidget& target) {
+  const QPointF middle(target.width() / 2.0, target.height() / 2.0);
+  const QPointF global = target.mapToGlobal(middle);
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    QCoreApplication::postEvent(
+        &target, new QMouseEvent(type, middle, global, Qt::LeftButton,
+                                 type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier));
+}
+
 // Types the keys into the panel one after another, each into the part that has the focus when
-// the key before it has been taken.
-void TypeInto(QDialog& panel, std::vector<std::uint32_t> keys) {
-  if (keys.empty()) return;
-  QTimer::singleShot(0, &panel, [&panel, keys = std::move(keys)]() mutable {
+// the key before it has been taken; then `done`.
+void TypeInto(QDialog& panel, std::vector<std::uint32_t> keys, std::function<void()> done = {}) {
+  QTimer::singleShot(0, &panel, [&panel, keys = std::move(keys), done = std::move(done)]() mutable {
+    if (keys.empty()) {
+      if (done) done();
+      return;
+    }
     QWidget* focus = panel.focusWidget();
-    PostKeyToWidget(focus != nullptr ? focus : &panel, keys.front());
+    auto* up = panel.findChild<QPushButton*>("up");
+    if (keys.front() == kClickPanelUpButton && up != nullptr)
+      PostClickToWidget(*up);
+    else
+      PostKeyToWidget(focus != nullptr ? focus : &panel, keys.front());
     keys.erase(keys.begin());
-    TypeInto(panel, std::move(keys));
+    TypeInto(panel, std::move(keys), std::move(done));
   });
+}
+
+// What the program's own panel does once it shows: a look at it for a test, which then cancels
+// it, or the keys a test types into it.
+OpenPanelShown PanelShown(const std::function<void(const TFilePanelView&)>& look, std::optional<TPanelTyping>& typing) {
+  const auto lookNow = [&look](QDialog& dialog) {
+    look(ViewOfOwnPanel(dialog));
+    dialog.reject();
+  };
+  if (typing) {
+    return [&typing, &look, lookNow](QDialog& dialog, const std::vector<std::string>& listed) {
+      if (typing->look) typing->look(listed);
+      std::function<void()> done;
+      if (look) done = [&dialog, lookNow] { lookNow(dialog); };
+      TypeInto(dialog, std::move(typing->keys), std::move(done));
+    };
+  }
+  if (look) return [lookNow](QDialog& dialog, const std::vector<std::string>&) { lookNow(dialog); };
+  return {};
 }
 
 }  // namespace
@@ -275,62 +356,19 @@ std::optional<std::filesystem::path> ChooseOpenFile(const TOpenPanel& panel) {
       chosen = FromQtPath(dialog.selectedFiles().front());
   } else {
     // The program's own panel: the toolkit's leaves out the files whose names are not UTF-8.
-    OpenPanelShown shown;
-    if (look) {
-      shown = [&look](QDialog& dialog, const std::vector<std::string>& listed) {
-        QCoreApplication::sendPostedEvents();
-        TFilePanelView view;
-        for (const std::string& name : listed)
-          if (!name.empty() && name.back() != '/') view.listed.push_back(name);
-        if (auto* list = dialog.findChild<QTreeView*>()) ViewOfFileList(*list, view);
-        look(view);
-        dialog.reject();
-      };
-    } else if (typing) {
-      shown = [&typing](QDialog& dialog, const std::vector<std::string>& listed) {
-        if (typing->look) typing->look(listed);
-        TypeInto(dialog, std::move(typing->keys));
-      };
-    }
-    chosen = RunOpenPanel(panel.prompt, StartFolder(panel.folder), panel.nameFilters, shown);
+    TFilePanelSetup setup;
+    setup.prompt = panel.prompt;
+    setup.folder = StartFolder(panel.folder);
+    setup.kinds = panel.nameFilters;
+    const std::optional<TFilePanelChoice> choice = RunFilePanel(setup, PanelShown(look, typing));
     if (look) return std::nullopt;
+    if (choice) chosen = choice->file;
   }
   RememberFolder(chosen, panel.chooseFolder);
   return chosen;
 }
 
 void LookAtNextFilePanel(std::function<void(const TFilePanelView& shown)> look) { FilePanelLook() = std::move(look); }
-
-namespace {
-
-// The file a save panel gave, in the system's bytes. The toolkit's panel shows a name that is not
-// UTF-8 with replacement marks and gives it back with them: where the panel gave back the folder
-// it started in, or the name it proposed, those are taken as they were given.
-std::filesystem::path SavePanelResult(const QString& chosen, const std::filesystem::path& folder,
-                                      const std::string& proposed) {
-  const std::filesystem::path file = FromQtPath(chosen);
-  const auto asShown = [](const std::filesystem::path& path) { return FromQtPath(ToQtPath(path)); };
-  if (file.parent_path() != asShown(folder)) return file;
-  return folder / (file.filename() == asShown(proposed) ? std::filesystem::path(proposed) : file.filename());
-}
-
-}  // namespace
-
-namespace {
-
-// The Options button below the panel's own; the panel stays up while the options run.
-void AddOptionsButton(QFileDialog& dialog, const std::function<void()>& options) {
-  // A panel of the desktop's own would leave no room for the button.
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
-  if (grid == nullptr) return;
-  auto* button = new QPushButton(QStringLiteral("Options\u2026"), &dialog);
-  button->setAutoDefault(false);
-  grid->addWidget(button, grid->rowCount(), 0);
-  QObject::connect(button, &QPushButton::clicked, &dialog, [options] { options(); });
-}
-
-}  // namespace
 
 std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
   std::optional<TPanelTyping> typing = std::exchange(NextPanelTyping(), std::nullopt);
@@ -359,34 +397,23 @@ std::optional<TSaveChoice> ChooseSaveFile(const TSavePanel& panel) {
     std::fprintf(stderr, "save panel with nobody to answer it: %s\n", panel.prompt.c_str());
     return std::nullopt;
   }
-  const std::filesystem::path folder = StartFolder(panel.folder);
-  QFileDialog dialog(nullptr, QString::fromStdString(panel.prompt), ToQtPath(folder));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  KeepFileColumnsWhole(dialog);
-  dialog.selectFile(ToQtPath(panel.defaultName));
-  // The toolkit reads the words of a bare name as file patterns: each format carries its own.
-  QStringList formats;
+  // Each format lists the files its patterns name (all files where it gives none).
+  TFilePanelSetup setup;
+  setup.mode = FilePanelMode::Save;
+  setup.prompt = panel.prompt;
+  setup.folder = StartFolder(panel.folder);
+  setup.proposedName = panel.defaultName;
   for (std::size_t i = 0; i < panel.formats.size(); ++i) {
     const std::string patterns = i < panel.patterns.size() && !panel.patterns[i].empty() ? panel.patterns[i] : "*";
-    formats << QString::fromStdString(panel.formats[i] + " (" + patterns + ")");
+    setup.kinds.push_back(panel.formats[i] + " (" + patterns + ")");
   }
-  if (!formats.isEmpty()) {
-    dialog.setNameFilters(formats);
-    if (panel.format >= 0 && panel.format < formats.size()) dialog.selectNameFilter(formats[panel.format]);
-  }
-  if (panel.options) AddOptionsButton(dialog, panel.options);
-  if (auto look = std::exchange(FilePanelLook(), {})) {
-    LookAtFilePanel(dialog, std::move(look));
-    dialog.exec();
-    return std::nullopt;
-  }
-  if (typing) TypeInto(dialog, std::move(typing->keys));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  TSaveChoice choice;
-  choice.file = SavePanelResult(dialog.selectedFiles().front(), folder, panel.defaultName);
-  choice.format = std::max(0, static_cast<int>(formats.indexOf(dialog.selectedNameFilter())));
-  RememberFolder(choice.file, false);
-  return choice;
+  setup.kind = panel.format;
+  setup.options = panel.options;
+  const std::function<void(const TFilePanelView&)> look = std::exchange(FilePanelLook(), {});
+  const std::optional<TFilePanelChoice> chosen = RunFilePanel(setup, PanelShown(look, typing));
+  if (look || !chosen) return std::nullopt;
+  RememberFolder(chosen->file, false);
+  return TSaveChoice{chosen->file, chosen->kind};
 }
 
 }  // namespace platform

@@ -118,10 +118,16 @@ struct TFilePanelView {
   std::vector<std::string> listed;
   std::vector<TFilePanelColumn> columns;
   int visibleWidth = 0;
+  // Where the program's own panel lies, in global pixels, once the window manager has placed it:
+  // the room the screen gives windows, the panel's frame with the window manager's border, and
+  // its Open (Save) button. Empty for a panel of the system's own.
+  Rect screen, frame, openButton;
+  std::string folder;  // the folder it shows
+  std::string note;    // what it says under the name field ("There is no file …")
 };
 
 // For tests on a display: the next open or save panel shown is looked at by `look` once it has
-// read its folder; the panel is then cancelled.
+// read its folder (and taken the keys a test types into it); the panel is then cancelled.
 void LookAtNextFilePanel(std::function<void(const TFilePanelView& shown)> look);
 
 // For tests: the next panel of files (open or save) is shown, even on a display-less run and
@@ -131,5 +137,7 @@ void LookAtNextFilePanel(std::function<void(const TFilePanelView& shown)> look);
 // folder, as the system has them (a folder's with '/' after it).
 void TypeIntoNextFilePanel(std::vector<std::uint32_t> keys,
                            std::function<void(const std::vector<std::string>& listed)> look = {});
+// Among the keys typed into a panel: a click on its Up button, where a person's mouse presses it.
+constexpr std::uint32_t kClickPanelUpButton = 0x110000;
 
 }  // namespace platform

@@ -1,16 +1,17 @@
 #include "platform/ui/OpenPanelDialog.h"
 
 #include "platform/FolderListing.h"
+#include "platform/ui/ModalQuestions.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLocale>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 #include <utility>
 
@@ -40,20 +42,96 @@ std::string FilterPatterns(const std::string& filter) {
   return filter.substr(open + 1, close - open - 1);
 }
 
-class TOpenPanelDialog final : public QDialog {
+// The extension a pattern names, in lower case: ".at" for "*.[aA][tT]*"; nothing for "*".
+std::string PatternExtension(const std::string& pattern) {
+  const auto dot = pattern.find('.');
+  if (dot == std::string::npos) return {};
+  std::string extension = ".";
+  for (std::size_t i = dot + 1; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    if (c == '*' || c == '?') continue;
+    if (c == '[') {  // a class of letters: its first stands for it
+      const auto end = pattern.find(']', i);
+      if (end == std::string::npos || end == i + 1) return {};
+      c = pattern[i + 1];
+      i = end;
+    }
+    extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return extension.size() > 1 ? extension : std::string();
+}
+
+// A line of text that never asks for more room than a few words: a longer text (a folder's path
+// thousands of characters deep) is shown with its middle left out, whole in its tool tip, so that
+// the panel keeps the width it has on the screen.
+class TElidedText final : public QWidget {
 public:
-  TOpenPanelDialog(const std::string& prompt, const std::filesystem::path& folder,
-                   const std::vector<std::string>& nameFilters) {
-    setWindowTitle(QString::fromStdString(prompt));
-    setObjectName("qrvs_openPanel");
-    resize(560, 420);
+  explicit TElidedText(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+  void SetText(const QString& text) {
+    mText = text;
+    setToolTip(text);
+    updateGeometry();
+    update();
+  }
+  const QString& Text() const { return mText; }
+  QSize sizeHint() const override {
+    return {std::min(fontMetrics().horizontalAdvance(mText), 40 * fontMetrics().averageCharWidth()),
+            fontMetrics().height()};
+  }
+  QSize minimumSizeHint() const override { return {8 * fontMetrics().averageCharWidth(), fontMetrics().height()}; }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(mText, Qt::ElideMiddle, width()));
+  }
+
+private:
+  QString mText;
+};
+
+class TFilePanelDialog final : public QDialog {
+public:
+  explicit TFilePanelDialog(const TFilePanelSetup& setup) : mMode(setup.mode), mProposed(setup.proposedName) {
+    setWindowTitle(QString::fromStdString(setup.prompt));
+    setObjectName(mMode == FilePanelMode::Open ? "qrvs_openPanel" : "qrvs_savePanel");
+    MakeParts(setup);
+    Connect();
+    std::error_code error;
+    ShowFolder(std::filesystem::is_directory(setup.folder, error) ? setup.folder
+                                                                  : std::filesystem::current_path(error));
+    if (mMode == FilePanelMode::Save) {
+      mName->setText(ShownName(mProposed));
+      mName->selectAll();
+    }
+    mName->setFocus();
+    FitToScreen();
+  }
+
+  const std::optional<TFilePanelChoice>& Chosen() const { return mChosen; }
+
+  // The names listed now, as the system gives them; a folder's with '/' after it.
+  std::vector<std::string> Listed() const {
+    std::vector<std::string> names;
+    for (int row = 0; row < mList->topLevelItemCount(); ++row) {
+      const QTreeWidgetItem* item = mList->topLevelItem(row);
+      names.push_back(item->data(0, kNameRole).toByteArray().toStdString() +
+                      (item->data(0, kFolderRole).toBool() ? "/" : ""));
+    }
+    return names;
+  }
+
+private:
+  void MakeParts(const TFilePanelSetup& setup) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     mUp = new QPushButton("Up", this);
     mUp->setObjectName("up");
-    mPlace = new QLabel(this);
+    // A click on Up leaves the keys where they were, in the name field.
+    mUp->setFocusPolicy(Qt::TabFocus);
+    mPlace = new TElidedText(this);
     mPlace->setObjectName("folder");
-    mPlace->setTextInteractionFlags(Qt::TextSelectableByMouse);
     top->addWidget(mUp);
     top->addWidget(mPlace, 1);
     layout->addLayout(top);
@@ -69,73 +147,104 @@ public:
     mName = new QLineEdit(this);
     mName->setObjectName("name");
     layout->addWidget(mName);
-    mFilters = new QComboBox(this);
-    mFilters->setObjectName("filters");
-    for (const std::string& filter : nameFilters) {
-      mFilters->addItem(QString::fromStdString(filter));
-      mPatterns.push_back(FilterPatterns(filter));
-    }
-    if (nameFilters.empty()) {
-      mFilters->addItem("All files (*)");
-      mPatterns.emplace_back();
-    }
+    mNote = new TElidedText(this);
+    mNote->setObjectName("note");
+    layout->addWidget(mNote);
+    MakeKinds(setup);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(mFilters, 1);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("cancel");
-    mOpen = new QPushButton("Open", this);
+    bottom->addWidget(mKinds, 1);
+    if (setup.options) {
+      auto* options = new QPushButton(QStringLiteral("Options\u2026"), this);
+      options->setObjectName("options");
+      options->setAutoDefault(false);
+      bottom->addWidget(options);
+      connect(options, &QPushButton::clicked, this, [run = setup.options] { run(); });
+    }
+    mCancel = new QPushButton("Cancel", this);
+    mCancel->setObjectName("cancel");
+    mOpen = new QPushButton(mMode == FilePanelMode::Open ? "Open" : "Save", this);
     mOpen->setObjectName("open");
     mOpen->setDefault(true);
-    bottom->addWidget(cancel);
+    bottom->addWidget(mCancel);
     bottom->addWidget(mOpen);
     layout->addLayout(bottom);
+  }
 
-    connect(mUp, &QPushButton::clicked, this, [this] { ShowFolder(mFolder.parent_path()); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(mOpen, &QPushButton::clicked, this, [this] { Open(); });
+  void MakeKinds(const TFilePanelSetup& setup) {
+    mKinds = new QComboBox(this);
+    mKinds->setObjectName("filters");
+    // A long kind is cut in the pop-up's box rather than widen the panel.
+    mKinds->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    mKinds->setMinimumContentsLength(16);
+    for (const std::string& kind : setup.kinds) {
+      mKinds->addItem(QString::fromStdString(ShownKind(kind)));
+      mPatterns.push_back(FilterPatterns(kind));
+    }
+    if (setup.kinds.empty()) {
+      mKinds->addItem("All files");
+      mPatterns.emplace_back();
+    }
+    if (setup.kind > 0 && setup.kind < mKinds->count()) mKinds->setCurrentIndex(setup.kind);
+  }
+
+  void Connect() {
+    connect(mUp, &QPushButton::clicked, this, [this] {
+      ShowFolder(mFolder.parent_path());
+      mName->setFocus();
+    });
+    connect(mCancel, &QPushButton::clicked, this, &QDialog::reject);
     // Return reaches the Open button, the panel's default; a double click opens the entry.
+    connect(mOpen, &QPushButton::clicked, this, [this] { Decide(); });
     connect(mList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { Activate(item); });
     connect(mList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-      if (item != nullptr) mName->setText(item->text(0));
+      // A file picked in the list is named in the field; a folder leaves a name being typed alone.
+      if (item != nullptr && !mSelectingAsTyped && !item->data(0, kFolderRole).toBool()) mName->setText(item->text(0));
     });
-    connect(mFilters, &QComboBox::currentIndexChanged, this, [this] { ShowFolder(mFolder); });
+    connect(mName, &QLineEdit::textEdited, this, [this](const QString& text) { SelectAsTyped(text); });
+    connect(mKinds, &QComboBox::currentIndexChanged, this, [this] { ShowFolder(mFolder); });
+  }
 
-    std::error_code error;
-    ShowFolder(std::filesystem::is_directory(folder, error) ? folder : std::filesystem::current_path(error));
-    mList->setFocus();
-    // Wide enough, within the screen, for every column of the first folder.
-    const QMargins margins = layout->contentsMargins();
+  // Wide enough for every column of the first folder, and never wider or taller than the screen.
+  void FitToScreen() {
+    const QMargins margins = layout()->contentsMargins();
     int width = mList->header()->length() + 2 * mList->frameWidth() + mList->verticalScrollBar()->sizeHint().width() +
                 margins.left() + margins.right();
-    if (const QScreen* shownOn = screen()) width = std::min(width, shownOn->availableGeometry().width());
-    resize(std::max(width, 560), 420);
-  }
-
-  const std::optional<std::filesystem::path>& Chosen() const { return mChosen; }
-
-  // The names listed now, as the system gives them; a folder's with '/' after it.
-  std::vector<std::string> Listed() const {
-    std::vector<std::string> names;
-    for (int row = 0; row < mList->topLevelItemCount(); ++row) {
-      const QTreeWidgetItem* item = mList->topLevelItem(row);
-      names.push_back(item->data(0, kNameRole).toByteArray().toStdString() +
-                      (item->data(0, kFolderRole).toBool() ? "/" : ""));
+    int height = 420;
+    if (const QScreen* shownOn = screen()) {
+      const QRect room = shownOn->availableGeometry();
+      // The window manager's frame takes a little of the room too.
+      setMaximumSize(room.width() - 16, room.height() - 48);
+      width = std::min(width, room.width() - 16);
+      height = std::min(height, room.height() - 48);
     }
-    return names;
+    resize(std::max(width, std::min(560, maximumWidth())), height);
   }
 
-private:
+  // While opening, the letters typed select the first entry whose name they begin.
+  void SelectAsTyped(const QString& text) {
+    mNote->SetText({});
+    if (mMode != FilePanelMode::Open || text.isEmpty() || text.contains('/')) return;
+    QTreeWidgetItem* found = nullptr;
+    for (int row = 0; row < mList->topLevelItemCount() && found == nullptr; ++row)
+      if (mList->topLevelItem(row)->text(0).startsWith(text, Qt::CaseInsensitive)) found = mList->topLevelItem(row);
+    mSelectingAsTyped = true;
+    mList->setCurrentItem(found);
+    if (found != nullptr) mList->scrollToItem(found);
+    mSelectingAsTyped = false;
+  }
+
   void ShowFolder(const std::filesystem::path& folder) {
     if (folder.empty()) return;
     mFolder = folder;
-    mPlace->setText(ShownName(folder.string()));
+    mPlace->SetText(ShownName(folder.string()));
+    mNote->SetText({});
     mUp->setEnabled(folder.has_relative_path());
     mList->clear();
-    mName->clear();
-    const std::string& patterns = mPatterns[static_cast<std::size_t>(std::max(0, mFilters->currentIndex()))];
+    if (mMode == FilePanelMode::Open) mName->clear();
+    const std::string& patterns = mPatterns[static_cast<std::size_t>(std::max(0, mKinds->currentIndex()))];
     const auto entries = ListFolder(folder);
     if (!entries) {
-      mPlace->setText(ShownName(folder.string()) + " (cannot be read)");
+      mNote->SetText(ShownName(folder.string()) + " cannot be read");
       return;
     }
     for (const TFolderEntry& entry : *entries) {
@@ -161,44 +270,108 @@ private:
       ShowFolder(path);
       return;
     }
-    mChosen = path;
+    Choose(path);
+  }
+
+  // A save panel asks before it names a file that is there already.
+  void Choose(const std::filesystem::path& file) {
+    std::error_code error;
+    if (mMode == FilePanelMode::Save && std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+      TAlert alert;
+      alert.kind = AlertKind::Caution;
+      alert.text = "\"" + file.filename().string() + "\" already exists. Replace it?";
+      alert.buttons = {"Replace", "Cancel"};
+      alert.defaultButton = 2;
+      if (ShowAlert(alert) != 1) return;
+    }
+    mChosen = TFilePanelChoice{file, std::max(0, mKinds->currentIndex())};
     accept();
   }
 
-  // The entry selected, unless another name was typed: that name, taken from the folder shown
-  // when it is not a whole path.
-  void Open() {
+  // The path the name field gives: the bytes proposed while its text is the one proposed, else
+  // the text typed, in the system's file-name bytes, taken from the folder shown when relative.
+  std::filesystem::path TypedPath() const {
+    const bool asProposed = mMode == FilePanelMode::Save && mName->text() == ShownName(mProposed);
+    const std::filesystem::path typed = asProposed
+                                            ? std::filesystem::path(mProposed)
+                                            : std::filesystem::path(QFile::encodeName(mName->text()).toStdString());
+    return (typed.is_absolute() ? typed : mFolder / typed).lexically_normal();
+  }
+
+  // The entry selected when the list has the keys or its name is the one in the field, or the
+  // file or folder the field names; while opening, the entry the letters typed selected.
+  void Decide() {
     QTreeWidgetItem* item = mList->currentItem();
-    if (item != nullptr && item->text(0) == mName->text()) {
+    const QString text = mName->text();
+    if (item != nullptr && (mList->hasFocus() || text == item->text(0))) {
       Activate(item);
       return;
     }
-    const std::filesystem::path typed = QFile::encodeName(mName->text()).toStdString();
-    if (typed.empty()) return;
-    const std::filesystem::path path = typed.is_absolute() ? typed : mFolder / typed;
+    if (text.isEmpty()) return;
+    std::filesystem::path path = TypedPath();
+    const bool folderTyped = !path.has_filename();
+    if (folderTyped) path = path.parent_path();
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
       ShowFolder(path);
-    } else if (std::filesystem::exists(path, error)) {
-      mChosen = path;
-      accept();
+      // A save panel goes on proposing its name there.
+      if (mMode == FilePanelMode::Save) {
+        mName->setText(ShownName(mProposed));
+        mName->selectAll();
+      }
+      mName->setFocus();
+      return;
+    }
+    if (!folderTyped && mMode == FilePanelMode::Open && std::filesystem::exists(path, error)) {
+      Choose(path);
+    } else if (!folderTyped && mMode == FilePanelMode::Open && item != nullptr) {
+      Activate(item);  // the entry the letters typed begin
+    } else if (!folderTyped && mMode == FilePanelMode::Save &&
+               std::filesystem::is_directory(path.parent_path(), error)) {
+      Choose(path);
     } else {
-      mPlace->setText(ShownName(mFolder.string()) + " (no file " + mName->text() + " here)");
+      mNote->SetText((folderTyped ? "There is no folder " : "There is no file ") + text);
     }
   }
 
+  FilePanelMode mMode;
+  std::string mProposed;
   std::filesystem::path mFolder;
-  std::vector<std::string> mPatterns;  // each filter's
+  std::vector<std::string> mPatterns;  // each kind's
   QPushButton* mUp = nullptr;
   QPushButton* mOpen = nullptr;
-  QLabel* mPlace = nullptr;
+  QPushButton* mCancel = nullptr;
+  TElidedText* mPlace = nullptr;
+  TElidedText* mNote = nullptr;
   QTreeWidget* mList = nullptr;
   QLineEdit* mName = nullptr;
-  QComboBox* mFilters = nullptr;
-  std::optional<std::filesystem::path> mChosen;
+  QComboBox* mKinds = nullptr;
+  bool mSelectingAsTyped = false;
+  std::optional<TFilePanelChoice> mChosen;
 };
 
 }  // namespace
+
+std::string ShownKind(const std::string& kind) {
+  const std::string patterns = FilterPatterns(kind);
+  if (patterns == kind) return kind;
+  std::string name = kind.substr(0, kind.rfind('('));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  std::vector<std::string> extensions;
+  std::size_t start = 0;
+  while (start < patterns.size()) {
+    std::size_t end = patterns.find(' ', start);
+    if (end == std::string::npos) end = patterns.size();
+    const std::string extension = PatternExtension(patterns.substr(start, end - start));
+    if (!extension.empty() && std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
+      extensions.push_back(extension);
+    start = end + 1;
+  }
+  if (extensions.empty()) return name;
+  std::string shown = name + " (";
+  for (std::size_t i = 0; i < extensions.size(); ++i) shown += (i == 0 ? "" : ", ") + extensions[i];
+  return shown + ")";
+}
 
 void WidenFileColumns(QTreeView& list) {
   list.doItemsLayout();
@@ -211,10 +384,8 @@ void WidenFileColumns(QTreeView& list) {
   }
 }
 
-std::optional<std::filesystem::path> RunOpenPanel(const std::string& prompt, const std::filesystem::path& folder,
-                                                  const std::vector<std::string>& nameFilters,
-                                                  const OpenPanelShown& shown) {
-  TOpenPanelDialog dialog(prompt, folder, nameFilters);
+std::optional<TFilePanelChoice> RunFilePanel(const TFilePanelSetup& setup, const OpenPanelShown& shown) {
+  TFilePanelDialog dialog(setup);
   if (shown) QTimer::singleShot(0, &dialog, [&dialog, &shown] { shown(dialog, dialog.Listed()); });
   dialog.exec();
   return dialog.Chosen();

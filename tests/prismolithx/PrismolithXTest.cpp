@@ -335,6 +335,47 @@ TEST_F(PrismolithX, SavePanelsOpenInTheFolderOfACrystalOpenedFromTheCommandLine)
   for (const fs::path& shown : script.saveFolders) EXPECT_EQ(shown, folder);
 }
 
+// Each open panel is titled with the command that opened it, and each save panel offers the kind
+// of file its command writes.
+TEST_F(PrismolithX, FilePanelsNameTheirCommandAndOfferTheirKind) {
+  auto app = Start();
+  app->OpenFiles({kSilicon});
+  std::vector<std::string> prompts;
+  std::vector<std::vector<std::string>> kinds;
+  TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::OpenPanel || q.kind == platform::QuestionKind::SavePanel) {
+      prompts.push_back(q.text);
+      kinds.push_back(q.formats);
+    } else if (q.window != nullptr) {
+      q.window->ClickControl(ItemId(1));  // the movie's dialog: OK
+    }
+    return answer;
+  });
+  const struct {
+    const char* command;
+    const char* prompt;
+    std::vector<std::string> kinds;
+  } rows[]{
+      {"BopA", "Open Crystal A", {}},
+      {"BopB", "Open Crystal B", {}},
+      {"Boif", "Open Interface", {}},
+      {"Blbg", "Load Background Image", {}},
+      {"BsaA", "Save Xtal data as:", {"Structure file"}},
+      {"BcfA", "Save Xtal data as CIF:", {"CIF file"}},
+      {"Bpic", "Save Window to SVG File:", {"SVG picture"}},
+      {"Bmov", "Enter movie file name:", {"Movie"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    prompts.clear();
+    kinds.clear();
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar(row.command)));
+    EXPECT_EQ(prompts, std::vector<std::string>{row.prompt});
+    EXPECT_EQ(kinds, std::vector<std::vector<std::string>>{row.kinds});
+  }
+}
+
 // The window's title names what it shows after Save As and after Open Interface on a plain
 // structure file, which is shown as crystal A is when opened.
 TEST_F(PrismolithX, TitlesFollowSaveAsAndOpenInterface) {
@@ -1830,19 +1871,21 @@ TEST(PrismolithXOnScreen, FilePanelsShowTheirColumnsWhole) {
   fs::create_directories(folder);
   fs::copy_file(kSilicon, folder / "Si110.at");
   std::ofstream(folder / "notes on the silicon crystal.txt") << "grown along [1 1 0]\n";
+  std::ofstream(folder / "silicon view.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n";
   TPrismolithApp app;
   for (int k = 0; k < kSplashFrames; ++k) {
     platform::AdvanceTicks(kSplashFrameTicks);
     platform::DeliverPostedEvents();
   }
   app.OpenFiles({folder / "Si110.at"});  // the panels start in its folder
-  for (const char* command : {"BopB", "Bpic"}) {
+  // Each panel lists the files of its kind: structure files to open, pictures to save.
+  for (const auto& [command, listed] : {std::pair{"BopB", "Si110.at"}, std::pair{"Bpic", "silicon view.svg"}}) {
     SCOPED_TRACE(command);
     std::optional<platform::TFilePanelView> shown;
     platform::LookAtNextFilePanel([&shown](const platform::TFilePanelView& view) { shown = view; });
     ASSERT_TRUE(test::ChooseFromMenu(FourChar(command)));
     ASSERT_TRUE(shown.has_value());
-    EXPECT_NE(std::find(shown->listed.begin(), shown->listed.end(), "Si110.at"), shown->listed.end());
+    EXPECT_EQ(shown->listed, std::vector<std::string>{listed});
     ASSERT_EQ(shown->columns.size(), 3u);
     for (const platform::TFilePanelColumn& column : shown->columns) {
       SCOPED_TRACE(column.title);

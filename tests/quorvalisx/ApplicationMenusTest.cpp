@@ -753,8 +753,22 @@ TEST_F(StructureFiles, AStructureWhoseNameIsNotUtf8OpensAndSavesThroughThePanels
   EXPECT_EQ(mApplication->FileSpec(), file);
 
   std::ofstream(file) << "changed on the disk since it was opened\n";
+  // The panel asks before it names a file that is there: Replace.
+  std::vector<std::string> replaceAsked;
+  const platform::ModalResponder fixture = platform::InstallModalResponder({});
+  platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    if (q.kind != QuestionKind::Alert || q.text.find("already exists") == std::string::npos) return fixture(q);
+    replaceAsked.push_back(q.text);
+    platform::TModalAnswer replace;
+    replace.button = 1;
+    return replace;
+  });
   platform::TypeIntoNextFilePanel({13});
-  ASSERT_TRUE(Choose("svas"));
+  const bool chosen = Choose("svas");
+  platform::InstallModalResponder(fixture);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(replaceAsked,
+            std::vector<std::string>{"\"" + std::string(kNotUtf8Name) + "\" already exists. Replace it?"});
   EXPECT_EQ(mMessages, std::vector<std::string>{});
   const std::vector<std::string> lines = Lines(file);
   ASSERT_GT(lines.size(), 1u);
