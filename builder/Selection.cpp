@@ -218,6 +218,13 @@ void AddPolygonPoint(TPolygonSelection& polygon, platform::Point p) {
   }
 }
 
+void ClosePolygon(TPolygonSelection& polygon) {
+  if (polygon.closed || polygon.points.size() < 3) return;
+  ++polygon.n;
+  polygon.points.push_back(polygon.points.front());
+  polygon.closed = true;
+}
+
 bool FinishPolygon(TPolygonSelection& polygon) {
   if (!polygon.closed || polygon.n <= 1) {
     polygon.closed = false;

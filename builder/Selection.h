@@ -149,6 +149,9 @@ void StartPolygon(TPolygonSelection& polygon, platform::Point p0);
 // box. The buffer never grows past its room: the click that fills its last point but one closes
 // the polygon by itself, its last point then joining the first.
 void AddPolygonPoint(TPolygonSelection& polygon, platform::Point p);
+// Closes the polygon at its last corner (a double click there, or Return): its side back to the
+// first point is added. A polygon of fewer than three corners stays open.
+void ClosePolygon(TPolygonSelection& polygon);
 // A closed polygon: point n becomes point 0. False (nothing to keep) when its first click already
 // closed it.
 bool FinishPolygon(TPolygonSelection& polygon);

@@ -435,18 +435,27 @@ void DoPolygon(TBuilderState& state, TViewWindow& canvas, const platform::TMouse
     pointer = p;
   };
   bool abandoned = false;
-  while (!polygon.closed) {
-    const std::optional<Point> press = platform::TrackMouseUntilClick(window, follow);
-    if (!press) {
-      // No more clicks can come (a run without a display): nothing is kept.
-      abandoned = true;
-      break;
+  const Rect area = platform::SectRect(canvas.DrawingArea(), platform::MakeRect(0, 0, width, height));
+  while (!polygon.closed && !abandoned) {
+    const platform::TClickTrack click = platform::TrackClicks(window, area, follow);
+    switch (click.end) {
+      case platform::ClickTrackEnd::Click:
+        follow(click.where);
+        // The rubber line stays as the new side.
+        rubberShown = false;
+        AddPolygonPoint(polygon, pointer);
+        break;
+      case platform::ClickTrackEnd::DoubleClick:  // its first click made the last corner
+      case platform::ClickTrackEnd::Return:
+        ClosePolygon(polygon);
+        abandoned = !polygon.closed;
+        break;
+      // Escape, a click elsewhere (served next: the menu opens), or no more clicks can come (a run
+      // without a display): nothing is kept.
+      case platform::ClickTrackEnd::Escape:
+      case platform::ClickTrackEnd::Elsewhere:
+      case platform::ClickTrackEnd::NoMore: abandoned = true; break;
     }
-    follow(*press);
-    platform::TrackMouse(window);
-    // The rubber line stays as the new side.
-    rubberShown = false;
-    AddPolygonPoint(polygon, pointer);
   }
   port.RestoreState(*saved);
   // The start box, the sides and the rubber line go: the picture holds none of them.

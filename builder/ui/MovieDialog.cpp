@@ -12,6 +12,7 @@
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
 #include "picturefiles/ui/MovieFiles.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/RecordedPicture.h"
 
@@ -88,12 +89,16 @@ bool DoMakeMovie(TBuilderState& state, TViewWindow& window, const TMovieFrameRec
     state.geometry.whichRotAxis = oldAxis;
     return false;
   }
+  // No event is served while the frames are made: the dialog goes now, and what it and the save
+  // panel covered is painted again before the first frame.
+  w->Hide();
 
   MyMovieRecord movie;
   // The frame leaves out the layer bar, the window's lowest 15 pixels.
   movie.frameRect = window.DrawingArea();
   if (!CreateNewMovie("untitled", &movie)) return false;
   if (!OpenVideoTracks(&movie)) return false;
+  platform::ServeWindowUpdates();
   const int frames = dialog.Frames();
   for (int frame = 0; frame < frames; ++frame) {
     MovieStep(state, frames);

@@ -346,6 +346,78 @@ std::optional<Point> TrackMouseUntilClick(TPlatformWindow& window,
 
 namespace {
 
+// What a key ends in a series of clicks: nothing for the other keys, which go on as they would.
+std::optional<ClickTrackEnd> KeyEndingClicks(const QKeyEvent& key) {
+  if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) return ClickTrackEnd::Return;
+  if (key.key() == Qt::Key_Escape || IsAbortKey(KeyEventFromQt(key))) return ClickTrackEnd::Escape;
+  return std::nullopt;
+}
+
+}  // namespace
+
+TClickTrack TrackClicks(TPlatformWindow& window, const Rect& area, const std::function<void(Point)>& onMove) {
+  TClickTrack track;
+  if (!QCoreApplication::instance()) return track;
+  bool done = false, pressed = false;
+  TLaterInput later;
+  TEventTap tap([&](QObject* receiver, QEvent* event) {
+    if (done) return later.Keep(receiver, event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+      const std::optional<ClickTrackEnd> end = KeyEndingClicks(*static_cast<QKeyEvent*>(event));
+      if (!end) return false;
+      ObserveInputEvent(receiver, event);
+      if (type == QEvent::KeyPress && !pressed) {
+        track.end = *end;
+        done = true;
+      }
+      return true;
+    }
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+      return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const Point local = window.GlobalToLocal(GlobalMousePosition(receiver, *mouse));
+    const bool down = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    const bool inside = receiver->isWidgetType() && WindowOfWidget(static_cast<QWidget*>(receiver)) == &window &&
+                        area.Contains(local) && mouse->button() == Qt::LeftButton;
+    if (down && !pressed && !inside) {
+      // Served once the tracking has ended: the menu opens, the other window takes the click.
+      track.end = ClickTrackEnd::Elsewhere;
+      done = true;
+      return later.Keep(receiver, event);
+    }
+    ObserveInputEvent(receiver, event);
+    if (type == QEvent::MouseMove && !pressed && mouse->buttons() == Qt::NoButton && onMove) onMove(local);
+    if (down) {
+      // The toolkit follows a double click's second press with a double-click event of its own.
+      if (!pressed || type == QEvent::MouseButtonDblClick)
+        track = {type == QEvent::MouseButtonDblClick ? ClickTrackEnd::DoubleClick : ClickTrackEnd::Click, local};
+      pressed = true;
+    }
+    if (type == QEvent::MouseButtonRelease && pressed && mouse->buttons() == Qt::NoButton) done = true;
+    return true;
+  });
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (!IsHeadlessPlatform())
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // On a run without a display a click already begun ends with its queued release, or not at all.
+  if (!done) track.end = ClickTrackEnd::NoMore;
+  return track;
+}
+
+void ServeWindowUpdates() {
+  if (!QCoreApplication::instance()) return;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // The window manager unmaps and the X server exposes what lay beneath in answers of their own.
+  if (!IsHeadlessPlatform() && WindowManagerCaughtUp(5))
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+namespace {
+
 // Keys that arrived together (typed ahead, or posted by a test) wait here for the next call.
 std::deque<TKeyEvent>& TypedAhead() {
   static std::deque<TKeyEvent> keys;

@@ -44,6 +44,26 @@ std::vector<Point> TrackMouse(TPlatformWindow& window,
 std::optional<Point> TrackMouseUntilClick(TPlatformWindow& window,
                                           const std::function<void(Point)>& onMove = {});
 
+// How a series of clicks (a polygon's corners) goes on: a click of the primary button inside
+// the area, the second click of a double click there, Return or Enter, Escape or Ctrl+period, a
+// press anywhere else (another window, the menu bar, outside the area, another button), or no
+// more input can come (a run without a display, once the events queued are used up).
+enum class ClickTrackEnd { Click, DoubleClick, Return, Escape, Elsewhere, NoMore };
+struct TClickTrack {
+  ClickTrackEnd end = ClickTrackEnd::NoMore;
+  Point where{};  // a click's place, the window's local coordinates
+};
+
+// Follows the mouse while no button is down, calling `onMove` with each position (the window's
+// local coordinates), until one of the ends above; a click ends once its button is released.
+// The clicks, moves and keys taken go to nobody else; a press elsewhere is served after the
+// return, so that it does what it was aimed at (a menu opens, a palette takes the click).
+TClickTrack TrackClicks(TPlatformWindow& window, const Rect& area, const std::function<void(Point)>& onMove = {});
+
+// Lets the window system catch up with windows just closed, for code that then works a while
+// without serving events: what they uncovered is painted again; no input is taken.
+void ServeWindowUpdates();
+
 // Takes the next key typed in any program window (other events are served meanwhile) for code
 // that reads keystrokes itself. With `wait` it waits for one; nothing when none came (on a run
 // without a display, where nobody can type, it never waits).

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QToolTip>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -219,6 +220,40 @@ void DeliverPostedEvents() {
   // windows closed meanwhile until a loop starts; here they go as in the program's loop.
   if (QThread::currentThread()->loopLevel() == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   FireDueTickTimers();
+}
+
+void PostMouseDoubleClick(TPlatformWindow& window, Point where) {
+  PostMouse(window, QEvent::MouseButtonPress, where, Qt::LeftButton, Qt::NoModifier);
+  PostMouse(window, QEvent::MouseButtonDblClick, where, Qt::LeftButton, Qt::NoModifier);
+  PostMouse(window, QEvent::MouseButtonRelease, where, Qt::LeftButton, Qt::NoModifier);
+}
+
+bool PostMenuBarClick(TPlatformWindow& window, const std::string& title) {
+  auto* bar = FrameWidget(window)->findChild<QMenuBar*>();
+  if (bar == nullptr) return false;
+  for (QAction* action : bar->actions()) {
+    if (action->text().remove('&').toStdString() != title) continue;
+    const QPointF at = QRectF(bar->actionGeometry(action)).center();
+    const QPointF global = bar->mapToGlobal(at);
+    QCoreApplication::postEvent(
+        bar, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        bar, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    return true;
+  }
+  return false;
+}
+
+std::string OpenMenuTitle() {
+  const auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  return menu != nullptr ? menu->title().remove('&').toStdString() : std::string();
+}
+
+void CloseOpenMenu() {
+  // A submenu open over its menu closes first; a few levels at most.
+  for (int level = 0; level < 8 && QApplication::activePopupWidget() != nullptr; ++level)
+    QApplication::activePopupWidget()->close();
+  DeliverPostedEvents();
 }
 
 bool OpenMenuBarMenu(const std::string& title) {

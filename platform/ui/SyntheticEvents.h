@@ -25,6 +25,9 @@ struct TKeyboardKeys {
 };
 // A press of the primary button with those keys held (its release: PostMouseUp).
 void PostMouseDownWithKeys(TPlatformWindow& window, Point where, TKeyboardKeys keys);
+// A double click's second press, as the window system gives it: a press followed by the
+// toolkit's double-click event, then the release (the first click: PostMouseDown, PostMouseUp).
+void PostMouseDoubleClick(TPlatformWindow& window, Point where);
 // Moves with the buttons that are down now.
 void PostMouseMove(TPlatformWindow& window, Point where, TModifiers modifiers = {});
 void PostMouseUp(TPlatformWindow& window, Point where, MouseButton button = MouseButton::Primary,
@@ -54,6 +57,14 @@ std::string ShownHelpText();
 void PostCloseBoxClick(TPlatformWindow& window);
 // Delivers everything queued so far.
 void DeliverPostedEvents();
+
+// A press and release on the title of the menu in the window's own menu bar, as a person's click
+// there; false when the window shows no such menu.
+bool PostMenuBarClick(TPlatformWindow& window, const std::string& title);
+// The title of the menu open now (a click on the menu bar opened it), empty when none is; and
+// closes it, as Escape does.
+std::string OpenMenuTitle();
+void CloseOpenMenu();
 
 // Opens and closes the menu of the menu bar with that title, as a click on its title does (the
 // menu's items get their UpdateStatus first). False when there is no such menu.

@@ -380,6 +380,83 @@ TEST_F(CanvasMarquee, APolygonClosesItselfWhenItsRoomIsFull) {
   EXPECT_FALSE(PointInSelection(*state, {150, 30}));
 }
 
+// Ways a person ends a polygon, each after four corners, all posted before any is delivered (on
+// an X server under a window manager too: CanvasPolygonUnderWindowManager): a click in the start
+// box, a double click on the last corner (then a click in the start box, which the arrow takes,
+// inside the marquee), Return, Escape, a click on the menu bar and one in the tools window. The
+// polygon is closed or dropped, the click elsewhere does what it was aimed at, the next click on
+// the menu bar opens its menu, and the canvas shows the picture outside the marquee.
+TEST_F(CanvasMarquee, APolygonEndsAsAPersonEndsIt) {
+  ShowSection();
+  enum class Last { StartBox, DoubleClickThenStartBox, DoubleClick, Return, Escape, MenuBar, Palette };
+  const struct {
+    const char* what;
+    Last last;
+    bool kept;
+  } rows[]{
+      {"a click in the start box", Last::StartBox, true},
+      {"a double click, then the start box", Last::DoubleClickThenStartBox, true},
+      {"a double click", Last::DoubleClick, true},
+      {"Return", Last::Return, true},
+      {"Escape", Last::Escape, false},
+      {"a click on the menu bar", Last::MenuBar, false},
+      {"a click in the tools window", Last::Palette, false},
+  };
+  const std::vector<Point> corners = {{100, 60}, {220, 60}, {240, 120}, {220, 180}, {100, 180}};
+  const Point inStartBox{103, 63};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    UseTool(TCanvasTool::kArrow);
+    Click({300, 250});  // the arrow's click off any marquee: none is left
+    UseTool(TCanvasTool::kPolygonSelect);
+    platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+    for (const Point p : corners) {
+      platform::PostMouseMove(*window, p);
+      platform::PostMouseDown(*window, p);
+      platform::PostMouseUp(*window, p);
+    }
+    const Rect tool = app->Tools()->Tools().at(ToolRow(TCanvasTool::kRectSelect)).Rect();
+    switch (row.last) {
+      case Last::StartBox:
+        platform::PostMouseDown(*window, inStartBox);
+        platform::PostMouseUp(*window, inStartBox);
+        break;
+      case Last::DoubleClickThenStartBox:
+      case Last::DoubleClick: platform::PostMouseDoubleClick(*window, corners.back()); break;
+      case Last::Return: platform::PostKey(*window, 13); break;
+      case Last::Escape: platform::PostKey(*window, 27); break;
+      case Last::MenuBar: ASSERT_TRUE(platform::PostMenuBarClick(*window, "Edit")); break;
+      case Last::Palette:
+        platform::PostMouseDown(*app->ToolsWindow()->PlatformWindow(),
+                                {(tool.left + tool.right) / 2, (tool.top + tool.bottom) / 2});
+        platform::PostMouseUp(*app->ToolsWindow()->PlatformWindow(),
+                              {(tool.left + tool.right) / 2, (tool.top + tool.bottom) / 2});
+        break;
+    }
+    platform::DeliverPostedEvents();
+    if (row.last == Last::DoubleClickThenStartBox) Click(inStartBox);
+    EXPECT_EQ(platform::OpenMenuTitle(), row.last == Last::MenuBar ? "Edit" : "");
+    platform::CloseOpenMenu();
+    EXPECT_EQ(state->view.currentTool, row.last == Last::Palette ? TCanvasTool::kRectSelect
+                                       : row.kept                ? TCanvasTool::kArrow
+                                                                 : TCanvasTool::kPolygonSelect);
+    EXPECT_EQ(HasSelection(*state), row.kept);
+    if (row.kept) {
+      EXPECT_EQ(state->selection.typeOfRoi, kRoiPolygon);
+      EXPECT_EQ(state->selection.roiRect, MakeRect(100, 60, 240, 180));
+      EXPECT_TRUE(PointInSelection(*state, {230, 120}));
+      EXPECT_FALSE(PointInSelection(*state, {235, 70}));
+    }
+    ExpectPictureOutside(row.kept ? state->selection.roiRect : Rect{});
+    // The program takes clicks as before: one on the menu bar opens the menu.
+    ASSERT_TRUE(platform::PostMenuBarClick(*window, "Edit"));
+    platform::DeliverPostedEvents();
+    EXPECT_EQ(platform::OpenMenuTitle(), "Edit");
+    platform::CloseOpenMenu();
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(CanvasMarquee, APolygonClosedByItsFirstClickIsDropped) {
   ShowSection();
   state->view.currentTool = TCanvasTool::kPolygonSelect;

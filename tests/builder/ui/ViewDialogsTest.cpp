@@ -227,6 +227,24 @@ TEST_F(BuilderMovie, AFrameThatCannotBeRecordedEndsTheMovieWithTheFramesSoFar) {
   EXPECT_EQ(DecodeMovie(file).frames.size(), 10u);
 }
 
+// No event is served while the frames are made: the dialog is off the screen before the first.
+TEST_F(BuilderMovie, TheDialogIsGoneBeforeTheFirstFrame) {
+  const fs::path file = mFolder / "gone.mov";
+  platform::TPlatformWindow* dialog = nullptr;
+  TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
+                                       dialog = &w;
+                                       w.SetControlText(platform::ItemId(4), "2");
+                                       Click(w, 1);
+                                     }},
+                                     file, asked));
+  std::vector<bool> shownAtFrame;
+  EXPECT_TRUE(DoMakeMovie(f.state, f.window, [&]() -> std::unique_ptr<platform::TRecordedPicture> {
+    shownAtFrame.push_back(dialog != nullptr && dialog->IsVisible());
+    return RecordMovieFrame(f.state, f.window);
+  }));
+  EXPECT_EQ(shownAtFrame, (std::vector<bool>{false, false}));
+}
+
 // Only the reciprocal lattice shown, a turn of 12 frames typed: every frame holds the pattern with
 // its 000 spot at the centre of the drawing area, and the turn ends where it began. A number of
 // frames that is no whole number from 1 up is refused with the field selected.
