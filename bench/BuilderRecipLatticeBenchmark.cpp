@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "builder/RecipLatticePattern.h"
@@ -78,7 +79,7 @@ double BareSeconds(const Xtal& x, const qrvs::builder::TBuilderRecipLattice& tab
     for (std::size_t i = 0; i < px.size(); ++i) {
       float t = h * px[i] + k * py[i] + l * pz[i];
       t -= static_cast<float>(static_cast<long>(t));
-      const float phi = 6.2831855f * t;
+      const float phi = 2 * std::numbers::pi_v<float> * t;
       c += q[i] * std::cos(phi);
       s += q[i] * std::sin(phi);
     }

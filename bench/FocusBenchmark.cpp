@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "ctf/CPeakList.h"
@@ -30,7 +31,7 @@ std::vector<float> ThonSpectrum(long n, float sampling) {
       const float fx = static_cast<float>(x <= n / 2 ? x : x - n) / (n * sampling);
       const float fy = static_cast<float>(y <= n / 2 ? y : y - n) / (n * sampling);
       const float q2 = fx * fx + fy * fy;
-      const float chi = 3.14159265f * lambda * q2 * (df + 0.5f * cs * lambda * lambda * q2);
+      const float chi = std::numbers::pi_v<float> * lambda * q2 * (df + 0.5f * cs * lambda * lambda * q2);
       state = state * 1664525u + 1013904223u;
       const float noise = 0.5f + static_cast<float>(state >> 8) / 16777216.0f;
       const auto i = static_cast<std::size_t>(2 * (x + y * n));

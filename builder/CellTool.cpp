@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <numbers>
 
 #include "builder/CellGeometry.h"
 #include "builder/CrossSections.h"
@@ -14,7 +15,7 @@ namespace qrvs::builder {
 
 namespace {
 
-constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
 // Edges shorter than this are taken as no edge [Å]; positions are single precision.
 constexpr double kNoLength = 1e-5;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 
 #include "builder/Bonds.h"
 #include "builder/CellGeometry.h"
@@ -40,7 +41,7 @@ bool InRange(int k, double v) { return k < 3 ? (v > 0 && v < 1000) : (v > 0 && v
 
 // V'² of the cell of three angles [degrees]; positive for a cell with volume.
 double VolumeSquare(double alpha, double beta, double gamma) {
-  const double d = M_PI / 180;
+  const double d = std::numbers::pi / 180;
   const double ca = std::cos(alpha * d), cb = std::cos(beta * d), cg = std::cos(gamma * d);
   return 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "builder/CellGeometry.h"
@@ -74,7 +75,7 @@ void OrientAlongZone(TBuilderState& state, Xtal& crystal, const TVector& zone) {
   const float vy = zone.x * t.m[0][1] + zone.y * t.m[1][1] + zone.z * t.m[2][1];
   const float vz = zone.x * t.m[0][2] + zone.y * t.m[1][2] + zone.z * t.m[2][2];
   const float length = std::sqrt(vx * vx + vy * vy + vz * vz);
-  const float pi = 2.0f * std::asin(1.0f);
+  const float pi = std::numbers::pi_v<float>;
   float theta = 0, phi = 0;
   if (length > 0) {
     const float cosTheta = std::clamp(vz / length, -1.0f, 1.0f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/FormatText.h"
 
@@ -20,7 +21,7 @@ std::optional<std::string> PositionLine(const TPositionInputs& in) {
   std::string line = platform::FormatText(
       " %d,%d (%.2f\u00c5,%.2f\u00c5), \u2206x,\u2206y: %d,%d (%.2f\u00c5,%.2f\u00c5),%s: %.2f\u00c5", in.h, in.v, x, y,
       ph, pv, dx, dy, in.whatDefined == 1 ? "a" : "b", length);
-  constexpr double kDegrees = 90.0 / (M_PI / 2);
+  constexpr double kDegrees = 90.0 / (std::numbers::pi / 2);
   if (in.whatDefined == 1) {
     if (length > 0) line += platform::FormatText(",\u00df: %.2f", std::atan2(dy, dx) * kDegrees);
   } else {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <vector>
 
 #include "builder/CellGeometry.h"
@@ -15,7 +16,7 @@ namespace qrvs::builder {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 bool IsBeam(const Reflection& r) { return r.h == 0 && r.k == 0 && r.l == 0; }
 

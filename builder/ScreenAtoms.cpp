@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "builder/AtomTypes.h"
 #include "builder/ScreenAtomGrid.h"
@@ -179,7 +180,7 @@ std::vector<std::int32_t> SelectScreenAtoms(TBuilderState& state, const TAtomHit
 void SetUCellAtoms(TBuilderState& state) {
   UCellRec& cell = state.uCell;
   cell.atoms.clear();
-  const double gamma = cell.gamma * std::acos(-1.0) / 180.0;
+  const double gamma = cell.gamma * std::numbers::pi / 180.0;
   const double c = std::cos(gamma), s2 = std::sin(gamma) * std::sin(gamma);
   const double ux = cell.aEnd.x - cell.origin.x, uy = cell.aEnd.y - cell.origin.y;
   const double wx = cell.bEnd.x - cell.origin.x, wy = cell.bEnd.y - cell.origin.y;

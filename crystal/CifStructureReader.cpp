@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -32,7 +33,7 @@ bool RecordHasACell(const TStructureRecord& r) {
 // orthogonalisation with a along x and b in the x-y plane (International Tables B, 3.3.1).
 std::array<std::array<double, 3>, 3> InverseOrthogonalisation(double a, double b, double c, double alpha,
                                                               double beta, double gamma) {
-  constexpr double kDegree = 3.14159265358979323846 / 180;
+  constexpr double kDegree = std::numbers::pi / 180;
   const double ca = std::cos(alpha * kDegree), cb = std::cos(beta * kDegree), cg = std::cos(gamma * kDegree);
   const double sg = std::sin(gamma * kDegree);
   const double v = std::sqrt(TUnitCell::VolumeFactorSquared(ca, cb, cg));  // volume / abc
@@ -185,7 +186,7 @@ private:
         if (!AtomColumn(c, i, n)) return false;
         s.hasDisplacement = true;
         // B = 8π²U [Å²], whatever the size of U.
-        const double factor = keyword[0] == 'u' ? std::pow(2 * std::asin(1.0), 2) * 8 : 1.0;
+        const double factor = keyword[0] == 'u' ? std::pow(std::numbers::pi, 2) * 8 : 1.0;
         for (long k = 0; k < n; ++k) {
           const auto number = Number(value(k), c, i);
           if (!number) return false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <map>
+#include <numbers>
 #include <string_view>
 #include <vector>
 
@@ -68,7 +69,7 @@ struct TCifContent {
 std::string CifText(const TCifContent& c, bool viewForm) {
   const std::string& title = c.title;
   const std::string id = CifValue(title);
-  const double u = std::pow(2 * std::asin(1.0), 2) * 8;  // 8π², B to U
+  const double u = std::pow(std::numbers::pi, 2) * 8;  // 8π², B to U
   const bool known = c.spaceGroup >= 1 && c.spaceGroup <= 230;
 
   std::string text;
@@ -115,7 +116,7 @@ std::string CifText(const TCifContent& c, bool viewForm) {
 }
 
 std::string CifText(const TCrystal& c, bool viewForm) {
-  const double toDegrees = 90.0 / std::asin(1.0);
+  const double toDegrees = 180.0 / std::numbers::pi;
   TCifContent content;
   content.title = c.mTitle.data();
   content.a = c.mA, content.b = c.mB, content.c = c.mC;

@@ -246,7 +246,7 @@ void TCrystal::MeasureAngle(const platform::Point& p) {
   const TVector d1 = ViewDifference(mPickedAtom2, mPickedAtom1);
   const TVector d2 = ViewDifference(mPickedAtom2, atom);
   const float cosine = (d1.x * d2.x + d1.y * d2.y + d1.z * d2.z) / (d1.length() * d2.length());
-  const float degrees = std::acos(std::clamp(cosine, -1.0f, 1.0f)) * 180.0f / 3.1415926f;
+  const float degrees = std::acos(std::clamp(cosine, -1.0f, 1.0f)) * 180.0f / 3.1415926f;  // π to 7 decimals, as the read-out has it
   char text[80];
   std::snprintf(text, sizeof text, "Measured Angle:  %.2f Deg.", static_cast<double>(degrees));
   WriteStatus(text);

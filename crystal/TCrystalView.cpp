@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <numbers>
 #include <string>
 
 #include "app/TObjectInfo.h"
@@ -75,7 +76,7 @@ void TCrystal::SetDisRotMatrix(TypeRotAxis axis, float angle) {
 }
 
 void TCrystal::SetTransformationMatrix(const TVector& zone) {
-  const float pi = 2.0f * std::asin(1.0f);
+  const float pi = std::numbers::pi_v<float>;
   mDisplayRotation = TMatrix(1.0f);
   TransposeMatrix(mTMatrix * mDisplayRotation, mViewMatrix);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -427,7 +428,7 @@ float DefocusSpread(const CPeakList& list, float qStep, float focus, const TFocu
   if (count == 0) return 0;
   if (count == 1) return std::sqrt(std::fabs(focus));
   const double lambda = settings.wavelength, cs = 1e7 * static_cast<double>(settings.csMm);
-  const double pi = 3.14159265358979323846;
+  const double pi = std::numbers::pi;
   double sum = 0, squares = 0;
   for (int i = 0; i < count; ++i) {
     const double q = qStep * static_cast<double>(list.GetPeak(i)->mPosition);

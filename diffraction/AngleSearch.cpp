@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "app/EncodeNumber.h"
 #include "crystal/TCrystal.h"
@@ -152,7 +153,7 @@ std::vector<TAngleDataRecord> CalculateHKLAngles(const TCrystal& crystal, const 
       TAngleDataRecord r;
       r.p = a;
       r.q = b;
-      r.angle = static_cast<float>(std::acos(c) * 180 / 3.14159265358979323846);
+      r.angle = static_cast<float>(std::acos(c) * 180 / std::numbers::pi);
       r.zoneAxis = ZoneOfPair(a, b);
       records.push_back(r);
     }

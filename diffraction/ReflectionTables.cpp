@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "crystal/TCrystal.h"
 #include "numeric/ElectronConstants.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr double kTablePi = 3.14159265358979323846;
+constexpr double kTablePi = std::numbers::pi;
 
 template <typename Less>
 void ShellSortRows(std::vector<TReciprocalSpaceRow>& rows, Less exchange) {
@@ -44,7 +45,7 @@ float StructureFactorModulus(const TCrystal& c, const TVector& hkl,
     if (i == 0 || a.type != c.mGeneratedAtoms[static_cast<std::size_t>(i - 1)].type ||
         a.debyeWaller != c.mGeneratedAtoms[static_cast<std::size_t>(i - 1)].debyeWaller)
       f = factor(g2, a);
-    const float phase = 6.2831855f * (hkl.x * a.x + hkl.y * a.y + hkl.z * a.z);
+    const float phase = 2 * std::numbers::pi_v<float> * (hkl.x * a.x + hkl.y * a.y + hkl.z * a.z);
     re += f * a.occupancy * std::cos(phase);
     im -= f * a.occupancy * std::sin(phase);
   }

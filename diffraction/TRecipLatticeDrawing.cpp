@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "crystal/TCrystal.h"
 #include "numeric/Rounding.h"
@@ -406,8 +407,8 @@ void TRecipLattice::LayoutHOLZLines(TPatternGeometry& out) {
   float angleY = 0, angleX = 0;
   CalculateTiltAngles(mLaueCenter, angleY, angleX);
   TMatrix tilted = mCrystal->mDisplayRotation;
-  ::SetDisplayRotationMatrix(tilted, TypeRotAxis::kXAxis, angleY * 3.14159265f / 180.0f);
-  ::SetDisplayRotationMatrix(tilted, TypeRotAxis::kYAxis, angleX * 3.14159265f / 180.0f);
+  ::SetDisplayRotationMatrix(tilted, TypeRotAxis::kXAxis, angleY * std::numbers::pi_v<float> / 180.0f);
+  ::SetDisplayRotationMatrix(tilted, TypeRotAxis::kYAxis, angleX * std::numbers::pi_v<float> / 180.0f);
   const TMatrix P = PatternTransform(tilted);
   TVector zone;
   GetCurrentZoneAxis(zone);

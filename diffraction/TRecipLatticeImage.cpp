@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "crystal/TCrystal.h"
 #include "image/ImageDisplayHooks.h"
@@ -133,7 +134,7 @@ bool TRecipLattice::RenderPattern(std::vector<float>& pixels) {
             const float radius = static_cast<float>(R) - 0.5f * static_cast<float>(w);
             for (auto [from, to] : ranges)
               for (int step = from * 4; step < to * 4; ++step) {
-                const float theta = static_cast<float>(step) * 0.25f * 3.14159265f / 180.0f;
+                const float theta = static_cast<float>(step) * 0.25f * std::numbers::pi_v<float> / 180.0f;
                 const float px = cx + radius * std::cos(theta);
                 const float py = cy - radius * std::sin(theta);
                 if (px < 0 || py < 0) continue;

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
 #include "diffraction/TRecipLattice.h"
 
 namespace {
-constexpr float kRecipPi = 3.14159265f;
+constexpr float kRecipPi = std::numbers::pi_v<float>;
 
 float RecipDegreesToRadians(float degrees) { return degrees * kRecipPi / 180.0f; }
 

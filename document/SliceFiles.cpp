@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 
 #include "app/FileSaving.h"
 #include "app/UserMessages.h"
@@ -66,7 +67,7 @@ bool WriteSliceFiles(const TSpecimen& specimen, const TVector& zone, const TMicr
   }
   const double H = working->mC;
   const float t = float(H / request.slices);
-  const float gammaDegrees = float(working->mGamma * 180.0 / 3.14159265358979323846);
+  const float gammaDegrees = float(working->mGamma * 180.0 / std::numbers::pi);
   const auto slices = SliceCellAtoms(*working, request.slices);
   for (int i = 0; i < request.slices; ++i) {
     const std::string name = request.baseName + "_" + std::to_string(i) + ".at";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "crystal/TCrystal.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
 // More than one percent away from the new value (of the stored one for `byStored`).
 bool ChangedByAPercent(float stored, float entered, bool byStored = false) {

@@ -773,7 +773,7 @@ std::optional<std::filesystem::path> DoFile(const TImage& image, const std::file
         MakeRealView(*copy, ComplexDisplay::kPhase);
         if (options.phaseInDegrees && format != PrintFileType::kTiff8 &&
             format != PrintFileType::kTiff16) {
-          const double toDegrees = 180.0 / (2.0 * std::asin(1.0));
+          const double toDegrees = 180.0 / std::numbers::pi;
           float* p = copy->Pixels();
           for (long i = 0; i < copy->mData->mCount; ++i)
             p[i] = static_cast<float>(p[i] * toDegrees);

@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "glview/SphereMesh.h"
 #include "glview/TGLCrystal.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 constexpr float kWireRadius = 0.05f;    // [Å]
 constexpr float kOutlineRadius = 0.05f; // [Å] times the atom size factor
 constexpr float kOriginRadius = 0.075f; // [Å]

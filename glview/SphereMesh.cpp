@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 
 int SphereMesh::DivisionsFor(float pixelRadius) {
   if (!(pixelRadius > 0)) return kMinDivisions;
@@ -16,7 +17,7 @@ const std::vector<float>& SphereMesh::Triangles(int divisions) {
   std::vector<float>& mesh = meshes[divisions];
   if (!mesh.empty()) return mesh;
   // Stacks from the south pole (z = -1) to the north pole, slices round z, as GLU lays them.
-  const double pi = 3.141592653589793;
+  const double pi = std::numbers::pi;
   auto vertex = [&](int stack, int slice) {
     const double theta = pi * stack / divisions, phi = 2 * pi * slice / divisions;
     const double r = std::sin(theta);

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 
 namespace {
 
@@ -255,7 +256,7 @@ void TSTEM_MRC_DisplayWindow::DrawImages() {
   if (!mSTEMImage) return;
   double gamma = mSTEMImage->mGamma;
   if (gamma > 90) gamma = 180 - gamma;
-  gamma *= std::acos(-1.0) / 180.0;
+  gamma *= std::numbers::pi / 180.0;
   const double w = static_cast<double>(mSTEMImage->mWidth), h = static_cast<double>(mSTEMImage->mHeight);
   const auto W = static_cast<std::int32_t>(w + h * std::cos(gamma));
   const auto H = static_cast<std::int32_t>(h * std::sin(gamma));

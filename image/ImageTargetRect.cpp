@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 void ShownImageSize(long width, long height, double gamma, long& w, long& h) {
   w = width, h = height;
   if (gamma == 90) return;
-  const double g = (gamma > 90 ? 180 - gamma : gamma) * std::acos(-1.0) / 180;
+  const double g = (gamma > 90 ? 180 - gamma : gamma) * std::numbers::pi / 180;
   w = numeric::near(static_cast<float>(double(width) + double(height) * std::cos(g)));
   h = numeric::near(static_cast<float>(double(height) * std::sin(g)));
 }

@@ -149,7 +149,7 @@ bool TImageCalculator::ExecuteCommand(std::uint32_t id) {
       Lift();
       entryMode = 1;
       auto pi = std::make_unique<Element>();
-      pi->SetValue(2 * std::asin(1.0));
+      pi->SetValue(std::numbers::pi);
       stack.levels[0] = std::move(pi);
       if (lifted) DrawCalculatorStack();
       SetNewValue(true);

@@ -34,13 +34,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <vector>
 
 bool TImageWindow::mProcessInPlace = false;
 TImageWindow* gCurrentFrontImageWindow = nullptr;
-const double gRadToDegree = 90.0 / std::asin(1.0);
-const double gDegreeToRad = std::asin(1.0) / 90.0;
+const double gRadToDegree = 180.0 / std::numbers::pi;
+const double gDegreeToRad = std::numbers::pi / 2 / 90.0;
 
 namespace {
 

@@ -10,12 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
 // The arctangent of the slope, −90° … 90° (not the four-quadrant angle) [rad].
 double SlopeAngle(double dx, double dy) {
-  if (dx == 0) return dy >= 0 ? M_PI / 2 : -M_PI / 2;
+  if (dx == 0) return dy >= 0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
   return std::atan(dy / dx);
 }
 

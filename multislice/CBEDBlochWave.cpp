@@ -105,7 +105,7 @@ struct TBlochMatrix {
 // False (said) when the cell, zone, foil normal, in-zone reflections or reference reflection
 // cannot be used.
 bool CBEDGeometry(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, TBlochGeometry& out) {
-  const double pi = 2 * std::asin(1.0);
+  const double pi = std::numbers::pi;
   const long n = record.discSamples;
   TMatrix gStar;
   if (!crystal.cell.HasVolume() || !crystal.cell.ReciprocalMetric(gStar)) {
@@ -176,7 +176,7 @@ bool CBEDGeometry(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, TB
 // reflections of glides, screws and special positions). Only the reflections that no such chain
 // reaches (the absences of a centred lattice) can never be excited and are dropped.
 std::vector<TBeamIndices> SelectBeams(const TBlochCBEDCrystal& crystal, const TBeamSelectionInput& in) {
-  const double pi = 2 * std::asin(1.0);
+  const double pi = std::numbers::pi;
   WriteStatus("Calculating initial # beams...");
   std::vector<TBeamIndices> beams;
   long count = 0;
@@ -228,7 +228,7 @@ std::vector<TBeamIndices> SelectBeams(const TBlochCBEDCrystal& crystal, const TB
 // K' and the mean absorption.
 void StructureMatrix(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, const TBlochGeometry& geometry,
                      TBlochMatrix& m) {
-  const double pi = 2 * std::asin(1.0);
+  const double pi = std::numbers::pi;
   const double sigma = geometry.sigma, lambda = geometry.lambda;
   const long nb = long(m.beams.size());
   const std::vector<TBeamIndices>& beams = m.beams;
@@ -355,7 +355,7 @@ long ReducedMatrix(const TBlochTilts& t, TBlochWorkspace& ws) {
 // |Σ_j C_gj e^{−πi γ_j t/kn} α_j|² added to its disc at tilt (ix, iy). Throws when the
 // diagonalisation or the inversion fails.
 void ExitIntensities(TBlochTilts& t, TBlochWorkspace& ws, long strong, double kn, long ix, long iy) {
-  const double pi = 2 * std::asin(1.0);
+  const double pi = std::numbers::pi;
   const long ld = t.ld;
   long ierr = 0;
   bloch::cg(ld, strong, ws.mre.data(), ws.mim.data(), ws.wr.data(), ws.wi.data(), 1, ws.zr.data(), ws.zi.data(),

@@ -3,12 +3,13 @@
 #include "multislice/PhasePlate.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "numeric/TArray.h"
 
 namespace {
 
-const double kPlatePi = 2 * std::asin(1.0);
+const double kPlatePi = std::numbers::pi;
 
 void PaintPhasePlate(TArray& array, float du, float dv, float gamma, float x0, float y0,
                      const TPhasePlateShape& plate, bool conjugate) {

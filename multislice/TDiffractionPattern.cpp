@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 
 #include "app/FileSaving.h"
 #include "app/UserMessages.h"
@@ -480,7 +481,7 @@ std::string TDiffractionPattern::FileText(const TDPFileOptions& o) const {
     if (o.scaledIntegers) a *= scale;
     if (o.intensity) a *= a;
     double phi = std::atan2(static_cast<double>(r.im), static_cast<double>(r.re));
-    if (o.degrees) phi *= 180.0 / M_PI;
+    if (o.degrees) phi *= 180.0 / std::numbers::pi;
     const TVector& v = o.threeIndices ? r.hkl : r.hk;
     // Indices to the nearest whole number, as the labels show them.
     const int h = DPShort(numeric::near(v.x)), k = DPShort(numeric::near(v.y));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "app/UserMessages.h"
 #include "multislice/TLayeredSimulation.h"
@@ -37,7 +38,7 @@ bool TLayeredSimulation::DefineLayer(const std::filesystem::path& file, const TL
       TakeLayerCell(header);
       mNx = header.nx, mNy = header.ny;
     } else {
-      const double gamma = header.gamma * std::acos(-1.0) / 180;
+      const double gamma = header.gamma * std::numbers::pi / 180;
       const char* mismatch = nullptr;
       if (std::abs(header.a - keptSpecimen.a) > 0.1)
         mismatch = "The lattice parameter A of this layer does not match that of previous";

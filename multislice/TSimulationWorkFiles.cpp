@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -405,7 +406,7 @@ void TSimulation::StoreAmplitudesAndPhases() {
     const double x = c * re + d * im, y = -d * re + c * im;
     float* out = mStoredAmplitudes->mData + 2 * (long(s) * r + i);
     out[0] = std::sqrt(re * re + im * im);
-    out[1] = x == 0 ? 0.5f : static_cast<float>(std::atan2(y, x) / 3.14159265358979323846);
+    out[1] = x == 0 ? 0.5f : static_cast<float>(std::atan2(y, x) / std::numbers::pi);
   }
 }
 

@@ -2,6 +2,7 @@
 // A single-precision complex number, laid out as the (real, imaginary) pairs of complex arrays.
 
 #include <cmath>
+#include <numbers>
 
 struct Cmplx {
   float re = 0;
@@ -12,7 +13,7 @@ struct Cmplx {
 // on the imaginary axis ±π/2 taken in single precision, and 0 for (0, 0).
 inline float PhaseOf(float re, float im) {
   if (re != 0) return static_cast<float>(std::atan2(static_cast<double>(im), static_cast<double>(re)));
-  if (im > 0) return std::asin(1.0f);
-  if (im < 0) return -std::asin(1.0f);
+  if (im > 0) return std::numbers::pi_v<float> / 2;
+  if (im < 0) return -std::numbers::pi_v<float> / 2;
   return 0;
 }

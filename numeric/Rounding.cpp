@@ -1,6 +1,7 @@
 #include "numeric/Rounding.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace numeric {
 
@@ -47,14 +48,14 @@ long NearestPowerOf2(long n) {
 
 void DegreeToRad(float* x) { *x = DegreeToRad(*x); }
 void DegreeToRad(double* x) { *x = DegreeToRad(*x); }
-float DegreeToRad(float x) { return x * std::asin(1.0f) / 90.0f; }
-double DegreeToRad(double x) { return x * std::asin(1.0) / 90.0; }
+float DegreeToRad(float x) { return x * (std::numbers::pi_v<float> / 2) / 90.0f; }
+double DegreeToRad(double x) { return x * (std::numbers::pi / 2) / 90.0; }
 void RadToDegree(float* x) { *x = RadToDegree(*x); }
 void RadToDegree(double* x) { *x = RadToDegree(*x); }
 float RadToDegree(float x) {
-  return static_cast<float>(static_cast<double>(x) * 90.0 / static_cast<double>(std::asin(1.0f)));
+  return static_cast<float>(static_cast<double>(x) * 90.0 / static_cast<double>(std::numbers::pi_v<float> / 2));
 }
-double RadToDegree(double x) { return x * 90.0 / std::asin(1.0); }
+double RadToDegree(double x) { return x * 180.0 / std::numbers::pi; }
 
 float numeric::RoundHalfAway(float v) {
   constexpr float kLimit = 2147483648.0f;

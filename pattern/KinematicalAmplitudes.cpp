@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 namespace {
 constexpr std::size_t kScatteringRecordSize = 90;
 constexpr float kMottBethe = 0.023934f;  // m₀e²/(8π²ε₀h²) in Å for s² in 1/Å²
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 }  // namespace
 
 std::optional<TXrayFit> ReadScatteringFactorRecord(const std::uint8_t* data, std::size_t size,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "numeric/TArray.h"
 
@@ -42,7 +43,7 @@ void FindCMPeak(const TArray& image, long x, long y, long n, float& cx, float& c
 }
 
 float FourierPeakCorrection(float d, float epsilon) {
-  constexpr float kPi = 3.14159265f;
+  constexpr float kPi = std::numbers::pi_v<float>;
   return std::fabs(d) > epsilon ? (1 - d * d) * kPi * d / std::sin(kPi * d) : 1.0f;
 }
 

@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 // Pixel (x, y) wrapped into the array, so that reflections near its edge read the other side.
 long Wrap(long v, long n) { return ((v % n) + n) % n; }

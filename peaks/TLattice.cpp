@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "app/UserMessages.h"
@@ -216,7 +217,7 @@ TCellSymmetry psymcheck(float ux, float uy, float vx, float vy) {
   if (!(lu > 0) || !(lv > 0)) return s;
   const float angle = std::acos(std::clamp((ux * vx + uy * vy) / (lu * lv), -1.0f, 1.0f));
   const float ratio = std::fabs((lu - lv) / lu);
-  constexpr float kTwoDegrees = 0.034906585f, kHalfPi = 1.5707963f, kThirdPi = 1.0471976f;
+  constexpr float kTwoDegrees = 0.034906585f, kHalfPi = std::numbers::pi_v<float> / 2, kThirdPi = 1.0471976f;
   s.rectangular = std::fabs(angle - kHalfPi) < kTwoDegrees;
   s.square = s.rectangular && ratio < 0.02f;
   s.hexagonal = ratio < 0.02f && std::fabs(angle - kThirdPi) < kTwoDegrees;

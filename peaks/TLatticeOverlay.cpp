@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 
 namespace {
 
@@ -517,9 +518,10 @@ std::string LatticeInfoText(const TLattice& l, float s, int unit) {
   const float lu = Length(l.u.x, l.u.y), lv = Length(l.v.x, l.v.y);
   const float A = s * lu, B = s * lv;
   const bool angle = A != 0 && B != 0;
-  const double Ga = angle ? std::acos(std::clamp((double(l.u.x) * l.v.x + double(l.u.y) * l.v.y) / (double(lu) * lv), -1.0, 1.0)) *
-                                (90.0 / std::asin(1.0))
-                          : 0;
+  const double Ga =
+      angle ? std::acos(std::clamp((double(l.u.x) * l.v.x + double(l.u.y) * l.v.y) / (double(lu) * lv), -1.0, 1.0)) *
+                  (180.0 / std::numbers::pi)
+            : 0;
   auto inverse = [](float t) { return t == 0 ? 0.0 : 1.0 / t; };
   static const char* const kPlain[6][2] = {
       {"Lattice: \nU=%.1fPx V=%.1fPx", "Lattice: \nU=%.1fPx V=%.1fPx \nGa=%.1f Deg"},

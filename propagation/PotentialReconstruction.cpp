@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <numbers>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@
 namespace {
 
 using cf = std::complex<float>;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 // Below this modulus a grating value or a derivative counts as 0: its reciprocal and its step
 // are taken as 0 instead of infinite.
 constexpr float kTiny = 1e-12f;

@@ -14,11 +14,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 
 namespace {
 
 using cf = std::complex<float>;
-constexpr double kTwoPiHalf = 3.14159265358979323846;
+constexpr double kTwoPiHalf = std::numbers::pi;
 
 long RoundHalfAway(double x) { return std::lround(x); }
 

@@ -7,6 +7,7 @@
 #include "refinement/ResidualColourIndex.h"
 
 #include <cmath>
+#include <numbers>
 
 TResidualPicture MakeResidualPicture(const TImage& residual, double displayGamma) {
   TResidualPicture picture;
@@ -20,7 +21,7 @@ TResidualPicture MakeResidualPicture(const TImage& residual, double displayGamma
       for (long x = 0; x < W; ++x) picture.pixels[std::size_t(y * W + x)] = ResidualColourIndex(values[y * W + x]);
     return picture;
   }
-  const double g = (displayGamma > 90 ? 180 - displayGamma : displayGamma) * std::acos(-1.0) / 180;
+  const double g = (displayGamma > 90 ? 180 - displayGamma : displayGamma) * std::numbers::pi / 180;
   for (long i = 0; i < H; ++i) {
     const long j = residual.mGamma >= 90 ? H - 1 - i : i;
     const long row = numeric::near(float(double(j) * std::sin(g)));

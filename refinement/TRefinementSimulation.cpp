@@ -16,6 +16,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 TSimulation* gSavedSimulation = nullptr;
@@ -346,7 +347,7 @@ void TRefinementSimulation::AddAtom(const TAtomCoefficients& atom, std::initiali
                                    [&atom](const TBand& band) { return SameBand(band, atom); });
     if (!known) mChangedBands.push_back({atom.rows, atom.columns, atom.runs});
   }
-  constexpr double kTwoPi = 6.283185307179586;
+  constexpr double kTwoPi = 2 * std::numbers::pi;
   const std::size_t columns = atom.columns.size(), rows = atom.rows.size();
   // e^(−2πi (h x + k y)) by columns and rows of the band, two placements at most; the weight
   // goes with the row factor. Real arithmetic throughout: the library's complex product checks

@@ -13,6 +13,7 @@
 #include "script/ScriptRun.h"
 #include "platform/FormatText.h"
 
+#include <numbers>
 #include <pthread.h>
 
 #include <algorithm>
@@ -112,8 +113,7 @@ void TScriptInterpreter::Run() {
   static const struct {
     const char* name;
     float value;
-  } kPredefined[] = {{"true", 1}, {"false", 0}, {"yes", 1}, {"no", 0},
-                     {"pi", static_cast<float>(2.0 * std::asin(1.0))}};
+  } kPredefined[] = {{"true", 1}, {"false", 0}, {"yes", 1}, {"no", 0}, {"pi", static_cast<float>(std::numbers::pi)}};
   for (const auto& p : kPredefined) {
     auto v = std::make_unique<TVariable>(p.name, kNumber);
     v->mNumber = p.value;

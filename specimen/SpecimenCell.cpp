@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "app/UserMessages.h"
 #include "specimen/ProjectedPotential.h"
@@ -21,7 +22,7 @@ struct TLatticeMetric {
 };
 
 TLatticeMetric MetricOf(const TParentLattice& p) {
-  const double toRad = std::acos(-1.0) / 180.0;
+  const double toRad = std::numbers::pi / 180.0;
   const double ca = std::cos(p.alpha * toRad), cb = std::cos(p.beta * toRad), cg = std::cos(p.gamma * toRad);
   TLatticeMetric m{};
   const double g[3][3] = {{p.a * p.a, p.a * p.b * cg, p.a * p.c * cb},
@@ -116,7 +117,7 @@ bool FindSpecimenUnitCell(const TParentLattice& parent, const TIndexVector& zone
     g2 = list[k].hkl;
     const double lg2 = std::sqrt(MetricDot(m.gStar, g2, g2));
     const double cosine = std::clamp(MetricDot(m.gStar, g1, g2) / (lg2 * lg1), -1.0, 1.0);
-    const double angle = std::acos(cosine) * 180.0 / 3.1415927;
+    const double angle = std::acos(cosine) * 180.0 / 3.1415927;  // π as the float 3.1415927, as the search has it
     accepted = angle > 45 && angle < 90.2 && MetricDot(m.g, t, CrossOfIndices(g1, g2)) > 0;
   }
   if (!accepted) return false;
@@ -155,7 +156,7 @@ bool FindSpecimenUnitCell(const TParentLattice& parent, const TIndexVector& zone
   auto angleOf = [&](const V3& u, const V3& v, double lu, double lv) {
     double cosine = MetricDot(m.g, u, v) / (lu * lv);
     if (std::abs(cosine) < 1e-5) cosine = 0;
-    return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::acos(-1.0);
+    return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / std::numbers::pi;
   };
   cell.alpha = angleOf(b1, c1, cell.b, cell.c);
   cell.beta = angleOf(a1, c1, cell.a, cell.c);
@@ -304,7 +305,7 @@ TIndexVector ParentPosition(const TSpecimenCell& cell, const TCellAtom& atom) {
 }
 
 TParentLattice ParentLatticeOf(const TCrystal& crystal) {
-  const double toDegrees = 180.0 / std::acos(-1.0);
+  const double toDegrees = 180.0 / std::numbers::pi;
   return {crystal.mA, crystal.mB, crystal.mC, crystal.mAlpha * toDegrees, crystal.mBeta * toDegrees,
           crystal.mGamma * toDegrees};
 }
@@ -321,7 +322,7 @@ std::vector<TCellAtom> ParentAtomsOf(const TCrystal& crystal) {
 }
 
 TPotentialCell PotentialCellOf(const TSpecimenCell& cell) {
-  const double gamma = cell.gamma * std::acos(-1.0) / 180.0;
+  const double gamma = cell.gamma * std::numbers::pi / 180.0;
   return {cell.aStar, cell.bStar, std::cos(gamma), std::sin(gamma), cell.volume};
 }
 

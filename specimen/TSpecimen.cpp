@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 
 #include "app/TObjectWindow.h"
 #include "app/UserMessages.h"
@@ -436,7 +437,7 @@ void TSpecimen::MakeFull3DUnitCell(bool on) {
 }
 
 float TSpecimen::GetSpecimenGamma() const {
-  const double gamma = std::atan2(double(mCellVectorB.y), double(mCellVectorB.x)) * 90.0 / std::asin(1.0);
+  const double gamma = std::atan2(double(mCellVectorB.y), double(mCellVectorB.x)) * 180.0 / std::numbers::pi;
   if (std::abs(gamma - 90.0) < 0.001) return 90.0f;
   if (std::abs(gamma - 120.0) < 0.001) return 120.0f;
   return static_cast<float>(gamma);

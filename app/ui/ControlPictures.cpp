@@ -1,6 +1,7 @@
 #include "app/ui/ControlPictures.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "platform/ui/OffscreenWorld.h"
@@ -23,7 +24,7 @@ void DrawAtomsSign(TPort& port, int h, int v) {
 void DrawWaveSign(TPort& port, int h, int v) {
   port.MoveTo(h, v + 5);
   for (int x = 1; x <= 12; ++x)
-    port.LineTo(h + x, v + 5 - int(std::lround(4.0 * std::sin(x * 3.14159265 / 4.0))));
+    port.LineTo(h + x, v + 5 - int(std::lround(4.0 * std::sin(x * std::numbers::pi / 4.0))));
 }
 
 void DrawSpotsSign(TPort& port, int h, int v) {

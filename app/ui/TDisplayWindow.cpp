@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "app/TObject.h"
 #include "app/TStructureDocument.h"
@@ -373,7 +374,7 @@ bool TDisplayWindow::ImagePixelUnder(platform::Point where, const platform::Rect
     i = dx * width / spanX;
     j = dy * height / spanY;
   } else {
-    const double t = std::tan(angleDegrees * 3.14159265358979323846 / 180.0);
+    const double t = std::tan(angleDegrees * std::numbers::pi / 180.0);
     const double denominator = spanX - spanY / t;
     if (t == 0 || denominator == 0) return false;
     i = std::lround(width * (dx - dy / t) / denominator);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -155,7 +156,7 @@ void TImageControlWindow::UpdateImageDisplaySettings() {
     SetDialogItemText(kWhiteField, EncodeNumber(whiteLimit));
     SetControlValue(kEntireImageButton, surveyMode == 1 ? 1 : 0);
     SetControlValue(kCrossHairButton, surveyMode == 0 ? 1 : 0);
-    SetControlValue(kContrastSlider, Near(std::atan(std::abs(contrast)) * 90.0 / std::asin(1.0)));
+    SetControlValue(kContrastSlider, Near(std::atan(std::abs(contrast)) * 180.0 / std::numbers::pi));
     SetControlValue(kBrightnessSlider, Near(100.0 * brightness));
     SetControlValue(kLogScaleBox, mImage != nullptr && mImage->mLogDisplay ? 1 : 0);
   }
@@ -221,7 +222,8 @@ bool TImageControlWindow::HandleCommand(std::uint32_t cmd) {
       return true;
     case FourChar("cont"):
       if (GetControl(kContrastSlider)) {
-        const float slope = std::tan(static_cast<float>(GetControlValue(kContrastSlider)) * std::asin(1.0f) / 90.0f);
+        const float slope =
+            std::tan(static_cast<float>(GetControlValue(kContrastSlider)) * (std::numbers::pi_v<float> / 2) / 90.0f);
         contrast = contrast < 0 ? -slope : slope;
         Apply();
       }

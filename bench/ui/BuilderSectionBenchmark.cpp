@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "builder/CellGeometry.h"
@@ -38,7 +39,7 @@ constexpr float kSmallField = 510.0f, kLargeField = 1615.0f;  // [Å]
 Xtal Silicon() {
   Xtal x;
   x.a = x.b = x.c = 5.431f;
-  x.alpha = x.beta = x.gamma = 1.5707963f;
+  x.alpha = x.beta = x.gamma = std::numbers::pi_v<float> / 2;
   x.defined = 1;
   const float p[8][3] = {{0, 0, 0},          {0, .5f, .5f},      {.5f, 0, .5f},      {.5f, .5f, 0},
                          {.25f, .25f, .25f}, {.25f, .75f, .75f}, {.75f, .25f, .75f}, {.75f, .75f, .25f}};

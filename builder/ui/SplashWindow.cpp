@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "platform/TickClock.h"
 #include "platform/ui/Port.h"
@@ -92,7 +93,7 @@ void TSplash::DrawFrame(platform::TPort& port, int frame) {
   port.PenNormal();
   port.BackColor(platform::kWhite);
   port.EraseRect(box);
-  const double turn = 2.0 * 3.14159265358979 * (frame % kCycle) / kCycle;
+  const double turn = 2.0 * std::numbers::pi * (frame % kCycle) / kCycle;
   const double tilt = 0.45;
   struct TBall {
     double h, v, depth;

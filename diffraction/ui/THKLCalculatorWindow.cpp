@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 
 #include "app/UserMessages.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr double kCalculatorDegrees = 180.0 / 3.14159265358979323846;
+constexpr double kCalculatorDegrees = 180.0 / std::numbers::pi;
 
 std::string BracketedIndices(const TVector& v) {
   char text[64];

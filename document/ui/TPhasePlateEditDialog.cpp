@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 
 #include "specimen/TMicroscope.h"
 #include "specimen/TSpecimen.h"
@@ -298,7 +299,7 @@ std::vector<platform::Point> TPhasePlateEditDialog::ArmPolygon(int k) const {
   const double r1 = mWorking->mOuterRadius, r2 = mArmsViewRange * 1.41421356237;
   const double w = mWorking->mArms[0].mWidth;
   const double a1 = std::asin(std::clamp(w / (2 * r1), -1.0, 1.0)), a2 = std::asin(std::clamp(w / (2 * r2), -1.0, 1.0));
-  const double theta = mWorking->mArms[std::size_t(k)].mAngle * 3.14159265358979323846 / 180;
+  const double theta = mWorking->mArms[std::size_t(k)].mAngle * std::numbers::pi / 180;
   auto at = [&](double r, double phi) {
     return platform::Point{c.h + int(std::lround(r * scale * std::cos(phi))),
                            c.v + int(std::lround(-r * scale * std::sin(phi)))};
@@ -327,7 +328,7 @@ void TPhasePlateEditDialog::DrawSpotPattern(const platform::Rect& pane, float ra
   if (mSpecimen == nullptr || !(mSpecimen->mRecipA > 0) || !(mSpecimen->mRecipB > 0)) return;
   platform::TPort& port = PlatformWindow()->Port();
   const double aStar = mSpecimen->mRecipA, bStar = mSpecimen->mRecipB;
-  const double phi = 3.14159265358979323846 / 2 - mSpecimen->mRecipGamma;
+  const double phi = std::numbers::pi / 2 - mSpecimen->mRecipGamma;
   const long na = long(2 * range / aStar), nb = long(2 * range / bStar);
   if (nb == 0) return;
   const platform::Point c = PaneCentre(pane);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ namespace {
 
 using platform::FourChar;
 
-constexpr double kRadiansPerDegreeOfDialog = 3.14159265358979323846 / 180.0;
+constexpr double kRadiansPerDegreeOfDialog = std::numbers::pi / 180.0;
 
 // Reduces a direction to its smallest whole indices when its components are (nearly) whole
 // multiples of one value.

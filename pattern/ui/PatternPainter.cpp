@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "app/ui/ApplicationFunctions.h"
 #include "platform/ui/Port.h"
@@ -17,7 +18,8 @@ void FramePatternArc(platform::TPort& port, const TPatternShape& s) {
   const int steps = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / kArcStepDegrees)));
   const float half = static_cast<float>(s.penWidth) * 0.5f;
   for (int i = 0; i <= steps; ++i) {
-    const float a = (s.startAngle + sweep * static_cast<float>(i) / static_cast<float>(steps)) * 3.14159265f / 180.0f;
+    const float a =
+        (s.startAngle + sweep * static_cast<float>(i) / static_cast<float>(steps)) * std::numbers::pi_v<float> / 180.0f;
     const float r = static_cast<float>(s.radius) - half + 0.5f;
     const auto h = static_cast<std::int32_t>(std::lround(s.x + r * std::sin(a) - half));
     const auto v = static_cast<std::int32_t>(std::lround(s.y - r * std::cos(a) - half));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numbers>
 #include <vector>
 
 #include "platform/ui/OffscreenWorld.h"
@@ -62,7 +63,7 @@ std::vector<Point> ArcPoints(const Rect& r, int start, int extent) {
   const int steps = std::max(2, std::abs(extent) / 3);
   std::vector<Point> points;
   for (int k = 0; k <= steps; ++k) {
-    const double a = (start + static_cast<double>(extent) * k / steps) * M_PI / 180.0;
+    const double a = (start + static_cast<double>(extent) * k / steps) * std::numbers::pi / 180.0;
     points.push_back({static_cast<std::int32_t>(std::lround(cx + rx * std::sin(a))),
                       static_cast<std::int32_t>(std::lround(cy - ry * std::cos(a)))});
   }

@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double kPaneDegree = 3.14159265358979323846 / 180.0;
+constexpr double kPaneDegree = std::numbers::pi / 180.0;
 
 }  // namespace
 

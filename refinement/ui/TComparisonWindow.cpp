@@ -16,13 +16,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 
 using platform::FourChar;
 using platform::QrvsId;
 
 namespace {
 
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
+constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr FRect kEntire{0, 0, 1, 1};
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 using platform::FourChar;
 using platform::QrvsId;
@@ -129,7 +130,7 @@ void TRefinementWindow::DrawExperimentalImage() {
     double w = double(mImage->mWidth), h = double(mImage->mHeight);
     const double gamma = mImage->mGamma;
     if (gamma != 90) {
-      const double g = (gamma > 90 ? 180 - gamma : gamma) * std::acos(-1.0) / 180;
+      const double g = (gamma > 90 ? 180 - gamma : gamma) * std::numbers::pi / 180;
       w = double(numeric::near(float(w + h * std::cos(g))));
       h = double(numeric::near(float(h * std::sin(g))));
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <array>
+#include <numbers>
 #include <vector>
 #include <string>
 #include <random>
@@ -266,7 +267,7 @@ TEST(BuilderBondStrengths, TwelveBondsAtMostAndOneReportLine) {
   s.state.hooks.report = [&](std::string_view t) { reports.emplace_back(t); };
   AddSectionAtom(s.state, 22, 10, 0, 5);
   for (int k = 0; k < 13; ++k) {
-    const float angle = 2 * 3.14159265f * static_cast<float>(k) / 13;
+    const float angle = 2 * std::numbers::pi_v<float> * static_cast<float>(k) / 13;
     AddSectionAtom(s.state, 8, 10 + 2 * std::cos(angle), 2 * std::sin(angle), 5);
   }
   s.state.bondStrengthData[0] = Rule(22, 8, 1, 2.5f, 2, 0.37f);

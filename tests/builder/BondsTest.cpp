@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "builder/Bonds.h"
 #include "builder/StructureReading.h"
@@ -61,7 +62,7 @@ TEST(BuilderBonds, LengthsUseTheCellAnglesAndTheShortestImage) {
   x.atoms = {Atom(29, 0, 0, 0), Atom(29, 0.5f, 0, 0.5f)};
   CreateBonds(x, radii);
   ASSERT_EQ(x.bondList.GetNumberOfBonds(), 1);
-  const double expected = std::sqrt(32 + 32 * std::cos(100 * M_PI / 180)) / 2;
+  const double expected = std::sqrt(32 + 32 * std::cos(100 * std::numbers::pi / 180)) / 2;
   EXPECT_NEAR(x.bondList.GetBond(0)->maxLength, expected, 1e-4);
   EXPECT_NEAR(x.minDistance, expected, 1e-4);
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <unistd.h>
 #include <string>
@@ -386,7 +387,7 @@ TEST(GrainTurns, AFullCircleReturnsTheAngleModulo360) {
   state.interfaceSettings.rotationB = -3;
   platform::Point p0{100, 0};
   for (int k = 1; k <= 72; ++k) {
-    const double t = k * 5.0 * 3.14159265358979323846 / 180;
+    const double t = k * 5.0 * std::numbers::pi / 180;
     const platform::Point q{static_cast<std::int32_t>(std::lround(100 * std::cos(t))),
                             static_cast<std::int32_t>(std::lround(-100 * std::sin(t)))};
     TurnGrain(state, TGrain::kA, GrainTurn(p0, q));

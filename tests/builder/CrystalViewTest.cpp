@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ std::array<float, 3> ViewFrame(const TBuilderState& state, float u, float v, flo
 
 TEST(BuilderCrystalView, PositiveTurnAboutZIsCounterClockwise) {
   TMatrix d(1.0f);
-  SetDisRotMatrix(d, TypeRotAxis::kZAxis, std::asin(1.0f));
+  SetDisRotMatrix(d, TypeRotAxis::kZAxis, std::numbers::pi_v<float> / 2);
   // The row vector x = (1, 0, 0) goes to y.
   EXPECT_NEAR(d.m[0][0], 0, 1e-6);
   EXPECT_NEAR(d.m[0][1], 1, 1e-6);

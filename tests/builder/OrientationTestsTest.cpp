@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "builder/OrientationTests.h"
 #include "builder/TBuilderState.h"
@@ -35,7 +36,7 @@ TEST(OrientationTests, RelationsOfTheTable) {
   EXPECT_FALSE(PossibleOrientationRelationship(cubic, V(0, 0, 1), V(1, 0, 0), cubic, V(0, 0, 1), V(1, 0, 1)));
   // Hexagonal: [1 0 0] and [0 1 0] are 120° apart.
   const Xtal hexagonal = Cell(3, 3, 5, 90, 90, 120);
-  EXPECT_NEAR(AngleBetweenLatticeVectors(hexagonal, V(1, 0, 0), V(0, 1, 0)), 2 * M_PI / 3, 1e-5);
+  EXPECT_NEAR(AngleBetweenLatticeVectors(hexagonal, V(1, 0, 0), V(0, 1, 0)), 2 * std::numbers::pi / 3, 1e-5);
   EXPECT_FALSE(PossibleOrientationRelationship(hexagonal, V(1, 0, 0), V(0, 1, 0), cubic, V(1, 0, 0), V(0, 1, 0)));
   // Monoclinic β and triclinic α enter both lengths and the product.
   const Xtal monoclinic = Cell(5.1f, 6.2f, 7.3f, 90, 103, 90);
@@ -54,7 +55,7 @@ TEST(OrientationTests, RelationsOfTheTable) {
   // [0 1 0] differ from 90° by 0.009 and by 0.011 rad.
   for (const auto& [delta, pass] : {std::pair{0.009, true}, std::pair{0.011, false}}) {
     Xtal turned = cubic;
-    turned.gamma = static_cast<float>(M_PI / 2 + delta);
+    turned.gamma = static_cast<float>(std::numbers::pi / 2 + delta);
     EXPECT_EQ(PossibleOrientationRelationship(cubic, V(1, 0, 0), V(0, 1, 0), turned, V(1, 0, 0), V(0, 1, 0)), pass)
         << delta;
   }

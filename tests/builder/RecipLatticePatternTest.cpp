@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -278,7 +279,7 @@ TEST(BuilderRecipLatticePattern, InPlaneTurns) {
   float sum = 0;
   platform::Point p0{300, 199};
   for (int step = 1; step <= 90; ++step) {
-    const double a = step * 3.14159265358979 / 180;
+    const double a = step * std::numbers::pi / 180;
     const platform::Point p1{200 + static_cast<int>(std::lround(100 * std::cos(a))),
                              199 + static_cast<int>(std::lround(100 * std::sin(a)))};
     sum -= RadToDegree(InPlaneAngle(c, p0, p1));

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 
 #include "builder/StructureReading.h"
@@ -102,7 +103,8 @@ TEST_F(ReadingTest, ADownloadedCifGivesItsSitesAndBFromU) {
   EXPECT_NEAR(RadToDegree(x.gamma), 120.0f, 1e-4f);
   // B = 8π²U: U(Si) = 0.0066 Å² gives 0.5211 Å², U(O) = 0.0130 Å² gives 1.0264 Å².
   for (const AtomRec& a : x.basis)
-    EXPECT_NEAR(a.thermal, (a.atomicNumber == 14 ? 0.0066 : 0.0130) * 8 * M_PI * M_PI, 1e-4) << a.symbol;
+    EXPECT_NEAR(a.thermal, (a.atomicNumber == 14 ? 0.0066 : 0.0130) * 8 * std::numbers::pi * std::numbers::pi, 1e-4)
+        << a.symbol;
   EXPECT_EQ(s.state.Slot(TCrystalId::A).name, "quartz_download.cif");
   // The extension in any case: the same CIF named "Quartz.Cif" reads the same sites.
   const fs::path mixed = mFolder / "Quartz.Cif";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@
 namespace qrvs::builder {
 namespace {
 
-constexpr float kRightAngle = 1.5707963f;
+constexpr float kRightAngle = std::numbers::pi_v<float> / 2;
 
 TVector V(float x, float y, float z) {
   TVector v;

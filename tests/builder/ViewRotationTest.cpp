@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "builder/CrystalView.h"
 #include "builder/ViewRotation.h"
@@ -53,7 +54,7 @@ TEST(BuilderViewRotation, ShiftDragSweepsTheAngleAboutTheCentre) {
   // through whole pixels.
   int hp = 300, vp = 200;
   for (int k = 1; k <= 90; ++k) {
-    const double a = k * 3.14159265358979 / 180;
+    const double a = k * std::numbers::pi / 180;
     const int h = 200 + static_cast<int>(std::lround(100 * std::cos(a)));
     const int v = 200 - static_cast<int>(std::lround(100 * std::sin(a)));
     RotateByDrag(s.state, hp, vp, h, v, 200, 200, true);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <numeric>
 #include <random>
 
@@ -118,7 +119,7 @@ TEST(BuilderZoneAxes, TurnedViewNamesItsZone) {
   x = Cell(4, 4, 4, 90, 90, 90);
   ASSERT_TRUE(s.state.SetCellMatrices(TCrystalId::A));
   OrientAlongZone(s.state, x, V(0, 0, 1));
-  SetDisRotMatrix(s.state, TypeRotAxis::kYAxis, std::asin(1.0f));
+  SetDisRotMatrix(s.state, TypeRotAxis::kYAxis, std::numbers::pi_v<float> / 2);
   RebuildScreenMatrix(s.state, x);
   const TVector z = ViewZone(x.transform);
   EXPECT_EQ(ZoneLabel(z.x, z.y, z.z), "[UVW]: -1 0 0");

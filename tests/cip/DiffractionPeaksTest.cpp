@@ -41,7 +41,7 @@ TPeakList SquareSymmetricSpots(bool withFourFold) {
 TLattice SquareLattice(float gammaDegrees, float vLength) {
   TLattice l;
   l.origin.x = 128, l.origin.y = 128, l.u.x = 20, l.u.y = 0;
-  const float g = gammaDegrees * 3.14159265f / 180;
+  const float g = gammaDegrees * std::numbers::pi_v<float> / 180;
   l.v.x = vLength * std::cos(g), l.v.y = vLength * std::sin(g);
   return l;
 }
@@ -111,10 +111,10 @@ TEST(PhaseResidual, FindsTheOriginOfACentrosymmetricList) {
       if (h != 0 || k != 0) spots.AppendPeak({0, 0, float(50 + 10 * ((h * 7 + k * 3) % 5 + 5)), h, k, 0});
   TDiffractionPeaks list(spots, SquareLattice(90, 20), 1, false);
   ASSERT_EQ(TDiffractionPeaks::kPhaseOriginSteps, 64);
-  const double turn = 2 * 3.14159265358979;
+  const double turn = 2 * std::numbers::pi;
   for (long h = -4; h <= 4; ++h)
     for (long k = -4; k <= 4; ++k) {
-      const double centric = ((h + 2 * k) % 3 == 0) ? 0 : 3.14159265358979;
+      const double centric = ((h + 2 * k) % 3 == 0) ? 0 : std::numbers::pi;
       *list.mReflections->GetImagHK(h, k) = float(std::remainder(centric * (h > 0 || (h == 0 && k > 0) ? 1 : -1) -
                                                                      turn * (h * x0 + k * y0) / 64.0,
                                                                  turn));

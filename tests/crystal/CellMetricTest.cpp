@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "app/TCommander.h"
 #include "app/TObjectInfo.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 double Rad(double degrees) { return degrees * kPi / 180.0; }
 
 // The reciprocal metric G* = G⁻¹ of a cell, in double precision (International Tables for

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct TZoneCell {
 // 1/d² [1/Å²] of (h k l) from the inverse of the metric tensor, in double precision: an
 // independent reference for the keys of the search.
 double InverseSpacingSquared(const TZoneCell& cell, const TVector& g) {
-  const double deg = std::acos(-1.0) / 180;
+  const double deg = std::numbers::pi / 180;
   const double ca = std::cos(cell.alpha * deg), cb = std::cos(cell.beta * deg),
                cg = std::cos(cell.gamma * deg);
   const double m[3][3] = {{double(cell.a) * cell.a, cell.a * cell.b * cg, cell.a * cell.c * cb},

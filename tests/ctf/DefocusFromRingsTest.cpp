@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -219,7 +220,7 @@ TEST(DefocusFromRings, ReportedLogListsPeaksInRadialOrder) {
 // the relativistic wavelength, χ = π λ q² (½ Cs λ² q² + Δf), the spread and divergence as half
 // widths of Gaussians, and an envelope whose exponent reaches 4 cut to 0.
 TEST(DefocusFromRings, TheWindowCurveIsTheDampedTransferFunction) {
-  const double pi = 3.14159265358979323846;
+  const double pi = std::numbers::pi;
   const struct {
     float focus, spread, divergence;
     bool cut;  // an envelope reaches the cut inside the samples

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "CtfTestSupport.h"
 #include "ctf/DefocusFromRings.h"
@@ -87,7 +88,7 @@ TEST(TransferFunction, CurveRangesOfTheOneDimensionalPlot) {
   in.autoRange = true;
   ASSERT_TRUE(ComputeCTFCurve(in, curve));
   const float lambda = static_cast<float>(ElectronWavelength(300));
-  const double gEnd = std::pow(2.0 * std::sqrt(2.0) / (200.0 * lambda * M_PI), 0.5);
+  const double gEnd = std::pow(2.0 * std::sqrt(2.0) / (200.0 * lambda * std::numbers::pi), 0.5);
   EXPECT_LT(curve.range, gEnd);
   EXPECT_GT(curve.range, gEnd - 0.0025);
   EXPECT_GT(curve.temporal[curve.pointCount - 1], std::exp(-4.0f));
@@ -137,7 +138,7 @@ TEST(TransferFunction, MapCentreAndNonLinearEnvelopes) {
   TCTFMapOptions options;
   options.display = CTFMapDisplay::kCosChi;
   ComputeCTFMap(geometry, tf, options, map, linear);
-  EXPECT_NEAR(map[32 * 64 + 32], std::cos(0.5 * M_PI), 1e-6);
+  EXPECT_NEAR(map[32 * 64 + 32], std::cos(0.5 * std::numbers::pi), 1e-6);
   options.display = CTFMapDisplay::kEnvelope;
   ComputeCTFMap(geometry, tf, options, map, linear);
   options.linearEnvelope = false;

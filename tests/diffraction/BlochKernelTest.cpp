@@ -12,6 +12,7 @@
 #include <complex>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -284,7 +285,7 @@ double TwoBeamIntensity(cplx U, double s, double A, double K, double t) {
   for (long j = 0; j < n; ++j) {
     const cplx gamma(r.wr[j], r.wi[j]);
     psi += cplx(z[1 + j * nm].re, z[1 + j * nm].im) * cplx(alpha[j].re, alpha[j].im) *
-           std::exp(cplx(0, -M_PI) * gamma * t / K);
+           std::exp(cplx(0, -std::numbers::pi) * gamma * t / K);
   }
   return std::norm(psi);
 }
@@ -297,13 +298,11 @@ TEST(BlochChain, TwoBeamPendellosung) {
     const double s = -2 * K * sg;                  // diagonal term
     for (double t : {50.0, 180.0, 400.0}) {
       const double root = std::sqrt(sg * sg + 1 / (xi * xi));
-      const double expected =
-          std::pow(std::sin(M_PI * t * root), 2) / (1 + sg * sg * xi * xi);
+      const double expected = std::pow(std::sin(std::numbers::pi * t * root), 2) / (1 + sg * sg * xi * xi);
       EXPECT_NEAR(TwoBeamIntensity(U, s, 0, K, t), expected, 1e-6) << sg << " " << t;
       // A common absorptive diagonal ιA damps both beams by e^(2πAt/K) (A < 0 absorbs).
       const double A = -0.004;
-      EXPECT_NEAR(TwoBeamIntensity(U, s, A, K, t), expected * std::exp(2 * M_PI * A * t / K),
-                  1e-6);
+      EXPECT_NEAR(TwoBeamIntensity(U, s, A, K, t), expected * std::exp(2 * std::numbers::pi * A * t / K), 1e-6);
     }
   }
 }
@@ -389,7 +388,7 @@ TEST(BlochChain, SiliconZeroLayerAgainstTheMatrixExponential) {
       cplx psi = 0;
       for (long j = 0; j < n; ++j)
         psi += cplx(z[g + j * n].re, z[g + j * n].im) * cplx(alpha[j].re, alpha[j].im) *
-               std::exp(cplx(0, -M_PI) * cplx(r.wr[j], r.wi[j]) * t / K);
+               std::exp(cplx(0, -std::numbers::pi) * cplx(r.wr[j], r.wi[j]) * t / K);
       EXPECT_NEAR(std::norm(psi), intensities[g], 1e-6) << "t " << t << " beam " << g;
       total += std::norm(psi);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,7 @@ TEST_F(EDDAnalysis, CellAnglesUpTo94DegreesAreAccepted) {
     messages.clear();
     TArray image(128, 128);
     image = 2.0f;
-    const double g = c.gammaDegrees * 3.14159265358979 / 180;
+    const double g = c.gammaDegrees * std::numbers::pi / 180;
     const float spots[3][2] = {{64, 64}, {84, 64}, {float(64 + 20 * std::cos(g)), float(64 + 20 * std::sin(g))}};
     for (const auto& s : spots) AddGaussianSpot(image, s[0], s[1], 100);
     TEDDAnalysis analysis(std::move(image), "cell");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "crystal/TCrystal.h"
 #include "diffraction/TRecipLattice.h"
@@ -129,7 +130,7 @@ TEST(RecipOrientation, TiltRoundTrip) {
   TVector tilt = lattice.mXDirection;
   float ay = 0, ax = 0;
   lattice.CalculateTiltAngles(tilt, ay, ax);
-  EXPECT_NEAR(ax, -std::atan(lattice.mShortestG * lattice.mWavelength) * 180 / M_PI, 1e-4);
+  EXPECT_NEAR(ax, -std::atan(lattice.mShortestG * lattice.mWavelength) * 180 / std::numbers::pi, 1e-4);
   EXPECT_NEAR(ay, 0, 1e-5);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <sstream>
 
 #include "crystal/TCrystal.h"
@@ -126,7 +127,7 @@ TEST(ReflectionTables, AnglesFollowTheMetric) {
   EXPECT_EQ(ReflectionAngleDegrees(*si.crystal, TVector(1, 0, 0, 0), TVector(-2, 0, 0, 0)), 180);
   // Triclinic: against the reciprocal metric from the real one, in double precision.
   const TDiffractionFixture t = LoadDiffractionFixture("triclinic");
-  const double deg = 3.14159265358979323846 / 180;
+  const double deg = std::numbers::pi / 180;
   const double a = 4.1, b = 5.3, c = 6.2, al = 78 * deg, be = 95.5 * deg, ga = 104.2 * deg;
   const double G[3][3] = {{a * a, a * b * std::cos(ga), a * c * std::cos(be)},
                           {a * b * std::cos(ga), b * b, b * c * std::cos(al)},

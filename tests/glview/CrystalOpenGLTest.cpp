@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <unistd.h>
 
 #include <GL/gl.h>
@@ -244,7 +245,7 @@ TEST_F(CrystalOpenGL, ArrowKeys) {
   window->DoKeyDown(key);
   // A turn of −4 × 0.75° about the view's y axis.
   const float cosine = before.m[0][0] * c.mDisplayRotation.m[0][0] + before.m[0][2] * c.mDisplayRotation.m[0][2];
-  EXPECT_NEAR(cosine, std::cos(3.0 * M_PI / 180), 1e-4);
+  EXPECT_NEAR(cosine, std::cos(3.0 * std::numbers::pi / 180), 1e-4);
   const float size = c.mAtomSizeFactor;
   key.modifiers.shift = true;
   window->DoKeyDown(key);

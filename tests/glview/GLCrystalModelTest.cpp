@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <unistd.h>
 
 #include <cmath>
@@ -250,8 +251,8 @@ TEST_F(GLCrystalModel, BadRecordsAreRefused) {
 
 TEST_F(GLCrystalModel, CellEdgesAndFaceImages) {
   TGLCrystal cube(4, 4, 4, {ModelAtom(29, 0, 0, 0)});
-  EXPECT_NEAR(cube.mAlpha * 180 / M_PI, 90, 1e-4);
-  EXPECT_NEAR(cube.mGamma * 180 / M_PI, 90, 1e-4);
+  EXPECT_NEAR(cube.mAlpha * 180 / std::numbers::pi, 90, 1e-4);
+  EXPECT_NEAR(cube.mGamma * 180 / std::numbers::pi, 90, 1e-4);
   EXPECT_EQ(cube.mSpaceGroup, 1);
   EXPECT_EQ(cube.mNumScreenAtoms, 1);  // no face images from cell edges
   EXPECT_NEAR(1 / cube.mAngstromPerPixel, 72, 1e-3);  // min(640, 480) · 0.6 / 4
@@ -313,7 +314,7 @@ TEST_F(GLCrystalModel, CifExportReadsBack) {
   ASSERT_TRUE(read) << (mMessages.empty() ? "" : mMessages.back());
   EXPECT_NEAR(read->mA, 4.913, 1e-4);
   EXPECT_NEAR(read->mC, 5.405, 1e-4);
-  EXPECT_NEAR(read->mGamma * 180 / M_PI, 120, 1e-3);
+  EXPECT_NEAR(read->mGamma * 180 / std::numbers::pi, 120, 1e-3);
   EXPECT_EQ(read->mSpaceGroup, 154);
   ASSERT_EQ(read->mNumBasisAtoms, 2);
   EXPECT_NEAR(read->mBasisAtoms[0].debyeWaller, 0.5, 0.001);  // U 0.006333 Å² · 8π²

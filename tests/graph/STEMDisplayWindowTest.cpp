@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(STEMDisplay, GaussianProbeHasItsWidthAndKeepsTheTotal) {
   for (long i = 0; i < 64 * 64; ++i) total += mWindow->STEMImage()->Pixels()[i];
   EXPECT_NEAR(total, 1.0, 1e-4);
   // The peak of a normalised Gaussian of that width: 4 ln2 / (π s²) per unit area.
-  EXPECT_NEAR(peak, 4 * std::log(2.0) / (std::acos(-1.0) * 64), 1e-4);
+  EXPECT_NEAR(peak, 4 * std::log(2.0) / (std::numbers::pi * 64), 1e-4);
 }
 
 TEST_F(STEMDisplay, TilingWithinLimits) {

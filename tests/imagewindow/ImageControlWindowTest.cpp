@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include <unistd.h>
@@ -63,7 +64,7 @@ TEST_F(ImageControl, ShowsTheFrontImageAndFollowsTheSliders) {
 
   mControl->SetControlValue(6, 60);
   mControl->HandleCommand(FourChar("cont"));
-  EXPECT_NEAR(image->mContrast, std::tan(60 * 3.14159265f / 180), 1e-5);
+  EXPECT_NEAR(image->mContrast, std::tan(60 * std::numbers::pi_v<float> / 180), 1e-5);
   mControl->SetControlValue(6, 45);
   mControl->HandleCommand(FourChar("cont"));
   mControl->HandleCommand(FourChar("nvrt"));

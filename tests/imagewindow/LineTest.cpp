@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -20,8 +21,11 @@ TEST(Line, AngleIsTheSameForALineAndItsReverse) {
     float x1, y1, x2, y2, angle;
   };
   // y grows downward: a line rising to the right on the screen has a positive angle.
-  const Case cases[] = {{0, 5, 10, 5, 0}, {3, 0, 3, 10, 90}, {0, 10, 10, 0, 45}, {0, 0, 10, 10, -45},
-                        {0, 0, 10, -5, static_cast<float>(std::atan2(5.0, 10.0) * 180 / 3.141592653589793)}};
+  const Case cases[] = {{0, 5, 10, 5, 0},
+                        {3, 0, 3, 10, 90},
+                        {0, 10, 10, 0, 45},
+                        {0, 0, 10, 10, -45},
+                        {0, 0, 10, -5, static_cast<float>(std::atan2(5.0, 10.0) * 180 / std::numbers::pi)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.angle);
     TLine forward(c.x1, c.y1, c.x2, c.y2, nullptr, nullptr);

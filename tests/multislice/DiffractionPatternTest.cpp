@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <tuple>
 
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr long kNX = 512, kNY = 256;
-constexpr double kDPPi = 3.14159265358979323846;
+constexpr double kDPPi = std::numbers::pi;
 
 // The wave 1 + 0.3 cos(2π(3x/nx + 2y/ny) + 0.7) + 0.1 cos(2π(−5x/nx + 1y/ny) − 2.1): its
 // unnormalised transform holds N at 000 and N·A/2·e^{±iφ} at ±(h, k).

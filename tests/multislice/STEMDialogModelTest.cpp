@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "diffraction/CBEDRecord.h"
@@ -55,7 +56,7 @@ TEST(STEMDialogModel, AcceptedEntriesAndArrowSteps) {
 TEST(STEMDialogModel, ScanFractionsAndLineClippingOnAnObliqueCell) {
   // γ = 120°: t = tan 30°, the cell leans right; left edge at row y: y t, right edge 100 − (50 − y) t.
   const TProjectedCell cell(0, 0, 100, 50, 120);
-  ASSERT_NEAR(cell.t, std::tan(30 * std::acos(-1.0) / 180), 1e-12);
+  ASSERT_NEAR(cell.t, std::tan(30 * std::numbers::pi / 180), 1e-12);
   // An area sticking out on the left and below: cut to the cell.
   const TScanFractions f = ScanAreaFractions(cell, -10, 10, 60, 70);
   EXPECT_NEAR(f.top, 0.2, 1e-6);
@@ -96,7 +97,7 @@ TEST(CBEDDialogModel, TiltAnglesRoundTripAndTheWeissZoneLaw) {
   }
   // θ2 tilts along g1 by tan θ2 / λ.
   const TVector along = CalculateTiltDirection(frame, 0, 1);
-  EXPECT_NEAR(length(along), std::tan(std::acos(-1.0) / 180) / ElectronWavelength(200), 1e-4);
+  EXPECT_NEAR(length(along), std::tan(std::numbers::pi / 180) / ElectronWavelength(200), 1e-4);
 
   TVector refused(0.502f, -0.5f, 0, 0);  // h u + k v + l w = 0.002
   EXPECT_FALSE(AcceptTypedLaueCentre(refused, TVector(1, 1, 1, 0), length));

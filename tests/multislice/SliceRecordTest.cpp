@@ -7,6 +7,7 @@
 #include <complex>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "numeric/TArray.h"
@@ -122,7 +123,8 @@ TEST(SliceRecords, StoredAmplitudesFollowTheSliceCount) {
   TSimulation sim(s, MicroscopeAt(200), folder / "amp.at");
   TArray v(sim.mNx, sim.mNy, kRealArray);
   for (long y = 0; y < sim.mNy; ++y)
-    for (long x = 0; x < sim.mNx; ++x) *v.GetRealHK(x, y) = float(4 * std::cos(2 * std::acos(-1.0) * double(x) / double(sim.mNx)));
+    for (long x = 0; x < sim.mNx; ++x)
+      *v.GetRealHK(x, y) = float(4 * std::cos(2 * std::numbers::pi * double(x) / double(sim.mNx)));
   ASSERT_TRUE(sim.StorePotential(&v));
   for (float end : {10.0f, 16.0f}) {  // 5 slices, then 8 after a change of thickness
     sim.ChangeThickness(TVector(end, end, 0, 0));
@@ -164,7 +166,7 @@ TEST(SliceRecords, BandLimitOfExitWavesShownInRealSpace) {
   TArray w(sim.mNx, sim.mNy, kComplexArray);
   for (long x = 0; x < sim.mNx; ++x)
     for (long y = 0; y < sim.mNy; ++y)
-      *w.GetRealHK(x, y) = float(1 + 0.3 * std::cos(2 * std::acos(-1.0) * 10 * double(x) / double(sim.mNx)));
+      *w.GetRealHK(x, y) = float(1 + 0.3 * std::cos(2 * std::numbers::pi * 10 * double(x) / double(sim.mNx)));
   ASSERT_TRUE(sim.StoreExitWaveFunction(&w));
   const auto load = [&] { return sim.ImageLoadExitWaveFunction(0, DisplayObjectType::kDisplayExitWaveComplex, DataSpace::kRealSpace); };
   gExitWFResolutionLimited = true;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "image/TMRCFileHeader.h"
@@ -66,7 +67,7 @@ TEST(TiltSeries, AnAtomAboveTheCentreMovesAlongXWithTheTilt) {
   const double pixel = 8.0 / double(sim.mNx);
   const long centre = PeakColumn(*result.images[0]);
   for (int t = 1; t < 3; ++t) {
-    const double shift = 2 * std::sin(30.0 * t * std::acos(-1.0) / 180);
+    const double shift = 2 * std::sin(30.0 * t * std::numbers::pi / 180);
     EXPECT_NEAR(double(PeakColumn(*result.images[std::size_t(t)]) - centre) * pixel, shift, pixel) << t;
   }
   // The simulation's own layer is untilted afterwards.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(CellMetric, SiliconInterplanarSpacing) {
   const float h111[3] = {1, 1, 1}, h220[3] = {2, 2, 0}, h11m1[3] = {1, 1, -1};
   EXPECT_NEAR(1.0 / m.Length(LatticeSpace::kReciprocal, h111), 3.1356, 5e-5);
   EXPECT_NEAR(1.0 / m.Length(LatticeSpace::kReciprocal, h220), 1.92015, 1e-5);
-  EXPECT_NEAR(std::acos(m.Cosine(LatticeSpace::kReciprocal, h111, h11m1)) * 180 / M_PI, 70.5288, 1e-3);
+  EXPECT_NEAR(std::acos(m.Cosine(LatticeSpace::kReciprocal, h111, h11m1)) * 180 / std::numbers::pi, 70.5288, 1e-3);
 }
 
 TEST(CellMetric, HexagonalCell) {

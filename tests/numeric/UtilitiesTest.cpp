@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace {
@@ -61,10 +62,10 @@ TEST(RoundingTest, PowersOfTwo) {
 }
 
 TEST(RoundingTest, AngleConversions) {
-  EXPECT_EQ(DegreeToRad(180.0f), std::asin(1.0f) * 2);
-  EXPECT_EQ(DegreeToRad(180.0), std::asin(1.0) * 2);
+  EXPECT_EQ(DegreeToRad(180.0f), std::numbers::pi_v<float>);
+  EXPECT_EQ(DegreeToRad(180.0), std::numbers::pi);
   EXPECT_FLOAT_EQ(RadToDegree(DegreeToRad(37.5f)), 37.5f);
-  double d = M_PI / 4;
+  double d = std::numbers::pi / 4;
   RadToDegree(&d);
   EXPECT_DOUBLE_EQ(d, 45.0);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -233,14 +234,15 @@ namespace {
 
 TEST(AngularProjection, StripesSumHighestAlongTheirDirection) {
   for (const double degrees : {-60.0, -30.0, 0.0, 20.0, 45.0, 90.0}) {
-    const double a = degrees * 3.14159265358979 / 180;
+    const double a = degrees * std::numbers::pi / 180;
     TImage image(96, 64);
     for (long y = 0; y < 64; ++y)
       for (long x = 0; x < 96; ++x) {
         // Zero-mean stripes with crests along lines at the angle, one through the first pixel
         // (which wraps round), so that no direction gains by holding more pixels.
         const double yy = y < 32 ? double(y) : double(y - 64);
-        image.Pixels()[x + 96 * y] = static_cast<float>(std::cos(2 * 3.14159265358979 * (-double(x) * std::sin(a) + yy * std::cos(a)) / 7));
+        image.Pixels()[x + 96 * y] =
+            static_cast<float>(std::cos(2 * std::numbers::pi * (-double(x) * std::sin(a) + yy * std::cos(a)) / 7));
       }
     image.mData->ResetStatistics();
     const TAngularProjection p = TestAngularProjection(image);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <set>
 #include <string>
 #include <utility>
@@ -227,7 +228,8 @@ TEST_F(SpotSearch, IntegratedIntensitiesScaleWithTheSpots) {
   const float v2 = FindMotifSpotWithLevel(image, x2, y2, *shape, mask, 0.75f, level, criteria);
   EXPECT_NEAR(v1 / v2, 2.5, 0.01);
   // Σ G over the plane is 2πσ²; the unit-length shape sums to ΣG/|G| with |G|² = πσ².
-  EXPECT_NEAR(v1, 100 * std::sqrt(3.14159265f) * kSpotSigma, 0.02 * 100 * std::sqrt(3.14159265f) * kSpotSigma);
+  EXPECT_NEAR(v1, 100 * std::sqrt(std::numbers::pi_v<float>) * kSpotSigma,
+              0.02 * 100 * std::sqrt(std::numbers::pi_v<float>) * kSpotSigma);
 }
 
 TEST(PeakBackground, RobustPlaneIgnoresTheSpotAndSaturationRefusesTheCut) {

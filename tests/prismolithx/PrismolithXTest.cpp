@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
@@ -529,7 +530,7 @@ TEST_F(PrismolithX, QuitQuestionsStopAtTheFirstCancelOrUnsavedSave) {
       TCrystalSlot& slot = state.Slot(id);
       slot.xtal.defined = 1;
       slot.xtal.a = slot.xtal.b = slot.xtal.c = 4;
-      slot.xtal.alpha = slot.xtal.beta = slot.xtal.gamma = float(M_PI / 2);
+      slot.xtal.alpha = slot.xtal.beta = slot.xtal.gamma = float(std::numbers::pi / 2);
       slot.xtal.basis = {Atom(14, 0, 0, 0)};
       slot.xtal.atoms = slot.xtal.basis;
       slot.xtal.symopText = {"x,y,z"};
@@ -874,7 +875,8 @@ TEST_F(PrismolithX, DrawMiscAndBondMenusReachTheCrystalView) {
   // An arrow key on the canvas turns the view: 0.25° about y.
   const TMatrix before = state.geometry.displayRot;
   Key(*app->Canvas()->PlatformWindow(), 29);
-  EXPECT_NEAR(std::asin(std::fabs(state.geometry.displayRot.m[0][2] - before.m[0][2])), 0.25 * M_PI / 180, 1e-4);
+  EXPECT_NEAR(std::asin(std::fabs(state.geometry.displayRot.m[0][2] - before.m[0][2])), 0.25 * std::numbers::pi / 180,
+              1e-4);
   EXPECT_TRUE(CanvasShowsItsPicture(*app));
 
   // Draw ▸ Make Movie: 60 frames of the drawing area, the layer bar left out; recorded from a

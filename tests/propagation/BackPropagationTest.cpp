@@ -24,6 +24,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <random>
 #include <set>
 #include <string>
@@ -151,7 +152,7 @@ TEST(BackPropagation, SectionsOfAnOpenedWaveMatchNumpy) {
     worstModulus = std::max(worstModulus, double(std::fabs(v.mModulus->mData->mData[i] - modulus[i])));
     // Phases near ±π may wrap; compare on the circle, where the modulus is not tiny.
     if (modulus[i] > 1e-3f) {
-      const double d = std::remainder(double(v.mPhase->mData->mData[i]) - phase[i], 2 * M_PI);
+      const double d = std::remainder(double(v.mPhase->mData->mData[i]) - phase[i], 2 * std::numbers::pi);
       worstPhase = std::max(worstPhase, std::fabs(d));
     }
     low = std::min(low, modulus[i]);

@@ -14,6 +14,7 @@
 #include <complex>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -22,7 +23,7 @@
 namespace {
 
 using cf = std::complex<float>;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 TColumnFitSettings Quiet() {
   TColumnFitSettings s;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,8 @@ TEST(MaximumEntropyRuns, WeakPhaseRunPredictsMeanOne) {
   data.mCalibrationUnit = CalibrationUnit::kAngstrom;
   for (long y = 0; y < 32; ++y)
     for (long x = 0; x < 32; ++x)
-      data.Pixels()[x + y * 32] = 5 + 0.3f * float(std::cos(2 * M_PI * 5 * x / 32.0) * std::sin(2 * M_PI * 3 * y / 32.0));
+      data.Pixels()[x + y * 32] = 5 + 0.3f * float(std::cos(2 * std::numbers::pi * 5 * x / 32.0) *
+                                                   std::sin(2 * std::numbers::pi * 3 * y / 32.0));
   WPO_MEMRecord r;
   r.noiseSource = MEMNoiseSource::kPercentage;
   r.iterations = 3;

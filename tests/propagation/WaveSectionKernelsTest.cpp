@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -37,7 +38,7 @@ TEST(WaveSectionKernels, ArctangentIsWithinFloatRoundingOfTheExactOne) {
     EXPECT_EQ(std::signbit(got), std::signbit(exact)) << c[0] << ", " << c[1];
   }
   EXPECT_EQ(PolynomialAtan2(0, 0), 0.0f);
-  EXPECT_EQ(PolynomialAtan2(-0.0f, -0.0f), -float(M_PI));
+  EXPECT_EQ(PolynomialAtan2(-0.0f, -0.0f), -float(std::numbers::pi));
   std::uint32_t state = 7;
   double worst = 0;
   for (int k = 0; k < 200000; ++k) {

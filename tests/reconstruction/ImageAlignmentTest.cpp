@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <complex>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 #include <filesystem>
@@ -98,7 +99,7 @@ TEST(ImageAlignment, PhaseCorrelationMapFollowsItsDefinition) {
                                   static_cast<float>(kLambda));
   ASSERT_NE(map, nullptr);
   using C = std::complex<double>;
-  const double pi = std::acos(-1.0);
+  const double pi = std::numbers::pi;
   const auto signedIndex = [](long i, long n) { return i <= n / 2 ? i : i - n; };
   const auto dft = [&](const TImage& image) {
     std::vector<C> f(w * h);

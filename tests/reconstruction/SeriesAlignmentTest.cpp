@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +33,7 @@ double Texture(long x, long y) {
 TImage Drifted(long w, long h, long dx, long dy) {
   TImage image(w, h);
   float* p = image.Pixels();
-  const double k = 2 * std::acos(-1.0) / static_cast<double>(w);
+  const double k = 2 * std::numbers::pi / static_cast<double>(w);
   for (long y = 0; y < h; ++y)
     for (long x = 0; x < w; ++x) {
       const long u = ((x - dx) % w + w) % w, v = ((y - dy) % h + h) % h;

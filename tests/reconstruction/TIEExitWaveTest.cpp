@@ -20,6 +20,7 @@
 #include <complex>
 #include <cstring>
 #include <fstream>
+#include <numbers>
 
 namespace tie_exit_wave_test {
 
@@ -131,7 +132,7 @@ TEST_F(TIEExitWaveTest, EqualFociGiveThePhaseOfTheFilteredMean) {
   filtered.IFFT(true, true);
   for (long i = 0; i < 4096; i += 13) {
     ASSERT_NEAR(std::abs(At(waves[0], i)), 1.0, 1e-5);
-    ASSERT_NEAR(std::remainder(std::arg(At(waves[0], i)) - std::arg(At(filtered, i)), 2 * M_PI), 0, 1e-4);
+    ASSERT_NEAR(std::remainder(std::arg(At(waves[0], i)) - std::arg(At(filtered, i)), 2 * std::numbers::pi), 0, 1e-4);
   }
 }
 
@@ -254,7 +255,7 @@ TEST_F(TIEExitWaveTest, NonLinearAmplitude) {
   flat = 0.1f;
   TArray w2(wave);
   CalculateNonLinearAmplitude(1, 1, 1, flat, measured, w2);
-  const double term = M_PI * M_PI * std::pow(0.01 * 0.8 * std::cos(0.3), 2);
+  const double term = std::numbers::pi * std::numbers::pi * std::pow(0.01 * 0.8 * std::cos(0.3), 2);
   EXPECT_NEAR(std::abs(At(w2, 3)), std::sqrt(measured.mData[3] * measured.mData[3] - term), 1e-6);
   // n = 1 with a large k: the term exceeds the intensity and the modulus is floored at 0.
   TArray w1(wave);
@@ -324,7 +325,7 @@ TEST_F(TIEExitWaveTest, RunShowsTheExitWave) {
   const TImage& ctf = *shown[6];
   EXPECT_FALSE(ctf.mIsComplex);
   EXPECT_FLOAT_EQ(ctf.Pixels()[0], 0.0f);
-  EXPECT_NEAR(ctf.Pixels()[1], std::sin(M_PI * ElectronWavelength(300) * 100 / 1024), 1e-6);
+  EXPECT_NEAR(ctf.Pixels()[1], std::sin(std::numbers::pi * ElectronWavelength(300) * 100 / 1024), 1e-6);
   EXPECT_NEAR(shown[4]->Pixels()[1], -ctf.Pixels()[1], 1e-6);
 
   // No sweeps: the starting waves and no exit wave.

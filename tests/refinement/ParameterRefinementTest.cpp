@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "image/ImageMatching.h"
 #include "image/TImage.h"
@@ -126,8 +127,8 @@ TEST_F(ParameterRefinement, TiltCentreFollowsTheBeamGeometry) {
   // of the reciprocal edges.
   double h, k;
   TiltCentreOf(s, lambda, 20, 30, h, k);
-  EXPECT_NEAR(h, s.a * std::sin(0.02) * std::cos(M_PI / 6) / lambda, 1e-9);
-  EXPECT_NEAR(k, s.b * std::sin(0.02) * std::sin(M_PI / 6) / lambda, 1e-6);
+  EXPECT_NEAR(h, s.a * std::sin(0.02) * std::cos(std::numbers::pi / 6) / lambda, 1e-9);
+  EXPECT_NEAR(k, s.b * std::sin(0.02) * std::sin(std::numbers::pi / 6) / lambda, 1e-6);
   double mrad, degrees;
   TiltOfCentre(s, lambda, h, k, mrad, degrees);
   EXPECT_NEAR(mrad, 20, 1e-6);

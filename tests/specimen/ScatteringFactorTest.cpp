@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "app/UserMessages.h"
@@ -131,7 +132,7 @@ TEST(LenzAbsorption, CrossSectionIsTheIntegralOfTheDifferentialOne) {
     for (double theta = step / 2; theta < 0.5; theta += step * (1 + theta / 1e-5)) {
       const double width = step * (1 + theta / 1e-5);
       const double f = InelasticAbsorptionLenzModel(static_cast<float>(theta / lambda), z, 0, kV, lambda);
-      integral += 2 * std::acos(-1.0) * theta * f * f * width;
+      integral += 2 * std::numbers::pi * theta * f * f * width;
     }
     EXPECT_NEAR(integral / InelasticCrossSectionLenzModel(z, kV), 1.0, 0.01) << z << " " << kV;
   }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ TDiffractionPeaks FixedList(double ux, double uy, double vx, double vy) {
   TDiffractionPeaks list(spots, lattice, 0.01f, false);
   for (long h = -12; h <= 12; ++h)
     for (long k = -12; k <= 12; ++k)
-      if (float* a = list.mReflections->GetRealHK(h, k)) a[1] = 6.2831853f * next() - 3.14159265f;
+      if (float* a = list.mReflections->GetRealHK(h, k))
+        a[1] = 2 * std::numbers::pi_v<float> * next() - std::numbers::pi_v<float>;
   return list;
 }
 

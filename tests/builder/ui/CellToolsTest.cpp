@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -274,7 +275,7 @@ TEST_F(CellTools, GrainDraggedRoundThePivot) {
   auto circle = [&](int steps, double degrees) {
     std::vector<platform::Point> path;
     for (int k = 1; k <= steps; ++k) {
-      const double t = a0 + degrees * 3.14159265358979323846 / 180 * k / steps;
+      const double t = a0 + degrees * std::numbers::pi / 180 * k / steps;
       path.push_back({pivot.h + static_cast<std::int32_t>(std::lround(r * std::cos(t))),
                       pivot.v - static_cast<std::int32_t>(std::lround(r * std::sin(t)))});
     }
@@ -300,7 +301,7 @@ TEST_F(CellTools, GrainDraggedRoundThePivot) {
   const double expected = std::atan2(-(quarter.back().v - pivot.v), quarter.back().h - pivot.h) - a0;
   const float angleBefore = state().interfaceSettings.rotationA;
   Drag(start, quarter);
-  EXPECT_NEAR(state().interfaceSettings.rotationA - angleBefore, expected * 180 / 3.14159265358979323846, 1e-2);
+  EXPECT_NEAR(state().interfaceSettings.rotationA - angleBefore, expected * 180 / std::numbers::pi, 1e-2);
   EXPECT_EQ(state().interfaceSettings.rotationB, startB);
   EXPECT_EQ(state().view.currentView, TViewKind::kInterface);
   EXPECT_NE(places(14), siBefore);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ protected:
   Xtal& Define(int group, float a, std::vector<AtomRec> basis) {
     Xtal& x = state.Slot(TCrystalId::C).xtal;
     x.a = x.b = x.c = a;
-    x.alpha = x.beta = x.gamma = static_cast<float>(M_PI / 2);
+    x.alpha = x.beta = x.gamma = static_cast<float>(std::numbers::pi / 2);
     x.defined = 1;
     x.spaceGroup = static_cast<std::int16_t>(group);
     EXPECT_TRUE(AssembleSpacegroup(state, x, group));

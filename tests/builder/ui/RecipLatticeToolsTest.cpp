@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@
 namespace qrvs::builder::test {
 namespace {
 
-constexpr double kPi = 3.14159265358979;
+constexpr double kPi = std::numbers::pi;
 
 const Reflection& Record(const TBuilderState& state, TCrystalId id, int h, int k, int l) {
   const Reflection* r = state.Slot(id).xtal.recipLattice->Find(h, k, l);

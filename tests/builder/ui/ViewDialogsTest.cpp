@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -311,7 +312,7 @@ TEST_F(BuilderMovie, SiliconSessionFromDialogToMovie) {
     if (frame == 5) platform::PostMouseDown(f.window.Window(), {10, 10}), platform::PostMouseUp(f.window.Window(), {10, 10});
   });
   const TMatrix turned = f.state.geometry.displayRot;
-  EXPECT_NEAR(std::asin(std::fabs(turned.m[0][2])), 10 * std::acos(-1.0) / 180, 0.01);  // −10° about y in all
+  EXPECT_NEAR(std::asin(std::fabs(turned.m[0][2])), 10 * std::numbers::pi / 180, 0.01);  // −10° about y in all
   ASSERT_TRUE(DoMakeMovie(f.state, f.window));
   EXPECT_EQ(asked, (std::vector<std::string>{"143", "148", "save panel"}));
   ExpectMatrixNear(f.state.geometry.displayRot, turned, 1e-4);

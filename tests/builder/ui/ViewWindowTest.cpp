@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <set>
 #include <string>
 #include <utility>
@@ -99,7 +100,7 @@ TEST(BuilderViewWindow, KeysAndDragsTurnTheView) {
   TViewFixture f("Si.at");
   ViewCrystalInWindow(f.state, f.window, {0, 0, 1});
   platform::TPlatformWindow& w = f.window.Window();
-  const float degree = std::asin(1.0f) / 90;
+  const float degree = std::numbers::pi_v<float> / 2 / 90;
   struct Case {
     const char* name;
     std::function<void()> post;
@@ -119,7 +120,7 @@ TEST(BuilderViewWindow, KeysAndDragsTurnTheView) {
          // picture follows, a positive turn about z.
          std::vector<platform::Point> path;
          for (int k = 0; k <= 10; ++k) {
-           const double a = k * 9 * std::acos(-1.0) / 180;
+           const double a = k * 9 * std::numbers::pi / 180;
            path.push_back({200 + static_cast<int>(std::lround(120 * std::cos(a))),
                            200 - static_cast<int>(std::lround(120 * std::sin(a)))});
          }
@@ -161,7 +162,7 @@ TEST(BuilderViewWindow, ClickEndsTheAnimationAndItsPendingClicksAreDropped) {
   platform::DeliverPostedEvents();
   EXPECT_EQ(toolClicks, 0);
   TMatrix expected(1.0f);
-  SetDisRotMatrix(expected, TypeRotAxis::kYAxis, -3 * std::asin(1.0f) / 90);
+  SetDisRotMatrix(expected, TypeRotAxis::kYAxis, -3 * (std::numbers::pi_v<float> / 2) / 90);
   ExpectMatrixNear(f.state.geometry.displayRot, expected, 1e-5);
   // Afterwards clicks reach the tool again.
   platform::AdvanceTicks(60);

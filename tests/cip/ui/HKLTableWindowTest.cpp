@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <sstream>
 
 #include "app/UserMessages.h"
@@ -68,7 +69,7 @@ TEST(CrystalDiffractionDataTableWindow, SavesItsRowsAndSaysWhenItCannot) {
   TLattice l;
   l.origin.x = l.origin.y = 128, l.u.x = 12.5f, l.v.y = 12.5f;
   TDiffractionPeaks list(spots, l, 0.01f, false);
-  *list.mReflections->GetImagHK(1, 0) = float(-12 * 3.14159265358979 / 180);
+  *list.mReflections->GetImagHK(1, 0) = float(-12 * std::numbers::pi / 180);
   TCrystalDiffractionDataTable table("Image Fourier components [p1]", list, PlaneGroup::kP1);
   EXPECT_EQ(table.CellText({1, 1}), "[  1,  0]");
   const auto file = std::filesystem::temp_directory_path() / "crystal_table_window_test.txt";

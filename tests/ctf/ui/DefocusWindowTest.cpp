@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 
 #include "ctf/FocusSettings.h"
 #include "ctf/ui/CDefocusWindow.h"
@@ -225,7 +226,9 @@ TEST_F(DefocusWindows, CurveDragKeepsThePhaseUnderThePointer) {
   EXPECT_NE(after.focus, before.focus);
   // χ at the pointer's frequency is what it was at the press.
   const float lambda = static_cast<float>(ElectronWavelength(before.voltage)), cs = 1e7f * before.csMm;
-  auto chi = [&](float df, float q) { return M_PI * lambda * q * q * (df + 0.5 * cs * lambda * lambda * q * q); };
+  auto chi = [&](float df, float q) {
+    return std::numbers::pi * lambda * q * q * (df + 0.5 * cs * lambda * lambda * q * q);
+  };
   EXPECT_NEAR(chi(after.focus, d->PlotQ(x1)), chi(before.focus, d->PlotQ(x0)), 1e-3);
   // The rings stay: in curve mode only the curve follows.
   EXPECT_FLOAT_EQ(d->Rings()[0].Focus(), before.focus);

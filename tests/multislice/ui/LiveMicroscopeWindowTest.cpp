@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <utility>
 
 #include "app/TObjectInfo.h"
@@ -102,7 +103,7 @@ TEST(LiveMicroscopeWindow, MapFollowsTheBoundImagesLens) {
   auto expected = [&](long r, long c) {
     const TSimulationMicroscope& m = image->LiveSimulation()->mMicroscope;
     const double dg = 2.4 / 128, gx = (c - 64) * dg, gy = (64 - r) * dg, g2 = gx * gx + gy * gy, g = std::sqrt(g2);
-    const double l = m.wavelength, pi = M_PI;
+    const double l = m.wavelength, pi = std::numbers::pi;
     const double chi = pi * l * m.focusStart * g2 + 0.5 * pi * m.aberrations.csA * l * l * l * g2 * g2;
     const double et = std::exp(-0.5 * pi * pi * l * l * m.focusSpread * m.focusSpread * g2 * g2);
     const double b = m.focusStart * g + m.aberrations.csA * l * l * g * g2;
@@ -212,7 +213,8 @@ double BeamModulus(const TArray& wave, long h, long k) {
   double re = 0, im = 0;
   for (long y = 0; y < wave.mHeight; ++y)
     for (long x = 0; x < wave.mWidth; ++x) {
-      const double a = 2 * M_PI * (double(h * x) / double(wave.mWidth) + double(k * y) / double(wave.mHeight));
+      const double a =
+          2 * std::numbers::pi * (double(h * x) / double(wave.mWidth) + double(k * y) / double(wave.mHeight));
       const std::size_t i = std::size_t(2 * (y * wave.mWidth + x));
       const double pr = wave.mData[i], pi = wave.mData[i + 1];
       re += pr * std::cos(a) + pi * std::sin(a);

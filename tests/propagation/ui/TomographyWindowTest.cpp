@@ -42,6 +42,7 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -566,7 +567,7 @@ TEST(TomographyWindow, ImageControlPaletteSlidersReachTheStrips) {
     ASSERT_EQ(control->Image(), v.mModulus->Section());
     control->SetControlValue(6, 30 * run);  // the contrast slider: a slope of 30° or 60°
     control->HandleCommand(FourChar("cont"));
-    const float slope = std::tan(float(30 * run) * float(M_PI) / 180.0f);
+    const float slope = std::tan(float(30 * run) * float(std::numbers::pi) / 180.0f);
     EXPECT_NEAR(v.mModulus->Section()->mContrast, slope, 1e-5);
     EXPECT_NEAR(v.mModulusStrip->mContrast, slope, 1e-5);
     EXPECT_NEAR(v.mPhaseStrip->mContrast, slope, 1e-5);

@@ -35,6 +35,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <unistd.h>
 
 namespace {
@@ -48,7 +49,8 @@ TImage Moved(long dx, long dy) {
     std::uint32_t h = static_cast<std::uint32_t>(u) * 0x9E3779B1u ^ static_cast<std::uint32_t>(v) * 0x85EBCA77u;
     h ^= h >> 16;
     h *= 0x7FEB352Du;
-    return static_cast<float>(h >> 20) / 256.0f + static_cast<float>(std::cos(2 * 3.14159265358979 * 3 * static_cast<double>(u) / 64));
+    return static_cast<float>(h >> 20) / 256.0f +
+           static_cast<float>(std::cos(2 * std::numbers::pi * 3 * static_cast<double>(u) / 64));
   });
 }
 
