@@ -41,7 +41,7 @@ std::complex<double> WaveSum(double a, long u, long n, int sign) {
 // separable plane wave with fractional frequencies, forward and inverse, on blocks aligned as
 // FFTW's own and on blocks 8 bytes off (which need plans of their own), in place and from one
 // block into another (whose input stays as it was).
-TEST(FftPlanTest, OddAndPrimeShapesMatchTheClosedForm) {
+TEST(FftPlanShapes, OddAndPrimeShapesMatchTheClosedForm) {
   const FftShape shapes[] = {{1009, 1, 1}, {1, 257, 1}, {127, 131, 1}, {97, 2, 1},
                              {243, 5, 1},  {7, 11, 13}, {16, 9, 5},   {5, 1, 3}};
   const double frequency[3] = {1.37, -2.61, 0.43};  // along width, height, depth
@@ -126,7 +126,7 @@ std::vector<float> RunJob(const Job& job, const std::vector<std::complex<float>>
 // Results do not depend on the number of threads: transforms of several shapes (powers of two
 // and not, one row, one column) run at once from many threads, their plans made while the
 // others wait or execute, equal the single-threaded results bit for bit.
-TEST(FftPlanTest, ConcurrentTransformsEqualSingleThreadedOnesBitForBit) {
+TEST(FftPlanThreads, ConcurrentTransformsEqualSingleThreadedOnesBitForBit) {
   const Job jobs[] = {{500, 500, false, false}, {720, 576, false, false}, {1, 1000, true, false},
                       {1000, 1, false, false},  {720, 576, true, false},  {500, 500, true, false},
                       {256, 256, false, false}, {256, 256, true, false},  {499, 3, false, true},
@@ -176,7 +176,7 @@ namespace {
 // The half-spectrum inverse of the transform of real values gives them back, times the element
 // count, for even, odd and one-row shapes and for blocks of any alignment; the forward transform
 // of the real values into a half spectrum gives the elements of the complex transform.
-TEST(FftPlanTest, HalfSpectrumInverseRestoresRealValues) {
+TEST(FftPlanShapes, HalfSpectrumInverseRestoresRealValues) {
   const FftShape shapes[] = {{64, 48}, {15, 9}, {7, 1}, {32, 27}};
   for (const FftShape& shape : shapes)
     for (const long offset : {0L, 1L}) {
@@ -208,7 +208,7 @@ TEST(FftPlanTest, HalfSpectrumInverseRestoresRealValues) {
 // Rows transformed in place a stride apart are each row's closed-form transform (a plane wave of
 // fractional frequency), forward and inverse, for even, odd and prime widths; the elements
 // between the rows are left as they were.
-TEST(FftPlanTest, RowsAStrideApartTransformEachRowAlone) {
+TEST(FftPlanShapes, RowsAStrideApartTransformEachRowAlone) {
   struct TRows {
     long width, rows, stride;
   };
@@ -267,7 +267,7 @@ struct TStopAtPoll {
   TMessageSinks before;
 };
 
-TEST(FftPlanTest, LargePlanesInPassesMatchTheClosedForm) {
+TEST(FftPlanPassesClosedForm, LargePlanesInPassesMatchTheClosedForm) {
   const long w = 4096, h = 2048, k = 37;
   for (const FftDirection direction : {FftDirection::kForward, FftDirection::kInverse}) {
     TFloatBlock all = BandedWaves(w, h, k);
@@ -296,7 +296,7 @@ TFloatBlock NoisePlane(long w, long h) {
 
 // A plane whose sides are no multiples of the band (its last bands narrower) matches FFTW's own
 // plan of the whole plane, forward and inverse.
-TEST(FftPlanTest, LargePlanesInPassesMatchAWholePlanePlan) {
+TEST(FftPlanPassesWholePlane, LargePlanesInPassesMatchAWholePlanePlan) {
   const long w = 3000, h = 2880;
   for (const FftDirection direction : {FftDirection::kForward, FftDirection::kInverse}) {
     const TFloatBlock input = NoisePlane(w, h);
@@ -321,7 +321,7 @@ TEST(FftPlanTest, LargePlanesInPassesMatchAWholePlanePlan) {
 
 // A plane whose band plans of rows and of columns an earlier session kept still goes through
 // them, and gives their bits.
-TEST(FftPlanTest, LargePlanesGoThroughKeptBandPlansOfRowsAndColumns) {
+TEST(FftPlanKeptBands, LargePlanesGoThroughKeptBandPlansOfRowsAndColumns) {
   const long w = 2900, h = 2900, band = 64;
   const TFloatBlock input = NoisePlane(w, h);
   TFloatBlock expected = MakeFloatBlock(2 * w * h), ours = MakeFloatBlock(2 * w * h);
@@ -339,7 +339,7 @@ TEST(FftPlanTest, LargePlanesGoThroughKeptBandPlansOfRowsAndColumns) {
 
 // A transform of a copy gives the bits the transform in place gives, small planes and large ones
 // (in passes) alike, and leaves its input as it was.
-TEST(FftPlanTest, ATransformedCopyHasTheBitsOfTheTransformInPlace) {
+TEST(FftPlanCopy, ATransformedCopyHasTheBitsOfTheTransformInPlace) {
   for (const FftShape shape : {FftShape{96, 40}, FftShape{4096, 2048}}) {
     SCOPED_TRACE(shape.width);
     const long floats = 2 * shape.width * shape.height;
@@ -359,7 +359,7 @@ TEST(FftPlanTest, ATransformedCopyHasTheBitsOfTheTransformInPlace) {
 // With the plans made, a stop asked at the second poll comes after the first four bands of rows
 // (the first poll is before any): the array transform says it did not finish and leaves the
 // array as it was, bit for bit, real or complex, forward or inverse, without a word.
-TEST(FftPlanTest, AStopBetweenTheBandsOfALargePlaneLeavesTheArrayAsItWas) {
+TEST(FftPlanStopBetweenBands, AStopBetweenTheBandsOfALargePlaneLeavesTheArrayAsItWas) {
   const long w = 4096, h = 2048, k = 5;
   struct TCase {
     const char* name;
@@ -396,7 +396,7 @@ TEST(FftPlanTest, AStopBetweenTheBandsOfALargePlaneLeavesTheArrayAsItWas) {
 
 // A stop while a plan is measured ends the wait at the first poll, with the data untouched and
 // no message; the plan is still made, and the next transform outside the run takes it.
-TEST(FftPlanTest, AStopWhilePlanningEndsTheWaitAndThePlanIsKept) {
+TEST(FftPlanStopWhilePlanning, AStopWhilePlanningEndsTheWaitAndThePlanIsKept) {
   const long w = 2048, h = 4096, k = 9;  // a shape no other test plans
   TFloatBlock block = BandedWaves(w, h, k);
   const TFloatBlock input = BandedWaves(w, h, k);
@@ -418,7 +418,7 @@ TEST(FftPlanTest, AStopWhilePlanningEndsTheWaitAndThePlanIsKept) {
 // part of a second: a 4096² plane goes in two passes (rows, then columns) of 64 bands, and each
 // sixteenth of each pass ends at a poll of the run's events at the latest. The plans are made
 // first, so that every poll counted is one between bands.
-TEST(FftPlanTest, ALargeTransformPollsAtLeastOncePerSixteenthOfEachPass) {
+TEST(FftPlanPolls, ALargeTransformPollsAtLeastOncePerSixteenthOfEachPass) {
   const long n = 4096;
   TFloatBlock block = BandedWaves(n, n, 3);
   ASSERT_TRUE(TFftPlan::Transform(block.get(), {n, n}, FftDirection::kForward));
@@ -438,7 +438,7 @@ TEST(FftPlanTest, ALargeTransformPollsAtLeastOncePerSixteenthOfEachPass) {
 // transform that cannot be set up; the array is left as it was, and with the memory back the
 // same transform runs. The memory is held to what is in use through the float-block ceiling
 // (after the kept blocks are let go, so that none of an earlier transform is lent instead).
-TEST(FftPlanTest, AWorkspaceALargeTransformCannotHaveIsOutOfMemorySaidOnce) {
+TEST(FftPlanOutOfMemory, AWorkspaceALargeTransformCannotHaveIsOutOfMemorySaidOnce) {
   const long w = 4096, h = 2048, k = 7;
   TArray array(w, h, kComplexArray);
   {
