@@ -95,7 +95,7 @@ std::optional<std::string> DocumentSymop(const std::string& text) {
   if (text.size() <= kMaxDocumentSymopLength) return text;
   GENERATOR op;
   std::string shorter;
-  if (DecodeSymopText(text, op) && EncodeSymop(shorter, op) && shorter.size() <= kMaxDocumentSymopLength)
+  if (DecodeSymopText(text, op) && EncodeSymopText(shorter, op) && shorter.size() <= kMaxDocumentSymopLength)
     return shorter;
   return std::nullopt;
 }

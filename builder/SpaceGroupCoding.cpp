@@ -25,13 +25,13 @@ bool AssembleSpacegroup(const TBuilderState& state, Xtal& crystal, int number) {
   }
   std::vector<GENERATOR> ops = group->operators;
   std::vector<std::string> texts(ops.size());
-  for (std::size_t i = 0; i < ops.size(); ++i) EncodeSymop(texts[i], ops[i]);
+  for (std::size_t i = 0; i < ops.size(); ++i) EncodeSymopText(texts[i], ops[i]);
   crystal.symop = std::move(ops);
   crystal.symopText = std::move(texts);
   return true;
 }
 
-bool EncodeSymop(std::string& text, GENERATOR& op) {
+bool EncodeSymopText(std::string& text, GENERATOR& op) {
   GENERATOR settled = op;
   std::string written = EncodeGeneralSymop(&settled);
   if (written.size() > kMaxSymopTextLength) {
@@ -50,7 +50,7 @@ bool DecodeSymopText(const std::string& text, GENERATOR& op) {
   return true;
 }
 
-bool DecodeSymop(Xtal& crystal, int index) {
+bool DecodeSymopEntry(Xtal& crystal, int index) {
   if (index < 0 || index >= crystal.numSymops()) return false;
   GENERATOR m;
   if (!DecodeSymopText(crystal.symopText[static_cast<std::size_t>(index)], m)) return false;

@@ -20,13 +20,13 @@ bool AssembleSpacegroup(const TBuilderState& state, Xtal& crystal, int number);
 // The operator's text; translations within 0.001 of a fraction of the table (1/2, 1/3, ...) are
 // set to that fraction and written as such, others folded into [0, 1) and written "+0.300".
 // False, text empty and op unchanged, when the text would be longer than 39 characters.
-bool EncodeSymop(std::string& text, GENERATOR& op);
+bool EncodeSymopText(std::string& text, GENERATOR& op);
 // Reads one operator text into op. False, op unchanged, when the text is longer than 39
 // characters or is not three comma-separated parts of terms (blanks are ignored; a coefficient
 // such as 2x multiplies, it is no translation).
 bool DecodeSymopText(const std::string& text, GENERATOR& op);
 // Reads entry index of the crystal's symopText into the same entry of symop (which grows to
 // hold it). False, symop unchanged, when DecodeSymopText refuses the text.
-bool DecodeSymop(Xtal& crystal, int index);
+bool DecodeSymopEntry(Xtal& crystal, int index);
 
 }  // namespace qrvs::builder

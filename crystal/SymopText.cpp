@@ -235,7 +235,7 @@ bool EncodeGeneralSymop(char* text, std::size_t size, TMatrix* m) {
   return true;
 }
 
-std::string EncodeSymop(TMatrix* m) { return Encode(m, false); }
+std::string EncodeSymopSigns(TMatrix* m) { return Encode(m, false); }
 
 bool DecodeGeneralSymop(const char* text, TMatrix* m) {
   const auto rows = ParseOperator(text);
@@ -244,7 +244,7 @@ bool DecodeGeneralSymop(const char* text, TMatrix* m) {
   return true;
 }
 
-bool DecodeSymop(const char* text, TMatrix* m) {
+bool DecodeSymopSigns(const char* text, TMatrix* m) {
   const auto rows = ParseOperator(text);
   if (!rows) return false;
   StoreRows(*rows, m, true);

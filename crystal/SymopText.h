@@ -36,14 +36,14 @@ std::string EncodeGeneralSymop(TMatrix* m);
 // returns false.
 bool EncodeGeneralSymop(char* text, std::size_t size, TMatrix* m);
 // As EncodeGeneralSymop, but every nonzero coefficient writes only its sign and its letter.
-std::string EncodeSymop(TMatrix* m);
+std::string EncodeSymopSigns(TMatrix* m);
 
 // Reads a general text into m (rotation, translation and bottom row). False, with m unchanged,
 // when the text is not three parts of terms as described above, or a number or a sum of terms is
 // too large for a float.
 bool DecodeGeneralSymop(const char* text, TMatrix* m);
 // Reads a text whose coefficients count only by their sign (magnitudes are not read).
-bool DecodeSymop(const char* text, TMatrix* m);
+bool DecodeSymopSigns(const char* text, TMatrix* m);
 
 // The coefficient text of a non-negative number: empty for 1, a table fraction, an integer, or
 // six decimals.

@@ -73,14 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The sign-only form: coefficients -1, 0 or 1, written and read back the same.
   TMatrix unit(1.0f);
-  if (DecodeSymop(text.c_str(), &unit)) {
+  if (DecodeSymopSigns(text.c_str(), &unit)) {
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c)
         FUZZ_CHECK(unit.m[r][c] == -1.0f || unit.m[r][c] == 0.0f || unit.m[r][c] == 1.0f);
     TMatrix settled = unit;
-    const std::string written = EncodeSymop(&settled);
+    const std::string written = EncodeSymopSigns(&settled);
     TMatrix back(0.0f);
-    FUZZ_CHECK(DecodeSymop(written.c_str(), &back));
+    FUZZ_CHECK(DecodeSymopSigns(written.c_str(), &back));
     FUZZ_CHECK(SameMatrix(back, settled));
   }
 

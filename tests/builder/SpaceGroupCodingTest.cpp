@@ -160,7 +160,7 @@ TEST(BuilderSpaceGroups, EncodeSnapsAndFoldsTranslations) {
     GENERATOR op(1.0f);
     op.m[0][3] = c.translation;
     std::string text;
-    ASSERT_TRUE(EncodeSymop(text, op));
+    ASSERT_TRUE(EncodeSymopText(text, op));
     EXPECT_EQ(text, c.text);
     EXPECT_FLOAT_EQ(op.m[0][3], c.stored);
   }
@@ -169,7 +169,7 @@ TEST(BuilderSpaceGroups, EncodeSnapsAndFoldsTranslations) {
   for (int r = 0; r < 3; ++r) long_.m[r][3] = 0.123457f, long_.m[r][(r + 1) % 3] = 0.3f;
   const GENERATOR kept = long_;
   std::string text = "old";
-  EXPECT_FALSE(EncodeSymop(text, long_));
+  EXPECT_FALSE(EncodeSymopText(text, long_));
   EXPECT_TRUE(text.empty());
   EXPECT_EQ(long_, kept);
 }
@@ -189,7 +189,7 @@ TEST(BuilderSpaceGroups, DecodeReadsTheRowsOfTheText) {
     SCOPED_TRACE(c.text);
     Xtal x;
     x.symopText = {"x,y,z", c.text};
-    ASSERT_TRUE(DecodeSymop(x, 1));
+    ASSERT_TRUE(DecodeSymopEntry(x, 1));
     for (int r = 0; r < 3; ++r)
       for (int col = 0; col < 4; ++col) EXPECT_FLOAT_EQ(x.symop[1].m[r][col], c.rows[r * 4 + col]);
     EXPECT_EQ(x.symop[1].m[3][3], 1.0f);
@@ -198,7 +198,7 @@ TEST(BuilderSpaceGroups, DecodeReadsTheRowsOfTheText) {
     SCOPED_TRACE(bad);
     Xtal x;
     x.symopText = {bad};
-    EXPECT_FALSE(DecodeSymop(x, 0));
+    EXPECT_FALSE(DecodeSymopEntry(x, 0));
     EXPECT_TRUE(x.symop.empty());
   }
 }

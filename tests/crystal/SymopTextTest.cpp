@@ -153,9 +153,9 @@ TEST(SymopText, WritesIntoABoundedBuffer) {
 
 TEST(SymopText, TheSimpleFormCountsOnlySigns) {
   TMatrix m = Operator({{2, 0, 0, 0.5f}, {0, -0.5f, 0, 0}, {0, 1, 1, 0}});
-  EXPECT_EQ(EncodeSymop(&m), "x+1/2,-y,y+z");
+  EXPECT_EQ(EncodeSymopSigns(&m), "x+1/2,-y,y+z");
   TMatrix read;
-  ASSERT_TRUE(DecodeSymop("2x+1/2,-3y,y+z+0.25", &read));
+  ASSERT_TRUE(DecodeSymopSigns("2x+1/2,-3y,y+z+0.25", &read));
   ExpectRows(read, Operator({{1, 0, 0, 0.5f}, {0, -1, 0, 0}, {0, 1, 1, 0.25f}}));
 }
 
