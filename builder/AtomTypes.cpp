@@ -16,9 +16,4 @@ std::int16_t types(std::vector<AtomRec>& atoms) {
   return static_cast<std::int16_t>(std::max<std::size_t>(keys.size(), 1));
 }
 
-void SortAtoms(std::vector<AtomRec>& atoms) {
-  std::stable_sort(atoms.begin(), atoms.end(),
-                   [](const AtomRec& a, const AtomRec& b) { return a.type < b.type; });
-}
-
 }  // namespace qrvs::builder

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crystal/PlaneGroup.h"
+#include "numeric/ShellSort.h"
 
 // The positions besides (h, k) that the plane group makes equivalent to it in the reflection
 // tables: the rectangular groups only the mirror (−h, k).
@@ -56,15 +57,10 @@ void AssignReflectionGroups(std::vector<Row>& rows, PlaneGroup planeGroup, std::
   }
 }
 
-// Shell sort with gaps n/2, n/4, …, 1; a pair is exchanged only when outOfOrder holds, so rows of
-// equal key keep their order relative to each other along each gap chain.
+// The program's Shell sort: a pair is exchanged only when outOfOrder holds.
 template <class Row, class OutOfOrder>
 void ShellSortReflectionRows(std::vector<Row>& rows, OutOfOrder outOfOrder) {
-  const long n = static_cast<long>(rows.size());
-  for (long gap = n / 2; gap > 0; gap /= 2)
-    for (long i = gap; i < n; ++i)
-      for (long j = i - gap; j >= 0 && outOfOrder(rows[std::size_t(j)], rows[std::size_t(j + gap)]); j -= gap)
-        std::swap(rows[std::size_t(j)], rows[std::size_t(j + gap)]);
+  numeric::ShellSort(rows.data(), static_cast<long>(rows.size()), outOfOrder);
 }
 
 template <class Row>

@@ -7,6 +7,7 @@
 
 #include "app/UserMessages.h"
 #include "crystal/ElementData.h"
+#include "numeric/ShellSort.h"
 
 namespace {
 
@@ -49,14 +50,8 @@ void SortBondsByLength(TBondList& list, int first, int count, BondOrder order) {
   count = std::clamp(count, 0, size - first);
   TBondData* rules = bonds.data() + first;
   const bool longestFirst = order == BondOrder::kLongestFirst;
-  // Shell sort with gaps count/2, count/4 ... 1: a rule moves back a gap while the one before it
-  // is out of order; rules of one length are never exchanged.
-  for (int gap = count / 2; gap > 0; gap /= 2)
-    for (int i = 0; i + gap < count; ++i)
-      for (int j = i; j >= 0; j -= gap) {
-        TBondData& a = rules[j];
-        TBondData& b = rules[j + gap];
-        if (longestFirst ? a.maxLength >= b.maxLength : a.maxLength <= b.maxLength) break;
-        std::swap(a, b);
-      }
+  // Rules of one length are never exchanged.
+  numeric::ShellSort(rules, count, [longestFirst](const TBondData& a, const TBondData& b) {
+    return longestFirst ? a.maxLength < b.maxLength : a.maxLength > b.maxLength;
+  });
 }

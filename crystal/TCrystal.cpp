@@ -12,6 +12,7 @@
 #include "crystal/CrystalUserHooks.h"
 #include "crystal/CellExpansion.h"
 #include "crystal/ElementData.h"
+#include "crystal/SortAtoms.h"
 #include "numeric/Rounding.h"
 
 std::int16_t gNumMultipleAtoms = 0;
@@ -359,12 +360,7 @@ void TCrystal::SetTypeArrays(const std::vector<TAtom>& typeAtoms) {
 
 void TCrystal::SortAtomsByType() {
   const long n = static_cast<long>(Used(mNumBasisAtoms, mBasisAtoms));
-  for (long gap = n / 2; gap > 0; gap /= 2) {
-    for (long i = gap; i < n; ++i) {
-      for (long j = i - gap; j >= 0 && mBasisAtoms[j].type > mBasisAtoms[j + gap].type; j -= gap)
-        std::swap(mBasisAtoms[j], mBasisAtoms[j + gap]);
-    }
-  }
+  ::SortAtoms(mBasisAtoms.data(), n);
 }
 
 void TCrystal::SetActiveElements() const {

@@ -1,4 +1,5 @@
 #include "crystal/ZoneVectors.h"
+#include "numeric/ShellSort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,15 +69,13 @@ TVector Apply(const TMatrix& m, const TVector& v) {
 }  // namespace
 
 void SortZoneVectors(std::vector<TVector>& vectors, std::vector<float>& keys) {
-  const int count = static_cast<int>(std::min(vectors.size(), keys.size()));
-  for (int gap = count / 2; gap > 0; gap /= 2)
-    for (int i = 0; i + gap < count; ++i)
-      for (int j = i; j >= 0; j -= gap) {
-        const auto a = static_cast<std::size_t>(j), b = static_cast<std::size_t>(j + gap);
-        if (!(keys[a] > keys[b])) break;
-        std::swap(keys[a], keys[b]);
-        std::swap(vectors[a], vectors[b]);
-      }
+  const long count = static_cast<long>(std::min(vectors.size(), keys.size()));
+  numeric::ShellSortPositions(
+      count, [&](long a, long b) { return keys[std::size_t(a)] > keys[std::size_t(b)]; },
+      [&](long a, long b) {
+        std::swap(keys[std::size_t(a)], keys[std::size_t(b)]);
+        std::swap(vectors[std::size_t(a)], vectors[std::size_t(b)]);
+      });
 }
 
 std::vector<TVector> SortedZoneVectors(const TReciprocalCell& r, const TVector& zone,

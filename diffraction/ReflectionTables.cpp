@@ -9,6 +9,7 @@
 
 #include "crystal/TCrystal.h"
 #include "numeric/ElectronConstants.h"
+#include "numeric/ShellSort.h"
 #include "specimen/TSpecimen.h"
 #include "platform/FormatText.h"
 
@@ -18,11 +19,7 @@ constexpr double kTablePi = std::numbers::pi;
 
 template <typename Less>
 void ShellSortRows(std::vector<TReciprocalSpaceRow>& rows, Less exchange) {
-  const std::size_t n = rows.size();
-  for (std::size_t gap = n / 2; gap > 0; gap /= 2)
-    for (std::size_t i = gap; i < n; ++i)
-      for (std::size_t j = i; j >= gap && exchange(rows[j - gap], rows[j]); j -= gap)
-        std::swap(rows[j - gap], rows[j]);
+  numeric::ShellSort(rows.data(), static_cast<long>(rows.size()), exchange);
 }
 
 }  // namespace

@@ -123,18 +123,6 @@ bool TestIntValue(long x, long low, long high) { return !(x < low || x > high); 
 
 void StructureFileReadError(const char* message) { PutMessage(message); }
 
-void SortAtoms(TAtom* atoms, long count) {
-  for (long gap = count / 2; gap > 0; gap /= 2)
-    for (long i = gap; i < count; ++i)
-      for (long j = i - gap; j >= 0 && atoms[j].type > atoms[j + gap].type; j -= gap) {
-        const TAtom scratch = atoms[j];
-        atoms[j] = atoms[j + gap];
-        atoms[j + gap] = scratch;
-      }
-}
-
-void SortAtoms(std::vector<TAtom>& atoms) { SortAtoms(atoms.data(), static_cast<long>(atoms.size())); }
-
 long types(TAtom* atoms, long count) {
   long numTypes = 0;
   for (long i = 0; i < count; ++i) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crystal/SortAtoms.h"  // SortAtoms, for the readers and writers
 #include "crystal/TAtom.h"
 
 class TSpecimen;
@@ -51,10 +52,6 @@ bool TestIntValue(long x, long low, long high);
 // Shows the message of a failed structure-file read.
 void StructureFileReadError(const char* message);
 
-// Orders the atoms by type number, ascending (Shell sort: equal types are not swapped, and their
-// order is what the passes leave).
-void SortAtoms(TAtom* atoms, long count);
-void SortAtoms(std::vector<TAtom>& atoms);
 // Numbers the atoms' types from 1 in order of first appearance: the same element and exactly the
 // same B make one type. Returns the number of types (0 for no atoms).
 long types(TAtom* atoms, long count);

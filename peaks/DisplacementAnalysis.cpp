@@ -1,5 +1,6 @@
 #include "peaks/DisplacementAnalysis.h"
 
+#include "numeric/ShellSort.h"
 #include "peaks/TPeakArray.h"
 #include "numeric/Rounding.h"
 #include "platform/FormatText.h"
@@ -15,16 +16,15 @@ TRememberedDisplacementSettings& RememberedDisplacementSettings() {
 
 namespace {
 
-// Shell sort with halving gaps over both lists, keyed by m or n of the first; the exchanges are
-// those of the classic routine, so equal keys end in its order.
+// Both lists sorted side by side, keyed by m or n of the first (the program's Shell sort).
 template <typename Key>
 void ShellSortDisplacements(LatticePeak* key, LatticePeak* other, long count, Key keyOf) {
-  for (long gap = count / 2; gap > 0; gap /= 2)
-    for (long i = gap; i < count; ++i)
-      for (long j = i - gap; j >= 0 && keyOf(key[j + gap]) < keyOf(key[j]); j -= gap) {
-        std::swap(key[j], key[j + gap]);
-        std::swap(other[j], other[j + gap]);
-      }
+  numeric::ShellSortPositions(
+      count, [&](long a, long b) { return keyOf(key[b]) < keyOf(key[a]); },
+      [&](long a, long b) {
+        std::swap(key[a], key[b]);
+        std::swap(other[a], other[b]);
+      });
 }
 
 float DisplacementX(const LatticePeak& matched, const LatticePeak& ideal) {

@@ -4,6 +4,7 @@
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "numeric/Rounding.h"
+#include "numeric/ShellSort.h"
 #include "numeric/TArray.h"
 #include "peaks/ArgandPlot.h"
 #include "peaks/PeakMenuActions.h"
@@ -113,12 +114,7 @@ void TPeakArray::Sort(int direction) {
     const float va = value[static_cast<std::size_t>(a)], vb = value[static_cast<std::size_t>(b)];
     return direction == 0 ? va > vb : va < vb;
   };
-  for (long gap = count / 2; gap >= 1; gap /= 2)
-    for (long k = 0; k + gap < count; ++k) {
-      if (!outOfOrder(k, k + gap)) continue;
-      Swap(k, k + gap);
-      for (long t = k; t - gap >= 0 && outOfOrder(t - gap, t); t -= gap) Swap(t - gap, t);
-    }
+  numeric::ShellSortPositions(count, outOfOrder, [this](long a, long b) { Swap(a, b); });
 }
 
 namespace {

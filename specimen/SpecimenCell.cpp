@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "app/UserMessages.h"
+#include "numeric/ShellSort.h"
 #include "specimen/ProjectedPotential.h"
 #include "crystal/TCrystal.h"
 #include "numeric/Rounding.h"
@@ -259,11 +260,9 @@ std::vector<TZoneReflection> SetPerpendicularReflections(const TIndexVector& zon
 }
 
 void SortPerpendicularReflections(std::vector<TZoneReflection>& list) {
-  const long n = long(list.size());
-  for (long gap = n / 2; gap > 0; gap /= 2)
-    for (long i = 0; i < n - gap; ++i)
-      for (long j = i; j >= 0 && list[j].lengthSquared > list[j + gap].lengthSquared; j -= gap)
-        std::swap(list[j], list[j + gap]);
+  numeric::ShellSort(list.data(), long(list.size()), [](const TZoneReflection& a, const TZoneReflection& b) {
+    return a.lengthSquared > b.lengthSquared;
+  });
 }
 
 bool IsParentCellZone(const TParentLattice& parent, const TIndexVector& zone) {

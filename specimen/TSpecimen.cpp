@@ -8,6 +8,7 @@
 
 #include "app/TObjectWindow.h"
 #include "app/UserMessages.h"
+#include "crystal/SortAtoms.h"
 #include "specimen/CalculationSize.h"
 #include "crystal/CrystalUserHooks.h"
 #include "crystal/ElementData.h"
@@ -304,10 +305,7 @@ void TSpecimen::SetCartesianAxes() {
 
 void TSpecimen::SortAtoms() {
   const long n = static_cast<long>(std::min<std::size_t>(mGeneratedAtoms.size(), std::size_t(std::max(mNumAtoms, 0))));
-  for (long gap = n / 2; gap > 0; gap /= 2)
-    for (long i = gap; i < n; ++i)
-      for (long j = i - gap; j >= 0 && mGeneratedAtoms[j].type > mGeneratedAtoms[j + gap].type; j -= gap)
-        std::swap(mGeneratedAtoms[j], mGeneratedAtoms[j + gap]);
+  ::SortAtoms(mGeneratedAtoms.data(), n);
   mBasisAtoms = mGeneratedAtoms;
   // The sites name atoms by their place in the list: they are built again when next needed.
   mAtomSites.clear();

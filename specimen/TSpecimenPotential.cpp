@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "app/UserMessages.h"
+#include "numeric/ShellSort.h"
 #include "specimen/ProjectedPotential.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TSpecimen.h"
@@ -251,11 +252,8 @@ float TSpecimen::StructureFactor(short h, short k, short l) const {
 }
 
 void TSpecimen::SortStructureFactors() {
-  auto& t = mStructureFactors;
-  const long n = static_cast<long>(t.size());
-  for (long gap = n / 2; gap > 0; gap /= 2)
-    for (long i = gap; i < n; ++i)
-      for (long j = i - gap; j >= 0 && t[j].mG > t[j + gap].mG; j -= gap) std::swap(t[j], t[j + gap]);
+  numeric::ShellSort(mStructureFactors.data(), static_cast<long>(mStructureFactors.size()),
+                     [](const auto& a, const auto& b) { return a.mG > b.mG; });
 }
 
 // ---------------------------------------------------------------------------------------------
