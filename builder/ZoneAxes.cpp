@@ -35,12 +35,10 @@ TVector CalculateRealZoneFromReciprocal(TBuilderState& state, const Xtal& crysta
 
 void SetNearestZone(float& u, float& v, float& w) {
   TVector z(u, v, w, 0);
-  for (float* c : {&z.x, &z.y, &z.z})
-    if (std::fabs(*c) < 0.001f) *c = 0;
-  ::SetNearestZone(z);
-  u = numeric::RoundHalfAway(z.x);
-  v = numeric::RoundHalfAway(z.y);
-  w = numeric::RoundHalfAway(z.z);
+  ::SetNearestZone(z, ZoneRounding::kWholeIndices);
+  u = z.x;
+  v = z.y;
+  w = z.z;
 }
 
 TVector ViewZone(const TMatrix& m) {

@@ -114,7 +114,6 @@ public:
   using TObject::Rotate;
   void Rotate(int dx, int dy, bool aboutZ) override;
   void GetCurrentZoneAxis(TVector& zone) const;
-  static void SetNearestZone(TVector& zone);
   void CalculateTiltAngles(const TVector& tilt, float& angleY, float& angleX) const;
   void CalculateTiltDirection(float angleY, float angleX, TVector& tilt) const;
   void GetHKLTtoImageXYMatrix(TMatrix& m) const;

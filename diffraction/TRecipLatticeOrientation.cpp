@@ -9,6 +9,7 @@
 
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
+#include "numeric/Directions.h"
 #include "diffraction/TRecipLattice.h"
 
 namespace {
@@ -156,48 +157,7 @@ void TRecipLattice::GetCurrentZoneAxis(TVector& zone) const {
   TransposeMatrix(mOrientation, t);
   InvertMatrix(t, inverse);
   zone = TVector(inverse.m[2][0], inverse.m[2][1], inverse.m[2][2], 0);
-  SetNearestZone(zone);
-}
-
-void TRecipLattice::SetNearestZone(TVector& zone) {
-  float c[3] = {zone.x, zone.y, zone.z};
-  for (float& v : c)
-    if (std::fabs(v) < 0.001f) v = 0;
-  float smallest = (c[0] != 0 && std::fabs(c[0]) <= 1000) ? std::fabs(c[0]) : 1000.0f;
-  float largest = c[0] != 0 ? std::fabs(c[0]) : -1000.0f;
-  for (float v : c) {
-    if (v == 0) continue;
-    smallest = std::min(smallest, std::fabs(v));
-    largest = std::max(largest, std::fabs(v));
-  }
-  float q = smallest;
-  if (largest / smallest > 10) {
-    bool between = false;
-    for (float v : c) {
-      const float m = std::fabs(v);
-      if (m > smallest && m < largest) {
-        between = true;
-        if (m > 10 * smallest) q = m;
-        break;
-      }
-    }
-    if (!between) q = largest;
-  }
-  float multiplier = 1 / q;
-  for (int n = 1; n <= 20; ++n) {
-    bool whole = true;
-    for (float v : c) {
-      const float x = n * std::fabs(v) / q;
-      if (std::fabs(x - std::round(x)) > 0.1f) whole = false;
-    }
-    if (whole) {
-      multiplier = static_cast<float>(n) / q;
-      break;
-    }
-  }
-  zone.x = std::round(c[0] * multiplier);
-  zone.y = std::round(c[1] * multiplier);
-  zone.z = std::round(c[2] * multiplier);
+  SetNearestZone(zone, ZoneRounding::kWholeIndices);
 }
 
 void TRecipLattice::CalculateTiltAngles(const TVector& tilt, float& angleY, float& angleX) const {

@@ -1,5 +1,6 @@
 #include "numeric/Directions.h"
 
+#include "numeric/Rounding.h"
 #include "numeric/TVector.h"
 
 #include <algorithm>
@@ -17,7 +18,11 @@ void ReduceVector(TVector& v) {
   for (float* p : c) *p /= unit;
 }
 
-void SetNearestZone(TVector& v) {
+void SetNearestZone(TVector& v, ZoneRounding rounding) {
+  const bool whole = rounding == ZoneRounding::kWholeIndices;
+  if (whole)
+    for (float* c : {&v.x, &v.y, &v.z})
+      if (std::fabs(*c) < 0.001f) *c = 0;
   float a[3] = {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
   float smallest = 1000.0f;
   float largest = -1000.0f;
@@ -55,4 +60,9 @@ void SetNearestZone(TVector& v) {
   v.x *= factor;
   v.y *= factor;
   v.z *= factor;
+  if (whole) {
+    v.x = numeric::RoundHalfAway(v.x);
+    v.y = numeric::RoundHalfAway(v.y);
+    v.z = numeric::RoundHalfAway(v.z);
+  }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "numeric/Directions.h"
 #include "crystal/TCrystal.h"
 #include "diffraction/TRecipLattice.h"
 #include "tests/diffraction/DiffractionTestSupport.h"
@@ -41,7 +42,7 @@ TEST(RecipOrientation, ZoneAlongTheViewAndXDirectionOnPlusX) {
       TVector back;
       lattice.GetCurrentZoneAxis(back);
       TVector expected = zone;
-      TRecipLattice::SetNearestZone(expected);
+      SetNearestZone(expected, ZoneRounding::kWholeIndices);
       EXPECT_EQ(back, expected) << name;
       // The crystal copy turns with the pattern.
       EXPECT_EQ(lattice.Crystal().mDisplayRotation, lattice.mRotation);
@@ -79,7 +80,7 @@ TEST(RecipOrientation, NearestZone) {
                         Case{{-0.7071f, 0.7071f, 0, 0}, {-1, 1, 0, 0}},
                         Case{{0, 0, -2.5f, 0}, {0, 0, -1, 0}}}) {
     TVector z = c.in;
-    TRecipLattice::SetNearestZone(z);
+    SetNearestZone(z, ZoneRounding::kWholeIndices);
     EXPECT_EQ(z, c.out) << c.in.x << " " << c.in.y << " " << c.in.z;
   }
 }

@@ -143,6 +143,7 @@ TEST(DirectionsTest, ReduceVectorDividesOnlyByAnExactCommonUnit) {
 TEST(DirectionsTest, SetNearestZoneScalesTowardsSmallIntegers) {
   struct Case {
     TVector in, out;
+    ZoneRounding rounding = ZoneRounding::kScaled;
   };
   const Case cases[] = {
       {{1, 2, 0.5f, 3}, {2, 4, 1, 3}},
@@ -151,14 +152,27 @@ TEST(DirectionsTest, SetNearestZoneScalesTowardsSmallIntegers) {
       {{1, 0, 20, 3}, {0.05f, 0, 1, 3}},
       {{0, 0, 0, 3}, {0, 0, 0, 3}},
       {{-1, 0, 2, 3}, {-1, 0, 2, 3}},
+      // Whole indices: what lies within 0.1 of an integer becomes it, and a component below
+      // 0.001 counts as none.
+      {{1, 0, 20, 3}, {0, 0, 1, 3}, ZoneRounding::kWholeIndices},
+      {{1, 7.0f / 6.0f, 0, 3}, {6, 7, 0, 3}, ZoneRounding::kWholeIndices},
+      {{-0.9996f, 0.0004f, 2.0003f, 3}, {-1, 0, 2, 3}, ZoneRounding::kWholeIndices},
+      {{0.51f, -0.5f, 1.02f, 3}, {1, -1, 2, 3}, ZoneRounding::kWholeIndices},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.in.x << " " << c.in.y << " " << c.in.z);
+    SCOPED_TRACE(testing::Message() << c.in.x << " " << c.in.y << " " << c.in.z << " rounding "
+                                    << (c.rounding == ZoneRounding::kWholeIndices));
     TVector v = c.in;
-    SetNearestZone(v);
-    EXPECT_NEAR(v.x, c.out.x, 1e-5f);
-    EXPECT_NEAR(v.y, c.out.y, 1e-5f);
-    EXPECT_NEAR(v.z, c.out.z, 1e-5f);
+    SetNearestZone(v, c.rounding);
+    if (c.rounding == ZoneRounding::kWholeIndices) {
+      EXPECT_EQ(v.x, c.out.x);
+      EXPECT_EQ(v.y, c.out.y);
+      EXPECT_EQ(v.z, c.out.z);
+    } else {
+      EXPECT_NEAR(v.x, c.out.x, 1e-5f);
+      EXPECT_NEAR(v.y, c.out.y, 1e-5f);
+      EXPECT_NEAR(v.z, c.out.z, 1e-5f);
+    }
     EXPECT_EQ(v.w, c.out.w);
   }
 }
