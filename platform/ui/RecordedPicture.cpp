@@ -317,11 +317,19 @@ void RecordDrawingAsImage(TPort& port, const std::function<void()>& draw) {
     draw();
     return;
   }
+  // The recording goes on after the drawing, also when the drawing throws.
+  struct TResume {
+    TPort& port;
+    const std::shared_ptr<TPictureRecorder>& recorder;
+    ~TResume() { PortPictureRecorder(port) = recorder; }
+  };
   const QImage& image = PortImage(port);
   const QRect box = PortDeviceClip(port).boundingRect();
   const QImage before = image.copy(box).convertToFormat(QImage::Format_RGB32);
-  draw();
-  PortPictureRecorder(port) = recorder;
+  {
+    const TResume resume{port, recorder};
+    draw();
+  }
   const QImage after = image.copy(box).convertToFormat(QImage::Format_RGB32);
   // The changed pixels as they are now; transparent where the picture already shows the pixel.
   QImage changed(box.size(), QImage::Format_ARGB32);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -113,6 +114,28 @@ TEST(RecordedPicture, ReplayIsPlacedAndScaledOntoTheDestination) {
 TEST(RecordedPicture, ClosingWithoutRecordingGivesNothing) {
   platform::TOffscreenWorld world(MakeRect(0, 0, 4, 4), 32);
   EXPECT_EQ(platform::ClosePicture(world.Port()), nullptr);
+}
+
+// A drawing taken as an image that throws leaves the recording open: what is drawn after it is
+// recorded, and closing gives the picture.
+TEST(RecordedPicture, ADrawingTakenAsAnImageThatThrowsLeavesTheRecordingOpen) {
+  platform::TOffscreenWorld world(MakeRect(0, 0, 16, 16), 32);
+  platform::OpenPicture(world.Port(), world.Bounds());
+  EXPECT_THROW(platform::RecordDrawingAsImage(world.Port(),
+                                              [&] {
+                                                world.Port().ForeColor(kTeal);
+                                                world.Port().PaintRect(MakeRect(0, 0, 4, 4));
+                                                throw std::runtime_error("drawing failed");
+                                              }),
+               std::runtime_error);
+  EXPECT_TRUE(platform::IsRecordingPicture(world.Port()));
+  world.Port().ForeColor(kRed);
+  world.Port().PaintRect(MakeRect(8, 8, 12, 12));
+  const auto picture = platform::ClosePicture(world.Port());
+  ASSERT_TRUE(picture);
+  platform::TOffscreenWorld replayed(MakeRect(0, 0, 16, 16), 32);
+  picture->Draw(replayed.Port(), replayed.Bounds());
+  EXPECT_EQ(replayed.Port().GetPixel({9, 9}), kRed);
 }
 
 // Pixels of two worlds of the same bounds that differ.
