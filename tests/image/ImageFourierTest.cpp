@@ -5,8 +5,11 @@
 
 #include "image/ImageTransforms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <vector>
 
 using namespace image_test;
 
@@ -49,6 +52,54 @@ void ExpectProfile(const TImage& t, double du, double dv, Expected expected) {
 }
 
 }  // namespace
+
+// The phase ramp moves content as ShiftOrigin moves an image, new(x, y) = old(x + dx, y + dy)
+// cyclically: whole pixels move any content exactly (to float rounding), and fractions of a pixel
+// move content with no frequency at or above Nyquist to the closed form's values.
+TEST(ShiftTransformContent, MovesContentAsShiftOriginDoes) {
+  constexpr long w = 16, h = 12;
+  const auto smooth = [](double x, double y) {
+    return std::cos(2 * std::numbers::pi * (2 * x / w + y / h)) + 0.5 * std::sin(2 * std::numbers::pi * 3 * x / w);
+  };
+  std::vector<float> wave(w * h), noise(w * h);
+  std::uint32_t state = 7;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      wave[x + y * w] = static_cast<float>(smooth(double(x), double(y)));
+      state = state * 1664525u + 1013904223u;
+      noise[x + y * w] = static_cast<float>(state >> 8) / 16777216.0f;
+    }
+  const struct {
+    float dx, dy;
+    bool whole;  // also moves arbitrary content
+  } cases[] = {{0, 0, true},    {3, 0, true},     {0, -2, true},          {5, 7, true},    {16, 12, true},
+               {-17, 25, true}, {0.5f, 0, false}, {-1.25f, 0.75f, false}, {0, 0.3f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "shift " << c.dx << ", " << c.dy);
+    for (const bool arbitrary : {false, true}) {
+      if (arbitrary && !c.whole) continue;
+      const std::vector<float>& content = arbitrary ? noise : wave;
+      TArray a(w, h, kRealArray, content.data());
+      a.FFT();
+      ShiftTransformContent(a, c.dx, c.dy);
+      a.IFFT(false, true);
+      ASSERT_FALSE(a.mIsComplex);
+      double worst = 0;
+      for (long y = 0; y < h; ++y)
+        for (long x = 0; x < w; ++x) {
+          double expected;
+          if (arbitrary) {
+            const long sx = ((x + long(c.dx)) % w + w) % w, sy = ((y + long(c.dy)) % h + h) % h;
+            expected = content[sx + sy * w];
+          } else {
+            expected = smooth(double(x) + c.dx, double(y) + c.dy);
+          }
+          worst = std::max(worst, std::fabs(double(a.mData[x + y * w]) - expected));
+        }
+      EXPECT_LT(worst, 2e-6 * 16) << (arbitrary ? "arbitrary content" : "smooth content");
+    }
+  }
+}
 
 TEST(ImageFourier, GaussianTransformsToGaussian) {
   // The transform of exp(−d²/2s²) sampled on a grid wide against s is

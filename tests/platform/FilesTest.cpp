@@ -1,5 +1,6 @@
 #include <unistd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include "platform/FilePaths.h"
 #include "platform/FileReplace.h"
@@ -372,6 +373,151 @@ TEST(FolderListing, SaysWhatEachEntryIs) {
     EXPECT_EQ(platform::KindText(entry), expected[i].shown);
   }
   fs::remove_all(folder);
+}
+
+// What a save promises for the file it replaces, one file alone and two together: a link is
+// followed to the file it names, which gets the bytes and keeps its permission bits (set-id too),
+// while the link stays a link; a new file gets 0666 less the umask; a link that leads nowhere or
+// round in a loop is refused with its reason, and nothing is made.
+TEST(FileReplace, LinksAndPermissionsOfTheReplacedFileAreKept) {
+  namespace fs = std::filesystem;
+  using P = fs::perms;
+  const fs::path top = fs::temp_directory_path() / ("qrvs_replace_links_" + std::to_string(::getpid()));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const struct {
+    const char* name;
+    const char* linkTo;   // what "doc.at" is a link to, or null for the file itself
+    bool exists;          // the file at the end is there, as "old" with `mode`
+    P mode;               // its mode before, and after a save
+    const char* refused;  // the reason a save is refused, or null
+  } targets[] = {
+      {"plain 0600", nullptr, true, P::owner_read | P::owner_write, nullptr},
+      {"plain 0640", nullptr, true, P::owner_read | P::owner_write | P::group_read, nullptr},
+      {"set-user-id 4755", nullptr, true,
+       P::set_uid | P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec, nullptr},
+      {"new file", nullptr, false, static_cast<P>(0666 & ~mask), nullptr},
+      {"link into another folder", "shared/quartz.at", true, P::owner_read | P::owner_write, nullptr},
+      {"link to a link", "second.at", true, P::owner_read | P::owner_write | P::others_read, nullptr},
+      {"dangling link", "shared/missing.at", false, P::none, "the link leads to a file that does not exist"},
+      {"loop", "loop.at", false, P::none, "the symbolic links form a loop"},
+  };
+  for (const bool together : {false, true}) {
+    for (const auto& target : targets) {
+      SCOPED_TRACE(std::string(target.name) + (together ? ", with a second file" : ", alone"));
+      const fs::path folder = top / "case";
+      fs::remove_all(folder);
+      fs::create_directories(folder / "shared");
+      const fs::path chosen = folder / "doc.at";
+      fs::path end = chosen;
+      if (target.linkTo) {
+        fs::create_symlink(target.linkTo, chosen);
+        end = folder / target.linkTo;
+      }
+      if (std::string_view(target.name) == "link to a link") {
+        fs::create_symlink("shared/quartz.at", folder / "second.at");
+        end = folder / "shared" / "quartz.at";
+      }
+      if (std::string_view(target.name) == "loop") fs::create_symlink("doc.at", folder / "loop.at");
+      if (target.exists) {
+        std::ofstream(end) << "old";
+        fs::permissions(end, target.mode);
+      }
+      std::string why;
+      const std::pair<fs::path, std::string_view> both[] = {{folder / "other.at", "other"}, {chosen, "new"}};
+      const bool saved =
+          together ? platform::ReplaceFilesContents(both, &why) : platform::ReplaceFileContents(chosen, "new", &why);
+      if (target.linkTo) EXPECT_TRUE(fs::is_symlink(chosen));
+      if (target.refused) {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(why, target.refused);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(end)) && fs::is_regular_file(fs::symlink_status(end)));
+        EXPECT_FALSE(fs::exists(folder / "other.at"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "shared"), fs::directory_iterator()), 0);
+        continue;
+      }
+      ASSERT_TRUE(saved) << why;
+      EXPECT_EQ(Contents(end), "new");
+      EXPECT_EQ(fs::status(end).permissions(), target.mode);
+      if (together) EXPECT_EQ(Contents(folder / "other.at"), "other");
+      // No temporary is left beside the file or beside its link.
+      for (const fs::path& place : {folder, folder / "shared"})
+        for (const auto& entry : fs::directory_iterator(place))
+          EXPECT_TRUE(entry.path().filename() == "shared" || entry.path() == chosen || entry.path() == end ||
+                      entry.path() == folder / "other.at" || entry.path() == folder / "second.at")
+              << entry.path();
+    }
+  }
+  fs::remove_all(top);
+}
+
+// A folder's listing: folders (and links to folders) first, then files, each by its name with
+// letter case ignored and then by its bytes; names starting with a dot left out; a link counted as
+// what it leads to, a dangling one as a file of no size; names that are not UTF-8 kept as they are.
+TEST(FolderListing, FoldersFirstByNameWithoutDotFilesAndLinksAsWhatTheyLeadTo) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("qrvs_folder_listing_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "Zeta");
+  fs::create_directories(folder / "alpha");
+  fs::create_directories(folder / ".hidden folder");
+  const auto write = [&](const std::string& name, std::size_t bytes) {
+    std::ofstream(folder / name) << std::string(bytes, 'x');
+  };
+  write("b.txt", 3);
+  write("A.txt", 5);
+  write("a.txt", 1);
+  write(".profile", 4);
+  write("\xe9t\xe9.dat", 2);
+  fs::create_symlink("alpha", folder / "linked folder");
+  fs::create_symlink("b.txt", folder / "linked file");
+  fs::create_symlink("missing", folder / "dangling");
+  const auto listing = platform::ListFolder(folder);
+  ASSERT_TRUE(listing.has_value());
+  const struct {
+    const char* name;
+    bool folder;
+    std::uint64_t size;
+  } expected[] = {{"alpha", true, 0},     {"linked folder", true, 0}, {"Zeta", true, 0},
+                  {"A.txt", false, 5},    {"a.txt", false, 1},        {"b.txt", false, 3},
+                  {"dangling", false, 0}, {"linked file", false, 3},  {"\xe9t\xe9.dat", false, 2}};
+  ASSERT_EQ(listing->size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ((*listing)[i].name, expected[i].name);
+    EXPECT_EQ((*listing)[i].folder, expected[i].folder);
+    EXPECT_EQ((*listing)[i].size, expected[i].size);
+  }
+  struct stat file {};
+  ASSERT_EQ(::stat((folder / "b.txt").c_str(), &file), 0);
+  EXPECT_EQ(listing->at(7).modified, static_cast<std::int64_t>(file.st_mtime)) << "a link's date is its file's";
+
+  // What cannot be listed: nothing, not an empty folder.
+  EXPECT_FALSE(platform::ListFolder(folder / "missing").has_value());
+  EXPECT_FALSE(platform::ListFolder(folder / "b.txt").has_value());
+  EXPECT_FALSE(platform::ListFolder(folder / "b.txt" / "inside").has_value());
+  if (::geteuid() != 0) {  // no folder refuses the superuser
+    fs::permissions(folder / "Zeta", fs::perms::none);
+    EXPECT_FALSE(platform::ListFolder(folder / "Zeta").has_value());
+    fs::permissions(folder / "Zeta", fs::perms::owner_all);
+  }
+  fs::remove_all(folder);
+}
+
+TEST(FolderListing, NamesMatchShellPatternsByteForByte) {
+  const struct {
+    const char* name;
+    const char* patterns;
+    bool matches;
+  } cases[] = {
+      {"quartz.at", "*.at *.lay", true}, {"quartz.lay", "*.at *.lay", true},
+      {"quartz.AT", "*.at", false},      {"quartz.txt", "*.at *.lay", false},
+      {"quartz.at", "", true},           {"quartz.at", "   ", true},
+      {"\xe9t\xe9.at", "*.at", true},    {"a b.at", "*.at", true},
+      {"x1.dm3", "x?.dm[34]", true},     {"x12.dm3", "x?.dm[34]", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::NameMatchesPatterns(c.name, c.patterns), c.matches) << c.name << " / " << c.patterns;
 }
 
 }  // namespace

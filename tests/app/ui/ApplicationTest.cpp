@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -38,6 +39,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "tests/platform/ui/WindowStacking.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/ShownPixels.h"
 #include "platform/Resources.h"
@@ -345,6 +347,19 @@ TEST_F(QuorvalisApp, StatusPaletteStaysAboveTheDocumentWindow) {
   platform::ActivateAsTheWindowSystemDoes(*gDisplayWindow->PlatformWindow());
   platform::PostMouseDown(*gDisplayWindow->PlatformWindow(), {5, 5});
   platform::PostMouseUp(*gDisplayWindow->PlatformWindow(), {5, 5});
+  if (!platform::WindowManagerStacking().empty()) {
+    // Under a window manager the palette was shown before the click too: look only once the
+    // manager has handled the raise of the document window and the program's answer to it, and
+    // stacks the palette above that window.
+    ASSERT_TRUE(qrvs::test_stacking::Settle());
+    const auto paletteAbove = [&] {
+      const std::vector<platform::TPlatformWindow*> order = platform::WindowManagerStacking();
+      const auto document = std::find(order.begin(), order.end(), gDisplayWindow->PlatformWindow());
+      const auto palette = std::find(order.begin(), order.end(), &status);
+      return document != order.end() && palette != order.end() && palette > document;
+    };
+    ASSERT_TRUE(qrvs::test_stacking::ServeUntil(paletteAbove));
+  }
   for (int wait = 0; wait < 40; ++wait) {
     platform::DeliverPostedEvents();
     shown = platform::ShownPixel(status, *red);
