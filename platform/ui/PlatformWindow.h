@@ -130,7 +130,8 @@ class TPlatformWindow {
 public:
   explicit TPlatformWindow(const TWindowSpec& spec, TWindowHandler* handler = nullptr);
   // The window of layout resources/nib/<nib>/<window>.ui, or null when the file is missing or
-  // unreadable. The layout's own title and size are kept. No menu bar.
+  // unreadable. The layout's own title and size are kept. A window that is not floating shows the
+  // menu bar until it becomes a dialog (made modal, kept in front or run modally) before it shows.
   static std::unique_ptr<TPlatformWindow> FromNib(const std::string& nib,
                                                   const std::string& window,
                                                   WindowLayer layer = WindowLayer::Document,
