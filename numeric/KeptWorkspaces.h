@@ -10,7 +10,8 @@
 //   come from AllocateFloats (64-byte aligned, huge pages where the kernel offers them) and are
 //   uninitialised when new.
 // - KeptPerThread<T, Tag>(): one object of a kind per thread, borrowed for a call; what a thread
-//   kept goes to the next thread that asks when it ends.
+//   kept goes to the next thread that asks when it ends. Work that spans calls (a fit between its
+//   steps) keeps the object lent from one lease to the next (KeepLent), out of a release's reach.
 // - TKeptResult<Key, Value>: one value kept for the whole key it was made from.
 // - TKeptObject<T>: one object kept from one use to the next (a window's buffers between
 //   paintings, a long operation's working memory between runs), lent by Use().
@@ -82,25 +83,34 @@ std::uint64_t KeptBytesOf(const T& object) {
 template <class T>
 class TKeptLease {
 public:
-  // `borrowed` (when given) is the lending thread's own mark, cleared with `lent`.
-  TKeptLease(T* object, std::atomic<bool>* lent, bool* borrowed = nullptr)
-      : mObject(object), mLent(lent), mBorrowed(borrowed) {}
+  // `borrowed` (when given) is the lending thread's own mark, cleared with `lent`; `held` (when
+  // given) its mark that the object stays lent after the lease.
+  TKeptLease(T* object, std::atomic<bool>* lent, bool* borrowed = nullptr, bool* held = nullptr)
+      : mObject(object), mLent(lent), mBorrowed(borrowed), mHeld(held) {}
   TKeptLease(TKeptLease&& other) noexcept
       : mObject(std::exchange(other.mObject, nullptr)),
         mLent(std::exchange(other.mLent, nullptr)),
-        mBorrowed(std::exchange(other.mBorrowed, nullptr)) {}
+        mBorrowed(std::exchange(other.mBorrowed, nullptr)),
+        mHeld(std::exchange(other.mHeld, nullptr)) {}
   TKeptLease& operator=(TKeptLease&&) = delete;
   ~TKeptLease() {
     if (mBorrowed != nullptr) *mBorrowed = false;
-    if (mLent != nullptr) mLent->store(false, std::memory_order_release);
+    if (mLent != nullptr && (mHeld == nullptr || !*mHeld)) mLent->store(false, std::memory_order_release);
   }
   T& operator*() const { return *mObject; }
   T* operator->() const { return mObject; }
+  // True: the object stays lent to this thread when the lease goes, so that no release frees it,
+  // until a later lease of it on this thread is told false (or the thread ends, which drops it).
+  // For per-thread objects (KeptPerThread); other leases ignore it.
+  void KeepLent(bool keep) const {
+    if (mHeld != nullptr) *mHeld = keep;
+  }
 
 private:
   T* mObject;
   std::atomic<bool>* mLent;
   bool* mBorrowed;
+  bool* mHeld;
 };
 
 namespace kept_detail {
@@ -111,6 +121,7 @@ struct TSlot {
   std::unique_ptr<T> object;
   std::atomic<bool> lent{false};
   bool borrowed = false;  // by its own thread (read only there)
+  bool held = false;      // kept lent between its own thread's leases (read only there)
 };
 
 template <class T, class Tag>
@@ -126,13 +137,14 @@ public:
     const std::lock_guard lock(mMutex);
     mSlots.push_back(slot);
   }
-  // A thread ends: its object waits for the next thread (a bounded number of them).
+  // A thread ends: its object waits for the next thread (a bounded number of them), unless the
+  // thread held it for work it left unfinished.
   void Leave(TSlot<T>* slot) {
     std::unique_ptr<T> dropped;
     {
       const std::lock_guard lock(mMutex);
       std::erase(mSlots, slot);
-      if (slot->object && mLeft.size() < 64)
+      if (slot->object && !slot->held && mLeft.size() < 64)
         mLeft.push_back(std::move(slot->object));
       else
         dropped = std::move(slot->object);
@@ -200,9 +212,10 @@ TKeptLease<T> KeptPerThread() {
   thread_local THolder holder;
   kept_detail::TSlot<T>& slot = holder.slot;
   if (slot.borrowed) throw std::logic_error("A kept work object was borrowed twice on one thread");
-  // Only a release running this moment can hold it.
-  for (bool idle = false; !slot.lent.compare_exchange_weak(idle, true, std::memory_order_acquire); idle = false)
-    std::this_thread::yield();
+  // Only a release running this moment can hold it (unless this thread still holds it).
+  if (!slot.held)
+    for (bool idle = false; !slot.lent.compare_exchange_weak(idle, true, std::memory_order_acquire); idle = false)
+      std::this_thread::yield();
   slot.borrowed = true;
   struct TReturn {
     kept_detail::TSlot<T>& slot;
@@ -210,13 +223,13 @@ TKeptLease<T> KeptPerThread() {
     ~TReturn() {
       if (done) return;
       slot.borrowed = false;
-      slot.lent.store(false, std::memory_order_release);
+      if (!slot.held) slot.lent.store(false, std::memory_order_release);
     }
   } giveBack{slot};
   if (!slot.object) slot.object = TStore::Instance().TakeLeft();
   if (!slot.object) slot.object = std::make_unique<T>();
   giveBack.done = true;
-  return TKeptLease<T>(slot.object.get(), &slot.lent, &slot.borrowed);
+  return TKeptLease<T>(slot.object.get(), &slot.lent, &slot.borrowed, &slot.held);
 }
 
 // One value kept for the whole key it was made from (compared by ==, so a field added to the key

@@ -1,9 +1,12 @@
 #include "numeric/LevenbergMarquardt.h"
 
 #include "app/UserMessages.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/LevenbergMarquardtSteps.h"
 
 #include <cmath>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 using namespace numeric;
@@ -99,15 +102,30 @@ struct TFitWork : TMarquardtWork {
   }
 };
 
-// The two forms keep separate work storage, as a fit of each may be under way at once.
-TFitWork& ListWork() {
-  static thread_local TFitWork work;
-  return work;
+// Each thread keeps the work of one fit of each form, as a fit of each may be under way at once.
+// A fit's work lives from its start to its end, across the calls between: a call borrows it,
+// and while a fit is under way the work stays lent to the thread between calls, so that a
+// release of kept memory (a document closing, an allocation refused) never frees it mid-fit.
+struct TListFitTag {};
+struct TFlagFitTag {};
+using TFitLease = numeric::TKeptLease<TFitWork>;
+
+// The thread's work of the form for this call; none (reported) for a call of the same form made
+// from inside a step of it (by the model), which would take the work from under that step.
+template <class Tag>
+std::optional<TFitLease> BorrowWork() {
+  try {
+    return numeric::KeptPerThread<TFitWork, Tag>();
+  } catch (const std::logic_error&) {
+    Fail("Levenberg-Marquardt call from inside a step of the same form\n");
+    return std::nullopt;
+  }
 }
 
-TFitWork& FlagWork() {
-  static thread_local TFitWork work;
-  return work;
+// A start ends the fit under way, if any: its work is released.
+void EndFit(const TFitLease& lease) {
+  lease->Release();
+  lease.KeepLent(false);
 }
 
 // The start of a fit and its steps on the data points (x[i], y[i] ± sig[i]).
@@ -266,24 +284,31 @@ void mrqcof(double x[], double y[], double sig[], int ndata, double a[], int ia[
 void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ma, int lista[], int mfit,
             double** covar, double** alpha, double* chisq, const TFitModel& funcs, double* alamda) {
   NR_ERROR = 0;
-  TFitWork& w = ListWork();
+  const std::optional<TFitLease> lease = BorrowWork<TListFitTag>();
+  if (!lease) return;
+  TFitWork& w = **lease;
   if (*alamda < 0) {
+    EndFit(*lease);
     if (!CompleteList(lista, ma, mfit) || !w.Allocate(ma, mfit)) return;
+    lease->KeepLent(true);
     StartFit(w, lista, x, y, sig, ndata, a, alpha, chisq, funcs, alamda);
   } else if (!CheckUnderWay(w, ma, mfit)) {
     return;
   }
   if (Step(w, lista, x, y, sig, ndata, a, covar, alpha, chisq, funcs, alamda) == TMarquardtStep::kFinished) {
     OrderByList(covar, ma, lista, mfit);
-    w.Release();
+    EndFit(*lease);
   }
 }
 
 void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ia[], int ma, double** covar,
             double** alpha, double* chisq, const TFitModel& funcs, double* alamda) {
   NR_ERROR = 0;
-  TFitWork& w = FlagWork();
+  const std::optional<TFitLease> lease = BorrowWork<TFlagFitTag>();
+  if (!lease) return;
+  TFitWork& w = **lease;
   if (*alamda < 0) {
+    EndFit(*lease);
     int mfit;
     int* fitted = FlaggedList(ia, ma, &mfit);
     if (fitted == nullptr || !w.Allocate(ma, mfit)) {
@@ -291,12 +316,13 @@ void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ia[
       return;
     }
     w.fitted = fitted;
+    lease->KeepLent(true);
     StartFit(w, w.fitted, x, y, sig, ndata, a, alpha, chisq, funcs, alamda);
   } else if (!CheckUnderWay(w, ma, w.mfit)) {
     return;
   }
   if (Step(w, w.fitted, x, y, sig, ndata, a, covar, alpha, chisq, funcs, alamda) == TMarquardtStep::kFinished) {
     covsrt(covar, ma, ia, w.mfit);
-    w.Release();
+    EndFit(*lease);
   }
 }

@@ -9,7 +9,8 @@
 // returned *chisq after each; a last call with *alamda = 0 leaves the covariance in covar and
 // releases the work storage, which otherwise lives until the next start of the same form. One
 // fit of each form may be under way at a time on each thread; fits on different threads are
-// independent.
+// independent. A model may run a fit of the other form; a call of its own form from inside its
+// step is refused ("Levenberg-Marquardt call from inside a step of the same form\n").
 //
 // Failures never end the program: a singular system ("GAUSSJ: Singular Matrix-1\n" or "-2\n") or
 // a bad parameter list ("Bad LISTA permutation in MRQMIN-1" or "-2") is written to the log, an

@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 #include "numeric/LevenbergMarquardt.h"
 #include "numeric/LevenbergMarquardtSteps.h"
+#include "numeric/KeptWorkspaces.h"
 #include "numeric/NumericAllocation.h"
 
 #include <gtest/gtest.h>
@@ -516,6 +517,106 @@ TEST(FittingTest, FixedCountStepsGiveTheBitsOfTheGeneralFitter) {
   for (int j = 1; j <= 4; ++j)
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(fixed.covar[j][k], general.covar[j][k]) << j << "," << k;
   EXPECT_NEAR(general.a[2], 4.3, 0.01);
+}
+
+// A fit made one call at a time, with what each call leaves: NR_ERROR, χ², λ and the
+// parameters, and after the closing call the covariance.
+struct SteppedFit {
+  SteppedFit(const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<double>& start,
+             TFitModel fitModel, bool flags)
+      : f(xs, ys, start), model(std::move(fitModel)), byFlags(flags) {}
+  void Call() {
+    if (byFlags)
+      mrqmin(f.x, f.y, f.sig, f.ndata, f.a, f.flags, f.ma, f.covar, f.alpha, &f.chisq, model, &f.alamda);
+    else
+      mrqmin(f.x, f.y, f.sig, f.ndata, f.a, f.ma, f.list, f.ma, f.covar, f.alpha, &f.chisq, model, &f.alamda);
+    trace.insert(trace.end(), {double(NR_ERROR), f.chisq, f.alamda});
+    trace.insert(trace.end(), f.a + 1, f.a + f.ma + 1);
+  }
+  void Close() {
+    f.alamda = 0;
+    Call();
+    for (int j = 1; j <= f.ma; ++j) trace.insert(trace.end(), f.covar[j] + 1, f.covar[j] + f.ma + 1);
+  }
+  FitData f;
+  TFitModel model;
+  bool byFlags;
+  std::vector<double> trace;
+};
+
+constexpr int kSteps = 10;
+
+// A Gaussian on a background fitted by its list, and a saturating exponential by its flags.
+SteppedFit GaussianFit(TFitModel model = Gaussian) {
+  std::vector<double> xs, ys;
+  for (int i = 0; i < 41; ++i) {
+    const double x = -2 + 0.15 * i, d = (x - 1.3) / 0.7;
+    xs.push_back(x);
+    ys.push_back(5 * std::exp(-0.5 * d * d) + 0.4 + 0.02 * std::sin(2.3 * i));
+  }
+  return SteppedFit(xs, ys, {3, 1, 1, 0}, std::move(model), false);
+}
+
+SteppedFit ExponentialFit() {
+  std::vector<double> xs, ys;
+  for (int i = 1; i <= 12; ++i) {
+    xs.push_back(i);
+    ys.push_back(5 * (1 - std::exp(-0.3 * i)) + 0.01 * std::cos(1.7 * i));
+  }
+  return SteppedFit(xs, ys, {4, 0.5}, Exponential, true);
+}
+
+std::vector<double> RunAlone(SteppedFit&& fit) {
+  fit.Call();
+  for (int step = 0; step < kSteps; ++step) fit.Call();
+  fit.Close();
+  return fit.trace;
+}
+
+// A fit keeps its work from its start to its end: a release of kept memory between its calls, and
+// a fit of the other form made between them, change none of its bits.
+TEST(FittingTest, AFitKeepsItsWorkBetweenCallsThroughReleasesAndTheOtherForm) {
+  const std::vector<double> gaussianAlone = RunAlone(GaussianFit()), exponentialAlone = RunAlone(ExponentialFit());
+  SteppedFit gaussian = GaussianFit(), exponential = ExponentialFit();
+  gaussian.Call();
+  exponential.Call();
+  for (int step = 0; step < kSteps; ++step) {
+    ReleaseKeptWorkspaces();
+    gaussian.Call();
+    ReleaseKeptWorkspaces();
+    exponential.Call();
+  }
+  ReleaseKeptWorkspaces();
+  gaussian.Close();
+  exponential.Close();
+  EXPECT_EQ(gaussian.trace, gaussianAlone);
+  EXPECT_EQ(exponential.trace, exponentialAlone);
+  EXPECT_EQ(gaussian.trace[0], 0);
+  EXPECT_NEAR(gaussian.f.a[2], 1.3, 0.01);
+}
+
+// A model may run a whole fit of the other form in its own work; a call of its own form from
+// inside its step would take the work from under that step, and is refused.
+TEST(FittingTest, AFitInsideAModelOfTheOtherFormRunsAndOneOfTheSameFormIsRefused) {
+  const std::vector<double> gaussianAlone = RunAlone(GaussianFit()), exponentialAlone = RunAlone(ExponentialFit());
+  Capture capture;
+  std::vector<double> inner;
+  int evaluations = 0, sameFormError = 0;
+  SteppedFit same = GaussianFit();
+  SteppedFit outer = GaussianFit([&](double x, double a[], double* y, double dyda[], int ma) {
+    if (evaluations++ == 0) {
+      inner = RunAlone(ExponentialFit());
+      same.Call();
+      sameFormError = NR_ERROR;
+      NR_ERROR = 0;
+    }
+    Gaussian(x, a, y, dyda, ma);
+  });
+  EXPECT_EQ(RunAlone(std::move(outer)), gaussianAlone);
+  EXPECT_EQ(inner, exponentialAlone);
+  EXPECT_EQ(sameFormError, 1);
+  EXPECT_EQ(same.f.alamda, -1);
+  EXPECT_EQ(capture.Log(), "Levenberg-Marquardt call from inside a step of the same form\n");
 }
 
 }  // namespace

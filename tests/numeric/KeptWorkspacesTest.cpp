@@ -89,6 +89,38 @@ TEST(KeptWorkspaces, PerThreadObjectsHandedOnWhenAThreadEndsAndNeverShared) {
   EXPECT_NE(&*untagged, seen[1]);
 }
 
+// Work that spans calls keeps its per-thread object lent between them: releases pass it by
+// until it is let go, and a thread that ends holding it drops it rather than hand it on.
+TEST(KeptWorkspaces, APerThreadObjectKeptLentOutlivesReleasesUntilLetGo) {
+  struct THeldTag {};
+  numeric::ReleaseKeptWorkspaces();
+  const TKeptVector* held = nullptr;
+  {
+    const auto first = numeric::KeptPerThread<TKeptVector, THeldTag>();
+    first->assign(1000, 3);
+    first.KeepLent(true);
+    held = &*first;
+  }
+  EXPECT_EQ(numeric::KeptWorkspaceBytes(), 0u);  // still lent
+  numeric::ReleaseKeptWorkspaces();
+  {
+    const auto again = numeric::KeptPerThread<TKeptVector, THeldTag>();
+    EXPECT_EQ(&*again, held);
+    EXPECT_EQ(again->size(), 1000u) << "freed while held";
+    EXPECT_THROW((numeric::KeptPerThread<TKeptVector, THeldTag>()), std::logic_error);
+    again.KeepLent(false);
+  }
+  EXPECT_GT(numeric::ReleaseKeptWorkspaces(), 0u);
+  EXPECT_TRUE((numeric::KeptPerThread<TKeptVector, THeldTag>()->empty()));
+
+  std::thread([] {
+    const auto kept = numeric::KeptPerThread<TKeptVector, THeldTag>();
+    kept->assign(5, 1);
+    kept.KeepLent(true);
+  }).join();
+  std::thread([] { EXPECT_TRUE((numeric::KeptPerThread<TKeptVector, THeldTag>()->empty())); }).join();
+}
+
 // A kept object (a window's buffers between paintings) is made on its first use, lent to nested
 // uses as one object, left alone by a release while any use lives, and made afresh after one.
 TEST(KeptWorkspaces, AKeptObjectIsFreedOnlyWhileNoUseLives) {
