@@ -4,7 +4,6 @@
 
 #include <QPainter>
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -97,22 +96,6 @@ void TPictureRecorder::Flush(const TPort& port, const QImage* before, const QRec
 
 namespace {
 
-// The width a line drawn with a square pen w pixels wide is written with. A pen wider than a pixel
-// leaves its line an inside that readers fill whole, and is written as wide as it is. A pen of
-// one pixel sets, in each column of a flat line (each row of a steep one), the pixel nearest the
-// line, which may lie half a pixel from it: a line one pixel wide would be read there as two
-// pixels half tinted, neither of which the window shows. So a slanting line of a one-pixel pen
-// is written wide enough (1.75 pixels across the rows or columns it crosses, a little more
-// towards the diagonal, where a pixel's corners stand out of the line) that every pixel it sets
-// is read nearly whole, and its neighbours at most partly, as smoothed edges; a line along the
-// rows or columns stays one pixel wide, which it covers exactly.
-double LineWidth(Point from, Point to, int w) {
-  const double dx = std::abs(double(to.h) - from.h), dy = std::abs(double(to.v) - from.v);
-  if (w != 1 || dx == 0 || dy == 0) return w;
-  const double major = std::max(dx, dy), minor = std::min(dx, dy), slope = minor / major;
-  return (1.75 + 0.2 * slope * slope) * major / std::hypot(dx, dy);
-}
-
 // Draws the pen shape as the vector element it is, in one colour; false for a shape or pen kept
 // as pixels (patterned or inverting transfers, pens that are not square).
 bool DrawVectorShape(QPainter& painter, const TVectorShape& shape, TransferMode mode, const TPattern& pattern,
@@ -134,12 +117,13 @@ bool DrawVectorShape(QPainter& painter, const TVectorShape& shape, TransferMode 
         drawn = false;
         break;
       }
-      // The pen's middle follows the line; its ends reach half the pen beyond the end points,
-      // however wide the line is written.
+      // As wide as the pen, whatever its slant: the pen's middle follows the line, and its ends
+      // reach half the pen beyond the end points. (A reader smooths a slanted one-pixel line over
+      // the two pixels nearest it in each column, where the window sets the nearer one whole.)
       const QPointF half(w / 2.0, w / 2.0);
       const QPointF from = QPointF(shape.from.h, shape.from.v) + half, to = QPointF(shape.to.h, shape.to.v) + half;
       const QPointF along = (to - from) * (w / 2.0 / std::hypot(to.x() - from.x(), to.y() - from.y()));
-      painter.setPen(QPen(colour, LineWidth(shape.from, shape.to, w), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+      painter.setPen(QPen(colour, w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
       painter.drawLine(from - along, to + along);
       break;
     }
@@ -157,10 +141,7 @@ bool DrawVectorShape(QPainter& painter, const TVectorShape& shape, TransferMode 
         drawn = false;
         break;
       }
-      // A one-pixel outline sets, around the curve, pixels up to half a pixel off it, as slanting
-      // lines do: it is written as wide as such a line is on average over its directions (1.62
-      // pixels across, from LineWidth), so that they are read nearly whole.
-      painter.setPen(QPen(colour, w == 1 ? 1.6 : w));
+      painter.setPen(QPen(colour, w));
       painter.setBrush(Qt::NoBrush);
       painter.drawEllipse(box.adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0));
       break;

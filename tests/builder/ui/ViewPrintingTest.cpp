@@ -120,12 +120,13 @@ protected:
     return worlds;
   }
 
-  // The pixels of a picture drawn at its size that differ from the canvas's picture beyond the
-  // smoothing of vector edges.
+  // The pixels of a picture drawn at its size that differ from the canvas's picture beyond what
+  // smoothing does to vector shapes: drawn out of place or in another colour, or missing.
   long PixelsUnlikeTheCanvas(const platform::TOffscreenWorld& world) {
     const Rect area = view().DrawingArea();
-    return qrvs::test_support::PixelsUnlikeBeyondSmoothedEdges(view().OffscreenPort(), {0, 0}, world.Port(), {0, 0},
-                                                               area.Width(), area.Height());
+    const qrvs::test_support::TSmoothingDepartures departures = qrvs::test_support::DeparturesBeyondSmoothing(
+        view().OffscreenPort(), {0, 0}, world.Port(), {0, 0}, area.Width(), area.Height(), platform::kWhite);
+    return departures.outOfPlace + departures.missing;
   }
 
   // The pixels of the picture file read back that differ from the canvas beyond the smoothing of
@@ -163,18 +164,13 @@ TEST_F(ViewPrintingTest, WindowPictureReadsBackAsTheCanvas) {
   ASSERT_TRUE(world);
   const Rect area = view().DrawingArea();
   EXPECT_EQ(frame, platform::MakeRect(0, 0, area.Width(), area.Height()));
-  // Drawn again, not copied: edges of the rendered vectors may blend, so a pixel counts as the
-  // canvas's within 48 of 255 per channel, and at most 1 % of the pixels may differ beyond that.
-  int differing = 0, inked = 0;
+  // Drawn again, not copied: the same pixels but for what smoothing does to the vector shapes.
+  int inked = 0;
   for (std::int32_t v = 0; v < area.Height(); ++v)
-    for (std::int32_t h = 0; h < area.Width(); ++h) {
-      const auto canvasPixel = view().OffscreenPort().GetPixel({area.left + h, area.top + v});
-      const auto filePixel = world->Port().GetPixel({h, v});
-      if (!SameColour(canvasPixel, filePixel, 48)) ++differing;
-      if (!SameColour(canvasPixel, platform::kWhite, 0)) ++inked;
-    }
+    for (std::int32_t h = 0; h < area.Width(); ++h)
+      if (!SameColour(view().OffscreenPort().GetPixel({area.left + h, area.top + v}), platform::kWhite, 0)) ++inked;
   EXPECT_GT(inked, area.Width() * area.Height() / 50);  // the atoms are there to compare
-  EXPECT_LE(differing, area.Width() * area.Height() / 100);
+  EXPECT_EQ(PixelsUnlikeTheCanvas(*world), 0);
   EXPECT_TRUE(alerts.empty());
   // The panel names the format the file is written in.
   EXPECT_EQ(prompts, std::vector<std::string>{"Save Window to SVG File:"});
@@ -192,7 +188,7 @@ TEST_F(ViewPrintingTest, BondStrengthsArePrintedOnlyWhileTheCanvasShowsThem) {
   const auto pageAndFile = [&](bool overlay) {
     const auto worlds = PictureAndPage();
     ASSERT_EQ(worlds.size(), 2u);
-    EXPECT_LE(PixelsUnlikeTheCanvas(*worlds[1]), area.Width() * area.Height() / 100);
+    EXPECT_EQ(PixelsUnlikeTheCanvas(*worlds[1]), 0);
     const std::string svg = ReadBytes(saveAs);
     for (const char* label : {"s=0.234", "S=0.938", "d=2.352"})
       EXPECT_EQ(svg.find(label) != std::string::npos, overlay) << label;
@@ -280,10 +276,7 @@ TEST_F(ViewPrintingTest, SectionPictureReadsBackAsTheCanvas) {
     EXPECT_EQ(Occurrences(svg, "<text"), 0u);
     EXPECT_GE(Occurrences(svg, "<circle") + Occurrences(svg, "<ellipse"), state().screenAtoms.size());
     EXPECT_EQ(Occurrences(svg, "<image") > 0, shaded);
-    // Where a slanting one-pixel line crosses a one-pixel outline, the window's stepped pixels
-    // and the smoothed ones part by a little more than the slack now and then.
-    const Rect area = view().DrawingArea();
-    EXPECT_LE(FileUnlikeTheCanvas(), area.Width() * area.Height() / 1000);
+    EXPECT_EQ(FileUnlikeTheCanvas(), 0);
   }
 }
 
@@ -309,6 +302,9 @@ TEST_F(ViewPrintingTest, ShadedBallsPictureIsSmallAndNamedAsSvg) {
   // Recorded shape by shape, this view's balls alone made some 150,000 of them.
   EXPECT_GE(count("<image"), 1u);
   EXPECT_LT(count("<path") + count("<rect") + count("<polyline"), 10000u);
+  // Where balls overlap, the front ball's smoothed rim lets through the ball behind it, which the
+  // canvas hides there, and the file's labels are texts, which a reader draws in a font of its
+  // own (about 1.6 pixels in a thousand here).
   const Rect area = view().DrawingArea();
   EXPECT_LE(FileUnlikeTheCanvas(), area.Width() * area.Height() / 100);
 }
@@ -543,7 +539,7 @@ TEST_F(ViewPrintingTest, MatrixPrecipitateViewPrintsItsPatternsAlone) {
     ASSERT_TRUE(world);
     // NaCl's 200 in its own colour, and nothing the canvas of this view does not show.
     EXPECT_TRUE(SameColour(world->Port().GetPixel({b200->screenH, b200->screenV}), CanvasColorTable()[40], 48));
-    EXPECT_LE(PixelsUnlikeTheCanvas(*world), area.Width() * area.Height() / 1000);
+    EXPECT_EQ(PixelsUnlikeTheCanvas(*world), 0);
   }
 }
 
@@ -562,7 +558,7 @@ TEST_F(ViewPrintingTest, InterfaceViewPrintsBothLattices) {
   ASSERT_EQ(worlds.size(), 2u);
   for (const auto& world : worlds) {
     ASSERT_TRUE(world);
-    EXPECT_LE(PixelsUnlikeTheCanvas(*world), area.Width() * area.Height() / 1000);
+    EXPECT_EQ(PixelsUnlikeTheCanvas(*world), 0);
   }
 }
 

@@ -123,7 +123,7 @@ TEST(AmplitudeWindow, ThePlotIsSavedCopiedAndPrintedAsShown) {
   ASSERT_NE(picture, nullptr) << error;
   EXPECT_EQ(picture->Frame(), platform::MakeRect(0, 0, frame.Width(), frame.Height()));
   // The picture read back is the plot the window shows, its lines written as lines: the same
-  // pixels but for the smoothing of their edges.
+  // pixels but for what smoothing does to them.
   platform::TOffscreenWorld replayed(picture->Frame(), 32);
   picture->Draw(replayed.Port(), replayed.Bounds());
   const platform::TPort& port = window.PlatformWindow()->Port();
@@ -133,9 +133,10 @@ TEST(AmplitudeWindow, ThePlotIsSavedCopiedAndPrintedAsShown) {
     for (int h = 0; h < frame.Width(); ++h)
       plotted += port.GetPixel({frame.left + h, frame.top + v}) != background ? 1 : 0;
   EXPECT_GT(plotted, 100);
-  EXPECT_EQ(qrvs::test_support::PixelsUnlikeBeyondSmoothedEdges(port, {frame.left, frame.top}, replayed.Port(), {0, 0},
-                                                                frame.Width(), frame.Height()),
-            0);
+  const qrvs::test_support::TSmoothingDepartures departures = qrvs::test_support::DeparturesBeyondSmoothing(
+      port, {frame.left, frame.top}, replayed.Port(), {0, 0}, frame.Width(), frame.Height(), background);
+  EXPECT_EQ(departures.outOfPlace, 0);
+  EXPECT_EQ(departures.missing, 0);
 
   // Copy makes the plot the clipboard's only object, as a drawing.
   TClipBoard clipboard(kClipBoardSize);

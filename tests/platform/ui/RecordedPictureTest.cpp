@@ -6,11 +6,14 @@
 #include "platform/ui/Port.h"
 #include "platform/ui/RecordedPicture.h"
 #include "platform/ui/Region.h"
+#include "tests/support/ui/SmoothedEdges.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -167,25 +170,29 @@ TEST(PictureFile, AnSvgDocumentReadBackDrawsWhatWasRecorded) {
   EXPECT_EQ(DifferingPixels(direct, replayed), 0) << svg.substr(0, 3000);
 }
 
-// Lines, frames and ovals drawn in one colour are written as the vector elements they are, not
-// as the pixels they set; one cut by the clip stays pixels. Read back, they draw where the pixels
-// were, within the pen's rounding along their edges.
+// Lines, frames and ovals drawn in one colour are written as the vector elements they are, as wide
+// as their pens, not as the pixels they set; one cut by the clip stays pixels. Read back, they
+// draw where the pixels were, as smoothing leaves them.
 TEST(PictureFile, PenShapesAreWrittenAsVectorElements) {
   platform::TOffscreenWorld drawn(MakeRect(0, 0, 120, 90), 32);
   drawn.Port().ClipRect(MakeRect(0, 0, 110, 90));
   platform::OpenPicture(drawn.Port(), drawn.Bounds());
   platform::TPort& port = drawn.Port();
+  // Shapes are drawn over others of another colour only where that colour stays within a pixel:
+  // a reader's smoothed edge lets through what lies beneath it, which the window no longer shows.
   port.FrameRect(MakeRect(2, 2, 100, 80));
-  port.MoveTo(10, 70);
-  port.LineTo(90, 12);
-  port.PenSize(2, 2);
-  port.MoveTo(10, 20);
-  port.LineTo(60, 60);
-  port.PenNormal();
   port.ForeColor(kRed);
   port.PaintOval(MakeRect(40, 30, 70, 60));
   port.ForeColor(platform::kBlack);
   port.FrameOval(MakeRect(38, 28, 72, 62));
+  port.MoveTo(10, 70);
+  port.LineTo(90, 12);
+  port.MoveTo(104, 4);
+  port.LineTo(107, 86);
+  port.PenSize(2, 2);
+  port.MoveTo(10, 20);
+  port.LineTo(60, 60);
+  port.PenNormal();
   port.MoveTo(100, 40);
   port.LineTo(119, 40);  // past the clip
   const auto picture = platform::ClosePicture(drawn.Port());
@@ -208,16 +215,20 @@ TEST(PictureFile, PenShapesAreWrittenAsVectorElements) {
   for (int v = 0; v < 90; ++v)
     for (int h = 0; h < 120; ++h) inked += direct.Port().GetPixel({h, v}) != platform::kWhite;
   EXPECT_GT(inked, 1000);
-  // The reader smooths the edges of its vector elements: only pixels far from what was drawn
-  // count.
-  int unlike = 0;
-  for (int v = 0; v < 90; ++v)
-    for (int h = 0; h < 120; ++h) {
-      const RGBColor a = direct.Port().GetPixel({h, v}), b = replayed.Port().GetPixel({h, v});
-      unlike += std::abs(a.red - b.red) > 0x8000 || std::abs(a.green - b.green) > 0x8000 ||
-                std::abs(a.blue - b.blue) > 0x8000;
-    }
-  EXPECT_LE(unlike, inked / 10) << svg;
+  // Read back, they differ from the window's pixels only as smoothing explains.
+  const qrvs::test_support::TSmoothingDepartures departures = qrvs::test_support::DeparturesBeyondSmoothing(
+      direct.Port(), {0, 0}, replayed.Port(), {0, 0}, 120, 90, platform::kWhite);
+  EXPECT_EQ(departures.outOfPlace, 0) << svg;
+  EXPECT_EQ(departures.missing, 0) << svg;
+  // Each line and outline is as wide as its pen, slanted or not.
+  std::vector<std::string> widths;
+  for (std::size_t at = svg.find("stroke-width=\""); at != std::string::npos;
+       at = svg.find("stroke-width=\"", at + 1)) {
+    const std::size_t from = at + 14;
+    widths.push_back(svg.substr(from, svg.find('"', from) - from));
+  }
+  EXPECT_EQ(std::count(widths.begin(), widths.end(), "2"), 1) << svg;
+  EXPECT_EQ(std::count(widths.begin(), widths.end(), "1") + 1, static_cast<long>(widths.size())) << svg;
   // The clipped line stops at the clip.
   EXPECT_EQ(replayed.Port().GetPixel({112, 40}), platform::kWhite);
 }
