@@ -18,6 +18,7 @@
 #include "image/TImage.h"
 #include "imagewindow/ImageLookups.h"
 #include "imagewindow/TImageWindow.h"
+#include "numeric/TArray.h"
 #include "platform/ui/Events.h"
 #include "script/BuiltinTable.h"
 #include "script/ScriptErrors.h"
@@ -268,36 +269,45 @@ bool call_UpdateImage(TBuiltinCall& call) {
 
 // ---- Graphs, histograms and the log ---------------------------------------------------------------
 
-// graph(xy) of a complex row (x real, y imaginary), or graph(x, y [, xunit [, yunit [, title]]]).
+// The image an image argument of graphxy holds, looked up through the variable it names; a
+// variable without one stops the script with "The Image %s does not exist".
+const TImage& GraphImage(TBuiltinCall& call, std::size_t i) {
+  const TVariable* named = call.Variable(i);
+  const TVariable& v = named != nullptr ? *named : call.Arg(i);
+  if (v.mImage == nullptr) ScriptExecutionError(platform::FormatText("The Image %s does not exist", v.mName.c_str()));
+  return *v.mImage;
+}
+
+// graph(xy [, ...]): the imaginary parts of a complex image against its real parts (a real image
+// against itself), titled with the image's name; graph(x, y [, xunit [, yunit [, title]]]): y
+// against x, titled with y's name, else "untitled".
 bool call_graphxy(TBuiltinCall& call) {
   call.Fetch(5);
-  call.ExpectCountBetween(1, 5, "Wrong number of arguments to GraphXY(image x, image y [, string unitx] [, string unity] [, string title])");
-  const TImage& first = call.ImageArgument(0, "Graph");
-  std::unique_ptr<TImage> x, y;
-  std::size_t next = 1;
-  if (call.Count() >= 2 && call.Arg(1).IsImageType()) {
-    const TImage& second = call.ImageArgument(1, "Graph");
-    if (second.mData->mCount != first.mData->mCount) ThrowScriptText("The images of a graph must have the same number of pixels");
-    x = std::make_unique<TImage>(first.mData->mCount, 1);
-    y = std::make_unique<TImage>(second.mData->mCount, 1);
-    for (long i = 0; i < first.mData->mCount; ++i) {
-      x->mData->mData[i] = first.mData->mIsComplex ? first.mData->mData[2 * i] : first.mData->mData[i];
-      y->mData->mData[i] = second.mData->mIsComplex ? second.mData->mData[2 * i] : second.mData->mData[i];
-    }
-    next = 2;
-  } else {
-    if (!first.mData->mIsComplex) ThrowScriptText("A graph of one image needs a complex image (x real, y imaginary)");
-    x = std::make_unique<TImage>(first.mData->mCount, 1);
-    y = std::make_unique<TImage>(first.mData->mCount, 1);
-    for (long i = 0; i < first.mData->mCount; ++i) {
-      x->mData->mData[i] = first.mData->mData[2 * i];
-      y->mData->mData[i] = first.mData->mData[2 * i + 1];
-    }
+  if (call.Count() == 0)
+    ThrowScriptText(
+        "Wrong number of arguments to GraphXY(Image,Image [,string xunit] [,string xunit] [,string windowname])");
+  if (!call.Arg(0).IsImageType()) ScriptExecutionError("First argument to GraphXY is not an image");
+  std::string xUnit, yUnit, title = "untitled";
+  if (call.Count() == 1) {
+    const TImage& xy = GraphImage(call, 0);
+    title = xy.mName;
+    TArray x(*xy.mData), y(*xy.mData);
+    x.RealPart(false);
+    y.ImaginaryPart(false);
+    auto* window = new TGraphWindow(title, &x, &y, xUnit.c_str(), yUnit.c_str());
+    window->DoUpdate(false);
+    return call.ReturnNothing();
   }
-  const std::string xUnit = call.Count() > next ? call.Text(next) : "pixels";
-  const std::string yUnit = call.Count() > next + 1 ? call.Text(next + 1) : "pixels";
-  const std::string title = call.Count() > next + 2 ? call.Text(next + 2) : "untitled";
-  auto* window = new TGraphWindow(title, x.get(), y.get(), xUnit.c_str(), yUnit.c_str());
+  if (call.Arg(1).mType != script::kImage) ScriptExecutionError("Second argument to GraphXY is not an image");
+  const TImage& x = GraphImage(call, 0);
+  const TImage& y = GraphImage(call, 1);
+  if (static_cast<std::int16_t>(x.mData->mWidth) != static_cast<std::int16_t>(y.mData->mWidth))
+    ThrowScriptText("Images have different width");
+  if (call.Count() > 2) xUnit = call.Text(2);
+  if (call.Count() > 3) yUnit = call.Text(3);
+  if (!y.mName.empty()) title = y.mName;
+  if (call.Count() > 4) title = call.Text(4);
+  auto* window = new TGraphWindow(title, &x, &y, xUnit.c_str(), yUnit.c_str());
   window->DoUpdate(false);
   return call.ReturnNothing();
 }

@@ -1,5 +1,7 @@
 // Scripts that add curves, colours and circles to a graph window they opened with graphxy, and
 // the calls that are refused.
+#include "app/ui/ApplicationFunctions.h"
+#include "app/ui/TWindowList.h"
 #include "graph/TGraphWindow.h"
 #include "graph/TGraphicsCircle.h"
 #include "image/TImage.h"
@@ -36,6 +38,14 @@ protected:
     EXPECT_EQ(mMessages, "");
     TImage* image = FindImageWithWindowName(title);
     return image != nullptr ? dynamic_cast<TGraphWindow*>(image->GetWindow()) : nullptr;
+  }
+
+  static std::size_t GraphWindowCount() {
+    const TWindowList* list = GetApplicationWindowList();
+    std::size_t n = 0;
+    for (int i = 0; list != nullptr && i < list->WindowCount(); ++i)
+      n += dynamic_cast<TGraphWindow*>(list->GetTWindow(i)) != nullptr ? 1 : 0;
+    return n;
   }
 
   qrvs::script::TScriptHooks mHooks;
@@ -174,6 +184,89 @@ TEST_F(GraphBuiltins, CurvesColoursAndCirclesReachTheGraphWindow) {
       EXPECT_EQ(graph->Graph().mGraphColors, before);
       EXPECT_TRUE(Circles(*graph).empty());
     }
+  }
+}
+
+// graphxy and graph, one call each: the window it opens (found by its title; none expected when
+// the title is null), the message it ends with, and the curves, units and title the window holds
+// (point 3 of each curve as x, y).
+TEST_F(GraphBuiltins, GraphXYTakesItsArgumentsDefaultsAndMessages) {
+  struct TPoint {
+    float x, y;
+  };
+  struct TCase {
+    const char* script;
+    const char* title;
+    const char* message;
+    const char* xUnit;
+    const char* yUnit;
+    std::vector<TPoint> points;  // point 3 of each curve
+  };
+  const char* const kTwoImages = "image x = exprsize(8, 1, icol)\nimage y = x*x\n";
+  const TCase kCases[] = {
+      // One complex image: its imaginary parts against its real parts, titled with its name.
+      {"compleximage c = complex(exprsize(8, 1, icol), exprsize(8, 1, 2*icol))\nsetname(c, \"pairs\")\ngraph(c)",
+       "pairs",
+       "",
+       "",
+       "",
+       {{3, 6}}},
+      // One real image: its values against themselves.
+      {"image r = exprsize(8, 1, icol*icol)\nsetname(r, \"squares\")\ngraphxy(r)", "squares", "", "", "", {{9, 9}}},
+      {"compleximage u = complex(exprsize(8, 2, icol), exprsize(8, 2, irow))\nsetname(u, \"\")\ngraphxy(u)",
+       "",
+       "",
+       "",
+       "",
+       {{3, 0}, {3, 1}}},
+      // Two images: units and title as given; else the units empty and the title y's name, or
+      // "untitled" when y has none.
+      {"graphxy(x, y, \"nm\", \"counts\", \"Profile\")", "Profile", "", "nm", "counts", {{3, 9}}},
+      {"graph(x, y, \"nm\")", "untitled", "", "nm", "", {{3, 9}}},
+      {"setname(y, \"Intensity\")\ngraphxy(x, y)", "Intensity", "", "", "", {{3, 9}}},
+      // One row of x for each row of y.
+      {"image y2 = exprsize(8, 2, icol + 10*irow)\nsetname(y2, \"rows\")\ngraphxy(x, y2)",
+       "rows",
+       "",
+       "",
+       "",
+       {{3, 3}, {3, 13}}},
+      // Refusals, none opening a window: counts and widths as thrown texts, the rest as errors that
+      // stop the script.
+      {"graphxy()", nullptr,
+       "Wrong number of arguments to GraphXY(Image,Image [,string xunit] [,string xunit] [,string windowname])|"},
+      {"graphxy(3)", nullptr, "Error: First argument to GraphXY is not an image in line 3"},
+      {"graphxy(x, \"nm\")", nullptr, "Error: Second argument to GraphXY is not an image in line 3"},
+      {"compleximage z = complex(x, y)\ngraphxy(x, z)", nullptr,
+       "Error: Second argument to GraphXY is not an image in line 4"},
+      {"image e\ngraphxy(x, e)", nullptr, "Error: The Image e does not exist in line 4"},
+      {"image e\ngraphxy(e)", nullptr, "Error: The Image e does not exist in line 4"},
+      {"image w = exprsize(9, 1, icol)\ngraphxy(x, w)", nullptr, "Images have different width|"},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.script);
+    const std::size_t graphsBefore = GraphWindowCount();
+    Run(std::string(kTwoImages) + c.script);
+    if (c.title == nullptr) {
+      EXPECT_EQ(mMessages.rfind(c.message, 0), 0u) << mMessages;
+      EXPECT_EQ(GraphWindowCount(), graphsBefore);
+      continue;
+    }
+    EXPECT_EQ(mMessages, c.message);
+    ASSERT_EQ(GraphWindowCount(), graphsBefore + 1);
+    TImage* image = FindImageWithWindowName(c.title);
+    auto* graph = image != nullptr ? dynamic_cast<TGraphWindow*>(image->GetWindow()) : nullptr;
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->PlatformWindow()->Title(), graph->WindowTagText() + " : " + c.title);
+    EXPECT_EQ(graph->Graph().mXLabel, c.xUnit);
+    EXPECT_EQ(graph->Graph().mYLabel, c.yUnit);
+    ASSERT_EQ(graph->Graph().mNumGraphs, static_cast<int>(c.points.size()));
+    for (std::size_t k = 0; k < c.points.size(); ++k) {
+      const TArray& pairs = *graph->Image()->mData;
+      EXPECT_EQ(pairs.GetRealHK(3, static_cast<long>(k))[0], c.points[k].x) << k;
+      EXPECT_EQ(pairs.GetImagHK(3, static_cast<long>(k))[0], c.points[k].y) << k;
+    }
+    graph->Close();
   }
 }
 
