@@ -75,7 +75,9 @@ public:
   // target dictionary (and version) items are written under their aliases for it. 1 when
   // written; 10001 for another mode; 10054 for an unknown block; 10004 when a value cannot be
   // written in any CIF form (the reason is in the block's errors); 10003 when the file cannot
-  // be written. Nothing is written on failure and an old file stays as it was.
+  // be written, or, appending, when a file is there that cannot be read whole or whose text does
+  // not read as CIF to its end (the reason is then printed on standard output). Nothing is
+  // written on failure and an old file stays as it was. Appended text starts on a line of its own.
   // comments: the dictionary's descriptions before each category; plainItems: uncertainty
   // columns written as items of their own rather than in parentheses after their numbers.
   int WriteFile(const char* fileName, const char* outputPath, char mode,

@@ -10,13 +10,14 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cif/CifCodes.h"
 #include "cif/CifFile.h"
+#include "cif/FileIo.h"
 #include "platform/FileReplace.h"
-#include "platform/WholeFile.h"
 
 namespace {
 
@@ -374,16 +375,33 @@ void WriteCategoryText(TCifWriter& w, CifCategory& category, const CifString* di
   w.out += "#\n";
 }
 
+// The text of the CIF at path with `text` appended, on a line of its own. Nothing, the reason
+// printed, when a file is there that cannot be read whole, or whose text does not read as CIF to
+// its end: the blocks appended to it would be lost in it, or it with them.
+std::optional<std::string> AppendedCifText(const char* path, const std::string& text) {
+  const auto refuse = [path](const std::string& why) {
+    std::printf("The file %s cannot be appended to: it %s; it is left as it was\n", path, why.c_str());
+    return std::nullopt;
+  };
+  std::string why;
+  std::optional<std::string> content = TextWithAppended(path, text, &why);
+  if (!content) return refuse(why);
+  const std::size_t old = content->size() - text.size();
+  if (old == 0) return content;
+  CifFile check;
+  check.useCache = false;
+  if (check.ReadBuffer(std::string_view(*content).substr(0, old), path, nullptr, 0) != 1)
+    return refuse("does not read as CIF to its end");
+  if ((*content)[old - 1] != '\n') content->insert(old, 1, '\n');
+  return content;
+}
+
 // Replaces (or, for appending, extends) the file in one step through the platform's save (the
 // old file whole when anything fails).
 int ReplaceCifFile(const char* path, const std::string& text, bool append) {
-  const std::filesystem::path target(path);
-  std::string content;
-  if (append) {
-    if (auto old = platform::ReadWholeFile(target)) content = std::move(*old);
-  }
-  content += text;
-  return platform::ReplaceFileContents(target, content) ? 1 : cif::kCannotOpen;
+  const std::optional<std::string> content = append ? AppendedCifText(path, text) : text;
+  if (!content) return cif::kCannotOpen;
+  return platform::ReplaceFileContents(path, *content) ? 1 : cif::kCannotOpen;
 }
 
 bool ModeOk(char mode) { return mode == 'w' || mode == 'W' || mode == 'a' || mode == 'A'; }

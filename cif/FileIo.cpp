@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <system_error>
 
 #include "cif/CifCodes.h"
 #include "platform/FileReplace.h"
@@ -76,10 +78,8 @@ int FileIo::CloseFile() {
   if (fileType == 'w') {
     written = platform::ReplaceFileContents(path, *text);
   } else {
-    FILE* stream = std::fopen(path, "ab");
-    if (!stream) return 0;
-    written = std::fwrite(text->data(), 1, text->size(), stream) == text->size();
-    written = (std::fclose(stream) == 0) && written;
+    const std::optional<std::string> appended = TextWithAppended(path, *text, nullptr);
+    written = appended && platform::ReplaceFileContents(path, *appended);
   }
   if (!written) return 0;
   mClosed = true;
@@ -307,6 +307,16 @@ int FileIo::PrintF(const char* format, ...) {
 int FileIo::GetTotalLineNo() {
   totalLineNo = static_cast<int>(std::count(text->begin(), text->end(), '\n'));
   return totalLineNo;
+}
+
+std::optional<std::string> TextWithAppended(const std::filesystem::path& file, std::string_view text,
+                                            std::string* why) {
+  std::error_code error;
+  if (std::filesystem::status(file, error).type() == std::filesystem::file_type::not_found) return std::string(text);
+  std::string tooLarge;
+  std::optional<std::string> content = platform::ReadWholeFileOfKind(file, kCifFileKind, why, &tooLarge);
+  if (content) content->append(text);
+  return content;
 }
 
 int FilePermission(const char* path, char mode) {

@@ -2,12 +2,13 @@
 // The CIF library's text file. A file opened for reading is read whole and normalised (CifText.h)
 // when it is opened; every later read works on that text in memory and keeps the current line
 // number. A file opened for writing or appending collects its text in memory and reaches the
-// disk once, when it is closed (a written file through a temporary file and a rename, so a
-// failure leaves the old file as it was).
+// disk once, when it is closed, through a temporary file and a rename (an appended file with its
+// old bytes before the new ones), so a failure leaves the old file as it was.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,8 @@ public:
   // for the file name in diagnostics.
   void OpenBuffer(std::string_view bytes, const char* name);
   // Writes the text of a file opened for writing or appending; 1, or 0 when it could not be
-  // written (the old file is then unchanged). Closing again writes nothing more.
+  // written, or when a file to append to is there and cannot be read (the old file is then
+  // unchanged). Closing again writes nothing more.
   int CloseFile();
 
   int GetChar();
@@ -76,6 +78,12 @@ protected:
   bool mClosed = false;
   std::string mTooLarge;
 };
+
+// The text a file holds once `text` is appended to it: its old bytes (none when there is no file)
+// followed by the text. Nothing, with the reason in a few words ("is a folder", "cannot be
+// opened", "is larger than … bytes"), when a file is there that cannot be read whole: appending
+// would then lose it.
+std::optional<std::string> TextWithAppended(const std::filesystem::path& file, std::string_view text, std::string* why);
 
 // Whether the current user may read (mode r) or write (w, a) the file: 1, 10001 for another
 // mode, 10002 not permitted, 10003 a file to read that does not exist. Writing a file that does

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,11 @@
 
 #include "cif/CifCodes.h"
 #include "cif/CifFile.h"
+#include "cif/CifInterface.h"
+#include "cif/FileIo.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -163,6 +169,95 @@ std::vector<std::string> EsdColumn(CifFile& file, const char* item) {
   if (!values) return out;
   for (const CifItemValue& v : *values) out.push_back(v.Status() == 1 ? "?" : std::string(v.Text().View()));
   return out;
+}
+
+// The entries of a folder, by name.
+std::vector<std::string> EntriesOf(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A block appended through the library's interface: to no file, to a CIF (whose last line may
+// lack its end), and refused, the old file left as it was and nothing else left behind, where a
+// file is there that cannot be read whole (a folder, a named pipe, one larger than any CIF, one
+// the user may not read) or whose text does not read as CIF to its end: appended to, the block
+// would be lost in it.
+TEST_F(CifWriterFolder, AppendingKeepsTheOldFileOrRefusesToTouchIt) {
+  const std::filesystem::path source = kWriterData / "NaCl.cif";
+  ASSERT_EQ(cifInit(source.c_str(), 0, 0), 1);
+  const std::filesystem::path alone = folder / "alone.cif";
+  ASSERT_EQ(cifWriteDataBlock(alone.c_str(), 'w', "NaCl", 0, 0, nullptr, nullptr), 1);
+  const std::string block = BytesOf(alone);
+  const std::string good = "data_old\n_cell.length_a 4.2\n";
+  enum class TOld { kNone, kText, kFolder, kPipe, kHuge, kUnreadable };
+  struct TCase {
+    const char* name;
+    TOld old;
+    std::string text;     // the old file's, for kText and kUnreadable
+    const char* refusal;  // the reason printed; null: appended
+  };
+  const TCase kCases[] = {
+      {"none", TOld::kNone, "", nullptr},
+      {"good", TOld::kText, good, nullptr},
+      {"good without its last line's end", TOld::kText, "data_old\n_cell.length_a 4.2", nullptr},
+      {"empty", TOld::kText, "", nullptr},
+      {"text field never closed", TOld::kText, "data_old\n_cell.length_a\n;\nstill open\n",
+       "does not read as CIF to its end"},
+      {"another kind of file", TOld::kText, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20),
+       "does not read as CIF to its end"},
+      {"folder", TOld::kFolder, "", "is a folder"},
+      {"named pipe", TOld::kPipe, "", "is not a regular file"},
+      {"larger than any CIF", TOld::kHuge, "", "is larger than"},
+      {"not to be read", TOld::kUnreadable, good, "cannot be opened"},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.old == TOld::kUnreadable && geteuid() == 0) continue;  // root reads it all the same
+    const std::filesystem::path out = folder / "out.cif";
+    std::filesystem::remove_all(out);
+    switch (c.old) {
+      case TOld::kNone: break;
+      case TOld::kText:
+      case TOld::kUnreadable:
+        std::ofstream(out, std::ios::binary) << c.text;
+        if (c.old == TOld::kUnreadable) std::filesystem::permissions(out, std::filesystem::perms::none);
+        break;
+      case TOld::kFolder: std::filesystem::create_directory(out); break;
+      case TOld::kPipe: ASSERT_EQ(mkfifo(out.c_str(), 0600), 0); break;
+      case TOld::kHuge:
+        std::ofstream(out, std::ios::binary) << good;
+        std::filesystem::resize_file(out, kCifFileKind.limitBytes + 1);  // sparse: no disk taken
+        break;
+    }
+    testing::internal::CaptureStdout();
+    const int result = cifWriteDataBlock(out.c_str(), 'a', "NaCl", 0, 0, nullptr, nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(EntriesOf(folder), (std::vector<std::string>{"alone.cif", "out.cif"}));
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(printed, "");
+      const bool ended = c.text.empty() || c.text.back() == '\n';
+      EXPECT_EQ(BytesOf(out), c.text + (ended ? "" : "\n") + block);
+      CifFile back;
+      back.useCache = false;
+      EXPECT_EQ(back.ReadFile(out.c_str(), nullptr, 0), 1);
+      EXPECT_EQ(back.CountDataBlocks(), c.text.empty() ? 1 : 2);
+      continue;
+    }
+    EXPECT_EQ(result, cif::kCannotOpen);
+    EXPECT_EQ(printed.rfind("The file " + out.string() + " cannot be appended to: it " + c.refusal, 0), 0u) << printed;
+    EXPECT_NE(printed.find("; it is left as it was\n"), std::string::npos) << printed;
+    switch (c.old) {
+      case TOld::kFolder: EXPECT_TRUE(std::filesystem::is_directory(out)); break;
+      case TOld::kPipe: EXPECT_TRUE(std::filesystem::is_fifo(out)); break;
+      case TOld::kHuge: EXPECT_EQ(std::filesystem::file_size(out), kCifFileKind.limitBytes + 1); break;
+      default: std::filesystem::permissions(out, std::filesystem::perms::owner_all); EXPECT_EQ(BytesOf(out), c.text);
+    }
+    std::filesystem::remove_all(out);
+  }
+  cifFree();
 }
 
 }  // namespace

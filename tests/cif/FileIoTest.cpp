@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "cif/CifCodes.h"
 #include "cif/FileIo.h"
+#include "platform/FileReplace.h"
 
 namespace {
 
@@ -130,6 +132,23 @@ TEST(FileIo, WritingReachesTheFileOnce) {
     EXPECT_EQ(io.CloseFile(), 1);
   }
   EXPECT_EQ(Contents(path), "first\nsecond\n");
+  // An append that cannot reach the disk whole leaves the old file as it was, and one to a file
+  // that cannot be read whole (here a folder where the file should be) is refused.
+  {
+    FileIo io;
+    ASSERT_EQ(io.OpenFile(path.c_str(), 'a'), 1);
+    io.PutLine("third");
+    platform::InjectFileErrorForTests(ENOSPC);
+    EXPECT_EQ(io.CloseFile(), 0);
+    platform::InjectFileErrorForTests(0);
+  }
+  EXPECT_EQ(Contents(path), "first\nsecond\n");
+  std::filesystem::create_directory(scratch / "folder");
+  FileIo intoFolder;
+  ASSERT_EQ(intoFolder.OpenFile((scratch / "folder").c_str(), 'a'), 1);
+  intoFolder.PutLine("lost");
+  EXPECT_EQ(intoFolder.CloseFile(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch / "folder"));
   FileIo bad;
   ASSERT_EQ(bad.OpenFile((scratch / "no/such/folder/x").c_str(), 'w'), 1);
   bad.PutLine("lost");
