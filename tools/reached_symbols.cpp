@@ -371,9 +371,11 @@ private:
     std::unordered_set<uint64_t> places;
     if (auto found = o.relocations.find(section); found != o.relocations.end())
       for (const Relocation& r : found->second) places.insert(r.offset);
+    // Only calls of local functions are resolved without a relocation; the scan reads bytes, not
+    // instructions, so a target must also be such a function's start.
     std::vector<uint64_t> functions;
     for (const Symbol& sym : o.symbols)
-      if (sym.section == section && sym.type == 2) functions.push_back(sym.value);
+      if (sym.section == section && sym.type == 2 && sym.bind == 0) functions.push_back(sym.value);
     std::sort(functions.begin(), functions.end());
     const unsigned char* code = o.data + s.offset;
     for (uint64_t i = 0; i + 5 <= s.size; ++i) {
