@@ -7,7 +7,6 @@
 #include "cif/CifCodes.h"
 #include "cif/CifFileIo.h"
 #include "cif/CifNames.h"
-#include "platform/Resources.h"
 
 int CifFile::ReadFile(const char* path, const char* dictionaryBlockName, int validate) {
   int d = dictionaryBlockName ? GetIndex(dictionaryBlockName) : -1;
@@ -382,27 +381,4 @@ CifFile& CifFile::Copy(const CifFile& other) {
   globalBlock.Copy(other.globalBlock);
   dataBlocks = other.dataBlocks;
   return *this;
-}
-
-int ReadCifWithDictionaries(const std::filesystem::path& path, CifFile& file,
-                            std::string* failedStep) {
-  std::filesystem::path resources = platform::ResourceDirectory();
-  const std::filesystem::path steps[3] = {resources / "ddl_core", resources / "cif_mm.dic", path};
-  for (int k = 0; k < 3; ++k) {
-    // Each step's dictionary is the block the step before it appended last.
-    std::string dictionary;
-    if (k > 0) {
-      if (file.CountDataBlocks() == 0) {
-        if (failedStep) *failedStep = steps[k - 1].string();
-        return 0;
-      }
-      dictionary = std::string(file.dataBlocks.Last().datablockName.View());
-    }
-    int result = file.ReadFile(steps[k].c_str(), k > 0 ? dictionary.c_str() : nullptr, 1);
-    if (result != 1 || (k < 2 && file.CountDataBlocks() == 0)) {
-      if (failedStep) *failedStep = steps[k].string();
-      return 0;
-    }
-  }
-  return 1;
 }

@@ -132,11 +132,3 @@ public:
 // done when either output is null.
 void GetPermanentFileName(const CifString& source, const CifString& dictionary, CifString* cacheFile,
                           CifString* cacheFolder);
-
-// Reads a structure file the way the structure readers do: the DDL dictionary ddl_core, the
-// dictionary cif_mm.dic against it, and the file against that, all three from the program's
-// resource folder and validated, into file (which should be empty). 1 when all three were read;
-// otherwise 0 with failedStep, when given, set to the path of the file that could not be opened
-// or read (the diagnostics are in file's blocks).
-int ReadCifWithDictionaries(const std::filesystem::path& path, CifFile& file,
-                            std::string* failedStep = nullptr);

@@ -46,12 +46,10 @@ public:
 
   int TokenCode() const { return tokenCode; }
   std::string_view TokenText() const { return mToken; }
-  int ValueStatus() const { return valueStatus; }
   bool InSaveFrame() const { return inSaveFrame != 0; }
   long SaveFrameOffset() const { return saveFrameOffset; }
   // Where the current token begins in the text.
   long TokenStart() const { return mTokenStart; }
-  bool AtEnd() const { return static_cast<size_t>(inMemoryOffset) >= text->size(); }
   // True once something was read that spoils the whole file (a text field never closed).
   bool Failed() const { return mFailed; }
   void MarkFailed() { mFailed = true; }

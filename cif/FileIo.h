@@ -61,8 +61,6 @@ public:
   char GetFileType() const { return fileType; }
   int GetTotalLineNo();
   const std::string& Text() const { return *text; }
-  // Diagnostics of the text as it was read: bad bytes, long lines.
-  const std::vector<CifTextDiagnostic>& TextDiagnostics() const { return mDiagnostics; }
   // Why OpenFile refused a file too large to be a CIF ("The file … is too large …"); empty else.
   const std::string& Refusal() const { return mTooLarge; }
 

@@ -33,7 +33,7 @@ TArray operator-(const TArray& a, const Cmplx& c);
 TArray operator-(const Cmplx& c, const TArray& a);
 
 // exp(i·a) of a's size and storage mode: (cos a, sin a) for a real a, e^(−y) (cos x, sin x) for
-// a complex a = x + iy. The multislice phase grating is made with it.
+// a complex a = x + iy.
 TArray MakeCosISin(const TArray& a);
 
 namespace numeric {

@@ -24,7 +24,6 @@ public:
   NVSpiral(std::vector<std::int32_t> xs, std::vector<std::int32_t> ys, int centre);
 
   int Count() const { return static_cast<int>(mXs.size()); }
-  int Centre() const { return mCentre; }
   // Offset of point i from the centre, 0 ≤ i < Count().
   int x(int i) const { return mXs[static_cast<std::size_t>(i)] - mCentre; }
   int y(int i) const { return mYs[static_cast<std::size_t>(i)] - mCentre; }

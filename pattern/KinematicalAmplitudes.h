@@ -58,7 +58,6 @@ public:
                const std::function<std::optional<TXrayFit>(int Z)>& fitOf, int* missingZ);
   // |F(h k l)| [Å] at g² = |g|² [1/Å²]: Σ occupancy · f(g², Z, B) · exp(2πi (hx + ky + lz)).
   float Amplitude(int h, int k, int l, float g2) const;
-  std::size_t Count() const { return mX.size(); }
 
 private:
   struct TRun {

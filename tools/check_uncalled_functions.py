@@ -55,8 +55,17 @@ def reached_symbols(tool, programs):
 
 
 def qualified_name(demangled):
-    """'void ns::TClass<float>::Name[abi:cxx11](int) const' -> 'ns::TClass::Name'."""
+    """'void ns::TClass<float>::Name[abi:cxx11](int) const' -> 'ns::TClass::Name';
+    'decltype ({parm#1}()) Run<F>(F&&)' -> 'Run'."""
     text = demangled.replace("(anonymous namespace)", "{anonymous}").replace("[abi:cxx11]", "")
+    # A template's return type written as decltype (...) comes before its name.
+    if text.startswith("decltype ("):
+        depth = 0
+        for k, c in enumerate(text):
+            depth += (c == "(") - (c == ")")
+            if c == ")" and depth == 0:
+                text = text[k + 1:].lstrip()
+                break
     out, depth = [], 0
     for c in text:
         if c in "<{":
@@ -74,6 +83,7 @@ class Reached(set):
     """Qualified names of reached functions; .members holds them as 'Class::function' too."""
 
     def __init__(self, names):
+        names = list(names)
         super().__init__(names)
         self.members = {"::".join(n.split("::")[-2:]) for n in names}
 

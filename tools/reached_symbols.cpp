@@ -69,6 +69,8 @@ struct Object {
   std::map<uint32_t, std::vector<Relocation>> relocations;  // by the section they apply to
   std::vector<std::vector<uint64_t>> bounds;                // node starts per section
   std::vector<uint32_t> firstNode;                          // node id of each section's first
+  // Where each place of a data section that relative jump-table entries fill is counted from.
+  std::vector<std::vector<uint64_t>> entryBases;
 };
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -233,10 +235,25 @@ bool IsNodeSymbol(const Object& o, const Symbol& s) { return s.type <= 2 && InAl
 
 bool IsSectionSymbol(const Object& o, const Symbol& s) { return s.type == 3 && InAllocatedSection(o, s); }
 
+// A relative entry of a data section (a jump table's ".long .Lcase - .Ltable") holds the target
+// less the table's start, so its addend is the target plus the entry's distance from that start.
+bool IsRelativeEntry(const Object& o, uint32_t from, const Relocation& r) {
+  return !(o.sections[from].flags & kExec) && IsPcRelative(r.type);
+}
+
 uint64_t TargetOffset(const Object& o, uint32_t from, const Relocation& r) {
   // Code's displacement is the last field of its instruction; data's points where it says.
-  const bool code = o.sections[from].flags & kExec;
-  return static_cast<uint64_t>(r.addend + (code && IsPcRelative(r.type) ? 4 : 0));
+  if (!IsRelativeEntry(o, from, r)) {
+    const bool code = o.sections[from].flags & kExec;
+    return static_cast<uint64_t>(r.addend + (code && IsPcRelative(r.type) ? 4 : 0));
+  }
+  uint64_t base = r.offset;
+  if (from < o.entryBases.size()) {
+    const auto& b = o.entryBases[from];
+    const auto it = std::upper_bound(b.begin(), b.end(), r.offset);
+    if (it != b.begin()) base = *(it - 1);
+  }
+  return static_cast<uint64_t>(r.addend - static_cast<int64_t>(r.offset - base));
 }
 
 class Graph {
@@ -304,11 +321,20 @@ private:
     std::vector<std::vector<uint64_t>> starts(o.sections.size());
     for (const Symbol& s : o.symbols)
       if (IsNodeSymbol(o, s)) starts[s.section].push_back(s.value);
-    for (const auto& [from, list] : o.relocations)
-      for (const Relocation& r : list) {
-        const Symbol& s = o.symbols[r.symbol];
-        if (IsSectionSymbol(o, s)) starts[s.section].push_back(s.value + TargetOffset(o, from, r));
+    // Relative entries are read against the start of their table, which the other references
+    // (the code's address of the table) mark; so they come last.
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) {
+        o.entryBases = starts;
+        for (auto& b : o.entryBases) std::sort(b.begin(), b.end());
       }
+      for (const auto& [from, list] : o.relocations)
+        for (const Relocation& r : list) {
+          const Symbol& s = o.symbols[r.symbol];
+          if (IsSectionSymbol(o, s) && IsRelativeEntry(o, from, r) == (pass == 1))
+            starts[s.section].push_back(s.value + TargetOffset(o, from, r));
+        }
+    }
     o.bounds.resize(o.sections.size());
     o.firstNode.resize(o.sections.size());
     for (uint32_t i = 0; i < o.sections.size(); ++i) {
@@ -371,9 +397,11 @@ private:
     std::unordered_set<uint64_t> places;
     if (auto found = o.relocations.find(section); found != o.relocations.end())
       for (const Relocation& r : found->second) places.insert(r.offset);
+    // Only calls of local functions are resolved without a relocation; the scan reads bytes, not
+    // instructions, so a target must also be such a function's start.
     std::vector<uint64_t> functions;
     for (const Symbol& sym : o.symbols)
-      if (sym.section == section && sym.type == 2) functions.push_back(sym.value);
+      if (sym.section == section && sym.type == 2 && sym.bind == 0) functions.push_back(sym.value);
     std::sort(functions.begin(), functions.end());
     const unsigned char* code = o.data + s.offset;
     for (uint64_t i = 0; i + 5 <= s.size; ++i) {

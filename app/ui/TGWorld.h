@@ -24,8 +24,6 @@ public:
   void BeginDrawing();
   void EndDrawing();
   platform::TPort& Port() { return mWorld->Port(); }
-  platform::Rect Bounds() const { return mWorld->Bounds(); }
-  platform::TOffscreenWorld& World() { return *mWorld; }
 
   // Copies pixels of the world to the destination port (local coordinates of both).
   void CopyImage(platform::TPort& destination, const platform::Rect& source,

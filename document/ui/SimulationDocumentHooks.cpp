@@ -6,7 +6,7 @@
 #include "app/ui/DocumentHooks.h"
 #include "app/ui/FilePanels.h"
 #include "app/ui/Prompts.h"
-#include "app/ui/TQuorvalisApp.h"
+#include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TUserMicroscope.h"
 #include "crystal/TCrystal.h"
@@ -104,6 +104,6 @@ void InstallSimulationDocumentHooks() {
     return variants;
   };
   // A finished calculation is kept in the document's structure file.
-  simulation.saveSimulationFile = [] { return gTheApp != nullptr && gTheApp->SaveDocument(); };
+  simulation.saveSimulationFile = SaveSimulationFile;
   InstallSimulationUserHooks(std::move(simulation));
 }

@@ -3,8 +3,8 @@
 #include "app/UserMessages.h"
 #include "platform/FormatText.h"
 #include "app/ui/ApplicationCommands.h"
+#include "app/ui/ApplicationFunctions.h"
 #include "app/ui/FilePanels.h"
-#include "app/ui/TQuorvalisApp.h"
 #include "crystal/TCrystal.h"
 #include "document/StructureFile.h"
 #include "document/TQuorvalisDataObject.h"
@@ -165,7 +165,9 @@ void CompareAndRefineParameters() {
   if (save) file = SaveRefinedParameters(*refinement);
   scope.Restore();
   refinement.reset();
-  if (file && gTheApp != nullptr) gTheApp->OpenStructureFile(*file);
+  // The refined file replaces the document as a file handed to the program does: unsaved
+  // changes of the open one are asked about first.
+  if (file) OpenStructureFile(*file);
 }
 
 void InstallParameterRefinementCommand() {

@@ -2,8 +2,8 @@
 
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationCommands.h"
+#include "app/ui/ApplicationFunctions.h"
 #include "app/ui/FilePanels.h"
-#include "app/ui/TQuorvalisApp.h"
 #include "document/StructureFile.h"
 #include "document/TQuorvalisDataObject.h"
 #include "image/ImageMatching.h"
@@ -95,7 +95,9 @@ void CompareAndRefine() {
   if (save) file = SaveRefinedStructure(*refinement);
   scope.Restore();
   refinement.reset();
-  if (file && gTheApp != nullptr) gTheApp->OpenStructureFile(*file);
+  // The refined file replaces the document as a file handed to the program does: unsaved
+  // changes of the open one are asked about first.
+  if (file) OpenStructureFile(*file);
 }
 
 void InstallStructureRefinementCommand() {

@@ -142,12 +142,7 @@ bool FindVolumeMaxima(TBuiltinCall& call, TVariable& variable) {
   if (variable.mVolume == nullptr) return false;
   TImage3D& volume = *variable.mVolume;
   const TArray3D& a = *volume.mData;
-  float lo = 0, hi = 0;
-  for (long i = 0; i < a.mCount; ++i) {
-    const float v = a.mIsComplex ? a.mData[2 * i] : a.mData[i];
-    if (i == 0 || v < lo) lo = v;
-    if (i == 0 || v > hi) hi = v;
-  }
+  const float lo = a.Min(), hi = a.Max();
   const float lower = call.Count() >= 2 ? call.Number(1) : lo + 0.8f * (hi - lo);
   const float distance = call.Count() >= 3 ? call.Number(2) : 0.0f;
   std::unique_ptr<TListArray<TPeak3D>> list = ExperimentalFindMaxima(&volume, lower, hi, distance);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cif/CifFile.h"
+#include "tests/cif/CifTestSupport.h"
 
 namespace {
 
@@ -243,8 +244,7 @@ TEST_F(CifCacheTest, CoreNamedQuartzReadsAgainFromTheCache) {
   std::string first, second;
   for (int pass = 0; pass < 2; ++pass) {
     CifFile file;
-    std::string failed;
-    ASSERT_EQ(ReadCifWithDictionaries(root / "data" / "quartz.cif", file, &failed), 1) << failed;
+    ASSERT_TRUE(ReadWithBundledDictionaries(root / "data" / "quartz.cif", file));
     EXPECT_EQ(file.cacheReads, pass == 0 ? 0 : 3);
     CifDataBlock& block = file.dataBlocks.Last();
     auto* labels = block.GetColumnItemValues(CifString("atom_site", 1), CifString("id", 1));

@@ -12,6 +12,7 @@
 #include "cif/CifCodes.h"
 #include "cif/CifFile.h"
 #include "platform/Resources.h"
+#include "tests/cif/CifTestSupport.h"
 
 namespace {
 
@@ -82,9 +83,7 @@ void ExpectOnlyEntryKeyErrors(const CifDataBlock& block) {
 
 TEST(CifDictionaryRead, ThreeStepReadOfACoreNamedFile) {
   CifFile file;
-  std::string failed;
-  ASSERT_EQ(ReadCifWithDictionaries(kCifData / "alpha-quartz-core.cif", file, &failed), 1)
-      << failed;
+  ASSERT_TRUE(ReadWithBundledDictionaries(kCifData / "alpha-quartz-core.cif", file));
   ASSERT_EQ(file.CountDataBlocks(), 3);
   EXPECT_EQ(file.dataBlocks[2].dictionaryIndex, 1);
   EXPECT_EQ(file.dataBlocks[1].dictionaryIndex, 0);
@@ -112,11 +111,6 @@ TEST(CifDictionaryRead, ThreeStepReadOfACoreNamedFile) {
   EXPECT_NE(written.find("_cell_length_a\t   4.9134\n"), std::string::npos) << written;
   EXPECT_NE(written.find("_symmetry_equiv_pos_as_xyz\n"), std::string::npos) << written;
   EXPECT_EQ(written.find("_cell.length_a"), std::string::npos) << written;
-
-  std::string missing;
-  CifFile other;
-  EXPECT_EQ(ReadCifWithDictionaries(kCifData / "no-such-file.cif", other, &missing), 0);
-  EXPECT_NE(missing.find("no-such-file.cif"), std::string::npos);
 }
 
 TEST(CifDictionaryRead, CoreNamedStructuresEqualGemmi) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/Resources.h"
+
 std::vector<std::string> Lines(const ReVarCifArray<CifString>& list) {
   std::vector<std::string> out;
   for (const CifString& s : list) out.emplace_back(s.View());
@@ -45,4 +47,17 @@ std::string RecordOf(const std::function<void(FILE*)>& write) {
   std::string text(data, size);
   std::free(data);
   return text;
+}
+
+::testing::AssertionResult ReadWithBundledDictionaries(const std::filesystem::path& path, CifFile& file) {
+  const std::filesystem::path resources = platform::ResourceDirectory();
+  const std::filesystem::path steps[3] = {resources / "ddl_core", resources / "cif_mm.dic", path};
+  for (int k = 0; k < 3; ++k) {
+    // Each step's dictionary is the block the step before it appended last.
+    const std::string dictionary = k > 0 ? std::string(file.dataBlocks.Last().datablockName.View()) : "";
+    if (file.ReadFile(steps[k].c_str(), k > 0 ? dictionary.c_str() : nullptr, 1) != 1 ||
+        (k < 2 && file.CountDataBlocks() == 0))
+      return ::testing::AssertionFailure() << steps[k] << " could not be read";
+  }
+  return ::testing::AssertionSuccess();
 }

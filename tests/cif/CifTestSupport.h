@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 #include "cif/CifCategory.h"
 #include "cif/CifDataBlock.h"
 #include "cif/CifFile.h"
+
+#include <gtest/gtest.h>
 
 std::vector<std::string> Lines(const ReVarCifArray<CifString>& list);
 // The texts of one column.
@@ -19,3 +22,8 @@ CifCategory MakeCategory(const char* name,
 
 // The bytes that write puts into a stream (cache records).
 std::string RecordOf(const std::function<void(FILE*)>& write);
+
+// Reads a structure file as the structure readers do: the bundled ddl_core, cif_mm.dic against
+// it, and the file against that, each validated, into file (which should be empty). True when
+// all three were read; otherwise the failure names the file that was not.
+::testing::AssertionResult ReadWithBundledDictionaries(const std::filesystem::path& path, CifFile& file);

@@ -161,6 +161,32 @@ protected:
     return gExperimentalImage != nullptr;
   }
 
+  // Annealing settings that end a refinement in a few steps.
+  static void QuickAnnealing(const platform::TModalQuestion& q) {
+    q.window->SetControlText(QrvsId(3), "0.0001");
+    q.window->SetControlText(QrvsId(4), "0.0000001");
+    q.window->SetControlText(QrvsId(5), "0.6");
+    q.window->SetControlText(QrvsId(8), "0.1");
+  }
+
+  // Answers a refinement's questions: the save panel with `file`, each dialog by `dialog` (which
+  // sets the answer's command); the layouts asked, and "save panel", are recorded in order.
+  static platform::ModalResponder RefinementAnswers(
+      std::vector<std::string>& asked, const fs::path& file,
+      std::function<void(const platform::TModalQuestion&, platform::TModalAnswer&)> dialog) {
+    return [&asked, file, dialog](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::SavePanel) {
+        asked.push_back("save panel");
+        a.file = file;
+      } else if (q.kind == platform::QuestionKind::Dialog) {
+        asked.push_back(q.layout);
+        dialog(q, a);
+      }
+      return a;
+    };
+  }
+
   TScratchHome mHome{"StructureRefinement"};
   std::unique_ptr<TQuorvalisApp> mApplication;
 };
@@ -180,44 +206,34 @@ TEST_F(StructureRefinementCommand, RefinedStructureOpensWithTheMovedAtom) {
   const double cellA = a, cellB = b;
   std::vector<std::string> asked;
   {
-    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
-      platform::TModalAnswer a;
-      if (q.kind == platform::QuestionKind::SavePanel) {
-        asked.push_back("save panel");
-        a.file = refined;
-      } else if (q.kind == platform::QuestionKind::Dialog) {
-        asked.push_back(q.layout);
-        if (q.layout == "RefineProgress1") {
-          // The model pane shows the refined cell: the moved atom where the image has it, marked.
-          auto* progress = dynamic_cast<TStructureProgressWindow*>(static_cast<TWindow*>(q.window->Reference()));
-          EXPECT_TRUE(progress != nullptr && progress->CrystalView() != nullptr);
-          if (progress != nullptr && progress->CrystalView() != nullptr) {
-            const std::span<TAtom> shown = progress->CrystalView()->Atoms();
-            EXPECT_EQ(shown.size(), count);
-            if (shown.size() > std::size_t(kMoved)) {
-              EXPECT_NEAR(std::remainder((shown[kMoved].x - start.x) * cellA, cellA), 0.1, 0.02);
-              EXPECT_NEAR(std::remainder((shown[kMoved].y - start.y) * cellB, cellB), 0.0, 0.02);
-              EXPECT_NE(shown[kMoved].refineState, 0);
+    TQuestionRecorder answers(
+        RefinementAnswers(asked, refined, [&](const platform::TModalQuestion& q, platform::TModalAnswer& a) {
+          if (q.layout == "RefineProgress1") {
+            // The model pane shows the refined cell: the moved atom where the image has it, marked.
+            auto* progress = dynamic_cast<TStructureProgressWindow*>(static_cast<TWindow*>(q.window->Reference()));
+            EXPECT_TRUE(progress != nullptr && progress->CrystalView() != nullptr);
+            if (progress != nullptr && progress->CrystalView() != nullptr) {
+              const std::span<TAtom> shown = progress->CrystalView()->Atoms();
+              EXPECT_EQ(shown.size(), count);
+              if (shown.size() > std::size_t(kMoved)) {
+                EXPECT_NEAR(std::remainder((shown[kMoved].x - start.x) * cellA, cellA), 0.1, 0.02);
+                EXPECT_NEAR(std::remainder((shown[kMoved].y - start.y) * cellB, cellB), 0.0, 0.02);
+                EXPECT_NE(shown[kMoved].refineState, 0);
+              }
+              const platform::Rect pane = q.window->ControlBounds(QrvsId(12));
+              int inked = 0;
+              for (int v = pane.top + 2; v < pane.bottom - 2; v += 2)
+                for (int h = pane.left + 2; h < pane.right - 2; h += 2)
+                  inked += !(q.window->Port().GetPixel({h, v}) == platform::kWhite);
+              EXPECT_GT(inked, 50);
             }
-            const platform::Rect pane = q.window->ControlBounds(QrvsId(12));
-            int inked = 0;
-            for (int v = pane.top + 2; v < pane.bottom - 2; v += 2)
-              for (int h = pane.left + 2; h < pane.right - 2; h += 2)
-                inked += !(q.window->Port().GetPixel({h, v}) == platform::kWhite);
-            EXPECT_GT(inked, 50);
           }
-        }
-        if (q.layout == "Annealing") {
-          q.window->SetControlText(QrvsId(3), "0.0001");
-          q.window->SetControlText(QrvsId(4), "0.0000001");
-          q.window->SetControlText(QrvsId(5), "0.6");
-          q.window->SetControlText(QrvsId(8), "0.1");
-          EXPECT_EQ(gCurrentSimulation, gRefinementSimulation);  // the document's simulation waits
-        }
-        a.command = FourChar("ok  ");
-      }
-      return a;
-    });
+          if (q.layout == "Annealing") {
+            QuickAnnealing(q);
+            EXPECT_EQ(gCurrentSimulation, gRefinementSimulation);  // the document's simulation waits
+          }
+          a.command = FourChar("ok  ");
+        }));
     // Chosen from the Refine menu, where the item is enabled now.
     mApplication->SetupMenus();
     ASSERT_TRUE(platform::OpenMenuBarMenu("Refine"));
@@ -240,6 +256,31 @@ TEST_F(StructureRefinementCommand, RefinedStructureOpensWithTheMovedAtom) {
     nearest = std::min(nearest, std::hypot(dx, dy));
   }
   EXPECT_LT(nearest, 0.02);
+}
+
+// The refined file replaces the document as a file handed to the program does: unsaved changes
+// of the open document are asked about first, and cancelling keeps it open.
+TEST_F(StructureRefinementCommand, UnsavedChangesAreAskedAboutBeforeTheRefinedFileOpens) {
+  ASSERT_NE(Document(), nullptr);
+  if (!LoadMovedExperiment(0.1)) GTEST_FAIL() << "python3 tifffile is missing (scripts/install-deps installs it)";
+  gRefinementList = {TRefinementStep{{kMoved}, {TRefinementStep::kMoveX}}};
+  const fs::path refined = mHome.Folder() / "Refined Si110.at";
+  Document()->SetDirty(true);
+  SeedRandomNumberGenerator(-5);
+  std::vector<std::string> asked;
+  {
+    TQuestionRecorder answers(
+        RefinementAnswers(asked, refined, [&](const platform::TModalQuestion& q, platform::TModalAnswer& a) {
+          if (q.layout == "Annealing") QuickAnnealing(q);
+          a.command = FourChar(q.layout == "AskSave" ? "not!" : "ok  ");
+        }));
+    ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("rfst")));
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"Annealing", "RefineProgress1", "save panel", "AskSave"}));
+  EXPECT_TRUE(fs::exists(refined));
+  ASSERT_NE(Document(), nullptr);
+  EXPECT_EQ(Document()->FileSpec(), mHome.Folder() / "Si110.at");
+  EXPECT_TRUE(Document()->IsDirty());
 }
 
 TEST_F(StructureRefinementCommand, CancelKeepsTheDocumentSimulationAndTheDialogRefuses) {
@@ -310,48 +351,43 @@ TEST_F(StructureRefinementCommand, RefinedParametersOpenWithTheImageDefocus) {
   SeedRandomNumberGenerator(-9);
   std::vector<std::string> asked;
   {
-    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
-      platform::TModalAnswer a;
-      if (q.kind == platform::QuestionKind::SavePanel) {
-        asked.push_back("save panel");
-        a.file = refined;
-      } else if (q.kind == platform::QuestionKind::Dialog) {
-        asked.push_back(q.layout);
-        if (q.layout == "RefineProgress2") {
-          // The run's accepted energies are plotted, not only its start.
-          auto* progress = dynamic_cast<TStructureProgressWindow*>(TWindow::FromPlatformWindow(q.window));
-          EXPECT_NE(progress, nullptr);
-          if (progress != nullptr) {
-            EXPECT_GE(progress->Plot().Count(), 2);
+    TQuestionRecorder answers(
+        RefinementAnswers(asked, refined, [&](const platform::TModalQuestion& q, platform::TModalAnswer& a) {
+          if (q.layout == "RefineProgress2") {
+            // The run's accepted energies are plotted, not only its start.
+            auto* progress = dynamic_cast<TStructureProgressWindow*>(TWindow::FromPlatformWindow(q.window));
+            EXPECT_NE(progress, nullptr);
+            if (progress != nullptr) {
+              EXPECT_GE(progress->Plot().Count(), 2);
+            }
           }
-        }
-        if (q.layout == "ParameterRefinement") {
-          // The table's columns line up: start values, second values and steps each at one left,
-          // and so do the five annealing fields above it.
-          for (const auto& column :
-               {std::vector<int>{40, 44, 71, 74, 77, 80, 48, 52, 67}, std::vector<int>{49, 53, 68},
-                std::vector<int>{41, 45, 72, 75, 78, 81, 50, 54, 69}, std::vector<int>{3, 4, 5, 6, 7}})
-            for (int id : column)
-              EXPECT_EQ(q.window->ControlBounds(QrvsId(id)).left, q.window->ControlBounds(QrvsId(column.front())).left) << id;
-          for (const std::string& problem : platform::LayoutProblems(*q.window)) ADD_FAILURE() << problem;
-          // First use: the defaults.
-          EXPECT_EQ(q.window->GetControlText(QrvsId(3)), "0.01000");
-          EXPECT_EQ(q.window->GetControlText(QrvsId(4)), "0.00010");
-          EXPECT_EQ(q.window->GetControlText(QrvsId(5)), "0.9000");
-          EXPECT_EQ(q.window->GetControlText(QrvsId(6)), "25");
-          EXPECT_EQ(q.window->GetControlText(QrvsId(7)), "5");
-          q.window->SetControlText(QrvsId(3), "0.001");
-          q.window->SetControlText(QrvsId(4), "0.0000001");
-          q.window->SetControlText(QrvsId(5), "0.6");
-          q.window->SetControlValue(QrvsId(43), 1);
-          q.window->SetControlText(QrvsId(44), platform::FormatText("%.0f", start));
-          q.window->SetControlText(QrvsId(45), "20");
-          EXPECT_EQ(gCurrentSimulation, gRefinementSimulation);
-        }
-        a.command = FourChar("ok  ");
-      }
-      return a;
-    });
+          if (q.layout == "ParameterRefinement") {
+            // The table's columns line up: start values, second values and steps each at one left,
+            // and so do the five annealing fields above it.
+            for (const auto& column :
+                 {std::vector<int>{40, 44, 71, 74, 77, 80, 48, 52, 67}, std::vector<int>{49, 53, 68},
+                  std::vector<int>{41, 45, 72, 75, 78, 81, 50, 54, 69}, std::vector<int>{3, 4, 5, 6, 7}})
+              for (int id : column)
+                EXPECT_EQ(q.window->ControlBounds(QrvsId(id)).left,
+                          q.window->ControlBounds(QrvsId(column.front())).left)
+                    << id;
+            for (const std::string& problem : platform::LayoutProblems(*q.window)) ADD_FAILURE() << problem;
+            // First use: the defaults.
+            EXPECT_EQ(q.window->GetControlText(QrvsId(3)), "0.01000");
+            EXPECT_EQ(q.window->GetControlText(QrvsId(4)), "0.00010");
+            EXPECT_EQ(q.window->GetControlText(QrvsId(5)), "0.9000");
+            EXPECT_EQ(q.window->GetControlText(QrvsId(6)), "25");
+            EXPECT_EQ(q.window->GetControlText(QrvsId(7)), "5");
+            q.window->SetControlText(QrvsId(3), "0.001");
+            q.window->SetControlText(QrvsId(4), "0.0000001");
+            q.window->SetControlText(QrvsId(5), "0.6");
+            q.window->SetControlValue(QrvsId(43), 1);
+            q.window->SetControlText(QrvsId(44), platform::FormatText("%.0f", start));
+            q.window->SetControlText(QrvsId(45), "20");
+            EXPECT_EQ(gCurrentSimulation, gRefinementSimulation);
+          }
+          a.command = FourChar("ok  ");
+        }));
     ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("rfpr")));
   }
   EXPECT_EQ(asked, (std::vector<std::string>{"ParameterRefinement", "RefineProgress2", "save panel"}));

@@ -35,6 +35,20 @@ TEST_F(TomographyBuiltins, VolumeMaximaMotifAndThreshold) {
   EXPECT_NE(mLog.find("2\n8,9,10\n16,15,12\n5\n"), std::string::npos) << mLog;
 }
 
+// Without a bound the search keeps maxima above min + 0.8 (max − min) of the volume: on a floor
+// of 1 the blob of 1 (at 2) passes the bound 1.8 and the blob of 0.75 does not.
+TEST_F(TomographyBuiltins, DefaultBoundLiesFourFifthsUpFromTheVolumeMinimum) {
+  const std::string raised =
+      "image3d w = exprsize3(24, 24, 24, 1 + exp(-((icol-8)*(icol-8) + (irow-9)*(irow-9) + (iplane-10)*(iplane-10))/3) + "
+      "0.75*exp(-((icol-16)*(icol-16) + (irow-15)*(irow-15) + (iplane-12)*(iplane-12))/3))\n";
+  Run(raised +
+      "image t = findmaxima(w)\nprint(t.height())\nprint(getpixel(t, 0, 0) + \",\" + getpixel(t, 1, 0))\n"
+      "image u = findmaxima(w, 1.5)\nprint(u.height())\n");
+  EXPECT_EQ(mMessages, "");
+  EXPECT_NE(mLog.find("Found peak at 8 , 9, 10 \nFinished finding peaks\n1\n8,9\n"), std::string::npos) << mLog;
+  EXPECT_NE(mLog.find("Found peak at 16 , 15, 12 \nFinished finding peaks\n2\n"), std::string::npos) << mLog;
+}
+
 TEST_F(TomographyBuiltins, RefusalsNameTheArgument) {
   Run("number n = 1\nimage m = getpeakmotif(n)\n");
   EXPECT_NE(mMessages.find("Argument n to GetPeakMotif is not a 3D Image"), std::string::npos) << mMessages;
