@@ -137,14 +137,7 @@ protected:
     platform::TModalAnswer a;
     switch (q.kind) {
       case QuestionKind::Alert: a.button = CancelOrFirstButton(q); break;
-      case QuestionKind::Dialog:
-        a.command = FourChar("not!");
-        if (const auto step = mDialogSteps.find(q.layout); step != mDialogSteps.end() && q.window != nullptr) {
-          auto fill = std::move(step->second);
-          mDialogSteps.erase(step);
-          a.command = fill(*q.window);
-        }
-        break;
+      case QuestionKind::Dialog: a.command = qrvs::test_quorvalisx::AnswerDialog(mDialogSteps, q); break;
       case QuestionKind::OpenPanel: a.file = mOpenFile; break;
       case QuestionKind::SavePanel:
         mProposedNames.push_back(q.defaultName);
@@ -224,7 +217,7 @@ protected:
   std::vector<std::string> mMessages;
   std::vector<std::string> mAsked;
   std::vector<TWindow*> mStartWindows;
-  std::map<std::string, std::function<FourCharCode(platform::TPlatformWindow&)>> mDialogSteps;
+  qrvs::test_quorvalisx::TDialogSteps mDialogSteps;
   std::optional<fs::path> mOpenFile, mSaveFile, mPdf;
   std::vector<std::string> mProposedNames;  // by the save panels, in turn
   std::vector<fs::path> mProposedFolders;   // where the save panels start, in turn
