@@ -15,6 +15,8 @@
 #include "app/ui/TWindowList.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
 
 namespace qrvs::test_quorvalisx {
 
@@ -90,6 +92,14 @@ inline platform::FourCharCode AnswerDialog(TDialogSteps& steps, const platform::
   auto fill = std::move(step->second);
   steps.erase(step);
   return fill(*q.window);
+}
+
+// Types the text into the window's field in place of what it held, as keys a person presses.
+inline void TypeInto(platform::TPlatformWindow& window, int field, const std::string& text) {
+  window.FocusControl(platform::QrvsId(field));
+  window.SetControlText(platform::QrvsId(field), "");
+  for (char c : text) platform::PostKey(window, static_cast<unsigned char>(c));
+  platform::DeliverPostedEvents();
 }
 
 }  // namespace qrvs::test_quorvalisx

@@ -56,6 +56,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FourChar;
 using platform::FourCharCode;
+using qrvs::test_quorvalisx::TypeInto;
 using qrvs::test_stacking::ServeUntil;
 using qrvs::test_stacking::SettleOnScreen;
 
@@ -76,14 +77,6 @@ bool ClickOnTheScreen(platform::Point where) {
 bool ClickControlOnTheScreen(platform::TPlatformWindow& window, int id) {
   const platform::Rect bounds = window.ControlBounds(platform::QrvsId(id));
   return ClickOnTheScreen(window.LocalToGlobal({(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2}));
-}
-
-// Types the text into the dialog's field in place of what it held.
-void TypeInto(platform::TPlatformWindow& dialog, int id, const std::string& text) {
-  dialog.FocusControl(platform::QrvsId(id));
-  dialog.SetControlText(platform::QrvsId(id), "");
-  for (char c : text) platform::PostKey(dialog, static_cast<unsigned char>(c));
-  platform::DeliverPostedEvents();
 }
 
 // Silicon [110] as examples/Si110.at has it, with its run storing the amplitudes of three beams.
