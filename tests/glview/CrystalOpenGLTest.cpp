@@ -311,6 +311,17 @@ TEST_F(CrystalOpenGL, CopyPasteAndCloseAll) {
   gClipBoard = nullptr;
 }
 
+// Results in New Window, chosen with a crystal view in front, is the program's option: the view
+// neither takes it nor closes.
+TEST_F(CrystalOpenGL, ResultsInNewWindowLeavesTheViewOpen) {
+  auto* window = new TCrystalWindow(Salt());
+  const std::uint32_t resultsInNewWindow = platform::FourChar("iplc");
+  EXPECT_FALSE(window->UpdateCommandStatus(resultsInNewWindow));
+  EXPECT_FALSE(window->HandleCommand(resultsInNewWindow));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(TOpenGLWindow::OpenGLWindows().size(), 1u);
+}
+
 // The picture read back from OpenGL is turned top row first, for pictures of one and two rows
 // too, and the window's snapshot is the picture it drew; the printed picture shrinks to the page
 // and is never enlarged.

@@ -1,9 +1,9 @@
 // Every kind of window that takes commands of the menu bar shows the bar itself, and a person
-// chooses its commands there: on a real X server under a window manager (the ctest entry
-// WindowMenuBarsUnderWindowManager: xvfb-run, tests/with-window-manager), each window is opened
-// as a user opens it, and one of its commands is chosen by clicks of the mouse on that window's
-// own menu bar, or by its key, through the X server (xdotool). On the offscreen platform it
-// skips.
+// chooses its commands there: on a real X server under a window manager (the ctest entries
+// WindowMenuBarsUnderWindowManager and SimulationResultMenuBarsUnderWindowManager: xvfb-run,
+// tests/with-window-manager), each window is opened as a user opens it, its menus offer what it
+// enables, and one of its commands is chosen by clicks of the mouse on that window's own menu bar,
+// or by its key, through the X server (xdotool). On the offscreen platform it skips.
 
 #include "quorvalisx/QuorvalisSubsystems.h"
 
@@ -39,6 +39,7 @@
 #include "multislice/TSimulation.h"
 #include "multislice/ui/TAmplitudeWindow.h"
 #include "multislice/ui/TSTEMOutputWindow.h"
+#include "platform/ui/Commands.h"
 #include "platform/ui/MenuBarOnScreen.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Menus.h"
@@ -204,6 +205,19 @@ protected:
       EXPECT_TRUE(platform::MenuTitleOnScreen(w, menu.Title()).has_value()) << menu.Title() << " of " << w.Title();
   }
 
+  // With the window in front its menus offer these commands and show those dimmed.
+  static void ExpectMenuStates(TWindow& window, const std::vector<const char*>& offered,
+                               const std::vector<const char*>& dimmed) {
+    window.Select();
+    platform::DeliverPostedEvents();
+    for (const auto& [ids, enabled] : {std::pair{&offered, true}, std::pair{&dimmed, false}})
+      for (const char* id : *ids) {
+        platform::SendCommand(FourChar(id), platform::CommandKind::UpdateStatus);
+        EXPECT_EQ(platform::IsMenuCommandEnabled(FourChar(id)), enabled)
+            << id << " of " << window.PlatformWindow()->Title();
+      }
+  }
+
   // File > Save on the window's own bar, answered with the name in the scratch folder: true once
   // the file is written.
   bool SavesThroughMenuBar(TWindow& window, const std::string& name) {
@@ -254,6 +268,8 @@ TEST_F(WindowMenuBars, TheLogSavesAndPrintsThroughItsOwnMenuBar) {
   ASSERT_NE(log, nullptr);
   ASSERT_EQ(log, gLogWindow);
   EXPECT_TRUE(log->PlatformWindow()->ShowsMenuBar());
+  // Copy waits for a selection in the text.
+  ExpectMenuStates(*log, {"clos", "page", "prnt", "save", "svwn"}, {"copy"});
   Report("Cs = 1.2 mm, defocus -54 nm\n");
   mSaveFile = mHome.Folder() / "log.txt";
   ASSERT_TRUE(ChooseThroughMenuBar(*log, FourChar("save")));
@@ -276,6 +292,8 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
     std::function<TWindow*()> open;
     const char* command;
     std::function<void(TWindow&)> check;
+    // What its menus offer, and show dimmed, while it is in front.
+    std::vector<const char*> offered, dimmed;
   };
   // The page holds the words, or a drawing (on A4 at 36 dots an inch, a blank page has no pixel
   // but white and two lines of text some 170), or the silicon atoms of the crystal view, which
@@ -299,7 +317,10 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
          ReconstructionHooks().showText("series_Reconstruction", "Iterations: 30\nFocus step: 40 A\n");
          return Opened(before);
        },
-       "prnt", printed("Focus step: 40 A")},
+       "prnt",
+       printed("Focus step: 40 A"),
+       {"clos", "page", "prnt", "save", "svwn"},
+       {"copy"}},
       {"lattice-image analysis",
        [this] {
          TWindow* image = ShowImage(64, 64);
@@ -309,33 +330,47 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
        [this](TWindow&) {
          EXPECT_TRUE(ServeUntil([&] { return LogText().find("VectorMode: bilinear") != std::string::npos; }))
              << LogText();
-       }},
+       },
+       {"clos", "DVm1", "DVm2", "DVm3", "Dsym", "DVsz", "DclB", "DwrV", "DrmV", "Dcpy", "DEXB"},
+       {"Dell"}},
       // Image > Display Mode 4 and 5 on an image window.
       {"graph",
        [this] {
          TWindow* image = ShowImage(64, 2);
          return image != nullptr ? OpenThroughMenuBar(*image, "dsT4") : nullptr;
        },
-       "prnt", printedPicture(false)},
+       "prnt",
+       printedPicture(false),
+       {"copy", "prnt", "save", "stat"},
+       {"svas"}},
       {"table",
        [this] {
          TWindow* image = ShowImage(4, 3);
          return image != nullptr ? OpenThroughMenuBar(*image, "dsT5") : nullptr;
        },
-       "save", [this](TWindow&) { ASSERT_TRUE(ServeUntil([&] { return FileWritten(mSaveFile); })); }},
+       "save",
+       [this](TWindow&) { ASSERT_TRUE(ServeUntil([&] { return FileWritten(mSaveFile); })); },
+       {"clos", "save"},
+       {}},
       {"transfer function",
        [this] {
          TWindow* display = OpenStructure();
          return OpenThroughMenuBar(*display, "dctf");
        },
-       "prnt", printedPicture(false)},
+       "prnt",
+       printedPicture(false),
+       {"clos", "copy", "prnt", "svwn"},
+       {}},
       // Crystal View, on the structure the transfer function's case opened.
       {"crystal",
        [this] {
          EXPECT_NE(mApplication->Document(), nullptr);
          return OpenThroughMenuBar(*gDisplayWindow, "OpGL");
        },
-       "prnt", printedPicture(true)},
+       "prnt",
+       printedPicture(true),
+       {"clos", "copy", "prnt", "save", "svas"},
+       {}},
   };
   int k = 0;
   for (const TCase& c : cases) {
@@ -344,6 +379,7 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
     ASSERT_NE(window, nullptr);
     platform::TPlatformWindow& w = *window->PlatformWindow();
     ExpectWholeMenuBar(*window);
+    ExpectMenuStates(*window, c.offered, c.dimmed);
     mPdf = mHome.Folder() / ("print" + std::to_string(++k) + ".pdf");
     mSaveFile = mHome.Folder() / ("saved" + std::to_string(k) + ".txt");
     ASSERT_TRUE(ChooseThroughMenuBar(*window, FourChar(c.command))) << w.Title();
@@ -369,6 +405,7 @@ TEST_F(WindowMenuBars, SimulationResultWindowsTakeCommandsFromTheirOwnMenuBars) 
   ASSERT_NE(amplitudes, nullptr) << qrvs::test_stacking::Names(mMessages);
   EXPECT_EQ(amplitudes, gAmplitudeWindow);
   ExpectWholeMenuBar(*amplitudes);
+  ExpectMenuStates(*amplitudes, {"clos", "copy", "prnt", "svwn"}, {});
   ClearClipBoard();
   ASSERT_TRUE(ChooseThroughMenuBar(*amplitudes, FourChar("copy")));
   ASSERT_EQ(GetNumberOfClipBoardObjects(), 1);
@@ -398,6 +435,8 @@ TEST_F(WindowMenuBars, SimulationResultWindowsTakeCommandsFromTheirOwnMenuBars) 
   ASSERT_NE(output, nullptr);
   EXPECT_TRUE(mDialogSteps.empty());
   ExpectWholeMenuBar(*output);
+  ExpectMenuStates(*output, {"clos", "save"}, {});
+  EXPECT_EQ(platform::MenuCommandText(FourChar("save")), "Save Image...");
   EXPECT_TRUE(SavesThroughMenuBar(*output, "STEM image.tif"));
   // Its bins as a stack, from its button.
   mSaveFile = mHome.Folder() / "bins.mrc";
@@ -416,6 +455,8 @@ TEST_F(WindowMenuBars, SimulationResultWindowsTakeCommandsFromTheirOwnMenuBars) 
   ASSERT_NE(detector, nullptr);
   EXPECT_TRUE(mDialogSteps.empty());
   ExpectWholeMenuBar(*detector);
+  ExpectMenuStates(*detector, {"clos", "save"}, {});
+  EXPECT_EQ(platform::MenuCommandText(FourChar("save")), "Save Image...");
   EXPECT_TRUE(SavesThroughMenuBar(*detector, "detector image.tif"));
 }
 
