@@ -38,10 +38,9 @@ float TCrystalWindow::sEyePosition = 0;
 
 namespace {
 
-constexpr std::uint32_t kCloseCmd = platform::FourChar("clos"), kCloseAllCmd = platform::FourChar("iplc"),
-                        kCopyCmd = platform::FourChar("copy"), kPasteCmd = platform::FourChar("past"),
-                        kPrintCmd = platform::FourChar("prnt"), kSaveCmd = platform::FourChar("save"),
-                        kSaveAsCmd = platform::FourChar("svas");
+constexpr std::uint32_t kCloseCmd = platform::FourChar("clos"), kCopyCmd = platform::FourChar("copy"),
+                        kPasteCmd = platform::FourChar("past"), kPrintCmd = platform::FourChar("prnt"),
+                        kSaveCmd = platform::FourChar("save"), kSaveAsCmd = platform::FourChar("svas");
 constexpr int kMenuItems = 20;
 
 std::string TitleOr(const char* title) { return title[0] != '\0' ? std::string(title) : std::string("untitled"); }
@@ -446,8 +445,8 @@ bool TCrystalWindow::SaveAsCif() {
 
 bool TCrystalWindow::HandleCommand(std::uint32_t cmd) {
   switch (cmd) {
-    case kCloseCmd:
-    case kCloseAllCmd: OnCommandClose(); return true;
+    // Option-Close closes every crystal view; 'iplc' (Results in New Window) stays the program's.
+    case kCloseCmd: OnCommandClose(); return true;
     case kCopyCmd: OnCommandCopy(); return true;
     case kPasteCmd: OnCommandPaste(); return true;
     case kPrintCmd: OnCommandPrint(); return true;

@@ -304,6 +304,10 @@ void TSTEM_MRC_DisplayWindow::SaveCurrentSTEMImage() {
   }
 }
 
+bool TSTEM_MRC_DisplayWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  return UpdateSaveImageStatus(cmd, mDisplayMode != 0 || mSTEMImage != nullptr) || TWindow::UpdateCommandStatus(cmd);
+}
+
 void TSTEM_MRC_DisplayWindow::RecomputeShownImage() {
   if (mDisplayMode == 0)
     UpdateCurrentSTEMImage();

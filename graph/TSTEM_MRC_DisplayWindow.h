@@ -39,6 +39,8 @@ public:
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   bool HandleCommand(std::uint32_t cmd) override;
+  // File > Save writes the image shown.
+  bool UpdateCommandStatus(std::uint32_t cmd) override;
   bool AttemptClose() override { return true; }
 
   float AngleStep() const { return mAngleStep; }

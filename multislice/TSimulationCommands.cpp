@@ -31,16 +31,6 @@ void SaveSimulationDocument() {
   if (hooks.saveSimulationFile) hooks.saveSimulationFile();
 }
 
-// Commands of calculations that later versions bring: known, but never enabled here.
-constexpr long kLaterSimulationCommands[] = {
-    SimulationCommandId("dppl")};
-
-bool IsLaterSimulationCommand(long id) {
-  for (long later : kLaterSimulationCommands)
-    if (later == id) return true;
-  return false;
-}
-
 const char* const kStepFailureMessages[] = {"An Error occurred while calculating the Potential",
                                             "An Error occurred while calculating the Exit Waves",
                                             "An Error occurred while calculating the Images"};
@@ -95,7 +85,7 @@ void TSimulation::DoCommand(long id, bool* handled) {
   }
   const long calc = SimulationCommandId("calc"), clpp = SimulationCommandId("clpp"),
              clxw = SimulationCommandId("clxw"), clim = SimulationCommandId("clim"), ipwf = SimulationCommandId("ipwf");
-  if (id == calc || id == clpp || id == clxw || id == clim || id == ipwf || IsLaterSimulationCommand(id)) {
+  if (id == calc || id == clpp || id == clxw || id == clim || id == ipwf) {
     if (handled) *handled = true;
     const TSimulationVariants variants = ReadSimulationVariants();
     if (id == calc) {
@@ -170,8 +160,6 @@ bool TSimulation::GetCommandStatus(long id, bool* enabled, bool* marked) {
     on = mSpecimen.source != nullptr && mSpecimen.source->mMonoLayer;
   else if (IsCalculationCommand(id) || id == SimulationCommandId("stem"))
     on = true;
-  else if (IsLaterSimulationCommand(id))
-    on = false;
   else if (id == SimulationCommandId("sadp") || id == SimulationCommandId("ring") || id == SimulationCommandId("kcbd") ||
            id == SimulationCommandId("cbed"))
     on = mDocument != nullptr && mDocument->Crystal() != nullptr;

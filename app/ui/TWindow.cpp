@@ -199,6 +199,14 @@ bool TWindow::UpdateCommandStatus(std::uint32_t cmd) {
   return true;
 }
 
+bool TWindow::UpdateSaveImageStatus(std::uint32_t cmd, bool hasImage) {
+  if (cmd != platform::FourChar("save")) return false;
+  platform::SetMenuCommandText(cmd, "Save Image...");
+  platform::EnableMenuCommand(cmd, hasImage);
+  platform::CheckMenuCommand(cmd, false);
+  return true;
+}
+
 void TWindow::DoCommand(long cmd, bool* handled) {
   if (cmd == WindowNumber()) {
     if (!(IsFrontWindow() && IsFrontDocumentWindow())) {

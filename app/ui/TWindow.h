@@ -227,6 +227,9 @@ public:
   static TWindow* FromPlatformWindow(const platform::TPlatformWindow* window);
 
 protected:
+  // For windows whose File > Save asks where to write the image they show: enables 'save' (while
+  // there is an image) as "Save Image..."; false for any other id.
+  static bool UpdateSaveImageStatus(std::uint32_t cmd, bool hasImage);
   void InitWithPlatformWindow(std::unique_ptr<platform::TPlatformWindow> window);
   bool IsFrontWindow() const;
   bool IsFrontDocumentWindow() const;

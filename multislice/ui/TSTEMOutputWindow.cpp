@@ -451,6 +451,10 @@ bool TSTEMOutputWindow::HandleCommand(std::uint32_t cmd) {
   return TWindow::HandleCommand(cmd);
 }
 
+bool TSTEMOutputWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  return UpdateSaveImageStatus(cmd, mImage != nullptr) || TWindow::UpdateCommandStatus(cmd);
+}
+
 void TSTEMOutputWindow::SaveCurrentSTEMImage() {
   if (!mImage) return;
   auto copy = std::make_unique<TImage>(*mImage);

@@ -49,6 +49,8 @@ public:
   void DoKeyDown(const platform::TKeyEvent& key) override;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   bool HandleCommand(std::uint32_t cmd) override;
+  // File > Save writes the image shown.
+  bool UpdateCommandStatus(std::uint32_t cmd) override;
   bool AttemptClose() override;
   // Its close always offers to keep the image set.
   bool HasUnsavedWork() const override { return true; }

@@ -8,12 +8,10 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <dlfcn.h>
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
-#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +22,7 @@ extern "C" {
 #include <string>
 
 #include "app/UserMessages.h"
+#include "tests/support/OpenGLDrivers.h"
 #include "tests/support/TestSupport.h"
 #include "app/ui/TClipBoard.h"
 #include "crystal/ElementData.h"
@@ -41,20 +40,6 @@ extern "C" {
 #include "platform/ui/SyntheticEvents.h"
 
 namespace {
-
-// The system's OpenGL driver is unloaded when the last context goes, and what it never frees
-// is then reported without a library name, so the suppression of the driver's leaks cannot
-// match. Keeping the loaded drivers in memory to the end lets it.
-void KeepOpenGLDriversLoaded() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void*) {
-        const std::string name = info->dlpi_name ? info->dlpi_name : "";
-        if (name.find("_dri.so") != std::string::npos || name.find("gallium") != std::string::npos)
-          dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
 
 TAtom GLAtom(int z, float x, float y, float z3) {
   TAtom a;
@@ -83,7 +68,7 @@ protected:
   void SetUp() override {
     std::string why;
     if (!platform::TOpenGLSurface::Create(8, 8, &why)) GTEST_SKIP() << "No OpenGL here: " << why;
-    KeepOpenGLDriversLoaded();
+    qrvs::test_support::KeepOpenGLDriversLoaded();
     LoadAtomDataFile();
     InstallCrystalWindowHooks();
   }
@@ -324,6 +309,17 @@ TEST_F(CrystalOpenGL, CopyPasteAndCloseAll) {
   platform::DeliverPostedEvents();
   EXPECT_EQ(TOpenGLWindow::OpenGLWindows().size(), 0u);
   gClipBoard = nullptr;
+}
+
+// Results in New Window, chosen with a crystal view in front, is the program's option: the view
+// neither takes it nor closes.
+TEST_F(CrystalOpenGL, ResultsInNewWindowLeavesTheViewOpen) {
+  auto* window = new TCrystalWindow(Salt());
+  const std::uint32_t resultsInNewWindow = platform::FourChar("iplc");
+  EXPECT_FALSE(window->UpdateCommandStatus(resultsInNewWindow));
+  EXPECT_FALSE(window->HandleCommand(resultsInNewWindow));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(TOpenGLWindow::OpenGLWindows().size(), 1u);
 }
 
 // The picture read back from OpenGL is turned top row first, for pictures of one and two rows

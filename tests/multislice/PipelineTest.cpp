@@ -307,8 +307,8 @@ TEST(SimulationCommands, EnablingFollowsTheWord) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     sim->mCalculationState = c.state;
-    const std::pair<const char*, bool> expected[] = {
-        {"calc", c.calc}, {"clpp", c.clpp}, {"clxw", c.clxw}, {"clim", c.clim}, {"ipwf", c.ipwf}, {"dppl", false}, {"stem", true}};
+    const std::pair<const char*, bool> expected[] = {{"calc", c.calc}, {"clpp", c.clpp}, {"clxw", c.clxw},
+                                                     {"clim", c.clim}, {"ipwf", c.ipwf}, {"stem", true}};
     for (const auto& [id, on] : expected) {
       bool enabled = !on;
       EXPECT_TRUE(sim->GetCommandStatus(CommandId(id), &enabled, nullptr)) << id;
@@ -317,6 +317,11 @@ TEST(SimulationCommands, EnablingFollowsTheWord) {
   }
   bool enabled = false, handled = false;
   EXPECT_FALSE(sim->GetCommandStatus(CommandId("zzzz"), &enabled, nullptr));
+  // The plot of the stored amplitudes opens a window: the document takes it, and enables it once
+  // the exit waves have stored them.
+  EXPECT_FALSE(sim->GetCommandStatus(CommandId("dppl"), &enabled, nullptr));
+  sim->DoCommand(CommandId("dppl"), &handled);
+  EXPECT_FALSE(handled);
   sim->DoCommand(CommandId("zzzz"), &handled);
   EXPECT_FALSE(handled);
 }

@@ -47,8 +47,12 @@
 #include "image/TSectionImage.h"
 #include "image/TStackImage.h"
 #include "imagewindow/TImageWindow.h"
+#include "cip/ui/TDiffractionDataTable.h"
+#include "diffraction/ui/TEDDWindow.h"
 #include "multislice/TSImage.h"
 #include "multislice/TSimulation.h"
+#include "peaks/DiffractionSpotCriteria.h"
+#include "peaks/LatticePeaks.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/Menus.h"
@@ -57,6 +61,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/peaks/SyntheticSpotPatterns.h"
 #include "tests/quorvalisx/MenuBarCommands.h"
 #include "tests/support/TestSupport.h"
 
@@ -70,6 +75,7 @@ using qrvs::test_quorvalisx::ApplicationWindows;
 using qrvs::test_quorvalisx::CommandName;
 using qrvs::test_quorvalisx::MenuBarCommands;
 using qrvs::test_quorvalisx::TMenuCommand;
+using qrvs::test_quorvalisx::TypeInto;
 
 // A float MRC file of nx × ny × nz voxels, voxel (x, y, z) = 10000 z + 100 y + x, written with
 // numpy as another program would; false when python3 with numpy is not at hand.
@@ -137,14 +143,7 @@ protected:
     platform::TModalAnswer a;
     switch (q.kind) {
       case QuestionKind::Alert: a.button = CancelOrFirstButton(q); break;
-      case QuestionKind::Dialog:
-        a.command = FourChar("not!");
-        if (const auto step = mDialogSteps.find(q.layout); step != mDialogSteps.end() && q.window != nullptr) {
-          auto fill = std::move(step->second);
-          mDialogSteps.erase(step);
-          a.command = fill(*q.window);
-        }
-        break;
+      case QuestionKind::Dialog: a.command = qrvs::test_quorvalisx::AnswerDialog(mDialogSteps, q); break;
       case QuestionKind::OpenPanel: a.file = mOpenFile; break;
       case QuestionKind::SavePanel:
         mProposedNames.push_back(q.defaultName);
@@ -224,7 +223,7 @@ protected:
   std::vector<std::string> mMessages;
   std::vector<std::string> mAsked;
   std::vector<TWindow*> mStartWindows;
-  std::map<std::string, std::function<FourCharCode(platform::TPlatformWindow&)>> mDialogSteps;
+  qrvs::test_quorvalisx::TDialogSteps mDialogSteps;
   std::optional<fs::path> mOpenFile, mSaveFile, mPdf;
   std::vector<std::string> mProposedNames;  // by the save panels, in turn
   std::vector<fs::path> mProposedFolders;   // where the save panels start, in turn
@@ -239,12 +238,8 @@ TEST_F(ApplicationMenus, NewImageMakesTheImageTypedIntoItsDialog) {
   EXPECT_TRUE(Enabled(FourChar("nwim")));
   // 64 × 32 pixels; typing the amplitude and sigma chooses the Gaussian.
   mDialogSteps["CreateNewImage"] = [](platform::TPlatformWindow& w) {
-    for (const auto& [id, text] : std::vector<std::pair<int, std::string>>{{3, "64"}, {4, "32"}, {9, "2"}, {10, "4"}}) {
-      w.FocusControl(platform::QrvsId(id));
-      w.SetControlText(platform::QrvsId(id), "");
-      for (char c : text) platform::PostKey(w, static_cast<unsigned char>(c));
-    }
-    platform::DeliverPostedEvents();
+    for (const auto& [id, text] : std::vector<std::pair<int, std::string>>{{3, "64"}, {4, "32"}, {9, "2"}, {10, "4"}})
+      TypeInto(w, id, text);
     return FourChar("ok  ");
   };
   ASSERT_TRUE(Choose("nwim"));
@@ -491,12 +486,7 @@ TEST_F(ApplicationMenus, CopyOfAStackOrVolumeAsksAndPasteShowsWhatWasCopied) {
 TEST_F(ApplicationMenus, PasteWithNoStructureOpenOpensTheImageInANewWindow) {
   ASSERT_EQ(mApplication->Document(), nullptr);
   mDialogSteps["CreateNewImage"] = [](platform::TPlatformWindow& w) {
-    for (const auto& [id, text] : std::vector<std::pair<int, std::string>>{{3, "32"}, {4, "32"}}) {
-      w.FocusControl(platform::QrvsId(id));
-      w.SetControlText(platform::QrvsId(id), "");
-      for (char c : text) platform::PostKey(w, static_cast<unsigned char>(c));
-    }
-    platform::DeliverPostedEvents();
+    for (const auto& [id, text] : std::vector<std::pair<int, std::string>>{{3, "32"}, {4, "32"}}) TypeInto(w, id, text);
     return FourChar("ok  ");
   };
   ASSERT_TRUE(Choose("nwim"));
@@ -838,13 +828,6 @@ const std::map<FourCharCode, const char*> kInert = {
      "Compare Complex Exit Wave: a simulated exit wave is compared by its amplitude or its phase; "
      "the complex values themselves are not compared"},
 };
-// Commands taken by windows this check does not open, each with the window.
-const std::map<FourCharCode, const char*> kTakenByWindowsNotOpenedHere = {
-    {FourChar("hklS"), "the diffraction data table"},
-    {FourChar("symT"), "the diffraction data table"},
-    {FourChar("synI"), "the diffraction data table"},
-    {FourChar("lvmc"), "a simulated image or diffraction pattern"},
-};
 // Commands a window runs and then leaves to the others on the road as well (it answers "not
 // handled"), each with the window.
 const std::map<FourCharCode, const char*> kRunAndPassedOn = {
@@ -871,7 +854,9 @@ enum class TFront {
   kLog,
   kText,
   kScript,
-  kLatticeImage
+  kLatticeImage,
+  kReflectionTable,
+  kSimulatedImage
 };
 
 struct TFrontState {
@@ -922,13 +907,96 @@ protected:
   void SetUp() override {
     ApplicationMenus::SetUp();
     fs::copy_file(fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples" / "Si110.at", mHome.Folder() / "Si110.at");
-    // A computation is asked to stop at its first look for events, as Ctrl+period would.
+    // A computation is asked to stop at its first look for events, as Ctrl+period would, but for
+    // the run that makes the simulated images.
     InstallMessageSinks({[this](std::string_view text) { mMessages.emplace_back(text); }, mAppSinks.writeStatus,
                          mAppSinks.report,
                          [this] {
                            if (mAppSinks.processEvents) mAppSinks.processEvents();
-                           gAbort = true;
+                           if (mStopComputations) gAbort = true;
                          }});
+  }
+  void TearDown() override {
+    // The spot search of the diffraction-data analysis keeps its criteria for the next one.
+    SetGlobalDiffractionPeakCriteria(TPeakMotifOptions{});
+    gDiffractionAperture = 0;
+    RememberedSpotCriteria().motifSum = 1;
+    ApplicationMenus::TearDown();
+  }
+
+  void OpenTheStructure() {
+    if (mApplication->Document() == nullptr) {
+      mOpenFile = mHome.Folder() / "Si110.at";
+      TEventScope scope;
+      platform::SendCommand(FourChar("open"));
+    }
+    mOpenFile.reset();
+  }
+
+  // Image > the diffraction-data analysis of a spot pattern: three spots marked with their
+  // indices typed, then its buttons Define Lattice, Find Peaks and Symmetrize.
+  void OpenTheSymmetrizedReflectionTable() {
+    auto pattern = std::make_unique<TImage>(spotfixture::MotifSpotImage());
+    pattern->SetName("pattern");
+    Show(std::move(pattern));
+    ASSERT_TRUE(Choose("dpqn"));
+    auto* analysis = dynamic_cast<TEDDWindow*>(Front());
+    ASSERT_NE(analysis, nullptr);
+    platform::TPlatformWindow& w = *analysis->PlatformWindow();
+    const int marks[3][2] = {{2, 1}, {-1, 3}, {3, -2}};
+    for (int i = 0; i < 3; ++i) {
+      TypeInto(w, 11 + 2 * i, std::to_string(marks[i][0]));
+      TypeInto(w, 12 + 2 * i, std::to_string(marks[i][1]));
+      float h = 0, v = 0;
+      analysis->ImagePtToPortPt(
+          spotfixture::kMotifOrigin[0] + marks[i][0] * spotfixture::kMotifU[0] + marks[i][1] * spotfixture::kMotifV[0],
+          spotfixture::kMotifOrigin[1] + marks[i][0] * spotfixture::kMotifU[1] + marks[i][1] * spotfixture::kMotifV[1],
+          h, v);
+      const platform::Point at{std::int32_t(std::lround(h)), std::int32_t(std::lround(v))};
+      platform::PostMouseDown(w, at);
+      platform::PostMouseUp(w, at);
+      platform::DeliverPostedEvents();
+    }
+    for (int button : {22, 34, 44}) {
+      ASSERT_TRUE(w.IsControlEnabled(platform::QrvsId(button))) << button;
+      TEventScope scope;
+      w.ClickControl(platform::QrvsId(button));
+    }
+    ASSERT_NE(dynamic_cast<TDiffractionDataTable*>(Front()), nullptr);
+  }
+
+  // One of the images of a run of Si110.at, clicked in the display window.
+  void SelectASimulatedImage() {
+    OpenTheStructure();
+    const auto simulated = [] {
+      for (int i = 0; i < gDisplayWindow->Objects().Count(); ++i)
+        if (auto* image = dynamic_cast<TSImage*>(gDisplayWindow->Objects().GetObject(i))) return image;
+      return static_cast<TSImage*>(nullptr);
+    };
+    gDisplayWindow->Select();
+    // Once the run is done its images show again when the structure is opened again.
+    if (simulated() == nullptr && gCurrentSimulation != nullptr && gCurrentSimulation->mCalculationState == 15) {
+      {
+        TEventScope scope;
+        platform::SendCommand(FourChar("clos"));
+      }
+      OpenTheStructure();
+      gDisplayWindow->Select();
+    }
+    if (simulated() == nullptr) {
+      mStopComputations = false;
+      Choose("calc");
+      mStopComputations = true;
+    }
+    TSImage* image = simulated();
+    ASSERT_NE(image, nullptr);
+    const platform::Rect r = image->GetObjectRect();
+    const platform::Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+    platform::PostMouseDown(*gDisplayWindow->PlatformWindow(), middle);
+    platform::PostMouseUp(*gDisplayWindow->PlatformWindow(), middle);
+    platform::DeliverPostedEvents();
+    ASSERT_TRUE(image->IsSelected());
   }
 
   // Puts a window of the kind in front, over the program as it started (the document kept).
@@ -937,12 +1005,7 @@ protected:
     switch (front) {
       case TFront::kDisplay: gDisplayWindow->Select(); break;
       case TFront::kDocument:
-        if (mApplication->Document() == nullptr) {
-          mOpenFile = mHome.Folder() / "Si110.at";
-          TEventScope scope;
-          platform::SendCommand(FourChar("open"));
-        }
-        mOpenFile.reset();
+        OpenTheStructure();
         gDisplayWindow->Select();
         break;
       case TFront::kImage: Show(Ramp(16, 16)); break;
@@ -982,9 +1045,13 @@ protected:
         Show(Ramp(64, 64));
         Choose("nuvP");
         break;
+      case TFront::kReflectionTable: OpenTheSymmetrizedReflectionTable(); break;
+      case TFront::kSimulatedImage: SelectASimulatedImage(); break;
     }
     TImageWindow::mProcessInPlace = false;
   }
+
+  bool mStopComputations = true;
 };
 
 TEST_F(MenuCommandTakers, EveryCommandIsTakenAndEnabledAsTheApplicationSays) {
@@ -1002,6 +1069,8 @@ TEST_F(MenuCommandTakers, EveryCommandIsTakenAndEnabledAsTheApplicationSays) {
       {"script window", TFront::kScript, {F, F, F, F}, {F, F, F, F}},
       {"lattice-image analysis window", TFront::kLatticeImage, {F, F, F, F}, {F, F, F, F}},
       {"display window, Si110.at open", TFront::kDocument, {F, F, F, F}, {F, F, F, F}},
+      {"symmetrized reflection table", TFront::kReflectionTable, {F, F, F, F}, {F, F, F, F}},
+      {"display window, a simulated image of Si110.at selected", TFront::kSimulatedImage, {F, F, F, F}, {F, F, F, F}},
   };
   const char* const modes[] = {"dsT1", "dsT4", "dsT5", "dsT6"};
   const std::vector<TMenuCommand> commands = MenuBarCommands();
@@ -1056,7 +1125,7 @@ TEST_F(MenuCommandTakers, EveryCommandIsTakenAndEnabledAsTheApplicationSays) {
   std::string unanswered, answeredInert;
   for (const TMenuCommand& command : commands) {
     const bool inert = kInert.count(command.id) != 0;
-    if (!inert && answered.count(command.id) == 0 && kTakenByWindowsNotOpenedHere.count(command.id) == 0)
+    if (!inert && answered.count(command.id) == 0)
       unanswered += "\n  '" + CommandName(command.id) + "' (" + command.path + ")";
     if (inert && (answered.count(command.id) != 0 || enabledSomewhere.count(command.id) != 0))
       answeredInert += " '" + CommandName(command.id) + "'";

@@ -1,8 +1,10 @@
 #pragma once
-// The commands of the menu bar as it stands, and the application's windows, for the tests that
-// walk it.
+// The commands of the menu bar as it stands, the application's windows, and the answers to the
+// dialogs the commands ask, for the tests that walk the menus.
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,9 @@
 #include "app/ui/TWindow.h"
 #include "app/ui/TWindowList.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
 
 namespace qrvs::test_quorvalisx {
 
@@ -75,6 +80,26 @@ inline void CloseWindowsBut(const TApplication& application, const std::vector<T
     const std::vector<TWindow*> after = ApplicationWindows(application);
     if (std::find(after.begin(), after.end(), window) != after.end()) return;
   }
+}
+
+// How the dialog of each layout is filled and ended, once each.
+using TDialogSteps = std::map<std::string, std::function<platform::FourCharCode(platform::TPlatformWindow&)>>;
+
+// The command that ends the dialog: its step's, which is then used up, or Cancel's.
+inline platform::FourCharCode AnswerDialog(TDialogSteps& steps, const platform::TModalQuestion& q) {
+  const auto step = steps.find(q.layout);
+  if (step == steps.end() || q.window == nullptr) return platform::FourChar("not!");
+  auto fill = std::move(step->second);
+  steps.erase(step);
+  return fill(*q.window);
+}
+
+// Types the text into the window's field in place of what it held, as keys a person presses.
+inline void TypeInto(platform::TPlatformWindow& window, int field, const std::string& text) {
+  window.FocusControl(platform::QrvsId(field));
+  window.SetControlText(platform::QrvsId(field), "");
+  for (char c : text) platform::PostKey(window, static_cast<unsigned char>(c));
+  platform::DeliverPostedEvents();
 }
 
 }  // namespace qrvs::test_quorvalisx

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "tests/support/OpenGLDrivers.h"
+
 namespace {
 
 class TPlatformEnvironment : public ::testing::Environment {
@@ -18,7 +20,11 @@ public:
     mApplication = std::make_unique<platform::TPlatformApplication>(mArgc, mArgv);
     platform::FreezeTickClock(true);
   }
-  void TearDown() override { mApplication.reset(); }
+  void TearDown() override {
+    // The X platform's OpenGL driver goes with the application object.
+    qrvs::test_support::KeepOpenGLDriversLoaded();
+    mApplication.reset();
+  }
 
 private:
   // A file named on the command line whose name is not UTF-8 (Latin-1 "é", then a byte no text

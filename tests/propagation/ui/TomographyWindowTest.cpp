@@ -392,24 +392,7 @@ TEST(TomographyWindow, OpensOnTheVolumeOfASectionAndItsMenuShowsHistograms) {
 
 #include "platform/ui/OpenGLSurface.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
-namespace {
-
-// Mesa's drivers stay loaded to the end, so that their own allocations are not reported.
-void KeepOpenGLDriversLoaded() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void*) {
-        const std::string name = info->dlpi_name ? info->dlpi_name : "";
-        if (name.find("_dri.so") != std::string::npos || name.find("gallium") != std::string::npos)
-          dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
-
-}  // namespace
+#include "tests/support/OpenGLDrivers.h"
 
 // Under a display with OpenGL: the view shows the model's columns in their hues and the cyan
 // cell outline; without OpenGL the test is skipped.
@@ -622,7 +605,7 @@ TEST(TomographyWindow, AnOpenSimulationGivesVoltageAndThicknessRange) {
 TEST(MaximaView, DrawsColumnsAndTheCyanOutline) {
   std::string why;
   if (!platform::TOpenGLSurface::Create(8, 8, &why)) GTEST_SKIP() << "No OpenGL here: " << why;
-  KeepOpenGLDriversLoaded();
+  qrvs::test_support::KeepOpenGLDriversLoaded();
   TImage3D volume(20, 20, 10);
   for (long z = 0; z < 10; ++z) volume.mData->mData[10 + 20 * (10 + 20 * z)] = float(10 - std::abs(z - 5));
   volume.mXScale = volume.mYScale = volume.mZScale = 1;
