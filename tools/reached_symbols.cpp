@@ -9,8 +9,9 @@
 // define a name an object already taken leaves undefined.
 //
 // A node is a stretch of one section of one object: from a symbol's start, or from a place that a
-// section-relative relocation points at, up to the next of either. A relocation makes an edge
-// from the node holding its place to the node it points at (a global name: every definition of it).
+// section-relative relocation points at (a switch's table of jumps excepted), up to the next of
+// either. A relocation makes an edge from the node holding its place to the node it points at (a
+// global name: every definition of it).
 // Within one section, the assembler resolves a call or RIP-relative address of a local function
 // without a relocation: those are read from the instructions (e8 call, 48/4c 8d lea) and count
 // when the displacement lands exactly on the start of a function of that section. The unwind
@@ -233,6 +234,16 @@ bool IsNodeSymbol(const Object& o, const Symbol& s) { return s.type <= 2 && InAl
 
 bool IsSectionSymbol(const Object& o, const Symbol& s) { return s.type == 3 && InAllocatedSection(o, s); }
 
+// A switch's jump table in read-only data holds each case's place relative to the table itself:
+// the entry's addend is the case's offset plus the entry's distance from the table's start, which
+// is no place in the code. The case lies inside the function that reads the table, which is
+// reached with it, so such an entry is neither a node's start nor an edge.
+bool IsJumpTableEntry(const Object& o, uint32_t from, const Relocation& r) {
+  const Symbol& s = o.symbols[r.symbol];
+  return !(o.sections[from].flags & kExec) && IsPcRelative(r.type) && s.type == 3 && s.section != 0 &&
+         s.section < o.sections.size() && (o.sections[s.section].flags & kExec);
+}
+
 uint64_t TargetOffset(const Object& o, uint32_t from, const Relocation& r) {
   // Code's displacement is the last field of its instruction; data's points where it says.
   const bool code = o.sections[from].flags & kExec;
@@ -307,7 +318,8 @@ private:
     for (const auto& [from, list] : o.relocations)
       for (const Relocation& r : list) {
         const Symbol& s = o.symbols[r.symbol];
-        if (IsSectionSymbol(o, s)) starts[s.section].push_back(s.value + TargetOffset(o, from, r));
+        if (IsSectionSymbol(o, s) && !IsJumpTableEntry(o, from, r))
+          starts[s.section].push_back(s.value + TargetOffset(o, from, r));
       }
     o.bounds.resize(o.sections.size());
     o.firstNode.resize(o.sections.size());
@@ -342,6 +354,7 @@ private:
       const bool root = IsRootSection(o.sections[from].name);
       for (const Relocation& r : list) {
         const Symbol& s = o.symbols[r.symbol];
+        if (IsJumpTableEntry(o, from, r)) continue;
         Target t{kNoSection, {}};
         if (IsSectionSymbol(o, s))
           t.node = NodeAt(o, s.section, s.value + TargetOffset(o, from, r));
