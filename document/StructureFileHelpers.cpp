@@ -102,15 +102,6 @@ bool TStructureLineReader::ReadLine(std::string* line, long length) {
   return ReadOneStructureLine([this] { return Next(); }, line, length, &mTruncated);
 }
 
-bool TStructureLineReader::AtEnd() {
-  for (std::size_t i = mPos; i < mText.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(mText[i]);
-    if (c == 255) return true;
-    if (c != ' ' && c != '\r' && c != '\n') return false;
-  }
-  return true;
-}
-
 int STRCMP(const char* a, const char* b) {
   char ua[256], ub[256];
   UpperCopyForCompare(a, ua);

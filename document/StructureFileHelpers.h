@@ -32,8 +32,6 @@ public:
   // What is left of the physical line (possibly empty), consumed with its line end: for lines
   // whose place counts even when they are empty, as the comment of an XYZ file.
   std::string RestOfLine();
-  // True when every byte left is a line end or a space (no further line would be read).
-  bool AtEnd();
 
 private:
   int Next();

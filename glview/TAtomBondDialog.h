@@ -39,8 +39,6 @@ public:
   const std::vector<TBondData>& Rules() const { return mRules; }
   int SelectedRow() const { return mSelected; }
   bool AllDrawn() const { return mAllDrawn; }
-  // The element symbols of the pop-ups: the crystal's atom types in order.
-  const std::vector<std::string>& Elements() const { return mElements; }
 
 private:
   // Collects, then redraws the crystal's window.

@@ -103,7 +103,6 @@ public:
   TGLCrystal& Crystal() { return *mCrystal; }
   double ViewZoom() const { return mViewZoom; }
   double ViewSize() const { return mViewSize; }
-  int Background() const { return mBackground; }
   // The model-view matrix (column-major): the zoom and the eye steps.
   const std::array<double, 16>& ModelView() const { return mModelView; }
   // Pixels per Å of the picture at the centre.

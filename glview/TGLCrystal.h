@@ -58,11 +58,10 @@ public:
   static std::unique_ptr<TGLCrystal> FromRecord(const TStructureRecord& record);
 
   // The cell view, with or without the images of atoms on the block's lower faces, edges and
-  // corners repeated on the opposite ones (ShowFaceImages).
+  // corners repeated on the opposite ones (SetShowFaceImages).
   void CreateUnitCellViewAtoms() override;
   void UpdateAtomStyles() override;
   void SetShowFaceImages(bool shown) { mFaceImages = shown; }
-  bool ShowFaceImages() const { return mFaceImages; }
 
   // The smallest minimum-image distance [Å] from the first generated atom to another one (or to
   // its own lattice repeat); kNoMinDistance for a cell without atoms.

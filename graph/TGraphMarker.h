@@ -41,8 +41,6 @@ public:
   const platform::Rect& Box() const { return mBox; }
   float X() const { return mX; }
   float Y() const { return mY; }
-  std::int16_t H() const { return mH; }
-  std::int16_t V() const { return mV; }
   bool IntegerX() const { return mIntegerX; }
   // The two texts as drawn.
   std::string XText() const;

@@ -23,7 +23,6 @@ public:
 
   void SetGraphIndex(int index);
   int GraphIndex() const { return mGraphIndex; }
-  TGraphWindow* GraphWindow() const { return mGraphWindow; }
   void ForgetGraphWindow() { mGraphWindow = nullptr; }
 
 private:

@@ -103,12 +103,6 @@ TGraphPane::~TGraphPane() {
   mDisplayObjects.RemoveAllObjects();
 }
 
-void TGraphPane::SetHost(TWindow* host, const platform::Rect& paneRect) {
-  DeleteMarker();
-  InitPane(paneRect, host);
-  LinkImageToHost();
-}
-
 void TGraphPane::LinkImageToHost() {
   if (mGraph.mGraphImage) mGraph.mGraphImage->SetWindow(dynamic_cast<TObjectWindow*>(mHost));
 }

@@ -37,11 +37,10 @@ public:
   TGraphPane(const platform::Rect& paneRect, const TArray* x, const TArray* y, const char* xLabel,
              const char* yLabel, TWindow* host);
   TGraphPane(const platform::Rect& paneRect, TLineTrace* trace, TWindow* host);
-  // A copy on no host with an empty rectangle; SetHost places it.
+  // A copy on no host with an empty rectangle.
   explicit TGraphPane(const TGraphPane* source);
   ~TGraphPane() override;
 
-  void SetHost(TWindow* host, const platform::Rect& paneRect);
   TWindow* Host() const { return mHost; }
   const platform::Rect& PaneRect() const { return mPaneRect; }
   platform::Rect PlotRect() const { return GraphPlotRect(mPaneRect); }

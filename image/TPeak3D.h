@@ -3,7 +3,6 @@
 // companion volume there, a flag the searches clear, and a spare word.
 
 #include <cstdint>
-#include <cstdio>
 
 struct TPeak3D {
   float x = 0;
@@ -19,5 +18,4 @@ struct TPeak3D {
     return x == other.x && y == other.y && z == other.z && value == other.value && phase == other.phase;
   }
   // "x y z value phase" on one line.
-  void Print(std::FILE* out = stdout) const { std::fprintf(out, "%f %f %f %f %f\n", x, y, z, value, phase); }
 };

@@ -36,10 +36,6 @@ int Scaled(int a, int b, int c) {  // [a·b/c] in single precision
 
 int RoundToPixel(double x) { return static_cast<int>(numeric::near(static_cast<float>(x))); }
 
-TWindowFit ZoomOutFit(int W, int H, double m, int screenWidth, int screenHeight) {
-  return ZoomOutFitWithin(W, H, m, screenWidth - 100, screenHeight - 100);
-}
-
 TWindowFit ZoomOutFitWithin(int W, int H, double m, int maxWidth, int maxHeight) {
   const TStart s = StartOf(W, H, m);
   const int maxW = std::max(maxWidth, kMinimumSide);

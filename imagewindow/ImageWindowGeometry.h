@@ -21,16 +21,14 @@ struct TWindowFit {
 // [x] as the window's integer coordinates use it.
 int RoundToPixel(double x);
 
-// The zoom box's fit (margins 100, sides at least 16): the zoomed image ([W·m] × [H·m]) when it
-// fits; a side below 16 or beyond the screen less the margin is set to that bound, the other
-// side follows the aspect, and m becomes the mean of the two sides' scales. m within 0.001 of 1
-// becomes 1.
-TWindowFit ZoomOutFit(int W, int H, double m, int screenWidth, int screenHeight);
-// The same fit within a content of at most maxWidth × maxHeight (the screen less its margins
-// above; the room beside the palettes for a new window).
+// The zoom box's fit within a content of at most maxWidth × maxHeight (the screen less margins
+// of 100; the room beside the palettes for a new window), sides at least 16: the zoomed image
+// ([W·m] × [H·m]) when it fits; a side below 16 or beyond the room is set to that bound, the
+// other side follows the aspect, and m becomes the mean of the two sides' scales. m within 0.001
+// of 1 becomes 1.
 TWindowFit ZoomOutFitWithin(int W, int H, double m, int maxWidth, int maxHeight);
-// The zoom box's standard state (margins 120, sides at least 16): as ZoomOutFit, but m is the
-// scale of the binding side.
+// The zoom box's standard state (margins 120, sides at least 16): as ZoomOutFitWithin, but m is
+// the scale of the binding side.
 TWindowFit IdealSizeFit(int W, int H, double m, int screenWidth, int screenHeight);
 // Shrinks the window (content cW × cH) to the zoomed image when it is larger on both sides,
 // otherwise keeps it, within the screen less 120; m follows the height.

@@ -69,7 +69,6 @@ public:
   // refused with a message (false) and the window keeps its tag.
   bool SetWindowTag(int tag);
   const std::string& WindowTagText() const { return mWindowTag; }
-  std::optional<int> WindowTagNumber() const { return mTagNumber; }
 
   // ---- Overlay objects ---------------------------------------------------------------------------
   TDisplayObjectList& DisplayObjects() const { return *mDisplayObjects; }

@@ -63,16 +63,6 @@ std::filesystem::path ResolvePath(std::string_view path, const std::filesystem::
   return std::filesystem::path(path);
 }
 
-FileResult ResolveExistingPath(std::string_view path, const std::filesystem::path& relativeTo,
-                               std::filesystem::path& resolved) {
-  if (path.empty() || path.size() > 255) return FileResult::kBadName;
-  resolved = ResolvePath(path, relativeTo);
-  std::error_code error;
-  if (!std::filesystem::exists(resolved, error))
-    return error ? FileResultFromError(error) : FileResult::kFileNotFound;
-  return FileResult::kNoError;
-}
-
 std::filesystem::path PreferencesFolder(const std::string& programName) {
   std::filesystem::path base;
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)

@@ -24,12 +24,6 @@ std::filesystem::path HomeFolder();
 // "." and ".." are left for the operating system to interpret.
 std::filesystem::path ResolvePath(std::string_view path, const std::filesystem::path& relativeTo);
 
-// Resolves the path and checks that it names an existing item: kBadName for an empty path or
-// one longer than 255 bytes, kFileNotFound when nothing is there. `resolved` receives the path
-// in every case but the first.
-FileResult ResolveExistingPath(std::string_view path, const std::filesystem::path& relativeTo,
-                               std::filesystem::path& resolved);
-
 // $XDG_CONFIG_HOME (else ~/.config) / programName, created with its parents when missing.
 // Creation failures leave the path as it is; the caller's write then reports the failure.
 std::filesystem::path PreferencesFolder(const std::string& programName = "QuorvalisX");

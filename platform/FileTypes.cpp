@@ -14,9 +14,8 @@ struct TFileTypeEntry {
   FileKind kind;
 };
 
-// Reading picks the first entry of an extension; writing picks the entry of type and creator,
-// else the first of the type. The creators are those the program gives its files: 'QRVS' its
-// own formats, 'ttxt' plain text, 'GCCD' floating-point TIFF, '8BIM' integer TIFF, 'IMOD' MRC.
+// The creators are those the program gives its files: 'QRVS' its own formats, 'ttxt' plain
+// text, 'GCCD' floating-point TIFF, 'IMOD' MRC.
 constexpr std::array kFileTypes{
     TFileTypeEntry{".at", {FourChar("TEXT"), FourChar("QRVS")}},
     TFileTypeEntry{".lay", {FourChar("TEXT"), FourChar("QRVS")}},
@@ -26,9 +25,6 @@ constexpr std::array kFileTypes{
     TFileTypeEntry{".ems", {FourChar("TEXT"), FourChar("ttxt")}},
     TFileTypeEntry{".tif", {FourChar("TIFF"), FourChar("GCCD")}},
     TFileTypeEntry{".tiff", {FourChar("TIFF"), FourChar("GCCD")}},
-    TFileTypeEntry{".tif", {FourChar("TF32"), FourChar("GCCD")}},
-    TFileTypeEntry{".tif", {FourChar("TF16"), FourChar("8BIM")}},
-    TFileTypeEntry{".tif", {FourChar("TIF8"), FourChar("8BIM")}},
     TFileTypeEntry{".mrc", {FourChar("MRC "), FourChar("IMOD")}},
     TFileTypeEntry{".bin", {FourChar("BIN "), FourChar("QRVS")}},
     TFileTypeEntry{".dat", {FourChar("MAL "), FourChar("QRVS")}},
@@ -47,16 +43,6 @@ std::optional<FileKind> FileKindForPath(const std::filesystem::path& file) {
   if (extension.empty()) return std::nullopt;
   for (const auto& entry : kFileTypes)
     if (extension == entry.extension) return entry.kind;
-  return std::nullopt;
-}
-
-std::optional<std::string> ExtensionForFileKind(FileKind kind) {
-  const TFileTypeEntry* sameType = nullptr;
-  for (const auto& entry : kFileTypes) {
-    if (entry.kind == kind) return entry.extension;
-    if (!sameType && entry.kind.type == kind.type) sameType = &entry;
-  }
-  if (sameType) return sameType->extension;
   return std::nullopt;
 }
 

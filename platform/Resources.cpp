@@ -29,8 +29,4 @@ std::optional<std::vector<std::uint8_t>> GetResource(const std::string& type, in
   return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
-std::optional<std::string> GetTextResource(const std::string& type, int id) {
-  return ReadWholeFile(ResourcePath(type, id));
-}
-
 }  // namespace platform

@@ -23,7 +23,4 @@ std::filesystem::path ResourcePath(const std::string& type, int id);
 // The resource's bytes, or nothing when the table is missing or unreadable.
 std::optional<std::vector<std::uint8_t>> GetResource(const std::string& type, int id);
 
-// The same, as text (no conversion).
-std::optional<std::string> GetTextResource(const std::string& type, int id);
-
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TBuiltinCall.h"
+#include "platform/FilePaths.h"
 #include "platform/FileReplace.h"
 #include "platform/FormatText.h"
 
@@ -51,8 +52,7 @@ fs::path ScriptFileOfName(const std::string& name, bool& hasFolder) {
   hasFolder = name.find('/') != std::string::npos;
   const fs::path working = ResolvingFolder();
   if (hasFolder) {
-    fs::path path(name);
-    if (path.is_relative()) path = working / path;
+    const fs::path path = platform::ResolvePath(name, working);
     if (!fs::is_directory(path.parent_path(), ec) || name.back() == '/') ThrowScriptText("Failed to set path to the file");
     if (!fs::exists(path, ec)) ThrowScriptText(ec ? Unreachable(path, ec) : "File does not exist");
     return path;
@@ -69,8 +69,7 @@ fs::path ScriptFileOfName(const std::string& name, bool& hasFolder) {
 }
 
 fs::path ScriptOutputFileOfName(const std::string& name) {
-  fs::path path(name);
-  if (path.is_relative()) path = ResolvingFolder() / path;
+  const fs::path path = platform::ResolvePath(name, ResolvingFolder());
   std::error_code ec;
   if (name.empty() || name.back() == '/' || !fs::is_directory(path.parent_path(), ec))
     ThrowScriptText("Failed to set path to the file");
@@ -377,8 +376,7 @@ bool call_setdirectory(TBuiltinCall& call) {
     return call.ReturnNothing();
   }
   if (call.Arg(0).mType != kString) ThrowScriptText("Directory path must be a string");
-  fs::path folder(call.Text(0));
-  if (folder.is_relative()) folder = ResolvingFolder() / folder;
+  const fs::path folder = platform::ResolvePath(call.Text(0), ResolvingFolder());
   std::error_code ec;
   if (call.Text(0).empty() || !fs::is_directory(folder, ec))
     ThrowScriptText("Could not set directory! A complete path such as /User/username must be used");

@@ -1,7 +1,9 @@
 #pragma once
 // The built-ins of image files and the script working folder (BuiltinFiles.cpp), and the
 // file-name rules they share with the other file built-ins. No built-in changes the process
-// directory: names without "/" and relative paths resolve against the script working folder.
+// directory: names without "/" and relative paths resolve against the script working folder,
+// and a path of the original system's "/Users/<name>/..." means the home folder of the user who
+// runs the program (platform::ResolvePath), so scripts written there run here unchanged.
 
 #include <filesystem>
 #include <memory>

@@ -9,6 +9,7 @@
 #include "script/ScriptErrors.h"
 #include "script/ScriptRun.h"
 #include "script/TScriptInterpreter.h"
+#include "platform/FilePaths.h"
 #include "platform/FileReplace.h"
 #include "platform/FormatText.h"
 #include "platform/WholeFile.h"
@@ -306,8 +307,7 @@ std::filesystem::path ResolveMemberFilePath(const std::string& name) {
     if (folder.empty()) folder = ScriptWorkingFolder();
     return folder.empty() ? fs::path(name) : folder / name;
   }
-  fs::path path(name);
-  if (path.is_relative() && !ScriptWorkingFolder().empty()) path = ScriptWorkingFolder() / path;
+  const fs::path path = platform::ResolvePath(name, ScriptWorkingFolder());
   std::error_code ec;
   const fs::path folder = slash == 0 ? fs::path("/") : path.parent_path();
   if (!fs::is_directory(folder, ec) || slash + 1 == name.size())

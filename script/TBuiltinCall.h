@@ -66,7 +66,6 @@ public:
   long Whole(std::size_t i) const;
   // The text of a string; other values give an empty text.
   const std::string& Text(std::size_t i) const;
-  bool IsImage(std::size_t i) const { return i < Count() && Arg(i).IsImageType(); }
 
   // The image of argument i: not an image type stops the script with "Argument %s to <what> is
   // not an image"; an image variable without image with "The Image %s does not exist".

@@ -11,8 +11,9 @@ compiled bodies is reached. What only tests, benchmarks and fuzz targets call is
 reported, and so is what only other unreached or listed functions call, whatever its name and
 wherever it is defined.
 
-A function the compiler evaluates while compiling (constexpr, consteval) may leave no reference;
-it counts as called when the program's sources outside its own header and .cpp name it.
+A function the compiler evaluates while compiling (constexpr, consteval), or one it must inline
+even in a Debug build (always_inline), may leave no reference; it counts as called when the
+program's sources outside its own header and .cpp name it.
 
 Allow-list (tests/uncalled-allow.txt), one function a line, '#' starts a comment:
     <header path> <function name> <reason>
@@ -37,6 +38,7 @@ NOT_DECLARING = {"build", "tests", "bench", "fuzz", "tools", "resources", "cmake
 NOT_READ = {"build", "tools", "resources", "docs", "examples"}
 CALLING_ONLY = {"tests", "bench", "fuzz"}
 WORD = re.compile(r"[A-Za-z_][A-Za-z_0-9]*")
+EVALUATED_OR_INLINED = re.compile(r"\bconst(expr|eval)\b|\balways_inline\b")
 
 
 
@@ -83,7 +85,7 @@ class Reached(set):
     """Qualified names of reached functions; .members holds them as 'Class::function' too."""
 
     def __init__(self, names):
-        names = list(names)
+        names = list(names)  # read twice: a generator would leave the members empty
         super().__init__(names)
         self.members = {"::".join(n.split("::")[-2:]) for n in names}
 
@@ -247,7 +249,7 @@ def main():
     for (header, name), group in declared.items():
         seen.add((header, name))
         called = any(is_reached(r, reached, derived) for r in group)
-        if not called and any(re.search(r"\bconst(expr|eval)\b", r.get("pattern", "")) for r in group):
+        if not called and any(EVALUATED_OR_INLINED.search(r.get("pattern", "")) for r in group):
             called = bool(naming[name] - {header, header[:-2] + ".cpp"})
         if called:
             if (header, name) in allowed:

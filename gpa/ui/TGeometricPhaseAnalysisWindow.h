@@ -78,7 +78,6 @@ public:
   double ScreenToObjectY(double v) const override;
   void ImagePtToPortPt(float x, float y, float& h, float& v) const;
   void PortPtToImagePt(float h, float v, float& x, float& y) const;
-  platform::Rect DisplayRect() const { return mDisplayRect; }
   platform::Point ZoomCentre() const { return {mCenterH, mCenterV}; }
   float Zoom() const { return mZoom; }
   // Shows the pixel (x, y) and its value in fields 34 and 35 when it lies inside the border.

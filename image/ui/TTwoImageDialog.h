@@ -20,8 +20,6 @@ public:
   void DrawPopupMenu1();
   void DrawPopupMenu2();
 
-  int FirstChoice() const { return mFirstChoice; }
-  int SecondChoice() const { return mSecondChoice; }
   const std::vector<TImageWindow*>& Windows() const { return mWindows; }
 
 protected:

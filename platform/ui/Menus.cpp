@@ -335,13 +335,6 @@ void TMenu::SetItemFont(int item, const std::string& family, std::uint8_t styleB
     action->setFont(font);
   }
 }
-void TMenu::SetItemSubmenu(int item, const TMenu& submenu) {
-  QAction* action = ItemAction(mImpl.get(), item);
-  if (!action || !submenu.IsValid()) return;
-  action->setMenu(submenu.mImpl->menu.data());
-  WireMenu(submenu.mImpl->menu);
-}
-
 TMenu TMenu::ItemSubmenu(int item) const {
   if (!IsValid()) return TMenu();
   QMenu* menu = SubmenuOfAction(ItemAction(mImpl.get(), item));

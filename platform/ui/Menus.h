@@ -72,8 +72,6 @@ public:
   bool IsItemChecked(int item) const;
   // Shows the item's text in the font family and style bits (the font and style menus do).
   void SetItemFont(int item, const std::string& family, std::uint8_t styleBits);
-  // Hangs `submenu` under the item.
-  void SetItemSubmenu(int item, const TMenu& submenu);
   // The submenu hanging under the item, or an invalid handle when it has none.
   TMenu ItemSubmenu(int item) const;
   // Sends UpdateStatus for every item, as happens just before the menu shows.

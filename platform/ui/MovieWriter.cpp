@@ -70,7 +70,6 @@ TMovieWriter::~TMovieWriter() {
 }
 
 bool TMovieWriter::IsOpen() const { return mImpl->format != nullptr; }
-std::int64_t TMovieWriter::Duration() const { return mImpl->pts; }
 
 bool TMovieWriter::Open(const std::filesystem::path& path, int width, int height, std::string* error) {
   if (IsOpen()) Abandon();

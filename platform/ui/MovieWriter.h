@@ -30,7 +30,6 @@ public:
   // Closes and removes the file.
   void Abandon();
   bool IsOpen() const;
-  std::int64_t Duration() const;  // units of 1/600 s added so far
 
 private:
   struct TImpl;

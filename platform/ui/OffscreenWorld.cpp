@@ -17,7 +17,6 @@ namespace platform {
 struct TOffscreenWorld::TImpl {
   Rect bounds;
   QImage image;
-  ColorTable colors;
   std::unique_ptr<TPort> port;
 };
 
@@ -47,8 +46,7 @@ TOffscreenWorld::TOffscreenWorld(const Rect& bounds, int depth, const ColorTable
   const int width = std::max(1, bounds.Width()), height = std::max(1, bounds.Height());
   if (depth == 8) {
     mImpl->image = QImage(width, height, QImage::Format_Indexed8);
-    mImpl->colors = colors.empty() ? GreyTable() : colors;
-    mImpl->image.setColorTable(ToQtTable(mImpl->colors));
+    mImpl->image.setColorTable(ToQtTable(colors.empty() ? GreyTable() : colors));
     mImpl->image.fill(0);
   } else {
     mImpl->image = QImage(width, height, QImage::Format_RGB32);
@@ -61,16 +59,8 @@ TOffscreenWorld::TOffscreenWorld(const Rect& bounds, int depth, const ColorTable
 TOffscreenWorld::~TOffscreenWorld() = default;
 
 Rect TOffscreenWorld::Bounds() const { return mImpl->bounds; }
-int TOffscreenWorld::Depth() const { return mImpl->port->Depth(); }
 TPort& TOffscreenWorld::Port() { return *mImpl->port; }
 const TPort& TOffscreenWorld::Port() const { return *mImpl->port; }
-const ColorTable& TOffscreenWorld::Colors() const { return mImpl->colors; }
-
-void TOffscreenWorld::SetColors(const ColorTable& colors) {
-  if (mImpl->image.format() != QImage::Format_Indexed8) return;
-  mImpl->colors = colors;
-  mImpl->image.setColorTable(ToQtTable(colors));
-}
 
 namespace {
 

@@ -23,11 +23,8 @@ public:
   TOffscreenWorld& operator=(const TOffscreenWorld&) = delete;
 
   Rect Bounds() const;
-  int Depth() const;
   TPort& Port();
   const TPort& Port() const;
-  const ColorTable& Colors() const;
-  void SetColors(const ColorTable& colors);  // 8-bit worlds only
 
 private:
   struct TImpl;

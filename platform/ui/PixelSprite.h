@@ -29,7 +29,6 @@ struct TPixelSprite {
   std::int32_t reach = 0;
   std::vector<TSpriteRun> runs;  // by row, then by column
   std::vector<std::uint32_t> values;
-  bool empty() const { return runs.empty(); }
 };
 
 // Makes the sprite of `draw`, which draws with its anchor at local (h, v) of the port it is given

@@ -618,7 +618,6 @@ void* TPlatformWindow::Reference() const { return mImpl->reference; }
 void TPlatformWindow::SetHandler(TWindowHandler* handler) { mImpl->handler = handler; }
 TWindowHandler* TPlatformWindow::Handler() const { return mImpl->handler; }
 WindowLayer TPlatformWindow::Layer() const { return mImpl->layer; }
-const std::string& TPlatformWindow::NibName() const { return mImpl->nib; }
 const std::string& TPlatformWindow::LayoutName() const { return mImpl->layoutName; }
 
 void TPlatformWindow::SetTitle(const std::string& title) {
@@ -1078,15 +1077,6 @@ void TPlatformWindow::SetCancelButton(ControlId id) {
   mImpl->cancelButton = qobject_cast<QAbstractButton*>(mImpl->Control(id));
 }
 
-void TPlatformWindow::SetProgressIndeterminate(ControlId id, bool indeterminate) {
-  auto* bar = qobject_cast<QProgressBar*>(mImpl->Control(id));
-  if (!bar) return;
-  if (indeterminate)
-    bar->setRange(0, 0);
-  else if (bar->maximum() == 0)
-    bar->setRange(0, 100);
-}
-
 bool TPlatformWindow::SetControlImage(ControlId id, const std::string& imageFile) {
   auto* label = qobject_cast<QLabel*>(mImpl->Control(id));
   if (!label) return false;
@@ -1299,12 +1289,6 @@ std::vector<TPlatformWindow*> WindowManagerStacking() {
 }
 
 bool WindowManagerCaughtUp(int seconds) { return WindowManagerAnsweredProbe(seconds); }
-
-Rect DesktopBounds() {
-  QRect all;
-  for (const QScreen* screen : QGuiApplication::screens()) all |= screen->availableGeometry();
-  return FromQRect(all);
-}
 
 Rect MainScreenBounds() {
   const QScreen* screen = QGuiApplication::primaryScreen();

@@ -146,8 +146,7 @@ public:
   void SetHandler(TWindowHandler* handler);
   TWindowHandler* Handler() const;
   WindowLayer Layer() const;
-  // The nib and window names of a layout window; empty otherwise.
-  const std::string& NibName() const;
+  // The window name of a layout window; empty otherwise.
   const std::string& LayoutName() const;
 
   void SetTitle(const std::string& title);
@@ -237,8 +236,6 @@ public:
   // (by default the button whose command is 'not!' or 'clos').
   void SetDefaultButton(ControlId id);
   void SetCancelButton(ControlId id);
-  // A progress bar that shows activity without a known fraction (true) or its value (false).
-  void SetProgressIndeterminate(ControlId id, bool indeterminate);
   // Shows a picture file in an image control (a label); false when the file cannot be read.
   bool SetControlImage(ControlId id, const std::string& imageFile);
   // Clicks the control as a person would (buttons send their command).
@@ -306,8 +303,7 @@ std::vector<TPlatformWindow*> WindowManagerStacking();
 // moves, maps); false without a window manager or when it has not answered within `seconds`.
 bool WindowManagerCaughtUp(int seconds);
 
-// The rectangle that encloses all screens' usable areas, and the main screen's usable area.
-Rect DesktopBounds();
+// The main screen's usable area.
 Rect MainScreenBounds();
 
 // Where new document windows open, so that they hide no palette: the largest part of the main

@@ -387,9 +387,6 @@ void TPort::LineTo(std::int32_t h, std::int32_t v) {
                &line);
   s.penLocation = {h, v};
 }
-void TPort::Line(std::int32_t dh, std::int32_t dv) {
-  LineTo(mImpl->state.penLocation.h + dh, mImpl->state.penLocation.v + dv);
-}
 Point TPort::PenLocation() const { return mImpl->state.penLocation; }
 
 std::optional<std::pair<Point, Point>> LineWalkEnds(Point from, Point to, Point pen, const Rect& box) {

@@ -85,7 +85,6 @@ public:
   void MoveTo(std::int32_t h, std::int32_t v);
   void Move(std::int32_t dh, std::int32_t dv);
   void LineTo(std::int32_t h, std::int32_t v);
-  void Line(std::int32_t dh, std::int32_t dv);
   Point PenLocation() const;
 
   // Colours.

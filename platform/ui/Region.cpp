@@ -85,10 +85,7 @@ TRegion TRegion::United(const TRegion& other) const { return Wrap(mImpl->region.
 TRegion TRegion::Intersected(const TRegion& other) const {
   return Wrap(mImpl->region.intersected(other.mImpl->region));
 }
-TRegion TRegion::Subtracted(const TRegion& other) const {
-  return Wrap(mImpl->region.subtracted(other.mImpl->region));
-}
-TRegion TRegion::Xored(const TRegion& other) const { return Wrap(mImpl->region.xored(other.mImpl->region)); }
+TRegion TRegion::Subtracted(const TRegion& other) const { return Wrap(mImpl->region.subtracted(other.mImpl->region)); }
 TRegion TRegion::Translated(std::int32_t dh, std::int32_t dv) const {
   return Wrap(mImpl->region.translated(dh, dv));
 }

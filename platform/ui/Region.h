@@ -35,7 +35,6 @@ public:
   TRegion United(const TRegion& other) const;
   TRegion Intersected(const TRegion& other) const;
   TRegion Subtracted(const TRegion& other) const;
-  TRegion Xored(const TRegion& other) const;
   TRegion Translated(std::int32_t dh, std::int32_t dv) const;
   // The region with its outline moved inwards by dh pixels horizontally and dv vertically
   // (negative values move it outwards): shrinking removes every pixel closer than that to the

@@ -16,7 +16,6 @@ public:
   TTickTimer(const TTickTimer&) = delete;
   TTickTimer& operator=(const TTickTimer&) = delete;
 
-  bool Pending() const { return mPending; }
   // Runs the action now if the deadline has come (the event loop does this by itself).
   void FireIfDue();
 

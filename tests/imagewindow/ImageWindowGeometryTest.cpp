@@ -38,7 +38,8 @@ TEST(ImageWindowGeometry, ZoomBoxFitsTheScreenAndTheMinimumSide) {
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectFit(imagewindow::ZoomOutFit(c.W, c.H, c.m, c.screenWidth, c.screenHeight), c.expected);
+    // The window is fitted within the screen less margins of 100.
+    ExpectFit(imagewindow::ZoomOutFitWithin(c.W, c.H, c.m, c.screenWidth - 100, c.screenHeight - 100), c.expected);
   }
   // The zoomed image of the tall case: [20 · 0.6] by [2000 · 0.6].
   EXPECT_EQ(imagewindow::ZoomedImageRect(20, 2000, 0.6, 0, 0), MakeRect(0, 0, 12, 1200));

@@ -34,30 +34,25 @@ using platform::FileKind;
 using platform::FileResult;
 using platform::FourChar;
 
-TEST(FileTypes, ExtensionsAndKindsMapBothWays) {
+TEST(FileTypes, ExtensionsStandForKinds) {
   struct TCase {
     const char* file;
     FileKind kind;
-    const char* extension;  // what a new file of that kind is given
   };
   const std::array cases{
-      TCase{"Si.at", {FourChar("TEXT"), FourChar("QRVS")}, ".at"},
-      TCase{"STACK.MRC", {FourChar("MRC "), FourChar("IMOD")}, ".mrc"},
-      TCase{"image.Tif", {FourChar("TIFF"), FourChar("GCCD")}, ".tif"},
-      TCase{"raw.bin", {FourChar("BIN "), FourChar("QRVS")}, ".bin"},
-      TCase{"series.dat", {FourChar("MAL "), FourChar("QRVS")}, ".dat"},
-      TCase{"notes.txt", {FourChar("TEXT"), FourChar("ttxt")}, ".txt"},
+      TCase{"Si.at", {FourChar("TEXT"), FourChar("QRVS")}},
+      TCase{"STACK.MRC", {FourChar("MRC "), FourChar("IMOD")}},
+      TCase{"image.Tif", {FourChar("TIFF"), FourChar("GCCD")}},
+      TCase{"raw.bin", {FourChar("BIN "), FourChar("QRVS")}},
+      TCase{"series.dat", {FourChar("MAL "), FourChar("QRVS")}},
+      TCase{"notes.txt", {FourChar("TEXT"), FourChar("ttxt")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     EXPECT_EQ(platform::FileKindForPath(c.file), c.kind);
-    EXPECT_EQ(platform::ExtensionForFileKind(c.kind), c.extension);
   }
-  // Writers that name only a type still get its extension.
-  EXPECT_EQ(platform::ExtensionForFileKind({FourChar("TF16"), FourChar("xxxx")}), ".tif");
   EXPECT_FALSE(platform::FileKindForPath("README"));
   EXPECT_FALSE(platform::FileKindForPath("archive.zzz"));
-  EXPECT_FALSE(platform::ExtensionForFileKind({FourChar("????"), 0}));
 }
 
 class PathsTest : public ::testing::Test {
@@ -87,15 +82,7 @@ TEST_F(PathsTest, RelativePathsUseTheCallersFolderAndUsersPathsTheHomeFolder) {
   EXPECT_EQ(platform::ResolvePath("/tmp/x.tif", home), std::filesystem::path("/tmp/x.tif"));
 }
 
-TEST_F(PathsTest, ExistingPathsGiveResultCodes) {
-  std::filesystem::path resolved;
-  EXPECT_EQ(platform::ResolveExistingPath("data/x.tif", mDir / "home", resolved), FileResult::kNoError);
-  EXPECT_EQ(resolved, mDir / "home" / "data" / "x.tif");
-  EXPECT_EQ(platform::ResolveExistingPath("data/missing.tif", mDir / "home", resolved),
-            FileResult::kFileNotFound);
-  EXPECT_EQ(platform::ResolveExistingPath("nodir/x.tif", mDir / "home", resolved), FileResult::kFileNotFound);
-  EXPECT_EQ(platform::ResolveExistingPath("", mDir, resolved), FileResult::kBadName);
-  EXPECT_EQ(platform::ResolveExistingPath(std::string(256, 'a'), mDir, resolved), FileResult::kBadName);
+TEST(FileResults, ResultsHaveTheOriginalSystemsCodes) {
   EXPECT_EQ(platform::ToCode(FileResult::kFileBusy), -47);
   EXPECT_EQ(platform::ToCode(FileResult::kOutOfMemory), -108);
 }

@@ -35,7 +35,7 @@ TEST_F(ResourcesTest, ReadsATableByTypeAndIdByteForByte) {
 
 TEST_F(ResourcesTest, SpacesInTheTypeMapToUnderscores) {
   std::ofstream(mDir / "tables" / "ab_c-7.dat") << "x";
-  EXPECT_EQ(platform::GetTextResource("ab c", 7), "x");
+  EXPECT_EQ(platform::GetResource("ab c", 7), std::vector<std::uint8_t>{'x'});
 }
 
 TEST_F(ResourcesTest, AMissingTableIsNothing) {

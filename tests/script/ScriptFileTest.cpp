@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,23 @@ TEST_F(ScriptFiles, TheWorkingFolderChangesOnlyToFoldersThatExist) {
   // Names resolve against the new folder.
   o = RunCaptured("setdirectory(\"" + mFolder.string() + "\")\nimage a = openimage(\"u16_II.tif\")\nprint(getwidth(a))");
   EXPECT_EQ(o.log, "5\n");
+}
+
+// Scripts written on the original system name their files under "/Users/<name>/": here that is
+// the home folder of whoever runs the program.
+TEST_F(ScriptFiles, UsersPathsOfTheOriginalSystemMeanTheHomeFolder) {
+  const char* home = std::getenv("HOME");
+  const std::string previousHome = home != nullptr ? home : "";
+  ::setenv("HOME", mFolder.c_str(), 1);
+  fs::create_directories(mFolder / "inner");
+  TScriptOutcome o = RunCaptured(
+      "image a = openimage(\"/Users/someone/u16_II.tif\")\nprint(getwidth(a))\n"
+      "exportimage(a, \"/Users/someone/inner/a.bin\", 3)\n"
+      "setdirectory(\"/USERS/other/inner\")\nprint(getdirectory())");
+  ::setenv("HOME", previousHome.c_str(), 1);
+  EXPECT_TRUE(o.messages.empty()) << o.messages.front();
+  EXPECT_EQ(o.log, "5\n" + (mFolder / "inner").string() + "\n");
+  EXPECT_EQ(fs::file_size(mFolder / "inner" / "a.bin"), 5u * 3u * 2u);
 }
 
 TEST_F(ScriptFiles, CrystalFilesAreReadByTheirExtension) {

@@ -7,8 +7,7 @@
 #include "image/ui/TCreateNewImageDialog.h"
 #include "graph/TGraphWindow.h"
 #include "imagewindow/TImageWindow.h"
-#include "image/ui/TwoImageCommands.h"
-#include "app/ui/TWindowList.h"
+#include "app/ui/TQuorvalisApp.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
@@ -122,18 +121,22 @@ TEST_F(WindowServices, ContrastWindowDrawsBarsScaledToTheLargestCount) {
 }
 
 TEST_F(WindowServices, CrossCorrelationCommandShowsTheResult) {
+  // The dialog offers the application's image windows.
+  auto application = std::make_unique<TQuorvalisApp>();
+  gTheApp = application.get();
   const std::vector<TImage*>& shown = CaptureOpenedImages();
   auto* image = new TImage(ImageOf(8, 8, [](long x, long y) { return float((x * 3 + y * 5) % 7); }));
   auto* window = new TImageWindow(platform::MakeRect(0, 0, 8, 8), "pattern", image);
-  TWindowList list;
-  list.AddTWindow(window);
   AnswerOk();
-  CrossCorrelateImages(&list, window);
+  // The image menu's Cross Correlate, both images preselected as the window's own.
+  EXPECT_TRUE(window->HandleCommand(platform::FourChar("ccrl")));
   ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->mName, "Correlation Image");
   // An image correlates with itself best at zero shift, shown at the centre.
   EXPECT_NEAR(shown[0]->Pixels()[4 + 4 * 8], 1.0f, 1e-5f);
   dynamic_cast<TWindow*>(shown[0]->GetWindow())->Close();
   window->Close();
+  gTheApp = nullptr;
 }
 
 TEST_F(WindowServices, NewImageCommandShowsTheDefaultImage) {

@@ -286,7 +286,7 @@ TEST(OffscreenWorld, IndexedPicturesCopyUnscaledPixelForPixel) {
 TEST(OffscreenWorld, IndexedPixelsCopyThroughTheColourTableWithMaskAndModes) {
   const platform::ColorTable colors{kWhite, RGBColor{65535, 0, 0}, kBlack};
   platform::TOffscreenWorld indexed(MakeRect(10, 10, 18, 18), 8, colors);  // local coordinates 10..17
-  EXPECT_EQ(indexed.Depth(), 8);
+  EXPECT_EQ(indexed.Port().Depth(), 8);
   indexed.Port().ForeColor(RGBColor{65535, 0, 0});
   indexed.Port().PaintRect(MakeRect(10, 10, 14, 18));  // left half red
   EXPECT_EQ(indexed.Port().BaseAddress()[0], 1);
