@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,11 +14,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
+#include <map>
+#include <optional>
 
 namespace platform {
 
@@ -125,15 +133,21 @@ std::vector<std::string> LayoutProblems(TPlatformWindow& window) {
   }
   // The whole window on the smallest screen, so that its buttons can be reached.
   const QWidget& frame = *FrameWidget(window);
-  const QSize size = frame.frameGeometry().size().expandedTo(frame.size());
+  QSize size = frame.frameGeometry().size().expandedTo(frame.size());
+  // A window shown scrolled would need the rest of its content too.
+  if (const auto* scroller = frame.findChild<const QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+    size += (content->size() - scroller->viewport()->size()).expandedTo(QSize(0, 0));
   // Where no window manager has framed the window yet, room for its title bar is kept.
   const int titleBar = frame.frameGeometry().height() > frame.height() ? 0 : kTitleBarAllowance;
   if (size.width() > kSmallestScreenWidth || size.height() + titleBar > kSmallestScreenHeight)
     problems.push_back("the window (" + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
                        ") does not fit a " + std::to_string(kSmallestScreenWidth) + " x " +
                        std::to_string(kSmallestScreenHeight) + " screen");
-  // A title bar holds the whole title and the window manager's buttons.
-  if (!window.Title().empty() && frame.width() < PaletteWidth(frame, frame.width()))
+  // A title bar holds the whole title and the window manager's buttons (a layout window's those
+  // of a dialog).
+  const bool dialog = window.Layer() == WindowLayer::Document && !window.NibName().empty();
+  const int titleWidth = dialog ? DialogTitleBarWidth(frame) : PaletteWidth(frame, frame.width());
+  if (!window.Title().empty() && frame.width() < titleWidth)
     problems.push_back("the window is narrower than its title");
   return problems;
 }
@@ -157,5 +171,119 @@ std::vector<std::string> MenuBarProblems(TPlatformWindow& window) {
   }
   return problems;
 }
+
+namespace {
+
+// Serves events until the window manager has given the frame the width asked for and handled
+// every request before (a while at most).
+void WaitForFrameWidth(const QWidget& frame, int width) {
+  QElapsedTimer waited;
+  waited.start();
+  while (frame.width() != width && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  WindowManagerAnsweredProbe(30);
+  QCoreApplication::processEvents();
+}
+
+// Whether two colours of the screen differ by more than the blending of a text's edges.
+bool Differs(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48;
+}
+
+// How many columns of the window manager's title bar above the window hold anything drawn on the
+// bar's ground (the title, the icon, the buttons, the borders), as the screen shows them;
+// nothing when the bar cannot be read.
+std::optional<int> DrawnTitleBarColumns(const QWidget& frame) {
+  const QRect outer = frame.frameGeometry(), inner = frame.geometry();
+  const int height = inner.top() - outer.top();
+  QScreen* screen = frame.screen();
+  if (height <= 0 || screen == nullptr) return std::nullopt;
+  const QPoint at = outer.topLeft() - screen->geometry().topLeft();
+  const QImage bar = screen->grabWindow(0, at.x(), at.y(), outer.width(), height).toImage();
+  if (bar.width() != outer.width() || bar.height() != height) return std::nullopt;
+  std::vector<bool> drawn(static_cast<std::size_t>(bar.width()), false);
+  for (int y = 0; y < bar.height(); ++y) {
+    // The ground of a row is its commonest colour (the bar's shading runs from top to bottom).
+    std::map<QRgb, int> counts;
+    for (int x = 0; x < bar.width(); ++x) ++counts[bar.pixel(x, y)];
+    const QRgb ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                          return a.second < b.second;
+                        })->first;
+    for (int x = 0; x < bar.width(); ++x)
+      if (Differs(bar.pixel(x, y), ground)) drawn[static_cast<std::size_t>(x)] = true;
+  }
+  return static_cast<int>(std::count(drawn.begin(), drawn.end(), true));
+}
+
+// The frame resized, its least and largest sizes with it, and moved left as far as the screen
+// needs to show all of it; once the window manager has framed it again.
+void Reframe(QWidget& frame, const QRect& geometry, const QSize& least, const QSize& largest) {
+  frame.setMinimumSize(least);
+  frame.setMaximumSize(largest);
+  frame.setGeometry(geometry);
+  WaitForFrameWidth(frame, geometry.width());
+}
+
+}  // namespace
+
+std::vector<std::string> FrameProblems(QWidget& frame) {
+  std::vector<std::string> problems;
+  const QRect outer = frame.frameGeometry();
+  // Only a window the window manager has framed.
+  if (outer.size() == frame.size()) return problems;
+  const auto text = [](const QRect& r) {
+    return std::to_string(r.left()) + ", " + std::to_string(r.top()) + " – " + std::to_string(r.right() + 1) + ", " +
+           std::to_string(r.bottom() + 1);
+  };
+  if (const QScreen* screen = frame.screen(); screen != nullptr && !screen->availableGeometry().contains(outer))
+    problems.push_back("the window (" + text(outer) + ") lies beyond the screen (" + text(screen->availableGeometry()) +
+                       ")");
+  if (frame.windowTitle().isEmpty()) return problems;
+  // The bar drawn as the window is (once the window manager has done what it was asked before),
+  // and again on the window widened by room for its whole title: a title shown whole is drawn
+  // alike on both. The widened window lies on the screen, moved left as far as it needs; one
+  // that the screen leaves less room to widen has room for its title anyway.
+  // Both on the active window: the window manager draws an inactive one's title fainter.
+  frame.activateWindow();
+  QElapsedTimer waited;
+  waited.start();
+  while (!frame.isActiveWindow() && waited.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  WindowManagerAnsweredProbe(30);
+  QCoreApplication::processEvents();
+  const std::optional<int> shown = DrawnTitleBarColumns(frame);
+  const QRect geometry = frame.geometry();
+  const QSize least = frame.minimumSize(), largest = frame.maximumSize();
+  const int left = geometry.left() - outer.left(), right = outer.right() - geometry.right();
+  QRect widened(geometry.topLeft(), QSize(geometry.width() + DialogTitleBarWidth(frame), geometry.height()));
+  if (const QScreen* screen = frame.screen()) {
+    const QRect area = screen->availableGeometry();
+    widened.setWidth(std::min(widened.width(), area.width() - left - right));
+    const int beyond = widened.right() + right - area.right();
+    if (beyond > 0) widened.moveLeft(std::max(area.left() + left, widened.left() - beyond));
+  }
+  const int wider = widened.width();
+  // A window the person may widen stays one (the window manager gives it the buttons to).
+  const bool fixedWidth = least.width() == largest.width();
+  Reframe(frame, widened, QSize(wider, least.height()),
+          QSize(fixedWidth ? wider : std::max(largest.width(), wider + 1), largest.height()));
+  const std::optional<int> whole = DrawnTitleBarColumns(frame);
+  Reframe(frame, geometry, least, largest);
+  if (!shown || !whole)
+    problems.push_back("the title bar cannot be read from the screen");
+  else if (*shown != *whole)
+    problems.push_back("the window manager cuts the title \"" + frame.windowTitle().toStdString() + "\" (" +
+                       std::to_string(*shown) + " columns of its bar drawn, " + std::to_string(*whole) +
+                       " on the window widened)");
+  return problems;
+}
+
+std::vector<std::string> TextProblems(QWidget& window) {
+  std::vector<std::string> problems;
+  for (const QWidget* control : Controls(&window))
+    if (const std::string text = TextProblem(control); !text.empty()) problems.push_back(NameOf(control) + ": " + text);
+  return problems;
+}
+
+std::vector<std::string> WindowManagerProblems(TPlatformWindow& window) { return FrameProblems(*FrameWidget(window)); }
 
 }  // namespace platform

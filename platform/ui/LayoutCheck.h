@@ -20,6 +20,11 @@ inline constexpr int kTitleBarAllowance = 32;
 // is sound. Only shown controls count.
 std::vector<std::string> LayoutProblems(TPlatformWindow& window);
 
+// What the window manager makes of the shown window, read from the screen: its title cut in the
+// title bar (compared with the bar of the window widened for a moment), the window with its
+// frame beyond the screen's usable area. Empty where no window manager has framed the window.
+std::vector<std::string> WindowManagerProblems(TPlatformWindow& window);
+
 // The same for a window's menu bar: every menu's title lies inside the window, none folded
 // behind the bar's extension button. Empty for a window without a menu bar.
 std::vector<std::string> MenuBarProblems(TPlatformWindow& window);

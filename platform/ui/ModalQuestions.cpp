@@ -14,8 +14,10 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QTreeView>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -55,10 +57,52 @@ TModalAnswer AskModalResponder(const TModalQuestion& question) {
   return responder ? responder(question) : TModalAnswer{};
 }
 
+namespace {
+
+std::function<void(const TAlertView&)>& AlertLook() {
+  static std::function<void(const TAlertView&)> look;
+  return look;
+}
+
+void WaitUntilPlaced(QDialog& dialog);
+Rect GlobalRect(const QRect& rect);
+
+// The alert is looked at once the window manager has placed it, then answered with its default
+// button.
+void LookAtAlert(QMessageBox& box, std::function<void(const TAlertView&)> look) {
+  QTimer::singleShot(0, &box, [&box, look = std::move(look)] {
+    WaitUntilPlaced(box);
+    TAlertView view;
+    view.title = box.windowTitle().toStdString();
+    view.frame = GlobalRect(box.frameGeometry());
+    view.problems = FrameProblems(box);
+    for (std::string& problem : TextProblems(box)) view.problems.push_back(std::move(problem));
+    look(view);
+    if (QPushButton* button = box.defaultButton())
+      button->click();
+    else
+      box.reject();
+  });
+}
+
+// The alert as wide as its title bar needs to show its title whole: the box takes the least
+// width its parts ask for, which a strut across its grid raises.
+void WidenForTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  grid->addItem(new QSpacerItem(DialogTitleBarWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+}
+
+}  // namespace
+
+void LookAtNextAlert(std::function<void(const TAlertView& shown)> look) { AlertLook() = std::move(look); }
+
 int ShowAlert(const TAlert& alert) {
   const std::string text = CutToStr255(alert.text);
   const int count = static_cast<int>(alert.buttons.size());
-  if (HasModalResponder()) {
+  std::function<void(const TAlertView&)> look = std::exchange(AlertLook(), {});
+  if (HasModalResponder() && !look) {
     TModalQuestion question;
     question.kind = QuestionKind::Alert;
     question.text = text;
@@ -81,6 +125,8 @@ int ShowAlert(const TAlert& alert) {
   if (buttons.empty()) buttons.push_back(box.addButton(QMessageBox::Ok));
   if (alert.defaultButton >= 1 && alert.defaultButton <= static_cast<int>(buttons.size()))
     box.setDefaultButton(buttons[alert.defaultButton - 1]);
+  WidenForTitle(box);
+  if (look) LookAtAlert(box, std::move(look));
   box.exec();
   for (std::size_t i = 0; i < buttons.size(); ++i)
     if (box.clickedButton() == buttons[i]) return static_cast<int>(i) + 1;

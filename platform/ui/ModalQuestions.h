@@ -74,6 +74,19 @@ struct TAlert {
 // Shows the alert and returns the number of the button pressed (from 1).
 int ShowAlert(const TAlert& alert);
 
+// What an alert shows once the window manager has placed it: its title, where it lies (its frame
+// in global pixels) and what of it a person would miss: its title cut in the title bar, a text
+// cut by its control, the alert beyond the screen (as LayoutCheck.h tells them).
+struct TAlertView {
+  std::string title;
+  Rect frame;
+  std::vector<std::string> problems;
+};
+
+// For tests on a display: the next alert is shown, whatever responder is installed, and looked at
+// by `look`; it then answers with its default button.
+void LookAtNextAlert(std::function<void(const TAlertView& shown)> look);
+
 struct TOpenPanel {
   std::string prompt;
   std::filesystem::path folder;          // where the panel starts; empty for the last folder a

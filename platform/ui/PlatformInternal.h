@@ -153,9 +153,19 @@ int ClickCountFor(const TPlatformWindow* window, Point global, std::uint32_t tic
 // title font runs up to 3 pixels wider than ours).
 inline constexpr int kTitleBarButtonsWidth = 58;
 int TitleBarWidth(const QWidget& frame);
+// The width a dialog's title bar needs for its title and the window manager's parts beside it:
+// openbox's default theme draws a dialog's title in a bold face, beside the window icon and its
+// buttons, which with the margins and the window's border take 105 pixels besides the title in
+// our bold face (measured on an alert of a fixed size).
+inline constexpr int kDialogTitleBarButtonsWidth = 112;
+int DialogTitleBarWidth(const QWidget& frame);
 // The width a palette of the width asked for is given: wide enough for its title bar. An
 // untitled one keeps its width.
 int PaletteWidth(const QWidget& frame, int width);
+// The checks of LayoutCheck.h for any of the toolkit's top-level windows (an alert): what the
+// window manager makes of it (WindowManagerProblems), and each text cut by its control.
+std::vector<std::string> FrameProblems(QWidget& frame);
+std::vector<std::string> TextProblems(QWidget& window);
 // Asks the window manager to decorate the palette's frame as a toolbar torn off the program's
 // window: a title and a close box, without the buttons that iconify or maximize a document
 // window, which leave no room for a short palette's title. Only on an X server; called again

@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -37,6 +38,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStandardItemModel>
@@ -88,6 +90,7 @@ struct TPlatformWindow::TImpl {
   std::shared_ptr<TPlatformWindow*> self;  // nulled on destruction, for queued callbacks
   QPointer<QWidget> frame;
   QWidget* content = nullptr;  // the drawing canvas or the layout's form
+  QScrollArea* scroller = nullptr;  // holds the content where the room given is smaller
   QMenuBar* menuBar = nullptr;
   int widthWithoutMenuBar = 0;           // the frame's, before the menu bar widened it
   TWindowEventFilter* filter = nullptr;  // child of the frame
@@ -124,6 +127,8 @@ struct TPlatformWindow::TImpl {
     modalForRun = false;
   }
   void SetBoundsOf(const Rect& bounds);
+  // A layout window of the document layer as wide as its title bar needs to show its title.
+  void WidenForTitle();
   void ResizeFrame(int width, int height);
   void AddMenuBar();
   // A window made a dialog before its first show goes without the menu bar.
@@ -133,6 +138,9 @@ struct TPlatformWindow::TImpl {
   // room they leave when it is larger; a dialog or palette lies on the screen.
   void PlaceForFirstShow();
   void KeepOnScreen();
+  // Puts the content in a scroll area and returns the size of the part shown: as much of
+  // `wanted` as `room` holds, with room for the scroll bars the content then needs.
+  QSize ScrollContent(QSize wanted, QSize room);
   bool IsDialog() const;
   bool Shrinks() const;
   void ResizeBackBuffer();
@@ -201,6 +209,12 @@ void ConnectCommands(TPlatformWindow::TImpl& impl) {
 
 int TitleBarWidth(const QWidget& frame) {
   return frame.fontMetrics().horizontalAdvance(frame.windowTitle()) + kTitleBarButtonsWidth;
+}
+
+int DialogTitleBarWidth(const QWidget& frame) {
+  QFont bold = frame.font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(frame.windowTitle()) + kDialogTitleBarButtonsWidth;
 }
 
 int PaletteWidth(const QWidget& frame, int width) {
@@ -309,7 +323,19 @@ void TPlatformWindow::TImpl::Build(const TWindowSpec& spec, QWidget* form) {
     if (!spec.resizable) frame->setFixedSize(wide);
     else frame->resize(wide);
   }
+  if (form) WidenForTitle();
   ResizeBackBuffer();
+}
+
+void TPlatformWindow::TImpl::WidenForTitle() {
+  if (layer != WindowLayer::Document || frame->windowTitle().isEmpty()) return;
+  const int width = DialogTitleBarWidth(*frame);
+  if (frame->width() >= width) return;
+  if (frame->minimumSize() == frame->maximumSize())
+    frame->setFixedSize(width, frame->height());
+  else
+    frame->resize(width, frame->height());
+  if (frame->layout()) frame->layout()->activate();
 }
 
 void TPlatformWindow::TImpl::SetBoundsOf(const Rect& bounds) {
@@ -461,6 +487,11 @@ bool TWindowEventFilter::ContentEvent(QEvent* event) {
       return true;
     }
     case QEvent::Wheel: {
+      // A window shown scrolled scrolls with the wheel, as a person expects of it.
+      if (impl.scroller != nullptr) {
+        QCoreApplication::sendEvent(impl.scroller->viewport(), event);
+        return true;
+      }
       const auto* wheel = static_cast<QWheelEvent*>(event);
       const int delta = wheel->angleDelta().y() / 120;
       if (handler && delta != 0)
@@ -623,7 +654,8 @@ const std::string& TPlatformWindow::LayoutName() const { return mImpl->layoutNam
 void TPlatformWindow::SetTitle(const std::string& title) {
   QWidget* frame = mImpl->frame;
   frame->setWindowTitle(QString::fromStdString(CutToStr255(title)));
-  // A palette stays as wide as its new title needs.
+  // A layout window and a palette stay as wide as their new titles need.
+  if (mImpl->layer == WindowLayer::Document && !mImpl->nib.empty()) mImpl->WidenForTitle();
   if (mImpl->layer != WindowLayer::Floating) return;
   const int width = PaletteWidth(*frame, frame->width());
   if (width == frame->width()) return;
@@ -635,8 +667,18 @@ void TPlatformWindow::SetTitle(const std::string& title) {
 std::string TPlatformWindow::Title() const { return mImpl->frame->windowTitle().toStdString(); }
 
 Rect TPlatformWindow::Bounds() const {
-  const QPoint topLeft = mImpl->content->mapTo(mImpl->frame, QPoint(0, 0)) + mImpl->frame->geometry().topLeft();
-  return FromQRect(QRect(topLeft, mImpl->content->size()));
+  // The content, or the scroll area (its view and scroll bars) that holds it.
+  const QWidget* shown = mImpl->scroller != nullptr ? mImpl->scroller : mImpl->content;
+  const QPoint topLeft = shown->mapTo(mImpl->frame, QPoint(0, 0)) + mImpl->frame->geometry().topLeft();
+  return FromQRect(QRect(topLeft, shown->size()));
+}
+
+Rect TPlatformWindow::VisibleContent() const {
+  const QWidget* content = mImpl->content;
+  QRect shown = content->rect();
+  if (const QScrollArea* scroller = mImpl->scroller)
+    shown &= QRect(content->mapFrom(scroller->viewport(), QPoint(0, 0)), scroller->viewport()->size());
+  return FromQRect(shown);
 }
 
 void TPlatformWindow::SetBounds(const Rect& bounds) { mImpl->SetBoundsOf(bounds); }
@@ -716,12 +758,12 @@ bool TPlatformWindow::IsFramed() const {
 bool TPlatformWindow::IsActive() const { return mImpl->active; }
 
 Point TPlatformWindow::GlobalToLocal(Point global) const {
-  const Rect b = Bounds();
-  return {global.h - b.left, global.v - b.top};
+  const Point origin = LocalToGlobal({0, 0});
+  return {global.h - origin.h, global.v - origin.v};
 }
 Point TPlatformWindow::LocalToGlobal(Point local) const {
-  const Rect b = Bounds();
-  return {local.h + b.left, local.v + b.top};
+  const QPoint origin = mImpl->content->mapTo(mImpl->frame, QPoint(0, 0)) + mImpl->frame->geometry().topLeft();
+  return {local.h + origin.x(), local.v + origin.y()};
 }
 
 TPort& TPlatformWindow::Port() { return *mImpl->port; }
@@ -1320,8 +1362,10 @@ Rect WindowManagerMarginsOf(WindowLayer layer) {
         if (w->Layer() == layer) return *margins;
         if (!other) other = margins;
       }
-  constexpr int kBorderAllowance = 4;
-  return other.value_or(MakeRect(kBorderAllowance, kTitleBarAllowance, kBorderAllowance, kBorderAllowance));
+  // Below the window, many window managers draw a grip for resizing it besides the border
+  // (openbox's default theme: 5 pixels in all).
+  constexpr int kBorderAllowance = 4, kBottomAllowance = 8;
+  return other.value_or(MakeRect(kBorderAllowance, kTitleBarAllowance, kBorderAllowance, kBottomAllowance));
 }
 
 // A shown window's frame as it will be seen: with the window manager's frame also while it has
@@ -1414,7 +1458,7 @@ void TPlatformWindow::TImpl::PlaceForFirstShow() {
   }
   // The program gives its windows their places; a window it did not place (a layout of its own)
   // opens as a new window does: beside the palettes, no larger than the room they leave (as far
-  // as its controls allow).
+  // as its controls allow; a layout whose controls need more shows them scrolled).
   if (placed) return;
   if (content->layout()) content->layout()->activate();
   if (frame->layout()) frame->layout()->activate();
@@ -1423,8 +1467,37 @@ void TPlatformWindow::TImpl::PlaceForFirstShow() {
   if (Shrinks())
     size =
         size.boundedTo(QSize(room.h, room.v)).expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize());
+  if (!nib.empty() && (size.width() > room.h || size.height() > room.v))
+    size = ScrollContent(content->size(), QSize(room.h, room.v));
   const int width = std::max(size.width(), menuBar ? std::min(MenuBarWidth(), room.h) : 1);
   SetBoundsOf(PlaceNewWindow(width, std::max(size.height(), 1)));
+}
+
+QSize TPlatformWindow::TImpl::ScrollContent(QSize wanted, QSize room) {
+  scroller = new QScrollArea(frame);
+  scroller->setFrameShape(QFrame::NoFrame);
+  // The keys stay with the controls and the drawing; a control reached with Tab scrolls into view.
+  scroller->setFocusPolicy(Qt::NoFocus);
+  // A layout grows with the window, down to the least size its controls take; controls placed by
+  // hand keep their places.
+  scroller->setWidgetResizable(content->layout() != nullptr);
+  delete frame->layout()->replaceWidget(content, scroller);
+  scroller->setWidget(content);
+  // The frame may now be smaller than the content's least size.
+  frame->layout()->activate();
+  const QSize least =
+      content->layout() ? content->minimumSizeHint().expandedTo(content->minimumSize()) : content->size();
+  const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
+  const QSize view = wanted.boundedTo(room);
+  // Each bar takes room from the view, which may then need the other bar too.
+  int across = 0, down = 0;
+  for (int round = 0; round < 2; ++round) {
+    const int width = std::min(room.width(), view.width() + down) - down;
+    const int height = std::min(room.height(), view.height() + across) - across;
+    across = least.width() > width ? bar : 0;
+    down = least.height() > height ? bar : 0;
+  }
+  return QSize(std::min(room.width(), view.width() + down), std::min(room.height(), view.height() + across));
 }
 
 void TPlatformWindow::TImpl::KeepOnScreen() {

@@ -10,7 +10,10 @@
 // bar of Menus.h above their content.
 //
 // Bounds are the content area in global (screen) coordinates; the window's local coordinates
-// have (0, 0) at the content's top-left.
+// have (0, 0) at the content's top-left. A layout window whose controls need more room than a
+// new window is given beside the palettes shows its content in a scroll area: its bounds are
+// then the scroll area's (the view and its scroll bars), and local coordinates stay the
+// content's, wherever it is scrolled to.
 //
 // Windows made from a layout (FromNib) hold the layout's controls; a control is found by its
 // id: objectName "qrvs_<n>" for ControlId(n), "item_<n>" for ItemId(n). A button (or pop-up)
@@ -171,6 +174,9 @@ public:
 
   Point GlobalToLocal(Point global) const;
   Point LocalToGlobal(Point local) const;
+  // The part of the content (local coordinates) the window shows now: all of it, or of a window
+  // shown scrolled the part scrolled into its view.
+  Rect VisibleContent() const;
 
   // Help texts (tool tips) of areas of the content that the program draws itself (local
   // coordinates), shown while the pointer rests on one; they replace the ones given before.

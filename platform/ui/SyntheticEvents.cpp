@@ -155,12 +155,12 @@ void PostControlMouseUp(TPlatformWindow& window, ControlId control, Point where)
   PostControlMouse(window, control, QEvent::MouseButtonRelease, where);
 }
 
-void PostWheel(TPlatformWindow& window, Point where, int notches) {
+void PostWheel(TPlatformWindow& window, Point where, int notches, bool sideways) {
   QWidget* content = ContentWidget(window);
   const QPointF local(where.h, where.v);
-  QCoreApplication::postEvent(
-      content, new QWheelEvent(local, content->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches),
-                               PostedButtons(), Qt::NoModifier, Qt::NoScrollPhase, false));
+  const QPoint turn = sideways ? QPoint(120 * notches, 0) : QPoint(0, 120 * notches);
+  QCoreApplication::postEvent(content, new QWheelEvent(local, content->mapToGlobal(local), QPoint(), turn,
+                                                       PostedButtons(), Qt::NoModifier, Qt::NoScrollPhase, false));
 }
 
 void ActivateAsTheWindowSystemDoes(TPlatformWindow& window) {

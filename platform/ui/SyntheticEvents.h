@@ -36,7 +36,9 @@ void PostMouseUp(TPlatformWindow& window, Point where, MouseButton button = Mous
 // control's own coordinates: it goes to the control as a person's click does.
 void PostControlMouseDown(TPlatformWindow& window, ControlId control, Point where);
 void PostControlMouseUp(TPlatformWindow& window, ControlId control, Point where);
-void PostWheel(TPlatformWindow& window, Point where, int notches);
+// Turns of the mouse wheel over the content (positive away from the user); sideways, a tilt of
+// the wheel or a sideways stroke on a touchpad (positive to the left).
+void PostWheel(TPlatformWindow& window, Point where, int notches, bool sideways = false);
 // The window system raises the window and makes it active, as many window managers do on a click
 // in it, without the program's own Select.
 void ActivateAsTheWindowSystemDoes(TPlatformWindow& window);

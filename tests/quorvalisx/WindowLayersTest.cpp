@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/ui/EventDispatch.h"
+#include "app/ui/TAboutWindow.h"
 #include "app/ui/TAtomWindow.h"
 #include "app/ui/TControlWindow.h"
 #include "app/ui/TCursorWindow.h"
@@ -39,7 +40,9 @@
 #include "multislice/STEMImage.h"
 #include "multislice/STEMRecord.h"
 #include "numeric/TArray.h"
+#include "platform/TickClock.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
@@ -63,16 +66,21 @@ std::string Text(const Rect& r) {
          std::to_string(r.bottom);
 }
 
-// 8-bit grey TIFF files of the sizes given, written by tifffile as another program would; false
-// when python3 with numpy and tifffile is not at hand.
-bool WriteTiffs(const fs::path& folder, const std::vector<std::pair<std::string, int>>& files, int height = 0) {
+// 8-bit grey TIFF files of the sizes given (of `pages` pages each, a stack where more than one),
+// written by tifffile as another program would; false when python3 with numpy and tifffile is
+// not at hand.
+bool WriteTiffs(const fs::path& folder, const std::vector<std::pair<std::string, int>>& files, int height = 0,
+                int pages = 1) {
   const fs::path program = folder / "write_tiffs.py";
-  std::ofstream(program) << "import sys, numpy as np, tifffile\n"
-                            "for name, side, height in zip(sys.argv[1::3], sys.argv[2::3], sys.argv[3::3]):\n"
-                            "    w = int(side); h = int(height) or w\n"
-                            "    y, x = np.mgrid[0:h, 0:w]\n"
-                            "    tifffile.imwrite(name, ((x + y) % 256).astype(np.uint8))\n";
-  std::string command = "/usr/bin/python3 " + program.string();
+  std::ofstream(program)
+      << "import sys, numpy as np, tifffile\n"
+         "pages = int(sys.argv[1])\n"
+         "for name, side, height in zip(sys.argv[2::3], sys.argv[3::3], sys.argv[4::3]):\n"
+         "    w = int(side); h = int(height) or w\n"
+         "    y, x = np.mgrid[0:h, 0:w]\n"
+         "    image = ((x + y) % 256).astype(np.uint8)\n"
+         "    tifffile.imwrite(name, np.stack([image] * pages) if pages > 1 else image, photometric='minisblack')\n";
+  std::string command = "/usr/bin/python3 " + program.string() + " " + std::to_string(pages);
   for (const auto& [name, side] : files)
     command += " " + (folder / name).string() + " " + std::to_string(side) + " " + std::to_string(height);
   command += " 2>/dev/null";
@@ -189,6 +197,25 @@ protected:
     }
   }
 
+  // Turns the mouse wheel over the window, as a person does to bring the control into view,
+  // until it lies wholly in the part the window shows: the turns taken, or nothing when the wheel
+  // moves it no further.
+  static std::optional<int> ScrollIntoView(platform::TPlatformWindow& window, int id) {
+    const Rect control = window.ControlBounds(platform::QrvsId(id));
+    if (control.IsEmpty()) return std::nullopt;
+    for (int turns = 0;; ++turns) {
+      const Rect shown = window.VisibleContent();
+      // A turn away from the person, or to the left, shows what lies above or to the left.
+      const int across = control.right > shown.right ? -1 : control.left < shown.left ? 1 : 0;
+      const int down = control.bottom > shown.bottom ? -1 : control.top < shown.top ? 1 : 0;
+      if (across == 0 && down == 0) return turns;
+      const platform::Point middle{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2};
+      platform::PostWheel(window, middle, across != 0 ? across : down, across != 0);
+      platform::DeliverPostedEvents();
+      if (window.VisibleContent() == shown) return std::nullopt;
+    }
+  }
+
   // Chooses the menu command as a user would, the open panel answered with `file`.
   void Choose(const char* command, const std::optional<fs::path>& file = std::nullopt) {
     mOpenFile = file;
@@ -259,14 +286,21 @@ TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
     const char* command;
     int imageWidth, imageHeight;  // the image window the command is chosen in; 0: none
     const char* dialog;           // the layout of the dialog the command opens; empty: a window
+    std::vector<int> controls;    // of the window's layout, those at its far edges and corners
   };
   const TCase cases[] = {
-      {"Lattice-Image Analysis", "nuvP", 256, 256, ""},
-      {"Image > Display Mode 5 of 1456 x 1075", "dsT5", 1456, 1075, ""},
-      {"Simulation > Angle Table", "antb", 0, 0, ""},
-      {"Structure > Scattering Factor Fits", "edpr", 0, 0, ""},
-      {"Structure > Structure Parameters", "parm", 0, 0, "Parameters"},
+      // The pane with the strain key at its foot, the mouse-mode read-out at the right.
+      {"Lattice-Image Analysis", "nuvP", 256, 256, "", {1, 500, 11}},
+      // The last button of the widest row, the colour bar's lowest label, the pane, the first tool.
+      {"Geometric Phase Analysis", "GphA", 256, 256, "", {11, 605, 2, 400}},
+      // The pane at the foot, the last read-out and the first button.
+      {"Crystallographic Image Processing", "xprc", 256, 256, "", {2, 45, 1, 8}},
+      {"Image > Display Mode 5 of 1456 x 1075", "dsT5", 1456, 1075, "", {}},
+      {"Simulation > Angle Table", "antb", 0, 0, "", {}},
+      {"Structure > Scattering Factor Fits", "edpr", 0, 0, "", {}},
+      {"Structure > Structure Parameters", "parm", 0, 0, "Parameters", {}},
   };
+  int scrolled = 0;  // controls that had to be scrolled into view
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<TWindow*> start = AllWindows();
@@ -308,6 +342,12 @@ TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
         const Rect frame = shown->StructureBounds();
         EXPECT_TRUE(OnScreen(frame)) << shown->Title() << " at " << Text(frame);
         EXPECT_EQ(PalettesMeeting(frame), "") << shown->Title() << " at " << Text(frame);
+        // Each control can be brought into view, in turn, where the window cannot show them all.
+        for (int id : c.controls) {
+          const std::optional<int> turns = ScrollIntoView(*shown, id);
+          EXPECT_TRUE(turns.has_value()) << shown->Title() << ": control " << id << " cannot be reached";
+          scrolled += turns.value_or(0) > 0;
+        }
       }
       EXPECT_GT(opened, 0) << "no window opened";
     }
@@ -318,6 +358,64 @@ TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
     }
     Settle();
   }
+  // Some windows are larger than the room beside the palettes: the scrolling above is not idle.
+  EXPECT_GT(scrolled, 0);
+}
+
+// Questions as the window manager shows them, each opened as a user opens it: the stack Copy
+// question, the Incoherently Summed Images dialog and the Out of Memory alert (a new image of a
+// million pixels square) lie on the screen with their titles whole in their title bars and every
+// text whole in its control.
+TEST_F(WindowLayers, QuestionsShowTheirTitlesAndTextsWhole) {
+  ASSERT_TRUE(WriteTiffs(mHome.Folder(), {{"stack.tif", 64}}, 0, 3)) << "python3 with numpy and tifffile is needed";
+  // The splash at the start goes after its four seconds, before the user gets to the menus.
+  platform::AdvanceTicks(240);
+  platform::DeliverPostedEvents();
+  ASSERT_EQ(gAboutWindow, nullptr);
+  Choose("open", mHome.Folder() / "Si110.at");
+  ASSERT_NE(mApplication->Document(), nullptr);
+  const auto problems = [](platform::TPlatformWindow& dialog) {
+    std::vector<std::string> all = platform::LayoutProblems(dialog);
+    for (std::string& problem : platform::WindowManagerProblems(dialog)) all.push_back(std::move(problem));
+    return Names(all);
+  };
+  struct TCase {
+    const char* name;
+    const char* command;
+    const char* layout;
+  };
+  for (const TCase& c : {TCase{"Edit > Copy of a stack", "copy", "CopyImageStackOption"},
+                         TCase{"Simulation > Incoherently Summed Images", "ichi", "Incoherent"}}) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.command) == "copy") {
+      const std::vector<TWindow*> before = AllWindows();
+      Choose("opim", mHome.Folder() / "stack.tif");
+      ASSERT_EQ(NewImageWindows(before).size(), 1u);
+    }
+    std::string looked;
+    mLookAtDialog = [&](const std::string& layout, platform::TPlatformWindow& dialog) {
+      looked = layout;
+      ASSERT_TRUE(SettleOnScreen(dialog));
+      ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return dialog.IsFramed(); }));
+      EXPECT_EQ(problems(dialog), "") << layout << " at " << Text(dialog.StructureBounds());
+    };
+    Choose(c.command);
+    EXPECT_NE(looked.find(c.layout), std::string::npos) << "the dialog shown: " << looked;
+  }
+
+  std::optional<platform::TAlertView> alert;
+  platform::LookAtNextAlert([&](const platform::TAlertView& shown) { alert = shown; });
+  mLookAtDialog = [this](const std::string& layout, platform::TPlatformWindow& window) {
+    TWindow* dialog = TWindow::FromPlatformWindow(&window);
+    if (layout.find("CreateNewImage") == std::string::npos || dialog == nullptr) return;
+    dialog->SetDialogItemText(3, "1000000");
+    dialog->SetDialogItemText(4, "1000000");
+    mDialogOk = true;
+  };
+  Choose("nwim");
+  ASSERT_TRUE(alert.has_value()) << "no alert";
+  EXPECT_EQ(alert->title, "QuorvalisX");
+  EXPECT_EQ(Names(alert->problems), "") << "the alert at " << Text(alert->frame);
 }
 
 // Images opened through File > Open Image open beside the palettes: a 4096² image scaled down

@@ -1,11 +1,14 @@
 // Every window layout the program ships, laid out offscreen as the toolkit lays it out for a
 // person: no two controls cover each other, every text fits its control and every dialog fits a
-// 1280 x 800 screen; a wrapped text is as tall as its lines and a title fits its title bar.
+// 1280 x 800 screen; a wrapped text is as tall as its lines and a title fits its title bar. Under
+// a window manager (the ctest entry LayoutsUnderWindowManager) also as it frames each window: the
+// title shown whole in its title bar, the window on the screen.
 
 #include "platform/Resources.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "tests/platform/ui/WindowStacking.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,8 @@ TEST(LayoutCheck, EveryShippedLayoutIsSound) {
     if (entry.path().extension() == ".ui") layouts.push_back(entry.path());
   std::sort(layouts.begin(), layouts.end());
   ASSERT_FALSE(layouts.empty());
+  // A window manager that runs (tests/with-window-manager has waited until it did) answers at once.
+  const bool framed = platform::WindowManagerCaughtUp(3);
   int checked = 0;
   for (const std::filesystem::path& layout : layouts) {
     const std::string nib = layout.parent_path().filename().string(), name = layout.stem().string();
@@ -34,7 +39,13 @@ TEST(LayoutCheck, EveryShippedLayoutIsSound) {
     if (!window) continue;  // menus and pop-up layouts
     window->Show();
     platform::DeliverPostedEvents();
-    for (const std::string& problem : platform::LayoutProblems(*window)) {
+    std::vector<std::string> problems = platform::LayoutProblems(*window);
+    if (framed) {
+      EXPECT_TRUE(qrvs::test_stacking::SettleOnScreen(*window));
+      EXPECT_TRUE(qrvs::test_stacking::ServeUntil([&] { return window->IsFramed(); }));
+      for (std::string& problem : platform::WindowManagerProblems(*window)) problems.push_back(std::move(problem));
+    }
+    for (const std::string& problem : problems) {
       // The lattice-image analysis window is a work window, not a dialog, and its resizing rule
       // holds it at 800 x 820 at least.
       if (nib + "/" + name == "Processing2/Nuvar" && problem.find("does not fit") != std::string::npos) continue;
