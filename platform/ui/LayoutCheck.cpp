@@ -145,7 +145,7 @@ std::vector<std::string> LayoutProblems(TPlatformWindow& window) {
                        std::to_string(kSmallestScreenHeight) + " screen");
   // A title bar holds the whole title and the window manager's buttons (a layout window's those
   // of a dialog).
-  const bool dialog = window.Layer() == WindowLayer::Document && !window.NibName().empty();
+  const bool dialog = window.Layer() == WindowLayer::Document && !window.LayoutName().empty();
   const int titleWidth = dialog ? DialogTitleBarWidth(frame) : PaletteWidth(frame, frame.width());
   if (!window.Title().empty() && frame.width() < titleWidth)
     problems.push_back("the window is narrower than its title");
