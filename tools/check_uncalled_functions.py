@@ -74,6 +74,7 @@ class Reached(set):
     """Qualified names of reached functions; .members holds them as 'Class::function' too."""
 
     def __init__(self, names):
+        names = list(names)  # read twice: a generator would leave the members empty
         super().__init__(names)
         self.members = {"::".join(n.split("::")[-2:]) for n in names}
 
