@@ -39,7 +39,6 @@ public:
   // (drawn twice, inverted feedback takes itself away).
   virtual void Paint(platform::TPort& port, bool inverted) const = 0;
 
-  const platform::Rect& Bounds() const { return mBounds; }
   bool IsSelected() const { return mSelected; }
   void SetSelected(bool selected) { mSelected = selected; }
   // Whether the inverted feedback stands on the window now.
