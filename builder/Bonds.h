@@ -54,7 +54,6 @@ public:
   // once per j, in ascending j.
   template <class Visit>
   void ForNeighbours(std::size_t i, Visit&& visit, std::vector<std::pair<std::size_t, double>>& scratch) const;
-  std::size_t size() const { return mCartesian.size(); }
 
 private:
   std::array<double, 3> mEdge[3];

@@ -44,7 +44,6 @@ struct UCellRec {
   float alpha = 90, beta = 90, gamma = 90;      // [degrees]
   std::int16_t numTypes = 0;
   std::vector<AtomRec> atoms;  // fractional in the cell
-  std::int32_t numAtoms() const { return static_cast<std::int32_t>(atoms.size()); }
 };
 
 }  // namespace qrvs::builder

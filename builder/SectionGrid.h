@@ -1,9 +1,8 @@
 #pragma once
 // Points of a view frame [Å] binned in a box so that a bin is at least the search distance wide:
 // whether a position has a point closer than that distance is answered from the 27 bins around
-// it. Points may be added one at a time while the grid is queried (the random displacement adds
-// each atom once it is placed). Points outside the box fall into its edge bins, which keeps the
-// answers exact, only slower.
+// it (the random displacement chains its placed atoms through the same bins). Points outside the
+// box fall into its edge bins, which keeps the answers exact, only slower.
 
 #include <array>
 #include <cstddef>
@@ -75,63 +74,17 @@ bool AnyChainedCloserBefore(const TGridBins& bins, const std::int32_t* heads, co
   return false;
 }
 
-class TSectionGrid {
-public:
-  TSectionGrid() = default;
-  // The box low..high, the search distance, and how many points are expected (for the bin size).
-  TSectionGrid(const std::array<float, 3>& low, const std::array<float, 3>& high, float distance, std::size_t expected) {
-    Reset(low, high, distance, expected);
-  }
-  // Emptied and laid out as the constructor does, in the memory it has.
-  void Reset(const std::array<float, 3>& low, const std::array<float, 3>& high, float distance, std::size_t expected);
-
-  void Add(float x, float y, float z);
-  // The points x, y, z at first, first + stride, … (count of them; stride in floats), added on
-  // all cores; they are numbered in that order after those added before, as one at a time.
-  void AddAll(const float* first, std::size_t stride, std::size_t count);
-  // Forgets the points numbered `count` and above (the points are numbered from 0 in the order
-  // added).
-  void KeepFirst(std::size_t count);
-  // True when some point added lies at a squared distance (single precision, plain differences)
-  // below limit2; limit2 must not exceed the square of the search distance.
-  bool AnyCloser(float x, float y, float z, float limit2) const;
-  // The same over the points numbered below `before` only.
-  bool AnyCloserBefore(float x, float y, float z, float limit2, std::size_t before) const;
-  // The same, followed by Add of the position when none is closer; answers whether it was added.
-  bool AddUnlessCloser(float x, float y, float z, float limit2);
-  // Asks the processor to fetch the bins that AnyCloser(x, y, z, …) reads first, ahead of it.
-  void Prefetch(float x, float y, float z) const;
-  std::size_t size() const { return mPoints.size(); }
-  std::size_t KeptBytes() const {
-    return sizeof(std::int32_t) * mHead.capacity() + sizeof(TEntry) * mPoints.capacity();
-  }
-
-private:
-  std::size_t BinOf(float x, float y, float z) const;
-
-  float mDistance = 0;
-  TGridBins mBins;
-  // A point and the point added before it to the same bin (−1 for none).
-  struct TEntry {
-    float x, y, z;
-    std::int32_t next;
-  };
-  std::vector<std::int32_t> mHead;  // the last point added to each bin, −1 for none
-  std::vector<TEntry> mPoints;
-};
-
-// The same question for points all known when the grid is made: they are binned on all cores and
-// each bin's points are stored together, so that a large set asked many times is read from few
-// places. Made again in the memory of the last one.
+// Points all known when the grid is made: they are binned on all cores and each bin's points are
+// stored together, so that a large set asked many times is read from few places. Made again in
+// the memory of the last one.
 class TPackedSectionGrid {
 public:
   // The points x, y, z at first, first + stride, … (count of them; stride in floats), with the
   // search distance.
   void Build(const float* first, std::size_t stride, std::size_t count, float distance);
-  // As TSectionGrid::AnyCloser.
+  // True when some point lies at a squared distance (single precision, plain differences) below
+  // limit2; limit2 must not exceed the square of the search distance.
   bool AnyCloser(float x, float y, float z, float limit2) const;
-  // The same over the points numbered below `before` only.
-  bool AnyCloserBefore(float x, float y, float z, float limit2, std::size_t before) const;
 
 private:
   float mDistance = 0;

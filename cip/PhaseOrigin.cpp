@@ -196,16 +196,3 @@ bool SetMotifOrigin(TImage& image, PlaneGroup planeGroup, long& x, long& y) {
   image.Update(true);
   return true;
 }
-
-std::unique_ptr<TImage> CalculatePhaseImage(const TArray& transform) {
-  TArray phases(transform.mWidth, transform.mHeight);
-  for (long i = 0; i < transform.mCount; ++i) {
-    if (transform.mIsComplex)
-      phases.mData[i] = std::atan2(transform.mData[2 * i + 1], transform.mData[2 * i]);
-    else
-      phases.mData[i] = transform.mData[i] < 0 ? float(kPi) : 0.0f;
-  }
-  auto image = std::make_unique<TImage>(&phases, 90.0f);
-  image->SetName("Phase");
-  return image;
-}

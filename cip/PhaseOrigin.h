@@ -4,7 +4,6 @@
 // The image is sampled along its own cell axes, so reflection (h, k) is element (h, k) of the
 // transform (wrapped).
 
-#include <memory>
 #include <vector>
 
 #include "crystal/PlaneGroup.h"
@@ -46,7 +45,3 @@ struct TOriginSearchMember {
   int sign;
 };
 std::vector<TOriginSearchMember> OriginSearchMembers(PlaneGroup planeGroup, long h, long k, bool& centric);
-
-// A float image "Phase" of the array's size, cell angle 90, holding atan2(im, re) of every
-// element [rad]; a real source gives 0 for non-negative values and π for negative ones.
-std::unique_ptr<TImage> CalculatePhaseImage(const TArray& transform);

@@ -18,12 +18,9 @@ public:
   bool DragTo(float q);
 
   short Index() const { return mIndex; }
-  float Q() const { return mQ; }            // [1/Å]; 999 when the ring has no position
-  float QLimit() const { return mQLimit; }  // shown only while Q() ≤ QLimit()
+  float Q() const { return mQ; }  // [1/Å]; 999 when the ring has no position
   bool Shown() const { return mQ <= mQLimit; }
-  float Focus() const { return mFocus; }    // [Å]
-  float Wavelength() const { return mWavelength; }
-  float Voltage() const { return mVoltage; }
+  float Focus() const { return mFocus; }  // [Å]
 
 private:
   void Place();

@@ -324,6 +324,8 @@ void ApplyStructureEntries(TQuorvalisDataObject& d, const TStructureEntries& e, 
     s.mStoredAmplitudes = false;
     c.mModified = 1;
     w.Reset();
+    // Bounds drawn for the old zone mean nothing along the new one.
+    s.ResetMonoLayerBounds();
   }
   if (e.hexagonalAxes) {
     const float u = (2 * e.zone[0] - e.zone[1]) / 3, v = (2 * e.zone[1] - e.zone[0]) / 3;

@@ -12,7 +12,6 @@ public:
   double& GetAngleErr(int i, int j) { return mAngleError[Index(i, j)]; }
   // The window's commands 601 to 610 choose a table entry kind; nothing depends on it yet.
   void Select(int kind) { mSelected = kind; }
-  int Selected() const { return mSelected; }
 
 private:
   static std::size_t Index(int i, int j) { return static_cast<std::size_t>(i) * kGridSize + static_cast<std::size_t>(j); }

@@ -41,7 +41,6 @@ public:
   double GetDataX(int i, int j) const { return mDataX[Index(i, j)]; }
   double GetDataY(int i, int j) const { return mDataY[Index(i, j)]; }
   int NodeCount() const { return mNodeCount; }
-  int Step() const { return mStep; }
   void Clear();
   // The nodes raw: the 22,500 x positions (node (i, j) at i · 150 + j), then the 22,500 y
   // positions, little-endian doubles, 360,000 bytes. False when the stream took less.

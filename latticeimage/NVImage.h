@@ -30,7 +30,6 @@ public:
   std::uint8_t At(int x, int y) const { return mData[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * mWidth]; }
   // 0 outside the image.
   int ValueOrZero(int x, int y) const { return Inside(x, y) ? At(x, y) : 0; }
-  bool Modified() const { return mModified; }
   void SetModified(bool modified) { mModified = modified; }
 
   // The work image made again from the image, at its size.

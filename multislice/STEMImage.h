@@ -85,14 +85,6 @@ struct TSTEMLayerStack {
 // The detector image of bins inner ≤ b < outer of a radial volume (width × height × bins).
 std::unique_ptr<TArray> STEMImageFromBins(const TArray3D& volume, int inner, int outer);
 
-// The radial bins of a scan in scattering angle: bin i stands for i·maxAngle/(bins − 1) mrad.
-double STEMAngleOfBin(const TSTEMResult& result, int bin);
-// The bin nearest to an angle [mrad], within 0 … bins − 1.
-int STEMBinOfAngle(const TSTEMResult& result, double mrad);
-// Writes the bins of thickness k as one MRC stack (a section per bin, the scan's calibration in
-// Å); false (said) when it cannot be written.
-bool SaveSTEMBinStack(const TSTEMResult& result, std::size_t k, const std::filesystem::path& path);
-
 // Scan points along one axis: the count of k ≥ 0 with near(start) + k·step < end.
 long STEMScanCount(double start, double end, long step);
 // Points of a line of `length` pixels: 0 for a zero length, else ceil(length/step) + 1.

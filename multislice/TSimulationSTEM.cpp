@@ -10,7 +10,6 @@
 
 #include "app/UserMessages.h"
 #include "specimen/ProjectedPotential.h"
-#include "image/TImage3D.h"
 #include "numeric/NumericAllocation.h"
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
@@ -63,30 +62,6 @@ std::unique_ptr<TArray> STEMImageFromBins(const TArray3D& volume, int inner, int
     image->mData[p] = float(sum);
   }
   return image;
-}
-
-double STEMAngleOfBin(const TSTEMResult& result, int bin) {
-  return result.bins > 1 ? double(bin) * result.maxAngle / double(result.bins - 1) : 0.0;
-}
-
-int STEMBinOfAngle(const TSTEMResult& result, double mrad) {
-  if (result.bins < 2 || !(result.maxAngle > 0)) return 0;
-  const long bin = std::lround(mrad / (result.maxAngle / double(result.bins - 1)));
-  return int(std::clamp<long>(bin, 0, result.bins - 1));
-}
-
-bool SaveSTEMBinStack(const TSTEMResult& result, std::size_t k, const std::filesystem::path& path) {
-  if (k >= result.volumes.size() || !result.volumes[k]) {
-    PutMessage("There are no radial profiles of that thickness to save");
-    return false;
-  }
-  TImage3D stack(*result.volumes[k]);
-  stack.mXScale = float(result.pixelX), stack.mYScale = float(result.pixelY), stack.mZScale = 1;
-  stack.mPhysicalWidth = float(result.pixelX * double(stack.mWidth));
-  stack.mPhysicalHeight = float(result.pixelY * double(stack.mHeight));
-  stack.mPhysicalDepth = float(stack.mDepth);
-  stack.mGamma = float(result.angle);
-  return stack.Save(path);
 }
 
 namespace {

@@ -82,7 +82,6 @@ public:
   // Cuts the working area from the wave (rebuilding the frequency data when its side changed)
   // and recomputes the corrected area.
   void SetArea(const numeric::Rect& area);
-  const numeric::Rect& Area() const { return mArea; }
   long Side() const { return mSide; }
 
   float Value(AberrationTerm t) const { return mValues[t]; }

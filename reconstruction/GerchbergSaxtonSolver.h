@@ -57,13 +57,10 @@ public:
   TGerchbergSaxtonSolver(TGerchbergSaxtonSolver&&) noexcept;
   ~TGerchbergSaxtonSolver();
 
-  long Width() const { return mWidth; }
-  long Height() const { return mHeight; }
   long Count() const { return long(mAmplitudes.size()); }
 
   // Forms T_k again for a new focus of image k and rebuilds S.
   void SetFocus(long k, float focus);
-  float Focus(long k) const { return mFocus[std::size_t(k)]; }
   const TArray& Transfer(long k) const { return mTransfers[std::size_t(k)]; }
   const TArray& TransferPowerSum() const { return mPowerSum; }
 

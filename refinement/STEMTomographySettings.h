@@ -34,7 +34,6 @@ public:
   // cell with no offset.
   TSTEMTomographySettings(STEMRecord& record, float a, float b, float c);
 
-  STEMRecord& Record() const { return mRecord; }
   // trunc(c / (0.25 / (k² λ))) with k = N / (3 L), the largest frequency the probe grid keeps.
   int SliceCount() const;
   // The largest scattering angle the sampling allows, near(1000 λ / (3 sampling)) [mrad].

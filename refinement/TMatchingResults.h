@@ -39,8 +39,6 @@ public:
   // The best value of the figure and the threshold beyond which, on the ideal's side, a value
   // counts as a success.
   void SetSuccessValues(float ideal, float threshold);
-  float Ideal() const { return mIdeal; }
-  float Threshold() const { return mThreshold; }
   // The success values of a figure of merit by its name ("XCF", "FTXCF", "FTXCF-Amplitudes",
   // "RMSD", "FMAD", "Chi-Square"); false for another name.
   static bool SuccessValuesOf(const std::string& figure, float& ideal, float& threshold);

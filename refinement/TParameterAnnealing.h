@@ -51,8 +51,6 @@ public:
 
   const TImage* Calculated() const { return mCalculated.get(); }
   std::unique_ptr<TImage> TakeFinal();
-  long AcceptedTrials() const { return mAcceptedTotal; }
-  float StopThreshold() const { return mThreshold; }
   // The image shift of the last Fourier-space comparison (method 2), in pixels.
   int ShiftX() const { return mShiftX; }
   int ShiftY() const { return mShiftY; }

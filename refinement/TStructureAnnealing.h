@@ -42,7 +42,6 @@ public:
   // The image of the last accepted state ("Final"); the caller takes it at the end.
   std::unique_ptr<TImage> TakeFinal();
   long AcceptedTrials() const { return mAcceptedTotal; }
-  float StopThreshold() const { return mThreshold; }
 
   // Told after every accepted trial (for the display and the movie).
   std::function<void()> onAccepted;

@@ -297,12 +297,6 @@ bool BuildSpecimenCell(const TParentLattice& parent, const std::vector<TCellAtom
   return false;
 }
 
-TIndexVector ParentPosition(const TSpecimenCell& cell, const TCellAtom& atom) {
-  TIndexVector p{};
-  for (int i = 0; i < 3; ++i) p[i] = atom.x * cell.cellA[i] + atom.y * cell.cellB[i] + atom.z * cell.cellC[i];
-  return p;
-}
-
 TParentLattice ParentLatticeOf(const TCrystal& crystal) {
   const double toDegrees = 180.0 / std::numbers::pi;
   return {crystal.mA, crystal.mB, crystal.mC, crystal.mAlpha * toDegrees, crystal.mBeta * toDegrees,

@@ -71,9 +71,6 @@ bool BuildSpecimenCell(const TParentLattice& parent, const std::vector<TCellAtom
 // the parent's own.
 bool IsParentCellZone(const TParentLattice& parent, const TIndexVector& zone);
 
-// The parent's fractional position of a specimen-cell position: x a' + y b' + z c'.
-TIndexVector ParentPosition(const TSpecimenCell& cell, const TCellAtom& atom);
-
 class TCrystal;
 struct TPotentialCell;
 struct TPotentialAtom;

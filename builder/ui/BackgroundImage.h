@@ -37,7 +37,6 @@ public:
 
   std::int16_t Width() const { return mWidth; }
   std::int16_t Height() const { return mHeight; }
-  const std::vector<std::uint8_t>& Pixels() const { return mPixels; }
   // Fills the pixels from the samples (MapSamplesToBytes) and copies them into the world, made
   // first when there is none.
   void SetData(const float* samples, int perPixel, const TStoredSamples& stored);

@@ -39,7 +39,6 @@ public:
   // (drawn twice, inverted feedback takes itself away).
   virtual void Paint(platform::TPort& port, bool inverted) const = 0;
 
-  const platform::Rect& Bounds() const { return mBounds; }
   bool IsSelected() const { return mSelected; }
   void SetSelected(bool selected) { mSelected = selected; }
   // Whether the inverted feedback stands on the window now.
@@ -140,7 +139,6 @@ public:
   void SetBounds(const platform::Rect& bounds) { mBounds = bounds; }
   const platform::Rect& Bounds() const { return mBounds; }
   void Show(bool shown) { mVisible = shown; }
-  bool IsVisible() const { return mVisible; }
   // 1 for every point inside the bounds, else 0.
   std::int16_t TestGuideControl(platform::Point p) const { return GuideControlPart(mBounds, p); }
   // The strip painted (erased, filled with its pattern, framed) for the whole control (0) and

@@ -66,8 +66,6 @@ platform::Rect TBuilderCanvas::GraphicsClip() const {
                                      mState.guideRuler.visible);
 }
 
-platform::TOffscreenWorld& TBuilderCanvas::World() { return mView->World(); }
-
 int TBuilderCanvas::DrawingWidth() const { return mView->DrawingArea().Width(); }
 
 int TBuilderCanvas::DrawingHeight() const { return mView->DrawingArea().Height(); }

@@ -52,8 +52,6 @@ public:
 
   // The crystal view drawn in this window.
   TViewWindow& View() { return *mView; }
-  // The picture the views draw into, as large as the drawing area.
-  platform::TOffscreenWorld& World();
   // The drawing area's width and height [pixels].
   int DrawingWidth() const;
   int DrawingHeight() const;

@@ -28,11 +28,9 @@ public:
   void SetBounds(const platform::Rect& bounds) { mBounds = bounds; }
   const platform::Rect& Bounds() const { return mBounds; }
   void Show(bool shown) { mVisible = shown; }
-  bool IsVisible() const { return mVisible; }
   void SetMaximum(std::int32_t maximum);
   void SetValue(std::int32_t value);
   std::int32_t Value() const { return mValue; }
-  std::int32_t Maximum() const { return mMaximum; }
   // The menu whose items name the choices (item 1 "All Layers"); null for none.
   void SetLayerMenu(const platform::TMenu* menu) { mMenu = menu; }
   // The text the middle field shows, as of the last drawing.

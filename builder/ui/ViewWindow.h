@@ -49,7 +49,6 @@ public:
   // Makes the offscreen world and the layer bar fit the window again (after a resize); the
   // overlay and clip-buffer pictures grow with it when they must.
   void FitToWindow() { MakeWorld(); }
-  platform::TOffscreenWorld& World() { return *mWorld; }
   // The overlay picture (outlines and rubber bands drawn over a copy of the view before they go
   // to the window) and the screen clipboard's picture (what floats under the marquee): made with
   // the view at least as large as its drawing area, and grown to at least r's size here. False,

@@ -78,7 +78,6 @@ public:
   // The overlays drawn over the transform, oldest first.
   const TObjectList& Objects() const { return mObjects; }
   Tool CurrentTool() const { return mTool; }
-  float Magnification() const { return mMagnification; }
 
 private:
   TCrystalImageProcessingWindow(std::unique_ptr<TImage> transform, float meanOfZizerImage);

@@ -19,7 +19,6 @@ public:
   TShitfOriginDialog(int planeGroup, long width, long height);
   bool DoDialogCommand(std::uint32_t cmd) override;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
-  int PlaneGroup() const { return mPlaneGroup; }
 
 private:
   void ChooseTranslation(int id);

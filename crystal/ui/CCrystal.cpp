@@ -62,8 +62,6 @@ void CCrystal::SetTransformationMatrix(const TVector& zone) {
 
 platform::Point CCrystal::VectorToPoint(const TVector& fractional) const { return mView->VectorToPoint(fractional); }
 
-float CCrystal::LengthOfRecipVector(const TVector& g) const { return mView->LengthOfRecipVector(g); }
-
 void CCrystal::DrawCrystal(const TVector& zone) {
   mView->mMagnification = 1;
   SetTransformationMatrix(zone);

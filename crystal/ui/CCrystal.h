@@ -44,8 +44,6 @@ public:
   void SetTransformationMatrix(const TVector& zone);
   // The window point of a fractional position of the cell.
   platform::Point VectorToPoint(const TVector& fractional) const;
-  // |g| [1/Å] of the reciprocal vector (h, k, l) of the cell.
-  float LengthOfRecipVector(const TVector& g) const;
   // The view's crystal copy, for drawing and picking.
   TCrystal& View() const { return *mView; }
 

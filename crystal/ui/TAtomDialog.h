@@ -25,7 +25,6 @@ public:
   // Fills the rows of the current page and draws them.
   void SetDisplayedAtoms();
   void SetControls();
-  const TListPage& Page() const { return mPage; }
   // The texts of the rows shown, one per column.
   const std::vector<std::array<std::string, 8>>& ShownRows() const { return mRows; }
 

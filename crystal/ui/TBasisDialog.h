@@ -32,9 +32,6 @@ public:
   void DeleteDisplayedBasisAtoms();
   void SetControls();
 
-  const TBasisWorkList& Basis() const { return mWork; }
-  const TListPage& Page() const { return mPage; }
-
 private:
   std::vector<TBasisWorkList::Row> ReadRows() const;
   // False, after a message, when a field of the page is not a number.

@@ -31,7 +31,6 @@ public:
   void SetControls();
 
   const TSymopWorkList& Operators() const { return mWork; }
-  const TListPage& Page() const { return mPage; }
 
 private:
   TCrystal& mCrystal;

@@ -40,7 +40,6 @@ public:
 
   CTFRecord Values() const;
   const std::vector<CFocusRing>& Rings() const { return mRings; }
-  const std::vector<float>& Curve() const { return mCTF; }
   bool RingMode() const { return mRingMode; }
   platform::Rect PlotFrame() const { return mPlotFrame; }
   // The plot's horizontal position of a frequency and back [1/Å].

@@ -31,7 +31,6 @@ public:
   const TMicroscope& Microscope() const { return mMicroscope; }
   const std::vector<float>& Map() const { return mMap; }
   const std::vector<float>& Profile() const { return mProfile; }
-  const TCTFMapOptions& Options() const { return mOptions; }
   float GMax() const { return mGMax; }
   // The map copied into a new image (calibrated in 1/Å), as 'dg53' shows it.
   std::unique_ptr<TImage> CopyOfMap() const;

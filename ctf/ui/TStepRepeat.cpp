@@ -16,11 +16,6 @@ void TStepRepeat::Start(std::function<void()> step) {
   Schedule();
 }
 
-void TStepRepeat::Stop() {
-  mTimer.reset();
-  mStep = nullptr;
-}
-
 void TStepRepeat::Schedule() {
   mTimer = std::make_unique<platform::TTickTimer>(platform::TickCount() + mTicks, [this] {
     if (!platform::MouseButtonDown() || !mStep) return;

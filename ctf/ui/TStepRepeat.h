@@ -16,7 +16,6 @@ public:
   ~TStepRepeat();
   // Runs step now and again while the button is held.
   void Start(std::function<void()> step);
-  void Stop();
 
 private:
   void Schedule();

@@ -22,7 +22,6 @@ public:
   explicit TReciprocalAngleTable(TAngleTable table);
   std::string CellText(const TableCellT& cell) const override;
   bool SaveContent(const std::filesystem::path& file) override;
-  const TAngleTable& Table() const { return mTable; }
 
 private:
   TAngleTable mTable;

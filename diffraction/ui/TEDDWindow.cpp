@@ -389,11 +389,7 @@ bool TEDDWindow::HandleCommand(std::uint32_t cmd) {
         ShowEDDImage(shape, "Average Peak Shape (800 perc.) of " + mAnalysis.Name(), false);
       }
       return false;
-    case FourChar("dg73"): {
-      TPeakMotifDialog dialog(&mAnalysis.mOptions);
-      if (dialog.DoModal() != 0) dialog.GetDialogData(&mAnalysis.mOptions);
-      return false;
-    }
+    case FourChar("dg73"): RunPeakMotifDialog(mAnalysis.mOptions); return false;
     case FourChar("dg76"): mAnalysis.mOptions.mUseAllDiffractionSpots = GetControlValue(76) != 0; return false;
     case FourChar("dg77"): EnableControls({68, 78, 70, 71, 73}, GetControlValue(77) != 0); return false;
     default: return TWindow::HandleCommand(cmd);

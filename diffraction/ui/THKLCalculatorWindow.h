@@ -32,7 +32,6 @@ public:
 
   const std::vector<TAngleDataRecord>& Results() const { return mResults; }
   const TVector& P() const { return mP; }
-  const TVector& Q() const { return mQ; }
   float G(int which) const { return which == 0 ? mG1 : mG2; }
 
 private:

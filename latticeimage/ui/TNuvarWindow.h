@@ -78,7 +78,6 @@ public:
   const std::array<std::array<int, 2>, 4>& ClickPoints() const { return mClickPoints; }
   const std::string& StatusText() const { return mStatusText; }
   const platform::Rect& PaneRect() const { return mPaneRect; }
-  const platform::Rect& ImageRect() const { return mImageRect; }
   // Window point of an image position.
   platform::Point ImageToWindow(double x, double y) const;
 

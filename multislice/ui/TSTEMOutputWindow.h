@@ -61,11 +61,8 @@ public:
   // Read-outs.
   int InnerBin() const { return mInnerBin; }
   int OuterBin() const { return mOuterBin; }
-  double InnerAngle() const { return mInnerAngle; }
   double OuterAngle() const { return mOuterAngle; }
-  double MaxAngle() const { return mResult.maxAngle; }
   int Bins() const { return mResult.bins; }
-  int Mode() const { return mMode; }
   int CurrentBin() const { return mBin; }
   TImage* ShownImage() const override { return mImage.get(); }
   TGraphPane* GraphPane() const { return mGraphPane.get(); }

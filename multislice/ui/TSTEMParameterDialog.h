@@ -46,13 +46,11 @@ public:
 
   // Read-outs for the caller and tests.
   const TArray* Probe() const { return mProbe.get(); }
-  const TImage* ProbeImage() const { return mProbeImage.get(); }
   int ArrowParameter() const { return mArrowRadio; }
   // The projected cell on the specimen pane (window coordinates).
   TProjectedCell CellOnScreen() const;
   // The scan geometry drawn so far (window coordinates).
   std::optional<platform::Rect> ScanArea() const;
-  const std::optional<std::pair<platform::Point, platform::Point>>& ScanLine() const { return mLine; }
 
 private:
   void FillFields();

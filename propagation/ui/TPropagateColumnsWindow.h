@@ -44,7 +44,6 @@ public:
   const TColumnAnalysis& Analysis() const { return mAnalysis; }
   long HighlightedColumn() const { return mHighlighted; }
   const TArgandWindow& PlotWindow() const { return mPlot; }
-  const TPeakList* Peaks() const { return mPeaks.get(); }
   const platform::Rect& PlotRect() const { return mPlotRect; }
   int SymbolSize() const { return mSymbolSize; }
   // Window pixels ↔ data coordinates of the plot.

@@ -36,7 +36,6 @@ public:
 
   const TAberrationCorrectionModel& Correction() const { return *mCorrection; }
   AberrationTerm SelectedTerm() const;
-  TImageWindow* Source() const { return mSource; }
   // The shown panes.
   const TImage& AmplitudeImage() const { return *mAmplitudeImage; }
   const TImage& PhaseImage() const { return *mPhaseImage; }

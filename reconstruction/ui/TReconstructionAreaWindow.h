@@ -51,7 +51,6 @@ public:
   const FRect& Area(int which) const;
   int CurrentImage() const { return mCurrentImage; }
   float FocusValue(int k) const { return mFocusValues[static_cast<std::size_t>(k)]; }
-  const TImage* ShownSeriesImage() const { return mImage.get(); }
 
 private:
   FRect& CurrentArea();

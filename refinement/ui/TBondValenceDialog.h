@@ -23,9 +23,6 @@ public:
   // A valence typed in a row's item (b + 3) that reads as 0 ≤ v < 1000 enables the row.
   void ValenceTyped(int item);
 
-  int FirstChoice(int row) const { return mFirst[std::size_t(row)]; }
-  int SecondChoice(int row) const { return mSecond[std::size_t(row)]; }
-
 private:
   std::vector<int> mElements;
   std::array<int, kRows> mFirst{}, mSecond{};  // atomic numbers

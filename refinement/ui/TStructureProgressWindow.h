@@ -56,7 +56,6 @@ public:
   // A frame when more than gTimeBetweenFrames seconds passed since the last (always when forced).
   void AddMovieFrame(bool force);
   void EndMovie();
-  bool Recording() const { return mRecording; }
 
 private:
   int mEnergyItem;

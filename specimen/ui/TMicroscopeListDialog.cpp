@@ -68,10 +68,6 @@ int TMicroscopeListDialog::SelectedRow() const {
   return row >= 0 && row < TUserMicroscope::mNumUserMicroscopes ? row : -1;
 }
 
-void TMicroscopeListDialog::SelectRow(int row) {
-  if (mList) mList->SelectRow(row);
-}
-
 void TMicroscopeListDialog::Draw() {
   if (mList) mList->Draw();
 }

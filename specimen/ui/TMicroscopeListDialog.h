@@ -19,7 +19,6 @@ public:
 
   // The selected row, or -1.
   int SelectedRow() const;
-  void SelectRow(int row);
 
   // Runs the dialog. False when OK could not write a changed list (said) or on Cancel.
   static bool ShowUserMicroscopes();

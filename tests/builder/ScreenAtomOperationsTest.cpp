@@ -242,11 +242,11 @@ TEST_F(SectionOperations, ADrawnCellIsTakenAgainAfterAMove) {
   state.view.fieldOfViewZ = 5;
   state.view.ucellDefined = true;
   SetUCellAtoms(state);
-  ASSERT_EQ(cell.numAtoms(), 1);
+  ASSERT_EQ(cell.atoms.size(), 1u);
   EXPECT_NEAR(cell.atoms[0].x, 0.4, 1e-6);
   state.screenAtoms[0].state = 1;
   for (int k = 0; k < 14; ++k) ShiftAtoms(state, 1, 0);  // 14 px = 1.037 Å
-  ASSERT_EQ(cell.numAtoms(), 1);
+  ASSERT_EQ(cell.atoms.size(), 1u);
   EXPECT_NEAR(cell.atoms[0].x, (2 + 14 / 13.5) / 5, 1e-5);
 }
 

@@ -132,18 +132,6 @@ TEST(PhaseOrigin, ShiftMovesTheImageBack) {
   EXPECT_EQ(best, 0);
 }
 
-TEST(PhaseOrigin, PhaseImageHoldsThePhaseOfEveryElement) {
-  TArray a(2, 2, ArrayDataType::kComplexArray);
-  const float values[8] = {1, 0, 0, 2, -3, 0, 0, -1};
-  std::copy(values, values + 8, a.mData);
-  const auto image = CalculatePhaseImage(a);
-  ASSERT_TRUE(image);
-  EXPECT_EQ(image->mName, "Phase");
-  EXPECT_FLOAT_EQ(image->mGamma, 90);
-  const float expected[4] = {0, float(std::numbers::pi / 2), float(std::numbers::pi), float(-std::numbers::pi / 2)};
-  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(image->mData->mData[i], expected[i]) << i;
-}
-
 TEST(PhaseOrigin, MotifOriginMovesAnImageOntoItsFourFold) {
   TArray cell = Motif(12, 9, 4, 21);
   cell.IFFT(false, true);

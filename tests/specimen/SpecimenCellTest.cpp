@@ -39,6 +39,13 @@ struct MessageCatcher {
   ~MessageCatcher() { InstallMessageSinks(previous); }
 };
 
+// The parent's fractional position of a specimen-cell position: x a' + y b' + z c'.
+TIndexVector ParentPosition(const TSpecimenCell& cell, const TCellAtom& atom) {
+  TIndexVector p{};
+  for (int i = 0; i < 3; ++i) p[i] = atom.x * cell.cellA[i] + atom.y * cell.cellB[i] + atom.z * cell.cellC[i];
+  return p;
+}
+
 // Each parent atom is hit V'/V times by the cell's atoms mapped back into the parent cell.
 void ExpectAtomsMapBackOntoParent(const TSpecimenCell& cell, const std::vector<TCellAtom>& parent, double parentVolume) {
   std::map<int, int> hits;

@@ -75,7 +75,7 @@ std::size_t SaveSiliconSection(const fs::path& file) {
   cell.bEnd = {0, kA - v.fieldOfViewY / 2};
   cell.aLength = cell.bLength = cell.cLength = kA;
   SetUCellAtoms(state);
-  EXPECT_EQ(cell.numAtoms(), 8);
+  EXPECT_EQ(cell.atoms.size(), 8u);
   v.ucellDefined = true;
   state.hooks.chooseSaveFile = [&](std::string_view, std::string_view) { return std::optional<fs::path>(file); };
   EXPECT_EQ(WriteFile(state), TWriteResult::kSaved);

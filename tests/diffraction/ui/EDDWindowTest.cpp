@@ -115,6 +115,26 @@ TEST(EDDWindow, MarkDefineAndFindThroughTheControls) {
   RememberedSpotCriteria().motifSum = 1;
 }
 
+// The criteria button runs the criteria dialog on the analysis' own record: Cancel keeps it,
+// OK takes what was typed for the next search.
+TEST(EDDWindow, TheCriteriaButtonTakesTheDialogsValuesOnOk) {
+  std::unique_ptr<TEDDWindow> w = OpenEDDWindow();
+  const float before = w->Analysis().mOptions.mBtune;
+  for (const char* command : {"not!", "ok  "}) {
+    auto previous = platform::InstallModalResponder([command](const platform::TModalQuestion& q) {
+      platform::TModalAnswer answer;
+      if (q.kind == platform::QuestionKind::Dialog && q.window) {
+        q.window->SetControlText(platform::QrvsId(6), "5.5");  // the biweight's tuning constant
+        answer.command = FourChar(command);
+      }
+      return answer;
+    });
+    w->HandleCommand(FourChar("dg73"));
+    platform::InstallModalResponder(std::move(previous));
+    EXPECT_FLOAT_EQ(w->Analysis().mOptions.mBtune, command[0] == 'o' ? 5.5f : before) << command;
+  }
+}
+
 TEST(EDDWindow, CursorFollowsTheToolOverTheImage) {
   std::unique_ptr<TEDDWindow> w = OpenEDDWindow();
   platform::TPlatformWindow& pw = *w->PlatformWindow();

@@ -188,6 +188,35 @@ TEST_F(StructureDialog, AFailedOkThenCancelChangesNothing) {
   EXPECT_FALSE(document->IsDirty());
 }
 
+// OK with a new zone puts the mono-layer bounds back to the middle of the cell, unless their sizes
+// were given; the same zone keeps them.
+TEST_F(StructureDialog, ANewZoneResetsTheMonoLayerBounds) {
+  struct TCase {
+    const char* zone;
+    bool customSizes;
+    float expected;
+  };
+  for (const TCase& k : {TCase{"1", false, 0.5f}, TCase{"0", false, 0.2f}, TCase{"1", true, 0.2f}}) {
+    auto document = Document("1", "4 4 4 90 90 90", "0 0 1");
+    TSpecimen& specimen = *document->GetSpecimen();
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) specimen.mMonoLayerBounds.m[i][j] = 0.2f;
+    specimen.mCustomBoundsSize = k.customSizes;
+    auto previous = platform::InstallModalResponder([&k](const platform::TModalQuestion& q) {
+      platform::TModalAnswer answer;
+      if (q.kind != platform::QuestionKind::Dialog) return answer;
+      q.window->SetControlText(platform::QrvsId(30), k.zone);  // [0 1 1], or [0 0 1] as it was
+      answer.command = FourChar("ok  ");
+      return answer;
+    });
+    EXPECT_TRUE(RunStructureDialog(*document)) << (mMessages.messages.empty() ? "" : mMessages.messages.front());
+    platform::InstallModalResponder(std::move(previous));
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(specimen.mMonoLayerBounds.m[i][j], k.expected) << k.zone << k.customSizes << " " << i << j;
+  }
+}
+
 TEST_F(StructureDialog, ThicknessesInWholeSlicesWithOneNoticeOfAnIncompleteRepeat) {
   // a = 5.43 Å along [001] in two slices: d = 2.715 Å; 100 Å is 37 slices = 100.455 Å.
   auto document = Document("1", "5.43 5.43 5.43 90 90 90", "0 0 1", "2");
