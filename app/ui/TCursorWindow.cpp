@@ -7,6 +7,8 @@
 #include "app/EncodeNumber.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/TObject.h"
+#include "app/TObjectWindow.h"
+#include "app/ui/TSelection.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -59,6 +61,12 @@ const char* UnitText(CalibrationUnit unit) {
     case CalibrationUnit::kReciprocalNanometre: return "1/nm";
     default: return "";
   }
+}
+
+// The window an object lies on: an area selection knows its host, other objects their window.
+const TWindow* WindowOf(const TObject& object) {
+  if (const auto* selection = dynamic_cast<const TSelection*>(&object)) return selection->Window();
+  return dynamic_cast<const TWindow*>(object.GetWindow());
 }
 
 }  // namespace
@@ -151,10 +159,20 @@ void TCursorWindow::WriteImageStatistics(std::string_view text) {
 
 void TCursorWindow::WriteObjectInfo(const TObject* object) {
   if (object == nullptr || object->mInfo == nullptr) return;
+  mDescribedWindow = WindowOf(*object);
   const std::string text = platform::CutToStr255(object->GetObjectInfoText());
   if (text == mObjectText) return;
   mObjectText = text;
   DrawObjectArea();
+}
+
+void TCursorWindow::WindowClosing(const TWindow* window) {
+  if (window == nullptr || window != mDescribedWindow) return;
+  mDescribedWindow = nullptr;
+  mCursorText.clear();
+  mObjectText.clear();
+  DrawCursorAreaIfChanged();
+  DrawObjectAreaIfChanged();
 }
 
 void TCursorWindow::SetWindowRect(const platform::Rect& rect) {

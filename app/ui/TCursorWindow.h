@@ -13,6 +13,7 @@
 #include "platform/Geometry.h"
 
 class TObject;
+class TWindow;
 
 class TCursorWindow : public TFloatingPalette {
 public:
@@ -34,6 +35,9 @@ public:
   void WriteImageStatistics(std::string_view text);
   // The info text of an object that has an info record; nothing for one without.
   void WriteObjectInfo(const TObject* object);
+  // A window is going: when the shown info text is of an object on it, both areas are emptied,
+  // as nothing there describes a window any longer.
+  void WindowClosing(const TWindow* window);
 
   // Moves the window's top-left corner to the rectangle's, keeping its size.
   void SetWindowRect(const platform::Rect& rect) override;
@@ -53,6 +57,9 @@ private:
   // The texts as last drawn; a single space at first so that even an empty first text is drawn.
   std::string mDrawnCursorText = " ";
   std::string mDrawnObjectText = " ";
+  // The window of the object whose info text was written last; compared only, and forgotten
+  // when that window goes.
+  const TWindow* mDescribedWindow = nullptr;
 };
 
 extern TCursorWindow* gCursorWindow;

@@ -150,8 +150,9 @@ void TImageControlWindow::DrawImageDisplaySettings(TImage* image, bool force) {
 
 void TImageControlWindow::UpdateImageDisplaySettings() {
   if (PlatformWindow() != nullptr) {
-    SetDialogItemText(kDataMinimum, EncodeNumber(dataMin));
-    SetDialogItemText(kDataMaximum, EncodeNumber(dataMax));
+    // Without an image there is no data range to tell.
+    SetDialogItemText(kDataMinimum, mImage != nullptr ? EncodeNumber(dataMin) : std::string());
+    SetDialogItemText(kDataMaximum, mImage != nullptr ? EncodeNumber(dataMax) : std::string());
     SetDialogItemText(kBlackField, EncodeNumber(blackLimit));
     SetDialogItemText(kWhiteField, EncodeNumber(whiteLimit));
     SetControlValue(kEntireImageButton, surveyMode == 1 ? 1 : 0);
@@ -174,6 +175,9 @@ void TImageControlWindow::Reset() {
 void TImageControlWindow::NotifyImageRemoved(TImage* image) {
   if (image == nullptr || image != mImage) return;
   mImage = nullptr;
+  // Nothing of the gone image stays on show: its data range and histogram go with it.
+  dataMin = dataMax = 0;
+  histogram.fill(0);
   Reset();
 }
 

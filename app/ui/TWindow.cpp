@@ -6,6 +6,7 @@
 
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/EventDispatch.h"
+#include "app/ui/TCursorWindow.h"
 #include "platform/Geometry.h"
 #include "app/ui/TPrinter.h"
 #include "app/ui/TSelection.h"
@@ -119,6 +120,8 @@ TWindow::TWindow(const std::string& nibFile, const std::string& windowName,
 }
 
 TWindow::~TWindow() {
+  // The Info palette forgets what it told of this window's objects.
+  if (gCursorWindow != nullptr) gCursorWindow->WindowClosing(this);
   auto& pending = PendingDeletions();
   pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
   mSelection.reset();

@@ -30,7 +30,9 @@
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/EventDispatch.h"
 #include "app/ui/TClipBoard.h"
+#include "app/ui/TCursorWindow.h"
 #include "app/ui/TDisplayWindow.h"
+#include "app/ui/TImageControlWindow.h"
 #include "app/ui/TLogWindow.h"
 #include "app/ui/TPrinter.h"
 #include "app/ui/TQuorvalisApp.h"
@@ -260,6 +262,91 @@ TEST_F(ApplicationMenus, NewImageMakesTheImageTypedIntoItsDialog) {
   EXPECT_EQ(at(53, 16), 0.0f);
   // A second New Image is offered with the image window in front.
   EXPECT_TRUE(Enabled(FourChar("nwim")));
+}
+
+// ---- The palettes when an image window closes -------------------------------------------------
+
+// Two images made through File > New Image; one window closes, then the other. The Info and Image
+// Control palettes follow the window left in front, and once no image window is left they tell
+// nothing of an image that is gone.
+TEST_F(ApplicationMenus, PalettesFollowTheImageWindowLeftInFrontAndEmptyWithTheLast) {
+  ASSERT_NE(gCursorWindow, nullptr);
+  ASSERT_NE(gImageControlWindow, nullptr);
+  // A Gaussian of the amplitude: the data range runs from 0 at the cut to the amplitude at the centre.
+  auto newImage = [this](std::string width, std::string height, std::string amplitude) {
+    mDialogSteps["CreateNewImage"] = [=](platform::TPlatformWindow& w) {
+      for (const auto& [id, text] :
+           std::vector<std::pair<int, std::string>>{{3, width}, {4, height}, {9, amplitude}, {10, "3"}})
+        TypeInto(w, id, text);
+      return FourChar("ok  ");
+    };
+    EXPECT_TRUE(Choose("nwim"));
+    return Front();
+  };
+  auto infoText = [](const char* size) { return std::string("Image: \nuntitled\n") + size; };
+  auto expectPalettesShow = [](const TWindow* window, const std::string& info, const char* maximum) {
+    EXPECT_EQ(gCursorWindow->ObjectText(), info);
+    EXPECT_EQ(gImageControlWindow->Image(), window->ShownImage());
+    EXPECT_EQ(gImageControlWindow->GetDialogItemText(20), "0");
+    EXPECT_EQ(gImageControlWindow->GetDialogItemText(21), maximum);
+  };
+  enum class Route { kFileClose, kCloseBox };
+  // A new image has never been saved: the window asks, and is told not to save it.
+  auto close = [this](TWindow* window, Route route) {
+    mDialogSteps["SaveDialog"] = [](platform::TPlatformWindow&) { return FourChar("no  "); };
+    if (route == Route::kFileClose) {
+      ASSERT_EQ(Front(), window);
+      ASSERT_TRUE(platform::ClickMenuItem("File", FourChar("clos")));
+    } else {
+      platform::PostCloseBoxClick(*window->PlatformWindow());
+    }
+    platform::DeliverPostedEvents();
+    EXPECT_TRUE(mDialogSteps.empty());
+  };
+  struct Case {
+    const char* name;
+    Route route;
+    bool frontFirst;  // the front window closes first, else the one behind it
+  };
+  const Case cases[] = {
+      {"File > Close", Route::kFileClose, true},
+      {"the close box of the front window", Route::kCloseBox, true},
+      {"the close box of the window behind", Route::kCloseBox, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TWindow*> before = Windows();
+    TWindow* first = newImage("48", "24", "6");
+    TWindow* second = newImage("64", "32", "2");
+    ASSERT_NE(first, second);
+    ASSERT_EQ(Front(), second);
+    expectPalettesShow(second, infoText("Width=64\nHeight=32"), "2");
+
+    TWindow* closed = c.frontFirst ? second : first;
+    TWindow* left = c.frontFirst ? first : second;
+    close(closed, c.route);
+    const std::vector<TWindow*> now = Windows();
+    ASSERT_EQ(std::count(now.begin(), now.end(), closed), 0);
+    ASSERT_EQ(Front(), left);
+    expectPalettesShow(left, infoText(c.frontFirst ? "Width=48\nHeight=24" : "Width=64\nHeight=32"),
+                       c.frontFirst ? "6" : "2");
+
+    close(left, c.route);
+    ASSERT_EQ(Windows(), before);
+    // The empty palettes: no text in the Info window, and the Image Control palette as at start-up.
+    EXPECT_EQ(gCursorWindow->ObjectText(), "");
+    EXPECT_EQ(gCursorWindow->CursorText(), "");
+    const TImageControlWindow& control = *gImageControlWindow;
+    EXPECT_EQ(control.Image(), nullptr);
+    EXPECT_EQ(control.GetDialogItemText(20), "");
+    EXPECT_EQ(control.GetDialogItemText(21), "");
+    EXPECT_EQ(control.GetDialogItemText(8), "0");
+    EXPECT_EQ(control.GetDialogItemText(9), "255");
+    EXPECT_EQ(control.GetControlValue(6), 45);
+    EXPECT_EQ(control.GetControlValue(7), 50);
+    EXPECT_EQ(control.GetControlValue(10), 0);
+    EXPECT_TRUE(std::all_of(control.histogram.begin(), control.histogram.end(), [](std::int32_t n) { return n == 0; }));
+  }
 }
 
 // ---- File > Page Setup... ----------------------------------------------------------------------
