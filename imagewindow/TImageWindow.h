@@ -117,10 +117,12 @@ public:
   // the magnification the zoom box gave it.
   void WidenToMenuBar();
   // Shrinks the window to the zoomed image, or to the screen.
-  void DoZoomIn();
+  void DoZoomIn() override;
+  // The zoom box's standard state is the ideal size.
+  TStandardState StandardState() const override { return TStandardState::kIdealSize; }
   // The zoom box's standard size as (h width, v height); sets magnification, pan and image
   // rectangle.
-  platform::Point GetIdealSize();
+  platform::Point GetIdealSize() override;
   // Zooms about the mouse by 10 % per notch; the pixel under the mouse stays under it.
   void DoWheelEvent(platform::Point where, long notches) override;
   // Resizes; a window larger than the unzoomed image on both sides zooms to fit without border.

@@ -319,6 +319,16 @@ void TDisplayWindow::SetWindowRect(const platform::Rect& requested) {
   TWindow::SetWindowRect(r);
 }
 
+void TDisplayWindow::DoZoomIn() {
+  if (PlatformWindow() == nullptr) return;
+  constexpr int kStandardWidth = 902, kStandardHeight = 676;
+  PlatformWindow()->SetBounds(platform::MakeRect(kDisplayWindowMinLeft, kDisplayWindowMinTop,
+                                                 kDisplayWindowMinLeft + kStandardWidth,
+                                                 kDisplayWindowMinTop + kStandardHeight));
+  RebuildOffscreen();
+  Draw();
+}
+
 void TDisplayWindow::Draw() {
   if (PlatformWindow() == nullptr || !mDrawEnabled) return;
   platform::TPort& port = PlatformWindow()->Port();

@@ -96,6 +96,9 @@ public:
 
   // Kept on the screen and clear of the palettes: top-left at least (122, 92).
   void SetWindowRect(const platform::Rect& rect) override;
+  // The zoom box's standard state: 902 × 676 at the top-left (122, 92).
+  TStandardState StandardState() const override { return TStandardState::kZoomIn; }
+  void DoZoomIn() override;
   // Draws the objects, back to front, into the offscreen world (object coordinates) and shows
   // the part the zoom and pan make visible.
   void Draw() override;

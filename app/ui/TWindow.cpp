@@ -93,6 +93,16 @@ public:
   void Idle() override {
     RunEventHandler([&] { mWindow.DoIdle(); });
   }
+  bool HasStandardState() override { return mWindow.StandardState() != TStandardState::kNone; }
+  void ZoomToStandardState(const platform::Rect& user) override {
+    RunEventHandler([&] {
+      mUserZoom = {mWindow.mZoom, mWindow.mPanX, mWindow.mPanY};
+      mWindow.ZoomToStandardState(user);
+    });
+  }
+  void ZoomToUserState(const platform::Rect& user) override {
+    RunEventHandler([&] { mWindow.ZoomToUserState(user, mUserZoom); });
+  }
   bool HandleCommandEvent(platform::FourCharCode id, platform::CommandKind kind) override {
     return RunEventHandler([&]() -> bool {
       return kind == platform::CommandKind::Process ? mWindow.HandleCommand(id) : mWindow.UpdateCommandStatus(id);
@@ -101,6 +111,7 @@ public:
 
 private:
   TWindow& mWindow;
+  TUserZoom mUserZoom;
 };
 
 TWindow::TWindow(TCommander* commander)
@@ -402,6 +413,37 @@ void TWindow::DoSizeWindow(int width, int height) {
   mPlatformWindow->SetContentSize(width, height);
   RebuildOffscreen();
   Draw();
+}
+
+void TWindow::ZoomToStandardState(const platform::Rect& user) {
+  if (!mPlatformWindow) return;
+  if (StandardState() == TStandardState::kZoomIn) {
+    DoZoomIn();
+    return;
+  }
+  const platform::Point size = GetIdealSize();
+  if (size.h <= 0 || size.v <= 0) return;
+  // The top-left corner stays, unless the frame would then leave the screen.
+  const platform::Rect screen = platform::MainScreenBounds(), frame = mPlatformWindow->StructureBounds(),
+                       content = mPlatformWindow->Bounds();
+  const auto keep = [](int at, int length, int before, int after, int low, int high) {
+    return std::max(low + before, std::min(at, high - after - length));
+  };
+  const int left =
+      keep(user.left, size.h, content.left - frame.left, frame.right - content.right, screen.left, screen.right);
+  const int top =
+      keep(user.top, size.v, content.top - frame.top, frame.bottom - content.bottom, screen.top, screen.bottom);
+  mPlatformWindow->SetBounds(platform::MakeRect(left, top, left + size.h, top + size.v));
+  Resized();
+  DoUpdate();
+}
+
+void TWindow::ZoomToUserState(const platform::Rect& user, const TUserZoom& zoom) {
+  if (!mPlatformWindow) return;
+  SetZoomAndPan(zoom.zoom, zoom.panX, zoom.panY);
+  mPlatformWindow->SetBounds(user);
+  DoSizeWindow(user.Width(), user.Height());
+  DoUpdate();
 }
 
 void TWindow::GetWindowSize(long* width, long* height) const {

@@ -114,6 +114,17 @@ public:
   void InvalidateArea(const platform::Rect& area);
   void UpdateNow();
 
+  // The zoom box, which the window manager's maximize stands for. A window with a standard state
+  // takes it there instead of being maximized, and the next request brings back its size, place,
+  // zoom and pan from before: kIdealSize is GetIdealSize's size at the window's top-left (moved
+  // as far as the screen needs), kZoomIn is DoZoomIn's own size and place. kNone leaves the
+  // window manager's maximize.
+  enum class TStandardState { kNone, kIdealSize, kZoomIn };
+  virtual TStandardState StandardState() const { return TStandardState::kNone; }
+  // The standard state's content size as (h width, v height); (0, 0) leaves it to the platform.
+  virtual platform::Point GetIdealSize() { return {0, 0}; }
+  virtual void DoZoomIn() {}
+
   // Zoom and pan. The long forms compute in double, pass through single precision and round
   // halves away from zero; the double forms do not round.
   virtual void ResetPanAndZoom();
@@ -248,6 +259,11 @@ private:
   class TEvents;
   void Register();
   bool QueueDeletion();
+  struct TUserZoom {
+    double zoom = 1.0, panX = 0.0, panY = 0.0;
+  };
+  void ZoomToStandardState(const platform::Rect& user);
+  void ZoomToUserState(const platform::Rect& user, const TUserZoom& zoom);
 
   std::unique_ptr<TEvents> mEvents;
   std::unique_ptr<platform::TPlatformWindow> mPlatformWindow;

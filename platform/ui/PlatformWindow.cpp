@@ -52,6 +52,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -118,6 +119,13 @@ struct TPlatformWindow::TImpl {
   std::optional<TCursorBits> drawnCursor;
   std::vector<std::pair<Rect, std::string>> helpAreas;
   std::function<Rect()> shownPart;  // local; the whole content when unset
+  // The zoom box: the frame's last two places while it was not maximized, and while the window
+  // is in its standard state, the content's bounds and size before and in it.
+  QRect frameNow, framePrevious;
+  std::optional<Rect> zoomedFrom;
+  QSize zoomedSize;
+  QSize sizeAsked;  // the content size the program last gave
+  bool zooming = false;
 
   void Build(const TWindowSpec& spec, QWidget* form);
   // A hidden window that a modal run made modal becomes modeless again.
@@ -144,6 +152,10 @@ struct TPlatformWindow::TImpl {
   bool IsDialog() const;
   bool Shrinks() const;
   void ResizeBackBuffer();
+  void NoteFrameGeometry();
+  // The person asked the window manager to maximize the window; true when the handler zoomed it.
+  bool MaximizeRequested(Qt::WindowStates before);
+  Rect ContentBoundsOfFrame(const QRect& frameGeometry) const;
   void Paint();
   QWidget* Control(ControlId id) const;
 };
@@ -340,6 +352,7 @@ void TPlatformWindow::TImpl::WidenForTitle() {
 
 void TPlatformWindow::TImpl::SetBoundsOf(const Rect& bounds) {
   placed = true;
+  sizeAsked = QSize(bounds.Width(), bounds.Height());
   // The bounds are the content's; the menu bar sits above it inside the frame.
   const int menuHeight = menuBar ? menuBar->sizeHint().height() : 0;
   // A palette is as wide as its title bar needs for the title and the window manager's buttons.
@@ -363,6 +376,49 @@ void TPlatformWindow::TImpl::ResizeBackBuffer() {
   backBuffer = std::move(grown);
   SetPortImage(*port, &backBuffer);
   needsDraw = true;
+}
+
+void TPlatformWindow::TImpl::NoteFrameGeometry() {
+  if (frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  const QRect now = frame->geometry();
+  if (now == frameNow) return;
+  framePrevious = std::exchange(frameNow, now);
+}
+
+Rect TPlatformWindow::TImpl::ContentBoundsOfFrame(const QRect& frameGeometry) const {
+  // The menu bar and the layout's margins keep their sizes: the content takes what the frame
+  // gains or loses.
+  const QWidget* shown = scroller != nullptr ? scroller : content;
+  const QPoint offset = shown->mapTo(frame, QPoint(0, 0));
+  const QSize extra = frame->size() - shown->size();
+  return FromQRect(QRect(frameGeometry.topLeft() + offset, frameGeometry.size() - extra));
+}
+
+bool TPlatformWindow::TImpl::MaximizeRequested(Qt::WindowStates before) {
+  if (zooming || !(frame->windowState() & Qt::WindowMaximized) || (before & Qt::WindowMaximized)) return false;
+  if (handler == nullptr || !handler->HasStandardState()) return false;
+  // The window manager may have given the window its maximized frame before it told of the new
+  // state: the place the person left then is the one before.
+  const QScreen* screen = frame->screen();
+  const bool framedMaximized = screen != nullptr && frame->frameGeometry().size() == screen->availableGeometry().size();
+  const QRect left =
+      framedMaximized && frame->geometry() == frameNow && framePrevious.isValid() ? framePrevious : frameNow;
+  const Rect user = ContentBoundsOfFrame(left.isValid() ? left : frame->geometry());
+  zooming = true;
+  auto alive = self;
+  frame->setWindowState(frame->windowState() & ~Qt::WindowMaximized);
+  const bool standard = zoomedFrom.has_value() && QSize(user.Width(), user.Height()) == zoomedSize;
+  if (standard) {
+    const Rect back = *std::exchange(zoomedFrom, std::nullopt);
+    handler->ZoomToUserState(back);
+  } else {
+    handler->ZoomToStandardState(user);
+    if (!*alive) return true;
+    zoomedFrom = user;
+    zoomedSize = sizeAsked;
+  }
+  if (*alive) zooming = false;
+  return true;
 }
 
 void TPlatformWindow::TImpl::Paint() {
@@ -413,9 +469,13 @@ bool TWindowEventFilter::FrameEvent(QEvent* event) {
       return true;
     }
     case QEvent::Move:
+      impl.NoteFrameGeometry();
       if (impl.handler) impl.handler->BoundsChanged(false, true);
       return false;
+    case QEvent::WindowStateChange:
+      return impl.MaximizeRequested(static_cast<QWindowStateChangeEvent*>(event)->oldState());
     case QEvent::Resize:
+      impl.NoteFrameGeometry();
       // A dialog whose fields widened for their values after it showed stays on the screen.
       if (impl.layer == WindowLayer::Document && impl.shownOnce && impl.IsDialog()) impl.KeepOnScreen();
       return false;

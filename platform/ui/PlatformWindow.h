@@ -98,6 +98,15 @@ public:
     (void)key;
     (void)focusedControl;
   }
+  // The zoom box. A person who asks the window manager to maximize the window (its button, a
+  // double click on its title bar, its key) asks for the window's standard state when the
+  // handler has one: ZoomToStandardState then sizes and places the window there itself, and the
+  // window manager leaves it unmaximized. `user` is the content's bounds (global) before the
+  // request. The next such request while the window keeps the standard size goes back:
+  // ZoomToUserState with the same bounds. Without a standard state the window manager maximizes.
+  virtual bool HasStandardState() { return false; }
+  virtual void ZoomToStandardState(const Rect& user) { (void)user; }
+  virtual void ZoomToUserState(const Rect& user) { (void)user; }
   // Called between events while the window runs modally.
   virtual void Idle() {}
   // A button of a layout named "item_<n>" that carries no command was clicked, or (in a window

@@ -543,4 +543,85 @@ TEST_F(WindowLayers, STEMImagesFromTheMenuOpenWhereEachCanBeSeen) {
   ExpectEachImageInView(windows);
 }
 
+// The zoom box under the window manager (the ctest entry ZoomBoxUnderWindowManager, on a
+// 1440 × 900 screen): a double click on the title bar, which asks openbox to maximize, zooms a
+// window to the standard state the program gives it, and a second one brings back what the
+// person had.
+class ZoomBox : public WindowLayers {
+protected:
+  // A double click on the window's title bar where no palette covers it, as a person maximizes a
+  // window.
+  static void DoubleClickTitleBar(platform::TPlatformWindow& window) {
+    const Rect frame = window.StructureBounds();
+    int h = frame.left + 40;
+    while (h < frame.right - 80 && platform::WindowUnder({h, frame.top + 6}) != &window) h += 10;
+    const std::string command = "xdotool mousemove --sync " + std::to_string(h) + " " + std::to_string(frame.top + 6) +
+                                " click --repeat 2 --delay 60 1 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  static bool SizedTo(platform::TPlatformWindow& window, const Rect& bounds) {
+    return qrvs::test_stacking::ServeUntil([&] { return window.Bounds() == bounds; }, 20) && Settle() &&
+           window.Bounds() == bounds;
+  }
+};
+
+TEST_F(ZoomBox, MaximizeZoomsAWindowToItsStandardStateAndBack) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
+  const Rect screen = platform::MainScreenBounds();
+  ASSERT_EQ(screen.Width(), 1440);
+  ASSERT_EQ(screen.Height(), 900);
+  // A new image of 1000 × 2000 pixels.
+  mLookAtDialog = [this](const std::string& layout, platform::TPlatformWindow& window) {
+    TWindow* dialog = TWindow::FromPlatformWindow(&window);
+    if (layout.find("CreateNewImage") == std::string::npos || dialog == nullptr) return;
+    dialog->SetDialogItemText(3, "1000");
+    dialog->SetDialogItemText(4, "2000");
+    mDialogOk = true;
+  };
+  const std::vector<TWindow*> before = AllWindows();
+  Choose("nwim");
+  const std::vector<TImageWindow*> opened = NewImageWindows(before);
+  ASSERT_EQ(opened.size(), 1u);
+  TImageWindow& image = *opened.front();
+  platform::TPlatformWindow& window = *image.PlatformWindow();
+  // Two notches of the wheel over the image magnify it by 1.1 each, about the mouse, until the
+  // zoomed image is taller than the standard state allows.
+  const double opening = image.Zoom();
+  const platform::Point over = window.LocalToGlobal({100, 200});
+  ASSERT_EQ(std::system(("xdotool mousemove --sync " + std::to_string(over.h) + " " + std::to_string(over.v) +
+                         " click --repeat 2 --delay 60 4 >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return image.Zoom() > opening * 1.2; }, 20) && Settle());
+  const Rect user = window.Bounds();
+  const double userZoom = image.Zoom(), userPanX = image.PanX(), userPanY = image.PanY();
+  ASSERT_GT(2000 * userZoom, 780);
+  ASSERT_LT(1000 * userZoom, 1320);
+
+  // The standard state: the binding height is the screen's less 120, 780; the width follows the
+  // zoomed image's aspect, [780 · [1000 m] / [2000 m]] = 390, and the magnification is
+  // 780 / 2000, with no pan.
+  DoubleClickTitleBar(window);
+  const Rect standard = platform::MakeRect(user.left, user.top, user.left + 390, user.top + 780);
+  ASSERT_TRUE(SizedTo(window, standard)) << "at " << Text(window.Bounds()) << ", from " << Text(user);
+  EXPECT_NEAR(image.Zoom(), 0.39, 1e-6);
+  EXPECT_EQ(Text(image.GetImageWindowRect()), Text(platform::MakeRect(0, 0, 390, 780)));
+  EXPECT_EQ(image.PanX(), 0.0);
+
+  // Again: the size, place, magnification and pan the person had.
+  DoubleClickTitleBar(window);
+  ASSERT_TRUE(SizedTo(window, user)) << "at " << Text(window.Bounds()) << ", not " << Text(user);
+  EXPECT_DOUBLE_EQ(image.Zoom(), userZoom);
+  EXPECT_DOUBLE_EQ(image.PanX(), userPanX);
+  EXPECT_DOUBLE_EQ(image.PanY(), userPanY);
+
+  // The structure's display window: 902 × 676 at (122, 92), and back.
+  platform::TPlatformWindow& display = *gDisplayWindow->PlatformWindow();
+  const Rect displayUser = display.Bounds();
+  DoubleClickTitleBar(display);
+  EXPECT_TRUE(SizedTo(display, platform::MakeRect(122, 92, 122 + 902, 92 + 676))) << "at " << Text(display.Bounds());
+  DoubleClickTitleBar(display);
+  EXPECT_TRUE(SizedTo(display, displayUser)) << "at " << Text(display.Bounds()) << ", not " << Text(displayUser);
+}
+
 }  // namespace
