@@ -63,8 +63,8 @@ def reached_symbols(tool, programs):
 
 
 def split_symbol(demangled):
-    """'void ns::TClass<float>::Name[abi:cxx11](int) const' -> ('ns::TClass::Name', 'int', ' const');
-    'decltype ({parm#1}()) Run<F>(F&&)' -> ('Run', 'F&&', '')."""
+    """'void ns::TClass<float>::Name[abi:cxx11](int) const' -> ('ns::TClass::Name', '(int) const');
+    'decltype ({parm#1}()) Run<F>(F&&)' -> ('Run', '(F&&)')."""
     text = demangled.replace("(anonymous namespace)", "{anonymous}").replace("[abi:cxx11]", "")
     # A template's return type written as decltype (...) comes before its name.
     if text.startswith("decltype ("):
@@ -85,9 +85,13 @@ def split_symbol(demangled):
                 start = k
                 break
             out.append(c)
-    name = "".join(out).split(" ")[-1]
-    end = closing(text, start)
-    return name, text[start + 1:end], text[end + 1:]
+    return "".join(out).split(" ")[-1], text[start:]
+
+
+def parameters_and_qualifiers(tail):
+    """'(int, double) const' -> ('int, double', ' const')."""
+    end = closing(tail, 0)
+    return tail[1:end], tail[end + 1:]
 
 
 def closing(text, start):
@@ -102,15 +106,15 @@ def closing(text, start):
 
 class Reached(set):
     """Qualified names of reached functions; .members holds them as 'Class::function' too, and
-    .forms and .member_forms the parameters and qualifiers of each of their reached bodies."""
+    .forms and .member_forms what follows the name of each of their reached bodies."""
 
     def __init__(self, symbols):
         super().__init__()
         self.forms, self.member_forms = defaultdict(list), defaultdict(list)
-        for name, parameters, rest in symbols:
+        for name, tail in symbols:
             self.add(name)
-            self.forms[name].append((parameters, rest))
-            self.member_forms["::".join(name.split("::")[-2:])].append((parameters, rest))
+            self.forms[name].append(tail)
+            self.member_forms["::".join(name.split("::")[-2:])].append(tail)
         self.members = set(self.member_forms)
 
 
@@ -440,13 +444,13 @@ def is_reached(record, reached, derived, overloads, signatures):
 
 
 def is_body_of(record, form, siblings, signatures):
-    """Whether a reached body of the record's name, given as its parameters and qualifiers, is the
+    """Whether a reached body of the record's name, given by what follows the name, is the
     record's function. Among overloads, it is the one (or ones) whose parameters it takes; a body
     that takes none of them, read uncertainly, counts for each."""
     own = signatures.of(record)
     if all(signatures.of(s) == own for s in siblings):
         return True
-    body = parameter_types(*form)
+    body = parameter_types(*parameters_and_qualifiers(form))
     matched = {signatures.of(s) for s in siblings if takes(signatures.of(s), body)}
     return not matched or own in matched
 
