@@ -63,17 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto type = static_cast<ImageDataType>(Take<std::int32_t>(data, size));
   const auto fileSize = Take<std::int64_t>(data, size);
   Check(width, height, offset, type, fileSize);
-
-  // The same numbers as a record holds them.
-  RawImageFileRecord record;
-  record.width = static_cast<std::int32_t>(width);
-  record.height = static_cast<std::int32_t>(height);
-  record.headerOffset = static_cast<std::int32_t>(offset);
-  record.dataType = type;
-  record.fileSize = static_cast<std::int32_t>(fileSize);
-  const TRawImportCheck check = CheckRawImportSize(record);
-  if (check.fault == RawImportFault::kNone)
-    CheckAccepted(record.width, record.height, record.headerOffset, record.dataType,
-                  record.fileSize);
   return 0;
 }

@@ -32,8 +32,3 @@ TRawImportCheck CheckRawImportSize(std::int64_t width, std::int64_t height,
           "The file holds " + std::to_string(fileSize) + " bytes, fewer than the " + neededText +
               " bytes that the header and the image of that size and type need"};
 }
-
-TRawImportCheck CheckRawImportSize(const RawImageFileRecord& record) {
-  return CheckRawImportSize(record.width, record.height, record.headerOffset, record.dataType,
-                            record.fileSize);
-}

@@ -41,8 +41,5 @@ struct TRawImportCheck {
 // Checks an image of width × height values of the type after headerOffset bytes against a file of
 // fileSize bytes, in exact integer arithmetic for any values: when there is no fault, width and
 // height are at least 1 and width × height × bytes + headerOffset ≤ fileSize.
-TRawImportCheck CheckRawImportSize(std::int64_t width, std::int64_t height,
-                                   std::int64_t headerOffset, ImageDataType type,
-                                   std::int64_t fileSize);
-// The same for the sizes and type of a record, against its fileSize.
-TRawImportCheck CheckRawImportSize(const RawImageFileRecord& record);
+TRawImportCheck CheckRawImportSize(std::int64_t width, std::int64_t height, std::int64_t headerOffset,
+                                   ImageDataType type, std::int64_t fileSize);

@@ -288,32 +288,6 @@ std::unique_ptr<TImageStack> TImageStack::CopyOf(TImageStack& source, const nume
   return copy;
 }
 
-std::unique_ptr<TImageStack> TImageStack::CopyOf(TImageStack& source, const Volume& box) {
-  source.TakeBackViewState();
-  const TImage* first = source.GetImage(0);
-  if (first == nullptr) {
-    PutMessage("The stack has no images to copy.");
-    return nullptr;
-  }
-  const long width = first->mData->mWidth, height = first->mData->mHeight;
-  const long x0 = std::max(0L, box.x0), x1 = std::min(width, box.x1 + 1);
-  const long y0 = std::max(0L, box.y0), y1 = std::min(height, box.y1 + 1);
-  const long z0 = std::max(0L, box.z0), z1 = std::min(static_cast<long>(source.ImageCount()) - 1, box.z1);
-  if (x1 <= x0 || y1 <= y0 || z1 < z0) {
-    PutMessage("The box holds no pixel of the stack.");
-    return nullptr;
-  }
-  const numeric::Rect rect{static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y1),
-                           static_cast<std::int32_t>(x1)};
-  auto images = CopyStackImages(source, static_cast<std::int32_t>(z0), static_cast<std::int32_t>(z1), &rect);
-  source.ShowCurrentImageAgain();
-  if (!images) return nullptr;
-  auto copy = std::make_unique<TImageStack>();
-  for (auto& image : *images) copy->AddImage(std::move(image));
-  copy->SetCurrentPosition(0);
-  return copy;
-}
-
 TImageStack& TImageStack::operator=(TImageStack& other) {
   if (this == &other) return *this;
   other.TakeBackViewState();

@@ -62,10 +62,6 @@ public:
   // With a rectangle (clamped to the images), a stack in memory of that rectangle of every image,
   // without name or path. Null, reported, when an image of the source cannot be read.
   static std::unique_ptr<TImageStack> CopyOf(TImageStack& source, const numeric::Rect* r = nullptr);
-  // A stack in memory of the box of the source: columns x0 to x1 and rows y0 to y1, images z0 to
-  // z1, all ends included, clamped to the source. Null, reported, when the box holds no pixel or
-  // an image cannot be read.
-  static std::unique_ptr<TImageStack> CopyOf(TImageStack& source, const Volume& box);
   // Replaces the images by copies of the other stack's images (read through its GetImage), making
   // this stack one in memory at image 0; its name is cleared, its path and settings kept. A stack
   // shown in a window shows the new image 0. When an image of the other cannot be read the

@@ -44,17 +44,6 @@ public:
     return node->data.get();
   }
 
-  // Removes and frees the entry at position k counted from the head; false when out of range.
-  // The remembered position goes back to the head.
-  bool DeleteEntry(long k) {
-    if (k < 0 || k > mCount - 1) return false;
-    Node* node = mTail;
-    for (long i = mCount - 1; i > k && node; --i) node = node->prev;
-    if (!node) return false;
-    Unlink(node);
-    return true;
-  }
-
   // Removes and frees the node that holds this very entry (the pointer, not an equal entry),
   // searching from the tail; false when the entry is not in the list.
   bool DeleteEntry(const T* entry) {

@@ -196,9 +196,8 @@ TEST(ListArray, ScansInInsertionOrderAndDeletesByPositionOrPointer) {
   EXPECT_EQ(*list.GetEntry(3), 13);
   EXPECT_EQ(*list.GetEntry(0), 10);
 
-  EXPECT_TRUE(list.DeleteEntry(0L));  // head
-  EXPECT_TRUE(list.DeleteEntry(2L));  // tail
-  EXPECT_FALSE(list.DeleteEntry(2L));
+  EXPECT_TRUE(list.DeleteEntry(list.GetEntry(0)));  // head
+  EXPECT_TRUE(list.DeleteEntry(list.GetEntry(2)));  // tail
   EXPECT_EQ(list.GetCount(), 2);
   EXPECT_EQ(*list.GetEntry(0), 11);
   int stranger = 11;

@@ -785,27 +785,6 @@ TEST(ImageStack, CopiesOfStacksInMemory) {
   EXPECT_EQ(cut->mName, "");
   EXPECT_EQ(cut->GetImage(2)->mData->mWidth, 5);
   EXPECT_EQ(cut->GetImage(2)->Pixels()[0], 205.0f);
-
-  struct BoxCase {
-    long z0, z1;
-    std::vector<float> firstValues;
-  };
-  for (const BoxCase& c : {BoxCase{2, 4, {201, 301, 401}}, BoxCase{2, 20, {201, 301, 401, 501, 601, 701, 801, 901}}}) {
-    Volume box;
-    SetVolume(&box, 1, 1, c.z0, 3, 2, c.z1);
-    auto part = TImageStack::CopyOf(*stack, box);
-    ASSERT_NE(part, nullptr);
-    std::vector<float> firsts;
-    for (std::int32_t k = 0; k < part->ImageCount(); ++k) firsts.push_back(part->GetImage(k)->Pixels()[0]);
-    EXPECT_EQ(firsts, c.firstValues);
-    EXPECT_EQ(part->GetImage(0)->mData->mWidth, 3);  // columns 1 to 3
-    EXPECT_EQ(part->GetImage(0)->mData->mHeight, 2);  // rows 1 and 2
-  }
-  Volume outside;
-  SetVolume(&outside, 30, 0, 0, 40, 3, 1);
-  MessageCapture capture;
-  EXPECT_EQ(TImageStack::CopyOf(*stack, outside), nullptr);
-  EXPECT_EQ(capture.Messages().size(), 1u);
 }
 
 TEST_F(ImageStackFiles, ACopyOfAFileBackedStackReadsTheFileAndNeverWritesOntoIt) {

@@ -54,14 +54,6 @@ TEST(RawImportCheck, SaysHowManyBytesTheFileHoldsAndNeeds) {
   EXPECT_EQ(check.message,
             "The file holds 524288 bytes, fewer than the 720016 bytes that the header and the "
             "image of that size and type need");
-  RawImageFileRecord record;
-  record.width = 256;
-  record.height = 512;
-  record.dataType = ImageDataType::kFloat32;
-  record.fileSize = 524288;
-  EXPECT_EQ(CheckRawImportSize(record).fault, RawImportFault::kNone);
-  record.headerOffset = 1;
-  EXPECT_EQ(CheckRawImportSize(record).fault, RawImportFault::kFileSize);
 }
 
 }  // namespace
