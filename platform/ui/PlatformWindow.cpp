@@ -61,6 +61,18 @@ void TWindowHandler::CloseRequested(TPlatformWindow& window) { window.Hide(); }
 
 namespace {
 
+// The window manager's frame around a top-level widget (title bar, borders). The widget keeps
+// its own copy of the frame, renewed only when the window moves or is resized; a window manager
+// that frames a window without moving it, or tells its frame only afterwards, leaves that copy
+// at none. The window itself reads the frame afresh whenever the window manager changes it.
+QMargins FrameMargins(const QWidget& widget) {
+  if (const QWindow* handle = widget.windowHandle(); handle != nullptr && !handle->frameMargins().isNull())
+    return handle->frameMargins();
+  const QRect outer = widget.frameGeometry(), inner = widget.geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
 // Front to back; hidden windows stay in the list at their place.
 std::vector<TPlatformWindow*>& WindowOrder() {
   static std::vector<TPlatformWindow*> order;
@@ -753,7 +765,9 @@ void TPlatformWindow::SetContentSize(std::int32_t width, std::int32_t height) {
   SetBounds(MakeRect(b.left, b.top, b.left + width, b.top + height));
 }
 
-Rect TPlatformWindow::StructureBounds() const { return FromQRect(mImpl->frame->frameGeometry()); }
+Rect TPlatformWindow::StructureBounds() const {
+  return FromQRect(mImpl->frame->geometry().marginsAdded(FrameMargins(*mImpl->frame)));
+}
 
 void TPlatformWindow::TImpl::PlaceOnScreen() {
   // A window the program did not place (a dialog from its layout) opens centred across the
@@ -813,7 +827,7 @@ bool TPlatformWindow::IsExposed() const {
   return IsVisible() && mImpl->frame->windowHandle() != nullptr && mImpl->frame->windowHandle()->isExposed();
 }
 bool TPlatformWindow::IsFramed() const {
-  return IsVisible() && mImpl->frame->frameGeometry() != mImpl->frame->geometry();
+  return IsVisible() && !FrameMargins(*mImpl->frame).isNull();
 }
 bool TPlatformWindow::IsActive() const { return mImpl->active; }
 
@@ -1404,10 +1418,8 @@ namespace {
 // where none runs).
 std::optional<Rect> WindowManagerMargins(const TPlatformWindow& w) {
   if (!w.IsFramed()) return std::nullopt;
-  const QWidget& widget = *w.Impl().frame;
-  const QRect outer = widget.frameGeometry(), inner = widget.geometry();
-  return MakeRect(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                  outer.bottom() - inner.bottom());
+  const QMargins margins = FrameMargins(*w.Impl().frame);
+  return MakeRect(margins.left(), margins.top(), margins.right(), margins.bottom());
 }
 
 // The window manager's frame of windows of the layer: as measured on a framed shown one (or on
