@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "specimen/TMicroscope.h"
+#include "document/StructureParameters.h"
 #include "specimen/TPhasePlate.h"
 #include "specimen/TQuorvalisDataRec.h"
 #include "specimen/TSpecimen.h"
@@ -265,6 +269,68 @@ TEST(DocumentSimulation, MicroscopeValuesAndPhasePlate) {
   EXPECT_TRUE(s.phasePlateActive);
   ASSERT_EQ(s.phasePlate->arms.size(), 2u);
   EXPECT_EQ(s.phasePlate->arms[1].angle, 90);
+}
+
+// A Laue-circle centre typed for the structure reaches the propagator of the runs: every
+// coefficient inside the calculation aperture carries e^(-iπλΔz|g - 2t|²)/(nx ny) with
+// t = Gx a* + Gy b*, the aperture stays where the untilted one is, and a centre typed back to 0
+// gives the untilted propagator again.
+TEST(DocumentSimulation, LaueCentreTypedForTheStructureTiltsThePropagator) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto crystal = std::make_unique<TCrystal>();
+  SetCell(*crystal, 4, 5, 6, 90, 90, 100);
+  SetBasis(*crystal, {MakeAtom(14, 0, 0, 0, 0.5f)});
+  crystal->SetAtomTypes();
+  ASSERT_TRUE(crystal->ApplySymmops());
+  TQuorvalisDataRec record;
+  record.mZoneAxis = record.mZoneAxis3 = TVector(0, 0, 1, 0);
+  record.mThicknessStart = record.mThicknessEnd = 12, record.mThicknessStep = 6;
+  record.mGMax = 2;
+  record.mVoltage = 200;
+  record.mCsMm = 1;
+  TQuorvalisDataObject document(std::move(crystal), record, folder / "tilt.at");
+  TSimulation& sim = *document.GetSimulation();
+  TStructureEntries entries = StructureEntriesOf(document);
+  entries.laueH = 0.5f, entries.laueK = -0.25f;
+  std::string notice;
+  ASSERT_EQ(VerifyStructureEntries(document, entries, &notice), 0) << notice;
+  ApplyStructureEntries(document, entries, &notice);
+  ASSERT_EQ(sim.mCrystalTilt.x, 0.5f);
+  ASSERT_EQ(sim.mCrystalTilt.y, -0.25f);
+
+  const auto propagatorOf = [&sim](double tx, double ty) {
+    sim.mPropagator = std::make_unique<TArray>(sim.mNx, sim.mNy, kComplexArray);
+    sim.CalculatePropagator();
+    const TReciprocalMetric m = sim.Metric();
+    const double r2 = std::min(
+        {std::pow((sim.mNx / 2) * m.aStar, 2), double(sim.mGMax) * sim.mGMax, std::pow((sim.mNy / 2) * m.bStar, 2)});
+    const double d = -std::numbers::pi * sim.mMicroscope.wavelength * sim.mSliceThickness;
+    const double n = double(sim.mNx) * double(sim.mNy);
+    long inside = 0;
+    for (long k = -(sim.mNy / 2); k < sim.mNy / 2; ++k)
+      for (long h = -(sim.mNx / 2); h < sim.mNx / 2; ++h) {
+        const std::complex<double> p(*sim.mPropagator->GetRealHK(h, k), *sim.mPropagator->GetImagHK(h, k));
+        if (!(m.G2(double(h), double(k)) < r2)) {
+          EXPECT_EQ(p, std::complex<double>()) << h << "," << k;
+          continue;
+        }
+        ++inside;
+        const double gx = h * m.aStar - 2 * tx, gy = k * m.bStar - 2 * ty;
+        const double phase = d * (gx * gx + gy * gy + 2 * gx * gy * m.cosGammaStar);
+        EXPECT_NEAR(std::abs(p) * n, 1, 1e-5) << h << "," << k;
+        EXPECT_NEAR(std::remainder(std::arg(p) - phase, 2 * std::numbers::pi), 0, 2e-4) << h << "," << k;
+      }
+    return inside;
+  };
+  const TReciprocalMetric m = sim.Metric();
+  ASSERT_NE(m.cosGammaStar, 0);
+  const long tiltedInside = propagatorOf(0.5 * m.aStar, -0.25 * m.bStar);
+  EXPECT_GT(tiltedInside, 100);
+
+  entries.laueH = entries.laueK = 0;
+  ApplyStructureEntries(document, entries, &notice);
+  EXPECT_EQ(propagatorOf(0, 0), tiltedInside);
 }
 
 }  // namespace
