@@ -184,3 +184,21 @@ function(qrvs_check_layers folders)
     endforeach()
   endforeach()
 endfunction()
+
+# qrvs_add_window_manager_test(<name> <test program> <gtest filter> <screen WxH> [TIMEOUT <s>])
+# Suites of a test program on a virtual X server of the given screen, under the window manager
+# that tests/with-window-manager starts and waits for. xvfb-run -a looks for a free display
+# number and two started at once can take the same one, so the tests on X servers take turns.
+function(qrvs_add_window_manager_test name program filter screen)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 180)
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${QRVS_XVFB_RUN} -a -s "-screen 0 ${screen}x24"
+      ${PROJECT_SOURCE_DIR}/tests/with-window-manager $<TARGET_FILE:${program}> --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES
+    RESOURCE_LOCK xvfb_display
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;QRVS_RESOURCE_DIR=${QRVS_RESOURCE_DIR}"
+    TIMEOUT ${ARG_TIMEOUT})
+endfunction()
