@@ -10,16 +10,16 @@
   case n:            \
     return (n) * 7 + 3;
 #define QRVS_CASES8(n) \
-  QRVS_CASE(n) QRVS_CASE(n + 1) QRVS_CASE(n + 2) QRVS_CASE(n + 3) QRVS_CASE(n + 4) QRVS_CASE(n + 5) QRVS_CASE(n + 6) QRVS_CASE(n + 7)
+  QRVS_CASE((n)) QRVS_CASE((n) + 1) QRVS_CASE((n) + 2) QRVS_CASE((n) + 3) QRVS_CASE((n) + 4) QRVS_CASE((n) + 5) QRVS_CASE((n) + 6) QRVS_CASE((n) + 7)
 #define QRVS_STORES8(n) \
-  gSink = n;            \
-  gSink = n + 1;        \
-  gSink = n + 2;        \
-  gSink = n + 3;        \
-  gSink = n + 4;        \
-  gSink = n + 5;        \
-  gSink = n + 6;        \
-  gSink = n + 7;
+  gSink = (n);        \
+  gSink = (n) + 1;    \
+  gSink = (n) + 2;    \
+  gSink = (n) + 3;    \
+  gSink = (n) + 4;    \
+  gSink = (n) + 5;    \
+  gSink = (n) + 6;    \
+  gSink = (n) + 7;
 
 extern "C" {
 
