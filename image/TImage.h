@@ -137,6 +137,8 @@ public:
   // new pixel size is the reciprocal of the old extent (1 / (width × scale)). A spectrum keeps
   // its unit and scales. The physical sizes follow.
   void UpdateTransformedCalibration();
+  // The physical extent of the pixels as they now are: width × x scale by height × y scale.
+  void SetExtentFromSampling();
 
   // ---- Arithmetic and element-wise functions ----------------------------------------------------
   // Pixel-wise with another image of the same element count. When one of the two is a transform
@@ -186,6 +188,7 @@ public:
   void ShiftOrigin(float dx, float dy);
 
   // ---- Resampling -----------------------------------------------------------------------------
+  // After each of these the physical extent is the pixel count times the pixel size.
   // New size newW × newH: band-limited (Fourier) interpolation when enlarging to a square,
   // bilinear otherwise. Calibrated images keep their extent (the scales change). False, with a
   // message, for sizes below 1.

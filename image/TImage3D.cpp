@@ -188,10 +188,14 @@ void TImage3D::UpdateTransformedCalibration() {
     mYScale = 1.0f / (static_cast<float>(mHeight) * mYScale);
     mZScale = 1.0f / (static_cast<float>(mDepth) * mZScale);
   }
+  SetExtentFromSampling();
+  if (mSection != nullptr) mSection->TakeVolumeCalibration();
+}
+
+void TImage3D::SetExtentFromSampling() {
   mPhysicalWidth = static_cast<float>(mWidth) * mXScale;
   mPhysicalHeight = static_cast<float>(mHeight) * mYScale;
   mPhysicalDepth = static_cast<float>(mDepth) * mZScale;
-  if (mSection != nullptr) mSection->TakeVolumeCalibration();
 }
 
 // ---- Sections ----------------------------------------------------------------------------------------------

@@ -71,6 +71,8 @@ public:
   // scale becomes the reciprocal of the extent, 1 / (size × scale); other units keep their
   // scales. The extents follow, and the section view takes the new calibration.
   void UpdateTransformedCalibration();
+  // The extents of the voxels as they now are: each size times its scale.
+  void SetExtentFromSampling();
 
   // ---- Sections ------------------------------------------------------------------------------------
   // Copies a width × height array (an image's pixels) into section z, converting the element
@@ -151,6 +153,7 @@ public:
   bool WilsonGSquareFilter(float radius);
 
   // ---- Resampling and rotation (TImage3DResampling.cpp) ----------------------------------------------
+  // After each resampling the extents are the voxel counts times the scales.
   // Shears every section of an oblique cell onto an orthogonal grid (rows shifted periodically by
   // yScale·(−cos γ)/xScale pixels per row); nothing within 0.005° of 90.
   void AdjustAngle();

@@ -119,6 +119,7 @@ bool TImage3D::Adjust2DSampling(bool finer) {
   });
   mXScale = mYScale = t;
   ReplaceData(std::move(result));
+  SetExtentFromSampling();
   return true;
 }
 
@@ -165,9 +166,11 @@ bool TImage3D::AdjustSampling(bool finer) {
     peak.z *= rz;
   });
   mXScale = mYScale = mZScale = t;
-  if (!result) return true;  // the sizes stay: only the scales change
-  result->mStorageMode = mData->mStorageMode;
-  ReplaceData(std::move(result));
+  if (result) {
+    result->mStorageMode = mData->mStorageMode;
+    ReplaceData(std::move(result));
+  }
+  SetExtentFromSampling();
   return true;
 }
 
@@ -226,6 +229,7 @@ bool TImage3D::AdjustSampling(float scale) {
   });
   mXScale = mYScale = mZScale = scale;
   ReplaceData(std::move(result));
+  SetExtentFromSampling();
   return true;
 }
 

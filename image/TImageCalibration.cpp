@@ -36,6 +36,10 @@ void TImage::UpdateTransformedCalibration() {
     mXScale = 1.0f / (static_cast<float>(mWidth) * mXScale);
     mYScale = 1.0f / (static_cast<float>(mHeight) * mYScale);
   }
+  SetExtentFromSampling();
+}
+
+void TImage::SetExtentFromSampling() {
   mPhysicalWidth = static_cast<float>(mWidth) * mXScale;
   mPhysicalHeight = static_cast<float>(mHeight) * mYScale;
 }

@@ -80,6 +80,7 @@ bool TImage::ReSize(long newWidth, long newHeight) {
     mXScale = mXScale * static_cast<float>(w) / static_cast<float>(newWidth);
     mYScale = mYScale * static_cast<float>(h) / static_cast<float>(newHeight);
   }
+  SetExtentFromSampling();
   SetShearedObjectRect();
   mSizeChanged = true;
   return true;
@@ -92,11 +93,14 @@ bool TImage::Scale(float fx, float fy) {
 
 bool TImage::AdjustZoom(float factor) {
   if (factor == 1.0f) return true;
+  // The extent before the zoom is what the new pixels share.
+  const float width = mPhysicalWidth, height = mPhysicalHeight;
   if (!ReSize(PixelCount(factor * static_cast<float>(mWidth)),
               PixelCount(static_cast<float>(mHeight) * factor)))
     return false;
-  mXScale = mPhysicalWidth / static_cast<float>(mWidth);
-  mYScale = mPhysicalHeight / static_cast<float>(mHeight);
+  mXScale = width / static_cast<float>(mWidth);
+  mYScale = height / static_cast<float>(mHeight);
+  SetExtentFromSampling();
   return true;
 }
 
@@ -114,6 +118,7 @@ void TImage::Oversample(int n) {
   mHeight = newHeight;
   mXScale /= static_cast<float>(n);
   if (newHeight > 1) mYScale /= static_cast<float>(n);
+  SetExtentFromSampling();
   SetShearedObjectRect();
   mSizeChanged = true;
 }
@@ -144,6 +149,8 @@ bool TImage::AdjustSampling(float sampling) {
   mHeight = newHeight;
   mXScale = sampling;
   if (newHeight > 1) mYScale = sampling;
+  // near(extent / s) pixels of s span near(extent / s) · s, not the old extent.
+  SetExtentFromSampling();
   SetShearedObjectRect();
   mSizeChanged = true;
   return true;
@@ -195,6 +202,8 @@ bool TImage::AdjustSampling() {
   ReplaceData(std::move(resampled));
   mWidth = newWidth;
   mHeight = newHeight;
+  // The even count of the coarser pixels spans less than the old extent (or a little more).
+  SetExtentFromSampling();
   SetShearedObjectRect();
   mSizeChanged = true;
   return true;

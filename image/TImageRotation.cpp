@@ -185,7 +185,9 @@ void TImage::MakeOblique() {
   ReplaceData(std::move(sheared));
   mData->ResetStatistics();
   mGamma = std::fabs(newDegrees - 60.0f) >= 0.01f ? newDegrees : 60.0f;
+  // The rows now step along the new edge.
   mPhysicalHeight = newHeight;
+  mYScale = newHeight / static_cast<float>(mHeight);
 }
 
 bool TImage::AdjustNumberOfUnits(short nx, short ny) {

@@ -12,6 +12,7 @@
 #include "numeric/TArray.h"
 #include "multislice/CalculationCommands.h"
 #include "document/TQuorvalisDataObject.h"
+#include "fileformats/ImageFiles.h"
 #include "multislice/TSImage.h"
 #include "multislice/TSimulation.h"
 
@@ -207,6 +208,46 @@ TEST(SImage, ThicknessUpdateRetitlesAndShowsTheNewExitWave) {
   EXPECT_LT(Rms(*image.mData, *fresh->mData), 1e-5);
   EXPECT_GT(Rms(*first, *third), 1e-3);  // the thickness mattered
   EXPECT_NEAR(image.mPhysicalWidth, 5.43f, 0.01f);
+}
+
+// A simulated image brought to equal sampling spans its pixels: count × pixel size, whichever axis
+// was finer, and its MRC file gives back the same pixel sizes.
+TEST(SImage, EqualSamplingKeepsTheExtentOfThePixels) {
+  struct Case {
+    const char* name;
+    double a, b;
+    long nx, ny;
+    long width, height;  // after equal sampling: the finer axis at the coarser pixel, an even count
+    float scale;         // the pixel size of both axes [Å]
+  };
+  const std::vector<Case> cases{
+      // Si [110]: x at 0.08486 Å, y at 0.12 Å; 2·(near(5.431 / 0.12) div 2) = 44 columns.
+      {"x finer", 5.431, 3.840, 64, 32, 44, 32, 0.12f},
+      {"y finer", 3.840, 5.431, 32, 64, 32, 44, 0.12f},
+      // 0.078125 against 0.0784375 Å: within 1 %, left as it is.
+      {"within 1 %", 5.0, 5.02, 64, 64, 64, 64, 0.078125f},
+  };
+  TTemporaryFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TSimulation sim(BareSpecimen(c.a, c.b, 3.84, 90, 2.0f), MicroscopeAt(200), folder / "cell.at");
+    TArray array(c.nx, c.ny);
+    for (long i = 0; i < array.mCount; ++i) array.mData[i] = float(i % 5);
+    auto image = SimulatedResultImage(sim, array, "image");
+    ASSERT_EQ(image->mWidth, c.width);
+    ASSERT_EQ(image->mHeight, c.height);
+    EXPECT_FLOAT_EQ(image->mXScale, c.scale);
+    EXPECT_NEAR(image->mYScale / image->mXScale, c.name == std::string("within 1 %") ? 5.02 / 5.0 : 1.0, 1e-6);
+    EXPECT_NEAR(image->mPhysicalWidth, double(c.width) * image->mXScale, 1e-5);
+    EXPECT_NEAR(image->mPhysicalHeight, double(c.height) * image->mYScale, 1e-5);
+
+    const std::filesystem::path file = folder / "image.mrc";
+    ASSERT_TRUE(DoSaveAs(*image, file, PrintFileType::kMRC));
+    auto reopened = ImportMRCFile(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_NEAR(reopened->mXScale / image->mXScale, 1, 1e-6);
+    EXPECT_NEAR(reopened->mYScale / image->mYScale, 1, 1e-6);
+  }
 }
 
 }  // namespace
