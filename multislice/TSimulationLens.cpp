@@ -145,7 +145,10 @@ float TSimulation::XTransferFunction(float h1, float k1, float h2, float k2, flo
 
 namespace {
 
-// Damping of image frequency (Δh, Δk) by specimen vibration σx, σy along axes turned by ψv.
+// Damping of image frequency (Δh, Δk) by specimen vibration σx along an axis at ψv from a
+// (towards b) and σy across it: exp(−π² (σx² u² + σy² v²)), u and v the components of
+// g = Δh a* + Δk b* along those axes. g is taken in the image's frame, a along x and b* along y
+// (a* at γ* from b*), so that u² + v² = |g|² on every cell.
 double VibrationDamping(const TSimulationSpecimen& s, const TSimulationMicroscope& m, long dh, long dk) {
   const double sx = m.vibrationX, sy = m.vibrationY;
   if (sx == 0 && sy == 0) return 1;
@@ -154,10 +157,10 @@ double VibrationDamping(const TSimulationSpecimen& s, const TSimulationMicroscop
     x = s.Metric().G2<G2Order::kComponentSquares>(double(dh), double(dk));
     x *= std::numbers::pi * std::numbers::pi * sx * sx;
   } else {
-    const double x0 = dh * s.aStar + dk * s.bStar * std::cos(s.gamma), y0 = dk * s.bStar * std::sin(s.gamma);
+    const double gx = dh * s.aStar * s.sinGammaStar, gy = dh * s.aStar * s.cosGammaStar + dk * s.bStar;
     const double psi = DegreesToRadians(m.vibrationAngle);
-    const double x1 = std::cos(psi) * x0 - std::sin(psi) * y0, y1 = std::sin(psi) * x0 + std::cos(psi) * y0;
-    x = std::numbers::pi * std::numbers::pi * (sx * sx * x1 * x1 + sy * sy * y1 * y1);
+    const double u = std::cos(psi) * gx + std::sin(psi) * gy, v = -std::sin(psi) * gx + std::cos(psi) * gy;
+    x = std::numbers::pi * std::numbers::pi * (sx * sx * u * u + sy * sy * v * v);
   }
   return x < 9 ? std::exp(-x) : 0.0;
 }

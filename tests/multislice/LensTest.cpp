@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -145,6 +146,54 @@ TEST(Lens, ThreeBeamsMatchATransmissionCrossCoefficientSum) {
           << "(" << bi.h << "," << bi.k << ")x(" << bj.h << "," << bj.k << ")";
       EXPECT_LT(et * es, 0.999);  // the envelopes do damp these pairs
     }
+}
+
+// Specimen vibration damps image frequency g by exp(−π² (σx² u² + σy² v²)), u and v the parts of
+// g along the axis at ψv from a and across it, with the reciprocal vectors worked out here from
+// the real-space cell (a along x, b at γ); σy → σx meets the isotropic exp(−π² σ² |g|²).
+TEST(Lens, VibrationDampsEachFrequencyByItsComponentsAlongTheVibrationAxes) {
+  struct Vibration {
+    float sx, sy, psiDegrees;
+  };
+  const std::vector<Vibration> vibrations{{0.3f, 0.3f, 0}, {0.3f, 0.30001f, 0}, {0.3f, 0.30001f, 90},
+                                          {0.2f, 0.4f, 0}, {0.2f, 0.4f, 35},    {0.2f, 0.4f, 120}};
+  const std::vector<std::array<long, 2>> frequencies{{1, 1}, {2, -1}, {0, 2}};
+  TTemporaryFolder folder;
+  for (const double gammaDegrees : {90.0, 100.0, 120.0}) {
+    const double a = 4.5, b = 4.5, gamma = gammaDegrees * kLensTestPi / 180;
+    // a* ⟂ b and b* ⟂ a with a·a* = b·b* = 1.
+    const double asx = 1 / a, asy = -std::cos(gamma) / (a * std::sin(gamma)), bsy = 1 / (b * std::sin(gamma));
+    for (const Vibration& v : vibrations)
+      for (const auto& f : frequencies) {
+        SCOPED_TRACE(testing::Message() << "gamma " << gammaDegrees << ", sigma " << v.sx << " " << v.sy << " at "
+                                        << v.psiDegrees << ", g (" << f[0] << "," << f[1] << ")");
+        auto sim = std::make_unique<TSimulation>(BareSpecimen(a, b, 2, gammaDegrees, 2.0f), MicroscopeAt(200),
+                                                 folder / "vibration.at");
+        const double n = double(sim->mNx) * double(sim->mNy);
+        sim->mWave = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);
+        sim->mImage = std::make_unique<TArray>(sim->mNx, sim->mNy, kComplexArray);
+        *sim->mWave->GetRealHK(0, 0) = float(n);
+        *sim->mWave->GetRealHK(f[0], f[1]) = float(0.1 * n);
+        sim->mCurrentFocus = 0;
+        sim->mMicroscope.vibrationX = v.sx, sim->mMicroscope.vibrationY = v.sy;
+        sim->mMicroscope.vibrationAngle = v.psiDegrees;
+        ASSERT_TRUE(sim->SetImageReflections());
+        ASSERT_EQ(sim->mNumImageReflections, 2);
+        sim->ApplyLens(false);
+        // With χ = 0 and full coherence the image at g is V(g) · 0.1.
+        const double damping = *sim->mImage->GetRealHK(f[0], f[1]) / 0.1;
+        const double gx = f[0] * asx, gy = f[0] * asy + f[1] * bsy;
+        const double psi = v.psiDegrees * kLensTestPi / 180;
+        const double u = gx * std::cos(psi) + gy * std::sin(psi), w = -gx * std::sin(psi) + gy * std::cos(psi);
+        const double exponent = kLensTestPi * kLensTestPi * (v.sx * v.sx * u * u + v.sy * v.sy * w * w);
+        EXPECT_NEAR(damping, exponent < 9 ? std::exp(-exponent) : 0.0, 2e-6);
+        const double isotropic = std::exp(-kLensTestPi * kLensTestPi * v.sx * v.sx * (gx * gx + gy * gy));
+        if (v.sy - v.sx < 1e-4f) {
+          EXPECT_NEAR(damping, isotropic, 1e-4);
+        }
+        EXPECT_NEAR(*sim->mImage->GetImagHK(f[0], f[1]), 0, 1e-6);
+      }
+  }
 }
 
 TEST(Lens, BeamListsHoldEveryBeamTheApertureTakesAndANyquistBeamOnce) {
