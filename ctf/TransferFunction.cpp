@@ -269,9 +269,9 @@ void ComputeLiveCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, s
   const long n = geo.size, half = n / 2;
   map.assign(static_cast<std::size_t>(n * n), 0.0f);
   profile.assign(static_cast<std::size_t>(half), 0.0f);
-  TLensValues lens = tf.Lens();
-  lens.aberrations.c5A = 0;
-  TransferFunction round(lens, EnvelopeConvention::kAsGiven);
+  // The image's own lens: Cs5 in χ, the spread and convergence read as half widths.
+  const TLensValues& lens = tf.Lens();
+  const TransferFunction round(lens, EnvelopeConvention::kHalfWidth);
   const float phase0 = static_cast<float>(lens.phaseShift * kPi);
   for (long r = 0; r < n; ++r)
     for (long c = 0; c < n; ++c) {

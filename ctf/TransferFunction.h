@@ -145,8 +145,9 @@ struct TCTFMapOptions {
 void ComputeCTFMap(const TCTFMapGeometry& geometry, const TransferFunction& lens, const TCTFMapOptions& options,
                    std::vector<float>& map, std::vector<float>& profile);
 
-// The live window's map: the squared damped sin χ (its profile keeps the sign), with the spread
-// and convergence as given, without Cs5, the phase shift on the unscattered beam alone.
+// The live window's map: the squared damped sin χ (its profile keeps the sign) of the lens the
+// simulated image goes through: Cs5 in χ, the spread and convergence read as half widths
+// whatever the convention of `lens`, the phase shift on the unscattered beam alone.
 void ComputeLiveCTFMap(const TCTFMapGeometry& geometry, const TransferFunction& lens, std::vector<float>& map,
                        std::vector<float>& profile);
 

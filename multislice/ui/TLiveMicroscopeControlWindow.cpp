@@ -45,7 +45,6 @@ TLensValues LensOf(const TSimulationMicroscope& m) {
   v.wavelength = m.wavelength;
   v.aberrations = m.aberrations;
   v.aberrations.focusA = m.focusStart;
-  v.aberrations.c5A = 0;  // the live window's lens has no C5 term
   v.spread = m.focusSpread;
   v.convergenceRad = m.convergenceRad;
   v.phaseShift = m.zeroBeamPhase;
@@ -154,7 +153,7 @@ void TLiveMicroscopeControlWindow::UpdateCTF() {
   mMap.clear();
   mProfile.clear();
   if (mImage != nullptr && mImageKind == 3 && mValues.microscope != nullptr) {
-    const TransferFunction lens(LensOf(*mValues.microscope), EnvelopeConvention::kAsGiven);
+    const TransferFunction lens(LensOf(*mValues.microscope), EnvelopeConvention::kHalfWidth);
     ComputeLiveCTFMap(mGeometry, lens, mMap, mProfile);
   }
   DrawCTF();

@@ -43,6 +43,7 @@ public:
   // The map (N × N, squared sin χ with its envelopes) and its profile along +gx; empty unless an
   // image is bound.
   const std::vector<float>& CTFMap() const { return mMap; }
+  const std::vector<float>& CTFProfile() const { return mProfile; }
   // The pattern of the bound simulation's current wave; null while no image is bound.
   const TDiffractionPattern* Pattern() const { return mPattern.get(); }
   static constexpr float kPatternRadius = 1.25f;  // [1/Å] shown in the pattern area

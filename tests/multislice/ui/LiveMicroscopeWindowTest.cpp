@@ -80,8 +80,8 @@ TEST(LiveMicroscopeWindow, ArrowsRecomputeTheBoundImageAndAGoneImageIsForgotten)
   InstallSImageHooks(std::move(previous));
 }
 
-// The transfer-function map of a bound image against the formulas, and its wavelength taken from
-// the image bound, not the first one.
+// The transfer-function map of a bound image against the formulas, its wavelength taken from the
+// image bound, not the first one, and its profile the image's own transfer.
 TEST(LiveMicroscopeWindow, MapFollowsTheBoundImagesLens) {
   TTemporaryFolder folder;
   TSimulationMessages captured;
@@ -104,10 +104,13 @@ TEST(LiveMicroscopeWindow, MapFollowsTheBoundImagesLens) {
     const TSimulationMicroscope& m = image->LiveSimulation()->mMicroscope;
     const double dg = 2.4 / 128, gx = (c - 64) * dg, gy = (64 - r) * dg, g2 = gx * gx + gy * gy, g = std::sqrt(g2);
     const double l = m.wavelength, pi = std::numbers::pi;
+    // The spread and convergence are half widths of their Gaussians, as the image reads them.
+    const double spread = m.focusSpread / std::sqrt(2 * std::log(2.0)),
+                 alpha = m.convergenceRad / std::sqrt(std::log(2.0));
     const double chi = pi * l * m.focusStart * g2 + 0.5 * pi * m.aberrations.csA * l * l * l * g2 * g2;
-    const double et = std::exp(-0.5 * pi * pi * l * l * m.focusSpread * m.focusSpread * g2 * g2);
+    const double et = std::exp(-0.5 * pi * pi * l * l * spread * spread * g2 * g2);
     const double b = m.focusStart * g + m.aberrations.csA * l * l * g * g2;
-    const double es = std::exp(-pi * pi * m.convergenceRad * m.convergenceRad * b * b);
+    const double es = std::exp(-pi * pi * alpha * alpha * b * b);
     const double v = std::sin(chi) * et * es;
     return v * v;
   };
@@ -151,6 +154,50 @@ TEST(LiveMicroscopeWindow, MapFollowsTheBoundImagesLens) {
   window.SelectImage(image.get());
   EXPECT_NEAR(image->LiveSimulation()->mMicroscope.wavelength, 0.0250793, 1e-6);
   check();
+
+  // The profile beside the image is the image's own linear transfer: a single beam of amplitude 1
+  // at g sent through the simulation's lens comes out as e^(−iχ) Et Es, so −Im is the profile's
+  // sin χ Et Es, with Cs5 and with the spread and convergence the image takes.
+  struct Lens {
+    const char* name;
+    float focus, cs, c5, spread, convergence;  // [Å], [Å], [Å], [Å], [rad]
+  };
+  const std::vector<Lens> lenses{
+      {"spread and convergence", -400, 1.2e7f, 0, 50, 0.6e-3f}, {"with Cs5", -300, 0.5e7f, 5e7f, 50, 0.6e-3f},
+      {"Cs5, negative Cs", 120, -0.3e7f, 2e7f, 30, 0.3e-3f},    {"spread only", -600, 1.0e7f, 0, 80, 0},
+      {"convergence only", -600, 1.0e7f, 0, 0, 1.0e-3f},
+  };
+  // A cell whose a* is two steps of the profile: beam (h, 0) lies at profile sample 2h.
+  constexpr double kStep = 2.4 / 128;
+  const TSimulationSpecimen cell = BareSpecimen(1 / (2 * kStep), 5, 2, 90, 2.4f);
+  for (const Lens& lens : lenses) {
+    SCOPED_TRACE(lens.name);
+    TSimulationMicroscope& m = image->LiveSimulation()->mMicroscope;
+    m.focusStart = lens.focus;
+    m.aberrations.csA = lens.cs;
+    m.aberrations.c5A = lens.c5;
+    m.focusSpread = lens.spread;
+    m.convergenceRad = lens.convergence;
+    window.SelectImage(image.get());  // recomputes the map of the bound image's lens
+    const std::vector<float>& profile = window.CTFProfile();
+    ASSERT_EQ(profile.size(), 64u);
+
+    TSimulation probe(cell, m, folder / "probe.at");
+    probe.mCurrentFocus = m.focusStart;
+    probe.mMicroscope.innerAperture = 0, probe.mMicroscope.outerAperture = 1e10f;  // every beam passes
+    ASSERT_GT(probe.mNx / 2, 31);
+    for (long h = 1; h < 32; ++h) {
+      const double n = double(probe.mNx) * double(probe.mNy);
+      probe.mWave = std::make_unique<TArray>(probe.mNx, probe.mNy, kComplexArray);
+      probe.mImage = std::make_unique<TArray>(probe.mNx, probe.mNy, kComplexArray);
+      *probe.mWave->GetRealHK(h, 0) = float(n);
+      ASSERT_TRUE(probe.SetImageReflections());
+      ASSERT_EQ(probe.mNumImageReflections, 1);
+      probe.ApplyKinematicalLens(false);
+      const double transfer = -*probe.mImage->GetImagHK(h, 0);
+      EXPECT_NEAR(profile[static_cast<std::size_t>(2 * h)], transfer, 1e-5) << "g = " << 2 * h * kStep;
+    }
+  }
   image.reset();
   EXPECT_TRUE(window.CTFMap().empty());
   delete gLiveMicroscopeControlWindow;
