@@ -406,7 +406,8 @@ std::unique_ptr<TImage> TDiffractionPattern::CreateImage(long size, const TVecto
     return nullptr;
   }
   const long W = n, H = n;
-  const float Q = static_cast<float>(mOptions.mImageSize / 2) / mOptions.mImageGMax;
+  // mImageGMax lies at the middle of the edge of the image rendered, whatever its size.
+  const float Q = static_cast<float>(n / 2) / mOptions.mImageGMax;
   const float spot = Q * mOptions.mSpotSize * 0.1f;
   const float t = spot * spot;
   const float invN = 1.0f / (static_cast<float>(mNX) * static_cast<float>(mNY));
@@ -463,6 +464,13 @@ std::unique_ptr<TImage> TDiffractionPattern::CreateImage(long size, const TVecto
   const TImage spotImage(W, H, spots.data(), 90.0f, ImageDataType::kFloat32);
   const TImage kernelImage(W, H, kernel.data(), 90.0f, ImageDataType::kFloat32);
   auto result = Convolve(&spotImage, &kernelImage, false);
+  if (result) {
+    // A picture of reciprocal space: 1/Q of a reciprocal Ångström per pixel.
+    result->mCalibrationUnit = CalibrationUnit::kReciprocalAngstrom;
+    result->UpdateCalibrationUnitString();
+    result->mXScale = result->mYScale = 1.0f / Q;
+    result->SetExtentFromSampling();
+  }
   gEventCreatedNewWindow = true;
   return result;
 }

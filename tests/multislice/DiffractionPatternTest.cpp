@@ -280,6 +280,48 @@ TEST(DiffractionPattern, CreateImageRotatesTheDirectionOntoX) {
   EXPECT_LT(DPPixel(*image, x, 44), 0.01 * DPPixel(*image, x, 64));
 }
 
+// The rendered image is scaled by the size asked for: the (3 2) spot lies (size/2)·|g|/gMax from
+// the centre, and the image is calibrated at gMax/(size/2) 1/Å per pixel.
+TEST(DiffractionPattern, CreateImageOfAnySizeReachesItsLimitAtTheEdge) {
+  const TArray array = SyntheticTransform();
+  const TDPSimulationGeometry geometry = ObliqueGeometry();
+  const double as = geometry.aStar, bs = geometry.bStar, cg = geometry.cosGammaStar;
+  const double g = std::sqrt(9 * as * as + 4 * bs * bs + 12 * as * bs * cg);  // |3a* + 2b*|
+  const auto [gx, gy] = GPosition(geometry, 3, 2);
+  ASSERT_NEAR(std::hypot(gx, gy), g, 1e-6);
+  for (const long size : {512L, 1024L, 2048L})
+    for (const float limit : {1.0f, 2.0f}) {
+      SCOPED_TRACE(testing::Message() << "size " << size << ", limit " << limit);
+      TDPDataObject options;  // image size 1024: the size asked for rules
+      options.mImageGMax = limit;
+      options.mSpotSize = 0.02f;
+      TDiffractionPattern p(array, geometry, options, 1.0f);
+      auto image = p.CreateImage(size, nullptr);
+      ASSERT_TRUE(image);
+      ASSERT_EQ(image->mWidth, size);
+      const double q = double(size / 2) / limit;  // pixels per 1/Å
+      const double ex = size / 2 + q * gx, ey = size / 2 - q * gy;
+      // The spot's centre: the centroid of the pixels above half its peak.
+      float best = 0;
+      for (long y = long(ey) - 12; y <= long(ey) + 12; ++y)
+        for (long x = long(ex) - 12; x <= long(ex) + 12; ++x) best = std::max(best, DPPixel(*image, x, y));
+      ASSERT_GT(best, 0);
+      double sum = 0, sx = 0, sy = 0;
+      for (long y = long(ey) - 12; y <= long(ey) + 12; ++y)
+        for (long x = long(ex) - 12; x <= long(ex) + 12; ++x)
+          if (const double v = DPPixel(*image, x, y); v > 0.5 * best)
+            sum += v, sx += v * double(x), sy += v * double(y);
+      const double bx = sx / sum, by = sy / sum;
+      EXPECT_NEAR(std::hypot(bx - size / 2, by - size / 2), q * g, 1.0);
+      EXPECT_NEAR(bx, ex, 1.0);
+      EXPECT_NEAR(by, ey, 1.0);
+      EXPECT_EQ(image->mCalibrationUnit, CalibrationUnit::kReciprocalAngstrom);
+      EXPECT_NEAR(image->mXScale * q, 1, 1e-6);
+      EXPECT_NEAR(image->mYScale * q, 1, 1e-6);
+      EXPECT_NEAR(image->mPhysicalWidth, 2 * limit, 1e-5);
+    }
+}
+
 TEST(DiffractionPattern, ShadedSpotsHoldFiftyTimesTheStrengthAtTheirCentre) {
   const TArray array = SyntheticTransform();
   TDPDataObject options;
