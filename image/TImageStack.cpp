@@ -354,15 +354,21 @@ void TImageStack::TakeCalibration(TImage& image) const {
     image.mXScale = mFileCalibration->xScale;
     image.mYScale = mFileCalibration->yScale;
     image.mCalibrationUnit = mFileCalibration->unit;
+  } else if (const auto unit = mFileHeader.TransformUnit(); unit && xs && ys) {
+    // A transform over the real-space cell it belongs to: its pixel is 1 / that cell's extent.
+    const float fromAngstrom = *unit == CalibrationUnit::kReciprocalNanometre ? 10.0f : 1.0f;
+    image.mXScale = fromAngstrom / (*xs * static_cast<float>(image.mWidth));
+    image.mYScale = fromAngstrom / (*ys * static_cast<float>(image.mHeight));
+    image.mCalibrationUnit = *unit;
   } else if (xs && ys) {
     image.mXScale = *xs;
     image.mYScale = *ys;
     image.mCalibrationUnit = CalibrationUnit::kAngstrom;
   }
-  image.mPhysicalWidth = image.mXScale * static_cast<float>(image.mWidth);
-  image.mPhysicalHeight = image.mYScale * static_cast<float>(image.mHeight);
+  image.SetExtentFromSampling();
   image.UpdateCalibrationUnitString();
-  if (mFileHeader.gamma > 0.0f && mFileHeader.gamma < 180.0f) image.mGamma = mFileHeader.gamma;
+  if (mFileHeader.gamma > 0.0f && mFileHeader.gamma < 180.0f)
+    image.mGamma = mFileHeader.TransformUnit() ? 180.0f - mFileHeader.gamma : mFileHeader.gamma;
 }
 
 TImage* TImageStack::GetImage(std::int32_t index) {

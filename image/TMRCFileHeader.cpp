@@ -148,11 +148,23 @@ TMRCFileHeader::TMRCFileHeader(const TImage& image) : TMRCFileHeader() {
   ny = my = static_cast<std::int32_t>(array.mHeight);
   nz = mz = 1;
   mode = array.mIsComplex ? kComplexFloat32 : kFloat32;
-  const float toAngstrom = image.mCalibrationUnit == CalibrationUnit::kNanometre ? 10.0f : 1.0f;
-  xlen = image.mPhysicalWidth * toAngstrom;
-  ylen = image.mPhysicalHeight * toAngstrom;
+  const CalibrationUnit unit = image.mCalibrationUnit;
+  const bool transform = unit == CalibrationUnit::kReciprocalPixels || unit == CalibrationUnit::kReciprocalAngstrom ||
+                         unit == CalibrationUnit::kReciprocalNanometre;
+  if (transform) {
+    // The cell holds Å only: the real-space cell whose transform this is, 1/scale across.
+    const float toAngstrom = unit == CalibrationUnit::kReciprocalNanometre ? 10.0f : 1.0f;
+    xlen = image.mXScale > 0 ? toAngstrom / image.mXScale : 0.0f;
+    ylen = image.mYScale > 0 ? toAngstrom / image.mYScale : 0.0f;
+    gamma = 180.0f - image.mGamma;
+    SetTransformLabel(unit);
+  } else {
+    const float toAngstrom = unit == CalibrationUnit::kNanometre ? 10.0f : 1.0f;
+    xlen = image.mPhysicalWidth * toAngstrom;
+    ylen = image.mPhysicalHeight * toAngstrom;
+    gamma = image.mGamma;
+  }
   zlen = 1.0f;
-  gamma = image.mGamma;
   ispg = 0;
   SetStatistics(array.mData, static_cast<std::size_t>(array.mCount), array.mIsComplex);
 }
@@ -425,6 +437,33 @@ void TMRCFileHeader::SetSTEMLabels(double wavelength) {
   char text[64];
   std::snprintf(text, sizeof text, "Wavelength: %f", wavelength);
   AddLabel(text);
+}
+
+namespace {
+
+constexpr const char* kTransformLabel = "Fourier transform, calibrated in ";
+
+struct TTransformUnitName {
+  CalibrationUnit unit;
+  const char* name;
+};
+constexpr TTransformUnitName kTransformUnits[] = {{CalibrationUnit::kReciprocalPixels, "1/Pixels"},
+                                                  {CalibrationUnit::kReciprocalAngstrom, "1/Angstrom"},
+                                                  {CalibrationUnit::kReciprocalNanometre, "1/nm"}};
+
+}  // namespace
+
+std::optional<CalibrationUnit> TMRCFileHeader::TransformUnit() const {
+  const int used = std::clamp(nlabl, 0, kLabelCount);
+  for (int i = 0; i < used; ++i)
+    for (const TTransformUnitName& u : kTransformUnits)
+      if (Label(i) == std::string(kTransformLabel) + u.name) return u.unit;
+  return std::nullopt;
+}
+
+void TMRCFileHeader::SetTransformLabel(CalibrationUnit unit) {
+  for (const TTransformUnitName& u : kTransformUnits)
+    if (u.unit == unit) AddLabel(std::string(kTransformLabel) + u.name);
 }
 
 void ConvertMRCValues(const std::uint8_t* bytes, std::int32_t mode, std::size_t elements, bool swap,

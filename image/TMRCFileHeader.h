@@ -27,6 +27,8 @@
 #include <span>
 #include <string>
 
+#include "image/ImageTypes.h"
+
 class TImage;
 class TImage3D;
 namespace platform {
@@ -114,6 +116,12 @@ public:
   // The electron wavelength [Å] of label 3 of STEM detector data, when it holds one.
   std::optional<double> STEMWavelength() const;
   void SetSTEMLabels(double wavelength);
+  // A Fourier transform (or power spectrum) is written over the real-space cell it belongs to
+  // (extent 1 / reciprocal pixel size, the real cell angle 180° − γ*), which any reader takes as
+  // a valid cell, with a label naming its reciprocal unit; this reads that unit back
+  // (kReciprocalPixels, kReciprocalAngstrom or kReciprocalNanometre), empty for other files.
+  std::optional<CalibrationUnit> TransformUnit() const;
+  void SetTransformLabel(CalibrationUnit unit);
 
   // ---- Fields, in file order ----------------------------------------------------------------------
   bool needsSwap = false;  // set by Decode: the file's words are in the other byte order

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -255,6 +256,69 @@ TEST_F(SaveFormatsTest, MRCFilesOpenByTheLayoutAnswer) {
 }
 
 // Values from the files' own reader (mrcfile), both byte orders, an extended header, one section.
+// A transform keeps its reciprocal calibration through an MRC file: the file's cell is the
+// real-space cell the transform belongs to (1 / its pixel size, in Å, at the real cell angle),
+// and the file reopens in the transform's reciprocal unit at its pixel size.
+TEST_F(SaveFormatsTest, TransformsKeepTheirReciprocalCalibrationThroughMRC) {
+  struct Case {
+    const char* name;
+    CalibrationUnit unit;
+    float xScale, yScale;  // the real-space image's, in its unit
+    float angstromPerUnit;
+    CalibrationUnit transformUnit;
+  };
+  const std::vector<Case> cases{
+      {"Å", CalibrationUnit::kAngstrom, 0.12f, 0.12f, 1, CalibrationUnit::kReciprocalAngstrom},
+      {"nm", CalibrationUnit::kNanometre, 0.015f, 0.02f, 10, CalibrationUnit::kReciprocalNanometre},
+      {"pixels", CalibrationUnit::kPixels, 1, 1, 1, CalibrationUnit::kReciprocalPixels},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> values(44 * 32);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = float(i % 9);
+    TImage image(44, 32, values.data(), 100.0f);
+    image.mCalibrationUnit = c.unit;
+    image.mXScale = c.xScale, image.mYScale = c.yScale;
+    image.SetExtentFromSampling();
+    for (const bool spectrum : {false, true}) {
+      auto transform = spectrum ? image.PowerSpectrum() : image.FourierTransform();
+      ASSERT_TRUE(transform);
+      ASSERT_EQ(transform->mCalibrationUnit, c.transformUnit);
+      // 44 pixels of 0.12 Å: 1/5.28 = 0.18939 1/Å per pixel.
+      EXPECT_NEAR(transform->mXScale * 44 * c.xScale, 1, 1e-6);
+      const auto file = dir_ / "transform.mrc";
+      ASSERT_TRUE(DoSaveAs(*transform, file, PrintFileType::kMRC));
+      const std::string bytes = Contents(file);
+      TMRCFileHeader header;
+      std::string error;
+      ASSERT_TRUE(header.Decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), 1024}, bytes.size(), "t", &error))
+          << error;
+      EXPECT_NEAR(header.xlen, 44 * c.xScale * c.angstromPerUnit, 1e-4);
+      EXPECT_NEAR(header.ylen, 32 * c.yScale * c.angstromPerUnit, 1e-4);
+      EXPECT_EQ(header.TransformUnit(), c.transformUnit);
+      if (!spectrum) {
+        EXPECT_FLOAT_EQ(header.gamma, 100.0f);
+      }
+      auto reopened = ImportMRCFile(file);
+      ASSERT_TRUE(reopened);
+      EXPECT_EQ(reopened->mCalibrationUnit, c.transformUnit);
+      EXPECT_NEAR(reopened->mXScale / transform->mXScale, 1, 1e-6);
+      EXPECT_NEAR(reopened->mYScale / transform->mYScale, 1, 1e-6);
+      EXPECT_FLOAT_EQ(reopened->mGamma, transform->mGamma);
+    }
+  }
+  // A real-space image carries no transform label and reopens in Å.
+  TImage plain(4, 4);
+  plain.mCalibrationUnit = CalibrationUnit::kAngstrom;
+  plain.mXScale = plain.mYScale = 0.5f;
+  plain.SetExtentFromSampling();
+  ASSERT_TRUE(DoSaveAs(plain, dir_ / "plain.mrc", PrintFileType::kMRC));
+  auto reopened = ImportMRCFile(dir_ / "plain.mrc");
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->mCalibrationUnit, CalibrationUnit::kAngstrom);
+  EXPECT_FLOAT_EQ(reopened->mXScale, 0.5f);
+}
+
 TEST_F(SaveFormatsTest, ImportMRCFileTakesTheFirstImage) {
   const struct {
     const char* file;
