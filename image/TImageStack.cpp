@@ -356,9 +356,8 @@ void TImageStack::TakeCalibration(TImage& image) const {
     image.mCalibrationUnit = mFileCalibration->unit;
   } else if (const auto unit = mFileHeader.TransformUnit(); unit && xs && ys) {
     // A transform over the real-space cell it belongs to: its pixel is 1 / that cell's extent.
-    const float fromAngstrom = *unit == CalibrationUnit::kReciprocalNanometre ? 10.0f : 1.0f;
-    image.mXScale = fromAngstrom / (*xs * static_cast<float>(image.mWidth));
-    image.mYScale = fromAngstrom / (*ys * static_cast<float>(image.mHeight));
+    image.mXScale = TMRCFileHeader::TransformScale(*xs, image.mWidth, *unit);
+    image.mYScale = TMRCFileHeader::TransformScale(*ys, image.mHeight, *unit);
     image.mCalibrationUnit = *unit;
   } else if (xs && ys) {
     image.mXScale = *xs;

@@ -124,7 +124,42 @@ MRCPlausibility CheckMRCWords(const std::uint8_t* bytes, bool swap, std::uint64_
   return result;
 }
 
+bool IsReciprocalUnit(CalibrationUnit unit) {
+  return unit == CalibrationUnit::kReciprocalPixels || unit == CalibrationUnit::kReciprocalAngstrom ||
+         unit == CalibrationUnit::kReciprocalNanometre;
+}
+
+// Å of real space per reciprocal unit's length: 10 for 1/nm, else 1 (pixels counting as Å).
+float AngstromPerUnit(CalibrationUnit unit) { return unit == CalibrationUnit::kReciprocalNanometre ? 10.0f : 1.0f; }
+
+// The real-space extent [Å] whose transform has pixels of `scale` reciprocal units.
+float TransformCell(float scale, CalibrationUnit unit) { return scale > 0 ? AngstromPerUnit(unit) / scale : 0.0f; }
+
+// The cell's x and y [Å] and angle of an image or volume: its extent, or for a transform (when
+// transforms may be marked) the real-space cell it belongs to at the real angle, labelled with
+// the transform's unit. True for a transform so marked.
+template <typename Object>
+bool SetPlaneCell(TMRCFileHeader& h, const Object& o, bool markTransforms) {
+  const CalibrationUnit unit = o.mCalibrationUnit;
+  if (markTransforms && IsReciprocalUnit(unit)) {
+    h.xlen = TransformCell(o.mXScale, unit);
+    h.ylen = TransformCell(o.mYScale, unit);
+    h.gamma = 180.0f - o.mGamma;
+    h.SetTransformLabel(unit);
+    return true;
+  }
+  const float toAngstrom = unit == CalibrationUnit::kNanometre ? 10.0f : 1.0f;
+  h.xlen = o.mPhysicalWidth * toAngstrom;
+  h.ylen = o.mPhysicalHeight * toAngstrom;
+  h.gamma = o.mGamma;
+  return false;
+}
+
 }  // namespace
+
+float TMRCFileHeader::TransformScale(float cellScale, long count, CalibrationUnit unit) {
+  return AngstromPerUnit(unit) / (cellScale * static_cast<float>(count));
+}
 
 std::array<std::uint8_t, 4> MachineStamp() {
   if (kMRCHostLittle) return {0x44, 0x44, 0x00, 0x00};
@@ -148,22 +183,7 @@ TMRCFileHeader::TMRCFileHeader(const TImage& image) : TMRCFileHeader() {
   ny = my = static_cast<std::int32_t>(array.mHeight);
   nz = mz = 1;
   mode = array.mIsComplex ? kComplexFloat32 : kFloat32;
-  const CalibrationUnit unit = image.mCalibrationUnit;
-  const bool transform = unit == CalibrationUnit::kReciprocalPixels || unit == CalibrationUnit::kReciprocalAngstrom ||
-                         unit == CalibrationUnit::kReciprocalNanometre;
-  if (transform) {
-    // The cell holds Å only: the real-space cell whose transform this is, 1/scale across.
-    const float toAngstrom = unit == CalibrationUnit::kReciprocalNanometre ? 10.0f : 1.0f;
-    xlen = image.mXScale > 0 ? toAngstrom / image.mXScale : 0.0f;
-    ylen = image.mYScale > 0 ? toAngstrom / image.mYScale : 0.0f;
-    gamma = 180.0f - image.mGamma;
-    SetTransformLabel(unit);
-  } else {
-    const float toAngstrom = unit == CalibrationUnit::kNanometre ? 10.0f : 1.0f;
-    xlen = image.mPhysicalWidth * toAngstrom;
-    ylen = image.mPhysicalHeight * toAngstrom;
-    gamma = image.mGamma;
-  }
+  SetPlaneCell(*this, image, true);
   zlen = 1.0f;
   ispg = 0;
   SetStatistics(array.mData, static_cast<std::size_t>(array.mCount), array.mIsComplex);
@@ -175,11 +195,10 @@ TMRCFileHeader::TMRCFileHeader(const TImage3D& volume) : TMRCFileHeader() {
   nz = mz = static_cast<std::int32_t>(volume.mDepth);
   mode = volume.mIsComplex ? kComplexFloat32 : kFloat32;
   const bool stem = volume.mImageKind == 8;
-  const float toAngstrom = volume.mCalibrationUnit == CalibrationUnit::kNanometre ? 10.0f : 1.0f;
-  xlen = volume.mPhysicalWidth * toAngstrom;
-  ylen = volume.mPhysicalHeight * toAngstrom;
-  zlen = volume.mPhysicalDepth * (stem ? 1.0f : toAngstrom);
-  gamma = volume.mGamma;
+  if (SetPlaneCell(*this, volume, !stem))
+    zlen = TransformCell(volume.mZScale, volume.mCalibrationUnit);
+  else
+    zlen = volume.mPhysicalDepth * (stem || volume.mCalibrationUnit != CalibrationUnit::kNanometre ? 1.0f : 10.0f);
   ispg = 1;
   if (volume.mData)
     SetStatistics(volume.mData->mData, static_cast<std::size_t>(volume.mWidth * volume.mHeight * volume.mDepth),

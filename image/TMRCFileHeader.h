@@ -122,6 +122,9 @@ public:
   // (kReciprocalPixels, kReciprocalAngstrom or kReciprocalNanometre), empty for other files.
   std::optional<CalibrationUnit> TransformUnit() const;
   void SetTransformLabel(CalibrationUnit unit);
+  // The transform's pixel size in its unit from the cell's Å per pixel along an axis of count
+  // pixels: 1 / (count × cellScale), times 10 for 1/nm.
+  static float TransformScale(float cellScale, long count, CalibrationUnit unit);
 
   // ---- Fields, in file order ----------------------------------------------------------------------
   bool needsSwap = false;  // set by Decode: the file's words are in the other byte order

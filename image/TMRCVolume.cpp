@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -74,18 +75,26 @@ std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) {
   auto volume = std::make_unique<TImage3D>(1, 1, 1, nullptr, ImageDataType::kFloat32, 90.0f);
   volume->mData = std::move(data);
   volume->SetSizesFromData();
-  if (header.gamma > 0.0f && header.gamma < 180.0f) volume->mGamma = header.gamma;
+  const auto transform = header.IsSTEMData() ? std::nullopt : header.TransformUnit();
+  if (header.gamma > 0.0f && header.gamma < 180.0f) volume->mGamma = transform ? 180.0f - header.gamma : header.gamma;
   const auto xs = header.XScale();
   const auto ys = header.YScale();
-  if (xs && ys) {
-    volume->mXScale = *xs;
-    volume->mYScale = *ys;
-    volume->mCalibrationUnit = CalibrationUnit::kAngstrom;
+  const auto zs = header.ZScale();
+  if (transform && xs && ys) {
+    // A transform over the real-space cell it belongs to: its voxel is 1 / that cell's extent.
+    volume->mXScale = TMRCFileHeader::TransformScale(*xs, volume->mWidth, *transform);
+    volume->mYScale = TMRCFileHeader::TransformScale(*ys, volume->mHeight, *transform);
+    if (zs) volume->mZScale = TMRCFileHeader::TransformScale(*zs, volume->mDepth, *transform);
+    volume->mCalibrationUnit = *transform;
+  } else {
+    if (xs && ys) {
+      volume->mXScale = *xs;
+      volume->mYScale = *ys;
+      volume->mCalibrationUnit = CalibrationUnit::kAngstrom;
+    }
+    if (zs) volume->mZScale = *zs;
   }
-  if (const auto zs = header.ZScale()) volume->mZScale = *zs;
-  volume->mPhysicalWidth = volume->mXScale * static_cast<float>(volume->mWidth);
-  volume->mPhysicalHeight = volume->mYScale * static_cast<float>(volume->mHeight);
-  volume->mPhysicalDepth = volume->mZScale * static_cast<float>(volume->mDepth);
+  volume->SetExtentFromSampling();
   if (header.IsSTEMData()) {
     volume->mImageKind = 8;
     volume->mWavelength = header.STEMWavelength().value_or(0.0);

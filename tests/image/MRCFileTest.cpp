@@ -361,6 +361,32 @@ TEST_F(MRCSave, VolumesRoundTripThroughATemporaryFile) {
     EXPECT_FLOAT_EQ(back->mGamma, 75.0f);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mDir), {}), 1);
   }
+  // A transformed volume is written over the real-space cell it belongs to (8 × 6 × 4 Å at the
+  // real angle) and reopens in 1/Å at its own voxel size and reciprocal angle.
+  {
+    const auto v = MRCRamp(24, 0.5f);
+    TImage3D volume(4, 3, 2, v.data(), ImageDataType::kFloat32, 75.0f);
+    volume.mXScale = volume.mYScale = volume.mZScale = 2.0f;
+    volume.mCalibrationUnit = CalibrationUnit::kAngstrom;
+    volume.SetExtentFromSampling();
+    ASSERT_TRUE(volume.FFT());
+    ASSERT_EQ(volume.mCalibrationUnit, CalibrationUnit::kReciprocalAngstrom);
+    ASSERT_TRUE(volume.Save(mDir / "transform.mrc"));
+    TMRCFileHeader header;
+    ASSERT_TRUE(header.Read(mDir / "transform.mrc"));
+    EXPECT_NEAR(header.xlen, 8, 1e-5);
+    EXPECT_NEAR(header.ylen, 6, 1e-5);
+    EXPECT_NEAR(header.zlen, 4, 1e-5);
+    EXPECT_FLOAT_EQ(header.gamma, 75.0f);
+    auto back = TImage3D::ReadMRC(mDir / "transform.mrc");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->mCalibrationUnit, CalibrationUnit::kReciprocalAngstrom);
+    EXPECT_NEAR(back->mXScale * 8, 1, 1e-6);
+    EXPECT_NEAR(back->mYScale * 6, 1, 1e-6);
+    EXPECT_NEAR(back->mZScale * 4, 1, 1e-6);
+    EXPECT_FLOAT_EQ(back->mGamma, 105.0f);
+    std::filesystem::remove(mDir / "transform.mrc");
+  }
   // A folder that cannot take the file: reported, nothing left behind.
   MessageCapture capture;
   TImage3D volume(2, 2, 2);
