@@ -97,6 +97,19 @@ TCellStepResult CellClick(TBuilderState& state, const TToolPick& pick) {
   return result;
 }
 
+void EndPickedCell(TBuilderState& state) {
+  state.view.ucellDefined = false;
+  state.uCell.atoms.clear();
+  state.uCell.numTypes = 0;
+  state.cellTool.whatDefined = 0;
+}
+
+bool CellHoldsAtoms(TBuilderState& state) {
+  if (!state.uCell.atoms.empty()) return true;
+  state.PutMessage(kCellWithoutAtoms);
+  return false;
+}
+
 std::optional<std::string> XtalDirectionText(const TBuilderState& state, float x, float y, float z) {
   if (state.view.currentView != TViewKind::kCrystal || state.view.xtalView != TXtalViewKind::kSection)
     return std::nullopt;

@@ -73,6 +73,14 @@ struct TCellStepResult {
 // One pick of the cell tool. An end of a on the origin, an end of b on the origin or on the
 // line of a is refused with a message, as the cell's angle would be 0 or 180°.
 TCellStepResult CellClick(TBuilderState& state, const TToolPick& pick);
+// A new view ends the cell picked in the one before, and a definition left half-way: its corners
+// are places in a view that is gone, and the commands that save the cell dim.
+void EndPickedCell(TBuilderState& state);
+// Whether the cell defined holds an atom; when it holds none the user is told that nothing of
+// it is saved.
+inline constexpr const char* kCellWithoutAtoms =
+    "The cell holds no atoms: nothing is saved. Pick its corners again on the atoms shown";
+bool CellHoldsAtoms(TBuilderState& state);
 
 // The lattice components of a view-frame vector [Å] in the crystal of the single-crystal
 // section, with its length, as the info window shows it; nothing in other views.

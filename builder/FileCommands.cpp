@@ -45,6 +45,13 @@ std::string StructureFilePatterns() {
   return patterns + ")";
 }
 
+std::string NotAStructureFileName(const std::string& name) {
+  std::string kinds;
+  for (const char* known : kStructureExtensions) kinds += std::string(kinds.empty() ? "" : ", ") + "." + known;
+  return "The file \"" + name + "\" is not opened: its name does not tell its kind (a structure file's name ends in " +
+         kinds + ")";
+}
+
 bool ToggleDrawOutline(TBuilderState& state) { return state.view.drawOutline = !state.view.drawOutline; }
 
 bool ToggleRealTimeRotate(TBuilderState& state) {

@@ -18,6 +18,8 @@ namespace qrvs::builder {
 bool StructureFileFilter(const std::string& name);
 // The patterns of the open dialog that stand for the filter.
 std::string StructureFilePatterns();
+// Why a file of that name is not opened: its name says no kind the program reads.
+std::string NotAStructureFileName(const std::string& name);
 
 // Each sets the flag to its opposite and returns the new value.
 bool ToggleDrawOutline(TBuilderState& state);

@@ -6,6 +6,7 @@
 
 #include "builder/Bonds.h"
 #include "builder/CellGeometry.h"
+#include "builder/CellTool.h"
 #include "builder/OrientationRelation.h"
 #include "builder/SpaceGroupCoding.h"
 #include "builder/StructureReading.h"
@@ -497,6 +498,7 @@ bool ApplyInterfaceDocument(TBuilderState& state, const TInterfaceDocument& d) {
     v.xSectionDrawn = true;
   }
   v.coincidence = false;
+  EndPickedCell(state);
   state.screenAtoms.clear();
   for (const TDocumentViewAtom& s : d.viewAtoms) {
     ScreenAtomRec atom;
@@ -561,6 +563,7 @@ bool WriteInterfaceDocumentFiles(const TBuilderState& state, const TInterfaceDoc
 
 TWriteResult WriteFile(TBuilderState& state) {
   if (!state.view.ucellDefined) return TWriteResult::kCancelled;
+  if (!CellHoldsAtoms(state)) return TWriteResult::kFailed;
   const auto document = CaptureInterfaceDocument(state);
   if (!document) return TWriteResult::kFailed;
   if (!state.hooks.chooseSaveFile) return TWriteResult::kCancelled;

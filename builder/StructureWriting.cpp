@@ -1,10 +1,12 @@
 #include "builder/StructureWriting.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "app/FileSaving.h"
 #include "builder/AtomTypes.h"
+#include "builder/CellTool.h"
 #include "builder/StructureReading.h"
 #include "crystal/CifWriter.h"
 #include "crystal/ElementData.h"
@@ -173,6 +175,19 @@ std::string AdjustFileName(const std::string& name) {
   return name.find('.') == std::string::npos ? name + ".at" : name;
 }
 
+namespace {
+
+// A CIF's name ends in ".cif", which is added to a name typed without it, so that the Open
+// panel lists the file and the reader knows its kind.
+std::filesystem::path CifFileName(const std::filesystem::path& chosen) {
+  std::string name = chosen.filename().string();
+  std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : "";
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".cif" ? chosen : chosen.parent_path() / (name + ".cif");
+}
+
+}  // namespace
+
 bool SaveStructureText(const TBuilderState& state, const std::filesystem::path& file, std::string_view bytes) {
   return SaveWholeFile(file, bytes, "The file " + file.string() + " could not be written",
                        [&state](std::string_view text) { state.PutMessage(text); });
@@ -214,19 +229,19 @@ TWriteResult WriteXtalToCIFFile(TBuilderState& state, TCrystalId id, bool p1) {
   proposed = proposed.substr(0, proposed.rfind('.')) + ".cif";
   const auto chosen = Choose(state, "Save Xtal data as CIF:", proposed);
   if (!chosen) return TWriteResult::kCancelled;
-  const std::string name = chosen->filename().string();
-  const std::string block = name.substr(0, name.rfind('.'));
-  return SaveStructureText(state, *chosen, XtalCifText(x, block, p1)) ? TWriteResult::kSaved : TWriteResult::kFailed;
+  const std::filesystem::path file = CifFileName(*chosen);
+  const std::string block = file.stem().string();
+  return SaveStructureText(state, file, XtalCifText(x, block, p1)) ? TWriteResult::kSaved : TWriteResult::kFailed;
 }
 
 TWriteResult WriteCIFFFile(TBuilderState& state) {
   if (!state.view.ucellDefined) return TWriteResult::kCancelled;
+  if (!CellHoldsAtoms(state)) return TWriteResult::kFailed;
   const auto chosen = Choose(state, "Save structure file as CIF:", "untitled.cif");
   if (!chosen) return TWriteResult::kCancelled;
-  const std::string name = chosen->filename().string();
-  return SaveStructureText(state, *chosen, UCellCifText(state.uCell, name.substr(0, name.rfind('.'))))
-             ? TWriteResult::kSaved
-             : TWriteResult::kFailed;
+  const std::filesystem::path file = CifFileName(*chosen);
+  return SaveStructureText(state, file, UCellCifText(state.uCell, file.stem().string())) ? TWriteResult::kSaved
+                                                                                         : TWriteResult::kFailed;
 }
 
 }  // namespace qrvs::builder

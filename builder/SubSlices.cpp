@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "builder/CellTool.h"
+
 namespace qrvs::builder {
 
 std::optional<int> SubSliceCount(const TBuilderState& state, const std::string& text) {
@@ -52,6 +54,7 @@ TWriteResult WriteSubSlices(TBuilderState& state, int count, const std::filesyst
 
 TWriteResult SubSliceCell(TBuilderState& state, const std::string& countText) {
   if (!state.view.ucellDefined) return TWriteResult::kCancelled;
+  if (!CellHoldsAtoms(state)) return TWriteResult::kFailed;
   const auto count = SubSliceCount(state, countText);
   if (!count) return TWriteResult::kFailed;
   if (!state.hooks.chooseSaveFile) return TWriteResult::kCancelled;

@@ -8,6 +8,7 @@
 #include "app/ui/FilePanels.h"
 #include "app/ui/OptionKeySetting.h"
 #include "app/ui/TDialog.h"
+#include "builder/CellTool.h"
 #include "builder/FileCommands.h"
 #include "builder/SubSlices.h"
 #include "builder/TBuilderState.h"
@@ -57,12 +58,16 @@ std::optional<std::filesystem::path> ChooseSaveFile(std::string_view prompt, std
   return choice->file;
 }
 
-std::optional<std::filesystem::path> ChooseOpenStructureFile(std::string_view command) {
+std::optional<std::filesystem::path> ChooseOpenStructureFile(const TBuilderState& state, std::string_view command) {
   platform::TOpenPanel panel;
   panel.prompt = std::string(command);
   panel.nameFilters = {StructureFilePatterns()};
   auto file = platform::ChooseOpenFile(panel);
-  if (file && !StructureFileFilter(file->filename().string())) return std::nullopt;
+  // A name typed into the panel need not be of a kind the program reads.
+  if (file && !StructureFileFilter(file->filename().string())) {
+    state.PutMessage(NotAStructureFileName(file->filename().string()));
+    return std::nullopt;
+  }
   return file;
 }
 
@@ -80,6 +85,7 @@ TSaveAnswer AskSaveChanges(std::string_view name) {
 
 TWriteResult SubSliceCellDialog(TBuilderState& state) {
   if (!state.view.ucellDefined) return TWriteResult::kCancelled;
+  if (!CellHoldsAtoms(state)) return TWriteResult::kFailed;  // asked for no slice count
   TDialog dialog(147);
   platform::TPlatformWindow* w = dialog.PlatformWindow();
   if (w == nullptr) {

@@ -16,8 +16,9 @@ class TBuilderState;
 // The save panel with prompt and proposed name; nothing on Cancel.
 std::optional<std::filesystem::path> ChooseSaveFile(std::string_view prompt, std::string_view proposed);
 // The open panel listing folders and structure files, titled with the command that opens it
-// ("Open Crystal A"); nothing on Cancel.
-std::optional<std::filesystem::path> ChooseOpenStructureFile(std::string_view command);
+// ("Open Crystal A"); nothing on Cancel, and for a name typed without a kind the program reads,
+// which the user is told of.
+std::optional<std::filesystem::path> ChooseOpenStructureFile(const TBuilderState& state, std::string_view command);
 // "Save changes to <name>?" with Save, Don't Save and Cancel.
 TSaveAnswer AskSaveChanges(std::string_view name);
 

@@ -152,7 +152,7 @@ private:
   }
 
   void ReadCrystal(int k) {
-    const auto file = ChooseOpenStructureFile(std::string("Open Crystal ") + static_cast<char>('A' + k));
+    const auto file = ChooseOpenStructureFile(mState, std::string("Open Crystal ") + static_cast<char>('A' + k));
     if (!file) return;
     if (mEdit.Read(k, *file) != TOpenResult::kOpened) return;
     const std::size_t i = static_cast<std::size_t>(k);

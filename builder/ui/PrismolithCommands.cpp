@@ -7,6 +7,7 @@
 #include "app/ui/TPrinter.h"
 #include "builder/AtomClipboard.h"
 #include "builder/BondStrengths.h"
+#include "builder/CellTool.h"
 #include "builder/CrossSections.h"
 #include "builder/FileCommands.h"
 #include "builder/InterfaceDocument.h"
@@ -285,6 +286,9 @@ struct TPrismolithCommandRows {
         {FourChar("Bovl"), "Overlapping Lattices", InterfaceItem, A([](App& app) { app.DrawInterface(true); })},
         {FourChar("Bmpd"), "Matrix/Precipitate Diffraction...", nullptr, A([](App& app) {
            if (ShowMatrixPrecipitateDiffraction(app.mState, ColorPicker(app.mState))) {
+             // The crystals read in the dialog are A and B now: the atom window lists their elements.
+             app.ShowAtomTypes();
+             EndPickedCell(app.mState);
              DrawMatrixPrecipitateDiffractionPattern(app.mState, app.mCanvas->View());
              DrawMatrixAxisOutline(app.mState, app.mCanvas->View(), true);
              app.mCanvas->PlatformWindow()->SetTitle("Matrix/Precipitate Diffraction");

@@ -6,6 +6,7 @@
 
 #include "app/StopRequests.h"
 #include "app/ui/TWindow.h"
+#include "builder/CellTool.h"
 #include "builder/CrossSections.h"
 #include "builder/RandomDisplacement.h"
 #include "builder/SectionEdits.h"
@@ -82,10 +83,11 @@ bool DrawInterfaceCommand(TBuilderState& state, TViewWindow& window, bool overla
     drawn = overlapping ? DrawCoincidenceLatticeInWindow(state, window) : DrawXSectionInWindow(state, window);
   else if (v.drawRecLattice)
     drawn = DrawInterfaceLatticesOnly(state, window, overlapping);
-  if (drawn)
-    window.Window().SetTitle(std::string(overlapping ? "Overlapping Lattices:  " : "Interface Cross-Section:  ") +
-                             state.Slot(TCrystalId::A).name + "/" + state.Slot(TCrystalId::B).name);
-  return drawn;
+  if (!drawn) return false;
+  EndPickedCell(state);
+  window.Window().SetTitle(std::string(overlapping ? "Overlapping Lattices:  " : "Interface Cross-Section:  ") +
+                           state.Slot(TCrystalId::A).name + "/" + state.Slot(TCrystalId::B).name);
+  return true;
 }
 
 bool RedrawInterfaceInWindow(TBuilderState& state, TViewWindow& window) {

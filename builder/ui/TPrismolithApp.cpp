@@ -11,6 +11,7 @@
 #include "builder/BuilderResources.h"
 #include "app/ui/OptionKeySetting.h"
 #include "builder/CBuilderPreferences.h"
+#include "builder/CellTool.h"
 #include "builder/CrossSections.h"
 #include "builder/CrystalDrawing.h"
 #include "builder/FileCommands.h"
@@ -350,6 +351,7 @@ void TPrismolithApp::ShowNewCrystal(TCrystalId id) {
   TViewWindow& view = mCanvas->View();
   DeleteLayersInWindow(mState, view);
   v.viewZoneAxis = {0, 0, 1};
+  EndPickedCell(mState);
   const bool realLattice = v.drawRealLattice;
   v.drawRealLattice = true;
   x.reciprocalZone = false;
@@ -379,13 +381,17 @@ void TPrismolithApp::RedrawView(bool rebuild) {
     if (mState.view.drawRecLattice && shown.recipLattice && platform::OptionKeyDown())
       shown.recipLattice->ringPattern = true;
     UpdateRotatedCrystal(mState, view);
-  } else if (rebuild && mState.view.currentView == TViewKind::kInterface && RedrawInterfaceInWindow(mState, view)) {
-  } else if (rebuild && mState.view.ShowsCrystal(TXtalViewKind::kSection) &&
-             ViewCrystalSectionInWindow(mState, view, mState.view.viewZoneAxis)) {
   } else {
-    // The sections are scaled to the canvas as it is now, then painted from their screen atoms.
-    if (mState.view.ShowsSections()) RecalculateScreenAtoms(mState);
-    ReDrawScreenAtoms(mState, view);
+    // A section asked to be built again is cut anew; when that is not asked for, or cannot be
+    // done, it is scaled to the canvas as it is now and painted from its screen atoms.
+    const bool rebuilt =
+        rebuild && ((mState.view.currentView == TViewKind::kInterface && RedrawInterfaceInWindow(mState, view)) ||
+                    (mState.view.ShowsCrystal(TXtalViewKind::kSection) &&
+                     ViewCrystalSectionInWindow(mState, view, mState.view.viewZoneAxis)));
+    if (!rebuilt) {
+      if (mState.view.ShowsSections()) RecalculateScreenAtoms(mState);
+      ReDrawScreenAtoms(mState, view);
+    }
   }
   mCanvas->InvalidateArea(view.DrawingArea());
 }
@@ -503,7 +509,7 @@ void TPrismolithApp::OpenInterface() {
     if (droppedA) mState.Slot(TCrystalId::A).needsToBeSaved = true;
     return;
   }
-  const auto file = ChooseOpenStructureFile("Open Interface");
+  const auto file = ChooseOpenStructureFile(mState, "Open Interface");
   bool plain = false;
   const bool opened = file && OpenPrismovalInterface(mState, *file, &plain);
   // The matrix/precipitate patterns start again unturned.
@@ -544,7 +550,7 @@ void TPrismolithApp::ReplaceCrystal(TCrystalId id, TReplacement how) {
   bool shown = false;
   switch (how) {
     case TReplacement::kOpen: {
-      const auto file = ChooseOpenStructureFile(id == TCrystalId::A ? "Open Crystal A" : "Open Crystal B");
+      const auto file = ChooseOpenStructureFile(mState, id == TCrystalId::A ? "Open Crystal A" : "Open Crystal B");
       shown = file && OpenStructFile(mState, id, *file) == TOpenResult::kOpened;
       break;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/ui/TDialog.h"
+#include "builder/CellTool.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/SectionCommands.h"
 #include "builder/ui/ViewCommands.h"
@@ -162,6 +163,7 @@ bool DoDrawCrystal(TBuilderState& state, TViewWindow& window) {
     window.Window().SetTitle("XSection View [" + std::to_string(z[0]) + "," + std::to_string(z[1]) + "," +
                              std::to_string(z[2]) + "] of " + name);
   }
+  EndPickedCell(state);
   state.view.resetLayers = false;
   state.view.coincidence = false;
   return true;

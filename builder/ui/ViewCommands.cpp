@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builder/BoundingVolume.h"
+#include "builder/CellTool.h"
 #include "builder/CloseAtoms.h"
 #include "builder/CrystalDrawing.h"
 #include "builder/CrystalView.h"
@@ -41,6 +42,7 @@ void ShowBlockAlongC(TBuilderState& state, TViewWindow& window) {
   state.view.currentView = TViewKind::kCrystal;
   state.view.xtalView = TXtalViewKind::kUnitCellBlock;
   state.view.viewZoneAxis = {0, 0, 1};
+  EndPickedCell(state);
   DeleteLayersInWindow(state, window);
   ViewCrystalInWindow(state, window, state.view.viewZoneAxis);
   window.Window().SetTitle("Unit Cell View of " + state.CurrentSlot().name);

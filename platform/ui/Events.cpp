@@ -5,6 +5,7 @@
 #include "platform/TickClock.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -346,6 +347,18 @@ std::optional<Point> TrackMouseUntilClick(TPlatformWindow& window,
 
 namespace {
 
+// The program window an input event is for. The window system hands it to the toolkit's window
+// object of the top-level window first, and the application's filter sees it there before the
+// widget under the pointer does; an event posted to a widget (as tests post them) comes to the
+// widget straight away.
+const TPlatformWindow* WindowOfReceiver(QObject* receiver) {
+  if (receiver->isWidgetType()) return WindowOfWidget(static_cast<QWidget*>(receiver));
+  if (!receiver->isWindowType()) return nullptr;
+  for (const QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowHandle() == receiver) return WindowOfWidget(top);
+  return nullptr;
+}
+
 // What a key ends in a series of clicks: nothing for the other keys, which go on as they would.
 std::optional<ClickTrackEnd> KeyEndingClicks(const QKeyEvent& key) {
   if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) return ClickTrackEnd::Return;
@@ -379,8 +392,8 @@ TClickTrack TrackClicks(TPlatformWindow& window, const Rect& area, const std::fu
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const Point local = window.GlobalToLocal(GlobalMousePosition(receiver, *mouse));
     const bool down = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-    const bool inside = receiver->isWidgetType() && WindowOfWidget(static_cast<QWidget*>(receiver)) == &window &&
-                        area.Contains(local) && mouse->button() == Qt::LeftButton;
+    const bool inside =
+        WindowOfReceiver(receiver) == &window && area.Contains(local) && mouse->button() == Qt::LeftButton;
     if (down && !pressed && !inside) {
       // Served once the tracking has ended: the menu opens, the other window takes the click.
       track.end = ClickTrackEnd::Elsewhere;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "builder/ui/ViewCommands.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
+#include "tests/builder/ui/MenuChoice.h"
 #include "tests/builder/ui/ViewWindowTestSupport.h"
 
 namespace qrvs::builder::test {
@@ -427,6 +429,64 @@ TEST_F(CanvasDispatch, AResizeByTheWindowFrameDropsTheAnnotationsToo) {
   ASSERT_EQ(after.Width(), before.Width() + 24);
   EXPECT_EQ(view().Objects().lines.Count(), 0);
   EXPECT_EQ(b.rect, MakeRect(after.right / 2 - 50, after.bottom / 2 - 30, after.right / 2 + 50, after.bottom / 2 + 30));
+}
+
+// One click of the magnifier on a section opened and drawn from the menus (Si110.at, Draw
+// Crystal A… down [1 1 0], 20 × 20 Å): the frame grows by 1.1 about its centre, and every atom
+// keeps its place against it, scaled 1.1 about that centre, and is drawn there.
+TEST_F(CanvasDispatch, AZoomStepScalesEveryAtomAboutTheFramesCentre) {
+  const std::filesystem::path file = home.Folder() / "Si110.at";
+  std::filesystem::copy_file(std::filesystem::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples" / "Si110.at", file);
+  answer = [&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::OpenPanel) a.file = file;
+    if (q.window == nullptr) return a;
+    if (q.layout == "143") {
+      q.window->ClickControl(platform::ItemId(4));  // a cross-section
+      const char* fields[][2] = {{"5", "1"}, {"6", "1"}, {"7", "0"}, {"9", "20"}, {"10", "20"}};
+      for (const auto& [item, text] : fields) q.window->SetControlText(platform::ItemId(std::stoi(item)), text);
+    }
+    q.window->ClickControl(platform::ItemId(1));
+    return a;
+  };
+  ASSERT_TRUE(ChooseFromMenu(platform::FourChar("BopA")));
+  ASSERT_TRUE(ChooseFromMenu(platform::FourChar("BdwA")));
+  platform::DeliverPostedEvents();
+  answer = nullptr;
+  ASSERT_TRUE(state().view.ShowsCrystal(TXtalViewKind::kSection));
+  struct TFrame {
+    double left, right, bottom, top;
+    bool Holds(double h, double v) const { return h >= left && h <= right && v >= bottom && v <= top; }
+  };
+  const auto frame = [this] {
+    const TXSection& x = state().xSection;
+    return TFrame{double(x.left), double(x.right), double(x.bottom), double(x.top)};
+  };
+  const TFrame before = frame();
+  const std::vector<ScreenAtomRec> atoms = state().screenAtoms;
+  ASSERT_GT(atoms.size(), 100u);
+  UseTool(TCanvasTool::kMagnify);
+  Click({250, 200});
+  const TFrame after = frame();
+  EXPECT_NEAR(after.right - after.left, 1.1 * (before.right - before.left), 1.0);
+  EXPECT_NEAR(after.top - after.bottom, 1.1 * (before.top - before.bottom), 1.0);
+  const double ch = (before.left + before.right) / 2, cv = (before.bottom + before.top) / 2;
+  EXPECT_NEAR((after.left + after.right) / 2, ch, 0.5);
+  EXPECT_NEAR((after.bottom + after.top) / 2, cv, 0.5);
+  ASSERT_EQ(state().screenAtoms.size(), atoms.size());
+  int insideBefore = 0, insideAfter = 0;
+  for (std::size_t k = 0; k < atoms.size(); ++k) {
+    const ScreenAtomRec& was = atoms[k];
+    const ScreenAtomRec& now = state().screenAtoms[k];
+    insideBefore += before.Holds(was.sx, was.sy);
+    insideAfter += after.Holds(now.sx, now.sy);
+    EXPECT_NEAR(now.sx, ch + 1.1 * (was.sx - ch), 1.0) << k;
+    EXPECT_NEAR(now.sy, cv + 1.1 * (was.sy - cv), 1.0) << k;
+    // Drawn where it lies: the window shows the atom's colour at its centre.
+    EXPECT_NE(port().GetPixel(WindowPoint({now.sx, now.sy})), platform::kWhite) << k;
+  }
+  EXPECT_EQ(insideBefore, static_cast<int>(atoms.size()));
+  EXPECT_EQ(insideAfter, insideBefore);
 }
 
 }  // namespace

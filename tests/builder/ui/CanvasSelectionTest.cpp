@@ -26,15 +26,19 @@
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/TickClock.h"
+#include "platform/ui/MenuBarOnScreen.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/Region.h"
+#include "platform/ui/ShownPixels.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/TickTimer.h"
 #include "tests/builder/ui/MenuChoice.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/builder/ui/CanvasTestSupport.h"
 #include "tests/builder/ui/ViewWindowTestSupport.h"
+#include "tests/prismolithx/OnAnXServer.h"
 
 namespace qrvs::builder {
 namespace {
@@ -453,6 +457,133 @@ TEST_F(CanvasMarquee, APolygonEndsAsAPersonEndsIt) {
     platform::DeliverPostedEvents();
     EXPECT_EQ(platform::OpenMenuTitle(), "Edit");
     platform::CloseOpenMenu();
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+// The same ends through the X server under a window manager, with real input as xdotool makes it
+// (CanvasPolygonOnXUnderWindowManager): each corner a click of its own, the double click two
+// clicks in quick succession. The toolkit first hands each of these to its window object of the
+// canvas, not to the canvas's widget. The closed polygon selects (Cut Atoms is enabled); one
+// dropped leaves nothing drawn on the screen.
+TEST_F(CanvasMarquee, APolygonEndsAsAPersonEndsItThroughTheXServer) {
+  if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server with a window manager (xvfb-run)";
+  ShowSection();
+  window->Select();
+  ASSERT_TRUE(ServeEventsUntil([&] { return window->IsExposed(); }));
+  enum class Last { StartBox, DoubleClickThenStartBox, DoubleClick, Return, Escape, MenuBar, Palette };
+  const struct {
+    const char* what;
+    Last last;
+    bool kept;
+  } rows[]{
+      {"a click in the start box", Last::StartBox, true},
+      {"a double click, then the start box", Last::DoubleClickThenStartBox, true},
+      {"a double click", Last::DoubleClick, true},
+      {"Return", Last::Return, true},
+      {"Escape", Last::Escape, false},
+      {"a click on the menu bar", Last::MenuBar, false},
+      {"a click in the tools window", Last::Palette, false},
+  };
+  const std::vector<Point> corners = {{100, 60}, {220, 60}, {240, 120}, {220, 180}, {100, 180}};
+  const Point inStartBox{103, 63};
+  platform::TPlatformWindow& tools = *app->ToolsWindow()->PlatformWindow();
+  const Rect tool = app->Tools()->Tools().at(ToolRow(TCanvasTool::kRectSelect)).Rect();
+  const Point toolOnScreen = tools.LocalToGlobal({(tool.left + tool.right) / 2, (tool.top + tool.bottom) / 2});
+  const auto editOnScreen = platform::MenuTitleOnScreen(*window, "Edit");
+  ASSERT_TRUE(editOnScreen);
+  // The corners are on the canvas as the screen shows it: no palette lies over them.
+  for (TWindow* palette : {app->ToolsWindow(), app->AtomWindow(), app->InfoWindow()})
+    for (const Point p : corners)
+      ASSERT_FALSE(palette->PlatformWindow()->StructureBounds().Contains(window->LocalToGlobal(p)))
+          << palette->PlatformWindow()->Title() << " covers " << p.h << "," << p.v;
+  const auto moveTo = [](std::vector<std::string>& command, Point global) {
+    for (std::string word :
+         {std::string("mousemove"), std::string("--sync"), std::to_string(global.h), std::to_string(global.v)})
+      command.push_back(std::move(word));
+  };
+  const auto clickAt = [&](std::vector<std::string>& command, Point global, int clicks = 1) {
+    moveTo(command, global);
+    command.insert(command.end(), {"click", "--repeat", std::to_string(clicks), "--delay", "40", "1"});
+  };
+  // The screen shows the picture at the point of the canvas.
+  const auto shownAsPicture = [&](Point p) {
+    const auto shown = platform::ShownPixel(*window, p);
+    const platform::RGBColor picture = view->OffscreenPort().GetPixel(p);
+    return shown && shown->red >> 8 == picture.red >> 8 && shown->green >> 8 == picture.green >> 8 &&
+           shown->blue >> 8 == picture.blue >> 8;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    UseTool(TCanvasTool::kArrow);
+    Click({300, 250});  // the arrow's click off any marquee: none is left
+    UseTool(TCanvasTool::kPolygonSelect);
+    platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+    std::vector<std::string> command = {"xdotool"};
+    const bool doubleClick = row.last == Last::DoubleClick || row.last == Last::DoubleClickThenStartBox;
+    for (std::size_t k = 0; k < corners.size(); ++k)
+      clickAt(command, window->LocalToGlobal(corners[k]), doubleClick && k + 1 == corners.size() ? 2 : 1);
+    switch (row.last) {
+      case Last::StartBox: clickAt(command, window->LocalToGlobal(inStartBox)); break;
+      case Last::DoubleClickThenStartBox:
+      case Last::DoubleClick: break;
+      case Last::Return: command.insert(command.end(), {"key", "Return"}); break;
+      case Last::Escape: command.insert(command.end(), {"key", "Escape"}); break;
+      case Last::MenuBar: clickAt(command, *editOnScreen); break;
+      case Last::Palette: clickAt(command, toolOnScreen); break;
+    }
+    ASSERT_EQ(test_on_x::RunServingEvents(command), 0);
+    if (row.last == Last::DoubleClickThenStartBox) {
+      platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+      std::vector<std::string> then = {"xdotool"};
+      clickAt(then, window->LocalToGlobal(inStartBox));
+      ASSERT_EQ(test_on_x::RunServingEvents(then), 0);
+    }
+    const TCanvasTool expectedTool = row.last == Last::Palette ? TCanvasTool::kRectSelect
+                                     : row.kept                ? TCanvasTool::kArrow
+                                                               : TCanvasTool::kPolygonSelect;
+    EXPECT_TRUE(ServeEventsUntil(
+        [&] {
+          return state->view.currentTool == expectedTool &&
+                 (row.last != Last::MenuBar || platform::OpenMenuTitle() == "Edit");
+        },
+        20));
+    EXPECT_EQ(platform::OpenMenuTitle(), row.last == Last::MenuBar ? "Edit" : "");
+    platform::CloseOpenMenu();
+    EXPECT_EQ(HasSelection(*state), row.kept);
+    if (row.kept) {
+      EXPECT_EQ(state->selection.typeOfRoi, kRoiPolygon);
+      EXPECT_EQ(state->selection.roiRect, MakeRect(100, 60, 240, 180));
+      EXPECT_TRUE(PointInSelection(*state, {230, 120}));
+      EXPECT_FALSE(PointInSelection(*state, {235, 70}));
+    }
+    ExpectPictureOutside(row.kept ? state->selection.roiRect : Rect{});
+    if (!row.kept) {
+      // The middles of the sides, and on the menu bar's row the middle of the line from the last
+      // corner up to the canvas's top edge, where the pointer went.
+      std::vector<Point> onLines;
+      const auto middle = [&onLines](Point a, Point b) {
+        for (const int dh : {-1, 0, 1}) onLines.push_back({(a.h + b.h) / 2 + dh, (a.v + b.v) / 2});
+      };
+      for (std::size_t k = 0; k + 1 < corners.size(); ++k) middle(corners[k], corners[k + 1]);
+      if (row.last == Last::MenuBar) middle(corners.back(), {window->GlobalToLocal(*editOnScreen).h, 0});
+      EXPECT_TRUE(ServeEventsUntil(
+          [&] {
+            for (const Point p : onLines)
+              if (!shownAsPicture(p)) return false;
+            return true;
+          },
+          20));
+    }
+    // The program takes clicks as before: one on the menu bar opens the menu, whose Cut Atoms
+    // is there for the atoms of a closed polygon.
+    std::vector<std::string> menu = {"xdotool"};
+    clickAt(menu, *editOnScreen);
+    ASSERT_EQ(test_on_x::RunServingEvents(menu), 0);
+    EXPECT_TRUE(ServeEventsUntil([] { return platform::OpenMenuTitle() == "Edit"; }, 20));
+    EXPECT_EQ(platform::IsMenuCommandEnabled(platform::FourChar("Bcut")), row.kept);
+    platform::CloseOpenMenu();
+    platform::DeliverPostedEvents();
   }
   EXPECT_TRUE(messages.empty());
 }

@@ -16,6 +16,7 @@
 
 #include "builder/CellTool.h"
 #include "builder/OrientationEntry.h"
+#include "builder/StructureReading.h"
 #include "builder/TBuilderState.h"
 #include "builder/CanvasTool.h"
 #include "builder/ui/BuilderWindows.h"
@@ -23,7 +24,9 @@
 #include "builder/ui/TPrismolithApp.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/TickClock.h"
+#include "platform/ui/Commands.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -209,6 +212,154 @@ TEST_F(CellTools, InterfaceCellWarnsOfDifferentDepths) {
   EXPECT_EQ(asked, std::vector<std::string>{"153"});
   EXPECT_NEAR(state().uCell.cLength, kNaCl, 1e-3);
   EXPECT_NEAR(state().uCell.gamma, 90, 0.01);
+}
+
+// A cell picked in the interface ends with the next view: after Draw Crystal A… (a section), Draw
+// ▸ Matrix/Precipitate Diffraction… or another Interface Cross-Section, Save Cell As P1 CIF…,
+// Sub-Slice Cell… and Save Interface… are dimmed and write nothing. A cell whose atoms were cut
+// is refused by each, with one message and no panel or dialog.
+TEST_F(CellTools, ANewViewEndsThePickedCellAndACellWithoutAtomsIsRefused) {
+  const char* commands[] = {"Bp1c", "Bssl", "Bsif"};
+  int savePanels = 0;
+  const auto countingPanels = [&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::SavePanel) {
+      ++savePanels;
+      a.file = home.Folder() / "cell.cif";
+    } else if (q.window != nullptr) {
+      asked.push_back(q.layout);
+      q.window->ClickControl(platform::ItemId(1));
+    }
+    return a;
+  };
+  const auto pickCell = [&] {
+    UseTool(TCanvasTool::kCell);
+    const ScreenAtomRec origin = *Nearest(10, 5, [](const ScreenAtomRec& a) { return a.atomicNumber == 14; });
+    const ScreenAtomRec* aEnd = nullptr;
+    const ScreenAtomRec* bEnd = nullptr;
+    for (const ScreenAtomRec& a : state().screenAtoms) {
+      if (a.atomicNumber != 14 || a.ry < 0) continue;
+      const float dx = a.rx - origin.rx, dy = a.ry - origin.ry;
+      if (std::fabs(dy) < 0.01 && dx > 3 && (aEnd == nullptr || dx < aEnd->rx - origin.rx)) aEnd = &a;
+      if (std::fabs(dx) < 0.01 && dy > 1 && (bEnd == nullptr || dy < bEnd->ry - origin.ry)) bEnd = &a;
+    }
+    ASSERT_TRUE(aEnd != nullptr && bEnd != nullptr);
+    answer = countingPanels;
+    for (const ScreenAtomRec* a : {&origin, aEnd, bEnd}) Click(AtomPoint(*a));
+    answer = nullptr;
+    ASSERT_TRUE(state().view.ucellDefined);
+    ASSERT_FALSE(state().uCell.atoms.empty());
+    for (const char* c : commands) {
+      platform::SendCommand(Command(c), platform::CommandKind::UpdateStatus);
+      EXPECT_TRUE(platform::IsMenuCommandEnabled(Command(c))) << c;
+    }
+  };
+  enum class Then { kSection, kMatrixPattern, kInterface };
+  for (const Then then : {Then::kSection, Then::kMatrixPattern, Then::kInterface}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    DrawInterface();
+    pickCell();
+    switch (then) {
+      case Then::kSection: DrawSection("1", "1", "0", "20", "20"); break;
+      case Then::kMatrixPattern:
+        Answered(
+            {},
+            [](const std::string& layout, platform::TPlatformWindow& d) {
+              if (layout != "144") return;
+              const char* fields[][2] = {{"75", "1"}, {"76", "1"}, {"77", "0"}, {"81", "0"}, {"82", "0"}, {"83", "1"}};
+              for (const auto& [item, text] : fields) d.SetControlText(platform::ItemId(std::stoi(item)), text);
+            },
+            [] { ASSERT_TRUE(test::ChooseFromMenu(Command("Bmpd"))); });
+        ASSERT_EQ(state().view.currentView, TViewKind::kMatrixPrecipitate);
+        break;
+      case Then::kInterface: DrawInterface(); break;
+    }
+    asked.clear();
+    answer = countingPanels;
+    for (const char* c : commands) EXPECT_FALSE(test::ChooseFromMenu(Command(c))) << c;
+    answer = nullptr;
+    EXPECT_EQ(savePanels, 0);
+    EXPECT_TRUE(asked.empty());
+  }
+  // The cell's atoms cut (Edit ▸ Select All, Cut Atoms): nothing of it is written.
+  pickCell();
+  ASSERT_TRUE(test::ChooseFromMenu(Command("Bsel")));
+  ASSERT_TRUE(test::ChooseFromMenu(Command("Bcut")));
+  platform::DeliverPostedEvents();
+  ASSERT_TRUE(state().view.ucellDefined);
+  ASSERT_TRUE(state().uCell.atoms.empty());
+  answer = countingPanels;
+  for (const char* c : commands) {
+    SCOPED_TRACE(c);
+    messages.clear();
+    asked.clear();
+    EXPECT_TRUE(test::ChooseFromMenu(Command(c)));
+    platform::DeliverPostedEvents();
+    EXPECT_EQ(messages, std::vector<std::string>{kCellWithoutAtoms});
+    EXPECT_TRUE(asked.empty());
+  }
+  answer = nullptr;
+  EXPECT_EQ(savePanels, 0);
+  EXPECT_FALSE(fs::exists(home.Folder() / "cell.cif"));
+}
+
+// Save Crystal A As CIF… and Save Cell As P1 CIF… with a name typed into the panel: ".cif" is
+// added where the name lacks it, and the file opens again as crystal A. A name typed into
+// Crystal A ▸ Open… that says no kind the program reads is refused with one message naming it,
+// crystal A unchanged.
+TEST_F(CellTools, ACifSavedUnderATypedNameEndsInCifAndANameOfNoKindIsRefused) {
+  Open({"Si.at"});
+  DrawSection("1", "1", "0", "30", "20");
+  UseTool(TCanvasTool::kCell);
+  const ScreenAtomRec origin = *Nearest(15, 0);
+  const double la = kSi / std::sqrt(2.0);
+  const ScreenAtomRec* aEnd = AtomAt(origin, la, 0) ? AtomAt(origin, la, 0) : AtomAt(origin, 0, la);
+  ASSERT_NE(aEnd, nullptr);
+  const ScreenAtomRec* bEnd = std::fabs(aEnd->ry - origin.ry) < 0.01 ? AtomAt(origin, 0, kSi) : AtomAt(origin, kSi, 0);
+  ASSERT_NE(bEnd, nullptr);
+  for (const ScreenAtomRec* a : {&origin, aEnd, bEnd}) Click(AtomPoint(*a));
+  ASSERT_TRUE(state().view.ucellDefined);
+  const auto typed = [](const fs::path& name) {
+    std::vector<std::uint32_t> keys;
+    for (const char c : name.string()) keys.push_back(static_cast<unsigned char>(c));
+    keys.push_back(13);
+    return keys;
+  };
+  const struct {
+    const char* command;
+    const char* typed;
+    const char* written;
+  } rows[]{
+      {"BcfA", "rut2", "rut2.cif"},
+      {"BcfA", "si.CIF", "si.CIF"},
+      {"Bp1c", "cell", "cell.cif"},
+      {"Bp1c", "cell.at", "cell.at.cif"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.command) + " " + row.typed);
+    platform::TypeIntoNextFilePanel(typed(home.Folder() / row.typed));
+    ASSERT_TRUE(test::ChooseFromMenu(Command(row.command)));
+    platform::DeliverPostedEvents();
+    EXPECT_TRUE(fs::exists(home.Folder() / row.written));
+    if (std::string(row.typed) != row.written) EXPECT_FALSE(fs::exists(home.Folder() / row.typed));
+    TBuilderState reader;
+    const std::optional<Xtal> read = ReadCrystalFile(reader, home.Folder() / row.written);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_FALSE(read->atoms.empty());
+    EXPECT_EQ(read->atoms.front().atomicNumber, 14);
+  }
+  EXPECT_TRUE(messages.empty()) << messages.front();
+
+  // A file of no kind's name (a CIF under the name "rut3"): Crystal A ▸ Open… says so, once.
+  fs::copy_file(home.Folder() / "rut2.cif", home.Folder() / "rut3");
+  const std::string before = state().Slot(TCrystalId::A).name;
+  platform::TypeIntoNextFilePanel(typed(home.Folder() / "rut3"));
+  ASSERT_TRUE(test::ChooseFromMenu(Command("BopA")));
+  platform::DeliverPostedEvents();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages.front().find("\"rut3\""), std::string::npos) << messages.front();
+  EXPECT_EQ(state().Slot(TCrystalId::A).name, before);
+  EXPECT_TRUE(state().view.ShowsCrystal(TXtalViewKind::kSection));
 }
 
 // The boundary drawn across the interface: a first click inside the box and a click back to the

@@ -516,5 +516,44 @@ TEST_F(PaletteWindows, OpeningCrystalsListsOnlyTheirElements) {
   EXPECT_EQ(rows, (std::vector<std::int32_t>{8, 11, 17, 22}));
 }
 
+// The crystals the Matrix/Precipitate dialog reads become A and B as an Open makes them: after
+// its Read… of rock salt over silicon, and Draw Crystal A…, the atom window lists Na and Cl,
+// and a click on the first row's check hides that element.
+TEST_F(PaletteWindows, CrystalsReadInTheMatrixPrecipitateDialogAreListed) {
+  OpenSilicon();
+  const std::filesystem::path salt = std::filesystem::path(QRVS_TEST_DATA_DIR) / "builder" / "files" / "NaCl.at";
+  int panels = 0;
+  answer = [&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::OpenPanel) {
+      ++panels;
+      a.file = salt;
+    } else if (q.window != nullptr && q.layout == "144") {
+      q.window->ClickControl(platform::ItemId(3));  // the matrix's Read…
+      q.window->ClickControl(platform::ItemId(1));
+    } else if (q.window != nullptr) {
+      q.window->ClickControl(platform::ItemId(1));  // Draw Crystal A…'s dialog as it stands
+    }
+    return a;
+  };
+  ASSERT_TRUE(test::ChooseFromMenu(platform::FourChar("Bmpd")));
+  platform::DeliverPostedEvents();
+  ASSERT_EQ(panels, 1);
+  ASSERT_EQ(state().view.currentView, TViewKind::kMatrixPrecipitate);
+  ASSERT_TRUE(test::ChooseFromMenu(platform::FourChar("BdwA")));
+  platform::DeliverPostedEvents();
+  answer = {};
+  EXPECT_EQ(window().Title(), "Unit Cell View of NaCl");
+  std::vector<std::int32_t> rows = AtomWindowRows(state());
+  ASSERT_EQ(rows.size(), 2u);
+  const std::int32_t first = rows.front();
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::int32_t>{11, 17}));
+  ClickAtomColumn(0, TAtomColumn::kCheck);
+  EXPECT_FALSE(state().drawElement[static_cast<std::size_t>(first - 1)]);
+  EXPECT_TRUE(state().drawElement[14 - 1]);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 }  // namespace
 }  // namespace qrvs::builder::test
