@@ -33,6 +33,12 @@ std::int16_t calcstate::Cleared(std::int16_t word, std::int16_t bit) {
   return static_cast<std::int16_t>(word & ~simulation::DependentsOf(bit));
 }
 
+double TiltedG2(const TReciprocalMetric& metric, double gx, double gy, double cx, double cy) {
+  const double g2 = gx * gx + gy * gy + 2 * gx * gy * metric.cosGammaStar;
+  const double gc = gx * cx + gy * cy + (gx * cy + gy * cx) * metric.cosGammaStar;
+  return g2 - 2 * gc;
+}
+
 void FillPropagator(TArray& propagator, const TReciprocalMetric& metric, const TPropagatorRequest& request) {
   const long nx = propagator.mWidth, ny = propagator.mHeight;
   propagator.MakeComplex();
@@ -50,11 +56,10 @@ void FillPropagator(TArray& propagator, const TReciprocalMetric& metric, const T
       const double gx = h * metric.aStar, gy = k * metric.bStar;
       const double g2 = gx * gx + gy * gy + 2 * gx * gy * metric.cosGammaStar;
       if (!(g2 < r2)) continue;
-      double theta = d * g2;
-      if (tilted) {
-        const double ux = gx - 2 * request.tiltX, uy = gy - 2 * request.tiltY;
-        theta = d * (ux * ux + uy * uy + 2 * ux * uy * metric.cosGammaStar);
-      }
+      // The wave is held in the frame of the incident wave (transverse wave vector −c), so a
+      // slice's phase goes with |g − c|² − |c|² = g² − 2 g·c: the cross term keeps the factor 2
+      // of the square, which puts the beams on the Laue circle in phase with the incident beam.
+      const double theta = d * (tilted ? TiltedG2(metric, gx, gy, request.tiltX, request.tiltY) : g2);
       *propagator.GetRealHK(h, k) = static_cast<float>(e * std::cos(theta));
       *propagator.GetImagHK(h, k) = static_cast<float>(e * std::sin(theta));
     }

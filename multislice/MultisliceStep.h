@@ -6,7 +6,9 @@
 // column h mod nx, row k mod ny. Transforms are the unscaled ones of TArray (forward e^(-2πi..),
 // inverse e^(+2πi..)); the propagator carries the factor 1/(nx ny), so a slice step keeps the
 // scale of the wave. The lens transmits ψ e^(-iχ); the propagator of one slice Δz is
-// P(g) = e^(-iπλΔz g²) inside the calculation aperture and 0 outside it.
+// P(g) = e^(-iπλΔz (g² − 2 g·c)) inside the calculation aperture and 0 outside it, c being the
+// centre of the Laue circle (the wave is that of the frame of the incident wave, whose
+// transverse wave vector is −c).
 
 #include <functional>
 
@@ -23,7 +25,9 @@ struct TPropagatorRequest {
   double gMax = 0;            // radius of the calculation aperture [1/Å]
   double wavelength = 0;      // λ [Å]
   double sliceThickness = 0;  // Δz [Å]
-  // Offsets of the tilt in 1/Å (tx, ty): the phase is taken at g − 2t; zero means no tilt.
+  // The centre c of the Laue circle in 1/Å, as components along a* and b* (c = tiltX â* +
+  // tiltY b̂*): the beams on the circle |g − c| = |c| are in the Bragg condition, and the tilt
+  // of the beam is asin(λ|c|). Zero means no tilt.
   double tiltX = 0, tiltY = 0;
   // The aperture also stays inside the sampled frequencies min(⌊nx/2⌋ a*, ⌊ny/2⌋ b*).
   bool limitToSampledFrequencies = true;
@@ -32,6 +36,10 @@ struct TPropagatorRequest {
 
   bool operator==(const TPropagatorRequest&) const = default;
 };
+
+// g² − 2 g·c [1/Å²] of g and the Laue-circle centre c, both as components along a* and b*:
+// |g − c|² − |c|², zero for the beams in the Bragg condition.
+double TiltedG2(const TReciprocalMetric& metric, double gx, double gy, double cx, double cy);
 
 // Fills the complex array (its size is nx × ny) with the propagator; coefficients with
 // g² ≥ R² are 0. The aperture always uses the untilted g; the tilt moves only the phase.

@@ -42,6 +42,7 @@ struct TLiveImageInfo {
   float thickness = 0;
 };
 struct TFrozenPhononSettings;
+struct TPropagatorRequest;
 struct TFrozenPhononResult;
 struct TIncoherentSettings;
 struct TWPOImage;
@@ -238,6 +239,9 @@ public:
   void ChangeZoneAxis(const TVector& uvw);
 
   // ---- Propagator and phase grating ---------------------------------------------------------
+  // What CalculatePropagator() fills: slice thickness, wavelength, calculation aperture and the
+  // crystal tilt's Laue-circle centre in 1/Å.
+  TPropagatorRequest PropagatorRequest() const;
   void CalculatePropagator();
   void CalculatePropagator(TArray* array);  // array's size; without the 1/(nx ny) factor
   // mPropagator for a beam tilt given in mrad along a* and b*, in the calculation aperture alone.

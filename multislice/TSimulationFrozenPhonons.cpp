@@ -161,15 +161,7 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
     PutMessage("Out of Memory");
     return false;
   }
-  {
-    TPropagatorRequest request;
-    request.gMax = mGMax;
-    request.wavelength = mMicroscope.wavelength;
-    request.sliceThickness = mSliceThickness;
-    request.tiltX = double(mCrystalTilt.x) * mSpecimen.aStar;
-    request.tiltY = double(mCrystalTilt.y) * mSpecimen.bStar;
-    KeptPropagator(*propagator, Metric(), request);
-  }
+  KeptPropagator(*propagator, Metric(), PropagatorRequest());
 
   const int workers = ChooseParallelWorkers(run);
   if (workers == 0) return false;

@@ -20,38 +20,32 @@
 #include "multislice/TSimulation.h"
 #include "app/StopRequests.h"
 
-namespace {
-
-// The propagator of the simulation's slice thickness, tilt (Laue-circle centre in reciprocal-cell
-// units turned into 1/Å) and calculation aperture.
-TPropagatorRequest PropagatorRequestOf(const TSimulation& s) {
+TPropagatorRequest TSimulation::PropagatorRequest() const {
   TPropagatorRequest request;
-  request.gMax = s.mGMax;
-  request.wavelength = s.mMicroscope.wavelength;
-  request.sliceThickness = s.mSliceThickness;
-  request.tiltX = static_cast<double>(s.mCrystalTilt.x) * s.mSpecimen.aStar;
-  request.tiltY = static_cast<double>(s.mCrystalTilt.y) * s.mSpecimen.bStar;
+  request.gMax = mGMax;
+  request.wavelength = mMicroscope.wavelength;
+  request.sliceThickness = mSliceThickness;
+  request.tiltX = static_cast<double>(mCrystalTilt.x) * mSpecimen.aStar;
+  request.tiltY = static_cast<double>(mCrystalTilt.y) * mSpecimen.bStar;
   return request;
 }
 
-}  // namespace
-
 void TSimulation::CalculatePropagator() {
-  if (mPropagator) FillPropagator(*mPropagator, Metric(), PropagatorRequestOf(*this));
+  if (mPropagator) FillPropagator(*mPropagator, Metric(), PropagatorRequest());
 }
 
 void TSimulation::CalculatePropagator(TArray* array) {
   if (!array) return;
   mNx = array->mWidth;
   mNy = array->mHeight;
-  TPropagatorRequest request = PropagatorRequestOf(*this);
+  TPropagatorRequest request = PropagatorRequest();
   request.normalise = false;
   FillPropagator(*array, Metric(), request);
 }
 
 void TSimulation::CalculatePropagator(float tiltX, float tiltY) {
   if (!mPropagator) return;
-  TPropagatorRequest request = PropagatorRequestOf(*this);
+  TPropagatorRequest request = PropagatorRequest();
   request.limitToSampledFrequencies = false;
   request.tiltX = tiltX * 0.001 / mMicroscope.wavelength;
   request.tiltY = tiltY * 0.001 / mMicroscope.wavelength;
@@ -71,7 +65,7 @@ std::unique_ptr<TArray> TSimulation::CalculateExcitationProbabilities(bool norma
       if (!(g2 < r2)) continue;
       const double gx = h * m.aStar, gy = k * m.bStar;
       double q = g2;
-      if (tx != 0 || ty != 0) q = g2 - 2 * (tx * gx + ty * gy) - (gx * ty + gy * tx) * m.cosGammaStar;
+      if (tx != 0 || ty != 0) q = TiltedG2(m, gx, gy, tx, ty);
       *weights->GetRealHK(h, k) = static_cast<float>(b * std::exp(w * q));
     }
   weights->mStorageMode = kReciprocalSpaceStorage;

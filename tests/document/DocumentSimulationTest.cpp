@@ -272,9 +272,10 @@ TEST(DocumentSimulation, MicroscopeValuesAndPhasePlate) {
 }
 
 // A Laue-circle centre typed for the structure reaches the propagator of the runs: every
-// coefficient inside the calculation aperture carries e^(-iπλΔz|g - 2t|²)/(nx ny) with
-// t = Gx a* + Gy b*, the aperture stays where the untilted one is, and a centre typed back to 0
-// gives the untilted propagator again.
+// coefficient inside the calculation aperture carries e^(-iπλΔz(|g - c|² - |c|²))/(nx ny) with
+// c = Gx a* + Gy b* (the beams on the circle |g - c| = |c| keep the incident beam's phase), the
+// aperture stays where the untilted one is, and a centre typed back to 0 gives the untilted
+// propagator again.
 TEST(DocumentSimulation, LaueCentreTypedForTheStructureTiltsThePropagator) {
   TTemporaryFolder folder;
   TSimulationMessages captured;
@@ -316,8 +317,11 @@ TEST(DocumentSimulation, LaueCentreTypedForTheStructureTiltsThePropagator) {
           continue;
         }
         ++inside;
-        const double gx = h * m.aStar - 2 * tx, gy = k * m.bStar - 2 * ty;
-        const double phase = d * (gx * gx + gy * gy + 2 * gx * gy * m.cosGammaStar);
+        // Cartesian components, a* along x.
+        const double sinStar = std::sqrt(1 - m.cosGammaStar * m.cosGammaStar);
+        const double gx = h * m.aStar + k * m.bStar * m.cosGammaStar, gy = k * m.bStar * sinStar;
+        const double cx = tx + ty * m.cosGammaStar, cy = ty * sinStar;
+        const double phase = d * ((gx - cx) * (gx - cx) + (gy - cy) * (gy - cy) - (cx * cx + cy * cy));
         EXPECT_NEAR(std::abs(p) * n, 1, 1e-5) << h << "," << k;
         EXPECT_NEAR(std::remainder(std::arg(p) - phase, 2 * std::numbers::pi), 0, 2e-4) << h << "," << k;
       }

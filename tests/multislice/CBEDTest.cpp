@@ -10,6 +10,8 @@
 #include <string>
 #include <numbers>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "app/UserMessages.h"
@@ -260,18 +262,15 @@ TEST(CBEDBlochWave, RefusalsAreFailures) {
   EXPECT_NE(messages.messages.back().find("too large"), std::string::npos);
 }
 
-TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
-  // Silicon atoms on a tetragonal lattice of 4 × 4 × 2 Å, zone [001], 16 Å thick (8 slices of a
-  // phase below 0.3 rad, so that slicing errors stay near 1 %), the disc off the zone axis.
-  TTemporaryFolder folder;
-  TSimulationMessages messages;
+// Silicon atoms on a tetragonal lattice of 4 × 4 × 2 Å, zone [001], 300 kV: the specimen of a
+// multislice and the crystal of a Bloch-wave pattern.
+TSimulationSpecimen TetragonalSiliconSpecimen() {
   TSimulationSpecimen s = BareSpecimen(4, 4, 2, 90, 2);
   s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
-  ASSERT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
-  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
-  const float gMaxBefore = sim.mGMax;
-  const long nxBefore = sim.mNx;
-
+  EXPECT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
+  return s;
+}
+TBlochCBEDCrystal TetragonalSiliconCrystal(const TSimulationSpecimen& s) {
   TBlochCBEDCrystal crystal;
   crystal.cell.a = crystal.cell.b = 4, crystal.cell.c = 2;
   crystal.atoms.push_back({"Si", 14, 1, 0, 0, 0, 0, 1});
@@ -279,27 +278,28 @@ TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
   crystal.factors = s.scatteringFactors;
   crystal.g1 = TVector(1, 0, 0, 0);
   crystal.g2 = TVector(0, 1, 0, 0);
-
-  const int samples = 4;
+  return crystal;
+}
+CBEDRecord TetragonalSiliconRecord(int samples, float thickness, const TVector& laueCentre) {
   CBEDRecord r = PatternRecord(0.25, 0.25, 0.12f, samples);
   r.voltage = 300;
   r.gMax = 2.5f;
-  r.thickness = 16;
-  r.laueCentre = TVector(0.35f, 0.1f, 0, 0);
+  r.thickness = thickness;
+  r.laueCentre = laueCentre;
   // Every beam within 5 1/Å² of its Bragg condition diagonalised exactly.
   r.perturbationLimit = r.maxExcitation = 5;
-  TCBEDPattern bloch, multislice;
-  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, bloch)) << (messages.messages.empty() ? "" : messages.messages.back());
-  ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(r, multislice));
-  EXPECT_EQ(sim.mGMax, gMaxBefore);
-  EXPECT_EQ(sim.mNx, nxBefore);
-  EXPECT_EQ(sim.mBaseName, "si");
+  return r;
+}
+
+// Each disc (h, k) of the tetragonal cell's two patterns (the same record) agrees within 3 % of
+// its peak in the Bloch-wave pattern, which is above `least`.
+void ExpectTheSameDiscs(const TCBEDPattern& bloch, const TCBEDPattern& multislice, int samples,
+                        const std::vector<std::pair<int, int>>& discs, double least) {
   const long width = bloch.pattern->mWidth;
   ASSERT_EQ(multislice.pattern->mWidth, width);
   const double delta = 0.12 / samples;
-  // The transmitted disc too, in both.
-  for (const auto& [h, k] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{-1, 1}}) {
-    SCOPED_TRACE(h * 10 + k);
+  for (const auto& [h, k] : discs) {
+    SCOPED_TRACE(testing::Message() << "disc " << h << " " << k);
     const long c0 = std::lround((0.25 * h + 1) / delta), r0 = std::lround((1 - 0.25 * k) / delta);
     double peak = 0, worst = 0;
     for (long dy = -samples + 1; dy < samples; ++dy)
@@ -310,8 +310,51 @@ TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
         peak = std::max(peak, double(b));
         worst = std::max(worst, std::fabs(double(b) - m));
       }
-    EXPECT_GT(peak, 1e-3);
+    EXPECT_GT(peak, least);
     EXPECT_LT(worst, 0.03 * peak);
+  }
+}
+
+TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
+  // The tetragonal silicon cell 16 Å thick (8 slices of a phase below 0.3 rad, so that slicing
+  // errors stay near 1 %), the disc off the zone axis.
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  const TSimulationSpecimen s = TetragonalSiliconSpecimen();
+  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
+  const float gMaxBefore = sim.mGMax;
+  const long nxBefore = sim.mNx;
+  const int samples = 4;
+  const CBEDRecord r = TetragonalSiliconRecord(samples, 16, TVector(0.35f, 0.1f, 0, 0));
+  TCBEDPattern bloch, multislice;
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(TetragonalSiliconCrystal(s), r, bloch))
+      << (messages.messages.empty() ? "" : messages.messages.back());
+  ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(r, multislice));
+  EXPECT_EQ(sim.mGMax, gMaxBefore);
+  EXPECT_EQ(sim.mNx, nxBefore);
+  EXPECT_EQ(sim.mBaseName, "si");
+  // The transmitted disc too, in both.
+  ExpectTheSameDiscs(bloch, multislice, samples, {{0, 0}, {1, 0}, {0, 1}, {-1, 1}}, 1e-3);
+}
+
+// The same crystal 100 Å thick, where the tilt of each sample of the disc decides the beams: the
+// two methods agree on the first-order discs, for a disc centred on the zone axis and for one
+// whose centre puts (100) exactly in its Bragg condition. (The weaker second-order discs differ
+// by some 10 % at this thickness, tilted or not: the two methods keep different sets of beams.)
+TEST(CBEDMultislice, AgreesWithBlochWavesWhereTheTiltMatters) {
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  const TSimulationSpecimen s = TetragonalSiliconSpecimen();
+  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
+  const int samples = 8;
+  for (const float laueH : {0.5f, 0.0f}) {
+    SCOPED_TRACE(testing::Message() << "Laue centre " << laueH << ", 0");
+    const CBEDRecord r = TetragonalSiliconRecord(samples, 100, TVector(laueH, 0, 0, 0));
+    TCBEDPattern bloch, multislice;
+    ASSERT_TRUE(CalculateBlochWaveCBEDPattern(TetragonalSiliconCrystal(s), r, bloch))
+        << (messages.messages.empty() ? "" : messages.messages.back());
+    ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(r, multislice));
+    ExpectTheSameDiscs(bloch, multislice, samples, {{1, 0}, {-1, 0}, {0, 1}, {0, -1}}, 5e-3);
   }
 }
 

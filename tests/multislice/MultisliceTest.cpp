@@ -100,7 +100,8 @@ TEST(MultisliceKernel, AgreesWithAFirstPrinciplesMultisliceOnAnObliqueTiltedCell
     for (long h = 0; h < nx; ++h) {
       const double gx = SignedIndex(h, nx) * as, gy = SignedIndex(k, ny) * bs;
       if (g2of(gx, gy) < r2)
-        prop[std::size_t(k * nx + h)] = std::polar(1.0 / (nx * ny), -kTestPi * lambda * dz * g2of(gx - 2 * tx, gy - 2 * ty));
+        prop[std::size_t(k * nx + h)] =
+            std::polar(1.0 / (nx * ny), -kTestPi * lambda * dz * (g2of(gx - tx, gy - ty) - g2of(tx, ty)));
     }
   for (int slice = 0; slice < 50; ++slice) {
     for (std::size_t i = 0; i < psi.size(); ++i) psi[i] *= grating[i];
@@ -257,21 +258,33 @@ TEST(MultisliceKernel, OneWeakSliceGivesTheFirstOrderBeams) {
   }
 }
 
+// Inside the aperture (which stays on the untilted beam) a slice advances each beam g by
+// −πλΔz(|g − c|² − |c|²) against the incident beam, c the centre of the Laue circle: beams on the
+// circle keep the incident beam's phase.
 TEST(Propagator, ClosedFormInsideTheApertureAndZeroOutside) {
   struct Case {
     long nx, ny;
     double gMax;
-    double tilt;
+    double laueH, laueK;  // centre of the Laue circle in cell units
   };
-  const Case cases[] = {{32, 32, 10, 0}, {32, 16, 1.0, 0}, {33, 17, 10, 0}, {32, 32, 1.0, 0.05}};
+  const Case cases[] = {
+      {32, 32, 10, 0, 0}, {32, 16, 1.0, 0, 0}, {33, 17, 10, 0, 0}, {32, 32, 1.0, 0.4, 0}, {32, 32, 1.0, 1, 1}};
   const TReciprocalMetric metric{1 / 8.0, 1 / 6.0, -0.2};
+  const double sinStar = std::sqrt(1 - metric.cosGammaStar * metric.cosGammaStar);
+  // Cartesian components of h a* + k b*, a* along x.
+  const auto cartesian = [&](double h, double k) {
+    return std::pair{h * metric.aStar + k * metric.bStar * metric.cosGammaStar, k * metric.bStar * sinStar};
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << " gmax " << c.gMax << " tilt " << c.tilt);
+    SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << " gmax " << c.gMax << " Laue " << c.laueH << ","
+                                    << c.laueK);
     TPropagatorRequest r;
-    r.gMax = c.gMax, r.wavelength = 0.025, r.sliceThickness = 3, r.tiltX = c.tilt;
+    r.gMax = c.gMax, r.wavelength = 0.025, r.sliceThickness = 3;
+    r.tiltX = c.laueH * metric.aStar, r.tiltY = c.laueK * metric.bStar;
     TArray p(c.nx, c.ny, kComplexArray);
     FillPropagator(p, metric, r);
     const double r2 = std::min({std::pow((c.nx / 2) * metric.aStar, 2), c.gMax * c.gMax, std::pow((c.ny / 2) * metric.bStar, 2)});
+    const auto [cx, cy] = cartesian(c.laueH, c.laueK);
     for (long k = 0; k < c.ny; ++k)
       for (long h = 0; h < c.nx; ++h) {
         const long sh = SignedIndex(h, c.nx), sk = SignedIndex(k, c.ny);
@@ -282,11 +295,19 @@ TEST(Propagator, ClosedFormInsideTheApertureAndZeroOutside) {
           continue;
         }
         ASSERT_NEAR(std::abs(v) * c.nx * c.ny, 1.0, 1e-6);
-        const double gx = sh * metric.aStar - 2 * c.tilt, gy = sk * metric.bStar;
-        const double chi = -kTestPi * 0.025 * 3 * (gx * gx + gy * gy + 2 * gx * gy * metric.cosGammaStar);
-        ASSERT_NEAR(std::remainder(std::arg(v) - chi, 2 * kTestPi), 0, 1e-5);
+        const auto [gx, gy] = cartesian(double(sh), double(sk));
+        const double offCircle = (gx - cx) * (gx - cx) + (gy - cy) * (gy - cy) - (cx * cx + cy * cy);
+        ASSERT_NEAR(std::remainder(std::arg(v) + kTestPi * 0.025 * 3 * offCircle, 2 * kTestPi), 0, 1e-5)
+            << sh << "," << sk;
       }
   }
+  // The beam (2, 2) lies on the circle about (1, 1): it is not advanced at all.
+  TPropagatorRequest r;
+  r.gMax = 1.0, r.wavelength = 0.025, r.sliceThickness = 3, r.tiltX = metric.aStar, r.tiltY = metric.bStar;
+  TArray p(32, 32, kComplexArray);
+  FillPropagator(p, metric, r);
+  EXPECT_NEAR(*p.GetRealHK(2, 2) * 32 * 32, 1.0, 1e-6);
+  EXPECT_NEAR(*p.GetImagHK(2, 2) * 32 * 32, 0.0, 1e-6);
 }
 
 TEST(PhaseGrating, AbsorptionModesAgainstClosedForms) {

@@ -132,19 +132,40 @@ TEST(SimulationGeometry, ClearingABitClearsWhatDependsOnIt) {
   EXPECT_NEAR(sim.mSpecimen.aStar, 1 / (8 * std::sin(2 * std::numbers::pi / 3)), 1e-9);
 }
 
+// A beam tilted in mrad by the Bragg angle of (100), λ/(2d), puts (100) on the Laue circle: it
+// keeps the incident beam's phase over a slice, and (−100), 2 g² off the circle, is advanced by
+// −πλΔz 2g². The excitation weights e^(−0.005 λ Q) are 1 for the beams on the Laue circle and
+// fall off it with Q = |g − c|² − |c|², in an oblique cell too.
 TEST(SimulationGeometry, BeamTiltPropagatorAndExcitationWeights) {
   TTemporaryFolder folder;
   TSimulation sim(BareSpecimen(8, 8, 2, 90, 1.0f), MicroscopeAt(200), folder / "beam.at");
   sim.mPropagator = std::make_unique<TArray>(sim.mNx, sim.mNy, kComplexArray);
-  sim.CalculatePropagator(2.0f, 0.0f);  // 2 mrad along a*
-  const double t = 0.002 / sim.mMicroscope.wavelength, n = double(sim.mNx) * double(sim.mNy);
-  const std::complex<double> zero(sim.mPropagator->mData[0], sim.mPropagator->mData[1]);
-  EXPECT_NEAR(std::abs(zero) * n, 1.0, 1e-6);
-  EXPECT_NEAR(std::arg(zero), std::remainder(-std::numbers::pi * sim.mMicroscope.wavelength * 2 * 4 * t * t, 2 * std::numbers::pi), 1e-5);
-  auto weights = sim.CalculateExcitationProbabilities(false);
-  EXPECT_FLOAT_EQ(weights->mData[0], 1.0f);
-  const float g2 = float(sim.Metric().G2(3, 0));
-  EXPECT_NEAR(*weights->GetRealHK(3, 0), std::exp(-0.005 * sim.mMicroscope.wavelength * g2), 1e-7);
+  const double lambda = sim.mMicroscope.wavelength, g = 1 / 8.0, n = double(sim.mNx) * double(sim.mNy);
+  const double bragg = std::asin(lambda * g / 2);
+  sim.CalculatePropagator(float(1000 * bragg), 0.0f);
+  const auto beam = [&sim, n](long h, long k) {
+    return std::complex<double>(*sim.mPropagator->GetRealHK(h, k), *sim.mPropagator->GetImagHK(h, k)) * n;
+  };
+  EXPECT_NEAR(std::abs(beam(0, 0) - 1.0), 0, 1e-6);
+  EXPECT_NEAR(std::abs(beam(1, 0) - 1.0), 0, 1e-5);
+  EXPECT_NEAR(std::abs(beam(-1, 0) - std::polar(1.0, -std::numbers::pi * lambda * sim.mSliceThickness * 2 * g * g)), 0,
+              1e-5);
+
+  TSimulation oblique(BareSpecimen(8, 6, 2, 100, 1.0f), MicroscopeAt(200), folder / "oblique.at");
+  oblique.mCrystalTilt = TVector(0.5f, 0.5f, 0, 0);
+  auto weights = oblique.CalculateExcitationProbabilities(false);
+  const TReciprocalMetric m = oblique.Metric();
+  const double sinStar = std::sqrt(1 - m.cosGammaStar * m.cosGammaStar);
+  const auto cartesian = [&](double h, double k) {
+    return std::pair{h * m.aStar + k * m.bStar * m.cosGammaStar, k * m.bStar * sinStar};
+  };
+  const auto [cx, cy] = cartesian(0.5, 0.5);
+  for (const auto& [h, k] : {std::pair{0L, 0L}, {1L, 1L}, {1L, 0L}, {-1L, -1L}, {2L, -1L}}) {
+    const auto [gx, gy] = cartesian(double(h), double(k));
+    const double q = (gx - cx) * (gx - cx) + (gy - cy) * (gy - cy) - (cx * cx + cy * cy);
+    EXPECT_NEAR(*weights->GetRealHK(h, k), std::exp(-0.005 * lambda * q), 1e-7) << h << "," << k;
+  }
+  EXPECT_FLOAT_EQ(*weights->GetRealHK(1, 1), 1.0f);  // (1 1) = 2c is on the circle
 }
 
 TEST(SimulationGeometry, CrystalTiltRoundTrip) {
