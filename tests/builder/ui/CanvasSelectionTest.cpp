@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -485,7 +487,21 @@ TEST_F(CanvasMarquee, APolygonEndsAsAPersonEndsItThroughTheXServer) {
       {"a click on the menu bar", Last::MenuBar, false},
       {"a click in the tools window", Last::Palette, false},
   };
-  const std::vector<Point> corners = {{100, 60}, {220, 60}, {240, 120}, {220, 180}, {100, 180}};
+  std::vector<Point> corners = {{100, 60}, {220, 60}, {240, 120}, {220, 180}, {100, 180}};
+  // The last corner, where the double click closes, on the centre of the atom nearest it.
+  {
+    const std::int32_t rows = state->geometry.yRes;
+    Point nearest = corners.back();
+    int best = 1 << 30;
+    for (const ScreenAtomRec& a : state->screenAtoms) {
+      const Point p{a.sx, rows - a.sy - 1};
+      const int d = std::abs(p.h - 100) + std::abs(p.v - 180);
+      if (d < best) best = d, nearest = p;
+    }
+    ASSERT_LT(best, 30);
+    corners.back() = nearest;
+  }
+  const Rect bounds = MakeRect(std::min(100, corners.back().h), 60, 240, std::max(180, corners.back().v));
   const Point inStartBox{103, 63};
   platform::TPlatformWindow& tools = *app->ToolsWindow()->PlatformWindow();
   const Rect tool = app->Tools()->Tools().at(ToolRow(TCanvasTool::kRectSelect)).Rect();
@@ -553,7 +569,7 @@ TEST_F(CanvasMarquee, APolygonEndsAsAPersonEndsItThroughTheXServer) {
     EXPECT_EQ(HasSelection(*state), row.kept);
     if (row.kept) {
       EXPECT_EQ(state->selection.typeOfRoi, kRoiPolygon);
-      EXPECT_EQ(state->selection.roiRect, MakeRect(100, 60, 240, 180));
+      EXPECT_EQ(state->selection.roiRect, bounds);
       EXPECT_TRUE(PointInSelection(*state, {230, 120}));
       EXPECT_FALSE(PointInSelection(*state, {235, 70}));
     }
@@ -586,6 +602,9 @@ TEST_F(CanvasMarquee, APolygonEndsAsAPersonEndsItThroughTheXServer) {
     platform::DeliverPostedEvents();
   }
   EXPECT_TRUE(messages.empty());
+  // No click of the polygon's reached the canvas's tools: no dialog (the periodic table of a
+  // double click on an atom) came up.
+  EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(CanvasMarquee, APolygonClosedByItsFirstClickIsDropped) {
