@@ -1,10 +1,13 @@
 // The factor arrays of the five Fourier masks on a 4096² transform (FFT order, the order the
 // image window filters in) against one 4096² complex FFTW 3 transform of a kept plan on the same
 // machine in the same run: each mask should cost at most half the transform. The masks run on
-// all cores (numeric::ForEachBlock); the transform is FFTW's single-threaded plan.
+// all cores (numeric::ForEachBlock); the transform runs on one thread. `worst_vs_fft` sets the
+// slowest mask against the transform timed once; `vs_fft`, the figure the aim is held to, is the
+// median of the two timed in turns (AlternatingRatio.h), which a busy machine moves far less.
 
 #include <benchmark/benchmark.h>
 
+#include "AlternatingRatio.h"
 #include "KeptPlanYardstick.h"
 
 #include <algorithm>
@@ -44,8 +47,16 @@ void RunMask(benchmark::State& state, const std::function<TArray(const MaskGrid&
     worst = std::max(worst, t);
   }
   state.counters["worst_vs_fft"] = worst / fft;
-  if (worst > 0.5 * fft)
-    state.SkipWithError(("the mask took " + std::to_string(worst / fft) + " of a transform, more than half").c_str());
+  const TOneThreadTransform transform({kSize, kSize}, FftDirection::kForward);
+  const double inTurns = AlternatingRatio(
+      [&] {
+        TArray mask = make(grid);
+        benchmark::DoNotOptimize(mask.mData);
+      },
+      transform, 3.0);
+  state.counters["vs_fft"] = inTurns;
+  if (inTurns > 0.5)
+    state.SkipWithError(("the mask took " + std::to_string(inTurns) + " of a transform, more than half").c_str());
 }
 
 const bool gFourierMaskRegistered = [] {

@@ -1,6 +1,9 @@
 // Frozen-phonon images of silicon [110] (a 4 × 5 supercell sampled 256², 50 slices, one
 // thickness), 16 configurations on one worker and on one worker per core in the same run. The
 // parallel efficiency t₁ / (n tₙ) should be at least 0.8; the images of both runs must agree.
+// `efficiency` is that of the two runs timed once each; `efficiency_in_turns`, the figure the aim
+// is held to, is one over the workers and the median ratio of the two timed in turns
+// (AlternatingRatio.h), which a busy machine moves far less.
 //
 // Then one configuration of an 8 × 10 supercell sampled 512², 100 slices, on one worker, with its
 // structure factors summed directly, by non-uniform transforms, and as the cost estimate chooses,
@@ -20,6 +23,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "AlternatingRatio.h"
 #include "SiliconSupercell.h"
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
@@ -92,6 +96,13 @@ void BM_FrozenPhonons(benchmark::State& state) {
     state.counters["one_worker_s"] = tOne;
     state.counters["all_workers_s"] = tAll;
     state.counters["efficiency"] = tOne / (workers * tAll);
+    TFrozenPhononResult again;
+    const auto runOn = [&](int threads) {
+      settings.maxThreads = threads;
+      same = sim.CalculateFrozenPhononImages(settings, again) && same;
+    };
+    state.counters["efficiency_in_turns"] =
+        1.0 / (workers * AlternatingRatio([&] { runOn(cores); }, [&] { runOn(1); }, 0.0));
     if (!same) state.SkipWithError("the runs failed or their images differ");
   }
   std::filesystem::remove_all(folder);

@@ -1,11 +1,15 @@
 // Geometric phase analysis of a 4096² lattice image against one 4096² complex inverse FFTW 3
 // transform of a kept plan in the same run: the phase image of one reflection should cost at most
 // 2.5 transforms, unwrapping the wrapped phase at most one, and the strain maps with the default
-// outputs (exx', exy', eyy', e1, e2) at most four. The pixel passes run on all cores
-// (numeric::ForEachBlock); the counter "threads" gives their number.
+// outputs (exx', exy', eyy', e1, e2) at most four. The pixel passes and the program's transforms
+// run on all cores (numeric::ForEachBlock); the counter "threads" gives their number, the
+// yardstick runs on one thread. `worst_vs_ifft` sets the slowest run against the transform timed
+// once; `vs_ifft`, the figure the aims are held to, is the median of the two timed in turns
+// (AlternatingRatio.h), which a busy machine moves far less.
 
 #include <benchmark/benchmark.h>
 
+#include "AlternatingRatio.h"
 #include "KeptPlanYardstick.h"
 
 #include <algorithm>
@@ -48,9 +52,13 @@ TFloatVector Phase(float gx, float gy) {
   return gpa::CalculatePhaseImages(Transform(), kSize, kSize, kSize / 2 + gx, kSize / 2 + gy, 1, options)->phase;
 }
 
-void Report(benchmark::State& state, double worst) {
+// `prepare` runs untimed before each run of the work (a fresh copy of its input).
+template <class Work, class Prepare>
+void Report(benchmark::State& state, double worst, Work&& work, Prepare&& prepare) {
   state.counters["worst_vs_ifft"] = worst / KeptInverseFftSeconds();
   state.counters["threads"] = static_cast<double>(numeric::UsableCores());
+  const TOneThreadTransform inverse({kSize, kSize}, FftDirection::kInverse);
+  state.counters["vs_ifft"] = AlternatingRatio(work, inverse, prepare, 3.0);
 }
 
 void BM_KeptInverseFft(benchmark::State& state) {
@@ -69,7 +77,8 @@ void BM_PhaseImage(benchmark::State& state) {
     state.SetIterationTime(t);
     worst = std::max(worst, t);
   }
-  Report(state, worst);
+  Report(
+      state, worst, [] { benchmark::DoNotOptimize(Phase(kG, 0).data()); }, [] {});
 }
 
 void BM_Unwrapping(benchmark::State& state) {
@@ -84,7 +93,10 @@ void BM_Unwrapping(benchmark::State& state) {
     state.SetIterationTime(t);
     worst = std::max(worst, t);
   }
-  Report(state, worst);
+  TFloatVector p = wrapped;
+  Report(
+      state, worst, [&] { UnwrapPhasePlane(p.data(), kSize, kSize, kSize / 2, kSize / 2, 0.4f, true); },
+      [&] { p = wrapped; });
 }
 
 void BM_Strain(benchmark::State& state) {
@@ -99,7 +111,14 @@ void BM_Strain(benchmark::State& state) {
     state.SetIterationTime(t);
     worst = std::max(worst, t);
   }
-  Report(state, worst);
+  Report(
+      state, worst,
+      [&] {
+        auto s = gpa::CalculateStrain(p1.data(), p2.data(), kSize, kSize, f, 0, 0, f, 1.0,
+                                      TCalculateGeometricPhaseStrainData{});
+        benchmark::DoNotOptimize(s->e1.data());
+      },
+      [] {});
 }
 
 BENCHMARK(BM_KeptInverseFft)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 // shows what the program adds around the transforms and not which of two plans measured faster.
 
 #include "numeric/FloatBlock.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TFftPlan.h"
 
 #include <benchmark/benchmark.h>
@@ -68,16 +69,34 @@ inline void TimeKeptPlanRoundTrip(benchmark::State& state, const TKeptPlanRoundT
   }
 }
 
+// One transform of the shape in place on a block of its own through the program's kept plans, on
+// one thread (the program shares a large plane's transform out over the cores; the yardstick is
+// one core's transform). Its making and the plan's are not timed by the callers.
+class TOneThreadTransform {
+public:
+  TOneThreadTransform(const FftShape& shape, FftDirection direction)
+      : mShape(shape), mDirection(direction), mBlock(MakeFloatBlock(2 * shape.width * shape.height * shape.depth)) {
+    const long count = shape.width * shape.height * shape.depth;
+    for (long i = 0; i < count; ++i) mBlock[2 * i] = std::sin(0.001f * static_cast<float>(i)), mBlock[2 * i + 1] = 0;
+    (*this)();  // makes the plan
+  }
+  void operator()() const {
+    numeric::RunOnOneThread([&] { TFftPlan::Transform(mBlock.get(), mShape, mDirection); });
+  }
+
+private:
+  FftShape mShape;
+  FftDirection mDirection;
+  TFloatBlock mBlock;
+};
+
 // The median time [s] of `runs` transforms of the shape in place on one block (one thread).
 inline double KeptPlanSeconds(const FftShape& shape, FftDirection direction, int runs = 5) {
-  const long count = shape.width * shape.height * shape.depth;
-  TFloatBlock data = MakeFloatBlock(2 * count);
-  for (long i = 0; i < count; ++i) data[2 * i] = std::sin(0.001f * static_cast<float>(i)), data[2 * i + 1] = 0;
-  TFftPlan::Transform(data.get(), shape, direction);  // makes the plan
+  const TOneThreadTransform transform(shape, direction);
   std::vector<double> times;
   for (int k = 0; k < runs; ++k) {
     const auto t0 = std::chrono::steady_clock::now();
-    TFftPlan::Transform(data.get(), shape, direction);
+    transform();
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(times.begin(), times.end());

@@ -1,6 +1,6 @@
 // Cost of one multislice slice step (grating ×, forward transform, propagator ×, inverse
 // transform through the kept plans) against its two transforms executed bare, at 512² and 1024²,
-// single thread: the step should cost at most 1.3 times the two transforms. The yardstick runs the
+// on one thread (and at 2048² on all cores): the step should cost at most 1.3 times the two transforms. The yardstick runs the
 // program's own kept plans of the size (the very plans the step runs in this process, their making
 // not timed) on a block allocated as the wave's is, so the ratio is what the step adds around its
 // transforms, not which of two separately measured plans happened to run faster; the step also
@@ -10,7 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include "AlternatingRatio.h"
 #include "KeptPlanYardstick.h"
 #include "SiliconSupercell.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "multislice/MultisliceStep.h"
 #include "multislice/TSimulation.h"
@@ -36,8 +40,10 @@ TKeptPlanRoundTrip BareTransforms(long n) {
   return bare;
 }
 
-// Also reports `vs_kept_plans`: the step's time over the bare transforms', the two timed in turns.
-void BM_SliceStep(benchmark::State& state) {
+// The step on one thread, or (allCores) on every core the process may use, against its two
+// transforms run bare on one thread: `vs_kept_plans` is the step's time over the bare transforms',
+// the two timed in turns; on all cores `vs_kept_plans_per_core`, that over the cores.
+void RunSliceStep(benchmark::State& state, bool allCores) {
   const long n = state.range(0);
   TArray wave(n, n, kComplexArray), grating(n, n, kComplexArray), propagator(n, n, kComplexArray);
   FillWave(wave.mData, wave.FloatCount());
@@ -47,17 +53,37 @@ void BM_SliceStep(benchmark::State& state) {
   request.gMax = 10, request.wavelength = 0.025, request.sliceThickness = 2;
   FillPropagator(propagator, {0.05, 0.05, 0}, request);
   const auto step = [&] {
-    MultisliceStep(wave, grating, propagator);
+    const auto once = [&] { MultisliceStep(wave, grating, propagator); };
+    allCores ? once() : numeric::RunOnOneThread(once);
     benchmark::DoNotOptimize(wave.mData);
   };
   step();  // plans are made on first use, outside the timing
   for (auto _ : state) step();
   const TKeptPlanRoundTrip bare = BareTransforms(n);
-  if (bare.Made()) state.counters["vs_kept_plans"] = AlternatingRatio(step, bare);
+  if (!bare.Made()) return;
+  const double cores = double(numeric::UsableCores());
+  if (allCores) {
+    state.counters["cores"] = cores;
+    state.counters["vs_kept_plans_per_core"] = AlternatingRatio(step, bare) * cores;
+  } else {
+    state.counters["vs_kept_plans"] = AlternatingRatio(step, bare);
+  }
 }
+
+void BM_SliceStep(benchmark::State& state) { RunSliceStep(state, false); }
+
+// Run pinned to four cores (taskset) for the aim of 1.6 at 2048².
+void BM_SliceStepAllCores(benchmark::State& state) { RunSliceStep(state, true); }
 
 void BM_TwoKeptFftw3Transforms(benchmark::State& state) {
   TimeKeptPlanRoundTrip(state, BareTransforms(state.range(0)));
+}
+
+// The processor time of all the process's threads [s].
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -103,12 +129,73 @@ void BM_Silicon110Run(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 
+// The exit waves of a silicon [110] supercell of n² (the potential made first, untimed), on every
+// core the process may use against the same run on one thread: `all_over_one` is the first time
+// over the second, timed in turns, and `efficiency` one over that ratio and the cores. Run pinned
+// to four cores (taskset): the aims are 0.35 from 1024² on, 1.05 at 256² and 512².
+void BM_ExitWavesAllCores(benchmark::State& state) {
+  struct TCase {
+    long n;
+    int na, nb;
+    float gMax;
+    int slices;
+  };
+  static constexpr TCase kCases[] = {{256, 4, 6, 3.0f, 100},
+                                     {512, 8, 11, 3.0f, 100},
+                                     {1024, 16, 22, 3.0f, 100},
+                                     {2048, 32, 44, 3.0f, 20},
+                                     {4096, 64, 88, 3.0f, 10}};
+  const TCase* c = nullptr;
+  for (const TCase& k : kCases)
+    if (k.n == state.range(0)) c = &k;
+  const auto folder = std::filesystem::temp_directory_path() / ("qrvs-exitwave-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  TSimulationMicroscope m;
+  m.SetVoltage(200);
+  TSimulation sim(SiliconSupercell(c->na, c->nb, c->gMax, c->slices), m, folder / "si110.at");
+  bool ok = sim.CalculatePotential(false);
+  const auto all = [&] { ok = sim.CalculateExitWaveFunctions(false) && ok; };
+  const auto one = [&] { numeric::RunOnOneThread(all); };
+  all();
+  for (auto _ : state) all();
+  const double cores = double(numeric::UsableCores());
+  const double ratio = AlternatingRatio(all, one, 0.0);
+  // Then the processor time of all the process's threads, in three more rounds: on a machine whose
+  // other work takes the cores from ours, it shows the work the shared-out run adds (1 when it
+  // adds none), where the wall time shows only what the machine let it gain.
+  std::vector<double> cpuRatios;
+  for (int round = 0; round < 3; ++round) {
+    double c0 = ProcessSeconds();
+    all();
+    const double cpuAll = ProcessSeconds() - c0;
+    c0 = ProcessSeconds();
+    one();
+    cpuRatios.push_back(cpuAll / (ProcessSeconds() - c0));
+  }
+  std::sort(cpuRatios.begin(), cpuRatios.end());
+  state.counters["cpu_all_over_one"] = cpuRatios[1];
+  state.counters["nx"] = double(sim.mNx);
+  state.counters["ny"] = double(sim.mNy);
+  state.counters["slices"] = sim.mNumSlices;
+  state.counters["cores"] = cores;
+  state.counters["all_over_one"] = ratio;
+  state.counters["efficiency"] = 1.0 / (ratio * cores);
+  if (!ok) state.SkipWithError("a step of the run failed");
+  std::filesystem::remove_all(folder);
+}
+
 const bool gMultisliceRegistered = [] {
   for (long n : {512L, 1024L}) {
     benchmark::RegisterBenchmark("BM_SliceStep", BM_SliceStep)->Arg(n)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_TwoKeptFftw3Transforms", BM_TwoKeptFftw3Transforms)->Arg(n)->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("BM_Silicon110Run", BM_Silicon110Run)->Iterations(1)->Unit(benchmark::kSecond);
+  benchmark::RegisterBenchmark("BM_SliceStepAllCores", BM_SliceStepAllCores)->Arg(2048)->Unit(benchmark::kMillisecond);
+  for (long n : {256L, 512L, 1024L, 2048L, 4096L})
+    benchmark::RegisterBenchmark("BM_ExitWavesAllCores", BM_ExitWavesAllCores)
+        ->Arg(n)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
   return true;
 }();
 

@@ -1,8 +1,10 @@
 #include "image/TKernel.h"
 
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/WrapIndex.h"
 
+#include <algorithm>
 #include <vector>
 
 TKernel::TKernel(short columnCount, short rowCount) {
@@ -34,17 +36,22 @@ void Correlate(const TArray& in, const TKernel& k, TArray& out) {
   for (long l = 0; l < width; ++l)
     for (long h = 0; h < kColumns; ++h)
       sourceColumn[static_cast<std::size_t>(l * kColumns + h)] = numeric::WrapIndex(l - kColumns / 2 + h, width);
-  for (long i = 0; i < height; ++i)
-    for (long l = 0; l < width; ++l)
-      for (long p = 0; p < parts; ++p) {
-        float sum = 0;
-        for (long m = 0; m < kRows; ++m) {
-          const float* row = in.mData + numeric::WrapIndex(i - kRows / 2 + m, height) * width * parts;
-          for (long h = 0; h < kColumns; ++h)
-            sum += k.weights[m][h] * row[sourceColumn[static_cast<std::size_t>(l * kColumns + h)] * parts + p];
+  // Each output row on its own: blocks of rows of some 65,536 elements on the machine's cores (an
+  // image of 256² and less on the calling thread), each sum formed as on one thread.
+  const long rowsPerBlock = std::max(1L, (1L << 16) / width);
+  numeric::ForEachBlock(height, rowsPerBlock, [&](long, long firstRow, long lastRow) {
+    for (long i = firstRow; i < lastRow; ++i)
+      for (long l = 0; l < width; ++l)
+        for (long p = 0; p < parts; ++p) {
+          float sum = 0;
+          for (long m = 0; m < kRows; ++m) {
+            const float* row = in.mData + numeric::WrapIndex(i - kRows / 2 + m, height) * width * parts;
+            for (long h = 0; h < kColumns; ++h)
+              sum += k.weights[m][h] * row[sourceColumn[static_cast<std::size_t>(l * kColumns + h)] * parts + p];
+          }
+          out.mData[(l + i * width) * parts + p] = sum;
         }
-        out.mData[(l + i * width) * parts + p] = sum;
-      }
+  });
 }
 
 }  // namespace

@@ -270,19 +270,27 @@ void MultiplySliceFactor(float* w, const float* f, long n) {
   }
 }
 
+// The product w := w · f folded into the first pass of the transform that follows it, so that it
+// runs on the rows while they are in the cache and on the cores that transform them.
+TFftPlan::TRowWork ProductWith(float* w, const float* f) {
+  return [w, f](long first, long last) { MultiplySliceFactor(w + 2 * first, f + 2 * first, last - first); };
+}
+
 }  // namespace
 
 bool MultisliceStep(TArray& wave, const TArray& grating, const TArray& propagator,
                     const std::function<void(TArray&)>& inFourierSpace) {
   const FftShape shape{wave.mWidth, wave.mHeight};
-  MultiplySliceFactor(wave.mData, grating.mData, wave.mCount);
-  if (!TFftPlan::Transform(wave.mData, shape, FftDirection::kForward)) return false;
-  MultiplySliceFactor(wave.mData, propagator.mData, wave.mCount);
+  const TFftPlan::TRowWork byGrating = ProductWith(wave.mData, grating.mData);
+  if (!TFftPlan::Transform(wave.mData, shape, FftDirection::kForward, &byGrating)) return false;
+  const TFftPlan::TRowWork byPropagator = ProductWith(wave.mData, propagator.mData);
   if (inFourierSpace) {
+    numeric::ForEachBlock(wave.mCount, kGratingBlock, [&](long, long first, long last) { byPropagator(first, last); });
     wave.mStorageMode = kReciprocalSpaceStorage;
     inFourierSpace(wave);
   }
-  if (!TFftPlan::Transform(wave.mData, shape, FftDirection::kInverse)) return false;
+  if (!TFftPlan::Transform(wave.mData, shape, FftDirection::kInverse, inFourierSpace ? nullptr : &byPropagator))
+    return false;
   wave.mStorageMode = kRealSpaceStorage;
   wave.ResetStatistics();
   return true;

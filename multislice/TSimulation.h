@@ -464,7 +464,10 @@ protected:
   // Runs the slices from the wave in mWave, writing the exit waves of the series (or handing each
   // output to `output` when given). Closes what it opened; false on abort or a file failure.
   bool RunExitWaveLoop(bool showStatus);
-  bool LoadSliceGrating(int slice, std::vector<std::unique_ptr<TArray>>& keptGratings);
+  // The phase grating of the slice: mPotential, read (and made a grating) when the slice needs
+  // it, or the slice's grating kept in keptGratings (when it is not empty); null when the
+  // potential cannot be read.
+  const TArray* LoadSliceGrating(int slice, std::vector<std::unique_ptr<TArray>>& keptGratings);
   // The phase gratings of the distinct slices from the potential file, in slice order; false
   // (said) when the file cannot be read or memory is short.
   bool LoadDistinctGratings(std::vector<std::unique_ptr<TArray>>& gratings);

@@ -193,12 +193,12 @@ bool TSimulation::CalculatePotentialFromVolume(const TArray3D& volume, bool aver
   return ok;
 }
 
-bool TSimulation::LoadSliceGrating(int slice, std::vector<std::unique_ptr<TArray>>& kept) {
+const TArray* TSimulation::LoadSliceGrating(int slice, std::vector<std::unique_ptr<TArray>>& kept) {
   const int distinct = std::max<int>(1, mNumPotentialSlices);
   const int index = slice % distinct;
   if (distinct == 1) {
-    if (slice != 0) return true;
-    if (!LoadPotential(0)) return false;
+    if (slice != 0) return mPotential.get();
+    if (!LoadPotential(0)) return nullptr;
     ClosePotentialFile();
     if (gPrintFile) {
       const float* v = mPotential->mData;
@@ -211,21 +211,21 @@ bool TSimulation::LoadSliceGrating(int slice, std::vector<std::unique_ptr<TArray
       std::fprintf(gPrintFile, "\nPhasegrating: %f %f %f %f", g[0], g[1], g[2], g[3]);
       std::fprintf(gPrintFile, "\nPropagator: %f %f %f %f", p[0], p[1], p[2], p[3]);
     }
-    return true;
+    return mPotential.get();
   }
   if (!kept.empty()) {
-    // Gratings kept in memory: the slice takes its own without reading the file again.
+    // Gratings kept in memory: the slice takes its own as it is, without reading the file again
+    // (or copying it: at 4096² a copy cost a tenth of the step on four cores).
     if (!kept[index]) {
-      if (!LoadPotential(index)) return false;
+      if (!LoadPotential(index)) return nullptr;
       CalculatePhaseGrating();
       kept[index] = std::make_unique<TArray>(*mPotential);
     }
-    std::copy_n(kept[index]->mData, 2 * mPotential->mCount, mPotential->mData);
-    return true;
+    return kept[index].get();
   }
-  if (!LoadPotential(index)) return false;
+  if (!LoadPotential(index)) return nullptr;
   CalculatePhaseGrating();
-  return true;
+  return mPotential.get();
 }
 
 namespace {
@@ -297,7 +297,8 @@ bool TSimulation::RunExitWaveLoop(bool showStatus) {
       ok = false;
       break;
     }
-    if (!LoadSliceGrating(n, kept)) {
+    const TArray* grating = LoadSliceGrating(n, kept);
+    if (grating == nullptr) {
       ok = false;
       break;
     }
@@ -309,7 +310,7 @@ bool TSimulation::RunExitWaveLoop(bool showStatus) {
     const float t = float(n + 1) * mSliceThickness;
     std::function<void(TArray&)> store;
     if (mStoreAmplitudes) store = [this](TArray&) { StoreAmplitudesAndPhases(); };
-    if (!MultisliceStep(*mWave, *mPotential, *mPropagator, store)) {
+    if (!MultisliceStep(*mWave, *grating, *mPropagator, store)) {
       ok = false;
       break;
     }
@@ -452,7 +453,8 @@ std::unique_ptr<TArray3D> TSimulation::PropagateExitWaveFunction(float thickness
   for (long z = 0; ok && z < depth; ++z) {
     mCurrentSlice = static_cast<std::int16_t>(z);
     ProcessEvents();
-    ok = !runStop.stop_requested() && LoadSliceGrating(int(z), kept) && MultisliceStep(*mWave, *mPotential, *mPropagator);
+    const TArray* grating = runStop.stop_requested() ? nullptr : LoadSliceGrating(int(z), kept);
+    ok = grating != nullptr && MultisliceStep(*mWave, *grating, *mPropagator);
     if (ok) std::copy_n(mWave->mData, floats, volume->mData + z * floats);
   }
   ClosePotentialFile();

@@ -104,8 +104,9 @@ TPool& Pool() {
 // Set while a loop's blocks run on helpers.
 std::atomic<bool> gLoopHasHelpers{false};
 
-// Set while a TBlocksOnThisThread lives on the thread.
-thread_local bool tBlocksOnThisThread = false;
+// The most threads a loop called on this thread runs on, its own among them (1 while a
+// TBlocksOnThisThread lives on the thread); 0: as many as the pool has.
+thread_local long tMostThreadsHere = 0;
 
 // The loops whose blocks this thread is running now.
 thread_local int tLoopDepth = 0;
@@ -170,20 +171,29 @@ struct TPoolWorkers::TJob {
 TPoolWorkers::TPoolWorkers(long wanted, std::function<void(long)> body) : mJob(std::make_unique<TJob>()) {
   mJob->body = std::move(body);
   mJob->task.body = &mJob->body;
-  if (wanted > 0 && !tBlocksOnThisThread) mCount = Pool().Reserve(mJob->task, wanted, 0);
+  if (tMostThreadsHere > 0) wanted = std::min(wanted, tMostThreadsHere);
+  if (wanted > 0 && tMostThreadsHere != 1) mCount = Pool().Reserve(mJob->task, wanted, 0);
 }
 
 TPoolWorkers::~TPoolWorkers() {
   if (mCount > 0) Pool().Release(mJob->task);
 }
 
-TBlocksOnThisThread::TBlocksOnThisThread() : mBefore(tBlocksOnThisThread) { tBlocksOnThisThread = true; }
-TBlocksOnThisThread::~TBlocksOnThisThread() { tBlocksOnThisThread = mBefore; }
+TBlocksOnThisThread::TBlocksOnThisThread() : mBefore(tMostThreadsHere) { tMostThreadsHere = 1; }
+TBlocksOnThisThread::~TBlocksOnThisThread() { tMostThreadsHere = mBefore; }
 
-void RunOnOneThread(const std::function<void()>& work) {
-  const TBlocksOnThisThread onThisThread;
+void RunOnThreads(long threads, const std::function<void()>& work) {
+  const long before = tMostThreadsHere;
+  const long most = std::max(1L, threads);
+  tMostThreadsHere = before > 0 ? std::min(before, most) : most;
+  struct TRestore {
+    long before;
+    ~TRestore() { tMostThreadsHere = before; }
+  } restore{before};
   work();
 }
+
+void RunOnOneThread(const std::function<void()>& work) { RunOnThreads(1, work); }
 
 bool InsideLoop() { return tLoopDepth > 0; }
 
@@ -206,9 +216,10 @@ long BlockCount(long count, long blockSize) {
 }
 
 long ThreadsFor(long blocks, const TParallelOptions& options) {
-  if (blocks <= 1 || tBlocksOnThisThread || options.maxThreads == 1) return 1;
+  if (blocks <= 1 || tMostThreadsHere == 1 || options.maxThreads == 1) return 1;
   long threads = std::min(blocks, Pool().Size());
   if (options.maxThreads > 1) threads = std::min(threads, options.maxThreads);
+  if (tMostThreadsHere > 1) threads = std::min(threads, tMostThreadsHere);
   return std::max(1L, threads);
 }
 

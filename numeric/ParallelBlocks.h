@@ -152,6 +152,10 @@ bool StopAsked(const std::stop_token& stop);
 // Runs work on the calling thread with every loop it calls there running its blocks on that
 // thread alone: a one-thread run of work that shares itself out inside.
 void RunOnOneThread(const std::function<void()>& work);
+// The same with the loops it calls there running on at most `threads` threads (the calling
+// thread among them; at most the pool's, and fewer when a limit is already in force): the work as
+// a machine of that many cores would run it, which gives the same results.
+void RunOnThreads(long threads, const std::function<void()>& work);
 
 // While one lives, loops called on its thread run their blocks on that thread alone: for
 // threads that already share out every core between them, whose calls would otherwise wake
@@ -164,7 +168,7 @@ public:
   TBlocksOnThisThread& operator=(const TBlocksOnThisThread&) = delete;
 
 private:
-  bool mBefore;
+  long mBefore;
 };
 
 }  // namespace numeric

@@ -33,6 +33,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,22 +94,30 @@ unsigned SizeFlags(const FftShape& shape, Kind kind) {
   return complex && shape.width * shape.height * shape.depth >= kUnbufferedElements ? FFTW_NO_BUFFERING : 0u;
 }
 
-// Planes of more than 2048² elements are transformed in two passes, the rows and then the columns,
-// each in bands of 64 rows or columns. A band of rows is transformed where it lies; a band of
-// columns is gathered into rows of a kept block, transformed there and put back,
-// so that both passes run plans of rows side by side, one plan for both in a square plane. Such a
-// plan is measured in a few hundredths of a second (the whole plane of 4096² took several
-// seconds, and a plan of 64 columns half a second), the bands run about as fast as the whole
-// plane's plan, and a stop is looked for after every few bands (kElementsBetweenPolls), where one
-// whole transform of 8192² ran for seconds. The bands run one after the other on the calling thread,
-// as a whole plan does: callers share out their own work. Planes transformed by band plans of
-// rows and of columns in an earlier session whose plans are kept go that way still, and give
-// the same bits.
-constexpr long kPassElements = 1L << 23;
+// Planes of kSharedElements and more are transformed in two passes, the rows and then the
+// columns, each in bands of 64 rows or columns. A band of rows is transformed where it lies; a
+// band of columns is gathered into rows of a kept block, transformed there and put back, so that
+// both passes run plans of rows side by side, one plan for both in a square plane. Such a plan is
+// measured in a few hundredths of a second (the whole plane of 4096² took several seconds, and a
+// plan of 64 columns half a second), and the bands run about as fast as the whole plane's plan.
+// The bands of a pass are shared out over the pool's threads: each band is transformed by the
+// same plan from the same values whatever the number of threads that run them, so the bits do not
+// depend on it, and a plane transformed inside a loop that already shares out its items runs its
+// bands one after the other on its own thread. Which planes go in passes depends on their size
+// alone, never on the plans kept, so that a plane gives the same bits wherever it is transformed.
+// From 1024² on (2^20 elements) the passes on four cores took 0.26 to 0.3 of one core's time,
+// and on one core no longer than the whole plane's plan; below it the whole plan on one core was
+// as fast as the bands on four (measured on the 15-core machine, bench/README.md).
+// Planes transformed by band plans of rows and of columns in an earlier session whose plans are
+// kept go that way still, and give the same bits.
+constexpr long kSharedElements = 1L << 20;
 constexpr long kBand = 64;
-// Elements of bands transformed between two looks at the stop: about 10 ms of one core's work,
-// so that a stop is acted on within a small part of a second however wide the plane (a count of
-// bands would wait twice as long for each doubling of the width).
+// Planes of more than 2048² are looked at for a stop between rounds of bands (kElementsBetweenPolls
+// of one core's work on every thread), where one whole transform of 8192² ran for seconds.
+constexpr long kPassElements = 1L << 23;
+// Elements of bands transformed by each thread between two looks at the stop: about 10 ms of one
+// core's work, so that a stop is acted on within a small part of a second however wide the plane
+// (a count of bands would wait twice as long for each doubling of the width).
 constexpr long kElementsBetweenPolls = 1L << 20;
 
 // Plans of this many elements and more take long enough to measure (a second and more for a
@@ -126,8 +135,6 @@ struct PlanCache {
   std::set<Key> estimated;
   // The file's bytes as this session last read or wrote them.
   std::string keptBytes;
-  // Large planes with no whole plan kept, transformed in passes.
-  std::set<Key> inPasses;
   // Large planes by whether an earlier session kept band plans of their rows and columns.
   std::mutex planesLock;
   std::map<Key, bool> bandPlansKept;
@@ -540,23 +547,8 @@ const TFftPlan* KeptPlan(const Key& key, bool abandonable = false) {
   }
 }
 
-// The plan of a whole large plane when one is kept (made this session, or kept by an earlier one,
-// whose results it then gives again); else null, and the plane goes in passes.
-const TFftPlan* KeptWholePlan(const Key& key) {
-  PlanCache& cache = Cache();
-  if (const TFftPlan* kept = FindKept(cache, key)) return kept;
-  const std::lock_guard planning(cache.planner);
-  if (const TFftPlan* kept = FindKept(cache, key)) return kept;
-  if (cache.inPasses.contains(key)) return nullptr;
-  if (fftwf_plan plan = KeptRecipePlan(cache, key)) return Keep(cache, key, plan);
-  cache.inPasses.insert(key);
-  return nullptr;
-}
-
-// Whether a transform in place goes in passes: a large plane with no whole plan kept.
-bool GoesInPasses(const Key& key) {
-  return key.shape.Rank() == 2 && PlannableCount(key.shape) >= kPassElements && KeptWholePlan(key) == nullptr;
-}
+// Whether a transform in place goes in passes: a large plane.
+bool GoesInPasses(const Key& key) { return key.shape.Rank() == 2 && PlannableCount(key.shape) >= kSharedElements; }
 
 // Whether a large plane goes through band plans of its rows and of its columns, as an earlier
 // session kept them: only when the kept wisdom holds both, which no other transform plans. Decided
@@ -604,30 +596,31 @@ void MoveColumns(float* plane, long W, long H, long c0, long n, float* rows, boo
 }
 
 // A large plane in two passes of bands (see kBand), in place, or with `from` a copy of it: each
-// band of rows is copied from there as the first pass reaches it, while it is in the cache. False
-// when a plan could not be made (the data unchanged) or the run was stopped (the data part
-// transformed, `from` whole).
+// band of rows is copied from there as the first pass reaches it, while it is in the cache. The
+// bands of each pass run on the pool's threads; a plane of more than kPassElements goes in rounds
+// of bands, between which the stop is looked at on the calling thread. False when a plan or the
+// blocks the columns are gathered into could not be had (the data unchanged) or the run was
+// stopped (the data part transformed, `from` whole).
 bool TransformInPasses(float* data, const FftShape& shape, FftDirection direction, bool aligned,
-                       const float* from = nullptr) {
+                       const float* from = nullptr, const TFftPlan::TRowWork* beforeRows = nullptr) {
   const long W = shape.width, H = shape.height;
-  const std::stop_token stop = CurrentStop();
+  const bool polls = PlannableCount(shape) >= kPassElements;
+  const std::stop_token stop = polls ? CurrentStop() : std::stop_token();
   const bool keptBands = BandsOfRowsAndColumnsKept(Key{shape, direction, aligned});
-  // The block a band of columns is gathered into (64-byte aligned, kept for the next transform).
-  std::optional<numeric::TKeptWorkspace> kept;
-  if (!keptBands) {
-    try {
-      kept.emplace("Fourier transform bands", 2 * H * std::min(W, kBand));
-    } catch (const TOutOfMemory& refusal) {
-      // Told as what it is: no plan failed, the memory ran out.
-      ReportOutOfMemory(refusal);
-      return false;
-    }
-  }
-  float* const block = kept ? kept->get() : nullptr;
+  const numeric::TParallelOptions options;
+  // The bands' plans, both passes, made before any value changes.
+  struct TPass {
+    long extent = 0, bands = 0;
+    const TFftPlan* full = nullptr;
+    const TFftPlan* last = nullptr;
+  };
+  TPass passes[2];
   for (const bool rows : {true, false}) {
-    const long extent = rows ? H : W, bands = (extent + kBand - 1) / kBand;
+    TPass& pass = passes[rows ? 0 : 1];
+    pass.extent = rows ? H : W;
+    pass.bands = (pass.extent + kBand - 1) / kBand;
     // Bands of n rows or columns: in place through the kept band plans of an earlier session, or
-    // as rows, the columns gathered into the kept block.
+    // as rows, the columns gathered into a kept block.
     const auto plan = [&](long n) {
       if (keptBands)
         return KeptPlan(
@@ -637,25 +630,53 @@ bool TransformInPasses(float* data, const FftShape& shape, FftDirection directio
                            : Key{{H, n}, direction, true, Kind::kPlaneBandRows, H},
                       true);
     };
-    const TFftPlan* full = extent >= kBand ? plan(kBand) : nullptr;
-    if (extent >= kBand && full == nullptr) return false;
-    const TFftPlan* last = extent % kBand == 0 ? full : plan(extent % kBand);
-    if (last == nullptr) return false;
+    pass.full = pass.extent >= kBand ? plan(kBand) : nullptr;
+    if (pass.extent >= kBand && pass.full == nullptr) return false;
+    pass.last = pass.extent % kBand == 0 ? pass.full : plan(pass.extent % kBand);
+    if (pass.last == nullptr) return false;
+  }
+  // A block for each thread that may run bands of columns, to gather them into (64-byte aligned,
+  // kept for the next transform), had before any value changes.
+  std::vector<std::unique_ptr<numeric::TKeptWorkspace>> gathered;
+  if (!keptBands) {
+    try {
+      for (long t = numeric::ThreadsFor(passes[1].bands, options); t > 0; --t)
+        gathered.push_back(
+            std::make_unique<numeric::TKeptWorkspace>("Fourier transform bands", 2 * H * std::min(W, kBand)));
+    } catch (const TOutOfMemory& refusal) {
+      // Told as what it is: no plan failed, the memory ran out.
+      ReportOutOfMemory(refusal);
+      return false;
+    }
+  }
+  for (const bool rows : {true, false}) {
+    const TPass& pass = passes[rows ? 0 : 1];
     const long step = rows ? 2 * kBand * W : 2 * kBand;  // floats from a band to the next
-    const long bandsBetweenPolls = std::max(1L, kElementsBetweenPolls / (kBand * (rows ? W : H)));
-    for (long band = 0; band < bands; ++band) {
-      if (band % bandsBetweenPolls == 0 && numeric::StopAsked(stop)) return false;
-      const TFftPlan* bandPlan = band == bands - 1 ? last : full;
+    const auto transformBand = [&](long band, long thread) {
+      const TFftPlan* bandPlan = band == pass.bands - 1 ? pass.last : pass.full;
       if (rows && from != nullptr)
         std::copy(from + band * step, from + std::min((band + 1) * step, 2 * W * H), data + band * step);
+      if (rows && beforeRows != nullptr) (*beforeRows)(band * kBand * W, std::min((band + 1) * kBand, H) * W);
       if (rows || keptBands) {
         bandPlan->Execute(data + band * step);
-        continue;
+        return;
       }
+      float* const block = gathered[static_cast<std::size_t>(thread)]->get();
       const long c0 = band * kBand, n = std::min(kBand, W - c0);
       MoveColumns(data, W, H, c0, n, block, true);
       bandPlan->Execute(block);
       MoveColumns(data, W, H, c0, n, block, false);
+    };
+    // Without polls a pass is one round; with them, each thread transforms about
+    // kElementsBetweenPolls elements a round.
+    long roundBands = pass.bands;
+    if (polls)
+      roundBands =
+          std::max(1L, kElementsBetweenPolls / (kBand * (rows ? W : H))) * numeric::ThreadsFor(pass.bands, options);
+    for (long first = 0; first < pass.bands; first += roundBands) {
+      if (polls && numeric::StopAsked(stop)) return false;
+      numeric::RunBlocksOnThreads(std::min(roundBands, pass.bands - first), options,
+                                  [&](long band, long thread) { transformBand(first + band, thread); });
     }
   }
   return true;
@@ -749,13 +770,18 @@ bool TFftPlan::TransformRows(float* data, long width, long rows, long rowStride,
 }
 
 bool TFftPlan::Transform(float* data, const FftShape& shape, FftDirection direction) {
+  return Transform(data, shape, direction, nullptr);
+}
+
+bool TFftPlan::Transform(float* data, const FftShape& shape, FftDirection direction, const TRowWork* beforeRows) {
   // New-array execution needs the block aligned as the plan's was: FFTW's own allocations are
   // (alignment_of 0); any other block uses a plan made for every alignment.
   const bool aligned = fftwf_alignment_of(data) == 0;
   const Key key{shape, direction, aligned};
-  if (GoesInPasses(key)) return TransformInPasses(data, shape, direction, aligned);
+  if (GoesInPasses(key)) return TransformInPasses(data, shape, direction, aligned, nullptr, beforeRows);
   const TFftPlan* plan = KeptPlan(key);
   if (plan == nullptr) return false;
+  if (beforeRows != nullptr) (*beforeRows)(0, PlannableCount(shape));
   plan->Execute(data);
   return true;
 }

@@ -19,6 +19,7 @@
 
 #include <compare>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 enum class FftDirection { kForward, kInverse };
@@ -46,12 +47,22 @@ public:
   // (reported through ReportFailedFourierPlan).
   static const TFftPlan* Get(const FftShape& shape, FftDirection direction, bool aligned);
   // Transforms data in place through the kept plan for its shape and alignment; false when no
-  // plan could be made (the data are then unchanged). A plane of more than 2048² elements goes in
-  // passes of bands of rows and columns, between which the current run's stop is looked at (and,
-  // on the main thread, the user's events served): false when it was stopped, the data then part
-  // transformed. Callers whose data must outlive a stop (a user's image transformed in place) take
+  // plan could be made (the data are then unchanged). A plane of 1024² elements and more goes in
+  // passes of bands of rows and then of columns, the bands of a pass shared out over the pool's
+  // threads (each band through the same plan whatever their number, so the same bits on one
+  // thread or many; inside a loop that already shares out its items, on the calling thread).
+  // Between the rounds of bands of a plane of more than 2048² the current run's stop is looked at
+  // (and, on the main thread, the user's events served): false when it was stopped, the data then
+  // part transformed. Callers whose data must outlive a stop (a user's image transformed in place) take
   // TransformCopyOf when MayStopPartWay says so.
   static bool Transform(float* data, const FftShape& shape, FftDirection direction);
+  // Element-wise work on the elements [first, last) of a block, whole rows of it.
+  using TRowWork = std::function<void(long first, long last)>;
+  // Transform with beforeRows (when not null) run on every row once before that row is
+  // transformed, on the thread that transforms it: element-wise work (a product with another
+  // array) done while the rows are in the cache, and shared out over the cores with them. The
+  // bits are those of the work followed by Transform. Nothing is run when no plan can be made.
+  static bool Transform(float* data, const FftShape& shape, FftDirection direction, const TRowWork* beforeRows);
   // Whether a transform in place of this shape may be stopped part way: a plane that goes in
   // passes, within a run that can be stopped.
   static bool MayStopPartWay(const FftShape& shape);

@@ -10,7 +10,7 @@
 // cell-list search of the same atoms at the same distance. The rotated-crystal view of a block of
 // 23³ and 50³ silicon cells (about 10⁵ and 10⁶ atoms) turned by one drag step (the reprojection,
 // the depth sort, the balls, the copy to the window), against the bare stamp of as many atoms.
-// The redraw with sticks, the rotation step and the marquee's selection are also timed in turns
+// The flat redraw, the redraw with sticks, the rotation step and the marquee's selection are also timed in turns
 // with their yardsticks (`vs_bare`). Aims (bench/README.md): flat 1.5 ×, shaded 2 ×, with sticks 3 × (stamp + pair
 // search), rotation step 2.5 ×, sort 1.5 ×, marquee 1.5 ×, drag step 2 ×, Remove Close Atoms
 // 2 ×; every figure at 10⁶ at most 12 times the one at 10⁵.
@@ -316,6 +316,18 @@ void BM_RedrawShadedSticksVsBare(benchmark::State& state) {
   state.counters["atoms"] = static_cast<double>(scene.state.screenAtoms.size());
 }
 BENCHMARK(BM_RedrawShadedSticksVsBare)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The flat redraw on all cores against the bare stamp, timed in turns.
+void BM_RedrawFlatVsBare(benchmark::State& state) {
+  TScene& scene = Scene(static_cast<int>(state.range(0)));
+  scene.crystal.drawBonds = 0;
+  TBareStamp stamp(scene.state);
+  double ratio = 0;
+  for (auto _ : state) ratio = AlternatingRatio([&] { Redraw(scene, false, 0); }, stamp, [] {}, 3.0);
+  state.counters["vs_bare"] = ratio;
+  state.counters["atoms"] = static_cast<double>(scene.state.screenAtoms.size());
+}
+BENCHMARK(BM_RedrawFlatVsBare)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RotateCrystalStepVsStamp(benchmark::State& state) {
   TRotationScene& scene = RotationScene(static_cast<int>(state.range(0)));

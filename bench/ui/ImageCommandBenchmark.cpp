@@ -17,6 +17,7 @@
 #include "image/ui/ImageWindowHooks.h"
 #include "imagewindow/ObjectPixels.h"
 #include "imagewindow/TImageWindow.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "platform/ui/PlatformApplication.h"
 #include "platform/ui/SyntheticEvents.h"
@@ -88,6 +89,30 @@ void MenuFFT4096(benchmark::State& state) {
   DeleteWindow(window);
 }
 BENCHMARK(MenuFFT4096)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Fourier ▸ FFT of the 4096² image on every core the process may use against the same command on
+// one thread, timed in turns: `all_over_one`, whose aim is 0.4 on four cores (run pinned with
+// taskset), and `efficiency`, one over that ratio and the cores.
+void MenuFFT4096AllCores(benchmark::State& state) {
+  CommandBench();
+  auto* window = new TImageWindow(PatternImage(4096));
+  platform::DeliverPostedEvents();
+  TImageWindow::mProcessInPlace = false;
+  const auto fft = [&] {
+    window->HandleCommand(platform::FourChar("fft "));
+    if (gCurrentFrontImageWindow != window) DeleteWindow(gCurrentFrontImageWindow);
+  };
+  fft();
+  for (auto _ : state) fft();
+  const double cores = double(numeric::UsableCores());
+  const double ratio = AlternatingRatio(
+      fft, [&] { numeric::RunOnOneThread(fft); }, 0.0);
+  state.counters["cores"] = cores;
+  state.counters["all_over_one"] = ratio;
+  state.counters["efficiency"] = 1.0 / (ratio * cores);
+  DeleteWindow(window);
+}
+BENCHMARK(MenuFFT4096AllCores)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void LiveSpectrumStep512(benchmark::State& state) {
   CommandBench();

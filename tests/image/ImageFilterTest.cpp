@@ -4,6 +4,7 @@
 
 #include "image/FixedKernels.h"
 #include "image/TKernel.h"
+#include "numeric/ParallelBlocks.h"
 
 #include <cmath>
 #include <functional>
@@ -71,6 +72,27 @@ TEST(ImageKernel, EveryFixedKernelIsTheNormalisedPeriodicCorrelation) {
     }
     EXPECT_EQ(Floats(source), Floats(FilterPattern(7, 6)));
   }
+}
+
+// An image whose rows the correlation shares out over the cores: the direct sums at its edges and
+// corners (where the periodic wrap crosses blocks of rows), and the same bits on one, two and four
+// threads.
+TEST(ImageKernel, ALargeImageIsCorrelatedAlikeOnAnyNumberOfThreads) {
+  const long w = 300, h = 700;
+  const TImage source = FilterPattern(w, h);
+  const TLowPassKernel5X5Medium k;
+  const auto filtered = [&](long threads) {
+    TImage image(source);
+    numeric::RunOnThreads(threads, [&] { image *= k; });
+    return Floats(image);
+  };
+  const auto one = filtered(1);
+  TImage image(source);
+  image *= k;
+  for (const long y : {0L, 1L, 217L, 218L, 435L, 436L, h - 1})
+    for (const long x : {0L, 1L, 150L, w - 1})
+      ASSERT_NEAR(At(image, x, y), Direct(source, k, x, y), 1e-4) << x << "," << y;
+  for (const long threads : {2L, 4L}) EXPECT_EQ(filtered(threads), one) << threads << " threads";
 }
 
 TEST(ImageKernel, UserKernelsAndShortcuts) {

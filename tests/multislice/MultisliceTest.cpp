@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
 #include "tests/multislice/SimulationTestSupport.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "multislice/MultisliceStep.h"
 #include "tests/support/TestSupport.h"
@@ -63,6 +65,15 @@ TArray TestPotential(long nx, long ny) {
   return v;
 }
 
+// The first exit wave of the run from a plane wave through the potential (stored as the run's
+// slices), or null when a step failed.
+std::unique_ptr<TArray> ExitWaveOf(TSimulation& sim, TArray& potential) {
+  TArray start(sim.mNx, sim.mNy, kComplexArray);
+  start = 1.0f;
+  if (!sim.StorePotential(&potential) || !sim.CalculateExitWaveFunctions(start, false)) return nullptr;
+  return sim.ImageLoadExitWaveFunction(0, DisplayObjectType::kDisplayExitWaveComplex, DataSpace::kRealSpace);
+}
+
 TEST(MultisliceKernel, AgreesWithAFirstPrinciplesMultisliceOnAnObliqueTiltedCell) {
   TTemporaryFolder folder;
   TSimulationMessages captured;
@@ -81,11 +92,7 @@ TEST(MultisliceKernel, AgreesWithAFirstPrinciplesMultisliceOnAnObliqueTiltedCell
   ASSERT_EQ(sim.mNumSlices, 50);
   const long nx = 64, ny = 32;
   TArray potential = TestPotential(nx, ny);
-  ASSERT_TRUE(sim.StorePotential(&potential));
-  TArray start(nx, ny, kComplexArray);
-  start = 1.0f;
-  ASSERT_TRUE(sim.CalculateExitWaveFunctions(start, false));
-  auto exit = sim.ImageLoadExitWaveFunction(0, DisplayObjectType::kDisplayExitWaveComplex, DataSpace::kRealSpace);
+  const auto exit = ExitWaveOf(sim, potential);
   ASSERT_TRUE(exit);
 
   // The same multislice from the closed forms.
@@ -237,25 +244,68 @@ TEST(MultisliceKernel, WithAbsorptionIntensityFallsMonotonically) {
   }
 }
 
+// At 64² and at 1024², where the products and transforms are shared out over the cores.
 TEST(MultisliceKernel, OneWeakSliceGivesTheFirstOrderBeams) {
-  TKernelSetup setup;
-  const long n = 64, h0 = 3;
-  const double v1 = 2.0;  // V_g at ±h0 [V]
-  const double s = ClosedFormSigma(300e3) * setup.request.sliceThickness;
-  TArray prop(n, n, kComplexArray), grating(n, n, kComplexArray), wave(n, n, kComplexArray);
-  for (long y = 0; y < n; ++y)
-    for (long x = 0; x < n; ++x) *grating.GetRealHK(x, y) = static_cast<float>(2 * v1 * std::cos(2 * kTestPi * h0 * x / n));
-  FillPropagator(prop, setup.metric, setup.request);
-  FillPhaseGrating(grating, {}, s);
-  wave = 1.0f;
-  ASSERT_TRUE(MultisliceStep(wave, grating, prop));
-  wave.FFT();
-  for (long h : {h0, -h0}) {
-    const Complex beam = Complex(*wave.GetRealHK(h, 0), *wave.GetImagHK(h, 0)) / double(n * n);
-    const double g2 = setup.metric.G2(double(h), 0);
-    const Complex expected = Complex(0, s * v1) * std::polar(1.0, -kTestPi * setup.request.wavelength * setup.request.sliceThickness * g2);
-    EXPECT_LT(std::abs(beam - expected) / std::abs(expected), 2e-4) << "h = " << h;
+  for (const long n : {64L, 1024L}) {
+    SCOPED_TRACE(n);
+    TKernelSetup setup;
+    const long h0 = 3;
+    const double v1 = 2.0;  // V_g at ±h0 [V]
+    const double s = ClosedFormSigma(300e3) * setup.request.sliceThickness;
+    TArray prop(n, n, kComplexArray), grating(n, n, kComplexArray), wave(n, n, kComplexArray);
+    for (long y = 0; y < n; ++y)
+      for (long x = 0; x < n; ++x)
+        *grating.GetRealHK(x, y) = static_cast<float>(2 * v1 * std::cos(2 * kTestPi * h0 * x / n));
+    FillPropagator(prop, setup.metric, setup.request);
+    FillPhaseGrating(grating, {}, s);
+    wave = 1.0f;
+    ASSERT_TRUE(MultisliceStep(wave, grating, prop));
+    wave.FFT();
+    for (long h : {h0, -h0}) {
+      const Complex beam = Complex(*wave.GetRealHK(h, 0), *wave.GetImagHK(h, 0)) / double(n * n);
+      const double g2 = setup.metric.G2(double(h), 0);
+      const Complex expected =
+          Complex(0, s * v1) * std::polar(1.0, -kTestPi * setup.request.wavelength * setup.request.sliceThickness * g2);
+      EXPECT_LT(std::abs(beam - expected) / std::abs(expected), 2e-4) << "h = " << h;
+    }
   }
+}
+
+// The exit waves of a 1024² cell, whose slices share out their products and transforms, are the
+// same bits on one, two and four threads, with the amplitudes of stored reflections taken in
+// Fourier space or not.
+TEST(MultisliceKernel, ExitWavesOfALargeCellAreTheSameBitsOnOneTwoAndFourThreads) {
+  const long n = 1024;
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  TSimulationSpecimen specimen = BareSpecimen(256, 256, 2, 90, 1.0f);
+  specimen.thicknessRange = TVector(6, 6, 0, 0);
+  const TArray potential = TestPotential(n, n);
+  const auto exitWave = [&](bool storeAmplitudes) {
+    TSimulation sim(specimen, MicroscopeAt(200), folder / "large.at");
+    EXPECT_EQ(sim.mNx, n);
+    EXPECT_EQ(sim.mNy, n);
+    EXPECT_EQ(sim.mNumSlices, 3);
+    if (storeAmplitudes) {
+      sim.mStoreAmplitudes = true;
+      sim.mStoredReflections = {TVector(1, 0, 0, 0), TVector(0, 2, 0, 0)};
+      sim.mNumStoredReflections = 2;
+    }
+    TArray copy(potential);
+    const auto exit = ExitWaveOf(sim, copy);
+    EXPECT_TRUE(exit);
+    return exit ? std::vector<float>(exit->mData, exit->mData + exit->FloatCount()) : std::vector<float>();
+  };
+  std::vector<float> one;
+  numeric::RunOnOneThread([&] { one = exitWave(false); });
+  ASSERT_EQ(one.size(), std::size_t(2 * n * n));
+  for (const long threads : {2L, 4L})
+    for (const bool store : {false, true}) {
+      std::vector<float> many;
+      numeric::RunOnThreads(threads, [&] { many = exitWave(store); });
+      EXPECT_TRUE(many.size() == one.size() && std::memcmp(many.data(), one.data(), sizeof(float) * one.size()) == 0)
+          << threads << " threads, amplitudes stored " << store;
+    }
 }
 
 // Inside the aperture (which stays on the untilted beam) a slice advances each beam g by

@@ -6,6 +6,7 @@
 #include "numeric/FloatBlockAccounting.h"
 #include "numeric/FourierTransforms.h"
 #include "numeric/KeptWorkspaces.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 
@@ -13,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <atomic>
 #include <barrier>
 #include <cmath>
 #include <complex>
@@ -295,28 +296,30 @@ TFloatBlock NoisePlane(long w, long h) {
 }
 
 // A plane whose sides are no multiples of the band (its last bands narrower) matches FFTW's own
-// plan of the whole plane, forward and inverse.
+// plan of the whole plane, forward and inverse: one that is looked at for a stop between rounds
+// of bands, and one just large enough to go in passes at all.
 TEST(FftPlanPassesWholePlane, LargePlanesInPassesMatchAWholePlanePlan) {
-  const long w = 3000, h = 2880;
-  for (const FftDirection direction : {FftDirection::kForward, FftDirection::kInverse}) {
-    const TFloatBlock input = NoisePlane(w, h);
-    TFloatBlock ours = MakeFloatBlock(2 * w * h), theirs = MakeFloatBlock(2 * w * h);
-    std::copy(input.get(), input.get() + 2 * w * h, ours.get());
-    ASSERT_TRUE(TFftPlan::Transform(ours.get(), {w, h}, direction));
-    auto* in = reinterpret_cast<fftwf_complex*>(input.get());
-    auto* out = reinterpret_cast<fftwf_complex*>(theirs.get());
-    fftwf_plan plan =
-        fftwf_plan_dft_2d(int(h), int(w), in, out, direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD,
-                          FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-    ASSERT_NE(plan, nullptr);
-    fftwf_execute(plan);
-    fftwf_destroy_plan(plan);
-    // Sums of w·h values of size 1/2: each result about 0.3·sqrt(w·h); single-precision sums of
-    // that many terms agree to a few 1e-6 of their size.
-    double worst = 0;
-    for (long i = 0; i < 2 * w * h; ++i) worst = std::max(worst, double(std::fabs(ours[i] - theirs[i])));
-    EXPECT_LT(worst, 1e-4 * std::sqrt(double(w * h)));
-  }
+  for (const auto [w, h] : {std::pair{3000L, 2880L}, std::pair{1100L, 1000L}})
+    for (const FftDirection direction : {FftDirection::kForward, FftDirection::kInverse}) {
+      SCOPED_TRACE(w);
+      const TFloatBlock input = NoisePlane(w, h);
+      TFloatBlock ours = MakeFloatBlock(2 * w * h), theirs = MakeFloatBlock(2 * w * h);
+      std::copy(input.get(), input.get() + 2 * w * h, ours.get());
+      ASSERT_TRUE(TFftPlan::Transform(ours.get(), {w, h}, direction));
+      auto* in = reinterpret_cast<fftwf_complex*>(input.get());
+      auto* out = reinterpret_cast<fftwf_complex*>(theirs.get());
+      fftwf_plan plan =
+          fftwf_plan_dft_2d(int(h), int(w), in, out, direction == FftDirection::kForward ? FFTW_FORWARD : FFTW_BACKWARD,
+                            FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+      ASSERT_NE(plan, nullptr);
+      fftwf_execute(plan);
+      fftwf_destroy_plan(plan);
+      // Sums of w·h values of size 1/2: each result about 0.3·sqrt(w·h); single-precision sums of
+      // that many terms agree to a few 1e-6 of their size.
+      double worst = 0;
+      for (long i = 0; i < 2 * w * h; ++i) worst = std::max(worst, double(std::fabs(ours[i] - theirs[i])));
+      EXPECT_LT(worst, 1e-4 * std::sqrt(double(w * h)));
+    }
 }
 
 // A plane whose band plans of rows and of columns an earlier session kept still goes through
@@ -418,20 +421,82 @@ TEST(FftPlanStopWhilePlanning, AStopWhilePlanningEndsTheWaitAndThePlanIsKept) {
 // part of a second: a 4096² plane goes in two passes (rows, then columns) of 64 bands, and each
 // sixteenth of each pass ends at a poll of the run's events at the latest. The plans are made
 // first, so that every poll counted is one between bands.
+// On more threads each round's bands are shared out, so that a round takes about as long as on one
+// thread and the polls are as far apart in time: the count is that of one thread.
 TEST(FftPlanPolls, ALargeTransformPollsAtLeastOncePerSixteenthOfEachPass) {
   const long n = 4096;
   TFloatBlock block = BandedWaves(n, n, 3);
   ASSERT_TRUE(TFftPlan::Transform(block.get(), {n, n}, FftDirection::kForward));
   TStopAtPoll sink(0);  // never stops
   bool ran = false;
-  {
+  numeric::RunOnOneThread([&] {
     const TStopScope run;
     ran = TFftPlan::Transform(block.get(), {n, n}, FftDirection::kForward);
-  }
+  });
   EXPECT_TRUE(ran);
   const int passes = 2;
   EXPECT_GE(sink.polls, 16 * passes);
   EXPECT_EQ(sink.messages, "");
+}
+
+// Planes in passes give the same bits on one, two and four threads: in place, as a copy, with
+// element-wise work folded into the first pass (which sees every element once, and gives the bits
+// of the work done first), and an image's transform of real values; a plane looked at for a stop
+// between rounds of bands (their size set by the threads) too.
+TEST(FftPlanThreadCounts, PlanesInPassesGiveTheSameBitsOnOneTwoAndFourThreads) {
+  for (const FftShape shape : {FftShape{1024, 1024}, FftShape{4096, 2048}}) {
+    SCOPED_TRACE(shape.width);
+    const long count = shape.width * shape.height;
+    const TFloatBlock input = NoisePlane(shape.width, shape.height);
+    const TFloatBlock factor = NoisePlane(shape.width, shape.height);
+    const auto bytes = [&](const float* data, long floats) {
+      return std::string(reinterpret_cast<const char*>(data), sizeof(float) * std::size_t(floats));
+    };
+    // The results of each road, in turn: in place, a copy, with folded work, an image.
+    const auto results = [&] {
+      std::vector<std::string> out;
+      TFloatBlock block = MakeFloatBlock(2 * count);
+      std::copy(input.get(), input.get() + 2 * count, block.get());
+      EXPECT_TRUE(TFftPlan::Transform(block.get(), shape, FftDirection::kForward));
+      out.push_back(bytes(block.get(), 2 * count));
+      EXPECT_TRUE(TFftPlan::TransformCopyOf(input.get(), block.get(), shape, FftDirection::kInverse));
+      out.push_back(bytes(block.get(), 2 * count));
+      std::copy(input.get(), input.get() + 2 * count, block.get());
+      std::vector<std::atomic<int>> seen(static_cast<std::size_t>(count));
+      const TFftPlan::TRowWork work = [&](long first, long last) {
+        for (long i = first; i < last; ++i) {
+          ++seen[std::size_t(i)];
+          block[2 * i] *= factor[2 * i];
+          block[2 * i + 1] += factor[2 * i + 1];
+        }
+      };
+      EXPECT_TRUE(TFftPlan::Transform(block.get(), shape, FftDirection::kForward, &work));
+      EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& n) { return n.load() == 1; }));
+      out.push_back(bytes(block.get(), 2 * count));
+      TArray image(shape.width, shape.height, kRealArray);
+      for (long i = 0; i < count; ++i) image.mData[i] = input[2 * i];
+      image.FFT();
+      out.push_back(bytes(image.mData, image.FloatCount()));
+      return out;
+    };
+    std::vector<std::string> one;
+    numeric::RunOnOneThread([&] { one = results(); });
+    // The work done first, then the transform: the folded road's bits.
+    TFloatBlock worked = MakeFloatBlock(2 * count);
+    for (long i = 0; i < count; ++i) {
+      worked[2 * i] = input[2 * i] * factor[2 * i];
+      worked[2 * i + 1] = input[2 * i + 1] + factor[2 * i + 1];
+    }
+    ASSERT_TRUE(TFftPlan::Transform(worked.get(), shape, FftDirection::kForward));
+    EXPECT_TRUE(one[2] == bytes(worked.get(), 2 * count));
+    for (const long threads : {2L, 4L}) {
+      std::vector<std::string> many;
+      numeric::RunOnThreads(threads, [&] { many = results(); });
+      ASSERT_EQ(many.size(), one.size());
+      for (std::size_t road = 0; road < one.size(); ++road)
+        EXPECT_TRUE(many[road] == one[road]) << threads << " threads, road " << road;
+    }
+  }
 }
 
 // A large plane whose band workspace cannot be had is told "Out of Memory", once, not as a

@@ -116,6 +116,29 @@ TEST(ParallelBlocksTest, ThreadLimitAndAscendingStarts) {
   }
 }
 
+// Under RunOnThreads(n) a loop runs on at most n threads, an outer limit stands against a wider
+// inner one, and the limit goes with the call.
+TEST(ParallelBlocksTest, RunOnThreadsLimitsTheLoopsItCalls) {
+  const auto threadsOfALoop = [] {
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    numeric::ForEachBlock(400, 1, [&](long, long, long) {
+      const std::lock_guard guard(lock);
+      threads.insert(std::this_thread::get_id());
+    });
+    return threads.size();
+  };
+  for (const long limit : {1L, 2L, 3L}) {
+    numeric::RunOnThreads(limit, [&] {
+      EXPECT_LE(numeric::ThreadsFor(400, {}), limit);
+      EXPECT_LE(threadsOfALoop(), std::size_t(limit));
+      numeric::RunOnThreads(limit + 4, [&] { EXPECT_LE(numeric::ThreadsFor(400, {}), limit); });
+    });
+  }
+  numeric::RunOnOneThread([&] { numeric::RunOnThreads(4, [&] { EXPECT_EQ(threadsOfALoop(), 1u); }); });
+  EXPECT_EQ(numeric::ThreadsFor(400, {}), std::min(400L, numeric::UsableCores()));
+}
+
 }  // namespace
 
 // Under a TBlocksOnThisThread every block runs on the calling thread, after a nested guard is
