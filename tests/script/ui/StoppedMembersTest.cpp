@@ -9,6 +9,7 @@
 #include "image/TSectionImage.h"
 #include "image/TStackImage.h"
 #include "imagewindow/TImageWindow.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TArray3D.h"
 #include "script/ScriptRun.h"
@@ -72,7 +73,15 @@ TEST_F(StoppedMembers, AStopInTheInverseTransformOfAVolumeFilterLeavesTheVoxelsA
   const TArray3D original(*ShownVolume().mData);
   CloseFrontWindow();
   const std::string filter = shown + "print(\"go\")\nv.lowpassfilter(0.05)\n";
-  const int polls = RunStopped(filter, [](int) { return false; });
+  // On one thread the polls between the rounds of bands come as often as the stops placed below
+  // need; on more threads a round's bands are shared out, and the polls come as often in time
+  // but fewer in count.
+  const auto runAlone = [&](const std::function<bool(int polls)>& stopNow) {
+    int counted = 0;
+    numeric::RunOnOneThread([&] { counted = RunStopped(filter, stopNow); });
+    return counted;
+  };
+  const int polls = runAlone([](int) { return false; });
   EXPECT_EQ(mMessages, "");
   EXPECT_FALSE(qrvs::script::LastRunWasStopped());
   EXPECT_FALSE(SameVoxels(*ShownVolume().mData, original));
@@ -82,7 +91,7 @@ TEST_F(StoppedMembers, AStopInTheInverseTransformOfAVolumeFilterLeavesTheVoxelsA
   ASSERT_GE(polls, 8);
   for (const int at : {polls / 2 + 2, 3 * polls / 4, polls - 2}) {
     SCOPED_TRACE(at);
-    RunStopped(filter, [at](int n) { return n == at; });
+    runAlone([at](int n) { return n == at; });
     EXPECT_EQ(mMessages, "");
     EXPECT_TRUE(qrvs::script::LastRunWasStopped());
     const TImage3D& stopped = ShownVolume();
