@@ -566,8 +566,7 @@ TWriteResult WriteFile(TBuilderState& state) {
   if (!CellHoldsAtoms(state)) return TWriteResult::kFailed;
   const auto document = CaptureInterfaceDocument(state);
   if (!document) return TWriteResult::kFailed;
-  if (!state.hooks.chooseSaveFile) return TWriteResult::kCancelled;
-  const auto chosen = state.hooks.chooseSaveFile("Save structure file as:", "untitled");
+  const auto chosen = ChooseSaveFileIn(state, "Save structure file as:", "untitled", ViewSaveFolder(state));
   if (!chosen) return TWriteResult::kCancelled;
   const std::filesystem::path file = chosen->parent_path() / AdjustFileName(chosen->filename().string());
   return WriteInterfaceDocumentFiles(state, *document, file) ? TWriteResult::kSaved : TWriteResult::kFailed;
@@ -601,8 +600,11 @@ bool OpenPrismovalInterface(TBuilderState& state, const std::filesystem::path& f
   if (!resources) return refuse(why);
   const auto document = DecodeInterfaceDocument(*resources, state.maxAtoms, &why);
   if (!document) return refuse(why);
-  // The crystals come from the document, without files of their own.
-  return ApplyInterfaceDocument(state, *document);
+  // The crystals come from the document, without files of their own: their save panels start
+  // in its folder.
+  if (!ApplyInterfaceDocument(state, *document)) return false;
+  for (const TCrystalId id : {TCrystalId::A, TCrystalId::B}) state.Slot(id).xtal.folder = file.parent_path();
+  return true;
 }
 
 }  // namespace qrvs::builder

@@ -571,7 +571,8 @@ void PlaceAll(TRandomizeRun& run) {
 }  // namespace
 
 TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* region, const std::stop_token& stop,
-                                    const std::function<void(std::int32_t)>& tick) {
+                                    const std::function<void(std::int32_t)>& tick,
+                                    const std::function<void()>& finished) {
   TRandomizeOutcome outcome;
   const TRandomizeData data = state.randomizeData;
   if (const auto fault = RandomizeDataFault(data)) {
@@ -609,6 +610,7 @@ TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* r
   }
 
   PlaceAll(run);
+  if (finished && !outcome.stopped) finished();
 
   // Stopped or not, the list is left as a finished run leaves it. The sort moves the records into
   // the spare list: one made here for the first time is asked for large pages before the sort

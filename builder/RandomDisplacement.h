@@ -51,9 +51,11 @@ struct TRandomizeOutcome {
 // Displaces the chosen atoms of the section view with state.randomizeData: with a region, those
 // outside it (region mode 0) or inside it; without one, all. `tick(i)` is called before each try
 // for atom i (to show progress and look for Ctrl+period); a stop asked through `stop` ends the
-// work between two tries. At the end, stopped or not: the list sorted by depth, the layers (when
-// resetLayers) and the user cell's atoms rebuilt, and the failures told.
+// work between two tries. `finished` is called once every chosen atom has been placed (not after a
+// stop). At the end, stopped or not: the list sorted by depth, the layers (when resetLayers) and
+// the user cell's atoms rebuilt, and the failures told.
 TRandomizeOutcome RandomizeXSection(TBuilderState& state, const TCanvasRegion* region, const std::stop_token& stop = {},
-                                    const std::function<void(std::int32_t)>& tick = {});
+                                    const std::function<void(std::int32_t)>& tick = {},
+                                    const std::function<void()>& finished = {});
 
 }  // namespace qrvs::builder

@@ -16,12 +16,11 @@
 #include "crystal/StructureFileReaders.h"
 #include "crystal/StructureTextParsers.h"
 #include "numeric/Rounding.h"
+#include "platform/FolderListing.h"
 
 namespace qrvs::builder {
 
 namespace {
-
-constexpr const char* kReadError = "Error reading the input structure file";
 
 std::string Extension(const std::string& name) {
   const auto dot = name.rfind('.');
@@ -44,6 +43,30 @@ std::string WithoutBlanks(const char* text) {
   for (const char* p = text; *p; ++p)
     if (*p != ' ' && *p != '\t') out.push_back(*p);
   return out;
+}
+
+// What a file of the format is called in a refusal, with its article.
+const char* KindName(TBuilderFileFormat format) {
+  switch (format) {
+    case TBuilderFileFormat::kStructureFile: break;
+    case TBuilderFileFormat::kXYZ: return "an XYZ file";
+    case TBuilderFileFormat::kEMS: return "an EMS file";
+    case TBuilderFileFormat::kCel: return "a cel file";
+    case TBuilderFileFormat::kCIF: return "a CIF file";
+  }
+  return "a structure file";
+}
+
+// The one message of a file that makes no crystal: the file and why, from what its reader found.
+// Bytes of no structure file at all fail at the first lines a structure file must have.
+std::string ReadRefusal(const std::filesystem::path& file, TBuilderFileFormat format, const std::string& found) {
+  const std::string named = "The file " + file.string() + " ";
+  const std::string kind = KindName(format);
+  if (found == "Error reading the space group number") return named + "is not " + kind + ": it has no space group line";
+  if (found == "Error reading a,b,c,alpha,beta,gamma")
+    return named + "is not " + kind + ": cannot read a, b, c, α, β, γ";
+  if (found.empty()) return named + "is not " + kind;
+  return named + "cannot be read as " + kind + ": " + found;
 }
 
 }  // namespace
@@ -70,9 +93,9 @@ std::optional<Xtal> ReadCrystalBytes(const TBuilderState& state, std::string_vie
   std::string error;
   std::vector<std::string> warnings;
   std::optional<TStructureRecord> record;
-  auto fail = [&](const std::string& message) -> std::optional<Xtal> {
-    if (!message.empty()) state.PutMessage(message);
-    state.PutMessage(kReadError);
+  // One message for a file that makes no crystal; `said` when a step has said why already.
+  auto fail = [&](const std::string& found, bool said = false) -> std::optional<Xtal> {
+    if (!said) state.PutMessage(ReadRefusal(file, format, found));
     return std::nullopt;
   };
   // Files with a count are refused by it, before their atoms are read: the atom tables take
@@ -97,13 +120,13 @@ std::optional<Xtal> ReadCrystalBytes(const TBuilderState& state, std::string_vie
       }
       case TBuilderFileFormat::kCIF: {
         TCifDictionaries* dictionaries = TCifDictionaries::Bundled();
-        if (!dictionaries) return fail("");
+        if (!dictionaries) return fail("the CIF dictionaries of the program cannot be read");
         record = ReadCifRecord(bytes, file.filename().string(), *dictionaries, &error, &warnings);
         break;
       }
     }
   } catch (const std::bad_alloc&) {
-    return fail("The file " + file.filename().string() + " does not fit in memory");
+    return fail("it does not fit in memory");
   }
   if (!record) return fail(error);
   if (!warnings.empty()) {
@@ -114,7 +137,7 @@ std::optional<Xtal> ReadCrystalBytes(const TBuilderState& state, std::string_vie
   // The capacity first: nothing is made of a file with as many atoms as the tables hold.
   if (record->numBasisAtoms >= state.maxAtoms) {
     state.TooManyAtoms();
-    return fail("");
+    return fail("", true);
   }
 
   Xtal x;
@@ -138,10 +161,11 @@ std::optional<Xtal> ReadCrystalBytes(const TBuilderState& state, std::string_vie
                   " is longer than 39 characters");
     x.symopText.push_back(std::move(text));
   }
-  if (!ApplySymops(state, x)) return fail("");
+  // A cell that fills the tables has been said (TooManyAtoms); an operator refused is said here.
+  if (std::string refusal; !ApplySymops(state, x, &refusal)) return fail(refusal, refusal.empty());
   x.alpha = DegreeToRad(x.alpha), x.beta = DegreeToRad(x.beta), x.gamma = DegreeToRad(x.gamma);
   TMatrix T;
-  if (!SetTMatrix(T, x)) return fail("The cell of " + file.filename().string() + " has no volume");
+  if (!SetTMatrix(T, x)) return fail("its cell has no volume");
   x.transform = T;
   x.file = file;
   x.recipLattice = std::make_unique<TBuilderRecipLattice>(state.matrixPrecipitate);
@@ -170,8 +194,9 @@ std::optional<Xtal> ReadCrystalFile(const TBuilderState& state, const std::files
   bool tooLarge = false;
   const auto bytes = ReadStructureFileBytes(file, MaxStructureFileBytes(state.maxAtoms, cif), &message, &tooLarge);
   if (!bytes) {
-    state.PutMessage(tooLarge ? message : "Unable to open the file " + file.string());
-    state.PutMessage(kReadError);
+    // What stands there in the file's place, else why it could not be read.
+    const std::string instead = platform::NotAFileReason(file);
+    state.PutMessage(tooLarge ? message : "The file " + file.string() + " " + (instead.empty() ? message : instead));
     return std::nullopt;
   }
   return ReadCrystalBytes(state, *bytes, file);

@@ -27,14 +27,15 @@ TBuilderFileFormat BuilderFileFormatForName(const std::string& fileName);
 std::string CrystalNameForFile(const std::filesystem::path& file, TBuilderFileFormat format);
 
 // A finished crystal from the file's bytes (file names the source: format, name, messages).
-// Nothing, after the reader's message and "Error reading the input structure file", when the
-// bytes make no crystal, hold as many atoms as the capacity or more, or an operator that does not
-// read or is longer than 39 characters.
+// Nothing, after one message that names the file and says why, when the bytes make no crystal,
+// hold as many atoms as the capacity or more, or an operator that does not read or is longer than
+// 39 characters.
 std::optional<Xtal> ReadCrystalBytes(const TBuilderState& state, std::string_view bytes,
                                      const std::filesystem::path& file);
 
-// The file's crystal, as ReadCrystalBytes makes it; nothing after the messages when the file
-// cannot be read or makes no crystal.
+// The file's crystal, as ReadCrystalBytes makes it; nothing after one message when the file cannot
+// be read (naming what stands in its place: a folder, a named pipe, a link to a missing item…) or
+// makes no crystal.
 std::optional<Xtal> ReadCrystalFile(const TBuilderState& state, const std::filesystem::path& file);
 
 // The question before unsaved changes of crystal `id` are replaced (Save, Don't Save, Cancel):

@@ -63,12 +63,6 @@ TStructureFileAtom FileAtom(const AtomRec& a, float z) {
   return f;
 }
 
-std::optional<std::filesystem::path> Choose(const TBuilderState& state, std::string_view prompt,
-                                            std::string_view proposed) {
-  if (!state.hooks.chooseSaveFile) return std::nullopt;
-  return state.hooks.chooseSaveFile(prompt, proposed);
-}
-
 std::string UCellTitle(const TBuilderState& state) {
   if (state.view.interfaceCA != state.view.interfaceCB) {
     char title[80];
@@ -171,6 +165,23 @@ std::string UCellCifText(const UCellRec& cell, const std::string& blockName) {
   return RecordCifFileText(r, blockName);
 }
 
+std::filesystem::path CrystalSaveFolder(const Xtal& crystal) {
+  return crystal.file.empty() ? crystal.folder : crystal.file.parent_path();
+}
+
+std::filesystem::path ViewSaveFolder(const TBuilderState& state) {
+  if (state.view.currentView != TViewKind::kInterface) return CrystalSaveFolder(state.Slot(state.current).xtal);
+  const std::filesystem::path a = CrystalSaveFolder(state.Slot(TCrystalId::A).xtal);
+  return a.empty() ? CrystalSaveFolder(state.Slot(TCrystalId::B).xtal) : a;
+}
+
+std::optional<std::filesystem::path> ChooseSaveFileIn(const TBuilderState& state, std::string_view prompt,
+                                                      std::string_view proposed, const std::filesystem::path& folder) {
+  if (!state.hooks.chooseSaveFile) return std::nullopt;
+  if (folder.empty()) return state.hooks.chooseSaveFile(prompt, proposed);
+  return state.hooks.chooseSaveFile(prompt, (folder / proposed).string());
+}
+
 std::string AdjustFileName(const std::string& name) {
   return name.find('.') == std::string::npos ? name + ".at" : name;
 }
@@ -212,7 +223,7 @@ TWriteResult WriteXtalToFile(TBuilderState& state, TCrystalId id, bool p1) {
   // The name of a file of another format, with the extension of what is written.
   if (!slot.xtal.file.empty() && !IsStructureFileName(slot.xtal.file))
     proposed = slot.xtal.file.stem().string() + ".at";
-  const auto chosen = Choose(state, "Save Xtal data as:", proposed);
+  const auto chosen = ChooseSaveFileIn(state, "Save Xtal data as:", proposed, CrystalSaveFolder(slot.xtal));
   if (!chosen) return TWriteResult::kCancelled;
   const std::filesystem::path file = chosen->parent_path() / AdjustFileName(chosen->filename().string());
   if (!SaveStructureText(state, file, XtalStructureFileText(state.preference, slot.xtal, p1)))
@@ -227,7 +238,7 @@ TWriteResult WriteXtalToCIFFile(TBuilderState& state, TCrystalId id, bool p1) {
   if (!x.defined) return TWriteResult::kCancelled;
   std::string proposed = x.file.empty() ? "untitled" : x.file.filename().string();
   proposed = proposed.substr(0, proposed.rfind('.')) + ".cif";
-  const auto chosen = Choose(state, "Save Xtal data as CIF:", proposed);
+  const auto chosen = ChooseSaveFileIn(state, "Save Xtal data as CIF:", proposed, CrystalSaveFolder(x));
   if (!chosen) return TWriteResult::kCancelled;
   const std::filesystem::path file = CifFileName(*chosen);
   const std::string block = file.stem().string();
@@ -237,7 +248,7 @@ TWriteResult WriteXtalToCIFFile(TBuilderState& state, TCrystalId id, bool p1) {
 TWriteResult WriteCIFFFile(TBuilderState& state) {
   if (!state.view.ucellDefined) return TWriteResult::kCancelled;
   if (!CellHoldsAtoms(state)) return TWriteResult::kFailed;
-  const auto chosen = Choose(state, "Save structure file as CIF:", "untitled.cif");
+  const auto chosen = ChooseSaveFileIn(state, "Save structure file as CIF:", "untitled.cif", ViewSaveFolder(state));
   if (!chosen) return TWriteResult::kCancelled;
   const std::filesystem::path file = CifFileName(*chosen);
   return SaveStructureText(state, file, UCellCifText(state.uCell, file.stem().string())) ? TWriteResult::kSaved

@@ -48,6 +48,16 @@ TWriteResult WriteXtalToCIFFile(TBuilderState& state, TCrystalId id, bool p1);
 // Save P1 CIF of the user cell ("untitled.cif").
 TWriteResult WriteCIFFFile(TBuilderState& state);
 
+// Where a save panel starts; empty for the folder a panel last used. A crystal's: the folder it
+// came from (its file's, or that of the interface document it was read from). The interface's
+// and the user cell's: in an interface view that of crystal A (of B when A has none), else that
+// of the current crystal.
+std::filesystem::path CrystalSaveFolder(const Xtal& crystal);
+std::filesystem::path ViewSaveFolder(const TBuilderState& state);
+// The save panel (the state's hook) proposing the name in the folder (none: the last one used).
+std::optional<std::filesystem::path> ChooseSaveFileIn(const TBuilderState& state, std::string_view prompt,
+                                                      std::string_view proposed, const std::filesystem::path& folder);
+
 // Saves the bytes (SaveWholeFile); false after the state's message "The file … could not be
 // written: <reason>".
 bool SaveStructureText(const TBuilderState& state, const std::filesystem::path& file, std::string_view bytes);

@@ -57,8 +57,7 @@ TWriteResult SubSliceCell(TBuilderState& state, const std::string& countText) {
   if (!CellHoldsAtoms(state)) return TWriteResult::kFailed;
   const auto count = SubSliceCount(state, countText);
   if (!count) return TWriteResult::kFailed;
-  if (!state.hooks.chooseSaveFile) return TWriteResult::kCancelled;
-  const auto chosen = state.hooks.chooseSaveFile("Save structure files as:", "Untitled");
+  const auto chosen = ChooseSaveFileIn(state, "Save structure files as:", "Untitled", ViewSaveFolder(state));
   if (!chosen) return TWriteResult::kCancelled;
   return WriteSubSlices(state, *count, *chosen);
 }

@@ -69,24 +69,25 @@ bool Expand(const TBuilderState& state, Xtal& crystal, const std::vector<GENERAT
 
 }  // namespace
 
-bool ApplySymops(const TBuilderState& state, Xtal& crystal) {
-  const std::size_t count = crystal.symopText.size();
-  if (count == 0 || count > static_cast<std::size_t>(kMaxSymops)) {
-    state.PutMessage(count == 0 ? std::string("The crystal has no symmetry operators")
-                                : "Operator " + std::to_string(kMaxSymops + 1) + " '" +
-                                      crystal.symopText[kMaxSymops] +
-                                      "' is one more than the 192 a crystal can hold: the atoms "
-                                      "are not generated");
+bool ApplySymops(const TBuilderState& state, Xtal& crystal, std::string* refusal) {
+  const auto refuse = [&](const std::string& text) {
+    if (refusal != nullptr)
+      *refusal = text;
+    else
+      state.PutMessage(text);
     return false;
-  }
+  };
+  const std::size_t count = crystal.symopText.size();
+  if (count == 0 || count > static_cast<std::size_t>(kMaxSymops))
+    return refuse(count == 0 ? std::string("The crystal has no symmetry operators")
+                             : "Operator " + std::to_string(kMaxSymops + 1) + " '" + crystal.symopText[kMaxSymops] +
+                                   "' is one more than the 192 a crystal can hold: the atoms are not generated");
   std::vector<GENERATOR> ops(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& text = crystal.symopText[i];
-    if (!DecodeSymopText(text, ops[i])) {
-      state.PutMessage("Symmetry operator " + std::to_string(i + 1) + " '" + text +
-                       "' cannot be read: the atoms are not generated");
-      return false;
-    }
+    if (!DecodeSymopText(text, ops[i]))
+      return refuse("Symmetry operator " + std::to_string(i + 1) + " '" + text +
+                    "' cannot be read: the atoms are not generated");
   }
   crystal.symop = ops;
   return Expand(state, crystal, crystal.symop);

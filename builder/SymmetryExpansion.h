@@ -13,6 +13,7 @@
 // atom only.
 
 #include <cstdint>
+#include <string>
 
 #include "builder/Xtal.h"
 
@@ -26,7 +27,8 @@ class TBuilderState;
 // of one atom are still merged). A cell that reaches the atom capacity stops there with
 // TooManyAtoms (no duplicate summary) and answers false. A text that cannot be read, a 193rd
 // operator, or no operator at all refuses the expansion with a message naming the text: atoms
-// and operators stay as they were, and the answer is false.
-bool ApplySymops(const TBuilderState& state, Xtal& crystal);
+// and operators stay as they were, and the answer is false. With `refusal`, that message goes there
+// instead, for a caller that says it together with what it was reading.
+bool ApplySymops(const TBuilderState& state, Xtal& crystal, std::string* refusal = nullptr);
 
 }  // namespace qrvs::builder

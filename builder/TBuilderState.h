@@ -216,7 +216,8 @@ struct TBuilderHooks {
   std::function<bool(std::string_view)> alertMultipleSite;
   // The question before unsaved changes of the named crystal are replaced.
   std::function<TSaveAnswer(std::string_view name)> askSave;
-  // The save dialog: the chosen file, or nothing when cancelled.
+  // The save dialog: the chosen file, or nothing when cancelled. A proposed name with a folder
+  // (a path) starts the dialog in that folder, else in the folder a dialog last used.
   std::function<std::optional<std::filesystem::path>(std::string_view prompt, std::string_view proposed)>
       chooseSaveFile;
   // The status line.

@@ -77,6 +77,9 @@ struct Xtal {
   std::vector<AtomRec> typeList;
   // Where the structure was read from or last saved; empty for an untitled crystal.
   std::filesystem::path file;
+  // Where a crystal without a file of its own came from: the folder of the interface document it
+  // was read from; empty for a crystal made here.
+  std::filesystem::path folder;
 
   TUnitCell Cell() const { return TUnitCell(a, b, c, alpha, beta, gamma); }
   std::int32_t numAtoms() const { return static_cast<std::int32_t>(atoms.size()); }

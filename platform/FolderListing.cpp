@@ -3,6 +3,7 @@
 #include "platform/AsciiCase.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -18,6 +19,19 @@ namespace {
 
 struct TFolderCloser {
   void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+// The kinds of file the programs read and write, by the extension that stands for them.
+constexpr std::pair<const char*, const char*> kKindNames[] = {
+    {"at", "Structure file"}, {"lay", "Layered structure file"},
+    {"cif", "CIF file"},      {"xyz", "XYZ file"},
+    {"ems", "EMS file"},      {"cel", "Cell file"},
+    {"txt", "Text file"},     {"tif", "TIFF image"},
+    {"tiff", "TIFF image"},   {"dm3", "DM3 image"},
+    {"dm4", "DM4 image"},     {"ebn", "EBN image"},
+    {"mrc", "MRC image"},     {"ser", "SER series"},
+    {"svg", "SVG picture"},   {"pct", "PICT picture"},
+    {"pict", "PICT picture"}, {"mov", "Movie"},
 };
 
 TFolderEntryKind KindOf(mode_t mode) {
@@ -88,7 +102,27 @@ std::string KindText(const TFolderEntry& entry) {
   }
   const auto dot = entry.name.rfind('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == entry.name.size()) return "File";
-  return entry.name.substr(dot + 1) + " File";
+  const std::string extension = AsciiLower(entry.name.substr(dot + 1));
+  for (const auto& [known, name] : kKindNames)
+    if (extension == known) return name;
+  return AsciiUpper(entry.name.substr(dot + 1)) + " file";
+}
+
+std::string NotAFileReason(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    const int error = errno;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+      return error == ENOENT ? "is a link to a missing item" : "is a link that cannot be followed";
+    return error == ENOENT || error == ENOTDIR ? "does not exist" : "cannot be reached";
+  }
+  switch (KindOf(info.st_mode)) {
+    case TFolderEntryKind::kFolder: return "is a folder";
+    case TFolderEntryKind::kNamedPipe: return "is a named pipe";
+    case TFolderEntryKind::kDevice: return "is a device";
+    case TFolderEntryKind::kSocket: return "is a socket";
+    default: return {};
+  }
 }
 
 bool NameMatchesPatterns(std::string_view name, std::string_view patterns) {

@@ -37,10 +37,17 @@ struct TFolderEntry {
 // be read.
 std::optional<std::vector<TFolderEntry>> ListFolder(const std::filesystem::path& folder);
 
-// What the entry is, as a list of files says it: "Folder", a file by the letters after the last
-// dot of its name ("txt File", else "File"), or what else it is ("Named pipe", "Link to a
-// missing item"...). Bytes of the name as they stand.
+// What the entry is, as a list of files says it: "Folder"; a file by the letters after the last
+// dot of its name, named for the kinds the programs know ("Structure file", "CIF file", "TIFF
+// image"…), else by those letters in capitals ("DOC file"), "File" without any; or what else it
+// is ("Named pipe", "Link to a missing item"...). Bytes of the name as they stand.
 std::string KindText(const TFolderEntry& entry);
+
+// What stands at the path where a regular file is wanted, as a message says it after the file's
+// name: "does not exist", "is a folder", "is a named pipe", "is a device", "is a socket", "is a
+// link to a missing item", "is a link that cannot be followed" or "cannot be reached"; empty for a
+// regular file or a link to one.
+std::string NotAFileReason(const std::filesystem::path& path);
 
 // Whether the name matches one of the shell patterns ("*.at *.lay", separated by blanks; an empty
 // list matches every name), compared byte for byte.

@@ -13,6 +13,7 @@
 #include "picturefiles/ui/PictPicture.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
+#include "platform/FolderListing.h"
 #include "platform/SystemMemory.h"
 #include "platform/WholeFile.h"
 #include "platform/ui/ModalQuestions.h"
@@ -125,11 +126,6 @@ std::unique_ptr<platform::TRecordedPicture> PictureOfImage(std::unique_ptr<TImag
 
 std::unique_ptr<platform::TRecordedPicture> ReadPictureFile(TBuilderState& state, const std::filesystem::path& file,
                                                             TBackgroundFileKind kind) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) {
-    state.PutMessage("Error opening File");
-    return nullptr;
-  }
   std::string why;
   std::unique_ptr<platform::TRecordedPicture> picture;
   if (kind == TBackgroundFileKind::kPict) {
@@ -137,18 +133,26 @@ std::unique_ptr<platform::TRecordedPicture> ReadPictureFile(TBuilderState& state
   } else if (const auto bytes = platform::ReadWholeFile(file, platform::kMaxPictureFileBytes, &why)) {
     picture = platform::PictureFromSvg(*bytes, &why);
   } else {
-    why = "the file " + why;
+    why = "it " + why;
   }
-  if (!picture) state.PutMessage("Error reading File: " + why);
+  if (!picture) state.PutMessage("Error reading File " + file.string() + ": " + why);
   return picture;
 }
 
 }  // namespace
 
 bool LoadBackgroundImage(TBuilderState& state, const std::filesystem::path& file, const platform::Rect& port) {
+  // One message for a file that gives no background: the file and why.
+  const std::string named = "The file " + file.string() + " ";
+  if (const std::string instead = platform::NotAFileReason(file); !instead.empty()) {
+    state.PutMessage(named + instead);
+    return false;
+  }
   std::unique_ptr<platform::TRecordedPicture> picture;
   switch (BackgroundFileKind(file)) {
-    case TBackgroundFileKind::kNone: return false;
+    case TBackgroundFileKind::kNone:
+      state.PutMessage(named + "is not a picture, TIFF, DM3/DM4 or EBN file");
+      return false;
     case TBackgroundFileKind::kPict:
     case TBackgroundFileKind::kSvg: picture = ReadPictureFile(state, file, BackgroundFileKind(file)); break;
     case TBackgroundFileKind::kTiff: picture = CreatePictureFromTiffFile(file); break;

@@ -9,6 +9,7 @@
 
 #include "builder/TBuilderState.h"
 #include "builder/ui/ViewWindow.h"
+#include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ScreenRedraw.h"
 #include "builder/ui/ViewWindowPainter.h"
 #include "platform/FormatText.h"
@@ -23,13 +24,19 @@ constexpr platform::RGBColor kMarkedText{25206, 25206, 25206};
 
 std::vector<TCentralAtomValence> EvaluateAndDraw(TBuilderState& state, platform::TPort& port,
                                                  TBondStrengthCandidates candidates, std::int32_t atom) {
-  if (!AnyRuleInUse(state.bondStrengthData)) {  // nothing evaluated, nothing drawn
+  // Nothing evaluated, nothing drawn, without a rule or over a view without atoms (a
+  // reciprocal-lattice pattern alone, the matrix/precipitate pattern), which is left as it is.
+  const TViewState& v = state.view;
+  const bool atomsShown =
+      v.drawRealLattice && v.currentView != TViewKind::kNothing && v.currentView != TViewKind::kMatrixPrecipitate;
+  if (!AnyRuleInUse(state.bondStrengthData) || !atomsShown) {
     state.bondStrengthsVisible = false;
     return {};
   }
   TViewWindowPainter painter(port, state, state.CurrentXtal());
   auto results = EvaluateBondStrengths(state, candidates, atom);
   DrawScreenObjects(state, painter);
+  DrawCanvasLattices(state, port);  // a pattern drawn over the atoms stays
   DrawBondStrengthResults(state, painter, results);
   return results;
 }

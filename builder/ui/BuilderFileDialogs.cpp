@@ -50,7 +50,10 @@ std::optional<std::filesystem::path> ChooseSaveFile(std::string_view prompt, std
   const bool cif = prompt.find("CIF") != std::string_view::npos;
   platform::TSavePanel panel;
   panel.prompt = std::string(prompt);
-  panel.defaultName = std::string(proposed);
+  // A proposed path starts the panel in its folder.
+  const std::filesystem::path path(proposed);
+  panel.folder = path.parent_path();
+  panel.defaultName = path.filename().string();
   panel.formats = {cif ? "CIF file" : "Structure file"};
   panel.patterns = {cif ? "*.cif" : "*.at"};
   const std::optional<platform::TSaveChoice> choice = platform::ChooseSaveFile(panel);

@@ -13,7 +13,8 @@ namespace qrvs::builder {
 
 class TBuilderState;
 
-// The save panel with prompt and proposed name; nothing on Cancel.
+// The save panel with prompt and proposed name, starting in the name's folder when it is a path
+// (else in the folder a panel last used); nothing on Cancel.
 std::optional<std::filesystem::path> ChooseSaveFile(std::string_view prompt, std::string_view proposed);
 // The open panel listing folders and structure files, titled with the command that opens it
 // ("Open Crystal A"); nothing on Cancel, and for a name typed without a kind the program reads,

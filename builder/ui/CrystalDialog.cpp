@@ -154,6 +154,7 @@ bool CreateStruct(TBuilderState& state, TCrystalId id) {
   TCrystalSlot& slot = state.Slot(id);
   Xtal work = slot.xtal;
   work.file.clear();
+  work.folder.clear();
   work.hexagonalAxes = work.originChoice2 = false;
   work.a = work.b = work.c = 4.0f;
   work.alpha = work.beta = work.gamma = 90.0f;  // degrees while the dialog is open

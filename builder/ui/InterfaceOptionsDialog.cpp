@@ -16,20 +16,33 @@ namespace {
 
 constexpr int kTopIsAItem = 3, kTopIsBItem = 4, kFirstNumberItem = 5, kDepthItem = 16, kDepthBoxItem = 17;
 
+// A crystal as the dialog names it: its name, or its letter and that it is not defined.
+std::string CrystalLabel(const TBuilderState& state, TCrystalId id) {
+  const TCrystalSlot& slot = state.Slot(id);
+  const std::string letter = id == TCrystalId::A ? "A" : "B";
+  if (slot.xtal.defined == 0) return "Crystal " + letter + " (not defined)";
+  return slot.name.empty() ? "Crystal " + letter : slot.name;
+}
+
 class TInterfaceOptionsDialog : public TBuilderDialog {
 public:
   explicit TInterfaceOptionsDialog(TBuilderState& state) : TBuilderDialog(158), mState(state) {
     platform::TPlatformWindow* w = PlatformWindow();
     if (w == nullptr) return;
-    const std::string& a = state.Slot(TCrystalId::A).name;
-    const std::string& b = state.Slot(TCrystalId::B).name;
+    const bool aDefined = state.Slot(TCrystalId::A).xtal.defined != 0;
+    const bool bDefined = state.Slot(TCrystalId::B).xtal.defined != 0;
+    const std::string a = CrystalLabel(state, TCrystalId::A), b = CrystalLabel(state, TCrystalId::B);
     w->SetControlTitle(platform::ItemId(kTopIsAItem), a);
     w->SetControlTitle(platform::ItemId(kTopIsBItem), b);
     for (const int item : {24, 25}) w->SetControlText(platform::ItemId(item), a);
     for (const int item : {29, 30}) w->SetControlText(platform::ItemId(item), b);
     const TInterfaceOptionValues v = InterfaceOptionsOf(state);
-    w->SetControlValue(platform::ItemId(kTopIsAItem), v.topIsA ? 1 : 0);
-    w->SetControlValue(platform::ItemId(kTopIsBItem), v.topIsA ? 0 : 1);
+    // Only a crystal that is there can lie on top: with one alone, it does.
+    const bool topIsA = aDefined == bDefined ? v.topIsA : aDefined;
+    w->SetControlValue(platform::ItemId(kTopIsAItem), topIsA ? 1 : 0);
+    w->SetControlValue(platform::ItemId(kTopIsBItem), topIsA ? 0 : 1);
+    w->EnableControl(platform::ItemId(kTopIsAItem), aDefined || !bDefined);
+    w->EnableControl(platform::ItemId(kTopIsBItem), bDefined || !aDefined);
     for (std::size_t i = 0; i < v.numbers.size(); ++i) {
       char text[64];
       std::snprintf(text, sizeof text, "%.3f", static_cast<double>(v.numbers[i]));

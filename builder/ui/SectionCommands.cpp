@@ -27,6 +27,8 @@ namespace {
 constexpr short kRandomizeProgress = 154;
 // Events are looked at no more often than this while atoms are displaced.
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
+// How long the progress window may take to reach the screen before the work starts [ms].
+constexpr int kExposeWait = 1000;
 
 }  // namespace
 
@@ -108,20 +110,35 @@ bool RandomizeInWindow(TBuilderState& state, TViewWindow& window, const TCanvasR
       state.PutMessage(kNoResourceText);
       return false;
     }
+    // A progress window, kept in front, shows no menu bar. It opens as wide as its largest count
+    // needs, so that it keeps its size while the count grows.
+    const auto total = static_cast<std::int32_t>(state.screenAtoms.size());
+    w->SetControlText(platform::ItemId(3), std::to_string(total));
+    w->SetControlText(platform::ItemId(6), "of " + std::to_string(total) + " atoms");
+    w->KeepInFront();
     progress->Show();
-    w->SetControlText(platform::ItemId(6), "of " + std::to_string(state.screenAtoms.size()) + " atoms");
+    w->WaitUntilExposed(kExposeWait);
     // This run's own stop: Ctrl+period stops the displacement, and a stop of the command stops it.
     TStopScope scope;
     auto lastPoll = std::chrono::steady_clock::now() - kPollInterval;
     std::int32_t shown = -1;
-    outcome = RandomizeXSection(state, region, scope.Token(), [&](std::int32_t atom) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now - lastPoll < kPollInterval) return;
-      lastPoll = now;
-      if (atom != shown) w->SetControlText(platform::ItemId(3), std::to_string(atom + 1));
-      shown = atom;
-      if (platform::PollEvents()) scope.RequestStop();
-    });
+    outcome = RandomizeXSection(
+        state, region, scope.Token(),
+        [&](std::int32_t atom) {
+          const auto now = std::chrono::steady_clock::now();
+          if (now - lastPoll < kPollInterval) return;
+          lastPoll = now;
+          if (atom != shown) w->SetControlText(platform::ItemId(3), std::to_string(atom + 1));
+          shown = atom;
+          if (platform::PollEvents()) scope.RequestStop();
+        },
+        [&] {
+          // Every atom is through: the count shows it before what the run has to say (the text laid
+          // out, then painted at once).
+          w->SetControlText(platform::ItemId(3), std::to_string(total));
+          platform::PollEvents();
+          w->UpdateNow();
+        });
     progress->Hide();
   }
   if (!outcome.ran) return false;

@@ -26,7 +26,9 @@ TProgressDialog::TProgressDialog(const TBuilderState& state, short dialogID, con
     return;
   }
   mDialog = std::move(dialog);
+  w->KeepInFront();  // a progress window shows no menu bar
   mDialog->Show();
+  w->WaitUntilExposed(1000);  // on the screen before the work it shows starts
   w->SetControlText(platform::ItemId(2), title);
   mBar = w->ControlBounds(platform::ItemId(3));
   platform::TPort& port = w->Port();

@@ -204,11 +204,34 @@ private:
     connect(mKinds, &QComboBox::currentIndexChanged, this, [this] { ShowFolder(mFolder); });
   }
 
+  // What the panel's width gives beside the folder list's columns: margins, frame, scroll bar.
+  int ListChrome() const {
+    const QMargins margins = layout()->contentsMargins();
+    return 2 * mList->frameWidth() + mList->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+  }
+
+  // Where the panel cannot grow as wide as the columns need, the names give up room (down to a
+  // width that still shows a name's start), so that the size, kind and date show whole.
+  void MakeRoomForColumns(int panelWidth) {
+    constexpr int kLeastNameWidth = 120;
+    QHeaderView* header = mList->header();
+    const int missing = header->length() + ListChrome() - panelWidth;
+    if (missing > 0) header->resizeSection(0, std::max(kLeastNameWidth, header->sectionSize(0) - missing));
+  }
+
+  // Another folder's rows widened the columns: the panel grows within the screen for them.
+  void KeepColumnsInView() {
+    if (!isVisible()) return;  // the first folder: FitToScreen sizes the panel for it
+    const int wanted = mList->header()->length() + ListChrome();
+    if (wanted <= width()) return;
+    const int grown = std::min(wanted, maximumWidth());
+    if (grown > width()) resize(grown, height());
+    MakeRoomForColumns(grown);
+  }
+
   // Wide enough for every column of the first folder, and never wider or taller than the screen.
   void FitToScreen() {
-    const QMargins margins = layout()->contentsMargins();
-    int width = mList->header()->length() + 2 * mList->frameWidth() + mList->verticalScrollBar()->sizeHint().width() +
-                margins.left() + margins.right();
+    int width = mList->header()->length() + ListChrome();
     int height = 420;
     if (const QScreen* shownOn = screen()) {
       const QRect room = shownOn->availableGeometry();
@@ -217,7 +240,9 @@ private:
       width = std::min(width, room.width() - 16);
       height = std::min(height, room.height() - 48);
     }
-    resize(std::max(width, std::min(560, maximumWidth())), height);
+    width = std::max(width, std::min(560, maximumWidth()));
+    resize(width, height);
+    MakeRoomForColumns(width);
   }
 
   // While opening, the letters typed select the first entry whose name they begin.
@@ -261,6 +286,7 @@ private:
       item->setData(0, kFolderRole, entry.folder);
     }
     WidenFileColumns(*mList);
+    KeepColumnsInView();
   }
 
   void Activate(QTreeWidgetItem* item) {
@@ -322,13 +348,13 @@ private:
       mName->setFocus();
       return;
     }
-    if (!folderTyped && mMode == FilePanelMode::Open && std::filesystem::exists(path, error)) {
+    // A file there to open, or a name in a folder there to save in.
+    const bool choosable = mMode == FilePanelMode::Open ? std::filesystem::exists(path, error)
+                                                        : std::filesystem::is_directory(path.parent_path(), error);
+    if (!folderTyped && choosable) {
       Choose(path);
     } else if (!folderTyped && mMode == FilePanelMode::Open && item != nullptr) {
       Activate(item);  // the entry the letters typed begin
-    } else if (!folderTyped && mMode == FilePanelMode::Save &&
-               std::filesystem::is_directory(path.parent_path(), error)) {
-      Choose(path);
     } else {
       mNote->SetText((folderTyped ? "There is no folder " : "There is no file ") + text);
     }

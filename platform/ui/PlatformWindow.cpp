@@ -22,6 +22,7 @@
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -825,6 +826,15 @@ void TPlatformWindow::SetHelpAreas(std::vector<std::pair<Rect, std::string>> are
 bool TPlatformWindow::IsVisible() const { return mImpl->frame && mImpl->frame->isVisible(); }
 bool TPlatformWindow::IsExposed() const {
   return IsVisible() && mImpl->frame->windowHandle() != nullptr && mImpl->frame->windowHandle()->isExposed();
+}
+bool TPlatformWindow::WaitUntilExposed(int milliseconds) {
+  if (!IsVisible()) return false;
+  if (IsHeadlessPlatform()) return true;
+  QElapsedTimer waited;
+  waited.start();
+  while (!IsExposed() && waited.elapsed() < milliseconds)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+  return IsExposed();
 }
 bool TPlatformWindow::IsFramed() const {
   return IsVisible() && !FrameMargins(*mImpl->frame).isNull();

@@ -176,6 +176,10 @@ public:
   bool IsVisible() const;
   // Shown and exposed by the window system: mapped, with some of it on the screen.
   bool IsExposed() const;
+  // Serves the window system's events until the shown window is exposed, `milliseconds` at
+  // most: a window opened for work that starts at once (a progress window) is then on the screen
+  // to show it. At once where no window system shows windows; false when it was not exposed.
+  bool WaitUntilExposed(int milliseconds);
   // The window manager has framed the window: StructureBounds holds its title bar and borders.
   // False where no window manager runs.
   bool IsFramed() const;

@@ -223,8 +223,9 @@ TEST(BuilderMatrixPrecipitateEdit, SaveQuestionFirstAndFailedReadsChangeNothing)
   { std::ofstream(bad) << "three\nno atoms here\nXx 1 2\n"; }
   EXPECT_EQ(edit.Read(2, bad), TOpenResult::kFailed);
   EXPECT_FALSE(edit.Defined(2));
-  ASSERT_FALSE(s.messages.empty());
-  EXPECT_EQ(s.messages.back(), "Error reading the input structure file");
+  EXPECT_EQ(s.messages,
+            std::vector<std::string>{"The file " + bad.string() +
+                                     " cannot be read as an XYZ file: Error reading the number of atoms in the file"});
   EXPECT_FALSE(edit.reload[2]);
   std::filesystem::remove(bad);
 }

@@ -286,15 +286,13 @@ TEST_F(ReadingTest, HostileFilesLeaveTheCrystalAsItWas) {
     EXPECT_EQ(slot.xtal.numAtoms(), before.numAtoms()) << row.name;
     EXPECT_EQ(slot.xtal.spaceGroup, 154) << row.name;
     EXPECT_EQ(slot.xtal.defined, 1) << row.name;
-    ASSERT_FALSE(s.messages.empty()) << row.name;
-    EXPECT_EQ(s.messages.back(), "Error reading the input structure file") << row.name;
-    bool named = std::string(row.message).empty();
-    for (const auto& m : s.messages) named = named || m.find(row.message) != std::string::npos;
-    EXPECT_TRUE(named) << row.name << ": " << ::testing::PrintToString(s.messages);
-    // A count beyond the capacity is named with the capacity in the first message, and only there.
+    // One message, naming the file and why.
+    ASSERT_EQ(s.messages.size(), 1u) << row.name << ": " << ::testing::PrintToString(s.messages);
+    EXPECT_EQ(s.messages.front().rfind("The file " + (mFolder / row.name).string() + " ", 0), 0u) << s.messages.front();
+    EXPECT_NE(s.messages.front().find(row.message), std::string::npos) << s.messages.front();
+    // A count beyond the capacity is named with the capacity, not by the full-table alert.
     if (std::string(row.name).rfind("many", 0) == 0) {
       EXPECT_EQ(s.tooManyAtoms, 0) << row.name;
-      EXPECT_NE(s.messages.front().find(row.message), std::string::npos) << row.name;
     }
   }
 }
@@ -316,8 +314,7 @@ TEST_F(ReadingTest, FilesLargerThanAnyStructureAreRefusedBeforeTheyAreRead) {
     s.messages.clear();
     EXPECT_EQ(OpenStructFile(s.state, TCrystalId::A, file), TOpenResult::kFailed);
     EXPECT_EQ(s.messages, (std::vector<std::string>{"The file " + std::string(name) +
-                                                        " is too large to be a structure file (2147483648 bytes)",
-                                                    "Error reading the input structure file"}));
+                                                    " is too large to be a structure file (2147483648 bytes)"}));
     EXPECT_EQ(s.state.Slot(TCrystalId::A).xtal.file, good);
   }
   // Just within the limit of the default capacity the file is read (and refused for its text).

@@ -134,13 +134,13 @@ TEST_F(WritingTest, SaveProposalsAndNames) {
   EXPECT_EQ(SaveXtal(s.state, TCrystalId::A, false), TWriteResult::kSaved);
   EXPECT_TRUE(prompts.empty());
   EXPECT_FALSE(s.state.Slot(TCrystalId::A).needsToBeSaved);
-  // Save As proposes si.at; CIF proposes si.cif and names its block si.
+  // Save As proposes si.at beside it; CIF proposes si.cif and names its block si.
   answer.clear();
   EXPECT_EQ(WriteXtalToFile(s.state, TCrystalId::A, false), TWriteResult::kCancelled);
-  EXPECT_EQ(proposals.back(), "si.at");
+  EXPECT_EQ(proposals.back(), (mFolder / "si.at").string());
   answer = "si.cif";
   EXPECT_EQ(WriteXtalToCIFFile(s.state, TCrystalId::A, false), TWriteResult::kSaved);
-  EXPECT_EQ(proposals.back(), "si.cif");
+  EXPECT_EQ(proposals.back(), (mFolder / "si.cif").string());
   EXPECT_EQ(Contents(mFolder / "si.cif").rfind("data_si\n", 0), 0u);
   EXPECT_EQ(AdjustFileName("quartz"), "quartz.at");
   EXPECT_EQ(AdjustFileName("quartz.txt"), "quartz.txt");
@@ -165,7 +165,7 @@ TEST_F(WritingTest, ACrystalFromAnotherFormatIsSavedAsAStructureFileBesideIt) {
     answer.clear();
     EXPECT_EQ(saveAs ? WriteXtalToFile(s.state, TCrystalId::A, false) : SaveXtal(s.state, TCrystalId::A, false),
               TWriteResult::kCancelled);
-    EXPECT_EQ(proposals.back(), "SrTiO3.at");
+    EXPECT_EQ(proposals.back(), (mFolder / "SrTiO3.at").string());
     EXPECT_EQ(Contents(cif), cifText);
   }
   answer = "SrTiO3.at";

@@ -318,13 +318,15 @@ TEST(FileReplace, AFullDiskAndAReadOnlyFileSystemAreSaid) {
 
 // A folder's listing (the open panel's) says what each entry is: a link to nothing, a link round
 // in a loop and a named pipe are no files of 0 bytes; a link to a file or a folder is what it
-// leads to.
+// leads to. A file is named by its kind; what is no file is said as a refusal names it.
 TEST(FolderListing, SaysWhatEachEntryIs) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("qrvs_listing_kinds_" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder / "sub");
   std::ofstream(folder / "data.txt") << "12345";
+  std::ofstream(folder / "notes.doc") << "1";
+  std::ofstream(folder / "Si.AT") << "12";
   fs::create_symlink(folder / "data.txt", folder / "to data");
   fs::create_symlink(folder / "sub", folder / "to sub");
   fs::create_symlink(folder / "gone", folder / "to gone");
@@ -338,15 +340,19 @@ TEST(FolderListing, SaysWhatEachEntryIs) {
     Kind kind;
     std::uint64_t size;  // [bytes]
     const char* shown;   // the kind the open panel shows
-  } expected[] = {{"sub", Kind::kFolder, 0, "Folder"},
-                  {"to sub", Kind::kFolder, 0, "Folder"},
-                  {"data.txt", Kind::kFile, 5, "txt File"},
-                  {"loop a", Kind::kUnreachableLink, 0, "Link that cannot be followed"},
-                  {"loop b", Kind::kUnreachableLink, 0, "Link that cannot be followed"},
-                  {"pipe", Kind::kNamedPipe, 0, "Named pipe"},
-                  {"to data", Kind::kFile, 5, "File"},
-                  {"to gone", Kind::kMissingLink, 0, "Link to a missing item"},
-                  {"to null", Kind::kDevice, 0, "Device"}};
+    const char* reason;  // what stands there in a file's place, as a refusal says it
+  } expected[] = {
+      {"sub", Kind::kFolder, 0, "Folder", "is a folder"},
+      {"to sub", Kind::kFolder, 0, "Folder", "is a folder"},
+      {"data.txt", Kind::kFile, 5, "Text file", ""},
+      {"loop a", Kind::kUnreachableLink, 0, "Link that cannot be followed", "is a link that cannot be followed"},
+      {"loop b", Kind::kUnreachableLink, 0, "Link that cannot be followed", "is a link that cannot be followed"},
+      {"notes.doc", Kind::kFile, 1, "DOC file", ""},
+      {"pipe", Kind::kNamedPipe, 0, "Named pipe", "is a named pipe"},
+      {"Si.AT", Kind::kFile, 2, "Structure file", ""},
+      {"to data", Kind::kFile, 5, "File", ""},
+      {"to gone", Kind::kMissingLink, 0, "Link to a missing item", "is a link to a missing item"},
+      {"to null", Kind::kDevice, 0, "Device", "is a device"}};
   const auto entries = platform::ListFolder(folder);
   ASSERT_TRUE(entries);
   ASSERT_EQ(entries->size(), std::size(expected));
@@ -358,7 +364,9 @@ TEST(FolderListing, SaysWhatEachEntryIs) {
     EXPECT_EQ(entry.folder, expected[i].kind == Kind::kFolder);
     EXPECT_EQ(entry.size, expected[i].size);
     EXPECT_EQ(platform::KindText(entry), expected[i].shown);
+    EXPECT_EQ(platform::NotAFileReason(folder / entry.name), expected[i].reason);
   }
+  EXPECT_EQ(platform::NotAFileReason(folder / "never made"), "does not exist");
   fs::remove_all(folder);
 }
 

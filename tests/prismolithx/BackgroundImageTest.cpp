@@ -188,7 +188,7 @@ TEST(BackgroundImage, HostilePicturesLeaveTheOldBackground) {
   // A file that cannot be opened says so and keeps it too.
   captured.messages.clear();
   EXPECT_FALSE(LoadBackgroundImage(state, kPictDir / "missing.pct", kCanvas));
-  EXPECT_EQ(captured.AllMessages(), "Error opening File");
+  EXPECT_EQ(captured.AllMessages(), "The file " + (kPictDir / "missing.pct").string() + " does not exist");
   EXPECT_EQ(state.background.picture, picture);
 }
 

@@ -34,6 +34,7 @@
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/OrientationDialog.h"
 #include "builder/ui/PeriodicTableDialog.h"
+#include "builder/ui/SectionCommands.h"
 #include "builder/ui/BuilderCursors.h"
 #include "builder/ui/BuilderWindows.h"
 #include "builder/ui/ClipboardCommands.h"
@@ -46,15 +47,19 @@
 #include "platform/TickClock.h"
 #include "platform/WholeFile.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformApplication.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/ShownPixels.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/builder/ui/MenuChoice.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/platform/PipeWatch.h"
+#include "tests/platform/ui/FilePanelColumns.h"
 #include "tests/support/DecodedMovie.h"
 #include "tests/support/TestSupport.h"
 
@@ -334,6 +339,113 @@ TEST_F(PrismolithX, SavePanelsOpenInTheFolderOfACrystalOpenedFromTheCommandLine)
     ASSERT_GT(script.saveFolders.size(), before) << command;
   }
   for (const fs::path& shown : script.saveFolders) EXPECT_EQ(shown, folder);
+}
+
+// A file that opens nothing is refused with one alert that names it and says why, through the
+// program's own open commands: crystal A and the background stay as they were.
+TEST_F(PrismolithX, AFileThatOpensNothingIsOneAlertNamingItAndWhy) {
+  const fs::path folder = mHome.Folder() / "refused";
+  fs::create_directories(folder);
+  ASSERT_TRUE(test_files::MakeNamedPipe(folder / "pipe.at"));
+  test_files::TPipeWatch watch(folder / "pipe.at", std::chrono::seconds(10));
+  fs::create_symlink(folder / "moved away.at", folder / "gone.at");
+  {
+    // Bytes of no kind at all, the same at every run.
+    std::string junk(512, '\0');
+    std::uint32_t x = 20261219;
+    for (char& c : junk) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    std::ofstream(folder / "junk.at", std::ios::binary) << junk;
+  }
+  fs::copy_file(kSilicon, folder / "picture");  // a name that tells no kind
+  auto app = Start();
+  app->OpenFiles({kSilicon});
+  const TCrystalSlot& a = app->State().Slot(TCrystalId::A);
+  ASSERT_TRUE(a.xtal.defined);
+  const int atoms = a.xtal.numAtoms();
+  const std::string title = app->Canvas()->PlatformWindow()->Title();
+  const struct {
+    const char* command;
+    const char* file;
+    const char* why;
+  } rows[]{
+      {"BopA", "pipe.at", "is a named pipe"},
+      {"BopA", "gone.at", "is a link to a missing item"},
+      {"BopA", "junk.at", "is not a structure file: cannot read a, b, c, α, β, γ"},
+      {"Blbg", "picture", "is not a picture, TIFF, DM3/DM4 or EBN file"},
+      {"Blbg", "pipe.at", "is a named pipe"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.command) + " " + row.file);
+    messages.clear();
+    mCaptured.messages.clear();
+    TScript script({});
+    script.openFile = folder / row.file;
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar(row.command)));
+    std::vector<std::string> said = messages;
+    said.insert(said.end(), mCaptured.messages.begin(), mCaptured.messages.end());
+    said.insert(said.end(), script.alerts.begin(), script.alerts.end());
+    EXPECT_EQ(said, std::vector<std::string>{"The file " + (folder / row.file).string() + " " + row.why});
+    EXPECT_EQ(a.xtal.file, kSilicon);
+    EXPECT_EQ(a.xtal.numAtoms(), atoms);
+    EXPECT_TRUE(a.xtal.defined);
+    EXPECT_EQ(app->Canvas()->PlatformWindow()->Title(), title);
+    EXPECT_FALSE(app->State().background.present);
+  }
+  EXPECT_FALSE(watch.Released()) << "the reader waited for a writer";
+}
+
+// The save panels of a crystal and of an interface start in the folder it came from, whatever
+// folder a panel was last answered in (a background picture's, a failed open's); a crystal made
+// by hand has none, and its panels start in the last folder used.
+TEST_F(PrismolithX, SavePanelsStartInTheFolderTheCrystalOrInterfaceCameFrom) {
+  const fs::path crystals = mHome.Folder() / "crystals", pictures = mHome.Folder() / "pictures",
+                 failed = mHome.Folder() / "failed", documents = mHome.Folder() / "documents";
+  for (const fs::path& folder : {crystals, pictures, failed, documents}) fs::create_directories(folder);
+  fs::copy_file(kSilicon, crystals / "Si110.at");
+  fs::copy_file(kSilicon, pictures / "picture");
+  std::ofstream(failed / "junk.at") << "no structure\nhere\n";
+  const fs::path data = fs::path(QRVS_TEST_DATA_DIR) / "builder" / "documents";
+  for (const char* name : {"interface.at", "._interface.at"}) fs::copy_file(data / name, documents / name);
+  auto app = Start();
+  TBuilderState& state = app->State();
+  auto answerOpen = [&](const char* command, const fs::path& file) {
+    TScript script({});
+    script.openFile = file;
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar(command))) << command;
+  };
+  auto expectSavesStartIn = [&](std::vector<const char*> commands, const fs::path& folder) {
+    for (const char* command : commands) {
+      SCOPED_TRACE(command);
+      TScript script({});
+      ASSERT_TRUE(test::ChooseFromMenu(FourChar(command)));
+      EXPECT_EQ(script.saveFolders, std::vector<fs::path>{folder});
+    }
+  };
+  answerOpen("BopA", crystals / "Si110.at");
+  ASSERT_TRUE(state.Slot(TCrystalId::A).xtal.defined);
+  answerOpen("Blbg", pictures / "picture");
+  answerOpen("BopB", failed / "junk.at");
+  EXPECT_EQ(messages.size(), 2u);  // the picture and the open refused
+  expectSavesStartIn({"BsaA", "BcfA"}, crystals);
+  {
+    TScript script({{"129", [](platform::TPlatformWindow& w) {
+                       Type(w, 9, "5.431");
+                       w.ClickControl(ItemId(20));
+                       w.ClickControl(ItemId(1));
+                     }}});
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("BcrB")));
+    ASSERT_EQ(script.Done(), 1u);
+  }
+  ASSERT_TRUE(state.Slot(TCrystalId::B).xtal.defined);
+  expectSavesStartIn({"BsaB", "BcfB"}, failed);
+  state.Slot(TCrystalId::B).needsToBeSaved = false;
+  answerOpen("Boif", documents / "interface.at");
+  ASSERT_TRUE(state.Slot(TCrystalId::B).xtal.defined);
+  state.view.ucellDefined = true;
+  state.uCell.aLength = state.uCell.bLength = 10, state.uCell.cLength = 5;
+  state.uCell.atoms = {Atom(29, 0.5f, 0.5f, 0.5f)};
+  state.uCell.numTypes = 1;
+  expectSavesStartIn({"Bsif", "BsaA", "BcfB"}, documents);
 }
 
 // Each open panel is titled with the command that opened it, and each save panel offers the kind
@@ -1888,16 +2000,105 @@ TEST(PrismolithXOnScreen, FilePanelsShowTheirColumnsWhole) {
     ASSERT_TRUE(test::ChooseFromMenu(FourChar(command)));
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->listed, std::vector<std::string>{listed});
-    ASSERT_EQ(shown->columns.size(), 3u);
-    for (const platform::TFilePanelColumn& column : shown->columns) {
-      SCOPED_TRACE(column.title);
-      EXPECT_GE(column.width, column.titleWidth);
-      EXPECT_GE(column.width, column.contentWidth);
-      EXPECT_GT(column.contentWidth, 0);
-      EXPECT_GE(column.left, 0);
-      EXPECT_LE(column.right, shown->visibleWidth);
-    }
+    test_panels::ExpectColumnsWhole(*shown);
   }
+}
+
+// On a real X server (PrismolithXUnderXvfb): Misc ▸ Randomize on a [1 1 0] section of silicon,
+// with a separation no atom can keep. When the run says how many atoms it failed to place, its
+// progress window shows no menu bar and its count, as the screen shows it, is the last atom's:
+// the pixels are those the window paints for that count, not those it paints for atom 1.
+TEST(PrismolithXOnScreen, TheRandomizingWindowShowsItsLastCountWithoutAMenuBar) {
+  if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server (xvfb-run)";
+  TScratchHome home("prismolithx-randomizing");
+  TPrismolithApp app;
+  for (int k = 0; k < kSplashFrames; ++k) {
+    platform::AdvanceTicks(kSplashFrameTicks);
+    platform::DeliverPostedEvents();
+  }
+  app.OpenFiles({kSilicon});
+  TBuilderState& state = app.State();
+  state.view.fieldOfViewX = state.view.fieldOfViewY = 20;
+  ASSERT_TRUE(ViewCrystalSectionInWindow(state, app.Canvas()->View(), {1, 1, 0}));
+  const std::string total = std::to_string(state.screenAtoms.size());
+  std::vector<std::string> said;
+  bool looked = false;
+  state.hooks.putMessage = [&](std::string_view text) {
+    said.emplace_back(text);
+    platform::TPlatformWindow* progress = nullptr;
+    for (platform::TPlatformWindow* w : platform::WindowManagerStacking())
+      if (w->Title() == "Randomizing") progress = w;
+    ASSERT_NE(progress, nullptr);
+    looked = true;
+    EXPECT_TRUE(progress->IsExposed());
+    EXPECT_FALSE(progress->ShowsMenuBar());
+    EXPECT_EQ(progress->GetControlText(ItemId(3)), total);
+    EXPECT_EQ(progress->GetControlText(ItemId(6)), "of " + total + " atoms");
+    const platform::Rect count = progress->ControlBounds(ItemId(3));
+    auto shown = [&] {
+      std::vector<std::optional<platform::RGBColor>> pixels;
+      for (int v = count.top; v < count.bottom; ++v)
+        for (int h = count.left; h < count.right; ++h) pixels.push_back(platform::ShownPixel(*progress, {h, v}));
+      return pixels;
+    };
+    // The count set and painted through, the window system caught up with it.
+    auto painted = [&](const std::string& text) {
+      progress->SetControlText(ItemId(3), text);
+      platform::PollEvents();
+      progress->UpdateNow();
+      platform::WindowManagerCaughtUp(10);
+      return shown();
+    };
+    const auto before = shown();
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(before.front().has_value());
+    const auto first = painted("1"), last = painted(total);
+    EXPECT_NE(first, last);
+    EXPECT_EQ(before, last);
+  };
+  TScript script({{"155", [](platform::TPlatformWindow& w) {
+                     Type(w, 63, "0.3");
+                     Type(w, 64, "50");
+                     Type(w, 74, "0");
+                     w.ClickControl(ItemId(1));
+                   }}});
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Brnd")));
+  EXPECT_EQ(script.Done(), 1u);
+  EXPECT_TRUE(looked);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said.front().find("failures to place atoms"), std::string::npos) << said.front();
+}
+
+// Bond ▸ Report Bond Strengths over the reciprocal lattice of a section, which shows no atoms:
+// nothing is evaluated or drawn, and the pattern stays on the canvas as it was.
+TEST_F(PrismolithX, ABondStrengthReportKeepsTheReciprocalLatticeOfASection) {
+  auto app = Start();
+  TBuilderState& state = app->State();
+  app->OpenFiles({kRutile});
+  ASSERT_TRUE(ViewCrystalSectionInWindow(state, app->Canvas()->View(), {0, 0, 1}));
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Blt2")));
+  ASSERT_FALSE(state.view.drawRealLattice);
+  ASSERT_FALSE(state.recipTools.lastPattern.shapes.empty());
+  const platform::TPort& port = app->Canvas()->PlatformWindow()->Port();
+  const platform::Rect area = app->Canvas()->View().DrawingArea();
+  auto pixels = [&] {
+    std::vector<platform::RGBColor> shown;
+    for (int v = area.top; v < area.bottom; ++v)
+      for (int h = area.left; h < area.right; ++h) shown.push_back(port.GetPixel({h, v}));
+    return shown;
+  };
+  const auto pattern = pixels();
+  ASSERT_GT(CanvasPixels(*app, platform::kBlack), 0);
+  BondStrengthRec& rule = state.bondStrengthData[0];
+  rule.configured = rule.enabled = true;
+  rule.centralElement = 21, rule.neighbourElement = 7;
+  rule.minLength = 1.5f, rule.maxLength = 2.2f;
+  rule.drawLines = rule.showValences = true;
+  ASSERT_TRUE(test::ChooseFromMenu(FourChar("Brbs")));
+  EXPECT_FALSE(state.bondStrengthsVisible);
+  EXPECT_TRUE(pixels() == pattern);
+  EXPECT_TRUE(CanvasShowsItsPicture(*app));
+  EXPECT_TRUE(messages.empty());
 }
 
 // ---- The reciprocal lattice from the menus -----------------------------------------------------

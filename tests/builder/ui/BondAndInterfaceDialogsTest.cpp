@@ -323,6 +323,7 @@ struct TInterfaceFixture : TBondListFixture {
   TInterfaceFixture() {
     state.Slot(TCrystalId::A).name = "rutile";
     state.Slot(TCrystalId::B).name = "anatase";
+    state.Slot(TCrystalId::A).xtal.defined = state.Slot(TCrystalId::B).xtal.defined = 1;
     state.interfaceSettings.lowerBoundTop = 1.0f;
     state.interfaceSettings.rotationB = 30.0f;
     state.Slot(TCrystalId::B).xtal.shift = TVector(0.5f, 0, -0.25f, 0);
@@ -383,6 +384,28 @@ TEST(BuilderInterfaceOptions, OnlyRealChangesInTheInterfaceViewRepaint) {
   EXPECT_EQ(f.state.Slot(TCrystalId::B).xtal.shift.y, 0.0f);
   EXPECT_EQ(f.state.interfaceSettings.rotationInterfaceX, 12.5f);
   EXPECT_FALSE(f.state.view.topIsA);
+}
+
+// With crystal A alone, B's button says B is not defined and cannot be chosen: A stays on top,
+// also when B was on top before.
+TEST(BuilderInterfaceOptions, WithCrystalAAloneOnlyACanBeOnTop) {
+  TInterfaceFixture f;
+  f.state.Slot(TCrystalId::B) = TCrystalSlot{};
+  f.state.view.topIsA = false;
+  TConversation talk({[](platform::TPlatformWindow& w) {
+    EXPECT_EQ(w.GetControlTitle(platform::ItemId(3)), "rutile");
+    EXPECT_EQ(w.GetControlTitle(platform::ItemId(4)), "Crystal B (not defined)");
+    EXPECT_EQ(Item(w, 29), "Crystal B (not defined)");
+    EXPECT_TRUE(w.IsControlEnabled(platform::ItemId(3)));
+    EXPECT_FALSE(w.IsControlEnabled(platform::ItemId(4)));
+    EXPECT_EQ(Value(w, 3), 1);
+    Click(w, 4);
+    EXPECT_EQ(Value(w, 4), 0);
+    Click(w, 1);
+  }});
+  GetInterfaceOptions(f.state, {});
+  EXPECT_EQ(talk.Done(), 1u);
+  EXPECT_TRUE(f.state.view.topIsA);
 }
 
 // A fixed slab depth of 0 or less with its box checked leaves no slab: refused naming the

@@ -85,6 +85,9 @@ TEST(BuilderMatrixPrecipitateDialog, CancelChangesNothing) {
       {"144",
        [](platform::TPlatformWindow& w) {
          EXPECT_EQ(FieldText(w, 8), "Si");
+         // The dialog says which crystals its Read… buttons replace.
+         EXPECT_NE(FieldText(w, 105).find("matrix replaces crystal A"), std::string::npos);
+         EXPECT_NE(FieldText(w, 105).find("precipitate 1 crystal B"), std::string::npos);
          EXPECT_EQ(FieldText(w, 75) + FieldText(w, 76) + FieldText(w, 77), "001");
          EXPECT_EQ(FieldText(w, 81) + FieldText(w, 82) + FieldText(w, 83), "010");
          EXPECT_EQ(FieldText(w, 79), "150");

@@ -5,6 +5,7 @@
 
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/OpenPanelDialog.h"
+#include "tests/platform/ui/FilePanelColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,34 @@ TEST_F(FilePanel, KindsListTheirFilesAndShowTheirExtensions) {
       {"Binary", "Binary"},
   };
   for (const auto& k : kinds) EXPECT_EQ(platform::ShownKind(k.kind), k.shown);
+}
+
+// The size, kind and date columns show whole, each as wide as its title and rows, in the folder a
+// panel starts in and in one entered whose kinds are wider (a link round in a loop, a layered
+// structure file); files are named by their kinds.
+TEST_F(FilePanel, ColumnsStayWholeWhenAnotherFolderWidensThem) {
+  const fs::path wide = mFolder / "wide";
+  fs::create_directories(wide);
+  std::ofstream(wide / "film.lay") << "1\n";
+  fs::create_symlink(wide / "loop b", wide / "loop a");
+  fs::create_symlink(wide / "loop a", wide / "loop b");
+  const struct {
+    const char* what;
+    fs::path start;
+    std::string typed;
+  } rows[]{{"started in", wide, ""}, {"entered", mFolder, "wide\r"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::optional<platform::TFilePanelView> shown;
+    platform::TypeIntoNextFilePanel(Keys(row.typed));
+    platform::LookAtNextFilePanel([&shown](const platform::TFilePanelView& view) { shown = view; });
+    platform::TOpenPanel panel;
+    panel.folder = row.start;
+    EXPECT_EQ(platform::ChooseOpenFile(panel), std::nullopt);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->folder, wide.string());
+    test_panels::ExpectColumnsWhole(*shown);
+  }
 }
 
 // A folder thousands of characters deep, started in or entered, and an everyday path of 146
