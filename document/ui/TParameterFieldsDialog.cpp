@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/UserMessages.h"
 #include "numeric/ElectronConstants.h"
@@ -34,7 +35,10 @@ void TParameterFieldsDialog::CentreToTilt(int h, int k, int tilt, int direction)
   const TSpecimen* s = mDocument.GetSpecimen();
   const float lambda = Wavelength();
   SetDialogItemText(tilt, platform::FormatText("%.2f", 1000.0 * CalculateTiltAngle(Value(h), Value(k), lambda, s)));
-  SetDialogItemText(direction, platform::FormatText("%.1f", CalculatePositionAngle(Value(h), Value(k), s)));
+  // A centre on the a axis lies at 0 degrees: cos γ* rounded a hair below zero does not show "-0.0".
+  std::string shown = platform::FormatText("%.1f", CalculatePositionAngle(Value(h), Value(k), s));
+  if (shown == "-0.0") shown = "0.0";
+  SetDialogItemText(direction, shown);
 }
 
 void TParameterFieldsDialog::TiltToCentre(int tilt, int direction, int h, int k) {

@@ -6,16 +6,19 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <numbers>
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "specimen/TMicroscope.h"
+#include "document/StructureFileHelpers.h"
 #include "document/StructureParameters.h"
 #include "specimen/TPhasePlate.h"
 #include "specimen/TQuorvalisDataRec.h"
 #include "specimen/TSpecimen.h"
 #include "numeric/TArray.h"
 #include "multislice/CalculationRecords.h"
+#include "multislice/LiveMicroscopeControl.h"
 #include "document/TQuorvalisDataObject.h"
 #include "tests/crystal/CrystalTestSupport.h"
 #include "multislice/TSimulation.h"
@@ -271,6 +274,34 @@ TEST(DocumentSimulation, MicroscopeValuesAndPhasePlate) {
   EXPECT_EQ(s.phasePlate->arms[1].angle, 90);
 }
 
+// Types the Laue-circle centre (h, k) into the structure's fields and presses OK.
+void TypeLaueCentre(TQuorvalisDataObject& document, float h, float k) {
+  TStructureEntries entries = StructureEntriesOf(document);
+  entries.laueH = h, entries.laueK = k;
+  std::string notice;
+  ASSERT_EQ(VerifyStructureEntries(document, entries, &notice), 0) << notice;
+  ApplyStructureEntries(document, entries, &notice);
+}
+
+// A document of one silicon atom in an oblique cell of 4 × 5 × 6 Å (γ = 100°) along [001] at
+// 200 kV, g-max 2 1/Å, with the Laue-circle centre (h, k) typed into the structure's fields.
+std::unique_ptr<TQuorvalisDataObject> ObliqueSiliconDocument(const TTemporaryFolder& folder, float h, float k) {
+  auto crystal = std::make_unique<TCrystal>();
+  SetCell(*crystal, 4, 5, 6, 90, 90, 100);
+  SetBasis(*crystal, {MakeAtom(14, 0, 0, 0, 0.5f)});
+  crystal->SetAtomTypes();
+  EXPECT_TRUE(crystal->ApplySymmops());
+  TQuorvalisDataRec record;
+  record.mZoneAxis = record.mZoneAxis3 = TVector(0, 0, 1, 0);
+  record.mThicknessStart = record.mThicknessEnd = 12, record.mThicknessStep = 6;
+  record.mGMax = 2;
+  record.mVoltage = 200;
+  record.mCsMm = 1;
+  auto document = std::make_unique<TQuorvalisDataObject>(std::move(crystal), record, folder / "tilt.at");
+  TypeLaueCentre(*document, h, k);
+  return document;
+}
+
 // A Laue-circle centre typed for the structure reaches the propagator of the runs: every
 // coefficient inside the calculation aperture carries e^(-iπλΔz(|g - c|² - |c|²))/(nx ny) with
 // c = Gx a* + Gy b* (the beams on the circle |g - c| = |c| keep the incident beam's phase), the
@@ -279,24 +310,9 @@ TEST(DocumentSimulation, MicroscopeValuesAndPhasePlate) {
 TEST(DocumentSimulation, LaueCentreTypedForTheStructureTiltsThePropagator) {
   TTemporaryFolder folder;
   TSimulationMessages captured;
-  auto crystal = std::make_unique<TCrystal>();
-  SetCell(*crystal, 4, 5, 6, 90, 90, 100);
-  SetBasis(*crystal, {MakeAtom(14, 0, 0, 0, 0.5f)});
-  crystal->SetAtomTypes();
-  ASSERT_TRUE(crystal->ApplySymmops());
-  TQuorvalisDataRec record;
-  record.mZoneAxis = record.mZoneAxis3 = TVector(0, 0, 1, 0);
-  record.mThicknessStart = record.mThicknessEnd = 12, record.mThicknessStep = 6;
-  record.mGMax = 2;
-  record.mVoltage = 200;
-  record.mCsMm = 1;
-  TQuorvalisDataObject document(std::move(crystal), record, folder / "tilt.at");
+  auto owned = ObliqueSiliconDocument(folder, 0.5f, -0.25f);
+  TQuorvalisDataObject& document = *owned;
   TSimulation& sim = *document.GetSimulation();
-  TStructureEntries entries = StructureEntriesOf(document);
-  entries.laueH = 0.5f, entries.laueK = -0.25f;
-  std::string notice;
-  ASSERT_EQ(VerifyStructureEntries(document, entries, &notice), 0) << notice;
-  ApplyStructureEntries(document, entries, &notice);
   ASSERT_EQ(sim.mCrystalTilt.x, 0.5f);
   ASSERT_EQ(sim.mCrystalTilt.y, -0.25f);
 
@@ -332,9 +348,44 @@ TEST(DocumentSimulation, LaueCentreTypedForTheStructureTiltsThePropagator) {
   const long tiltedInside = propagatorOf(0.5 * m.aStar, -0.25 * m.bStar);
   EXPECT_GT(tiltedInside, 100);
 
-  entries.laueH = entries.laueK = 0;
-  ApplyStructureEntries(document, entries, &notice);
+  TypeLaueCentre(document, 0, 0);
   EXPECT_EQ(propagatorOf(0, 0), tiltedInside);
+}
+
+// The tilt the structure dialog shows for a typed Laue-circle centre is the tilt of the beam: for
+// the centre (½, ½) of the oblique cell it is the Bragg angle asin(λ/2d) of (1 1), d from the
+// direct cell, and the angle and direction it shows, put in as the live tilt window puts them
+// (angle and direction turned back into a centre), give the propagator of the typed centre to
+// float rounding, under which (1 1) keeps the phase of the incident beam.
+TEST(DocumentSimulation, TheTiltTheStructureDialogShowsIsTheTiltOfTheBeam) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto owned = ObliqueSiliconDocument(folder, 0.5f, 0.5f);
+  TQuorvalisDataObject& document = *owned;
+  TSimulation& sim = *document.GetSimulation();
+
+  const double lambda = document.GetMicroscope()->mWavelength;
+  const double gamma = 100 * std::numbers::pi / 180, a = 4, b = 5;
+  const double inverseD2 = (1 / (a * a) + 1 / (b * b) - 2 * std::cos(gamma) / (a * b)) / std::pow(std::sin(gamma), 2);
+  const double bragg = std::asin(lambda * std::sqrt(inverseD2) / 2);
+  const float shownMrad = 1000 * CalculateTiltAngle(0.5f, 0.5f, float(lambda), document.GetSpecimen());
+  const float shownDegrees = CalculatePositionAngle(0.5f, 0.5f, document.GetSpecimen());
+  EXPECT_NEAR(shownMrad, 1000 * bragg, 1e-3);
+
+  const long n = sim.mNx * sim.mNy;
+  sim.mPropagator = std::make_unique<TArray>(sim.mNx, sim.mNy, kComplexArray);
+  sim.CalculatePropagator();
+  const TArray typed(*sim.mPropagator);
+  TVector live(0, 0, shownMrad * 0.001f, shownDegrees);
+  TiltComponentsFromAngle(live, sim.mMicroscope.wavelength, sim.mSpecimen);
+  sim.mCrystalTilt = live;
+  sim.CalculatePropagator();
+  double worst = 0;
+  for (long i = 0; i < 2 * n; ++i)
+    worst = std::max(worst, std::fabs(double(sim.mPropagator->mData[i]) - typed.mData[i]));
+  EXPECT_LT(worst * double(n), 1e-5);
+  const std::complex<double> braggBeam(*sim.mPropagator->GetRealHK(1, 1), *sim.mPropagator->GetImagHK(1, 1));
+  EXPECT_NEAR(std::abs(braggBeam * double(n) - 1.0), 0, 1e-5);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // A tilted incident beam against physics: the beams on the Laue circle are those in the Bragg
-// condition, two beams there follow the Pendellösung, and a double-precision multislice of our
-// own on the program's slices agrees at every tilt.
+// condition, two beams there follow the Pendellösung, a double-precision multislice of our own on
+// the program's slices agrees at every tilt, and the Laue circle the pattern window draws runs
+// through the beam the tilt excites.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <numbers>
@@ -185,6 +185,51 @@ TEST(TiltedBeam, AgreesWithADoublePrecisionMultisliceOfTheSameSlices) {
       }
     }
   }
+}
+
+// A thin, weakly scattering crystal (a square cell of 2 Å, a tenth of a carbon atom to 2 Å of the
+// beam path, 150 Å thick) with (10) in the Bragg condition, Laue centre (½, 0): (10) is the
+// strongest beam besides the transmitted one, well above (01) and (−10) of the same structure
+// factor, and the Laue circle the pattern window draws runs through its spot (within a pixel).
+TEST(TiltedBeam, TheDrawnLaueCircleRunsThroughTheExcitedBeam) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  auto sim = OneAtomSimulation(folder, "square.at", 2, 2, 2, 90, 1.5f, 6, "C", 150, 0.1f);
+  sim->mSpecimen.tilt = sim->mCrystalTilt = TVector(0.5f, 0, 0, 0);
+  ASSERT_TRUE(sim->CalculateExitWaveFunctions(false));
+  auto wave = sim->ImageLoadExitWaveFunction(0, DisplayObjectType::kDisplayExitWaveComplex, DataSpace::kRealSpace);
+  ASSERT_TRUE(wave);
+  const TReferenceBeams beams = BeamsOf(*wave);
+  long strongestH = 0, strongestK = 0;
+  double strongest = -1, next = -1;
+  for (long k = -sim->mNy / 2; k < sim->mNy / 2; ++k)
+    for (long h = -sim->mNx / 2; h < sim->mNx / 2; ++h) {
+      const double amplitude = std::abs(beams(h, k));
+      if ((h == 0 && k == 0) || amplitude <= next) continue;
+      if (amplitude > strongest)
+        next = strongest, strongest = amplitude, strongestH = h, strongestK = k;
+      else
+        next = amplitude;
+    }
+  EXPECT_EQ(strongestH, 1);
+  EXPECT_EQ(strongestK, 0);
+  EXPECT_GT(strongest, 1.2 * next);
+
+  sim->mDPData.mShowLaueCircle = true;
+  auto pattern = sim->MakeDiffractionPattern(DisplayObjectType::kDisplayExitWaveComplex, 0, 1.0f);
+  ASSERT_TRUE(pattern);
+  const TPatternGeometry drawing = pattern->DrawFilledCircles().geometry;
+  const TPatternShape* circle = nullptr;
+  const TPatternShape* spot = nullptr;
+  for (const TPatternShape& shape : drawing.shapes) {
+    if (shape.kind == TPatternShape::Kind::kFramedDisc && shape.color == platform::RGBColor{0, 0, 65535})
+      circle = &shape;  // the Laue circle is drawn in blue
+    if (shape.kind == TPatternShape::Kind::kFilledDisc && shape.h == 1 && shape.k == 0 && shape.l == 0) spot = &shape;
+  }
+  ASSERT_TRUE(circle);
+  ASSERT_TRUE(spot);
+  EXPECT_GT(circle->radius, 20);
+  EXPECT_NEAR(std::hypot(double(spot->x - circle->x), double(spot->y - circle->y)), circle->radius, 1.5);
 }
 
 }  // namespace

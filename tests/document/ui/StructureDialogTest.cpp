@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <tuple>
 
 #include "app/UserMessages.h"
 #include "app/ui/TUserMicroscope.h"
@@ -105,6 +106,22 @@ TEST_F(StructureDialog, TheSuggestedSlicesFollowWavelengthRepeatAndGMax) {
     TStructureDialog dialog(*document);
     Type(dialog, 36, k.gMax);
     EXPECT_EQ(Text(dialog, 34), k.slices) << k.edge << " " << k.gMax;
+  }
+}
+
+// A Laue-circle centre shows its tilt, asin(λ|g|), and its direction from the a axis, when the
+// dialog opens and while the user types it: on the a axis of a right-angled cell the direction
+// is 0.0 (not "-0.0"), and 180.0 for h < 0. At 300 kV, (0.5, 0) of a 4 Å cell tilts by 2.46 mrad.
+TEST_F(StructureDialog, ALaueCentreOnTheAAxisShowsItsTiltAndDirection) {
+  auto document = Document("1", "4 4 4 90 90 90", "0 0 1");
+  document->GetSpecimen()->mBeamTilt = TVector(0.5f, 0, 0, 0);
+  TStructureDialog dialog(*document);
+  EXPECT_EQ(Text(dialog, 116), "2.46");
+  EXPECT_EQ(Text(dialog, 117), "0.0");
+  for (const auto& [h, tilt, direction] : {std::tuple{"-0.5", "2.46", "180.0"}, {"2", "9.84", "0.0"}}) {
+    Type(dialog, 46, h);
+    EXPECT_EQ(Text(dialog, 116), tilt) << h;
+    EXPECT_EQ(Text(dialog, 117), direction) << h;
   }
 }
 
