@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ui/TPrinter.h"
 #include "glview/TViewPictureWindow.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Printing.h"
@@ -150,21 +151,10 @@ TWindow* TOpenGLWindow::ShowPictureOfView(const std::string& title) {
   return window;
 }
 
-platform::Rect TOpenGLWindow::PrintedRect(int width, int height, const platform::Rect& page) {
-  const int pw = page.right - page.left, ph = page.bottom - page.top;
-  const double sx = width > pw ? static_cast<double>(pw) / width : 1;
-  const double sy = height > ph ? static_cast<double>(ph) / height : 1;
-  const double s = std::min(sx, sy);
-  const int w = static_cast<int>(std::lround(width * s)), h = static_cast<int>(std::lround(height * s));
-  const int left = (page.left + page.right) / 2 - w / 2, top = (page.top + page.bottom) / 2 - h / 2;
-  return platform::MakeRect(left, top, left + w, top + h);
-}
-
 void TOpenGLWindow::Print(const platform::Rect& page, platform::TPort& pagePort) {
   if (!mSnapshot) return;
   const platform::Rect source = mSnapshot->Bounds();
-  platform::CopyBits(mSnapshot->Port(), pagePort, source, PrintedRect(source.Width(), source.Height(), page),
-                     platform::TransferMode::Copy);
+  PrintFitted(mSnapshot->Port(), source, pagePort, page);
 }
 
 void TOpenGLWindow::OnCommandPrint() {

@@ -48,8 +48,6 @@ public:
   virtual std::string PictureTitle() const { return "OpenGL"; }
   // The snapshot centred on the page, reduced to fit and never enlarged.
   void Print(const platform::Rect& page, platform::TPort& pagePort) override;
-  // The rectangle (width × height) the picture of a window of that size takes on the page.
-  static platform::Rect PrintedRect(int width, int height, const platform::Rect& page);
 
   // The OpenGL windows that are open, oldest first.
   static std::vector<TOpenGLWindow*> OpenGLWindows();

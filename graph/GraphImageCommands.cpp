@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/UserMessages.h"
 #include "graph/TGraphData.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
@@ -187,6 +188,14 @@ std::optional<std::string> GraphStatisticsText(std::uint32_t cmd, const TGraphDa
       return text;
     default: return std::nullopt;
   }
+}
+
+bool ReportGraphStatistics(std::uint32_t cmd, const TGraphData& graph) {
+  const std::optional<std::string> text = GraphStatisticsText(cmd, graph);
+  if (!text) return false;
+  Report(*text + "\n");
+  WriteStatus(*text);
+  return true;
 }
 
 bool ShowProcessedCopy(const TImage& image, const TGraphImageCommand& command) {

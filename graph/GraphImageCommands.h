@@ -43,6 +43,9 @@ bool GraphImageCommandStatus(std::uint32_t cmd, const TImage* image, bool& enabl
 bool GraphCommonCommandStatus(std::uint32_t cmd, int objectCount, bool& enabled);
 // "Mean = …", "Min = … at …" and "Min … Max … Mean … Std Dev" of the statistics commands.
 std::optional<std::string> GraphStatisticsText(std::uint32_t cmd, const TGraphData& graph);
+// Writes the statistics text of a statistics command to the log, as a line of its own so that the
+// next output starts below it, and to the status line; false for other commands.
+bool ReportGraphStatistics(std::uint32_t cmd, const TGraphData& graph);
 // A copy of the image processed by the command and shown in a new graph window; false when the
 // command does not suit the image.
 bool ShowProcessedCopy(const TImage& image, const TGraphImageCommand& command);

@@ -413,8 +413,18 @@ void xname(std::string_view text, float size) {
   const std::string_view t = TitleText(text);
   const float k = static_cast<float>(TitleCharacterCount(t));
   const float g = static_cast<float>(numeric::near(4 * size));
+  // The title's tallest letters stand 3 pixels below the tick labels (10-point text on a baseline
+  // 15 pixels under the axis), however large the title is; 26 pixels at the least.
+  int below = 26;
+  if (platform::TPort* port = KernelPort()) {
+    port->TextSize(10);
+    const int labelDescent = port->GetFontInfo().descent;
+    port->TextFont(GetCurrentFontID());
+    port->TextSize(static_cast<int>(numeric::near(size * 11.0f)));
+    below = std::max(below, 15 + labelDescent + 3 + port->GetFontInfo().ascent);
+  }
   write_legend((view[0] + view[1]) / 2 - 0.5f * size * g * k / gXRes,
-               view[2] - 26.0f / static_cast<float>(gYRes - 1), size, 0, t);
+               view[2] - static_cast<float>(below) / static_cast<float>(gYRes - 1), size, 0, t);
 }
 
 void yname(std::string_view text, float size) {

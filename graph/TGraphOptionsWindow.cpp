@@ -162,10 +162,6 @@ bool TGraphOptionsWindow::HandleCommand(std::uint32_t cmd) {
   return true;
 }
 
-bool TGraphOptionsWindow::UpdateCommandStatus(std::uint32_t cmd) {
-  return cmd == platform::FourChar("clos");
-}
-
 void TGraphOptionsWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
   const std::uint32_t c = key.charCode;
   if (c >= 128 || mGraphWindow == nullptr) return;

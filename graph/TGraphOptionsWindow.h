@@ -19,7 +19,6 @@ public:
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   bool HandleCommand(std::uint32_t cmd) override;
-  bool UpdateCommandStatus(std::uint32_t cmd) override;
 
   void SetGraphIndex(int index);
   int GraphIndex() const { return mGraphIndex; }

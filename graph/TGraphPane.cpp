@@ -421,11 +421,7 @@ bool TGraphPane::HandleCommand(platform::FourCharCode cmd) {
     // Every handled command answers true, the autocorrelation included.
     return true;
   }
-  if (const std::optional<std::string> text = GraphStatisticsText(cmd, mGraph)) {
-    Report(*text);
-    WriteStatus(*text);
-    return true;
-  }
+  if (ReportGraphStatistics(cmd, mGraph)) return true;
   switch (cmd) {
     case FourChar("past"): OnCommandPaste(); return true;
     case FourChar("conv"): return true;  // the kernel dialog was cancelled

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Menus.h"
 
+#include "app/ui/TPrinter.h"
 #include "app/UserMessages.h"
 #include "app/WindowTags.h"
 #include "graph/GraphPlotDrawing.h"
@@ -10,7 +11,6 @@
 #include "image/TImage.h"
 #include "imagewindow/TImageCalculator.h"
 #include "imagewindow/TLineTrace.h"
-#include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
@@ -321,17 +321,8 @@ void TGraphWindow::Print(const platform::Rect& page, platform::TPort& pagePort) 
     mDisplayObjects.DrawObjects(wp);
     wp.ClipWideOpen();
   }
-  const platform::Rect plot = PlotRect();
-  const double w = plot.right - plot.left, h = plot.bottom - plot.top;
-  const double pw = page.right - page.left, ph = page.bottom - page.top;
-  const double sx = w > pw ? pw / w : 1.0, sy = h > ph ? ph / h : 1.0;
-  const double s = std::min(sx, sy);
-  const long dw = numeric::near(static_cast<float>(w * s)), dh = numeric::near(static_cast<float>(h * s));
-  const auto left = static_cast<std::int32_t>((page.left + page.right) * 0.5 - static_cast<double>(dw / 2));
-  const auto top = static_cast<std::int32_t>((page.top + page.bottom) * 0.5 - static_cast<double>(dh / 2));
-  platform::CopyBits(world.Port(), pagePort, bounds,
-                     platform::MakeRect(left, top, left + static_cast<std::int32_t>(dw), top + static_cast<std::int32_t>(dh)),
-                     platform::TransferMode::Copy);
+  // The whole window's picture, its axes and labels with the plot, fitted to the page.
+  PrintFitted(world.Port(), bounds, pagePort, page);
 }
 
 // ---- Object window ----------------------------------------------------------------------------------

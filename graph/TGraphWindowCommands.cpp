@@ -32,13 +32,6 @@ bool IsGraphKind(ImageDisplayMode kind) {
   return kind == ImageDisplayMode::kLineGraphDisplay || kind == ImageDisplayMode::kXYGraphDisplay ||
          kind == ImageDisplayMode::kComplexGraphDisplay;
 }
-
-// The statistics texts go to the log and the status line.
-void ShowGraphStatistics(const std::string& text) {
-  Report(text);
-  WriteStatus(text);
-}
-
 }  // namespace
 
 bool TGraphWindow::ProcessImage(std::uint32_t cmd) {
@@ -82,10 +75,7 @@ bool TGraphWindow::UpdateCommandStatus(std::uint32_t cmd) {
 bool TGraphWindow::HandleCommand(std::uint32_t cmd) {
   if (const auto& peaks = GraphPeakCommands(); peaks.handle && peaks.handle(*this, cmd)) return true;
   if (ProcessImage(cmd)) return true;
-  if (const std::optional<std::string> text = GraphStatisticsText(cmd, mGraph)) {
-    ShowGraphStatistics(*text);
-    return true;
-  }
+  if (ReportGraphStatistics(cmd, mGraph)) return true;
   switch (cmd) {
     case FourChar("clos"): OnCommandClose(); return true;
     case FourChar("conv"): return true;  // the kernel dialog was cancelled

@@ -90,8 +90,6 @@ void TImageCalculator::DoKeyDown(const platform::TKeyEvent& key) {
   if (cmd != 0) HandleCommand(cmd);
 }
 
-bool TImageCalculator::UpdateCommandStatus(std::uint32_t cmd) { return cmd == FourChar("clos"); }
-
 bool TImageCalculator::HandleCommand(std::uint32_t cmd) { return ExecuteCommand(cmd); }
 
 void (TImageCalculatorStackElement::*TImageCalculator::UnaryFor(std::uint32_t id))() {

@@ -39,7 +39,6 @@ public:
 
   void DoKeyDown(const platform::TKeyEvent& key) override;
   bool HandleCommand(std::uint32_t cmd) override;
-  bool UpdateCommandStatus(std::uint32_t cmd) override;
   void Draw() override;
 
   // Shows X after an operation; with `lift` the next number typed pushes the stack first.

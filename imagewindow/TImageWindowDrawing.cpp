@@ -9,7 +9,6 @@
 #include "app/ui/TSelection.h"
 #include "image/ImageServices.h"
 #include "image/TImage.h"
-#include "imagewindow/ImageWindowGeometry.h"
 #include "imagewindow/TLineTrace.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
@@ -145,17 +144,8 @@ void TImageWindow::Print(const platform::Rect& page, platform::TPort& pagePort) 
   if (!mDrawEnabled) return;
   RenderWorld(true);
   const platform::TOffscreenWorld& world = *Offscreen();
-  const int pw = page.Width(), ph = page.Height();
-  const int W = world.Bounds().Width(), H = world.Bounds().Height();
   // Never enlarged.
-  const double sx = W > pw ? static_cast<double>(pw) / W : 1.0;
-  const double sy = H > ph ? static_cast<double>(ph) / H : 1.0;
-  const double s = std::min(sx, sy);
-  const int w = imagewindow::RoundToPixel(W * s), h = imagewindow::RoundToPixel(H * s);
-  const int left = (page.left + page.right) / 2 - w / 2;
-  const int top = (page.top + page.bottom) / 2 - h / 2;
-  platform::CopyBits(world.Port(), pagePort, world.Bounds(), MakeRect(left, top, left + w, top + h),
-                     platform::TransferMode::Copy);
+  PrintFitted(world.Port(), world.Bounds(), pagePort, page);
 }
 
 void TImageWindow::OnCommandPrint() {

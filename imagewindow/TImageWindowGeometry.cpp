@@ -105,7 +105,11 @@ platform::Point TImageWindow::GetIdealSize() {
       imagewindow::IdealSizeFit(world.Width(), world.Height(), Zoom(), screen.h, screen.v);
   SetZoomAndPan(Positive(fit.magnification), 0, 0);
   mImageRect = platform::MakeRect(0, 0, fit.width, fit.height);
-  return {fit.width, fit.height};
+  // Never narrower than the window's menu bar, as at opening: the image stays at the top-left.
+  int width = fit.width;
+  if (PlatformWindow() != nullptr && PlatformWindow()->ShowsMenuBar())
+    width = std::max(width, std::min(platform::MenuBarWidth(), screen.h));
+  return {width, fit.height};
 }
 
 void TImageWindow::DoWheelEvent(platform::Point where, long notches) {

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/FileSaving.h"
 #include "app/TMessage.h"
 #include "app/UserMessages.h"
+#include "app/ui/TPrinter.h"
 #include "numeric/Rounding.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/TickClock.h"
@@ -358,11 +361,24 @@ void CTable::Resized() {
 }
 
 void CTable::Print(const Rect& page, platform::TPort& pagePort) {
-  // The whole grid from the page's top-left, as far as the page reaches.
-  const auto state = pagePort.SaveState();
-  pagePort.SetOrigin(-page.left, -page.top);
-  DrawInto(pagePort, MakeRect(0, 0, page.Width(), page.Height()));
-  pagePort.RestoreState(*state);
+  // The grid from its first row and column, labels included, whatever the window scrolled to:
+  // scaled down to the page's width when it is wider, and its rows as far as the page then
+  // reaches (a table of many rows goes on beyond one page). Its columns are all there up to four
+  // page widths; a table wider still keeps the columns that fit at a quarter of their size.
+  if (page.IsEmpty() || mColumnWidth <= 0 || mRowHeight <= 0) return;
+  const long width = std::min((mColumns + (mShowRowLabels ? 1 : 0)) * long{mColumnWidth} + 1, 4L * page.Width());
+  const long height = (mRows + (mShowColumnLabels ? 1 : 0)) * long{mRowHeight} + 1;
+  const double scale = width > page.Width() ? static_cast<double>(page.Width()) / static_cast<double>(width) : 1.0;
+  const long shownHeight = std::min(height, static_cast<long>(page.Height() / scale));
+  const Rect grid = MakeRect(0, 0, static_cast<int>(width), static_cast<int>(shownHeight));
+  platform::TOffscreenWorld world(grid, 32);
+  const int horizontal = std::exchange(mHorizontalOffset, 0), vertical = std::exchange(mVerticalOffset, 0);
+  DrawInto(world.Port(), grid);
+  mHorizontalOffset = horizontal;
+  mVerticalOffset = vertical;
+  // Placed at the top of the page rather than centred on it.
+  const Rect placed = FitOnPage(grid.Width(), grid.Height(), page);
+  PrintFitted(world.Port(), grid, pagePort, MakeRect(placed.left, page.top, placed.right, page.top + placed.Height()));
 }
 
 // ---- Scrolling ----------------------------------------------------------------------------
@@ -541,7 +557,8 @@ bool CTable::UpdateCommandStatus(std::uint32_t cmd) {
       platform::SetMenuCommandText(cmd, "Save Table As...");
       platform::EnableMenuCommand(cmd, false);
       break;
-    case platform::FourChar("clos"): platform::EnableMenuCommand(cmd, true); break;
+    case platform::FourChar("clos"):
+    case platform::FourChar("prnt"): platform::EnableMenuCommand(cmd, true); break;
     default: return false;
   }
   platform::CheckMenuCommand(cmd, false);

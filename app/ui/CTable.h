@@ -59,6 +59,7 @@ public:
   void Resized() override;
   void Activated() override;
   bool HasContentToSave() const override { return true; }
+  std::string SavePanelTitle() const override { return "Save Table"; }
   bool SaveContent(const std::filesystem::path& file) override;
   void Print(const platform::Rect& page, platform::TPort& pagePort) override;
   bool UpdateCommandStatus(std::uint32_t cmd) override;

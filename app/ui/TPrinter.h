@@ -3,7 +3,19 @@
 // setup cancels that print but still counts as done), then the print dialog, then the window
 // draws itself on the page through TWindow::Print. Printing errors are not shown to the user.
 
+#include "platform/Geometry.h"
+
+namespace platform {
+class TPort;
+}
 class TWindow;
+
+// Where a picture of width × height prints: centred on the page, at its own size, or scaled down
+// with its proportions kept so that the whole of it fits within the page.
+platform::Rect FitOnPage(int width, int height, const platform::Rect& page);
+// Prints the picture (a rectangle of the source port) there, averaged where it is scaled down.
+void PrintFitted(const platform::TPort& source, const platform::Rect& picture, platform::TPort& pagePort,
+                 const platform::Rect& page);
 
 class TPrinter {
 public:

@@ -179,9 +179,7 @@ bool TTextWindow::HandleCommand(std::uint32_t cmd) {
 bool TTextWindow::UpdateCommandStatus(std::uint32_t cmd) {
   if (ViewCommandStatus(mTextView.get(), cmd)) return true;
   switch (cmd) {
-    case platform::FourChar("save"):
-      platform::SetMenuCommandText(cmd, "Save Log Window");
-      [[fallthrough]];
+    case platform::FourChar("save"): platform::SetMenuCommandText(cmd, SavePanelTitle()); [[fallthrough]];
     case platform::FourChar("clos"):
     case platform::FourChar("copy"):
     case platform::FourChar("page"):

@@ -55,6 +55,8 @@ public:
   platform::TTextView* TextView() const { return mTextView.get(); }
 
   bool HasContentToSave() const override { return true; }
+  // The File menu's item: "Save Log Window".
+  std::string SavePanelTitle() const override { return "Save Log Window"; }
   bool SaveContent(const std::filesystem::path& file) override;
   void OnCommandClear() override;
   // Asks "Do you want to save the Parameters file before closing the window?" while the

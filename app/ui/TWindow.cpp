@@ -214,6 +214,12 @@ bool TWindow::UpdateCommandStatus(std::uint32_t cmd) {
 }
 
 bool TWindow::UpdateSaveImageStatus(std::uint32_t cmd, bool hasImage) {
+  if (cmd == platform::FourChar("svas")) {
+    platform::SetMenuCommandText(cmd, "Save As...");
+    platform::EnableMenuCommand(cmd, false);
+    platform::CheckMenuCommand(cmd, false);
+    return true;
+  }
   if (cmd != platform::FourChar("save")) return false;
   platform::SetMenuCommandText(cmd, "Save Image...");
   platform::EnableMenuCommand(cmd, hasImage);
@@ -576,7 +582,7 @@ bool TWindow::SaveAs() {
   if (!HasContentToSave()) return false;
   const std::string title = mPlatformWindow ? mPlatformWindow->Title() : std::string();
   platform::TSavePanel panel;
-  panel.prompt = "Save";
+  panel.prompt = SavePanelTitle();
   panel.defaultName = title + ".txt";
   const auto choice = platform::ChooseSaveFile(panel);
   return choice && SaveContent(choice->file);
@@ -654,17 +660,10 @@ void TWindow::OnCommandPrint() {
 
 void TWindow::Print(const platform::Rect& page, platform::TPort& pagePort) {
   if (!mPlatformWindow) return;
-  const platform::Rect bounds = mPlatformWindow->Port().Bounds();
-  const int width = bounds.Width();
-  const int height = bounds.Height();
-  const int left = (page.left + page.right) / 2 - width / 2;
-  const int top = (page.top + page.bottom) / 2 - height / 2;
-  const platform::Rect destination = platform::MakeRect(left, top, left + width, top + height);
   // Every window keeps its picture in a back buffer, so printing copies it as an offscreen
-  // world would be copied.
+  // world would be copied: centred, and scaled down to fit whole when it is larger than the page.
   const platform::TPort& source = mOffscreen ? mOffscreen->Port() : mPlatformWindow->Port();
-  platform::CopyBits(source, pagePort, source.Bounds(), destination,
-                     platform::TransferMode::Copy);
+  PrintFitted(source, source.Bounds(), pagePort, page);
 }
 
 // ---- Controls -----------------------------------------------------------------------------

@@ -169,6 +169,8 @@ public:
   // Save and Save As to the application (the structure document's), and saving it writes nothing
   // and says it did not.
   virtual bool HasContentToSave() const { return false; }
+  // The title of the panel in which SaveAs asks for the file: the command that saves.
+  virtual std::string SavePanelTitle() const { return "Save"; }
   virtual bool SaveContent(const std::filesystem::path& file) {
     (void)file;
     return false;
@@ -239,7 +241,8 @@ public:
 
 protected:
   // For windows whose File > Save asks where to write the image they show: enables 'save' (while
-  // there is an image) as "Save Image..."; false for any other id.
+  // there is an image) as "Save Image...", and dims 'svas' ("Save As...": Save Image already asks
+  // where, and the structure's Save As is not what the window shows); false for any other id.
   static bool UpdateSaveImageStatus(std::uint32_t cmd, bool hasImage);
   void InitWithPlatformWindow(std::unique_ptr<platform::TPlatformWindow> window);
   bool IsFrontWindow() const;

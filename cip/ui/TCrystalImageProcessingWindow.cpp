@@ -448,11 +448,6 @@ bool TCrystalImageProcessingWindow::HandleCommand(std::uint32_t cmd) {
   }
 }
 
-bool TCrystalImageProcessingWindow::UpdateCommandStatus(std::uint32_t cmd) {
-  if (cmd == FourChar("clos")) return true;
-  return TWindow::UpdateCommandStatus(cmd);
-}
-
 void InstallCrystalImageProcessingCommands() {
   InstallImageCommand(FourChar("xprc"), [](TImageWindow& window) {
     if (const TImage* image = window.Image()) TCrystalImageProcessingWindow::Open(*image);

@@ -43,7 +43,6 @@ public:
   ~TCrystalImageProcessingWindow() override;
 
   bool HandleCommand(std::uint32_t cmd) override;
-  bool UpdateCommandStatus(std::uint32_t cmd) override;
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void Draw() override;
   void SelectCursor() override;

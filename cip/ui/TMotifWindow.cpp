@@ -496,11 +496,6 @@ bool TMotifWindow::HandleCommand(std::uint32_t cmd) {
   }
 }
 
-bool TMotifWindow::UpdateCommandStatus(std::uint32_t cmd) {
-  if (cmd == FourChar("clos")) return true;
-  return TWindow::UpdateCommandStatus(cmd);
-}
-
 TCreateImageDialog::TCreateImageDialog() : TNibDialog("Processing2", "CreateSymmImage") {
   SetControlValue(5, 1);
   SetControlValue(6, 0);

@@ -27,7 +27,6 @@ public:
   ~TMotifWindow() override;
 
   bool HandleCommand(std::uint32_t cmd) override;
-  bool UpdateCommandStatus(std::uint32_t cmd) override;
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void Draw() override;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ui/TPrinter.h"
 #include "ctf/DefocusPlot.h"
 #include "ctf/FocusFromImage.h"
 #include "ctf/FocusSettings.h"
@@ -395,9 +396,17 @@ void CDefocusWindow::OnCommandCopy() {
 }
 
 void CDefocusWindow::Print(const platform::Rect& page, platform::TPort& port) {
-  (void)page;
-  DrawPicture(port);
-  DrawPlot(port, true);
+  // The picture and the plot where the window shows them, fitted whole to the page.
+  const platform::Rect shown = platform::UnionRect(mPictureFrame, mPlotFrame);
+  if (shown.IsEmpty()) return;
+  platform::TOffscreenWorld world(shown, 32);
+  platform::TPort& drawn = world.Port();
+  {
+    platform::TPortSaver saver(&drawn);
+    DrawPicture(drawn);
+    DrawPlot(drawn, true);
+  }
+  PrintFitted(drawn, shown, port, page);
 }
 
 bool CDefocusWindow::HandleCommand(std::uint32_t cmd) {

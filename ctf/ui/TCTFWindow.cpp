@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ui/TPrinter.h"
 #include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "app/ui/TNibDialog.h"
 #include "document/TCTFDataObject.h"
 #include "image/ui/DialogFields.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
@@ -291,8 +293,12 @@ void TCTFWindow::OnCommandCopy() {
 }
 
 void TCTFWindow::Print(const platform::Rect& page, platform::TPort& port) {
-  (void)page;
-  PlotCTF(port, platform::MakeRect(0, 0, mCanvas.Width(), mCanvas.Height()));
+  // The plot with its axes and labels, fitted whole to the page.
+  const platform::Rect frame = platform::MakeRect(0, 0, mCanvas.Width(), mCanvas.Height());
+  if (frame.IsEmpty()) return;
+  platform::TOffscreenWorld world(frame, 32);
+  PlotCTF(world.Port(), frame);
+  PrintFitted(world.Port(), frame, port, page);
 }
 
 bool TCTFWindow::HandleCommand(std::uint32_t cmd) {
@@ -376,6 +382,11 @@ bool TCTFWindow::UpdateCommandStatus(std::uint32_t cmd) {
     case FourChar("ctfp"):
     case FourChar("Styl"):
       platform::EnableMenuCommand(cmd, true);
+      return true;
+    // The window saves its plot through 'svwn'; the structure's Save As is not what it shows.
+    case FourChar("svas"):
+      platform::SetMenuCommandText(cmd, "Save As...");
+      platform::EnableMenuCommand(cmd, false);
       return true;
     default: return false;
   }

@@ -396,11 +396,6 @@ bool TEDDWindow::HandleCommand(std::uint32_t cmd) {
   }
 }
 
-bool TEDDWindow::UpdateCommandStatus(std::uint32_t cmd) {
-  if (cmd == FourChar("clos")) return true;
-  return TWindow::UpdateCommandStatus(cmd);
-}
-
 void InstallEDDWindowCommand() {
   InstallImageCommand(FourChar("dpqn"), [](TImageWindow& window) {
     const TImage* image = window.Image();

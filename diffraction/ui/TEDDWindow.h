@@ -23,7 +23,6 @@ public:
   ~TEDDWindow() override;
 
   bool HandleCommand(std::uint32_t cmd) override;
-  bool UpdateCommandStatus(std::uint32_t cmd) override;
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void Draw() override;
   // Over the image: the cross-hair ring while a spot is to be marked, the magnifying glass (its

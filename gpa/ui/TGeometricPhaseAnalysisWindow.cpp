@@ -425,11 +425,6 @@ void TGeometricPhaseAnalysisWindow::ShowCursorInfoAt(platform::Point port) {
 
 // ---- Commands -----------------------------------------------------------------------------------
 
-bool TGeometricPhaseAnalysisWindow::UpdateCommandStatus(std::uint32_t cmd) {
-  if (cmd == FourChar("clos")) return true;
-  return TWindow::UpdateCommandStatus(cmd);
-}
-
 void TGeometricPhaseAnalysisWindow::SetTool(int tool) {
   if (tool != mCurrentTool) SetControlValue(400 + mCurrentTool, 0);
   mCurrentTool = tool;

@@ -33,7 +33,6 @@ public:
   ~TGeometricPhaseAnalysisWindow() override;
 
   bool HandleCommand(std::uint32_t cmd) override;
-  bool UpdateCommandStatus(std::uint32_t cmd) override;
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void DoKeyDown(const platform::TKeyEvent& key) override;
   void SelectCursor() override;

@@ -859,6 +859,10 @@ bool TNuvarWindow::HandleCommand(std::uint32_t cmd) {
     (this->*row->run)();
     return row->handled;
   }
+  if (cmd == FourChar("prnt")) {
+    OnCommandPrint();
+    return true;
+  }
   NVSession& s = *mSession;
   if (IsCommand(cmd, 41)) {
     MouseReset(6);
@@ -896,6 +900,7 @@ bool TNuvarWindow::UpdateCommandStatus(std::uint32_t cmd) {
   if (IsCommand(cmd, 902) || IsCommand(cmd, 908)) return set(mSession->WorkImage().IsValid(), false);
   switch (cmd) {
     case FourChar("clos"):
+    case FourChar("prnt"):
     case FourChar("Dabt"):
     case FourChar("nvar"): return set(true, false);
     case FourChar("Dell"): return set(v.SizeDefined() && v.PolygonCount() == 3, false);

@@ -1,5 +1,6 @@
 #include "multislice/ui/TAmplitudeWindow.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -14,9 +15,11 @@
 #include "app/ui/TClipBoard.h"
 #include "app/ui/TList.h"
 #include "app/ui/TPicture.h"
+#include "app/ui/TPrinter.h"
 #include "graph/GraphKernel.h"
 #include "platform/ui/PictureFile.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "multislice/StoredAmplitudesFile.h"
@@ -31,6 +34,8 @@ using platform::FourChar;
 
 constexpr platform::RGBColor kPlotBackground{65525, 65535, 65535};
 constexpr platform::RGBColor kPlotFrameGray{40000, 40000, 40000};
+// The centres of the h, k and l columns of the beam list, from its left edge.
+constexpr std::array<int, 3> kIndexColumns = {52, 76, 100};
 
 platform::RGBColor BeamColor(int beam) {
   if (beam >= 0 && beam < int(gLayerColors.size())) return gLayerColors[std::size_t(beam)];
@@ -68,10 +73,10 @@ TAmplitudeWindow::TAmplitudeWindow(const TAmplitudeDataRecord& record)
       port.LineTo(cell.left + 16, cell.bottom - 10);
     }
     const auto& b = mData.beams[std::size_t(where.v)];
-    const int columns[3] = {46, 70, 95};
-    for (int i = 0; i < 3; ++i) {
-      port.MoveTo(cell.left + columns[i], cell.bottom - 2);
-      port.DrawString(std::to_string(b[std::size_t(i)]));
+    for (std::size_t i = 0; i < kIndexColumns.size(); ++i) {
+      const std::string index = std::to_string(b[i]);
+      port.MoveTo(cell.left + kIndexColumns[i] - port.StringWidth(index) / 2, cell.bottom - 2);
+      port.DrawString(index);
     }
   });
   mList->AddRow(mData.beamCount, 0);
@@ -169,6 +174,15 @@ void TAmplitudeWindow::Draw() {
   platform::TPort& port = window->Port();
   port.ForeColor(kPlotFrameGray);
   port.FrameRect(window->ControlBounds(platform::QrvsId(25)));
+  // Each index's heading centred over its column of the list, just above it.
+  const platform::Rect list = window->ControlBounds(platform::QrvsId(3));
+  port.ForeColor({0, 0, 0});
+  port.TextSize(11);
+  const std::array<const char*, 3> headings = {"h", "k", "l"};
+  for (std::size_t i = 0; i < headings.size(); ++i) {
+    port.MoveTo(list.left + kIndexColumns[i] - port.StringWidth(headings[i]) / 2, list.top - 5);
+    port.DrawString(headings[i]);
+  }
   SetControlValue(14, mIntensityMode ? 0 : 1);
   SetControlValue(15, mIntensityMode ? 1 : 0);
   SetControlValue(16, mShowPhase ? 1 : 0);
@@ -219,14 +233,19 @@ void TAmplitudeWindow::OnCommandCopy() {
   if (picture) AddObjectToClipBoard(new TPicture(std::move(picture)));
 }
 
-void TAmplitudeWindow::Print(const platform::Rect&, platform::TPort& pagePort) {
+void TAmplitudeWindow::Print(const platform::Rect& page, platform::TPort& pagePort) {
+  // The plot with its axes and labels, fitted whole to the page.
   const platform::Rect area = platform::MakeRect(0, 0, mPlotFrame.Width(), mPlotFrame.Height());
   if (area.IsEmpty()) return;
-  platform::TPortSaver saver(&pagePort);
-  const std::string font = GetCurrentFontID();
-  SetCurrentFontID(GetSystemFontID());
-  PlotSelectedBeams(pagePort, area);
-  SetCurrentFontID(font);
+  platform::TOffscreenWorld world(area, 32);
+  {
+    platform::TPortSaver saver(&world.Port());
+    const std::string font = GetCurrentFontID();
+    SetCurrentFontID(GetSystemFontID());
+    PlotSelectedBeams(world.Port(), area);
+    SetCurrentFontID(font);
+  }
+  PrintFitted(world.Port(), area, pagePort, page);
 }
 
 void TAmplitudeWindow::PlotReflection(int beam, bool first) {

@@ -29,11 +29,7 @@ constexpr platform::RGBColor kCBEDMarkBlack{0, 0, 0};
 constexpr int kCBEDArrowInset = 16;
 
 // Three decimals, with no sign on a value that rounds to zero: a tilt of −0.0001° reads 0.000.
-std::string ThreeDecimals(double value) {
-  std::string text = platform::FormatText("%.3f", value);
-  if (text == "-0.000") text.erase(0, 1);
-  return text;
-}
+std::string ThreeDecimals(double value) { return platform::WithoutNegativeZero(platform::FormatText("%.3f", value)); }
 
 long CBEDFieldWhole(const TWindow& dialog, int item) {
   const std::string text = dialog.GetDialogItemText(item).value_or("");

@@ -192,6 +192,24 @@ void CopyBits(const TPort& source, TPort& destination, const Rect& sourceRect,
   NotifyPortChanged(destination, area.boundingRect());
 }
 
+void CopyBitsAveraged(const TPort& source, TPort& destination, const Rect& sourceRect, const Rect& destinationRect) {
+  if (sourceRect.IsEmpty() || destinationRect.IsEmpty()) return;
+  if (sourceRect.Width() == destinationRect.Width() && sourceRect.Height() == destinationRect.Height()) {
+    CopyBits(source, destination, sourceRect, destinationRect, TransferMode::Copy);
+    return;
+  }
+  const Point origin = source.Origin();
+  const QImage part =
+      PortImage(source)
+          .copy(sourceRect.left - origin.h, sourceRect.top - origin.v, sourceRect.Width(), sourceRect.Height())
+          .convertToFormat(QImage::Format_RGB32);
+  QImage scaled =
+      part.scaled(destinationRect.Width(), destinationRect.Height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const std::unique_ptr<TPort> port = MakePort(&scaled, Point{0, 0});
+  CopyBits(*port, destination, MakeRect(0, 0, destinationRect.Width(), destinationRect.Height()), destinationRect,
+           TransferMode::Copy);
+}
+
 void CopyIndexedPixels(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                        std::int32_t rowBytes, const ColorTable& colors, TPort& destination,
                        const Rect& sourceRect, const Rect& destinationRect) {

@@ -41,6 +41,12 @@ private:
 void CopyBits(const TPort& source, TPort& destination, const Rect& sourceRect,
               const Rect& destinationRect, TransferMode mode, const TRegion* mask = nullptr);
 
+// Copies the source rectangle of the port onto the destination rectangle of another, each
+// destination pixel the average of the source pixels it covers (a plain copy when the sizes are
+// equal), limited to the destination's clip: a picture shrunk to fit a page keeps its lines one
+// pixel wide, lighter, where replication would drop some of them.
+void CopyBitsAveraged(const TPort& source, TPort& destination, const Rect& sourceRect, const Rect& destinationRect);
+
 // Copies the source rectangle of an indexed picture (width × height bytes in rows of rowBytes,
 // each a colour-table index) onto the destination rectangle of the port, scaled by replication
 // and limited to the port's clip, as CopyBits from an 8-bit world would, without making one:

@@ -1,5 +1,6 @@
 #include "platform/ui/PlatformWindow.h"
 
+#include "platform/FormatText.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/TLayoutLoader.h"
 
@@ -1127,7 +1128,8 @@ void SetLabelText(QWidget* frame, QLabel& label, const QString& text) {
 
 void TPlatformWindow::SetControlText(ControlId id, const std::string& value) {
   QWidget* w = mImpl->Control(id);
-  const QString text = QString::fromStdString(CutToStr255(value));
+  // A value that rounds to zero shows as zero, not "-0.00".
+  const QString text = QString::fromStdString(CutToStr255(WithoutNegativeZero(value)));
   if (auto* edit = qobject_cast<QLineEdit*>(w)) {
     edit->setText(text);
     const int needed = FieldWidthFor(*edit, text);

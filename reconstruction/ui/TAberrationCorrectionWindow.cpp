@@ -292,11 +292,6 @@ bool TAberrationCorrectionWindow::HandleCommand(std::uint32_t cmd) {
   return TWindow::HandleCommand(cmd);
 }
 
-bool TAberrationCorrectionWindow::UpdateCommandStatus(std::uint32_t cmd) {
-  if (cmd == FourChar("clos")) return true;
-  return TWindow::UpdateCommandStatus(cmd);
-}
-
 void TAberrationCorrectionWindow::DoKeyDown(const platform::TKeyEvent& key) {
   const AberrationTerm t = SelectedTerm();
   switch (key.charCode) {

@@ -22,7 +22,6 @@ public:
   ~TAberrationCorrectionWindow() override;
 
   bool HandleCommand(std::uint32_t cmd) override;
-  bool UpdateCommandStatus(std::uint32_t cmd) override;
   bool ListenToMessage(TMessage& message) override;
   using TListener::ListenToMessage;
   void DoKeyDown(const platform::TKeyEvent& key) override;

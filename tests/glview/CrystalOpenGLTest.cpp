@@ -25,6 +25,7 @@ extern "C" {
 #include "tests/support/OpenGLDrivers.h"
 #include "tests/support/TestSupport.h"
 #include "app/ui/TClipBoard.h"
+#include "app/ui/TPrinter.h"
 #include "crystal/ElementData.h"
 #include "crystal/ui/CrystalWindowHooks.h"
 #include "glview/CrystalOpenGL.h"
@@ -351,10 +352,10 @@ TEST_F(CrystalOpenGL, SnapshotAndPrintedSize) {
   for (const platform::Point p : {platform::Point{256, 256}, platform::Point{10, 300}, platform::Point{300, 40}})
     EXPECT_EQ(window->Snapshot()->Port().GetPixel(p), window->Surface()->Pixel(p));
   const platform::Rect page = platform::MakeRect(0, 0, 576, 734);
-  const platform::Rect big = TCrystalWindow::PrintedRect(1000, 500, page);
+  const platform::Rect big = FitOnPage(1000, 500, page);
   EXPECT_EQ(big.Width(), 576);
   EXPECT_EQ(big.Height(), 288);
-  const platform::Rect small = TCrystalWindow::PrintedRect(300, 200, page);
+  const platform::Rect small = FitOnPage(300, 200, page);
   EXPECT_EQ(small.Width(), 300);
   EXPECT_EQ(small.left, 288 - 150);
   EXPECT_EQ(small.top, 367 - 100);

@@ -303,7 +303,7 @@ TEST_F(GraphWindows, StatisticsAndSaveCommands) {
   TGraphWindow* g = OpenGraph(3, [](long i) { return float(i + 1); });
   mCaptured.reported.clear();
   ASSERT_TRUE(g->HandleCommand(platform::FourChar("mndv")));
-  EXPECT_EQ(mCaptured.reported, "Mean = 2.000000\nStd Dev = 0.816497");
+  EXPECT_EQ(mCaptured.reported, "Mean = 2.000000\nStd Dev = 0.816497\n");
   const auto dir = std::filesystem::temp_directory_path() / "graph_window_test";
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(g->SaveGraphData(dir / "data.txt"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,25 @@ TEST(FormatText, KeepsEmbeddedNulFromPercentC) {
   const std::string text = FormatText("a%cb", 0);
   ASSERT_EQ(text.size(), 3u);
   EXPECT_EQ(text[1], '\0');
+}
+
+// A number that shows as zero shows without a sign; every other text stays as it is.
+TEST(FormatText, NegativeZeroReadsAsZero) {
+  const std::pair<std::string, std::string> cases[] = {
+      {FormatText("%.2f", -0.0), "0.00"},
+      {FormatText("%.2f", -0.004), "0.00"},
+      {"-0", "0"},
+      {"-0.", "0."},
+      {"-0.000e+00", "0.000e+00"},
+      {"-0.01", "-0.01"},
+      {"-0.00 nm", "-0.00 nm"},
+      {"-10", "-10"},
+      {"-", "-"},
+      {"-.", "-."},
+      {"-0e", "-0e"},
+      {"0.00", "0.00"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(platform::WithoutNegativeZero(text), shown) << text;
 }
 
 }  // namespace

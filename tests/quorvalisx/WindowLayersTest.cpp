@@ -43,6 +43,8 @@
 #include "platform/TickClock.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/LayoutCheck.h"
+#include "platform/ui/MenuBarOnScreen.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
@@ -563,6 +565,20 @@ protected:
     return qrvs::test_stacking::ServeUntil([&] { return window.Bounds() == bounds; }, 20) && Settle() &&
            window.Bounds() == bounds;
   }
+  // File > New Image of width × height pixels: its window, or none.
+  TImageWindow* NewImage(int width, int height) {
+    mLookAtDialog = [this, width, height](const std::string& layout, platform::TPlatformWindow& window) {
+      TWindow* dialog = TWindow::FromPlatformWindow(&window);
+      if (layout.find("CreateNewImage") == std::string::npos || dialog == nullptr) return;
+      dialog->SetDialogItemText(3, std::to_string(width));
+      dialog->SetDialogItemText(4, std::to_string(height));
+      mDialogOk = true;
+    };
+    const std::vector<TWindow*> before = AllWindows();
+    Choose("nwim");
+    const std::vector<TImageWindow*> opened = NewImageWindows(before);
+    return opened.size() == 1 ? opened.front() : nullptr;
+  }
 };
 
 TEST_F(ZoomBox, MaximizeZoomsAWindowToItsStandardStateAndBack) {
@@ -571,18 +587,9 @@ TEST_F(ZoomBox, MaximizeZoomsAWindowToItsStandardStateAndBack) {
   ASSERT_EQ(screen.Width(), 1440);
   ASSERT_EQ(screen.Height(), 900);
   // A new image of 1000 × 2000 pixels.
-  mLookAtDialog = [this](const std::string& layout, platform::TPlatformWindow& window) {
-    TWindow* dialog = TWindow::FromPlatformWindow(&window);
-    if (layout.find("CreateNewImage") == std::string::npos || dialog == nullptr) return;
-    dialog->SetDialogItemText(3, "1000");
-    dialog->SetDialogItemText(4, "2000");
-    mDialogOk = true;
-  };
-  const std::vector<TWindow*> before = AllWindows();
-  Choose("nwim");
-  const std::vector<TImageWindow*> opened = NewImageWindows(before);
-  ASSERT_EQ(opened.size(), 1u);
-  TImageWindow& image = *opened.front();
+  TImageWindow* opened = NewImage(1000, 2000);
+  ASSERT_NE(opened, nullptr);
+  TImageWindow& image = *opened;
   platform::TPlatformWindow& window = *image.PlatformWindow();
   // Two notches of the wheel over the image magnify it by 1.1 each, about the mouse, until the
   // zoomed image is taller than the standard state allows.
@@ -598,11 +605,12 @@ TEST_F(ZoomBox, MaximizeZoomsAWindowToItsStandardStateAndBack) {
   ASSERT_GT(2000 * userZoom, 780);
   ASSERT_LT(1000 * userZoom, 1320);
 
-  // The standard state: the binding height is the screen's less 120, 780; the width follows the
-  // zoomed image's aspect, [780 · [1000 m] / [2000 m]] = 390, and the magnification is
-  // 780 / 2000, with no pan.
+  // The standard state: the binding height is the screen's less 120, 780; the image's width
+  // follows its aspect, [780 · [1000 m] / [2000 m]] = 390, and the magnification is 780 / 2000,
+  // with no pan; the window is never narrower than its menu bar.
   DoubleClickTitleBar(window);
-  const Rect standard = platform::MakeRect(user.left, user.top, user.left + 390, user.top + 780);
+  const int standardWidth = std::max(390, platform::MenuBarWidth());
+  const Rect standard = platform::MakeRect(user.left, user.top, user.left + standardWidth, user.top + 780);
   ASSERT_TRUE(SizedTo(window, standard)) << "at " << Text(window.Bounds()) << ", from " << Text(user);
   EXPECT_NEAR(image.Zoom(), 0.39, 1e-6);
   EXPECT_EQ(Text(image.GetImageWindowRect()), Text(platform::MakeRect(0, 0, 390, 780)));
@@ -622,6 +630,27 @@ TEST_F(ZoomBox, MaximizeZoomsAWindowToItsStandardStateAndBack) {
   EXPECT_TRUE(SizedTo(display, platform::MakeRect(122, 92, 122 + 902, 92 + 676))) << "at " << Text(display.Bounds());
   DoubleClickTitleBar(display);
   EXPECT_TRUE(SizedTo(display, displayUser)) << "at " << Text(display.Bounds()) << ", not " << Text(displayUser);
+}
+
+// A small image's window keeps the width of its menu bar through the zoom box, as at opening:
+// every menu's title shows on the bar, none folded behind its button.
+TEST_F(ZoomBox, ASmallImageKeepsItsWholeMenuBar) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
+  TImageWindow* opened = NewImage(128, 128);
+  ASSERT_NE(opened, nullptr);
+  platform::TPlatformWindow& window = *opened->PlatformWindow();
+  ASSERT_TRUE(window.ShowsMenuBar());
+  const auto wholeMenuBar = [&window] {
+    for (const platform::TMenu& menu : platform::MenuBarMenus())
+      if (!platform::MenuTitleOnScreen(window, menu.Title())) return false;
+    return true;
+  };
+  EXPECT_GE(window.Bounds().Width(), platform::MenuBarWidth());
+  EXPECT_TRUE(wholeMenuBar());
+  DoubleClickTitleBar(window);
+  ASSERT_TRUE(Settle());
+  EXPECT_GE(window.Bounds().Width(), platform::MenuBarWidth()) << Text(window.Bounds());
+  EXPECT_TRUE(wholeMenuBar()) << Text(window.Bounds());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <numbers>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "app/ui/EventDispatch.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TClipBoard.h"
+#include "cip/ui/TCrystalImageProcessingWindow.h"
 #include "app/ui/TLogWindow.h"
 #include "app/ui/TPicture.h"
 #include "app/ui/TPrinter.h"
@@ -46,7 +48,10 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "platform/ui/TextView.h"
 #include "reconstruction/ReconstructionHooks.h"
+#include "script/ScriptRun.h"
+#include "script/ui/TScriptWindow.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/platform/ui/WindowStacking.h"
 #include "tests/quorvalisx/MenuBarCommands.h"
@@ -87,6 +92,116 @@ void WriteSiliconStoringBeams(const fs::path& from, const fs::path& to) {
   ASSERT_NE(at, std::string::npos);
   text.replace(at, 4, "\nYES\n3\n0 0 0\n1 -1 1\n0 0 4\n");
   std::ofstream(to, std::ios::binary) << text;
+}
+
+// What a printed page shows of the window: a picture within a frame of thin lines (a plot's
+// box, an image's), a picture that fills its rectangle (the crystal view's snapshot on black), or
+// text.
+enum class PrintedShape { kFramed, kFilled, kText };
+
+// The page printed as a reader shows it at 72 dots an inch (a point a pixel): A4 portrait, its
+// printable area within half-inch margins. Every inked pixel lies in that area (one pixel of the
+// reader's smoothing allowed at its edges); a picture shows the four lines of its frame there, or
+// the four straight edges of its rectangle, the lines meeting at the corners. A picture cut at
+// the page's edge misses a line: what stands at that edge is the picture's inside, not a thin
+// line with the picture's white on its inner side.
+// A window's canvas: its control's bounds less their frame.
+platform::Rect InsideControl(TWindow& window, int control) {
+  const platform::Rect b = window.PlatformWindow()->ControlBounds(platform::QrvsId(control));
+  return platform::MakeRect(b.left + 1, b.top + 1, b.right - 1, b.bottom - 1);
+}
+
+// The inked part of a picture: the rectangle holding every pixel that is not near white, in the
+// picture's coordinates.
+struct TInkedPart {
+  platform::Rect picture, ink;
+};
+
+void ExpectPrintedWhole(const fs::path& pdf, PrintedShape shape, const std::optional<TInkedPart>& shown = {}) {
+  const qrvs::test_support::TRenderedPage page = qrvs::test_support::RenderPdfPage(pdf, 72);
+  ASSERT_FALSE(page.empty()) << "pdftoppm (poppler-utils) could not render " << pdf;
+  ASSERT_EQ(page.width, 595);
+  ASSERT_EQ(page.height, 842);
+  constexpr int kLeft = 36, kTop = 36, kRight = 559, kBottom = 806;
+  const auto ink = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
+    const auto& p = page.At(x, y);
+    return p[0] < 200 || p[1] < 200 || p[2] < 200;
+  };
+  long inked = 0, outside = 0;
+  platform::Rect bounds = platform::MakeRect(page.width, page.height, 0, 0);
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (ink(x, y)) {
+        ++inked;
+        outside += x < kLeft - 1 || x > kRight || y < kTop - 1 || y > kBottom;
+        bounds = platform::MakeRect(std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x + 1),
+                                    std::max(bounds.bottom, y + 1));
+      }
+  EXPECT_GT(inked, 200) << pdf;
+  EXPECT_EQ(outside, 0) << pdf;
+  // What the window shows, whole: its inked part at the scale that fits the picture on the page
+  // (never enlarged), within two pixels of the reader's smoothing.
+  if (shown) {
+    const double scale = std::min(
+        {1.0, double(kRight - kLeft) / shown->picture.Width(), double(kBottom - kTop) / shown->picture.Height()});
+    EXPECT_NEAR(bounds.Width(), scale * shown->ink.Width(), 2.5) << pdf;
+    EXPECT_NEAR(bounds.Height(), scale * shown->ink.Height(), 2.5) << pdf;
+  }
+  if (shape == PrintedShape::kText) return;
+
+  // The inked share of a stretch of a column (vertical) or a row.
+  const auto share = [&](bool vertical, int at, int from, int to) {
+    int n = 0;
+    for (int k = from; k <= to; ++k) n += vertical ? ink(at, k) : ink(k, at);
+    return static_cast<double>(n) / std::max(1, to - from + 1);
+  };
+  // The longest inked run of each column and each row, with where it starts.
+  struct TRun {
+    int length = 0, start = 0;
+  };
+  const auto longest = [&](bool vertical, int at) {
+    TRun best, run;
+    const int n = vertical ? page.height : page.width;
+    for (int k = 0; k < n; ++k) {
+      if (vertical ? ink(at, k) : ink(k, at)) {
+        if (run.length++ == 0) run.start = k;
+        if (run.length > best.length) best = run;
+      } else {
+        run.length = 0;
+      }
+    }
+    return best;
+  };
+  std::vector<TRun> columns(static_cast<std::size_t>(page.width)), rows(static_cast<std::size_t>(page.height));
+  int tallest = 0, widest = 0;
+  for (int x = 0; x < page.width; ++x) tallest = std::max(tallest, (columns[std::size_t(x)] = longest(true, x)).length);
+  for (int y = 0; y < page.height; ++y) widest = std::max(widest, (rows[std::size_t(y)] = longest(false, y)).length);
+  ASSERT_GT(tallest, 40) << pdf;
+  ASSERT_GT(widest, 40) << pdf;
+  // A line of a frame: a run nearly as long as the longest, with, two pixels towards the inside
+  // (one side or the other, within the printable area), a stretch mostly without ink.
+  const auto isLine = [&](bool vertical, int at, const TRun& run, int longestRun) {
+    if (run.length < longestRun * 9 / 10) return false;
+    if (shape == PrintedShape::kFilled) return true;
+    const int low = vertical ? kLeft : kTop, high = vertical ? kRight : kBottom;
+    for (const int side : {at - 2, at + 2})
+      if (side >= low && side < high && share(vertical, side, run.start, run.start + run.length - 1) < 0.5) return true;
+    return false;
+  };
+  std::vector<int> lineColumns, lineRows;
+  for (int x = 0; x < page.width; ++x)
+    if (isLine(true, x, columns[std::size_t(x)], tallest)) lineColumns.push_back(x);
+  for (int y = 0; y < page.height; ++y)
+    if (isLine(false, y, rows[std::size_t(y)], widest)) lineRows.push_back(y);
+  ASSERT_FALSE(lineColumns.empty()) << pdf;
+  ASSERT_FALSE(lineRows.empty()) << pdf;
+  const int left = lineColumns.front(), right = lineColumns.back(), top = lineRows.front(), bottom = lineRows.back();
+  EXPECT_GT(right - left, 40) << "a vertical line of the frame is missing: " << pdf;
+  EXPECT_GT(bottom - top, 40) << "a horizontal line of the frame is missing: " << pdf;
+  // The four lines meet: each runs from one of the others to the opposite one.
+  for (const int x : {left, right}) EXPECT_GT(share(true, x, top + 1, bottom - 1), 0.9) << x << " of " << pdf;
+  for (const int y : {top, bottom}) EXPECT_GT(share(false, y, left + 1, right - 1), 0.9) << y << " of " << pdf;
 }
 
 // The pixels of the printed page, at 36 dots an inch, that are not white, or (warm) whose red
@@ -147,7 +262,10 @@ protected:
       case platform::QuestionKind::Alert: a.button = CancelOrFirstButton(q); break;
       case platform::QuestionKind::Dialog: a.command = qrvs::test_quorvalisx::AnswerDialog(mDialogSteps, q); break;
       case platform::QuestionKind::OpenPanel: a.file = mOpenFile; break;
-      case platform::QuestionKind::SavePanel: a.file = mSaveFile; break;
+      case platform::QuestionKind::SavePanel:
+        mSavePanelTitle = q.text;
+        a.file = mSaveFile;
+        break;
       case platform::QuestionKind::PrintDialog: a.file = mPdf; break;
       default: break;
     }
@@ -209,6 +327,7 @@ protected:
   static void ExpectMenuStates(TWindow& window, const std::vector<const char*>& offered,
                                const std::vector<const char*>& dimmed) {
     window.Select();
+    EXPECT_TRUE(SettleOnScreen(*window.PlatformWindow())) << window.PlatformWindow()->Title();
     platform::DeliverPostedEvents();
     for (const auto& [ids, enabled] : {std::pair{&offered, true}, std::pair{&dimmed, false}})
       for (const char* id : *ids) {
@@ -241,12 +360,73 @@ protected:
     auto image = std::make_unique<TImage>(width, height, nullptr, 90.0f, ImageDataType::kFloat32);
     for (long k = 0; k < width * height; ++k) image->Pixels()[k] = float((k * 7) % 13);
     image->SetName("lattice");
+    return Show(std::move(image));
+  }
+  // A square lattice of 32-pixel cells across 256 × 256 pixels: its transform's first spots lie
+  // 8 pixels from the centre along each axis.
+  TWindow* ShowSquareLattice() {
+    auto image = std::make_unique<TImage>(256, 256, nullptr, 90.0f, ImageDataType::kFloat32);
+    for (long y = 0; y < 256; ++y)
+      for (long x = 0; x < 256; ++x)
+        image->Pixels()[y * 256 + x] =
+            float(10 + std::cos(2 * std::numbers::pi * x / 32) + 0.5 * std::cos(2 * std::numbers::pi * y / 32));
+    image->SetName("square lattice");
+    return Show(std::move(image));
+  }
+  TWindow* ShowComplexImage() {
+    auto image = std::make_unique<TImage>(64, 64, nullptr, 90.0f, ImageDataType::kComplex32);
+    for (long k = 0; k < 64 * 64; ++k) image->Pixels()[2 * k] = 1 + float((k * 7) % 13) / 13;
+    image->SetName("exit wave");
+    return Show(std::move(image));
+  }
+  TWindow* Show(std::unique_ptr<TImage> image) {
     const std::vector<TWindow*> before = AllWindows();
     {
       TEventScope scope;
       DisplayInNewWindow(std::move(image));
     }
     return Opened(before);
+  }
+
+  // Ctrl+Shift+S typed in a window whose Save As is dimmed asks nothing: no save panel (the
+  // structure's Save As is not what the window shows).
+  void ExpectNoPanelFromSaveAsKey(TWindow& window) {
+    mSavePanelTitle.clear();
+    window.Select();
+    ASSERT_TRUE(SettleOnScreen(*window.PlatformWindow()));
+    ASSERT_TRUE(RunXdotool("key ctrl+shift+s"));
+    ASSERT_TRUE(qrvs::test_stacking::Settle());
+    platform::DeliverPostedEvents();
+    EXPECT_EQ(mSavePanelTitle, "") << window.PlatformWindow()->Title();
+  }
+
+  // The inked part of the picture the window shows in its rectangle (its whole content when
+  // empty), as it holds it.
+  static TInkedPart InkedPart(TWindow& window, platform::Rect picture = {}) {
+    platform::TPort& port = window.PlatformWindow()->Port();
+    if (picture.IsEmpty()) picture = port.Bounds();
+    platform::Rect ink = platform::MakeRect(picture.right, picture.bottom, picture.left, picture.top);
+    for (int v = picture.top; v < picture.bottom; ++v)
+      for (int h = picture.left; h < picture.right; ++h) {
+        const platform::RGBColor p = port.GetPixel({h, v});
+        if (p.red < 200 * 257 || p.green < 200 * 257 || p.blue < 200 * 257)
+          ink = platform::MakeRect(std::min(ink.left, h), std::min(ink.top, v), std::max(ink.right, h + 1),
+                                   std::max(ink.bottom, v + 1));
+      }
+    return {picture, ink};
+  }
+
+  // Ctrl+P typed in the window prints its page, which holds what the window shows whole: the
+  // inked part of its picture (the rectangle given, or its whole content) when it prints one.
+  void ExpectPrintsWhole(TWindow& window, const std::string& name, PrintedShape shape,
+                         std::optional<platform::Rect> picture = std::nullopt) {
+    SCOPED_TRACE(name);
+    mPdf = mHome.Folder() / name;
+    window.Select();
+    ASSERT_TRUE(SettleOnScreen(*window.PlatformWindow()));
+    ASSERT_TRUE(RunXdotool("key ctrl+p"));
+    ASSERT_TRUE(ServeUntil([&] { return FileWritten(mPdf); })) << window.PlatformWindow()->Title();
+    ExpectPrintedWhole(*mPdf, shape, picture ? std::optional(InkedPart(window, *picture)) : std::nullopt);
   }
 
   std::string LogText() const { return gLogWindow != nullptr ? gLogWindow->Text() : std::string(); }
@@ -257,6 +437,7 @@ protected:
   TMessageSinks mAppSinks;
   std::vector<std::string> mMessages;
   std::optional<fs::path> mOpenFile, mSaveFile, mPdf;
+  std::string mSavePanelTitle;  // of the last save panel
   // How the dialog of each layout is answered, once; the others are cancelled.
   qrvs::test_quorvalisx::TDialogSteps mDialogSteps;
 };
@@ -273,6 +454,7 @@ TEST_F(WindowMenuBars, TheLogSavesAndPrintsThroughItsOwnMenuBar) {
   Report("Cs = 1.2 mm, defocus -54 nm\n");
   mSaveFile = mHome.Folder() / "log.txt";
   ASSERT_TRUE(ChooseThroughMenuBar(*log, FourChar("save")));
+  EXPECT_EQ(mSavePanelTitle, "Save Log Window");
   EXPECT_EQ(FileText(*mSaveFile), LogText());
   EXPECT_NE(LogText().find("defocus -54 nm"), std::string::npos);
 
@@ -282,6 +464,33 @@ TEST_F(WindowMenuBars, TheLogSavesAndPrintsThroughItsOwnMenuBar) {
   ASSERT_TRUE(RunXdotool("key ctrl+p"));
   ASSERT_TRUE(ServeUntil([&] { return FileWritten(mPdf); }));
   EXPECT_NE(qrvs::test_support::PdfText(*mPdf).find("defocus -54 nm"), std::string::npos);
+  ExpectPrintedWhole(*mPdf, PrintedShape::kText);
+}
+
+// getkey while a key is held down on the keyboard, through the X server: an arrow gives the
+// character the arrow keys type in every window (28 to 31), a letter its lower-case character,
+// and Shift alone types nothing, 0 (shiftdown reads it).
+TEST_F(WindowMenuBars, GetKeyReadsTheKeyHeldDown) {
+  TWindow* image = ShowImage(64, 64);
+  ASSERT_NE(image, nullptr);
+  struct TCase {
+    const char *key, *printed;
+  };
+  for (const TCase& c : {TCase{"Left", "28\n0\n"}, TCase{"Right", "29\n0\n"}, TCase{"Up", "30\n0\n"},
+                         TCase{"Down", "31\n0\n"}, TCase{"c", "99\n0\n"}, TCase{"shift", "0\n1\n"}}) {
+    SCOPED_TRACE(c.key);
+    image->Select();
+    ASSERT_TRUE(SettleOnScreen(*image->PlatformWindow()));
+    ASSERT_TRUE(RunXdotool(std::string("keydown ") + c.key));
+    ASSERT_TRUE(qrvs::test_stacking::Settle());
+    const std::string before = LogText();
+    qrvs::script::ExecuteScript("print(getkey())\nprint(shiftdown())\n");
+    const std::string after = LogText();
+    ASSERT_TRUE(RunXdotool(std::string("keyup ") + c.key));
+    ASSERT_TRUE(qrvs::test_stacking::Settle());
+    ASSERT_GE(after.size(), before.size());
+    EXPECT_EQ(after.substr(before.size()), c.printed);
+  }
 }
 
 // Windows of each kind, opened as a user opens them, each with one of its own commands chosen on
@@ -294,6 +503,13 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
     std::function<void(TWindow&)> check;
     // What its menus offer, and show dimmed, while it is in front.
     std::vector<const char*> offered, dimmed;
+    // What its page shows when Ctrl+P is typed in it, and of which part of the window.
+    PrintedShape printedShape = PrintedShape::kFramed;
+    std::function<std::optional<platform::Rect>(TWindow&)> printedPart = [](TWindow&) { return platform::Rect{}; };
+  };
+  const auto noPicture = [](TWindow&) { return std::optional<platform::Rect>(); };
+  const auto inside = [](int control) {
+    return [control](TWindow& w) { return std::optional(InsideControl(w, control)); };
   };
   // The page holds the words, or a drawing (on A4 at 36 dots an inch, a blank page has no pixel
   // but white and two lines of text some 170), or the silicon atoms of the crystal view, which
@@ -320,7 +536,23 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
        "prnt",
        printed("Focus step: 40 A"),
        {"clos", "page", "prnt", "save", "svwn"},
-       {"copy"}},
+       {"copy"},
+       PrintedShape::kText,
+       noPicture},
+      // File > New Script from the empty window, some text typed in it.
+      {"script",
+       [this] {
+         TWindow* script = OpenThroughMenuBar(*gDisplayWindow, "nscp");
+         if (auto* s = dynamic_cast<qrvs::script_ui::TScriptWindow*>(script); s != nullptr && s->TextView() != nullptr)
+           s->TextView()->SetText("image x = exprsize(8, 8, icol)\nprint(\"printed whole\")\n");
+         return script;
+       },
+       "prnt",
+       printed("printed whole"),
+       {"clos", "page", "prnt", "svas"},
+       {},
+       PrintedShape::kText,
+       noPicture},
       {"lattice-image analysis",
        [this] {
          TWindow* image = ShowImage(64, 64);
@@ -331,8 +563,9 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
          EXPECT_TRUE(ServeUntil([&] { return LogText().find("VectorMode: bilinear") != std::string::npos; }))
              << LogText();
        },
-       {"clos", "DVm1", "DVm2", "DVm3", "Dsym", "DVsz", "DclB", "DwrV", "DrmV", "Dcpy", "DEXB"},
-       {"Dell"}},
+       {"clos", "prnt", "DVm1", "DVm2", "DVm3", "Dsym", "DVsz", "DclB", "DwrV", "DrmV", "Dcpy", "DEXB"},
+       {"Dell"},
+       PrintedShape::kFilled},
       // Image > Display Mode 4 and 5 on an image window.
       {"graph",
        [this] {
@@ -349,9 +582,14 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
          return image != nullptr ? OpenThroughMenuBar(*image, "dsT5") : nullptr;
        },
        "save",
-       [this](TWindow&) { ASSERT_TRUE(ServeUntil([&] { return FileWritten(mSaveFile); })); },
-       {"clos", "save"},
-       {}},
+       [this](TWindow&) {
+         ASSERT_TRUE(ServeUntil([&] { return FileWritten(mSaveFile); }));
+         EXPECT_EQ(mSavePanelTitle, "Save Table");
+       },
+       {"clos", "prnt", "save"},
+       {},
+       PrintedShape::kText,
+       noPicture},
       {"transfer function",
        [this] {
          TWindow* display = OpenStructure();
@@ -360,7 +598,9 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
        "prnt",
        printedPicture(false),
        {"clos", "copy", "prnt", "svwn"},
-       {}},
+       {"svas"},
+       PrintedShape::kFramed,
+       inside(2)},
       // Crystal View, on the structure the transfer function's case opened.
       {"crystal",
        [this] {
@@ -370,7 +610,9 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
        "prnt",
        printedPicture(true),
        {"clos", "copy", "prnt", "save", "svas"},
-       {}},
+       {},
+       PrintedShape::kFilled,
+       noPicture},
   };
   int k = 0;
   for (const TCase& c : cases) {
@@ -380,10 +622,78 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
     platform::TPlatformWindow& w = *window->PlatformWindow();
     ExpectWholeMenuBar(*window);
     ExpectMenuStates(*window, c.offered, c.dimmed);
+    if (std::find_if(c.dimmed.begin(), c.dimmed.end(), [](const char* id) { return std::string(id) == "svas"; }) !=
+        c.dimmed.end())
+      ExpectNoPanelFromSaveAsKey(*window);
     mPdf = mHome.Folder() / ("print" + std::to_string(++k) + ".pdf");
     mSaveFile = mHome.Folder() / ("saved" + std::to_string(k) + ".txt");
     ASSERT_TRUE(ChooseThroughMenuBar(*window, FourChar(c.command))) << w.Title();
     c.check(*window);
+    ExpectPrintsWhole(*window, "page" + std::to_string(k) + ".pdf", c.printedShape, c.printedPart(*window));
+  }
+}
+
+// The analysis windows, each opened from an image as a user opens it, after the empty window's
+// File menu has shown Close dimmed (it has no document to close): in front, each offers Close,
+// and Ctrl+W typed in it closes it.
+TEST_F(WindowMenuBars, AnalysisWindowsCloseThroughTheirFileMenu) {
+  const auto fromImage = [this](std::function<TWindow*()> show, const char* command) {
+    return [this, show, command]() -> TWindow* {
+      TWindow* image = show();
+      return image != nullptr ? OpenThroughMenuBar(*image, command) : nullptr;
+    };
+  };
+  struct TCase {
+    const char* name;
+    std::function<TWindow*()> open;
+  };
+  const TCase cases[] = {
+      {"diffraction data", fromImage([this] { return ShowImage(64, 64); }, "dpqn")},
+      {"crystallographic processing", fromImage([this] { return ShowSquareLattice(); }, "xprc")},
+      // From the processing window: the two first spots marked and indexed, the lattice defined,
+      // then its Find Motif button.
+      {"motif",
+       [this, fromImage]() -> TWindow* {
+         auto* processing =
+             dynamic_cast<TCrystalImageProcessingWindow*>(fromImage([this] { return ShowSquareLattice(); }, "xprc")());
+         if (processing == nullptr) return nullptr;
+         for (const auto& [x, y] : {std::pair{136.0f, 128.0f}, {128.0f, 136.0f}, {168.0f, 128.0f}}) {
+           float h = 0, v = 0;
+           processing->ImagePtToPortPt(x, y, h, v);
+           platform::TMouseEvent click;
+           click.where = {std::int32_t(std::lround(h)), std::int32_t(std::lround(v))};
+           processing->DoMouseDownInContent(click);
+         }
+         for (const auto& [field, text] : {std::pair{11, "1"}, {12, "0"}, {13, "0"}, {14, "1"}})
+           processing->SetDialogItemText(field, text);
+         processing->HandleCommand(FourChar("dg22"));
+         if (processing->Lattice() == nullptr) return nullptr;
+         const std::vector<TWindow*> before = AllWindows();
+         EXPECT_TRUE(ClickControlOnTheScreen(*processing->PlatformWindow(), 1));
+         EXPECT_TRUE(ServeUntil([&] { return Opened(before) != nullptr; }));
+         return Opened(before);
+       }},
+      // Its microscope settings confirmed as they stand.
+      {"aberration correction",
+       [this, fromImage] {
+         mDialogSteps["MicroscopeSettings"] = [](platform::TPlatformWindow&) { return FourChar("ok  "); };
+         return fromImage([this] { return ShowComplexImage(); }, "abcr")();
+       }},
+      {"geometric phase", fromImage([this] { return ShowImage(128, 128); }, "GphA")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWindow* window = c.open();
+    ASSERT_NE(window, nullptr);
+    ExpectMenuStates(*gDisplayWindow, {}, {"clos"});
+    ExpectMenuStates(*window, {"clos"}, {});
+    window->Select();
+    ASSERT_TRUE(SettleOnScreen(*window->PlatformWindow()));
+    ASSERT_TRUE(RunXdotool("key ctrl+w"));
+    EXPECT_TRUE(ServeUntil([&] {
+      const std::vector<TWindow*> open = AllWindows();
+      return std::find(open.begin(), open.end(), window) == open.end();
+    }));
   }
 }
 
@@ -409,6 +719,7 @@ TEST_F(WindowMenuBars, SimulationResultWindowsTakeCommandsFromTheirOwnMenuBars) 
   ClearClipBoard();
   ASSERT_TRUE(ChooseThroughMenuBar(*amplitudes, FourChar("copy")));
   ASSERT_EQ(GetNumberOfClipBoardObjects(), 1);
+  ExpectPrintsWhole(*amplitudes, "amplitudes.pdf", PrintedShape::kFramed, InsideControl(*amplitudes, 25));
   const auto* plot = dynamic_cast<const TPicture*>(GetClipBoardObject(0));
   ASSERT_NE(plot, nullptr);
   // The plot is drawn on its pale background: its frame and curves are darker.
@@ -435,9 +746,10 @@ TEST_F(WindowMenuBars, SimulationResultWindowsTakeCommandsFromTheirOwnMenuBars) 
   ASSERT_NE(output, nullptr);
   EXPECT_TRUE(mDialogSteps.empty());
   ExpectWholeMenuBar(*output);
-  ExpectMenuStates(*output, {"clos", "save"}, {});
+  ExpectMenuStates(*output, {"clos", "prnt", "save"}, {"svas"});
   EXPECT_EQ(platform::MenuCommandText(FourChar("save")), "Save Image...");
   EXPECT_TRUE(SavesThroughMenuBar(*output, "STEM image.tif"));
+  ExpectPrintsWhole(*output, "STEM output.pdf", PrintedShape::kFramed, platform::Rect{});
   // Its bins as a stack, from its button.
   mSaveFile = mHome.Folder() / "bins.mrc";
   ASSERT_TRUE(ClickControlOnTheScreen(*output->PlatformWindow(), 6));
@@ -455,9 +767,11 @@ TEST_F(WindowMenuBars, SimulationResultWindowsTakeCommandsFromTheirOwnMenuBars) 
   ASSERT_NE(detector, nullptr);
   EXPECT_TRUE(mDialogSteps.empty());
   ExpectWholeMenuBar(*detector);
-  ExpectMenuStates(*detector, {"clos", "save"}, {});
+  ExpectMenuStates(*detector, {"clos", "prnt", "save"}, {"svas"});
+  ExpectNoPanelFromSaveAsKey(*detector);
   EXPECT_EQ(platform::MenuCommandText(FourChar("save")), "Save Image...");
   EXPECT_TRUE(SavesThroughMenuBar(*detector, "detector image.tif"));
+  ExpectPrintsWhole(*detector, "STEM detector.pdf", PrintedShape::kFramed, platform::Rect{});
 }
 
 }  // namespace

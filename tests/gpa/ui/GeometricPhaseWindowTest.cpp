@@ -122,6 +122,10 @@ TEST_F(GeometricPhaseWindow, PickReflectionsAndMakeEveryMap) {
   EXPECT_NEAR(window_->G2X(), kG2X, 0.05);
   EXPECT_NEAR(window_->G2Y(), kG2Y, 0.05);
   EXPECT_EQ(window_->GCircle(1)->mRadius, 4.0f);
+  // Their components from the centre, y upward: a component that rounds to zero reads 0.00, not
+  // -0.00.
+  for (const auto& [field, text] : {std::pair{21, "8.00"}, {22, "0.00"}, {31, "0.00"}, {32, "-12.00"}})
+    EXPECT_EQ(window_->GetDialogItemText(field).value_or(""), text) << field;
 
   // Phase images: flat, since both lattices sit on their reflections; the picked centre of mass lies
   // within a few thousandths of a pixel of the reflection, which tilts the phase by as little.

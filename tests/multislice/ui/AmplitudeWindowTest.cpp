@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "app/ui/TClipBoard.h"
 #include "app/ui/TPicture.h"
@@ -174,6 +177,78 @@ TEST(AmplitudeWindow, TheSimulationsFileOpensTheOneWindow) {
   EXPECT_EQ(gAmplitudeWindow, second);
   delete second;
   EXPECT_EQ(gAmplitudeWindow, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The columns of dark pixels (ink) in a band of rows of the port, gathered into runs of
+// neighbouring columns: one run a glyph or a group of touching glyphs; their centres.
+std::vector<double> InkCentres(platform::TPort& port, int left, int right, int top, int bottom) {
+  std::vector<double> centres;
+  int start = -1;
+  for (int h = left; h <= right; ++h) {
+    bool ink = false;
+    for (int v = top; v < bottom && !ink && h < right; ++v) ink = port.GetPixel({h, v}).red < 30000;
+    if (ink && start < 0) start = h;
+    if (!ink && start >= 0) {
+      centres.push_back((start + h - 1) / 2.0);
+      start = -1;
+    }
+  }
+  return centres;
+}
+
+// The beam list's headings stand each over its column, and the plot's axis title, which names
+// its unit Å, stands clear below the tick labels.
+TEST(AmplitudeWindow, HeadingsOverTheirColumnsAndTheAxisTitleBelowItsLabels) {
+  TSimulationMessages captured;
+  const auto record = AmplitudeRecordOf(TwoBeamRun());
+  ASSERT_TRUE(record);
+  TAmplitudeWindow window(*record);
+  ASSERT_NE(window.PlatformWindow(), nullptr);
+  window.Draw();
+  platform::TPort& port = window.PlatformWindow()->Port();
+  const platform::Rect list = window.PlatformWindow()->ControlBounds(platform::QrvsId(3));
+  // The headings h, k, l in the rows just above the list; the indices 2 0 0 of the second beam in
+  // its row, past the first beam's check mark.
+  const std::vector<double> headings = InkCentres(port, list.left + 24, list.right - 16, list.top - 16, list.top - 1);
+  const std::vector<double> indices = InkCentres(port, list.left + 24, list.right - 16, list.top + 17, list.top + 32);
+  ASSERT_EQ(headings.size(), 3u);
+  ASSERT_EQ(indices.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(headings[i], indices[i], 2.0) << i;
+
+  // Below the x axis of the plot (the longest dark row of its lower half): bands of rows with ink,
+  // parted by rows without; the tick labels the first, the title the last, with a clear row
+  // between.
+  const platform::Rect plot = window.PlotFrame();
+  const auto inkInRow = [&](int v, int& first, int& last) {
+    first = plot.right, last = plot.left - 1;
+    for (int h = plot.left; h < plot.right; ++h)
+      if (port.GetPixel({h, v}).red < 30000) first = std::min(first, h), last = std::max(last, h);
+    return last >= first;
+  };
+  int axis = plot.top, longest = 0;
+  for (int v = (plot.top + plot.bottom) / 2; v < plot.bottom; ++v) {
+    int first = 0, last = 0;
+    if (inkInRow(v, first, last) && last - first > longest) longest = last - first, axis = v;
+  }
+  ASSERT_GT(longest, plot.Width() / 2);
+  std::vector<std::pair<int, int>> bands;  // first and last row
+  for (int v = axis + 6; v < plot.bottom; ++v) {
+    int first = 0, last = 0;
+    if (!inkInRow(v, first, last)) continue;
+    if (bands.empty() || bands.back().second < v - 1) bands.emplace_back(v, v);
+    bands.back().second = v;
+  }
+  ASSERT_GE(bands.size(), 2u) << "the axis title runs into the tick labels";
+  // The title's top row holds only the ring of its last letter, Å, at the title's right end.
+  int titleLeft = plot.right, titleRight = plot.left, first = 0, last = 0;
+  for (int v = bands.back().first; v <= bands.back().second; ++v)
+    if (inkInRow(v, first, last)) titleLeft = std::min(titleLeft, first), titleRight = std::max(titleRight, last);
+  ASSERT_TRUE(inkInRow(bands.back().first, first, last));
+  EXPECT_GT(first, titleRight - (titleRight - titleLeft) / 8) << "no ring over the title's A";
 }
 
 }  // namespace

@@ -270,4 +270,22 @@ TEST_F(GraphBuiltins, GraphXYTakesItsArgumentsDefaultsAndMessages) {
   }
 }
 
+// A statistics report ends its line in the log: what a script prints next stands on a line of
+// its own, not after the last number.
+TEST_F(GraphBuiltins, StatisticsReportsEndTheirLogLine) {
+  for (const char* command : {"mndv", "stat"}) {
+    SCOPED_TRACE(command);
+    TGraphWindow* graph = OpenGraph("statistics");
+    ASSERT_NE(graph, nullptr);
+    mLog.clear();
+    ASSERT_TRUE(graph->HandleCommand(platform::FourChar(command)));
+    qrvs::script::ExecuteScript("print(1)\n");
+    // y = x² over x = 0 … 7: mean 17.5, population deviation 16.6808.
+    ASSERT_GE(mLog.size(), 3u);
+    EXPECT_EQ(mLog.substr(mLog.size() - 3), "\n1\n") << mLog;
+    EXPECT_NE(mLog.find("Std Dev = 16.680"), std::string::npos) << mLog;
+    graph->Close();
+  }
+}
+
 }  // namespace
