@@ -186,18 +186,12 @@ std::string AdjustFileName(const std::string& name) {
   return name.find('.') == std::string::npos ? name + ".at" : name;
 }
 
-namespace {
-
-// A CIF's name ends in ".cif", which is added to a name typed without it, so that the Open
-// panel lists the file and the reader knows its kind.
 std::filesystem::path CifFileName(const std::filesystem::path& chosen) {
   std::string name = chosen.filename().string();
   std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : "";
   for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return tail == ".cif" ? chosen : chosen.parent_path() / (name + ".cif");
 }
-
-}  // namespace
 
 bool SaveStructureText(const TBuilderState& state, const std::filesystem::path& file, std::string_view bytes) {
   return SaveWholeFile(file, bytes, "The file " + file.string() + " could not be written",

@@ -37,6 +37,9 @@ std::string UCellCifText(const UCellRec& cell, const std::string& blockName);
 
 // A name without any '.' gets ".at".
 std::string AdjustFileName(const std::string& name);
+// A CIF's name ends in ".cif" (in either case), which is added to a name without it, so that the
+// Open panel lists the file and the reader knows its kind.
+std::filesystem::path CifFileName(const std::filesystem::path& chosen);
 
 // Save: to the crystal's own file, asking for one ("Save Xtal data as:") only when it has none.
 TWriteResult SaveXtal(TBuilderState& state, TCrystalId id, bool p1);

@@ -58,7 +58,19 @@ std::optional<std::filesystem::path> ChooseSaveFile(std::string_view prompt, std
   panel.patterns = {cif ? "*.cif" : "*.at"};
   const std::optional<platform::TSaveChoice> choice = platform::ChooseSaveFile(panel);
   if (!choice) return std::nullopt;
-  return choice->file;
+  if (!cif) return choice->file;
+  // The panel asked before it gave back a file that is there; the name the CIF is written under,
+  // with ".cif" added, is asked about here.
+  const std::filesystem::path written = CifFileName(choice->file);
+  std::error_code error;
+  if (written != choice->file && std::filesystem::exists(written, error)) {
+    platform::TAlert alert;
+    alert.kind = platform::AlertKind::Caution;
+    alert.text = "\"" + written.filename().string() + "\" already exists. Replace it?";
+    alert.buttons = {"Replace", "Cancel"};
+    if (platform::ShowAlert(alert) != 1) return std::nullopt;
+  }
+  return written;
 }
 
 std::optional<std::filesystem::path> ChooseOpenStructureFile(const TBuilderState& state, std::string_view command) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -304,7 +305,8 @@ TEST_F(CellTools, ANewViewEndsThePickedCellAndACellWithoutAtomsIsRefused) {
 }
 
 // Save Crystal A As CIF… and Save Cell As P1 CIF… with a name typed into the panel: ".cif" is
-// added where the name lacks it, and the file opens again as crystal A. A name typed into
+// added where the name lacks it, and the file opens again as crystal A; a file there under the
+// name with ".cif" is replaced only when the user says so. A name typed into
 // Crystal A ▸ Open… that says no kind the program reads is refused with one message naming it,
 // crystal A unchanged.
 TEST_F(CellTools, ACifSavedUnderATypedNameEndsInCifAndANameOfNoKindIsRefused) {
@@ -349,6 +351,31 @@ TEST_F(CellTools, ACifSavedUnderATypedNameEndsInCifAndANameOfNoKindIsRefused) {
     EXPECT_EQ(read->atoms.front().atomicNumber, 14);
   }
   EXPECT_TRUE(messages.empty()) << messages.front();
+
+  // "rut2" typed again names rut2.cif, which is there: the program asks first. Cancel keeps the
+  // file, Replace writes it.
+  for (const int button : {2, 1}) {
+    SCOPED_TRACE(button);
+    std::ofstream(home.Folder() / "rut2.cif") << "kept\n";
+    std::vector<std::string> replaceAsked;
+    answer = [&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind == platform::QuestionKind::Alert) {
+        replaceAsked.push_back(q.text);
+        a.button = button;
+      }
+      return a;
+    };
+    platform::TypeIntoNextFilePanel(typed(home.Folder() / "rut2"));
+    ASSERT_TRUE(test::ChooseFromMenu(Command("BcfA")));
+    platform::DeliverPostedEvents();
+    answer = nullptr;
+    EXPECT_EQ(replaceAsked, std::vector<std::string>{"\"rut2.cif\" already exists. Replace it?"});
+    std::ifstream in(home.Folder() / "rut2.cif");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first == "kept", button == 2) << first;
+  }
 
   // A file of no kind's name (a CIF under the name "rut3"): Crystal A ▸ Open… says so, once.
   fs::copy_file(home.Folder() / "rut2.cif", home.Folder() / "rut3");
