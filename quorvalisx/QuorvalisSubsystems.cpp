@@ -34,16 +34,12 @@
 #include "document/ui/SpecimenSimulationDialogs.h"
 #include "multislice/ui/TCBEDParameterDialog.h"
 #include "diffraction/ui/TDPDialog.h"
-#include "diffraction/BlochKernels.h"
-#include "specimen/ScatteringFactors.h"
 #include "latticeimage/ui/TNuvarWindow.h"
 #include "document/ui/TPhasePlateEditDialog.h"
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "refinement/ui/ImageMatchingCommands.h"
 
 void InstallQuorvalisSubsystems() {
-  // Computed absorption takes its thermal-diffuse factors from the diffraction code's tables.
-  InstallAbsorptiveFactors(&bloch::atom);
   // The raw-import dialog shows the current simulation's image size and cell angle beside the
   // file's own.
   InstallSimulationSamplingSource([]() -> std::optional<TSimulationSampling> {

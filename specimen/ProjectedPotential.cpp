@@ -10,6 +10,7 @@
 
 #include "app/UserMessages.h"
 #include "crystal/ElementData.h"
+#include "specimen/BlochScatteringFactors.h"
 #include "numeric/Rounding.h"
 #include "numeric/FloatBlock.h"
 #include "numeric/KeptWorkspaces.h"
@@ -366,7 +367,6 @@ struct TPotentialStages {
   std::size_t columns = 0, planes = 0;
   std::vector<double> factor, sumRe, sumIm;
   // Computed absorption: the absorptive factors of each key and their sums.
-  const TAbsorptiveFactors* thermalDiffuse = nullptr;
   std::vector<double> absorptiveFactor, sumARe, sumAIm;
   std::vector<double> g2OfColumn, g2OfTerm;
   TPotentialFactorCache::TData* cache = nullptr;
@@ -420,9 +420,9 @@ struct TPotentialStages {
             // used and the absorptive part is 0.
             bool evaluated = false;
             const char* symbol = ElementSymbol(kind.atomicNumber);
-            if (computed && *thermalDiffuse && symbol != nullptr && kind.thermal >= 0.001f && kind.thermal <= 2.0f) {
+            if (computed && symbol != nullptr && kind.thermal >= 0.001f && kind.thermal <= 2.0f) {
               double fr = 0, fi = 0;
-              evaluated = (*thermalDiffuse)(symbol, kind.thermal, std::sqrt(g2) / 2, request.voltage, fr, fi) == 0;
+              evaluated = bloch::atom(symbol, kind.thermal, std::sqrt(g2) / 2, request.voltage, fr, fi) == 0;
               if (evaluated) f = fr, fa = fi;
             }
             if (!evaluated)
@@ -504,7 +504,6 @@ const char* PlanCoefficients(TPotentialStages& s) {
   s.planes = s.harmonicCount * s.columns;
   s.factor.resize(s.keys.size() * s.planes), s.sumRe.resize(s.planes), s.sumIm.resize(s.planes);
   s.computed = request.absorption == TAbsorptionKind::kComputed;
-  s.thermalDiffuse = &AbsorptiveFactors();
   if (s.computed) s.absorptiveFactor.assign(s.keys.size() * s.planes, 0.0), s.sumARe.resize(s.planes), s.sumAIm.resize(s.planes);
   s.g2OfColumn.resize(s.columns), s.g2OfTerm.resize(s.planes);
   return nullptr;

@@ -239,17 +239,3 @@ double InelasticAbsorptionAmplitude(short z, float voltage, float wavelength) {
   return InelasticCrossSectionLenzModel(z, voltage) / (2.0 * wavelength * gamma);
 }
 
-namespace {
-
-TAbsorptiveFactors& InstalledAbsorptiveFactors() {
-  static TAbsorptiveFactors factors;
-  return factors;
-}
-
-}  // namespace
-
-TAbsorptiveFactors InstallAbsorptiveFactors(TAbsorptiveFactors factors) {
-  return std::exchange(InstalledAbsorptiveFactors(), std::move(factors));
-}
-
-const TAbsorptiveFactors& AbsorptiveFactors() { return InstalledAbsorptiveFactors(); }

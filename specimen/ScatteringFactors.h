@@ -91,13 +91,3 @@ double InelasticCrossSectionLenzModel(short z, float voltage);
 // potential V_i = 47.874 / V Σ f makes the intensity fall as exp(-n sigma t).
 double InelasticAbsorptionAmplitude(short z, float voltage, float wavelength);
 
-
-// The elastic and the absorptive (thermal-diffuse) electron scattering factors [Å] of an element
-// at s = |g|/2 [1/Å] for a Debye-Waller B [Å²] and a voltage [kV], exp(-B s²) included: 0 on
-// success, nonzero (both outputs 0) when they cannot be evaluated. The diffraction code provides
-// them; until it is installed, computed absorption has no absorptive part.
-using TAbsorptiveFactors =
-    std::function<short(const char* symbol, double B, double s, double kV, double& fReal, double& fAbsorptive)>;
-// Installs the function (empty to remove it) and returns the previous one.
-TAbsorptiveFactors InstallAbsorptiveFactors(TAbsorptiveFactors factors);
-const TAbsorptiveFactors& AbsorptiveFactors();

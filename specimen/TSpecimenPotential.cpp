@@ -19,16 +19,6 @@ std::FILE* gPrintFile = nullptr;
 
 namespace {
 
-void NoteMissingComputedAbsorption() {
-  static bool said = false;
-  if (said) return;
-  said = true;
-  PutMessage(
-      "Computed absorption needs the absorptive scattering factors of thermal diffuse scattering, which are not "
-      "installed: the absorptive potential is left at 0 and the elastic part uses the specimen's scattering "
-      "factors.");
-}
-
 // The whole cell's request: the current microscope, the specimen's absorption, and imaginary parts
 // dropped for a centrosymmetric parent. A centrosymmetric parent makes the whole cell
 // centrosymmetric about its origin, but neither a slice of it nor a random configuration.
@@ -38,7 +28,6 @@ TPotentialRequest WholeCellRequest(const TSpecimen& s) {
   request.voltage = microscope.mVoltage;
   request.wavelength = microscope.mWavelength;
   request.absorption = AbsorptionKindOf(s.mAbsorptionType);
-  if (request.absorption == TAbsorptionKind::kComputed && !AbsorptiveFactors()) NoteMissingComputedAbsorption();
   request.absorptionPercent = s.mAbsorptionPercent;
   request.inelastic = s.mInelasticAbsorption;
   request.dropImaginary =

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,17 +12,10 @@
 
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
-#include "crystal/TCrystal.h"
-#include "diffraction/BlochKernels.h"
 #include "multislice/TSimulation.h"
-#include "numeric/TArray.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
-#include "specimen/TMicroscope.h"
-#include "specimen/TQuorvalisDataRec.h"
-#include "specimen/TSpecimen.h"
 #include "tests/app/ui/AppTestSupport.h"
-#include "tests/crystal/CrystalTestSupport.h"
 
 namespace {
 
@@ -44,50 +35,6 @@ TEST(QuorvalisSubsystems, EveryImageCommandHasAnActionOnceInstalled) {
   EXPECT_EQ(missing, "") << "image commands with no action";
   ASSERT_NE(FindImageCommand(platform::FourChar("fpks")), nullptr);
   EXPECT_TRUE(FindImageCommand(platform::FourChar("fpks"))->action);
-}
-
-// With the program's wiring, the three absorption types of one silicon atom (B = 0.5 Å²) in a
-// 4 Å cubic cell: none, a fixed fraction of the elastic part, and the thermal-diffuse absorptive
-// factors of the diffraction code's tables (before, the computed kind had no absorptive part).
-TEST(QuorvalisSubsystems, ComputedAbsorptionTakesTheDiffractionTablesFactors) {
-  InstallQuorvalisSubsystems();
-  TCrystal crystal;
-  SetCell(crystal, 4, 4, 4, 90, 90, 90);
-  SetBasis(crystal, {MakeAtom(14, 0, 0, 0, 0.5f)});
-  crystal.SetAtomTypes();
-  ASSERT_TRUE(crystal.ApplySymmops());
-  const double kV = CurrentMicroscope().mVoltage, conversion = 47.874 / 64;
-  const long n = 16;
-  for (const std::int32_t type : {kNoAbsorption, kProportionalAbsorption, kComputedAbsorption}) {
-    SCOPED_TRACE(type);
-    TSpecimen specimen(&crystal, TQuorvalisDataRec());
-    specimen.mAbsorptionType = type;
-    specimen.mAbsorptionPercent = 10;
-    TArray v(n, n, kComplexArray);
-    ASSERT_TRUE(specimen.Calculate2DPotential(&v, false));
-    v.FFT();
-    for (const auto& [h, k] : {std::pair{0L, 0L}, {1L, 0L}, {2L, 1L}}) {
-      SCOPED_TRACE(testing::Message() << h << k);
-      const float scale = 1.0f / float(n * n);
-      const std::complex<double> value(*v.GetRealHK(h, k) * scale, *v.GetImagHK(h, k) * scale);
-      const double s = std::sqrt(double(h * h + k * k)) / 4 / 2;
-      double fr = 0, fi = 0;
-      ASSERT_EQ(bloch::atom("Si", 0.5, s, kV, fr, fi), 0);
-      EXPECT_GT(value.real(), 0);
-      if (type == kNoAbsorption) {
-        EXPECT_EQ(value.imag(), 0);
-      } else if (type == kProportionalAbsorption) {
-        EXPECT_NEAR(value.imag(), 0.1 * value.real(), 1e-5);
-      } else {
-        EXPECT_NEAR(value.real(), conversion * fr, 1e-5);
-        EXPECT_NEAR(value.imag(), conversion * fi, 1e-5);
-        // Thermal-diffuse absorption of a light atom at room-temperature B: a few tenths of a
-        // percent to a few percent of the elastic potential.
-        EXPECT_GT(value.imag(), 0.001 * value.real());
-        EXPECT_LT(value.imag(), 0.05 * value.real());
-      }
-    }
-  }
 }
 
 // Opening a file of unknown format asks for its layout; beside it, items 58 to 60 show the

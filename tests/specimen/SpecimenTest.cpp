@@ -16,6 +16,8 @@
 #include <numbers>
 
 #include "specimen/SpecimenUserHooks.h"
+#include "specimen/BlochScatteringFactors.h"
+#include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TQuorvalisDataRec.h"
@@ -383,49 +385,83 @@ TEST(Specimen, ViewAtomsRepeatFaceAtomsAndTheWheelMagnifies) {
   EXPECT_FLOAT_EQ(specimen.mMagnification, 0.5f * start);
 }
 
+// The three absorption types of one silicon atom (B = 0.5 Å²) in a 4 Å cubic cell: none, a fixed
+// fraction of the elastic part, and the thermal-diffuse absorptive factors of the tables.
+TEST(SpecimenPotential, ThreeAbsorptionTypesOfOneAtom) {
+  TCrystal crystal;
+  SetCell(crystal, 4, 4, 4, 90, 90, 90);
+  SetBasis(crystal, {MakeAtom(14, 0, 0, 0, 0.5f)});
+  crystal.SetAtomTypes();
+  ASSERT_TRUE(crystal.ApplySymmops());
+  const double kV = CurrentMicroscope().mVoltage, conversion = 47.874 / 64;
+  const long n = 16;
+  for (const std::int32_t type : {kNoAbsorption, kProportionalAbsorption, kComputedAbsorption}) {
+    SCOPED_TRACE(type);
+    TSpecimen specimen(&crystal, TQuorvalisDataRec());
+    specimen.mAbsorptionType = type;
+    specimen.mAbsorptionPercent = 10;
+    TArray v(n, n, kComplexArray);
+    ASSERT_TRUE(specimen.Calculate2DPotential(&v, false));
+    v.FFT();
+    for (const auto& [h, k] : {std::pair{0L, 0L}, {1L, 0L}, {2L, 1L}}) {
+      SCOPED_TRACE(testing::Message() << h << k);
+      const float scale = 1.0f / float(n * n);
+      const std::complex<double> value(*v.GetRealHK(h, k) * scale, *v.GetImagHK(h, k) * scale);
+      const double s = std::sqrt(double(h * h + k * k)) / 4 / 2;
+      double fr = 0, fi = 0;
+      ASSERT_EQ(bloch::atom("Si", 0.5, s, kV, fr, fi), 0);
+      EXPECT_GT(value.real(), 0);
+      if (type == kNoAbsorption) {
+        EXPECT_EQ(value.imag(), 0);
+      } else if (type == kProportionalAbsorption) {
+        EXPECT_NEAR(value.imag(), 0.1 * value.real(), 1e-5);
+      } else {
+        EXPECT_NEAR(value.real(), conversion * fr, 1e-5);
+        EXPECT_NEAR(value.imag(), conversion * fi, 1e-5);
+        // Thermal-diffuse absorption of a light atom at room-temperature B: a few tenths of a
+        // percent to a few percent of the elastic potential.
+        EXPECT_GT(value.imag(), 0.001 * value.real());
+        EXPECT_LT(value.imag(), 0.05 * value.real());
+      }
+    }
+  }
+}
+
+// Computed absorption takes the elastic and absorptive factors of the thermal-diffuse tables for a
+// B within them; outside them (B above 2 Å² or too small to matter) the specimen's own elastic
+// factor is used and the absorptive part is 0.
 TEST(SpecimenPotential, ComputedAbsorptionFromTheThermalDiffuseFactors) {
-  // A stand-in for the diffraction code's factors: f = 3 e^{-B s^2}, fa = 0.2 e^{-B s^2}, and a
-  // failure for gold.
-  std::vector<std::string> asked;
-  const TAbsorptiveFactors previous = InstallAbsorptiveFactors(
-      [&asked](const char* symbol, double B, double s, double, double& fr, double& fi) -> short {
-        fr = fi = 0;
-        asked.emplace_back(symbol);
-        if (std::string(symbol) == "Au") return 1;
-        fr = 3 * std::exp(-B * s * s);
-        fi = 0.2 * std::exp(-B * s * s);
-        return 0;
-      });
   struct Case {
     int z;
     float b;
-    bool thermalDiffuse;  // the installed factors are used
+    bool thermalDiffuse;  // the tables' factors are used
   };
-  for (const Case c : {Case{14, 0.5f, true}, {14, 2.5f, false}, {14, 0.0f, false}, {79, 0.5f, false}}) {
+  const double kV = CurrentMicroscope().mVoltage;
+  for (const Case c : {Case{14, 0.5f, true}, {14, 2.5f, false}, {14, 0.0f, false}, {79, 0.5f, true}}) {
     TCapturedMessages captured;
     TCrystal crystal;
     MakeP1(crystal, 4, 4, 4, 90, 90, 90, {MakeAtom(c.z, 0, 0, 0, c.b)});
     TSpecimen specimen(&crystal, TQuorvalisDataRec());
     specimen.mAbsorptionType = kComputedAbsorption;
-    asked.clear();
     const long n = 16;
     TArray v = CoefficientsOf(specimen, n);
-    EXPECT_EQ(asked.empty(), c.z == 14 && !c.thermalDiffuse) << c.z << " " << c.b;
     EXPECT_TRUE(captured.messages.empty());
     const double conversion = 47.874 / 64;
     for (const auto& [h, k] : {std::pair{0L, 0L}, {1L, 0L}, {2L, 1L}}) {
       const double g2 = (h * h + k * k) / 16.0, s2 = g2 / 4;
       const std::complex<double> value = Coefficient(v, h, k);
       if (c.thermalDiffuse) {
-        EXPECT_NEAR(value.real(), conversion * 3 * std::exp(-c.b * s2), 1e-4);
-        EXPECT_NEAR(value.imag(), conversion * 0.2 * std::exp(-c.b * s2), 1e-4);
+        double fr = 0, fi = 0;
+        ASSERT_EQ(bloch::atom(ElementSymbol(c.z), c.b, std::sqrt(s2), kV, fr, fi), 0);
+        EXPECT_NEAR(value.real(), conversion * fr, 1e-4) << c.z << " " << c.b;
+        EXPECT_NEAR(value.imag(), conversion * fi, 1e-4) << c.z << " " << c.b;
+        EXPECT_GT(value.imag(), 0);
       } else {
         EXPECT_NEAR(value.real(), conversion * specimen.ScatteringFactor(float(g2), 1, short(c.z), c.b), 1e-4);
         EXPECT_NEAR(value.imag(), 0, 1e-4);
       }
     }
   }
-  InstallAbsorptiveFactors(previous);
 }
 
 TEST(Specimen, SortAtomsOrdersByType) {
@@ -487,15 +523,22 @@ TEST(SpecimenPotential, AbsorptionKinds) {
   InstallCurrentMicroscope(previous);
   EXPECT_GT(at(slower, 0, 0).imag(), at(inelastic, 0, 0).imag() + 1e-3);
 
-  // Computed absorption: said once; the elastic part stays, the absorptive part is 0.
+  // Computed absorption, with nothing said: the elastic part within 2 % of the specimen's own
+  // factors, and thermal-diffuse absorption of a few tenths of a percent to a few percent of it
+  // on every beam that scatters.
   specimen.mInelasticAbsorption = false;
   specimen.mAbsorptionType = kComputedAbsorption;
   captured.messages.clear();
   const TArray computed = CoefficientsOf(specimen, n);
-  CoefficientsOf(specimen, n);
-  EXPECT_LE(captured.messages.size(), 1u);
+  EXPECT_TRUE(captured.messages.empty());
   for (long h = -4; h <= 4; ++h)
-    for (long k = -4; k <= 4; ++k) EXPECT_NEAR(std::abs(at(computed, h, k) - at(elastic, h, k)), 0, 1e-4);
+    for (long k = -4; k <= 4; ++k) {
+      const auto e = at(elastic, h, k), v = at(computed, h, k);
+      EXPECT_NEAR(v.real(), e.real(), 0.02 * std::abs(at(elastic, 0, 0).real())) << h << " " << k;
+      if (std::abs(e.real()) < 0.05 * std::abs(at(elastic, 0, 0).real())) continue;
+      EXPECT_GT(v.imag() / v.real(), 0.001) << h << " " << k;
+      EXPECT_LT(v.imag() / v.real(), 0.05) << h << " " << k;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "crystal/ElementData.h"
-#include "diffraction/BlochKernels.h"
+#include "specimen/BlochScatteringFactors.h"
 
 namespace bloch {
 

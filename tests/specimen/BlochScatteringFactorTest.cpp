@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-#include "diffraction/BlochKernels.h"
+#include "specimen/BlochScatteringFactors.h"
 
 namespace {
-#include "tests/diffraction/BlochTableReference.inc"
+#include "tests/specimen/BlochTableReference.inc"
 
 double Elastic(const char* symbol, double B, double s, double kV = 200) {
   double fr = -1, fi = -1;
