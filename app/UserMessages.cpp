@@ -1,6 +1,5 @@
 #include "app/UserMessages.h"
 
-#include "app/MessagesPut.h"
 #include "app/UserWarnings.h"
 
 #include "app/StopRequests.h"
@@ -76,14 +75,17 @@ void DeliverQueuedMessages() {
 bool OnMainThread() { return std::this_thread::get_id() == gMainThreadId; }
 
 namespace {
-std::atomic<std::uint64_t> gMessagesPut{0};
+thread_local TNotedMessages* tNotedMessages = nullptr;
 }  // namespace
 
+TNotedMessages::TNotedMessages() : mOuter(tNotedMessages) { tNotedMessages = this; }
+TNotedMessages::~TNotedMessages() { tNotedMessages = mOuter; }
+
 void PutMessage(std::string_view text) {
-  gMessagesPut.fetch_add(1, std::memory_order_relaxed);
+  for (TNotedMessages* noted = tNotedMessages; noted != nullptr; noted = noted->mOuter)
+    noted->mTexts.emplace_back(text);
   SendOrQueue(TQueuedMessageKind::kMessage, text);
 }
-std::uint64_t MessagesPut() { return gMessagesPut.load(std::memory_order_relaxed); }
 void PutWarning(std::string_view text) { SendOrQueue(TQueuedMessageKind::kWarning, text); }
 void WriteStatus(std::string_view text) { SendOrQueue(TQueuedMessageKind::kStatus, text); }
 void Report(std::string_view text) { SendOrQueue(TQueuedMessageKind::kReport, text); }

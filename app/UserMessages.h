@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A stop asked where the current run cannot be reached at once (a handler installed as the poll
 // sink, a script host). The next ProcessEvents turns it into RequestStop() and clears it; engines
@@ -34,6 +35,23 @@ void OpenLogWindow();
 std::function<void()> InstallLogWindowOpener(std::function<void()> opener);
 // The thread that first used these calls (the one that starts the program); the main thread.
 bool OnMainThread();
+
+// While one lives, the messages put on its thread are also noted in it as they go to the user: a
+// caller that runs a reader learns from them whether the reader has already told the user why it
+// refused, without counting what other threads say.
+class TNotedMessages {
+public:
+  TNotedMessages();
+  ~TNotedMessages();
+  TNotedMessages(const TNotedMessages&) = delete;
+  TNotedMessages& operator=(const TNotedMessages&) = delete;
+  const std::vector<std::string>& Texts() const { return mTexts; }
+
+private:
+  friend void PutMessage(std::string_view text);
+  TNotedMessages* mOuter;
+  std::vector<std::string> mTexts;
+};
 
 struct TMessageSinks {
   std::function<void(std::string_view)> putMessage;

@@ -1,7 +1,6 @@
 #include "fileformats/ImageFiles.h"
 
 #include "app/FileSaving.h"
-#include "app/MessagesPut.h"
 #include "app/UserMessages.h"
 #include "fileformats/DMFile.h"
 #include "fileformats/FileUtilities.h"
@@ -355,11 +354,12 @@ TOpenedImageFile OpenWithItsReader(const std::filesystem::path& path, const TIma
 
 TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
                                platform::FourCharCode fileType, platform::FourCharCode creator) {
-  const std::uint64_t toldBefore = MessagesPut();
+  const TNotedMessages said;
   TOpenedImageFile out = OpenWithItsReader(path, ask, fileType, creator);
   // A file that gave nothing after the reader said why (a pipe, a file cut while it was read, a
   // damaged one) has been answered: nothing more is to be said of it.
-  out.refusalShown = out.Image() == nullptr && out.others.empty() && !out.viewerOpened && MessagesPut() != toldBefore;
+  if (out.Image() == nullptr && out.others.empty() && !out.viewerOpened && !said.Texts().empty())
+    out.refusal = said.Texts().front();
   return out;
 }
 

@@ -64,8 +64,9 @@ struct TOpenedImageFile {
   // Single images the file holds besides, in file order, each shown in a window of its own.
   std::vector<std::unique_ptr<TImage>> others;
   bool viewerOpened = false;
-  // The reader refused the file and has told the user why: nothing more is to be said.
-  bool refusalShown = false;
+  // Why the reader refused the file, as it told the user (empty when it said nothing): nothing
+  // more is to be said.
+  std::string refusal;
   // What the file says of its focal series (File ▸ Open Image keeps it for the reconstructions).
   TFocalSeriesValues focal;
   TImage* Image() const;

@@ -199,7 +199,7 @@ std::optional<TOpenedImageFile> ImportChosenImage(bool askMRCLayout) {
 TImage* ShowOpenedImage(TOpenedImageFile& opened) {
   if (opened.viewerOpened) return nullptr;
   // A reader that refused the file has said why, once.
-  if (opened.refusalShown) return nullptr;
+  if (!opened.refusal.empty()) return nullptr;
   for (auto& other : opened.others) ShowImage(std::move(other));
   TImage* shown = nullptr;
   if (opened.image) shown = ShowImage(std::move(opened.image));

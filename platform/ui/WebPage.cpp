@@ -5,17 +5,24 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
-std::string gLastAsked;
+TWebPageOpener& InstalledOpener() {
+  static TWebPageOpener opener;
+  return opener;
+}
 }  // namespace
 
 void OpenWebPage(const std::string& address) {
-  gLastAsked = address;
+  if (const TWebPageOpener& opener = InstalledOpener()) return opener(address);
   if (!IsHeadlessPlatform()) QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
 }
 
-std::string LastWebPageAsked() { return gLastAsked; }
+TWebPageOpener InstallWebPageOpener(TWebPageOpener opener) {
+  return std::exchange(InstalledOpener(), std::move(opener));
+}
 
 }  // namespace platform

@@ -1010,7 +1010,9 @@ TEST_F(DisplayWindow, ANewerVersionIsOfferedOnceOnIdle) {
       a.command = FourChar(accept ? "ok  " : "not!");
       return a;
     });
-    const std::string before = platform::LastWebPageAsked();
+    std::vector<std::string> opened;
+    const platform::TWebPageOpener previous =
+        platform::InstallWebPageOpener([&opened](const std::string& address) { opened.push_back(address); });
     gDisplayWindow->DoIdle();
     gDisplayWindow->DoIdle();
     EXPECT_EQ(answers.mQuestions.size(), 1u);
@@ -1018,7 +1020,9 @@ TEST_F(DisplayWindow, ANewerVersionIsOfferedOnceOnIdle) {
                             std::to_string(running.mMajor) + "." + std::to_string(running.mMinor) + "." +
                                 std::to_string(running.mIncremental),
                             std::to_string(running.mMajor) + "." + std::to_string(running.mMinor + 1) + ".0"}));
-    EXPECT_EQ(platform::LastWebPageAsked(), accept ? "http://example.invalid/download/" : before);
+    platform::InstallWebPageOpener(previous);
+    EXPECT_EQ(opened,
+              accept ? std::vector<std::string>{"http://example.invalid/download/"} : std::vector<std::string>{});
   }
   // Without a later version nothing is asked.
   gHasLaterVersion = false;
