@@ -1,5 +1,7 @@
 #include "propagation/ThreeDMaxima.h"
 
+#include "numeric/ShellSort.h"
+
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
@@ -606,10 +608,7 @@ void SortPeaks(PeakList3D* list) {
   std::vector<TPeak3D> a;
   a.reserve(entries.size());
   for (long i = n - 1; i >= 0; --i) a.push_back(*entries[std::size_t(i)]);
-  for (long g = n / 2; g > 0; g /= 2)
-    for (long i = 0; i < n - g; ++i)
-      for (long j = i; j >= 0 && a[std::size_t(j)].value < a[std::size_t(j + g)].value; j -= g)
-        std::swap(a[std::size_t(j)], a[std::size_t(j + g)]);
+  numeric::ShellSort(a.data(), n, [](const TPeak3D& x, const TPeak3D& y) { return x.value < y.value; });
   for (long i = 0; i < n; ++i) {
     TPeak3D* target = entries[std::size_t(n - 1 - i)];
     const bool flag = target->flag;

@@ -106,11 +106,8 @@ void TTextWindow::PrintText(std::string_view text) {
 }
 
 bool TTextWindow::LoadFile(const std::filesystem::path& file) {
-  // The window shows text to read and edit, the program's tables among them: 16 MiB is a table
-  // of a million rows, where a file of hundreds of megabytes would hold the program for minutes.
-  constexpr platform::TFileKind kShownText{"shown in a text window", std::uint64_t{16} << 20};
   std::string why, tooLarge;
-  const auto text = platform::ReadWholeFileOfKind(file, kShownText, &why, &tooLarge);
+  const auto text = platform::ReadWholeFileOfKind(file, kShownTextFileKind, &why, &tooLarge);
   if (!text) {
     PutMessage(!tooLarge.empty()         ? tooLarge
                : why == "cannot be read" ? "Could not read file " + file.string()

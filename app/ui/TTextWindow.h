@@ -3,16 +3,22 @@
 // that shows a file, and its display-only form. The user can edit (the plain form), save and
 // close them; closing asks whether to save.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/ui/TWindow.h"
+#include "platform/WholeFile.h"
 
 namespace platform {
 class TTextView;
 }
+
+// A file opened into a text window, to read and edit: the program's tables among them. 16 MiB is a
+// table of a million rows, where a file of hundreds of megabytes would hold the program for minutes.
+inline constexpr platform::TFileKind kShownTextFileKind{"shown in a text window", std::uint64_t{16} << 20};
 
 // The cascade point shared with image and graph windows (top 90, left 150 at start).
 extern platform::Point gImageWindowPosition;

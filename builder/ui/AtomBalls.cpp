@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <unordered_map>
 
 #include "platform/ui/PixelSprite.h"
@@ -65,7 +66,8 @@ void PaintShading(platform::TPort& port, const TBallLook& look, std::int32_t h, 
   const float lx = look.lightX, ly = look.lightY, lz = look.lightZ;
   const float rho = std::sqrt(lx * lx + ly * ly);
   // Light along the view: rings about the centre.
-  const float e = rho > 0 ? std::atan(lz / rho) : (lz >= 0 ? 1.5707964f : -1.5707964f);
+  const float e =
+      rho > 0 ? std::atan(lz / rho) : (lz >= 0 ? std::numbers::pi_v<float> / 2 : -std::numbers::pi_v<float> / 2);
   const float ux = rho > 0 ? lx / rho : 0, uy = rho > 0 ? ly / rho : 0;
   float c[3] = {static_cast<float>(static_cast<int>(look.color.red * 0.25f)),
                 static_cast<float>(static_cast<int>(look.color.green * 0.25f)),

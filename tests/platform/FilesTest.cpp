@@ -422,7 +422,9 @@ TEST(FileReplace, LinksAndPermissionsOfTheReplacedFileAreKept) {
       const std::pair<fs::path, std::string_view> both[] = {{folder / "other.at", "other"}, {chosen, "new"}};
       const bool saved =
           together ? platform::ReplaceFilesContents(both, &why) : platform::ReplaceFileContents(chosen, "new", &why);
-      if (target.linkTo) EXPECT_TRUE(fs::is_symlink(chosen));
+      if (target.linkTo) {
+        EXPECT_TRUE(fs::is_symlink(chosen));
+      }
       if (target.refused) {
         EXPECT_FALSE(saved);
         EXPECT_EQ(why, target.refused);
@@ -434,7 +436,9 @@ TEST(FileReplace, LinksAndPermissionsOfTheReplacedFileAreKept) {
       ASSERT_TRUE(saved) << why;
       EXPECT_EQ(Contents(end), "new");
       EXPECT_EQ(fs::status(end).permissions(), target.mode);
-      if (together) EXPECT_EQ(Contents(folder / "other.at"), "other");
+      if (together) {
+        EXPECT_EQ(Contents(folder / "other.at"), "other");
+      }
       // No temporary is left beside the file or beside its link.
       for (const fs::path& place : {folder, folder / "shared"})
         for (const auto& entry : fs::directory_iterator(place))

@@ -90,7 +90,7 @@ TEST(FileSizeLimits, AFileOneByteOverItsKindsLimitIsRefusedFromItsSize) {
          EXPECT_FALSE(qrvs::builder::CBuilderPreferences(file).LoadPreferences());
          return std::string();
        }},
-      {"text window", "shown in a text window", std::uint64_t{16} << 20,
+      {"text window", "shown in a text window", kShownTextFileKind.limitBytes,
        [](const fs::path& file) {
          TTextWindow window("limits");
          EXPECT_FALSE(window.LoadFile(file));

@@ -509,16 +509,17 @@ TEST_F(QuorvalisApp, ProgressWindowStaysInFrontOfTheDocumentWindow) {
   document.Port().PaintRect(document.Port().Bounds());
   document.Select();
   ASSERT_TRUE(ServeEventsUntil([&] { return document.IsActive(); }));
-  // The window manager restacks in its own time: look a few times.
-  int red = 0;
-  for (int look = 0; look < 20; ++look) {
-    platform::DeliverPostedEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::optional<platform::RGBColor> pixel = platform::ScreenPixel(target);
-    ASSERT_TRUE(pixel.has_value());
-    red += pixel->red > 60000 && pixel->green < 5000 && pixel->blue < 5000;
-  }
-  EXPECT_EQ(red, 0);
+  // Look once the window manager has handled the raise of the document window and the
+  // program's answer to it: the progress window stacked above it, its Cancel in view.
+  ASSERT_TRUE(qrvs::test_stacking::Settle());
+  const std::vector<platform::TPlatformWindow*> order = platform::WindowManagerStacking();
+  const auto below = std::find(order.begin(), order.end(), &document);
+  const auto above = std::find(order.begin(), order.end(), &shown);
+  ASSERT_TRUE(below != order.end() && above != order.end());
+  EXPECT_GT(above, below);
+  const std::optional<platform::RGBColor> pixel = platform::ScreenPixel(target);
+  ASSERT_TRUE(pixel.has_value());
+  EXPECT_FALSE(pixel->red > 60000 && pixel->green < 5000 && pixel->blue < 5000);
 }
 
 // A first start on a 1280 × 800 screen under a window manager: the windows it opens, frames and

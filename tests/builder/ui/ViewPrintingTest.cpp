@@ -532,7 +532,6 @@ TEST_F(ViewPrintingTest, MatrixPrecipitateViewPrintsItsPatternsAlone) {
   ASSERT_FALSE(state().screenAtoms.empty());
   const Reflection* b200 = state().Slot(TCrystalId::B).xtal.recipLattice->Find(2, 0, 0);
   ASSERT_TRUE(b200 != nullptr && b200->shown);
-  const Rect area = view().DrawingArea();
   const auto worlds = PictureAndPage();
   ASSERT_EQ(worlds.size(), 2u);
   for (const auto& world : worlds) {
@@ -553,7 +552,6 @@ TEST_F(ViewPrintingTest, InterfaceViewPrintsBothLattices) {
     ASSERT_TRUE(std::any_of(reflections.begin(), reflections.end(),
                             [](const Reflection& r) { return r.shown && (r.h != 0 || r.k != 0 || r.l != 0); }));
   }
-  const Rect area = view().DrawingArea();
   const auto worlds = PictureAndPage();
   ASSERT_EQ(worlds.size(), 2u);
   for (const auto& world : worlds) {

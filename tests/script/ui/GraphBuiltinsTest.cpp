@@ -196,11 +196,11 @@ TEST_F(GraphBuiltins, GraphXYTakesItsArgumentsDefaultsAndMessages) {
   };
   struct TCase {
     const char* script;
-    const char* title;
-    const char* message;
-    const char* xUnit;
-    const char* yUnit;
-    std::vector<TPoint> points;  // point 3 of each curve
+    const char* title = nullptr;
+    const char* message = nullptr;
+    const char* xUnit = nullptr;
+    const char* yUnit = nullptr;
+    std::vector<TPoint> points = {};  // point 3 of each curve
   };
   const char* const kTwoImages = "image x = exprsize(8, 1, icol)\nimage y = x*x\n";
   const TCase kCases[] = {
