@@ -19,12 +19,16 @@ A function the compiler evaluates while compiling (constexpr, consteval), or one
 even in a Debug build (always_inline), may leave no reference; it counts as called when the
 program's sources outside its own header and .cpp name it.
 
-Allow-list (tests/uncalled-allow.txt), one function a line, '#' starts a comment:
+Allow-list (tests/uncalled-allow.txt), one entry a line, '#' starts a comment:
     <header path> <function name>[(<parameter types>)] <reason>
+    <header path> <Class>::* <reason>
+    <header path> * <reason>
 A line without parameters covers every overload of the name in the header; one with them (names
 may be left out, as may defaults and a trailing const) covers the overloads that take those types.
-A listed function that the program reaches is warned of: its line should go. With --list the check
-prints every listed function and whether tests, benchmarks or fuzz targets name it.
+'<Class>::*' covers every public member of that class the header declares, '*' every public
+function of the header. A line that covers nothing uncalled any more fails the check (the program
+reaches all it covers, or the header no longer declares it): its line should go. With --list the
+check prints every listed function and whether tests, benchmarks or fuzz targets name it.
 
 Usage: check_uncalled_functions.py [--list] SOURCE_DIR [--allow ALLOW_LIST] --reach REACHED_SYMBOLS
            --program OBJECT_OR_ARCHIVE... [--program OBJECT_OR_ARCHIVE...]
@@ -393,9 +397,16 @@ def tags(root, paths):
     return records
 
 
+# Operators and macros that a declaration-like line of a header uses, which the tag reader can
+# take for functions (a layout check 'static_assert(offsetof(T, m) == 8)').
+NOT_FUNCTIONS = {"static_assert", "offsetof", "sizeof", "alignof", "alignas", "decltype", "noexcept"}
+
+
 def is_public_function(record):
     name = record["name"]
     scope = record.get("scope", "")
+    if name in NOT_FUNCTIONS:
+        return False
     if record.get("access") in ("private", "protected"):
         return False
     if name.startswith(("operator", "~", "__anon")) or "__anon" in scope:
@@ -489,6 +500,21 @@ def read_allow_list(path):
     return allowed, errors
 
 
+def is_wildcard(name):
+    return name == "*" or name.endswith("::*")
+
+
+def covering_wildcard(allowed, header, record):
+    """The line that covers an uncalled function as one of its class's members or of its header's
+    functions, if any: (header, 'Class::*') before (header, '*')."""
+    scope = record.get("scope", "")
+    if scope:
+        key = (header, scope.split("::")[-1] + "::*")
+        if key in allowed:
+            return key
+    return (header, "*") if (header, "*") in allowed else None
+
+
 def parameter_text(signature):
     """A ctags signature without its defaults: '(int n=3,double x) const' -> '(int n, double x) const'."""
     end = closing(signature, 0)
@@ -557,6 +583,7 @@ def main():
                 declared[(header, record["name"])].append(record)
 
     uncalled, seen, called_allowed, partly_called = [], set(), [], []
+    wildcard_covers = defaultdict(int)  # (header, '*' or 'Class::*') -> uncalled functions it covers
     covered = defaultdict(list)  # line number of a line with parameters -> whether each it covers is called
     for (header, name), records_of_name in declared.items():
         # Overloads of one name in one header: each is called, listed or reported on its own. A
@@ -580,6 +607,10 @@ def main():
                 continue
             if listed or None in lines:
                 continue
+            wildcard = covering_wildcard(allowed, header, group[0])
+            if wildcard is not None:
+                wildcard_covers[wildcard] += 1
+                continue
             named_by = sorted(test_naming[name])
             by = f" (only {', '.join(named_by[:2])}{' …' if len(named_by) > 2 else ''} name it)" if named_by else ""
             line = min(r.get("line", 0) for r in group)
@@ -597,19 +628,21 @@ def main():
             elif called_groups:
                 partly_called.append((lines[None], header, name))
 
+    # An excuse outlives its reason once the function has a caller or is gone: the line must go.
+    stale = []
+    base = os.path.basename(allow_path)
     for (header, name), lines in sorted(allowed.items(), key=lambda item: min(item[1].values())):
         for text, number in lines.items():
-            if (header, name, text) not in seen:
-                print(f"note: {os.path.basename(allow_path)}:{number}: {header} {name}{text or ''} is no longer "
-                      f"declared there")
-
-    # An excuse outlives its reason once the function has a caller: the line should go.
-    for number, header, name in sorted(called_allowed):
-        print(f"warning: {os.path.basename(allow_path)}:{number}: {header} {name} is called now; "
-              f"remove its line")
-    for number, header, name in sorted(partly_called):
-        print(f"warning: {os.path.basename(allow_path)}:{number}: {header} {name}: an overload is called now; "
-              f"give the parameters of those that are not")
+            if is_wildcard(name):
+                if not wildcard_covers[(header, name)]:
+                    stale.append((number, f"{header} {name} covers no uncalled function; remove its line"))
+            elif (header, name, text) not in seen:
+                stale.append((number, f"{header} {name}{text or ''} is no longer declared there; remove its line"))
+    for number, header, name in called_allowed:
+        stale.append((number, f"{header} {name} is called now; remove its line"))
+    for number, header, name in partly_called:
+        stale.append((number, f"{header} {name}: an overload is called now; give the parameters of those that are not"))
+    errors += [f"{base}:{number}: {text}" for number, text in sorted(stale)]
 
     if listing:
         listed = sorted((number, header, name + (text or "")) for (header, name), lines in allowed.items()
@@ -620,6 +653,9 @@ def main():
 
     for line in errors + sorted(uncalled):
         print(line)
+    if errors and not uncalled:
+        print(f"{len(errors)} line(s) of {os.path.relpath(allow_path, root)} to mend")
+        return 1
     if errors or uncalled:
         print(f"{len(uncalled)} uncalled public function(s): call each, remove it, or give it in "
               f"{os.path.relpath(allow_path, root)} as '<header> <function>[(<parameters>)] <reason>'")

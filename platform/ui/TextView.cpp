@@ -127,16 +127,6 @@ void TTextView::Append(std::string_view text) {
   end.insertText(FromUtf8(text));
 }
 
-std::string TTextView::SelectedText() const {
-  if (!mImpl->edit) return {};
-  // The document's paragraph separators are line feeds in the program's text.
-  return ToUtf8(mImpl->edit->textCursor().selection().toPlainText());
-}
-
-void TTextView::ReplaceSelection(std::string_view text) {
-  if (mImpl->edit) mImpl->edit->textCursor().insertText(FromUtf8(text));
-}
-
 void TTextView::SetSelection(std::int32_t start, std::int32_t end) {
   if (!mImpl->edit) return;
   const int last = mImpl->edit->document()->characterCount() - 1;
@@ -186,35 +176,8 @@ void TTextView::SetReadOnly(bool readOnly) {
 
 bool TTextView::IsReadOnly() const { return mImpl->readOnly; }
 
-void TTextView::SetDrawFocusRing(bool draw) {
-  mImpl->drawFocusRing = draw;
-  mImpl->UpdateLook();
-}
-
-bool TTextView::DrawsFocusRing() const { return mImpl->drawFocusRing; }
-
-void TTextView::SetTabMovesFocus(bool moves) { mImpl->tabMovesFocus = moves; }
-bool TTextView::TabMovesFocus() const { return mImpl->tabMovesFocus; }
-
-void TTextView::SetTabWidth(std::int16_t pixels) {
-  if (mImpl->edit) mImpl->edit->setTabStopDistance(std::max<int>(1, pixels));
-}
-
-std::int16_t TTextView::TabWidth() const {
-  return mImpl->edit ? static_cast<std::int16_t>(mImpl->edit->tabStopDistance()) : 0;
-}
-
 void TTextView::SetFont(const std::string& family, int pixels, std::uint8_t styleBits) {
   if (mImpl->edit) mImpl->edit->setFont(FontFor(family, pixels, styleBits));
-}
-
-void TTextView::SetBounds(const Rect& local) {
-  if (!mImpl->edit) return;
-  QWidget* target = mImpl->edit;
-  // A view made inside a pane stretches with the pane.
-  if (auto* pane = target->parentWidget(); pane && pane->layout() && pane->layout()->indexOf(target) >= 0)
-    target = pane;
-  target->setGeometry(ToQRect(local));
 }
 
 Rect TTextView::Bounds() const {
@@ -225,21 +188,21 @@ Rect TTextView::Bounds() const {
   return FromQRect(target->geometry());
 }
 
-int TTextView::SetFlag(void (TTextView::*setter)(bool), const void* data, std::size_t size) {
-  bool flag = false;
-  if (const int result = ReadFlag(data, size, &flag); result != kNoError) return result;
-  (this->*setter)(flag);
-  return kNoError;
-}
-
 int TTextView::SetData(FourCharCode tag, const void* data, std::size_t size) {
   const auto text = [&] { return std::string_view(static_cast<const char*>(data), data ? size : 0); };
+  TImpl& view = *mImpl;
+  const auto setFlag = [&](const auto& set) {
+    bool flag = false;
+    if (const int result = ReadFlag(data, size, &flag); result != kNoError) return result;
+    set(flag);
+    return kNoError;
+  };
   switch (tag) {
     case FourChar("text"):
       SetText(text());
       return kNoError;
     case FourChar("selc"):
-      ReplaceSelection(text());
+      if (view.edit) view.edit->textCursor().insertText(FromUtf8(text()));
       return kNoError;
     case FourChar("tsel"): {
       if (size != 8 || data == nullptr) return kWrongDataSize;
@@ -248,14 +211,18 @@ int TTextView::SetData(FourCharCode tag, const void* data, std::size_t size) {
       SetSelection(range[0], range[1]);
       return kNoError;
     }
-    case FourChar("fdrw"): return SetFlag(&TTextView::SetDrawFocusRing, data, size);
-    case FourChar("ftab"): return SetFlag(&TTextView::SetTabMovesFocus, data, size);
-    case FourChar("rdpm"): return SetFlag(&TTextView::SetReadOnly, data, size);
+    case FourChar("fdrw"):
+      return setFlag([&](bool draw) {
+        view.drawFocusRing = draw;
+        view.UpdateLook();
+      });
+    case FourChar("ftab"): return setFlag([&](bool moves) { view.tabMovesFocus = moves; });
+    case FourChar("rdpm"): return setFlag([&](bool readOnly) { SetReadOnly(readOnly); });
     case FourChar("tabs"): {
       if (size != 2 || data == nullptr) return kWrongDataSize;
       std::int16_t width = 0;
       std::memcpy(&width, data, sizeof width);
-      SetTabWidth(width);
+      if (view.edit) view.edit->setTabStopDistance(std::max<int>(1, width));
       return kNoError;
     }
     default:
@@ -264,11 +231,14 @@ int TTextView::SetData(FourCharCode tag, const void* data, std::size_t size) {
 }
 
 int TTextView::GetData(FourCharCode tag, void* buffer, std::size_t size, std::size_t* actual) const {
+  const TImpl& view = *mImpl;
   switch (tag) {
     case FourChar("text"):
       return WriteBytes(Text(), buffer, size, actual);
     case FourChar("selc"):
-      return WriteBytes(SelectedText(), buffer, size, actual);
+      // The document's paragraph separators are line feeds in the program's text.
+      return WriteBytes(view.edit ? ToUtf8(view.edit->textCursor().selection().toPlainText()) : std::string(), buffer,
+                        size, actual);
     case FourChar("tsel"): {
       if (size != 8 || buffer == nullptr) return kWrongDataSize;
       const auto [start, end] = Selection();
@@ -277,12 +247,12 @@ int TTextView::GetData(FourCharCode tag, void* buffer, std::size_t size, std::si
       if (actual) *actual = 8;
       return kNoError;
     }
-    case FourChar("fdrw"): return WriteFlag(DrawsFocusRing(), buffer, size, actual);
-    case FourChar("ftab"): return WriteFlag(TabMovesFocus(), buffer, size, actual);
+    case FourChar("fdrw"): return WriteFlag(view.drawFocusRing, buffer, size, actual);
+    case FourChar("ftab"): return WriteFlag(view.tabMovesFocus, buffer, size, actual);
     case FourChar("rdpm"): return WriteFlag(IsReadOnly(), buffer, size, actual);
     case FourChar("tabs"): {
       if (size != 2 || buffer == nullptr) return kWrongDataSize;
-      const std::int16_t width = TabWidth();
+      const std::int16_t width = view.edit ? static_cast<std::int16_t>(view.edit->tabStopDistance()) : 0;
       std::memcpy(buffer, &width, sizeof width);
       if (actual) *actual = 2;
       return kNoError;

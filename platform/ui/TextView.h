@@ -55,8 +55,6 @@ public:
   void SetText(std::string_view text);
   // Appends at the end of the text, leaving the selection where it was.
   void Append(std::string_view text);
-  std::string SelectedText() const;
-  void ReplaceSelection(std::string_view text);
   // Character offsets; the selection is scrolled into view.
   void SetSelection(std::int32_t start, std::int32_t end);
   std::pair<std::int32_t, std::int32_t> Selection() const;
@@ -71,17 +69,10 @@ public:
 
   void SetReadOnly(bool readOnly);
   bool IsReadOnly() const;
-  void SetDrawFocusRing(bool draw);
-  bool DrawsFocusRing() const;
-  void SetTabMovesFocus(bool moves);
-  bool TabMovesFocus() const;
-  void SetTabWidth(std::int16_t pixels);
-  std::int16_t TabWidth() const;
   // The font in which the whole text is shown.
   void SetFont(const std::string& family, int pixels, std::uint8_t styleBits);
 
-  // Stretches the view over the rectangle (window-local coordinates).
-  void SetBounds(const Rect& local);
+  // The view's rectangle (window-local coordinates).
   Rect Bounds() const;
 
   // Prints the whole text through the print dialog, in its font, broken into lines and pages
@@ -97,7 +88,6 @@ public:
 
 private:
   explicit TTextView(std::unique_ptr<TImpl> impl);
-  int SetFlag(void (TTextView::*setter)(bool), const void* data, std::size_t size);
   std::unique_ptr<TImpl> mImpl;
 };
 

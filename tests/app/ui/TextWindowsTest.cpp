@@ -84,7 +84,9 @@ TEST_F(TextWindows, ViewDataTagsReadAndWriteTheText) {
   // A flag takes exactly one byte; anything else changes nothing.
   const std::uint16_t wide = 0;
   EXPECT_EQ(view.SetData(FourChar("fdrw"), &wide, sizeof wide), platform::TTextView::kWrongDataSize);
-  EXPECT_TRUE(view.DrawsFocusRing());
+  std::uint8_t ring = 0;
+  EXPECT_EQ(view.GetData(FourChar("fdrw"), &ring, 1, &actual), 0);
+  EXPECT_EQ(ring, 1);
   const std::uint8_t yes = 1;
   EXPECT_EQ(view.SetData(FourChar("rdpm"), &yes, 1), 0);
   EXPECT_TRUE(view.IsReadOnly());
