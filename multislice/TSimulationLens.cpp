@@ -146,9 +146,10 @@ float TSimulation::XTransferFunction(float h1, float k1, float h2, float k2, flo
 namespace {
 
 // Damping of image frequency (Δh, Δk) by specimen vibration σx along an axis at ψv from a
-// (towards b) and σy across it: exp(−π² (σx² u² + σy² v²)), u and v the components of
-// g = Δh a* + Δk b* along those axes. g is taken in the image's frame, a along x and b* along y
-// (a* at γ* from b*), so that u² + v² = |g|² on every cell.
+// (turned away from b, the sense stored angles have always had) and σy across it:
+// exp(−π² (σx² u² + σy² v²)), u and v the components of g = Δh a* + Δk b* along those axes. g is
+// taken in the image's frame, a along x and b* along y (a* at γ* from b*), so that u² + v² = |g|²
+// on every cell.
 double VibrationDamping(const TSimulationSpecimen& s, const TSimulationMicroscope& m, long dh, long dk) {
   const double sx = m.vibrationX, sy = m.vibrationY;
   if (sx == 0 && sy == 0) return 1;
@@ -159,7 +160,7 @@ double VibrationDamping(const TSimulationSpecimen& s, const TSimulationMicroscop
   } else {
     const double gx = dh * s.aStar * s.sinGammaStar, gy = dh * s.aStar * s.cosGammaStar + dk * s.bStar;
     const double psi = DegreesToRadians(m.vibrationAngle);
-    const double u = std::cos(psi) * gx + std::sin(psi) * gy, v = -std::sin(psi) * gx + std::cos(psi) * gy;
+    const double u = std::cos(psi) * gx - std::sin(psi) * gy, v = std::sin(psi) * gx + std::cos(psi) * gy;
     x = std::numbers::pi * std::numbers::pi * (sx * sx * u * u + sy * sy * v * v);
   }
   return x < 9 ? std::exp(-x) : 0.0;

@@ -149,8 +149,9 @@ TEST(Lens, ThreeBeamsMatchATransmissionCrossCoefficientSum) {
 }
 
 // Specimen vibration damps image frequency g by exp(−π² (σx² u² + σy² v²)), u and v the parts of
-// g along the axis at ψv from a and across it, with the reciprocal vectors worked out here from
-// the real-space cell (a along x, b at γ); σy → σx meets the isotropic exp(−π² σ² |g|²).
+// g along the axis at ψv from a (turned away from b, as stored angles always were) and across it,
+// with the reciprocal vectors worked out here from the real-space cell (a along x, b at γ);
+// σy → σx meets the isotropic exp(−π² σ² |g|²).
 TEST(Lens, VibrationDampsEachFrequencyByItsComponentsAlongTheVibrationAxes) {
   struct Vibration {
     float sx, sy, psiDegrees;
@@ -184,7 +185,7 @@ TEST(Lens, VibrationDampsEachFrequencyByItsComponentsAlongTheVibrationAxes) {
         const double damping = *sim->mImage->GetRealHK(f[0], f[1]) / 0.1;
         const double gx = f[0] * asx, gy = f[0] * asy + f[1] * bsy;
         const double psi = v.psiDegrees * kLensTestPi / 180;
-        const double u = gx * std::cos(psi) + gy * std::sin(psi), w = -gx * std::sin(psi) + gy * std::cos(psi);
+        const double u = gx * std::cos(psi) - gy * std::sin(psi), w = gx * std::sin(psi) + gy * std::cos(psi);
         const double exponent = kLensTestPi * kLensTestPi * (v.sx * v.sx * u * u + v.sy * v.sy * w * w);
         EXPECT_NEAR(damping, exponent < 9 ? std::exp(-exponent) : 0.0, 2e-6);
         const double isotropic = std::exp(-kLensTestPi * kLensTestPi * v.sx * v.sx * (gx * gx + gy * gy));

@@ -343,7 +343,9 @@ TEST_F(CellTools, ACifSavedUnderATypedNameEndsInCifAndANameOfNoKindIsRefused) {
     ASSERT_TRUE(test::ChooseFromMenu(Command(row.command)));
     platform::DeliverPostedEvents();
     EXPECT_TRUE(fs::exists(home.Folder() / row.written));
-    if (std::string(row.typed) != row.written) EXPECT_FALSE(fs::exists(home.Folder() / row.typed));
+    if (std::string(row.typed) != row.written) {
+      EXPECT_FALSE(fs::exists(home.Folder() / row.typed));
+    }
     TBuilderState reader;
     const std::optional<Xtal> read = ReadCrystalFile(reader, home.Folder() / row.written);
     ASSERT_TRUE(read.has_value());
