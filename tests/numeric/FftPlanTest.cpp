@@ -300,7 +300,7 @@ TFloatBlock NoisePlane(long w, long h) {
 // of bands, one just large enough to go in passes at all, and one of odd sides (an odd last band
 // of columns, an odd last group of rows to gather).
 TEST(FftPlanPassesWholePlane, LargePlanesInPassesMatchAWholePlanePlan) {
-  for (const auto [w, h] : {std::pair{3000L, 2880L}, std::pair{1100L, 1000L}, std::pair{1031L, 1023L}})
+  for (const auto& [w, h] : {std::pair{3000L, 2880L}, std::pair{1100L, 1000L}, std::pair{1031L, 1023L}})
     for (const FftDirection direction : {FftDirection::kForward, FftDirection::kInverse}) {
       SCOPED_TRACE(w);
       const TFloatBlock input = NoisePlane(w, h);
