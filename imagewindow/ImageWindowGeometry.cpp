@@ -132,4 +132,27 @@ platform::Rect ZoomedImageRect(int W, int H, double m, double panX, double panY)
   return platform::MakeRect(left, top, left + RoundToPixel(W * m), top + RoundToPixel(H * m));
 }
 
+std::optional<platform::Rect> FittedImageRect(const platform::Rect& area, long W, long H, float zoom, int centreH,
+                                              int centreV) {
+  if (W < 1 || H < 1) return std::nullopt;
+  const float s = std::min(float(area.Width()) / float(W), float(area.Height()) / float(H));
+  const long w = numeric::near(float(W) * s * zoom), h = numeric::near(float(H) * s * zoom);
+  platform::Rect shown;
+  shown.left = std::int32_t(centreH - w / 2);
+  shown.top = std::int32_t(centreV - h / 2);
+  shown.right = std::int32_t(shown.left + w);
+  shown.bottom = std::int32_t(shown.top + h);
+  return shown;
+}
+
+void ImagePointInView(const platform::Rect& shown, long W, long H, float x, float y, float& h, float& v) {
+  h = float(shown.left) + x / float(W) * float(shown.Width());
+  v = float(shown.top) + y / float(H) * float(shown.Height());
+}
+
+void ViewPointInImage(const platform::Rect& shown, long W, long H, float h, float v, float& x, float& y) {
+  x = shown.Width() > 0 ? (h - float(shown.left)) / float(shown.Width()) * float(W) : 0;
+  y = shown.Height() > 0 ? (v - float(shown.top)) / float(shown.Height()) * float(H) : 0;
+}
+
 }  // namespace imagewindow

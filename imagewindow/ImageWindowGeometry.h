@@ -42,4 +42,14 @@ std::optional<TWindowFit> SizeWindowFit(int W, int H, float Wf, float Hf, int wi
 // The zoomed image's rectangle in the window: (0, 0, [W·m], [H·m]) moved by ([panX], [panY]).
 platform::Rect ZoomedImageRect(int W, int H, double m, double panX, double panY);
 
+// An analysis window's view of an image of W × H pixels: scaled to fill `area` as far as its
+// aspect allows, magnified by zoom and centred on (centreH, centreV); unchanged (nothing) for an
+// image without pixels.
+std::optional<platform::Rect> FittedImageRect(const platform::Rect& area, long W, long H, float zoom, int centreH,
+                                              int centreV);
+// A point of such an image (pixels, x across, y down) in the window shown in `shown`, and back
+// (0 for a rectangle without width or height).
+void ImagePointInView(const platform::Rect& shown, long W, long H, float x, float y, float& h, float& v);
+void ViewPointInImage(const platform::Rect& shown, long W, long H, float h, float v, float& x, float& y);
+
 }  // namespace imagewindow

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "imagewindow/ImageWindowGeometry.h"
 #include "app/ToolTypes.h"
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationFunctions.h"
@@ -118,26 +119,17 @@ void TCrystalImageProcessingWindow::Resized() {
 }
 
 void TCrystalImageProcessingWindow::ComputeImageRect() {
-  const long W = mTransform->mData->mWidth, H = mTransform->mData->mHeight;
-  if (W < 1 || H < 1) return;
-  const float s = std::min(float(mImageArea.Width()) / float(W), float(mImageArea.Height()) / float(H));
-  const long w = numeric::near(float(W) * s * mMagnification), h = numeric::near(float(H) * s * mMagnification);
-  mImageRect.left = std::int32_t(mCentreX - w / 2);
-  mImageRect.top = std::int32_t(mCentreY - h / 2);
-  mImageRect.right = std::int32_t(mImageRect.left + w);
-  mImageRect.bottom = std::int32_t(mImageRect.top + h);
+  if (const auto shown = imagewindow::FittedImageRect(mImageArea, mTransform->mData->mWidth, mTransform->mData->mHeight, mMagnification,
+                                                      mCentreX, mCentreY))
+    mImageRect = *shown;
 }
 
 void TCrystalImageProcessingWindow::ImagePtToPortPt(float x, float y, float& h, float& v) const {
-  const float W = float(mTransform->mData->mWidth), H = float(mTransform->mData->mHeight);
-  h = float(mImageRect.left) + x / W * float(mImageRect.Width());
-  v = float(mImageRect.top) + y / H * float(mImageRect.Height());
+  imagewindow::ImagePointInView(mImageRect, mTransform->mData->mWidth, mTransform->mData->mHeight, x, y, h, v);
 }
 
 void TCrystalImageProcessingWindow::PortPtToImagePt(float h, float v, float& x, float& y) const {
-  const float W = float(mTransform->mData->mWidth), H = float(mTransform->mData->mHeight);
-  x = mImageRect.Width() > 0 ? (h - float(mImageRect.left)) / float(mImageRect.Width()) * W : 0;
-  y = mImageRect.Height() > 0 ? (v - float(mImageRect.top)) / float(mImageRect.Height()) * H : 0;
+  imagewindow::ViewPointInImage(mImageRect, mTransform->mData->mWidth, mTransform->mData->mHeight, h, v, x, y);
 }
 
 void TCrystalImageProcessingWindow::RenderTransformWorld() {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "imagewindow/ImageWindowGeometry.h"
 #include "cip/DiffractionPatternSynthesis.h"
 #include "cip/TDiffractionPeaks.h"
 #include "cip/ui/LatticeGridDrawing.h"
@@ -106,26 +107,17 @@ void TEDDWindow::EnableControls(std::initializer_list<int> ids, bool enable) {
 }
 
 void TEDDWindow::ComputeDisplayRect() {
-  const long W = mImage->mData->mWidth, H = mImage->mData->mHeight;
-  if (W < 1 || H < 1) return;
-  const float f = std::min(float(mImageArea.Width()) / float(W), float(mImageArea.Height()) / float(H));
-  const long w = numeric::near(float(W) * f * mImageZoom), h = numeric::near(float(H) * f * mImageZoom);
-  mDisplayRect.left = std::int32_t(mImageCenterH - w / 2);
-  mDisplayRect.top = std::int32_t(mImageCenterV - h / 2);
-  mDisplayRect.right = std::int32_t(mDisplayRect.left + w);
-  mDisplayRect.bottom = std::int32_t(mDisplayRect.top + h);
+  if (const auto shown = imagewindow::FittedImageRect(mImageArea, mImage->mData->mWidth, mImage->mData->mHeight, mImageZoom,
+                                                      mImageCenterH, mImageCenterV))
+    mDisplayRect = *shown;
 }
 
 void TEDDWindow::ImagePtToPortPt(float x, float y, float& h, float& v) const {
-  const float W = float(mImage->mData->mWidth), H = float(mImage->mData->mHeight);
-  h = float(mDisplayRect.left) + x / W * float(mDisplayRect.Width());
-  v = float(mDisplayRect.top) + y / H * float(mDisplayRect.Height());
+  imagewindow::ImagePointInView(mDisplayRect, mImage->mData->mWidth, mImage->mData->mHeight, x, y, h, v);
 }
 
 void TEDDWindow::PortPtToImagePt(float h, float v, float& x, float& y) const {
-  const float W = float(mImage->mData->mWidth), H = float(mImage->mData->mHeight);
-  x = mDisplayRect.Width() > 0 ? (h - float(mDisplayRect.left)) / float(mDisplayRect.Width()) * W : 0;
-  y = mDisplayRect.Height() > 0 ? (v - float(mDisplayRect.top)) / float(mDisplayRect.Height()) * H : 0;
+  imagewindow::ViewPointInImage(mDisplayRect, mImage->mData->mWidth, mImage->mData->mHeight, h, v, x, y);
 }
 
 void TEDDWindow::Draw() {

@@ -43,7 +43,6 @@ TLayeredStructureDialog::TLayeredStructureDialog(TQuorvalisDataObject& document)
     : TParameterFieldsDialog("layers", "Parameters", document), mLayers(LayersOf(document)) {
   const TStructureEntries e = StructureEntriesOf(document);
   const TSpecimen& s = *document.GetSpecimen();
-  const TMicroscope& m = *document.GetMicroscope();
   SetDialogItemText(3, platform::FormatText("%.4f", e.a)), SetDialogItemText(4, platform::FormatText("%.4f", e.b)),
       SetDialogItemText(8, platform::FormatText("%.2f", e.gamma));
   SetDialogItemText(36, platform::FormatText("%.2f", e.gMax));
@@ -51,41 +50,8 @@ TLayeredStructureDialog::TLayeredStructureDialog(TQuorvalisDataObject& document)
   mLayers.SetThickness();
   SetDialogItemText(20, ShortSequenceText(mLayers.mSequenceText));
   SetDialogItemText(34, platform::FormatText("%.2f", mLayers.mTotalThickness));
-  SetDialogItemText(59, platform::FormatText("%.0f", e.voltage));
-  SetDialogItemText(61, platform::FormatText("%.5f", e.csMm)),
-      SetDialogItemText(125, platform::FormatText("%.1f", e.cs5Mm));
-  SetDialogItemText(65, platform::FormatText("%.0f", e.focusSpread)),
-      SetDialogItemText(63, platform::FormatText("%.2f", e.convergenceMrad));
-  SetDialogItemText(38, platform::FormatText("%.2f", e.thicknessStart)),
-      SetDialogItemText(40, platform::FormatText("%.2f", e.thicknessEnd)),
-      SetDialogItemText(39, platform::FormatText("%.2f", e.thicknessStep));
-  SetDialogItemText(154, platform::FormatText("%.2f", e.innerAperture)),
-      SetDialogItemText(71, platform::FormatText("%.2f", e.aperture));
-  SetDialogItemText(67, platform::FormatText("%.0f", e.focus)),
-      SetDialogItemText(69, platform::FormatText("%.0f", e.focusEnd)),
-      SetDialogItemText(68, platform::FormatText("%.0f", e.focusStep));
-  SetDialogItemText(43, s.mStoredAmplitudes ? "Yes" : "No");
-  SetDialogItemText(46, platform::FormatText("%.2f", e.laueH)),
-      SetDialogItemText(48, platform::FormatText("%.2f", e.laueK));
-  SetDialogItemText(73, platform::FormatText("%.2f", e.apertureH)),
-      SetDialogItemText(74, platform::FormatText("%.2f", e.apertureK));
-  SetDialogItemText(76, platform::FormatText("%.2f", e.opticH)),
-      SetDialogItemText(77, platform::FormatText("%.2f", e.opticK));
-  SetDialogItemText(87, platform::FormatText("%.2f", e.vibrationX)),
-      SetDialogItemText(88, platform::FormatText("%.2f", e.vibrationY)),
-      SetDialogItemText(90, platform::FormatText("%.1f", e.vibrationAngle));
-  SetDialogItemText(81, platform::FormatText("%.0f", e.astigmatism2)),
-      SetDialogItemText(82, platform::FormatText("%.1f", e.astigmatism2Angle));
-  SetDialogItemText(84, platform::FormatText("%.0f", e.astigmatism3)),
-      SetDialogItemText(85, platform::FormatText("%.1f", e.astigmatism3Angle));
-  SetDialogItemText(150, platform::FormatText("%.0f", e.coma)),
-      SetDialogItemText(151, platform::FormatText("%.1f", e.comaAngle));
-  SetDialogItemText(156, platform::FormatText("%.1f", e.lensIntensity));
-  SetControlValue(210, e.linearImaging ? 1 : 0);
-  SetControlTitle(57, m.mName.empty() ? "Unknown" : m.mName);
+  ShowMicroscopeAndSeriesEntries(e, "%.2f", 214);
   SetControlTitle(50, AbsorptionBoxTitle(s.mAbsorptionType));
-  SetControlTitle(214, m.mPhasePlate ? (m.mPhasePlate->mActive ? "Active" : "Inactive") : "None");
-  if (!m.mPhasePlate) DisableControlByID(platform::QrvsId(214));
   RefreshTilts();
   SelectDialogItemText(3);
 }

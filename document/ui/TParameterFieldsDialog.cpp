@@ -74,6 +74,31 @@ bool TParameterFieldsDialog::TiltFieldTyped(int id) {
   }
 }
 
+void TParameterFieldsDialog::ShowMicroscopeAndSeriesEntries(const TStructureEntries& e, const char* apertureFormat,
+                                                            int phasePlateButton) {
+  const TMicroscope& m = *mDocument.GetMicroscope();
+  const auto show = [this](int id, const char* format, double value) { SetDialogItemText(id, platform::FormatText(format, value)); };
+  SetDialogItemText(43, mDocument.GetSpecimen()->mStoredAmplitudes ? "Yes" : "No");
+  SetControlTitle(57, m.mName.empty() ? "Unknown" : m.mName);
+  show(59, "%.0f", e.voltage);
+  show(61, "%.5f", e.csMm), show(125, "%.1f", e.cs5Mm);
+  show(65, "%.0f", e.focusSpread), show(63, "%.2f", e.convergenceMrad);
+  show(38, "%.2f", e.thicknessStart), show(40, "%.2f", e.thicknessEnd), show(39, "%.2f", e.thicknessStep);
+  show(154, apertureFormat, e.innerAperture), show(71, apertureFormat, e.aperture);
+  show(67, "%.0f", e.focus), show(69, "%.0f", e.focusEnd), show(68, "%.0f", e.focusStep);
+  show(46, "%.2f", e.laueH), show(48, "%.2f", e.laueK);
+  show(73, "%.2f", e.apertureH), show(74, "%.2f", e.apertureK);
+  show(76, "%.2f", e.opticH), show(77, "%.2f", e.opticK);
+  show(87, "%.2f", e.vibrationX), show(88, "%.2f", e.vibrationY), show(90, "%.1f", e.vibrationAngle);
+  show(81, "%.0f", e.astigmatism2), show(82, "%.1f", e.astigmatism2Angle);
+  show(84, "%.0f", e.astigmatism3), show(85, "%.1f", e.astigmatism3Angle);
+  show(150, "%.0f", e.coma), show(151, "%.1f", e.comaAngle);
+  show(156, "%.1f", e.lensIntensity);
+  SetControlValue(210, e.linearImaging ? 1 : 0);
+  SetControlTitle(214, m.mPhasePlate ? (m.mPhasePlate->mActive ? "Active" : "Inactive") : "None");
+  if (!m.mPhasePlate) DisableControlByID(platform::QrvsId(phasePlateButton));
+}
+
 void TParameterFieldsDialog::ReadMicroscopeAndSeriesEntries(TStructureEntries& e) const {
   e.voltage = Value(59);
   e.csMm = Value(61), e.cs5Mm = Value(125);

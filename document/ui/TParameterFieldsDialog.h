@@ -27,6 +27,10 @@ protected:
   // The entries of the fields both dialogs have: the microscope, the thickness and defocus
   // series, the apertures, the three tilts, vibration, aberrations, intensity, linear imaging.
   void ReadMicroscopeAndSeriesEntries(TStructureEntries& e) const;
+  // Shows those entries, with the microscope's name, the stored-amplitudes answer and the phase
+  // plate's state; the apertures in apertureFormat ("%.3f"), and the phase plate's button
+  // (phasePlateButton) dimmed when the microscope has none.
+  void ShowMicroscopeAndSeriesEntries(const TStructureEntries& e, const char* apertureFormat, int phasePlateButton);
   // OK's step: every entry verified, then all stored; on a failure the message is shown, nothing
   // is stored and the item to correct is answered. 0 when stored.
   short VerifyAndStore(const TStructureEntries& e);

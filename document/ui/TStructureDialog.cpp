@@ -58,7 +58,6 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   const TStructureEntries e = StructureEntriesOf(document);
   const TCrystal& c = *document.mCrystal;
   const TSpecimen& s = *document.GetSpecimen();
-  const TMicroscope& m = *document.GetMicroscope();
   mHexagonalAxes = e.hexagonalAxes;
   SetDialogItemText(3, platform::FormatText("%.4f", e.a)), SetDialogItemText(4, platform::FormatText("%.4f", e.b)),
       SetDialogItemText(5, platform::FormatText("%.4f", e.c));
@@ -91,46 +90,13 @@ TStructureDialog::TStructureDialog(TQuorvalisDataObject& document)
   }
   SetDialogItemText(34, std::to_string(e.slices));
   SetDialogItemText(36, platform::FormatText("%.2f", e.gMax));
-  SetDialogItemText(38, platform::FormatText("%.2f", e.thicknessStart)),
-      SetDialogItemText(40, platform::FormatText("%.2f", e.thicknessEnd)),
-      SetDialogItemText(39, platform::FormatText("%.2f", e.thicknessStep));
+  ShowMicroscopeAndSeriesEntries(e, "%.3f", 157);
   if (s.mMonoLayer)
     for (const int id : {38, 40, 39}) DisableControlByID(platform::QrvsId(id));
   SetControlValue(134, e.roundToRepeats ? 1 : 0);
   SetControlValue(155, e.subSlicing ? 1 : 0);
   if (e.slices < 2 || s.mThreeDCalculation) DisableControlByID(platform::QrvsId(155));
   if (!e.subSlicing) DisableControlByID(platform::QrvsId(134));
-  SetDialogItemText(43, s.mStoredAmplitudes ? "Yes" : "No");
-  SetDialogItemText(46, platform::FormatText("%.2f", e.laueH)),
-      SetDialogItemText(48, platform::FormatText("%.2f", e.laueK));
-  SetControlTitle(57, m.mName.empty() ? "Unknown" : m.mName);
-  SetDialogItemText(59, platform::FormatText("%.0f", e.voltage));
-  SetDialogItemText(61, platform::FormatText("%.5f", e.csMm)),
-      SetDialogItemText(125, platform::FormatText("%.1f", e.cs5Mm));
-  SetDialogItemText(65, platform::FormatText("%.0f", e.focusSpread)),
-      SetDialogItemText(63, platform::FormatText("%.2f", e.convergenceMrad));
-  SetDialogItemText(154, platform::FormatText("%.3f", e.innerAperture)),
-      SetDialogItemText(71, platform::FormatText("%.3f", e.aperture));
-  SetDialogItemText(67, platform::FormatText("%.0f", e.focus)),
-      SetDialogItemText(69, platform::FormatText("%.0f", e.focusEnd)),
-      SetDialogItemText(68, platform::FormatText("%.0f", e.focusStep));
-  SetDialogItemText(73, platform::FormatText("%.2f", e.apertureH)),
-      SetDialogItemText(74, platform::FormatText("%.2f", e.apertureK));
-  SetDialogItemText(76, platform::FormatText("%.2f", e.opticH)),
-      SetDialogItemText(77, platform::FormatText("%.2f", e.opticK));
-  SetDialogItemText(87, platform::FormatText("%.2f", e.vibrationX)),
-      SetDialogItemText(88, platform::FormatText("%.2f", e.vibrationY)),
-      SetDialogItemText(90, platform::FormatText("%.1f", e.vibrationAngle));
-  SetDialogItemText(81, platform::FormatText("%.0f", e.astigmatism2)),
-      SetDialogItemText(82, platform::FormatText("%.1f", e.astigmatism2Angle));
-  SetDialogItemText(84, platform::FormatText("%.0f", e.astigmatism3)),
-      SetDialogItemText(85, platform::FormatText("%.1f", e.astigmatism3Angle));
-  SetDialogItemText(150, platform::FormatText("%.0f", e.coma)),
-      SetDialogItemText(151, platform::FormatText("%.1f", e.comaAngle));
-  SetDialogItemText(156, platform::FormatText("%.1f", e.lensIntensity));
-  SetControlTitle(214, m.mPhasePlate ? (m.mPhasePlate->mActive ? "Active" : "Inactive") : "None");
-  if (!m.mPhasePlate) DisableControlByID(platform::QrvsId(157));
-  SetControlValue(210, e.linearImaging ? 1 : 0);
   ShowCalculationState();
   // The tilts follow the centres.
   RefreshTilts();

@@ -1177,35 +1177,53 @@ void TGeometricPhaseAnalysisWindow::UnwrapPhase(bool rowsFirst) {
   }
 }
 
+std::optional<std::pair<TGeometricPhaseImage*, TGeometricPhaseImage*>> TGeometricPhaseAnalysisWindow::BothPhaseImages() {
+  TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
+  if (p1 == nullptr) return PutMessage("Phase Image 1 does not exist"), std::nullopt;
+  TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
+  if (p2 == nullptr) return PutMessage("Phase Image 2 does not exist"), std::nullopt;
+  return std::pair{p1, p2};
+}
+
+std::array<double, 4> TGeometricPhaseAnalysisWindow::ScaledGVectors(double sx, double sy) const {
+  const float cx = static_cast<float>(mWidth / 2), cy = static_cast<float>(mHeight / 2);
+  return {sx * (mG1X - cx), sy * (mG1Y - cy), sx * (mG2X - cx), sy * (mG2Y - cy)};
+}
+
+void TGeometricPhaseAnalysisWindow::StoreCalibratedMaps(
+    std::initializer_list<std::pair<const char*, std::vector<float>*>> maps, int outputUnit, float outputScale,
+    bool signedMaps, float margin) {
+  for (const auto& [name, pixels] : maps) {
+    auto image = NewMap(pixels->data());
+    image->mCalibrationUnit = static_cast<CalibrationUnit>(outputUnit);
+    image->mXScale = image->mYScale = outputScale;
+    image->UpdateCalibrationUnitString();
+    image->mSignedMap = signedMaps;
+    StoreResult(name, std::move(image), signedMaps, margin);
+    if (signedMaps) SetLimits(FindGeometricPhaseImage(name)->Image(), margin);
+  }
+}
+
 void TGeometricPhaseAnalysisWindow::CalculateDisplacements() {
   TCalculateGeometricPhaseDisplacementData options;
   {
     TCalculateGeometricPhaseDisplacementDialog dialog(&options);
     if (dialog.DoModal() == 0) return;
   }
-  TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
-  if (p1 == nullptr) return PutMessage("Phase Image 1 does not exist");
-  TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
-  if (p2 == nullptr) return PutMessage("Phase Image 2 does not exist");
+  const auto phases = BothPhaseImages();
+  if (!phases) return;
+  TGeometricPhaseImage* const p1 = phases->first;
+  TGeometricPhaseImage* const p2 = phases->second;
   const gpa::TGpaCalibration cal =
       gpa::GpaCalibration(mSourceCalibrationUnit, mSourceScale, mWidth, mHeight, mReciprocalScaleX, mReciprocalScaleY);
-  double g1x = cal.sx * (mG1X - static_cast<float>(mWidth / 2)), g1y = cal.sy * (mG1Y - static_cast<float>(mHeight / 2));
-  double g2x = cal.sx * (mG2X - static_cast<float>(mWidth / 2)), g2y = cal.sy * (mG2Y - static_cast<float>(mHeight / 2));
+  auto [g1x, g1y, g2x, g2y] = ScaledGVectors(cal.sx, cal.sy);
   if (options.displacementMode == 1) {
     g1x = options.indices.h1, g1y = options.indices.k1, g2x = options.indices.h2, g2y = options.indices.k2;
   }
   std::vector<float> ux(static_cast<std::size_t>(mWidth * mHeight)), uy(ux.size());
   if (!gpa::CalculateDisplacements(p1->Image().Pixels(), p2->Image().Pixels(), mWidth, mHeight, g1x, g1y, g2x, g2y, ux.data(), uy.data()))
     return;
-  for (auto [name, pixels] : {std::pair{"ux", &ux}, std::pair{"uy", &uy}}) {
-    auto image = NewMap(pixels->data());
-    image->mCalibrationUnit = static_cast<CalibrationUnit>(cal.outputUnit);
-    image->mXScale = image->mYScale = cal.outputScale;
-    image->UpdateCalibrationUnitString();
-    image->mSignedMap = true;
-    StoreResult(name, std::move(image), true, 0.1f);
-    SetLimits(FindGeometricPhaseImage(name)->Image(), 0.1f);
-  }
+  StoreCalibratedMaps({{"ux", &ux}, {"uy", &uy}}, cal.outputUnit, cal.outputScale, true, 0.1f);
 }
 
 void TGeometricPhaseAnalysisWindow::CalculateStrain() {
@@ -1214,10 +1232,10 @@ void TGeometricPhaseAnalysisWindow::CalculateStrain() {
     TCalculateGeometricPhaseStrainDialog dialog(&options);
     if (dialog.DoModal() == 0) return;
   }
-  TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
-  if (p1 == nullptr) return PutMessage("Phase Image 1 does not exist");
-  TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
-  if (p2 == nullptr) return PutMessage("Phase Image 2 does not exist");
+  const auto phases = BothPhaseImages();
+  if (!phases) return;
+  TGeometricPhaseImage* const p1 = phases->first;
+  TGeometricPhaseImage* const p2 = phases->second;
   const double inverseW = 1.0 / static_cast<double>(mWidth), inverseH = 1.0 / static_cast<double>(mHeight);
   const double f1x = (mG1X - static_cast<float>(mWidth / 2)) * inverseW, f1y = (mG1Y - static_cast<float>(mHeight / 2)) * inverseH;
   const double f2x = (mG2X - static_cast<float>(mWidth / 2)) * inverseW, f2y = (mG2Y - static_cast<float>(mHeight / 2)) * inverseH;
@@ -1250,26 +1268,19 @@ void TGeometricPhaseAnalysisWindow::CalculateLocalLattice() {
     TCalculateGeometricPhaseLatticeDialog dialog(&options);
     if (dialog.DoModal() == 0) return;
   }
-  TGeometricPhaseImage* p1 = FindGeometricPhaseImage("Phase Image 1");
-  if (p1 == nullptr) return PutMessage("Phase Image 1 does not exist");
-  TGeometricPhaseImage* p2 = FindGeometricPhaseImage("Phase Image 2");
-  if (p2 == nullptr) return PutMessage("Phase Image 2 does not exist");
+  const auto phases = BothPhaseImages();
+  if (!phases) return;
+  TGeometricPhaseImage* const p1 = phases->first;
+  TGeometricPhaseImage* const p2 = phases->second;
   const gpa::TGpaCalibration cal =
       gpa::GpaCalibration(mSourceCalibrationUnit, mSourceScale, mWidth, mHeight, mReciprocalScaleX, mReciprocalScaleY);
-  const double g1x = cal.sx * (mG1X - static_cast<float>(mWidth / 2)), g1y = cal.sy * (mG1Y - static_cast<float>(mHeight / 2));
-  const double g2x = cal.sx * (mG2X - static_cast<float>(mWidth / 2)), g2y = cal.sy * (mG2Y - static_cast<float>(mHeight / 2));
+  const auto [g1x, g1y, g2x, g2y] = ScaledGVectors(cal.sx, cal.sy);
   const auto n = static_cast<std::size_t>(mWidth * mHeight);
   std::vector<float> ax(n), ay(n), bx(n), by(n);
   if (!gpa::CalculateLocalLattice(p1->Image().Pixels(), p2->Image().Pixels(), mWidth, mHeight, g1x, g1y, g2x, g2y, cal.perPixelX,
                                   cal.perPixelY, options.indices, ax.data(), ay.data(), bx.data(), by.data()))
     return;
-  for (auto [name, pixels] : {std::pair{"ax", &ax}, std::pair{"ay", &ay}, std::pair{"bx", &bx}, std::pair{"by", &by}}) {
-    auto image = NewMap(pixels->data());
-    image->mCalibrationUnit = static_cast<CalibrationUnit>(cal.outputUnit);
-    image->mXScale = image->mYScale = cal.outputScale;
-    image->UpdateCalibrationUnitString();
-    StoreResult(name, std::move(image), false, 0.2f);
-  }
+  StoreCalibratedMaps({{"ax", &ax}, {"ay", &ay}, {"bx", &bx}, {"by", &by}}, cal.outputUnit, cal.outputScale, false, 0.2f);
 }
 
 void TGeometricPhaseAnalysisWindow::AddPhase() {

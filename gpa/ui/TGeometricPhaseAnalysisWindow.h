@@ -18,6 +18,10 @@
 #include "numeric/Rect.h"
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
+#include <optional>
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -155,6 +159,13 @@ private:
   // entry with display limits from the central part (fraction margin) is added and made current.
   void StoreResult(const std::string& name, std::unique_ptr<TImage> image, bool replace, float margin);
   std::unique_ptr<TImage> NewMap(const float* pixels) const;
+  // "Phase Image 1" and "Phase Image 2", or nothing after saying which is missing.
+  std::optional<std::pair<TGeometricPhaseImage*, TGeometricPhaseImage*>> BothPhaseImages();
+  // G1 and G2 as (g1x, g1y, g2x, g2y) from the centre of the transform, scaled by (sx, sy).
+  std::array<double, 4> ScaledGVectors(double sx, double sy) const;
+  // The maps, calibrated as `cal` says, stored under their names (signed maps get their limits).
+  void StoreCalibratedMaps(std::initializer_list<std::pair<const char*, std::vector<float>*>> maps, int outputUnit,
+                           float outputScale, bool signedMaps, float margin);
   void EnableControls(std::initializer_list<int> ids, bool enable);
 
   std::vector<std::unique_ptr<TGeometricPhaseImage>> mEntries;  // oldest first
