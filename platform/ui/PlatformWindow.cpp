@@ -6,6 +6,7 @@
 
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformInternal.h"
+#include "platform/ui/PlatformWindowImpl.h"
 #include "platform/FreePlaces.h"
 #include "platform/Resources.h"
 #include "platform/Str255.h"
@@ -61,12 +62,6 @@ namespace platform {
 
 void TWindowHandler::CloseRequested(TPlatformWindow& window) { window.Hide(); }
 
-namespace {
-
-// The window manager's frame around a top-level widget (title bar, borders). The widget keeps
-// its own copy of the frame, renewed only when the window moves or is resized; a window manager
-// that frames a window without moving it, or tells its frame only afterwards, leaves that copy
-// at none. The window itself reads the frame afresh whenever the window manager changes it.
 QMargins FrameMargins(const QWidget& widget) {
   if (const QWindow* handle = widget.windowHandle(); handle != nullptr && !handle->frameMargins().isNull())
     return handle->frameMargins();
@@ -75,11 +70,13 @@ QMargins FrameMargins(const QWidget& widget) {
           outer.bottom() - inner.bottom()};
 }
 
-// Front to back; hidden windows stay in the list at their place.
 std::vector<TPlatformWindow*>& WindowOrder() {
   static std::vector<TPlatformWindow*> order;
   return order;
 }
+
+namespace {
+
 TPlatformWindow* gActiveWindow = nullptr;
 
 void UpdateActivation();
@@ -98,80 +95,6 @@ private:
   bool ChildKeyEvent(QObject* watched, QEvent* event);
   TPlatformWindow* mWindow;
   bool mForwarding = false;
-};
-
-struct TPlatformWindow::TImpl {
-  TPlatformWindow* owner = nullptr;
-  std::shared_ptr<TPlatformWindow*> self;  // nulled on destruction, for queued callbacks
-  QPointer<QWidget> frame;
-  QWidget* content = nullptr;  // the drawing canvas or the layout's form
-  QScrollArea* scroller = nullptr;  // holds the content where the room given is smaller
-  QMenuBar* menuBar = nullptr;
-  int widthWithoutMenuBar = 0;           // the frame's, before the menu bar widened it
-  TWindowEventFilter* filter = nullptr;  // child of the frame
-  QImage backBuffer;
-  std::unique_ptr<TPort> port;
-  TWindowHandler* handler = nullptr;
-  void* reference = nullptr;
-  WindowLayer layer = WindowLayer::Document;
-  std::string nib, layoutName;
-  bool active = false;
-  bool needsDraw = true;
-  bool bufferUsed = false;  // a layout window shows its buffer only once drawn into
-  bool inPaint = false;
-  bool modal = false;
-  bool standardModal = false;
-  bool placed = false;  // the program gave the window its place
-  bool shownOnce = false;
-  bool keysWhileBusy = false;
-  bool reportsFieldEdits = false;
-  bool wantsModal = false;   // MakeModal on a shown window: applied at its next show
-  bool modalForRun = false;  // made modal by a modal run that showed it, until it is hidden
-  std::optional<int> modalResult;
-  QPointer<QAbstractButton> cancelButton;
-  CursorShape cursor = CursorShape::Arrow;
-  std::optional<TCursorBits> drawnCursor;
-  std::vector<std::pair<Rect, std::string>> helpAreas;
-  std::function<Rect()> shownPart;  // local; the whole content when unset
-  // The zoom box: the frame's last two places while it was not maximized, and while the window
-  // is in its standard state, the content's bounds and size before and in it.
-  QRect frameNow, framePrevious;
-  std::optional<Rect> zoomedFrom;
-  QSize zoomedSize;
-  QSize sizeAsked;  // the content size the program last gave
-  bool zooming = false;
-
-  void Build(const TWindowSpec& spec, QWidget* form);
-  // A hidden window that a modal run made modal becomes modeless again.
-  void EndModalForRun() {
-    if (!modalForRun || frame->isVisible()) return;
-    frame->setWindowModality(Qt::NonModal);
-    modalForRun = false;
-  }
-  void SetBoundsOf(const Rect& bounds);
-  // A layout window of the document layer as wide as its title bar needs to show its title.
-  void WidenForTitle();
-  void ResizeFrame(int width, int height);
-  void AddMenuBar();
-  // A window made a dialog before its first show goes without the menu bar.
-  void DropMenuBarOfDialog();
-  void PlaceOnScreen();
-  // At the first show: a document window lies on the screen clear of the palettes, sized to the
-  // room they leave when it is larger; a dialog or palette lies on the screen.
-  void PlaceForFirstShow();
-  void KeepOnScreen();
-  // Puts the content in a scroll area and returns the size of the part shown: as much of
-  // `wanted` as `room` holds, with room for the scroll bars the content then needs.
-  QSize ScrollContent(QSize wanted, QSize room);
-  bool IsDialog() const;
-  bool Shrinks() const;
-  void ResizeBackBuffer();
-  void NoteFrameGeometry();
-  // The person asked the window manager to maximize the window; true when the handler zoomed it.
-  bool MaximizeRequested(Qt::WindowStates before);
-  Rect ContentBoundsOfFrame(const QRect& frameGeometry) const;
-  void Paint();
-  QWidget* Control(ControlId id) const;
 };
 
 namespace {
@@ -769,22 +692,6 @@ void TPlatformWindow::SetContentSize(std::int32_t width, std::int32_t height) {
 
 Rect TPlatformWindow::StructureBounds() const {
   return FromQRect(mImpl->frame->geometry().marginsAdded(FrameMargins(*mImpl->frame)));
-}
-
-void TPlatformWindow::TImpl::PlaceOnScreen() {
-  // A window the program did not place (a dialog from its layout) opens centred across the
-  // screen's usable area and a third of the way down, its top-left corner never above or left
-  // of that area, so that its title bar and first controls can be reached.
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  // Fields widened for their values count.
-  if (content != nullptr && content->layout()) content->layout()->activate();
-  if (frame->layout()) frame->layout()->activate();
-  const QRect area = screen->availableGeometry();
-  const QSize size = frame->frameGeometry().size().expandedTo(frame->size());
-  const int left = std::max(area.left(), area.left() + (area.width() - size.width()) / 2);
-  const int top = std::max(area.top(), area.top() + (area.height() - size.height()) / 3);
-  frame->move(left, top);
 }
 
 void TPlatformWindow::Show() {
@@ -1417,193 +1324,6 @@ std::vector<TPlatformWindow*> WindowManagerStacking() {
 }
 
 bool WindowManagerCaughtUp(int seconds) { return WindowManagerAnsweredProbe(seconds); }
-
-Rect MainScreenBounds() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? FromQRect(screen->availableGeometry()) : Rect{};
-}
-
-namespace {
-
-// The window manager's frame around a window's own area (the title bar above, the borders), as
-// the window system reports it; nothing while the window manager has not framed the window (or
-// where none runs).
-std::optional<Rect> WindowManagerMargins(const TPlatformWindow& w) {
-  if (!w.IsFramed()) return std::nullopt;
-  const QMargins margins = FrameMargins(*w.Impl().frame);
-  return MakeRect(margins.left(), margins.top(), margins.right(), margins.bottom());
-}
-
-// The window manager's frame of windows of the layer: as measured on a framed shown one (or on
-// any framed shown window), else room for a title bar and borders. Windows opened one after the other before
-// the program serves the window system's events are all still unframed: they get their title
-// bars later, above where they were placed.
-Rect WindowManagerMarginsOf(WindowLayer layer) {
-  std::optional<Rect> other;
-  for (TPlatformWindow* w : WindowOrder())
-    if (w->IsVisible())
-      if (const std::optional<Rect> margins = WindowManagerMargins(*w)) {
-        if (w->Layer() == layer) return *margins;
-        if (!other) other = margins;
-      }
-  // Below the window, many window managers draw a grip for resizing it besides the border
-  // (openbox's default theme: 5 pixels in all).
-  constexpr int kBorderAllowance = 4, kBottomAllowance = 8;
-  return other.value_or(MakeRect(kBorderAllowance, kTitleBarAllowance, kBorderAllowance, kBottomAllowance));
-}
-
-// A shown window's frame as it will be seen: with the window manager's frame also while it has
-// not framed the window yet.
-Rect ExpectedFrame(const TPlatformWindow& w) {
-  const Rect frame = w.StructureBounds();
-  if (WindowManagerMargins(w)) return frame;
-  const Rect m = WindowManagerMarginsOf(w.Layer());
-  return MakeRect(frame.left - m.left, frame.top - m.top, frame.right + m.right, frame.bottom + m.bottom);
-}
-
-std::vector<Rect> PaletteFrames() {
-  std::vector<Rect> palettes;
-  for (TPlatformWindow* w : WindowOrder())
-    if (w->IsVisible() && w->Layer() == WindowLayer::Floating) palettes.push_back(ExpectedFrame(*w));
-  return palettes;
-}
-
-// How far a document window's frame reaches beyond its content on each side: its menu bar (as
-// high as on a shown window; room for one when none is shown) and the window manager's frame.
-Rect DocumentFrameMargins() {
-  constexpr int kMenuBarAllowance = 24;
-  int menuBar = kMenuBarAllowance;
-  for (TPlatformWindow* w : WindowOrder())
-    if (w->IsVisible() && w->Layer() == WindowLayer::Document && w->ShowsMenuBar()) {
-      menuBar = std::max(0, w->Bounds().top - w->Impl().frame->geometry().top());
-      break;
-    }
-  const Rect m = WindowManagerMarginsOf(WindowLayer::Document);
-  return MakeRect(m.left, m.top + menuBar, m.right, m.bottom);
-}
-
-}  // namespace
-
-Rect NewWindowArea() {
-  const Rect screen = MainScreenBounds();
-  const Rect free = LargestClearRect(screen, PaletteFrames());
-  return free.Width() < 300 || free.Height() < 200 ? screen : free;
-}
-
-Point NewWindowLargestContent() {
-  const Rect area = NewWindowArea(), margins = DocumentFrameMargins();
-  return {std::max(1, area.Width() - margins.left - margins.right),
-          std::max(1, area.Height() - margins.top - margins.bottom)};
-}
-
-Rect PlaceNewWindow(std::int32_t width, std::int32_t height) {
-  const Rect margins = DocumentFrameMargins();
-  std::vector<Rect> windows;
-  for (TPlatformWindow* w : WindowOrder()) {
-    if (!w->IsVisible() || w->Layer() != WindowLayer::Document) continue;
-    Rect frame = ExpectedFrame(*w);
-    if (const std::function<Rect()>& shown = w->Impl().shownPart) {
-      // The frame from its top-left corner to the far corner of what the window shows.
-      const Rect part = shown();
-      const Point corner = w->LocalToGlobal({part.right, part.bottom});
-      frame.right = std::clamp(corner.h, frame.left, frame.right);
-      frame.bottom = std::clamp(corner.v, frame.top, frame.bottom);
-    }
-    windows.push_back(frame);
-  }
-  const std::vector<Rect> palettes = PaletteFrames();
-  const int frameWidth = width + margins.left + margins.right, frameHeight = height + margins.top + margins.bottom;
-  // Anywhere on the screen clear of the palettes; a window too large for any such place opens in
-  // the largest room they leave (or on the whole screen), from its top-left corner.
-  std::optional<Point> frame = FreestPlace(MainScreenBounds(), frameWidth, frameHeight, palettes, windows);
-  if (!frame) {
-    const Rect room = NewWindowArea();
-    frame = FreestPlace(room, frameWidth, frameHeight, {}, windows).value_or(Point{room.left, room.top});
-  }
-  const Point at{frame->h + margins.left, frame->v + margins.top};
-  return MakeRect(at.h, at.v, at.h + width, at.v + height);
-}
-
-bool TPlatformWindow::TImpl::Shrinks() const {
-  // A layout whose controls sit at fixed places cannot be made smaller without cutting them.
-  return frame->minimumSize() != frame->maximumSize() && (nib.empty() || content->layout() != nullptr);
-}
-
-bool TPlatformWindow::TImpl::IsDialog() const {
-  return modal || wantsModal || frame->windowModality() == Qt::ApplicationModal ||
-         frame->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-}
-
-void TPlatformWindow::TImpl::PlaceForFirstShow() {
-  if (layer == WindowLayer::Floating || IsDialog()) {
-    if (!placed) PlaceOnScreen();
-    if (layer == WindowLayer::Document) KeepOnScreen();
-    return;
-  }
-  // The program gives its windows their places; a window it did not place (a layout of its own)
-  // opens as a new window does: beside the palettes, no larger than the room they leave (as far
-  // as its controls allow; a layout whose controls need more shows them scrolled).
-  if (placed) return;
-  if (content->layout()) content->layout()->activate();
-  if (frame->layout()) frame->layout()->activate();
-  const Point room = NewWindowLargestContent();
-  QSize size = content->size();
-  if (Shrinks())
-    size =
-        size.boundedTo(QSize(room.h, room.v)).expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize());
-  if (!nib.empty() && (size.width() > room.h || size.height() > room.v))
-    size = ScrollContent(content->size(), QSize(room.h, room.v));
-  const int width = std::max(size.width(), menuBar ? std::min(MenuBarWidth(), room.h) : 1);
-  SetBoundsOf(PlaceNewWindow(width, std::max(size.height(), 1)));
-}
-
-QSize TPlatformWindow::TImpl::ScrollContent(QSize wanted, QSize room) {
-  scroller = new QScrollArea(frame);
-  scroller->setFrameShape(QFrame::NoFrame);
-  // The keys stay with the controls and the drawing; a control reached with Tab scrolls into view.
-  scroller->setFocusPolicy(Qt::NoFocus);
-  // A layout grows with the window, down to the least size its controls take; controls placed by
-  // hand keep their places.
-  scroller->setWidgetResizable(content->layout() != nullptr);
-  delete frame->layout()->replaceWidget(content, scroller);
-  scroller->setWidget(content);
-  // The frame may now be smaller than the content's least size.
-  frame->layout()->activate();
-  const QSize least =
-      content->layout() ? content->minimumSizeHint().expandedTo(content->minimumSize()) : content->size();
-  const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
-  const QSize view = wanted.boundedTo(room);
-  // Each bar takes room from the view, which may then need the other bar too.
-  int across = 0, down = 0;
-  for (int round = 0; round < 2; ++round) {
-    const int width = std::min(room.width(), view.width() + down) - down;
-    const int height = std::min(room.height(), view.height() + across) - across;
-    across = least.width() > width ? bar : 0;
-    down = least.height() > height ? bar : 0;
-  }
-  return QSize(std::min(room.width(), view.width() + down), std::min(room.height(), view.height() + across));
-}
-
-void TPlatformWindow::TImpl::KeepOnScreen() {
-  const Rect screen = MainScreenBounds();
-  if (screen.IsEmpty()) return;
-  Rect now = ExpectedFrame(*owner);
-  // Larger than the screen: as large as it allows, when the person could resize it and its
-  // controls rearrange.
-  const int wider = std::max(0, now.Width() - screen.Width()), taller = std::max(0, now.Height() - screen.Height());
-  if ((wider > 0 || taller > 0) && Shrinks()) {
-    frame->resize((frame->size() - QSize(wider, taller)).expandedTo(frame->minimumSizeHint()));
-    if (frame->layout()) frame->layout()->activate();
-    now = ExpectedFrame(*owner);
-  }
-  const auto shift = [](int low, int high, int from, int to) {
-    if (high > to) return std::max(from, low - (high - to)) - low;
-    return low < from ? from - low : 0;
-  };
-  const int dx = shift(now.left, now.right, screen.left, screen.right);
-  const int dy = shift(now.top, now.bottom, screen.top, screen.bottom);
-  if (dx != 0 || dy != 0) frame->move(frame->pos() + QPoint(dx, dy));
-}
 
 TPlatformWindow* WindowOfWidget(const QWidget* widget) {
   if (!widget) return nullptr;
