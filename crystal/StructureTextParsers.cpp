@@ -161,11 +161,13 @@ std::string AtomLineMessage(long number, const std::string& line, const std::str
 // a count the file gives, "holds" for atom lines read past the limit.
 std::string CapacityMessage(const char* what, long count, const TAtomCapacity& capacity) {
   const char* atLeast = std::strcmp(what, "holds") == 0 ? " or more" : "";
+  // A count beyond the integers read stands at their limit: the file gives more than that.
+  const std::string counted = count == std::numeric_limits<long>::max()
+                                  ? platform::FormatText("more than %ld atoms", count)
+                                  : platform::FormatText("%ld atoms%s", count, atLeast);
   if (capacity.raisedWhere.empty())
-    return platform::FormatText("The file %s %ld atoms%s; 1 to %ld are possible", what, count, atLeast,
-                                capacity.maxAtoms);
-  return platform::FormatText("The file %s %ld atoms%s; at most %ld can be read", what, count, atLeast,
-                              capacity.maxAtoms) +
+    return platform::FormatText("The file %s %s; 1 to %ld are possible", what, counted.c_str(), capacity.maxAtoms);
+  return platform::FormatText("The file %s %s; at most %ld can be read", what, counted.c_str(), capacity.maxAtoms) +
          capacity.raisedWhere;
 }
 

@@ -238,22 +238,28 @@ bool ReadMicroscopeThroughCentres(TStructureFileLines& lines, TQuorvalisDataRec&
 }
 
 // The optional lines after the operators; each may be missing from the end of the file on.
-// The layered file has no mono-layer line and reads the vibration line in full.
-void ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r, bool layered = false) {
+// The layered file has no mono-layer line and reads the vibration line in full. False (told)
+// when the calculation state or the vibration is not a number.
+bool ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r, bool layered = false) {
   std::string line;
-  if (!lines.Next(&line)) return;
+  if (!lines.Next(&line)) return true;
   short state = 0;
+  float stateNumber = 0;
+  if (std::sscanf(line.c_str(), "%f", &stateNumber) == 1 && !std::isfinite(stateNumber))
+    return FailStructureRead("The calculation state in the file is not a number");
   if (std::sscanf(line.c_str(), "%hd", &state) == 1) r.mCalculationState = state == 15 ? 31 : state;
 
-  if (!lines.Next(&line, layered ? kStructureLineLength : kVibrationLineLength)) return;
+  if (!lines.Next(&line, layered ? kStructureLineLength : kVibrationLineLength)) return true;
   {
     float sx = 0, sy = 0, angle = 0;
     const int n = std::sscanf(line.c_str(), "%f %f %f", &sx, &sy, &angle);
     if (n == 1) sy = sx, angle = 0;
-    if (n >= 1 && FiniteValues({sx, sy, angle})) r.mVibrationX = sx, r.mVibrationY = sy, r.mVibrationAngle = angle;
+    if (n >= 1 && !FiniteValues({sx, sy, angle}))
+      return FailStructureRead("The thermal vibration in the file is not a number");
+    if (n >= 1) r.mVibrationX = sx, r.mVibrationY = sy, r.mVibrationAngle = angle;
   }
 
-  if (!lines.Next(&line)) return;
+  if (!lines.Next(&line)) return true;
   {
     long type = 0;
     if (std::sscanf(line.c_str(), "%ld", &type) == 1 && type >= 1 && type <= 3) {
@@ -274,7 +280,7 @@ void ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r, bool la
   if (layered) {
     r.mMonoLayer = 0;
   } else {
-    if (!lines.Next(&line)) return;
+    if (!lines.Next(&line)) return true;
     int flag = 0, custom = 0;
     float m[9] = {}, size[3] = {r.mBoundsSize[0], r.mBoundsSize[1], r.mBoundsSize[2]};
     const int n = std::sscanf(line.c_str(), "%d %f %f %f %f %f %f %f %f %f %d %f %f %f", &flag, &m[0], &m[1], &m[2],
@@ -290,9 +296,10 @@ void ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r, bool la
       if (std::isfinite(size[i]) && size[i] > 0) r.mBoundsSize[static_cast<std::size_t>(i)] = size[i];
   }
 
-  if (!lines.Next(&line)) return;
+  if (!lines.Next(&line)) return true;
   float intensity = 0;
   if (std::sscanf(line.c_str(), "%f", &intensity) == 1) r.mLensIntensity = intensity;
+  return true;
 }
 
 // The lines from the microscope to the aperture and optic-axis centres.
@@ -381,6 +388,9 @@ bool ReadStructureFileText(std::string_view text, TQuorvalisDataRec& r) {
       if (line[dash + 1] == 'h') r.mStructure.hexagonalAxes = 1;
       if (line[dash + 1] == '2') r.mStructure.alternateSetting = 1;
     }
+    // Text without digits reads as 0 (P1); a number that is not finite is no group at all.
+    if (const float given = std::strtof(number.c_str(), nullptr); !std::isfinite(given))
+      return FailStructureRead("The space-group number in the file is not a number");
     long group = std::strtol(number.c_str(), nullptr, 10);
     if (group == 0) group = 1;
     if (group < 1 || group > 230) return FailStructureRead("Error interpreting the spacegroup number");
@@ -456,7 +466,7 @@ bool ReadStructureFileText(std::string_view text, TQuorvalisDataRec& r) {
     std::memcpy(r.mStructure.symopTexts[static_cast<std::size_t>(i)].data(), op.c_str(), op.size() + 1);
   }
 
-  ReadOptionalLines(lines, r);
+  if (!ReadOptionalLines(lines, r)) return false;
   if (!(r.mLensIntensity >= kMinLensIntensity && r.mLensIntensity <= kMaxLensIntensity)) r.mLensIntensity = 8;
 
   if (const auto problem = CheckStructureRecord(r.mStructure))
@@ -590,7 +600,7 @@ bool ReadLayeredStructureFileText(std::string_view text, TQuorvalisDataRec& r, T
   layers.SetThickness();
 
   if (!ReadMicroscopeThroughCentres(lines, r)) return false;
-  ReadOptionalLines(lines, r, true);
+  if (!ReadOptionalLines(lines, r, true)) return false;
   if (!(r.mLensIntensity >= kMinLensIntensity && r.mLensIntensity <= kMaxLensIntensity)) r.mLensIntensity = 8;
 
   auto& s = r.mStructure;

@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,6 +150,14 @@ public:
   TImage& operator-=(const TImage& other);
   TImage& operator*=(const TImage& other);
   TImage& operator/=(const TImage& other);
+  // Runs work(first, last) over the rows [0, rows) of rowElements floats each, in blocks of its
+  // choosing (a script looks for a stop between them).
+  using TRowBlocks =
+      std::function<void(long rows, long rowElements, const std::function<void(long first, long last)>& work)>;
+  enum class PixelOperation { kAdd, kSubtract, kMultiply, kDivide };
+  // The operator of the operation, worked by blocks of rows: every pixel has the value the
+  // operator gives it.
+  TImage& CombineByRowBlocks(const TImage& other, PixelOperation operation, const TRowBlocks& blocks);
   // Real images only (complex ones are left as they are): truncation toward zero; rounding half
   // away from zero; n! of the rounded value, computed in double (0! = 1, negative n give 0, and
   // values beyond the float range give infinity).
@@ -483,7 +492,7 @@ private:
   void TakeArrayCopy(const TArray& array, float gamma);
   void ReplaceData(TArray&& array);
   template <typename Operation>
-  TImage& Combine(const TImage& other, Operation operation);
+  TImage& Combine(const TImage& other, Operation operation, const TRowBlocks* blocks = nullptr);
   template <typename Mapping>
   void Reorient(Mapping source);
   // The noise filter on this image's pixels in place; the pixels are restored on failure.

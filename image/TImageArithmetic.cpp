@@ -15,7 +15,7 @@ using numeric::RoundHalfAway;
 // ---- Arithmetic with another image --------------------------------------------------------------
 
 template <typename Operation>
-TImage& TImage::Combine(const TImage& other, Operation operation) {
+TImage& TImage::Combine(const TImage& other, Operation operation, const TRowBlocks* blocks) {
   if (mData->mCount != other.mData->mCount) {
     operation(*mData, *other.mData);  // reports the size mismatch and changes nothing
     return *this;
@@ -43,7 +43,16 @@ TImage& TImage::Combine(const TImage& other, Operation operation) {
     mBrightness = 0.5f;
   }
   if (operand->mIsComplex) mInverseIsReal = false;
-  operation(*mData, *operand);
+  // Both operands now have this image's element type or a real operand is read by a complex
+  // image: the rows of the two are worked on together.
+  if (blocks != nullptr && *blocks && mData->mWidth > 0 && operand->mWidth == mData->mWidth) {
+    (*blocks)(mData->mHeight, mData->mIsComplex ? 2 * mData->mWidth : mData->mWidth, [&](long first, long last) {
+      TArray rows = mData->RowsView(first, last);
+      operation(rows, operand->RowsView(first, last));
+    });
+  } else {
+    operation(*mData, *operand);
+  }
   mIsComplex = mData->mIsComplex;
   mModified = true;
   mData->ResetStatistics();
@@ -64,6 +73,17 @@ TImage& TImage::operator*=(const TImage& other) {
 
 TImage& TImage::operator/=(const TImage& other) {
   return Combine(other, [](TArray& a, const TArray& b) { a /= b; });
+}
+
+TImage& TImage::CombineByRowBlocks(const TImage& other, PixelOperation operation, const TRowBlocks& blocks) {
+  const auto combine = [&](auto arithmetic) -> TImage& { return Combine(other, arithmetic, &blocks); };
+  switch (operation) {
+    case PixelOperation::kAdd: return combine([](TArray& a, const TArray& b) { a += b; });
+    case PixelOperation::kSubtract: return combine([](TArray& a, const TArray& b) { a -= b; });
+    case PixelOperation::kMultiply: return combine([](TArray& a, const TArray& b) { a *= b; });
+    case PixelOperation::kDivide: return combine([](TArray& a, const TArray& b) { a /= b; });
+  }
+  return *this;
 }
 
 namespace {

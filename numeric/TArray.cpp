@@ -82,6 +82,11 @@ TArray TArray::Borrowing(float* block, long width, long height, bool complex) {
   return a;
 }
 
+TArray TArray::RowsView(long first, long last) const {
+  const long floats = mIsComplex ? 2 * mWidth : mWidth;
+  return Borrowing(mData + first * floats, mWidth, last - first, mIsComplex);
+}
+
 TArray::TArray(long width, long height, ArrayDataType type, const float* data) {
   Allocate(width, height, type == kComplexArray);
   if (data != nullptr)

@@ -82,6 +82,9 @@ public:
   ~TArray();
   // A view of width × height elements on a block owned elsewhere (see mBorrowed).
   static TArray Borrowing(float* block, long width, long height, bool complex);
+  // A view of the rows [first, last) of this array's block (as Borrowing); the view of an
+  // operand that is only read goes on its block as well.
+  TArray RowsView(long first, long last) const;
 
   // When width is not 0 and the size differs, the array takes the new size (new block); then
   // count floats (2·count when complex) are copied from values. Type, mode and cache stay.

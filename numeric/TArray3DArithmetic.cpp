@@ -122,7 +122,8 @@ TArray3D& TArray3D::operator*=(float x) {
 }
 
 TArray3D& TArray3D::operator/=(float x) {
-  if (x != 0) AV_vsmul(mData, 1.0f / x, FloatCount(), mData);
+  // A division by 0 gives the infinities and not-a-number, as for the images.
+  AV_vsmul(mData, 1.0f / x, FloatCount(), mData);
   return *this;
 }
 

@@ -114,10 +114,9 @@ TArray& TArray::operator*=(float x) {
   return *this;
 }
 
-TArray& TArray::operator/=(float x) {
-  if (x == 0) return *this;
-  return *this *= 1.0f / x;
-}
+// By the reciprocal, as a division by 0 gives: infinities of the values' signs, and not-a-number
+// for 0.
+TArray& TArray::operator/=(float x) { return *this *= 1.0f / x; }
 
 TArray& TArray::operator%=(float x) {
   const float n = std::trunc(x);

@@ -227,7 +227,7 @@ void ApplyToRows(const TElementwise& f, TArray& a, float p) {
   const long width = a.mWidth;
   const long perElement = a.mIsComplex ? 2 : 1;
   ForEachRowBlock(a.mHeight, width * perElement, [&](long first, long last) {
-    TArray rows = TArray::Borrowing(a.mData + first * width * perElement, width, last - first, a.mIsComplex);
+    TArray rows = a.RowsView(first, last);
     f.array(rows, p);
   });
 }

@@ -19,10 +19,12 @@
 namespace qrvs::script {
 namespace {
 
+// A side as given, truncated; the size it makes is checked with the other sides ("The image size
+// -5 x 10 is not possible"). Sides beyond ±10^18 are told as that.
 long ImageDimension(const TVariable& v) {
   const float x = v.mNumber;
-  if (!std::isfinite(x) || x < 0 || x > 1e9f) ThrowScriptText("The dimensions must be numbers");
-  return static_cast<long>(std::trunc(x));
+  if (!std::isfinite(x)) ThrowScriptText("The dimensions must be numbers");
+  return static_cast<long>(std::clamp(std::trunc(x), -1e18f, 1e18f));
 }
 
 TImage* NewScriptImage(long width, long height, bool complex) {

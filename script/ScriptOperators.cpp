@@ -8,6 +8,7 @@
 #include "platform/FormatText.h"
 
 #include <climits>
+#include <type_traits>
 #include <cmath>
 #include <memory>
 
@@ -67,14 +68,31 @@ void ApplyScalar(Array& a, ArithmeticKind kind, const Scalar& x) {
   }
 }
 
+// The number into every element of an image's array by blocks of rows, with a look for a stop
+// between the blocks, as the element-wise functions go: a stop is seen within a line of
+// arithmetic on a large image. A real array that becomes complex (a complex number) is worked
+// on whole.
+template <typename Scalar>
+void ApplyScalarToImage(TArray& a, ArithmeticKind kind, const Scalar& x) {
+  if ((!a.mIsComplex && !std::is_same_v<Scalar, float>) || a.mData == nullptr || a.mWidth <= 0) {
+    ApplyScalar(a, kind, x);
+    return;
+  }
+  ForEachRowBlock(a.mHeight, a.mIsComplex ? 2 * a.mWidth : a.mWidth, [&](long first, long last) {
+    TArray rows = a.RowsView(first, last);
+    ApplyScalar(rows, kind, x);
+  });
+}
+
+// Every element negated.
+void NegateImageArray(TArray& a) { ApplyScalarToImage(a, ArithmeticKind::kMultiply, -1.0f); }
+
 void ApplyImage(TImage& a, ArithmeticKind kind, const TImage& b) {
   RequireSameSize(a, b);
-  switch (kind) {
-    case ArithmeticKind::kAdd: a += b; break;
-    case ArithmeticKind::kSubtract: a -= b; break;
-    case ArithmeticKind::kMultiply: a *= b; break;
-    case ArithmeticKind::kDivide: a /= b; break;
-  }
+  static constexpr TImage::PixelOperation kOperations[] = {
+      TImage::PixelOperation::kAdd, TImage::PixelOperation::kSubtract, TImage::PixelOperation::kMultiply,
+      TImage::PixelOperation::kDivide};
+  a.CombineByRowBlocks(b, kOperations[static_cast<int>(kind)], ForEachRowBlock);
 }
 
 void RequireSameVolumeSize(const TImage3D& a, const TImage3D& b) {
@@ -164,9 +182,9 @@ bool ImageArithmetic(TVariable& left, const TVariable& right, ArithmeticKind kin
     if (r == kNumber || r == kComplexNumber) {
       RequireImage(left);
       if (r == kNumber)
-        ApplyScalar(*left.mImage->mData, kind, right.mNumber);
+        ApplyScalarToImage(*left.mImage->mData, kind, right.mNumber);
       else
-        ApplyScalar(*left.mImage->mData, kind, right.mComplex);
+        ApplyScalarToImage(*left.mImage->mData, kind, right.mComplex);
       ImageChanged(*left.mImage);
       return true;
     }
@@ -180,7 +198,7 @@ bool ImageArithmetic(TVariable& left, const TVariable& right, ArithmeticKind kin
         const bool complex = l == kComplexImage;
         TImage& copy = TakeCopyOfRight(left, right);
         if (complex) MakeImageComplex(copy);
-        if (kind == ArithmeticKind::kSubtract) *copy.mData *= -1.0f;
+        if (kind == ArithmeticKind::kSubtract) NegateImageArray(*copy.mData);
         ImageChanged(copy);
         return true;
       }
@@ -198,9 +216,9 @@ bool ImageArithmetic(TVariable& left, const TVariable& right, ArithmeticKind kin
     TImage& copy = TakeCopyOfRight(left, right);
     if (kind == ArithmeticKind::kAdd || kind == ArithmeticKind::kMultiply) {
       if (complex)
-        ApplyScalar(*copy.mData, kind, c);
+        ApplyScalarToImage(*copy.mData, kind, c);
       else
-        ApplyScalar(*copy.mData, kind, x);
+        ApplyScalarToImage(*copy.mData, kind, x);
     } else {
       // The number minus (or over) the image: an image of the number, then the operation.
       if (complex) {

@@ -32,10 +32,10 @@ void CopyDefaultTables(Preference& record) {
 
 }  // namespace
 
-CPreferences::CPreferences(std::filesystem::path file) : mFile(std::move(file)) {
+CPreferences::CPreferences(std::filesystem::path file, Missing missing) : mFile(std::move(file)) {
   mPrefsRecord.mMicroscopeCount = 0;
   std::error_code error;
-  if (!std::filesystem::exists(mFile, error)) CreateDefaultPreference(true);
+  if (missing == Missing::kCreate && !std::filesystem::exists(mFile, error)) CreateDefaultPreference(true);
 }
 
 std::filesystem::path CPreferences::DefaultFile() {
@@ -69,6 +69,8 @@ void CPreferences::LoadPreferences() {
       break;
   }
   // An empty, cut or damaged file is replaced by the defaults.
+  if (!read->empty())
+    PutMessage("Could not read the preferences " + mFile.string() + " (it holds no usable record); using the defaults");
   mPrefsRecord = Preference{};
   CreateDefaultPreference(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Reads and writes the preferences file for one load or one save. A missing, empty or damaged
-// file is replaced by a record made from the bundle's default tables.
+// file (one whose main window has no size, a file a crash left filled with zeros) is replaced by
+// a record made from the bundle's default tables; a damaged one is told.
 
 #include <filesystem>
 
@@ -8,8 +9,10 @@
 
 class CPreferences {
 public:
-  // A missing file is created at once with the default record.
-  explicit CPreferences(std::filesystem::path file);
+  enum class Missing { kCreate, kLeave };
+  // A missing file is created at once with the default record, unless it is to be left (for a
+  // save that follows).
+  explicit CPreferences(std::filesystem::path file, Missing missing = Missing::kCreate);
 
   // Reads the file into the record. The tool palette always comes back 24 x 288; a count that
   // only makes sense byte-reversed is taken as a little-endian count and microscope numbers. An

@@ -118,15 +118,18 @@ void TerminateNames(Preference& record) {
 }  // namespace
 
 PreferenceForm ReadPreferenceRecord(std::span<const std::uint8_t> bytes, Preference& record) {
+  // A main window of no size (a record of zeros, which a crash or a sparse file leaves) was
+  // never saved: the record is damaged. The palettes keep only their places.
+  const auto sized = [](const TPrefsRect& r) { return r.mBottom > r.mTop && r.mRight > r.mLeft; };
   if (bytes.size() >= kPreferenceBytes) {
     record = DecodePreference(bytes);
-    if (FixToolPaletteAndCount(record, kPrefsMicroscopes)) {
+    if (sized(record.mDisplayWindowRect) && FixToolPaletteAndCount(record, kPrefsMicroscopes)) {
       TerminateNames(record);
       return PreferenceForm::kCurrent;
     }
   } else if (bytes.size() == kOldPreferenceBytes) {
     record = DecodePreference(bytes.first(kSharedPrefix));
-    if (FixToolPaletteAndCount(record, kOldPrefsMicroscopes)) {
+    if (sized(record.mDisplayWindowRect) && FixToolPaletteAndCount(record, kOldPrefsMicroscopes)) {
       TerminateNames(record);
       return PreferenceForm::kOld;
     }

@@ -17,6 +17,7 @@ int QuorvalisMain(int argc, char** argv, const std::function<void()>& atStart) {
   // Only a finished start-up makes the application reachable: until now messages, polling and
   // window registration through it were inert.
   gTheApp = application.get();
+  application->ShowStartUpMessages();
   if (atStart) atStart();
   application->OpenDocuments(files);
   application->MainLoop();

@@ -144,11 +144,15 @@ void DeleteGlobalWindow(Window*& window) {
 }  // namespace
 
 TQuorvalisApp::TQuorvalisApp() {
-  // The sinks reach the windows through gTheApp, so they stay inert until start-up is over;
-  // the status line works as soon as its window exists.
+  // The sinks reach the windows through gTheApp, which is set once start-up is over: the
+  // messages put until then wait for ShowStartUpMessages. The status line works as soon as its
+  // window exists.
   mPreviousSinks = InstallMessageSinks({
-      [](std::string_view text) {
-        if (gTheApp != nullptr) gTheApp->ReportMessage(text);
+      [this](std::string_view text) {
+        if (gTheApp != nullptr)
+          gTheApp->ReportMessage(text);
+        else
+          mStartUpMessages.emplace_back(text);
       },
       [](std::string_view text) {
         if (gStatusWindow == nullptr) return;
@@ -162,8 +166,11 @@ TQuorvalisApp::TQuorvalisApp() {
         if (gTheApp != nullptr) gTheApp->DoBackground();
       },
   });
-  mPreviousWarningSink = InstallWarningSink([](std::string_view text) {
-    if (gTheApp != nullptr) gTheApp->ReportWarning(text);
+  mPreviousWarningSink = InstallWarningSink([this](std::string_view text) {
+    if (gTheApp != nullptr)
+      gTheApp->ReportWarning(text);
+    else
+      mStartUpMessages.emplace_back(text);
   });
   InstallLogWindowOpener([] {
     if (gTheApp != nullptr) gTheApp->OpenLogWindow();
@@ -366,7 +373,8 @@ void TQuorvalisApp::CleanUp() {
 
 void TQuorvalisApp::PrepareToQuit() {
   DeleteDocument();
-  CPreferences preferences(CPreferences::DefaultFile());
+  // Saved once below: a missing file is not first made with the defaults.
+  CPreferences preferences(CPreferences::DefaultFile(), CPreferences::Missing::kLeave);
   StoreWindowRect(gDisplayWindow, mPreferences.mDisplayWindowRect);
   StoreWindowRect(gCursorWindow, mPreferences.mCursorWindowRect);
   StoreWindowRect(gStatusWindow, mPreferences.mStatusWindowRect);
@@ -523,7 +531,9 @@ void TQuorvalisApp::OpenFinderFile(const std::filesystem::path& file) {
     RunWhenComputationEnds([this, file] { OpenFinderFile(file); });
     return;
   }
-  const auto kind = StructureKindOfName(file.filename().string(), false);
+  // The structure files of every reader: a CIF or XYZ file named on the command line opens as
+  // the structure it holds, not as raw image data.
+  const auto kind = StructureKindOfName(file.filename().string(), true);
   if (!kind && !InstalledImageFileOpener()) {
     ReportMessage("QuorvalisX only opens files with extension '.at' and '.lay'");
     return;
@@ -776,6 +786,10 @@ void TQuorvalisApp::DoAbout() {
 void TQuorvalisApp::ReportMessage(std::string_view text) { TellUser(text, true); }
 
 void TQuorvalisApp::ReportWarning(std::string_view text) { TellUser(text, true); }
+
+void TQuorvalisApp::ShowStartUpMessages() {
+  for (const std::string& text : std::exchange(mStartUpMessages, {})) ReportMessage(text);
+}
 
 void TQuorvalisApp::TellUser(std::string_view text, bool warning) {
   if (mInBackground) {

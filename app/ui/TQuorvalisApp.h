@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "app/ui/Preference.h"
@@ -79,6 +80,10 @@ public:
   void ReportMessage(std::string_view text) override;
   // As ReportMessage, with the warning icon (PutWarning).
   void ReportWarning(std::string_view text);
+  // Tells, in order, the messages and warnings put while the application started (a refused
+  // file of the start-up), which waited for it to be reachable through gTheApp. Main calls it
+  // once start-up is over.
+  void ShowStartUpMessages();
   // One round of event polling for a computation: serves clicks, updates and activations and
   // turns Ctrl+period into the abort flag.
   void DoBackground();
@@ -128,6 +133,7 @@ private:
   std::filesystem::path mFileSpec;
   std::string mPendingMessage;
   bool mPendingWarning = false;
+  std::vector<std::string> mStartUpMessages;
   int mNumColorTableEntries = 0;
   platform::ColorTable mColorTable;
   Preference mPreferences;

@@ -38,7 +38,10 @@ void CascadeWindow(TWindow& window) {
 std::unique_ptr<platform::TTextView> AttachWindowTextView(TWindow& window) {
   if (window.PlatformWindow() == nullptr) return nullptr;
   auto view = platform::TTextView::Attach(*window.PlatformWindow(), platform::QrvsId(1));
-  if (view) view->SetFont("monaco", 10, platform::kPlainText);
+  if (view) {
+    view->SetFont("monaco", 10, platform::kPlainText);
+    view->SetRefusalTeller([](const std::string& why) { PutMessage(why); });
+  }
   return view;
 }
 

@@ -58,6 +58,7 @@ struct TRecordedPicture::TImpl {
   Rect frame{};
   QPicture vectors;
   bool hasVectors = false;
+  std::uint64_t regionRectsMade = 0;
   const QPicture& ForDocuments() const { return hasVectors ? vectors : picture; }
 };
 
@@ -114,8 +115,16 @@ struct TVectorShape {
   Rect rect{};         // the others
   Point pen{};
 };
+// The region grown by dh to both sides and dv up and down (both non-negative), its grown
+// rectangles united in pairs, level by level (Region.cpp). The rectangles of the unions made are
+// added to `rectsMade` where given: the work it took.
+QRegion GrownRegion(const QRegion& region, int dh, int dv, std::uint64_t* rectsMade = nullptr);
 // The region one pixel wider on every side: where a vector element's smoothed edges may reach.
-QRegion GrownByAPixel(const QRegion& region);
+inline QRegion GrownByAPixel(const QRegion& region, std::uint64_t* rectsMade) {
+  return GrownRegion(region, 1, 1, rectsMade);
+}
+// Where the port records a picture, the count of its work (TRecordedPicture::RegionRectsMade).
+std::uint64_t* RecordingWork(TPort& port);
 // The pixels of `local` took the pattern in the mode (bits 1 fore, 0 back). `shape`, when given,
 // is the pen shape those pixels are, all of it and its smoothed edges inside the clip.
 void RecordPatternFill(TPort& port, const QRegion& local, TransferMode mode, const TPattern& pattern,
@@ -197,6 +206,10 @@ QAction* FindMenuAction(FourCharCode command);
 void UpdateStatusForShortcut(const QKeyEvent& key);
 
 bool IsHeadlessPlatform();
+
+// The plain text edit of a layout's text control (TLayoutLoader): every insertion of outside text
+// into it is TTextView's guarded one.
+QWidget* NewGuardedTextEdit(QWidget* parent);
 
 // A key press and its release posted to the widget, `charCode` as in Events.h (SyntheticEvents.h).
 void PostKeyToWidget(QWidget* target, std::uint32_t charCode, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

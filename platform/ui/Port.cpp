@@ -150,15 +150,17 @@ QRegion LineRegion(Point from, Point to, Point pen, const QRect& box) {
     if (e2 <= dx) { error += dx; y += sy; }
   }
   if (rows.empty()) return {};
-  const int top = rows.begin()->first, bottom = rows.rbegin()->first + pen.v;
+  const int thinTop = rows.begin()->first, thinBottom = rows.rbegin()->first;
+  const int top = thinTop, bottom = thinBottom + pen.v;
   QList<QRect> rects;
   for (int row = top; row < bottom; ++row) {
-    int lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
-    for (auto it = rows.lower_bound(row - pen.v + 1); it != rows.end() && it->first <= row; ++it) {
-      lo = std::min(lo, it->second.first);
-      hi = std::max(hi, it->second.second);
-    }
-    if (lo <= hi) rects << QRect(lo, row, hi - lo + pen.h, 1);
+    // The pen hanging from the thin rows row - pen.v + 1 … row covers the row. Those rows follow
+    // one another (each step of the walk moves at most one row) and the line runs one way across
+    // them, so the ends of the run hold its extremes: a tall pen costs no more than a short one.
+    const auto& first = rows.at(std::max(row - pen.v + 1, thinTop));
+    const auto& last = rows.at(std::min(row, thinBottom));
+    const int lo = std::min(first.first, last.first), hi = std::max(first.second, last.second);
+    rects << QRect(lo, row, hi - lo + pen.h, 1);
   }
   QRegion region;
   region.setRects(rects.constData(), static_cast<int>(rects.size()));
@@ -270,8 +272,9 @@ void ApplyPattern(TPort& port, const QRegion& local, TransferMode mode, const TP
   if (device.isEmpty()) return;
   // A shape is recorded as such only where its smoothed edges, too, stay inside the clip.
   if (impl.recorder)
-    RecordPatternFill(port, device.translated(s.origin.h, s.origin.v), mode, pattern, s.fore, s.back,
-                      shape != nullptr && GrownByAPixel(unclipped).subtracted(clip).isEmpty() ? shape : nullptr);
+    RecordPatternFill(
+        port, device.translated(s.origin.h, s.origin.v), mode, pattern, s.fore, s.back,
+        shape != nullptr && GrownByAPixel(unclipped, RecordingWork(port)).subtracted(clip).isEmpty() ? shape : nullptr);
   const bool invertPattern = IsInvertedTransfer(mode);
   const TransferMode base = PlainTransfer(mode);
   const bool indexed = image.format() == QImage::Format_Indexed8;

@@ -52,11 +52,12 @@ QPainter::CompositionMode CompositionFor(TransferMode plain) {
 
 }  // namespace
 
-QRegion GrownByAPixel(const QRegion& region) {
-  QRegion grown;
-  for (const QRect& r : region) grown += r.adjusted(-1, -1, 1, 1);
-  return grown;
+std::uint64_t* RecordingWork(TPort& port) {
+  TPictureRecorder* recorder = PortPictureRecorder(port).get();
+  return recorder != nullptr ? &recorder->picture->Impl().regionRectsMade : nullptr;
 }
+
+std::uint64_t TRecordedPicture::RegionRectsMade() const { return mImpl->regionRectsMade; }
 
 void TPictureRecorder::Document(TPort& port, const QRegion& local, bool sameWhenRepeated, TPaintStep paint) {
   if (!waitingImage.isEmpty() &&
@@ -67,7 +68,7 @@ void TPictureRecorder::Document(TPort& port, const QRegion& local, bool sameWhen
     return;
   }
   waitingSteps.push_back(std::move(paint));
-  waitingReach += GrownByAPixel(local);
+  waitingReach += GrownByAPixel(local, &picture->Impl().regionRectsMade);
 }
 
 void TPictureRecorder::Flush(const TPort& port, const QImage* before, const QRect& beforeBox) {

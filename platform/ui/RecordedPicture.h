@@ -7,6 +7,7 @@
 
 #include "platform/Geometry.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,9 @@ public:
   // sizes differ), limited to the port's clip. At the frame's own size every pixel comes out
   // as it was drawn.
   void Draw(TPort& port, const Rect& destination) const;
+  // The rectangles of the region unions made while the picture was recorded (growing the pen
+  // shapes' regions by their smoothed edges): a measure of the work recording it took.
+  std::uint64_t RegionRectsMade() const;
 
   struct TImpl;
   TImpl& Impl() { return *mImpl; }

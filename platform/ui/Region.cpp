@@ -96,8 +96,9 @@ std::atomic<std::uint64_t> gRectsMade{0};
 
 // The union of the parts, merged in pairs level by level: each rectangle takes part in about
 // log2(n) unions of n parts. Adding the parts one at a time to the growing union went through
-// all of it again for each part: n² for the n rows of a tall round rectangle or oval.
-QRegion UnionOf(std::vector<QRegion> parts) {
+// all of it again for each part: n² for the n rows of a tall round rectangle or oval. The
+// rectangles of every union made are added to `made`.
+QRegion UnionOf(std::vector<QRegion> parts, std::uint64_t& made) {
   if (parts.empty()) return {};
   while (parts.size() > 1) {
     std::size_t kept = 0;
@@ -107,20 +108,18 @@ QRegion UnionOf(std::vector<QRegion> parts) {
         continue;
       }
       parts[kept] = parts[i].united(parts[i + 1]);
-      gRectsMade.fetch_add(static_cast<std::uint64_t>(parts[kept].rectCount()), std::memory_order_relaxed);
+      made += static_cast<std::uint64_t>(parts[kept].rectCount());
     }
     parts.resize(kept);
   }
   return std::move(parts.front());
 }
 
-// Grows every pixel of the region by dh to both sides and dv up and down (both non-negative).
 QRegion Grown(const QRegion& region, int dh, int dv) {
-  if (dh == 0 && dv == 0) return region;
-  std::vector<QRegion> parts;
-  parts.reserve(static_cast<std::size_t>(region.rectCount()));
-  for (const QRect& r : region) parts.emplace_back(r.adjusted(-dh, -dv, dh, dv));
-  return UnionOf(std::move(parts));
+  std::uint64_t made = 0;
+  QRegion grown = GrownRegion(region, dh, dv, &made);
+  gRectsMade.fetch_add(made, std::memory_order_relaxed);
+  return grown;
 }
 
 // Keeps the pixels whose neighbourhood of dh to both sides and dv up and down lies wholly in the
@@ -138,6 +137,17 @@ QRegion InsetAxis(const QRegion& region, int dh, int dv) {
 }
 
 }  // namespace
+
+QRegion GrownRegion(const QRegion& region, int dh, int dv, std::uint64_t* rectsMade) {
+  if (dh == 0 && dv == 0) return region;
+  std::vector<QRegion> parts;
+  parts.reserve(static_cast<std::size_t>(region.rectCount()));
+  for (const QRect& r : region) parts.emplace_back(r.adjusted(-dh, -dv, dh, dv));
+  std::uint64_t made = 0;
+  QRegion grown = UnionOf(std::move(parts), made);
+  if (rectsMade != nullptr) *rectsMade += made;
+  return grown;
+}
 
 TRegion TRegion::Inset(std::int32_t dh, std::int32_t dv) const {
   return Wrap(InsetAxis(InsetAxis(mImpl->region, dh, 0), 0, dv));

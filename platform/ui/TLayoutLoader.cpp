@@ -1,5 +1,6 @@
 #include "platform/ui/TLayoutLoader.h"
 
+#include "platform/ui/PlatformInternal.h"
 #include "platform/ui/TStepper.h"
 
 QWidget* TLayoutLoader::createWidget(const QString& className, QWidget* parent, const QString& name) {
@@ -7,6 +8,11 @@ QWidget* TLayoutLoader::createWidget(const QString& className, QWidget* parent, 
     auto* stepper = new TStepper(parent);
     stepper->setObjectName(name);
     return stepper;
+  }
+  if (className == QLatin1String("QPlainTextEdit")) {
+    QWidget* edit = platform::NewGuardedTextEdit(parent);
+    edit->setObjectName(name);
+    return edit;
   }
   return QUiLoader::createWidget(className, parent, name);
 }

@@ -3,7 +3,10 @@
 #include "platform/ui/PlatformInternal.h"
 
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -14,12 +17,21 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <cstring>
 
 namespace platform {
 
-std::optional<std::string> LineTooLongToShow(std::string_view text) {
+namespace {
+
+struct TLongLine {
+  std::size_t line;
+  std::size_t characters;
+};
+
+// The first line of the text (UTF-8) longer than a window shows; lines end at LF or CR.
+std::optional<TLongLine> FirstLineTooLong(std::string_view text) {
   std::size_t line = 1;
   for (std::size_t start = 0;; ++line) {
     const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
@@ -27,17 +39,135 @@ std::optional<std::string> LineTooLongToShow(std::string_view text) {
     const auto characters = static_cast<std::size_t>(std::count_if(
         text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(end),
         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    if (characters > kLongestShownLine)
-      return "line " + std::to_string(line) + " holds " + std::to_string(characters) + " characters, more than the " +
-             std::to_string(kLongestShownLine) + " a window shows";
+    if (characters > kLongestShownLine) return TLongLine{line, characters};
     if (end == text.size()) return std::nullopt;
     // CR LF ends one line.
     start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
 }
 
+std::string TooLongSentence(const TLongLine& longest, std::size_t firstLine, const char* verb) {
+  return "line " + std::to_string(firstLine - 1 + longest.line) + " " + verb + " " +
+         std::to_string(longest.characters) + " characters, more than the " + std::to_string(kLongestShownLine) +
+         " a window shows";
+}
+
+// The program's text of the document's: its paragraph and line separators end lines.
+std::string PlainUtf8(QString text) {
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  text.replace(QChar::LineSeparator, u'\n');
+  return text.toStdString();
+}
+
+// The plain text edit of every text view. All text from outside (the paste keys, the middle
+// button's selection, a drop, the Paste command) comes in through insertFromMimeData: the
+// data's plain text, and nothing where the data offer none (the toolkit's own insertion ended
+// the program on the empty clipboard of an X server that nobody owns). Neither that nor typing,
+// nor deleting a line break, makes a line longer than a window shows: what would is refused and
+// told, so that whatever the view saves opens again.
+class TGuardedTextEdit final : public QPlainTextEdit {
+public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+  std::function<void(const std::string&)> tellRefusal;
+
+  // Why replacing the characters from `start` to `end` with `text` is refused, or nothing.
+  std::optional<std::string> RefusalOfEdit(int start, int end, const QString& text) const {
+    const QTextDocument* document = this->document();
+    const QTextBlock first = document->findBlock(start);
+    const QTextBlock last = document->findBlock(end);
+    // The joined line has at most these many characters (UTF-16 units count each at least once).
+    if (static_cast<std::size_t>(first.length()) + static_cast<std::size_t>(last.length()) +
+            static_cast<std::size_t>(text.size()) <=
+        kLongestShownLine)
+      return std::nullopt;
+    const QString joined = first.text().left(start - first.position()) + text + last.text().mid(end - last.position());
+    const auto longest = FirstLineTooLong(PlainUtf8(joined));
+    if (!longest) return std::nullopt;
+    return TooLongSentence(*longest, static_cast<std::size_t>(first.blockNumber()) + 1, "would hold");
+  }
+
+  // Refused (and told) when the edit would make a line too long.
+  bool Refuses(int start, int end, const QString& text, const char* what) {
+    const auto why = RefusalOfEdit(start, end, text);
+    if (!why) return false;
+    if (tellRefusal) tellRefusal(std::string(what) + ": " + *why);
+    return true;
+  }
+
+  bool RefusesRemovingSelection(const char* what) {
+    const QTextCursor cursor = textCursor();
+    return cursor.hasSelection() && Refuses(cursor.selectionStart(), cursor.selectionEnd(), QString(), what);
+  }
+
+protected:
+  bool canInsertFromMimeData(const QMimeData* source) const override { return source != nullptr && source->hasText(); }
+
+  void insertFromMimeData(const QMimeData* source) override {
+    const QString text = source != nullptr ? source->text() : QString();
+    if (text.isEmpty()) return;
+    const QTextCursor cursor = textCursor();
+    if (Refuses(cursor.selectionStart(), cursor.selectionEnd(), text, "Could not paste")) return;
+    insertPlainText(text);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!isReadOnly() && RefusesKey(*event)) {
+      event->accept();
+      return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+  }
+
+  void dropEvent(QDropEvent* event) override {
+    // Text moved within the view leaves its place before it is inserted: neither may join or
+    // lengthen a line too far, or the moved text would be lost.
+    const QString text = event->mimeData() != nullptr ? event->mimeData()->text() : QString();
+    const int at = cursorForPosition(event->position().toPoint()).position();
+    if (!isReadOnly() && !text.isEmpty() &&
+        ((event->source() == this && RefusesRemovingSelection("Could not move the text")) ||
+         Refuses(at, at, text, "Could not move the text"))) {
+      event->ignore();
+      return;
+    }
+    QPlainTextEdit::dropEvent(event);
+  }
+
+private:
+  bool RefusesKey(const QKeyEvent& key) {
+    const QTextCursor cursor = textCursor();
+    const bool backward = key.key() == Qt::Key_Backspace || key.matches(QKeySequence::DeleteStartOfWord);
+    const bool forward = key.matches(QKeySequence::Delete) || key.matches(QKeySequence::DeleteEndOfWord);
+    if (key.matches(QKeySequence::Cut) || backward || forward) {
+      if (cursor.hasSelection()) return RefusesRemovingSelection("Could not delete the text");
+      const int at = cursor.position();
+      if (backward && cursor.atBlockStart() && !cursor.atStart())
+        return Refuses(at - 1, at, QString(), "Could not join the lines");
+      if (forward && cursor.atBlockEnd() && !cursor.atEnd())
+        return Refuses(at, at + 1, QString(), "Could not join the lines");
+      return false;
+    }
+    // Keys with Ctrl are commands (the paste keys among them), not text.
+    const QString text = key.text();
+    if ((key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0 || text.isEmpty() ||
+        (!text.front().isPrint() && text.front() != u'\t'))
+      return false;
+    return Refuses(cursor.selectionStart(), cursor.selectionEnd(), text, "Could not type there");
+  }
+};
+
+}  // namespace
+
+QWidget* NewGuardedTextEdit(QWidget* parent) { return new TGuardedTextEdit(parent); }
+
+std::optional<std::string> LineTooLongToShow(std::string_view text) {
+  const auto longest = FirstLineTooLong(text);
+  if (!longest) return std::nullopt;
+  return TooLongSentence(*longest, 1, "holds");
+}
+
 struct TTextView::TImpl {
-  QPointer<QPlainTextEdit> edit;
+  QPointer<TGuardedTextEdit> edit;
   bool focused = false;
   bool active = true;
   bool drawFocusRing = true;
@@ -87,10 +217,11 @@ int WriteBytes(const std::string& bytes, void* buffer, std::size_t size, std::si
 std::unique_ptr<TTextView> TTextView::Attach(TPlatformWindow& window, ControlId id) {
   QWidget* control = ControlWidget(window, id);
   if (!control) return nullptr;
-  auto* edit = qobject_cast<QPlainTextEdit*>(control);
+  // The layout's text edit is a guarded one (TLayoutLoader); any other control is a pane.
+  auto* edit = dynamic_cast<TGuardedTextEdit*>(control);
   if (!edit) {
     // A plain pane of the layout: the view fills it.
-    edit = new QPlainTextEdit(control);
+    edit = new TGuardedTextEdit(control);
     auto* layout = control->layout() ? control->layout() : new QVBoxLayout(control);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(edit);
@@ -105,6 +236,8 @@ std::unique_ptr<TTextView> TTextView::Attach(TPlatformWindow& window, ControlId 
   palette.setColor(QPalette::Base, Qt::white);
   edit->setPalette(palette);
   edit->setTabChangesFocus(false);
+  // A new view has nothing to undo, whatever the layout's edit did to its document.
+  edit->document()->clearUndoRedoStacks();
   auto impl = std::make_unique<TImpl>();
   impl->edit = edit;
   impl->UpdateLook();
@@ -115,6 +248,10 @@ TTextView::TTextView(std::unique_ptr<TImpl> impl) : mImpl(std::move(impl)) {}
 TTextView::~TTextView() = default;
 
 std::string TTextView::Text() const { return mImpl->edit ? ToUtf8(mImpl->edit->toPlainText()) : ""; }
+
+void TTextView::SetRefusalTeller(std::function<void(const std::string&)> tell) {
+  if (mImpl->edit) mImpl->edit->tellRefusal = std::move(tell);
+}
 
 void TTextView::SetText(std::string_view text) {
   if (mImpl->edit) mImpl->edit->setPlainText(FromUtf8(text));
@@ -263,13 +400,17 @@ int TTextView::GetData(FourCharCode tag, void* buffer, std::size_t size, std::si
 }
 
 bool TTextView::HandleCommand(FourCharCode id) {
-  QPlainTextEdit* edit = mImpl->edit;
+  TGuardedTextEdit* edit = mImpl->edit;
   if (!edit || !mImpl->focused) return false;
   switch (id) {
-    case FourChar("clea"): edit->textCursor().removeSelectedText(); return true;
+    case FourChar("clea"):
+      if (!edit->RefusesRemovingSelection("Could not delete the text")) edit->textCursor().removeSelectedText();
+      return true;
     case FourChar("copy"): edit->copy(); return true;
-    case FourChar("cut "): edit->cut(); return true;
-    case FourChar("past"): if (edit->canPaste()) edit->paste(); return true;
+    case FourChar("cut "):
+      if (!edit->RefusesRemovingSelection("Could not delete the text")) edit->cut();
+      return true;
+    case FourChar("past"): edit->paste(); return true;
     case FourChar("sall"): edit->selectAll(); return true;
     case FourChar("undo"): edit->undo(); return true;
     case FourChar("redo"): edit->redo(); return true;

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,11 @@ public:
   int SetData(FourCharCode tag, const void* data, std::size_t size);
   // Copies at most `size` bytes; `actual` receives the number copied.
   int GetData(FourCharCode tag, void* buffer, std::size_t size, std::size_t* actual) const;
+
+  // Tells the user why a paste, a typed key or a deletion was refused ("Could not paste: line 1
+  // would hold 1048576 characters, more than the 65536 a window shows"): none makes a line
+  // longer than kLongestShownLine. Without a teller the refusal is silent.
+  void SetRefusalTeller(std::function<void(const std::string&)> tell);
 
   std::string Text() const;
   void SetText(std::string_view text);

@@ -172,11 +172,11 @@ bool TScriptWindow::UpdateCommandStatus(std::uint32_t cmd) {
     case platform::FourChar("clos"):
     case platform::FourChar("page"):
     case platform::FourChar("prnt"):
-    case platform::FourChar("copy"):
     case platform::FourChar("svwn"):
       platform::EnableMenuCommand(cmd, true);
       return true;
     default:
+      // Copy, Undo and the other editing commands as the text has them: Copy with a selection.
       if (mTextView) {
         bool enabled = false;
         if (mTextView->CommandStatus(cmd, &enabled)) {

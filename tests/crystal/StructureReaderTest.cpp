@@ -149,6 +149,9 @@ TEST(StructureFile, RefusedFilesSayWhy) {
        "Error reading the number of atoms in the basis or different type of atoms"},
       {AtFileText("1", "0 1\n", 1, "NO\n", "x,y,z\n"), "The file contains no atoms"},
       {AtFileText("1", "-4 1\n", 1, "NO\n", "x,y,z\n"), "announces -4 atoms"},
+      // A count beyond the integers read: more than their limit, not the limit itself.
+      {AtFileText("1", "99999999999999999999 2\n", 1, "NO\n", "x,y,z\n"),
+       "The file announces more than 9223372036854775807 atoms; 1 to"},
       {AtFileText("1", "2 1\n1 Na 0 0 0 0.5 0\n1 Cl 0.5\n", 1, "NO\n", "x,y,z\n"),
        "Error reading atom coordinates for atom #1"},
       {AtFileText("1", "1 1\n1 Na 0 0 0 0.5 0\n", 1, "NO\n", "x,y,z\n"), "The file contains no atoms"},

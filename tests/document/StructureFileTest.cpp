@@ -99,7 +99,8 @@ TEST(StructureFileRead, EachFailureSaysWhichLineFailed) {
        "Error reading the File. EOF found. Expected thickness information"},
       {"no flag", kHead + one + atom + "T 1 2 3\n200\n0 0\n100\n",
        "Error reading the File. EOF found. Expected pendellosung flag information"},
-      {"no count", kHead + one + atom + "T 1 2 3\n200\n0 0\n100\nYES\n", "Error reading the Pendellosung Option Indices"},
+      {"no count", kHead + one + atom + "T 1 2 3\n200\n0 0\n100\nYES\n",
+       "Error reading the Pendellosung Option Indices"},
       {"negative count", kHead + one + atom + "T 1 2 3\n200\n0 0\n100\nYES\n-2\n",
        "Error reading the Pendellosung Option Indices"},
       {"short index", kHead + one + atom + "T 1 2 3\n200\n0 0\n100\nYES\n1\n1 1\n",
@@ -118,6 +119,13 @@ TEST(StructureFileRead, EachFailureSaysWhichLineFailed) {
       {"operator unreadable", kHead + one + atom + "T 1 2 3\n200\n0 0\n100\nNO\n-600\n1.5\n0 0 0 0\nq,r,s\n",
        "Error reading symmetry operator #1"},
       {"title too long", std::string(300, 'T') + "\n1\n", "Error reading the title line"},
+      // Not-a-number and infinity, where they used to be read as P1 or passed over.
+      {"group nan", "T\nnan\n", "The space-group number in the file is not a number"},
+      {"group inf", "T\ninf\n", "The space-group number in the file is not a number"},
+      {"state nan", kHead + one + atom + kMicroscopeToOperators + "nan\n0.0\n",
+       "The calculation state in the file is not a number"},
+      {"vibration inf", kHead + one + atom + kMicroscopeToOperators + "1\n0.1 inf 0\n",
+       "The thermal vibration in the file is not a number"},
       {"microscope line too long", kHead + one + atom + "T" + std::string(300, ' ') + "1 2 3\n",
        "Error reading the microscope information"},
   };

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -55,7 +56,6 @@ TEST(ArithmeticTest, NumbersAndComplexNumbers) {
 
   TArray b = RealArray(2, 1, {1, 2});
   b += 0.0f;
-  b /= 0.0f;
   EXPECT_EQ(Floats(b), (std::vector<float>{1, 2}));
   b *= 0.0f;
   EXPECT_EQ(Floats(b), (std::vector<float>{0, 0}));
@@ -222,6 +222,55 @@ TEST(ArithmeticTest, RealElementFunctionsAndTheirComplexSpecialCases) {
   EXPECT_FLOAT_EQ(z.mData[0], std::atan2(4.0f, 3.0f));
   z.atan2();
   EXPECT_FLOAT_EQ(z.mData[0], std::atan2(4.0f, 3.0f));
+}
+
+// A division by the number 0 is the floating-point one, real and complex alike: the infinities of
+// the values' signs, not-a-number for 0 (and for not-a-number), never the values left as they were.
+TEST(ArithmeticTest, DivisionByZeroGivesInfinitiesAndNotANumber) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<std::vector<float>()> divide;
+    float zeroSign;
+  };
+  const std::vector<Case> cases{
+      {"real /= 0",
+       [&] {
+         TArray a = RealArray(4, 1, {3, -2, 0, nan});
+         a /= 0.0f;
+         return Floats(a);
+       },
+       1},
+      {"real /= -0",
+       [&] {
+         TArray a = RealArray(4, 1, {3, -2, 0, nan});
+         a /= -0.0f;
+         return Floats(a);
+       },
+       -1},
+      {"complex /= 0",
+       [&] {
+         TArray a = ComplexArray(2, 1, {{3, -2}, {0, nan}});
+         a /= 0.0f;
+         return Floats(a);
+       },
+       1},
+      {"real / 0",
+       [&] {
+         return Floats(RealArray(4, 1, {3, -2, 0, nan}) / 0.0f);
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> got = c.divide();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], c.zeroSign * inf);
+    EXPECT_EQ(got[1], -c.zeroSign * inf);
+    EXPECT_TRUE(std::isnan(got[2]));
+    EXPECT_TRUE(std::isnan(got[3]));
+  }
 }
 
 TEST(ArithmeticTest, FreeOperatorsWithNumbers) {

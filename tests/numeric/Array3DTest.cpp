@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <complex>
 #include <functional>
 #include <numbers>
@@ -369,7 +371,8 @@ TEST(Array3D, ArithmeticWithNumbers) {
   TArray3D a(2, 1, 1);
   a = 3.0f;
   a /= 0.0f;
-  EXPECT_EQ(a.mData[0], 3);
+  EXPECT_EQ(a.mData[0], std::numeric_limits<float>::infinity());
+  a = 3.0f;
   a *= 0.0f;
   EXPECT_EQ(a.mData[1], 0);
   TArray3D c(2, 1, 1, kComplexArray);

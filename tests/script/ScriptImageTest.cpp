@@ -74,6 +74,20 @@ TEST(ScriptImages, CoordinateNamesTakeTheSizeOfTheTarget) {
   ExpectLogs(kCases, std::size(kCases));
 }
 
+// An image over the number 0 is divided as the numbers are: -1, 0 and 1 give -inf, not-a-number
+// and inf, real and complex alike (the complex one's imaginary parts 0 give not-a-number).
+TEST(ScriptImages, AnImageOverTheNumberZeroGivesInfinitiesAndNotANumber) {
+  static constexpr TLogCase kCases[] = {
+      {"image a = exprsize(3, 1, icol - 1)\nimage b = a / 0\n"
+       "print(getpixel(b, 0, 0) == -1 / 0)\nprint(getpixel(b, 1, 0) == getpixel(b, 1, 0))\n"
+       "print(getpixel(b, 2, 0) == 1 / 0)",
+       "1\n0\n1\n"},
+      {"compleximage a = exprsize(3, 1, icol - 1)\ncompleximage b = a / 0\nprint(real(getpixel(b, 2, 0)) == 1 / 0)",
+       "1\n"},
+  };
+  ExpectLogs(kCases, std::size(kCases));
+}
+
 TEST(ScriptImages, FaultsAreReportedAsErrors) {
   static constexpr TMessageCase kCases[] = {
       {"image a = createimage(4, 4)\na[4, 0] = 5", "Error: Outside picture bounds in line 2"},
@@ -90,9 +104,14 @@ TEST(ScriptImages, FaultsAreReportedAsErrors) {
       {"image b = createimage(2, 2)\nab = b", "Error:  'ab' is not defined in line 2"},
       {"image v\nv := 3", "Error: The function return value is not an image in line 2"},
       {"image a\na = a + 1", "Invalid assignment. The Image a does not exist"},
-      {"image a\nimage b = createimage(2, 2)\na = b\na = a * b\nimage c\nc *= 2", "Error: The Image c does not exist in line 6"},
+      {"image a\nimage b = createimage(2, 2)\na = b\na = a * b\nimage c\nc *= 2",
+       "Error: The Image c does not exist in line 6"},
       {"image a = createimage(2, 2)\nprint(a.foo())", "Error: foo is not a member function of class Image"},
-      {"image a = createimage(-3, 2)", "The dimensions must be numbers"},
+      {"image a = createimage(-3, 2)", "Error: The image size -3 x 2 is not possible"},
+      {"image a = exprsize(-5, 10, 0)", "Error: The image size -5 x 10 is not possible"},
+      {"image a = exprsize(2147483647, 2, 0)", "Error: The image size 2147483648 x 2 is not possible"},
+      {"image3d v = exprsize3(4, -1, 2, 0)", "Error: The 3D image size 4 x -1 x 2 is not possible"},
+      {"image a = exprsize(0 / 0, 2, 0)", "Error: The dimensions must be numbers"},
       {"image a = createimage(100000, 100000)", "Error: The image size 100000 x 100000 is not possible"},
   };
   ExpectMessages(kCases, std::size(kCases));

@@ -154,6 +154,8 @@ TEST(ScriptRun, ALineOverALargeImagePollsBetweenBlocksOfRows) {
       {"image a = exprsize(4096, 4096, icol)", 15},
       {"image a = exprsize(4096, 4096, 1)\nimage b = sin(a)", 15},
       {"image3d v = exprsize3(256, 256, 256, iradius)", 15},
+      // Image with image, number with image, image with number: each of the four operators 15.
+      {"image a = exprsize(4096, 4096, 1)\nimage b = a * a + a\nimage c = 2 / b - 1", 60},
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.script);
@@ -178,6 +180,10 @@ TEST(ScriptRun, ElementFunctionsByBlocksOfRowsGiveEachElementItsOwnValue) {
        "for (r = 697; r < 702; r++) print(getpixel(b, 1499, r) == sin(getpixel(a, 1499, r)))",
        "1\n1\n1\n1\n1\n"},
       {"image a = exprsize(1500, 1000, irow)\nprint(getpixel(a, 0, 699) - getpixel(a, 1499, 698))", "1\n"},
+      {"image a = exprsize(1500, 1000, icol * 0.001 + irow + 1)\nimage b = a * a + 3 / a - a * 0.5\nnumber r\n"
+       "for (r = 697; r < 702; r++) print(getpixel(b, 1499, r) == getpixel(a, 1499, r) * getpixel(a, 1499, r) + "
+       "3 / getpixel(a, 1499, r) - getpixel(a, 1499, r) * 0.5)",
+       "1\n1\n1\n1\n1\n"},
   };
   ExpectLogs(kCases, std::size(kCases));
 }

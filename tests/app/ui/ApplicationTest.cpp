@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <utility>
@@ -43,6 +44,8 @@
 #include "platform/ui/Port.h"
 #include "platform/ui/ShownPixels.h"
 #include "platform/Resources.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/FileReplace.h"
 #include "platform/TickClock.h"
 #include "app/StopRequests.h"
 
@@ -93,6 +96,7 @@ protected:
   void Start() {
     mApplication = std::make_unique<TQuorvalisApp>();
     gTheApp = mApplication.get();
+    mApplication->ShowStartUpMessages();
   }
 
   TScratchHome mHome{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -171,6 +175,75 @@ TEST_F(QuorvalisApp, StartsWithFoldersWhereItsFilesShouldBe) {
   EXPECT_EQ(mApplication->WindowList()->WindowCount(), 7);
   EXPECT_FLOAT_EQ(gCovRad[5], 0.77f);  // the saved record's, not the data file's 0.76
   EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, 0);  // the saved record's count
+}
+
+// What the start-up refuses is told once the program is reachable, once each, as the alerts a
+// person sees: a 2 GB microscope list, a folder where the preferences should be, a record of
+// zeros (a file a crash left). Quitting with no preferences file on a full disk says so once.
+TEST_F(QuorvalisApp, WhatTheStartUpRefusesIsToldOnceEach) {
+  const std::filesystem::path folder = mHome.PreferencesFile().parent_path();
+  struct TCase {
+    const char* what;
+    std::function<void()> prepare;
+    const char* message;
+  };
+  const TCase kCases[] = {
+      {"2 GB microscope list",
+       [&] {
+         std::ofstream(folder / "Microscopes").close();
+         std::filesystem::resize_file(folder / "Microscopes", std::uintmax_t{2} << 30);  // sparse
+       },
+       "Microscopes"},
+      {"folder as the preferences",
+       [&] {
+         std::filesystem::remove(mHome.PreferencesFile());
+         std::filesystem::create_directory(mHome.PreferencesFile());
+       },
+       "Could not read the preferences"},
+      {"record of zeros",
+       [&] {
+         std::ofstream(mHome.PreferencesFile(), std::ios::binary | std::ios::trunc)
+             << std::string(kPreferenceBytes, '\0');
+       },
+       "Could not read the preferences"},
+  };
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    WritePreferences(mHome.PreferencesFile(), SavedRecord());
+    c.prepare();
+    std::vector<std::string> alerts;
+    platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+      if (q.kind == platform::QuestionKind::Alert) alerts.push_back(q.text);
+      return platform::TModalAnswer{};
+    });
+    Start();
+    platform::InstallModalResponder({});
+    ASSERT_EQ(alerts.size(), 1u) << (alerts.empty() ? std::string() : alerts.back());
+    EXPECT_NE(alerts[0].find(c.message), std::string::npos) << alerts[0];
+    gTheApp = nullptr;
+    mApplication.reset();
+  }
+
+  // The record of zeros was replaced by the defaults, whose main window has a size.
+  const Preference replaced = ReadPreferences(mHome.PreferencesFile());
+  EXPECT_GT(replaced.mDisplayWindowRect.mRight, replaced.mDisplayWindowRect.mLeft);
+
+  std::filesystem::remove_all(folder);
+  WritePreferences(mHome.PreferencesFile(), SavedRecord());
+  Start();
+  std::filesystem::remove(mHome.PreferencesFile());
+  std::vector<std::string> alerts;
+  platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    if (q.kind == platform::QuestionKind::Alert) alerts.push_back(q.text);
+    return platform::TModalAnswer{};
+  });
+  platform::InjectFileErrorForTests(ENOSPC);
+  mApplication->CleanUp();
+  platform::InjectFileErrorForTests(0);
+  platform::InstallModalResponder({});
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].rfind("Could not save the preferences", 0), 0u) << alerts[0];
 }
 
 TEST_F(QuorvalisApp, QuitWritesTheWindowPlacesAndTheUserState) {
@@ -724,10 +797,14 @@ TEST_F(QuorvalisApp, OnlyStructureFilesAreOpened) {
   mApplication->OpenDocuments({"noextension"});
   EXPECT_EQ(questions.AlertTexts(),
             std::vector<std::string>(2, "QuorvalisX only opens files with extension '.at' and '.lay'"));
-  // The extension is compared without regard to case, on its first three characters for ".at".
+  // The extension is compared without regard to case, on its first three characters for ".at";
+  // CIF and XYZ files are structures too.
   questions.mQuestions.clear();
   mApplication->OpenDocuments({"Si.AT"});
   mApplication->OpenDocuments({"layers.Lay"});
+  mApplication->OpenDocuments({"quartz.cif"});
+  mApplication->OpenDocuments({"cluster.XYZ"});
+  EXPECT_EQ(questions.AlertTexts().size(), 4u);
   for (const std::string& text : questions.AlertTexts())
     EXPECT_EQ(text.find("only opens"), std::string::npos) << text;
 }

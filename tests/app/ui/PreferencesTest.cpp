@@ -24,6 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A record as the program saves it: its main window has a size.
+Preference SavedRecord() {
+  Preference record;
+  record.mDisplayWindowRect = {40, 40, 300, 400};
+  return record;
+}
+
 class Preferences : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -60,7 +67,7 @@ protected:
 };
 
 TEST_F(Preferences, StoredRecordIsBigEndianAtItsDocumentedOffsets) {
-  Preference record;
+  Preference record = SavedRecord();
   record.mStatusWindowRect = {100, 200, 128, 480};
   record.mMicroscopeCount = 1;
   std::strcpy(record.mUserMicroscopes[0].mName, "LAB 4000");
@@ -82,7 +89,7 @@ TEST_F(Preferences, StoredRecordIsBigEndianAtItsDocumentedOffsets) {
 
 // Twenty microscopes: entries 11 to 20 fill bytes 564 to 1043, before the electron fits.
 TEST_F(Preferences, TwentyMicroscopesAreStoredAndLoaded) {
-  Preference record;
+  Preference record = SavedRecord();
   record.mMicroscopeCount = 20;
   for (int i = 0; i < 20; ++i) {
     std::snprintf(record.mUserMicroscopes[i].mName, sizeof record.mUserMicroscopes[i].mName, "SCOPE %d", i + 1);
@@ -98,7 +105,7 @@ TEST_F(Preferences, TwentyMicroscopesAreStoredAndLoaded) {
   EXPECT_STREQ(loaded.mUserMicroscopes[19].mName, "SCOPE 20");
   EXPECT_FLOAT_EQ(loaded.mUserMicroscopes[19].mVoltage, 119.0f);
   // An old record holds ten: a count of eleven there is damaged.
-  Preference old;
+  Preference old = SavedRecord();
   old.mMicroscopeCount = 11;
   auto oldBytes = EncodePreference(old);
   oldBytes.resize(kOldPreferenceBytes);
@@ -107,7 +114,7 @@ TEST_F(Preferences, TwentyMicroscopesAreStoredAndLoaded) {
 }
 
 TEST_F(Preferences, LoadFixesTheToolPaletteSizeAndDoesNotRewrite) {
-  Preference record;
+  Preference record = SavedRecord();
   record.mToolWindowRect = {10, 20, 30, 40};
   record.mMicroscopeCount = 2;
   const auto bytes = EncodePreference(record);
@@ -135,7 +142,7 @@ std::uint64_t BytesReadByProcess() {
 // user's places and microscopes, unwritten; what follows the record is never read, so 2 GB of it
 // cost no more than the record.
 TEST_F(Preferences, TheRecordIsTheFilesFirstBytesWhateverFollowsThem) {
-  Preference record;
+  Preference record = SavedRecord();
   record.mDisplayWindowRect = {1, 2, 3, 4};
   record.mMicroscopeCount = 2;
   const auto bytes = EncodePreference(record);
@@ -156,8 +163,9 @@ TEST_F(Preferences, TheRecordIsTheFilesFirstBytesWhateverFollowsThem) {
     const Preference loaded = Load();
     // The record and the bundle's default tables: a few tens of kilobytes.
     EXPECT_LT(BytesReadByProcess() - before, std::uint64_t{1} << 20);
-    EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
     const bool taken = c.form != PreferenceForm::kDamaged;
+    // A cut record is told, as every damaged one is, and replaced by the defaults.
+    EXPECT_EQ(mCaptured.messages.size(), taken ? 0u : 1u) << mCaptured.AllMessages();
     EXPECT_EQ(loaded.mDisplayWindowRect.mRight == 4, taken);
     EXPECT_EQ(loaded.mMicroscopeCount == 2, taken);
     // Only the current record is left as it was; the others are rewritten in the current form.
@@ -166,7 +174,7 @@ TEST_F(Preferences, TheRecordIsTheFilesFirstBytesWhateverFollowsThem) {
 }
 
 TEST_F(Preferences, LittleEndianCountAndMicroscopesAreReversedBack) {
-  Preference record;
+  Preference record = SavedRecord();
   record.mMicroscopeCount = 3;
   record.mUserMicroscopes[0].mCsMm = 1.2f;
   auto bytes = EncodePreference(record);
@@ -185,7 +193,7 @@ TEST_F(Preferences, CountOutsideZeroToTwentyEitherWayIsADamagedFileReplacedByDef
   // 21 reversed is 5376; 0x7F01 reversed is 383; 0x0180 reversed is negative; 0xFFFF is -1.
   for (const TCase c : {TCase{0x00, 0x15}, TCase{0x7F, 0x01}, TCase{0x01, 0x80}, TCase{0xFF, 0xFF}}) {
     SCOPED_TRACE(static_cast<int>(c.high) * 256 + c.low);
-    Preference record;
+    Preference record = SavedRecord();
     record.mDisplayWindowRect = {1, 2, 3, 4};
     auto bytes = EncodePreference(record);
     bytes[80] = c.high;
@@ -203,7 +211,7 @@ TEST_F(Preferences, CountOutsideZeroToTwentyEitherWayIsADamagedFileReplacedByDef
 }
 
 TEST_F(Preferences, OldRecordIsConvertedAndRewrittenAtOnce) {
-  Preference record;
+  Preference record = SavedRecord();
   record.mAtomWindowRect = {50, 60, 78, 340};
   record.mMicroscopeCount = 1;
   auto bytes = EncodePreference(record);
@@ -242,7 +250,7 @@ TEST_F(Preferences, MissingOrShortFileGetsTheDefaultRecord) {
 }
 
 TEST(PreferenceRecord, ItsFormFollowsFromTheLengthAndTheCount) {
-  Preference written;
+  Preference written = SavedRecord();
   written.mMicroscopeCount = 3;
   written.mSpareRect1 = {7, 8, 9, 10};
   const std::vector<std::uint8_t> record = EncodePreference(written);
@@ -266,7 +274,7 @@ TEST(PreferenceRecord, ItsFormFollowsFromTheLengthAndTheCount) {
 }
 
 TEST_F(Preferences, AMicroscopeNameWithoutItsTerminatorIsCutInsideItsField) {
-  Preference record;
+  Preference record = SavedRecord();
   record.mMicroscopeCount = 1;
   auto bytes = EncodePreference(record);
   std::fill(bytes.begin() + 84, bytes.begin() + 84 + 32, std::uint8_t{'A'});
@@ -279,7 +287,7 @@ TEST_F(Preferences, FailedSaveSaysSoAndLeavesTheOldFile) {
   CPreferences prefs(mFile);
   const auto before = Read();
   fs::create_directory(platform::ReplacementFileFor(mFile));  // the temporary file cannot be written
-  Preference record;
+  Preference record = SavedRecord();
   record.mDisplayWindowRect = {1, 2, 3, 4};
   prefs.SetPreferences(record);
   EXPECT_FALSE(prefs.SavePreferences());
@@ -303,6 +311,7 @@ TEST_F(Preferences, FailedSaveSaysSoAndLeavesTheOldFile) {
 TEST_F(Preferences, OldRecordKeepsItsPlacesAndMicroscopesAndTakesTheBundledTables) {
   // An old record built byte by byte: big-endian rectangles, count 2, two microscopes.
   std::vector<std::uint8_t> old(1052, 0);
+  old[5] = 40, old[7] = 200;       // a main window 200 x 200 (bottom, right)
   old[48] = 0x00, old[49] = 0x64;  // tool palette top 100
   old[50] = 0x00, old[51] = 0x0A;  // left 10
   old[81] = 2;
@@ -331,11 +340,25 @@ TEST_F(Preferences, OldRecordKeepsItsPlacesAndMicroscopesAndTakesTheBundledTable
   EXPECT_EQ(stored[564], 0);
 }
 
+// A record whose main window has no size was never saved by the program: a file of zeros (a
+// crash, a sparse file) is told and replaced by the defaults.
+TEST_F(Preferences, ARecordOfZerosIsToldAndReplacedByTheDefaults) {
+  Write(std::vector<std::uint8_t>(kPreferenceBytes, 0));
+  const Preference loaded = Load();
+  ASSERT_EQ(mCaptured.messages.size(), 1u);
+  EXPECT_EQ(mCaptured.messages[0],
+            "Could not read the preferences " + mFile.string() + " (it holds no usable record); using the defaults");
+  EXPECT_GT(loaded.mDisplayWindowRect.mRight, loaded.mDisplayWindowRect.mLeft);
+  EXPECT_GT(loaded.mDisplayWindowRect.mBottom, loaded.mDisplayWindowRect.mTop);
+  Preference stored;
+  EXPECT_EQ(ReadPreferenceRecord(Read(), stored), PreferenceForm::kCurrent);
+}
+
 TEST_F(Preferences, UnreadableFileIsReportedAndLeftAloneWhileTheDefaultsServe) {
   fs::create_directory(mFile);  // a folder where the file should be
   CPreferences prefs(mFile);
   prefs.LoadPreferences();
-  Preference record;
+  Preference record = SavedRecord();
   prefs.GetPreferences(record);
   EXPECT_NE(mCaptured.AllMessages().find("Could not read the preferences"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(mFile));
@@ -352,7 +375,7 @@ TEST_F(Preferences, MissingFolderIsCreatedForTheFile) {
 }
 
 TEST_F(Preferences, SavingLeavesTheRecordInMemoryAsItWas) {
-  Preference record;
+  Preference record = SavedRecord();
   record.mCursorWindowRect = {-5, 300, 95, 420};
   record.mMicroscopeCount = 4;
   record.mUserMicroscopes[3].mFocusSpread = 45.5f;

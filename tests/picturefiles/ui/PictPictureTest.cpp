@@ -118,6 +118,28 @@ TEST(PictPicture, FramingARegionOfManyRowsTakesWorkInProportionToItsRows) {
   EXPECT_LT(made, std::uint64_t{65536} * 17 * 8) << made;
 }
 
+// Pictures of under 800 bytes (found by fuzzing) draw polygons with a patterned pen; each line
+// of them grows its region by a pixel, where the smoothed edges of the recorded shape reach. The
+// grown rectangles were added to the region one at a time, each addition going through every
+// rectangle already there: 11-20 s of the checked build. Grown by the unions in pairs, a line's
+// region of n rectangles takes about n log2(n) rectangles of work: a line of 16-bit
+// coordinates has at most 65,536 rows, a few rectangles each, in some 17 levels.
+TEST(PictPicture, APatternedLineTakesWorkInProportionToItsRows) {
+  const fs::path corpus = fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "corpus" / "pict_play";
+  for (const char* name : {"slow_pattern_line_8dc4225a", "slow_pattern_line_09a4289b"}) {
+    SCOPED_TRACE(name);
+    const auto bytes = platform::ReadWholeFile(corpus / name);
+    ASSERT_TRUE(bytes);
+    TPictPicture picture;
+    std::string why;
+    ASSERT_TRUE(ReadPict(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), picture, why)) << why;
+    const auto recorded = RecordPict(picture);
+    ASSERT_NE(recorded, nullptr);
+    EXPECT_GT(recorded->RegionRectsMade(), 0u);
+    EXPECT_LT(recorded->RegionRectsMade(), std::uint64_t{65536} * 17 * 8) << recorded->RegionRectsMade();
+  }
+}
+
 TEST(PictPicture, NoPrefixOfAGoodPictureIsTaken) {
   for (const char* name : {"v2_packbits8.pct", "v2_vector.pct", "v1_bits1.pct"}) {
     const auto bytes = platform::ReadWholeFile(kPictDir / name);

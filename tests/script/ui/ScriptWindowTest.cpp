@@ -6,6 +6,7 @@
 #include "tests/app/ui/AppTestSupport.h"
 #include "app/ui/TLogWindow.h"
 #include "app/ui/TStatusWindow.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/Menus.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -341,6 +343,67 @@ TEST_F(ScriptWindows, AScriptWithALineTooLongToShowIsRefusedOnce) {
       window->Close();
     }
   }
+}
+
+// What a window takes in stays within the line it shows, so that what it saves opens again: a
+// one-line megabyte pasted by Ctrl+V or the Paste command, a key typed at the end of the longest
+// line and a deletion that would join two long lines are refused, once each, leaving the text as
+// it was; a line of the longest length is pasted, saved and opened again.
+TEST_F(ScriptWindows, NothingMakesALineLongerThanTheWindowShows) {
+  const fs::path file = mFolder / "pasted.s";
+  platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::SavePanel || q.kind == platform::QuestionKind::OpenPanel) answer.file = file;
+    return answer;
+  });
+  auto* window = new TScriptWindow();
+  platform::TTextView& view = *window->TextView();
+  platform::TModifiers command;
+  command.command = true;
+  const std::function<void()> pastes[] = {
+      [&] {
+        platform::PostKey(*window->PlatformWindow(), 'v', command);
+        platform::DeliverPostedEvents();
+      },
+      [&] { window->HandleCommand(platform::FourChar("past")); },
+  };
+  for (const auto& paste : pastes) {
+    view.SetText("print(1)\n");
+    view.SetSelection(9, 9);
+    platform::PutClipboardText(std::string(1 << 20, 'x'));
+    mMessages.clear();
+    paste();
+    EXPECT_EQ(mMessages, "Could not paste: line 2 would hold 1048576 characters, more than the 65536 a window shows");
+    EXPECT_EQ(view.Text(), "print(1)\n");
+  }
+
+  const std::string longest(platform::kLongestShownLine, 'y');
+  platform::PutClipboardText(longest);
+  mMessages.clear();
+  window->HandleCommand(platform::FourChar("past"));
+  EXPECT_EQ(mMessages, "");
+  EXPECT_EQ(view.Text(), "print(1)\n" + longest);
+  platform::PostKey(*window->PlatformWindow(), 'z');
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(mMessages, "Could not type there: line 2 would hold 65537 characters, more than the 65536 a window shows");
+  view.SetText(longest + "\n" + longest);
+  view.SetSelection(static_cast<std::int32_t>(longest.size()) + 1, static_cast<std::int32_t>(longest.size()) + 1);
+  mMessages.clear();
+  platform::PostKey(*window->PlatformWindow(), 8);  // Backspace at the start of the second line
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(mMessages,
+            "Could not join the lines: line 1 would hold 131072 characters, more than the 65536 a window shows");
+  EXPECT_EQ(view.Text(), longest + "\n" + longest);
+
+  view.SetText("print(1)\n" + longest);
+  window->SetContentChanged(true);
+  ASSERT_TRUE(window->HandleCommand(platform::FourChar("save")));
+  window->Close();
+  mMessages.clear();
+  TScriptWindow* reopened = qrvs::script_ui::OpenScriptFile();
+  ASSERT_NE(reopened, nullptr) << mMessages;
+  EXPECT_EQ(reopened->Text(), "print(1)\n" + longest);
+  reopened->Close();
 }
 
 TEST_F(ScriptWindows, TheProgressWindowClosesWhenTheRunEnds) {

@@ -1,0 +1,121 @@
+// Pasting into the text views through a real X server (the ctest entry PasteUnderWindowManager:
+// xvfb-run, tests/with-window-manager): with nothing on the clipboard, the usual state of a fresh
+// desktop, Ctrl+V and Shift+Insert typed into a script window and the Log window (after a click
+// in its text) leave their text as it was and the program running; text another program offers on the
+// clipboard is inserted. On the offscreen platform it skips.
+#include "app/UserMessages.h"
+#include "app/ui/TLogWindow.h"
+#include "app/ui/TQuorvalisApp.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/TextView.h"
+#include "script/ui/TScriptWindow.h"
+#include "tests/app/ui/AppTestSupport.h"
+#include "tests/platform/ui/WindowStacking.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qrvs::test_stacking::ServeUntil;
+using qrvs::test_stacking::SettleOnScreen;
+
+bool RunXdotool(const std::string& arguments) {
+  return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// True when `after` is `before` with one 'q' put in somewhere.
+bool OneQAdded(const std::string& before, const std::string& after) {
+  for (std::size_t at = after.find('q'); at != std::string::npos; at = after.find('q', at + 1))
+    if (after.substr(0, at) + after.substr(at + 1) == before) return true;
+  return false;
+}
+
+class PasteOnX : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server with a window manager (xvfb-run)";
+    if (std::system("command -v xdotool >/dev/null 2>&1 && command -v xclip >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "xdotool and xclip are needed";
+    qrvs::script_ui::InstallScriptWindowHooks();
+    mApplication = std::make_unique<TQuorvalisApp>();
+    gTheApp = mApplication.get();
+    platform::InstallModalResponder([](const platform::TModalQuestion& q) {
+      platform::TModalAnswer answer;
+      answer.button = CancelOrFirstButton(q);
+      return answer;
+    });
+  }
+  void TearDown() override {
+    if (mOffering > 0) kill(mOffering, SIGTERM);
+    if (!mApplication) return;
+    platform::InstallModalResponder({});
+    gTheApp = nullptr;
+    mApplication.reset();
+  }
+
+  // Another program (xclip) offers the text on the clipboard until the test ends.
+  void OfferOnTheClipboard(const std::string& text) {
+    const fs::path pid = mHome.Folder() / "xclip.pid";
+    const std::string command = "printf '%s' '" + text +
+                                "' | xclip -quiet -selection clipboard >/dev/null 2>&1 & echo $! > '" + pid.string() +
+                                "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream(pid) >> mOffering;
+    ASSERT_GT(mOffering, 0);
+    ASSERT_TRUE(ServeUntil([&] { return platform::ClipboardData("text/plain") == text; }));
+  }
+
+  // A click in the text, the keys that paste, then a 'q' typed so that the test knows they were
+  // all handled: the text is the old one with that 'q'.
+  void ExpectNothingPasted(TWindow& window, platform::TTextView& view) {
+    SCOPED_TRACE(window.PlatformWindow()->Title());
+    window.Select();
+    ASSERT_TRUE(SettleOnScreen(*window.PlatformWindow()));
+    view.SetFocusPart(1);
+    const std::string before = view.Text();
+    const platform::Rect bounds = window.PlatformWindow()->ControlBounds(platform::QrvsId(1));
+    const platform::Point middle =
+        window.PlatformWindow()->LocalToGlobal({(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2});
+    ASSERT_TRUE(RunXdotool("mousemove --sync " + std::to_string(middle.h) + " " + std::to_string(middle.v) +
+                           " click 1 key ctrl+v key shift+Insert type q"));
+    ASSERT_TRUE(ServeUntil([&] { return view.Text().size() > before.size(); }));
+    EXPECT_TRUE(OneQAdded(before, view.Text())) << view.Text();
+  }
+
+  TScratchHome mHome{"paste_on_x"};
+  std::unique_ptr<TQuorvalisApp> mApplication;
+  pid_t mOffering = 0;
+};
+
+TEST_F(PasteOnX, TheScriptAndLogWindowsPasteOnlyTheTextOffered) {
+  auto* script = new qrvs::script_ui::TScriptWindow();
+  OpenLogWindow();
+  ASSERT_NE(gLogWindow, nullptr);
+  Report("Cs = 1.2 mm\n");
+  ASSERT_NE(script->TextView(), nullptr);
+  ASSERT_NE(gLogWindow->TextView(), nullptr);
+  ExpectNothingPasted(*script, *script->TextView());
+  ExpectNothingPasted(*gLogWindow, *gLogWindow->TextView());
+
+  OfferOnTheClipboard("offered");
+  for (TWindow* window : {static_cast<TWindow*>(script), static_cast<TWindow*>(gLogWindow)}) {
+    platform::TTextView& view = window == script ? *script->TextView() : *gLogWindow->TextView();
+    window->Select();
+    ASSERT_TRUE(SettleOnScreen(*window->PlatformWindow()));
+    view.SetFocusPart(1);
+    ASSERT_TRUE(RunXdotool("key ctrl+v key shift+Insert"));
+    ASSERT_TRUE(ServeUntil([&] { return view.Text().find("offeredoffered") != std::string::npos; })) << view.Text();
+  }
+}
+
+}  // namespace
