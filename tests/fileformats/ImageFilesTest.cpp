@@ -317,4 +317,33 @@ TEST_F(ImageFilesTest, AFileCutShortWhileItIsReadIsRefused) {
   std::filesystem::remove_all(folder);
 }
 
+// Cut anywhere after it was opened, a DM file is told as changed while it was read: the tags
+// that stop at the cut are no reason to say it holds no image.
+TEST_F(ImageFilesTest, ADMFileCutAnywhereWhileItIsReadIsToldSo) {
+  const std::filesystem::path data(QRVS_TEST_DATA_DIR);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qrvs_dm_cut_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"float_nm.dm3", "float_text.dm4", "haadf_and_profile.dm3", "bigendian.dm3"}) {
+    const std::filesystem::path fixture = data / "fileformats" / "dm" / name;
+    const std::filesystem::path copy = folder / name;
+    const std::uintmax_t size = std::filesystem::file_size(fixture);
+    for (std::uintmax_t cutTo = 16; cutTo<size; cutTo += size> 4096 ? 97 : 7) {
+      SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(cutTo));
+      std::filesystem::copy_file(fixture, copy, std::filesystem::copy_options::overwrite_existing);
+      const auto before = platform::SetInputFileOpenedHook([&](const std::filesystem::path& opened) {
+        if (opened == copy) std::filesystem::resize_file(opened, cutTo);
+      });
+      mCaptured.messages.clear();
+      TOpenedImageFile opened = OpenImageFile(copy, {});
+      platform::SetInputFileOpenedHook(before);
+      EXPECT_EQ(opened.Image(), nullptr);
+      ASSERT_EQ(mCaptured.messages.size(), 1u) << mCaptured.AllMessages();
+      EXPECT_EQ(mCaptured.messages.front(), "The file " + copy.filename().string() + " changed while it was read");
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace hostile_files

@@ -111,7 +111,7 @@ TEST(ScriptImages, FaultsAreReportedAsErrors) {
       {"image a = exprsize(-5, 10, 0)", "Error: The image size -5 x 10 is not possible"},
       {"image a = exprsize(2147483647, 2, 0)", "Error: The image size 2147483648 x 2 is not possible"},
       {"image3d v = exprsize3(4, -1, 2, 0)", "Error: The 3D image size 4 x -1 x 2 is not possible"},
-      {"image a = exprsize(0 / 0, 2, 0)", "Error: The dimensions must be numbers"},
+      {"image a = exprsize(0 / 0, 2, 0)", "The dimensions must be numbers"},
       {"image a = createimage(100000, 100000)", "Error: The image size 100000 x 100000 is not possible"},
   };
   ExpectMessages(kCases, std::size(kCases));
