@@ -255,51 +255,6 @@ void CentredCorrelation(const float* map, long w, long h, float* out) {
   });
 }
 
-// The shift at the largest value of the centred map of a correlation map in the transforms'
-// layout (the first largest in the centred map's row order, refined as PeakShift does), found
-// without forming the centred map.
-TImageShift CorrelationPeak(const float* map, long w, long h) {
-  const auto scale = static_cast<float>(1.0 / (static_cast<double>(w) * static_cast<double>(h)));
-  // Where column x and row y of the transform's layout lie in the centred map.
-  std::vector<long> columns(static_cast<std::size_t>(w)), rows(static_cast<std::size_t>(h));
-  for (long x = 0; x < w; ++x) columns[static_cast<std::size_t>(x)] = ((w / 2 + AlignmentFrequency(x, w)) % w + w) % w;
-  for (long y = 0; y < h; ++y) rows[static_cast<std::size_t>(y)] = ((h / 2 - AlignmentFrequency(y, h)) % h + h) % h * w;
-  struct TBest {
-    float value = 0;
-    long at = -1;  // element of the centred map
-  };
-  std::vector<TBest> best(static_cast<std::size_t>(numeric::BlockCount(h, kCorrelationRows)));
-  numeric::ForEachBlock(h, kCorrelationRows, [&](long block, long first, long last) {
-    TBest b;
-    for (long y = first; y < last; ++y) {
-      const float* row = map + y * w;
-      const long rowStart = rows[static_cast<std::size_t>(y)];
-      for (long x = 0; x < w; ++x) {
-        const float v = row[x] * scale;
-        if (b.at >= 0 && v < b.value) continue;
-        const long at = rowStart + columns[static_cast<std::size_t>(x)];
-        if (b.at < 0 || v > b.value || at < b.at) b = {v, at};
-      }
-    }
-    best[static_cast<std::size_t>(block)] = b;
-  });
-  TBest peak;
-  for (const TBest& b : best)
-    if (b.at >= 0 && (peak.at < 0 || b.value > peak.value || (b.value == peak.value && b.at < peak.at))) peak = b;
-  if (peak.at < 0) return TImageShift{};
-  // The 3 × 3 neighbourhood of the peak in the centred map, read from the transform's layout.
-  const long px = peak.at % w, py = peak.at / w;
-  if (!FitsPeak(px, py, w, h)) return ShiftOfPeak(px, py, w, h, nullptr);
-  std::array<std::array<float, 3>, 3> m{};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) {
-      const long column = px + c - 1, row = py + r - 1;
-      const long x = ((column - w / 2) % w + w) % w, y = ((h / 2 - row) % h + h) % h;
-      m[r][c] = map[x + y * w] * scale;
-    }
-  return ShiftOfPeak(px, py, w, h, &m);
-}
-
 }  // namespace
 
 namespace {
@@ -335,16 +290,27 @@ TImageShift CalculateImageShift(const TImage& image1, const TImage& image2, cons
   return map ? PeakShift(*map, true) : TImageShift{};
 }
 
-TImageShift CalculateSmallestImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
-                                        const numeric::Rect* rect2, float gmax, float fraction, bool whiten) {
-  const std::unique_ptr<TImage> map = BandCorrelate(image1, image2, rect1, rect2, gmax, 0, 0, whiten);
-  if (!map) return {};
-  const float* v = map->Pixels();
-  const long w = map->mWidth, h = map->mHeight;
-  if (w < 3 || h < 3) return PeakShift(*map, true);
-  const float threshold = fraction * *std::max_element(v, v + w * h);
-  // The local maxima (against the eight neighbours, cyclically) that reach the threshold: the one
-  // nearest the centre, the first in row order among equals.
+namespace {
+
+// A periodic specimen correlates at every lattice translation with peaks of nearly one height:
+// of the local maxima of a centred map (against the eight neighbours, cyclically) that reach
+// `fraction` of its largest value, the shift of the one nearest zero displacement (the first in
+// row order among equals), refined as PeakShift refines its peak. With eitherSign a map whose
+// deepest minimum outweighs its highest maximum (images whose contrast reversed between them)
+// is searched for its minima instead.
+TImageShift SmallestPeakShift(const float* v, long w, long h, float fraction, bool eitherSign = false) {
+  if (w < 3 || h < 3) return PeakShift(v, w, h, true);
+  const auto [low, high] = std::minmax_element(v, v + w * h);
+  // Images whose contrast reversed between them (neighbours across Gaussian focus) correlate
+  // most strongly, and negatively, where their contents coincide.
+  const float sign = eitherSign && -*low > *high ? -1.0f : 1.0f;
+  std::vector<float> flipped;
+  if (sign < 0) {
+    flipped.assign(v, v + w * h);
+    for (float& f : flipped) f = -f;
+    v = flipped.data();
+  }
+  const float threshold = fraction * (sign < 0 ? -*low : *high);
   long bestX = -1, bestY = -1, bestD2 = 0;
   for (long y = 0; y < h; ++y)
     for (long x = 0; x < w; ++x) {
@@ -357,7 +323,20 @@ TImageShift CalculateSmallestImageShift(const TImage& image1, const TImage& imag
       const long d2 = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2);
       if (peak && (bestX < 0 || d2 < bestD2)) bestX = x, bestY = y, bestD2 = d2;
     }
-  return bestX < 0 ? PeakShift(*map, true) : ShiftOfPeakIn(v, bestX, bestY, w, h, true);
+  return bestX < 0 ? PeakShift(v, w, h, true) : ShiftOfPeakIn(v, bestX, bestY, w, h, true);
+}
+
+// Correlation peaks of at least this fraction of the strongest count, in a series alignment, as
+// one peak repeated by the specimen's lattice: of them the alignment takes the smallest move.
+constexpr float kSeriesPeakFraction = 0.6f;
+
+}  // namespace
+
+TImageShift CalculateSmallestImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                        const numeric::Rect* rect2, float gmax, float fraction, bool whiten) {
+  const std::unique_ptr<TImage> map = BandCorrelate(image1, image2, rect1, rect2, gmax, 0, 0, whiten);
+  if (!map) return {};
+  return SmallestPeakShift(map->Pixels(), map->mWidth, map->mHeight, fraction);
 }
 
 TImageShift CalculateCCImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
@@ -402,12 +381,12 @@ constexpr std::size_t kSpectraAhead = 8;
 struct TAlignmentWork {
   long w = 0, h = 0;
   std::vector<TFloatBlock> aheadSquare, aheadHalf;
-  TFloatBlock square, half, map;
+  TFloatBlock square, half, map, centred;
   TCorrelationWeights weights;
 
   // The blocks' bytes (the weights are small).
   long KeptBytes() const {
-    return long(sizeof(float)) * (long(kSpectraAhead + 2) * w * h + long(kSpectraAhead + 1) * 2 * HalfRow(w) * h);
+    return long(sizeof(float)) * (long(kSpectraAhead + 3) * w * h + long(kSpectraAhead + 1) * 2 * HalfRow(w) * h);
   }
 
   void Make(long width, long height) {
@@ -421,6 +400,7 @@ struct TAlignmentWork {
     square = MakeFloatBlock(pixels);
     half = MakeFloatBlock(halfFloats);
     map = MakeFloatBlock(pixels);
+    centred = MakeFloatBlock(pixels);
     w = width, h = height;
   }
 };
@@ -501,7 +481,8 @@ void ShiftInPlace(TArray& data, float dx, float dy) {
 }
 
 // AlignImages by phase correlation when every image is real and holds the square: the same
-// shifts as pair after pair of PhaseCorrelate with each image shifted before the next pair, but
+// shifts as pair after pair of the series' band-limited correlation with each image shifted
+// before the next pair, but
 // the spectra of the images' own squares are made ahead on all cores, the shifted square of each
 // image is interpolated without shifting the whole image, buffers and weights serve every pair,
 // the peak is found on the map as the transform leaves it, and the images are shifted together
@@ -545,8 +526,11 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
     const bool calibrated = ReciprocalSampling(*images[k - 1], *images[k], w, h, dgx, dgy);
     const double g = calibrated ? gmax : 0.5 * gmax;
     if (!work.weights.Fits(w, h, dgx, dgy, g * g, df, lambda)) work.weights.Make(w, h, dgx, dgy, g * g, df, lambda);
-    if (CorrelateReal(work.square.get(), work.aheadHalf[slot].get(), work.weights, work.half.get(), work.map.get()))
-      s = CorrelationPeak(work.map.get(), w, h);
+    work.weights.whiten = false;
+    if (CorrelateReal(work.square.get(), work.aheadHalf[slot].get(), work.weights, work.half.get(), work.map.get())) {
+      CentredCorrelation(work.map.get(), w, h, work.centred.get());
+      s = SmallestPeakShift(work.centred.get(), w, h, kSeriesPeakFraction, true);
+    }
     shifts[k] = s;
     report(k + 1, s);
   }
@@ -602,9 +586,11 @@ std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, Alignme
     WriteStatus("Aligning Image " + std::to_string(k) + " of " + std::to_string(n - 1) + "...");
     const TImage& previous = *images[k - 1];
     TImage& image = *images[k];
-    const TImageShift s = method == AlignmentMethod::kPhaseCorrelation
-                              ? CalculateImageShift(previous, image, &square, &square, gmax, df, lambda)
-                              : CalculateCCImageShift(previous, image, &square, &square, true);
+    const std::unique_ptr<TImage> map = method == AlignmentMethod::kPhaseCorrelation
+                                            ? BandCorrelate(previous, image, &square, &square, gmax, df, lambda, false)
+                                            : CrossCorrelate(&previous, &image, &square, &square);
+    const TImageShift s =
+        map ? SmallestPeakShift(map->Pixels(), map->mWidth, map->mHeight, kSeriesPeakFraction, true) : TImageShift{};
     if (s.dx != 0 || s.dy != 0) {
       image.ShiftOrigin(s.dx, s.dy);
       image.mData->ResetStatistics();

@@ -51,7 +51,10 @@ std::vector<TImageShift> AlignImageSeries(TIERecord& record) {
   std::vector<TImage*> pointers;
   pointers.reserve(images.size());
   for (auto& image : images) pointers.push_back(image.get());
-  const float df = static_cast<float>(record.numberIncrement) * record.microscope.mFocusStep;
+  // Neighbours are compared through the focus step between them only when the dialog says they
+  // differ by it.
+  const float df =
+      record.alignWithFocusStep ? static_cast<float>(record.numberIncrement) * record.microscope.mFocusStep : 0.0f;
   const float lambda = static_cast<float>(ElectronWavelength(record.microscope.mVoltage));
   std::vector<TImageShift> shifts =
       AlignImages(pointers, record.alignmentMethod, record.maxAlignmentFrequency, df, lambda, nullptr);

@@ -15,6 +15,7 @@
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
 #include "image/ui/ImageWindowHooks.h"
+#include "platform/FormatText.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Commands.h"
@@ -32,10 +33,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +88,7 @@ protected:
         if (auto* dialog = dynamic_cast<TSeriesRunDialog*>(window); dialog != nullptr && !mFirstFile.empty())
           dialog->TakeFirstImage(mFirstFile);
         for (const auto& [id, text] : mFields) q.window->SetControlText(platform::QrvsId(id), text);
+        for (const auto& [id, value] : mValues) q.window->SetControlValue(platform::QrvsId(id), value);
         return platform::TModalAnswer{1, FourChar(mCancel ? "not!" : "ok  "), {}, 0};
       }
       return platform::TModalAnswer{1, 0, mFile, 0};
@@ -112,6 +118,7 @@ protected:
   std::filesystem::path mFirstFile;
   std::optional<std::filesystem::path> mFile;
   std::map<int, std::string> mFields;
+  std::map<int, int> mValues;
   bool mCancel = false;
   std::vector<std::string> mAsked, mMessages;
   std::string mStatus, mLog;
@@ -511,5 +518,85 @@ TEST_F(ReconstructionWindows, AreaWindowMouseTools) {
   EXPECT_EQ(r.normalizationRect, (FRect{0.4f, 0.4f, 0.6f, 0.6f}));
   EXPECT_EQ(r.reconstructionRect, (FRect{0, 0, 1, 1}));
 }
+
+// A focal series of a rectangular two-column cell (3.6 × 5.1 Å) written by numpy when the test
+// runs (tools/make_lattice_focal_series.py): eleven images −240 … +160 Å in steps of 40 Å, 0.2 Å
+// per pixel, 300 kV, 1 % noise. Reconstruction ▸ Align Image Series… by phase correlation with the
+// dialog's other defaults, the box "Neighbours differ by the focus step" ticked (40 Å) and not:
+// every image is placed within half a pixel of its drift against the first, and the focus
+// weighting changes the shifts measured.
+struct TSeriesDriftCase {
+  const char* name;
+  std::array<std::pair<int, int>, 11> drift;  // (dx, dy) of images 1 … 11 [pixels]
+  int seed;
+};
+
+class AlignedLatticeSeries : public ReconstructionWindows, public testing::WithParamInterface<TSeriesDriftCase> {
+protected:
+  // The shift of every image against the first, as the Log gives it (each image is measured
+  // against its neighbour already aligned).
+  std::vector<std::pair<float, float>> Align(bool focusStep) {
+    mLog.clear();
+    mFirstFile = mDir / "lattice" / "lattice_001.tif";
+    mFields = {{20, "11"}, {41, "1"}, {23, "0.2"}, {5, "2"}, {7, "40"}, {8, "300"}};
+    mValues = {{6, focusStep ? 1 : 0}};
+    if (mWindow != nullptr) mWindow->Close();
+    mWindow = nullptr;
+    EXPECT_TRUE(RunInstalledApplicationCommand(FourChar("algN")));
+    EXPECT_EQ(gTIERecord.alignWithFocusStep, focusStep);
+    std::vector<std::pair<float, float>> drift;
+    std::istringstream lines(mLog);
+    for (std::string line; std::getline(lines, line);) {
+      long k = 0;
+      float dx = 0, dy = 0;
+      if (std::sscanf(line.c_str(), "Shift of image # %ld is (%f , %f) pixels", &k, &dx, &dy) == 3)
+        drift.emplace_back(dx, dy);
+    }
+    return drift;
+  }
+};
+
+TEST_P(AlignedLatticeSeries, EveryImageLiesWithinHalfAPixelOfItsDrift) {
+  const TSeriesDriftCase& c = GetParam();
+  const std::string python = QRVS_NUMPY_PYTHON;
+  ASSERT_FALSE(python.empty()) << "numpy and tifffile are needed (scripts/install-deps installs them)";
+  std::string drift;
+  for (const auto& [x, y] : c.drift) drift += platform::FormatText("%d,%d ", x, y);
+  const std::string command = python + " " + QRVS_TOOLS_DIR "/make_lattice_focal_series.py " +
+                              (mDir / "lattice").string() +
+                              platform::FormatText(
+                                  " --size 128 --noise 0.01 --cell 3.6,5.1 --columns 1,0.5 "
+                                  "--first-focus -240 --seed %d --drift \"%s\"",
+                                  c.seed, drift.c_str());
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<std::pair<float, float>> found[2];
+  for (const bool focusStep : {true, false}) {
+    SCOPED_TRACE(focusStep ? "focus step" : "no focus step");
+    found[focusStep ? 1 : 0] = Align(focusStep);
+    const auto& f = found[focusStep ? 1 : 0];
+    ASSERT_EQ(f.size(), 11u) << mLog;
+    for (const auto& [x, y] : f) std::printf("(%.2f, %.2f) ", double(x), double(y));
+    std::printf("\n");
+    for (std::size_t k = 0; k < 11; ++k) {
+      SCOPED_TRACE(platform::FormatText("image %d", int(k + 1)));
+      EXPECT_NEAR(f[k].first, float(c.drift[k].first - c.drift[0].first), 0.5f);
+      EXPECT_NEAR(f[k].second, float(c.drift[k].second - c.drift[0].second), 0.5f);
+    }
+  }
+  EXPECT_NE(found[0], found[1]);
+}
+
+const auto kSeriesCaseName = [](const testing::TestParamInfo<TSeriesDriftCase>& info) {
+  return std::string(info.param.name);
+};
+INSTANTIATE_TEST_SUITE_P(NoDrift, AlignedLatticeSeries, testing::Values(TSeriesDriftCase{"none", {}, 20261217}),
+                         kSeriesCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    WholePixelDrift, AlignedLatticeSeries,
+    testing::Values(TSeriesDriftCase{
+        "whole",
+        {{{0, 0}, {2, -3}, {-4, 1}, {3, 4}, {-1, -4}, {4, 2}, {-3, -2}, {1, 3}, {-2, 4}, {4, -1}, {-4, -3}}},
+        11}),
+    kSeriesCaseName);
 
 }  // namespace
