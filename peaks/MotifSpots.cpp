@@ -40,7 +40,40 @@ struct TMotifMatch {
   std::optional<TArray> cut;  // the last cut, background subtracted
   float c0 = 0, cmax = 0;
   long dx = 0, dy = 0;
+  // The measured spot's place against the cut's centre pixel, to a fraction of a pixel.
+  float fx = 0, fy = 0;
+
+  void Recentre() { dx = dy = 0, fx = fy = 0, cmax = c0; }
 };
+
+// Where the peak through the samples l, c, r at −1, 0, 1 lies, c the largest. The reciprocal of
+// a spot's intensity is nearly a parabola about its centre: exactly for the spots of a power
+// spectrum (|sinc|², falling as the inverse square of the distance), closely for a broad round
+// one; the parabola through the intensities themselves would pull a narrow spot towards the
+// pixel. Samples not above zero take that parabola.
+float SpotVertex(float l, float c, float r) {
+  if (l > 0 && c > 0 && r > 0) {
+    const double il = 1.0 / l, ic = 1.0 / c, ir = 1.0 / r;
+    if (const double d = il - 2 * ic + ir; d > 0) return float(std::clamp(0.5 * (il - ir) / d, -0.5, 0.5));
+  }
+  const float d = 2 * c - l - r;
+  return d > 0 ? std::clamp(0.5f * (r - l) / d, -0.5f, 0.5f) : 0.0f;
+}
+
+// The spot in the background-subtracted cut near (w/2 + ox, h/2 + oy): the brightest pixel within
+// one of it, moved to the vertex of SpotVertex along each axis; relative to the cut's centre.
+void MeasureSpotInCut(const TArray& cut, long ox, long oy, float& fx, float& fy) {
+  const long w = cut.mWidth, h = cut.mHeight, cx = w / 2 + ox, cy = h / 2 + oy;
+  fx = float(ox), fy = float(oy);
+  if (cx < 2 || cy < 2 || cx > w - 3 || cy > h - 3) return;
+  long bx = cx, by = cy;
+  for (long j = cy - 1; j <= cy + 1; ++j)
+    for (long i = cx - 1; i <= cx + 1; ++i)
+      if (cut.mData[j * w + i] > cut.mData[by * w + bx]) bx = i, by = j;
+  const auto at = [&cut, w](long x, long y) { return cut.mData[y * w + x]; };
+  fx = float(bx - w / 2) + SpotVertex(at(bx - 1, by), at(bx, by), at(bx + 1, by));
+  fy = float(by - h / 2) + SpotVertex(at(bx, by - 1), at(bx, by), at(bx, by + 1));
+}
 
 enum class TBackgroundRule { kIgnoreFailure, kRequire };
 
@@ -52,8 +85,9 @@ std::optional<TMotifMatch> MatchMotifAt(const TArray& image, long sx, long sy, c
   const long w = motif.mWidth, h = motif.mHeight;
   TMotifMatch match;
   bool first = true;
-  long tx = 0, ty = 0;
+  long tx = 0, ty = 0, cutX = 0, cutY = 0, lastX = 0, lastY = 0;
   for (;;) {
+    cutX = tx, cutY = ty;
     std::optional<TArray> cut = CutSpotImage(image, sx + tx, sy + ty, w, h);
     if (!cut) return std::nullopt;
     if (!FitAndSubtractPeakBackground(*cut, mask, criteria) && rule == TBackgroundRule::kRequire) return std::nullopt;
@@ -66,11 +100,17 @@ std::optional<TMotifMatch> MatchMotifAt(const TArray& image, long sx, long sy, c
     match.cmax = cmax;
     match.cut.emplace(std::move(*cut));
     tx += dx, ty += dy;
+    lastX = dx, lastY = dy;
     const float d2 = float(tx * tx + ty * ty);
     if (!first || !(2.1f < d2 && d2 < secondPassLimit)) break;
     first = false;
   }
   match.dx = tx, match.dy = ty;
+  // The spot measured in the last cut, about its correlation maximum, as a fraction of a pixel
+  // beyond (tx, ty).
+  float fx = 0, fy = 0;
+  MeasureSpotInCut(*match.cut, lastX, lastY, fx, fy);
+  match.fx = float(cutX - tx) + fx, match.fy = float(cutY - ty) + fy;
   return match;
 }
 
@@ -124,7 +164,7 @@ std::optional<TPeak> LatticePeakOfMatch(const TMotifMatch& m, long px, long py, 
   const float D = l.u.x * l.v.y - l.u.y * l.v.x;
   if (value == 0 || D == 0) return std::nullopt;
   TPeak p;
-  p.x = float(px + m.dx), p.y = float(py + m.dy);
+  p.x = float(px + m.dx) + m.fx, p.y = float(py + m.dy) + m.fy;
   p.value = value;
   p.weight = Rf;
   p.level = level;
@@ -157,7 +197,7 @@ float FindMotifSpot(const TArray& image, float& x, float& y, const TArray& motif
   const float K = static_cast<float>(m->cut->VectorLength());
   const float Rf = m->cmax * K / (K * K + 0.0001f);
   const float value = MeasuredSpotValue(*m, mask, Rf, minR, false, 1.0f, criteria);
-  const float px = float(cx + m->dx), py = float(cy + m->dy);
+  const float px = float(cx + m->dx) + m->fx, py = float(cy + m->dy) + m->fy;
   if (!((px - x) * (px - x) + (py - y) * (py - y) < maxShift2)) return 0;
   x = px, y = py;
   return value;
@@ -183,7 +223,7 @@ float FindMotifSpotWithLevel(const TArray& image, float& x, float& y, const TArr
   const float Rf = m->cmax * K / (K * K + 0.000001f);
   const float mean = CutMean(*m->cut);
   const float value = MeasuredSpotValue(*m, mask, Rf, minR, criteria.useAllDiffractionSpots, criteria.motifSum, criteria);
-  x = float(cx + m->dx), y = float(cy + m->dy);
+  x = float(cx + m->dx) + m->fx, y = float(cy + m->dy) + m->fy;
   level = mean;
   return value;
 }
@@ -196,7 +236,7 @@ std::optional<TPeak> FindMotifLatticePeak(const TArray& image, long px, long py,
                                               method == 2 || method == 3, criteria);
   if (!m) return std::nullopt;
   const bool tooFar = float(m->dx * m->dx + m->dy * m->dy) >= criteria.peakOffTol;
-  if (tooFar && (criteria.useAllDiffractionSpots || method == 3)) m->dx = m->dy = 0, m->cmax = m->c0;
+  if (tooFar && (criteria.useAllDiffractionSpots || method == 3)) m->Recentre();
   const float K = CutSpread(*m->cut);
   const float Rf = m->cmax * K / (K * K + 0.0001f);
   char line[160];
@@ -230,7 +270,7 @@ std::optional<TPeak> TestLatticePeak(const TArray& image, long px, long py, cons
                 double(largest), double(SignedRoot(m->c0)), double(SignedRoot(m->cmax)), double(Rf), m->dx, m->dy);
   WriteStatus(line);
   // Too far from the lattice point: measured where it was asked for, the R-factor kept.
-  if (float(m->dx * m->dx + m->dy * m->dy) >= criteria.peakOffTol) m->dx = m->dy = 0, m->cmax = m->c0;
+  if (float(m->dx * m->dx + m->dy * m->dy) >= criteria.peakOffTol) m->Recentre();
   const float mean = CutMean(*m->cut);
   const float value = MeasuredSpotValue(*m, mask, Rf, 0.01f, criteria.useAllDiffractionSpots, criteria.motifSum, criteria);
   return LatticePeakOfMatch(*m, px, py, value, Rf, mean, l);

@@ -142,8 +142,10 @@ TEST_F(SpotSearch, SpotMovesToItsCentreFromAnyStartWithinTheShift) {
     bool found;
   };
   // (1, 1) is one correlation step; (2, 0) and (3, −2) take the second pass; (5, 0) lies beyond
-  // the allowed shift of half the lattice vector (maxShift2 9).
-  const Case cases[] = {{0, 0, true}, {1, 1, true}, {2, 0, true}, {-2, -2, true}, {5, 0, false}};
+  // the allowed shift of half the lattice vector (maxShift2 9); a centre between pixels is
+  // measured to a fraction of a pixel.
+  const Case cases[] = {{0, 0, true},        {1, 1, true},        {2, 0, true}, {-2, -2, true},
+                        {0.4f, -0.3f, true}, {1.7f, 0.45f, true}, {5, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
     TArray image(64, 64);
@@ -156,8 +158,8 @@ TEST_F(SpotSearch, SpotMovesToItsCentreFromAnyStartWithinTheShift) {
       continue;
     }
     EXPECT_GT(v, 0);
-    EXPECT_FLOAT_EQ(x, 32 + c.dx);
-    EXPECT_FLOAT_EQ(y, 30 + c.dy);
+    EXPECT_NEAR(x, 32 + c.dx, 0.05);
+    EXPECT_NEAR(y, 30 + c.dy, 0.05);
   }
 }
 
@@ -188,8 +190,8 @@ TEST_F(SpotSearch, TestLatticePeakMeasuresFarSpotsInPlaceAndSaysWhyItCannotMeasu
     EXPECT_EQ(p.has_value(), c.measured);
     ASSERT_FALSE(status.empty());
     if (p) {
-      EXPECT_FLOAT_EQ(p->x, c.x);
-      EXPECT_FLOAT_EQ(p->y, 30);
+      EXPECT_NEAR(p->x, c.x, 1e-3);
+      EXPECT_NEAR(p->y, 30, 1e-3);
       EXPECT_EQ(p->n, 1);
       EXPECT_EQ(p->m, 0);
       EXPECT_EQ(status.back().rfind("Max ", 0), 0u) << status.back();

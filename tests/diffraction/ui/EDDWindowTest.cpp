@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "platform/TickClock.h"
 #include "tests/peaks/SyntheticSpotPatterns.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/image/ImageTestSupport.h"
 
 namespace {
 
@@ -284,6 +286,41 @@ TEST(EDDWindow, ImageWindowOpensTheAnalysisOnACopy) {
   EXPECT_EQ(analysis->Analysis().Name(), "recorded");
   EXPECT_EQ(analysis->Analysis().Image().mWidth, 256);
   EXPECT_NE(&analysis->Analysis().Image(), image->mData.get());  // a copy: the image window keeps its own
+}
+
+// The power spectrum of a 512 × 512 image of Gaussian columns on a 14 × 20 pixel lattice has its
+// spots at 512/14 = 36.571 and 512/20 = 25.6 pixels from the centre, between pixels: marked at
+// (1, 0), (0, 1) and (1, 1), the lattice is defined and Find Peaks refines it to the spots'
+// measured positions, not to the whole pixels of their brightest samples.
+TEST(EDDWindow, FindPeaksRefinesTheLatticeToTheSpotsOfAPowerSpectrum) {
+  const TImage lattice = image_test::ImageOf(512, 512, [](long x, long y) {
+    const double dx = std::remainder(double(x) - 3, 14.0), dy = std::remainder(double(y) - 5, 20.0);
+    return float(std::exp(-(dx * dx + dy * dy) / (2 * 2.0 * 2.0)));
+  });
+  std::unique_ptr<TImage> spectrum = lattice.PowerSpectrum();
+  ASSERT_TRUE(spectrum);
+  spectrum->SetName("spectrum");
+  auto w = std::make_unique<TEDDWindow>(std::move(spectrum));
+  const float a = 512.0f / 14, b = 512.0f / 20;
+  const int marks[3][2] = {{1, 0}, {0, 1}, {1, 1}};
+  for (int i = 0; i < 3; ++i) {
+    w->SetDialogItemText(11 + 2 * i, std::to_string(marks[i][0]));
+    w->SetDialogItemText(12 + 2 * i, std::to_string(marks[i][1]));
+    ClickImagePoint(*w, 256 + float(marks[i][0]) * a, 256 + float(marks[i][1]) * b);
+  }
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg22")));
+  ASSERT_TRUE(w->Analysis().Lattice());
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg34")));
+  ASSERT_TRUE(w->Analysis().Peaks());
+  const float uLength = float(std::atof(w->GetDialogItemText(17).value_or("").c_str()));
+  const float vLength = float(std::atof(w->GetDialogItemText(18).value_or("").c_str()));
+  std::printf("|a*| %.3f |b*| %.3f pixels (%ld spots)\n", double(uLength), double(vLength),
+              w->Analysis().Peaks()->Count());
+  EXPECT_NEAR(uLength, a, 0.1);
+  EXPECT_NEAR(vLength, b, 0.1);
+  SetGlobalDiffractionPeakCriteria(TPeakMotifOptions{});
+  gDiffractionAperture = 0;
+  RememberedSpotCriteria().motifSum = 1;
 }
 
 }  // namespace
