@@ -72,8 +72,10 @@ constexpr int kRegistrationIterations = 3;
 constexpr int kRegistrationRounds = 10;
 constexpr float kSettled = 0.1f;
 // Correlation peaks of at least this fraction of the largest count as one peak repeated by the
-// specimen's lattice: of them the registration takes the smallest move.
-constexpr float kLatticePeakFraction = 0.6f;
+// specimen's lattice: of them the registration takes the smallest move. A pseudo-translation
+// (two columns of unlike weight, one at the cell's centre) correlates less well, by a tenth or
+// more: below this fraction the best match is taken however far it lies.
+constexpr float kLatticePeakFraction = 0.9f;
 // Registrations whose fits differ by less than this fraction are equally good; the one of the
 // smaller drift is taken.
 constexpr double kEqualFit = 0.02;

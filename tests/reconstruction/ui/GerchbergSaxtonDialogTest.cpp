@@ -38,6 +38,7 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -587,6 +588,27 @@ const TDriftCase kPseudoTranslationSquare{"pseudo_translation_square",
                                           5,
                                           256};
 
+// Drifts drawn at random (seeded) within ±range pixels along each axis, to a hundredth of a pixel:
+// the first image at (0, 0).
+std::array<std::pair<float, float>, 11> RandomDrift(float range, std::uint32_t seed) {
+  std::array<std::pair<float, float>, 11> drift{};
+  const auto next = [&seed, range] {
+    seed = seed * 1664525u + 1013904223u;
+    return std::round(100 * range * (2 * float(seed >> 8) / float(1 << 24) - 1)) / 100;
+  };
+  for (std::size_t k = 1; k < drift.size(); ++k) {
+    const float x = next();
+    drift[k] = {x, next()};
+  }
+  return drift;
+}
+// Larger drifts: the two-column cell of weights 1 and 0.6 (the second at the centre) and the
+// rectangular one, drifts within ±5 pixels, two seeds each.
+const TDriftCase kCentredFive{"centred_five", RandomDrift(5, 1), "3.905,3.905", "1,0.6", -200, 21};
+const TDriftCase kCentredFiveSeed{"centred_five_seed", RandomDrift(5, 2), "3.905,3.905", "1,0.6", -200, 22};
+const TDriftCase kRectangleFive{"rectangle_five", RandomDrift(5, 5), kRectangle, "1,0.5", -240, 25};
+const TDriftCase kRectangleFiveSeed{"rectangle_five_seed", RandomDrift(5, 6), kRectangle, "1,0.5", -240, 26};
+
 // One table; each row a suite of its own, so that each runs in a process of its own.
 const auto kCaseName = [](const testing::TestParamInfo<TDriftCase>& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(NoDrift, DriftingLatticeSeries, testing::Values(kNoDrift), kCaseName);
@@ -601,6 +623,10 @@ INSTANTIATE_TEST_SUITE_P(PseudoTranslationSteady, DriftingLatticeSeries, testing
                          kCaseName);
 INSTANTIATE_TEST_SUITE_P(PseudoTranslationSquare, DriftingLatticeSeries, testing::Values(kPseudoTranslationSquare),
                          kCaseName);
+INSTANTIATE_TEST_SUITE_P(CentredFive, DriftingLatticeSeries, testing::Values(kCentredFive), kCaseName);
+INSTANTIATE_TEST_SUITE_P(CentredFiveSeed, DriftingLatticeSeries, testing::Values(kCentredFiveSeed), kCaseName);
+INSTANTIATE_TEST_SUITE_P(RectangleFive, DriftingLatticeSeries, testing::Values(kRectangleFive), kCaseName);
+INSTANTIATE_TEST_SUITE_P(RectangleFiveSeed, DriftingLatticeSeries, testing::Values(kRectangleFiveSeed), kCaseName);
 
 // The same drifting series run twice gives the same bits, the second time while another
 // computation holds the program's threads, so that every loop of the run goes on the run's own
