@@ -123,7 +123,9 @@ bool TSimulation::CalculateWeakPhaseObject(std::vector<TWPOImage>& images) {
     for (long k = -mNy / 2; k < mNy / 2; ++k) {
       const double q = metric.G2(double(h), double(k));
       const double re = *potential->GetRealHK(h, k), im = *potential->GetImagHK(h, k);
-      if (!(q < limit) || !(std::abs(re) > 0.005)) continue;
+      // A reflection counts by its modulus: with the centre of inversion off the origin a
+      // coefficient may be purely imaginary.
+      if (!(q < limit) || !(std::hypot(re, im) > 0.005)) continue;
       const double ar = (h == 0 && k == 0) ? 1.0 - scale * re : scale * re;
       amplitudes.push_back(float(ar));
       amplitudes.push_back(float(scale * im));

@@ -165,6 +165,26 @@ TEST(DiffractionPatternSynthesis, ShapesAtLatticePointsAndTheCentredCut) {
     for (long i = 0; i < p.mCount; ++i) total += p.mData[i];
     EXPECT_FLOAT_EQ(float(total), centred ? 2 * 4 + 3 * 4 + 5 * 4 : 2 * 4 + 3 * 4);
   }
+  // A pattern is the sum of its spots: shapes laid closer than their size add where they overlap,
+  // so the ideal pattern keeps every reflection's integrated intensity (a copy that replaced
+  // values would cut the earlier spot where the later one lies).
+  {
+    TLattice close = l;
+    close.u.x = 4;
+    TArray round(5, 5);
+    for (long j = 0; j < 5; ++j)
+      for (long i = 0; i < 5; ++i) round.mData[j * 5 + i] = std::exp(-float((i - 2) * (i - 2) + (j - 2) * (j - 2)) / 2);
+    const float floor = round.mData[0];
+    const TDiffractionPeaks near(spots, close, 1, false);
+    const TArray p = SymmetrizedPattern(100, 80, close, near, round, false);
+    double total = 0, expected = 0;
+    for (long i = 0; i < p.mCount; ++i) total += p.mData[i];
+    for (long i = 0; i < round.mCount; ++i) expected += (2 + 3 + 5) * (round.mData[i] - floor);
+    EXPECT_NEAR(total, expected, 1e-4 * expected);
+    // Column 33 is the right edge of the 000 spot at 31.5 and the left edge of the 100 one at 35.5.
+    const float edge = round.mData[2 * 5 + 4] - floor, start = round.mData[2 * 5 + 0] - floor;
+    EXPECT_FLOAT_EQ(p.mData[30 * 100 + 33], 2 * edge + 3 * start);
+  }
   // The cut about the origin, and none when the origin sits on an edge.
   EXPECT_EQ(CenteredImageSide(40.4f, 30, 100, 80), 58);
   qrvs::test_support::CapturedMessages captured;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "tests/multislice/SimulationTestSupport.h"
 #include "numeric/TArray.h"
@@ -128,6 +131,50 @@ TEST_F(WeakPhaseObject, ImageIsLinearInAWeakPotential) {
   // The atom at the origin lies in a dark column.
   EXPECT_LT(deviations[1]->mData[0], 0.0f);
   (void)nx;
+}
+
+// A centrosymmetric pair of columns whose centre of inversion lies at (¼, ¼) of the cell has
+// structure factors with imaginary parts: kept, its image is that of the same pair centred on the
+// origin moved by a quarter cell. Its real parts alone belong to another structure, the pair and
+// its inversion through the origin at half occupancy each, whose image differs.
+TEST_F(WeakPhaseObject, ACentreOfInversionOffTheOriginKeepsTheImagePlace) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  TWPOCalculation::mAutoSteps = false;
+  TWPOCalculation::mBeginningResolution = 1.0f;
+  TWPOCalculation::mEndResolution = 1.0f;
+  const auto image = [&](const std::vector<std::array<double, 3>>& sites, float occupancy) {
+    TSimulationSpecimen s = SiliconCell(4, 4, 4, sites, 0.5f, 2);
+    for (auto& atom : s.atoms) atom.occupancy = occupancy;
+    TSimulation sim(s, MicroscopeAt(200), folder / "w.at");
+    std::vector<TWPOImage> images;
+    EXPECT_TRUE(sim.CalculateWeakPhaseObject(images));
+    if (images.empty()) return TArray(1, 1);
+    TArray d(*images[0].image);
+    d += float(-d.Mean());
+    return d;
+  };
+  const TArray off = image({{{0.37, 0.32, 0.5}}, {{0.13, 0.18, 0.5}}}, 0.2f);
+  const TArray centred = image({{{0.12, 0.07, 0.5}}, {{0.88, 0.93, 0.5}}}, 0.2f);
+  const TArray realParts =
+      image({{{0.37, 0.32, 0.5}}, {{0.13, 0.18, 0.5}}, {{0.63, 0.68, 0.5}}, {{0.87, 0.82, 0.5}}}, 0.1f);
+  const long nx = centred.mWidth, ny = centred.mHeight;
+  ASSERT_EQ(off.mWidth, nx);
+  ASSERT_EQ(nx % 4, 0);
+  ASSERT_EQ(ny % 4, 0);
+  // The centred pair's image moved by a quarter cell along both axes.
+  TArray moved(centred);
+  for (long y = 0; y < ny; ++y)
+    for (long x = 0; x < nx; ++x)
+      moved.mData[y * nx + x] = centred.mData[((y - ny / 4 + ny) % ny) * nx + (x - nx / 4 + nx) % nx];
+  double norm = 0;
+  for (long i = 0; i < moved.mCount; ++i) norm += double(moved.mData[i]) * moved.mData[i];
+  norm = std::sqrt(norm / double(moved.mCount));
+  ASSERT_GT(norm, 1e-5);
+  std::printf("rms against the moved image: %.2f %% kept, %.2f %% real parts only\n", 100 * Rms(off, moved) / norm,
+              100 * Rms(realParts, moved) / norm);
+  EXPECT_LT(Rms(off, moved), 0.01 * norm);
+  EXPECT_GT(Rms(realParts, moved), 0.3 * norm);
 }
 
 TEST(WeakPhaseObjectPage, ImagesFillRowsUntilThePageIsFull) {

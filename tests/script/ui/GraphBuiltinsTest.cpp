@@ -138,6 +138,10 @@ TEST_F(GraphBuiltins, CurvesColoursAndCirclesReachTheGraphWindow) {
       {"number n = 1\naddgraphtograph(n, n)",
        "First argument to AddGraphToGraph is not associated with an image in a graphwindow", "", nullptr},
       {"addgraphtograph(G, 3)", "Second argument to AddGraphToGraph is not an image", "", nullptr},
+      // A real image has no second value to give a curve of (x, y) pairs: its rows laid into the
+      // window's complex data would pair each value with the next as x and y.
+      {"image r = exprsize(8, 2, icol)\naddgraphtograph(G, r)",
+       "Only graphs of the same kind (both real or both complex) can be combined", "", nullptr},
       {"image a = exprsize(8, 8, icol)\nsetname(a, \"picture\")\nshow(a)\naddgraphtograph(a, a)",
        "The specified image/graph is not a graph window", "", nullptr},
       {"image b = exprsize(8, 1, icol)\nsetgraphcolors(b, b)",
