@@ -172,7 +172,8 @@ int NVBlob::ExecSingle(int x, int y, int type) {
   const double n = static_cast<double>(samples.size());
   const double lo = 13 - param.fitTolerance, hi = 13 + param.fitTolerance;
   const double reduced = chisq / n;
-  const bool accepted = fitted && lo < a[1] && a[1] < hi && lo < a[2] && a[2] < hi && reduced < 10;
+  const bool accepted =
+      fitted && lo < a[1] && a[1] < hi && lo < a[2] && a[2] < hi && reduced < 10 && StandsOutOfTheNoise(samples, a);
   const double px = x + mShiftX + a[1] - 13, py = y + mShiftY + a[2] - 13;
   if (mPeakFile)
     std::fprintf(mPeakFile, "%f\t%f\t%f\t%f\t%f\t%f %s\n", px, py, a[3], a[5], a[4], reduced, accepted ? "MARKED" : "******");
@@ -185,6 +186,26 @@ int NVBlob::ExecSingle(int x, int y, int type) {
   canvas.DrawPoint(mx, my);
   canvas.SetColor(0, 0, 0);
   return number;
+}
+
+bool NVBlob::StandsOutOfTheNoise(const std::vector<int>& samples, double a[]) const {
+  // A maximum of the noise between the columns of a lattice image fits a small bump as well as a
+  // column fits its peak: a peak counts when the fitted profile rises over its first fitPoints
+  // samples (the core, clear of the neighbours' flanks that later samples may reach) by more
+  // than kPeakAboveScatter times their scatter about it.
+  const TFitModel model = MakePeakModel(PeakModelOfType(mFitType), mSession->Spiral());
+  std::vector<double> dyda(static_cast<std::size_t>(mParameterCount) + 1);
+  const std::size_t core = std::min(samples.size(), static_cast<std::size_t>(std::max(1, mSession->Param().fitPoints)));
+  double low = 0, high = 0, squares = 0;
+  for (std::size_t i = 0; i < core; ++i) {
+    double v = 0;
+    model(static_cast<double>(i), a, &v, dyda.data(), mParameterCount);
+    low = i == 0 ? v : std::min(low, v);
+    high = i == 0 ? v : std::max(high, v);
+    squares += (samples[i] - v) * (samples[i] - v);
+  }
+  const double scatter = std::sqrt(squares / static_cast<double>(std::max<std::size_t>(core, 1)));
+  return high - low > kPeakAboveScatter * scatter;
 }
 
 bool NVBlob::FindFit(const std::vector<int>& samples, double& chisq, double a[], int x, int y) {
@@ -206,6 +227,11 @@ bool NVBlob::FindFit(const std::vector<int>& samples, double& chisq, double a[],
     ys[static_cast<std::size_t>(i)] = samples[static_cast<std::size_t>(i - 1)];
   }
   int lista[7] = {0, 1, 2, 3, 4, 5, 6};
+  // The cone's slope and its two widths enter only as slope/width: with all three free the fit
+  // has no unique solution and its curvature matrix is singular. The slope keeps its start value
+  // and the widths take the shape.
+  int mfit = ma;
+  if (PeakModelOfType(mFitType) == PeakModel::kCone) lista[5] = 6, mfit = 5;
   double** covar = numeric::dmatrix(1, ma, 1, ma);
   double** alpha = numeric::dmatrix(1, ma, 1, ma);
   if (!covar || !alpha) {
@@ -219,11 +245,19 @@ bool NVBlob::FindFit(const std::vector<int>& samples, double& chisq, double a[],
   int small = 0;
   bool failed = false;
   // χ² usually settles within a few dozen steps; a fit still moving after 500 is taken as it is.
+  // Only a step the fitter took counts towards the end: a refused one (its χ² larger, the
+  // damping raised) leaves χ² as it was, and counting it would end a fit that has not begun
+  // after two refusals, its parameters at their start values.
   for (int step = 0; step < 500 && small <= 1; ++step) {
-    mrqmin(xs.data(), ys.data(), sig.data(), n, a, ma, lista, ma, covar, alpha, &chisq, model, &alamda);
+    const double damping = alamda;
+    mrqmin(xs.data(), ys.data(), sig.data(), n, a, ma, lista, mfit, covar, alpha, &chisq, model, &alamda);
     if (NR_ERROR) {
       failed = true;
       break;
+    }
+    if (damping >= 0 && alamda > damping) {
+      if (alamda > kMostDamping) break;  // no step makes χ² smaller
+      continue;
     }
     if (chisq > previous) small = 0;
     if (std::fabs(chisq - previous) < 0.1) ++small;
@@ -232,7 +266,7 @@ bool NVBlob::FindFit(const std::vector<int>& samples, double& chisq, double a[],
   if (!failed) {
     if (mErrFile) std::fprintf(mErrFile, "%i %i %f ", x, y, chisq / n);
     alamda = 0;
-    mrqmin(xs.data(), ys.data(), sig.data(), n, a, ma, lista, ma, covar, alpha, &chisq, model, &alamda);
+    mrqmin(xs.data(), ys.data(), sig.data(), n, a, ma, lista, mfit, covar, alpha, &chisq, model, &alamda);
     failed = NR_ERROR != 0;
     if (mErrFile && !failed) {
       for (int k = 1; k <= ma; ++k) std::fprintf(mErrFile, "%f ", a[k]);
@@ -241,7 +275,7 @@ bool NVBlob::FindFit(const std::vector<int>& samples, double& chisq, double a[],
   } else {
     // Release the fitter's work storage of the abandoned fit.
     alamda = 0;
-    mrqmin(xs.data(), ys.data(), sig.data(), n, a, ma, lista, ma, covar, alpha, &chisq, model, &alamda);
+    mrqmin(xs.data(), ys.data(), sig.data(), n, a, ma, lista, mfit, covar, alpha, &chisq, model, &alamda);
   }
   if (mErrFile) std::fputs("\n", mErrFile);
   numeric::free_dmatrix(covar, 1, ma, 1, ma);

@@ -49,6 +49,12 @@ public:
 
 private:
   void ClearMap();
+  // Whether the profile fitted with a[1..] rises over the core of its samples by more than
+  // kPeakAboveScatter times their scatter about it.
+  bool StandsOutOfTheNoise(const std::vector<int>& samples, double a[]) const;
+  static constexpr double kPeakAboveScatter = 3;
+  // The fitter's damping beyond which no step of a fit can lower χ² any more.
+  static constexpr double kMostDamping = 1e12;
 
   NVSession* mSession;
   bool mValid = false;

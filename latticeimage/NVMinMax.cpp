@@ -28,8 +28,9 @@ std::uint8_t& NVMinMax::MinMaxXY(int x, int y) {
 // A maximum is a pixel at least as bright as every pixel of the 2r-pixel windows x − r … x + r − 1
 // on its row and on its column; a minimum one at most as bright as those of either window (when
 // it is not a maximum). Then every maximum gathers the maxima among the first clusterPoints
-// spiral points around it; the one latest in row-major order on its row or below represents
-// them, and stays a peak candidate when brighter than minPeakLevel. Rows and columns are
+// spiral points around it; the brightest represents them (of equal ones the latest in row-major
+// order on its row or below: a noise maximum beside a column must not stand for it), and stays a
+// peak candidate when brighter than minPeakLevel. Rows and columns are
 // independent and run on all cores; the merging runs in scan order.
 // Maxima at or below minPeakLevel are dropped before the merging (see below).
 void NVMinMax::Exec() {
@@ -97,7 +98,11 @@ void NVMinMax::Exec() {
         if (qx < 0 || qy < 0 || qx >= w || qy >= h) continue;
         std::uint8_t& q = map[qx + qy * w];
         if (q != 1) continue;
-        if (qy >= y && qx + static_cast<long>(qy) * w > rx + static_cast<long>(ry) * w) {
+        // The brightest maximum stands for the cluster; of equal ones the latest in row-major
+        // order on this row or below.
+        const int value = image.At(qx, qy), best = image.At(rx, ry);
+        if (value > best ||
+            (value == best && qy >= y && qx + static_cast<long>(qy) * w > rx + static_cast<long>(ry) * w)) {
           rx = qx;
           ry = qy;
         }

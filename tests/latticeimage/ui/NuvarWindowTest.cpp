@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -145,6 +147,67 @@ TEST_F(NuvarWindows, PeaksGridToolAndThreeClicks) {
   EXPECT_TRUE(ControlEnabled(*w, 231));
   EXPECT_TRUE(w->HandleCommand(FourChar("D231")));
   EXPECT_FALSE(ControlEnabled(*w, 231));
+}
+
+// Columns of height 1 (Gaussian, σ 2 px) on a rectangular lattice of 14 × 20 px over 512 × 512
+// pixels, with noise of 0.05 (seeded): Find Peaks with the window's default model, the cone fit,
+// and with the Gaussian finds every column whose sample window lies in the image (12 px about a
+// maximum that may lie up to 3 px from the centre fitted), and marks nothing farther than 2 px
+// from a column: no maximum of the noise between the columns, and no fit left at its start.
+TEST_F(NuvarWindows, FindPeaksMarksEveryColumnOfARectangularLattice) {
+  std::uint32_t state = 20261219;
+  const auto noise = [&state] {
+    // The sum of four uniform numbers, scaled to a standard deviation of 1.
+    float sum = 0;
+    for (int i = 0; i < 4; ++i) {
+      state = state * 1664525u + 1013904223u;
+      sum += float(state >> 8) / float(1 << 24) - 0.5f;
+    }
+    return sum * std::sqrt(3.0f);
+  };
+  std::vector<float> values(512 * 512);
+  for (long y = 0; y < 512; ++y)
+    for (long x = 0; x < 512; ++x) {
+      const double dx = std::remainder(double(x) - 6.3, 14.0), dy = std::remainder(double(y) - 9.6, 20.0);
+      values[std::size_t(x + 512 * y)] = float(std::exp(-(dx * dx + dy * dy) / 8.0)) + 0.05f * noise();
+    }
+  std::vector<std::pair<double, double>> columns;
+  for (double y = 9.6; y < 512; y += 20)
+    for (double x = 6.3; x < 512; x += 14) columns.emplace_back(x, y);
+  for (const int item : {1, 2}) {
+    SCOPED_TRACE(item == 1 ? "cone fit" : "Gaussian fit");
+    TImageWindow& image = *Open(512, 512, [&](long x, long y) { return values[std::size_t(x + 512 * y)]; });
+    image.Image()->mFileSpec = mDir / "columns.tif";
+    ASSERT_TRUE(Run(image, "nuvP"));
+    auto* w = dynamic_cast<TNuvarWindow*>(TWindow::FrontDocumentWindow());
+    ASSERT_NE(w, nullptr);
+    mNuvar.push_back(w);
+    w->SetControlValue(100, item);
+    w->HandleCommand(FourChar("D200"));
+    const NVBlob& blob = w->Session().Blob();
+    ASSERT_TRUE(blob.IsValid());
+    const auto nearest = [](double x, double y, const std::vector<std::pair<double, double>>& points) {
+      double best = 1e9;
+      for (const auto& [px, py] : points) best = std::min(best, std::hypot(px - x, py - y));
+      return best;
+    };
+    std::vector<std::pair<double, double>> marks;
+    int stray = 0;
+    for (int n = 1; n <= blob.Count(); ++n) {
+      marks.emplace_back(blob.GetCoorX(n), blob.GetCoorY(n));
+      stray += nearest(blob.GetCoorX(n), blob.GetCoorY(n), columns) > 2;
+    }
+    int inside = 0, missed = 0;
+    for (const auto& [x, y] : columns) {
+      if (x < 16 || y < 16 || x > 511 - 16 || y > 511 - 16) continue;
+      ++inside;
+      missed += nearest(x, y, marks) > 2;
+    }
+    std::printf("%s: %d marks, %d columns inside, %d missed, %d farther than 2 px from a column\n",
+                item == 1 ? "cone" : "Gaussian", blob.Count(), inside, missed, stray);
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(stray, 0);
+  }
 }
 
 TEST_F(NuvarWindows, ToolButtonsSwitchOnlyWithOption) {
