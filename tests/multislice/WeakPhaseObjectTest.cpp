@@ -24,6 +24,12 @@ protected:
     TWPOCalculation::mAutoSteps = true;
   }
   void TearDown() override { SetUp(); }
+  // One image, at the resolution of 1 Å.
+  static void OneImage() {
+    TWPOCalculation::mAutoSteps = false;
+    TWPOCalculation::mBeginningResolution = 1.0f;
+    TWPOCalculation::mEndResolution = 1.0f;
+  }
 };
 
 TEST_F(WeakPhaseObject, FixedStepSeries) {
@@ -97,9 +103,7 @@ TEST_F(WeakPhaseObject, ImageIsLinearInAWeakPotential) {
   // the atom columns are dark.
   TTemporaryFolder folder;
   TSimulationMessages captured;
-  TWPOCalculation::mAutoSteps = false;
-  TWPOCalculation::mBeginningResolution = 1.0f;
-  TWPOCalculation::mEndResolution = 1.0f;
+  OneImage();
   std::vector<std::unique_ptr<TArray>> deviations;
   long nx = 0;
   std::vector<long> counts;
@@ -140,9 +144,7 @@ TEST_F(WeakPhaseObject, ImageIsLinearInAWeakPotential) {
 TEST_F(WeakPhaseObject, ACentreOfInversionOffTheOriginKeepsTheImagePlace) {
   TTemporaryFolder folder;
   TSimulationMessages captured;
-  TWPOCalculation::mAutoSteps = false;
-  TWPOCalculation::mBeginningResolution = 1.0f;
-  TWPOCalculation::mEndResolution = 1.0f;
+  OneImage();
   const auto image = [&](const std::vector<std::array<double, 3>>& sites, float occupancy) {
     TSimulationSpecimen s = SiliconCell(4, 4, 4, sites, 0.5f, 2);
     for (auto& atom : s.atoms) atom.occupancy = occupancy;
