@@ -509,7 +509,7 @@ std::vector<TArray> TGerchbergSaxtonRun::RegisterInitialAlignment(const std::vec
     for (auto& image : mImages) pointers.push_back(image.get());
     std::vector<TImageShift> neighbours =
         AlignImages(pointers, r.alignmentMethod, r.maxAlignmentFrequency,
-                    float(r.numberIncrement) * r.microscope.mFocusStep, mWavelength, &mAlignBox);
+                    float(r.numberIncrement) * r.microscope.mFocusStep, mWavelength, &mAlignBox, true);
     neighbours.resize(std::size_t(mCount));
     Report("From the neighbour alignment:\n");
     std::vector<TImageShift> fromAligned = RegisterSeries(neighbours, focus, imaging, nullptr);

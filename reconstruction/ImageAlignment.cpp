@@ -488,7 +488,7 @@ void ShiftInPlace(TArray& data, float dx, float dy) {
 // the peak is found on the map as the transform leaves it, and the images are shifted together
 // at the end, each in place. False, nothing done, for other series.
 bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::Rect& square, float gmax, float df,
-                             float lambda, std::vector<TImageShift>& shifts,
+                             float lambda, bool crystal, std::vector<TImageShift>& shifts,
                              const std::function<void(std::size_t, const TImageShift&)>& report) {
   const long w = square.right - square.left, h = square.bottom - square.top;
   if (w <= 0 || h <= 0 || square.left < 0 || square.top < 0) return false;
@@ -526,10 +526,11 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
     const bool calibrated = ReciprocalSampling(*images[k - 1], *images[k], w, h, dgx, dgy);
     const double g = calibrated ? gmax : 0.5 * gmax;
     if (!work.weights.Fits(w, h, dgx, dgy, g * g, df, lambda)) work.weights.Make(w, h, dgx, dgy, g * g, df, lambda);
-    work.weights.whiten = false;
+    work.weights.whiten = !crystal;
     if (CorrelateReal(work.square.get(), work.aheadHalf[slot].get(), work.weights, work.half.get(), work.map.get())) {
       CentredCorrelation(work.map.get(), w, h, work.centred.get());
-      s = SmallestPeakShift(work.centred.get(), w, h, kSeriesPeakFraction, true);
+      s = crystal ? SmallestPeakShift(work.centred.get(), w, h, kSeriesPeakFraction, true)
+                  : PeakShift(work.centred.get(), w, h, true);
     }
     shifts[k] = s;
     report(k + 1, s);
@@ -556,8 +557,8 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
 
 }  // namespace
 
-std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax,
-                                     float df, float lambda, const numeric::Rect* area) {
+std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax, float df,
+                                     float lambda, const numeric::Rect* area, bool crystal) {
   std::vector<TImageShift> shifts(images.size());
   if (images.empty() || images[0] == nullptr) return shifts;
   numeric::Rect square;
@@ -579,18 +580,22 @@ std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, Alignme
   report(1, shifts[0]);
   if (method != AlignmentMethod::kCrossCorrelation && method != AlignmentMethod::kPhaseCorrelation) return shifts;
   const std::size_t n = images.size();
-  if (method == AlignmentMethod::kPhaseCorrelation && AlignByPhaseCorrelation(images, square, gmax, df, lambda, shifts, report))
+  if (method == AlignmentMethod::kPhaseCorrelation &&
+      AlignByPhaseCorrelation(images, square, gmax, df, lambda, crystal, shifts, report))
     return shifts;
   for (std::size_t k = 1; k < n; ++k) {
     ProcessEvents();
     WriteStatus("Aligning Image " + std::to_string(k) + " of " + std::to_string(n - 1) + "...");
     const TImage& previous = *images[k - 1];
     TImage& image = *images[k];
-    const std::unique_ptr<TImage> map = method == AlignmentMethod::kPhaseCorrelation
-                                            ? BandCorrelate(previous, image, &square, &square, gmax, df, lambda, false)
-                                            : CrossCorrelate(&previous, &image, &square, &square);
-    const TImageShift s =
-        map ? SmallestPeakShift(map->Pixels(), map->mWidth, map->mHeight, kSeriesPeakFraction, true) : TImageShift{};
+    const std::unique_ptr<TImage> map =
+        method == AlignmentMethod::kPhaseCorrelation
+            ? BandCorrelate(previous, image, &square, &square, gmax, df, lambda, !crystal)
+            : CrossCorrelate(&previous, &image, &square, &square);
+    const float fraction = crystal ? kSeriesPeakFraction : 1.0f;
+    const TImageShift s = !map      ? TImageShift{}
+                          : crystal ? SmallestPeakShift(map->Pixels(), map->mWidth, map->mHeight, fraction, true)
+                                    : PeakShift(*map, true);
     if (s.dx != 0 || s.dy != 0) {
       image.ShiftOrigin(s.dx, s.dy);
       image.mData->ResetStatistics();

@@ -79,16 +79,18 @@ TImageShift AlignTwoImages(const TImage& image1, TImage& image2, AlignmentMethod
 // Aligns images 1 … n − 1 each to the one before it (already aligned), over the rectangle (null: the
 // centred power-of-two square of image 0, side 2^⌊log2 min(W, H)⌋, halved when the fraction of
 // that logarithm is below 0.1), shifting each in place. Status "Aligning Image k of n − 1...", a
-// log line "Shift of image # k is (dx , dy) pixels" per image. Phase correlation here is the
-// band-limited correlation weighted by the focus difference but not normalised per frequency: a
-// crystal's few reflections stand out of a band of noise that a normalisation would weigh as much
-// as them. The drift of a series is small against the field while a crystal correlates at every
-// lattice translation with peaks of nearly one height: of the extrema of each map that reach 0.6
-// of its strongest (minima where the neighbours' contrast reversed, across Gaussian focus) the
-// one of the smallest displacement is taken. The shifts measured, one per image, (0, 0) first:
-// each against its neighbour already aligned, so against the first; all zero for another method.
-std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax,
-                                     float df, float lambda, const numeric::Rect* area);
+// log line "Shift of image # k is (dx , dy) pixels" per image. The shifts measured, one per
+// image, (0, 0) first: each against its neighbour already aligned, so against the first; all zero
+// for another method.
+// For the focal series of a crystal (crystal true) phase correlation is the band-limited
+// correlation weighted by the focus difference but not normalised per frequency: the few
+// reflections stand out of a band of noise that a normalisation would weigh as much as them. The
+// drift of a series is small against the field while a crystal correlates at every lattice
+// translation with peaks of nearly one height: of the extrema of each map that reach 0.6 of its
+// strongest (minima where the neighbours' contrast reversed, across Gaussian focus) the one of
+// the smallest displacement is taken. Otherwise each map's largest value gives the shift.
+std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax, float df,
+                                     float lambda, const numeric::Rect* area, bool crystal = false);
 
 // Aligns the images of a stack in memory to each other (AlignImages with the wavelength of the
 // voltage [kV], the whole square) and renders them again; a window showing the stack shows the

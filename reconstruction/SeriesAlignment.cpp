@@ -57,7 +57,7 @@ std::vector<TImageShift> AlignImageSeries(TIERecord& record) {
       record.alignWithFocusStep ? static_cast<float>(record.numberIncrement) * record.microscope.mFocusStep : 0.0f;
   const float lambda = static_cast<float>(ElectronWavelength(record.microscope.mVoltage));
   std::vector<TImageShift> shifts =
-      AlignImages(pointers, record.alignmentMethod, record.maxAlignmentFrequency, df, lambda, nullptr);
+      AlignImages(pointers, record.alignmentMethod, record.maxAlignmentFrequency, df, lambda, nullptr, true);
   if (RunCancelled()) return {};
   if (record.saveImageShifts) {
     const std::string name = record.baseName + "_ImageShifts.txt";
