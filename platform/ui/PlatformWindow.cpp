@@ -620,10 +620,6 @@ std::unique_ptr<TPlatformWindow> TPlatformWindow::FromNib(const std::string& nib
   spec.showsMenuBar = false;
   impl.Build(spec, form);
   ConnectCommands(impl);
-  // A layout window of the document layer is a window of its own (a report, an analysis, an
-  // editor) and shows the menu bar as every document window does; one made a dialog before it
-  // first shows (MakeModal, KeepInFront, a modal run) gives it up again.
-  if (layer == WindowLayer::Document) result->ShowMenuBar();
   return result;
 }
 
@@ -695,7 +691,13 @@ Rect TPlatformWindow::StructureBounds() const {
 }
 
 void TPlatformWindow::Show() {
-  if (!mImpl->shownOnce) mImpl->PlaceForFirstShow();
+  if (!mImpl->shownOnce) {
+    // A layout window of the document layer is a window of its own (a report, an analysis, an
+    // editor) and shows the menu bar as every document window does; a dialog (MakeModal,
+    // KeepInFront, a modal run) goes without.
+    if (!mImpl->nib.empty() && !mImpl->IsDialog()) mImpl->AddMenuBar();
+    mImpl->PlaceForFirstShow();
+  }
   mImpl->shownOnce = true;
   if (mImpl->wantsModal && !mImpl->frame->isVisible()) {
     mImpl->frame->setWindowModality(Qt::ApplicationModal);
@@ -1171,7 +1173,6 @@ private:
 }  // namespace
 
 void TPlatformWindow::MakeModal() {
-  mImpl->DropMenuBarOfDialog();
   if (mImpl->frame->isVisible())
     mImpl->wantsModal = true;
   else
@@ -1181,7 +1182,6 @@ void TPlatformWindow::MakeModal() {
 void TPlatformWindow::KeepInFront() {
   QWidget* frame = mImpl->frame;
   if (frame->windowFlags() & Qt::WindowStaysOnTopHint) return;
-  mImpl->DropMenuBarOfDialog();
   // The toolkit hides a window whose flags change; one that was shown is shown again.
   const bool shown = frame->isVisible();
   frame->setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -1202,23 +1202,13 @@ void TPlatformWindow::TImpl::AddMenuBar() {
   menuBar = MakeWindowMenuBar(frame);
   if (!menuBar) return;
   // The content keeps its height; the frame grows by the menu bar above it, and widens to show
-  // every menu's title.
+  // every menu's title. Content the program placed keeps its place and width.
+  const std::optional<Rect> bounds = placed ? std::optional(owner->Bounds()) : std::nullopt;
   const QSize shown = content->size();
-  widthWithoutMenuBar = frame->width();
   frame->layout()->setMenuBar(menuBar);
   ResizeFrame(std::max(shown.width(), MenuBarWidth()), shown.height() + menuBar->sizeHint().height());
+  if (bounds) SetBoundsOf(*bounds);
 }
-
-void TPlatformWindow::TImpl::DropMenuBarOfDialog() {
-  if (!menuBar || shownOnce) return;
-  const QSize shown = content->size();
-  frame->layout()->setMenuBar(nullptr);
-  delete menuBar;
-  menuBar = nullptr;
-  ResizeFrame(widthWithoutMenuBar, shown.height());
-}
-
-void TPlatformWindow::ShowMenuBar() { mImpl->AddMenuBar(); }
 
 bool TPlatformWindow::ShowsMenuBar() const { return mImpl->menuBar != nullptr; }
 
@@ -1233,7 +1223,6 @@ void TPlatformWindow::RunModalLoop(const std::function<bool()>& done) {
   // A window not yet shown becomes modal to the window system as it maps; one that is shown
   // already keeps its modality, and its run holds back the input to the others itself.
   if (!mImpl->frame->isVisible() && mImpl->frame->windowModality() != Qt::ApplicationModal) {
-    mImpl->DropMenuBarOfDialog();
     mImpl->frame->setWindowModality(Qt::ApplicationModal);
     mImpl->modalForRun = true;
   }

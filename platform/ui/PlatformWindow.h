@@ -295,9 +295,8 @@ public:
   // Keeps the window above the program's other windows while it is shown, so that a click on
   // another window does not bury it (a progress window whose Cancel must stay in reach).
   void KeepInFront();
-  // A layout window that is a document of its own (an editor, not a dialog) shows the menu bar,
-  // as every other document window does.
-  void ShowMenuBar();
+  // A layout window that is a document of its own (an editor, not a dialog) shows the menu bar
+  // from its first show, as every other document window does.
   bool ShowsMenuBar() const;
 
   struct TImpl;

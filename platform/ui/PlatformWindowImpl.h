@@ -42,7 +42,6 @@ struct TPlatformWindow::TImpl {
   QWidget* content = nullptr;       // the drawing canvas or the layout's form
   QScrollArea* scroller = nullptr;  // holds the content where the room given is smaller
   QMenuBar* menuBar = nullptr;
-  int widthWithoutMenuBar = 0;           // the frame's, before the menu bar widened it
   TWindowEventFilter* filter = nullptr;  // child of the frame
   QImage backBuffer;
   std::unique_ptr<TPort> port;
@@ -87,9 +86,8 @@ struct TPlatformWindow::TImpl {
   // A layout window of the document layer as wide as its title bar needs to show its title.
   void WidenForTitle();
   void ResizeFrame(int width, int height);
+  // Before the first show of a layout window that is no dialog.
   void AddMenuBar();
-  // A window made a dialog before its first show goes without the menu bar.
-  void DropMenuBarOfDialog();
   void PlaceOnScreen();
   // At the first show: a document window lies on the screen clear of the palettes, sized to the
   // room they leave when it is larger; a dialog or palette lies on the screen.
