@@ -9,6 +9,7 @@
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PictureFile.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/RecordedPicture.h"
 #include "platform/ui/Region.h"
 
 namespace {
@@ -190,7 +191,7 @@ private:
     switch (verb) {
       case TPictVerb::kFrame: {
         const Point pen = mPort.GetPenSize();
-        mPort.PaintRegion(region.Subtracted(region.Inset(pen.h, pen.v)));
+        mPort.PaintRegion(region.Subtracted(region.Inset(pen.h, pen.v, platform::RecordingWork(mPort))));
         break;
       }
       case TPictVerb::kPaint: mPort.PaintRegion(region); break;

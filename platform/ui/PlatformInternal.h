@@ -123,8 +123,6 @@ QRegion GrownRegion(const QRegion& region, int dh, int dv, std::uint64_t* rectsM
 inline QRegion GrownByAPixel(const QRegion& region, std::uint64_t* rectsMade) {
   return GrownRegion(region, 1, 1, rectsMade);
 }
-// Where the port records a picture, the count of its work (TRecordedPicture::RegionRectsMade).
-std::uint64_t* RecordingWork(TPort& port);
 // The pixels of `local` took the pattern in the mode (bits 1 fore, 0 back). `shape`, when given,
 // is the pen shape those pixels are, all of it and its smoothed edges inside the clip.
 void RecordPatternFill(TPort& port, const QRegion& local, TransferMode mode, const TPattern& pattern,

@@ -4,7 +4,6 @@
 
 #include <QPolygon>
 
-#include <atomic>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -92,8 +91,6 @@ TRegion TRegion::Translated(std::int32_t dh, std::int32_t dv) const {
 
 namespace {
 
-std::atomic<std::uint64_t> gRectsMade{0};
-
 // The union of the parts, merged in pairs level by level: each rectangle takes part in about
 // log2(n) unions of n parts. Adding the parts one at a time to the growing union went through
 // all of it again for each part: n² for the n rows of a tall round rectangle or oval. The
@@ -115,25 +112,18 @@ QRegion UnionOf(std::vector<QRegion> parts, std::uint64_t& made) {
   return std::move(parts.front());
 }
 
-QRegion Grown(const QRegion& region, int dh, int dv) {
-  std::uint64_t made = 0;
-  QRegion grown = GrownRegion(region, dh, dv, &made);
-  gRectsMade.fetch_add(made, std::memory_order_relaxed);
-  return grown;
-}
-
 // Keeps the pixels whose neighbourhood of dh to both sides and dv up and down lies wholly in the
 // region (both non-negative): the complement of the grown complement.
-QRegion Shrunk(const QRegion& region, int dh, int dv) {
+QRegion Shrunk(const QRegion& region, int dh, int dv, std::uint64_t* rectsMade) {
   if (dh == 0 && dv == 0) return region;
   const QRect frame = region.boundingRect().adjusted(-dh - 1, -dv - 1, dh + 1, dv + 1);
-  return region.subtracted(Grown(QRegion(frame).subtracted(region), dh, dv));
+  return region.subtracted(GrownRegion(QRegion(frame).subtracted(region), dh, dv, rectsMade));
 }
 
 // One axis at a time, so a mixed inset shrinks along one axis and grows along the other.
-QRegion InsetAxis(const QRegion& region, int dh, int dv) {
+QRegion InsetAxis(const QRegion& region, int dh, int dv, std::uint64_t* rectsMade) {
   const int h = dh < 0 ? -dh : dh, v = dv < 0 ? -dv : dv;
-  return (dh < 0 || dv < 0) ? Grown(region, h, v) : Shrunk(region, h, v);
+  return (dh < 0 || dv < 0) ? GrownRegion(region, h, v, rectsMade) : Shrunk(region, h, v, rectsMade);
 }
 
 }  // namespace
@@ -149,11 +139,9 @@ QRegion GrownRegion(const QRegion& region, int dh, int dv, std::uint64_t* rectsM
   return grown;
 }
 
-TRegion TRegion::Inset(std::int32_t dh, std::int32_t dv) const {
-  return Wrap(InsetAxis(InsetAxis(mImpl->region, dh, 0), 0, dv));
+TRegion TRegion::Inset(std::int32_t dh, std::int32_t dv, std::uint64_t* rectsMade) const {
+  return Wrap(InsetAxis(InsetAxis(mImpl->region, dh, 0, rectsMade), 0, dv, rectsMade));
 }
-
-std::uint64_t RegionRectsMade() { return gRectsMade.load(std::memory_order_relaxed); }
 
 bool operator==(const TRegion& a, const TRegion& b) { return a.mImpl->region == b.mImpl->region; }
 

@@ -41,7 +41,9 @@ public:
   // outside, growing adds every pixel within that distance (a square neighbourhood). Parts
   // narrower than twice the inset vanish. Hit tests use a grown and a shrunk copy to make a band
   // around an outline.
-  TRegion Inset(std::int32_t dh, std::int32_t dv) const;
+  // The rectangles of the unions it makes are added to rectsMade where given: its work, which
+  // grows with the region's rows times the logarithm of their number.
+  TRegion Inset(std::int32_t dh, std::int32_t dv, std::uint64_t* rectsMade = nullptr) const;
 
   friend bool operator==(const TRegion& a, const TRegion& b);
 
@@ -52,9 +54,5 @@ public:
 private:
   std::unique_ptr<TImpl> mImpl;
 };
-
-// The rectangles that growing and shrinking regions (TRegion::Inset) have made so far, in this
-// process: their work, which grows with a region's rows times the logarithm of their number.
-std::uint64_t RegionRectsMade();
 
 }  // namespace platform

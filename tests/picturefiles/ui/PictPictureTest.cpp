@@ -109,11 +109,10 @@ TEST(PictPicture, HostilePicturesAreRefusedWithTheirReason) {
 // region now takes each row through about log2(rows) unions: picture coordinates are 16-bit, so
 // at most 65,536 rows, some 17 levels and a few rectangles a row for a frame's two edges.
 TEST(PictPicture, FramingARegionOfManyRowsTakesWorkInProportionToItsRows) {
-  const std::uint64_t before = platform::RegionRectsMade();
   std::string why;
   const auto recorded = ReadPictPicture(kPictDir / "slow_region.pct", why);
   ASSERT_NE(recorded, nullptr) << why;
-  const std::uint64_t made = platform::RegionRectsMade() - before;
+  const std::uint64_t made = recorded->RegionRectsMade();
   EXPECT_GT(made, 0u);
   EXPECT_LT(made, std::uint64_t{65536} * 17 * 8) << made;
 }

@@ -241,6 +241,21 @@ TEST(Region, InsetShrinksAndGrowsByTheNeighbourhood) {
   EXPECT_FALSE(band.Contains({20, 20})); // well outside, in the notch
 }
 
+// Framing an oval of 20,000 rows with a wide pen: its work, the rectangles of the unions the
+// inset makes, grows with the rows times the logarithm of their number (each row goes through
+// about log2(rows) unions), not with the square of the rows.
+TEST(Region, InsetWorkGrowsWithTheRowsTimesTheirLogarithm) {
+  const auto oval = platform::TRegion::FromOval(MakeRect(0, 0, 3000, 20000));
+  std::uint64_t made = 0;
+  const auto inside = oval.Inset(12, 12, &made);
+  EXPECT_FALSE(inside.IsEmpty());
+  EXPECT_TRUE(oval.Contains({1500, 5}) && !inside.Contains({1500, 5}));
+  EXPECT_GT(made, 20000u);
+  EXPECT_LT(made, std::uint64_t{20000} * 15 * 8) << made;
+  // Counted only where asked: the same inset without a count gives the same region.
+  EXPECT_EQ(oval.Inset(12, 12), inside);
+}
+
 TEST(OffscreenWorld, IndexedPicturesCopyScaledLikeAnIndexedWorld) {
   // A 3 × 2 picture of indices onto 9 × 4 pixels: each source pixel repeated 3 × 2 times.
   const platform::ColorTable colors{kWhite, RGBColor{65535, 0, 0}, kBlack};
