@@ -20,7 +20,7 @@ bool DrawBlock(TBuilderState& state, Xtal& crystal, TViewPainter& painter) {
     if (!plane.vertices.empty()) painter.Plane(plane);
   }
   const bool complete = EnumerateBlock(state, crystal);
-  painter.Balls(state.screenAtoms, state.view.threeDBalls, plane.equation);
+  painter.Balls(state.screenAtoms, state.view.threeDBalls, plane.equation, false);
   if (state.view.drawOutline)
     for (const UCellFace& face : faces)
       if (FaceIsVisible(face)) painter.Face(face, false);

@@ -26,8 +26,10 @@ public:
   // The plane polygon, see-through over what lies behind it.
   virtual void Plane(const TPlaneOnScreen& plane) = 0;
   // The screen atoms far to near, as 3-D shaded or flat balls; the plane equation lets balls
-  // behind the plane be covered by it ((0, 0, 0) when there is none).
-  virtual void Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane) = 0;
+  // behind the plane be covered by it ((0, 0, 0) when there is none). With onlyInDepthOrder,
+  // atoms that do not run far to near are not drawn at all, and the answer is false.
+  virtual bool Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane,
+                     bool onlyInDepthOrder) = 0;
 };
 
 // Redraws the crystal's block with the current rotation and magnification: screen matrix,

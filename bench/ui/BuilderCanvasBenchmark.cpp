@@ -103,19 +103,19 @@ TScene& Scene(int which) {
   return *scene;
 }
 
-// The redraw: sort only when the depth order was broken, erase, balls, copy to the window.
+// The redraw: erase, balls (sorted first only when their walk finds the depth order broken),
+// copy to the window.
 void Redraw(TScene& scene, bool shaded, long threads) {
   auto& s = scene.state;
-  qrvs::builder::SortScreenAtomsWhenChanged(s);  // the redraw's own check
   platform::TPort& port = scene.canvas.Port();
   port.BackColor(platform::kWhite);
   port.EraseRect(port.Bounds());
   const qrvs::builder::TScreenPlane plane;
-  const qrvs::builder::TScreenBallsOptions options{threads, true};
-  if (shaded)
-    qrvs::builder::Print3DScreenBalls(port, s, scene.crystal, s.screenAtoms, plane, options);
-  else
-    qrvs::builder::Draw2DScreenBalls(port, s, scene.crystal, s.screenAtoms, plane, options);
+  qrvs::builder::PaintScreenAtomsFarToNear(s, [&](bool onlyInDepthOrder) {
+    const qrvs::builder::TScreenBallsOptions options{threads, true, onlyInDepthOrder};
+    return shaded ? qrvs::builder::Print3DScreenBalls(port, s, scene.crystal, s.screenAtoms, plane, options)
+                  : qrvs::builder::Draw2DScreenBalls(port, s, scene.crystal, s.screenAtoms, plane, options);
+  });
   platform::CopyBits(port, scene.window.Port(), port.Bounds(), scene.window.Port().Bounds(), platform::TransferMode::Copy);
 }
 

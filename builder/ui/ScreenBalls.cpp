@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "builder/ScreenAtomOperations.h"
 #include "builder/ScreenBonds.h"
@@ -68,8 +70,20 @@ struct TFiled {
 };
 constexpr std::uint32_t kFiledClipped = 0x80000000u;
 
+// The rows about its centre that a ball of the radius sets, in every look: each draws inside the
+// square of its radius, so no row lies farther than the radius (and the painting checks it of
+// every sprite it takes, see FileAgainIfStrayed). The atoms are filed for the bands by these rows
+// rather than by the sprite's reach, which leaves room around the drawing.
+std::int32_t BallRowReach(std::int32_t radius) { return std::max(radius, 1); }
+
+// The first and last row of the sprite's pixels relative to its anchor; last < first when it sets none.
+std::pair<std::int32_t, std::int32_t> SpriteRows(const platform::TPixelSprite& sprite) {
+  if (sprite.runs.empty()) return {0, -1};
+  return {sprite.runs.front().dv, sprite.runs.back().dv};
+}
+
 // The bands of rows a port is painted in, and the filing of a sprite's stamp (centre h, q in port
-// coordinates, sprite reach r) in the lists of the bands it reaches.
+// coordinates, no pixel more than r rows away) in the lists of the bands it reaches.
 struct TBandFiling {
   platform::Point origin;
   std::int32_t height = 0;
@@ -175,18 +189,24 @@ public:
   // The layer pass: outlines before and after the layer's range [first, last], balls within it.
   // The block pass: every atom in list order, those behind the plane clipped off its region.
   // For stamps (`filing`) without sticks no items are made: the walk files the atoms for the bands
-  // as it goes, by the reach their sprites are made with, with looks numbered per block
-  // (BlockLooks).
+  // as it goes, by the rows their balls reach (BallRowReach), with looks numbered per block
+  // (BlockLooks). With `checkOrder` the walk also checks that the atoms run far to near, and
+  // stops short when they do not (InDepthOrder).
   void Walk(TPass pass, bool sticks, bool byState, const TScreenPlane& plane, const TScreenBallsOptions& options,
-            const TBandFiling* filing = nullptr) {
+            const TBandFiling* filing = nullptr, bool checkOrder = false) {
     const auto n = static_cast<std::int32_t>(atoms.size());
     std::int32_t first = 0, last = n - 1;
     mPrefiled = false;
+    mInDepthOrder = true;
     if (sticks) filing = nullptr;
     mWalked = {pass, sticks, byState, plane, options};
     if (pass == TPass::kNothing || (pass == TPass::kLayers && !LayerRange(n, first, last))) {
       items.clear();
       Scratch().keys.clear();
+      if (checkOrder)
+        mInDepthOrder = std::is_sorted(atoms.begin(), atoms.end(), [](const ScreenAtomRec& a, const ScreenAtomRec& b) {
+          return a.depth < b.depth;
+        });
       return;
     }
     const bool outlines = pass == TPass::kLayers && state.view.drawAtomsNotInLayer;
@@ -208,6 +228,11 @@ public:
       TDrawKey previous = 0, all = 0;
       std::uint32_t drawn = 0, local = 0;
       std::vector<std::vector<TFiled>>* lists = nullptr;
+      // The order is checked from the last atom of the block before on; the depth shares the
+      // atom's cache line with its centre.
+      std::int32_t depth =
+          from > 0 ? atoms[static_cast<std::size_t>(from) - 1].depth : std::numeric_limits<std::int32_t>::min();
+      bool disordered = false;
       if (filing) {
         lists = &filed[static_cast<std::size_t>(block)];
         lists->resize(static_cast<std::size_t>(filing->bands));
@@ -215,6 +240,8 @@ public:
       }
       for (long i = from; i < to; ++i) {
         const ScreenAtomRec& a = atoms[static_cast<std::size_t>(i)];
+        disordered = disordered || a.depth < depth;
+        depth = a.depth;
         TDrawKey key = 0;
         const bool inRange = i >= first && i <= last;
         const int index = ColorIndex(Element(a));
@@ -243,13 +270,23 @@ public:
           if (at == distinct.end()) distinct.push_back(look);
           previous = look;
         }
-        if (lists) filing->File(*lists, a.sx, Row(a.sy), BallSpriteReach(static_cast<std::int32_t>(static_cast<std::uint32_t>(key))),
-                                local, static_cast<std::uint32_t>(i), (key & kClippedBit) != 0);
+        if (lists)
+          filing->File(*lists, a.sx, Row(a.sy),
+                       BallRowReach(static_cast<std::int32_t>(static_cast<std::uint32_t>(key))), local,
+                       static_cast<std::uint32_t>(i), (key & kClippedBit) != 0);
       }
       counts[static_cast<std::size_t>(block) + 1] = drawn;
-      flags[static_cast<std::size_t>(block)] = static_cast<std::uint8_t>(((all & kSticksBit) ? 1 : 0) | ((all & kClippedBit) ? 2 : 0));
+      flags[static_cast<std::size_t>(block)] = static_cast<std::uint8_t>(
+          ((all & kSticksBit) ? 1 : 0) | ((all & kClippedBit) ? 2 : 0) | (disordered ? 4 : 0));
     });
-    for (const std::uint8_t f : flags) anySticks = anySticks || (f & 1), anyClipped = anyClipped || (f & 2);
+    for (const std::uint8_t f : flags) {
+      anySticks = anySticks || (f & 1), anyClipped = anyClipped || (f & 2);
+      if (checkOrder && (f & 4)) mInDepthOrder = false;
+    }
+    if (!mInDepthOrder) {
+      items.clear();
+      return;
+    }
     for (const auto& distinct : seen)
       for (const TDrawKey look : distinct)
         if (mLookIds.try_emplace(look, static_cast<std::uint32_t>(looks.size())).second) looks.push_back(MakeLook(look));
@@ -283,16 +320,19 @@ public:
   // Whether the walk filed the atoms for the bands; BlockLooks()[block][j] is the look of the
   // block's local look number j.
   bool Prefiled() const { return mPrefiled; }
-  // The walk again, making the items, when a sprite strayed beyond the reach the atoms were filed by.
+  // The walk again, making the items, when a sprite strayed beyond the rows the atoms were filed by.
   void FileAgainIfStrayed(const std::vector<const platform::TPixelSprite*>& sprites) {
     if (!mPrefiled) return;
     for (std::size_t k = 0; k < sprites.size(); ++k)
-      if (sprites[k]->reach > BallSpriteReach(looks[k].radius)) {
+      if (const auto [top, bottom] = SpriteRows(*sprites[k]);
+          top <= bottom && std::max(-top, bottom) > BallRowReach(looks[k].radius)) {
         Walk(mWalked.pass, mWalked.sticks, mWalked.byState, mWalked.plane, mWalked.options);
         return;
       }
   }
   const std::vector<std::vector<std::uint32_t>>& BlockLooks() const { return mBlockLooks; }
+  // False when the walk checked the order and found an atom nearer than the one after it.
+  bool InDepthOrder() const { return mInDepthOrder; }
 
   const TBuilderState& state;
   const Xtal& crystal;
@@ -353,6 +393,7 @@ private:
   bool mShaded;
   bool mRotated;
   bool mPrefiled = false;
+  bool mInDepthOrder = true;
   struct TWalked {
     TPass pass = TPass::kNothing;
     bool sticks = false, byState = false;
@@ -535,14 +576,11 @@ void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& pl
   const long bands = (height + kBandRows - 1) / kBandRows;
   const auto parallel = numeric::ThreadLimit(options.maxThreads);
   const bool withSticks = list.anySticks && rules;
-  const std::vector<std::int32_t> reach = [&] {
-    std::vector<std::int32_t> r(sprites.size());
-    for (std::size_t k = 0; k < sprites.size(); ++k) r[k] = sprites[k]->reach;
-    return r;
-  }();
+  std::vector<std::pair<std::int32_t, std::int32_t>> rows(sprites.size());
+  for (std::size_t k = 0; k < sprites.size(); ++k) rows[k] = SpriteRows(*sprites[k]);
   // The items of each band in list order: every block of items files its own into one list per
   // band, and a band takes the blocks' lists in block order. The walk filed them already unless a
-  // sprite strayed beyond the reach they were filed by, or there are sticks.
+  // sprite strayed beyond the rows they were filed by, or there are sticks.
   const bool prefiled = list.Prefiled();
   const long items = static_cast<long>(prefiled ? list.atoms.size() : list.items.size());
   const long blocks = numeric::BlockCount(items, kAtomBlock);
@@ -567,8 +605,8 @@ void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& pl
     for (long k = from; k < to; ++k) {
       const TItem& item = list.items[static_cast<std::size_t>(k)];
       // The bands the item touches, its sticks included.
-      const std::int32_t h = item.h - origin.h, v = item.q - origin.v, r = reach[item.look];
-      std::int32_t top = v - r, bottom = v + r + 1;
+      const std::int32_t h = item.h - origin.h, v = item.q - origin.v;
+      std::int32_t top = v + rows[item.look].first, bottom = v + rows[item.look].second + 1;
       if (sticks) {
         constexpr long kAhead = 4;
         if (k + kAhead < to)
@@ -643,7 +681,7 @@ void Paint(platform::TPort& port, TPaintList& list, const TScreenPlane& plane, b
 
 }  // namespace
 
-void Print3DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
+bool Print3DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
                         const std::vector<ScreenAtomRec>& atoms, const TScreenPlane& plane,
                         const TScreenBallsOptions& options) {
   const auto scratch = KeptScratch().Use();
@@ -655,11 +693,14 @@ void Print3DScreenBalls(platform::TPort& port, const TBuilderState& state, const
                           : view.currentView == TViewKind::kInterface && view.drawBonds;
   // The block's rims are black whatever the atoms' states.
   const auto bands = StampBands(port, options);
-  list.Walk(block ? TPass::kBlock : TPass::kLayers, sticks, !block, plane, options, bands ? &*bands : nullptr);
+  list.Walk(block ? TPass::kBlock : TPass::kLayers, sticks, !block, plane, options, bands ? &*bands : nullptr,
+            options.onlyInDepthOrder);
+  if (!list.InDepthOrder()) return false;
   Paint(port, list, plane, sticks, options);
+  return true;
 }
 
-void Draw2DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
+bool Draw2DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
                        const std::vector<ScreenAtomRec>& atoms, const TScreenPlane& plane,
                        const TScreenBallsOptions& options) {
   const auto scratch = KeptScratch().Use();
@@ -670,8 +711,10 @@ void Draw2DScreenBalls(platform::TPort& port, const TBuilderState& state, const 
   if (view.ShowsCrystal(TXtalViewKind::kUnitCellBlock)) pass = TPass::kBlock;
   const bool sticks = view.currentView == TViewKind::kInterface ? view.drawBonds : crystal.drawBonds != 0;
   const auto bands = StampBands(port, options);
-  list.Walk(pass, sticks, true, plane, options, bands ? &*bands : nullptr);
+  list.Walk(pass, sticks, true, plane, options, bands ? &*bands : nullptr, options.onlyInDepthOrder);
+  if (!list.InDepthOrder()) return false;
   Paint(port, list, plane, sticks && pass != TPass::kNothing, options);
+  return true;
 }
 
 }  // namespace qrvs::builder

@@ -29,6 +29,8 @@ class TBuilderState;
 struct TScreenBallsOptions {
   long maxThreads = 0;  // 0: every core
   bool stamps = true;   // false: one call at a time even where stamps would do
+  // true: nothing is drawn when the atoms do not run far to near (checked as they are walked).
+  bool onlyInDepthOrder = false;
 };
 
 // The lattice plane of the rotated-crystal view: a·X + b·Y + c·D = 1 in the pixel frame, and its
@@ -40,11 +42,12 @@ struct TScreenPlane {
 
 // Shaded balls of the screen atoms; `crystal` is the shown crystal (its unit-cell atoms name the
 // elements of the rotated-crystal view, its bond kinds and switches serve the single-crystal views).
-void Print3DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
+// False when `onlyInDepthOrder` found the atoms out of depth order: then nothing was drawn.
+bool Print3DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
                         const std::vector<ScreenAtomRec>& atoms, const TScreenPlane& plane,
                         const TScreenBallsOptions& options = {});
 // Flat discs of the screen atoms, by the same rules.
-void Draw2DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
+bool Draw2DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
                        const std::vector<ScreenAtomRec>& atoms, const TScreenPlane& plane,
                        const TScreenBallsOptions& options = {});
 

@@ -14,7 +14,6 @@
 #include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
-#include "numeric/ParallelBlocks.h"
 #include "platform/ui/Port.h"
 
 namespace qrvs::builder {
@@ -37,23 +36,12 @@ UCellFace SectionFrame(const TXSection& x) {
 
 }  // namespace
 
-void SortScreenAtomsWhenChanged(TBuilderState& state) {
-  // The order checked on all cores, block by block, each block up to the first atom of the next.
-  // The check reads a cache line of every atom: blocks small enough that 10⁵ atoms keep every
-  // core busy.
-  const auto& atoms = state.screenAtoms;
-  const long n = static_cast<long>(atoms.size()), blockSize = 1 << 13;
-  std::vector<std::uint8_t> outOfOrder(static_cast<std::size_t>(numeric::BlockCount(n, blockSize)), 0);
-  numeric::ForEachBlock(n, blockSize, [&](long block, long from, long to) {
-    const long end = std::min(to + 1, n);
-    for (long i = from + 1; i < end; ++i)
-      if (atoms[static_cast<std::size_t>(i)].depth < atoms[static_cast<std::size_t>(i - 1)].depth) {
-        outOfOrder[static_cast<std::size_t>(block)] = 1;
-        return;
-      }
-  });
-  if (std::find(outOfOrder.begin(), outOfOrder.end(), 1) != outOfOrder.end())
-    SortScreenAtoms(state, static_cast<std::int32_t>(n));
+void PaintScreenAtomsFarToNear(TBuilderState& state, const std::function<bool(bool onlyInDepthOrder)>& paint) {
+  // The order is checked by the painting's own walk over the atoms rather than by a pass of its
+  // own: a read of every atom's cache line less.
+  if (paint(true)) return;
+  SortScreenAtoms(state, static_cast<std::int32_t>(state.screenAtoms.size()));
+  paint(false);
 }
 
 void DrawScreenObjects(TBuilderState& state, TViewPainter& painter) {
@@ -80,8 +68,9 @@ void DrawScreenObjects(TBuilderState& state, TViewPainter& painter) {
       if (!plane.vertices.empty()) painter.Plane(plane);
     }
   }
-  SortScreenAtomsWhenChanged(state);
-  painter.Balls(state.screenAtoms, v.threeDBalls, plane.equation);
+  PaintScreenAtomsFarToNear(state, [&](bool onlyInDepthOrder) {
+    return painter.Balls(state.screenAtoms, v.threeDBalls, plane.equation, onlyInDepthOrder);
+  });
   if (block && v.drawOutline)
     for (const UCellFace& face : faces)
       if (FaceIsVisible(face)) painter.Face(face, false);

@@ -5,15 +5,18 @@
 // visible faces; then the picture copied to the window in one step, so no half-drawn picture is
 // ever seen, and the line annotations over it, with the guide ruler and its guides when it shows.
 
+#include <functional>
+
 namespace qrvs::builder {
 
 class TBuilderState;
 class TViewPainter;
 class TViewWindow;
 
-// Sorts the screen atoms far to near when something put them out of that order; a sorted list is
-// left as it is, its equal depths in the order they were built.
-void SortScreenAtomsWhenChanged(TBuilderState& state);
+// Paints the screen atoms far to near with paint(onlyInDepthOrder): a first painting finds them
+// out of that order as it walks them, draws nothing and answers false, and then they are sorted
+// (equal depths in the order they were built) and painted again. A sorted list is left as it is.
+void PaintScreenAtomsFarToNear(TBuilderState& state, const std::function<bool(bool onlyInDepthOrder)>& paint);
 // The picture of the current view painted through the painter (into its port), without copying
 // it anywhere. Nothing is painted while nothing is shown (view 0).
 void DrawScreenObjects(TBuilderState& state, TViewPainter& painter);

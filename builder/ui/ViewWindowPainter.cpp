@@ -122,12 +122,13 @@ void TViewWindowPainter::Ball(const ScreenAtomRec& atom) {
   mPort.ForeColor(platform::kBlack);
 }
 
-void TViewWindowPainter::Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane) {
+bool TViewWindowPainter::Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane,
+                               bool onlyInDepthOrder) {
   const TScreenPlane screenPlane{plane, &mPlaneRegion};
-  if (threeD)
-    Print3DScreenBalls(mPort, mState, mCrystal, atoms, screenPlane);
-  else
-    Draw2DScreenBalls(mPort, mState, mCrystal, atoms, screenPlane);
+  TScreenBallsOptions options;
+  options.onlyInDepthOrder = onlyInDepthOrder;
+  return threeD ? Print3DScreenBalls(mPort, mState, mCrystal, atoms, screenPlane, options)
+                : Draw2DScreenBalls(mPort, mState, mCrystal, atoms, screenPlane, options);
 }
 
 int TViewWindowPainter::TextWidth(std::string_view text, int size, std::uint8_t face) {

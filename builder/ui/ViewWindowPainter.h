@@ -35,7 +35,8 @@ public:
   void Erase() override;
   void Face(const UCellFace& face, bool hidden) override;
   void Plane(const TPlaneOnScreen& plane) override;
-  void Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane) override;
+  bool Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane,
+             bool onlyInDepthOrder) override;
 
   // One ball at its screen place; a marked ball (state 2) is ringed in red.
   void Ball(const ScreenAtomRec& atom);

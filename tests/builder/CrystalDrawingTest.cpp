@@ -22,9 +22,10 @@ public:
   void Plane(const TPlaneOnScreen& plane) override {
     calls.push_back("plane " + std::to_string(plane.vertices.size()));
   }
-  void Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>&) override {
+  bool Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>&, bool) override {
     calls.push_back(std::string(threeD ? "3-D" : "2-D") + " balls " + std::to_string(atoms.size()));
     for (std::size_t i = 1; i < atoms.size(); ++i) farToNear = farToNear && atoms[i - 1].depth <= atoms[i].depth;
+    return true;
   }
   std::vector<std::string> calls;
   std::vector<float> faceHeights;

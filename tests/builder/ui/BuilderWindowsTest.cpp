@@ -418,5 +418,23 @@ TEST(Repaint, SortsOnlyWhatIsOutOfOrderKeepingEqualDepthsAndCopiesOnce) {
   EXPECT_EQ(Pixels(copy.Port(), f.window.DrawingArea()), WorldPixels(f.window));
 }
 
+// The order is checked as the balls are walked, thousands of atoms at a time: a pair out of
+// order where two such runs meet, or at the very end, is found as well as one inside a run.
+TEST(Repaint, FindsOnePairOutOfOrderAnywhereInALongList) {
+  TViewFixture f("Si.at");
+  for (const std::size_t at : {std::size_t{1000}, std::size_t{4095}, std::size_t{8191}, std::size_t{9998}}) {
+    std::vector<std::int32_t> depths(10000);
+    for (std::size_t i = 0; i < depths.size(); ++i) depths[i] = static_cast<std::int32_t>(i);
+    std::swap(depths[at], depths[at + 1]);
+    SectionAtoms(f.state, depths);
+    ReDrawScreenAtoms(f.state, f.window);
+    const auto& atoms = f.state.screenAtoms;
+    EXPECT_EQ(atoms[at].type, static_cast<std::int16_t>(at + 1)) << at;
+    EXPECT_TRUE(std::is_sorted(atoms.begin(), atoms.end(), [](const ScreenAtomRec& a, const ScreenAtomRec& b) {
+      return a.depth < b.depth;
+    })) << at;
+  }
+}
+
 }  // namespace
 }  // namespace qrvs::builder::test
