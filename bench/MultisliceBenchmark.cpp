@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 #include "AlternatingRatio.h"
@@ -40,22 +41,36 @@ TKeptPlanRoundTrip BareTransforms(long n) {
   return bare;
 }
 
+// A slice step of an n² wave, as a run steps its slices: the propagator made ready once.
+struct TSliceStepCase {
+  TArray wave, grating, propagator;
+  std::optional<TFilterKernel> prepared;
+
+  explicit TSliceStepCase(long n)
+      : wave(n, n, kComplexArray), grating(n, n, kComplexArray), propagator(n, n, kComplexArray) {
+    FillWave(wave.mData, wave.FloatCount());
+    FillWave(grating.mData, grating.FloatCount());
+    FillPhaseGrating(grating, {}, 0.001);
+    TPropagatorRequest request;
+    request.gMax = 10, request.wavelength = 0.025, request.sliceThickness = 2;
+    FillPropagator(propagator, {0.05, 0.05, 0}, request);
+    prepared = PreparedPropagator(propagator);
+  }
+  void Step() {
+    MultisliceStep(wave, grating, propagator, {}, prepared ? &*prepared : nullptr);
+    benchmark::DoNotOptimize(wave.mData);
+  }
+};
+
 // The step on one thread, or (allCores) on every core the process may use, against its two
 // transforms run bare on one thread: `vs_kept_plans` is the step's time over the bare transforms',
 // the two timed in turns; on all cores `vs_kept_plans_per_core`, that over the cores.
 void RunSliceStep(benchmark::State& state, bool allCores) {
   const long n = state.range(0);
-  TArray wave(n, n, kComplexArray), grating(n, n, kComplexArray), propagator(n, n, kComplexArray);
-  FillWave(wave.mData, wave.FloatCount());
-  FillWave(grating.mData, grating.FloatCount());
-  FillPhaseGrating(grating, {}, 0.001);
-  TPropagatorRequest request;
-  request.gMax = 10, request.wavelength = 0.025, request.sliceThickness = 2;
-  FillPropagator(propagator, {0.05, 0.05, 0}, request);
+  TSliceStepCase slice(n);
   const auto step = [&] {
-    const auto once = [&] { MultisliceStep(wave, grating, propagator); };
+    const auto once = [&] { slice.Step(); };
     allCores ? once() : numeric::RunOnOneThread(once);
-    benchmark::DoNotOptimize(wave.mData);
   };
   step();  // plans are made on first use, outside the timing
   for (auto _ : state) step();
@@ -74,6 +89,18 @@ void BM_SliceStep(benchmark::State& state) { RunSliceStep(state, false); }
 
 // Run pinned to four cores (taskset) for the aim of 1.6 at 2048².
 void BM_SliceStepAllCores(benchmark::State& state) { RunSliceStep(state, true); }
+
+// One slice step on every core the process may use against the same step on one thread, timed in
+// turns (`all_over_one`); `one_thread_ms` one step on one thread.
+void BM_SliceStepAllOverOne(benchmark::State& state) {
+  TSliceStepCase slice(state.range(0));
+  const auto all = [&] { slice.Step(); };
+  const auto one = [&] { numeric::RunOnOneThread(all); };
+  all();
+  for (auto _ : state) all();
+  state.counters["all_over_one"] = AlternatingRatio(all, one);
+  state.counters["one_thread_ms"] = 1000 * alternating::Seconds(one);
+}
 
 void BM_TwoKeptFftw3Transforms(benchmark::State& state) {
   TimeKeptPlanRoundTrip(state, BareTransforms(state.range(0)));
@@ -191,6 +218,10 @@ const bool gMultisliceRegistered = [] {
   }
   benchmark::RegisterBenchmark("BM_Silicon110Run", BM_Silicon110Run)->Iterations(1)->Unit(benchmark::kSecond);
   benchmark::RegisterBenchmark("BM_SliceStepAllCores", BM_SliceStepAllCores)->Arg(2048)->Unit(benchmark::kMillisecond);
+  for (long n : {1024L, 2048L, 4096L})
+    benchmark::RegisterBenchmark("BM_SliceStepAllOverOne", BM_SliceStepAllOverOne)
+        ->Arg(n)
+        ->Unit(benchmark::kMillisecond);
   for (long n : {256L, 512L, 1024L, 2048L, 4096L})
     benchmark::RegisterBenchmark("BM_ExitWavesAllCores", BM_ExitWavesAllCores)
         ->Arg(n)

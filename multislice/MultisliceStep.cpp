@@ -2,6 +2,8 @@
 
 #include "multislice/MultisliceStep.h"
 
+#include "app/UserMessages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
+#include "numeric/VectorKernels.h"
 
 namespace simulation {
 
@@ -236,64 +239,38 @@ void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, 
 
 namespace {
 
-// w := w · f for n interleaved complex values, two at a time in four-float vectors (the
-// element-wise products are half the cost of a slice step besides its two transforms).
-void MultiplySliceFactor(float* w, const float* f, long n) {
-  using Floats4 = float __attribute__((vector_size(16)));
-#if !defined(__clang__)
-  using Lanes4 = int __attribute__((vector_size(16)));
-#endif
-  const Floats4 sign = {-1.0f, 1.0f, -1.0f, 1.0f};
-  long i = 0;
-  for (; i + 2 <= n; i += 2) {
-    Floats4 a, b;
-    std::memcpy(&a, w + 2 * i, sizeof a);
-    std::memcpy(&b, f + 2 * i, sizeof b);
-#if defined(__clang__)
-    // clang spells the lane shuffle with the lanes as constants.
-    const Floats4 bRe = __builtin_shufflevector(b, b, 0, 0, 2, 2);
-    const Floats4 bIm = __builtin_shufflevector(b, b, 1, 1, 3, 3);
-    const Floats4 aSwapped = __builtin_shufflevector(a, a, 1, 0, 3, 2);
-#else
-    const Floats4 bRe = __builtin_shuffle(b, Lanes4{0, 0, 2, 2});
-    const Floats4 bIm = __builtin_shuffle(b, Lanes4{1, 1, 3, 3});
-    const Floats4 aSwapped = __builtin_shuffle(a, Lanes4{1, 0, 3, 2});
-#endif
-    const Floats4 product = a * bRe + aSwapped * bIm * sign;
-    std::memcpy(w + 2 * i, &product, sizeof product);
-  }
-  for (; i < n; ++i) {
-    const float re = w[2 * i] * f[2 * i] - w[2 * i + 1] * f[2 * i + 1];
-    const float im = w[2 * i] * f[2 * i + 1] + w[2 * i + 1] * f[2 * i];
-    w[2 * i] = re;
-    w[2 * i + 1] = im;
-  }
-}
-
 // The product w := w · f folded into the first pass of the transform that follows it, so that it
 // runs on the rows while they are in the cache and on the cores that transform them.
 TFftPlan::TRowWork ProductWith(float* w, const float* f) {
-  return [w, f](long first, long last) { MultiplySliceFactor(w + 2 * first, f + 2 * first, last - first); };
+  return [w, f](long first, long last) {
+    CVectorCVectorMultiply(w + 2 * first, f + 2 * first, w + 2 * first, last - first);
+  };
 }
 
 }  // namespace
 
 bool MultisliceStep(TArray& wave, const TArray& grating, const TArray& propagator,
-                    const std::function<void(TArray&)>& inFourierSpace) {
+                    const std::function<void(TArray&)>& inFourierSpace, const TFilterKernel* prepared) {
   const FftShape shape{wave.mWidth, wave.mHeight};
   const TFftPlan::TRowWork byGrating = ProductWith(wave.mData, grating.mData);
-  if (!TFftPlan::Transform(wave.mData, shape, FftDirection::kForward, &byGrating)) return false;
-  const TFftPlan::TRowWork byPropagator = ProductWith(wave.mData, propagator.mData);
-  if (inFourierSpace) {
-    numeric::ForEachBlock(wave.mCount, kGratingBlock, [&](long, long first, long last) { byPropagator(first, last); });
+  const std::function<void()> store = [&] {
     wave.mStorageMode = kReciprocalSpaceStorage;
     inFourierSpace(wave);
-  }
-  if (!TFftPlan::Transform(wave.mData, shape, FftDirection::kInverse, inFourierSpace ? nullptr : &byPropagator))
-    return false;
+  };
+  const std::function<void()>* const storing = inFourierSpace ? &store : nullptr;
+  const bool done = prepared != nullptr ? TFftPlan::Filter(wave.mData, shape, *prepared, &byGrating, storing)
+                                        : TFftPlan::Filter(wave.mData, shape, propagator.mData, &byGrating, storing);
   wave.mStorageMode = kRealSpaceStorage;
   wave.ResetStatistics();
-  return true;
+  return done;
+}
+
+std::optional<TFilterKernel> PreparedPropagator(const TArray& propagator) {
+  try {
+    return TFilterKernel(propagator.mData, {propagator.mWidth, propagator.mHeight});
+  } catch (const TOutOfMemory&) {
+    return std::nullopt;
+  }
 }
 
 void LimitResolution(TArray& array, const TReciprocalMetric& metric, double gLimit) {

@@ -11,9 +11,11 @@
 // transverse wave vector is −c).
 
 #include <functional>
+#include <optional>
 
 #include "crystal/TReciprocalCell2D.h"
 #include "multislice/SimulationTypes.h"
+#include "numeric/TFftPlan.h"
 
 class TArray;
 
@@ -58,8 +60,15 @@ void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, 
 // One slice: wave ×= grating, forward transform, wave ×= propagator, `inFourierSpace` (when set)
 // sees the propagated wave in Fourier space, inverse transform (unscaled). All three arrays are
 // complex and of one size. False (wave unchanged or half-stepped) when no transform could be made.
+// `prepared`, when given, is the propagator made ready for many slices (TFilterKernel of its
+// block): the same bits, less work on a large plane.
 bool MultisliceStep(TArray& wave, const TArray& grating, const TArray& propagator,
-                    const std::function<void(TArray&)>& inFourierSpace = {});
+                    const std::function<void(TArray&)>& inFourierSpace = {}, const TFilterKernel* prepared = nullptr);
+
+// The propagator made ready for the slices of one run (MultisliceStep's `prepared`); none when
+// the memory for it could not be had (the slices then read the propagator where it lies). The
+// propagator must keep its block and values while this lives.
+std::optional<TFilterKernel> PreparedPropagator(const TArray& propagator);
 
 // Sets every coefficient with gLimit² < g² to 0 (Fourier-space array, transform order).
 void LimitResolution(TArray& array, const TReciprocalMetric& metric, double gLimit);

@@ -289,6 +289,7 @@ bool TSimulation::RunExitWaveLoop(bool showStatus) {
   }
 
   ok = OpenPotentialFile(FileCode::kRead) && OpenExitWaveFunctionFile(FileCode::kWrite);
+  const std::optional<TFilterKernel> prepared = PreparedPropagator(*mPropagator);
   int nextOutput = 0;
   for (int n = 0; ok && n < mNumSlices; ++n) {
     mCurrentSlice = static_cast<std::int16_t>(n);
@@ -310,7 +311,7 @@ bool TSimulation::RunExitWaveLoop(bool showStatus) {
     const float t = float(n + 1) * mSliceThickness;
     std::function<void(TArray&)> store;
     if (mStoreAmplitudes) store = [this](TArray&) { StoreAmplitudesAndPhases(); };
-    if (!MultisliceStep(*mWave, *grating, *mPropagator, store)) {
+    if (!MultisliceStep(*mWave, *grating, *mPropagator, store, prepared ? &*prepared : nullptr)) {
       ok = false;
       break;
     }
@@ -450,11 +451,12 @@ std::unique_ptr<TArray3D> TSimulation::PropagateExitWaveFunction(float thickness
   std::vector<std::unique_ptr<TArray>> kept;
   if (repeat > 1) kept.resize(std::size_t(repeat));
   const long floats = 2 * mNx * mNy;
+  const std::optional<TFilterKernel> prepared = PreparedPropagator(*mPropagator);
   for (long z = 0; ok && z < depth; ++z) {
     mCurrentSlice = static_cast<std::int16_t>(z);
     ProcessEvents();
     const TArray* grating = runStop.stop_requested() ? nullptr : LoadSliceGrating(int(z), kept);
-    ok = grating != nullptr && MultisliceStep(*mWave, *grating, *mPropagator);
+    ok = grating != nullptr && MultisliceStep(*mWave, *grating, *mPropagator, {}, prepared ? &*prepared : nullptr);
     if (ok) std::copy_n(mWave->mData, floats, volume->mData + z * floats);
   }
   ClosePotentialFile();

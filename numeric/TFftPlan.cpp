@@ -2,8 +2,10 @@
 
 #include "app/StopRequests.h"
 #include "app/UserMessages.h"
+#include "numeric/FloatBlock.h"
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
+#include "numeric/VectorKernels.h"
 #include "platform/FileReplace.h"
 #include "platform/WholeFile.h"
 
@@ -113,6 +115,12 @@ unsigned SizeFlags(const FftShape& shape, Kind kind) {
 // kept go that way still, and give the same bits.
 constexpr long kSharedElements = 1L << 20;
 constexpr long kBand = 64;
+// A filter (TFftPlan::Filter) gathers its bands of columns eight at a time: the band, its kernel
+// factors and both its transforms stay in a core's own cache (a band of 4096 rows is 256 KB),
+// where bands of 64 went out to the shared cache and back between the steps; and the bands where
+// the kernel is 0 throughout (outside an aperture) are found to eight columns. Measured on four
+// cores against 16, 32 and 64: as fast or faster at 1024², 2048² and 4096².
+constexpr long kFilterColumnBand = 8;
 // Planes of more than 2048² are looked at for a stop between rounds of bands (kElementsBetweenPolls
 // of one core's work on every thread), where one whole transform of 8192² ran for seconds.
 constexpr long kPassElements = 1L << 23;
@@ -625,6 +633,100 @@ void MoveColumns(float* plane, long W, long H, long c0, long n, float* rows, boo
   }
 }
 
+// The plans of one pass of a large plane's bands: its rows, or its columns gathered into rows
+// (or, as an earlier session kept them, the columns in place). Made before any value changes.
+struct TPass {
+  bool rows = true;
+  long band = 0;  // rows or columns to a band
+  long extent = 0, bands = 0;
+  const TFftPlan* full = nullptr;
+  const TFftPlan* last = nullptr;
+  const TFftPlan* For(long band) const { return band == bands - 1 ? last : full; }
+};
+
+// False when a plan could not be made.
+bool MakePass(TPass& pass, const FftShape& shape, FftDirection direction, bool aligned, bool rows, bool keptBands,
+              long columnBand = kBand) {
+  const long W = shape.width, H = shape.height;
+  pass.rows = rows;
+  pass.band = rows || keptBands ? kBand : columnBand;
+  pass.extent = rows ? H : W;
+  pass.bands = (pass.extent + pass.band - 1) / pass.band;
+  // Bands of n rows or columns: in place through the kept band plans of an earlier session, or
+  // as rows, the columns gathered into a kept block.
+  const auto plan = [&](long n) {
+    if (keptBands)
+      return KeptPlan(
+          rows ? Key{{W, n}, direction, aligned, Kind::kRows, W} : Key{{n, H}, direction, aligned, Kind::kColumns, W},
+          true);
+    return KeptPlan(rows ? Key{{W, n}, direction, aligned, Kind::kPlaneBandRows, W}
+                         : Key{{H, n}, direction, true, Kind::kPlaneBandRows, H},
+                    true);
+  };
+  pass.full = pass.extent >= pass.band ? plan(pass.band) : nullptr;
+  if (pass.extent >= pass.band && pass.full == nullptr) return false;
+  pass.last = pass.extent % pass.band == 0 ? pass.full : plan(pass.extent % pass.band);
+  return pass.last != nullptr;
+}
+
+// The blocks that bands of columns are gathered into, `perThread` for each thread that may run
+// them (64-byte aligned, kept for the next transform); empty, with the want of memory told, when
+// they could not be had.
+struct TGatherBlocks {
+  std::vector<std::unique_ptr<numeric::TKeptWorkspace>> blocks;
+  long perThread = 1;
+  float* Get(long thread, long which = 0) const {
+    return blocks[static_cast<std::size_t>(thread * perThread + which)]->get();
+  }
+};
+
+bool MakeGatherBlocks(TGatherBlocks& gathered, const FftShape& shape, long band, long bands, long perThread,
+                      const numeric::TParallelOptions& options) {
+  gathered.perThread = perThread;
+  try {
+    for (long t = numeric::ThreadsFor(bands, options) * perThread; t > 0; --t)
+      gathered.blocks.push_back(std::make_unique<numeric::TKeptWorkspace>(
+          "Fourier transform bands", 2 * shape.height * std::min(shape.width, band)));
+  } catch (const TOutOfMemory& refusal) {
+    // Told as what it is: no plan failed, the memory ran out.
+    ReportOutOfMemory(refusal);
+    return false;
+  }
+  return true;
+}
+
+// The first element and the count of the band's rows or columns.
+std::pair<long, long> BandSpan(const TPass& pass, long band) {
+  const long first = band * pass.band;
+  return {first, std::min(pass.band, pass.extent - first)};
+}
+
+// Runs work(band, thread) for every band of a pass on the pool's threads: one round, or with
+// polls, rounds of about kElementsBetweenPolls elements a thread, the stop looked at between
+// them. False when it was stopped.
+bool RunPass(const TPass& pass, const FftShape& shape, bool polls, const std::stop_token& stop,
+             const std::function<void(long band, long thread)>& work) {
+  const numeric::TParallelOptions options;
+  long roundBands = pass.bands;
+  if (polls)
+    roundBands = std::max(1L, kElementsBetweenPolls / (pass.band * (pass.rows ? shape.width : shape.height))) *
+                 numeric::ThreadsFor(pass.bands, options);
+  for (long first = 0; first < pass.bands; first += roundBands) {
+    if (polls && numeric::StopAsked(stop)) return false;
+    numeric::RunBlocksOnThreads(std::min(roundBands, pass.bands - first), options,
+                                [&](long band, long thread) { work(first + band, thread); });
+  }
+  return true;
+}
+
+// A band of columns gathered from the plane, transformed and put back.
+void TransformColumnBand(float* data, const FftShape& shape, const TPass& pass, long band, float* block) {
+  const auto [c0, n] = BandSpan(pass, band);
+  MoveColumns(data, shape.width, shape.height, c0, n, block, true);
+  pass.For(band)->Execute(block);
+  MoveColumns(data, shape.width, shape.height, c0, n, block, false);
+}
+
 // A large plane in two passes of bands (see kBand), in place, or with `from` a copy of it: each
 // band of rows is copied from there as the first pass reaches it, while it is in the cache. The
 // bands of each pass run on the pool's threads; a plane of more than kPassElements goes in rounds
@@ -637,79 +739,136 @@ bool TransformInPasses(float* data, const FftShape& shape, FftDirection directio
   const bool polls = PlannableCount(shape) >= kPassElements;
   const std::stop_token stop = polls ? CurrentStop() : std::stop_token();
   const bool keptBands = BandsOfRowsAndColumnsKept(Key{shape, direction, aligned});
-  const numeric::TParallelOptions options;
-  // The bands' plans, both passes, made before any value changes.
-  struct TPass {
-    long extent = 0, bands = 0;
-    const TFftPlan* full = nullptr;
-    const TFftPlan* last = nullptr;
-  };
-  TPass passes[2];
-  for (const bool rows : {true, false}) {
-    TPass& pass = passes[rows ? 0 : 1];
-    pass.extent = rows ? H : W;
-    pass.bands = (pass.extent + kBand - 1) / kBand;
-    // Bands of n rows or columns: in place through the kept band plans of an earlier session, or
-    // as rows, the columns gathered into a kept block.
-    const auto plan = [&](long n) {
-      if (keptBands)
-        return KeptPlan(
-            rows ? Key{{W, n}, direction, aligned, Kind::kRows, W} : Key{{n, H}, direction, aligned, Kind::kColumns, W},
-            true);
-      return KeptPlan(rows ? Key{{W, n}, direction, aligned, Kind::kPlaneBandRows, W}
-                           : Key{{H, n}, direction, true, Kind::kPlaneBandRows, H},
-                      true);
-    };
-    pass.full = pass.extent >= kBand ? plan(kBand) : nullptr;
-    if (pass.extent >= kBand && pass.full == nullptr) return false;
-    pass.last = pass.extent % kBand == 0 ? pass.full : plan(pass.extent % kBand);
-    if (pass.last == nullptr) return false;
+  TPass rows, columns;
+  if (!MakePass(rows, shape, direction, aligned, true, keptBands) ||
+      !MakePass(columns, shape, direction, aligned, false, keptBands))
+    return false;
+  TGatherBlocks gathered;
+  if (!keptBands && !MakeGatherBlocks(gathered, shape, columns.band, columns.bands, 1, numeric::TParallelOptions()))
+    return false;
+  const long step = 2 * kBand * W;  // floats from a band of rows to the next
+  const bool rowsDone = RunPass(rows, shape, polls, stop, [&](long band, long) {
+    if (from != nullptr)
+      std::copy(from + band * step, from + std::min((band + 1) * step, 2 * W * H), data + band * step);
+    if (beforeRows != nullptr) (*beforeRows)(band * kBand * W, std::min((band + 1) * kBand, H) * W);
+    rows.For(band)->Execute(data + band * step);
+  });
+  if (!rowsDone) return false;
+  return RunPass(columns, shape, polls, stop, [&](long band, long thread) {
+    if (keptBands)
+      columns.For(band)->Execute(data + 2 * band * kBand);
+    else
+      TransformColumnBand(data, shape, columns, band, gathered.Get(thread));
+  });
+}
+
+// A kernel's bands of columns as the column pass of a filter reads them: gathered from the plane
+// into a thread's block as each band is reached, or gathered once before (a prepared kernel).
+struct TKernelColumns {
+  const float* plane = nullptr;
+  const std::vector<TFloatBlock>* prepared = nullptr;  // a block for each band, null where it is 0
+
+  // The band's factors, n rows of H (gathered into `scratch` unless prepared), or null when they
+  // are all 0.
+  const float* Band(const FftShape& shape, const TPass& pass, long band, float* scratch) const {
+    if (prepared != nullptr) return (*prepared)[static_cast<std::size_t>(band)].get();
+    const auto [c0, n] = BandSpan(pass, band);
+    // The kernel is only read: gathering moves its values, never writes the plane.
+    MoveColumns(const_cast<float*>(plane), shape.width, shape.height, c0, n, scratch, true);
+    const bool zero = std::all_of(scratch, scratch + 2 * n * shape.height, [](float f) { return f == 0; });
+    return zero ? nullptr : scratch;
   }
-  // A block for each thread that may run bands of columns, to gather them into (64-byte aligned,
-  // kept for the next transform), had before any value changes.
-  std::vector<std::unique_ptr<numeric::TKeptWorkspace>> gathered;
-  if (!keptBands) {
-    try {
-      for (long t = numeric::ThreadsFor(passes[1].bands, options); t > 0; --t)
-        gathered.push_back(
-            std::make_unique<numeric::TKeptWorkspace>("Fourier transform bands", 2 * H * std::min(W, kBand)));
-    } catch (const TOutOfMemory& refusal) {
-      // Told as what it is: no plan failed, the memory ran out.
-      ReportOutOfMemory(refusal);
-      return false;
-    }
+};
+
+// The runs of columns [first, last) of the bands marked 0.
+std::vector<std::pair<long, long>> ZeroColumnRuns(const TPass& pass, const std::vector<unsigned char>& zero) {
+  std::vector<std::pair<long, long>> runs;
+  for (long band = 0; band < pass.bands; ++band) {
+    if (zero[static_cast<std::size_t>(band)] == 0) continue;
+    const auto [c0, n] = BandSpan(pass, band);
+    if (!runs.empty() && runs.back().second == c0)
+      runs.back().second = c0 + n;
+    else
+      runs.emplace_back(c0, c0 + n);
   }
-  for (const bool rows : {true, false}) {
-    const TPass& pass = passes[rows ? 0 : 1];
-    const long step = rows ? 2 * kBand * W : 2 * kBand;  // floats from a band to the next
-    const auto transformBand = [&](long band, long thread) {
-      const TFftPlan* bandPlan = band == pass.bands - 1 ? pass.last : pass.full;
-      if (rows && from != nullptr)
-        std::copy(from + band * step, from + std::min((band + 1) * step, 2 * W * H), data + band * step);
-      if (rows && beforeRows != nullptr) (*beforeRows)(band * kBand * W, std::min((band + 1) * kBand, H) * W);
-      if (rows || keptBands) {
-        bandPlan->Execute(data + band * step);
+  return runs;
+}
+
+// The product of a plane's transform with a kernel and its inverse transform (see
+// TFftPlan::Filter) for a large plane, in passes of bands as TransformInPasses goes: the forward
+// transform's rows, then, for each band of columns, its forward transform, the product with the
+// kernel's columns and the inverse transform of the columns together while the band is in the
+// cache, then the inverse transform's rows. Where a band of the kernel is 0 throughout, so is the
+// product: its columns are left as they are by the column pass and set to 0 in each row just
+// before the row's inverse transform. With inFourierSpace, the columns are transformed and put
+// back first, the product is formed over the plane and inFourierSpace called, and then the
+// columns are transformed back: the same values, one pass of the plane more. False when a plan
+// or a block could not be had (the data unchanged) or the run was stopped.
+bool FilterInPasses(float* data, const FftShape& shape, bool aligned, const TKernelColumns& kernel,
+                    const TFftPlan::TRowWork* beforeRows, const std::function<void()>* inFourierSpace) {
+  const long W = shape.width, H = shape.height;
+  const bool polls = PlannableCount(shape) >= kPassElements;
+  const std::stop_token stop = polls ? CurrentStop() : std::stop_token();
+  TPass rows, columns, inverseColumns, inverseRows;
+  if (!MakePass(rows, shape, FftDirection::kForward, aligned, true, false) ||
+      !MakePass(columns, shape, FftDirection::kForward, aligned, false, false, kFilterColumnBand) ||
+      !MakePass(inverseColumns, shape, FftDirection::kInverse, aligned, false, false, kFilterColumnBand) ||
+      !MakePass(inverseRows, shape, FftDirection::kInverse, aligned, true, false))
+    return false;
+  TGatherBlocks gathered;
+  if (!MakeGatherBlocks(gathered, shape, columns.band, columns.bands, kernel.prepared != nullptr ? 1 : 2,
+                        numeric::TParallelOptions()))
+    return false;
+  const auto factorsBlock = [&](long thread) { return kernel.prepared != nullptr ? nullptr : gathered.Get(thread, 1); };
+  std::vector<unsigned char> zero(static_cast<std::size_t>(columns.bands), 0);
+  const long step = 2 * kBand * W;
+  const bool rowsDone = RunPass(rows, shape, polls, stop, [&](long band, long) {
+    if (beforeRows != nullptr) (*beforeRows)(band * kBand * W, std::min((band + 1) * kBand, H) * W);
+    rows.For(band)->Execute(data + band * step);
+  });
+  if (!rowsDone) return false;
+  if (inFourierSpace != nullptr) {
+    const bool forwardDone = RunPass(columns, shape, polls, stop, [&](long band, long thread) {
+      TransformColumnBand(data, shape, columns, band, gathered.Get(thread));
+    });
+    if (!forwardDone) return false;
+    numeric::ForEachBlock(W * H, 1L << 16, [&](long, long first, long last) {
+      CVectorCVectorMultiply(data + 2 * first, kernel.plane + 2 * first, data + 2 * first, last - first);
+    });
+    (*inFourierSpace)();
+    const bool inverseDone = RunPass(inverseColumns, shape, polls, stop, [&](long band, long thread) {
+      if (kernel.Band(shape, inverseColumns, band, factorsBlock(thread)) == nullptr) {
+        zero[static_cast<std::size_t>(band)] = 1;
         return;
       }
-      float* const block = gathered[static_cast<std::size_t>(thread)]->get();
-      const long c0 = band * kBand, n = std::min(kBand, W - c0);
+      TransformColumnBand(data, shape, inverseColumns, band, gathered.Get(thread));
+    });
+    if (!inverseDone) return false;
+  } else {
+    const bool columnsDone = RunPass(columns, shape, polls, stop, [&](long band, long thread) {
+      const float* const factors = kernel.Band(shape, columns, band, factorsBlock(thread));
+      if (factors == nullptr) {
+        zero[static_cast<std::size_t>(band)] = 1;
+        return;
+      }
+      float* const block = gathered.Get(thread, 0);
+      const auto [c0, n] = BandSpan(columns, band);
       MoveColumns(data, W, H, c0, n, block, true);
-      bandPlan->Execute(block);
+      columns.For(band)->Execute(block);
+      CVectorCVectorMultiply(block, factors, block, n * H);
+      inverseColumns.For(band)->Execute(block);
       MoveColumns(data, W, H, c0, n, block, false);
-    };
-    // Without polls a pass is one round; with them, each thread transforms about
-    // kElementsBetweenPolls elements a round.
-    long roundBands = pass.bands;
-    if (polls)
-      roundBands =
-          std::max(1L, kElementsBetweenPolls / (kBand * (rows ? W : H))) * numeric::ThreadsFor(pass.bands, options);
-    for (long first = 0; first < pass.bands; first += roundBands) {
-      if (polls && numeric::StopAsked(stop)) return false;
-      numeric::RunBlocksOnThreads(std::min(roundBands, pass.bands - first), options,
-                                  [&](long band, long thread) { transformBand(first + band, thread); });
-    }
+    });
+    if (!columnsDone) return false;
   }
-  return true;
+  const std::vector<std::pair<long, long>> zeroRuns = ZeroColumnRuns(columns, zero);
+  return RunPass(inverseRows, shape, polls, stop, [&](long band, long) {
+    float* const first = data + band * step;
+    const auto [y0, n] = BandSpan(inverseRows, band);
+    for (long y = 0; y < n; ++y)
+      for (const auto& [c0, c1] : zeroRuns) std::fill(first + 2 * (y * W + c0), first + 2 * (y * W + c1), 0.0f);
+    inverseRows.For(band)->Execute(first);
+  });
 }
 
 }  // namespace
@@ -814,6 +973,53 @@ bool TFftPlan::Transform(float* data, const FftShape& shape, FftDirection direct
   if (beforeRows != nullptr) (*beforeRows)(0, PlannableCount(shape));
   plan->Execute(data);
   return true;
+}
+
+TFilterKernel::TFilterKernel(const float* kernel, const FftShape& shape) : mKernel(kernel), mShape(shape) {
+  const Key forward{shape, FftDirection::kForward, true};
+  if (!GoesInPasses(forward)) return;
+  const long W = shape.width, H = shape.height;
+  const long band = kFilterColumnBand, bands = (W + band - 1) / band;
+  auto prepared = std::make_shared<std::vector<TFloatBlock>>(static_cast<std::size_t>(bands));
+  const TRunOutcome outcome = numeric::RunBlocksOnThreads(bands, numeric::TParallelOptions(), [&](long b, long) {
+    const long c0 = b * band, n = std::min(band, W - c0);
+    TFloatBlock block = MakeFloatBlock(2 * n * H);
+    // The kernel is only read: gathering moves its values, never writes the plane.
+    MoveColumns(const_cast<float*>(kernel), W, H, c0, n, block.get(), true);
+    if (!std::all_of(block.get(), block.get() + 2 * n * H, [](float f) { return f == 0; }))
+      (*prepared)[static_cast<std::size_t>(b)] = std::move(block);
+  });
+  if (outcome.Done()) mBands = std::move(prepared);
+}
+
+bool TFftPlan::Filter(float* data, const FftShape& shape, const float* kernel, const TRowWork* beforeRows,
+                      const std::function<void()>* inFourierSpace) {
+  return Filter(data, shape, kernel, nullptr, beforeRows, inFourierSpace);
+}
+
+bool TFftPlan::Filter(float* data, const FftShape& shape, const TFilterKernel& kernel, const TRowWork* beforeRows,
+                      const std::function<void()>* inFourierSpace) {
+  return Filter(data, shape, kernel.mKernel, kernel.mShape == shape ? kernel.mBands.get() : nullptr, beforeRows,
+                inFourierSpace);
+}
+
+bool TFftPlan::Filter(float* data, const FftShape& shape, const float* kernel, const void* preparedBands,
+                      const TRowWork* beforeRows, const std::function<void()>* inFourierSpace) {
+  const bool aligned = fftwf_alignment_of(data) == 0;
+  const Key forward{shape, FftDirection::kForward, aligned}, inverse{shape, FftDirection::kInverse, aligned};
+  if (GoesInPasses(forward) && !BandsOfRowsAndColumnsKept(forward) && !BandsOfRowsAndColumnsKept(inverse)) {
+    const TKernelColumns columns{kernel, static_cast<const std::vector<TFloatBlock>*>(preparedBands)};
+    return FilterInPasses(data, shape, aligned, columns, beforeRows, inFourierSpace);
+  }
+  if (!Transform(data, shape, FftDirection::kForward, beforeRows)) return false;
+  const long count = PlannableCount(shape);
+  const TRowWork byKernel = [&](long first, long last) {
+    CVectorCVectorMultiply(data + 2 * first, kernel + 2 * first, data + 2 * first, last - first);
+  };
+  if (inFourierSpace == nullptr) return Transform(data, shape, FftDirection::kInverse, &byKernel);
+  numeric::ForEachBlock(count, 1L << 16, [&](long, long first, long last) { byKernel(first, last); });
+  (*inFourierSpace)();
+  return Transform(data, shape, FftDirection::kInverse);
 }
 
 bool TFftPlan::MayStopPartWay(const FftShape& shape) {

@@ -40,6 +40,8 @@ struct FftShape {
   auto operator<=>(const FftShape&) const = default;
 };
 
+class TFilterKernel;
+
 class TFftPlan {
 public:
   // The kept plan for this shape and direction (made on first use) for data aligned as FFTW's own
@@ -63,6 +65,21 @@ public:
   // array) done while the rows are in the cache, and shared out over the cores with them. The
   // bits are those of the work followed by Transform. Nothing is run when no plan can be made.
   static bool Transform(float* data, const FftShape& shape, FftDirection direction, const TRowWork* beforeRows);
+  // data := F⁻¹[kernel · F[data]] in place (neither transform scaled; kernel a block of the shape's
+  // complex elements, in the layout of a transform), with beforeRows (when not null) run on the
+  // rows before the forward transform as Transform runs it, and inFourierSpace (when not null)
+  // called once on the calling thread with data holding the product, before the inverse
+  // transform. A large plane goes in passes as Transform takes it, the forward transform of each
+  // band of columns, the product and their inverse transform done together while the band is in
+  // the cache, and the inverse rows last; where a band of the kernel's columns is 0 throughout,
+  // the product there is 0 and no transform of those columns runs. The bits depend neither on the
+  // number of threads, nor on inFourierSpace, nor on whether the kernel was prepared. False when
+  // no plan could be made (data unchanged) or the run was stopped.
+  static bool Filter(float* data, const FftShape& shape, const float* kernel, const TRowWork* beforeRows,
+                     const std::function<void()>* inFourierSpace = nullptr);
+  // The same with a kernel prepared for many products (TFilterKernel).
+  static bool Filter(float* data, const FftShape& shape, const TFilterKernel& kernel, const TRowWork* beforeRows,
+                     const std::function<void()>* inFourierSpace = nullptr);
   // Whether a transform in place of this shape may be stopped part way: a plane that goes in
   // passes, within a run that can be stopped.
   static bool MayStopPartWay(const FftShape& shape);
@@ -129,7 +146,25 @@ public:
 
 private:
   explicit TFftPlan(void* plan) : mPlan(plan) {}
+  static bool Filter(float* data, const FftShape& shape, const float* kernel, const void* preparedBands,
+                     const TRowWork* beforeRows, const std::function<void()>* inFourierSpace);
   void* mPlan;  // fftwf_plan; FFTW's header stays out of the callers' sources
+};
+
+// A kernel of TFftPlan::Filter made ready for the products with many planes of its shape (every
+// slice of a run with one propagator): for a plane that goes in passes, the kernel's bands of
+// columns gathered once as the filter reads them, the bands that are 0 throughout kept as no
+// block at all. The kernel's own block must outlive this and keep its values. Throws
+// TOutOfMemory; a preparation stopped part way leaves the kernel to be read where it lies.
+class TFilterKernel {
+public:
+  TFilterKernel(const float* kernel, const FftShape& shape);
+
+private:
+  friend class TFftPlan;
+  const float* mKernel;
+  FftShape mShape;
+  std::shared_ptr<const void> mBands;  // the gathered bands (null: read the kernel where it lies)
 };
 
 // Tells the user that no transform of that shape could be set up.

@@ -18,6 +18,7 @@
 #include <barrier>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <cstdint>
 #include <cstring>
 #include <numbers>
@@ -504,6 +505,101 @@ TEST(FftPlanThreadCounts, PlanesInPassesGiveTheSameBitsOnOneTwoAndFourThreads) {
 // transform that cannot be set up; the array is left as it was, and with the memory back the
 // same transform runs. The memory is held to what is in use through the float-block ceiling
 // (after the kept blocks are let go, so that none of an earlier transform is lent instead).
+// A filter, F⁻¹[K · F[x]], of a large plane goes in passes of its own, the forward and inverse
+// transforms of each band of columns with the product between them, and no transform of the
+// columns where the kernel is 0 (outside an aperture). It equals the transform, the product and
+// the inverse transform done one after the other, and gives the same bits on one, two and four
+// threads, with the kernel prepared or read where it lies, and with the product shown in Fourier
+// space on the way (which then holds the product itself).
+TEST(FftPlanFilter, AFilterOfALargePlaneEqualsItsTransformsAndProductAndKeepsItsBits) {
+  for (const FftShape shape : {FftShape{2048, 1024}, FftShape{1024, 2048}}) {
+    SCOPED_TRACE(testing::Message() << shape.width << " x " << shape.height);
+    const long W = shape.width, H = shape.height, count = W * H;
+    const TFloatBlock input = NoisePlane(W, H);
+    // An aperture: the kernel is 0 beyond a quarter of the width from column 0 (both ways), but
+    // for one element in the middle of what is 0, which keeps its band of columns.
+    TFloatBlock kernel = NoisePlane(W, H);
+    for (long y = 0; y < H; ++y)
+      for (long x = W / 4; x < W - W / 4; ++x) kernel[2 * (y * W + x)] = kernel[2 * (y * W + x) + 1] = 0;
+    kernel[2 * (H / 3 * W + W / 2 + 3)] = 0.25f;
+    const TFloatBlock grating = NoisePlane(W, H);
+    // The plain road: the rows' work, the transform, the product and the inverse transform.
+    TFloatBlock plain = MakeFloatBlock(2 * count);
+    std::vector<std::complex<float>> product(static_cast<std::size_t>(count));
+    for (long i = 0; i < count; ++i) {
+      const std::complex<float> x(input[2 * i], input[2 * i + 1]), g(grating[2 * i], grating[2 * i + 1]);
+      plain[2 * i] = (x * g).real(), plain[2 * i + 1] = (x * g).imag();
+    }
+    ASSERT_TRUE(TFftPlan::Transform(plain.get(), shape, FftDirection::kForward));
+    for (long i = 0; i < count; ++i) {
+      product[std::size_t(i)] =
+          std::complex<float>(plain[2 * i], plain[2 * i + 1]) * std::complex<float>(kernel[2 * i], kernel[2 * i + 1]);
+      plain[2 * i] = product[std::size_t(i)].real(), plain[2 * i + 1] = product[std::size_t(i)].imag();
+    }
+    ASSERT_TRUE(TFftPlan::Transform(plain.get(), shape, FftDirection::kInverse));
+    const auto bytes = [&](const float* data) {
+      return std::string(reinterpret_cast<const char*>(data), sizeof(float) * std::size_t(2 * count));
+    };
+    // Each road's result: the kernel where it lies, prepared, and shown in Fourier space on the way.
+    double shownError = 0, shownScale = 0;
+    const auto results = [&] {
+      std::vector<std::string> out;
+      TFloatBlock block = MakeFloatBlock(2 * count);
+      const float* g = grating.get();
+      const TFftPlan::TRowWork byGrating = [&](long first, long last) {
+        for (long i = first; i < last; ++i) {
+          const std::complex<float> z =
+              std::complex<float>(block[2 * i], block[2 * i + 1]) * std::complex<float>(g[2 * i], g[2 * i + 1]);
+          block[2 * i] = z.real(), block[2 * i + 1] = z.imag();
+        }
+      };
+      std::copy(input.get(), input.get() + 2 * count, block.get());
+      EXPECT_TRUE(TFftPlan::Filter(block.get(), shape, kernel.get(), &byGrating));
+      out.push_back(bytes(block.get()));
+      const TFilterKernel prepared(kernel.get(), shape);
+      std::copy(input.get(), input.get() + 2 * count, block.get());
+      EXPECT_TRUE(TFftPlan::Filter(block.get(), shape, prepared, &byGrating));
+      out.push_back(bytes(block.get()));
+      for (const bool isPrepared : {false, true}) {
+        int calls = 0;
+        const std::function<void()> shown = [&] {
+          ++calls;
+          shownError = shownScale = 0;
+          for (long i = 0; i < count; ++i) {
+            shownError += std::norm(std::complex<float>(block[2 * i], block[2 * i + 1]) - product[std::size_t(i)]);
+            shownScale += std::norm(product[std::size_t(i)]);
+          }
+        };
+        std::copy(input.get(), input.get() + 2 * count, block.get());
+        EXPECT_TRUE(isPrepared ? TFftPlan::Filter(block.get(), shape, prepared, &byGrating, &shown)
+                               : TFftPlan::Filter(block.get(), shape, kernel.get(), &byGrating, &shown));
+        EXPECT_EQ(calls, 1);
+        EXPECT_LT(std::sqrt(shownError / shownScale), 1e-5);
+        out.push_back(bytes(block.get()));
+      }
+      return out;
+    };
+    std::vector<std::string> one;
+    numeric::RunOnOneThread([&] { one = results(); });
+    ASSERT_EQ(one.size(), 4u);
+    double error = 0, scale = 0;
+    const auto* filtered = reinterpret_cast<const float*>(one[0].data());
+    for (long i = 0; i < 2 * count; ++i) {
+      error += double(filtered[i] - plain[i]) * double(filtered[i] - plain[i]);
+      scale += double(plain[i]) * double(plain[i]);
+    }
+    EXPECT_LT(std::sqrt(error / scale), 1e-5);
+    for (std::size_t road = 1; road < one.size(); ++road) EXPECT_TRUE(one[road] == one[0]) << "road " << road;
+    for (const long threads : {2L, 4L}) {
+      std::vector<std::string> many;
+      numeric::RunOnThreads(threads, [&] { many = results(); });
+      ASSERT_EQ(many.size(), one.size());
+      for (std::size_t road = 0; road < one.size(); ++road)
+        EXPECT_TRUE(many[road] == one[road]) << threads << " threads, road " << road;
+    }
+  }
+}
+
 TEST(FftPlanOutOfMemory, AWorkspaceALargeTransformCannotHaveIsOutOfMemorySaidOnce) {
   const long w = 4096, h = 2048, k = 7;
   TArray array(w, h, kComplexArray);
