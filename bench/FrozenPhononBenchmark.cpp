@@ -1,9 +1,20 @@
 // Frozen-phonon images of silicon [110] (a 4 × 5 supercell sampled 256², 50 slices, one
-// thickness), 16 configurations on one worker and on one worker per core in the same run. The
-// parallel efficiency t₁ / (n tₙ) should be at least 0.8; the images of both runs must agree.
-// `efficiency` is that of the two runs timed once each; `efficiency_in_turns`, the figure the aim
-// is held to, is one over the workers and the median ratio of the two timed in turns
-// (AlternatingRatio.h), which a busy machine moves far less.
+// thickness), at least 16 configurations, as many for each worker (16 on four cores, 30 on
+// fifteen: a last round of one configuration would leave all workers but one waiting), on one
+// worker and on one worker per core in the same run. The parallel efficiency t₁ / (n tₙ) should
+// be at least 0.8; the images of both runs must agree. `efficiency` is that of the two runs timed
+// once each; `efficiency_in_turns`, the figure the aim is held to, is one over the workers and the
+// median ratio of the two timed in turns (AlternatingRatio.h), which a busy machine moves far
+// less; `processor_all_over_one` is the processor time of the run on all workers over that of the
+// run on one in the same rounds (1 when sharing the configurations out costs no work).
+//
+// What the machine gives: one one-worker run per worker side by side (their own simulations,
+// nothing shared but the machine), timed in turns with the run on all workers.
+// `side_by_side_slowdown` is how much longer each of them takes than one run alone, and
+// `machine_efficiency` their time over the workers' count times the time on all workers: at 1 the
+// run on all workers does as well as the machine lets independent runs do, and an efficiency
+// below the aim with `machine_efficiency` near 1 is the machine's (cores sharing their memory
+// bandwidth and caches, or other work on the cores) rather than the program's.
 //
 // Then one configuration of an 8 × 10 supercell sampled 512², 100 slices, on one worker, with its
 // structure factors summed directly, by non-uniform transforms, and as the cost estimate chooses,
@@ -20,7 +31,10 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "AlternatingRatio.h"
@@ -58,23 +72,38 @@ std::filesystem::path WorkFolder(const std::string& prefix) {
   return folder;
 }
 
+// The 256² silicon cell of the efficiency runs, its work files in `folder`.
+std::unique_ptr<TSimulation> EfficiencySimulation(const TSimulationMicroscope& m, const std::filesystem::path& folder) {
+  TSimulationSpecimen specimen = SiliconSupercell(4, 5, 2.2f, 50);
+  specimen.thicknessRange = TVector(float(specimen.c * 25), float(specimen.c * 25), 0, 0);  // 50 slices
+  return std::make_unique<TSimulation>(specimen, m, folder / "si110.at");
+}
+
+bool SameImages(const TFrozenPhononResult& a, const TFrozenPhononResult& b) {
+  if (a.images.size() != b.images.size()) return false;
+  for (std::size_t i = 0; i < a.images.size(); ++i)
+    for (long p = 0; p < a.images[i]->mCount; ++p)
+      if (a.images[i]->mData[p] != b.images[i]->mData[p]) return false;
+  return true;
+}
+
 void BM_FrozenPhonons(benchmark::State& state) {
   const auto folder = WorkFolder("qrvs-phonon-bench-");
   const TSimulationMicroscope m = BenchMicroscope();
   const int cores = int(numeric::UsableCores());  // the cores the process may use
+  const int rounds = (16 + cores - 1) / cores;
   for (auto _ : state) {
-    TSimulationSpecimen specimen = SiliconSupercell(4, 5, 2.2f, 50);
-    specimen.thicknessRange = TVector(float(specimen.c * 25), float(specimen.c * 25), 0, 0);  // 50 slices
-    TSimulation sim(specimen, m, folder / "si110.at");
+    const std::unique_ptr<TSimulation> simulation = EfficiencySimulation(m, folder);
+    TSimulation& sim = *simulation;
     TFrozenPhononSettings settings;
-    settings.configurations = 16;
+    settings.configurations = long(rounds) * cores;
     settings.seed = 2024;
     settings.maxThreads = cores;
     TFrozenPhononResult one, all;
     {
       // Untimed: the first run of the process makes the transform plans and the tables.
       TFrozenPhononSettings warm = settings;
-      warm.configurations = std::max(1, std::min(cores, 16));
+      warm.configurations = cores;
       sim.CalculateFrozenPhononImages(warm, one);
     }
     settings.maxThreads = 1;
@@ -85,24 +114,63 @@ void BM_FrozenPhonons(benchmark::State& state) {
     t0 = std::chrono::steady_clock::now();
     const bool okAll = sim.CalculateFrozenPhononImages(settings, all);
     const double tAll = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    bool same = okOne && okAll && one.images.size() == all.images.size();
-    for (std::size_t i = 0; same && i < one.images.size(); ++i)
-      for (long p = 0; p < one.images[i]->mCount; ++p) same = same && one.images[i]->mData[p] == all.images[i]->mData[p];
-    const int workers = std::min(cores, 16);
+    bool same = okOne && okAll && SameImages(one, all);
+    const int workers = cores;
     state.counters["nx"] = double(sim.mNx);
     state.counters["ny"] = double(sim.mNy);
     state.counters["slices"] = sim.mNumSlices;
+    state.counters["configurations"] = double(settings.configurations);
     state.counters["workers"] = workers;
     state.counters["one_worker_s"] = tOne;
     state.counters["all_workers_s"] = tAll;
     state.counters["efficiency"] = tOne / (workers * tAll);
+    // In turns: the run on all workers against one worker, each side's processor time kept in
+    // the order the rounds run them (both sides once for each round, and as often before them).
+    std::vector<double> processorAll, processorOne;
     TFrozenPhononResult again;
-    const auto runOn = [&](int threads) {
+    const auto runOn = [&](int threads, std::vector<double>* processor) {
       settings.maxThreads = threads;
+      const double c0 = ProcessSeconds();
       same = sim.CalculateFrozenPhononImages(settings, again) && same;
+      if (processor != nullptr) processor->push_back(ProcessSeconds() - c0);
     };
-    state.counters["efficiency_in_turns"] =
-        1.0 / (workers * AlternatingRatio([&] { runOn(cores); }, [&] { runOn(1); }, 0.0));
+    const double allOverOne =
+        AlternatingRatio([&] { runOn(cores, &processorAll); }, [&] { runOn(1, &processorOne); }, 0.0);
+    state.counters["efficiency_in_turns"] = 1.0 / (workers * allOverOne);
+    std::vector<double> processorRatios;
+    for (std::size_t k = 0; k < processorAll.size() && k < processorOne.size(); ++k)
+      processorRatios.push_back(processorAll[k] / processorOne[k]);
+    std::nth_element(processorRatios.begin(), processorRatios.begin() + long(processorRatios.size() / 2),
+                     processorRatios.end());
+    if (!processorRatios.empty())
+      state.counters["processor_all_over_one"] = processorRatios[processorRatios.size() / 2];
+
+    // Side by side: a simulation of its own for each worker, each run on one worker of the pool
+    // from a thread of its own; their images must be those of the run on one worker.
+    std::vector<std::filesystem::path> folders;
+    std::vector<std::unique_ptr<TSimulation>> alone;
+    for (int w = 0; w < workers; ++w) {
+      folders.push_back(folder / ("side" + std::to_string(w)));
+      std::filesystem::create_directories(folders.back());
+      alone.push_back(EfficiencySimulation(m, folders.back()));
+    }
+    std::vector<TFrozenPhononResult> sideResults(static_cast<std::size_t>(workers));
+    TFrozenPhononSettings oneWorker = settings;
+    oneWorker.maxThreads = 1;
+    std::atomic<bool> sideOk{true};
+    const auto sideBySide = [&] {
+      std::vector<std::thread> threads;
+      for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+          if (!alone[std::size_t(w)]->CalculateFrozenPhononImages(oneWorker, sideResults[std::size_t(w)]))
+            sideOk = false;
+        });
+      for (std::thread& thread : threads) thread.join();
+    };
+    const double allOverSideBySide = AlternatingRatio([&] { runOn(cores, nullptr); }, sideBySide, 0.0);
+    state.counters["machine_efficiency"] = 1.0 / (workers * allOverSideBySide);
+    state.counters["side_by_side_slowdown"] = allOverOne / allOverSideBySide;
+    for (const TFrozenPhononResult& result : sideResults) same = same && sideOk && SameImages(one, result);
     if (!same) state.SkipWithError("the runs failed or their images differ");
   }
   std::filesystem::remove_all(folder);

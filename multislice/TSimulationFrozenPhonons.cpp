@@ -166,12 +166,18 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
   const int workers = ChooseParallelWorkers(run);
   if (workers == 0) return false;
   run.maxWorkers = workers;
+  // Each worker's arrays are made once for the run and serve all its configurations: arrays made
+  // anew for each would be fresh pages to fault in, on every worker at once.
   std::vector<std::unique_ptr<TSimulation>> copies;
+  std::vector<TArray> potentials, waves;
+  potentials.reserve(std::size_t(workers)), waves.reserve(std::size_t(workers));
   for (int w = 0; w < workers; ++w) {
     copies.push_back(WorkerCopy());
     try {
       copies.back()->mWave = std::make_unique<TArray>(mNx, mNy, kComplexArray);
       copies.back()->mImage = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+      potentials.emplace_back(mNx, mNy, kComplexArray);
+      waves.emplace_back(mNx, mNy, kComplexArray);
     } catch (const TOutOfMemory&) {
       PutMessage("Out of Memory");
       return false;
@@ -187,7 +193,8 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
     std::optional<numeric::TBlocksOnThisThread> alone;
     if (long(mNx) * long(mNy) <= kMostPointsOfSliceAlone) alone.emplace();
     TFrozenPhononItem out = NewFrozenPhononItem(mNx, mNy, images, settings.meanPotential);
-    TArray potential(mNx, mNy, kComplexArray), wave(mNx, mNy, kComplexArray);
+    TArray& potential = potentials[std::size_t(worker)];
+    TArray& wave = waves[std::size_t(worker)];
     wave = 1.0f;
     int nextOutput = 0;
     for (int s = 0; s < mNumSlices; ++s) {
