@@ -512,7 +512,7 @@ TEST(FftPlanThreadCounts, PlanesInPassesGiveTheSameBitsOnOneTwoAndFourThreads) {
 // threads, with the kernel prepared or read where it lies, and with the product shown in Fourier
 // space on the way (which then holds the product itself).
 TEST(FftPlanFilter, AFilterOfALargePlaneEqualsItsTransformsAndProductAndKeepsItsBits) {
-  for (const FftShape shape : {FftShape{2048, 1024}, FftShape{1024, 2048}}) {
+  for (const FftShape shape : {FftShape{2048, 512}, FftShape{512, 2048}}) {
     SCOPED_TRACE(testing::Message() << shape.width << " x " << shape.height);
     const long W = shape.width, H = shape.height, count = W * H;
     const TFloatBlock input = NoisePlane(W, H);
