@@ -42,6 +42,9 @@ double TiltedG2(const TReciprocalMetric& metric, double gx, double gy, double cx
   return g2 - 2 * gc;
 }
 
+// Elements of a propagator filled by one task.
+constexpr long kPropagatorElements = 1L << 16;
+
 void FillPropagator(TArray& propagator, const TReciprocalMetric& metric, const TPropagatorRequest& request) {
   const long nx = propagator.mWidth, ny = propagator.mHeight;
   propagator.MakeComplex();
@@ -54,19 +57,25 @@ void FillPropagator(TArray& propagator, const TReciprocalMetric& metric, const T
   const double d = -std::numbers::pi * request.wavelength * request.sliceThickness;
   const double e = request.normalise ? 1.0 / (static_cast<double>(nx) * static_cast<double>(ny)) : 1.0;
   const bool tilted = request.tiltX != 0 || request.tiltY != 0;
-  for (long k = -(ny / 2); k < ny / 2; ++k) {
-    for (long h = -(nx / 2); h < nx / 2; ++h) {
-      const double gx = h * metric.aStar, gy = k * metric.bStar;
-      const double g2 = gx * gx + gy * gy + 2 * gx * gy * metric.cosGammaStar;
-      if (!(g2 < r2)) continue;
-      // The wave is held in the frame of the incident wave (transverse wave vector −c), so a
-      // slice's phase goes with |g − c|² − |c|² = g² − 2 g·c: the cross term keeps the factor 2
-      // of the square, which puts the beams on the Laue circle in phase with the incident beam.
-      const double theta = d * (tilted ? TiltedG2(metric, gx, gy, request.tiltX, request.tiltY) : g2);
-      *propagator.GetRealHK(h, k) = static_cast<float>(e * std::cos(theta));
-      *propagator.GetImagHK(h, k) = static_cast<float>(e * std::sin(theta));
+  // Each row of reciprocal space on its own: blocks of rows on the machine's cores (a 4096² plane
+  // took a seventh of a second on one core, each run).
+  numeric::ForEachBlock(ny, std::max(1L, kPropagatorElements / std::max(1L, nx)), [&](long, long first, long last) {
+    for (long row = first; row < last; ++row) {
+      const long k = row < (ny + 1) / 2 ? row : row - ny;
+      if (k >= ny / 2) continue;  // the middle row of an odd height stays 0
+      for (long h = -(nx / 2); h < nx / 2; ++h) {
+        const double gx = h * metric.aStar, gy = k * metric.bStar;
+        const double g2 = gx * gx + gy * gy + 2 * gx * gy * metric.cosGammaStar;
+        if (!(g2 < r2)) continue;
+        // The wave is held in the frame of the incident wave (transverse wave vector −c), so a
+        // slice's phase goes with |g − c|² − |c|² = g² − 2 g·c: the cross term keeps the factor 2
+        // of the square, which puts the beams on the Laue circle in phase with the incident beam.
+        const double theta = d * (tilted ? TiltedG2(metric, gx, gy, request.tiltX, request.tiltY) : g2);
+        *propagator.GetRealHK(h, k) = static_cast<float>(e * std::cos(theta));
+        *propagator.GetImagHK(h, k) = static_cast<float>(e * std::sin(theta));
+      }
     }
-  }
+  });
   propagator.mStorageMode = kReciprocalSpaceStorage;
   propagator.ResetStatistics();
 }
