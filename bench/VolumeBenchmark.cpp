@@ -7,10 +7,15 @@
 // the ratio is what the volume adds around its transforms, not which of two separately measured
 // plans happened to run faster. The round trip also reports the ratio of the two timed in turns
 // (AlternatingRatio.h), which holds steadier on a shared machine than the ratio of the two
-// benchmarks' times.
+// benchmarks' times. From 256² × 128 on a volume is transformed in passes over the pool's cores:
+// BM_VolumeRoundTripAllCores times its round trip on every core the process may use against the
+// same on one thread (`all_over_one`, aim 0.5 on four cores: run pinned with taskset), and the one
+// thread's against the whole volume's kept plans executed bare (`one_thread_vs_kept_plans`, aim
+// 1: the passes must cost no more than the whole plan on a core).
 
 #include "AlternatingRatio.h"
 #include "KeptPlanYardstick.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray3D.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,20 +39,40 @@ TKeptPlanRoundTrip BareRoundTrip(long n) {
   return bare;
 }
 
-// Also reports `vs_kept_plans`: the round trip's time over the bare one's, the two timed in turns.
-void BM_VolumeRoundTrip(benchmark::State& state) {
-  const long n = state.range(0);
-  TArray3D a(n, n, n, kComplexArray);
+// The normalised round trip of a volume, filled first.
+auto FilledRoundTrip(TArray3D& a) {
   FillVolume(a.mData, a.FloatCount());
-  const auto roundTrip = [&a] {
+  return [&a] {
     a.FFT();
     a.IFFT(true, true);
     benchmark::DoNotOptimize(a.mData);
   };
+}
+
+// Also reports `vs_kept_plans`: the round trip's time over the bare one's, the two timed in turns.
+void BM_VolumeRoundTrip(benchmark::State& state) {
+  const long n = state.range(0);
+  TArray3D a(n, n, n, kComplexArray);
+  const auto roundTrip = FilledRoundTrip(a);
   roundTrip();  // plans are made on first use, outside the timing
   for (auto _ : state) roundTrip();
   const TKeptPlanRoundTrip bare = BareRoundTrip(n);
   if (bare.Made()) state.counters["vs_kept_plans"] = AlternatingRatio(roundTrip, bare);
+}
+
+void BM_VolumeRoundTripAllCores(benchmark::State& state) {
+  const long n = state.range(0);
+  const long depth = state.range(1);
+  TArray3D a(n, n, depth, kComplexArray);
+  const auto all = FilledRoundTrip(a);
+  const auto one = [&] { numeric::RunOnOneThread(all); };
+  all();
+  for (auto _ : state) all();
+  state.counters["cores"] = double(numeric::UsableCores());
+  state.counters["all_over_one"] = AlternatingRatio(all, one);
+  TKeptPlanRoundTrip bare({n, n, depth}, true);
+  FillVolume(bare.Data(), bare.FloatCount());
+  if (bare.Made()) state.counters["one_thread_vs_kept_plans"] = AlternatingRatio(one, bare);
 }
 
 void BM_BareFftw3VolumeRoundTrip(benchmark::State& state) {
@@ -82,6 +108,13 @@ const bool gVolumeBenchmarksRegistered = [] {
         ->Arg(n)
         ->Unit(benchmark::kMillisecond);
   }
+  // 128³ runs its whole plan on the calling thread (1 on any number of cores); the others go in
+  // passes.
+  for (const auto& [n, depth] : {std::pair{128L, 128L}, std::pair{256L, 128L}, std::pair{256L, 256L},
+                                 std::pair{512L, 64L}, std::pair{1024L, 16L}})
+    benchmark::RegisterBenchmark("BM_VolumeRoundTripAllCores", BM_VolumeRoundTripAllCores)
+        ->Args({n, depth})
+        ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_VolumeToFourierOrder", BM_VolumeToFourierOrder)->Arg(256)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_VolumeBlockCopy", BM_VolumeBlockCopy)->Arg(256)->Unit(benchmark::kMillisecond);
   return true;

@@ -5,12 +5,17 @@
 
 #include "numeric/FloatBlock.h"
 #include "numeric/FourierTransforms.h"
+#include "numeric/KeptWorkspaces.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TFftPlan.h"
 #include "numeric/VectorKernels.h"
 #include "numeric/WrapIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -77,11 +82,116 @@ void ShiftVolume(TArray3D& a, long sx, long sy, long sz, float*& replacement) {
 
 FftShape VolumeShape(const TArray3D& a) { return {a.mNx, a.mNy, a.mNz}; }
 
+// Volumes of kVolumePassVoxels and more are transformed in two passes shared out over the pool:
+// every plane's two-dimensional transform (one kept plan of the plane, itself in bands from 1024²
+// on), then the transforms along z in bands of lines, each band gathered into rows of a block of
+// its thread, transformed there by one kept plan of rows and put back. Each plane and each band
+// goes through the same plan from the same values whatever the number of threads, so the bits do
+// not depend on it; the road depends on the volume's size alone. From 256² × 128 on the passes
+// took 0.42 to 0.5 of one core's time on four cores and, on one core, 0.68 to 1.02 of the whole
+// volume's plan; below it they gained little or lost on one core (0.94 to 1.29 of the whole
+// plan at 64³, 128² × 64 and 128³), and smaller volumes run their whole three-dimensional plan
+// on the calling thread (bench/README.md).
+constexpr long kVolumePassVoxels = 1L << 23;
+// Lines a band: 64, fewer for long lines, so that a band's block stays within 2 MiB.
+constexpr long kDepthBand = 64;
+constexpr long kBandElements = 1L << 18;
+// Planes of this many elements and more are transformed in bands over the pool by TFftPlan.
+constexpr long kBandedPlaneElements = 1L << 20;
+// Planes read together while a band is gathered: each line's values land in whole cache lines.
+constexpr long kGatherPlanes = 8;
+
+long LinesPerBand(long depth) { return std::clamp(kBandElements / depth, 1L, kDepthBand); }
+
+bool GoesInPasses(const FftShape& shape) {
+  return shape.Rank() == 3 && shape.width * shape.height * shape.depth >= kVolumePassVoxels;
+}
+
+// Lines c0 … c0 + n − 1 along z (a line c being the elements c of every plane of `plane`
+// elements) gathered into n rows of `depth` elements in `rows`, or put back from there. The
+// values are moved, not computed.
+void MoveLines(float* data, long plane, long depth, long c0, long n, float* rows, bool gather) {
+  for (long z0 = 0; z0 < depth; z0 += kGatherPlanes) {
+    const long z1 = std::min(depth, z0 + kGatherPlanes);
+    for (long k = 0; k < n; ++k)
+      for (long z = z0; z < z1; ++z) {
+        float* inVolume = data + 2 * (z * plane + c0 + k);
+        float* inRows = rows + 2 * (k * depth + z);
+        if (gather)
+          std::memcpy(inRows, inVolume, 2 * sizeof(float));
+        else
+          std::memcpy(inVolume, inRows, 2 * sizeof(float));
+      }
+  }
+}
+
+// A large volume's transform in place in the two passes above. The plans and the bands' blocks
+// are had before any value changes: false, with the values as they were, when one cannot be; false
+// with the values part transformed when a plane's transform was stopped.
+bool TransformVolumeInPasses(float* data, const FftShape& shape, FftDirection direction) {
+  const long nx = shape.width, ny = shape.height, nz = shape.depth;
+  const long plane = nx * ny;
+  const long band = std::min(plane, LinesPerBand(nz));
+  const long bands = (plane + band - 1) / band;
+  const numeric::TParallelOptions options;
+  std::vector<std::unique_ptr<numeric::TKeptWorkspace>> blocks;
+  try {
+    for (long t = numeric::ThreadsFor(bands, options); t > 0; --t)
+      blocks.push_back(std::make_unique<numeric::TKeptWorkspace>("Fourier transform of volume lines", 2 * nz * band));
+    // The plans, tried on blocks of their own: a plane, and a full and the last band of lines.
+    TFloatBlock trial = MakeFloatBlock(2 * plane);
+    std::fill(trial.get(), trial.get() + 2 * plane, 0.0f);
+    if (!TFftPlan::Transform(trial.get(), {nx, ny}, direction)) return false;
+  } catch (const TOutOfMemory& refusal) {
+    ReportOutOfMemory(refusal);
+    return false;
+  }
+  float* const first = blocks.front()->get();
+  std::fill(first, first + 2 * nz * band, 0.0f);
+  for (const long n : {band, plane - (bands - 1) * band})
+    if (!TFftPlan::TransformRows(first, nz, n, nz, direction)) return false;
+  std::atomic<bool> failed{false};
+  const auto transformPlanes = [&](long, long z0, long z1) {
+    for (long z = z0; z < z1; ++z)
+      if (!TFftPlan::Transform(data + 2 * z * plane, {nx, ny}, direction)) failed = true;
+  };
+  // Planes that are themselves transformed in bands over the pool (1024² and more) go one after
+  // the other; smaller ones are shared out a few at a time.
+  if (plane >= kBandedPlaneElements)
+    transformPlanes(0, 0, nz);
+  else
+    numeric::ForEachBlock(nz, std::max(1L, kBandElements / plane), transformPlanes);
+  if (failed) return false;
+  numeric::RunBlocksOnThreads(bands, options, [&](long b, long thread) {
+    float* const rows = blocks[static_cast<std::size_t>(thread)]->get();
+    const long c0 = b * band, n = std::min(band, plane - c0);
+    MoveLines(data, plane, nz, c0, n, rows, true);
+    if (!TFftPlan::TransformRows(rows, nz, n, nz, direction)) failed = true;
+    MoveLines(data, plane, nz, c0, n, rows, false);
+  });
+  return !failed;
+}
+
 }  // namespace
 
 bool TArray3D::TransformValues(bool forward) {
   const FftShape shape = VolumeShape(*this);
   const FftDirection direction = forward ? FftDirection::kForward : FftDirection::kInverse;
+  if (mCount > 0 && GoesInPasses(shape)) {
+    // A plane that may be stopped part way is transformed in a block of its own, kept once done.
+    if (!TFftPlan::MayStopPartWay({mNx, mNy})) {
+      MakeComplex();
+      return TransformVolumeInPasses(mData, shape, direction);
+    }
+    TFloatBlock work = MakeFloatBlock(2 * mCount);
+    for (long i = 0; i < mCount; ++i) {
+      work[2 * i] = mIsComplex ? mData[2 * i] : mData[i];
+      work[2 * i + 1] = mIsComplex ? mData[2 * i + 1] : 0.0f;
+    }
+    if (!TransformVolumeInPasses(work.get(), shape, direction)) return false;
+    AdoptBlock(work.release(), true);
+    return true;
+  }
   if (mCount == 0 || !TFftPlan::MayStopPartWay(shape)) {
     MakeComplex();
     return mCount == 0 || TFftPlan::Transform(mData, shape, direction);

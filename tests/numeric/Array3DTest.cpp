@@ -2,11 +2,18 @@
 // statistics, element-wise functions and arithmetic, Fourier transforms and storage layouts.
 
 #include "ArrayTestSupport.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray3D.h"
+#include "numeric/TFftPlan.h"
 #include "numeric/TMatrix.h"
 #include "numeric/WrapIndex.h"
 
+#include <fftw3.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 #include <limits>
 
@@ -519,6 +526,70 @@ TEST(Array3D, TransformsMatchTheDirectSum) {
       EXPECT_NEAR(a.mData[2 * i], inverse[i].real() / a.mCount, 1e-5);
     }
   }
+}
+
+// The volumes that are transformed in passes (8·2^20 voxels and more): one at the size where the
+// passes begin, one of odd sides (odd planes, whose blocks lie off the plans' alignment, and a
+// narrower last band of lines), one of long lines (fewer lines to a band) and one of planes that
+// are transformed in bands themselves.
+const long kVolumesInPasses[][3] = {{256, 256, 128}, {203, 201, 207}, {16, 16, 32768}, {1024, 1024, 8}};
+
+std::string Bits(const TArray3D& a) {
+  return std::string(reinterpret_cast<const char*>(a.mData), sizeof(float) * static_cast<std::size_t>(a.FloatCount()));
+}
+
+// Forward and inverse, they match FFTW's own three-dimensional plan of the whole volume.
+TEST(Array3DPassesWholeVolume, LargeVolumesInPassesMatchAWholeVolumePlan) {
+  for (const auto& s : kVolumesInPasses)
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(testing::Message() << s[0] << " x " << s[1] << " x " << s[2] << (forward ? " forward" : " inverse"));
+      TArray3D ours = ComplexVolume(s[0], s[1], s[2], 11);
+      TArray3D theirs(s[0], s[1], s[2], kComplexArray);
+      auto* in = reinterpret_cast<fftwf_complex*>(ours.mData);
+      fftwf_plan plan =
+          fftwf_plan_dft_3d(int(s[2]), int(s[1]), int(s[0]), in, reinterpret_cast<fftwf_complex*>(theirs.mData),
+                            forward ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+      ASSERT_NE(plan, nullptr);
+      fftwf_execute(plan);
+      fftwf_destroy_plan(plan);
+      ASSERT_TRUE(forward ? ours.FFT() : ours.IFFT(true, false));
+      // Sums of N values of size about 0.6: each result about 0.8·sqrt(N), single-precision sums of
+      // that many terms agreeing to a few 1e-6 of their size.
+      double worst = 0;
+      for (long i = 0; i < ours.FloatCount(); ++i)
+        worst = std::max(worst, double(std::fabs(ours.mData[i] - theirs.mData[i])));
+      EXPECT_LT(worst, 1e-4 * std::sqrt(double(ours.mCount)));
+    }
+}
+
+// The passes give the same bits on one, two and four threads, and inside another loop's blocks
+// (where they run on the block's thread); a volume just below their size gives the bits of its
+// whole kept plan, as before.
+TEST(Array3DPassesThreads, VolumesGiveTheSameBitsOnOneTwoAndFourThreads) {
+  for (const auto& s : kVolumesInPasses) {
+    SCOPED_TRACE(testing::Message() << s[0] << " x " << s[1] << " x " << s[2]);
+    const TArray3D input = ComplexVolume(s[0], s[1], s[2], 5);
+    const auto transformed = [&] {
+      TArray3D a(input);
+      EXPECT_TRUE(a.FFT());
+      return Bits(a);
+    };
+    std::string one;
+    numeric::RunOnOneThread([&] { one = transformed(); });
+    for (const long threads : {2L, 4L}) {
+      std::string many;
+      numeric::RunOnThreads(threads, [&] { many = transformed(); });
+      EXPECT_TRUE(many == one) << threads << " threads";
+    }
+    std::string inLoop[2];
+    numeric::ForEachBlock(2, 1, [&](long block, long, long) { inLoop[block] = transformed(); });
+    EXPECT_TRUE(inLoop[0] == one && inLoop[1] == one);
+  }
+  TArray3D below = ComplexVolume(256, 256, 127, 5);
+  TArray3D whole(below);
+  ASSERT_TRUE(TFftPlan::Transform(whole.mData, {256, 256, 127}, FftDirection::kForward));
+  ASSERT_TRUE(below.FFT());
+  EXPECT_TRUE(Bits(below) == Bits(whole));
 }
 
 TEST(Array3D, StorageConversionsAreExactInversePermutations) {
