@@ -159,6 +159,15 @@ bool ComputeCTFCurve(const TCTFCurveInput& in, TCTFCurve& curve) {
 
 // ---- Two-dimensional maps ------------------------------------------------------------------------
 
+namespace {
+
+// Rows of a map to a block on the pool: every pixel costs a few transcendental functions, so that
+// blocks of 16 rows (8,192 pixels of a 512² map, a few hundred microseconds) share out well. The
+// blocks follow from the size alone.
+constexpr long kMapRowsPerBlock = 16;
+
+}  // namespace
+
 void TCTFMapGeometry::Build(long n, float gmax) {
   size = n;
   gMax = gmax;
@@ -173,24 +182,27 @@ void TCTFMapGeometry::Build(long n, float gmax) {
   ring.assign(count, 0);
   gAxis.assign(static_cast<std::size_t>(half), 0.0f);
   for (long i = 0; i < half; ++i) gAxis[static_cast<std::size_t>(i)] = static_cast<float>(i) * (gmax / half);
-  for (long r = 0; r < n; ++r)
-    for (long c = 0; c < n; ++c) {
-      const float gx = static_cast<float>(c - half) * dg;
-      const float gy = static_cast<float>(half - r) * dg;
-      const float s = gx * gx + gy * gy;
-      const auto i = static_cast<std::size_t>(r * n + c);
-      g2[i] = s;
-      g3[i] = s * std::sqrt(s);
-      g4[i] = s * s;
-      phi[i] = std::atan2(gy, gx);
-      const double f = phi[i];
-      cos1[i] = static_cast<float>(std::cos(f));
-      sin1[i] = static_cast<float>(std::sin(f));
-      cos2[i] = static_cast<float>(std::cos(2 * f));
-      sin2[i] = static_cast<float>(std::sin(2 * f));
-      cos3[i] = static_cast<float>(std::cos(3 * f));
-      sin3[i] = static_cast<float>(std::sin(3 * f));
-    }
+  // Each pixel's values from its place alone: blocks of rows on the machine's cores, as the maps.
+  numeric::ForEachBlock(n, kMapRowsPerBlock, [&](long, long firstRow, long lastRow) {
+    for (long r = firstRow; r < lastRow; ++r)
+      for (long c = 0; c < n; ++c) {
+        const float gx = static_cast<float>(c - half) * dg;
+        const float gy = static_cast<float>(half - r) * dg;
+        const float s = gx * gx + gy * gy;
+        const auto i = static_cast<std::size_t>(r * n + c);
+        g2[i] = s;
+        g3[i] = s * std::sqrt(s);
+        g4[i] = s * s;
+        phi[i] = std::atan2(gy, gx);
+        const double f = phi[i];
+        cos1[i] = static_cast<float>(std::cos(f));
+        sin1[i] = static_cast<float>(std::sin(f));
+        cos2[i] = static_cast<float>(std::cos(2 * f));
+        sin2[i] = static_cast<float>(std::sin(2 * f));
+        cos3[i] = static_cast<float>(std::cos(3 * f));
+        sin3[i] = static_cast<float>(std::sin(3 * f));
+      }
+  });
   // Distinct rings by the integer kx² + ky².
   const long maxKey = 2 * half * half + 1;
   std::vector<std::int32_t> indexOfKey(static_cast<std::size_t>(maxKey), -1);
@@ -232,7 +244,7 @@ void ComputeCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, const
       }
     });
   }
-  numeric::ForEachBlock(n, 16, [&](long, long first, long last) {
+  numeric::ForEachBlock(n, kMapRowsPerBlock, [&](long, long first, long last) {
     for (long r = first; r < last; ++r) {
       float* row = map.data() + r * n;
       for (long c = 0; c < n; ++c) {
@@ -273,15 +285,17 @@ void ComputeLiveCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, s
   const TLensValues& lens = tf.Lens();
   const TransferFunction round(lens, EnvelopeConvention::kHalfWidth);
   const float phase0 = static_cast<float>(lens.phaseShift * kPi);
-  for (long r = 0; r < n; ++r)
-    for (long c = 0; c < n; ++c) {
-      const auto i = static_cast<std::size_t>(r * n + c);
-      float chi = round.Chi(geo.g2[i], geo.g3[i], geo.g4[i], geo.phi[i]);
-      if (geo.g2[i] < 1e-9f && phase0 != 0) chi += phase0;
-      const float v = std::sin(chi) * round.TemporalEnvelope(geo.g2[i]) * round.SpatialEnvelope(geo.g2[i]);
-      map[i] = v * v;
-      if (r == half && c >= half) profile[static_cast<std::size_t>(c - half)] = v;
-    }
+  numeric::ForEachBlock(n, kMapRowsPerBlock, [&](long, long first, long last) {
+    for (long r = first; r < last; ++r)
+      for (long c = 0; c < n; ++c) {
+        const auto i = static_cast<std::size_t>(r * n + c);
+        float chi = round.Chi(geo.g2[i], geo.g3[i], geo.g4[i], geo.phi[i]);
+        if (geo.g2[i] < 1e-9f && phase0 != 0) chi += phase0;
+        const float v = std::sin(chi) * round.TemporalEnvelope(geo.g2[i]) * round.SpatialEnvelope(geo.g2[i]);
+        map[i] = v * v;
+        if (r == half && c >= half) profile[static_cast<std::size_t>(c - half)] = v;
+      }
+  });
 }
 
 const char* CTFMapName(const TCTFMapOptions& o) {

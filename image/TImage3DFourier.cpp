@@ -5,11 +5,14 @@
 
 #include "app/UserMessages.h"
 #include "numeric/FourierTransforms.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/TFftPlan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 
 // ---- Element operations ---------------------------------------------------------------------------
 
@@ -83,6 +86,28 @@ TImage3D& TImage3D::operator/=(const TImage3D& other) {
 
 // ---- Fourier transforms --------------------------------------------------------------------------------
 
+namespace {
+
+// Calls transform(z) for the sections 0 … depth − 1 of `section` elements, false when one call was:
+// small sections a few at a time on the pool's cores, those of 1024² and more (whose transforms
+// share out their own bands over the cores) one after the other. Each section's bits are its own
+// transform's, whatever the number of threads.
+bool ForEachSection(long depth, long section, const std::function<bool(long z)>& transform) {
+  constexpr long kBandedSection = 1L << 20;
+  std::atomic<bool> failed{false};
+  const auto run = [&](long, long first, long last) {
+    for (long z = first; z < last && !failed; ++z)
+      if (!transform(z)) failed = true;
+  };
+  if (section >= kBandedSection)
+    run(0, 0, depth);
+  else
+    numeric::ForEachBlock(depth, numeric::RowsPerBlock(section), run);
+  return !failed;
+}
+
+}  // namespace
+
 bool TImage3D::FFT() {
   const bool inverseIsReal = mIsRealSpace && !mIsComplex;
   const bool done = mData->FFTW();
@@ -115,7 +140,7 @@ bool TImage3D::FFT2() {
   auto result = std::make_unique<TArray3D>(mWidth, mHeight, mDepth, kComplexArray);
   const long n = mWidth * mHeight;
   const FftShape shape{mWidth, mHeight, 1};
-  for (long z = 0; z < mDepth; ++z) {
+  const bool done = ForEachSection(mDepth, n, [&](long z) {
     float* section = result->Section(z);
     const float* source = mData->Section(z);
     if (mIsComplex) {
@@ -126,8 +151,9 @@ bool TImage3D::FFT2() {
         section[2 * i + 1] = 0;
       }
     }
-    if (n > 0 && !TFftPlan::Transform(section, shape, FftDirection::kForward)) return false;
-  }
+    return n == 0 || TFftPlan::Transform(section, shape, FftDirection::kForward);
+  });
+  if (!done) return false;
   mInverseIsReal = mIsRealSpace && !mIsComplex;
   mTransformOfReal = mInverseIsReal;
   mGamma = 180.0f - mGamma;
@@ -140,8 +166,10 @@ bool TImage3D::IFFT2(bool keepComplex) {
   work->MakeComplex();
   const long n = mWidth * mHeight;
   const FftShape shape{mWidth, mHeight, 1};
-  for (long z = 0; z < mDepth; ++z)
-    if (n > 0 && !TFftPlan::Transform(work->Section(z), shape, FftDirection::kInverse)) return false;
+  if (!ForEachSection(mDepth, n, [&](long z) {
+        return n == 0 || TFftPlan::Transform(work->Section(z), shape, FftDirection::kInverse);
+      }))
+    return false;
   if (n > 0) *work *= static_cast<float>(1.0 / static_cast<double>(n));
   if (!keepComplex) work->MakeReal();
   work->mStorageMode = kRealSpaceStorage;

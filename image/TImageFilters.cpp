@@ -4,9 +4,11 @@
 #include "image/FixedKernels.h"
 #include "image/TImage.h"
 #include "image/TKernel.h"
+#include "numeric/ParallelBlocks.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // ---- Convolution kernels -------------------------------------------------------------------------
 
@@ -62,15 +64,17 @@ void TImage::Sobel() {
   TArray magnitude(mWidth, mHeight, kRealArray);
   magnitude.mStorageMode = mData->mStorageMode;
   const long parts = mData->mIsComplex ? 2 : 1;
-  for (long n = 0; n < mData->mCount; ++n) {
-    float sum = 0;
-    for (long q = 0; q < parts; ++q) {
-      const float a = gx.mData[n * parts + q];
-      const float b = gy.mData[n * parts + q];
-      sum += a * a + b * b;
+  numeric::ForEachBlock(mHeight, numeric::RowsPerBlock(mWidth), [&](long, long firstRow, long lastRow) {
+    for (long n = firstRow * mWidth; n < lastRow * mWidth; ++n) {
+      float sum = 0;
+      for (long q = 0; q < parts; ++q) {
+        const float a = gx.mData[n * parts + q];
+        const float b = gy.mData[n * parts + q];
+        sum += a * a + b * b;
+      }
+      magnitude.mData[n] = std::sqrt(sum);
     }
-    magnitude.mData[n] = std::sqrt(sum);
-  }
+  });
   ReplaceData(std::move(magnitude));
   mData->ResetStatistics();
 }
@@ -87,10 +91,20 @@ void TImage::RemoveCCDDefects(float n) {
   const long w = mWidth, h = mHeight;
   // Beyond this distance every direction has left the image.
   const long reach = std::max(w, h);
-  for (long y = 0; y < h; ++y)
-    for (long x = 0; x < w; ++x) {
-      float& v = p[x + y * w];
-      if (good(v)) continue;
+  // The defects, found in blocks of rows on the machine's cores (only a defect's value changes,
+  // and only at its turn, so the values tested are the image's own), then replaced in the order
+  // of the scan.
+  const long rowsPerBlock = numeric::RowsPerBlock(w);
+  std::vector<std::vector<long>> defects(static_cast<std::size_t>(numeric::BlockCount(h, rowsPerBlock)));
+  numeric::ForEachBlock(h, rowsPerBlock, [&](long block, long firstRow, long lastRow) {
+    std::vector<long>& found = defects[static_cast<std::size_t>(block)];
+    for (long i = firstRow * w; i < lastRow * w; ++i)
+      if (!good(p[i])) found.push_back(i);
+  });
+  for (const std::vector<long>& found : defects)
+    for (const long i : found) {
+      const long x = i % w, y = i / w;
+      float& v = p[i];
       // Values are read as they are now: defects earlier in the scan are already replaced.
       float sum = 0;
       int count = 0;
@@ -129,21 +143,26 @@ void TImage::ZeroMean(const FRect* rect) {
     const Cmplx mean = a.mIsComplex ? a.CMean(rect) : Cmplx{static_cast<float>(a.Mean(rect)), 0};
     mMean = a.mIsComplex ? std::hypot(mean.re, mean.im) : mean.re;
     if (std::isnan(mean.re)) return;  // an empty rectangle
-    for (long y = y0; y < y1; ++y)
-      for (long x = x0; x < x1; ++x) {
-        float* e = p + (x + y * mWidth) * parts;
-        e[0] = static_cast<float>(static_cast<double>(e[0]) - static_cast<double>(mean.re));
-        if (parts == 2) e[1] = static_cast<float>(static_cast<double>(e[1]) - static_cast<double>(mean.im));
-      }
+    numeric::ForEachBlock(y1 - y0, numeric::RowsPerBlock(x1 - x0), [&](long, long first, long last) {
+      for (long y = y0 + first; y < y0 + last; ++y)
+        for (long x = x0; x < x1; ++x) {
+          float* e = p + (x + y * mWidth) * parts;
+          e[0] = static_cast<float>(static_cast<double>(e[0]) - static_cast<double>(mean.re));
+          if (parts == 2) e[1] = static_cast<float>(static_cast<double>(e[1]) - static_cast<double>(mean.im));
+        }
+    });
   } else {
     if (mZeroMean) return;
+    // The sums in the order of the elements, as ever; the subtraction in blocks of rows.
     double sum[2] = {0, 0};
     for (long n = 0; n < a.mCount; ++n)
       for (long q = 0; q < parts; ++q) sum[q] += p[n * parts + q];
     const double count = static_cast<double>(a.mCount);
-    for (long n = 0; n < a.mCount; ++n)
-      for (long q = 0; q < parts; ++q)
-        p[n * parts + q] = static_cast<float>(static_cast<double>(p[n * parts + q]) - sum[q] / count);
+    numeric::ForEachBlock(mHeight, numeric::RowsPerBlock(mWidth), [&](long, long firstRow, long lastRow) {
+      for (long n = firstRow * mWidth; n < lastRow * mWidth; ++n)
+        for (long q = 0; q < parts; ++q)
+          p[n * parts + q] = static_cast<float>(static_cast<double>(p[n * parts + q]) - sum[q] / count);
+    });
     mZeroMean = true;
     mMean = 0;
   }

@@ -7,6 +7,7 @@
 #include "image/SelectionGeometry.h"
 #include "image/TImage.h"
 #include "image/TMask.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/WrapIndex.h"
 
@@ -19,17 +20,20 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 
 // Multiplies every element by factor(x, y) (both parts of complex elements); a factor of exactly
-// 0 clears the element.
+// 0 clears the element. Blocks of rows on the machine's cores; factor must be safe to call from
+// several threads at once.
 template <typename Factor>
 void MultiplyElements(TArray& a, Factor factor) {
   const long parts = a.mIsComplex ? 2 : 1;
-  for (long y = 0; y < a.mHeight; ++y)
-    for (long x = 0; x < a.mWidth; ++x) {
-      const float f = factor(x, y);
-      if (f == 1.0f) continue;
-      float* e = a.mData + (x + y * a.mWidth) * parts;
-      for (long q = 0; q < parts; ++q) e[q] = f == 0.0f ? 0.0f : e[q] * f;
-    }
+  numeric::ForEachBlock(a.mHeight, numeric::RowsPerBlock(a.mWidth), [&](long, long firstRow, long lastRow) {
+    for (long y = firstRow; y < lastRow; ++y)
+      for (long x = 0; x < a.mWidth; ++x) {
+        const float f = factor(x, y);
+        if (f == 1.0f) continue;
+        float* e = a.mData + (x + y * a.mWidth) * parts;
+        for (long q = 0; q < parts; ++q) e[q] = f == 0.0f ? 0.0f : e[q] * f;
+      }
+  });
   a.ResetStatistics();
 }
 
@@ -88,15 +92,19 @@ void ClearBySelection(TImage& image, const SelectionGeometry& sel, bool clearIns
   const long parts = a.mIsComplex ? 2 : 1;
   const long w = a.mWidth, h = a.mHeight;
   const bool byFrequency = !image.mIsRealSpace && a.mStorageMode == kReciprocalSpaceStorage;
-  for (long y = 0; y < h; ++y)
-    for (long x = 0; x < w; ++x) {
-      const bool inside = outline.size() >= 3 &&
-                          InsidePolygon(outline, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-      if (inside != clearInside) continue;
-      const long n = byFrequency ? numeric::WrapIndex(x - w / 2, w) + numeric::WrapIndex(y - h / 2, h) * w : x + y * w;
-      float* e = a.mData + n * parts;
-      for (long q = 0; q < parts; ++q) e[q] = 0;
-    }
+  // Blocks of rows of pixels on the machine's cores (each pixel's element is its own).
+  numeric::ForEachBlock(h, numeric::RowsPerBlock(w), [&](long, long firstRow, long lastRow) {
+    for (long y = firstRow; y < lastRow; ++y)
+      for (long x = 0; x < w; ++x) {
+        const bool inside =
+            outline.size() >= 3 && InsidePolygon(outline, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        if (inside != clearInside) continue;
+        const long n =
+            byFrequency ? numeric::WrapIndex(x - w / 2, w) + numeric::WrapIndex(y - h / 2, h) * w : x + y * w;
+        float* e = a.mData + n * parts;
+        for (long q = 0; q < parts; ++q) e[q] = 0;
+      }
+  });
   a.ResetStatistics();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/WrapIndex.h"
 
 #include <algorithm>
@@ -171,19 +172,22 @@ void TImage::Smooth() {
   TArray smoothed(mWidth, mHeight, old.mIsComplex ? kComplexArray : kRealArray);
   smoothed.mStorageMode = old.mStorageMode;
   const long parts = old.ValuesPerElement();
-  for (long y = 0; y < mHeight; ++y)
-    for (long x = 0; x < mWidth; ++x)
-      for (long part = 0; part < parts; ++part) {
-        const auto at = [&](long c, long r) { return old.mData[(c + r * mWidth) * parts + part]; };
-        float sum = 2 * at(x, y);
-        int used = 0;
-        for (const long dy : {-1L, 1L})
-          for (const long dx : {-1L, 1L})
-            if (x + dx >= 0 && x + dx < mWidth && y + dy >= 0 && y + dy < mHeight) {
-              sum += at(x + dx, y + dy);
-              ++used;
-            }
-        smoothed.mData[(x + y * mWidth) * parts + part] = sum / static_cast<float>(2 + used);
-      }
+  // Each value from the old ones alone: blocks of rows on the machine's cores.
+  numeric::ForEachBlock(mHeight, numeric::RowsPerBlock(mWidth), [&](long, long firstRow, long lastRow) {
+    for (long y = firstRow; y < lastRow; ++y)
+      for (long x = 0; x < mWidth; ++x)
+        for (long part = 0; part < parts; ++part) {
+          const auto at = [&](long c, long r) { return old.mData[(c + r * mWidth) * parts + part]; };
+          float sum = 2 * at(x, y);
+          int used = 0;
+          for (const long dy : {-1L, 1L})
+            for (const long dx : {-1L, 1L})
+              if (x + dx >= 0 && x + dx < mWidth && y + dy >= 0 && y + dy < mHeight) {
+                sum += at(x + dx, y + dy);
+                ++used;
+              }
+          smoothed.mData[(x + y * mWidth) * parts + part] = sum / static_cast<float>(2 + used);
+        }
+  });
   ReplaceData(std::move(smoothed));
 }

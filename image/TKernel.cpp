@@ -38,8 +38,7 @@ void Correlate(const TArray& in, const TKernel& k, TArray& out) {
       sourceColumn[static_cast<std::size_t>(l * kColumns + h)] = numeric::WrapIndex(l - kColumns / 2 + h, width);
   // Each output row on its own: blocks of rows of some 65,536 elements on the machine's cores (an
   // image of 256² and less on the calling thread), each sum formed as on one thread.
-  const long rowsPerBlock = std::max(1L, (1L << 16) / width);
-  numeric::ForEachBlock(height, rowsPerBlock, [&](long, long firstRow, long lastRow) {
+  numeric::ForEachBlock(height, numeric::RowsPerBlock(width), [&](long, long firstRow, long lastRow) {
     for (long i = firstRow; i < lastRow; ++i)
       for (long l = 0; l < width; ++l)
         for (long p = 0; p < parts; ++p) {

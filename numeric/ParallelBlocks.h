@@ -13,6 +13,7 @@
 // at a time runs on helpers: a loop called while another one does (from inside its blocks, or from
 // another thread) runs its blocks on its own thread.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -40,6 +41,11 @@ inline TParallelOptions ThreadLimit(long maxThreads) {
 
 // The number of blocks of blockSize that cover count elements.
 long BlockCount(long count, long blockSize);
+
+// The rows of `rowElements` elements to a block of an image's rows: about 65,536 elements, at least
+// one row. The blocks follow from the shape alone; an image of 256² and less is one block, worked
+// on the calling thread, where waking helpers would cost more than they share out.
+inline long RowsPerBlock(long rowElements) { return std::max(1L, (1L << 16) / std::max(1L, rowElements)); }
 
 // The cores this process may run on (its affinity mask), at least 1: the pool holds one thread
 // per core, of which a loop wakes one fewer than it runs on, the caller being the last.

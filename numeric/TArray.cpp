@@ -137,7 +137,7 @@ TArray TArray::ComplexCopy(const TArray& source, const numeric::Rect& r) {
   const float* from = source.mData + r.top * source.mWidth + r.left;
   float* to = copy.mData;
   const long sourceWidth = source.mWidth;
-  numeric::ForEachBlock(copy.mHeight, std::max(1L, (1L << 16) / width), [=](long, long first, long last) {
+  numeric::ForEachBlock(copy.mHeight, numeric::RowsPerBlock(width), [=](long, long first, long last) {
     for (long k = first; k < last; ++k) CopyRealsAsComplex(from + k * sourceWidth, width, to + 2 * k * width);
   });
   return copy;

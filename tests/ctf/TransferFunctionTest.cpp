@@ -8,6 +8,7 @@
 #include "ctf/FocusSettings.h"
 #include "ctf/TransferFunction.h"
 #include "numeric/ElectronConstants.h"
+#include "numeric/ParallelBlocks.h"
 
 namespace {
 
@@ -192,5 +193,42 @@ TEST(TransferFunction, ChiIsTheAberrationModelsPhase) {
     // float: a few units of 1e-7 of the largest term (≈ 180 rad at the corner).
     EXPECT_NEAR(tf.Chi(geo.g2[i], geo.g3[i], geo.g4[i], geo.phi[i]), expected, 2e-4) << r << ", " << c;
     EXPECT_NEAR(tf.Chi(geo, i), expected, 2e-4) << r << ", " << c;
+  }
+}
+
+// The geometry and the maps of the window's 512² and the live controls' 128², in blocks of rows on
+// the pool: the same bits on one, two and four threads, each display and the live map.
+TEST(TransferFunction, MapsAreTheSameOnOneTwoAndFourThreads) {
+  TLensValues lens = Lens(300, -600, 6e6, 0, 20, 1.5e-4);
+  lens.aberrations.a1A = 50;
+  lens.aberrations.a1AngleRad = DegreesToRadians(30);
+  const TransferFunction tf(lens, EnvelopeConvention::kHalfWidth);
+  const auto maps = [&](long n) {
+    TCTFMapGeometry geometry;
+    geometry.Build(n, 1.25f);
+    std::vector<std::vector<float>> out = {geometry.g2, geometry.g3, geometry.phi, geometry.cos2, geometry.sin3};
+    std::vector<float> map, profile;
+    for (const CTFMapDisplay display : {CTFMapDisplay::kCosChi, CTFMapDisplay::kSinChi, CTFMapDisplay::kEnvelope})
+      for (const bool linear : {true, false}) {
+        TCTFMapOptions options;
+        options.display = display;
+        options.linearEnvelope = linear;
+        ComputeCTFMap(geometry, tf, options, map, profile);
+        out.push_back(map);
+        out.push_back(profile);
+      }
+    ComputeLiveCTFMap(geometry, tf, map, profile);
+    out.push_back(map);
+    out.push_back(profile);
+    return out;
+  };
+  for (const long n : {512L, 128L}) {
+    std::vector<std::vector<float>> one;
+    numeric::RunOnOneThread([&] { one = maps(n); });
+    for (const long threads : {2L, 4L}) {
+      std::vector<std::vector<float>> many;
+      numeric::RunOnThreads(threads, [&] { many = maps(n); });
+      EXPECT_TRUE(many == one) << n << "², " << threads << " threads";
+    }
   }
 }

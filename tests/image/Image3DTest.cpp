@@ -7,6 +7,7 @@
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage3D.h"
 #include "image/TSectionImage.h"
+#include "numeric/ParallelBlocks.h"
 #include "app/TObjectWindow.h"
 #include "platform/EventRecords.h"
 
@@ -407,6 +408,24 @@ TEST(Volume, SectionWiseTransformsTransformEachSection) {
       for (long y = 0; y < 64; y += 5)
         for (long x = 0; x < width; x += 3) EXPECT_NEAR(V(*v, x, y, z), Wavy(x, y, z), 1e-5);
   }
+}
+
+// Sections shared out over the pool's cores, several to a block: the same bits on one, two and four
+// threads, forward and back.
+TEST(Volume, SectionWiseTransformsGiveTheSameBitsOnAnyNumberOfThreads) {
+  const auto transformed = [&](long threads) {
+    std::vector<float> out;
+    numeric::RunOnThreads(threads, [&] {
+      auto v = VolumeOf(64, 48, 40, Wavy);
+      EXPECT_TRUE(v->FFT2());
+      out.assign(v->mData->mData, v->mData->mData + v->mData->FloatCount());
+      EXPECT_TRUE(v->IFFT2(true));
+      out.insert(out.end(), v->mData->mData, v->mData->mData + v->mData->FloatCount());
+    });
+    return out;
+  };
+  const std::vector<float> one = transformed(1);
+  for (const long threads : {2L, 4L}) EXPECT_TRUE(transformed(threads) == one) << threads << " threads";
 }
 
 TEST(Volume, FiltersMatchTheReferenceWithUnequalScales) {

@@ -3,12 +3,18 @@
 #include "ImageTestSupport.h"
 
 #include "image/FixedKernels.h"
+#include "image/ImageTypes.h"
+#include "image/SelectionGeometry.h"
 #include "image/TKernel.h"
 #include "numeric/ParallelBlocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace image_test;
 
@@ -210,4 +216,108 @@ TEST(ImageFilter, ZeroMean) {
   TImage complex = ComplexImage(2, 1, {{1, 2}, {3, 6}});
   complex.ZeroMean(nullptr);
   EXPECT_EQ(ComplexAt(complex, 0, 0), std::complex<float>(-1, -2));
+}
+
+namespace {
+
+// The defect removal as one scan of the pixels in order, each defect replaced at its turn from
+// the values as they are then.
+std::vector<float> ScannedDefectRemoval(TImage image, float n) {
+  const auto t = static_cast<float>(static_cast<double>(n) * image.mData->Stdv(nullptr) + image.mData->Mean(nullptr));
+  const auto good = [t](float u) { return u < t && u >= 0; };
+  std::vector<float> p = Floats(image);
+  const long w = image.mWidth, h = image.mHeight;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      if (good(p[std::size_t(x + y * w)])) continue;
+      float sum = 0;
+      int count = 0;
+      for (long d = 1; d <= std::max(w, h) && count < 2; ++d)
+        for (const auto& [cx, cy] :
+             {std::pair{x - d, y}, std::pair{x + d, y}, std::pair{x, y - d}, std::pair{x, y + d}})
+          if (cx >= 0 && cx < w && cy >= 0 && cy < h && good(p[std::size_t(cx + cy * w)])) {
+            sum += p[std::size_t(cx + cy * w)];
+            ++count;
+          }
+      if (count > 0) p[std::size_t(x + y * w)] = sum / static_cast<float>(count);
+    }
+  return p;
+}
+
+// A 300 × 700 image (blocks of 218 rows) with hot pixels, and a bad column and a dead row that
+// cross the first boundary between blocks.
+TImage DefectPattern() {
+  TImage image = ImageOf(300, 700, [](long x, long y) {
+    if (x == 40 && y >= 150 && y < 300) return 9000.0f;
+    if (y == 218 && x >= 30 && x < 60) return -1.0f;
+    if ((x * 31 + y * 17) % 997 == 0) return 5000.0f;
+    return 10.0f + static_cast<float>((x * 7 + y * 13) % 11);
+  });
+  return image;
+}
+
+}  // namespace
+
+// The real-space filters of images shared out in blocks of rows: each gives the same bits on one,
+// two and four threads, for real and complex pixels; the defect removal, which now finds the
+// defects in blocks first, replaces them as one scan in order did, and smoothing across the
+// boundaries of the blocks is the neighbour average.
+TEST(ImageFilterThreads, LargeImagesAreFilteredAlikeOnAnyNumberOfThreads) {
+  SelectionGeometry oval;
+  oval.type = SelectionGeometry::kOvalSelection;
+  oval.rect = platform::MakeRect(20, 100, 260, 600);
+  oval.semiAxisA = 120;
+  oval.semiAxisB = 250;
+  const FRect part{0.1f, 0.2f, 0.7f, 0.9f};
+  const std::vector<std::pair<const char*, std::function<void(TImage&)>>> filters = {
+      {"Sobel", [](TImage& i) { i.Sobel(); }},
+      {"Smooth", [](TImage& i) { i.Smooth(); }},
+      {"Laplacian", [](TImage& i) { i.Laplacian(); }},
+      {"Sharpen", [](TImage& i) { i.Sharpen(); }},
+      {"RemoveCCDDefects", [](TImage& i) { i.RemoveCCDDefects(3); }},
+      {"ZeroMean", [](TImage& i) { i.ZeroMean(nullptr); }},
+      {"ZeroMean of a part", [&](TImage& i) { i.ZeroMean(&part); }},
+      {"cosine mask", [](TImage& i) { i.Mask(ImageMaskType::kCosineMask, 0, 0); }},
+      {"Hanning mask", [](TImage& i) { i.Mask(ImageMaskType::kHanningMask, 0, 0); }},
+      {"circular mask", [](TImage& i) { i.Mask(ImageMaskType::kCircularMask, 200, 30); }},
+      {"annular mask", [](TImage& i) { i.ApplyAnnularMask(50, 200, 20, false, true); }},
+      {"clear inside", [&](TImage& i) { i.ZeroInsideSelection(oval); }},
+      {"clear outside", [&](TImage& i) { i.ZeroOutsideSelection(oval); }},
+  };
+  const TImage real = DefectPattern();
+  TImage complex = ImageOf(300, 700, [](long x, long y) { return static_cast<float>((x * 5 + y * 3) % 17); });
+  complex.mData->MakeComplex();
+  for (long i = 0; i < complex.mData->mCount; ++i) complex.mData->mData[2 * i + 1] = static_cast<float>(i % 23) - 11;
+  complex.mIsComplex = true;
+  for (const auto& named : filters)
+    for (const TImage* source : {&real, static_cast<const TImage*>(&complex)}) {
+      const char* const name = named.first;
+      if (source == &complex && std::string(name) == "RemoveCCDDefects") continue;  // real images only
+      SCOPED_TRACE(testing::Message() << name << (source == &complex ? " (complex)" : ""));
+      const auto filtered = [&](long threads) {
+        TImage image(*source);
+        numeric::RunOnThreads(threads, [&] { named.second(image); });
+        return std::vector<float>(image.mData->mData, image.mData->mData + image.mData->FloatCount());
+      };
+      const std::vector<float> one = filtered(1);
+      for (const long threads : {2L, 4L}) EXPECT_TRUE(filtered(threads) == one) << threads << " threads";
+    }
+  TImage cleaned(real);
+  cleaned.RemoveCCDDefects(3);
+  EXPECT_EQ(Floats(cleaned), ScannedDefectRemoval(real, 3));
+  EXPECT_NE(Floats(cleaned), Floats(real));
+  TImage smoothed(real);
+  smoothed.Smooth();
+  for (const long y : {0L, 217L, 218L, 435L, 436L, 699L})
+    for (const long x : {0L, 150L, 299L}) {
+      float sum = 2 * At(real, x, y);
+      int used = 0;
+      for (const long dy : {-1L, 1L})
+        for (const long dx : {-1L, 1L})
+          if (x + dx >= 0 && x + dx < 300 && y + dy >= 0 && y + dy < 700) {
+            sum += At(real, x + dx, y + dy);
+            ++used;
+          }
+      EXPECT_EQ(At(smoothed, x, y), sum / static_cast<float>(2 + used)) << x << "," << y;
+    }
 }
