@@ -2,7 +2,12 @@
 // of the same size through a kept plan: the ring fit of a 2048² spectrum (moduli, ring medians,
 // peaks and the defocus fit) should cost at most 3 transforms of 2048², a 512² two-dimensional CTF
 // map at most 4 transforms of 512². Find Focus of a 512² image is reported end to end (background
-// subtraction, transform, fit and the 480² picture).
+// subtraction, transform, fit and the 480² picture). BM_CTFMapsAllCores times the CTF window's
+// geometry and map of 512² and the live controls' map of 128² on every core the process may use
+// against one thread (`all_over_one`, timed in turns; aim 0.4 on four cores: run pinned with
+// taskset).
+
+#include "AlternatingRatio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +22,7 @@
 #include "ctf/TransferFunction.h"
 #include "image/TImage.h"
 #include "numeric/ElectronConstants.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TFftPlan.h"
 
 namespace {
@@ -87,6 +93,30 @@ void BM_CTFMap512(benchmark::State& state) {
   }
 }
 
+// Arg 0: the window's geometry and map of 512² (its Max g changed); 1: the live controls' map of
+// 128² (a control moved).
+void BM_CTFMapsAllCores(benchmark::State& state) {
+  TLensValues lens;
+  lens.aberrations.a1A = 50;
+  const TransferFunction tf(lens, EnvelopeConvention::kHalfWidth);
+  const bool live = state.range(0) == 1;
+  TCTFMapGeometry geometry;
+  geometry.Build(live ? 128 : 512, 1.25f);
+  std::vector<float> map, profile;
+  const auto all = [&] {
+    if (live) {
+      ComputeLiveCTFMap(geometry, tf, map, profile);
+    } else {
+      geometry.Build(512, 1.25f);
+      ComputeCTFMap(geometry, tf, TCTFMapOptions{}, map, profile);
+    }
+    benchmark::DoNotOptimize(map.data());
+  };
+  for (auto _ : state) all();
+  state.counters["cores"] = double(numeric::UsableCores());
+  state.counters["all_over_one"] = AlternatingRatio(all, [&] { numeric::RunOnOneThread(all); });
+}
+
 void BM_FindFocusEndToEnd512(benchmark::State& state) {
   ResetFocusSettings();
   const long n = 512;
@@ -111,6 +141,7 @@ void BM_FindFocusEndToEnd512(benchmark::State& state) {
 BENCHMARK(BM_RingFit2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeptPlanFft)->Arg(2048)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CTFMap512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CTFMapsAllCores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindFocusEndToEnd512)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

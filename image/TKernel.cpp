@@ -62,7 +62,9 @@ TArray& operator*=(TArray& a, const TKernel& k) {
 }
 
 TArray operator*(const TArray& a, const TKernel& k) {
-  TArray result(a);
+  // The correlation writes every value: the result's block is not filled first.
+  TArray result = TArray::Unfilled(a.mWidth, a.mHeight, a.mIsComplex ? kComplexArray : kRealArray);
+  result.mStorageMode = a.mStorageMode;
   Correlate(a, k, result);
   return result;
 }
