@@ -76,12 +76,87 @@ constexpr float kSettled = 0.1f;
 // (two columns of unlike weight, one at the cell's centre) correlates less well, by a tenth or
 // more: below this fraction the best match is taken however far it lies.
 constexpr float kLatticePeakFraction = 0.9f;
+// Drifts beyond half a pseudo-translation make its peak the smaller move: a registration that does
+// not bring the series near its noise is done again taking each image's best match (the smallest
+// move only among peaks this near the largest).
+constexpr float kBestMatchFraction = 0.99f;
 // Registrations whose fits differ by less than this fraction are equally good; the one of the
 // smaller drift is taken.
 constexpr double kEqualFit = 0.02;
 // A move below this [pixels] along both axes is not made (nor is the image compared again in the
 // same cycle).
 constexpr float kLeastMove = 0.05f;
+
+// The places an image may belong besides where the registration put it: the correlation peaks
+// against its prediction of at least this fraction of the largest, farther than kOwnPlace pixels
+// from where it lies; the nearest kPlacesTried of them are tried, in at most kPlaceSweeps sweeps
+// over the series. A lattice's pseudo-translation (two columns of unlike weight, one at the cell's
+// centre) correlates with one image nearly as well as the drift does, but not with the series.
+constexpr float kPlaceFraction = 0.6f;
+constexpr float kOwnPlace = 2.0f;
+constexpr std::size_t kPlacesTried = 8;
+constexpr int kPlaceSweeps = 3;
+// A chi-square within this factor of the one the noise gives is as near as the noise allows: a
+// series in register ends within a fifth of it, one with an image a pseudo-translation off at
+// 1.7 times it or more. The registration tries other places while the series fits less closely
+// than kRegisteredMargin times it (an image a lattice vector off where the field holds no whole
+// number of cells fits at about 1.3 times it).
+constexpr double kNoiseMargin = 1.5;
+constexpr double kRegisteredMargin = 1.2;
+// A few iterations from the same start tell a consistent series from one whose images do not
+// fit one exit wave; a move of an image is confirmed by more.
+constexpr int kTrialIterations = 3;
+constexpr int kConfirmIterations = 10;
+
+// The chi-square the noise of the images alone gives, in the solver's measure (residuals in units
+// of a tenth of the amplitude's standard deviation over the central three quarters): per image the
+// noise's variance from the median power of the amplitude's spectrum beyond the objective
+// aperture, where a wave limited by it leaves little but the noise (the power of white noise is
+// spread as an exponential, whose median is ln 2 times its mean); the mean over the images. 0
+// when the aperture leaves fewer than a tenth of the frequencies to measure it by.
+double NoiseChiSquare(const std::vector<TArray>& amplitudes, float aperture, float sampling) {
+  if (amplitudes.empty()) return 0;
+  const long w = amplitudes[0].mWidth, h = amplitudes[0].mHeight;
+  const double dgx = 1.0 / (double(w) * sampling), dgy = 1.0 / (double(h) * sampling);
+  const double g2 = double(aperture) * double(aperture);
+  std::vector<double> each(amplitudes.size(), 0.0);
+  numeric::ForEachBlock(long(amplitudes.size()), 1, [&](long, long k, long) {
+    const TArray& a = amplitudes[std::size_t(k)];
+    const long cw = (3 * w) / 4, ch = (3 * h) / 4, left = w / 2 - cw / 2, top = h / 2 - ch / 2;
+    double sum = 0, sum2 = 0;
+    for (long y = top; y < top + 2 * (ch / 2); ++y)
+      for (long x = left; x < left + 2 * (cw / 2); ++x) {
+        const double v = a.mData[x + y * w];
+        sum += v;
+        sum2 += v * v;
+      }
+    const double n = double(2 * (ch / 2)) * double(2 * (cw / 2));
+    const double variance = sum2 / n - (sum / n) * (sum / n);
+    TArray spectrum = a;
+    spectrum.FFT();
+    std::vector<float> powers;
+    for (long y = 0; y < h; ++y) {
+      const double v = double(y <= h / 2 ? y : y - h) * dgy;
+      for (long x = 0; x < w; ++x) {
+        const double u = double(x <= w / 2 ? x : x - w) * dgx;
+        if (u * u + v * v <= g2) continue;
+        const float re = spectrum.mData[2 * (x + y * w)], im = spectrum.mData[2 * (x + y * w) + 1];
+        powers.push_back(re * re + im * im);
+      }
+    }
+    if (powers.size() * 10 < std::size_t(w * h) || !(variance > 0)) return;
+    const auto middle = powers.begin() + std::ptrdiff_t(powers.size() / 2);
+    std::nth_element(powers.begin(), middle, powers.end());
+    const double noise = double(*middle) / (std::numbers::ln2 * double(w) * double(h));
+    each[std::size_t(k)] = noise / (0.01 * variance);
+  });
+  double total = 0;
+  for (const double c : each) {
+    if (!(c > 0)) return 0;
+    total += c;
+  }
+  return total / double(each.size());
+}
 
 constexpr const char* kNoMemory =
     "QuorvalisX (32bit application) is unable to allocate sufficient memory to carry on with requested operation";
@@ -426,7 +501,8 @@ std::vector<TArray> TGerchbergSaxtonRun::AmplitudesAt(const std::vector<TImageSh
   return amplitudes;
 }
 
-std::vector<TImageShift> TGerchbergSaxtonRun::MovesAgainstPredictions(const TGerchbergSaxtonSolver& solver) const {
+std::vector<TImageShift> TGerchbergSaxtonRun::MovesAgainstPredictions(const TGerchbergSaxtonSolver& solver,
+                                                                      float fraction) const {
   const std::vector<TArray> predicted = solver.PredictedAmplitudes();
   numeric::Rect box = mAlignBox;
   std::vector<TImageShift> found(static_cast<std::size_t>(mCount));
@@ -436,7 +512,7 @@ std::vector<TImageShift> TGerchbergSaxtonRun::MovesAgainstPredictions(const TGer
     CalibrateInAngstrom(p, mRecord.sampling);
     CalibrateInAngstrom(q, mRecord.sampling);
     found[std::size_t(k)] =
-        CalculateSmallestImageShift(p, q, nullptr, nullptr, mRecord.maxAlignmentFrequency, kLatticePeakFraction, false);
+        CalculateSmallestImageShift(p, q, nullptr, nullptr, mRecord.maxAlignmentFrequency, fraction, false);
   }
   std::vector<TImageShift> moves(static_cast<std::size_t>(mCount));
   for (long k = 1; k < mCount; ++k)
@@ -444,17 +520,100 @@ std::vector<TImageShift> TGerchbergSaxtonRun::MovesAgainstPredictions(const TGer
   return moves;
 }
 
+TGerchbergSaxtonSolver TGerchbergSaxtonRun::RegistrationSolver(const std::vector<TImageShift>& shifts,
+                                                               const std::vector<float>& focus,
+                                                               const TGSImaging& imaging) const {
+  TGerchbergSaxtonSolver solver(AmplitudesAt(shifts), focus, imaging);
+  for (int i = 0; i < kRegistrationIterations; ++i) {
+    solver.BackPropagate();
+    solver.ForwardStep();
+  }
+  return solver;
+}
+
+std::vector<std::vector<TImageShift>> TGerchbergSaxtonRun::OtherPlaces(const TGerchbergSaxtonSolver& solver) const {
+  const std::vector<TArray> predicted = solver.PredictedAmplitudes();
+  std::vector<std::vector<TImageShift>> places(static_cast<std::size_t>(mCount));
+  const numeric::Rect& b = mAlignBox;
+  for (long k = 0; k < mCount; ++k) {
+    // The prediction's alignment square, less its mean, on an empty area, against the whole
+    // amplitude: the square slides over the image without wrapping round for moves of up to the
+    // margin around it, so that a place a cell away is measured as precisely as the nearest.
+    const TArray& from = predicted[std::size_t(k)];
+    double mean = 0;
+    for (long y = b.top; y < b.bottom; ++y)
+      for (long x = b.left; x < b.right; ++x) mean += from.mData[x + y * mAreaWidth];
+    mean /= double(b.bottom - b.top) * double(b.right - b.left);
+    TArray square(mAreaWidth, mAreaHeight);
+    for (long y = b.top; y < b.bottom; ++y)
+      for (long x = b.left; x < b.right; ++x)
+        square.mData[x + y * mAreaWidth] = float(from.mData[x + y * mAreaWidth] - mean);
+    TImage p(square);
+    TImage q(solver.Amplitude(k));
+    CalibrateInAngstrom(p, mRecord.sampling);
+    CalibrateInAngstrom(q, mRecord.sampling);
+    for (const TImageShift c :
+         CalculatePeakShifts(p, q, nullptr, nullptr, mRecord.maxAlignmentFrequency, kPlaceFraction)) {
+      if (std::hypot(c.dx, c.dy) < kOwnPlace) continue;
+      places[std::size_t(k)].push_back(c);
+      if (places[std::size_t(k)].size() == kPlacesTried) break;
+    }
+  }
+  return places;
+}
+
+bool TGerchbergSaxtonRun::WithinNoise(double chiSquare, double margin) const {
+  return mNoiseChiSquare > 0 && chiSquare <= margin * mNoiseChiSquare;
+}
+
+std::vector<TImageShift> TGerchbergSaxtonRun::TryOtherPlaces(std::vector<TImageShift> shifts,
+                                                             const std::vector<float>& focus, const TGSImaging& imaging,
+                                                             double& fit) const {
+  for (int sweep = 0; sweep < kPlaceSweeps && !WithinNoise(fit, kRegisteredMargin) && !Stopped(); ++sweep) {
+    std::vector<TArray> amplitudes = AmplitudesAt(shifts);
+    double quick = TrialChiSquare(amplitudes, focus, imaging, kTrialIterations);
+    const std::vector<std::vector<TImageShift>> places = OtherPlaces(RegistrationSolver(shifts, focus, imaging));
+    bool moved = false;
+    for (long k = 0; k < mCount && !WithinNoise(fit, kRegisteredMargin) && !Stopped(); ++k)
+      for (const TImageShift c : places[std::size_t(k)]) {
+        // The first image stays put: the others move the opposite way.
+        std::vector<TImageShift> trial = shifts;
+        std::vector<TArray> placed = amplitudes;
+        if (k == 0) {
+          for (std::size_t j = 1; j < trial.size(); ++j) trial[j] = {trial[j].dx - c.dx, trial[j].dy - c.dy};
+          placed = AmplitudesAt(trial);
+        } else {
+          TImageShift& s = trial[std::size_t(k)];
+          s = {s.dx + c.dx, s.dy + c.dy};
+          placed[std::size_t(k)] = AmplitudeShifted(mRecorded[std::size_t(k)], s);
+        }
+        const double tried = TrialChiSquare(placed, focus, imaging, kTrialIterations);
+        if (!(tried < (1 - kEqualFit) * quick)) continue;
+        const double longer = TrialChiSquare(placed, focus, imaging, kConfirmIterations);
+        if (!(longer < (1 - kEqualFit) * fit)) continue;
+        Report(platform::FormatText("Image # %ld moved by (%.2f , %.2f) pixels: Chi**2 = %f, %f before\n", k + 1, c.dx,
+                                    c.dy, longer, fit));
+        shifts = std::move(trial);
+        amplitudes = std::move(placed);
+        quick = tried;
+        fit = longer;
+        moved = true;
+        break;
+      }
+    if (!moved) break;
+    shifts = RegisterSeries(std::move(shifts), focus, imaging, kLatticePeakFraction, nullptr);
+    fit = TrialChiSquare(AmplitudesAt(shifts), focus, imaging, kConfirmIterations);
+  }
+  return shifts;
+}
+
 std::vector<TImageShift> TGerchbergSaxtonRun::RegisterSeries(std::vector<TImageShift> shifts,
-                                                             const std::vector<float>& focus,
-                                                             const TGSImaging& imaging, bool* settled) const {
+                                                             const std::vector<float>& focus, const TGSImaging& imaging,
+                                                             float fraction, bool* settled) const {
   if (settled != nullptr) *settled = false;
   for (int round = 1; round <= kRegistrationRounds && !Stopped(); ++round) {
-    TGerchbergSaxtonSolver solver(AmplitudesAt(shifts), focus, imaging);
-    for (int i = 0; i < kRegistrationIterations; ++i) {
-      solver.BackPropagate();
-      solver.ForwardStep();
-    }
-    const std::vector<TImageShift> moves = MovesAgainstPredictions(solver);
+    const std::vector<TImageShift> moves =
+        MovesAgainstPredictions(RegistrationSolver(shifts, focus, imaging), fraction);
     float largest = 0;
     std::vector<TImageShift> moved = shifts;
     for (long k = 1; k < mCount; ++k) {
@@ -477,17 +636,19 @@ std::vector<TImageShift> TGerchbergSaxtonRun::RegisterSeries(std::vector<TImageS
 }
 
 double TGerchbergSaxtonRun::TrialChiSquare(const std::vector<TArray>& amplitudes, const std::vector<float>& focus,
-                                           const TGSImaging& imaging) const {
-  // A few iterations from the same start tell a consistent series from one whose images do not
-  // fit one exit wave.
-  constexpr int kTrialIterations = 3;
+                                           const TGSImaging& imaging, int iterations) const {
   TGerchbergSaxtonSolver trial(amplitudes, focus, imaging);
   double chiSquare = 0;
-  for (int i = 0; i < kTrialIterations; ++i) {
+  for (int i = 0; i < iterations; ++i) {
     trial.BackPropagate();
     chiSquare = trial.ForwardStep();
   }
   return chiSquare;
+}
+
+double TGerchbergSaxtonRun::FitChiSquare(const std::vector<TImageShift>& shifts, const std::vector<float>& focus,
+                                         const TGSImaging& imaging) const {
+  return TrialChiSquare(AmplitudesAt(shifts), focus, imaging, kConfirmIterations);
 }
 
 std::vector<TArray> TGerchbergSaxtonRun::RegisterInitialAlignment(const std::vector<float>& focus,
@@ -495,15 +656,47 @@ std::vector<TArray> TGerchbergSaxtonRun::RegisterInitialAlignment(const std::vec
   TIERecord& r = mRecord;
   Report("Registering the Images to the Exit Wave of the Series...\n");
   const std::vector<TImageShift> none(static_cast<std::size_t>(mCount));
+  mNoiseChiSquare = NoiseChiSquare(AmplitudesAt(none), imaging.outerAperture, imaging.sampling);
   bool settled = false;
-  std::vector<TImageShift> fromRecorded = RegisterSeries(none, focus, imaging, &settled);
-  std::vector<TArray> amplitudes = AmplitudesAt(fromRecorded);
-  if (!settled && !Stopped()) {
-    // Drifts the registration does not settle from the images as recorded: it starts again from
-    // each image aligned to its neighbour (which can lock onto a wrong peak where the neighbours'
-    // contrast differs, a lattice through Gaussian focus), and the registration is kept that makes
-    // the series fit one exit wave better; of two that fit equally well (a lattice translation
-    // apart) the one of the smaller drift.
+  std::vector<TImageShift> kept = RegisterSeries(none, focus, imaging, kLatticePeakFraction, &settled);
+  double fit = FitChiSquare(kept, focus, imaging);
+  if (mNoiseChiSquare > 0)
+    Report(platform::FormatText("Chi**2 = %f after the registration, %f from the noise of the images alone\n", fit,
+                                mNoiseChiSquare));
+  // Done: the series fits one exit wave as closely as its noise allows; where the noise is not
+  // known, the registration settled.
+  const auto done = [&] { return mNoiseChiSquare > 0 ? WithinNoise(fit, kRegisteredMargin) : settled; };
+  const auto largest = [](const std::vector<TImageShift>& shifts) {
+    float m = 0;
+    for (const TImageShift s : shifts) m = std::max({m, std::fabs(s.dx), std::fabs(s.dy)});
+    return m;
+  };
+  // Of two registrations the one that makes the series fit one exit wave better is kept; of two
+  // that fit equally well (a lattice translation apart) the one of the smaller drift.
+  const auto choose = [&](const char* name, std::vector<TImageShift> other, double otherFit, bool otherSettled) {
+    const bool equal = std::fabs(otherFit - fit) <= kEqualFit * std::max(otherFit, fit);
+    const bool better = equal ? largest(other) < largest(kept) : otherFit < fit;
+    Report(platform::FormatText("%s %s: Chi**2 = %f from it, %f from the registration kept so far\n", name,
+                                better ? "kept" : "refused", otherFit, fit));
+    if (!better) return;
+    kept = std::move(other);
+    fit = otherFit;
+    settled = otherSettled;
+  };
+  if (!done() && !Stopped()) {
+    Report("Registering each image at its best match...\n");
+    bool bestSettled = false;
+    std::vector<TImageShift> best = RegisterSeries(none, focus, imaging, kBestMatchFraction, &bestSettled);
+    const double bestFit = FitChiSquare(best, focus, imaging);
+    if (!Stopped()) choose("Best-match registration", std::move(best), bestFit, bestSettled);
+  }
+  if (!done() && !Stopped()) {
+    kept = TryOtherPlaces(std::move(kept), focus, imaging, fit);
+    Report(platform::FormatText("Chi**2 = %f with the images at their other places tried\n", fit));
+  }
+  if (!done() && !Stopped()) {
+    // The registration starts again from each image aligned to its neighbour (which can lock onto
+    // a wrong peak where the neighbours' contrast differs, a lattice through Gaussian focus).
     Report("Aligning each image to its neighbour...\n");
     std::vector<TImage*> pointers;
     for (auto& image : mImages) pointers.push_back(image.get());
@@ -512,33 +705,17 @@ std::vector<TArray> TGerchbergSaxtonRun::RegisterInitialAlignment(const std::vec
                     float(r.numberIncrement) * r.microscope.mFocusStep, mWavelength, &mAlignBox, true);
     neighbours.resize(std::size_t(mCount));
     Report("From the neighbour alignment:\n");
-    std::vector<TImageShift> fromAligned = RegisterSeries(neighbours, focus, imaging, nullptr);
-    if (!Stopped()) {
-      std::vector<TArray> alignedAmplitudes = AmplitudesAt(fromAligned);
-      const double with = TrialChiSquare(alignedAmplitudes, focus, imaging);
-      const double without = TrialChiSquare(amplitudes, focus, imaging);
-      const auto largest = [](const std::vector<TImageShift>& shifts) {
-        float m = 0;
-        for (const TImageShift s : shifts) m = std::max({m, std::fabs(s.dx), std::fabs(s.dy)});
-        return m;
-      };
-      const bool equal = std::fabs(with - without) <= kEqualFit * std::max(with, without);
-      if (equal ? largest(fromAligned) < largest(fromRecorded) : with < without) {
-        Report(platform::FormatText(
-            "Neighbour alignment kept: Chi**2 = %f from it, %f from the images as recorded\n", with, without));
-        fromRecorded = std::move(fromAligned);
-        amplitudes = std::move(alignedAmplitudes);
-      } else {
-        Report(platform::FormatText(
-            "Neighbour alignment refused: Chi**2 = %f from it, %f from the images as recorded\n", with, without));
-      }
-    }
+    bool alignedSettled = false;
+    std::vector<TImageShift> aligned = RegisterSeries(neighbours, focus, imaging, kLatticePeakFraction, &alignedSettled);
+    double alignedFit = FitChiSquare(aligned, focus, imaging);
+    aligned = TryOtherPlaces(std::move(aligned), focus, imaging, alignedFit);
+    if (!Stopped()) choose("Neighbour alignment", std::move(aligned), alignedFit, alignedSettled);
   }
   mImages.clear();
-  mShifts = std::move(fromRecorded);
+  mShifts = std::move(kept);
   for (std::size_t k = 0; k < mShifts.size(); ++k)
     Report(platform::FormatText("Shift of image # %zu is (%.2f , %.2f) pixels\n", k + 1, mShifts[k].dx, mShifts[k].dy));
-  return amplitudes;
+  return AmplitudesAt(mShifts);
 }
 
 bool TGerchbergSaxtonRun::BuildSolver() {
@@ -635,7 +812,7 @@ void TGerchbergSaxtonRun::AlignmentCheck() {
   // image of little contrast is placed by the noise of the pair.
   Report("Checking Alignment by Checking alignmnent of back-propagated exit wave for different focii...\n");
   ProcessEvents();
-  const std::vector<TImageShift> moves = MovesAgainstPredictions(*mSolver);
+  const std::vector<TImageShift> moves = MovesAgainstPredictions(*mSolver, kLatticePeakFraction);
   for (long k = 1; k < mCount; ++k) {
     ApplyShift(k, moves[std::size_t(k)], false);
     ProcessEvents();
@@ -647,7 +824,7 @@ void TGerchbergSaxtonRun::AlignmentCheck() {
 void TGerchbergSaxtonRun::ForwardComparison() {
   // Each image against the image the other images' exit wave gives at its focus; the first image
   // stays where it is, so that the exit wave stays under it.
-  const std::vector<TImageShift> moves = MovesAgainstPredictions(*mSolver);
+  const std::vector<TImageShift> moves = MovesAgainstPredictions(*mSolver, kLatticePeakFraction);
   mAlignmentPending[0] = false;
   for (long k = 1; k < mCount; ++k) {
     if (!mAlignmentPending[std::size_t(k)]) continue;
@@ -759,6 +936,12 @@ void TGerchbergSaxtonRun::RunCycles() {
   }
   r.numberOfCycles = int16_t(c0);
   mResult.nonLinearPass = s.nonLinear;
+  if (!Stopped() && mHasShifts && !mResult.chiSquares.empty() && mNoiseChiSquare > 0 &&
+      !WithinNoise(mResult.chiSquares.back(), kNoiseMargin))
+    Report(
+        platform::FormatText("*** WARNING *** The series fits one exit wave to Chi**2 = %f, well above the %f "
+                             "its noise allows: some images may be out of register\n",
+                             mResult.chiSquares.back(), mNoiseChiSquare));
   if (!Stopped() && r.searchForFocus) FocusReport();
 }
 

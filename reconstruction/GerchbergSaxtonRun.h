@@ -113,23 +113,46 @@ private:
   std::vector<TArray> AmplitudesAt(const std::vector<TImageShift>& shifts) const;
   // How far each image lies from the amplitude the exit wave of the other images predicts at its
   // focus, less how far the first image lies from its prediction: the moves that bring the images
-  // into register with each other, the first staying where it is.
-  std::vector<TImageShift> MovesAgainstPredictions(const TGerchbergSaxtonSolver& solver) const;
+  // into register with each other, the first staying where it is. Of an image's correlation peaks
+  // that reach `fraction` of its largest, the one of the smallest move is taken.
+  std::vector<TImageShift> MovesAgainstPredictions(const TGerchbergSaxtonSolver& solver, float fraction) const;
   // Registers the series to its own exit wave from the shifts given: rounds of a few iterations of
   // the series as the shifts place it (from the zero-phase start each time, so that no image's
   // earlier place stays in the waves), each followed by the moves against the predictions; until
   // no image moves by more than a tenth of a pixel (then *settled, when given, is set) or the
-  // rounds run out. The shifts found.
+  // rounds run out. The shifts found; each move as MovesAgainstPredictions takes it.
   std::vector<TImageShift> RegisterSeries(std::vector<TImageShift> shifts, const std::vector<float>& focus,
-                                          const TGSImaging& imaging, bool* settled) const;
-  // The mean chi-square after a few iterations of a series from the zero-phase start.
+                                          const TGSImaging& imaging, float fraction, bool* settled) const;
+  // The solver of a registration round: the series at the shifts after a few iterations from the
+  // zero-phase start.
+  TGerchbergSaxtonSolver RegistrationSolver(const std::vector<TImageShift>& shifts, const std::vector<float>& focus,
+                                            const TGSImaging& imaging) const;
+  // For every image, the other places where its amplitude matches the prediction of the other
+  // images nearly as well as where it lies (correlation peaks, nearest first), as moves.
+  std::vector<std::vector<TImageShift>> OtherPlaces(const TGerchbergSaxtonSolver& solver) const;
+  // While the series fits one exit wave less closely than its noise allows: tries, image by
+  // image, the other places of each and keeps a move that makes the series fit better (the first
+  // image kept put by moving the others the opposite way), then registers the series again;
+  // sweeps until no move helps. fit: the FitChiSquare of the shifts given, then of those returned.
+  std::vector<TImageShift> TryOtherPlaces(std::vector<TImageShift> shifts, const std::vector<float>& focus,
+                                          const TGSImaging& imaging, double& fit) const;
+  // The chi-square is within the margin (a factor) of the one the images' noise gives (false when
+  // the noise is not known).
+  bool WithinNoise(double chiSquare, double margin) const;
+  // How closely the series at the shifts fits one exit wave: the chi-square after more iterations
+  // than a trial's.
+  double FitChiSquare(const std::vector<TImageShift>& shifts, const std::vector<float>& focus,
+                      const TGSImaging& imaging) const;
+  // The mean chi-square after the iterations given of a series from the zero-phase start.
   double TrialChiSquare(const std::vector<TArray>& amplitudes, const std::vector<float>& focus,
-                        const TGSImaging& imaging) const;
-  // The initial alignment: the series registered from the images as recorded; when that does not
-  // settle, also from the images aligned each to its neighbour, and the registration kept that
-  // makes the series fit one exit wave better (of two that fit equally well, a lattice translation
-  // apart, the one of the smaller drift). The first image stays put. Reports the shifts kept and
-  // returns the amplitudes at them.
+                        const TGSImaging& imaging, int iterations) const;
+  // The initial alignment: the series registered from the images as recorded. While it does not
+  // fit one exit wave as closely as its noise allows (or, where the noise is not known, does not
+  // settle): registered again taking each image's best match, the images of the better tried at
+  // their other places, and registered again from the images aligned each to its neighbour. Of
+  // two registrations the one kept makes the series fit one exit wave better (of two that fit
+  // equally well, a lattice translation apart, the one of the smaller drift). The first image
+  // stays put. Reports the shifts kept and returns the amplitudes at them.
   std::vector<TArray> RegisterInitialAlignment(const std::vector<float>& focus, const TGSImaging& imaging);
   // The series' base name, one "_" and the suffix: a base that already ends in "_" gets none.
   std::string ResultName(const std::string& suffix) const;
@@ -159,6 +182,8 @@ private:
   bool mNoFocusTriggeredCheck = false, mCancelNoted = false;
   // An image was moved since the last chi-square evaluation.
   bool mMovedSinceEvaluation = false;
+  // The chi-square the images' noise alone gives (0: not known).
+  double mNoiseChiSquare = 0;
   std::stop_token mStop;
   bool mTerminated = false;
 };

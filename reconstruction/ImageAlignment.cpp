@@ -298,6 +298,27 @@ namespace {
 // row order among equals), refined as PeakShift refines its peak. With eitherSign a map whose
 // deepest minimum outweighs its highest maximum (images whose contrast reversed between them)
 // is searched for its minima instead.
+// The local maxima of a centred map (against the eight neighbours, cyclically) that reach
+// `threshold`, as pixel indices, the nearest zero displacement first (row order among equals).
+std::vector<long> PeaksNearestFirst(const float* v, long w, long h, float threshold) {
+  std::vector<std::pair<long, long>> peaks;  // (d², index)
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const float c = v[x + y * w];
+      if (!(c >= threshold)) continue;
+      bool peak = true;
+      for (long dy = -1; dy <= 1 && peak; ++dy)
+        for (long dx = -1; dx <= 1 && peak; ++dx)
+          if ((dx != 0 || dy != 0) && v[(x + dx + w) % w + ((y + dy + h) % h) * w] > c) peak = false;
+      if (peak) peaks.emplace_back((x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2), x + y * w);
+    }
+  std::stable_sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<long> indices;
+  indices.reserve(peaks.size());
+  for (const auto& p : peaks) indices.push_back(p.second);
+  return indices;
+}
+
 TImageShift SmallestPeakShift(const float* v, long w, long h, float fraction, bool eitherSign = false) {
   if (w < 3 || h < 3) return PeakShift(v, w, h, true);
   const auto [low, high] = std::minmax_element(v, v + w * h);
@@ -310,20 +331,8 @@ TImageShift SmallestPeakShift(const float* v, long w, long h, float fraction, bo
     for (float& f : flipped) f = -f;
     v = flipped.data();
   }
-  const float threshold = fraction * (sign < 0 ? -*low : *high);
-  long bestX = -1, bestY = -1, bestD2 = 0;
-  for (long y = 0; y < h; ++y)
-    for (long x = 0; x < w; ++x) {
-      const float c = v[x + y * w];
-      if (!(c >= threshold)) continue;
-      bool peak = true;
-      for (long dy = -1; dy <= 1 && peak; ++dy)
-        for (long dx = -1; dx <= 1 && peak; ++dx)
-          if ((dx != 0 || dy != 0) && v[(x + dx + w) % w + ((y + dy + h) % h) * w] > c) peak = false;
-      const long d2 = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2);
-      if (peak && (bestX < 0 || d2 < bestD2)) bestX = x, bestY = y, bestD2 = d2;
-    }
-  return bestX < 0 ? PeakShift(v, w, h, true) : ShiftOfPeakIn(v, bestX, bestY, w, h, true);
+  const std::vector<long> peaks = PeaksNearestFirst(v, w, h, fraction * (sign < 0 ? -*low : *high));
+  return peaks.empty() ? PeakShift(v, w, h, true) : ShiftOfPeakIn(v, peaks[0] % w, peaks[0] / w, w, h, true);
 }
 
 // Correlation peaks of at least this fraction of the strongest count, in a series alignment, as
@@ -337,6 +346,18 @@ TImageShift CalculateSmallestImageShift(const TImage& image1, const TImage& imag
   const std::unique_ptr<TImage> map = BandCorrelate(image1, image2, rect1, rect2, gmax, 0, 0, whiten);
   if (!map) return {};
   return SmallestPeakShift(map->Pixels(), map->mWidth, map->mHeight, fraction);
+}
+
+std::vector<TImageShift> CalculatePeakShifts(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                             const numeric::Rect* rect2, float gmax, float fraction) {
+  const std::unique_ptr<TImage> map = BandCorrelate(image1, image2, rect1, rect2, gmax, 0, 0, false);
+  if (!map || map->mWidth < 3 || map->mHeight < 3) return {};
+  const float* v = map->Pixels();
+  const long w = map->mWidth, h = map->mHeight;
+  std::vector<TImageShift> shifts;
+  for (const long i : PeaksNearestFirst(v, w, h, fraction * *std::max_element(v, v + w * h)))
+    shifts.push_back(ShiftOfPeakIn(v, i % w, i / w, w, h, true));
+  return shifts;
 }
 
 TImageShift CalculateCCImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,

@@ -66,6 +66,14 @@ TImageShift CalculateCCImageShift(const TImage& image1, const TImage& image2, co
 TImageShift CalculateSmallestImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
                                         const numeric::Rect* rect2, float gmax, float fraction, bool whiten = true);
 
+// The shifts of image2 against image1 at every local maximum of the band-limited cross-correlation
+// that reaches `fraction` of the largest value, the smallest displacement first, each refined as
+// CalculateImageShift refines its peak: the places a periodic specimen may have moved to, for a
+// caller that chooses among them by more than the correlation. None when there is no
+// correlation.
+std::vector<TImageShift> CalculatePeakShifts(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
+                                             const numeric::Rect* rect2, float gmax, float fraction);
+
 // Moves (x, y) to the vertex of the parabolas through the 3 × 3 neighbourhood m[row][column]
 // (centre m[1][1]) along each axis; a flat axis keeps its coordinate.
 void FindParabolicPeakPosition(float& x, float& y, const std::array<std::array<float, 3>, 3>& m);

@@ -297,6 +297,21 @@ TEST(ImageAlignment, TheSmallestOfTheLatticePeaksIsTheMove) {
   const TImageShift s = CalculateSmallestImageShift(a, b, nullptr, nullptr, 2.0f / 3.0f, 0.6f);
   EXPECT_NEAR(s.dx, 2, 0.05);
   EXPECT_NEAR(s.dy, -1, 0.05);
+  // Every peak of the band-limited correlation as high: each a lattice translation of the move,
+  // nearest first, the first the smallest move.
+  const std::vector<TImageShift> peaks = CalculatePeakShifts(a, b, nullptr, nullptr, 2.0f / 3.0f, 0.9f);
+  ASSERT_GE(peaks.size(), 4u);
+  EXPECT_EQ(peaks[0].dx, CalculateSmallestImageShift(a, b, nullptr, nullptr, 2.0f / 3.0f, 0.9f, false).dx);
+  EXPECT_NEAR(peaks[0].dx, 2, 0.05);
+  EXPECT_NEAR(peaks[0].dy, -1, 0.05);
+  for (std::size_t k = 0; k < peaks.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(std::remainder(peaks[k].dx - 2, 8), 0, 0.05);
+    EXPECT_NEAR(std::remainder(peaks[k].dy + 1, 8), 0, 0.05);
+    if (k > 0) {
+      EXPECT_GE(std::hypot(peaks[k].dx, peaks[k].dy), std::hypot(peaks[k - 1].dx, peaks[k - 1].dy) - 0.1);
+    }
+  }
 
   const TImage blobs = Blobs(64, 64);
   const TImage moved = Moved(blobs, -5, 7);

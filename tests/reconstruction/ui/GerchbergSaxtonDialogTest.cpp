@@ -491,6 +491,9 @@ std::string DriftOption(const TDriftCase& c) {
                               c.size, drift.c_str(), c.cell, c.columns, c.firstFocus, c.seed);
 }
 
+// An error of a shift less the nearest whole number of cells (side in pixels).
+float ModuloCell(float error, float side) { return error - side * std::round(error / side); }
+
 class DriftingLatticeSeries : public LatticeFocalSeries, public testing::WithParamInterface<TDriftCase> {};
 
 TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
@@ -499,11 +502,15 @@ TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
   const TRun run = RunWithDefaults(true, c.size, c.firstFocus);
   ASSERT_EQ(run.shiftsX.size(), 11u) << run.log;
   ASSERT_EQ(run.foci.size(), 11u) << run.log;
+  float cell[2] = {0, 0};
+  ASSERT_EQ(std::sscanf(c.cell, "%f,%f", &cell[0], &cell[1]), 2);
+  for (float& side : cell) side /= 0.2f;  // [pixels]
   float shiftError = 0, focusError = 0;
   for (std::size_t k = 0; k < 11; ++k) {
     SCOPED_TRACE(platform::FormatText("image %d", int(k + 1)));
-    const float ex = (run.shiftsX[k] - run.shiftsX[0]) - (c.drift[k].first - c.drift[0].first);
-    const float ey = (run.shiftsY[k] - run.shiftsY[0]) - (c.drift[k].second - c.drift[0].second);
+    // A move by a whole cell leaves the image of the crystal as it was: it counts as found.
+    const float ex = ModuloCell((run.shiftsX[k] - run.shiftsX[0]) - (c.drift[k].first - c.drift[0].first), cell[0]);
+    const float ey = ModuloCell((run.shiftsY[k] - run.shiftsY[0]) - (c.drift[k].second - c.drift[0].second), cell[1]);
     const float ez = run.foci[k] - (c.firstFocus + 40.0f * float(k));
     EXPECT_LT(std::fabs(ex), 0.5f);
     EXPECT_LT(std::fabs(ey), 0.5f);
@@ -512,8 +519,10 @@ TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
     focusError = std::max(focusError, std::fabs(ez));
   }
   EXPECT_LT(run.error, 0.05) << run.log;
-  std::printf("%s: largest shift error %.3f px, largest focus error %.1f A, exit-wave error %.2f %%\n", c.name,
-              shiftError, focusError, 100 * run.error);
+  // A series in register fits one exit wave as closely as its noise allows: the Log warns of nothing.
+  EXPECT_EQ(run.log.find("*** WARNING *** The series fits"), std::string::npos) << run.log;
+  std::printf("%s: largest shift error %.3f px, largest focus error %.1f A, exit-wave error %.2f %%, Chi**2 %.3f\n",
+              c.name, shiftError, focusError, 100 * run.error, run.chiSquare);
   const bool driftFree =
       std::all_of(c.drift.begin(), c.drift.end(), [](const auto& d) { return d.first == 0 && d.second == 0; });
   if (!driftFree) return;
@@ -608,6 +617,12 @@ const TDriftCase kCentredFive{"centred_five", RandomDrift(5, 1), "3.905,3.905", 
 const TDriftCase kCentredFiveSeed{"centred_five_seed", RandomDrift(5, 2), "3.905,3.905", "1,0.6", -200, 22};
 const TDriftCase kRectangleFive{"rectangle_five", RandomDrift(5, 5), kRectangle, "1,0.5", -240, 25};
 const TDriftCase kRectangleFiveSeed{"rectangle_five_seed", RandomDrift(5, 6), kRectangle, "1,0.5", -240, 26};
+// Drifts within ±8 pixels: beyond half the cell's half diagonal, so that the pseudo-translation
+// lies nearer than the drift.
+const TDriftCase kCentredEight{"centred_eight", RandomDrift(8, 3), "3.905,3.905", "1,0.6", -200, 23};
+const TDriftCase kCentredEightSeed{"centred_eight_seed", RandomDrift(8, 4), "3.905,3.905", "1,0.6", -200, 24};
+const TDriftCase kRectangleEight{"rectangle_eight", RandomDrift(8, 7), kRectangle, "1,0.5", -240, 27};
+const TDriftCase kRectangleEightSeed{"rectangle_eight_seed", RandomDrift(8, 8), kRectangle, "1,0.5", -240, 28};
 
 // One table; each row a suite of its own, so that each runs in a process of its own.
 const auto kCaseName = [](const testing::TestParamInfo<TDriftCase>& info) { return std::string(info.param.name); };
@@ -627,6 +642,67 @@ INSTANTIATE_TEST_SUITE_P(CentredFive, DriftingLatticeSeries, testing::Values(kCe
 INSTANTIATE_TEST_SUITE_P(CentredFiveSeed, DriftingLatticeSeries, testing::Values(kCentredFiveSeed), kCaseName);
 INSTANTIATE_TEST_SUITE_P(RectangleFive, DriftingLatticeSeries, testing::Values(kRectangleFive), kCaseName);
 INSTANTIATE_TEST_SUITE_P(RectangleFiveSeed, DriftingLatticeSeries, testing::Values(kRectangleFiveSeed), kCaseName);
+INSTANTIATE_TEST_SUITE_P(CentredEight, DriftingLatticeSeries, testing::Values(kCentredEight), kCaseName);
+INSTANTIATE_TEST_SUITE_P(CentredEightSeed, DriftingLatticeSeries, testing::Values(kCentredEightSeed), kCaseName);
+INSTANTIATE_TEST_SUITE_P(RectangleEight, DriftingLatticeSeries, testing::Values(kRectangleEight), kCaseName);
+INSTANTIATE_TEST_SUITE_P(RectangleEightSeed, DriftingLatticeSeries, testing::Values(kRectangleEightSeed), kCaseName);
+
+// A series one of whose images was taken 160 Å from the focus the series gives it (beyond the
+// reach of the focus search) fits one exit wave at no shift as closely as its noise allows: the
+// registration tries the other alignments, keeps the one that fits better, and the Log says that
+// the series fits well above what its noise allows. The other images are still found.
+class ForeignImageSeries : public LatticeFocalSeries {};
+
+TEST_F(ForeignImageSeries, TheLogSaysTheSeriesCannotReachItsNoiseAndTheBetterAlignmentIsKept) {
+  const TDriftCase c{"foreign", RandomDrift(3, 9), kRectangle, "1,0.5", -240, 29};
+  WriteSeries(DriftOption(c));
+  // The same specimen and drift 160 Å further on: its third image takes the place of the series'.
+  TDriftCase further = c;
+  further.firstFocus += 160;
+  const std::string command = std::string(QRVS_NUMPY_PYTHON) + " " + QRVS_TOOLS_DIR "/make_lattice_focal_series.py " +
+                              (mDir / "further").string() + " " + DriftOption(further);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::filesystem::copy_file(mDir / "further" / "lattice_003.tif", mDir / "lattice" / "lattice_003.tif",
+                             std::filesystem::copy_options::overwrite_existing);
+  const TRun run = RunWithDefaults(true, c.size, c.firstFocus);
+  ASSERT_EQ(run.shiftsX.size(), 11u) << run.log;
+  // Every alternative the registration tried is kept only when it fits better (or as well, with
+  // the smaller drift), refused otherwise; the neighbour alignment is among them.
+  std::istringstream lines(run.log);
+  bool neighbours = false, warned = false;
+  for (std::string line; std::getline(lines, line);) {
+    char name[64] = {};
+    double tried = 0, before = 0;
+    if (std::sscanf(line.c_str(), "%63[^:]: Chi**2 = %lf from it, %lf from the registration kept so far", name, &tried,
+                    &before) == 3) {
+      const bool kept = std::string(name).ends_with(" kept");
+      ASSERT_TRUE(kept || std::string(name).ends_with(" refused")) << line;
+      if (kept)
+        EXPECT_LT(tried, 1.02 * before) << line;
+      else
+        EXPECT_GT(tried, 0.98 * before) << line;
+      neighbours = neighbours || std::string(name).starts_with("Neighbour alignment");
+    }
+    double reached = 0, allowed = 0;
+    if (std::sscanf(
+            line.c_str(),
+            "*** WARNING *** The series fits one exit wave to Chi**2 = %lf, well above the %lf its noise allows",
+            &reached, &allowed) == 2) {
+      warned = true;
+      EXPECT_GT(reached, 1.5 * allowed) << line;
+      EXPECT_NEAR(reached, run.chiSquare, 1e-4) << line;
+    }
+  }
+  EXPECT_TRUE(neighbours) << run.log;
+  EXPECT_TRUE(warned) << run.log;
+  for (std::size_t k = 0; k < 11; ++k) {
+    if (k == 2) continue;
+    SCOPED_TRACE(platform::FormatText("image %d", int(k + 1)));
+    EXPECT_LT(std::fabs(ModuloCell(run.shiftsX[k] - run.shiftsX[0] - c.drift[k].first, 18)), 0.5f);
+    EXPECT_LT(std::fabs(ModuloCell(run.shiftsY[k] - run.shiftsY[0] - c.drift[k].second, 25.5f)), 0.5f);
+  }
+  std::printf("foreign: final Chi**2 %.3f, exit-wave error %.2f %%\n", run.chiSquare, 100 * run.error);
+}
 
 // The same drifting series run twice gives the same bits, the second time while another
 // computation holds the program's threads, so that every loop of the run goes on the run's own
