@@ -26,8 +26,9 @@ public:
   // The plane polygon, see-through over what lies behind it.
   virtual void Plane(const TPlaneOnScreen& plane) = 0;
   // The screen atoms far to near, as 3-D shaded or flat balls; the plane equation lets balls
-  // behind the plane be covered by it ((0, 0, 0) when there is none). With onlyInDepthOrder,
-  // atoms that do not run far to near are not drawn at all, and the answer is false.
+  // behind the plane be covered by it ((0, 0, 0) when there is none). With onlyInDepthOrder, the
+  // answer is false when the atoms do not run far to near: the drawing stopped short, and the
+  // sorted atoms are to be painted over it.
   virtual bool Balls(const std::vector<ScreenAtomRec>& atoms, bool threeD, const std::array<float, 3>& plane,
                      bool onlyInDepthOrder) = 0;
 };

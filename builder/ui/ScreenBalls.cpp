@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -70,11 +71,14 @@ struct TFiled {
 };
 constexpr std::uint32_t kFiledClipped = 0x80000000u;
 
-// The rows about its centre that a ball of the radius sets, in every look: each draws inside the
-// square of its radius, so no row lies farther than the radius (and the painting checks it of
-// every sprite it takes, see FileAgainIfStrayed). The atoms are filed for the bands by these rows
-// rather than by the sprite's reach, which leaves room around the drawing.
-std::int32_t BallRowReach(std::int32_t radius) { return std::max(radius, 1); }
+// The rows about its centre (first, last) that a ball of the radius may set, in every look: each
+// draws inside the square of its radius r, rows −r … r − 1 (and the painting checks it of every
+// sprite it takes, see FileAgainIfStrayed). The atoms are filed for the bands by these rows rather
+// than by the sprite's reach, which leaves room around the drawing.
+std::pair<std::int32_t, std::int32_t> BallRows(std::int32_t radius) {
+  const std::int32_t r = std::max(radius, 1);
+  return {-r, r - 1};
+}
 
 // The first and last row of the sprite's pixels relative to its anchor; last < first when it sets none.
 std::pair<std::int32_t, std::int32_t> SpriteRows(const platform::TPixelSprite& sprite) {
@@ -83,15 +87,15 @@ std::pair<std::int32_t, std::int32_t> SpriteRows(const platform::TPixelSprite& s
 }
 
 // The bands of rows a port is painted in, and the filing of a sprite's stamp (centre h, q in port
-// coordinates, no pixel more than r rows away) in the lists of the bands it reaches.
+// coordinates, its pixels in the rows `rows` about q) in the lists of the bands it reaches.
 struct TBandFiling {
   platform::Point origin;
   std::int32_t height = 0;
   long bands = 0;
-  void File(std::vector<std::vector<TFiled>>& lists, std::int32_t h, std::int32_t q, std::int32_t r, std::uint32_t look,
-            std::uint32_t item, bool clipped) const {
+  void File(std::vector<std::vector<TFiled>>& lists, std::int32_t h, std::int32_t q,
+            std::pair<std::int32_t, std::int32_t> rows, std::uint32_t look, std::uint32_t item, bool clipped) const {
     const std::int32_t v = q - origin.v;
-    const std::int32_t top = std::max(v - r, 0), bottom = std::min(v + r + 1, height);
+    const std::int32_t top = std::max(v + rows.first, 0), bottom = std::min(v + rows.second + 1, height);
     if (top >= bottom) return;
     const TFiled entry{h - origin.h, v, look, item | (clipped ? kFiledClipped : 0u)};
     for (long b = top / kBandRows; b <= (bottom - 1) / kBandRows; ++b) lists[static_cast<std::size_t>(b)].push_back(entry);
@@ -120,11 +124,14 @@ struct TScratch {
   std::vector<std::uint8_t> hidden;
   // Per block of items, per band: the items filed for painting.
   std::vector<std::vector<std::vector<TFiled>>> filed;
+  // The looks of the painting before, whose sprites the next one takes before it walks.
+  std::vector<TDrawKey> lastLooks;
 
   std::uint64_t KeptBytes() const {
     std::uint64_t bytes = keys.capacity() * sizeof(TKeyed) + items.capacity() * sizeof(TItem) +
                           offsets.capacity() * sizeof(std::uint32_t) + hidden.capacity() +
-                          elements.capacity() * sizeof(std::int16_t) + wanted.capacity() + bonds.Bytes();
+                          elements.capacity() * sizeof(std::int16_t) + wanted.capacity() + bonds.Bytes() +
+                          lastLooks.capacity() * sizeof(TDrawKey);
     for (const auto& sticks : blockSticks) bytes += sticks.capacity() * sizeof(TStick);
     for (const auto& sticks : blockStamps) bytes += sticks.capacity() * sizeof(TStampStick);
     for (const auto& block : filed)
@@ -189,15 +196,20 @@ public:
   // The layer pass: outlines before and after the layer's range [first, last], balls within it.
   // The block pass: every atom in list order, those behind the plane clipped off its region.
   // For stamps (`filing`) without sticks no items are made: the walk files the atoms for the bands
-  // as it goes, by the rows their balls reach (BallRowReach), with looks numbered per block
+  // as it goes, by the rows their balls may set (BallRows), with looks numbered per block
   // (BlockLooks). With `checkOrder` the walk also checks that the atoms run far to near, and
-  // stops short when they do not (InDepthOrder).
+  // stops short when they do not (InDepthOrder). Given the port the bands are of (`stampInto`),
+  // a walk that files atoms without sticks or clipping stamps them too, in the same loop over
+  // the pool: each band follows the walk block by block with the sprites of the looks of the
+  // painting before, and stops at a block with a look new to them, or out of depth order;
+  // PaintStamps goes on from there (BandsDone).
   void Walk(TPass pass, bool sticks, bool byState, const TScreenPlane& plane, const TScreenBallsOptions& options,
-            const TBandFiling* filing = nullptr, bool checkOrder = false) {
+            const TBandFiling* filing = nullptr, bool checkOrder = false, platform::TPort* stampInto = nullptr) {
     const auto n = static_cast<std::int32_t>(atoms.size());
     std::int32_t first = 0, last = n - 1;
     mPrefiled = false;
     mInDepthOrder = true;
+    mBandsDone.clear();
     if (sticks) filing = nullptr;
     mWalked = {pass, sticks, byState, plane, options};
     if (pass == TPass::kNothing || (pass == TPass::kLayers && !LayerRange(n, first, last))) {
@@ -223,7 +235,7 @@ public:
     const auto parallel = numeric::ThreadLimit(clipping ? 1 : options.maxThreads);
     auto& filed = Scratch().filed;
     if (filing && filed.size() < static_cast<std::size_t>(blocks)) filed.resize(static_cast<std::size_t>(blocks));
-    numeric::ForEachBlock(n, kAtomBlock, parallel, [&](long block, long from, long to) {
+    const auto walkBlock = [&](long block, long from, long to) {
       auto& distinct = seen[static_cast<std::size_t>(block)];
       TDrawKey previous = 0, all = 0;
       std::uint32_t drawn = 0, local = 0;
@@ -238,28 +250,34 @@ public:
         lists->resize(static_cast<std::size_t>(filing->bands));
         for (auto& l : *lists) l.clear();
       }
+      // The loop's constants held here, where the entries it writes cannot be taken to change them.
+      const std::int32_t inFirst = first, inLast = last, rows = state.geometry.yRes;
+      const bool walkOutlines = outlines, walkByState = byState, walkSticks = sticks, walkClipping = clipping;
+      const bool shaded = mShaded;
+      const std::array<bool, kElements> shown = state.drawElement;
+      const TBandFiling band = filing ? *filing : TBandFiling{};
       for (long i = from; i < to; ++i) {
         const ScreenAtomRec& a = atoms[static_cast<std::size_t>(i)];
         disordered = disordered || a.depth < depth;
         depth = a.depth;
         TDrawKey key = 0;
-        const bool inRange = i >= first && i <= last;
+        const bool inRange = i >= inFirst && i <= inLast;
         const int index = ColorIndex(Element(a));
-        if ((inRange || outlines) && state.drawElement[static_cast<std::size_t>(index)] && a.occupancy > 0) {
+        const std::int32_t row = rows - a.sy - 1;
+        if ((inRange || walkOutlines) && shown[static_cast<std::size_t>(index)] && a.occupancy > 0) {
           if (!inRange) {
             // A circle of radius 0 sets no pixel.
             if (a.radius > 1) key = PackLook(true, index, a.radius, 0, 0, 0);
           } else {
-            const std::int32_t s = byState ? std::clamp(a.state, 0, 2) : 0;
+            const std::int32_t s = walkByState ? std::clamp(a.state, 0, 2) : 0;
             // Only the flat overlays are patterned, so only they depend on the centre's phase.
-            const bool phased = !mShaded && s != 0;
-            key = PackLook(false, index, std::max(a.radius, 1), s, phased ? (a.sx & 7) : 0,
-                           phased ? (Row(a.sy) & 7) : 0);
-            if (sticks) key |= kSticksBit;
-            if (clipping && BehindPlane(a, plane)) key |= kClippedBit;
+            const bool phased = !shaded && s != 0;
+            key = PackLook(false, index, std::max(a.radius, 1), s, phased ? (a.sx & 7) : 0, phased ? (row & 7) : 0);
+            if (walkSticks) key |= kSticksBit;
+            if (walkClipping && BehindPlane(a, plane)) key |= kClippedBit;
           }
         }
-        if (!filing) keys[static_cast<std::size_t>(i)] = {key, a.sx, Row(a.sy)};
+        if (!lists) keys[static_cast<std::size_t>(i)] = {key, a.sx, row};
         all |= key;
         if (!key) continue;
         ++drawn;
@@ -271,14 +289,17 @@ public:
           previous = look;
         }
         if (lists)
-          filing->File(*lists, a.sx, Row(a.sy),
-                       BallRowReach(static_cast<std::int32_t>(static_cast<std::uint32_t>(key))), local,
-                       static_cast<std::uint32_t>(i), (key & kClippedBit) != 0);
+          band.File(*lists, a.sx, row, BallRows(static_cast<std::int32_t>(static_cast<std::uint32_t>(key))), local,
+                    static_cast<std::uint32_t>(i), (key & kClippedBit) != 0);
       }
       counts[static_cast<std::size_t>(block) + 1] = drawn;
       flags[static_cast<std::size_t>(block)] = static_cast<std::uint8_t>(
           ((all & kSticksBit) ? 1 : 0) | ((all & kClippedBit) ? 2 : 0) | (disordered ? 4 : 0));
-    });
+    };
+    if (stampInto && filing && !sticks && !clipping && blocks > 0)
+      WalkAndStamp(*stampInto, *filing, blocks, walkBlock, seen, flags, checkOrder, options);
+    else
+      numeric::ForEachBlock(n, kAtomBlock, parallel, walkBlock);
     for (const std::uint8_t f : flags) {
       anySticks = anySticks || (f & 1), anyClipped = anyClipped || (f & 2);
       if (checkOrder && (f & 4)) mInDepthOrder = false;
@@ -290,6 +311,12 @@ public:
     for (const auto& distinct : seen)
       for (const TDrawKey look : distinct)
         if (mLookIds.try_emplace(look, static_cast<std::uint32_t>(looks.size())).second) looks.push_back(MakeLook(look));
+    if (!mBandsDone.empty()) {
+      // The looks of this painting, whose sprites the next one takes first.
+      auto& lastLooks = Scratch().lastLooks;
+      lastLooks.clear();
+      for (const auto& [look, id] : mLookIds) lastLooks.push_back(look);
+    }
     if (filing && !anySticks) {
       mPrefiled = true;
       mBlockLooks.resize(seen.size());
@@ -325,12 +352,14 @@ public:
     if (!mPrefiled) return;
     for (std::size_t k = 0; k < sprites.size(); ++k)
       if (const auto [top, bottom] = SpriteRows(*sprites[k]);
-          top <= bottom && std::max(-top, bottom) > BallRowReach(looks[k].radius)) {
+          top <= bottom && (top < BallRows(looks[k].radius).first || bottom > BallRows(looks[k].radius).second)) {
         Walk(mWalked.pass, mWalked.sticks, mWalked.byState, mWalked.plane, mWalked.options);
         return;
       }
   }
   const std::vector<std::vector<std::uint32_t>>& BlockLooks() const { return mBlockLooks; }
+  // Per band, the blocks of filed atoms the walk stamped already (empty: none).
+  const std::vector<long>& BandsDone() const { return mBandsDone; }
   // False when the walk checked the order and found an atom nearer than the one after it.
   bool InDepthOrder() const { return mInDepthOrder; }
 
@@ -392,8 +421,63 @@ private:
 
   bool mShaded;
   bool mRotated;
+  // The walk's blocks, and each band following them as far as the sprites it has and the depth
+  // order let it: flags[block] & 4 marks a block out of order.
+  void WalkAndStamp(platform::TPort& port, const TBandFiling& filing, long blocks,
+                    const std::function<void(long, long, long)>& walkBlock,
+                    const std::vector<std::vector<TDrawKey>>& seen, const std::vector<std::uint8_t>& flags,
+                    bool checkOrder, const TScreenBallsOptions& options) {
+    auto& scratch = Scratch();
+    TrimBallSprites();
+    const TBallSpritesUse keptSprites = UseBallSprites();
+    std::unordered_map<TDrawKey, const platform::TPixelSprite*> known;
+    for (const TDrawKey key : scratch.lastLooks) {
+      const TBallLook look = MakeLook(key);
+      const platform::TPixelSprite& sprite = BallSprite(look);
+      const auto [top, bottom] = SpriteRows(sprite);
+      if (top > bottom || (top >= BallRows(look.radius).first && bottom <= BallRows(look.radius).second))
+        known.emplace(key, &sprite);
+    }
+    const long bands = filing.bands;
+    std::vector<std::vector<const platform::TPixelSprite*>> sprites(static_cast<std::size_t>(blocks));
+    std::vector<std::uint8_t> stops(static_cast<std::size_t>(blocks), 0);
+    mBandsDone.assign(static_cast<std::size_t>(bands), 0);
+    std::uint8_t* base = port.BaseAddress();
+    const std::int64_t rowBytes = port.RowBytes();
+    const std::int32_t width = port.Bounds().Width();
+    const auto& filed = scratch.filed;
+    numeric::ForEachBlockInOrder(
+        blocks + bands, 1, numeric::ThreadLimit(options.maxThreads),
+        [&](long k, long, long, numeric::TBlockOrder& order) {
+          if (k < blocks) {
+            const long from = k * kAtomBlock;
+            walkBlock(k, from, std::min<long>(from + kAtomBlock, static_cast<long>(atoms.size())));
+            auto& mine = sprites[static_cast<std::size_t>(k)];
+            for (const TDrawKey look : seen[static_cast<std::size_t>(k)]) {
+              const auto found = known.find(look);
+              mine.push_back(found == known.end() ? nullptr : found->second);
+            }
+            const bool unknown = std::find(mine.begin(), mine.end(), nullptr) != mine.end();
+            stops[static_cast<std::size_t>(k)] = unknown || (checkOrder && (flags[static_cast<std::size_t>(k)] & 4));
+            return;
+          }
+          const long band = k - blocks;
+          const std::int32_t top = static_cast<std::int32_t>(band) * kBandRows,
+                             bottom = std::min(top + kBandRows, filing.height);
+          long block = 0;
+          for (; block < blocks; ++block) {
+            if (!order.WaitFor(block) || stops[static_cast<std::size_t>(block)]) break;
+            const auto& mine = sprites[static_cast<std::size_t>(block)];
+            for (const TFiled& e : filed[static_cast<std::size_t>(block)][static_cast<std::size_t>(band)])
+              platform::StampPixelSprite(*mine[e.look], base, rowBytes, width, top, bottom, e.h, e.v);
+          }
+          mBandsDone[static_cast<std::size_t>(band)] = block;
+        });
+  }
+
   bool mPrefiled = false;
   bool mInDepthOrder = true;
+  std::vector<long> mBandsDone;
   struct TWalked {
     TPass pass = TPass::kNothing;
     bool sticks = false, byState = false;
@@ -631,20 +715,26 @@ void PaintStamps(platform::TPort& port, TPaintList& list, const TScreenPlane& pl
       for (long b = top / kBandRows; b <= (bottom - 1) / kBandRows; ++b) lists[static_cast<std::size_t>(b)].push_back(entry);
     }
   });
-  numeric::ForEachBlock(bands, 1, parallel, [&](long band, long, long) {
-    const std::int32_t top = static_cast<std::int32_t>(band) * kBandRows, bottom = std::min(top + kBandRows, height);
-    for (long block = 0; block < blocks; ++block) {
-      const std::uint32_t* looks = prefiled ? list.BlockLooks()[static_cast<std::size_t>(block)].data() : nullptr;
-      for (const TFiled& e : filed[static_cast<std::size_t>(block)][static_cast<std::size_t>(band)]) {
-        const std::uint8_t* mask = (e.item & kFiledClipped) ? hidden.data() : nullptr;
-        if (withSticks)
-          for (const TStampStick& stick : SticksOf(scratch, scratch.blockStamps, e.item & ~kFiledClipped))
-            WriteStick(stick, pen, base, rowBytes, width, top, bottom, mask);
-        platform::StampPixelSprite(*sprites[looks ? looks[e.look] : e.look], base, rowBytes, width, top, bottom, e.h,
-                                   e.v, mask);
+  // The bands the walk stamped in part or whole go on from where they stopped.
+  const auto& done = list.BandsDone();
+  const auto from = [&](long band) { return done.empty() ? 0L : done[static_cast<std::size_t>(band)]; };
+  bool rest = false;
+  for (long band = 0; band < bands && !rest; ++band) rest = from(band) < blocks;
+  if (rest)
+    numeric::ForEachBlock(bands, 1, parallel, [&](long band, long, long) {
+      const std::int32_t top = static_cast<std::int32_t>(band) * kBandRows, bottom = std::min(top + kBandRows, height);
+      for (long block = from(band); block < blocks; ++block) {
+        const std::uint32_t* looks = prefiled ? list.BlockLooks()[static_cast<std::size_t>(block)].data() : nullptr;
+        for (const TFiled& e : filed[static_cast<std::size_t>(block)][static_cast<std::size_t>(band)]) {
+          const std::uint8_t* mask = (e.item & kFiledClipped) ? hidden.data() : nullptr;
+          if (withSticks)
+            for (const TStampStick& stick : SticksOf(scratch, scratch.blockStamps, e.item & ~kFiledClipped))
+              WriteStick(stick, pen, base, rowBytes, width, top, bottom, mask);
+          platform::StampPixelSprite(*sprites[looks ? looks[e.look] : e.look], base, rowBytes, width, top, bottom, e.h,
+                                     e.v, mask);
+        }
       }
-    }
-  });
+    });
   port.Flush();
 }
 
@@ -694,7 +784,7 @@ bool Print3DScreenBalls(platform::TPort& port, const TBuilderState& state, const
   // The block's rims are black whatever the atoms' states.
   const auto bands = StampBands(port, options);
   list.Walk(block ? TPass::kBlock : TPass::kLayers, sticks, !block, plane, options, bands ? &*bands : nullptr,
-            options.onlyInDepthOrder);
+            options.onlyInDepthOrder, &port);
   if (!list.InDepthOrder()) return false;
   Paint(port, list, plane, sticks, options);
   return true;
@@ -711,7 +801,7 @@ bool Draw2DScreenBalls(platform::TPort& port, const TBuilderState& state, const 
   if (view.ShowsCrystal(TXtalViewKind::kUnitCellBlock)) pass = TPass::kBlock;
   const bool sticks = view.currentView == TViewKind::kInterface ? view.drawBonds : crystal.drawBonds != 0;
   const auto bands = StampBands(port, options);
-  list.Walk(pass, sticks, true, plane, options, bands ? &*bands : nullptr, options.onlyInDepthOrder);
+  list.Walk(pass, sticks, true, plane, options, bands ? &*bands : nullptr, options.onlyInDepthOrder, &port);
   if (!list.InDepthOrder()) return false;
   Paint(port, list, plane, sticks && pass != TPass::kNothing, options);
   return true;

@@ -7,7 +7,8 @@
 //
 // A 32-bit port that clips nothing and records no picture is painted on all cores in horizontal
 // bands, each band drawing in list order the atoms and sticks that reach it, from sprites kept per
-// look and a square-pen line writer with LineTo's pixels; any other port (pictures, printers,
+// look and a square-pen line writer with LineTo's pixels; without sticks or a clipping plane the
+// bands follow the walk over the atoms in the same loop. Any other port (pictures, printers,
 // clipped ports) gets the same drawing one call at a time. Both roads, and every thread count,
 // give the same pixels.
 
@@ -29,7 +30,8 @@ class TBuilderState;
 struct TScreenBallsOptions {
   long maxThreads = 0;  // 0: every core
   bool stamps = true;   // false: one call at a time even where stamps would do
-  // true: nothing is drawn when the atoms do not run far to near (checked as they are walked).
+  // true: the atoms' depth order is checked as they are walked, and where they do not run far to
+  // near the drawing stops short (painting the sorted atoms over it gives their picture).
   bool onlyInDepthOrder = false;
 };
 
@@ -42,7 +44,7 @@ struct TScreenPlane {
 
 // Shaded balls of the screen atoms; `crystal` is the shown crystal (its unit-cell atoms name the
 // elements of the rotated-crystal view, its bond kinds and switches serve the single-crystal views).
-// False when `onlyInDepthOrder` found the atoms out of depth order: then nothing was drawn.
+// False when `onlyInDepthOrder` found the atoms out of depth order and the drawing stopped short.
 bool Print3DScreenBalls(platform::TPort& port, const TBuilderState& state, const Xtal& crystal,
                         const std::vector<ScreenAtomRec>& atoms, const TScreenPlane& plane,
                         const TScreenBallsOptions& options = {});

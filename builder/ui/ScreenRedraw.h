@@ -13,9 +13,9 @@ class TBuilderState;
 class TViewPainter;
 class TViewWindow;
 
-// Paints the screen atoms far to near with paint(onlyInDepthOrder): a first painting finds them
-// out of that order as it walks them, draws nothing and answers false, and then they are sorted
-// (equal depths in the order they were built) and painted again. A sorted list is left as it is.
+// Paints the screen atoms far to near with paint(onlyInDepthOrder): a first painting that finds
+// them out of that order as it walks them stops short and answers false, and then they are sorted
+// (equal depths in the order they were built) and painted over it. A sorted list is left as it is.
 void PaintScreenAtomsFarToNear(TBuilderState& state, const std::function<bool(bool onlyInDepthOrder)>& paint);
 // The picture of the current view painted through the painter (into its port), without copying
 // it anywhere. Nothing is painted while nothing is shown (view 0).

@@ -238,6 +238,36 @@ TEST(BuilderScreenBalls, ManySmallAtomsStampAsDrawnOneByOne) {
   EXPECT_EQ(stamped, s.Draw(true, {0, false}));
 }
 
+// Without sticks the bands follow the walk in the same loop, with the sprites of the looks of the
+// painting before. The painting after one of the same looks, one with a look new to it far into
+// the list, and one that finds the depth order broken far into the list and is painted over once
+// the atoms are sorted: each gives the pixels of the drawing one call at a time.
+TEST(BuilderScreenBalls, BandsFollowingTheWalkStampAsDrawnOneByOne) {
+  TSection s(4);
+  s.crystal.drawBonds = 0;
+  std::mt19937 random(4096);
+  std::uniform_real_distribution<float> x(-6, 60), y(-24, 24), z(0, 3);
+  for (int k = 0; k < 20000; ++k)
+    s.Add(x(random), y(random), z(random), random() % 2 ? 14 : 8, static_cast<std::int32_t>(random() % 4));
+  const auto byDepth = [](const ScreenAtomRec& a, const ScreenAtomRec& b) { return a.depth < b.depth; };
+  std::stable_sort(s.state.screenAtoms.begin(), s.state.screenAtoms.end(), byDepth);
+  numeric::ReleaseKeptWorkspaces();  // no painting before
+  const auto byCalls = s.Draw(false, {0, false});
+  for (const long threads : {0L, 1L, 0L}) EXPECT_EQ(s.Draw(false, {threads, true}), byCalls) << threads;
+  s.state.screenAtoms[19990].radius = 3, s.state.screenAtoms[19990].state = 1;  // one of the nearest
+  const auto withNewLook = s.Draw(false, {0, false});
+  EXPECT_NE(withNewLook, byCalls);
+  EXPECT_EQ(s.Draw(false, {0, true}), withNewLook);
+  s.state.screenAtoms[17000].depth = 1000;
+  platform::TOffscreenWorld world(platform::MakeRect(0, 0, kW, kH), 32);
+  TScreenBallsOptions checked;
+  checked.onlyInDepthOrder = true;
+  EXPECT_FALSE(Draw2DScreenBalls(world.Port(), s.state, s.crystal, s.state.screenAtoms, {}, checked));
+  std::stable_sort(s.state.screenAtoms.begin(), s.state.screenAtoms.end(), byDepth);
+  EXPECT_TRUE(Draw2DScreenBalls(world.Port(), s.state, s.crystal, s.state.screenAtoms, {}, checked));
+  EXPECT_EQ(Raw(world.Port()), s.Draw(false, {0, false}));
+}
+
 // The rotated block with its plane: atoms behind it keep off the plane's region on both roads.
 TEST(BuilderScreenBalls, AtomsBehindThePlaneStayOffItOnBothRoads) {
   TBuilderState state;
