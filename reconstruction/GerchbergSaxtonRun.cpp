@@ -574,7 +574,8 @@ std::vector<TImageShift> TGerchbergSaxtonRun::TryOtherPlaces(std::vector<TImageS
     double quick = TrialChiSquare(amplitudes, focus, imaging, kTrialIterations);
     const std::vector<std::vector<TImageShift>> places = OtherPlaces(RegistrationSolver(shifts, focus, imaging));
     bool moved = false;
-    for (long k = 0; k < mCount && !WithinNoise(fit, kRegisteredMargin) && !Stopped(); ++k)
+    for (long k = 0; k < mCount && !WithinNoise(fit, kRegisteredMargin) && !Stopped(); ++k) {
+      ProcessEvents();
       for (const TImageShift c : places[std::size_t(k)]) {
         // The first image stays put: the others move the opposite way.
         std::vector<TImageShift> trial = shifts;
@@ -600,6 +601,7 @@ std::vector<TImageShift> TGerchbergSaxtonRun::TryOtherPlaces(std::vector<TImageS
         moved = true;
         break;
       }
+    }
     if (!moved) break;
     shifts = RegisterSeries(std::move(shifts), focus, imaging, kLatticePeakFraction, nullptr);
     fit = TrialChiSquare(AmplitudesAt(shifts), focus, imaging, kConfirmIterations);
