@@ -215,11 +215,20 @@ const TArray* TSimulation::LoadSliceGrating(int slice, std::vector<std::unique_p
   }
   if (!kept.empty()) {
     // Gratings kept in memory: the slice takes its own as it is, without reading the file again
-    // (or copying it: at 4096² a copy cost a tenth of the step on four cores).
+    // (or copying it: at 4096² a copy cost a tenth of the step on four cores). Each is kept in
+    // the array it was made in, the next distinct slice read into a new one.
     if (!kept[index]) {
+      if (!mPotential) {
+        try {
+          mPotential = std::make_unique<TArray>(mNx, mNy, kComplexArray);
+        } catch (const TOutOfMemory& refusal) {
+          ReportOutOfMemory(refusal);
+          return nullptr;
+        }
+      }
       if (!LoadPotential(index)) return nullptr;
       CalculatePhaseGrating();
-      kept[index] = std::make_unique<TArray>(*mPotential);
+      kept[index] = std::move(mPotential);
     }
     return kept[index].get();
   }
