@@ -5,7 +5,7 @@
 // subtraction, transform, fit and the 480² picture). BM_CTFMapsAllCores times the CTF window's
 // geometry and map of 512² and the live controls' map of 128² on every core the process may use
 // against one thread (`all_over_one`, timed in turns; aim 0.4 on four cores: run pinned with
-// taskset).
+// taskset). The geometry's zeroed vectors and its list of rings are made on the calling thread.
 
 #include "AlternatingRatio.h"
 

@@ -1,8 +1,8 @@
 // The real-space filters of a 4096² image that the image menu and scripts start and wait for, on
 // every core the process may use against the same filter on one thread (`all_over_one`): each
 // side filters a fresh copy of the image, made untimed, and the two are timed in turns
-// (AlternatingRatio.h). Aim 0.4 on four cores (run pinned with taskset); the sums of the mean
-// subtraction and of the defect removal's statistics stay on one thread, so those two gain less.
+// (AlternatingRatio.h). Aim 0.4 on four cores (run pinned with taskset); 0.7 for the mean
+// subtraction and the defect removal, whose sums (the mean, the statistics) stay on one thread.
 
 #include "AlternatingRatio.h"
 #include "image/ImageTypes.h"

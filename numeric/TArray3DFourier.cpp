@@ -88,10 +88,10 @@ FftShape VolumeShape(const TArray3D& a) { return {a.mNx, a.mNy, a.mNz}; }
 // its thread, transformed there by one kept plan of rows and put back. Each plane and each band
 // goes through the same plan from the same values whatever the number of threads, so the bits do
 // not depend on it; the road depends on the volume's size alone. From 256² × 128 on the passes
-// took 0.42 to 0.5 of one core's time on four cores and, on one core, 0.68 to 1.02 of the whole
-// volume's plan; below it they gained little or lost on one core (0.94 to 1.29 of the whole
-// plan at 64³, 128² × 64 and 128³), and smaller volumes run their whole three-dimensional plan
-// on the calling thread (bench/README.md).
+// took 0.40 to 0.74 of one core's time on four cores of the shared machine (0.45 to 0.69 at 256³)
+// and, on one core, 0.68 to 1.06 of the whole volume's plan; below it they gained less and lost
+// on one core (0.91 to 1.29 of the whole plan at 64³, 128² × 64 and 128³), and smaller volumes
+// run their whole three-dimensional plan on the calling thread (bench/README.md).
 constexpr long kVolumePassVoxels = 1L << 23;
 // Lines a band: 64, fewer for long lines, so that a band's block stays within 2 MiB.
 constexpr long kDepthBand = 64;
