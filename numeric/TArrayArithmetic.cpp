@@ -6,6 +6,7 @@
 
 #include "app/UserMessages.h"
 #include "numeric/ElementLoops.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/VectorKernels.h"
 
@@ -16,6 +17,9 @@
 #include <numbers>
 
 namespace {
+
+// Elements of an array filled with one value by one task.
+constexpr long kFillBlock = 1L << 16;
 
 double AngleOf(float re, float im) { return std::atan2(static_cast<double>(im), static_cast<double>(re)); }
 
@@ -58,13 +62,17 @@ bool TArray::CheckSameCount(const TArray& b, const char* message) const {
 // ---- Assignment -----------------------------------------------------------------------------------
 
 TArray& TArray::operator=(float x) {
-  if (mIsComplex)
-    for (long n = 0; n < mCount; ++n) {
-      mData[2 * n] = x;
-      mData[2 * n + 1] = 0;
-    }
-  else
-    std::fill_n(mData, mCount, x);
+  // Blocks of elements on the machine's cores: a new array's pages are first touched here, and a
+  // 4096² wave took a tenth of a second to fill on one core.
+  numeric::ForEachBlock(mCount, kFillBlock, [&](long, long first, long last) {
+    if (mIsComplex)
+      for (long n = first; n < last; ++n) {
+        mData[2 * n] = x;
+        mData[2 * n + 1] = 0;
+      }
+    else
+      std::fill(mData + first, mData + last, x);
+  });
   return *this;
 }
 
