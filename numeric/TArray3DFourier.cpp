@@ -3,6 +3,7 @@
 
 #include "numeric/TArray3D.h"
 
+#include "numeric/ColumnMoves.h"
 #include "numeric/FloatBlock.h"
 #include "numeric/FourierTransforms.h"
 #include "numeric/KeptWorkspaces.h"
@@ -98,31 +99,10 @@ constexpr long kDepthBand = 64;
 constexpr long kBandElements = 1L << 18;
 // Planes of this many elements and more are transformed in bands over the pool by TFftPlan.
 constexpr long kBandedPlaneElements = 1L << 20;
-// Planes read together while a band is gathered: each line's values land in whole cache lines.
-constexpr long kGatherPlanes = 8;
-
 long LinesPerBand(long depth) { return std::clamp(kBandElements / depth, 1L, kDepthBand); }
 
 bool GoesInPasses(const FftShape& shape) {
   return shape.Rank() == 3 && shape.width * shape.height * shape.depth >= kVolumePassVoxels;
-}
-
-// Lines c0 … c0 + n − 1 along z (a line c being the elements c of every plane of `plane`
-// elements) gathered into n rows of `depth` elements in `rows`, or put back from there. The
-// values are moved, not computed.
-void MoveLines(float* data, long plane, long depth, long c0, long n, float* rows, bool gather) {
-  for (long z0 = 0; z0 < depth; z0 += kGatherPlanes) {
-    const long z1 = std::min(depth, z0 + kGatherPlanes);
-    for (long k = 0; k < n; ++k)
-      for (long z = z0; z < z1; ++z) {
-        float* inVolume = data + 2 * (z * plane + c0 + k);
-        float* inRows = rows + 2 * (k * depth + z);
-        if (gather)
-          std::memcpy(inRows, inVolume, 2 * sizeof(float));
-        else
-          std::memcpy(inVolume, inRows, 2 * sizeof(float));
-      }
-  }
 }
 
 // A large volume's transform in place in the two passes above. The plans and the bands' blocks
@@ -165,9 +145,10 @@ bool TransformVolumeInPasses(float* data, const FftShape& shape, FftDirection di
   numeric::RunBlocksOnThreads(bands, options, [&](long b, long thread) {
     float* const rows = blocks[static_cast<std::size_t>(thread)]->get();
     const long c0 = b * band, n = std::min(band, plane - c0);
-    MoveLines(data, plane, nz, c0, n, rows, true);
+    // Line c is element c of every plane: a column of nz rows of `plane` elements.
+    numeric::MoveColumns(data, plane, nz, c0, n, rows, true);
     if (!TFftPlan::TransformRows(rows, nz, n, nz, direction)) failed = true;
-    MoveLines(data, plane, nz, c0, n, rows, false);
+    numeric::MoveColumns(data, plane, nz, c0, n, rows, false);
   });
   return !failed;
 }

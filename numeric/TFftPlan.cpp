@@ -2,6 +2,7 @@
 
 #include "app/StopRequests.h"
 #include "app/UserMessages.h"
+#include "numeric/ColumnMoves.h"
 #include "numeric/FloatBlock.h"
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
@@ -584,55 +585,6 @@ bool BandsOfRowsAndColumnsKept(const Key& plane) {
   return cache.bandPlansKept.try_emplace(plane, kept).first->second;
 }
 
-// Columns c0 … c0 + n − 1 of a plane of complex rows of W gathered into n rows of H in `rows`, or
-// put back from there: eight rows of the plane at a time, so that each column's values land in
-// whole cache lines, and two columns of two rows at a time, a 2 × 2 transpose of complex pairs in
-// two vector loads, two shuffles and two stores (one element at a time, the moves took as long as
-// the bands' transforms). The values are moved, not computed: the bits are those of the plane.
-constexpr long kGatherRows = 8;
-
-using ComplexPair = unsigned long long __attribute__((vector_size(16)));
-
-// Elements (0, 0), (0, 1) at a, (1, 0), (1, 1) at b to (0, 0), (1, 0) at toA, (0, 1), (1, 1) at toB.
-inline void TransposeTwo(const float* a, const float* b, float* toA, float* toB) {
-  ComplexPair first, second;
-  std::memcpy(&first, a, sizeof first);
-  std::memcpy(&second, b, sizeof second);
-  const ComplexPair columnA = __builtin_shufflevector(first, second, 0, 2);
-  const ComplexPair columnB = __builtin_shufflevector(first, second, 1, 3);
-  std::memcpy(toA, &columnA, sizeof columnA);
-  std::memcpy(toB, &columnB, sizeof columnB);
-}
-
-inline void MoveOne(float* plane, float* rows, bool gather) {
-  if (gather)
-    std::memcpy(rows, plane, 2 * sizeof(float));
-  else
-    std::memcpy(plane, rows, 2 * sizeof(float));
-}
-
-void MoveColumns(float* plane, long W, long H, long c0, long n, float* rows, bool gather) {
-  for (long y0 = 0; y0 < H; y0 += kGatherRows) {
-    const long y1 = std::min(H, y0 + kGatherRows);
-    long c = 0;
-    for (; c + 2 <= n; c += 2) {
-      long y = y0;
-      for (; y + 2 <= y1; y += 2) {
-        float* inPlane = plane + 2 * (y * W + c0 + c);  // (y, c), (y, c + 1); a row further (y + 1, …)
-        float* inRows = rows + 2 * (c * H + y);         // (c, y), (c, y + 1); a row further (c + 1, …)
-        if (gather)
-          TransposeTwo(inPlane, inPlane + 2 * W, inRows, inRows + 2 * H);
-        else
-          TransposeTwo(inRows, inRows + 2 * H, inPlane, inPlane + 2 * W);
-      }
-      for (; y < y1; ++y)
-        for (long k = c; k < c + 2; ++k) MoveOne(plane + 2 * (y * W + c0 + k), rows + 2 * (k * H + y), gather);
-    }
-    for (; c < n; ++c)
-      for (long y = y0; y < y1; ++y) MoveOne(plane + 2 * (y * W + c0 + c), rows + 2 * (c * H + y), gather);
-  }
-}
-
 // The plans of one pass of a large plane's bands: its rows, or its columns gathered into rows
 // (or, as an earlier session kept them, the columns in place). Made before any value changes.
 struct TPass {
@@ -722,9 +674,9 @@ bool RunPass(const TPass& pass, const FftShape& shape, bool polls, const std::st
 // A band of columns gathered from the plane, transformed and put back.
 void TransformColumnBand(float* data, const FftShape& shape, const TPass& pass, long band, float* block) {
   const auto [c0, n] = BandSpan(pass, band);
-  MoveColumns(data, shape.width, shape.height, c0, n, block, true);
+  numeric::MoveColumns(data, shape.width, shape.height, c0, n, block, true);
   pass.For(band)->Execute(block);
-  MoveColumns(data, shape.width, shape.height, c0, n, block, false);
+  numeric::MoveColumns(data, shape.width, shape.height, c0, n, block, false);
 }
 
 // A large plane in two passes of bands (see kBand), in place, or with `from` a copy of it: each
@@ -774,7 +726,7 @@ struct TKernelColumns {
     if (prepared != nullptr) return (*prepared)[static_cast<std::size_t>(band)].get();
     const auto [c0, n] = BandSpan(pass, band);
     // The kernel is only read: gathering moves its values, never writes the plane.
-    MoveColumns(const_cast<float*>(plane), shape.width, shape.height, c0, n, scratch, true);
+    numeric::MoveColumns(const_cast<float*>(plane), shape.width, shape.height, c0, n, scratch, true);
     const bool zero = std::all_of(scratch, scratch + 2 * n * shape.height, [](float f) { return f == 0; });
     return zero ? nullptr : scratch;
   }
@@ -853,11 +805,11 @@ bool FilterInPasses(float* data, const FftShape& shape, bool aligned, const TKer
       }
       float* const block = gathered.Get(thread, 0);
       const auto [c0, n] = BandSpan(columns, band);
-      MoveColumns(data, W, H, c0, n, block, true);
+      numeric::MoveColumns(data, W, H, c0, n, block, true);
       columns.For(band)->Execute(block);
       CVectorCVectorMultiply(block, factors, block, n * H);
       inverseColumns.For(band)->Execute(block);
-      MoveColumns(data, W, H, c0, n, block, false);
+      numeric::MoveColumns(data, W, H, c0, n, block, false);
     });
     if (!columnsDone) return false;
   }
@@ -985,7 +937,7 @@ TFilterKernel::TFilterKernel(const float* kernel, const FftShape& shape) : mKern
     const long c0 = b * band, n = std::min(band, W - c0);
     TFloatBlock block = MakeFloatBlock(2 * n * H);
     // The kernel is only read: gathering moves its values, never writes the plane.
-    MoveColumns(const_cast<float*>(kernel), W, H, c0, n, block.get(), true);
+    numeric::MoveColumns(const_cast<float*>(kernel), W, H, c0, n, block.get(), true);
     if (!std::all_of(block.get(), block.get() + 2 * n * H, [](float f) { return f == 0; }))
       (*prepared)[static_cast<std::size_t>(b)] = std::move(block);
   });
