@@ -204,10 +204,10 @@ public:
 private:
   void Allocate(long nx, long ny, long nz, bool complex);
   void AdoptBlock(float* block, bool complex);
-  // Makes the values complex and transforms them in place (forward or inverse, unscaled); a plane
-  // whose transform may be stopped part way goes into a block of its own that replaces the
-  // values only once it is done.
-  bool TransformValues(bool forward);
+  // Makes the values complex, transforms them in place (forward or inverse, unscaled) and
+  // multiplies them by scale (1: left as they are); a plane whose transform may be stopped part
+  // way goes into a block of its own that replaces the values only once it is done.
+  bool TransformValues(bool forward, float scale);
   bool CheckSameCount(const TArray3D& o, const char* message) const;
   void CopyBox(const TArray3D& source, const Volume& box);
 };

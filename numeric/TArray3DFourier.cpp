@@ -97,6 +97,12 @@ constexpr long kVolumePassVoxels = 1L << 23;
 // Lines a band: 64, fewer for long lines, so that a band's block stays within 2 MiB.
 constexpr long kDepthBand = 64;
 constexpr long kBandElements = 1L << 18;
+// Bands of lines go to the pool's threads a few together, about this many elements a turn: short
+// lines make bands of a few microseconds (64 lines of 16 elements), and a turn for each band
+// (16,384 of them at 1024² × 16) left four cores hardly faster than one, the threads taking turns
+// and reading columns scattered over the planes. Each band is still gathered, transformed by its
+// own plan and put back by itself, so the bits are those of a band a turn.
+constexpr long kElementsPerTurn = 1L << 14;
 // Planes of this many elements and more are transformed in bands over the pool by TFftPlan.
 constexpr long kBandedPlaneElements = 1L << 20;
 long LinesPerBand(long depth) { return std::clamp(kBandElements / depth, 1L, kDepthBand); }
@@ -105,18 +111,22 @@ bool GoesInPasses(const FftShape& shape) {
   return shape.Rank() == 3 && shape.width * shape.height * shape.depth >= kVolumePassVoxels;
 }
 
-// A large volume's transform in place in the two passes above. The plans and the bands' blocks
-// are had before any value changes: false, with the values as they were, when one cannot be; false
-// with the values part transformed when a plane's transform was stopped.
-bool TransformVolumeInPasses(float* data, const FftShape& shape, FftDirection direction) {
+// A large volume's transform in place in the two passes above, its values multiplied by `scale`
+// in the second (a normalisation done while each band is in the cache: the bits of the product
+// taken afterwards). The plans and the bands' blocks are had before any value changes: false,
+// with the values as they were, when one cannot be; false with the values part transformed when
+// a plane's transform was stopped.
+bool TransformVolumeInPasses(float* data, const FftShape& shape, FftDirection direction, float scale) {
   const long nx = shape.width, ny = shape.height, nz = shape.depth;
   const long plane = nx * ny;
   const long band = std::min(plane, LinesPerBand(nz));
   const long bands = (plane + band - 1) / band;
+  const long bandsPerTurn = std::max(1L, kElementsPerTurn / (band * nz));
+  const long turns = (bands + bandsPerTurn - 1) / bandsPerTurn;
   const numeric::TParallelOptions options;
   std::vector<std::unique_ptr<numeric::TKeptWorkspace>> blocks;
   try {
-    for (long t = numeric::ThreadsFor(bands, options); t > 0; --t)
+    for (long t = numeric::ThreadsFor(turns, options); t > 0; --t)
       blocks.push_back(std::make_unique<numeric::TKeptWorkspace>("Fourier transform of volume lines", 2 * nz * band));
     // The plans, tried on blocks of their own: a plane, and a full and the last band of lines.
     TFloatBlock trial = MakeFloatBlock(2 * plane);
@@ -135,67 +145,76 @@ bool TransformVolumeInPasses(float* data, const FftShape& shape, FftDirection di
     for (long z = z0; z < z1; ++z)
       if (!TFftPlan::Transform(data + 2 * z * plane, {nx, ny}, direction)) failed = true;
   };
-  // Planes that are themselves transformed in bands over the pool (1024² and more) go one after
-  // the other; smaller ones are shared out a few at a time.
-  if (plane >= kBandedPlaneElements)
-    transformPlanes(0, 0, nz);
-  else
+  // Planes that are themselves transformed in bands over the pool (1024² and more) go a plane to
+  // a thread when there are at least two for every thread, each plane's bands then running one
+  // after the other on its thread through the same plans (the same bits; at 1024² × 16 the planes
+  // took 0.7 of the time they took one after the other, each over every core, whose passes of 16
+  // bands left threads waiting), and else one after the other; smaller planes are shared out a
+  // few at a time.
+  if (plane < kBandedPlaneElements)
     numeric::ForEachBlock(nz, std::max(1L, kBandElements / plane), transformPlanes);
+  else if (nz >= 2 * numeric::ThreadsFor(nz, options))
+    numeric::ForEachBlock(nz, 1, transformPlanes);
+  else
+    transformPlanes(0, 0, nz);
   if (failed) return false;
-  numeric::RunBlocksOnThreads(bands, options, [&](long b, long thread) {
+  numeric::RunBlocksOnThreads(turns, options, [&](long turn, long thread) {
     float* const rows = blocks[static_cast<std::size_t>(thread)]->get();
-    const long c0 = b * band, n = std::min(band, plane - c0);
-    // Line c is element c of every plane: a column of nz rows of `plane` elements.
-    numeric::MoveColumns(data, plane, nz, c0, n, rows, true);
-    if (!TFftPlan::TransformRows(rows, nz, n, nz, direction)) failed = true;
-    numeric::MoveColumns(data, plane, nz, c0, n, rows, false);
+    for (long b = turn * bandsPerTurn; b < std::min(bands, (turn + 1) * bandsPerTurn); ++b) {
+      const long c0 = b * band, n = std::min(band, plane - c0);
+      // Line c is element c of every plane: a column of nz rows of `plane` elements.
+      numeric::MoveColumns(data, plane, nz, c0, n, rows, true);
+      if (!TFftPlan::TransformRows(rows, nz, n, nz, direction)) failed = true;
+      if (scale != 1) VectorScalarMultiply(rows, scale, rows, 2 * nz * n);
+      numeric::MoveColumns(data, plane, nz, c0, n, rows, false);
+    }
   });
   return !failed;
 }
 
 }  // namespace
 
-bool TArray3D::TransformValues(bool forward) {
+bool TArray3D::TransformValues(bool forward, float scale) {
   const FftShape shape = VolumeShape(*this);
   const FftDirection direction = forward ? FftDirection::kForward : FftDirection::kInverse;
   if (mCount > 0 && GoesInPasses(shape)) {
     // A plane that may be stopped part way is transformed in a block of its own, kept once done.
     if (!TFftPlan::MayStopPartWay({mNx, mNy})) {
       MakeComplex();
-      return TransformVolumeInPasses(mData, shape, direction);
+      return TransformVolumeInPasses(mData, shape, direction, scale);
     }
     TFloatBlock work = MakeFloatBlock(2 * mCount);
     for (long i = 0; i < mCount; ++i) {
       work[2 * i] = mIsComplex ? mData[2 * i] : mData[i];
       work[2 * i + 1] = mIsComplex ? mData[2 * i + 1] : 0.0f;
     }
-    if (!TransformVolumeInPasses(work.get(), shape, direction)) return false;
+    if (!TransformVolumeInPasses(work.get(), shape, direction, scale)) return false;
     AdoptBlock(work.release(), true);
     return true;
   }
   if (mCount == 0 || !TFftPlan::MayStopPartWay(shape)) {
     MakeComplex();
-    return mCount == 0 || TFftPlan::Transform(mData, shape, direction);
+    if (mCount > 0 && !TFftPlan::Transform(mData, shape, direction)) return false;
+  } else {
+    TFloatBlock done = TransformedBlock(mData, mIsComplex, shape, direction);
+    if (!done) return false;
+    AdoptBlock(done.release(), true);
   }
-  TFloatBlock done = TransformedBlock(mData, mIsComplex, shape, direction);
-  if (!done) return false;
-  AdoptBlock(done.release(), true);
+  if (scale != 1 && mCount > 0) AV_vsmul(mData, scale, FloatCount(), mData);
   return true;
 }
 
 bool TArray3D::FFTW() {
-  if (!TransformValues(true)) return false;
+  if (!TransformValues(true, 1)) return false;
   if (mCount > 0) mStorageMode = kReciprocalSpaceStorage;
   return true;
 }
 
 bool TArray3D::IFFTW(bool keepComplex, bool normalise) {
-  if (!TransformValues(false)) return false;
+  const auto factor = static_cast<float>(1.0 / (static_cast<double>(mNx) * mNy * mNz));
+  // The real parts kept are those scaled: the same values as scaling after the complex ones go.
+  if (!TransformValues(false, normalise && factor != 0 ? factor : 1)) return false;
   if (!keepComplex) MakeReal();
-  if (normalise && mCount > 0) {
-    const auto factor = static_cast<float>(1.0 / (static_cast<double>(mNx) * mNy * mNz));
-    if (factor != 0) AV_vsmul(mData, factor, FloatCount(), mData);
-  }
   mStorageMode = kRealSpaceStorage;
   return true;
 }

@@ -530,9 +530,11 @@ TEST(Array3D, TransformsMatchTheDirectSum) {
 
 // The volumes that are transformed in passes (8·2^20 voxels and more): one at the size where the
 // passes begin, one of odd sides (odd planes, whose blocks lie off the plans' alignment, and a
-// narrower last band of lines), one of long lines (fewer lines to a band) and one of planes that
-// are transformed in bands themselves.
-const long kVolumesInPasses[][3] = {{256, 256, 128}, {203, 201, 207}, {16, 16, 32768}, {1024, 1024, 8}};
+// narrower last band of lines), one of long lines (fewer lines to a band), one of planes that
+// are transformed in bands themselves, a plane to a thread, and one of such planes with short
+// lines whose last band (one line) and last turn of bands on a thread are short.
+const long kVolumesInPasses[][3] = {
+    {256, 256, 128}, {203, 201, 207}, {16, 16, 32768}, {1024, 1024, 8}, {1025, 1025, 8}};
 
 std::string Bits(const TArray3D& a) {
   return std::string(reinterpret_cast<const char*>(a.mData), sizeof(float) * static_cast<std::size_t>(a.FloatCount()));
@@ -569,10 +571,13 @@ TEST(Array3DPassesThreads, VolumesGiveTheSameBitsOnOneTwoAndFourThreads) {
   for (const auto& s : kVolumesInPasses) {
     SCOPED_TRACE(testing::Message() << s[0] << " x " << s[1] << " x " << s[2]);
     const TArray3D input = ComplexVolume(s[0], s[1], s[2], 5);
+    // The forward transform and the normalised inverse, whose scaling goes with the last pass.
     const auto transformed = [&] {
       TArray3D a(input);
       EXPECT_TRUE(a.FFT());
-      return Bits(a);
+      std::string bits = Bits(a);
+      EXPECT_TRUE(a.IFFT(true, true));
+      return bits + Bits(a);
     };
     std::string one;
     numeric::RunOnOneThread([&] { one = transformed(); });
@@ -590,6 +595,25 @@ TEST(Array3DPassesThreads, VolumesGiveTheSameBitsOnOneTwoAndFourThreads) {
   ASSERT_TRUE(TFftPlan::Transform(whole.mData, {256, 256, 127}, FftDirection::kForward));
   ASSERT_TRUE(below.FFT());
   EXPECT_TRUE(Bits(below) == Bits(whole));
+}
+
+// The normalised inverse is the unnormalised one with every value multiplied by 1 / N afterwards,
+// bit for bit, whether the volume goes in passes (the product taken in the last pass) or whole,
+// complex or its real parts kept.
+TEST(Array3DPassesScaling, NormalisedInverseIsTheInverseScaledAfterwards) {
+  const long shapes[][3] = {{203, 201, 207}, {1025, 1025, 8}, {5, 4, 3}};
+  for (const auto& s : shapes)
+    for (const bool keepComplex : {true, false}) {
+      SCOPED_TRACE(testing::Message() << s[0] << " x " << s[1] << " x " << s[2] << " complex " << keepComplex);
+      TArray3D normalised = ComplexVolume(s[0], s[1], s[2], 3);
+      TArray3D scaledAfter(normalised);
+      ASSERT_TRUE(normalised.IFFT(keepComplex, true));
+      ASSERT_TRUE(scaledAfter.IFFT(keepComplex, false));
+      const auto factor = static_cast<float>(1.0 / (static_cast<double>(s[0]) * s[1] * s[2]));
+      for (long i = 0; i < scaledAfter.FloatCount(); ++i) scaledAfter.mData[i] *= factor;
+      EXPECT_TRUE(Bits(normalised) == Bits(scaledAfter));
+      EXPECT_EQ(normalised.mIsComplex, keepComplex);
+    }
 }
 
 TEST(Array3D, StorageConversionsAreExactInversePermutations) {
