@@ -161,10 +161,16 @@ bool ComputeCTFCurve(const TCTFCurveInput& in, TCTFCurve& curve) {
 
 namespace {
 
-// Rows of a map to a block on the pool: every pixel costs a few transcendental functions, so that
-// blocks of 16 rows (8,192 pixels of a 512² map, a few hundred microseconds) share out well. The
-// blocks follow from the size alone.
+// Rows of a map to a block on the pool: every pixel costs a few transcendental functions, and
+// blocks of about a 64th of the map, at most 16 rows (8,192 pixels of a 512² map, a few hundred
+// microseconds), share out well. A helper starts 40 to 80 µs after the calling thread (each
+// wake-up costs the caller 15 to 20 µs on the virtual machines measured); at 128² (the live
+// controls' map, 0.6 to 0.9 ms on one core) blocks of 16 rows left eight blocks, and the threads
+// that came late finished last: blocks of 2 rows share the map out as the helpers come (four
+// cores 0.28 to 0.33 ms rather than 0.33 to 0.38). The blocks follow from the size alone; no
+// value depends on them.
 constexpr long kMapRowsPerBlock = 16;
+long MapRowsPerBlock(long n) { return std::clamp(n / 64, 1L, kMapRowsPerBlock); }
 
 }  // namespace
 
@@ -183,7 +189,7 @@ void TCTFMapGeometry::Build(long n, float gmax) {
   gAxis.assign(static_cast<std::size_t>(half), 0.0f);
   for (long i = 0; i < half; ++i) gAxis[static_cast<std::size_t>(i)] = static_cast<float>(i) * (gmax / half);
   // Each pixel's values from its place alone: blocks of rows on the machine's cores, as the maps.
-  numeric::ForEachBlock(n, kMapRowsPerBlock, [&](long, long firstRow, long lastRow) {
+  numeric::ForEachBlock(n, MapRowsPerBlock(n), [&](long, long firstRow, long lastRow) {
     for (long r = firstRow; r < lastRow; ++r)
       for (long c = 0; c < n; ++c) {
         const float gx = static_cast<float>(c - half) * dg;
@@ -244,7 +250,7 @@ void ComputeCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, const
       }
     });
   }
-  numeric::ForEachBlock(n, kMapRowsPerBlock, [&](long, long first, long last) {
+  numeric::ForEachBlock(n, MapRowsPerBlock(n), [&](long, long first, long last) {
     for (long r = first; r < last; ++r) {
       float* row = map.data() + r * n;
       for (long c = 0; c < n; ++c) {
@@ -285,7 +291,7 @@ void ComputeLiveCTFMap(const TCTFMapGeometry& geo, const TransferFunction& tf, s
   const TLensValues& lens = tf.Lens();
   const TransferFunction round(lens, EnvelopeConvention::kHalfWidth);
   const float phase0 = static_cast<float>(lens.phaseShift * kPi);
-  numeric::ForEachBlock(n, kMapRowsPerBlock, [&](long, long first, long last) {
+  numeric::ForEachBlock(n, MapRowsPerBlock(n), [&](long, long first, long last) {
     for (long r = first; r < last; ++r)
       for (long c = 0; c < n; ++c) {
         const auto i = static_cast<std::size_t>(r * n + c);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -16,6 +17,9 @@ namespace numeric {
 
 namespace {
 
+// How long a loop's caller, its own blocks done, looks for its helpers to end before it sleeps.
+constexpr std::chrono::microseconds kLookForEnd{100};
+
 // Threads started once and kept for the life of the program, one per usable core, so that a call
 // pays for waking threads rather than for starting and joining them. A call reserves threads that
 // are free when it starts and wakes them; a call that finds none runs its blocks on its own
@@ -24,7 +28,9 @@ class TPool {
 public:
   struct TTask {
     const std::function<void(long)>* body = nullptr;
-    long reserved = 0;  // threads assigned and not yet done or withdrawn
+    // Threads assigned and not yet done or withdrawn: changed under the pool's lock, also read
+    // without it by the caller looking for the end.
+    std::atomic<long> reserved{0};
   };
 
   explicit TPool(long threads) : mThreads(static_cast<std::size_t>(threads)) {
@@ -49,21 +55,33 @@ public:
         thread.started = false;
         woken.push_back(&thread);
       }
-      task.reserved = long(woken.size());
+      task.reserved.store(long(woken.size()), std::memory_order_relaxed);
     }
     for (TThread* thread : woken) thread->wake.notify_one();
     return long(woken.size());
   }
 
-  // Withdraws the threads of task that have not yet begun it and waits for the others to end it.
+  // Withdraws the threads of task that have not yet begun it and waits for the others to end it,
+  // looking for the end for up to kLookForEnd before it sleeps: the others mostly end within
+  // microseconds of the caller, and a caller put to sleep wakes tens of microseconds after they
+  // do, on the virtual machines measured (where waking a thread costs the waker 15 to 20 µs as
+  // well): at 128² the live controls' map took 0.22 to 0.31 ms on four cores instead of 0.29 to
+  // 0.32. The look yields the core to any thread waiting for it, a late helper among them.
   void Release(TTask& task) {
+    {
+      const std::lock_guard lock(mLock);
+      for (TThread& thread : mThreads)
+        if (thread.task == &task && !thread.started) {
+          thread.task = nullptr;
+          task.reserved.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+    const auto until = std::chrono::steady_clock::now() + kLookForEnd;
+    while (task.reserved.load(std::memory_order_relaxed) > 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    // Taken in any case: a helper lets go of the task only once it lets go of the lock.
     std::unique_lock lock(mLock);
-    for (TThread& thread : mThreads)
-      if (thread.task == &task && !thread.started) {
-        thread.task = nullptr;
-        --task.reserved;
-      }
-    mDone.wait(lock, [&] { return task.reserved == 0; });
+    mDone.wait(lock, [&] { return task.reserved.load(std::memory_order_relaxed) == 0; });
   }
 
 private:
@@ -86,11 +104,11 @@ private:
       lock.lock();
       me.task = nullptr;
       me.started = false;
-      if (--task.reserved == 0) mDone.notify_all();
+      if (task.reserved.fetch_sub(1, std::memory_order_relaxed) == 1) mDone.notify_all();
     }
   }
 
-  std::mutex mLock;  // guards every thread's task, number and started, and the tasks' reserved
+  std::mutex mLock;  // guards every thread's task, number and started, and changes of the tasks' reserved
   std::condition_variable mDone;
   std::vector<TThread> mThreads;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -197,7 +198,8 @@ TEST(TransferFunction, ChiIsTheAberrationModelsPhase) {
 }
 
 // The geometry and the maps of the window's 512² and the live controls' 128², in blocks of rows on
-// the pool: the same bits on one, two and four threads, each display and the live map.
+// the pool, and of 200² (blocks of 3 rows, the last of 2): the same bits on one, two and four
+// threads, each display and the live map.
 TEST(TransferFunction, MapsAreTheSameOnOneTwoAndFourThreads) {
   TLensValues lens = Lens(300, -600, 6e6, 0, 20, 1.5e-4);
   lens.aberrations.a1A = 50;
@@ -222,7 +224,7 @@ TEST(TransferFunction, MapsAreTheSameOnOneTwoAndFourThreads) {
     out.push_back(profile);
     return out;
   };
-  for (const long n : {512L, 128L}) {
+  for (const long n : {512L, 128L, 200L}) {
     std::vector<std::vector<float>> one;
     numeric::RunOnOneThread([&] { one = maps(n); });
     for (const long threads : {2L, 4L}) {
@@ -231,4 +233,34 @@ TEST(TransferFunction, MapsAreTheSameOnOneTwoAndFourThreads) {
       EXPECT_TRUE(many == one) << n << "², " << threads << " threads";
     }
   }
+}
+
+// The live map is sin²χ damped: defocus, Cs and two-fold astigmatism make χ even in g, so each
+// pixel equals its mirror through the centre, and every row of a map filled by blocks of rows
+// (200²: 3 rows a block, the last of 2) holds values, the rings' zeros apart; its profile is the
+// signed value whose square is the map's centre row.
+TEST(TransferFunction, LiveMapIsEvenInGAndFilledInEveryRow) {
+  TLensValues lens = Lens(300, -600, 6e6, 0, 20, 1.5e-4);
+  lens.aberrations.a1A = 50;
+  lens.aberrations.a1AngleRad = DegreesToRadians(30);
+  const TransferFunction tf(lens, EnvelopeConvention::kHalfWidth);
+  const long n = 200, half = n / 2;
+  TCTFMapGeometry geometry;
+  geometry.Build(n, 1.25f);
+  std::vector<float> map, profile;
+  ComputeLiveCTFMap(geometry, tf, map, profile);
+  const auto at = [&](long r, long c) { return map[static_cast<std::size_t>(r * n + c)]; };
+  for (long r = 1; r < n; ++r) {
+    float rowLargest = 0;
+    for (long c = 1; c < n; ++c) {
+      // χ reaches hundreds of radians at the corners, the azimuths of the two differ by π in
+      // float: mirrored values agree to a few 1e-7.
+      EXPECT_NEAR(at(r, c), at(n - r, n - c), 1e-5) << r << ", " << c;
+      rowLargest = std::max(rowLargest, at(r, c));
+    }
+    EXPECT_GT(rowLargest, 0.0f) << "row " << r;
+  }
+  ASSERT_EQ(profile.size(), static_cast<std::size_t>(half));
+  for (long i = 0; i < half; ++i)
+    EXPECT_EQ(profile[static_cast<std::size_t>(i)] * profile[static_cast<std::size_t>(i)], at(half, half + i));
 }
