@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "tests/multislice/SimulationTestSupport.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "multislice/StoredAmplitudesFile.h"
 #include "multislice/WorkFileHeader.h"
@@ -19,6 +24,14 @@ namespace {
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(WorkFileHeader, BytesEqualTheIndependentFixture) {
@@ -121,6 +134,49 @@ TEST(WorkFiles, RecordsReadBackAndForeignFilesAreRefused) {
     EXPECT_EQ(a->mIsComplex, floats == 2 * sim.mNx * sim.mNy);
   }
   EXPECT_FALSE(bare.OpenPotentialFile(static_cast<FileCode>(2)));
+}
+
+// When the disk refuses an exit wave (here a file-size limit a record and a half past the header,
+// as a full disk would), the run fails with one message naming the file and why, on one thread as
+// on four, and the exit waves of the run before stay as they were, with no temporary left.
+TEST(WorkFiles, AnExitWaveTheDiskRefusesEndsTheRunAndKeepsTheLastResults) {
+  TTemporaryFolder folder;
+  auto sim = SmallSiliconSimulation(folder, false);
+  ASSERT_EQ(sim->mNumThickness, 3);
+  TSimulationMessages captured;
+  ASSERT_TRUE(sim->CalculatePotential(false));
+  ASSERT_TRUE(sim->CalculateExitWaveFunctions(false));
+  const auto file = folder / "si.mout";
+  const std::vector<std::uint8_t> before = ReadAll(file);
+  const std::size_t record = std::size_t(sim->mNx * sim->mNy) * 8;
+  ASSERT_EQ(before.size(), kWorkFileHeaderBytes + 3 * record);
+  ASSERT_TRUE(captured.messages.empty());
+  for (const long threads : {1L, 4L}) {
+    captured.messages.clear();
+    bool ran = true;
+    {
+      const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+      rlimit small = limit;
+      small.rlim_cur = kWorkFileHeaderBytes + record + record / 2;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      numeric::RunOnThreads(threads, [&] { ran = sim->CalculateExitWaveFunctions(false); });
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      std::signal(SIGXFSZ, previous);
+    }
+    EXPECT_FALSE(ran) << threads << " threads";
+    ASSERT_EQ(captured.messages.size(), 1u) << threads << " threads";
+    EXPECT_EQ(captured.messages[0], "Error writing the file si.mout: file too large");
+    EXPECT_TRUE(ReadAll(file) == before) << threads << " threads";
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"si.mout", "si.p_prnt", "si.pout"}))
+        << threads << " threads";
+  }
+  // With room again the run writes its three records.
+  captured.messages.clear();
+  EXPECT_TRUE(sim->CalculateExitWaveFunctions(false));
+  EXPECT_TRUE(captured.messages.empty());
+  EXPECT_EQ(ReadAll(file), before);
 }
 
 TEST(StoredAmplitudesFile, RoundTripAndCountsCheckedAgainstTheLength) {
