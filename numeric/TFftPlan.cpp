@@ -714,6 +714,14 @@ bool TransformInPasses(float* data, const FftShape& shape, FftDirection directio
   });
 }
 
+// The kernel's columns c0 … c0 + n − 1 gathered into n rows of the plane's height in `rows`;
+// false when they are all 0.
+bool GatherKernelBand(const float* kernel, const FftShape& shape, long c0, long n, float* rows) {
+  // The kernel is only read: gathering moves its values, never writes the plane.
+  numeric::MoveColumns(const_cast<float*>(kernel), shape.width, shape.height, c0, n, rows, true);
+  return !std::all_of(rows, rows + 2 * n * shape.height, [](float f) { return f == 0; });
+}
+
 // A kernel's bands of columns as the column pass of a filter reads them: gathered from the plane
 // into a thread's block as each band is reached, or gathered once before (a prepared kernel).
 struct TKernelColumns {
@@ -725,10 +733,7 @@ struct TKernelColumns {
   const float* Band(const FftShape& shape, const TPass& pass, long band, float* scratch) const {
     if (prepared != nullptr) return (*prepared)[static_cast<std::size_t>(band)].get();
     const auto [c0, n] = BandSpan(pass, band);
-    // The kernel is only read: gathering moves its values, never writes the plane.
-    numeric::MoveColumns(const_cast<float*>(plane), shape.width, shape.height, c0, n, scratch, true);
-    const bool zero = std::all_of(scratch, scratch + 2 * n * shape.height, [](float f) { return f == 0; });
-    return zero ? nullptr : scratch;
+    return GatherKernelBand(plane, shape, c0, n, scratch) ? scratch : nullptr;
   }
 };
 
@@ -936,9 +941,7 @@ TFilterKernel::TFilterKernel(const float* kernel, const FftShape& shape) : mKern
   const TRunOutcome outcome = numeric::RunBlocksOnThreads(bands, numeric::TParallelOptions(), [&](long b, long) {
     const long c0 = b * band, n = std::min(band, W - c0);
     TFloatBlock block = MakeFloatBlock(2 * n * H);
-    // The kernel is only read: gathering moves its values, never writes the plane.
-    numeric::MoveColumns(const_cast<float*>(kernel), W, H, c0, n, block.get(), true);
-    if (!std::all_of(block.get(), block.get() + 2 * n * H, [](float f) { return f == 0; }))
+    if (GatherKernelBand(kernel, shape, c0, n, block.get()))
       (*prepared)[static_cast<std::size_t>(b)] = std::move(block);
   });
   if (outcome.Done()) mBands = std::move(prepared);

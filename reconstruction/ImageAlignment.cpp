@@ -292,12 +292,6 @@ TImageShift CalculateImageShift(const TImage& image1, const TImage& image2, cons
 
 namespace {
 
-// A periodic specimen correlates at every lattice translation with peaks of nearly one height:
-// of the local maxima of a centred map (against the eight neighbours, cyclically) that reach
-// `fraction` of its largest value, the shift of the one nearest zero displacement (the first in
-// row order among equals), refined as PeakShift refines its peak. With eitherSign a map whose
-// deepest minimum outweighs its highest maximum (images whose contrast reversed between them)
-// is searched for its minima instead.
 // The local maxima of a centred map (against the eight neighbours, cyclically) that reach
 // `threshold`, as pixel indices, the nearest zero displacement first (row order among equals).
 std::vector<long> PeaksNearestFirst(const float* v, long w, long h, float threshold) {
@@ -319,6 +313,12 @@ std::vector<long> PeaksNearestFirst(const float* v, long w, long h, float thresh
   return indices;
 }
 
+// A periodic specimen correlates at every lattice translation with peaks of nearly one height:
+// of the local maxima of a centred map (against the eight neighbours, cyclically) that reach
+// `fraction` of its largest value, the shift of the one nearest zero displacement (the first in
+// row order among equals), refined as PeakShift refines its peak. With eitherSign a map whose
+// deepest minimum outweighs its highest maximum (images whose contrast reversed between them)
+// is searched for its minima instead.
 TImageShift SmallestPeakShift(const float* v, long w, long h, float fraction, bool eitherSign = false) {
   if (w < 3 || h < 3) return PeakShift(v, w, h, true);
   const auto [low, high] = std::minmax_element(v, v + w * h);

@@ -86,6 +86,13 @@ std::pair<std::int32_t, std::int32_t> SpriteRows(const platform::TPixelSprite& s
   return {sprite.runs.front().dv, sprite.runs.back().dv};
 }
 
+// Whether every pixel of the sprite lies in the rows a ball of the radius was filed by.
+bool WithinBallRows(const platform::TPixelSprite& sprite, std::int32_t radius) {
+  const auto [top, bottom] = SpriteRows(sprite);
+  const auto [first, last] = BallRows(radius);
+  return top > bottom || (top >= first && bottom <= last);
+}
+
 // The bands of rows a port is painted in, and the filing of a sprite's stamp (centre h, q in port
 // coordinates, its pixels in the rows `rows` about q) in the lists of the bands it reaches.
 struct TBandFiling {
@@ -351,8 +358,7 @@ public:
   void FileAgainIfStrayed(const std::vector<const platform::TPixelSprite*>& sprites) {
     if (!mPrefiled) return;
     for (std::size_t k = 0; k < sprites.size(); ++k)
-      if (const auto [top, bottom] = SpriteRows(*sprites[k]);
-          top <= bottom && (top < BallRows(looks[k].radius).first || bottom > BallRows(looks[k].radius).second)) {
+      if (!WithinBallRows(*sprites[k], looks[k].radius)) {
         Walk(mWalked.pass, mWalked.sticks, mWalked.byState, mWalked.plane, mWalked.options);
         return;
       }
@@ -434,9 +440,7 @@ private:
     for (const TDrawKey key : scratch.lastLooks) {
       const TBallLook look = MakeLook(key);
       const platform::TPixelSprite& sprite = BallSprite(look);
-      const auto [top, bottom] = SpriteRows(sprite);
-      if (top > bottom || (top >= BallRows(look.radius).first && bottom <= BallRows(look.radius).second))
-        known.emplace(key, &sprite);
+      if (WithinBallRows(sprite, look.radius)) known.emplace(key, &sprite);
     }
     const long bands = filing.bands;
     std::vector<std::vector<const platform::TPixelSprite*>> sprites(static_cast<std::size_t>(blocks));
