@@ -19,6 +19,13 @@ namespace {
 
 // How long a loop's caller, its own blocks done, looks for its helpers to end before it sleeps.
 constexpr std::chrono::microseconds kLookForEnd{100};
+// How long a helper, its task done, looks for its next one before it sleeps. A large plane's
+// transforms are loops one after the other, each of a millisecond or less; a sleeping helper,
+// woken by the next one, began its first block 70 to 130 µs after the loop started on four cores
+// of the virtual machines measured (the waker paying 10 µs a thread as well), a tenth of such a
+// loop lost on every thread. A helper that is looking begins within a few microseconds, and the
+// waker has no one to wake. The look yields the core to any thread waiting for it.
+constexpr std::chrono::microseconds kLookForTask{200};
 
 // Threads started once and kept for the life of the program, one per usable core, so that a call
 // pays for waking threads rather than for starting and joining them. A call reserves threads that
@@ -53,6 +60,7 @@ public:
         thread.task = &task;
         thread.number = first + long(woken.size());
         thread.started = false;
+        thread.assigned.store(true, std::memory_order_release);
         woken.push_back(&thread);
       }
       task.reserved.store(long(woken.size()), std::memory_order_relaxed);
@@ -73,6 +81,7 @@ public:
       for (TThread& thread : mThreads)
         if (thread.task == &task && !thread.started) {
           thread.task = nullptr;
+          thread.assigned.store(false, std::memory_order_relaxed);
           task.reserved.fetch_sub(1, std::memory_order_relaxed);
         }
     }
@@ -87,6 +96,8 @@ public:
 private:
   struct TThread {
     std::condition_variable wake;
+    // Set with task, under the lock; read without it by the thread looking for its next task.
+    std::atomic<bool> assigned{false};
     TTask* task = nullptr;
     long number = 0;
     bool started = false;
@@ -95,8 +106,16 @@ private:
   void Serve(TThread& me) {
     std::unique_lock lock(mLock);
     for (;;) {
+      if (me.task == nullptr) {
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kLookForTask;
+        while (!me.assigned.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+          std::this_thread::yield();
+        lock.lock();
+      }
       me.wake.wait(lock, [&] { return me.task != nullptr && !me.started; });
       TTask& task = *me.task;
+      me.assigned.store(false, std::memory_order_relaxed);
       me.started = true;
       const long number = me.number;
       lock.unlock();

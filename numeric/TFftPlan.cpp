@@ -122,6 +122,12 @@ constexpr long kBand = 64;
 // the kernel is 0 throughout (outside an aperture) are found to eight columns. Measured on four
 // cores against 16, 32 and 64: as fast or faster at 1024², 2048² and 4096².
 constexpr long kFilterColumnBand = 8;
+// Its passes of rows take bands of 16 rows. On four cores a pass of 1024 rows in bands of 64 (16
+// bands) left the threads that were done waiting for the last band for about half a band's time on
+// average, a tenth of the pass; bands of 16 leave a quarter of that, and run as fast on one core.
+// With the pool's helpers looking for their next loop, a slice step of 1024² and 2048² on four
+// cores came to 0.32 of one core's time, against 0.36 to 0.38 before (bench/README.md).
+constexpr long kFilterRowBand = 16;
 // Planes of more than 2048² are looked at for a stop between rounds of bands (kElementsBetweenPolls
 // of one core's work on every thread), where one whole transform of 8192² ran for seconds.
 constexpr long kPassElements = 1L << 23;
@@ -598,10 +604,10 @@ struct TPass {
 
 // False when a plan could not be made.
 bool MakePass(TPass& pass, const FftShape& shape, FftDirection direction, bool aligned, bool rows, bool keptBands,
-              long columnBand = kBand) {
+              long columnBand = kBand, long rowBand = kBand) {
   const long W = shape.width, H = shape.height;
   pass.rows = rows;
-  pass.band = rows || keptBands ? kBand : columnBand;
+  pass.band = keptBands ? kBand : rows ? rowBand : columnBand;
   pass.extent = rows ? H : W;
   pass.bands = (pass.extent + pass.band - 1) / pass.band;
   // Bands of n rows or columns: in place through the kept band plans of an earlier session, or
@@ -767,10 +773,10 @@ bool FilterInPasses(float* data, const FftShape& shape, bool aligned, const TKer
   const bool polls = PlannableCount(shape) >= kPassElements;
   const std::stop_token stop = polls ? CurrentStop() : std::stop_token();
   TPass rows, columns, inverseColumns, inverseRows;
-  if (!MakePass(rows, shape, FftDirection::kForward, aligned, true, false) ||
+  if (!MakePass(rows, shape, FftDirection::kForward, aligned, true, false, kBand, kFilterRowBand) ||
       !MakePass(columns, shape, FftDirection::kForward, aligned, false, false, kFilterColumnBand) ||
       !MakePass(inverseColumns, shape, FftDirection::kInverse, aligned, false, false, kFilterColumnBand) ||
-      !MakePass(inverseRows, shape, FftDirection::kInverse, aligned, true, false))
+      !MakePass(inverseRows, shape, FftDirection::kInverse, aligned, true, false, kBand, kFilterRowBand))
     return false;
   TGatherBlocks gathered;
   if (!MakeGatherBlocks(gathered, shape, columns.band, columns.bands, kernel.prepared != nullptr ? 1 : 2,
@@ -778,9 +784,9 @@ bool FilterInPasses(float* data, const FftShape& shape, bool aligned, const TKer
     return false;
   const auto factorsBlock = [&](long thread) { return kernel.prepared != nullptr ? nullptr : gathered.Get(thread, 1); };
   std::vector<unsigned char> zero(static_cast<std::size_t>(columns.bands), 0);
-  const long step = 2 * kBand * W;
+  const long step = 2 * rows.band * W;
   const bool rowsDone = RunPass(rows, shape, polls, stop, [&](long band, long) {
-    if (beforeRows != nullptr) (*beforeRows)(band * kBand * W, std::min((band + 1) * kBand, H) * W);
+    if (beforeRows != nullptr) (*beforeRows)(band * rows.band * W, std::min((band + 1) * rows.band, H) * W);
     rows.For(band)->Execute(data + band * step);
   });
   if (!rowsDone) return false;

@@ -512,7 +512,8 @@ TEST(FftPlanThreadCounts, PlanesInPassesGiveTheSameBitsOnOneTwoAndFourThreads) {
 // threads, with the kernel prepared or read where it lies, and with the product shown in Fourier
 // space on the way (which then holds the product itself).
 TEST(FftPlanFilter, AFilterOfALargePlaneEqualsItsTransformsAndProductAndKeepsItsBits) {
-  for (const FftShape shape : {FftShape{2048, 512}, FftShape{512, 2048}}) {
+  // 1030²: the last band of rows and the last band of columns are short.
+  for (const FftShape shape : {FftShape{2048, 512}, FftShape{512, 2048}, FftShape{1030, 1030}}) {
     SCOPED_TRACE(testing::Message() << shape.width << " x " << shape.height);
     const long W = shape.width, H = shape.height, count = W * H;
     const TFloatBlock input = NoisePlane(W, H);
