@@ -195,6 +195,22 @@ bool TDisplayWindow::EditCommandStatus(std::uint32_t id, bool* enabled) {
   }
 }
 
+bool TDisplayWindow::SelectedObjectCommandStatus(std::uint32_t id, bool* enabled) {
+  if (mCurrentObject == nullptr || !mCurrentObject->IsSelected()) return false;
+  // An object that decides the item may set it itself, and what it dims stays dimmed (a graph
+  // pane refuses Save As); one that only answers leaves it offered. An item the object does not
+  // speak to is left as it was, for the window's own rules.
+  const bool shown = platform::HasMenuCommand(id);
+  const bool before = shown && platform::IsMenuCommandEnabled(id);
+  if (shown) platform::EnableMenuCommand(id, true);
+  if (!mCurrentObject->UpdateCommandStatus(id)) {
+    if (shown) platform::EnableMenuCommand(id, before);
+    return false;
+  }
+  *enabled = !shown || platform::IsMenuCommandEnabled(id);
+  return true;
+}
+
 bool TDisplayWindow::OwnCommandStatus(std::uint32_t id, bool* enabled, bool* checked) {
   const bool layered = LAYERED != 0;
   *checked = false;
@@ -221,8 +237,8 @@ bool TDisplayWindow::OwnCommandStatus(std::uint32_t id, bool* enabled, bool* che
 bool TDisplayWindow::GetCommandStatus(long id, bool* enabled, bool* checked) {
   if (GetListenerCommandStatus(id, enabled, checked)) return true;
   const auto cmd = static_cast<std::uint32_t>(id);
-  if (mCurrentObject != nullptr && mCurrentObject->IsSelected() && mCurrentObject->UpdateCommandStatus(cmd)) {
-    *enabled = true, *checked = false;
+  if (SelectedObjectCommandStatus(cmd, enabled)) {
+    *checked = false;
     return true;
   }
   if (OwnCommandStatus(cmd, enabled, checked)) return true;

@@ -185,6 +185,8 @@ public:
 private:
   void OfferNewerVersion();
   bool OwnCommand(std::uint32_t id);
+  // The selected object's say on the item: true when it decided it, with its state.
+  bool SelectedObjectCommandStatus(std::uint32_t id, bool* enabled);
   bool OwnCommandStatus(std::uint32_t id, bool* enabled, bool* checked);
   bool EditCommandStatus(std::uint32_t id, bool* enabled);
   // The tools (object coordinates).

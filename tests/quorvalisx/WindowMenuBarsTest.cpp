@@ -34,11 +34,13 @@
 #include "app/ui/TQuorvalisApp.h"
 #include "app/ui/TWindow.h"
 #include "app/ui/TWindowList.h"
+#include "graph/TGraphPane.h"
 #include "graph/TSTEM_MRC_DisplayWindow.h"
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
 #include "imagewindow/TImageWindow.h"
 #include "multislice/TSimulation.h"
+#include "numeric/TArray.h"
 #include "multislice/ui/TAmplitudeWindow.h"
 #include "multislice/ui/TSTEMOutputWindow.h"
 #include "platform/ui/Commands.h"
@@ -695,6 +697,38 @@ TEST_F(WindowMenuBars, AnalysisWindowsCloseThroughTheirFileMenu) {
       return std::find(open.begin(), open.end(), window) == open.end();
     }));
   }
+}
+
+// The structure opened through File > Open, and a graph pane placed on the display window as its
+// results are placed: while the pane is selected it decides the items it speaks to. Save As and
+// Select All stay dimmed as the pane has them (it has no file of its own and no objects to
+// select), whatever the window and the application would offer, and their keys ask nothing; File
+// > Save is the pane's "Save Graph Data...". With the pane no longer selected both fall through
+// to the window again, and Select All chosen there selects the pane.
+TEST_F(WindowMenuBars, ASelectedGraphPaneOnTheDisplayWindowKeepsWhatItDims) {
+  OpenStructure();
+  ASSERT_NE(mApplication->Document(), nullptr);
+  TArray row(64, 1);
+  for (long i = 0; i < 64; ++i) row.mData[i] = float(i % 9);
+  auto* pane = new TGraphPane(platform::MakeRect(40, 40, 240, 400), &row, gDisplayWindow);
+  pane->mOwnedByList = true;
+  gDisplayWindow->AddObject(pane);
+  ASSERT_EQ(gDisplayWindow->CurrentObject(), pane);
+  ASSERT_TRUE(pane->IsSelected());
+
+  ExpectMenuStates(*gDisplayWindow, {"save", "clos"}, {"svas", "sall"});
+  EXPECT_EQ(platform::MenuCommandText(FourChar("svas")), "Save As...");
+  ExpectNoPanelFromSaveAsKey(*gDisplayWindow);
+  mSaveFile = mHome.Folder() / "pane.txt";
+  ASSERT_TRUE(ChooseThroughMenuBar(*gDisplayWindow, FourChar("save")));
+  EXPECT_EQ(mSavePanelTitle, "Save Graph Data as Text File:");
+  EXPECT_TRUE(ServeUntil([&] { return FileWritten(mSaveFile); }));
+
+  gDisplayWindow->DeSelectAllObjects();
+  ExpectMenuStates(*gDisplayWindow, {"svas", "sall"}, {});
+  EXPECT_EQ(platform::MenuCommandText(FourChar("svas")), "Save Structure As...");
+  ASSERT_TRUE(ChooseThroughMenuBar(*gDisplayWindow, FourChar("sall")));
+  EXPECT_TRUE(pane->IsSelected());
 }
 
 // Simulation > Calculate on a structure whose run stores the amplitudes of three beams, then from
