@@ -256,16 +256,18 @@ void TRecipLattice::Draw(platform::TPort& port, bool /*redraw*/) {
   if (const auto& draw = RecipLatticeUserHooks().drawPattern) draw(*this, port);
 }
 
+// The settings item belongs to the pattern while it is selected; otherwise the selected object
+// and the window decide it.
 void TRecipLattice::DoCommand(long cmd, bool* handled) {
-  if (static_cast<std::uint32_t>(cmd) != kOptionsCommand) return;
+  if (static_cast<std::uint32_t>(cmd) != kOptionsCommand || !IsSelected()) return;
   SetOptions();
   if (handled) *handled = true;
 }
 
 bool TRecipLattice::GetCommandStatus(long cmd, bool* enabled, bool* /*mark*/) {
-  if (static_cast<std::uint32_t>(cmd) != kOptionsCommand) return false;
+  if (static_cast<std::uint32_t>(cmd) != kOptionsCommand || !IsSelected()) return false;
   if (const auto& rename = RecipLatticeUserHooks().setMenuText) rename(kOptionsCommand, OptionsMenuText());
-  if (enabled) *enabled = IsSelected();
+  if (enabled) *enabled = true;
   return true;
 }
 

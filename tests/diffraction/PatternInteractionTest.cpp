@@ -187,14 +187,17 @@ TEST(PatternInteraction, OptionCommand) {
   bool handled = false;
   lattice.DoCommand(platform::FourChar("clos"), &handled);
   EXPECT_FALSE(handled);
+  // Not selected, the pattern leaves its settings item to the selected object and the window.
+  lattice.DoCommand(platform::FourChar("obin"), &handled);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(mouse.dialogs, 0);
+  bool enabled = false;
+  EXPECT_FALSE(lattice.GetCommandStatus(platform::FourChar("obin"), &enabled, nullptr));
+  lattice.Select(true);
   lattice.DoCommand(platform::FourChar("obin"), &handled);
   EXPECT_TRUE(handled);
   EXPECT_EQ(mouse.dialogs, 1);
-  bool enabled = true;
   EXPECT_TRUE(lattice.GetCommandStatus(platform::FourChar("obin"), &enabled, nullptr));
-  EXPECT_FALSE(enabled);
-  lattice.Select(true);
-  lattice.GetCommandStatus(platform::FourChar("obin"), &enabled, nullptr);
   EXPECT_TRUE(enabled);
   EXPECT_EQ(mouse.menuText, "KCBED Pattern Settings...");
   EXPECT_FALSE(lattice.GetCommandStatus(platform::FourChar("clos"), &enabled, nullptr));

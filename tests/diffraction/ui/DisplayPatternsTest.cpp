@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/TObject.h"
+#include "app/ui/TClipBoard.h"
 #include "app/ui/TDisplayWindow.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "specimen/TMicroscope.h"
@@ -21,6 +22,7 @@
 #include "multislice/SimulationDisplayHooks.h"
 #include "document/TQuorvalisDataObject.h"
 #include "diffraction/TRecipLattice.h"
+#include "image/TImage.h"
 #include "multislice/TSimulation.h"
 #include "diffraction/ui/RecipLatticeWindows.h"
 #include "document/ui/SimulationDisplayConnections.h"
@@ -144,6 +146,33 @@ TEST_F(DisplayPatterns, DiffractionPatternIsPlacedDrawnAndHandled) {
   EXPECT_FALSE(pattern->IsSelected());
   EXPECT_FALSE(Enabled("obin"));
   EXPECT_EQ(Pattern(), nullptr);
+}
+
+// A pattern that is no longer selected leaves Object Info to the object that is: with an image
+// pasted beside the pattern (and selected in its place), the item is offered for the image, and
+// choosing it opens no pattern settings.
+TEST_F(DisplayPatterns, AnUnselectedPatternLeavesObjectInfoToTheSelectedObject) {
+  ASSERT_NE(Document(), nullptr);
+  TDialogAnswers answers;
+  {
+    TQuestionRecorder recorder(answers.Responder());
+    EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("sadp")));
+  }
+  TRecipLattice* pattern = Pattern();
+  ASSERT_NE(pattern, nullptr);
+  ClearClipBoard();
+  AddObjectToClipBoard(new TImage(16, 16, nullptr, 90.0f, ImageDataType::kFloat32));
+  EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("past")));
+  ClearClipBoard();
+  ASSERT_EQ(gDisplayWindow->Objects().Count(), 2);
+  EXPECT_FALSE(pattern->IsSelected());
+  ASSERT_NE(gDisplayWindow->CurrentObject(), pattern);
+  EXPECT_TRUE(Enabled("obin"));
+  {
+    TQuestionRecorder recorder(answers.Responder());
+    EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("obin")));
+  }
+  EXPECT_EQ(answers.layouts, (std::vector<std::string>{"SADPattern"}));
 }
 
 TEST_F(DisplayPatterns, CancelledOrRenderedPatternsLeaveTheWindowAlone) {
