@@ -379,6 +379,17 @@ QWidget* TPlatformWindow::TImpl::Control(ControlId id) const {
   return content->findChild<QWidget*>(QString::fromStdString(ObjectNameOf(id)));
 }
 
+namespace {
+
+// True when the control of the content under `at` (content coordinates) has the focus, itself
+// or through the part it hands the focus to (a text view's text area hands it to the view).
+bool ControlUnderHasFocus(const QWidget& content, QPoint at) {
+  const QWidget* control = content.childAt(at);
+  return control != nullptr && control->hasFocus();
+}
+
+}  // namespace
+
 bool TWindowEventFilter::eventFilter(QObject* watched, QEvent* event) {
   if (!mWindow) return false;
   auto& impl = mWindow->Impl();
@@ -472,7 +483,11 @@ bool TWindowEventFilter::ContentEvent(QEvent* event) {
       down.modifiers = ModifiersFromQt(mouse->modifiers());
       down.ticks = TickCount();
       down.clickCount = ClickCountFor(mWindow, down.globalWhere, down.ticks);
-      if (!impl.nib.empty()) impl.content->setFocus(Qt::MouseFocusReason);
+      // A click in the layout's background gives the window the keys. A press that rose from a
+      // control which took the focus on it (the middle button's paste in a text view, which the
+      // view leaves to its release) leaves the focus there, or the keys typed next are lost.
+      if (!impl.nib.empty() && !ControlUnderHasFocus(*impl.content, mouse->position().toPoint()))
+        impl.content->setFocus(Qt::MouseFocusReason);
       handler->MouseDown(down);
       return true;
     }

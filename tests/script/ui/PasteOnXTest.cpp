@@ -2,11 +2,12 @@
 // xvfb-run, tests/with-window-manager): with nothing on the clipboard, the usual state of a fresh
 // desktop, Ctrl+V and Shift+Insert typed into a script window and the Log window (after a click
 // in its text) leave their text as it was and the program running; text another program offers on the
-// clipboard is inserted. On the offscreen platform it skips.
+// clipboard is inserted. A middle click pastes the primary selection, or nothing where nobody
+// owns it or its line is too long to show, and the keys typed next still reach the view. On the offscreen platform it
+// skips.
 #include "app/UserMessages.h"
 #include "app/ui/TLogWindow.h"
 #include "app/ui/TQuorvalisApp.h"
-#include "platform/ui/Clipboard.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/TextView.h"
@@ -33,10 +34,10 @@ bool RunXdotool(const std::string& arguments) {
   return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// True when `after` is `before` with one 'q' put in somewhere.
-bool OneQAdded(const std::string& before, const std::string& after) {
-  for (std::size_t at = after.find('q'); at != std::string::npos; at = after.find('q', at + 1))
-    if (after.substr(0, at) + after.substr(at + 1) == before) return true;
+// True when `after` is `before` with `added` put in somewhere.
+bool Added(const std::string& before, const std::string& after, const std::string& added) {
+  for (std::size_t at = after.find(added); at != std::string::npos; at = after.find(added, at + 1))
+    if (after.substr(0, at) + after.substr(at + added.size()) == before) return true;
   return false;
 }
 
@@ -63,21 +64,25 @@ protected:
     mApplication.reset();
   }
 
-  // Another program (xclip) offers the text on the clipboard until the test ends.
-  void OfferOnTheClipboard(const std::string& text) {
+  // Another program (xclip) offers the text on the clipboard, or as the primary selection, until
+  // the test ends.
+  void Offer(const std::string& text, const char* selection = "clipboard") {
+    if (mOffering > 0) kill(mOffering, SIGTERM);
     const fs::path pid = mHome.Folder() / "xclip.pid";
-    const std::string command = "printf '%s' '" + text +
-                                "' | xclip -quiet -selection clipboard >/dev/null 2>&1 & echo $! > '" + pid.string() +
-                                "'";
+    const std::string command = "printf '%s' '" + text + "' | xclip -quiet -selection " + selection +
+                                " >/dev/null 2>&1 & echo $! > '" + pid.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream(pid) >> mOffering;
     ASSERT_GT(mOffering, 0);
-    ASSERT_TRUE(ServeUntil([&] { return platform::ClipboardData("text/plain") == text; }));
+    const std::string check =
+        std::string("xclip -o -selection ") + selection + " 2>/dev/null | grep -qx '" + text + "'";
+    ASSERT_TRUE(ServeUntil([&] { return std::system(check.c_str()) == 0; }));
   }
 
-  // A click in the text, the keys that paste, then a 'q' typed so that the test knows they were
-  // all handled: the text is the old one with that 'q'.
-  void ExpectNothingPasted(TWindow& window, platform::TTextView& view) {
+  // With the pointer over the middle of the view's text (focused), the xdotool input (clicks,
+  // keys, ending in a typed 'q' so that the test knows all of it was handled): the text is the
+  // old one with `added` put in at one place.
+  void ExpectAdded(TWindow& window, platform::TTextView& view, const std::string& input, const std::string& added) {
     SCOPED_TRACE(window.PlatformWindow()->Title());
     window.Select();
     ASSERT_TRUE(SettleOnScreen(*window.PlatformWindow()));
@@ -86,10 +91,21 @@ protected:
     const platform::Rect bounds = window.PlatformWindow()->ControlBounds(platform::QrvsId(1));
     const platform::Point middle =
         window.PlatformWindow()->LocalToGlobal({(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2});
-    ASSERT_TRUE(RunXdotool("mousemove --sync " + std::to_string(middle.h) + " " + std::to_string(middle.v) +
-                           " click 1 key ctrl+v key shift+Insert type q"));
-    ASSERT_TRUE(ServeUntil([&] { return view.Text().size() > before.size(); }));
-    EXPECT_TRUE(OneQAdded(before, view.Text())) << view.Text();
+    ASSERT_TRUE(
+        RunXdotool("mousemove --sync " + std::to_string(middle.h) + " " + std::to_string(middle.v) + " " + input));
+    ASSERT_TRUE(ServeUntil([&] { return view.Text().size() >= before.size() + added.size(); })) << view.Text();
+    EXPECT_TRUE(Added(before, view.Text(), added)) << view.Text();
+  }
+
+  // A click in the text and the keys that paste leave the text as it was.
+  void ExpectNothingPasted(TWindow& window, platform::TTextView& view) {
+    ExpectAdded(window, view, "click 1 key ctrl+v key shift+Insert type q", "q");
+  }
+
+  // A middle click pastes the primary selection (`pasted`, or nothing where nobody owns it) at
+  // the place clicked, and the keys typed next still reach the view.
+  void ExpectKeysAfterMiddleClick(TWindow& window, platform::TTextView& view, const std::string& pasted) {
+    ExpectAdded(window, view, "click 2 type q", pasted + "q");
   }
 
   TScratchHome mHome{"paste_on_x"};
@@ -107,7 +123,7 @@ TEST_F(PasteOnX, TheScriptAndLogWindowsPasteOnlyTheTextOffered) {
   ExpectNothingPasted(*script, *script->TextView());
   ExpectNothingPasted(*gLogWindow, *gLogWindow->TextView());
 
-  OfferOnTheClipboard("offered");
+  Offer("offered");
   for (TWindow* window : {static_cast<TWindow*>(script), static_cast<TWindow*>(gLogWindow)}) {
     platform::TTextView& view = window == script ? *script->TextView() : *gLogWindow->TextView();
     window->Select();
@@ -116,6 +132,23 @@ TEST_F(PasteOnX, TheScriptAndLogWindowsPasteOnlyTheTextOffered) {
     ASSERT_TRUE(RunXdotool("key ctrl+v key shift+Insert"));
     ASSERT_TRUE(ServeUntil([&] { return view.Text().find("offeredoffered") != std::string::npos; })) << view.Text();
   }
+}
+
+TEST_F(PasteOnX, KeysStillReachTheScriptAndLogWindowsAfterAMiddleClick) {
+  auto* script = new qrvs::script_ui::TScriptWindow();
+  OpenLogWindow();
+  ASSERT_NE(gLogWindow, nullptr);
+  Report("Cs = 1.2 mm\n");
+  ASSERT_NO_FATAL_FAILURE(ExpectKeysAfterMiddleClick(*script, *script->TextView(), ""));
+  ASSERT_NO_FATAL_FAILURE(ExpectKeysAfterMiddleClick(*gLogWindow, *gLogWindow->TextView(), ""));
+  // A selection with a line longer than a window shows is refused whole.
+  Offer(std::string(65537, 'x'), "primary");
+  ASSERT_NO_FATAL_FAILURE(ExpectKeysAfterMiddleClick(*script, *script->TextView(), ""));
+  // The clicks go to each window in turn: xdotool's synchronous move waits long for a pointer
+  // that is already there.
+  Offer("offered", "primary");
+  ASSERT_NO_FATAL_FAILURE(ExpectKeysAfterMiddleClick(*gLogWindow, *gLogWindow->TextView(), "offered"));
+  ASSERT_NO_FATAL_FAILURE(ExpectKeysAfterMiddleClick(*script, *script->TextView(), "offered"));
 }
 
 }  // namespace
