@@ -60,6 +60,18 @@ struct TSliceStepCase {
     MultisliceStep(wave, grating, propagator, {}, prepared ? &*prepared : nullptr);
     benchmark::DoNotOptimize(wave.mData);
   }
+  // `count` steps, each but the last joined to the next when `joined`, as a run's slices whose
+  // waves are not written.
+  void Steps(int count, bool joined) {
+    const TFilterKernel* kernel = prepared ? &*prepared : nullptr;
+    bool begun = false;
+    for (int k = 0; k < count; ++k) {
+      const TArray* next = joined && k + 1 < count ? &grating : nullptr;
+      MultisliceStep(wave, grating, propagator, {}, kernel, {begun, next});
+      begun = next != nullptr;
+    }
+    benchmark::DoNotOptimize(wave.mData);
+  }
 };
 
 // The step on one thread, or (allCores) on every core the process may use, against its two
@@ -100,6 +112,28 @@ void BM_SliceStepAllOverOne(benchmark::State& state) {
   for (auto _ : state) all();
   state.counters["all_over_one"] = AlternatingRatio(all, one);
   state.counters["one_thread_ms"] = 1000 * alternating::Seconds(one);
+}
+
+// Eight slice steps joined (each ending with the next one's grating product and row transforms)
+// against the same eight apart, timed in turns on every core the process may use
+// (`joined_over_apart`) and on one thread (`joined_over_apart_one_thread`); `all_over_one` the
+// joined steps on every core over the same on one thread.
+void BM_JoinedSliceSteps(benchmark::State& state) {
+  TSliceStepCase slice(state.range(0));
+  if (!SlicesJoin(slice.wave, slice.prepared ? &*slice.prepared : nullptr)) {
+    state.SkipWithError("the slices of this size are not joined");
+    return;
+  }
+  constexpr int kSteps = 8;
+  const auto joined = [&] { slice.Steps(kSteps, true); };
+  const auto apart = [&] { slice.Steps(kSteps, false); };
+  const auto joinedOne = [&] { numeric::RunOnOneThread(joined); };
+  const auto apartOne = [&] { numeric::RunOnOneThread(apart); };
+  joined();
+  for (auto _ : state) joined();
+  state.counters["joined_over_apart"] = AlternatingRatio(joined, apart);
+  state.counters["joined_over_apart_one_thread"] = AlternatingRatio(joinedOne, apartOne);
+  state.counters["all_over_one"] = AlternatingRatio(joined, joinedOne);
 }
 
 void BM_TwoKeptFftw3Transforms(benchmark::State& state) {
@@ -221,6 +255,11 @@ const bool gMultisliceRegistered = [] {
   for (long n : {1024L, 2048L, 4096L})
     benchmark::RegisterBenchmark("BM_SliceStepAllOverOne", BM_SliceStepAllOverOne)
         ->Arg(n)
+        ->Unit(benchmark::kMillisecond);
+  for (long n : {1024L, 2048L, 4096L})
+    benchmark::RegisterBenchmark("BM_JoinedSliceSteps", BM_JoinedSliceSteps)
+        ->Arg(n)
+        ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   for (long n : {256L, 512L, 1024L, 2048L, 4096L})
     benchmark::RegisterBenchmark("BM_ExitWavesAllCores", BM_ExitWavesAllCores)

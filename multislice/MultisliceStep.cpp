@@ -258,8 +258,13 @@ TFftPlan::TRowWork ProductWith(float* w, const float* f) {
 
 }  // namespace
 
+bool SlicesJoin(const TArray& wave, const TFilterKernel* prepared) {
+  return prepared != nullptr && TFftPlan::FiltersJoin(wave.mData, {wave.mWidth, wave.mHeight});
+}
+
 bool MultisliceStep(TArray& wave, const TArray& grating, const TArray& propagator,
-                    const std::function<void(TArray&)>& inFourierSpace, const TFilterKernel* prepared) {
+                    const std::function<void(TArray&)>& inFourierSpace, const TFilterKernel* prepared,
+                    const TSliceJoin& join) {
   const FftShape shape{wave.mWidth, wave.mHeight};
   const TFftPlan::TRowWork byGrating = ProductWith(wave.mData, grating.mData);
   const std::function<void()> store = [&] {
@@ -267,8 +272,13 @@ bool MultisliceStep(TArray& wave, const TArray& grating, const TArray& propagato
     inFourierSpace(wave);
   };
   const std::function<void()>* const storing = inFourierSpace ? &store : nullptr;
-  const bool done = prepared != nullptr ? TFftPlan::Filter(wave.mData, shape, *prepared, &byGrating, storing)
-                                        : TFftPlan::Filter(wave.mData, shape, propagator.mData, &byGrating, storing);
+  const bool joined = join.begun || join.next != nullptr;
+  if (joined && prepared == nullptr) return false;
+  const TFftPlan::TRowWork byNext = join.next != nullptr ? ProductWith(wave.mData, join.next->mData) : nullptr;
+  const TFilterJoin filterJoin{join.begun, join.next != nullptr ? &byNext : nullptr};
+  const bool done = prepared != nullptr
+                        ? TFftPlan::Filter(wave.mData, shape, *prepared, &byGrating, storing, filterJoin)
+                        : TFftPlan::Filter(wave.mData, shape, propagator.mData, &byGrating, storing);
   wave.mStorageMode = kRealSpaceStorage;
   wave.ResetStatistics();
   return done;

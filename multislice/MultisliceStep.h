@@ -62,8 +62,20 @@ void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, 
 // complex and of one size. False (wave unchanged or half-stepped) when no transform could be made.
 // `prepared`, when given, is the propagator made ready for many slices (TFilterKernel of its
 // block): the same bits, less work on a large plane.
+// Consecutive slices of one run may be joined (where SlicesJoin says they can): `next`, when not
+// null, is the grating of the next slice, and this one ends with its product and the forward
+// transforms of the rows, done on each band of rows while it is in the cache (the wave is then in
+// neither space: only the next slice, `begun`, may take it); `begun`, the slice before this one
+// ended so. The same bits as the slices one after the other, one pass of the plane less.
+struct TSliceJoin {
+  bool begun = false;
+  const TArray* next = nullptr;
+};
 bool MultisliceStep(TArray& wave, const TArray& grating, const TArray& propagator,
-                    const std::function<void(TArray&)>& inFourierSpace = {}, const TFilterKernel* prepared = nullptr);
+                    const std::function<void(TArray&)>& inFourierSpace = {}, const TFilterKernel* prepared = nullptr,
+                    const TSliceJoin& join = {});
+// Whether the slices of this wave, with this prepared propagator, can be joined.
+bool SlicesJoin(const TArray& wave, const TFilterKernel* prepared);
 
 // The propagator made ready for the slices of one run (MultisliceStep's `prepared`); none when
 // the memory for it could not be had (the slices then read the propagator where it lies). The

@@ -299,6 +299,11 @@ bool TSimulation::RunExitWaveLoop(bool showStatus) {
 
   ok = OpenPotentialFile(FileCode::kRead) && OpenExitWaveFunctionFile(FileCode::kWrite);
   const std::optional<TFilterKernel> prepared = PreparedPropagator(*mPropagator);
+  // A slice whose wave is not written ends with the next slice's grating product and row
+  // transforms, where the next grating can be had before it (the gratings kept in memory, or one
+  // for every slice): one pass of the plane less for each slice, the same bits.
+  const bool joinable = prepared && SlicesJoin(*mWave, &*prepared) && (mNumPotentialSlices <= 1 || !kept.empty());
+  bool begun = false;
   int nextOutput = 0;
   for (int n = 0; ok && n < mNumSlices; ++n) {
     mCurrentSlice = static_cast<std::int16_t>(n);
@@ -318,12 +323,6 @@ bool TSimulation::RunExitWaveLoop(bool showStatus) {
       WriteStatus(text);
     }
     const float t = float(n + 1) * mSliceThickness;
-    std::function<void(TArray&)> store;
-    if (mStoreAmplitudes) store = [this](TArray&) { StoreAmplitudesAndPhases(); };
-    if (!MultisliceStep(*mWave, *grating, *mPropagator, store, prepared ? &*prepared : nullptr)) {
-      ok = false;
-      break;
-    }
     // Every thickness of the series gets one record, in order; two thicknesses that fall on the
     // same slice both get this wave. The last slice is written in any case.
     int writes = 0;
@@ -332,6 +331,21 @@ bool TSimulation::RunExitWaveLoop(bool showStatus) {
       ++nextOutput;
     }
     if (writes == 0 && n + 1 == mNumSlices) writes = 1;
+    const TArray* next = nullptr;
+    if (joinable && writes == 0) {
+      next = LoadSliceGrating(n + 1, kept);
+      if (next == nullptr) {
+        ok = false;
+        break;
+      }
+    }
+    std::function<void(TArray&)> store;
+    if (mStoreAmplitudes) store = [this](TArray&) { StoreAmplitudesAndPhases(); };
+    if (!MultisliceStep(*mWave, *grating, *mPropagator, store, prepared ? &*prepared : nullptr, {begun, next})) {
+      ok = false;
+      break;
+    }
+    begun = next != nullptr;
     for (int w = 0; ok && w < writes; ++w) {
       if (gPrintFile) {
         const float* v = mWave->mData;

@@ -768,7 +768,8 @@ std::vector<std::pair<long, long>> ZeroColumnRuns(const TPass& pass, const std::
 // columns are transformed back: the same values, one pass of the plane more. False when a plan
 // or a block could not be had (the data unchanged) or the run was stopped.
 bool FilterInPasses(float* data, const FftShape& shape, bool aligned, const TKernelColumns& kernel,
-                    const TFftPlan::TRowWork* beforeRows, const std::function<void()>* inFourierSpace) {
+                    const TFftPlan::TRowWork* beforeRows, const std::function<void()>* inFourierSpace,
+                    const TFilterJoin& join) {
   const long W = shape.width, H = shape.height;
   const bool polls = PlannableCount(shape) >= kPassElements;
   const std::stop_token stop = polls ? CurrentStop() : std::stop_token();
@@ -785,11 +786,13 @@ bool FilterInPasses(float* data, const FftShape& shape, bool aligned, const TKer
   const auto factorsBlock = [&](long thread) { return kernel.prepared != nullptr ? nullptr : gathered.Get(thread, 1); };
   std::vector<unsigned char> zero(static_cast<std::size_t>(columns.bands), 0);
   const long step = 2 * rows.band * W;
-  const bool rowsDone = RunPass(rows, shape, polls, stop, [&](long band, long) {
-    if (beforeRows != nullptr) (*beforeRows)(band * rows.band * W, std::min((band + 1) * rows.band, H) * W);
+  // A band of rows through beforeRows and the forward transform.
+  const auto forwardRows = [&](const TFftPlan::TRowWork* work, long band) {
+    if (work != nullptr) (*work)(band * rows.band * W, std::min((band + 1) * rows.band, H) * W);
     rows.For(band)->Execute(data + band * step);
-  });
-  if (!rowsDone) return false;
+  };
+  if (!join.begun && !RunPass(rows, shape, polls, stop, [&](long band, long) { forwardRows(beforeRows, band); }))
+    return false;
   if (inFourierSpace != nullptr) {
     const bool forwardDone = RunPass(columns, shape, polls, stop, [&](long band, long thread) {
       TransformColumnBand(data, shape, columns, band, gathered.Get(thread));
@@ -831,6 +834,7 @@ bool FilterInPasses(float* data, const FftShape& shape, bool aligned, const TKer
     for (long y = 0; y < n; ++y)
       for (const auto& [c0, c1] : zeroRuns) std::fill(first + 2 * (y * W + c0), first + 2 * (y * W + c1), 0.0f);
     inverseRows.For(band)->Execute(first);
+    if (join.nextBeforeRows != nullptr) forwardRows(join.nextBeforeRows, band);
   });
 }
 
@@ -955,23 +959,35 @@ TFilterKernel::TFilterKernel(const float* kernel, const FftShape& shape) : mKern
 
 bool TFftPlan::Filter(float* data, const FftShape& shape, const float* kernel, const TRowWork* beforeRows,
                       const std::function<void()>* inFourierSpace) {
-  return Filter(data, shape, kernel, nullptr, beforeRows, inFourierSpace);
+  return Filter(data, shape, kernel, nullptr, beforeRows, inFourierSpace, TFilterJoin());
 }
 
 bool TFftPlan::Filter(float* data, const FftShape& shape, const TFilterKernel& kernel, const TRowWork* beforeRows,
-                      const std::function<void()>* inFourierSpace) {
+                      const std::function<void()>* inFourierSpace, const TFilterJoin& join) {
   return Filter(data, shape, kernel.mKernel, kernel.mShape == shape ? kernel.mBands.get() : nullptr, beforeRows,
-                inFourierSpace);
+                inFourierSpace, join);
+}
+
+bool TFftPlan::FiltersJoin(const float* data, const FftShape& shape) {
+  return FiltersJoin(shape, fftwf_alignment_of(const_cast<float*>(data)) == 0);
+}
+
+bool TFftPlan::FiltersJoin(const FftShape& shape, bool aligned) {
+  const Key forward{shape, FftDirection::kForward, aligned}, inverse{shape, FftDirection::kInverse, aligned};
+  return GoesInPasses(forward) && !BandsOfRowsAndColumnsKept(forward) && !BandsOfRowsAndColumnsKept(inverse);
 }
 
 bool TFftPlan::Filter(float* data, const FftShape& shape, const float* kernel, const void* preparedBands,
-                      const TRowWork* beforeRows, const std::function<void()>* inFourierSpace) {
+                      const TRowWork* beforeRows, const std::function<void()>* inFourierSpace,
+                      const TFilterJoin& join) {
   const bool aligned = fftwf_alignment_of(data) == 0;
-  const Key forward{shape, FftDirection::kForward, aligned}, inverse{shape, FftDirection::kInverse, aligned};
-  if (GoesInPasses(forward) && !BandsOfRowsAndColumnsKept(forward) && !BandsOfRowsAndColumnsKept(inverse)) {
+  if (FiltersJoin(shape, aligned)) {
     const TKernelColumns columns{kernel, static_cast<const std::vector<TFloatBlock>*>(preparedBands)};
-    return FilterInPasses(data, shape, aligned, columns, beforeRows, inFourierSpace);
+    return FilterInPasses(data, shape, aligned, columns, beforeRows, inFourierSpace, join);
   }
+  // A plane that goes whole through its plans is never joined: its rows are not transformed
+  // apart from its columns.
+  if (join.begun || join.nextBeforeRows != nullptr) return false;
   if (!Transform(data, shape, FftDirection::kForward, beforeRows)) return false;
   const long count = PlannableCount(shape);
   const TRowWork byKernel = [&](long first, long last) {

@@ -42,6 +42,19 @@ struct FftShape {
 
 class TFilterKernel;
 
+// How a filter (TFftPlan::Filter) meets the filters of the same plane before and after it, in a
+// chain of them (the slices of a multislice run), where TFftPlan::FiltersJoin says they can:
+// `begun`, the filter before it already ran this one's beforeRows and forward rows (its own
+// beforeRows is then not run); `nextBeforeRows`, when not null, this filter ends with the next
+// one's beforeRows (a TFftPlan::TRowWork) and forward rows, run on each band of rows just after
+// its inverse transform while it is in the cache. A filter that ends so leaves data in neither
+// space: only the next filter, begun, may read it. The bits are those of the filters one after
+// the other.
+struct TFilterJoin {
+  bool begun = false;
+  const std::function<void(long first, long last)>* nextBeforeRows = nullptr;
+};
+
 class TFftPlan {
 public:
   // The kept plan for this shape and direction (made on first use) for data aligned as FFTW's own
@@ -77,9 +90,13 @@ public:
   // no plan could be made (data unchanged) or the run was stopped.
   static bool Filter(float* data, const FftShape& shape, const float* kernel, const TRowWork* beforeRows,
                      const std::function<void()>* inFourierSpace = nullptr);
-  // The same with a kernel prepared for many products (TFilterKernel).
+  // Whether filters of the plane in `data` can be joined: a plane that goes in passes. The same
+  // answer for the whole session.
+  static bool FiltersJoin(const float* data, const FftShape& shape);
+  // The same with a kernel prepared for many products (TFilterKernel), and joined to the filters
+  // before and after it as `join` says (only where FiltersJoin).
   static bool Filter(float* data, const FftShape& shape, const TFilterKernel& kernel, const TRowWork* beforeRows,
-                     const std::function<void()>* inFourierSpace = nullptr);
+                     const std::function<void()>* inFourierSpace = nullptr, const TFilterJoin& join = {});
   // Whether a transform in place of this shape may be stopped part way: a plane that goes in
   // passes, within a run that can be stopped.
   static bool MayStopPartWay(const FftShape& shape);
@@ -146,8 +163,9 @@ public:
 
 private:
   explicit TFftPlan(void* plan) : mPlan(plan) {}
+  static bool FiltersJoin(const FftShape& shape, bool aligned);
   static bool Filter(float* data, const FftShape& shape, const float* kernel, const void* preparedBands,
-                     const TRowWork* beforeRows, const std::function<void()>* inFourierSpace);
+                     const TRowWork* beforeRows, const std::function<void()>* inFourierSpace, const TFilterJoin& join);
   void* mPlan;  // fftwf_plan; FFTW's header stays out of the callers' sources
 };
 

@@ -32,6 +32,16 @@ TSimulationSpecimen SlicedSpecimen(int slices, float thickness) {
   return s;
 }
 
+// Two distinct slice potentials of the simulation's size, one varying along x, one along y.
+TArray3D TwoSlicePotential(const TSimulation& sim) {
+  TArray3D volume(sim.mNx, sim.mNy, 2, kComplexArray);
+  for (long i = 0; i < sim.mNx * sim.mNy; ++i) {
+    volume.mData[2 * i] = float(20 * std::sin(0.3 * double(i % sim.mNx)));
+    volume.mData[2 * (sim.mNx * sim.mNy + i)] = float(15 * std::cos(0.2 * double(i / sim.mNx)));
+  }
+  return volume;
+}
+
 TEST(SliceRecords, DistinctSlicesAlternateWhetherKeptOrReadAgain) {
   TTemporaryFolder folder;
   TSimulationMessages captured;
@@ -41,11 +51,7 @@ TEST(SliceRecords, DistinctSlicesAlternateWhetherKeptOrReadAgain) {
     ASSERT_EQ(sim.mNumPotentialSlices, 2);
     ASSERT_EQ(sim.mNumSlices, 6);
     sim.mKeptGratingLimit = limit;
-    TArray3D volume(sim.mNx, sim.mNy, 2, kComplexArray);
-    for (long i = 0; i < sim.mNx * sim.mNy; ++i) {
-      volume.mData[2 * i] = float(20 * std::sin(0.3 * double(i % sim.mNx)));
-      volume.mData[2 * (sim.mNx * sim.mNy + i)] = float(15 * std::cos(0.2 * double(i / sim.mNx)));
-    }
+    const TArray3D volume = TwoSlicePotential(sim);
     ASSERT_TRUE(sim.CalculatePotentialFromVolume(volume, false));
     ASSERT_TRUE(sim.CalculateExitWaveFunctions(false));
     auto exit = sim.ImageLoadExitWaveFunction(0, DisplayObjectType::kDisplayExitWaveComplex, DataSpace::kRealSpace);
@@ -62,6 +68,39 @@ TEST(SliceRecords, DistinctSlicesAlternateWhetherKeptOrReadAgain) {
     for (int n = 0; n < 6; ++n) ASSERT_TRUE(MultisliceStep(wave, n % 2 ? g1 : g0, p));
     for (long i = 0; i < 2 * wave.mCount; ++i) ASSERT_NEAR(exit->mData[i], wave.mData[i], 1e-5) << i;
   }
+}
+
+// A large cell's slices are joined where no wave is written (the next slice's grating product and
+// row transforms done by the slice before): its records and stored amplitudes are the bits of the
+// slices run apart, as they are when each slice reads its potential again.
+TEST(SliceRecords, JoinedSlicesOfALargeCellGiveTheBitsOfSlicesApart) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  TSimulationSpecimen s = BareSpecimen(256, 256, 4, 90, 1.0f);
+  s.slicesPerCell = 2;
+  s.subSlicing = true;
+  s.thicknessRange = TVector(4, 12, 4, 0);  // a record after slices 2, 4 and 6
+  s.storeAmplitudes = true;
+  s.storedReflections = {{0, 0, 0}, {1, 0, 0}, {0, 3, 0}};
+  std::vector<std::vector<std::uint8_t>> waves, amplitudes;
+  for (std::uint64_t limit : {std::uint64_t(1) << 40, std::uint64_t(0)}) {
+    SCOPED_TRACE(limit);
+    TSimulation sim(s, MicroscopeAt(200), folder / "large.at");
+    ASSERT_EQ(sim.mNx, 1024);
+    ASSERT_EQ(sim.mNy, 1024);
+    ASSERT_EQ(sim.mNumSlices, 6);
+    ASSERT_EQ(sim.mNumThickness, 3);
+    sim.mKeptGratingLimit = limit;
+    const TArray3D volume = TwoSlicePotential(sim);
+    ASSERT_TRUE(sim.CalculatePotentialFromVolume(volume, false));
+    ASSERT_TRUE(sim.CalculateExitWaveFunctions(false));
+    waves.push_back(FileBytes(sim.WorkFilePath(".mout")));
+    amplitudes.push_back(FileBytes(sim.WorkFilePath(".aout")));
+    ASSERT_EQ(waves.back().size(), 80 + 3 * std::size_t(sim.mNx * sim.mNy * 8));
+  }
+  EXPECT_TRUE(waves[0] == waves[1]);
+  EXPECT_FALSE(amplitudes[0].empty());
+  EXPECT_TRUE(amplitudes[0] == amplitudes[1]);
 }
 
 TEST(SliceRecords, WavesThroughTheDepthInWholeRepeats) {

@@ -501,16 +501,13 @@ TEST(FftPlanThreadCounts, PlanesInPassesGiveTheSameBitsOnOneTwoAndFourThreads) {
   }
 }
 
-// A large plane whose band workspace cannot be had is told "Out of Memory", once, not as a
-// transform that cannot be set up; the array is left as it was, and with the memory back the
-// same transform runs. The memory is held to what is in use through the float-block ceiling
-// (after the kept blocks are let go, so that none of an earlier transform is lent instead).
 // A filter, F⁻¹[K · F[x]], of a large plane goes in passes of its own, the forward and inverse
 // transforms of each band of columns with the product between them, and no transform of the
 // columns where the kernel is 0 (outside an aperture). It equals the transform, the product and
 // the inverse transform done one after the other, and gives the same bits on one, two and four
 // threads, with the kernel prepared or read where it lies, and with the product shown in Fourier
-// space on the way (which then holds the product itself).
+// space on the way (which then holds the product itself). Two filters joined (the second's
+// rows begun by the first) give the bits of the two one after the other.
 TEST(FftPlanFilter, AFilterOfALargePlaneEqualsItsTransformsAndProductAndKeepsItsBits) {
   // 1030²: the last band of rows and the last band of columns are short.
   for (const FftShape shape : {FftShape{2048, 512}, FftShape{512, 2048}, FftShape{1030, 1030}}) {
@@ -524,6 +521,8 @@ TEST(FftPlanFilter, AFilterOfALargePlaneEqualsItsTransformsAndProductAndKeepsIts
       for (long x = W / 4; x < W - W / 4; ++x) kernel[2 * (y * W + x)] = kernel[2 * (y * W + x) + 1] = 0;
     kernel[2 * (H / 3 * W + W / 2 + 3)] = 0.25f;
     const TFloatBlock grating = NoisePlane(W, H);
+    TFloatBlock second = MakeFloatBlock(2 * count);
+    std::reverse_copy(grating.get(), grating.get() + 2 * count, second.get());
     // The plain road: the rows' work, the transform, the product and the inverse transform.
     TFloatBlock plain = MakeFloatBlock(2 * count);
     std::vector<std::complex<float>> product(static_cast<std::size_t>(count));
@@ -546,14 +545,16 @@ TEST(FftPlanFilter, AFilterOfALargePlaneEqualsItsTransformsAndProductAndKeepsIts
     const auto results = [&] {
       std::vector<std::string> out;
       TFloatBlock block = MakeFloatBlock(2 * count);
-      const float* g = grating.get();
-      const TFftPlan::TRowWork byGrating = [&](long first, long last) {
-        for (long i = first; i < last; ++i) {
-          const std::complex<float> z =
-              std::complex<float>(block[2 * i], block[2 * i + 1]) * std::complex<float>(g[2 * i], g[2 * i + 1]);
-          block[2 * i] = z.real(), block[2 * i + 1] = z.imag();
-        }
+      const auto productWith = [&](const float* g) -> TFftPlan::TRowWork {
+        return [&block, g](long first, long last) {
+          for (long i = first; i < last; ++i) {
+            const std::complex<float> z =
+                std::complex<float>(block[2 * i], block[2 * i + 1]) * std::complex<float>(g[2 * i], g[2 * i + 1]);
+            block[2 * i] = z.real(), block[2 * i + 1] = z.imag();
+          }
+        };
       };
+      const TFftPlan::TRowWork byGrating = productWith(grating.get()), bySecond = productWith(second.get());
       std::copy(input.get(), input.get() + 2 * count, block.get());
       EXPECT_TRUE(TFftPlan::Filter(block.get(), shape, kernel.get(), &byGrating));
       out.push_back(bytes(block.get()));
@@ -578,11 +579,22 @@ TEST(FftPlanFilter, AFilterOfALargePlaneEqualsItsTransformsAndProductAndKeepsIts
         EXPECT_LT(std::sqrt(shownError / shownScale), 1e-5);
         out.push_back(bytes(block.get()));
       }
+      // Two filters, apart and joined.
+      EXPECT_TRUE(TFftPlan::FiltersJoin(block.get(), shape));
+      std::copy(input.get(), input.get() + 2 * count, block.get());
+      EXPECT_TRUE(TFftPlan::Filter(block.get(), shape, prepared, &byGrating));
+      EXPECT_TRUE(TFftPlan::Filter(block.get(), shape, prepared, &bySecond));
+      out.push_back(bytes(block.get()));
+      std::copy(input.get(), input.get() + 2 * count, block.get());
+      EXPECT_TRUE(TFftPlan::Filter(block.get(), shape, prepared, &byGrating, nullptr, {false, &bySecond}));
+      EXPECT_TRUE(TFftPlan::Filter(block.get(), shape, prepared, &bySecond, nullptr, {true, nullptr}));
+      out.push_back(bytes(block.get()));
       return out;
     };
     std::vector<std::string> one;
     numeric::RunOnOneThread([&] { one = results(); });
-    ASSERT_EQ(one.size(), 4u);
+    ASSERT_EQ(one.size(), 6u);
+    EXPECT_TRUE(one[5] == one[4]) << "joined filters";
     double error = 0, scale = 0;
     const auto* filtered = reinterpret_cast<const float*>(one[0].data());
     for (long i = 0; i < 2 * count; ++i) {
@@ -590,7 +602,7 @@ TEST(FftPlanFilter, AFilterOfALargePlaneEqualsItsTransformsAndProductAndKeepsIts
       scale += double(plain[i]) * double(plain[i]);
     }
     EXPECT_LT(std::sqrt(error / scale), 1e-5);
-    for (std::size_t road = 1; road < one.size(); ++road) EXPECT_TRUE(one[road] == one[0]) << "road " << road;
+    for (std::size_t road = 1; road < 4; ++road) EXPECT_TRUE(one[road] == one[0]) << "road " << road;
     for (const long threads : {2L, 4L}) {
       std::vector<std::string> many;
       numeric::RunOnThreads(threads, [&] { many = results(); });
@@ -601,6 +613,10 @@ TEST(FftPlanFilter, AFilterOfALargePlaneEqualsItsTransformsAndProductAndKeepsIts
   }
 }
 
+// A large plane whose band workspace cannot be had is told "Out of Memory", once, not as a
+// transform that cannot be set up; the array is left as it was, and with the memory back the
+// same transform runs. The memory is held to what is in use through the float-block ceiling
+// (after the kept blocks are let go, so that none of an earlier transform is lent instead).
 TEST(FftPlanOutOfMemory, AWorkspaceALargeTransformCannotHaveIsOutOfMemorySaidOnce) {
   const long w = 4096, h = 2048, k = 7;
   TArray array(w, h, kComplexArray);
