@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,39 @@ TArray NewMaskArray(const MaskGrid& grid) {
   return a;
 }
 
+// One row j of a mask (see BuildMask).
+template <typename Own, typename Mate>
+void FillMaskRow(const MaskGrid& grid, int maskType, const Own& own, const Mate& mate, bool withMate, long j,
+                 float* row) {
+  const long w = grid.width, h = grid.height, cx = grid.CenterX(), cy = grid.CenterY();
+  if (grid.fftOrder) {
+    const Aliases ks = FftOffsets(j, h);
+    for (long i = 0; i < w; ++i) {
+      const Aliases hs = FftOffsets(i, w);
+      double v = 0;
+      for (int p = 0; p < hs.count; ++p)
+        for (int q = 0; q < ks.count; ++q) {
+          const auto dh = static_cast<double>(hs.value[static_cast<std::size_t>(p)]);
+          const auto dk = static_cast<double>(ks.value[static_cast<std::size_t>(q)]);
+          v = std::max(v, own(dh, dk));
+          // No pass value exceeds 1, so a full pass needs no mate.
+          if (withMate && v < 1.0) v = std::max(v, mate(dh, dk));
+        }
+      row[i] = Finish(maskType, v);
+    }
+  } else {
+    const long mateY = 2 * cy - j;
+    const bool mateRow = mateY >= 0 && mateY < h;
+    for (long i = 0; i < w; ++i) {
+      const auto dh = static_cast<double>(i - cx), dk = static_cast<double>(j - cy);
+      double v = own(dh, dk);
+      const long mateX = 2 * cx - i;
+      if (withMate && v < 1.0 && mateRow && mateX >= 0 && mateX < w) v = std::max(v, mate(dh, dk));
+      row[i] = Finish(maskType, v);
+    }
+  }
+}
+
 // Fills the array from the pass value of the display offset (h, k): own(h, k) and, where a mate
 // is written, mate(h, k) (the value that the point mirror of the marked set gives the offset).
 // Centred storage takes the mate only where the mirrored pixel (2cx − x, 2cy − y) lies in the
@@ -49,38 +83,9 @@ template <typename Own, typename Mate>
 TArray BuildMask(const MaskGrid& grid, int maskType, Own own, Mate mate, bool withMate) {
   TArray a = NewMaskArray(grid);
   if (a.IsEmpty()) return a;
-  const long w = grid.width, h = grid.height, cx = grid.CenterX(), cy = grid.CenterY();
   float* data = a.mData;
-  numeric::ForEachBlock(h, kRowsPerBlock, [&](long, long first, long last) {
-    for (long j = first; j < last; ++j) {
-      float* row = data + j * w;
-      if (grid.fftOrder) {
-        const Aliases ks = FftOffsets(j, h);
-        for (long i = 0; i < w; ++i) {
-          const Aliases hs = FftOffsets(i, w);
-          double v = 0;
-          for (int p = 0; p < hs.count; ++p)
-            for (int q = 0; q < ks.count; ++q) {
-              const auto dh = static_cast<double>(hs.value[static_cast<std::size_t>(p)]);
-              const auto dk = static_cast<double>(ks.value[static_cast<std::size_t>(q)]);
-              v = std::max(v, own(dh, dk));
-              // No pass value exceeds 1, so a full pass needs no mate.
-              if (withMate && v < 1.0) v = std::max(v, mate(dh, dk));
-            }
-          row[i] = Finish(maskType, v);
-        }
-      } else {
-        const long mateY = 2 * cy - j;
-        const bool mateRow = mateY >= 0 && mateY < h;
-        for (long i = 0; i < w; ++i) {
-          const auto dh = static_cast<double>(i - cx), dk = static_cast<double>(j - cy);
-          double v = own(dh, dk);
-          const long mateX = 2 * cx - i;
-          if (withMate && v < 1.0 && mateRow && mateX >= 0 && mateX < w) v = std::max(v, mate(dh, dk));
-          row[i] = Finish(maskType, v);
-        }
-      }
-    }
+  numeric::ForEachBlock(grid.height, kRowsPerBlock, [&](long, long first, long last) {
+    for (long j = first; j < last; ++j) FillMaskRow(grid, maskType, own, mate, withMate, j, data + j * grid.width);
   });
   a.ResetStatistics();
   return a;
@@ -304,7 +309,75 @@ TArray LineMaskArray(const MaskGrid& grid, int maskType, MaskVector direction, M
     }
     return d * d <= half2 ? 1.0 : 0.0;
   };
-  return BuildMask(grid, maskType, onLine, onLine, false);
+  // Row by row: an element farther than `reach` along the normal from every line is off, so a
+  // row is filled with the off value and only the elements near the lines that cross it are
+  // asked about, with the question above (the same values as asking every element). A row most
+  // of whose elements lie near a line (lines along the rows, or dense or wide ones) is asked
+  // about whole.
+  const double reach = std::sqrt(half2) + 1e-3;
+  if (!std::isfinite(reach) || !(std::abs(f.nx) > 0) || !(limit == 0 || std::abs(f.step) > 0))
+    return BuildMask(grid, maskType, onLine, onLine, false);
+  TArray a = NewMaskArray(grid);
+  if (a.IsEmpty()) return a;
+  const long w = grid.width, h = grid.height, cy = grid.CenterY();
+  const long dhLow = grid.fftOrder ? -(w / 2) : -grid.CenterX();
+  const long dhHigh = grid.fftOrder ? w / 2 : w - 1 - grid.CenterX();
+  const float off = Finish(maskType, 0.0), on = Finish(maskType, 1.0);
+  const double spacing = std::abs(f.step);
+  struct TSpan {
+    double dk;
+    long first, last;  // offsets dh
+  };
+  // The spans of offsets near the lines in the row of offset dk, added to `spans`; false when
+  // they hold more than half the row.
+  const auto nearLines = [&](double dk, std::vector<TSpan>& spans, long& count) {
+    const double t0 = dk * f.ny;
+    const double ta = static_cast<double>(dhLow) * f.nx + t0, tb = static_cast<double>(dhHigh) * f.nx + t0;
+    double mFirst = 0, mLast = 0;  // the lines m · spacing, |m| ≤ limit, that may come near
+    if (limit > 0) {
+      mFirst = std::max(-limit, std::ceil((std::min(ta, tb) - reach) / spacing));
+      mLast = std::min(limit, std::floor((std::max(ta, tb) + reach) / spacing));
+      if (mLast - mFirst >= static_cast<double>(w)) return false;  // lines denser than the elements
+    }
+    for (double m = mFirst; m <= mLast; ++m) {
+      const double a1 = (m * spacing - t0 - reach) / f.nx, a2 = (m * spacing - t0 + reach) / f.nx;
+      const double first = std::max(static_cast<double>(dhLow), std::ceil(std::min(a1, a2)));
+      const double last = std::min(static_cast<double>(dhHigh), std::floor(std::max(a1, a2)));
+      if (first > last) continue;
+      count += static_cast<long>(last - first) + 1;
+      if (2 * count > w) return false;
+      spans.push_back({dk, static_cast<long>(first), static_cast<long>(last)});
+    }
+    return true;
+  };
+  float* data = a.mData;
+  numeric::ForEachBlock(h, kRowsPerBlock, [&](long, long firstRow, long lastRow) {
+    std::vector<TSpan> spans;
+    for (long j = firstRow; j < lastRow; ++j) {
+      float* row = data + j * w;
+      Aliases ks;
+      if (grid.fftOrder)
+        ks = FftOffsets(j, h);
+      else
+        ks.value[static_cast<std::size_t>(ks.count++)] = j - cy;
+      spans.clear();
+      long count = 0;
+      bool sparse = true;
+      for (int q = 0; sparse && q < ks.count; ++q)
+        sparse = nearLines(static_cast<double>(ks.value[static_cast<std::size_t>(q)]), spans, count);
+      if (!sparse) {
+        FillMaskRow(grid, maskType, onLine, onLine, false, j, row);
+        continue;
+      }
+      std::fill(row, row + w, off);
+      for (const TSpan& span : spans)
+        for (long dh = span.first; dh <= span.last; ++dh)
+          if (onLine(static_cast<double>(dh), span.dk) != 0)
+            row[grid.fftOrder ? (dh < 0 ? dh + w : dh) : dh + grid.CenterX()] = on;
+    }
+  });
+  a.ResetStatistics();
+  return a;
 }
 
 namespace {

@@ -224,6 +224,65 @@ TEST(FourierMaskArrays, SoftEdgesEndAtTheirWidthAndStayInTheArray) {
     }
 }
 
+// Line families against their definition, element by element: an element is on when one of the
+// offsets it stands for lies within half the width of one of the lines m · step, |m| ≤ the line
+// index limit, along the normal (the one line through the origin when the limit is 0). Slanted,
+// steep, along the rows and the columns, wide and overlapping, dense, with the last line inside
+// the image; even and odd sizes, both orders, pass and stop masks.
+TEST(FourierMaskArrays, LineFamiliesMarkTheElementsWithinHalfTheirWidth) {
+  struct Family {
+    MaskVector direction, spacing;
+    int count;
+    float width;
+  };
+  const Family families[] = {{{16, -8}, {-3.1f, -6.3f}, 1, 2.5f}, {{1024, -512}, {-9.16f, -18.32f}, 4, 3},
+                             {{1, 40}, {12.3f, -0.4f}, 2, 1.2f},  {{40, 1}, {0.4f, 12.3f}, 2, 1.2f},
+                             {{0, 9}, {7.5f, 0}, 1, 1},           {{10, 0}, {0, 6.5f}, 1, 2},
+                             {{3, 7}, {-14, 6}, 1, 19.5f},        {{5, 2}, {-0.2f, 0.5f}, 1, 0.3f},
+                             {{7, 3}, {-45, 105}, 2, 1.7f},       {{7, 3}, {0, 0}, 1, 2.2f}};
+  for (const auto& [width, height] : {std::pair{96L, 80L}, std::pair{97L, 81L}})
+    for (const bool fft : {false, true})
+      for (const Family& family : families) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height << (fft ? " fft " : " centred ") << family.direction.x
+                                        << "," << family.direction.y << " spacing " << family.spacing.x << ","
+                                        << family.spacing.y << " / " << family.count << " width " << family.width);
+        const MaskGrid grid{width, height, fft};
+        const long limit = LineMaskLineIndexLimit(grid, family.direction, family.spacing, family.count, family.width);
+        const double len = std::hypot(family.direction.x, family.direction.y);
+        const double nx = -family.direction.y / len, ny = family.direction.x / len;
+        const double step = (family.spacing.x * nx + family.spacing.y * ny) / family.count;
+        const auto offsets = [](long i, long n, bool inFftOrder) {
+          std::vector<long> out;
+          if (!inFftOrder) return std::vector<long>{i - n / 2};
+          if (i <= n / 2) out.push_back(i);
+          if (i - n >= -(n / 2) && i - n != i) out.push_back(i - n);
+          return out;
+        };
+        const TArray pass =
+            LineMaskArray(grid, kPassMask, family.direction, family.spacing, family.count, family.width);
+        const TArray stop =
+            LineMaskArray(grid, kStopMask, family.direction, family.spacing, family.count, family.width);
+        long wrong = 0, marked = 0;
+        for (long j = 0; j < height; ++j)
+          for (long i = 0; i < width; ++i) {
+            bool onLine = false;
+            for (const long dh : offsets(i, width, fft))
+              for (const long dk : offsets(j, height, fft)) {
+                const double t = double(dh) * nx + double(dk) * ny;
+                for (long m = -limit; m <= limit; ++m) {
+                  const double d = t - double(m) * step;
+                  onLine = onLine || d * d <= double(family.width) * family.width / 4;
+                }
+              }
+            marked += onLine ? 1 : 0;
+            if (MaskAt(pass, i, j) != (onLine ? 1.0f : 0.0f) || MaskAt(stop, i, j) != (onLine ? 0.0f : 1.0f))
+              if (++wrong <= 3) ADD_FAILURE() << "element " << i << "," << j << " on a line: " << onLine;
+          }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(marked, 0);
+      }
+}
+
 // Degenerate lattices and line families neither hang nor divide by zero.
 TEST(FourierMaskArrays, DegenerateGeometriesMarkSafely) {
   const MaskGrid grid{64, 64, false};
