@@ -57,11 +57,6 @@ bool KeptPropagator(TArray& propagator, const TReciprocalMetric& metric, const T
 void FillPhaseGrating(TArray& potential, const TAbsorptionSettings& absorption, double s,
                       bool ignoreImaginaryWithoutAbsorption = false);
 
-// One slice: wave ×= grating, forward transform, wave ×= propagator, `inFourierSpace` (when set)
-// sees the propagated wave in Fourier space, inverse transform (unscaled). All three arrays are
-// complex and of one size. False (wave unchanged or half-stepped) when no transform could be made.
-// `prepared`, when given, is the propagator made ready for many slices (TFilterKernel of its
-// block): the same bits, less work on a large plane.
 // Consecutive slices of one run may be joined (where SlicesJoin says they can): `next`, when not
 // null, is the grating of the next slice, and this one ends with its product and the forward
 // transforms of the rows, done on each band of rows while it is in the cache (the wave is then in
@@ -71,6 +66,13 @@ struct TSliceJoin {
   bool begun = false;
   const TArray* next = nullptr;
 };
+
+// One slice: wave ×= grating, forward transform, wave ×= propagator, `inFourierSpace` (when set)
+// sees the propagated wave in Fourier space, inverse transform (unscaled). All three arrays are
+// complex and of one size. False (wave unchanged or half-stepped) when no transform could be made.
+// `prepared`, when given, is the propagator made ready for many slices (TFilterKernel of its
+// block): the same bits, less work on a large plane. `join` joins it to the slices before and
+// after it (TSliceJoin).
 bool MultisliceStep(TArray& wave, const TArray& grating, const TArray& propagator,
                     const std::function<void(TArray&)>& inFourierSpace = {}, const TFilterKernel* prepared = nullptr,
                     const TSliceJoin& join = {});

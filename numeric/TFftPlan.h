@@ -90,13 +90,13 @@ public:
   // no plan could be made (data unchanged) or the run was stopped.
   static bool Filter(float* data, const FftShape& shape, const float* kernel, const TRowWork* beforeRows,
                      const std::function<void()>* inFourierSpace = nullptr);
+  // The same with a kernel prepared for many products (TFilterKernel), and joined to the filters
+  // before and after it as `join` says (only where FiltersJoin, below).
+  static bool Filter(float* data, const FftShape& shape, const TFilterKernel& kernel, const TRowWork* beforeRows,
+                     const std::function<void()>* inFourierSpace = nullptr, const TFilterJoin& join = {});
   // Whether filters of the plane in `data` can be joined: a plane that goes in passes. The same
   // answer for the whole session.
   static bool FiltersJoin(const float* data, const FftShape& shape);
-  // The same with a kernel prepared for many products (TFilterKernel), and joined to the filters
-  // before and after it as `join` says (only where FiltersJoin).
-  static bool Filter(float* data, const FftShape& shape, const TFilterKernel& kernel, const TRowWork* beforeRows,
-                     const std::function<void()>* inFourierSpace = nullptr, const TFilterJoin& join = {});
   // Whether a transform in place of this shape may be stopped part way: a plane that goes in
   // passes, within a run that can be stopped.
   static bool MayStopPartWay(const FftShape& shape);
