@@ -27,6 +27,8 @@ struct CBEDRecord {
   float minStrength = 0.1f;
   float perturbationLimit = 0.3f;      // strong-beam limit of the beam selection
   float perturbationStrength = 20.0f;  // coupling ratio of the beam selection
+  // An absorption of every Bloch wave alike, as a share of U0, on top of the thermal diffuse one
+  // (the mean of the absorptive potential, which the calculation always takes).
   float meanAbsorption = 0;
   float dialogScale = 1.0f;  // 1/Å per pixel of the dialog's pattern
   float spare[3] = {1.0f, 1.0f, 0};

@@ -55,6 +55,10 @@ namespace {
 
 using BlochComplex = std::complex<double>;
 
+// A reflection left out of the beam set counts as weak while the amplitude it would take from the
+// incident beam, |U_g / 2K s_g|, stays below this.
+constexpr double kWeakLeftOutBeam = 1e-4;
+
 // Per-worker solver storage, sized by the diagonalisation limit. Each worker thread keeps its own
 // between patterns: made anew for every pattern, its megabytes would be faulted in page by page
 // each time.
@@ -99,7 +103,7 @@ struct TBlochMatrix {
   std::vector<TBeamIndices> beams;
   std::vector<float> are, aim;
   std::vector<long> outputs;
-  double kPrime = 0, a0 = 0;  // K' = √(1/λ² + U0) [1/Å], the mean absorptive potential A0 [1/Å²]
+  double kPrime = 0, a0 = 0;  // K' = √(1/λ² + U0) [1/Å], the mean absorptive potential U′0 [1/Å²]
 };
 
 // False (said) when the cell, zone, foil normal, in-zone reflections or reference reflection
@@ -222,6 +226,91 @@ std::vector<TBeamIndices> SelectBeams(const TBlochCBEDCrystal& crystal, const TB
   return kept;
 }
 
+// The reflection left out of the beam set that would couple most to the incident beam: the
+// largest |U_g| / |2K s_g| (U_g = σ|F(g)|, |2K s_g| its least over the disc, at least |U_g|) over
+// the reflections of the lattice within 1.25 g-max that the selection did not keep, and whether
+// g-max or the excitation and strength limits left it out.
+struct TLeftOutBeam {
+  TBeamIndices hkl{0, 0, 0};
+  double ratio = 0;
+  bool beyondGMax = false;
+};
+
+TLeftOutBeam StrongestLeftOutBeam(const TBlochCBEDCrystal& crystal, const TBeamSelectionInput& in,
+                                  const std::vector<TBeamIndices>& kept) {
+  const double pi = std::numbers::pi;
+  const numeric::TCellMetric& metric = in.metric;
+  const double* g = metric.Tensor(numeric::LatticeSpace::kDirect);
+  const double reach = 1.25 * in.gMax;
+  // |h| = |g·a| ≤ |g| |a|.
+  const long nh = long(reach * std::sqrt(g[0])), nk = long(reach * std::sqrt(g[4])), nl = long(reach * std::sqrt(g[8]));
+  std::vector<TBeamIndices> sorted = kept;
+  std::sort(sorted.begin(), sorted.end());
+  float corners[5][3];
+  for (int c = 0; c < 3; ++c) {
+    const float k1 = in.tilts[3 * c], k2 = in.tilts[3 * c + 1], k3 = in.tilts[3 * c + 2];
+    corners[0][c] = k1, corners[1][c] = k2, corners[2][c] = k3, corners[3][c] = 2 * k1 - k2,
+    corners[4][c] = 2 * k1 - k3;
+  }
+  const double kz = std::sqrt(1 / (double(in.wavelength) * in.wavelength) -
+                              metric.Product(numeric::LatticeSpace::kReciprocal, corners[0], corners[0]));
+  TLeftOutBeam strongest;
+  for (long h = -nh; h <= nh; ++h)
+    for (long k = -nk; k <= nk; ++k)
+      for (long l = -nl; l <= nl; ++l) {
+        const TBeamIndices b{h, k, l};
+        const float gv[3] = {float(h), float(k), float(l)};
+        const double length = metric.Length(numeric::LatticeSpace::kReciprocal, gv);
+        if (length == 0 || length > reach || std::binary_search(sorted.begin(), sorted.end(), b)) continue;
+        double lo = 1e30, hi = -1e30;
+        for (const float* corner : corners) {
+          const double s = excit(metric, gv, corner, in.zoneUnit, float(kz));
+          lo = std::min(lo, s), hi = std::max(hi, s);
+        }
+        const double least = lo * hi <= 0 ? 0 : std::min(std::fabs(lo), std::fabs(hi));
+        if (least > 100) continue;  // far beyond any coupling of a crystal's potential
+        std::complex<double> f = 0;
+        for (const TBlochAtom& atom : crystal.atoms)
+          f += double(atom.occupancy) *
+               double(crystal.factors.ScatteringFactor(float(length * length), atom.type, atom.z, atom.thermal)) *
+               std::polar(1.0, 2 * pi * (double(h) * atom.x + double(k) * atom.y + double(l) * atom.zf));
+        const double u = in.sigma * std::abs(f);
+        if (!(u > 0)) continue;
+        const double ratio = u / std::max(least, u);
+        if (ratio > strongest.ratio) strongest = {b, ratio, length > in.gMax};
+      }
+  return strongest;
+}
+
+// Tells the Log how many beams the run takes, which limit bound them, and warns when the strongest
+// reflection left out is not weak: |U_g| / |2K s_g| above 1e-4.
+void ReportBeamSet(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, const TBeamSelectionInput& in,
+                   const std::vector<TBeamIndices>& beams) {
+  const TLeftOutBeam left = StrongestLeftOutBeam(crystal, in, beams);
+  double longest = 0;
+  for (const TBeamIndices& b : beams) {
+    const float gv[3] = {float(b[0]), float(b[1]), float(b[2])};
+    longest = std::max(longest, in.metric.Length(numeric::LatticeSpace::kReciprocal, gv));
+  }
+  char text[400];
+  const char* bound = left.beyondGMax ? "the largest g" : "the excitation and strength limits";
+  std::snprintf(text, sizeof text,
+                "Bloch-wave CBED: %ld beams, g up to %.2f 1/A, bound by %s (largest g %.2f 1/A, excitation %.2f 1/A^2, "
+                "strength %.3g)",
+                long(beams.size()), longest, left.ratio > 0 ? bound : "the lattice", double(record.gMax),
+                double(record.maxExcitation), double(record.minStrength));
+  Report(text);
+  if (left.ratio > kWeakLeftOutBeam) {
+    std::snprintf(
+        text, sizeof text,
+        "Warning: the strongest reflection left out, (%ld %ld %ld), is not weak (|U/2Ks| = %.2g, above %.0e): "
+        "the pattern may not be converged; raise %s",
+        left.hkl[0], left.hkl[1], left.hkl[2], left.ratio, kWeakLeftOutBeam,
+        left.beyondGMax ? "the largest g" : "the excitation limit or lower the strength limit");
+    Report(text);
+  }
+}
+
 // The structure matrix of m.beams: σ (F(h) − i F′(h)) above the diagonal and σ (F(h)* − i F′(h)*)
 // below it, h = g_i − g_j, F(h) = Σ occ f e^{2πi h·r} and F′ the same sum of the absorptive form
 // factors f′ (the elastic part Hermitian, the absorptive part −i times a Hermitian matrix); U0,
@@ -232,11 +321,21 @@ void StructureMatrix(const TBlochCBEDCrystal& crystal, const CBEDRecord& record,
   const double sigma = geometry.sigma, lambda = geometry.lambda;
   const long nb = long(m.beams.size());
   const std::vector<TBeamIndices>& beams = m.beams;
-  double u0 = 0;
-  for (const TBlochAtom& atom : crystal.atoms) u0 += crystal.factors.ScatteringFactor(0, atom.type, atom.z, atom.thermal);
+  // U0 = σ Σ f(0), and the mean absorptive potential U′0 = σ Σ occ f′(0): the thermal diffuse
+  // scattering out of the elastic wave at g = 0, the same optical-theorem integral that gives
+  // every other U′(h). Without it the absorptive potential would average to zero over the cell
+  // and grow the Bloch waves that run between the atoms. The record's mean absorption adds a
+  // share of U0 on top (the inelastic scattering that the thermal factors leave out).
+  double u0 = 0, u0Absorptive = 0;
+  for (const TBlochAtom& atom : crystal.atoms) {
+    u0 += crystal.factors.ScatteringFactor(0, atom.type, atom.z, atom.thermal);
+    double fr = 0, fi = 0;
+    if (bloch::atom(atom.symbol.c_str(), atom.thermal, 0, record.voltage, fr, fi) == 0)
+      u0Absorptive += atom.occupancy * fi;
+  }
   u0 *= sigma;
   m.kPrime = std::sqrt(1 / (lambda * lambda) + u0);
-  m.a0 = record.meanAbsorption * u0;
+  m.a0 = sigma * u0Absorptive + record.meanAbsorption * u0;
 
   WriteStatus("Calculating Matrix...");
   m.are.assign(std::size_t(nb * nb), 0.0f);
@@ -455,6 +554,7 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
   if (!CBEDGeometry(crystal, record, geometry)) return false;
   TBlochMatrix matrix;
   matrix.beams = SelectBeams(crystal, geometry.in);
+  ReportBeamSet(crystal, record, geometry.in, matrix.beams);
   const long nb = long(matrix.beams.size());
   if (nb > ld) {
     char text[160];
@@ -464,16 +564,18 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
     return false;
   }
   StructureMatrix(crystal, record, geometry, matrix);
-  const long side = 2 * n + 1;
-  TBlochTilts tilts{geometry,
-                    matrix,
-                    record,
-                    n,
-                    side,
-                    ld,
-                    record.thickness,
-                    geometry.in.metric.Cosine(numeric::LatticeSpace::kDirect, geometry.in.zoneUnit, geometry.nHat),
-                    std::vector<std::vector<float>>(matrix.outputs.size(), std::vector<float>(std::size_t(side * side), 0.0f))};
+  // The solver's storage is sized by the beams there are: the limit may be far above them.
+  const long side = 2 * n + 1, order = std::min(ld, nb);
+  TBlochTilts tilts{
+      geometry,
+      matrix,
+      record,
+      n,
+      side,
+      order,
+      record.thickness,
+      geometry.in.metric.Cosine(numeric::LatticeSpace::kDirect, geometry.in.zoneUnit, geometry.nHat),
+      std::vector<std::vector<float>>(matrix.outputs.size(), std::vector<float>(std::size_t(side * side), 0.0f))};
   const auto discTilts = CBEDDiscTilts(n);
   if (!SolveTilts(tilts, discTilts, maxThreads)) {
     WriteStatus("IDLE");

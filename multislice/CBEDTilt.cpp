@@ -16,13 +16,19 @@ constexpr double kCbedDeg = std::numbers::pi / 180;
 }  // namespace
 
 TCBEDTiltFrame MakeCBEDTiltFrame(const TVector& zone, const TVector& reference, double wavelength,
-                                 const TReciprocalLength& length) {
+                                 const numeric::TCellMetric& metric) {
   TCBEDTiltFrame f;
+  f.metric = metric;
   f.g1 = reference;
-  f.g2 = TVector(zone.y * reference.z - zone.z * reference.y, zone.z * reference.x - zone.x * reference.z,
-                 zone.x * reference.y - zone.y * reference.x, 0);
-  f.length1 = length ? length(f.g1) : 0;
-  f.length2 = length ? length(f.g2) : 0;
+  const float z[3] = {zone.x, zone.y, zone.z}, g1[3] = {reference.x, reference.y, reference.z};
+  float zStar[3], g2[3];
+  metric.Lower(z, zStar);
+  const float across[3] = {zStar[1] * g1[2] - zStar[2] * g1[1], zStar[2] * g1[0] - zStar[0] * g1[2],
+                           zStar[0] * g1[1] - zStar[1] * g1[0]};
+  metric.Lower(across, g2);
+  f.g2 = TVector(g2[0], g2[1], g2[2], 0);
+  f.length1 = metric.Length(numeric::LatticeSpace::kReciprocal, g1);
+  f.length2 = metric.Length(numeric::LatticeSpace::kReciprocal, g2);
   f.wavelength = wavelength;
   return f;
 }
@@ -34,10 +40,13 @@ TVector CalculateTiltDirection(const TCBEDTiltFrame& f, float theta1, float thet
 }
 
 void CalculateTiltAngles(const TCBEDTiltFrame& f, const TVector& t, float& theta1, float& theta2) {
-  const double n1 = PlainDot(f.g1, f.g1), n2 = PlainDot(f.g2, f.g2);
-  const double alpha = n1 > 0 ? PlainDot(t, f.g1) / n1 : 0, beta = n2 > 0 ? PlainDot(t, f.g2) / n2 : 0;
-  theta2 = float(std::atan(alpha * f.length1 * f.wavelength) / kCbedDeg);
-  theta1 = float(std::atan(-beta * f.length2 * f.wavelength) / kCbedDeg);
+  const float tilt[3] = {t.x, t.y, t.z}, g1[3] = {f.g1.x, f.g1.y, f.g1.z}, g2[3] = {f.g2.x, f.g2.y, f.g2.z};
+  const auto along = [&](const float* g, double length) {
+    return length > 0 ? f.metric.Product(numeric::LatticeSpace::kReciprocal, tilt, g) / length : 0;
+  };
+  // The reciprocal lengths of T along g1 and along g2.
+  theta2 = float(std::atan(along(g1, f.length1) * f.wavelength) / kCbedDeg);
+  theta1 = float(std::atan(-along(g2, f.length2) * f.wavelength) / kCbedDeg);
 }
 
 bool AcceptTypedLaueCentre(TVector& t, const TVector& zone, const TReciprocalLength& length) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "tests/multislice/SimulationTestSupport.h"
 #include "app/UserMessages.h"
 #include "numeric/ElectronConstants.h"
+#include "diffraction/BlochKernels.h"
 #include "numeric/TCellMetric.h"
 #include "numeric/TArray.h"
 #include "multislice/CBEDBeams.h"
@@ -208,6 +210,174 @@ TEST(CBEDBlochWave, EveryTiltsBeamsAddUpToTheIncidentIntensityLessTheMeanAbsorpt
     for (long i = 0; i < p.pattern->mCount; ++i) total += p.pattern->mData[i];
     const double expected = double(inside) * std::exp(-2 * std::numbers::pi * absorption * u0 * r.thickness / k);
     EXPECT_NEAR(total, expected, (absorption == 0 ? 1e-6 : 2e-4) * expected);
+  }
+}
+
+// A dense complex matrix, n × n by rows, and its exponential by scaling and squaring of the
+// Taylor series: an outside solution of the Bloch-wave equations, sharing nothing with the
+// engine's eigen-solution.
+using ReferenceComplex = std::complex<double>;
+struct TReferenceMatrix {
+  long n = 0;
+  std::vector<ReferenceComplex> v;
+  explicit TReferenceMatrix(long order) : n(order), v(std::size_t(order * order), 0.0) {}
+  ReferenceComplex& operator()(long i, long j) { return v[std::size_t(i * n + j)]; }
+  ReferenceComplex operator()(long i, long j) const { return v[std::size_t(i * n + j)]; }
+};
+TReferenceMatrix operator*(const TReferenceMatrix& a, const TReferenceMatrix& b) {
+  TReferenceMatrix c(a.n);
+  for (long i = 0; i < a.n; ++i)
+    for (long k = 0; k < a.n; ++k) {
+      const ReferenceComplex aik = a(i, k);
+      for (long j = 0; j < a.n; ++j) c(i, j) += aik * b(k, j);
+    }
+  return c;
+}
+TReferenceMatrix ReferenceExponential(TReferenceMatrix a) {
+  double norm = 0;
+  for (long j = 0; j < a.n; ++j) {
+    double column = 0;
+    for (long i = 0; i < a.n; ++i) column += std::abs(a(i, j));
+    norm = std::max(norm, column);
+  }
+  const int squarings = norm > 0.25 ? int(std::ceil(std::log2(norm / 0.25))) : 0;
+  for (ReferenceComplex& x : a.v) x = std::ldexp(1.0, -squarings) * x;
+  TReferenceMatrix sum(a.n), term(a.n);
+  for (long i = 0; i < a.n; ++i) sum(i, i) = term(i, i) = 1;
+  for (int k = 1; k <= 16; ++k) {
+    term = term * a;
+    for (ReferenceComplex& x : term.v) x /= double(k);
+    for (std::size_t i = 0; i < sum.v.size(); ++i) sum.v[i] += term.v[i];
+  }
+  for (int s = 0; s < squarings; ++s) sum = sum * sum;
+  return sum;
+}
+
+// The high-energy Bloch-wave equations of a cubic crystal of cell a along [001], foil normal
+// [001], written from the textbook: for the beams g of `beams` (Miller indices) and the incident
+// tilt k [1/Å, Cartesian, in the zero-order plane],
+//   2(Kn + g_n) dψ_g/dz / (2πi) = 2K s_g ψ_g + Σ_h (U_{g−h} + iU′_{g−h}) ψ_h,
+// 2K s_g = K′² − |K + g|², K′ = √(1/λ² + U0), U_q = σ Σ occ f(q) e^{−2πi q·r} and U′_q the same
+// sum of the absorptive factors f′, the diagonal taking the mean absorption iU′_0. Returns
+// |ψ_g(t)|² with ψ(0) the incident beam alone (beam 0).
+std::vector<double> ReferenceBeamIntensities(const TBlochCBEDCrystal& crystal, double a, double kilovolts, double t,
+                                             const std::vector<TBeamIndices>& beams, const double k[2]) {
+  const double pi = std::numbers::pi, lambda = ElectronWavelength(kilovolts);
+  const double sigma = RelativisticGamma(kilovolts) / (pi * a * a * a);
+  auto potential = [&](const TBeamIndices& q, bool absorptive) {
+    const double q2 = double(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]) / (a * a);
+    ReferenceComplex u = 0;
+    for (const TBlochAtom& atom : crystal.atoms) {
+      double f = crystal.factors.ScatteringFactor(float(q2), atom.type, atom.z, atom.thermal);
+      if (absorptive) {
+        double fr = 0;
+        EXPECT_EQ(bloch::atom(atom.symbol.c_str(), atom.thermal, std::sqrt(q2) / 2, kilovolts, fr, f), 0);
+      }
+      u += sigma * atom.occupancy * f *
+           std::polar(1.0, -2 * pi * (double(q[0]) * atom.x + double(q[1]) * atom.y + double(q[2]) * atom.zf));
+    }
+    return u;
+  };
+  const double u0 = potential({0, 0, 0}, false).real();
+  const double kPrime = std::sqrt(1 / (lambda * lambda) + u0);
+  const double kz = std::sqrt(kPrime * kPrime - k[0] * k[0] - k[1] * k[1]);
+  const long n = long(beams.size());
+  TReferenceMatrix m(n);
+  for (long i = 0; i < n; ++i) {
+    const TBeamIndices& g = beams[std::size_t(i)];
+    const double gx = g[0] / a, gy = g[1] / a, gz = g[2] / a;
+    const double twoKs = 2 * kz * gz - 2 * (k[0] * gx + k[1] * gy) - (gx * gx + gy * gy + gz * gz);
+    for (long j = 0; j < n; ++j) {
+      const TBeamIndices& h = beams[std::size_t(j)];
+      const TBeamIndices d{g[0] - h[0], g[1] - h[1], g[2] - h[2]};
+      ReferenceComplex element = ReferenceComplex(0, 1) * potential(d, true);
+      element += i == j ? ReferenceComplex(twoKs) : potential(d, false);
+      m(i, j) = ReferenceComplex(0, pi * t) * element / (kz + gz);
+    }
+  }
+  const TReferenceMatrix propagator = ReferenceExponential(m);
+  std::vector<double> intensities;
+  for (long i = 0; i < n; ++i) intensities.push_back(std::norm(propagator(i, 0)));
+  return intensities;
+}
+
+// Diamond silicon along [001] (B 0.47 Å², from group 227), every beam of the zero-order zone
+// within 1.2 1/Å diagonalised exactly, against the textbook solution above: the thermal diffuse
+// scattering takes its mean share U′0 = σ Σ f′(0) out of every Bloch wave, so no tilt sends out
+// more than came in, and each disc's intensity agrees with the solution. Without thermal motion
+// there is nothing to absorb and each tilt's beams add up to the incident beam.
+TEST(CBEDBlochWave, SiliconBeamsLoseTheMeanAbsorptionOfTheSolutionOfTheEquations) {
+  TSimulationMessages messages;
+  const double a = 5.431;
+  struct Row {
+    double kilovolts, thickness, laueH, laueK;
+    float thermal;
+  };
+  const Row rows[] = {{100, 500, 0, 0, 0.47f},      {100, 4000, 0, 0, 0.47f},     {100, 500, 1.3, 5.2, 0.47f},
+                      {100, 4000, 1.3, 5.2, 0.47f}, {300, 500, 0, 0, 0.47f},      {300, 4000, 0, 0, 0.47f},
+                      {300, 500, 1.3, 5.2, 0.47f},  {300, 4000, 1.3, 5.2, 0.47f}, {100, 1500, 1.3, 5.2, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.kilovolts << " kV, " << row.thickness << " A, Laue centre " << row.laueH
+                                    << " " << row.laueK << ", B " << row.thermal);
+    TCrystal si;
+    SetCell(si, float(a), float(a), float(a), 90, 90, 90);
+    SetOperators(si, ReferenceGroup(227, 2).operators);
+    SetBasis(si, {MakeAtom(14, 0.125f, 0.125f, 0.125f, row.thermal)});
+    ASSERT_TRUE(si.ApplySymmops());
+    si.SetAtomTypes();
+    ASSERT_EQ(si.mNumAtoms, 8);
+    const float discRadius = 0.02f;
+    const int samples = 2;
+    CBEDRecord r = PatternRecord(1 / a, 1 / a, discRadius, samples);
+    r.imageRect = {360, 360, 640, 640};  // ±1.4 1/Å
+    const float corners[8] = {-1.4f, 1.4f, 1.4f, 1.4f, -1.4f, -1.4f, 1.4f, -1.4f};
+    std::copy(corners, corners + 8, r.imageCorners);
+    r.voltage = float(row.kilovolts);
+    r.thickness = float(row.thickness);
+    r.laueCentre = TVector(float(row.laueH), float(row.laueK), 0, 0);
+    // The zero-order zone within 1.2 1/Å is at most 3.9 1/Å² from its Bragg condition over the
+    // disc, the first-order zone at least 6: all of the first and none of the second.
+    r.gMax = 1.2f;
+    r.perturbationLimit = r.maxExcitation = 5;
+    r.minStrength = 0.01f;
+    TBlochCBEDCrystal crystal;
+    ASSERT_TRUE(BlochCBEDCrystalOf(si, r, crystal));
+    TCBEDPattern p;
+    ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, p))
+        << (messages.messages.empty() ? "" : messages.messages.back());
+    ASSERT_GT(p.discs.size(), 15u);
+    ASSERT_EQ(p.discs[0], (TBeamIndices{0, 0, 0}));
+    for (const TBeamIndices& b : p.discs) ASSERT_EQ(b[2], 0);
+    ASSERT_EQ(long(p.discs.size()), p.beams);  // every beam drawn
+    const long width = p.pattern->mWidth;
+    const double delta = discRadius / samples;
+    double least = 1, most = 0;  // of the tilts' sums
+    for (const auto& [ix, iy] : CBEDDiscTilts(samples)) {
+      if (ix * ix + iy * iy >= samples * samples) continue;  // rim samples are not drawn
+      const double k[2] = {-row.laueH / a + ix * delta, -row.laueK / a + iy * delta};
+      const std::vector<double> expected =
+          ReferenceBeamIntensities(crystal, a, row.kilovolts, row.thickness, p.discs, k);
+      double sum = 0, expectedSum = 0;
+      for (std::size_t b = 0; b < p.discs.size(); ++b) {
+        const long column = std::lround((p.discs[b][0] / a + 1.4) / delta) + ix;
+        const long line = std::lround((1.4 - p.discs[b][1] / a) / delta) - iy;
+        const double intensity = p.pattern->mData[line * width + column];
+        EXPECT_NEAR(intensity, expected[b], 1e-3)
+            << "tilt " << ix << " " << iy << ", beam " << p.discs[b][0] << " " << p.discs[b][1];
+        sum += intensity, expectedSum += expected[b];
+      }
+      EXPECT_LE(sum, 1 + 1e-6) << "tilt " << ix << " " << iy;
+      EXPECT_NEAR(sum, expectedSum, 1e-3) << "tilt " << ix << " " << iy;
+      if (row.thermal == 0) {
+        EXPECT_NEAR(sum, 1, 1e-5) << "tilt " << ix << " " << iy;
+      }
+      least = std::min(least, sum), most = std::max(most, sum);
+    }
+    // A crystal thick enough to absorb keeps much less than it took in.
+    if (row.thermal > 0 && row.thickness > 1000) {
+      EXPECT_LT(most, 0.9);
+    }
+    EXPECT_GT(least, 0.02);
   }
 }
 

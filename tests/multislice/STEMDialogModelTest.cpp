@@ -9,6 +9,7 @@
 #include "tests/multislice/SimulationTestSupport.h"
 #include "diffraction/CBEDRecord.h"
 #include "multislice/CBEDTilt.h"
+#include "crystal/TUnitCell.h"
 #include "numeric/ElectronConstants.h"
 #include "specimen/TMicroscope.h"
 #include "multislice/STEMRecord.h"
@@ -84,8 +85,12 @@ TEST(CBEDDialogModel, TiltAnglesRoundTripAndTheWeissZoneLaw) {
   const TReciprocalLength length = [](const TVector& g) {
     return std::sqrt(double(g.x) * g.x + double(g.y) * g.y + double(g.z) * g.z) / 5.431;
   };
-  const TCBEDTiltFrame frame =
-      MakeCBEDTiltFrame(TVector(1, 1, 1, 0), TVector(2, -2, 0, 0), ElectronWavelength(200), length);
+  const float right = std::numbers::pi_v<float> / 2;
+  const TUnitCell cubic(5.431f, 5.431f, 5.431f, right, right, right);
+  TMatrix gStar;
+  ASSERT_TRUE(cubic.ReciprocalMetric(gStar));
+  const TCBEDTiltFrame frame = MakeCBEDTiltFrame(TVector(1, 1, 1, 0), TVector(2, -2, 0, 0), ElectronWavelength(200),
+                                                 numeric::TCellMetric(cubic.Metric(), gStar));
   EXPECT_NEAR(ElectronWavelength(200), 0.025079, 1e-5);
   for (const auto& [a, b] : {std::pair{0.3f, -0.2f}, std::pair{-1.5f, 0.0f}, std::pair{0.0f, 2.0f}}) {
     const TVector t = CalculateTiltDirection(frame, a, b);

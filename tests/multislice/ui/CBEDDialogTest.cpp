@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +32,7 @@
 #include "document/ui/SimulationDocumentHooks.h"
 #include "multislice/ui/TCBEDParameterDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/crystal/CrystalTestSupport.h"
 
 namespace {
 
@@ -202,6 +207,89 @@ TEST_F(CBEDCommand, HalfWidthStepsNeverReachZeroAndTypedTiltsKeepTheZoneLaw) {
   EXPECT_EQ(dialog.GetDialogItemText(4).value_or(""), "0");
   EXPECT_EQ(dialog.GetDialogItemText(6).value_or(""), "0");
   EXPECT_EQ(dialog.Pattern().mZoneAxis, TVector(0, 1, 0, 0));
+}
+
+// G* of a cell from its edges [Å] and angles [degrees]: G_ij = a_i·a_j written out and inverted
+// by its cofactors.
+std::array<double, 9> ReciprocalMetricOfCell(double a, double b, double c, double alpha, double beta, double gamma) {
+  const double d = std::numbers::pi / 180;
+  const double ca = std::cos(alpha * d), cb = std::cos(beta * d), cg = std::cos(gamma * d);
+  const double g[9] = {a * a, a * b * cg, a * c * cb, a * b * cg, b * b, b * c * ca, a * c * cb, b * c * ca, c * c};
+  const double det =
+      g[0] * (g[4] * g[8] - g[5] * g[7]) - g[1] * (g[3] * g[8] - g[5] * g[6]) + g[2] * (g[3] * g[7] - g[4] * g[6]);
+  return {(g[4] * g[8] - g[5] * g[7]) / det, (g[2] * g[7] - g[1] * g[8]) / det, (g[1] * g[5] - g[2] * g[4]) / det,
+          (g[5] * g[6] - g[3] * g[8]) / det, (g[0] * g[8] - g[2] * g[6]) / det, (g[2] * g[3] - g[0] * g[5]) / det,
+          (g[3] * g[7] - g[4] * g[6]) / det, (g[1] * g[6] - g[0] * g[7]) / det, (g[0] * g[4] - g[1] * g[3]) / det};
+}
+
+// The dialog's two tilt angles tilt about perpendicular axes on any zone: typed into 60 and 61,
+// they make a Laue-circle centre T in the zero-order plane whose angle to the reference
+// reflection g1 (in the cell's metric) is atan(tan θ1 / tan θ2) and whose length is
+// √(tan²θ1 + tan²θ2)/λ; typed back as the centre (7, 8, 9), it shows the same angles.
+TEST_F(CBEDCommand, TiltAnglesTiltAboutPerpendicularAxesOnObliqueZones) {
+  TQuestionRecorder quiet;
+  struct Cell {
+    const char* name;
+    double a, b, c, alpha, beta, gamma;
+    TVector zone;
+  };
+  const Cell cells[] = {{"cubic [001]", 5.431, 5.431, 5.431, 90, 90, 90, TVector(0, 0, 1, 0)},
+                        {"hexagonal [001]", 3.21, 3.21, 5.21, 90, 90, 120, TVector(0, 0, 1, 0)},
+                        {"monoclinic [010]", 5.1, 6.3, 7.4, 90, 99.2, 90, TVector(0, 1, 0, 0)}};
+  for (const Cell& cell : cells) {
+    TCrystal crystal;
+    SetCell(crystal, float(cell.a), float(cell.b), float(cell.c), float(cell.alpha), float(cell.beta),
+            float(cell.gamma));
+    SetOperators(crystal, ReferenceGroup(1).operators);
+    SetBasis(crystal, {MakeAtom(14, 0, 0, 0, 0.5f)});
+    ASSERT_TRUE(crystal.ApplySymmops());
+    crystal.SetAtomTypes();
+    const std::array<double, 9> gStar =
+        ReciprocalMetricOfCell(cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma);
+    auto dot = [&gStar](const TVector& u, const TVector& v) {
+      const double p[3] = {u.x, u.y, u.z}, q[3] = {v.x, v.y, v.z};
+      double sum = 0;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) sum += p[i] * gStar[std::size_t(3 * i + j)] * q[j];
+      return sum;
+    };
+    for (const auto& [theta1, theta2] : {std::pair{5.0, 0.0}, std::pair{0.0, 5.0}, std::pair{3.0, 4.0}}) {
+      SCOPED_TRACE(testing::Message() << cell.name << ", angles " << theta1 << " " << theta2);
+      CBEDRecord record;
+      record.zoneAxis = record.foilNormal = cell.zone;
+      record.voltage = 200;
+      TCBEDParameterDialog dialog(&crystal, &record);
+      const double lambda = ElectronWavelength(200);
+      ASSERT_NEAR(dialog.Pattern().mWavelength, lambda, 1e-7);
+      const TVector g1 = dialog.Pattern().mXDirection;
+      ASSERT_NEAR(g1.x * cell.zone.x + g1.y * cell.zone.y + g1.z * cell.zone.z, 0, 1e-6);
+      dialog.SetDialogItemText(60, std::to_string(theta1));
+      dialog.SetDialogItemText(61, std::to_string(theta2));
+      dialog.DoKeyDownInControl(61, platform::TKeyEvent{'0', "0", {}, false});
+      const TVector t = record.laueCentre;
+      EXPECT_NEAR(t.x * cell.zone.x + t.y * cell.zone.y + t.z * cell.zone.z, 0, 1e-5);
+      const double d = std::numbers::pi / 180;
+      const double length = std::hypot(std::tan(theta1 * d), std::tan(theta2 * d)) / lambda;
+      EXPECT_NEAR(std::sqrt(dot(t, t)), length, 1e-5 * length);
+      const double angle = std::acos(std::clamp(dot(t, g1) / std::sqrt(dot(t, t) * dot(g1, g1)), -1.0, 1.0)) / d;
+      EXPECT_NEAR(angle, std::atan2(std::tan(theta1 * d), std::tan(theta2 * d)) / d, 1e-3);
+      // Read back: the conversion, and the centre typed into the dialog's fields.
+      float back1 = 0, back2 = 0;
+      dialog.CalculateTiltAngles(t, back1, back2);
+      EXPECT_NEAR(back1, theta1, 1e-4);
+      EXPECT_NEAR(back2, theta2, 1e-4);
+      dialog.SetDialogItemText(60, "0");
+      dialog.SetDialogItemText(61, "0");
+      char text[3][32];
+      std::snprintf(text[0], sizeof text[0], "%.6f", double(t.x));
+      std::snprintf(text[1], sizeof text[1], "%.6f", double(t.y));
+      std::snprintf(text[2], sizeof text[2], "%.6f", double(t.z));
+      for (int field = 7; field <= 9; ++field) dialog.SetDialogItemText(field, text[field - 7]);
+      dialog.DoKeyDownInControl(9, platform::TKeyEvent{'0', "0", {}, false});
+      EXPECT_NEAR(std::atof(dialog.GetDialogItemText(60).value_or("").c_str()), theta1, 1.5e-3);
+      EXPECT_NEAR(std::atof(dialog.GetDialogItemText(61).value_or("").c_str()), theta2, 1.5e-3);
+    }
+  }
 }
 
 TEST_F(CBEDCommand, DraggingTheDiscSetsItsRadius) {
