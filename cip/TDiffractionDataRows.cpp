@@ -397,8 +397,6 @@ std::unique_ptr<TImage> TDiffractionDataRows::SynthesizeCell(long& leftOut) cons
   auto image = std::make_unique<TImage>(&a, mGamma);
   image->mXScale = mCellA / float(W);
   image->mYScale = mCellB / float(H);
-  image->mPhysicalWidth = image->mXScale * float(W);
-  image->mPhysicalHeight = image->mYScale * float(H);
   return image;
 }
 

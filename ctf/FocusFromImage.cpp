@@ -133,8 +133,6 @@ std::unique_ptr<TImage> FocusSpectrum(TImage& image, TFocusSettings& settings) {
     if (image.mXScale == 1.0f || image.mYScale == 1.0f || image.mXUnit.empty() || fromReal) {
       const float s = 1.0f / (static_cast<float>(image.mWidth) * settings.focusScaleX);
       image.mXScale = image.mYScale = s;
-      image.mPhysicalWidth = s * static_cast<float>(image.mWidth);
-      image.mPhysicalHeight = s * static_cast<float>(image.mHeight);
       image.mCalibrationUnit = CalibrationUnit::kReciprocalAngstrom;
       image.UpdateCalibrationUnitString();
     }
@@ -151,8 +149,6 @@ std::unique_ptr<TImage> FocusSpectrum(TImage& image, TFocusSettings& settings) {
   if (image.mCalibrationUnit == CalibrationUnit::kPixels) {
     image.mXScale = settings.focusScaleX;
     image.mYScale = settings.focusScaleY;
-    image.mPhysicalWidth = settings.focusScaleX * static_cast<float>(image.mWidth);
-    image.mPhysicalHeight = settings.focusScaleY * static_cast<float>(image.mHeight);
     image.mCalibrationUnit = CalibrationUnit::kAngstrom;
     image.UpdateCalibrationUnitString();
   }

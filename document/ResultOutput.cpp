@@ -337,7 +337,7 @@ MALParameterRecord MalRecordOf(const TSimulation& simulation, const MalOptionsRe
   const TSimulationMicroscope& m = simulation.mMicroscope;
   r.pcFormat = mal.pcByteOrder ? 1 : 0;
   r.imageSize = mal.imageSize;
-  r.samplingRate = (last.mPhysicalWidth + last.mPhysicalHeight) * 0.1f / (2.0f * float(mal.imageSize));
+  r.samplingRate = (last.PhysicalWidth() + last.PhysicalHeight()) * 0.1f / (2.0f * float(mal.imageSize));
   r.electronEnergy = m.voltage;
   r.sphericalAberration = float(m.aberrations.csA) * 1e-7f;
   r.semiConvergenceMrad = m.convergenceRad * 1000.0f;
@@ -445,7 +445,7 @@ bool WriteResults(TSimulation& simulation, const TResultChoice& choice, const st
     arrays.reserve(stack.size());
     for (const auto& image : stack) arrays.push_back(image->mData.get());
     const TSImage& first = *stack.front();
-    if (!WriteOutputMRCStack(file, arrays, first.mPhysicalWidth, first.mPhysicalHeight, first.mGamma)) return false;
+    if (!WriteOutputMRCStack(file, arrays, first.PhysicalWidth(), first.PhysicalHeight(), first.mGamma)) return false;
     if (written) written->push_back(file);
   }
   return true;

@@ -440,8 +440,6 @@ struct TDMResultPlan {
 
 void CalibrateDMImage(TImage& image, float scale, CalibrationUnit unit) {
   image.mXScale = image.mYScale = scale;
-  image.mPhysicalWidth = static_cast<float>(image.mWidth) * scale;
-  image.mPhysicalHeight = static_cast<float>(image.mHeight) * scale;
   image.mCalibrationUnit = unit;
   image.UpdateCalibrationUnitString();
 }

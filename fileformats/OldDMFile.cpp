@@ -124,8 +124,6 @@ std::unique_ptr<TImage> BuildOldDMImage(const std::uint8_t* pixels, long width, 
   if (swap) SwapBytes(values.data(), static_cast<long>(count), type.type);
   auto image = std::make_unique<TImage>(width, height, values.data(), 90.0f, type.type);
   image->mXScale = image->mYScale = cal.scale;
-  image->mPhysicalWidth = static_cast<float>(width) * cal.scale;
-  image->mPhysicalHeight = static_cast<float>(height) * cal.scale;
   image->mCalibrationUnit = cal.unit;
   image->UpdateCalibrationUnitString();
   image->SetName(fileName);

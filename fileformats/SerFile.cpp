@@ -135,8 +135,6 @@ bool TSerParser::ReadElement(std::uint64_t offset, bool twoD, std::unique_ptr<TI
     image->mXScale = static_cast<float>(scaleX);
     image->mCalibrationUnit = CalibrationUnit::kSpectrum;
   }
-  image->mPhysicalWidth = image->mXScale * static_cast<float>(width);
-  image->mPhysicalHeight = image->mYScale * static_cast<float>(height);
   image->UpdateCalibrationUnitString();
   image->SetName(FileBaseName(mName));
   image->SetInfo("Image: " + mName + "\nWidth=" + std::to_string(width) + "\nHeight=" + std::to_string(height));

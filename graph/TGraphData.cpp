@@ -319,8 +319,6 @@ bool TGraphData::BuildFromXY(const TArray& x, const TArray& y, const char* xLabe
   mGraphImage->mDisplayType = ImageDisplayMode::kLineGraphDisplay;
   const float step = w > 1 ? mGraphData->mData[1] - mGraphData->mData[0] : 1.0f;
   mGraphImage->mXScale = mGraphImage->mYScale = step;
-  mGraphImage->mPhysicalWidth = static_cast<float>(w) * step;
-  mGraphImage->mPhysicalHeight = static_cast<float>(n) * step;
   DefaultProperties(n);
   mGraphLengths.assign(static_cast<std::size_t>(n), static_cast<std::int32_t>(w));
   ComputeYStatistics();
@@ -374,7 +372,6 @@ bool TGraphData::UpdateProfile(const TArray& profile, float scale, const std::st
   const std::string name = mGraphImage ? mGraphImage->mName : std::string();
   mGraphImage = std::make_unique<TImage>(n, 1, profile.mData + n);
   mGraphImage->mXScale = scale;
-  mGraphImage->mPhysicalWidth = scale * static_cast<float>(n);
   mGraphImage->mXUnit = xUnit;
   mGraphImage->mDisplayType = ImageDisplayMode::kLineGraphDisplay;
   if (!name.empty()) mGraphImage->SetName(name);
@@ -432,8 +429,6 @@ bool TGraphData::AddGraph(const TImage& added) {
                                         old.mIsComplex ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
   image->mDisplayType = mGraphImage->mDisplayType;
   image->mXScale = image->mYScale = s;
-  image->mPhysicalWidth = static_cast<float>(w) * s;
-  image->mPhysicalHeight = static_cast<float>(total) * s;
   image->mIsRealSpace = mGraphImage->mIsRealSpace;
   image->mXOffset = mGraphImage->mXOffset;
   const long per = old.mIsComplex ? 2 : 1;
@@ -489,7 +484,6 @@ bool TGraphData::SetOffsetAndCalibrationX(float offset, float calibration) {
   mGraphImage->mXOffset = offset;
   if (calibration > 0 && std::isfinite(calibration)) {
     mGraphImage->mXScale = calibration;
-    mGraphImage->mPhysicalWidth = calibration * static_cast<float>(mGraphImage->mWidth);
   }
   return UpdateData();
 }
@@ -810,8 +804,6 @@ bool TGraphData::OverlayFittedGaussians(const TArray& peaks, bool sum) {
   // The new graph image: old rows, then the new values.
   auto image = std::make_unique<TImage>(nCols, total, nullptr, 90.0f, ImageDataType::kFloat32);
   image->mXScale = image->mYScale = s;
-  image->mPhysicalWidth = static_cast<float>(nCols) * s;
-  image->mPhysicalHeight = static_cast<float>(total) * s;
   image->mDisplayType = mGraphImage->mDisplayType;
   image->mIsRealSpace = mGraphImage->mIsRealSpace;
   const TArray& old = *mGraphImage->mData;

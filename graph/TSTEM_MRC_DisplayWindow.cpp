@@ -84,10 +84,7 @@ TSTEM_MRC_DisplayWindow* TSTEM_MRC_DisplayWindow::Open(TImageStack& stack) {
   volume->mXUnit = first->mXUnit;
   volume->mYUnit = first->mYUnit;
   volume->mCalibrationUnit = first->mCalibrationUnit;
-  volume->mPhysicalWidth = first->mPhysicalWidth;
-  volume->mPhysicalHeight = first->mPhysicalHeight;
   volume->mZScale = stack.mAngleStep;
-  volume->mPhysicalDepth = stack.mAngleStep * static_cast<float>(n);
   volume->mWavelength = stack.mWavelength;
   volume->mImageKind = 8;
   volume->mName = stack.mName;
@@ -119,8 +116,6 @@ long TSTEM_MRC_DisplayWindow::SectionCount() const { return mVolume ? mVolume->m
 long TSTEM_MRC_DisplayWindow::CurrentSection() const { return mVolume ? mVolume->mCurrentSection : 0; }
 
 void TSTEM_MRC_DisplayWindow::CalibrateFromVolume(TImage& image) const {
-  image.mPhysicalWidth = mVolume->mXScale * static_cast<float>(mVolume->mWidth);
-  image.mPhysicalHeight = mVolume->mYScale * static_cast<float>(mVolume->mHeight);
   image.mXScale = mVolume->mXScale;
   image.mYScale = mVolume->mYScale;
   image.mXUnit = mVolume->mXUnit;

@@ -67,8 +67,6 @@ TArray FourierRectangle(const TArray& source, const numeric::Rect& r, bool natur
 
 void TImage::InitialiseFields() {
   mObjectType = kImageType;
-  mPhysicalWidth = static_cast<float>(mWidth);
-  mPhysicalHeight = static_cast<float>(mHeight);
   SetInfo(std::make_unique<TImageInfo>());
 }
 
@@ -216,8 +214,6 @@ void TImage::CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm, 
     mWidth = source.mWidth;
     mHeight = source.mHeight;
     mGamma = source.mGamma;
-    mPhysicalWidth = source.mPhysicalWidth;
-    mPhysicalHeight = source.mPhysicalHeight;
     mXOffset = source.mXOffset;
     mZeroMean = source.mZeroMean;
     mFixedLimits = source.mFixedLimits;
@@ -236,8 +232,6 @@ void TImage::CopyFrom(const TImage& source, numeric::Rect* r, bool pointerForm, 
                                      static_cast<std::int32_t>(mHeight)));
     mGamma = 90.0f;
     mXOffset = 0;
-    if (source.mWidth > 0) mPhysicalWidth = mWidth * source.mPhysicalWidth / source.mWidth;
-    if (source.mHeight > 0) mPhysicalHeight = mHeight * source.mPhysicalHeight / source.mHeight;
     SetInfo(std::make_unique<TImageInfo>());
     const TArray& from = *source.mData;
     if (from.mStorageMode == kReciprocalSpaceStorage) {
@@ -270,8 +264,6 @@ TImage::TImage(const TImage& re, const TImage& im) {
   InitialiseFields();
   mXScale = re.mXScale;
   mYScale = re.mYScale;
-  mPhysicalWidth = re.mPhysicalWidth;
-  mPhysicalHeight = re.mPhysicalHeight;
   mXUnit = re.mXUnit;
   mYUnit = re.mYUnit;
   mCalibrationUnit = re.mCalibrationUnit;
@@ -321,8 +313,6 @@ TImage& TImage::operator=(const TImage& other) {
   mDisplayType = other.mDisplayType;
   SetInfo(CopyImageInfo(other.mInfo.get(), false));
   CopySharedFields(other);
-  mPhysicalWidth = other.mPhysicalWidth;
-  mPhysicalHeight = other.mPhysicalHeight;
   mDisplaySettings = other.mDisplaySettings;
   mModified = true;
   mZeroMean = other.mZeroMean;

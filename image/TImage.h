@@ -136,10 +136,15 @@ public:
   void UpdateCalibrationUnitString();
   // After a Fourier transform in either direction: real and reciprocal units exchange, and the
   // new pixel size is the reciprocal of the old extent (1 / (width × scale)). A spectrum keeps
-  // its unit and scales. The physical sizes follow.
+  // its unit and scales.
   void UpdateTransformedCalibration();
-  // The physical extent of the pixels as they now are: width × x scale by height × y scale.
-  void SetExtentFromSampling();
+  // The calibrated extent of the pixels as they now are: the pixel count times the pixel size,
+  // never kept apart from them.
+  float PhysicalWidth() const { return static_cast<float>(mWidth) * mXScale; }
+  float PhysicalHeight() const { return static_cast<float>(mHeight) * mYScale; }
+  // The pixel sizes that make the image span width × height calibrated units; an axis without
+  // pixels keeps its size.
+  void SetExtent(float width, float height);
 
   // ---- Arithmetic and element-wise functions ----------------------------------------------------
   // Pixel-wise with another image of the same element count. When one of the two is a transform
@@ -197,7 +202,6 @@ public:
   void ShiftOrigin(float dx, float dy);
 
   // ---- Resampling -----------------------------------------------------------------------------
-  // After each of these the physical extent is the pixel count times the pixel size.
   // New size newW × newH: band-limited (Fourier) interpolation when enlarging to a square,
   // bilinear otherwise. Calibrated images keep their extent (the scales change). False, with a
   // message, for sizes below 1.
@@ -417,8 +421,6 @@ public:
   long mWidth = 0;
   long mHeight = 0;
   float mGamma = 90.0f;        // cell angle between x and y [degrees]; 90 is rectangular
-  float mPhysicalWidth = 0;    // mWidth × mXScale after every calibration change
-  float mPhysicalHeight = 0;   // mHeight × mYScale
   float mXScale = 1.0f;        // calibrated size of one pixel in x
   float mYScale = 1.0f;
   std::string mXUnit = "Pixels";

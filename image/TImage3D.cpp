@@ -44,9 +44,6 @@ TImage3D::TImage3D(long width, long height, long depth, ArrayDataType type, floa
     : mData(std::make_unique<TArray3D>(width, height, depth, type)), mGamma(gamma) {
   InitialiseObject();
   SetSizesFromData();
-  mPhysicalWidth = static_cast<float>(mWidth);
-  mPhysicalHeight = static_cast<float>(mHeight);
-  mPhysicalDepth = static_cast<float>(mDepth);
   BuildSection("untitled", false);
 }
 
@@ -54,9 +51,6 @@ TImage3D::TImage3D(long width, long height, long depth, ArrayDataType type, TUnf
     : mData(TArray3D::Unfilled(width, height, depth, type)), mGamma(90.0f) {
   InitialiseObject();
   SetSizesFromData();
-  mPhysicalWidth = static_cast<float>(mWidth);
-  mPhysicalHeight = static_cast<float>(mHeight);
-  mPhysicalDepth = static_cast<float>(mDepth);
 }
 
 TImage3D::TImage3D(long width, long height, long depth, const void* values, ImageDataType type,
@@ -66,9 +60,6 @@ TImage3D::TImage3D(long width, long height, long depth, const void* values, Imag
       mName() {
   InitialiseObject();
   SetSizesFromData();
-  mPhysicalWidth = static_cast<float>(mWidth);
-  mPhysicalHeight = static_cast<float>(mHeight);
-  mPhysicalDepth = static_cast<float>(mDepth);
   if (values != nullptr) {
     ConvertRawPixels(values, type, mData->mCount, mData->mData);
     BuildSection("untitled", false);
@@ -80,9 +71,6 @@ TImage3D::TImage3D(const TArray3D& array) : mData(std::make_unique<TArray3D>(arr
   SetSizesFromData();
   mInverseIsReal = mIsComplex;
   mIsRealSpace = array.mStorageMode == kRealSpaceStorage;
-  mPhysicalWidth = static_cast<float>(mWidth);
-  mPhysicalHeight = static_cast<float>(mHeight);
-  mPhysicalDepth = static_cast<float>(mDepth);
   BuildSection("untitled", true);
 }
 
@@ -107,9 +95,6 @@ TImage3D::TImage3D(const TImage3D& source, Volume* box) {
     mHeight = std::max(box->y1 - box->y0, 0L);
     mDepth = std::max(box->z1 - box->z0, 0L);
   }
-  mPhysicalWidth = static_cast<float>(mWidth) * mXScale;
-  mPhysicalHeight = static_cast<float>(mHeight) * mYScale;
-  mPhysicalDepth = static_cast<float>(mDepth) * mZScale;
 }
 
 TImage3D::~TImage3D() { DropSection(); }
@@ -126,16 +111,13 @@ void TImage3D::TakeCalibrationOf(const TImage3D& source) {
   mInverseIsReal = source.mInverseIsReal;
 }
 
-void TImage3D::TakeCalibrationAndExtentsOf(const TImage3D& other) {
+void TImage3D::TakeCalibrationAndUnitsOf(const TImage3D& other) {
   TakeCalibrationOf(other);
-  mPhysicalWidth = other.mPhysicalWidth;
-  mPhysicalHeight = other.mPhysicalHeight;
-  mPhysicalDepth = other.mPhysicalDepth;
   UpdateCalibrationUnitString();
 }
 
 void TImage3D::TakeVoxelsAndCalibrationOf(TImage3D& other) {
-  TakeCalibrationAndExtentsOf(other);
+  TakeCalibrationAndUnitsOf(other);
   mTransformOfReal = other.mTransformOfReal;
   mData = std::move(other.mData);
   SetSizesFromData();
@@ -159,7 +141,7 @@ void TImage3D::DropSection() {
 TImage3D& TImage3D::operator=(const TImage3D& other) {
   if (this == &other) return *this;
   auto data = other.mData ? std::make_unique<TArray3D>(*other.mData) : nullptr;
-  TakeCalibrationAndExtentsOf(other);
+  TakeCalibrationAndUnitsOf(other);
   mPeaks.reset();
   mFillWeights.reset();
   mCurrentSection = 0;
@@ -188,14 +170,13 @@ void TImage3D::UpdateTransformedCalibration() {
     mYScale = 1.0f / (static_cast<float>(mHeight) * mYScale);
     mZScale = 1.0f / (static_cast<float>(mDepth) * mZScale);
   }
-  SetExtentFromSampling();
   if (mSection != nullptr) mSection->TakeVolumeCalibration();
 }
 
-void TImage3D::SetExtentFromSampling() {
-  mPhysicalWidth = static_cast<float>(mWidth) * mXScale;
-  mPhysicalHeight = static_cast<float>(mHeight) * mYScale;
-  mPhysicalDepth = static_cast<float>(mDepth) * mZScale;
+void TImage3D::SetExtent(float width, float height, float depth) {
+  if (mWidth > 0) mXScale = width / static_cast<float>(mWidth);
+  if (mHeight > 0) mYScale = height / static_cast<float>(mHeight);
+  if (mDepth > 0) mZScale = depth / static_cast<float>(mDepth);
 }
 
 // ---- Sections ----------------------------------------------------------------------------------------------
@@ -232,8 +213,6 @@ std::unique_ptr<TImage> TImage3D::GetImage(long z) const {
                                         mIsComplex ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
   image->mXScale = mXScale;
   image->mYScale = mYScale;
-  image->mPhysicalWidth = static_cast<float>(mWidth) * mXScale;
-  image->mPhysicalHeight = static_cast<float>(mHeight) * mYScale;
   image->mCalibrationUnit = mCalibrationUnit;
   image->UpdateCalibrationUnitString();
   image->mIsRealSpace = mIsRealSpace;
@@ -310,9 +289,6 @@ void TImage3D::SetPeakList(std::unique_ptr<TListArray<TPeak3D>> peaks) {
 bool TImage3D::Repeat(long nx, long ny, long nz) {
   if (nx == 1 && ny == 1 && nz == 1) return true;
   if (!mData->Repeat(nx, ny, nz)) return false;
-  mPhysicalWidth *= static_cast<float>(nx);
-  mPhysicalHeight *= static_cast<float>(ny);
-  mPhysicalDepth *= static_cast<float>(nz);
   if (mPeaks) {
     // Every tile carries the peaks of the original.
     auto tiled = std::make_unique<TListArray<TPeak3D>>();

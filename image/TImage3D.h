@@ -69,10 +69,16 @@ public:
   void UpdateCalibrationUnitString();
   // After a Fourier transform in either direction: real and reciprocal units exchange and every
   // scale becomes the reciprocal of the extent, 1 / (size × scale); other units keep their
-  // scales. The extents follow, and the section view takes the new calibration.
+  // scales. The section view takes the new calibration.
   void UpdateTransformedCalibration();
-  // The extents of the voxels as they now are: each size times its scale.
-  void SetExtentFromSampling();
+  // The calibrated extents of the voxels as they now are: each count times its scale, never kept
+  // apart from them (a resampling chooses its new counts from them).
+  float PhysicalWidth() const { return static_cast<float>(mWidth) * mXScale; }
+  float PhysicalHeight() const { return static_cast<float>(mHeight) * mYScale; }
+  float PhysicalDepth() const { return static_cast<float>(mDepth) * mZScale; }
+  // The scales that make the volume span width × height × depth calibrated units; an axis
+  // without voxels keeps its scale.
+  void SetExtent(float width, float height, float depth);
 
   // ---- Sections ------------------------------------------------------------------------------------
   // Copies a width × height array (an image's pixels) into section z, converting the element
@@ -212,9 +218,6 @@ public:
   float mXScale = 1.0f;  // calibrated size of a voxel along x
   float mYScale = 1.0f;
   float mZScale = 1.0f;
-  float mPhysicalWidth = 0;  // calibrated extents; a resampling chooses new sizes from them
-  float mPhysicalHeight = 0;
-  float mPhysicalDepth = 0;
   bool mIsRealSpace = true;
   bool mInverseIsReal = false;
   bool mTransformOfReal = false;
@@ -239,7 +242,7 @@ private:
   void BuildSection(const char* nameWhenEmpty, bool takeSpace);
   // Deletes a section view that the volume owns; a shown one is left to its window.
   void DropSection();
-  // Installs a new voxel array of the sizes, the extents from the scales kept or given.
+  // Installs a new voxel array of the sizes; the scales stay.
   void ReplaceData(std::unique_ptr<TArray3D> data);
   void SetSizesFromData();
   template <typename Operation>
@@ -249,11 +252,11 @@ private:
   // it was).
   template <typename Change>
   bool FilterCoefficients(Change change);
-  // The cell angle, scales, units and space flags of the source (not the extents).
+  // The cell angle, scales, units and space flags of the source.
   void TakeCalibrationOf(const TImage3D& source);
-  // The same with the extents; the section view takes the units.
-  void TakeCalibrationAndExtentsOf(const TImage3D& other);
-  // The other's voxels (moved: it is left without any), calibration, extents and space flags;
+  // The same, and the section view takes the units.
+  void TakeCalibrationAndUnitsOf(const TImage3D& other);
+  // The other's voxels (moved: it is left without any), calibration and space flags;
   // the section view follows.
   void TakeVoxelsAndCalibrationOf(TImage3D& other);
   bool RotateAboutAxis(int axis, float angle);

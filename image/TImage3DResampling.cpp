@@ -60,8 +60,6 @@ std::unique_ptr<TArray3D> ResampleSections(const TArray3D& a, long w, long h, do
 void TImage3D::AdjustAngle() {
   if (std::fabs(mGamma - 90.0f) < 0.005f || mWidth == 0 || mHeight == 0) return;
   const float gamma = DegreeToRad(mGamma);
-  mXScale = mPhysicalWidth / static_cast<float>(mWidth);
-  mYScale = mPhysicalHeight / static_cast<float>(mHeight);
   float o = mYScale * -std::cos(gamma) / mXScale;
   if (std::fabs(o - 0.5f) < 0.00001f) o = 0.5f;
   const long e = mData->ValuesPerElement();
@@ -89,8 +87,7 @@ void TImage3D::AdjustAngle() {
     p.x = x;
   });
   mGamma = 90.0f;
-  mPhysicalHeight *= std::sin(gamma);
-  mYScale = mPhysicalHeight / static_cast<float>(mHeight);
+  mYScale = PhysicalHeight() * std::sin(gamma) / static_cast<float>(mHeight);
   ResetData();
 }
 
@@ -103,8 +100,8 @@ bool TImage3D::Adjust2DSampling(bool finer) {
   }
   if (std::fabs((mXScale - mYScale) / mXScale) < 0.001f) return true;
   const float t = finer ? std::min(mXScale, mYScale) : std::max(mXScale, mYScale);
-  const long w = SizeForExtent(mPhysicalWidth, t);
-  const long h = SizeForExtent(mPhysicalHeight, t);
+  const long w = SizeForExtent(PhysicalWidth(), t);
+  const long h = SizeForExtent(PhysicalHeight(), t);
   if (w < 1 || h < 1 || TArray3D::CheckedCount(w, h, mDepth) < 0) {
     PutMessage("The resampled volume would have no voxels or too many");
     return false;
@@ -119,7 +116,6 @@ bool TImage3D::Adjust2DSampling(bool finer) {
   });
   mXScale = mYScale = t;
   ReplaceData(std::move(result));
-  SetExtentFromSampling();
   return true;
 }
 
@@ -131,9 +127,9 @@ bool TImage3D::AdjustSampling(bool finer) {
   if (std::fabs((mXScale - mYScale) / mXScale) < 0.001f && std::fabs((mXScale - mZScale) / mXScale) < 0.001f)
     return true;
   const float t = finer ? std::min({mXScale, mYScale, mZScale}) : std::max({mXScale, mYScale, mZScale});
-  const long w = SizeForExtent(mPhysicalWidth, t);
-  const long h = SizeForExtent(mPhysicalHeight, t);
-  const long d = SizeForExtent(mPhysicalDepth, t);
+  const long w = SizeForExtent(PhysicalWidth(), t);
+  const long h = SizeForExtent(PhysicalHeight(), t);
+  const long d = SizeForExtent(PhysicalDepth(), t);
   if (w < 1 || h < 1 || d < 1 || TArray3D::CheckedCount(w, h, d) < 0) {
     PutMessage("The resampled volume would have no voxels or too many");
     return false;
@@ -170,7 +166,6 @@ bool TImage3D::AdjustSampling(bool finer) {
     result->mStorageMode = mData->mStorageMode;
     ReplaceData(std::move(result));
   }
-  SetExtentFromSampling();
   return true;
 }
 
@@ -181,9 +176,9 @@ bool TImage3D::AdjustSampling(float scale) {
     PutMessage("The sampling " + std::to_string(scale) + " is not usable: it must be above 0");
     return false;
   }
-  const long a = SizeForExtent(mPhysicalWidth, scale);
-  const long b = SizeForExtent(mPhysicalHeight, scale);
-  const long c = SizeForExtent(mPhysicalDepth, scale);
+  const long a = SizeForExtent(PhysicalWidth(), scale);
+  const long b = SizeForExtent(PhysicalHeight(), scale);
+  const long c = SizeForExtent(PhysicalDepth(), scale);
   std::unique_ptr<TArray3D> result;
   if (a >= 1 && b >= 1 && c >= 1 && TArray3D::CheckedCount(a, b, c, false) >= 0) {
     try {
@@ -229,7 +224,6 @@ bool TImage3D::AdjustSampling(float scale) {
   });
   mXScale = mYScale = mZScale = scale;
   ReplaceData(std::move(result));
-  SetExtentFromSampling();
   return true;
 }
 
@@ -254,7 +248,7 @@ bool TImage3D::RotateAboutAxis(int axis, float angle) {
   const double s = std::fabs(std::sin(theta));
   const double c = std::fabs(std::cos(theta));
   const double size[3] = {double(mWidth), double(mHeight), double(mDepth)};
-  const double extent[3] = {mPhysicalWidth, mPhysicalHeight, mPhysicalDepth};
+  const double extent[3] = {PhysicalWidth(), PhysicalHeight(), PhysicalDepth()};
   const int a = axis == 0 ? 1 : 0;  // the two axes of the turned plane
   const int b = axis == 2 ? 1 : 2;
   double newSize[3] = {size[0], size[1], size[2]};
@@ -323,13 +317,8 @@ bool TImage3D::RotateAboutAxis(int axis, float angle) {
     peak.y = q.y + nc[1];
     peak.z = q.z + nc[2];
   });
-  mPhysicalWidth = static_cast<float>(newExtent[0]);
-  mPhysicalHeight = static_cast<float>(newExtent[1]);
-  mPhysicalDepth = static_cast<float>(newExtent[2]);
   mCurrentSection = 0;
-  mXScale = w > 0 ? mPhysicalWidth / static_cast<float>(w) : mXScale;
-  mYScale = h > 0 ? mPhysicalHeight / static_cast<float>(h) : mYScale;
-  mZScale = d > 0 ? mPhysicalDepth / static_cast<float>(d) : mZScale;
   ReplaceData(std::move(result));
+  SetExtent(static_cast<float>(newExtent[0]), static_cast<float>(newExtent[1]), static_cast<float>(newExtent[2]));
   return true;
 }

@@ -36,12 +36,11 @@ void TImage::UpdateTransformedCalibration() {
     mXScale = 1.0f / (static_cast<float>(mWidth) * mXScale);
     mYScale = 1.0f / (static_cast<float>(mHeight) * mYScale);
   }
-  SetExtentFromSampling();
 }
 
-void TImage::SetExtentFromSampling() {
-  mPhysicalWidth = static_cast<float>(mWidth) * mXScale;
-  mPhysicalHeight = static_cast<float>(mHeight) * mYScale;
+void TImage::SetExtent(float width, float height) {
+  if (mWidth > 0) mXScale = width / static_cast<float>(mWidth);
+  if (mHeight > 0) mYScale = height / static_cast<float>(mHeight);
 }
 
 bool CompleteCalibration(CalibrationRecord& record, float length, CalibrationUnit unit) {
@@ -71,9 +70,7 @@ ImagePropertiesRecord GetImageProperties(TImage& image) {
 bool ApplyImageProperties(TImage& image, const ImagePropertiesRecord& properties) {
   image.SetName(properties.name);
   image.mXScale = properties.xScale;
-  image.mPhysicalWidth = image.mXScale * static_cast<float>(image.mWidth);
   image.mYScale = properties.sameScale ? properties.xScale : properties.yScale;
-  image.mPhysicalHeight = image.mYScale * static_cast<float>(image.mHeight);
   image.mCalibrationUnit = properties.unit;
   image.UpdateCalibrationUnitString();
   TArray& data = *image.mData;

@@ -40,7 +40,6 @@ void TImage::Reorient(Mapping source) {
   ReplaceData(std::move(turned));
   std::swap(mWidth, mHeight);
   std::swap(mXScale, mYScale);
-  std::swap(mPhysicalWidth, mPhysicalHeight);
   SetObjectRect(platform::MakeRect(0, 0, static_cast<std::int32_t>(mWidth),
                                    static_cast<std::int32_t>(mHeight)));
   if (w != h) mSizeChanged = true;
@@ -89,8 +88,6 @@ void TImage::Repeat(int nx, int ny) {
   mWidth = mData->mWidth;
   mHeight = mData->mHeight;
   // Every tile keeps the calibration of the original.
-  mPhysicalWidth *= static_cast<float>(nx);
-  mPhysicalHeight *= static_cast<float>(ny);
   SetShearedObjectRect();
   mSizeChanged = true;
 }

@@ -55,8 +55,6 @@ void TImage::Pad(long newWidth, long newHeight, long dx, long dy, Cmplx fill) {
   mWidth = newWidth;
   mHeight = newHeight;
   // The pixels keep their size, so the calibrated extent grows with the frame.
-  mPhysicalWidth = static_cast<float>(mWidth) * mXScale;
-  mPhysicalHeight = static_cast<float>(mHeight) * mYScale;
   SetObjectRect(platform::MakeRect(0, 0, static_cast<std::int32_t>(mWidth),
                                    static_cast<std::int32_t>(mHeight)));
   if (changed) mSizeChanged = true;
@@ -124,8 +122,6 @@ std::unique_ptr<TImage> TImage::bin(int n) const {
   result->mSignedMap = mSignedMap;
   result->mXScale = static_cast<float>(n) * mXScale;
   result->mYScale = static_cast<float>(n) * mYScale;
-  result->mPhysicalWidth = static_cast<float>(w) * result->mXScale;
-  result->mPhysicalHeight = static_cast<float>(h) * result->mYScale;
   return result;
 }
 

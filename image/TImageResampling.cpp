@@ -80,7 +80,6 @@ bool TImage::ReSize(long newWidth, long newHeight) {
     mXScale = mXScale * static_cast<float>(w) / static_cast<float>(newWidth);
     mYScale = mYScale * static_cast<float>(h) / static_cast<float>(newHeight);
   }
-  SetExtentFromSampling();
   SetShearedObjectRect();
   mSizeChanged = true;
   return true;
@@ -94,13 +93,11 @@ bool TImage::Scale(float fx, float fy) {
 bool TImage::AdjustZoom(float factor) {
   if (factor == 1.0f) return true;
   // The extent before the zoom is what the new pixels share.
-  const float width = mPhysicalWidth, height = mPhysicalHeight;
+  const float width = PhysicalWidth(), height = PhysicalHeight();
   if (!ReSize(PixelCount(factor * static_cast<float>(mWidth)),
               PixelCount(static_cast<float>(mHeight) * factor)))
     return false;
-  mXScale = width / static_cast<float>(mWidth);
-  mYScale = height / static_cast<float>(mHeight);
-  SetExtentFromSampling();
+  SetExtent(width, height);
   return true;
 }
 
@@ -118,14 +115,13 @@ void TImage::Oversample(int n) {
   mHeight = newHeight;
   mXScale /= static_cast<float>(n);
   if (newHeight > 1) mYScale /= static_cast<float>(n);
-  SetExtentFromSampling();
   SetShearedObjectRect();
   mSizeChanged = true;
 }
 
 bool TImage::AdjustSampling(float sampling) {
-  const long newWidth = sampling > 0 ? PixelCount(mPhysicalWidth / sampling) : 0;
-  const long newHeight = mHeight < 2 ? 1 : (sampling > 0 ? PixelCount(mPhysicalHeight / sampling) : 0);
+  const long newWidth = sampling > 0 ? PixelCount(PhysicalWidth() / sampling) : 0;
+  const long newHeight = mHeight < 2 ? 1 : (sampling > 0 ? PixelCount(PhysicalHeight() / sampling) : 0);
   if (!(sampling > 0) || !std::isfinite(sampling) || newWidth < 1 || newHeight < 1) {
     PutMessage("Cannot resample the image to a sampling of " + std::to_string(sampling) +
                " per pixel");
@@ -149,8 +145,6 @@ bool TImage::AdjustSampling(float sampling) {
   mHeight = newHeight;
   mXScale = sampling;
   if (newHeight > 1) mYScale = sampling;
-  // near(extent / s) pixels of s span near(extent / s) · s, not the old extent.
-  SetExtentFromSampling();
   SetShearedObjectRect();
   mSizeChanged = true;
   return true;
@@ -165,8 +159,8 @@ bool TImage::AdjustSampling() {
     return false;
   }
   const bool alongY = sx > sy;  // x is the coarser axis: the rows are resampled
-  const long count = alongY ? 2 * (PixelCount(mPhysicalHeight / static_cast<float>(sx)) / 2)
-                            : 2 * (PixelCount(mPhysicalWidth / static_cast<float>(sy)) / 2);
+  const long count = alongY ? 2 * (PixelCount(PhysicalHeight() / static_cast<float>(sx)) / 2)
+                            : 2 * (PixelCount(PhysicalWidth() / static_cast<float>(sy)) / 2);
   if (count < 2) {
     PutMessage("Equal sampling in x and y would leave the image without pixels");
     return false;
@@ -202,8 +196,6 @@ bool TImage::AdjustSampling() {
   ReplaceData(std::move(resampled));
   mWidth = newWidth;
   mHeight = newHeight;
-  // The even count of the coarser pixels spans less than the old extent (or a little more).
-  SetExtentFromSampling();
   SetShearedObjectRect();
   mSizeChanged = true;
   return true;

@@ -141,8 +141,8 @@ void TImage::RotateClockWise(float angle) {
 
 bool TImage::AdjustAngle() {
   if (std::fabs(mGamma - 90.0f) < 0.005f) return true;
-  const float xScale = mPhysicalWidth / static_cast<float>(mWidth);
-  const float yScale = mPhysicalHeight / static_cast<float>(mHeight);
+  const float xScale = mXScale;
+  const float yScale = mYScale;
   const double gamma = DegreeToRad(static_cast<double>(mGamma));
   // Shift per row [pixels]: the x offset of row k of the oblique lattice.
   double o = static_cast<double>(yScale) * -std::cos(gamma) / static_cast<double>(xScale);
@@ -150,10 +150,8 @@ bool TImage::AdjustAngle() {
   TArray sheared = ShearRows(*mData, [o](long k) { return static_cast<double>(k) * o; });
   ReplaceData(std::move(sheared));
   mData->ResetStatistics();
-  mXScale = xScale;
   mGamma = 90.0f;
-  mPhysicalHeight = static_cast<float>(static_cast<double>(mPhysicalHeight) * std::sin(gamma));
-  mYScale = mPhysicalHeight / static_cast<float>(mHeight);
+  mYScale = static_cast<float>(static_cast<double>(PhysicalHeight()) * std::sin(gamma)) / static_cast<float>(mHeight);
   SetObjectRect(platform::MakeRect(0, 0, static_cast<std::int32_t>(mWidth), static_cast<std::int32_t>(mHeight)));
   AdjustSampling();
   return true;
@@ -161,8 +159,8 @@ bool TImage::AdjustAngle() {
 
 void TImage::MakeOblique() {
   if (mGamma <= 90.0f) return;
-  const double a = mPhysicalWidth;
-  const double b = mPhysicalHeight;
+  const double a = PhysicalWidth();
+  const double b = PhysicalHeight();
   const double gamma = DegreeToRad(static_cast<double>(mGamma));
   const double lean = b * std::cos(gamma) + a;
   // a + b must lean forward for the new cell to be acute.
@@ -171,7 +169,7 @@ void TImage::MakeOblique() {
   double cosNew = std::cos(newGamma);
   double sinNew = std::sin(newGamma);
   const float newDegrees = static_cast<float>(RadToDegree(newGamma));
-  float newHeight = mPhysicalHeight;
+  float newHeight = PhysicalHeight();
   if (std::fabs(newDegrees - 60.0f) >= 0.01f) {
     newHeight = static_cast<float>(b * std::sin(gamma) / sinNew);
   } else {
@@ -186,7 +184,6 @@ void TImage::MakeOblique() {
   mData->ResetStatistics();
   mGamma = std::fabs(newDegrees - 60.0f) >= 0.01f ? newDegrees : 60.0f;
   // The rows now step along the new edge.
-  mPhysicalHeight = newHeight;
   mYScale = newHeight / static_cast<float>(mHeight);
 }
 
@@ -204,8 +201,6 @@ bool TImage::AdjustNumberOfUnits(short nx, short ny) {
   }
   mWidth = mData->mWidth;
   mHeight = mData->mHeight;
-  mPhysicalWidth *= static_cast<float>(nx);
-  mPhysicalHeight *= static_cast<float>(ny);
   SetShearedObjectRect();
   return true;
 }

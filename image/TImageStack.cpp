@@ -364,7 +364,6 @@ void TImageStack::TakeCalibration(TImage& image) const {
     image.mYScale = *ys;
     image.mCalibrationUnit = CalibrationUnit::kAngstrom;
   }
-  image.SetExtentFromSampling();
   image.UpdateCalibrationUnitString();
   if (mFileHeader.gamma > 0.0f && mFileHeader.gamma < 180.0f)
     image.mGamma = mFileHeader.TransformUnit() ? 180.0f - mFileHeader.gamma : mFileHeader.gamma;

@@ -21,8 +21,6 @@ void MoveFields(From& from, To& to) {
   to.mWidth = from.mWidth;
   to.mHeight = from.mHeight;
   to.mGamma = from.mGamma;
-  to.mPhysicalWidth = from.mPhysicalWidth;
-  to.mPhysicalHeight = from.mPhysicalHeight;
   to.mXScale = from.mXScale;
   to.mYScale = from.mYScale;
   to.mXUnit = std::move(from.mXUnit);

@@ -41,8 +41,6 @@ public:
     long mWidth = 0;
     long mHeight = 0;
     float mGamma = 90.0f;
-    float mPhysicalWidth = 0;
-    float mPhysicalHeight = 0;
     float mXScale = 1.0f;
     float mYScale = 1.0f;
     std::string mXUnit;

@@ -149,8 +149,8 @@ bool SetPlaneCell(TMRCFileHeader& h, const Object& o, bool markTransforms) {
     return true;
   }
   const float toAngstrom = unit == CalibrationUnit::kNanometre ? 10.0f : 1.0f;
-  h.xlen = o.mPhysicalWidth * toAngstrom;
-  h.ylen = o.mPhysicalHeight * toAngstrom;
+  h.xlen = o.PhysicalWidth() * toAngstrom;
+  h.ylen = o.PhysicalHeight() * toAngstrom;
   h.gamma = o.mGamma;
   return false;
 }
@@ -198,7 +198,7 @@ TMRCFileHeader::TMRCFileHeader(const TImage3D& volume) : TMRCFileHeader() {
   if (SetPlaneCell(*this, volume, !stem))
     zlen = TransformCell(volume.mZScale, volume.mCalibrationUnit);
   else
-    zlen = volume.mPhysicalDepth * (stem || volume.mCalibrationUnit != CalibrationUnit::kNanometre ? 1.0f : 10.0f);
+    zlen = volume.PhysicalDepth() * (stem || volume.mCalibrationUnit != CalibrationUnit::kNanometre ? 1.0f : 10.0f);
   ispg = 1;
   if (volume.mData)
     SetStatistics(volume.mData->mData, static_cast<std::size_t>(volume.mWidth * volume.mHeight * volume.mDepth),

@@ -94,7 +94,6 @@ std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) {
     }
     if (zs) volume->mZScale = *zs;
   }
-  volume->SetExtentFromSampling();
   if (header.IsSTEMData()) {
     volume->mImageKind = 8;
     volume->mWavelength = header.STEMWavelength().value_or(0.0);

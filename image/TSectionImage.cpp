@@ -37,8 +37,6 @@ void TSectionImage::TakeVolumeCalibration() {
   if (mVolume == nullptr) return;
   mXScale = mVolume->mXScale;
   mYScale = mVolume->mYScale;
-  mPhysicalWidth = mXScale * static_cast<float>(mWidth);
-  mPhysicalHeight = mYScale * static_cast<float>(mHeight);
   mCalibrationUnit = mVolume->mCalibrationUnit;
   UpdateCalibrationUnitString();
 }
@@ -78,11 +76,9 @@ void TSectionImage::SetInfo(std::string_view text) {
 TImage* TSectionImage::Copy() const {
   auto* copy = new TImage(mWidth, mHeight, mData->mData, mGamma,
                           mIsComplex ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
-  copy->mPhysicalWidth = mPhysicalWidth;
-  copy->mPhysicalHeight = mPhysicalHeight;
   copy->mCalibrationUnit = mCalibrationUnit;
-  copy->mXScale = mPhysicalWidth / static_cast<float>(mWidth);
-  copy->mYScale = mPhysicalHeight / static_cast<float>(mHeight);
+  copy->mXScale = mXScale;
+  copy->mYScale = mYScale;
   copy->UpdateCalibrationUnitString();
   copy->mName.clear();
   return copy;

@@ -25,8 +25,6 @@ void CopyStackImageDisplayState(const TImage& from, TImage& to) {
   to.mComplexDisplay = from.mComplexDisplay;
   to.mDisplayType = from.mDisplayType;
   to.mPaletteKind = from.mPaletteKind;
-  to.mPhysicalWidth = from.mPhysicalWidth;
-  to.mPhysicalHeight = from.mPhysicalHeight;
   to.mXScale = from.mXScale;
   to.mYScale = from.mYScale;
   to.mXUnit = from.mXUnit;
@@ -207,8 +205,6 @@ TStackImage& TStackImage::operator=(const TStackImage& other) {
   SetObjectRect(other.mObjectRect);
   CopySharedFields(other);
   mDisplayType = other.mDisplayType;
-  mPhysicalWidth = other.mPhysicalWidth;
-  mPhysicalHeight = other.mPhysicalHeight;
   mDisplaySettings = other.mDisplaySettings;
   mZeroMean = other.mZeroMean;
   mFixedLimits = other.mFixedLimits;

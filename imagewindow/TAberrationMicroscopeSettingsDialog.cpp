@@ -89,8 +89,6 @@ void TAberrationMicroscopeSettingsDialog::CollectDialogInput() {
   mImage->mCalibrationUnit = CalibrationUnit::kAngstrom;
   mImage->UpdateCalibrationUnitString();
   mImage->mXScale = mImage->mYScale = s;
-  mImage->mPhysicalWidth = static_cast<float>(mImage->mData->mWidth) * s;
-  mImage->mPhysicalHeight = static_cast<float>(mImage->mData->mHeight) * s;
   *mSampling = s;
   mMicroscope->SetVoltage(static_cast<float>(number(3)));
   mMicroscope->mCsA = static_cast<float>(number(4) * kAngstromPerMillimetre);

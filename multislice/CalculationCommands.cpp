@@ -44,8 +44,6 @@ void CalibrateOverCell(TImage& image, const TSimulation& simulation, bool projec
   const float width = float(simulation.mSpecimen.a * (projected ? std::sin(simulation.mSpecimen.beta) : 1.0));
   const float height = float(simulation.mSpecimen.b * (projected ? std::sin(simulation.mSpecimen.alpha) : 1.0));
   if (!(width > 0) || !(height > 0) || image.mWidth <= 0 || image.mHeight <= 0) return;
-  image.mPhysicalWidth = width;
-  image.mPhysicalHeight = height;
   image.mXScale = width / float(image.mWidth);
   image.mYScale = height / float(image.mHeight);
 }

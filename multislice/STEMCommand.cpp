@@ -25,8 +25,6 @@ TSTEMCommandHooks& STEMHookTable() {
 
 void CalibrateSTEMImage(TImage& image, double width, double height) {
   if (!(width > 0) || !(height > 0) || image.mWidth <= 0 || image.mHeight <= 0) return;
-  image.mPhysicalWidth = float(width);
-  image.mPhysicalHeight = float(height);
   image.mXScale = float(width / double(image.mWidth));
   image.mYScale = float(height / double(image.mHeight));
   image.mCalibrationUnit = CalibrationUnit::kAngstrom;
@@ -88,7 +86,7 @@ std::unique_ptr<TImage> STEMResultImage(double gamma, const STEMRecord& record, 
     auto image = std::make_unique<TImage>(&sums, 90.0f);
     if (factor > 1) image->Oversample(factor);
     CalibrateSTEMImage(*image, result.lineLength > 0 ? result.lineLength : double(image->mWidth), 1.0);
-    image->mYScale = 1, image->mPhysicalHeight = float(image->mHeight);
+    image->mYScale = 1;
     image->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
     image->SetName(name);
     image->mData->ResetStatistics();

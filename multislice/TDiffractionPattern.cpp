@@ -469,7 +469,6 @@ std::unique_ptr<TImage> TDiffractionPattern::CreateImage(long size, const TVecto
     result->mCalibrationUnit = CalibrationUnit::kReciprocalAngstrom;
     result->UpdateCalibrationUnitString();
     result->mXScale = result->mYScale = 1.0f / Q;
-    result->SetExtentFromSampling();
   }
   gEventCreatedNewWindow = true;
   return result;

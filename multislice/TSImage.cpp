@@ -186,8 +186,6 @@ void TSImage::ResetImage(const TArray* array, float gamma) {
   mHeight = mData->mHeight;
   mGamma = gamma;
   SetObjectRect(platform::MakeRect(0, 0, std::int32_t(mWidth), std::int32_t(mHeight)));
-  mPhysicalWidth = float(mWidth);
-  mPhysicalHeight = float(mHeight);
   mXScale = mYScale = 1.0f;
   mIsComplex = mData->mIsComplex;
   mIsRealSpace = true;
@@ -220,11 +218,11 @@ std::vector<TOverlayCircle> TSImage::OverLayAtoms() {
   std::vector<TOverlayCircle> circles;
   if (mAtomSpecimen != nullptr)
     circles = OverlayCircles(OverlayAtomsOf(*mAtomSpecimen), mAtomSpecimen->mCellVectorA, mAtomSpecimen->mCellVectorB,
-                             mAtomSpecimen->mCellVectorC, mUnitsAcross, mUnitsDown, mPhysicalWidth, mPhysicalHeight,
+                             mAtomSpecimen->mCellVectorC, mUnitsAcross, mUnitsDown, PhysicalWidth(), PhysicalHeight(),
                              mFrameRect);
   else
-    circles = OverlayCircles(mOverlayCell, mOverlayA, mOverlayB, mOverlayC, mUnitsAcross, mUnitsDown, mPhysicalWidth,
-                             mPhysicalHeight, mFrameRect);
+    circles = OverlayCircles(mOverlayCell, mOverlayA, mOverlayB, mOverlayC, mUnitsAcross, mUnitsDown, PhysicalWidth(),
+                             PhysicalHeight(), mFrameRect);
   SetObjectRect(mFrameRect);
   return circles;
 }
@@ -383,8 +381,6 @@ void TSImage::TakeLiveResult(const platform::Rect& keptRect) {
   ResetImage(mSimulation->mImage.get(), float(mSimulation->mSpecimen.GammaDegrees()));
   float width = 0, height = 0;
   ProjectedCellOf(*mSimulation, width, height);
-  mPhysicalWidth = width;
-  mPhysicalHeight = height;
   mXScale = mWidth > 0 ? width / float(mWidth) : 1.0f;
   mYScale = mHeight > 0 ? height / float(mHeight) : 1.0f;
   mCalibrationUnit = CalibrationUnit::kAngstrom;

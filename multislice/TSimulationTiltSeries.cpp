@@ -234,8 +234,6 @@ bool ExportTiltSeriesImage(const TArray& array, const std::filesystem::path& fil
   if (cellA > 0 && cellB > 0 && image.mWidth > 0 && image.mHeight > 0) {
     image.mCalibrationUnit = CalibrationUnit::kAngstrom;
     image.UpdateCalibrationUnitString();
-    image.mPhysicalWidth = cellA;
-    image.mPhysicalHeight = cellB;
     image.mXScale = cellA / float(image.mWidth);
     image.mYScale = cellB / float(image.mHeight);
     image.AdjustSampling();

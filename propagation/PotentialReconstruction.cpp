@@ -62,8 +62,6 @@ std::unique_ptr<TImage> Calibrated(std::unique_ptr<TImage> image, const std::str
   image->SetName(name);
   image->mCalibrationUnit = CalibrationUnit::kAngstrom;
   image->mXScale = image->mYScale = q;
-  image->mPhysicalWidth = static_cast<float>(image->mWidth) * q;
-  image->mPhysicalHeight = static_cast<float>(image->mHeight) * q;
   image->UpdateCalibrationUnitString();
   return image;
 }

@@ -33,9 +33,6 @@ void Calibrate(TImage3D& volume, float dx, float dy, float dz) {
   volume.mXScale = dx;
   volume.mYScale = dy;
   volume.mZScale = dz;
-  volume.mPhysicalWidth = float(volume.mWidth) * dx;
-  volume.mPhysicalHeight = float(volume.mHeight) * dy;
-  volume.mPhysicalDepth = float(volume.mDepth) * dz;
   volume.mCalibrationUnit = CalibrationUnit::kAngstrom;
   volume.UpdateCalibrationUnitString();
 }

@@ -254,9 +254,6 @@ std::unique_ptr<TImage3D> FocalSeries(const TImage& wave, float start, float end
   volume->mXScale = sx;
   volume->mYScale = sy;
   volume->mZScale = step;
-  volume->mPhysicalWidth = float(w) * sx;
-  volume->mPhysicalHeight = float(h) * sy;
-  volume->mPhysicalDepth = float(sections) * step;
   volume->mCalibrationUnit = CalibrationUnit::kAngstrom;
   volume->UpdateCalibrationUnitString();
   const long count = w * h;

@@ -137,8 +137,6 @@ void CalculateCTF(TImage& image, const TMicroscope& microscope, float sampling) 
   image.mYScale = float(lens.dgy);
   image.mCalibrationUnit = CalibrationUnit::kReciprocalAngstrom;
   image.UpdateCalibrationUnitString();
-  image.mPhysicalWidth = float(w) * image.mXScale;
-  image.mPhysicalHeight = float(h) * image.mYScale;
   image.mModified = true;
 }
 

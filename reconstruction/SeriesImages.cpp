@@ -151,8 +151,6 @@ void CutToArea(std::vector<std::unique_ptr<TImage>>& images, const numeric::Rect
 void CalibrateInAngstrom(TImage& image, float d) {
   image.mXScale = image.mYScale = d;
   image.mCalibrationUnit = CalibrationUnit::kAngstrom;
-  image.mPhysicalWidth = static_cast<float>(image.mWidth) * d;
-  image.mPhysicalHeight = static_cast<float>(image.mHeight) * d;
   image.UpdateCalibrationUnitString();
 }
 

@@ -27,8 +27,6 @@ std::optional<float> PixelSizeInAngstrom(TImage& image) {
     image.mXScale *= 10.0f;
     image.mYScale *= 10.0f;
     image.mCalibrationUnit = CalibrationUnit::kAngstrom;
-    image.mPhysicalWidth = static_cast<float>(image.mWidth) * image.mXScale;
-    image.mPhysicalHeight = static_cast<float>(image.mHeight) * image.mYScale;
     image.UpdateCalibrationUnitString();
   }
   if (image.mCalibrationUnit == CalibrationUnit::kAngstrom) return image.mXScale;

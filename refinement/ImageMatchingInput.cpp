@@ -30,8 +30,6 @@ bool PutIntoImage(TImage* image, std::unique_ptr<TArray> array, bool onGrid) {
     image->mCalibrationUnit = CalibrationUnit::kAngstrom;
     image->mXScale = static_cast<float>(simulation.GetA() / static_cast<double>(simulation.mNx));
     image->mYScale = static_cast<float>(simulation.GetB() / static_cast<double>(simulation.mNy));
-    image->mPhysicalWidth = image->mXScale * static_cast<float>(image->mWidth);
-    image->mPhysicalHeight = image->mYScale * static_cast<float>(image->mHeight);
     image->UpdateCalibrationUnitString();
     image->AdjustSampling();
   }

@@ -63,8 +63,6 @@ std::unique_ptr<TImage> WorkingImage(long nx, long ny, float gamma) {
 void ResetToPixels(TImage& image) {
   image.mCalibrationUnit = CalibrationUnit::kPixels;
   image.mXScale = image.mYScale = 1.0f;
-  image.mPhysicalWidth = static_cast<float>(image.mWidth);
-  image.mPhysicalHeight = static_cast<float>(image.mHeight);
   image.UpdateCalibrationUnitString();
 }
 
@@ -110,10 +108,8 @@ TComparisonOutcome CompareAll(TImage* exp, TImage* sigma, long rows, long column
           Normalise(*work, *exp);
           auto residual = std::make_unique<TImage>(exp->mWidth, exp->mHeight, nullptr, exp->mGamma);
           residual->mCalibrationUnit = CalibrationUnit::kAngstrom;
-          residual->mPhysicalWidth = static_cast<float>(simulation->mSpecimen.a * std::sin(simulation->mSpecimen.beta));
-          residual->mPhysicalHeight = static_cast<float>(simulation->mSpecimen.b * std::sin(simulation->mSpecimen.alpha));
-          residual->mXScale = residual->mPhysicalWidth / static_cast<float>(residual->mWidth);
-          residual->mYScale = residual->mPhysicalHeight / static_cast<float>(residual->mHeight);
+          residual->SetExtent(static_cast<float>(simulation->mSpecimen.a * std::sin(simulation->mSpecimen.beta)),
+                              static_cast<float>(simulation->mSpecimen.b * std::sin(simulation->mSpecimen.alpha)));
           residual->UpdateCalibrationUnitString();
           value = ComputeResidualImage(exp, work.get(), sigma, &area, residual.get(), 0);
           if (!residuals || !residuals(std::move(residual))) {
@@ -177,7 +173,7 @@ TDimensionCheck CheckComparisonDimensions(const TImage& experimental, const TSim
   check.width = simulation.mNx;
   check.height = simulation.mNy;
   const TSimulationSpecimen& s = simulation.mSpecimen;
-  double w = experimental.mPhysicalWidth, h = experimental.mPhysicalHeight;
+  double w = experimental.PhysicalWidth(), h = experimental.PhysicalHeight();
   const double ws = s.a * std::sin(s.beta);
   double hs = s.b * std::sin(s.alpha);
   const double ratio = hs / ws;

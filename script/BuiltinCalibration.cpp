@@ -35,8 +35,6 @@ std::string UnitText(const std::string& text) {
 void SetScales(TImage& image, float dx, float dy) {
   image.mXScale = dx;
   image.mYScale = dy;
-  image.mPhysicalWidth = static_cast<float>(image.mData->mWidth) * dx;
-  image.mPhysicalHeight = static_cast<float>(image.mData->mHeight) * dy;
 }
 
 bool call_setcalibration(TBuiltinCall& call) {
@@ -90,7 +88,8 @@ bool call_adjustSampling(TBuiltinCall& call) {
   if (!(sampling > 0) || !std::isfinite(sampling)) ThrowScriptText("The sampling must be a number above 0");
   if (v.IsImageType()) {
     if (v.mImage == nullptr) ImageDoesNotExist(v.mName);
-    const double w = std::round(v.mImage->mPhysicalWidth / sampling), h = std::round(v.mImage->mPhysicalHeight / sampling);
+    const double w = std::round(v.mImage->PhysicalWidth() / sampling),
+                 h = std::round(v.mImage->PhysicalHeight() / sampling);
     if (!(w >= 1 && h >= 1 && w * h <= MaxScriptImagePixels())) ThrowScriptText("The new sampling gives an impossible image size");
     v.mImage->AdjustSampling(sampling);
     MemberValuesChanged(*v.mImage);

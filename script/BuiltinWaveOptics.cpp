@@ -54,8 +54,6 @@ void CalibrateWave(TImage& wave, float sx, float sy) {
   wave.mXScale = sx;
   wave.mYScale = sy;
   wave.mCalibrationUnit = CalibrationUnit::kAngstrom;
-  wave.mPhysicalWidth = float(wave.mData->mWidth) * sx;
-  wave.mPhysicalHeight = float(wave.mData->mHeight) * sy;
   wave.UpdateCalibrationUnitString();
 }
 
@@ -204,8 +202,6 @@ bool call_CalculateCTF(TBuiltinCall& call) {
   const float scale = 1.0f / (s * float(image.mData->mWidth));
   image.mCalibrationUnit = CalibrationUnit::kReciprocalAngstrom;
   image.mXScale = image.mYScale = scale;
-  image.mPhysicalWidth = float(image.mWidth) * scale;
-  image.mPhysicalHeight = float(image.mHeight) * scale;
   image.UpdateCalibrationUnitString();
   ImageChanged(image);
   return call.ReturnNothing();

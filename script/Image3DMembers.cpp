@@ -292,8 +292,6 @@ void GetSection(TMemberCall& call, TImage3D& volume) {
   if (!section) call.Fail("The section could not be made");
   section->mXScale = volume.mXScale;
   section->mYScale = volume.mYScale;
-  section->mPhysicalWidth = volume.mXScale * static_cast<float>(section->mWidth);
-  section->mPhysicalHeight = volume.mYScale * static_cast<float>(section->mHeight);
   section->mCalibrationUnit = volume.mCalibrationUnit;
   section->UpdateCalibrationUnitString();
   TVariable& out = call.mResult;
@@ -311,9 +309,6 @@ void SetSection(TMemberCall& call, TImage3D& volume) {
     call.Fail("The image " + image.mName + " does not fit the sections of " + volume.mName);
   volume.mXScale = image.mXScale;
   volume.mYScale = image.mYScale;
-  volume.mPhysicalWidth = static_cast<float>(volume.mWidth) * volume.mXScale;
-  volume.mPhysicalHeight = static_cast<float>(volume.mHeight) * volume.mYScale;
-  volume.mPhysicalDepth = static_cast<float>(volume.mDepth) * volume.mZScale;
   volume.mCalibrationUnit = image.mCalibrationUnit;
   volume.UpdateCalibrationUnitString();
   VolumeChanged(volume);

@@ -627,8 +627,6 @@ void SetCalibration(TMemberCall& call, TImage& image) {
   const long unit = call.Count() == 2 ? call.Nearest(1) : 0;
   if (call.Count() == 2 && (unit < 0 || unit > 5)) call.Fail("Calibration unit codes are 0 to 5");
   image.mXScale = image.mYScale = s;
-  image.mPhysicalWidth = static_cast<float>(image.mWidth) * s;
-  image.mPhysicalHeight = static_cast<float>(image.mHeight) * s;
   if (call.Count() == 2) {
     image.mCalibrationUnit = static_cast<CalibrationUnit>(unit);
     image.UpdateCalibrationUnitString();

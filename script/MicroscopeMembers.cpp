@@ -198,8 +198,6 @@ std::unique_ptr<TImage> FrequencyImage(const TScriptMicroscope& m, const std::ve
   image->mData->ResetStatistics();
   image->mXScale = 1.0f / (static_cast<float>(m.mNx) * m.mDx);
   image->mYScale = 1.0f / (static_cast<float>(m.mNy) * m.mDy);
-  image->mPhysicalWidth = image->mXScale * static_cast<float>(m.mNx);
-  image->mPhysicalHeight = image->mYScale * static_cast<float>(m.mNy);
   image->mCalibrationUnit = CalibrationUnit::kReciprocalAngstrom;
   image->UpdateCalibrationUnitString();
   if (complex) image->mComplexDisplay = ComplexDisplay::kPhase;

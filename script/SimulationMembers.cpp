@@ -240,8 +240,6 @@ std::unique_ptr<TImage> CellImageOfArray(const TSimulation& s, const TArray& arr
   const float extentX = static_cast<float>(s.mSpecimen.a), extentY = static_cast<float>(s.mSpecimen.b);
   image->mCalibrationUnit = CalibrationUnit::kAngstrom;
   image->UpdateCalibrationUnitString();
-  image->mPhysicalWidth = extentX;
-  image->mPhysicalHeight = extentY;
   image->mXScale = extentX / static_cast<float>(std::max(1L, image->mWidth));
   image->mYScale = extentY / static_cast<float>(std::max(1L, image->mHeight));
   image->mData->ResetStatistics();
@@ -796,10 +794,8 @@ void Calculate3DPotential(TMemberCall& call, TScriptSimulation& ss) {
     call.Fail("The 3D potential of " + std::to_string(s.mNx) + " x " + std::to_string(s.mNy) + " x " +
               std::to_string(s.mNz) + " voxels is not possible");
   }
-  auto volume = std::make_unique<TImage3D>(s.mNx, s.mNy, s.mNz, kComplexArray, static_cast<float>(s.mSpecimen.GammaDegrees()));
-  volume->mPhysicalWidth = static_cast<float>(s.mSpecimen.a);
-  volume->mPhysicalHeight = static_cast<float>(s.mSpecimen.b);
-  volume->mPhysicalDepth = static_cast<float>(s.mSpecimen.c);
+  auto volume =
+      std::make_unique<TImage3D>(s.mNx, s.mNy, s.mNz, kComplexArray, static_cast<float>(s.mSpecimen.GammaDegrees()));
   volume->mXScale = static_cast<float>(s.mSpecimen.a / double(s.mNx));
   volume->mYScale = static_cast<float>(s.mSpecimen.b / double(s.mNy));
   volume->mZScale = static_cast<float>(s.mSpecimen.c / double(s.mNz));
@@ -991,8 +987,6 @@ bool RunCalculationMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_
       image->UpdateCalibrationUnitString();
       image->mXScale = static_cast<float>(1.0 / s.mSpecimen.a);
       image->mYScale = static_cast<float>(1.0 / s.mSpecimen.b);
-      image->mPhysicalWidth = image->mXScale * static_cast<float>(image->mWidth);
-      image->mPhysicalHeight = image->mYScale * static_cast<float>(image->mHeight);
       image->mIsRealSpace = true;
       image->mData->ResetStatistics();
       GiveOrShowMemberImage(call, std::move(image), false, "");

@@ -107,8 +107,8 @@ std::unique_ptr<TImage> TMotifWindow::CellImage(std::unique_ptr<TArray> cell, in
   auto image = std::make_unique<TImage>(cell.get(), mCellAngle);
   const float w = float(cell->mWidth), h = float(cell->mHeight);
   if (a > 0 && b > 0) {
-    image->mXScale = a / w, image->mYScale = b / h;
-    image->mPhysicalWidth = a, image->mPhysicalHeight = b;
+    image->mXScale = a / w;
+    image->mYScale = b / h;
   }
   image->mMean = mMeanOfZizerImage;
   return image;

@@ -135,7 +135,6 @@ std::unique_ptr<TImage> TCTF2DWindow::CopyOfMap() const {
   image->mCalibrationUnit = CalibrationUnit::kReciprocalAngstrom;
   image->UpdateCalibrationUnitString();
   image->mXScale = 2.0f * mGMax / static_cast<float>(image->mWidth);
-  image->mPhysicalWidth = image->mXScale * static_cast<float>(image->mWidth);
   image->SetName(CTFMapName(mOptions));
   return image;
 }

@@ -147,7 +147,6 @@ bool CalibrateWithRuler(TImageWindow& window) {
   image.mCalibrationUnit = record.unit;
   image.UpdateCalibrationUnitString();
   image.mXScale = record.scale;
-  image.mPhysicalWidth = record.scale * static_cast<float>(image.mWidth);
   window.DisplayObjects().RemoveObject(line);
   window.Draw();
   return true;

@@ -477,7 +477,6 @@ bool TSTEMOutputWindow::SaveCurrentSTEMImageStack(std::optional<std::filesystem:
       if (!stack) {
         stack = std::make_unique<TImage3D>(image->mWidth, image->mHeight, mResult.bins, kRealArray, image->mGamma);
         stack->mXScale = image->mXScale, stack->mYScale = image->mYScale;
-        stack->mPhysicalWidth = image->mPhysicalWidth, stack->mPhysicalHeight = image->mPhysicalHeight;
       }
       stack->SetImage(*image, b);
     }
@@ -486,7 +485,6 @@ bool TSTEMOutputWindow::SaveCurrentSTEMImageStack(std::optional<std::filesystem:
     return false;
   }
   stack->mZScale = float(BinStep());
-  stack->mPhysicalDepth = float(BinStep() * mResult.bins);
   stack->mImageKind = 8;
   stack->mWavelength = mResult.wavelength;
   stack->mName = mResult.names.empty() ? "STEM Images" : mResult.names[std::size_t(mThickness) % mResult.names.size()];

@@ -783,8 +783,6 @@ bool TSTEMParameterDialog::DoDialogCommand(std::uint32_t cmd) {
       auto copy = std::make_unique<TImage>(*mProbeImage);
       copy->SetName(kStemProbeNames[std::clamp(mDisplayMode, 0, 4)]);
       copy->mXScale = copy->mYScale = mRecord.probeSampling;
-      copy->mPhysicalWidth = mRecord.probeSampling * float(copy->mWidth);
-      copy->mPhysicalHeight = mRecord.probeSampling * float(copy->mHeight);
       copy->mCalibrationUnit = CalibrationUnit::kAngstrom;
       copy->UpdateCalibrationUnitString();
       DisplayInNewWindow(std::move(copy));

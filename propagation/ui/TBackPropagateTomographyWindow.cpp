@@ -380,9 +380,6 @@ void TBackPropagateTomographyWindow::ShowMotifSideView() {
   copy->mXScale = mVolumes.mDx;
   copy->mYScale = mVolumes.mDy;
   copy->mZScale = mVolumes.mDz > 0 ? mVolumes.mDz : 1.0f;
-  copy->mPhysicalWidth = float(copy->mWidth) * copy->mXScale;
-  copy->mPhysicalHeight = float(copy->mHeight) * copy->mYScale;
-  copy->mPhysicalDepth = float(copy->mDepth) * copy->mZScale;
   copy->mCalibrationUnit = CalibrationUnit::kAngstrom;
   copy->UpdateCalibrationUnitString();
   copy->RotateAboutX(90.0f);

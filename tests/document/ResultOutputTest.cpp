@@ -150,8 +150,8 @@ TEST_F(ResultDisplay, RepeatedCellsSpanTheirPhysicalSizeAndMissingResultsAreSaid
   ASSERT_EQ(placed.size(), 1u);
   const TSImage& image = Placed(0);
   // Si [110]: the projected cell is 5.43 × 3.84 Å; three by two cells span 16.29 × 7.68 Å.
-  EXPECT_NEAR(image.mPhysicalWidth, 3 * 5.43f, 0.05f);
-  EXPECT_NEAR(image.mPhysicalHeight, 2 * 3.84f, 0.05f);
+  EXPECT_NEAR(image.PhysicalWidth(), 3 * 5.43f, 0.05f);
+  EXPECT_NEAR(image.PhysicalHeight(), 2 * 3.84f, 0.05f);
   EXPECT_NEAR(image.mXScale, image.mYScale, 1e-3f * image.mXScale);
   EXPECT_EQ(image.mName, "Projected Potential");
   // A single object is centred on the page.

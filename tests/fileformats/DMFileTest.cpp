@@ -41,7 +41,7 @@ TEST_F(DMFileTest, FloatImageCalibratedInNanometres) {
   EXPECT_EQ(image.Pixels()[255], 255.0f);
   EXPECT_EQ(image.mCalibrationUnit, CalibrationUnit::kNanometre);
   EXPECT_FLOAT_EQ(image.mXScale, 0.05f);
-  EXPECT_FLOAT_EQ(image.mPhysicalWidth, 6.4f);
+  EXPECT_FLOAT_EQ(image.PhysicalWidth(), 6.4f);
   ASSERT_TRUE(r.focal.sampling.has_value());
   EXPECT_FLOAT_EQ(*r.focal.sampling, 0.5f);  // Å per pixel
   EXPECT_TRUE(mCaptured.messages.empty());
@@ -119,7 +119,7 @@ TEST_F(DMFileTest, ImagesOfAStackOnDiskKeepTheirCalibration) {
     EXPECT_EQ(image->mCalibrationUnit, CalibrationUnit::kNanometre) << k;
     EXPECT_FLOAT_EQ(image->mXScale, 0.5f) << k;
     EXPECT_FLOAT_EQ(image->mYScale, 0.5f) << k;
-    EXPECT_FLOAT_EQ(image->mPhysicalWidth, 8.0f) << k;
+    EXPECT_FLOAT_EQ(image->PhysicalWidth(), 8.0f) << k;
   }
 }
 

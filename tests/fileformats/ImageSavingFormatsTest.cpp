@@ -279,7 +279,6 @@ TEST_F(SaveFormatsTest, TransformsKeepTheirReciprocalCalibrationThroughMRC) {
     TImage image(44, 32, values.data(), 100.0f);
     image.mCalibrationUnit = c.unit;
     image.mXScale = c.xScale, image.mYScale = c.yScale;
-    image.SetExtentFromSampling();
     for (const bool spectrum : {false, true}) {
       auto transform = spectrum ? image.PowerSpectrum() : image.FourierTransform();
       ASSERT_TRUE(transform);
@@ -311,7 +310,6 @@ TEST_F(SaveFormatsTest, TransformsKeepTheirReciprocalCalibrationThroughMRC) {
   TImage plain(4, 4);
   plain.mCalibrationUnit = CalibrationUnit::kAngstrom;
   plain.mXScale = plain.mYScale = 0.5f;
-  plain.SetExtentFromSampling();
   ASSERT_TRUE(DoSaveAs(plain, dir_ / "plain.mrc", PrintFileType::kMRC));
   auto reopened = ImportMRCFile(dir_ / "plain.mrc");
   ASSERT_TRUE(reopened);

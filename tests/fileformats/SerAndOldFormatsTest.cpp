@@ -64,7 +64,7 @@ TEST_F(SerFileTest, DiffractionPatternIsCalibratedInReciprocalNanometres) {
   EXPECT_EQ(c.image->mCalibrationUnit, CalibrationUnit::kReciprocalNanometre);
   EXPECT_FLOAT_EQ(c.image->mXScale, 0.025f);
   EXPECT_FLOAT_EQ(c.image->mYScale, 0.025f);
-  EXPECT_FLOAT_EQ(c.image->mPhysicalWidth, 0.1f);
+  EXPECT_FLOAT_EQ(c.image->PhysicalWidth(), 0.1f);
 }
 
 // An offset table that names one 32 × 32 element 1000 times: the elements would need 1000 times

@@ -149,7 +149,7 @@ TEST(Volume, BoxCopiesAreClampedInTheCallersRecord) {
   ASSERT_EQ(copy.mDepth, 3);
   EXPECT_EQ(V(copy, 2, 1, 1), 2 + 20 + 200);
   EXPECT_EQ(copy.mName, "untitled");
-  EXPECT_FLOAT_EQ(copy.mPhysicalWidth, 3.0f);
+  EXPECT_FLOAT_EQ(copy.PhysicalWidth(), 3.0f);
 }
 
 TEST(Volume, SectionsInAndOut) {
@@ -206,7 +206,7 @@ TEST(Volume, RepeatTilesVoxelsAndPeaks) {
   ASSERT_TRUE(v->Repeat(2, 1, 3));
   EXPECT_EQ(v->mWidth, 6);
   EXPECT_EQ(v->mDepth, 6);
-  EXPECT_FLOAT_EQ(v->mPhysicalDepth, 6);
+  EXPECT_FLOAT_EQ(v->PhysicalDepth(), 6);
   EXPECT_EQ(V(*v, 4, 1, 5), V(*v, 1, 1, 1));
   EXPECT_EQ(v->Section()->mWidth, 6);
   EXPECT_EQ(v->Section()->Pixels(), v->mData->mData);
@@ -529,7 +529,7 @@ TEST(Volume, FiltersGiveTheBitsOfTheTransformsInPlace) {
       EXPECT_EQ(filtered->mGamma, expected->mGamma);
       EXPECT_EQ(filtered->mXScale, expected->mXScale);
       EXPECT_EQ(filtered->mZScale, expected->mZScale);
-      EXPECT_EQ(filtered->mPhysicalDepth, expected->mPhysicalDepth);
+      EXPECT_EQ(filtered->PhysicalDepth(), expected->PhysicalDepth());
     }
   }
 }
@@ -564,10 +564,10 @@ TEST(Volume, AdjustAngleShearsRows) {
   auto row = [](long x) { return std::sin(2 * image_test::kPi * x / 8) + 0.25 * (x % 3); };
   auto v = VolumeOf(8, 4, 2, [&](long x, long, long z) { return row(x) + z; });
   v->mGamma = 120;
-  const float height = v->mPhysicalHeight;
+  const float height = v->PhysicalHeight();
   v->AdjustAngle();
   EXPECT_FLOAT_EQ(v->mGamma, 90);
-  EXPECT_NEAR(v->mPhysicalHeight, height * std::sin(120 * image_test::kPi / 180), 1e-5);
+  EXPECT_NEAR(v->PhysicalHeight(), height * std::sin(120 * image_test::kPi / 180), 1e-5);
   for (long z = 0; z < 2; ++z)
     for (long y = 0; y < 4; ++y)
       for (long x = 0; x < 8; ++x) {
@@ -585,8 +585,6 @@ TEST(Volume, ResamplingToEqualScales) {
   TImage3D flat(100, 80, 2);
   flat.mXScale = 0.2f;
   flat.mYScale = 0.25f;
-  flat.mPhysicalWidth = 20;
-  flat.mPhysicalHeight = 20;
   ASSERT_TRUE(flat.Adjust2DSampling(true));
   EXPECT_EQ(flat.mWidth, 100);
   EXPECT_EQ(flat.mHeight, 100);
@@ -595,9 +593,7 @@ TEST(Volume, ResamplingToEqualScales) {
 
   auto v = VolumeOf(4, 4, 10, [](long x, long y, long z) { return x + y + z * z; });
   v->mXScale = v->mYScale = 0.2f;
-  v->mPhysicalWidth = v->mPhysicalHeight = 0.8f;
   v->mZScale = 1;
-  v->mPhysicalDepth = 10;
   ASSERT_TRUE(v->AdjustSampling(true));
   ASSERT_EQ(v->mDepth, 50);
   EXPECT_EQ(v->mWidth, 4);
@@ -620,7 +616,7 @@ TEST(Volume, FourierResamplingKeepsTheMean) {
   EXPECT_EQ(v->mWidth, 32);
   EXPECT_EQ(v->mDepth, 32);
   EXPECT_FLOAT_EQ(v->mZScale, 0.5f);
-  EXPECT_FLOAT_EQ(v->mPhysicalDepth, 16);
+  EXPECT_FLOAT_EQ(v->PhysicalDepth(), 16);
   EXPECT_NEAR(v->mData->Mean(), mean, 1e-5);
   EXPECT_FALSE(v->mIsComplex);
   // Upsampling a smooth volume interpolates it: even voxels keep their old values.
@@ -643,7 +639,6 @@ TEST(Volume, FourierDownsamplingKeepsTheLowFrequencies) {
   auto wave = [](long z, long k) { return std::cos(2 * image_test::kPi * k * z / 64); };
   auto v = VolumeOf(4, 4, 64, [&](long, long, long z) { return wave(z, 15) + wave(z, 16); });
   v->mXScale = v->mYScale = 2;
-  v->mPhysicalWidth = v->mPhysicalHeight = 8;
   ASSERT_TRUE(v->AdjustSampling(2.0f));
   ASSERT_EQ(v->mDepth, 32);
   ASSERT_EQ(v->mWidth, 4);
@@ -681,10 +676,10 @@ TEST(Volume, QuarterTurnAboutXIsAVoxelPermutation) {
   EXPECT_EQ(cube->mDepth, cube2->mDepth);
 
   TImage3D wide(8, 4, 2);
-  wide.mPhysicalWidth = 16;
+  wide.SetExtent(16, 4, 2);
   ASSERT_TRUE(wide.RotateAboutZ(90));
-  EXPECT_FLOAT_EQ(wide.mPhysicalWidth, 4);
-  EXPECT_FLOAT_EQ(wide.mPhysicalHeight, 16);
+  EXPECT_FLOAT_EQ(wide.PhysicalWidth(), 4);
+  EXPECT_FLOAT_EQ(wide.PhysicalHeight(), 16);
   EXPECT_EQ(wide.mWidth, 4);
 }
 

@@ -54,8 +54,8 @@ TEST(ImageCalibration, TransformRoundTripsBetweenRealAndReciprocalUnits) {
     // Sampling of the transform = 1 / extent of the image: 1/(512·0.02) and 1/(256·0.04).
     EXPECT_NEAR(image.mXScale, 0.09765625, 1e-7);
     EXPECT_NEAR(image.mYScale, 0.09765625, 1e-7);
-    EXPECT_NEAR(image.mPhysicalWidth, 50, 1e-4);
-    EXPECT_NEAR(image.mPhysicalHeight, 25, 1e-4);
+    EXPECT_NEAR(image.PhysicalWidth(), 50, 1e-4);
+    EXPECT_NEAR(image.PhysicalHeight(), 25, 1e-4);
     image.UpdateTransformedCalibration();
     EXPECT_EQ(image.mCalibrationUnit, c.real);
     EXPECT_NEAR(image.mXScale, 0.02, 1e-8);
@@ -70,7 +70,7 @@ TEST(ImageCalibration, SpectrumKeepsItsCalibration) {
   image.UpdateTransformedCalibration();
   EXPECT_EQ(image.mCalibrationUnit, CalibrationUnit::kSpectrum);
   EXPECT_EQ(image.mXScale, 0.5f);
-  EXPECT_EQ(image.mPhysicalWidth, 50);
+  EXPECT_EQ(image.PhysicalWidth(), 50);
 }
 
 TEST(ImageCalibration, CalibrationFromAMeasuredLength) {
@@ -108,8 +108,8 @@ TEST(ImageCalibration, PropertiesSetNameScalesAndUnit) {
   EXPECT_FALSE(ApplyImageProperties(image, properties));
   EXPECT_EQ(image.mName, "calibrated");
   EXPECT_EQ(image.mYScale, 0.5f);
-  EXPECT_EQ(image.mPhysicalWidth, 5);
-  EXPECT_EQ(image.mPhysicalHeight, 10);
+  EXPECT_EQ(image.PhysicalWidth(), 5);
+  EXPECT_EQ(image.PhysicalHeight(), 10);
   EXPECT_EQ(image.mXUnit, "Å");
 }
 

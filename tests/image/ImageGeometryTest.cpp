@@ -42,8 +42,6 @@ TEST(ImageGeometry, TurnsAgainstIndexFormulas) {
     image.mGamma = 70;
     image.mXScale = 0.1f;
     image.mYScale = 0.2f;
-    image.mPhysicalWidth = 0.3f;
-    image.mPhysicalHeight = 1.0f;
     c.apply(image);
     ASSERT_EQ(image.mWidth, 5);
     ASSERT_EQ(image.mHeight, 3);
@@ -52,7 +50,7 @@ TEST(ImageGeometry, TurnsAgainstIndexFormulas) {
     EXPECT_EQ(image.mGamma, 70);
     // The calibration turns with the pixels.
     EXPECT_EQ(image.mXScale, 0.2f);
-    EXPECT_EQ(image.mPhysicalWidth, 1.0f);
+    EXPECT_EQ(image.PhysicalWidth(), 1.0f);
     for (long y = 0; y < 3; ++y)
       for (long x = 0; x < 5; ++x) {
         const auto [sx, sy] = c.source(x, y, 3, 5);
@@ -103,8 +101,6 @@ TEST(ImageGeometry, FlipsAgainstIndexFormulas) {
 
 TEST(ImageGeometry, Repeat) {
   TImage image = ImageOf(4, 4, [](long x, long y) { return float(x + 4 * y); });
-  image.mPhysicalWidth = 8;
-  image.mPhysicalHeight = 4;
   image.mXScale = 2;
   image.Repeat(1, 1);
   EXPECT_EQ(image.mWidth, 4);
@@ -112,8 +108,8 @@ TEST(ImageGeometry, Repeat) {
   image.Repeat(2, 3);
   ASSERT_EQ(image.mWidth, 8);
   ASSERT_EQ(image.mHeight, 12);
-  EXPECT_EQ(image.mPhysicalWidth, 16);
-  EXPECT_EQ(image.mPhysicalHeight, 12);
+  EXPECT_EQ(image.PhysicalWidth(), 16);
+  EXPECT_EQ(image.PhysicalHeight(), 12);
   EXPECT_EQ(image.mXScale, 2);
   EXPECT_TRUE(image.mSizeChanged);  // the window must grow with the tiles
   for (long y = 0; y < 12; ++y)

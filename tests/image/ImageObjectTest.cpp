@@ -49,8 +49,8 @@ TEST(ImageObject, ShearedExtentFollowsTheCellAngle) {
 
 TEST(ImageObject, MainConstructorDefaults) {
   const TImage image(8, 4);
-  EXPECT_EQ(image.mPhysicalWidth, 8);
-  EXPECT_EQ(image.mPhysicalHeight, 4);
+  EXPECT_EQ(image.PhysicalWidth(), 8);
+  EXPECT_EQ(image.PhysicalHeight(), 4);
   EXPECT_EQ(image.mXUnit, "Pixels");
   EXPECT_TRUE(image.mModified);
   EXPECT_TRUE(image.mIsRealSpace);
@@ -104,8 +104,7 @@ TEST(ImageObject, RectangleCopyTakesThePixelsAndScalesThePhysicalSize) {
   TImage source = ImageOf(8, 6, [](long x, long y) { return float(x + 10 * y); });
   source.mGamma = 75;
   source.mXOffset = 3;
-  source.mPhysicalWidth = 16;  // 2 per pixel
-  source.mPhysicalHeight = 3;  // 0.5 per pixel
+  source.SetExtent(16, 3);      // 2 by 0.5 per pixel
   numeric::Rect r{2, 1, 5, 4};  // rows 2..4, columns 1..3
   const TImage copy(&source, &r);
   ASSERT_EQ(copy.mWidth, 3);
@@ -114,8 +113,8 @@ TEST(ImageObject, RectangleCopyTakesThePixelsAndScalesThePhysicalSize) {
     for (long x = 0; x < 3; ++x) EXPECT_EQ(At(copy, x, y), float((x + 1) + 10 * (y + 2)));
   EXPECT_EQ(copy.mGamma, 90);
   EXPECT_EQ(copy.mXOffset, 0);
-  EXPECT_FLOAT_EQ(copy.mPhysicalWidth, 6);
-  EXPECT_FLOAT_EQ(copy.mPhysicalHeight, 1.5f);
+  EXPECT_FLOAT_EQ(copy.PhysicalWidth(), 6);
+  EXPECT_FLOAT_EQ(copy.PhysicalHeight(), 1.5f);
   EXPECT_EQ(copy.mObjectRect, platform::MakeRect(0, 0, 3, 3));
 
   const TImage whole(&source, nullptr);

@@ -19,8 +19,8 @@ TEST(ImagePadding, PowersOfTwo) {
   ASSERT_EQ(image.mWidth, 128);
   ASSERT_EQ(image.mHeight, 128);
   EXPECT_TRUE(image.mSizeChanged);
-  EXPECT_EQ(image.mPhysicalWidth, 64);  // 128 pixels of 0.5
-  EXPECT_EQ(image.mPhysicalHeight, 128);
+  EXPECT_EQ(image.PhysicalWidth(), 64);  // 128 pixels of 0.5
+  EXPECT_EQ(image.PhysicalHeight(), 128);
   for (long y = 0; y < 128; ++y)
     for (long x = 0; x < 128; ++x) {
       const bool inside = x >= 14 && x <= 113 && y >= 34 && y <= 93;
@@ -65,7 +65,7 @@ TEST(ImagePadding, PlacementsOfPadWithConstant) {
     ASSERT_EQ(image.mWidth, 8);
     ASSERT_EQ(image.mHeight, 6);
     EXPECT_TRUE(image.mSizeChanged);
-    EXPECT_EQ(image.mPhysicalWidth, 8);
+    EXPECT_EQ(image.PhysicalWidth(), 8);
     EXPECT_EQ(image.mObjectRect, platform::MakeRect(0, 0, 8, 6));
     EXPECT_TRUE(StatisticsNotComputed(*image.mData));
     for (long y = 0; y < 6; ++y)
@@ -110,7 +110,7 @@ TEST(ImagePadding, BinningSumsBlocks) {
     }
   EXPECT_EQ(binned->mXScale, 1.0f);
   EXPECT_EQ(binned->mYScale, 0.5f);
-  EXPECT_EQ(binned->mPhysicalWidth, 2.0f);
+  EXPECT_EQ(binned->PhysicalWidth(), 2.0f);
   EXPECT_EQ(binned->mXUnit, "nm");
   EXPECT_TRUE(binned->mSignedMap);
   EXPECT_EQ(image.mWidth, 5);  // the source is unchanged

@@ -129,7 +129,7 @@ TEST(ImageResampling, OversampleOfASingleRowKeepsItsYScale) {
 TEST(ImageResampling, AdjustSamplingIsBandLimited) {
   // 64 columns over 12.8: to a sampling of 0.1 doubles them.
   TImage fine = Constant(64, 64, 1);
-  fine.mPhysicalWidth = fine.mPhysicalHeight = 12.8f;
+  fine.SetExtent(12.8f, 12.8f);
   EXPECT_TRUE(fine.AdjustSampling(0.1f));
   EXPECT_EQ(fine.mWidth, 128);
   EXPECT_EQ(fine.mXScale, 0.1f);
@@ -140,8 +140,7 @@ TEST(ImageResampling, AdjustSamplingIsBandLimited) {
   TImage image = ImageOf(256, 4, [](long x, long) {
     return float(std::cos(kTwoPi * x * 16 / 256) + std::cos(kTwoPi * x * 100 / 256));
   });
-  image.mPhysicalWidth = 12.8f;
-  image.mPhysicalHeight = 0.2f;
+  image.SetExtent(12.8f, 0.2f);
   ASSERT_TRUE(image.AdjustSampling(0.1f));
   ASSERT_EQ(image.mWidth, 128);
   EXPECT_EQ(image.mHeight, 2);
@@ -159,8 +158,6 @@ TEST(ImageResampling, AdjustSamplingGivesBothAxesTheCoarserSampling) {
   TImage image = ImageOf(100, 200, [](long, long y) { return float(y % 2); });
   image.mXScale = 0.2f;
   image.mYScale = 0.1f;
-  image.mPhysicalWidth = 20;
-  image.mPhysicalHeight = 20;
   EXPECT_TRUE(image.AdjustSampling());
   EXPECT_EQ(image.mWidth, 100);
   EXPECT_EQ(image.mHeight, 100);
@@ -172,7 +169,6 @@ TEST(ImageResampling, AdjustSamplingGivesBothAxesTheCoarserSampling) {
   TImage wide = ImageOf(101, 4, [](long x, long) { return float(x); });
   wide.mXScale = 0.1f;
   wide.mYScale = 0.25f;
-  wide.mPhysicalWidth = 10.1f;
   EXPECT_TRUE(wide.AdjustSampling());
   EXPECT_EQ(wide.mWidth, 40);
   EXPECT_FLOAT_EQ(wide.mXScale, 0.25f);
@@ -191,7 +187,6 @@ TEST(ImageResampling, AdjustSamplingTakesTheEvenCountBelow) {
   TImage image = Constant(50, 202, 2);
   image.mXScale = 0.2f;
   image.mYScale = 0.1f;
-  image.mPhysicalHeight = 20.2f;  // near(101) → 100
   EXPECT_TRUE(image.AdjustSampling());
   EXPECT_EQ(image.mHeight, 100);
   ExpectConstant(image, 2, 1e-6f);
@@ -201,7 +196,6 @@ TEST(ImageResampling, EqualXYDoesItsJobOrSaysItCannot) {
   TImage image = Constant(10, 20, 1);
   image.mXScale = 0.2f;
   image.mYScale = 0.1f;
-  image.mPhysicalHeight = 2;
   EXPECT_TRUE(image.AdjustSamplingToEqualXY());
   EXPECT_EQ(image.mYScale, 0.2f);
   EXPECT_EQ(image.mHeight, 10);

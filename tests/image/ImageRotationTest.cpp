@@ -106,8 +106,7 @@ TEST(ImageRotation, AdjustAngleShearsRowsThenEqualisesSampling) {
       expected.Pixels()[l + k * w] = k % 2 == 0 ? a : 0.5f * (a + b);
     }
   EXPECT_EQ(expected.Pixels()[w - 1 + 2 * w], At(oblique, 0, 2));
-  expected.mPhysicalHeight = static_cast<float>(h) * std::sin(DegreeToRad(120.0f));
-  expected.mYScale = expected.mPhysicalHeight / static_cast<float>(h);
+  expected.mYScale = std::sin(DegreeToRad(120.0f));
   ASSERT_TRUE(expected.AdjustSampling());
 
   EXPECT_TRUE(oblique.AdjustAngle());
@@ -120,8 +119,7 @@ TEST(ImageRotation, AdjustAngleShearsRowsThenEqualisesSampling) {
   // gamma 60 shifts rows backwards; every value stays a convex mixture of its row's values.
   TImage acute = RotationPattern(5, 5);
   acute.mGamma = 60;
-  acute.mPhysicalHeight = 5 / std::sin(DegreeToRad(60.0f));  // stays square after the shear
-  acute.mYScale = acute.mPhysicalHeight / 5;
+  acute.mYScale = 1 / std::sin(DegreeToRad(60.0f));  // stays square after the shear
   acute.AdjustAngle();
   ASSERT_EQ(acute.mHeight, 5);
   for (long k = 0; k < 5; ++k)
@@ -142,20 +140,19 @@ TEST(ImageRotation, MakeObliqueAndUnits) {
   hex.mGamma = 120;
   hex.MakeOblique();
   EXPECT_EQ(hex.mGamma, 60);
-  EXPECT_EQ(hex.mPhysicalHeight, 4);
+  EXPECT_EQ(hex.PhysicalHeight(), 4);
   const TImage old = RotationPattern(4, 4);
   for (long k = 0; k < 4; ++k)
     for (long l = 0; l < 4; ++l) EXPECT_FLOAT_EQ(At(hex, l, k), At(old, (l + k) % 4, k)) << l << "," << k;
   // A general cell: gamma is the angle of a + b, the height its length.
   TImage cell = RotationPattern(4, 4);
   cell.mGamma = 100;
-  cell.mPhysicalWidth = 4;
-  cell.mPhysicalHeight = 2;
+  cell.SetExtent(4, 2);
   cell.MakeOblique();
   const double g = 100 * std::numbers::pi / 180;
   const double ax = 4 + 2 * std::cos(g), ay = 2 * std::sin(g);
   EXPECT_NEAR(cell.mGamma, std::atan2(ay, ax) * 180 / std::numbers::pi, 1e-4);
-  EXPECT_NEAR(cell.mPhysicalHeight, std::hypot(ax, ay), 1e-4);
+  EXPECT_NEAR(cell.PhysicalHeight(), std::hypot(ax, ay), 1e-4);
   for (float gamma : {90.0f, 75.0f}) {
     TImage acute = RotationPattern(4, 4);
     acute.mGamma = gamma;
@@ -166,7 +163,7 @@ TEST(ImageRotation, MakeObliqueAndUnits) {
   // A cell whose a + b leans backwards is left as it is.
   TImage backwards = RotationPattern(4, 4);
   backwards.mGamma = 150;
-  backwards.mPhysicalHeight = 10;
+  backwards.SetExtent(4, 10);
   backwards.MakeOblique();
   EXPECT_EQ(backwards.mGamma, 150);
 
@@ -175,7 +172,7 @@ TEST(ImageRotation, MakeObliqueAndUnits) {
   EXPECT_EQ(unit.mWidth, 3);
   EXPECT_TRUE(unit.AdjustNumberOfUnits(2, 2));
   ASSERT_EQ(unit.mWidth, 6);
-  EXPECT_EQ(unit.mPhysicalWidth, 6);
+  EXPECT_EQ(unit.PhysicalWidth(), 6);
   EXPECT_FALSE(unit.mSizeChanged);
   for (long y = 0; y < 6; ++y)
     for (long x = 0; x < 6; ++x) EXPECT_EQ(At(unit, x, y), static_cast<float>(x % 3 + 10 * (y % 3) + 1));

@@ -138,8 +138,7 @@ TEST_F(ImageStackFiles, SaveWritesTheWholeStackLikeMrcfile) {
     for (int k = 0; k < 12; ++k) v[static_cast<std::size_t>(k)] = 7.0f * static_cast<float>(12 * z + k) - 40.0f;
     auto image = std::make_unique<TImage>(image_test::RealImage(4, 3, v));
     image->mCalibrationUnit = CalibrationUnit::kAngstrom;
-    image->mPhysicalWidth = 6;
-    image->mPhysicalHeight = 6;
+    image->SetExtent(6, 6);
     ASSERT_TRUE(stack.AddImage(std::move(image)));
   }
   ASSERT_TRUE(stack.Save(mDir / "s.dat"));
@@ -178,8 +177,6 @@ TEST_F(ImageStackFiles, AddedImagesBecomeStackImagesOfTheStack) {
     plain->mCalibrationUnit = CalibrationUnit::kAngstrom;
     plain->mXScale = 0.5f;
     plain->mYScale = 0.25f;
-    plain->mPhysicalWidth = 2.0f;
-    plain->mPhysicalHeight = 0.75f;
     plain->mContrast = 2.5f;
     const float* pixels = plain->mData->mData;
     ASSERT_TRUE(stack->AddImage(std::move(plain)));

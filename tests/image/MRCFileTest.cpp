@@ -310,9 +310,7 @@ TEST(MRCFile, HeadersEqualMrcfiles) {
   {
     const auto v = MRCRamp(24, 0.25f);
     TImage3D volume(4, 3, 2, v.data(), ImageDataType::kFloat32, 90.0f);
-    volume.mPhysicalWidth = 6;
-    volume.mPhysicalHeight = 6;
-    volume.mPhysicalDepth = 5;
+    volume.SetExtent(6, 6, 5);
     volume.mCalibrationUnit = CalibrationUnit::kAngstrom;
     ExpectHeaderLikeMrcfile(TMRCFileHeader(volume), "ref_volume.mrc");
   }
@@ -326,17 +324,14 @@ TEST(MRCFile, HeadersEqualMrcfiles) {
       c[2 * k + 1] = 0.5f * r[(1 - z) * 12 + rest] + 3.0f;
     }
     TImage3D volume(4, 3, 2, c.data(), ImageDataType::kComplex32, 90.0f);
-    volume.mPhysicalWidth = 6;
-    volume.mPhysicalHeight = 6;
-    volume.mPhysicalDepth = 5;
+    volume.SetExtent(6, 6, 5);
     ExpectHeaderLikeMrcfile(TMRCFileHeader(volume), "ref_complex.mrc");
   }
   // Image of 0.05 nm pixels: written in Å.
   {
     TImage image = image_test::RealImage(4, 3, MRCRamp(12, 1.0f));
     image.mCalibrationUnit = CalibrationUnit::kNanometre;
-    image.mPhysicalWidth = 0.2f;
-    image.mPhysicalHeight = 0.15f;
+    image.SetExtent(0.2f, 0.15f);
     ExpectHeaderLikeMrcfile(TMRCFileHeader(image), "ref_image.mrc");
   }
 }
@@ -346,9 +341,7 @@ TEST_F(MRCSave, VolumesRoundTripThroughATemporaryFile) {
     SCOPED_TRACE(complex);
     const auto v = MRCRamp(complex ? 48 : 24, 0.5f);
     TImage3D volume(4, 3, 2, v.data(), complex ? ImageDataType::kComplex32 : ImageDataType::kFloat32, 75.0f);
-    volume.mPhysicalWidth = 8;
-    volume.mPhysicalHeight = 6;
-    volume.mPhysicalDepth = 4;
+    volume.SetExtent(8, 6, 4);
     volume.mCalibrationUnit = CalibrationUnit::kAngstrom;
     ASSERT_TRUE(volume.Save(mDir / "out.tif"));
     EXPECT_FALSE(std::filesystem::exists(mDir / "out.tif"));
@@ -368,7 +361,6 @@ TEST_F(MRCSave, VolumesRoundTripThroughATemporaryFile) {
     TImage3D volume(4, 3, 2, v.data(), ImageDataType::kFloat32, 75.0f);
     volume.mXScale = volume.mYScale = volume.mZScale = 2.0f;
     volume.mCalibrationUnit = CalibrationUnit::kAngstrom;
-    volume.SetExtentFromSampling();
     ASSERT_TRUE(volume.FFT());
     ASSERT_EQ(volume.mCalibrationUnit, CalibrationUnit::kReciprocalAngstrom);
     ASSERT_TRUE(volume.Save(mDir / "transform.mrc"));
@@ -408,7 +400,7 @@ TEST(MRCFile, SectionsOfAFileInAnotherAxisOrderAreCalibratedAlongTheirOwnAxes) {
   EXPECT_EQ(first->mData->mHeight, 4);
   EXPECT_FLOAT_EQ(first->mXScale, 2.5f);
   EXPECT_FLOAT_EQ(first->mYScale, 1.5f);
-  EXPECT_FLOAT_EQ(first->mPhysicalWidth, 5.0f);
+  EXPECT_FLOAT_EQ(first->PhysicalWidth(), 5.0f);
   // Column 1, row 3 of section 0 is the voxel x 3, y 0, z 1: (7 · (12 + 3) − 40) / 4.
   EXPECT_FLOAT_EQ(first->Pixels()[3 * 2 + 1], 16.25f);
   EXPECT_TRUE(capture.Messages().empty());
@@ -425,7 +417,7 @@ TEST(MRCFile, CellNotPositiveMeansPixels) {
   ASSERT_NE(volume, nullptr);
   EXPECT_EQ(volume->mCalibrationUnit, CalibrationUnit::kPixels);
   EXPECT_FLOAT_EQ(volume->mXScale, 1.0f);
-  EXPECT_FLOAT_EQ(volume->mPhysicalWidth, 4.0f);
+  EXPECT_FLOAT_EQ(volume->PhysicalWidth(), 4.0f);
 }
 
 }  // namespace

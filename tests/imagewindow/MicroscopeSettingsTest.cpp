@@ -73,7 +73,7 @@ TEST_F(MicroscopeSettings, SamplingInAngstromFromNanometresAndWrittenBackOnOk) {
   EXPECT_EQ(image.mCalibrationUnit, CalibrationUnit::kAngstrom);
   EXPECT_FLOAT_EQ(image.mXScale, 0.5f);
   EXPECT_FLOAT_EQ(image.mYScale, 0.5f);
-  EXPECT_FLOAT_EQ(image.mPhysicalWidth, 20.0f);
+  EXPECT_FLOAT_EQ(image.PhysicalWidth(), 20.0f);
   EXPECT_FLOAT_EQ(sampling, 0.5f);
   EXPECT_FLOAT_EQ(microscope.mVoltage, 200.0f);
   EXPECT_NEAR(microscope.mWavelength, 0.02508, 1e-5);  // relativistic wavelength at 200 kV

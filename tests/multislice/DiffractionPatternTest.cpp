@@ -318,7 +318,7 @@ TEST(DiffractionPattern, CreateImageOfAnySizeReachesItsLimitAtTheEdge) {
       EXPECT_EQ(image->mCalibrationUnit, CalibrationUnit::kReciprocalAngstrom);
       EXPECT_NEAR(image->mXScale * q, 1, 1e-6);
       EXPECT_NEAR(image->mYScale * q, 1, 1e-6);
-      EXPECT_NEAR(image->mPhysicalWidth, 2 * limit, 1e-5);
+      EXPECT_NEAR(image->PhysicalWidth(), 2 * limit, 1e-5);
     }
 }
 

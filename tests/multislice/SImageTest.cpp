@@ -207,7 +207,7 @@ TEST(SImage, ThicknessUpdateRetitlesAndShowsTheNewExitWave) {
   ASSERT_EQ(image.mHeight, fresh->mHeight);
   EXPECT_LT(Rms(*image.mData, *fresh->mData), 1e-5);
   EXPECT_GT(Rms(*first, *third), 1e-3);  // the thickness mattered
-  EXPECT_NEAR(image.mPhysicalWidth, 5.43f, 0.01f);
+  EXPECT_NEAR(image.PhysicalWidth(), 5.43f, 0.01f);
 }
 
 // A simulated image brought to equal sampling spans its pixels: count × pixel size, whichever axis
@@ -238,8 +238,8 @@ TEST(SImage, EqualSamplingKeepsTheExtentOfThePixels) {
     ASSERT_EQ(image->mHeight, c.height);
     EXPECT_FLOAT_EQ(image->mXScale, c.scale);
     EXPECT_NEAR(image->mYScale / image->mXScale, c.name == std::string("within 1 %") ? 5.02 / 5.0 : 1.0, 1e-6);
-    EXPECT_NEAR(image->mPhysicalWidth, double(c.width) * image->mXScale, 1e-5);
-    EXPECT_NEAR(image->mPhysicalHeight, double(c.height) * image->mYScale, 1e-5);
+    EXPECT_NEAR(image->PhysicalWidth(), double(c.width) * image->mXScale, 1e-5);
+    EXPECT_NEAR(image->PhysicalHeight(), double(c.height) * image->mYScale, 1e-5);
 
     const std::filesystem::path file = folder / "image.mrc";
     ASSERT_TRUE(DoSaveAs(*image, file, PrintFileType::kMRC));

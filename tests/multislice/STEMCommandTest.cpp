@@ -35,7 +35,7 @@ protected:
     mPreviousSinks = ImageDisplayHooks();
     TImageDisplayHooks sinks = mPreviousSinks;
     sinks.openWindow = [this](TImage& image, ImageDisplayMode, const std::string&) -> TObjectWindow* {
-      TShown s{image.mName, 0, image.mWidth, image.mHeight, image.mPhysicalWidth};
+      TShown s{image.mName, 0, image.mWidth, image.mHeight, image.PhysicalWidth()};
       const long n = image.mData->mCount * (image.mData->mIsComplex ? 2 : 1);
       for (long i = 0; i < n; ++i) s.power += double(image.mData->mData[i]) * image.mData->mData[i];
       shown.push_back(s);

@@ -165,7 +165,7 @@ TEST(BackPropagation, SectionsOfAnOpenedWaveMatchNumpy) {
   EXPECT_FLOAT_EQ(v.mDz, 2.5f);
   EXPECT_EQ(v.mModulus->mCalibrationUnit, CalibrationUnit::kAngstrom);
   EXPECT_FLOAT_EQ(v.mModulus->mZScale, 2.5f);
-  EXPECT_FLOAT_EQ(v.mModulus->mPhysicalWidth, 64 * 0.2f);
+  EXPECT_FLOAT_EQ(v.mModulus->PhysicalWidth(), 64 * 0.2f);
   EXPECT_NEAR(v.mMinimum, low, 1e-5);
   EXPECT_NEAR(v.mMaximum, high, 1e-5);
   EXPECT_FLOAT_EQ(v.mUpperThreshold, 1.01f * v.mMaximum);

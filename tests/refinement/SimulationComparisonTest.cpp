@@ -116,13 +116,12 @@ TEST_F(SimulationComparison, StopKeepsTheCellsDoneSoFar) {
 TEST_F(SimulationComparison, DimensionCheckConvertsNanometresAndAsks) {
   TImage image(64, 64);
   image.mCalibrationUnit = CalibrationUnit::kNanometre;
-  image.mPhysicalWidth = 0.543f * 1.1f;  // 10 % wider than the 5.43 Å cell
-  image.mPhysicalHeight = 0.384f;
+  image.SetExtent(0.543f * 1.1f, 0.384f);  // 10 % wider than the 5.43 Å cell
   TDimensionCheck check = CheckComparisonDimensions(image, *mSimulation, false);
   EXPECT_EQ(check.width, mSimulation->mNx);
   EXPECT_EQ(check.height, mSimulation->mNy);
   EXPECT_NE(check.question.find("[6.0Å,3.8Å]"), std::string::npos) << check.question;
-  image.mPhysicalWidth = 0.543f;
+  image.SetExtent(0.543f, 0.384f);
   EXPECT_TRUE(CheckComparisonDimensions(image, *mSimulation, false).question.empty());
   // In pixels only the aspect counts, whatever the size.
   TImage pixels(543, 384);

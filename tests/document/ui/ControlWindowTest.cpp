@@ -206,7 +206,7 @@ TEST_F(ControlWindow, DisplaysImagesWithTheRepeatsOfItsFieldsAndDiffractionPatte
   EXPECT_EQ(info.mNumber, 4);
   EXPECT_NEAR(info.mThickness, 15.36f, 1e-3f);
   EXPECT_NEAR(info.mFocus, -500.0f, 1e-3f);
-  EXPECT_NEAR(image->mPhysicalWidth, 3 * 5.43f, 0.05f);
+  EXPECT_NEAR(image->PhysicalWidth(), 3 * 5.43f, 0.05f);
   EXPECT_EQ(gControlWindow->selectedResult, -1);
   EXPECT_FALSE(Action(TControlWindow::kDisplayButton).selected);
 

@@ -309,7 +309,7 @@ protected:
       titles.push_back(image.mName);
       windowTitles.push_back(title);
       modes.push_back(mode);
-      widths.push_back(image.mPhysicalWidth);
+      widths.push_back(image.PhysicalWidth());
       return nullptr;
     };
     InstallImageDisplayHooks(std::move(sinks));
