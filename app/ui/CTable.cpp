@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "app/FileSaving.h"
@@ -13,8 +15,11 @@
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
+#include "platform/ui/PictureFile.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/ui/Printing.h"
+#include "platform/ui/RecordedPicture.h"
 #include "platform/TickClock.h"
 
 CTable* gCurrentFrontTableWindow = nullptr;
@@ -29,6 +34,7 @@ constexpr platform::RGBColor kLabelColor{53550, 55845, 57885};
 constexpr platform::RGBColor kSelectedLabelColor{31875, 42840, 49725};
 constexpr platform::RGBColor kSelectedCellColor{45645, 55335, 62985};
 constexpr platform::RGBColor kScrollBarColor{56000, 56000, 56000};
+constexpr platform::RGBColor kGridLineColor{32768, 32768, 32768};
 constexpr int kLabelBytes = 15;  // a label item holds 15 bytes and its terminator
 
 // Cuts a text to at most `bytes` bytes without splitting a UTF-8 character.
@@ -253,21 +259,28 @@ void CTable::DrawRowLabel(platform::TPort& port, long row) {
             row >= 1 ? RowLabel(row) : std::string());
 }
 
-void CTable::DrawCell(platform::TPort& port, const TableCellT& cell) {
+void CTable::DrawCell(platform::TPort& port, const TableCellT& cell, const TableCellT& closing) {
   const Rect rect = CellRect(cell);
-  port.PenPattern(platform::kGrayPattern);
+  // The grid's lines are dotted on the screen; a picture (the printed page) has them in the grey
+  // the dots make, as lines rather than dot by dot.
+  const bool inPicture = platform::IsRecordingPicture(port);
+  if (inPicture)
+    port.ForeColor(kGridLineColor);
+  else
+    port.PenPattern(platform::kGrayPattern);
   port.MoveTo(rect.left, rect.bottom - 1);
   port.LineTo(rect.left, rect.top);
   port.LineTo(rect.right - 1, rect.top);
-  if (cell.column == mColumns) {
+  if (cell.column == closing.column) {
     port.MoveTo(rect.right - 1, rect.top);
     port.LineTo(rect.right - 1, rect.bottom - 1);
   }
-  if (cell.row == mRows) {
+  if (cell.row == closing.row) {
     port.MoveTo(rect.left, rect.bottom - 1);
     port.LineTo(rect.right - 1, rect.bottom - 1);
   }
   port.PenNormal();
+  if (inPicture) port.ForeColor(platform::kBlack);
   const Rect inset = MakeRect(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1);
   if (cell.row == mSelectedRow || cell.column == mSelectedColumn) {
     port.ForeColor(kSelectedCellColor);
@@ -309,24 +322,30 @@ void CTable::DrawScrollBars(platform::TPort& port) {
 }
 
 void CTable::DrawInto(platform::TPort& port, const Rect& area) {
+  // Only the cells and labels that meet the area, with one cell of margin at the far edges.
+  const long firstColumn = std::max<long>(1L, (area.left - mHorizontalOffset) / mColumnWidth - 1);
+  const long lastColumn = std::min<long>(mColumns, (area.right - mHorizontalOffset) / mColumnWidth + 1);
+  const long firstRow = std::max<long>(1L, (area.top - mVerticalOffset) / mRowHeight - 1);
+  const long lastRow = std::min<long>(mRows, (area.bottom - mVerticalOffset) / mRowHeight + 1);
+  DrawCells(port, area, {static_cast<std::int32_t>(firstRow), static_cast<std::int32_t>(firstColumn)},
+            {static_cast<std::int32_t>(lastRow), static_cast<std::int32_t>(lastColumn)},
+            {static_cast<std::int32_t>(mRows), static_cast<std::int32_t>(mColumns)});
+}
+
+void CTable::DrawCells(platform::TPort& port, const Rect& area, const TableCellT& first, const TableCellT& last,
+                       const TableCellT& closing) {
   platform::TPortSaver saver(&port);
   const auto state = port.SaveState();
   port.ClipRect(area);
   port.EraseRect(area);
   port.TextFont(mCellFont);
   port.TextSize(mCellTextSize);
-  // Only the cells and labels that meet the area, with one cell of margin at the far edges.
-  const long firstColumn = std::max<long>(1L, (area.left - mHorizontalOffset) / mColumnWidth - 1);
-  const long lastColumn = std::min<long>(mColumns, (area.right - mHorizontalOffset) / mColumnWidth + 1);
-  const long firstRow = std::max<long>(1L, (area.top - mVerticalOffset) / mRowHeight - 1);
-  const long lastRow = std::min<long>(mRows, (area.bottom - mVerticalOffset) / mRowHeight + 1);
-  for (long row = firstRow; row <= lastRow; ++row)
-    for (long column = firstColumn; column <= lastColumn; ++column)
-      DrawCell(port, {static_cast<std::int32_t>(row), static_cast<std::int32_t>(column)});
+  for (std::int32_t row = first.row; row <= last.row; ++row)
+    for (std::int32_t column = first.column; column <= last.column; ++column) DrawCell(port, {row, column}, closing);
   if (mShowColumnLabels)
-    for (long column = firstColumn; column <= lastColumn; ++column) DrawColLabel(port, column);
+    for (long column = first.column; column <= last.column; ++column) DrawColLabel(port, column);
   if (mShowRowLabels)
-    for (long row = firstRow; row <= lastRow; ++row) DrawRowLabel(port, row);
+    for (long row = first.row; row <= last.row; ++row) DrawRowLabel(port, row);
   if (mShowColumnLabels && mShowRowLabels) DrawColLabel(port, 0);
   port.RestoreState(*state);
 }
@@ -360,25 +379,86 @@ void CTable::Resized() {
   Refresh();
 }
 
-void CTable::Print(const Rect& page, platform::TPort& pagePort) {
-  // The grid from its first row and column, labels included, whatever the window scrolled to:
-  // scaled down to the page's width when it is wider, and its rows as far as the page then
-  // reaches (a table of many rows goes on beyond one page). Its columns are all there up to four
-  // page widths; a table wider still keeps the columns that fit at a quarter of their size.
-  if (page.IsEmpty() || mColumnWidth <= 0 || mRowHeight <= 0) return;
-  const long width = std::min((mColumns + (mShowRowLabels ? 1 : 0)) * long{mColumnWidth} + 1, 4L * page.Width());
-  const long height = (mRows + (mShowColumnLabels ? 1 : 0)) * long{mRowHeight} + 1;
-  const double scale = width > page.Width() ? static_cast<double>(page.Width()) / static_cast<double>(width) : 1.0;
-  const long shownHeight = std::min(height, static_cast<long>(page.Height() / scale));
-  const Rect grid = MakeRect(0, 0, static_cast<int>(width), static_cast<int>(shownHeight));
-  platform::TOffscreenWorld world(grid, 32);
-  const int horizontal = std::exchange(mHorizontalOffset, 0), vertical = std::exchange(mVerticalOffset, 0);
-  DrawInto(world.Port(), grid);
+namespace {
+
+// Prints a table's pages: its cells as text, as many pages as they take.
+class TTablePrinter : public TPrinter {
+public:
+  explicit TTablePrinter(CTable& table) : mTable(table) {}
+
+protected:
+  bool DoPrintLoop() override {
+    const std::string title = mTable.PlatformWindow() != nullptr ? mTable.PlatformWindow()->Title() : std::string();
+    return platform::PrintPictures(title, [this](const Rect& page, int index) -> std::optional<platform::TPagePicture> {
+      if (index >= mTable.PrintedPageCount(page)) return std::nullopt;
+      return mTable.PrintedPage(page, index);
+    });
+  }
+
+private:
+  CTable& mTable;
+};
+
+}  // namespace
+
+CTable::TPrintedLayout CTable::PrintedLayout(const Rect& page) const {
+  TPrintedLayout layout;
+  if (page.IsEmpty() || mColumnWidth <= 0 || mRowHeight <= 0) return layout;
+  layout.labelWidth = mShowRowLabels ? mColumnWidth : 0;
+  layout.labelHeight = mShowColumnLabels ? mRowHeight : 0;
+  // The columns and rows that fit on a page beside the labels: at least one of each, a cell
+  // larger than the page being scaled down to it.
+  layout.across = std::max(1L, (page.Width() - layout.labelWidth - 1) / mColumnWidth);
+  layout.down = std::max(1L, (page.Height() - layout.labelHeight - 1) / mRowHeight);
+  layout.columnPages = std::max(1L, (mColumns + layout.across - 1) / layout.across);
+  layout.rowPages = std::max(1L, (mRows + layout.down - 1) / layout.down);
+  return layout;
+}
+
+long CTable::PrintedPageCount(const Rect& page) const {
+  const TPrintedLayout layout = PrintedLayout(page);
+  return layout.columnPages * layout.rowPages;
+}
+
+platform::TPagePicture CTable::PrintedPage(const Rect& page, long index) {
+  platform::TPagePicture placed;
+  const TPrintedLayout layout = PrintedLayout(page);
+  if (index < 0 || index >= layout.columnPages * layout.rowPages) return placed;
+  // Down the rows, then across the columns, as a spreadsheet prints.
+  const long firstColumn = index / layout.rowPages * layout.across + 1;
+  const long firstRow = index % layout.rowPages * layout.down + 1;
+  const long lastColumn = std::min(mColumns, firstColumn + layout.across - 1);
+  const long lastRow = std::min(mRows, firstRow + layout.down - 1);
+  const long width = layout.labelWidth + std::max(0L, lastColumn - firstColumn + 1) * mColumnWidth + 1;
+  const long height = layout.labelHeight + std::max(0L, lastRow - firstRow + 1) * mRowHeight + 1;
+  const Rect area = MakeRect(0, 0, static_cast<int>(width), static_cast<int>(height));
+  // The offsets bring the page's first cell beside the labels; the window's own come back.
+  const int horizontal = std::exchange(mHorizontalOffset, static_cast<int>(-(firstColumn - 1) * mColumnWidth));
+  const int vertical = std::exchange(mVerticalOffset, static_cast<int>(-(firstRow - 1) * mRowHeight));
+  placed.picture = platform::RecordPicture(area, 32, [&](platform::TPort& port) {
+    // The labels and values stay text: readable at any size, and found by a reader's search.
+    platform::RecordTextAsText(port);
+    DrawCells(port, area, {static_cast<std::int32_t>(firstRow), static_cast<std::int32_t>(firstColumn)},
+              {static_cast<std::int32_t>(lastRow), static_cast<std::int32_t>(lastColumn)},
+              {static_cast<std::int32_t>(lastRow), static_cast<std::int32_t>(lastColumn)});
+  });
   mHorizontalOffset = horizontal;
   mVerticalOffset = vertical;
-  // Placed at the top of the page rather than centred on it.
-  const Rect placed = FitOnPage(grid.Width(), grid.Height(), page);
-  PrintFitted(world.Port(), grid, pagePort, MakeRect(placed.left, page.top, placed.right, page.top + placed.Height()));
+  // At the page's top-left corner, at the size the screen shows.
+  const Rect fitted = FitOnPage(area.Width(), area.Height(), page);
+  placed.destination = MakeRect(page.left, page.top, page.left + fitted.Width(), page.top + fitted.Height());
+  return placed;
+}
+
+void CTable::OnCommandPrint() {
+  TTablePrinter printer(*this);
+  printer.Print(this);
+}
+
+void CTable::Print(const Rect& page, platform::TPort& pagePort) {
+  // Where one page is printed for the table, it is its first.
+  const platform::TPagePicture first = PrintedPage(page, 0);
+  if (first.picture) first.picture->Draw(pagePort, first.destination);
 }
 
 // ---- Scrolling ----------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 
 #include "app/TCommander.h"
 #include "app/ui/TWindow.h"
+#include "platform/ui/Printing.h"
 
 // A cell address counted from 1; row 0 is the column-label row and column 0 the row-label
 // column.
@@ -61,7 +62,14 @@ public:
   bool HasContentToSave() const override { return true; }
   std::string SavePanelTitle() const override { return "Save Table"; }
   bool SaveContent(const std::filesystem::path& file) override;
+  // Printing: the cells and labels as text over as many pages as they take, the columns that fit
+  // a page's width down every row, then the next columns; each page repeats the labels.
+  void OnCommandPrint() override;
   void Print(const platform::Rect& page, platform::TPort& pagePort) override;
+  // The pages the table takes on pages of that printable area, and one of them (from 0), placed
+  // at the area's top-left corner.
+  long PrintedPageCount(const platform::Rect& page) const;
+  platform::TPagePicture PrintedPage(const platform::Rect& page, long index);
   bool UpdateCommandStatus(std::uint32_t cmd) override;
 
   // Table operations.
@@ -130,12 +138,22 @@ private:
     int value = 0;
     int maximum = 0;
   };
+  // How the printed table falls into pages: the label column's width and the label row's
+  // height, the columns and rows a page holds, and the pages across and down.
+  struct TPrintedLayout {
+    long labelWidth = 0, labelHeight = 0, across = 1, down = 1, columnPages = 0, rowPages = 0;
+  };
+  TPrintedLayout PrintedLayout(const platform::Rect& page) const;
   void DrawInto(platform::TPort& port, const platform::Rect& area);
+  // The cells from first to last (rows and columns inclusive) with their labels, within the area;
+  // the closing row and column draw the grid's line along their far edge.
+  void DrawCells(platform::TPort& port, const platform::Rect& area, const TableCellT& first, const TableCellT& last,
+                 const TableCellT& closing);
   void DrawLabel(platform::TPort& port, const TableCellT& label, bool selected,
                  const std::string& text);
   void DrawColLabel(platform::TPort& port, long column);
   void DrawRowLabel(platform::TPort& port, long row);
-  void DrawCell(platform::TPort& port, const TableCellT& cell);
+  void DrawCell(platform::TPort& port, const TableCellT& cell, const TableCellT& closing);
   void DrawScrollBars(platform::TPort& port);
   void UpdateScrollLimits();
   void DoClick(const platform::TMouseEvent& event);

@@ -158,8 +158,9 @@ public:
   // The picture SaveAsPictFile writes: the area (the window's bounds without one, moved to the
   // origin) on a white background with the objects, or the drawn pixels of the area.
   std::unique_ptr<platform::TRecordedPicture> PictureOfWindow(const TSelection* selection);
-  // Printing: the objects (within the bitmap selection, when there is one) on the page; the
-  // selection is gone afterwards.
+  // Printing: the objects of the window's area (or of the bitmap selection's, when there is
+  // one) on the page, whole and centred, scaled down to fit and never enlarged; the selection is
+  // gone afterwards.
   void OnCommandPrint() override;
   void Print(const platform::Rect& page, platform::TPort& pagePort) override;
 

@@ -147,10 +147,16 @@ void TDisplayWindow::OnCommandPrint() {
   DoUpdate();
 }
 
-void TDisplayWindow::Print(const platform::Rect&, platform::TPort& pagePort) {
-  if (PlatformWindow() == nullptr) return;
-  const platform::TRegion clip = pagePort.GetClip();
-  pagePort.ClipRect(Selection() != nullptr ? Selection()->mSelectionRect : PlatformWindow()->Port().Bounds());
-  mObjects->DrawObjects(pagePort);
-  pagePort.SetClip(clip);
+void TDisplayWindow::Print(const platform::Rect& page, platform::TPort& pagePort) {
+  if (PlatformWindow() == nullptr || !mObjects) return;
+  // The objects over the window's whole area (or the bitmap selection's) are drawn off-screen,
+  // and that picture goes on the page whole: centred, scaled down when it is larger, never
+  // enlarged. Where they stand in the window does not decide what of them reaches the paper.
+  const platform::TOffscreenWorld* shown = Offscreen();
+  const platform::Rect all = shown != nullptr ? shown->Bounds() : PlatformWindow()->Port().Bounds();
+  const platform::Rect area = Selection() != nullptr ? platform::SectRect(Selection()->mSelectionRect, all) : all;
+  if (area.IsEmpty()) return;
+  platform::TOffscreenWorld world(area, 32);
+  mObjects->DrawObjects(world.Port());
+  PrintFitted(world.Port(), area, pagePort, page);
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 
@@ -44,28 +45,42 @@ bool RenderPage(QPagedPaintDevice& device, const std::function<void(TPort&, cons
   return painter.end();
 }
 
-// Plays the picture on the device's page as its drawing commands, one picture pixel to one
+// Plays the picture on the painter's page as its drawing commands, one picture pixel to one
 // point. The toolkit scales a picture by itself from the resolution it was recorded at to the
 // device's, so the page's scale is the one from points to the device less that of the picture.
-bool ReplayPage(QPagedPaintDevice& device, const std::function<TPagePicture(const Rect&)>& placePicture) {
+void PlayPicture(QPainter& painter, const QPagedPaintDevice& device, const Rect& page, const TPagePicture& placed) {
+  if (!placed.picture || placed.destination.IsEmpty()) return;
+  const Rect frame = placed.picture->Frame();
+  if (frame.IsEmpty()) return;
+  const QPicture& picture = placed.picture->Impl().picture;
+  painter.save();
+  painter.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
+  painter.setClipRect(QRect(0, 0, page.Width(), page.Height()));
+  painter.translate(placed.destination.left, placed.destination.top);
+  painter.scale(static_cast<double>(placed.destination.Width()) / frame.Width(),
+                static_cast<double>(placed.destination.Height()) / frame.Height());
+  painter.translate(-frame.left, -frame.top);
+  painter.scale(static_cast<double>(picture.logicalDpiX()) / device.logicalDpiX(),
+                static_cast<double>(picture.logicalDpiY()) / device.logicalDpiY());
+  painter.drawPicture(0, 0, picture);
+  painter.restore();
+}
+
+// Plays the pictures, each on a page of its own, in their order, until `placePicture` gives none.
+// Each is made as its page comes, so that a document of many pages holds one at a time.
+bool ReplayPages(QPagedPaintDevice& device,
+                 const std::function<std::optional<TPagePicture>(const Rect& page, int index)>& placePicture) {
   const Rect page = PagePoints();
-  const TPagePicture placed = placePicture(page);
   QPainter painter;
   if (!painter.begin(&device)) return false;
-  if (placed.picture && !placed.destination.IsEmpty()) {
-    const Rect frame = placed.picture->Frame();
-    const QPicture& picture = placed.picture->Impl().picture;
-    if (!frame.IsEmpty()) {
-      painter.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
-      painter.setClipRect(QRect(0, 0, page.Width(), page.Height()));
-      painter.translate(placed.destination.left, placed.destination.top);
-      painter.scale(static_cast<double>(placed.destination.Width()) / frame.Width(),
-                    static_cast<double>(placed.destination.Height()) / frame.Height());
-      painter.translate(-frame.left, -frame.top);
-      painter.scale(static_cast<double>(picture.logicalDpiX()) / device.logicalDpiX(),
-                    static_cast<double>(picture.logicalDpiY()) / device.logicalDpiY());
-      painter.drawPicture(0, 0, picture);
+  for (int k = 0;; ++k) {
+    const std::optional<TPagePicture> placed = placePicture(page, k);
+    if (!placed) break;
+    if (k > 0 && !device.newPage()) {
+      painter.end();
+      return false;
     }
+    PlayPicture(painter, device, page, *placed);
   }
   return painter.end();
 }
@@ -140,7 +155,18 @@ bool PrintPages(const std::string& title, const std::function<bool(QPagedPaintDe
 }
 
 bool PrintPicture(const std::string& title, const std::function<TPagePicture(const Rect& page)>& placePicture) {
-  return RunPrintDialog(title, [&](QPagedPaintDevice& device) { return ReplayPage(device, placePicture); });
+  return RunPrintDialog(title, [&](QPagedPaintDevice& device) {
+    return ReplayPages(device, [&](const Rect& page, int index) -> std::optional<TPagePicture> {
+      if (index > 0) return std::nullopt;
+      return placePicture(page);
+    });
+  });
+}
+
+bool PrintPictures(const std::string& title,
+                   const std::function<std::optional<TPagePicture>(const Rect& page, int index)>& placePicture) {
+  return RunPrintDialog(
+      title, [&](QPagedPaintDevice& device) { return ReplayPages(device, placePicture); }, false);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -38,5 +39,12 @@ bool PrintPage(const std::string& title, const std::function<void(TPort&, const 
 // by `placePicture` (given the page rectangle) is played as the drawing it holds, one picture
 // pixel to one point, cut at the page's edges. True when a page was printed.
 bool PrintPicture(const std::string& title, const std::function<TPagePicture(const Rect& page)>& placePicture);
+
+// The same for a document of many pages: `placePicture`, given the page rectangle and the
+// page's index from 0, makes the picture of that page, or nothing after the last one. Each is
+// played on a page of its own, all of them whatever range the print dialog names. True when the
+// pages were printed.
+bool PrintPictures(const std::string& title,
+                   const std::function<std::optional<TPagePicture>(const Rect& page, int index)>& placePicture);
 
 }  // namespace platform

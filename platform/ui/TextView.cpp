@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -429,6 +430,11 @@ bool TTextView::Print(const std::string& title) const {
     QFont font = edit->font();
     if (font.pixelSize() > 0) font.setPointSizeF(font.pixelSize());
     copy->setDefaultFont(font);
+    // The view shows its lines unbroken; on paper a line longer than the page's width goes on
+    // in the next line, broken between words, or within a word longer than the line.
+    QTextOption option = copy->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    copy->setDefaultTextOption(option);
     copy->print(&device);
     return true;
   });

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <numbers>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -358,9 +360,9 @@ protected:
     EXPECT_NE(mApplication->Document(), nullptr);
     return gDisplayWindow;
   }
-  TWindow* ShowImage(long width, long height) {
+  TWindow* ShowImage(long width, long height, const std::function<float(long k)>& value = {}) {
     auto image = std::make_unique<TImage>(width, height, nullptr, 90.0f, ImageDataType::kFloat32);
-    for (long k = 0; k < width * height; ++k) image->Pixels()[k] = float((k * 7) % 13);
+    for (long k = 0; k < width * height; ++k) image->Pixels()[k] = value ? value(k) : float((k * 7) % 13);
     image->SetName("lattice");
     return Show(std::move(image));
   }
@@ -508,6 +510,8 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
     // What its page shows when Ctrl+P is typed in it, and of which part of the window.
     PrintedShape printedShape = PrintedShape::kFramed;
     std::function<std::optional<platform::Rect>(TWindow&)> printedPart = [](TWindow&) { return platform::Rect{}; };
+    // What the text of that page must hold.
+    std::function<void(const std::string& text)> printedText = [](const std::string&) {};
   };
   const auto noPicture = [](TWindow&) { return std::optional<platform::Rect>(); };
   const auto inside = [](int control) {
@@ -528,11 +532,25 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
       EXPECT_GT(PrintedPixels(*mPdf, atoms), atoms ? 100 : 1000);
     };
   };
+  // A report's line of 300 characters, far wider than the page: the series' images with their
+  // foci and shifts, one name longer than a line of the page.
+  std::string wideLine = "Image Name, Starting Focus and found Focus, Focus Locked,  ShiftX, ShiftY :";
+  wideLine += "\tseries_" + std::string(90, 'x') + "_001.tif\t-2380.0\t-2380.0\tYES  0.00  0.00";
+  for (int k = 2; wideLine.size() < 300; ++k)
+    wideLine +=
+        "\ta_" + std::to_string(k) + ".tif\t-" + std::to_string(2380 + 40 * k) + ".5\tNO  1." + std::to_string(k);
+  wideLine.resize(300);
+  // Every character of it on the page, whatever the breaks the page makes in it.
+  const auto withoutSpaces = [](std::string text) {
+    std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+    return text;
+  };
   const TCase cases[] = {
       {"text report",
-       [this] {
+       [this, &wideLine] {
          const std::vector<TWindow*> before = AllWindows();
-         ReconstructionHooks().showText("series_Reconstruction", "Iterations: 30\nFocus step: 40 A\n");
+         ReconstructionHooks().showText("series_Reconstruction",
+                                        "Iterations: 30\nFocus step: 40 A\n" + wideLine + "\nAligned.\n");
          return Opened(before);
        },
        "prnt",
@@ -540,7 +558,10 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
        {"clos", "page", "prnt", "save", "svwn"},
        {"copy"},
        PrintedShape::kText,
-       noPicture},
+       noPicture,
+       [&](const std::string& text) {
+         EXPECT_NE(withoutSpaces(text).find(withoutSpaces(wideLine) + "Aligned."), std::string::npos) << text;
+       }},
       // File > New Script from the empty window, some text typed in it.
       {"script",
        [this] {
@@ -578,9 +599,10 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
        printedPicture(false),
        {"copy", "prnt", "save", "stat"},
        {"svas"}},
+      // A table of 64 columns and 16 rows, each value its own: 1000 on, row by row.
       {"table",
        [this] {
-         TWindow* image = ShowImage(4, 3);
+         TWindow* image = ShowImage(64, 16, [](long k) { return float(1000 + k); });
          return image != nullptr ? OpenThroughMenuBar(*image, "dsT5") : nullptr;
        },
        "save",
@@ -591,7 +613,20 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
        {"clos", "prnt", "save"},
        {},
        PrintedShape::kText,
-       noPicture},
+       noPicture,
+       // Every value and label is printed as text, each as often as the table holds it: the
+       // columns go on over further pages rather than shrinking to fit one.
+       [this](const std::string& text) {
+         std::map<std::string, int> words;
+         std::istringstream in(text);
+         for (std::string word; in >> word;) ++words[word];
+         for (int k = 0; k < 64 * 16; ++k) EXPECT_EQ(words[std::to_string(1000 + k)], 1) << 1000 + k;
+         for (int row = 1; row <= 16; ++row) EXPECT_GE(words["R" + std::to_string(row)], 1) << row;
+         for (int column = 1; column <= 64; ++column) EXPECT_EQ(words["C" + std::to_string(column)], 1) << column;
+         EXPECT_GT(std::count(text.begin(), text.end(), '\f'), 1);
+         // Its grid is drawn as lines: ten pages of it are a small file, not megabytes of dots.
+         EXPECT_LT(fs::file_size(*mPdf), 1u << 20);
+       }},
       {"transfer function",
        [this] {
          TWindow* display = OpenStructure();
@@ -615,6 +650,27 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
        {},
        PrintedShape::kFilled,
        noPicture},
+      // The display window of the structure opened above, wider than the page is, with a framed
+      // picture on it from x 40 to its right edge: all of the window reaches the page.
+      {"display window",
+       [this]() -> TWindow* {
+         if (mApplication->Document() == nullptr) return nullptr;
+         const platform::Rect bounds = gDisplayWindow->PlatformWindow()->Port().Bounds();
+         EXPECT_GT(bounds.Width(), 523);
+         platform::TOffscreenWorld world(platform::MakeRect(0, 0, bounds.Width() - 40, 300), 32);
+         world.Port().PenSize(2, 2);
+         world.Port().FrameRect(world.Bounds());
+         auto* picture = new TPicture(world);
+         picture->PositionTopLeft(20, 40);
+         gDisplayWindow->PlaceObject(picture);
+         gDisplayWindow->DeSelectAllObjects();
+         gDisplayWindow->Draw();
+         return gDisplayWindow;
+       },
+       "prnt",
+       [this](TWindow&) { ASSERT_TRUE(ServeUntil([&] { return FileWritten(mPdf); })); },
+       {"prnt"},
+       {}},
   };
   int k = 0;
   for (const TCase& c : cases) {
@@ -632,6 +688,7 @@ TEST_F(WindowMenuBars, EachWindowKindTakesACommandFromItsOwnMenuBar) {
     ASSERT_TRUE(ChooseThroughMenuBar(*window, FourChar(c.command))) << w.Title();
     c.check(*window);
     ExpectPrintsWhole(*window, "page" + std::to_string(k) + ".pdf", c.printedShape, c.printedPart(*window));
+    c.printedText(qrvs::test_support::PdfText(*mPdf));
   }
 }
 

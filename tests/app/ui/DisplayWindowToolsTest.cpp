@@ -473,14 +473,43 @@ TEST_F(DisplayTools, ADamagedPictureFileIsReportedAndAddsNothing) {
   }
 }
 
+// The selection's area of 50 × 50 pixels is centred on the page at its own size, wherever it lies
+// in the window; without a selection the window's whole area is, its right edge included.
 TEST_F(DisplayTools, PrintingABitmapSelectionPrintsOnlyItsAreaAndDropsIt) {
   Block(MakeRect(20, 20, 200, 200), platform::kRed);
+  Block(MakeRect(440, 300, 512, 340), kTeal);
   mWindow->SetSelection(std::make_unique<TSelection>(MakeRect(50, 50, 100, 100), mWindow));
-  platform::TOffscreenWorld page(MakeRect(0, 0, 523, 770), 32);
-  mWindow->Print(page.Bounds(), page.Port());
-  EXPECT_EQ(page.Port().GetPixel({60, 60}), platform::kRed);
-  EXPECT_EQ(page.Port().GetPixel({30, 30}), platform::kWhite);
-  EXPECT_EQ(page.Port().GetPixel({150, 60}), platform::kWhite);
+  {
+    platform::TOffscreenWorld page(MakeRect(0, 0, 523, 770), 32);
+    mWindow->Print(page.Bounds(), page.Port());
+    const int left = 523 / 2 - 25, top = 770 / 2 - 25;
+    for (const Point inside : {Point{left, top}, Point{left + 49, top + 49}})
+      EXPECT_EQ(page.Port().GetPixel(inside), platform::kRed) << inside.h << " " << inside.v;
+    for (const Point outside :
+         {Point{left - 1, top}, Point{left + 50, top}, Point{left, top - 1}, Point{left, top + 50}, Point{60, 60}})
+      EXPECT_EQ(page.Port().GetPixel(outside), platform::kWhite) << outside.h << " " << outside.v;
+  }
+  {
+    // The selection placed right of the page's width still prints its area.
+    mWindow->SetSelection(std::make_unique<TSelection>(MakeRect(450, 310, 500, 330), mWindow));
+    platform::TOffscreenWorld page(MakeRect(0, 0, 300, 400), 32);
+    mWindow->Print(page.Bounds(), page.Port());
+    EXPECT_EQ(page.Port().GetPixel({150, 200}), kTeal);
+    EXPECT_EQ(page.Port().GetPixel({150 - 26, 200}), platform::kWhite);
+  }
+  {
+    mWindow->SetSelection(nullptr);
+    const Rect area = mWindow->PlatformWindow()->Port().Bounds();
+    ASSERT_EQ(area.Width(), 512);
+    // A page narrower than the window: the whole window scaled to its width, the block at the
+    // window's right edge at the page's.
+    platform::TOffscreenWorld page(MakeRect(0, 0, 256, 770), 32);
+    mWindow->Print(page.Bounds(), page.Port());
+    const int top = 770 / 2 - area.Height() / 2 / 2;
+    EXPECT_EQ(page.Port().GetPixel({254, top + 160}), kTeal);
+    EXPECT_EQ(page.Port().GetPixel({50, top + 50}), platform::kRed);
+    EXPECT_EQ(page.Port().GetPixel({150, top + 50}), platform::kWhite);
+  }
 
   TScratchHome home("display-print");
   const fs::path pdf = home.Folder() / "display.pdf";
