@@ -511,8 +511,8 @@ std::vector<TImageShift> TGerchbergSaxtonRun::MovesAgainstPredictions(const TGer
     TImage q(TArray(solver.Amplitude(k), &box));
     CalibrateInAngstrom(p, mRecord.sampling);
     CalibrateInAngstrom(q, mRecord.sampling);
-    found[std::size_t(k)] =
-        CalculateSmallestImageShift(p, q, nullptr, nullptr, mRecord.maxAlignmentFrequency, fraction, false);
+    found[std::size_t(k)] = CalculateSmallestImageShift(p, q, nullptr, nullptr, mRecord.maxAlignmentFrequency, fraction,
+                                                        SeriesKind::kCrystalFocalSeries);
   }
   std::vector<TImageShift> moves(static_cast<std::size_t>(mCount));
   for (long k = 1; k < mCount; ++k)
@@ -702,9 +702,9 @@ std::vector<TArray> TGerchbergSaxtonRun::RegisterInitialAlignment(const std::vec
     Report("Aligning each image to its neighbour...\n");
     std::vector<TImage*> pointers;
     for (auto& image : mImages) pointers.push_back(image.get());
-    std::vector<TImageShift> neighbours =
-        AlignImages(pointers, r.alignmentMethod, r.maxAlignmentFrequency,
-                    float(r.numberIncrement) * r.microscope.mFocusStep, mWavelength, &mAlignBox, true);
+    std::vector<TImageShift> neighbours = AlignImages(pointers, r.alignmentMethod, r.maxAlignmentFrequency,
+                                                      float(r.numberIncrement) * r.microscope.mFocusStep, mWavelength,
+                                                      &mAlignBox, SeriesKind::kCrystalFocalSeries);
     neighbours.resize(std::size_t(mCount));
     Report("From the neighbour alignment:\n");
     bool alignedSettled = false;
@@ -939,11 +939,18 @@ void TGerchbergSaxtonRun::RunCycles() {
   r.numberOfCycles = int16_t(c0);
   mResult.nonLinearPass = s.nonLinear;
   if (!Stopped() && mHasShifts && !mResult.chiSquares.empty() && mNoiseChiSquare > 0 &&
-      !WithinNoise(mResult.chiSquares.back(), kNoiseMargin))
+      !WithinNoise(mResult.chiSquares.back(), kNoiseMargin)) {
+    // The image that fits worst is the one to look at: out of register, or taken far from the
+    // focus the series gives it.
+    long worst = 0;
+    for (long k = 1; k < mCount; ++k)
+      if (mSolver->BestChiSquare(k) > mSolver->BestChiSquare(worst)) worst = k;
     Report(
         platform::FormatText("*** WARNING *** The series fits one exit wave to Chi**2 = %f, well above the %f "
-                             "its noise allows: some images may be out of register\n",
-                             mResult.chiSquares.back(), mNoiseChiSquare));
+                             "its noise allows: image # %ld fits worst (Chi**2 = %f), out of register or far "
+                             "from its focus\n",
+                             mResult.chiSquares.back(), mNoiseChiSquare, worst + 1, mSolver->BestChiSquare(worst)));
+  }
   if (!Stopped() && r.searchForFocus) FocusReport();
 }
 

@@ -338,12 +338,91 @@ TImageShift SmallestPeakShift(const float* v, long w, long h, float fraction, bo
 // Correlation peaks of at least this fraction of the strongest count, in a series alignment, as
 // one peak repeated by the specimen's lattice: of them the alignment takes the smallest move.
 constexpr float kSeriesPeakFraction = 0.6f;
+// Over a frame in which every lattice translation overlaps the square whole, the peaks of a
+// series' mean autocorrelation at its lattice translations differ only a little (the noise of a
+// correlation has no peaks but at zero), and a pseudo-translation (a second column of another
+// weight at the cell's centre) correlates less well by a tenth or more: the peaks reaching this
+// fraction of the strongest besides zero are the lattice's.
+constexpr float kLatticeTranslationFraction = 0.9f;
+// A move counts as a lattice translation when it lies within this distance [pixels] of one.
+constexpr double kOnLattice = 1.5;
+
+// The translations of a crystal's lattice, from a centred autocorrelation map: the nearest two
+// peaks besides zero (not along one line) of those reaching kLatticeTranslationFraction of the
+// strongest; none when the map shows no lattice.
+struct TLattice {
+  int count = 0;  // basis vectors found: 0, 1 or 2
+  double ax = 0, ay = 0, bx = 0, by = 0;
+
+  // Whether the move (dx, dy) is a whole lattice translation (0 counting as one).
+  bool Holds(double dx, double dy) const {
+    if (count == 0) return std::hypot(dx, dy) <= kOnLattice;
+    if (count == 1) {
+      const double t = std::round((dx * ax + dy * ay) / (ax * ax + ay * ay));
+      return std::hypot(dx - t * ax, dy - t * ay) <= kOnLattice;
+    }
+    const double det = ax * by - ay * bx;
+    const double i = std::round((dx * by - dy * bx) / det), j = std::round((ax * dy - ay * dx) / det);
+    return std::hypot(dx - i * ax - j * bx, dy - i * ay - j * by) <= kOnLattice;
+  }
+};
+
+TLattice LatticeOfAutocorrelation(const float* v, long w, long h) {
+  TLattice lattice;
+  if (w < 3 || h < 3) return lattice;
+  // The strongest peak besides the zero move's own.
+  float strongest = 0;
+  std::vector<long> all = PeaksNearestFirst(v, w, h, 0.0f);
+  std::vector<long> away;
+  for (const long i : all) {
+    const long dx = i % w - w / 2, dy = h / 2 - i / w;
+    if (dx * dx + dy * dy <= 4) continue;
+    away.push_back(i);
+    strongest = std::max(strongest, v[i]);
+  }
+  if (!(strongest > 0)) return lattice;
+  for (const long i : away) {
+    if (v[i] < kLatticeTranslationFraction * strongest) continue;
+    const TImageShift t = ShiftOfPeakIn(v, i % w, i / w, w, h, true);
+    if (lattice.count == 0) {
+      lattice.ax = t.dx, lattice.ay = t.dy, lattice.count = 1;
+    } else if (std::fabs(lattice.ax * t.dy - lattice.ay * t.dx) >
+               0.1 * std::hypot(lattice.ax, lattice.ay) * std::hypot(t.dx, t.dy)) {
+      lattice.bx = t.dx, lattice.by = t.dy, lattice.count = 2;
+      break;
+    }
+  }
+  return lattice;
+}
+
+// The move of a crystal's pair of images from their correlation map over the frame: the
+// strongest extremum (minima where the neighbours' contrast reversed) lies a whole lattice
+// translation from the drift, and of the peaks reaching kSeriesPeakFraction of it that lie so,
+// the one of the smallest move is taken. A peak between them (a pseudo-translation) is not.
+TImageShift LatticePeakShift(const float* v, long w, long h, const TLattice& lattice) {
+  if (w < 3 || h < 3) return PeakShift(v, w, h, true);
+  const auto [low, high] = std::minmax_element(v, v + w * h);
+  std::vector<float> flipped;
+  if (-*low > *high) {
+    flipped.assign(v, v + w * h);
+    for (float& f : flipped) f = -f;
+    v = flipped.data();
+  }
+  const long strongest = static_cast<long>(std::max_element(v, v + w * h) - v);
+  const TImageShift s = ShiftOfPeakIn(v, strongest % w, strongest / w, w, h, true);
+  for (const long i : PeaksNearestFirst(v, w, h, kSeriesPeakFraction * v[strongest])) {
+    const TImageShift c = ShiftOfPeakIn(v, i % w, i / w, w, h, true);
+    if (lattice.Holds(c.dx - s.dx, c.dy - s.dy)) return c;
+  }
+  return s;
+}
 
 }  // namespace
 
 TImageShift CalculateSmallestImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
-                                        const numeric::Rect* rect2, float gmax, float fraction, bool whiten) {
-  const std::unique_ptr<TImage> map = BandCorrelate(image1, image2, rect1, rect2, gmax, 0, 0, whiten);
+                                        const numeric::Rect* rect2, float gmax, float fraction, SeriesKind kind) {
+  const std::unique_ptr<TImage> map =
+      BandCorrelate(image1, image2, rect1, rect2, gmax, 0, 0, kind != SeriesKind::kCrystalFocalSeries);
   if (!map) return {};
   return SmallestPeakShift(map->Pixels(), map->mWidth, map->mHeight, fraction);
 }
@@ -508,31 +587,94 @@ void ShiftInPlace(TArray& data, float dx, float dy) {
 // image is interpolated without shifting the whole image, buffers and weights serve every pair,
 // the peak is found on the map as the transform leaves it, and the images are shifted together
 // at the end, each in place. False, nothing done, for other series.
-bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::Rect& square, float gmax, float df,
-                             float lambda, bool crystal, std::vector<TImageShift>& shifts,
+// The area a crystal's square is correlated over: the square with half its side around it on
+// every side, as far as the image reaches. The previous image's square, less its mean, lies on an
+// empty frame and slides over the next image's frame without wrapping round for moves up to that
+// margin: every lattice translation then overlaps the square whole and correlates as strongly as
+// the drift itself, where a correlation of the squares alone weakens each peak by the part of the
+// square it wraps round (a move of 10 pixels in a 64-pixel square by a sixth), so that the peak of
+// a pseudo-translation near zero outweighs a lattice translation farther off.
+numeric::Rect CrystalFrame(const numeric::Rect& square, long width, long height) {
+  const std::int32_t mx = (square.right - square.left) / 2, my = (square.bottom - square.top) / 2;
+  return numeric::Rect{std::max<std::int32_t>(0, square.top - my), std::max<std::int32_t>(0, square.left - mx),
+                       static_cast<std::int32_t>(std::min<long>(height, square.bottom + my)),
+                       static_cast<std::int32_t>(std::min<long>(width, square.right + mx))};
+}
+
+bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::Rect& square, bool squareChosen,
+                             float gmax, float df, float lambda, SeriesKind kind, std::vector<TImageShift>& shifts,
                              const std::function<void(std::size_t, const TImageShift&)>& report) {
-  const long w = square.right - square.left, h = square.bottom - square.top;
-  if (w <= 0 || h <= 0 || square.left < 0 || square.top < 0) return false;
+  const bool crystal = kind == SeriesKind::kCrystalFocalSeries;
+  if (square.right - square.left <= 0 || square.bottom - square.top <= 0 || square.left < 0 || square.top < 0)
+    return false;
   for (const TImage* image : images)
     if (image == nullptr || image->mIsComplex || image->mData == nullptr || image->mData->mIsComplex ||
         image->mData->mData == nullptr || square.right > image->mWidth || square.bottom > image->mHeight ||
-        image->mData->mWidth != image->mWidth || image->mData->mHeight != image->mHeight)
+        image->mData->mWidth != image->mWidth || image->mData->mHeight != image->mHeight ||
+        image->mWidth != images[0]->mWidth || image->mHeight != images[0]->mHeight)
       return false;
+  // The area correlated: the square itself, or a crystal's frame around the square the alignment
+  // chose (an area the caller gives is all it compares).
+  const numeric::Rect frame =
+      crystal && squareChosen ? CrystalFrame(square, images[0]->mWidth, images[0]->mHeight) : square;
+  const bool framed = frame.top != square.top || frame.left != square.left || frame.bottom != square.bottom ||
+                      frame.right != square.right;
+  const long w = frame.right - frame.left, h = frame.bottom - frame.top;
+  const long sw = square.right - square.left, sh = square.bottom - square.top;
   const std::size_t n = images.size();
   TAlignmentWork local;
   std::optional<numeric::TKeptLease<TAlignmentWork>> kept;
   TAlignmentWork& work = AlignmentWork(w, h, kept, local);
+  std::vector<float> own(framed ? static_cast<std::size_t>(sw * sh) : 0);
+  // Each image's square, less its mean, on the empty frame (the previous image's as its shift
+  // places it, given), into work.square.
+  const auto squareOnFrame = [&](const TImage& image, TImageShift p) {
+    image.mData->ShiftedRegion(p.dx, p.dy, square, own.data());
+    double mean = 0;
+    for (const float v : own) mean += v;
+    mean /= static_cast<double>(own.size());
+    std::fill_n(work.square.get(), w * h, 0.0f);
+    for (long y = 0; y < sh; ++y)
+      for (long x = 0; x < sw; ++x)
+        work.square.get()[(x + square.left - frame.left) + (y + square.top - frame.top) * w] =
+            static_cast<float>(own[static_cast<std::size_t>(x + y * sw)] - mean);
+  };
+  // A crystal's lattice, from the series' mean autocorrelation over the frame: the lattice is the
+  // same in every image, and a noise that swamps one image's (near Gaussian focus) averages out.
+  TLattice lattice;
+  if (framed) {
+    std::vector<double> sum(static_cast<std::size_t>(w * h), 0.0);
+    double dgx = 0, dgy = 0;
+    const bool calibrated = ReciprocalSampling(*images[0], *images[0], w, h, dgx, dgy);
+    const double g = calibrated ? gmax : 0.5 * gmax;
+    TCorrelationWeights plain;
+    plain.Make(w, h, dgx, dgy, g * g, 0, 0);
+    plain.whiten = false;
+    for (const TImage* image : images) {
+      const TArray& data = *image->mData;
+      float* whole = work.aheadSquare[0].get();
+      for (long y = 0; y < h; ++y)
+        std::copy_n(data.mData + (frame.top + y) * data.mWidth + frame.left, w, whole + y * w);
+      TFftPlan::RealToHalfSpectrum(whole, work.aheadHalf[0].get(), {w, h});
+      squareOnFrame(*image, {});
+      if (!CorrelateReal(work.square.get(), work.aheadHalf[0].get(), plain, work.half.get(), work.map.get())) continue;
+      CentredCorrelation(work.map.get(), w, h, work.centred.get());
+      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += work.centred.get()[i];
+    }
+    std::vector<float> mean(sum.begin(), sum.end());
+    lattice = LatticeOfAutocorrelation(mean.data(), w, h);
+  }
   for (std::size_t k = 1; k < n; ++k) {
     const std::size_t slot = (k - 1) % kSpectraAhead;
     if (slot == 0) {
-      // The half spectra of the squares of images k … k + 7 as they stand (not yet shifted).
+      // The half spectra of the frames of images k … k + 7 as they stand (not yet shifted).
       const std::size_t batch = std::min(kSpectraAhead, n - k);
       numeric::ForEachBlock(static_cast<long>(batch), 1, [&](long j, long, long) {
         const TArray& data = *images[k + static_cast<std::size_t>(j)]->mData;
-        float* own = work.aheadSquare[static_cast<std::size_t>(j)].get();
+        float* ahead = work.aheadSquare[static_cast<std::size_t>(j)].get();
         for (long y = 0; y < h; ++y)
-          std::copy_n(data.mData + (square.top + y) * data.mWidth + square.left, w, own + y * w);
-        TFftPlan::RealToHalfSpectrum(own, work.aheadHalf[static_cast<std::size_t>(j)].get(), {w, h});
+          std::copy_n(data.mData + (frame.top + y) * data.mWidth + frame.left, w, ahead + y * w);
+        TFftPlan::RealToHalfSpectrum(ahead, work.aheadHalf[static_cast<std::size_t>(j)].get(), {w, h});
       });
     }
     ProcessEvents();
@@ -541,7 +683,10 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
     // left it in place) makes it.
     const TImageShift& p = shifts[k - 1];
     const bool moved = (p.dx != 0 || p.dy != 0) && std::isfinite(p.dx) && std::isfinite(p.dy);
-    images[k - 1]->mData->ShiftedRegion(moved ? p.dx : 0.0f, moved ? p.dy : 0.0f, square, work.square.get());
+    if (!framed)
+      images[k - 1]->mData->ShiftedRegion(moved ? p.dx : 0.0f, moved ? p.dy : 0.0f, square, work.square.get());
+    else
+      squareOnFrame(*images[k - 1], moved ? p : TImageShift{});
     TImageShift s;
     double dgx = 0, dgy = 0;
     const bool calibrated = ReciprocalSampling(*images[k - 1], *images[k], w, h, dgx, dgy);
@@ -550,8 +695,9 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
     work.weights.whiten = !crystal;
     if (CorrelateReal(work.square.get(), work.aheadHalf[slot].get(), work.weights, work.half.get(), work.map.get())) {
       CentredCorrelation(work.map.get(), w, h, work.centred.get());
-      s = crystal ? SmallestPeakShift(work.centred.get(), w, h, kSeriesPeakFraction, true)
-                  : PeakShift(work.centred.get(), w, h, true);
+      s = !crystal ? PeakShift(work.centred.get(), w, h, true)
+          : framed ? LatticePeakShift(work.centred.get(), w, h, lattice)
+                   : SmallestPeakShift(work.centred.get(), w, h, kSeriesPeakFraction, true);
     }
     shifts[k] = s;
     report(k + 1, s);
@@ -579,7 +725,7 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
 }  // namespace
 
 std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax, float df,
-                                     float lambda, const numeric::Rect* area, bool crystal) {
+                                     float lambda, const numeric::Rect* area, SeriesKind kind) {
   std::vector<TImageShift> shifts(images.size());
   if (images.empty() || images[0] == nullptr) return shifts;
   numeric::Rect square;
@@ -602,8 +748,9 @@ std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, Alignme
   if (method != AlignmentMethod::kCrossCorrelation && method != AlignmentMethod::kPhaseCorrelation) return shifts;
   const std::size_t n = images.size();
   if (method == AlignmentMethod::kPhaseCorrelation &&
-      AlignByPhaseCorrelation(images, square, gmax, df, lambda, crystal, shifts, report))
+      AlignByPhaseCorrelation(images, square, area == nullptr, gmax, df, lambda, kind, shifts, report))
     return shifts;
+  const bool crystal = kind == SeriesKind::kCrystalFocalSeries;
   for (std::size_t k = 1; k < n; ++k) {
     ProcessEvents();
     WriteStatus("Aligning Image " + std::to_string(k) + " of " + std::to_string(n - 1) + "...");

@@ -23,6 +23,15 @@ class TImageStack;
 
 enum class AlignmentMethod : std::int32_t { kCrossCorrelation = 0, kPhaseCorrelation = 1 };
 
+// What the images of a series show, which decides how they are correlated.
+enum class SeriesKind : std::uint8_t {
+  // Any images: phase correlation, each frequency normalised, and each map's largest value.
+  kImages,
+  // A crystal's focal series: few reflections out of a band of noise, weighted by their strength
+  // (not normalised), and a lattice that correlates at every one of its translations.
+  kCrystalFocalSeries,
+};
+
 struct TImageShift {
   float dx = 0;
   float dy = 0;
@@ -55,16 +64,17 @@ TImageShift CalculateImageShift(const TImage& image1, const TImage& image2, cons
 TImageShift CalculateCCImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
                                   const numeric::Rect* rect2, bool fit);
 
-// The shift of image2 against image1 by phase correlation without focus weighting (or, without
-// whiten, by the band-limited cross-correlation, whose frequencies count by their strength: the
-// least-squares match, which an image of little contrast needs, where the phase correlation
-// weighs its noise as much as its content), for images whose drift is small: a periodic
+// The shift of image2 against image1 by phase correlation without focus weighting (or, for a
+// crystal's focal series, by the band-limited cross-correlation, whose frequencies count by their
+// strength: the least-squares match, which an image of little contrast needs, where the phase
+// correlation weighs its noise as much as its content), for images whose drift is small: a periodic
 // specimen correlates at every lattice translation with peaks of nearly one height, so of the
 // local maxima that reach `fraction` of the largest value the one of the smallest displacement
 // is taken (refined as CalculateImageShift refines its peak). (0, 0) when there is no
 // correlation.
 TImageShift CalculateSmallestImageShift(const TImage& image1, const TImage& image2, const numeric::Rect* rect1,
-                                        const numeric::Rect* rect2, float gmax, float fraction, bool whiten = true);
+                                        const numeric::Rect* rect2, float gmax, float fraction,
+                                        SeriesKind kind = SeriesKind::kImages);
 
 // The shifts of image2 against image1 at every local maximum of the band-limited cross-correlation
 // that reaches `fraction` of the largest value, the smallest displacement first, each refined as
@@ -90,15 +100,20 @@ TImageShift AlignTwoImages(const TImage& image1, TImage& image2, AlignmentMethod
 // log line "Shift of image # k is (dx , dy) pixels" per image. The shifts measured, one per
 // image, (0, 0) first: each against its neighbour already aligned, so against the first; all zero
 // for another method.
-// For the focal series of a crystal (crystal true) phase correlation is the band-limited
-// correlation weighted by the focus difference but not normalised per frequency: the few
-// reflections stand out of a band of noise that a normalisation would weigh as much as them. The
-// drift of a series is small against the field while a crystal correlates at every lattice
-// translation with peaks of nearly one height: of the extrema of each map that reach 0.6 of its
-// strongest (minima where the neighbours' contrast reversed, across Gaussian focus) the one of
-// the smallest displacement is taken. Otherwise each map's largest value gives the shift.
+// For the focal series of a crystal phase correlation is the band-limited correlation weighted
+// by the focus difference but not normalised per frequency: the few reflections stand out of a
+// band of noise that a normalisation would weigh as much as them. A crystal correlates at every
+// lattice translation with peaks of nearly one height, and where a second column sits at the
+// cell's centre also, a little less strongly, half a cell off (a pseudo-translation). With the
+// square chosen here, the previous image's square is correlated over a frame of the next image
+// half a side larger on every side (so that no lattice translation wraps round), the lattice is
+// read from the series' mean autocorrelation over the frame, and of the extrema of each map that
+// reach 0.6 of its strongest (minima where the neighbours' contrast reversed, across Gaussian
+// focus) and lie a whole lattice translation from it, the one of the smallest displacement is
+// taken. Over a rectangle given, the extrema reaching 0.6 of the strongest, the smallest
+// displacement. Otherwise each map's largest value gives the shift.
 std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax, float df,
-                                     float lambda, const numeric::Rect* area, bool crystal = false);
+                                     float lambda, const numeric::Rect* area, SeriesKind kind = SeriesKind::kImages);
 
 // Aligns the images of a stack in memory to each other (AlignImages with the wavelength of the
 // voltage [kV], the whole square) and renders them again; a window showing the stack shows the

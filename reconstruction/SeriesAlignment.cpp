@@ -26,6 +26,8 @@ std::string FormatImageShifts(const std::vector<TImageShift>& shifts) {
 }
 
 std::vector<TImageShift> AlignImageSeries(TIERecord& record) {
+  // The shifts are reported to the Log, which is opened for them.
+  OpenLogWindow();
   WriteStatus("Allocating Images");
   const int n = record.numberOfImages;
   if (n < 1) {
@@ -56,8 +58,8 @@ std::vector<TImageShift> AlignImageSeries(TIERecord& record) {
   const float df =
       record.alignWithFocusStep ? static_cast<float>(record.numberIncrement) * record.microscope.mFocusStep : 0.0f;
   const float lambda = static_cast<float>(ElectronWavelength(record.microscope.mVoltage));
-  std::vector<TImageShift> shifts =
-      AlignImages(pointers, record.alignmentMethod, record.maxAlignmentFrequency, df, lambda, nullptr, true);
+  std::vector<TImageShift> shifts = AlignImages(pointers, record.alignmentMethod, record.maxAlignmentFrequency, df,
+                                                lambda, nullptr, SeriesKind::kCrystalFocalSeries);
   if (RunCancelled()) return {};
   if (record.saveImageShifts) {
     const std::string name = record.baseName + "_ImageShifts.txt";

@@ -7,7 +7,9 @@ the corner and a weaker one at the centre, as a weak phase-and-amplitude object
 exp((-0.05 + 0.6i) V) (V: Gaussian columns of 0.35 A, peak 1 and 0.5, or --columns "p1,p2")
 sampled on 256 x 256 pixels of 0.2 A (or --size), imaged at 300 kV with Cs 0 at eleven foci
 -200 ... +200 A (or from --first-focus) in steps of 40 A through an objective aperture of 1.5/A,
-no partial coherence, with 0.5 % noise (or --noise, a fraction; seeded, --seed). Through Gaussian
+no partial coherence, with 0.5 % noise (or --noise, a fraction; seeded, --seed). With --vacancy
+the corner column nearest the field's centre is taken out: the specimen is no longer periodic, and
+the vacancy's place is written to vacancy.txt ("x y" in pixels of the first image). Through Gaussian
 focus the lattice's contrast reverses, which is what misleads an alignment of each image to its
 neighbour; two columns of nearly one weight make the half-cell diagonal a pseudo-translation.
 
@@ -17,7 +19,7 @@ Without --drift every image is in register with the exit wave. With --drift "dx,
 moves it for whole pixels (the shift is a phase ramp on the exit wave's transform).
 
 Usage: make_lattice_focal_series.py OUTPUT_FOLDER [--size N] [--noise F] [--drift "dx,dy ..."]
-       [--cell "a,b"] [--columns "p1,p2"] [--first-focus Z] [--seed N]
+       [--cell "a,b"] [--columns "p1,p2"] [--first-focus Z] [--seed N] [--vacancy]
 Writes lattice_001.tif ... lattice_011.tif (float32 intensities) and truth.c64 (the exit wave
 under the first image, limited to the aperture, complex64, row by row).
 """
@@ -49,6 +51,7 @@ def main():
     parser.add_argument("--columns", default="1,0.5")
     parser.add_argument("--first-focus", type=float, default=-200.0)
     parser.add_argument("--seed", type=int, default=20261217)
+    parser.add_argument("--vacancy", action="store_true")
     args = parser.parse_args()
     n = args.size
     cell = [float(v) for v in args.cell.split(",")]
@@ -71,6 +74,13 @@ def main():
         dy = ((gy / cell[1] - fy + 0.5) % 1.0 - 0.5) * cell[1]
         r2 = dx * dx + dy * dy
         potential += peak * np.exp(-r2 / (2 * 0.35 ** 2))
+    vacancy = None
+    if args.vacancy:
+        # The corner column nearest the centre of the field, taken out where it lies.
+        centre = 0.5 * n * S
+        vx, vy = round(centre / cell[0]) * cell[0], round(centre / cell[1]) * cell[1]
+        potential -= columns[0] * np.exp(-((gx - vx) ** 2 + (gy - vy) ** 2) / (2 * 0.35 ** 2))
+        vacancy = (vx / S, vy / S)
     wave = np.exp((-0.05 + 0.6j) * potential)
     g = np.fft.fftfreq(n, d=S)
     qx, qy = np.meshgrid(g, g)
@@ -84,6 +94,9 @@ def main():
         return spectrum * np.exp(-2j * np.pi * (ux * d[0] + uy * d[1]))
 
     os.makedirs(args.out, exist_ok=True)
+    if vacancy is not None:
+        with open(os.path.join(args.out, "vacancy.txt"), "w") as f:
+            f.write("%.4f %.4f\n" % (vacancy[0] + drift[0][0], vacancy[1] + drift[0][1]))
     np.fft.ifft2(moved(drift[0])).astype(np.complex64).tofile(os.path.join(args.out, "truth.c64"))
     for k, z in enumerate(foci):
         chi = np.pi * lam * z * q2

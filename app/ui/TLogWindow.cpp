@@ -7,6 +7,8 @@ TLogWindow* gLogWindow = nullptr;
 
 TLogWindow::TLogWindow() : TTextWindow("LogWindow", "", Kind::kLog) {
   gLogWindow = this;
+  // The newest report stays in view while the reader has not scrolled back.
+  if (TextView() != nullptr) TextView()->SetFollowsEnd(true);
   Show();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The program's one log window, where Report writes. It exists from the first 'olgw' command
-// until it is closed; while there is none, Report is silent. Closing it never asks: the log is
-// the program's record, not a document.
+// until it is closed; while there is none, Report is silent. It scrolls on as text arrives,
+// unless the reader scrolled back. Closing it never asks: the log is the program's record, not a
+// document.
 
 #include <string_view>
 

@@ -174,6 +174,7 @@ struct TTextView::TImpl {
   bool drawFocusRing = true;
   bool tabMovesFocus = true;
   bool readOnly = false;
+  bool followsEnd = false;
 
   // The view's look follows its state: the frame shows the focus only while the view is both
   // active and focused and draws its ring.
@@ -260,9 +261,22 @@ void TTextView::SetText(std::string_view text) {
 
 void TTextView::Append(std::string_view text) {
   if (!mImpl->edit || text.empty()) return;
+  const bool follow = mImpl->followsEnd && ShowsEnd();
   QTextCursor end(mImpl->edit->document());
   end.movePosition(QTextCursor::End);
   end.insertText(FromUtf8(text));
+  if (follow) {
+    QScrollBar* bar = mImpl->edit->verticalScrollBar();
+    bar->setValue(bar->maximum());
+  }
+}
+
+void TTextView::SetFollowsEnd(bool follow) { mImpl->followsEnd = follow; }
+
+bool TTextView::ShowsEnd() const {
+  if (!mImpl->edit) return true;
+  const QScrollBar* bar = mImpl->edit->verticalScrollBar();
+  return bar->value() >= bar->maximum();
 }
 
 void TTextView::SetSelection(std::int32_t start, std::int32_t end) {

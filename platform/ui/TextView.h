@@ -59,8 +59,12 @@ public:
 
   std::string Text() const;
   void SetText(std::string_view text);
-  // Appends at the end of the text, leaving the selection where it was.
+  // Appends at the end of the text, leaving the selection where it was. A view that follows its
+  // end and shows it scrolls on to the new end; one scrolled back stays where the reader put it.
   void Append(std::string_view text);
+  void SetFollowsEnd(bool follow);
+  // Whether the view is scrolled to the end of its text (its last line in view).
+  bool ShowsEnd() const;
   // Character offsets; the selection is scrolled into view.
   void SetSelection(std::int32_t start, std::int32_t end);
   std::pair<std::int32_t, std::int32_t> Selection() const;

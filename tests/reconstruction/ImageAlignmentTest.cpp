@@ -301,7 +301,8 @@ TEST(ImageAlignment, TheSmallestOfTheLatticePeaksIsTheMove) {
   // nearest first, the first the smallest move.
   const std::vector<TImageShift> peaks = CalculatePeakShifts(a, b, nullptr, nullptr, 2.0f / 3.0f, 0.9f);
   ASSERT_GE(peaks.size(), 4u);
-  EXPECT_EQ(peaks[0].dx, CalculateSmallestImageShift(a, b, nullptr, nullptr, 2.0f / 3.0f, 0.9f, false).dx);
+  EXPECT_EQ(peaks[0].dx,
+            CalculateSmallestImageShift(a, b, nullptr, nullptr, 2.0f / 3.0f, 0.9f, SeriesKind::kCrystalFocalSeries).dx);
   EXPECT_NEAR(peaks[0].dx, 2, 0.05);
   EXPECT_NEAR(peaks[0].dy, -1, 0.05);
   for (std::size_t k = 0; k < peaks.size(); ++k) {

@@ -11,6 +11,7 @@
 #include "platform/ui/Port.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TQuorvalisApp.h"
+#include "tests/reconstruction/ui/LatticeSeriesDrift.h"
 #include "app/ui/TWindowList.h"
 #include "image/TStackImage.h"
 #include "image/TImageStack.h"
@@ -481,18 +482,22 @@ struct TDriftCase {
   float firstFocus = -200;                        // [Å], then steps of 40 Å
   int seed = 20261217;                            // of the noise
   int size = 128;                                 // [pixels]
+  // A corner column taken out near the centre: the specimen is not periodic, every image has one
+  // right place (no whole cell counts as found), and the vacancy's phase is that of the run
+  // without drift.
+  bool vacancy = false;
 };
 
 // The series as the fixture script takes it.
 std::string DriftOption(const TDriftCase& c) {
   std::string drift;
   for (const auto& [x, y] : c.drift) drift += platform::FormatText("%g,%g ", x, y);
-  return platform::FormatText("--size %d --noise 0.01 --drift \"%s\" --cell %s --columns %s --first-focus %g --seed %d",
-                              c.size, drift.c_str(), c.cell, c.columns, c.firstFocus, c.seed);
+  return platform::FormatText(
+      "--size %d --noise 0.01 --drift \"%s\" --cell %s --columns %s --first-focus %g --seed %d%s", c.size,
+      drift.c_str(), c.cell, c.columns, c.firstFocus, c.seed, c.vacancy ? " --vacancy" : "");
 }
 
-// An error of a shift less the nearest whole number of cells (side in pixels).
-float ModuloCell(float error, float side) { return error - side * std::round(error / side); }
+using lattice_series::ModuloCell;
 
 class DriftingLatticeSeries : public LatticeFocalSeries, public testing::WithParamInterface<TDriftCase> {};
 
@@ -508,9 +513,14 @@ TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
   float shiftError = 0, focusError = 0;
   for (std::size_t k = 0; k < 11; ++k) {
     SCOPED_TRACE(platform::FormatText("image %d", int(k + 1)));
-    // A move by a whole cell leaves the image of the crystal as it was: it counts as found.
-    const float ex = ModuloCell((run.shiftsX[k] - run.shiftsX[0]) - (c.drift[k].first - c.drift[0].first), cell[0]);
-    const float ey = ModuloCell((run.shiftsY[k] - run.shiftsY[0]) - (c.drift[k].second - c.drift[0].second), cell[1]);
+    // A move by a whole cell leaves the image of a perfect crystal as it was: it counts as found,
+    // but not where the specimen has a defect.
+    float ex = (run.shiftsX[k] - run.shiftsX[0]) - (c.drift[k].first - c.drift[0].first);
+    float ey = (run.shiftsY[k] - run.shiftsY[0]) - (c.drift[k].second - c.drift[0].second);
+    if (!c.vacancy) {
+      ex = ModuloCell(ex, cell[0]);
+      ey = ModuloCell(ey, cell[1]);
+    }
     const float ez = run.foci[k] - (c.firstFocus + 40.0f * float(k));
     EXPECT_LT(std::fabs(ex), 0.5f);
     EXPECT_LT(std::fabs(ey), 0.5f);
@@ -525,6 +535,26 @@ TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
               c.name, shiftError, focusError, 100 * run.error, run.chiSquare);
   const bool driftFree =
       std::all_of(c.drift.begin(), c.drift.end(), [](const auto& d) { return d.first == 0 && d.second == 0; });
+  if (c.vacancy && !driftFree) {
+    // The phase at the vacancy (against the wave's mean), drifted and not.
+    float vx = 0, vy = 0;
+    std::ifstream(mDir / "lattice" / "vacancy.txt") >> vx >> vy;
+    const auto vacancyPhase = [&](const std::vector<float>& wave) {
+      std::complex<double> mean = 0;
+      for (std::size_t i = 0; i < wave.size() / 2; ++i) mean += std::complex<double>(wave[2 * i], wave[2 * i + 1]);
+      const std::size_t at = std::size_t(std::lround(vx)) + std::size_t(std::lround(vy)) * std::size_t(c.size);
+      return std::arg(std::complex<double>(wave[2 * at], wave[2 * at + 1]) * std::conj(mean));
+    };
+    // The series without drift, its images in register as they were taken (no alignment).
+    TDriftCase still = c;
+    still.drift = {};
+    WriteSeries(DriftOption(still));
+    const TRun steady = RunWithDefaults(false, c.size, c.firstFocus);
+    ASSERT_EQ(steady.exitWave.size(), run.exitWave.size()) << steady.log;
+    const double drifted = vacancyPhase(run.exitWave), fixed = vacancyPhase(steady.exitWave);
+    std::printf("%s: phase at the vacancy %.4f rad, %.4f without drift\n", c.name, drifted, fixed);
+    EXPECT_NEAR(drifted, fixed, 0.02);
+  }
   if (!driftFree) return;
   const TRun unaligned = RunWithDefaults(false, c.size, c.firstFocus);
   std::printf("%s: exit-wave error %.2f %% with the alignment off\n", c.name, 100 * unaligned.error);
@@ -597,20 +627,7 @@ const TDriftCase kPseudoTranslationSquare{"pseudo_translation_square",
                                           5,
                                           256};
 
-// Drifts drawn at random (seeded) within ±range pixels along each axis, to a hundredth of a pixel:
-// the first image at (0, 0).
-std::array<std::pair<float, float>, 11> RandomDrift(float range, std::uint32_t seed) {
-  std::array<std::pair<float, float>, 11> drift{};
-  const auto next = [&seed, range] {
-    seed = seed * 1664525u + 1013904223u;
-    return std::round(100 * range * (2 * float(seed >> 8) / float(1 << 24) - 1)) / 100;
-  };
-  for (std::size_t k = 1; k < drift.size(); ++k) {
-    const float x = next();
-    drift[k] = {x, next()};
-  }
-  return drift;
-}
+using lattice_series::RandomDrift;
 // Larger drifts: the two-column cell of weights 1 and 0.6 (the second at the centre) and the
 // rectangular one, drifts within ±5 pixels, two seeds each.
 const TDriftCase kCentredFive{"centred_five", RandomDrift(5, 1), "3.905,3.905", "1,0.6", -200, 21};
@@ -623,6 +640,21 @@ const TDriftCase kCentredEight{"centred_eight", RandomDrift(8, 3), "3.905,3.905"
 const TDriftCase kCentredEightSeed{"centred_eight_seed", RandomDrift(8, 4), "3.905,3.905", "1,0.6", -200, 24};
 const TDriftCase kRectangleEight{"rectangle_eight", RandomDrift(8, 7), kRectangle, "1,0.5", -240, 27};
 const TDriftCase kRectangleEightSeed{"rectangle_eight_seed", RandomDrift(8, 8), kRectangle, "1,0.5", -240, 28};
+
+// A specimen that is not periodic: the square cell of weights 1 and 0.6 with a corner column taken
+// out near the centre, in a field of 6.6 cells, drifts within ±8 pixels from three seeds, each
+// with two seeds of the noise.
+const TDriftCase kVacancyEight{"vacancy_eight", RandomDrift(8, 51), "3.905,3.905", "1,0.6", -200, 61, 128, true};
+const TDriftCase kVacancyEightNoise{
+    "vacancy_eight_noise", RandomDrift(8, 51), "3.905,3.905", "1,0.6", -200, 62, 128, true};
+const TDriftCase kVacancyEightSecond{
+    "vacancy_eight_second", RandomDrift(8, 52), "3.905,3.905", "1,0.6", -200, 61, 128, true};
+const TDriftCase kVacancyEightSecondNoise{
+    "vacancy_eight_second_noise", RandomDrift(8, 52), "3.905,3.905", "1,0.6", -200, 62, 128, true};
+const TDriftCase kVacancyEightThird{
+    "vacancy_eight_third", RandomDrift(8, 53), "3.905,3.905", "1,0.6", -200, 61, 128, true};
+const TDriftCase kVacancyEightThirdNoise{
+    "vacancy_eight_third_noise", RandomDrift(8, 53), "3.905,3.905", "1,0.6", -200, 62, 128, true};
 
 // One table; each row a suite of its own, so that each runs in a process of its own.
 const auto kCaseName = [](const testing::TestParamInfo<TDriftCase>& info) { return std::string(info.param.name); };
@@ -646,11 +678,20 @@ INSTANTIATE_TEST_SUITE_P(CentredEight, DriftingLatticeSeries, testing::Values(kC
 INSTANTIATE_TEST_SUITE_P(CentredEightSeed, DriftingLatticeSeries, testing::Values(kCentredEightSeed), kCaseName);
 INSTANTIATE_TEST_SUITE_P(RectangleEight, DriftingLatticeSeries, testing::Values(kRectangleEight), kCaseName);
 INSTANTIATE_TEST_SUITE_P(RectangleEightSeed, DriftingLatticeSeries, testing::Values(kRectangleEightSeed), kCaseName);
+INSTANTIATE_TEST_SUITE_P(VacancyEight, DriftingLatticeSeries, testing::Values(kVacancyEight), kCaseName);
+INSTANTIATE_TEST_SUITE_P(VacancyEightNoise, DriftingLatticeSeries, testing::Values(kVacancyEightNoise), kCaseName);
+INSTANTIATE_TEST_SUITE_P(VacancyEightSecond, DriftingLatticeSeries, testing::Values(kVacancyEightSecond), kCaseName);
+INSTANTIATE_TEST_SUITE_P(VacancyEightSecondNoise, DriftingLatticeSeries, testing::Values(kVacancyEightSecondNoise),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(VacancyEightThird, DriftingLatticeSeries, testing::Values(kVacancyEightThird), kCaseName);
+INSTANTIATE_TEST_SUITE_P(VacancyEightThirdNoise, DriftingLatticeSeries, testing::Values(kVacancyEightThirdNoise),
+                         kCaseName);
 
 // A series one of whose images was taken 160 Å from the focus the series gives it (beyond the
 // reach of the focus search) fits one exit wave at no shift as closely as its noise allows: the
 // registration tries the other alignments, keeps the one that fits better, and the Log says that
-// the series fits well above what its noise allows. The other images are still found.
+// the series fits well above what its noise allows and names that image as the one that fits
+// worst. The other images are still found.
 class ForeignImageSeries : public LatticeFocalSeries {};
 
 TEST_F(ForeignImageSeries, TheLogSaysTheSeriesCannotReachItsNoiseAndTheBetterAlignmentIsKept) {
@@ -683,14 +724,18 @@ TEST_F(ForeignImageSeries, TheLogSaysTheSeriesCannotReachItsNoiseAndTheBetterAli
         EXPECT_GT(tried, 0.98 * before) << line;
       neighbours = neighbours || std::string(name).starts_with("Neighbour alignment");
     }
-    double reached = 0, allowed = 0;
-    if (std::sscanf(
-            line.c_str(),
-            "*** WARNING *** The series fits one exit wave to Chi**2 = %lf, well above the %lf its noise allows",
-            &reached, &allowed) == 2) {
+    double reached = 0, allowed = 0, worstFit = 0;
+    long worst = 0;
+    if (std::sscanf(line.c_str(),
+                    "*** WARNING *** The series fits one exit wave to Chi**2 = %lf, well above the %lf its noise "
+                    "allows: image # %ld fits worst (Chi**2 = %lf)",
+                    &reached, &allowed, &worst, &worstFit) == 4) {
       warned = true;
       EXPECT_GT(reached, 1.5 * allowed) << line;
       EXPECT_NEAR(reached, run.chiSquare, 1e-4) << line;
+      // The image taken far from its focus is the one named.
+      EXPECT_EQ(worst, 3) << line;
+      EXPECT_GT(worstFit, reached) << line;
     }
   }
   EXPECT_TRUE(neighbours) << run.log;

@@ -3,9 +3,12 @@
 // series and the movie.
 
 #include "tests/image/ImageTestSupport.h"
+#include "tests/reconstruction/ui/LatticeSeriesDrift.h"
 
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationCommands.h"
+#include "app/ui/TLogWindow.h"
+#include "app/ui/TQuorvalisApp.h"
 #include "app/TObjectWindow.h"
 #include "app/ui/TWindow.h"
 #include "fileformats/ImageFiles.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "platform/ui/TextView.h"
 #include "reconstruction/ReconstructionArea.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
@@ -248,6 +252,67 @@ TEST_F(ReconstructionWindows, MissingLastFileKeepsTheDialogOpen) {
   ASSERT_FALSE(mMessages.empty());
   EXPECT_EQ(mMessages.back(), "The last file img_05.tif does not exist! Error in the number (5) of images?");
   EXPECT_EQ(mWindow, nullptr);
+}
+
+// In a fresh session no Log is open: Align Image Series opens it before it reports, and every
+// image's shift is there afterwards. A run longer than the Log's height ends with its last line,
+// here the error that the shifts file could not be written, in view; a reader who scrolled back
+// stays where they were while the next run reports.
+TEST_F(ReconstructionWindows, AlignImageSeriesLeavesItsShiftsInTheLogAndItsLastLineInView) {
+  auto application = std::make_unique<TQuorvalisApp>();
+  gTheApp = application.get();
+  ASSERT_EQ(gLogWindow, nullptr);
+  std::vector<std::pair<long, long>> drifts;
+  for (long k = 0; k < 11; ++k) drifts.emplace_back(k % 3, -(k % 4));
+  WriteSeries(drifts);
+  mFirstFile = mDir / "img_01.tif";
+  mFields = {{20, "11"}, {41, "1"}, {23, "0.5"}, {5, "2"}};
+  ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("algN")));
+  ASSERT_NE(gLogWindow, nullptr);
+  const auto shiftLines = [](const std::string& log) {
+    std::vector<long> images;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      long k = 0;
+      float dx = 0, dy = 0;
+      if (std::sscanf(line.c_str(), "Shift of image # %ld is (%f , %f) pixels", &k, &dx, &dy) == 3) images.push_back(k);
+    }
+    return images;
+  };
+  EXPECT_EQ(shiftLines(gLogWindow->Text()), (std::vector<long>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}))
+      << gLogWindow->Text();
+  if (mWindow != nullptr) mWindow->Close();
+  mWindow = nullptr;
+
+  // Sixty images, and a folder in the way of the shifts file.
+  drifts.clear();
+  for (long k = 0; k < 60; ++k) drifts.emplace_back(k % 3, -(k % 4));
+  WriteSeries(drifts);
+  std::filesystem::create_directory(mDir / "img__ImageShifts.txt");
+  mFields = {{20, "60"}, {41, "1"}, {23, "0.5"}, {5, "2"}};
+  mValues = {{30, 1}};
+  ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("algN")));
+  platform::DeliverPostedEvents();
+  platform::TTextView* view = gLogWindow->TextView();
+  ASSERT_NE(view, nullptr);
+  const std::string text = gLogWindow->Text();
+  const std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1);
+  EXPECT_EQ(last.rfind("ERROR: Trying to Save Image Shifts to File: img__ImageShifts.txt", 0), 0u) << last;
+  EXPECT_EQ(shiftLines(text).size(), 71u);
+  EXPECT_TRUE(view->ShowsEnd());
+  if (mWindow != nullptr) mWindow->Close();
+  mWindow = nullptr;
+
+  // The reader pages back through the text; the next run's lines arrive below.
+  for (int page = 0; page < 2; ++page) platform::PostKey(*gLogWindow->PlatformWindow(), 11);  // Page Up
+  platform::DeliverPostedEvents();
+  ASSERT_FALSE(view->ShowsEnd());
+  ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("algN")));
+  platform::DeliverPostedEvents();
+  EXPECT_EQ(shiftLines(gLogWindow->Text()).size(), 131u);
+  EXPECT_FALSE(view->ShowsEnd());
+  application.reset();
+  EXPECT_EQ(gLogWindow, nullptr);
 }
 
 TEST_F(ReconstructionWindows, InspectionStepsThroughAStack) {
@@ -519,16 +584,22 @@ TEST_F(ReconstructionWindows, AreaWindowMouseTools) {
   EXPECT_EQ(r.reconstructionRect, (FRect{0, 0, 1, 1}));
 }
 
-// A focal series of a rectangular two-column cell (3.6 × 5.1 Å) written by numpy when the test
-// runs (tools/make_lattice_focal_series.py): eleven images −240 … +160 Å in steps of 40 Å, 0.2 Å
-// per pixel, 300 kV, 1 % noise. Reconstruction ▸ Align Image Series… by phase correlation with the
+// A focal series of a two-column cell (a rectangular 3.6 × 5.1 Å one, or a square 4 Å one, each
+// with its second column at the centre) written by numpy when the test runs
+// (tools/make_lattice_focal_series.py): eleven images −240 … +160 Å in steps of 40 Å, 0.2 Å per
+// pixel, 300 kV, 1 % noise. Reconstruction ▸ Align Image Series… by phase correlation with the
 // dialog's other defaults, the box "Neighbours differ by the focus step" ticked (40 Å) and not:
 // every image is placed within half a pixel of its drift against the first, and the focus
-// weighting changes the shifts measured.
+// weighting changes the shifts measured. Drifts beyond half the cell put the peak of the centre
+// column's pseudo-translation nearer zero than the drift: they are found modulo a lattice vector
+// of the crystal (a whole cell along each axis), never half a cell off.
 struct TSeriesDriftCase {
   const char* name;
-  std::array<std::pair<int, int>, 11> drift;  // (dx, dy) of images 1 … 11 [pixels]
+  std::array<std::pair<float, float>, 11> drift;  // (dx, dy) of images 1 … 11 [pixels]
   int seed;
+  const char* cell = "3.6,5.1";  // a, b [Å]
+  const char* columns = "1,0.5";
+  bool moduloCell = false;  // whether a place a whole cell from the drift counts as found
 };
 
 class AlignedLatticeSeries : public ReconstructionWindows, public testing::WithParamInterface<TSeriesDriftCase> {
@@ -561,27 +632,38 @@ TEST_P(AlignedLatticeSeries, EveryImageLiesWithinHalfAPixelOfItsDrift) {
   const std::string python = QRVS_NUMPY_PYTHON;
   ASSERT_FALSE(python.empty()) << "numpy and tifffile are needed (scripts/install-deps installs them)";
   std::string drift;
-  for (const auto& [x, y] : c.drift) drift += platform::FormatText("%d,%d ", x, y);
+  for (const auto& [x, y] : c.drift) drift += platform::FormatText("%g,%g ", x, y);
   const std::string command = python + " " + QRVS_TOOLS_DIR "/make_lattice_focal_series.py " +
                               (mDir / "lattice").string() +
                               platform::FormatText(
-                                  " --size 128 --noise 0.01 --cell 3.6,5.1 --columns 1,0.5 "
+                                  " --size 128 --noise 0.01 --cell %s --columns %s "
                                   "--first-focus -240 --seed %d --drift \"%s\"",
-                                  c.seed, drift.c_str());
+                                  c.cell, c.columns, c.seed, drift.c_str());
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  float cell[2] = {0, 0};
+  ASSERT_EQ(std::sscanf(c.cell, "%f,%f", &cell[0], &cell[1]), 2);
+  for (float& side : cell) side /= 0.2f;  // [pixels]
   std::vector<std::pair<float, float>> found[2];
   for (const bool focusStep : {true, false}) {
     SCOPED_TRACE(focusStep ? "focus step" : "no focus step");
     found[focusStep ? 1 : 0] = Align(focusStep);
     const auto& f = found[focusStep ? 1 : 0];
     ASSERT_EQ(f.size(), 11u) << mLog;
-    for (const auto& [x, y] : f) std::printf("(%.2f, %.2f) ", double(x), double(y));
-    std::printf("\n");
+    float largest = 0;
     for (std::size_t k = 0; k < 11; ++k) {
       SCOPED_TRACE(platform::FormatText("image %d", int(k + 1)));
-      EXPECT_NEAR(f[k].first, float(c.drift[k].first - c.drift[0].first), 0.5f);
-      EXPECT_NEAR(f[k].second, float(c.drift[k].second - c.drift[0].second), 0.5f);
+      float ex = f[k].first - (c.drift[k].first - c.drift[0].first);
+      float ey = f[k].second - (c.drift[k].second - c.drift[0].second);
+      if (c.moduloCell) {
+        ex = lattice_series::ModuloCell(ex, cell[0]);
+        ey = lattice_series::ModuloCell(ey, cell[1]);
+      }
+      EXPECT_LT(std::fabs(ex), 0.5f) << f[k].first << ", " << f[k].second;
+      EXPECT_LT(std::fabs(ey), 0.5f) << f[k].first << ", " << f[k].second;
+      largest = std::max({largest, std::fabs(ex), std::fabs(ey)});
     }
+    std::printf("%s, %s: largest shift error %.3f px\n", c.name, focusStep ? "focus step" : "no focus step",
+                double(largest));
   }
   EXPECT_NE(found[0], found[1]);
 }
@@ -597,6 +679,22 @@ INSTANTIATE_TEST_SUITE_P(
         "whole",
         {{{0, 0}, {2, -3}, {-4, 1}, {3, 4}, {-1, -4}, {4, 2}, {-3, -2}, {1, 3}, {-2, 4}, {4, -1}, {-4, -3}}},
         11}),
+    kSeriesCaseName);
+using lattice_series::RandomDrift;
+// Sub-pixel drifts within ±8 and ±10 pixels, two seeds each, on both cells.
+INSTANTIATE_TEST_SUITE_P(
+    RectangleLargeDrift, AlignedLatticeSeries,
+    testing::Values(TSeriesDriftCase{"rectangle_eight", RandomDrift(8, 31), 41, "3.6,5.1", "1,0.5", true},
+                    TSeriesDriftCase{"rectangle_eight_seed", RandomDrift(8, 32), 42, "3.6,5.1", "1,0.5", true},
+                    TSeriesDriftCase{"rectangle_ten", RandomDrift(10, 33), 43, "3.6,5.1", "1,0.5", true},
+                    TSeriesDriftCase{"rectangle_ten_seed", RandomDrift(10, 34), 44, "3.6,5.1", "1,0.5", true}),
+    kSeriesCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    CentredLargeDrift, AlignedLatticeSeries,
+    testing::Values(TSeriesDriftCase{"centred_eight", RandomDrift(8, 35), 45, "4,4", "1,0.5", true},
+                    TSeriesDriftCase{"centred_eight_seed", RandomDrift(8, 36), 46, "4,4", "1,0.5", true},
+                    TSeriesDriftCase{"centred_ten", RandomDrift(10, 37), 47, "4,4", "1,0.5", true},
+                    TSeriesDriftCase{"centred_ten_seed", RandomDrift(10, 38), 48, "4,4", "1,0.5", true}),
     kSeriesCaseName);
 
 }  // namespace
