@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <unistd.h>
 
 #include "AlternatingRatio.h"
@@ -193,7 +194,10 @@ void BM_Silicon110Run(benchmark::State& state) {
 // The exit waves of a silicon [110] supercell of n² (the potential made first, untimed), on every
 // core the process may use against the same run on one thread: `all_over_one` is the first time
 // over the second, timed in turns, and `efficiency` one over that ratio and the cores. Run pinned
-// to four cores (taskset): the aims are 0.35 from 1024² on, 1.05 at 256² and 512².
+// to four cores (taskset): the aims are 0.35 from 1024² on, 1.05 at 256² and 512². The second
+// argument is the number of slices: 2048² and 4096² run both a short cell, whose three records and
+// the work file's durable close weigh a fifth of the run on four cores, and a thick cell of 100
+// slices, the shape of a microscopist's run.
 void BM_ExitWavesAllCores(benchmark::State& state) {
   struct TCase {
     long n;
@@ -205,10 +209,12 @@ void BM_ExitWavesAllCores(benchmark::State& state) {
                                      {512, 8, 11, 3.0f, 100},
                                      {1024, 16, 22, 3.0f, 100},
                                      {2048, 32, 44, 3.0f, 20},
-                                     {4096, 64, 88, 3.0f, 10}};
+                                     {2048, 32, 44, 3.0f, 100},
+                                     {4096, 64, 88, 3.0f, 10},
+                                     {4096, 64, 88, 3.0f, 100}};
   const TCase* c = nullptr;
   for (const TCase& k : kCases)
-    if (k.n == state.range(0)) c = &k;
+    if (k.n == state.range(0) && k.slices == state.range(1)) c = &k;
   const auto folder = std::filesystem::temp_directory_path() / ("qrvs-exitwave-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   TSimulationMicroscope m;
@@ -261,9 +267,10 @@ const bool gMultisliceRegistered = [] {
         ->Arg(n)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-  for (long n : {256L, 512L, 1024L, 2048L, 4096L})
+  for (const auto& [n, slices] : {std::pair{256L, 100L}, {512L, 100L}, {1024L, 100L}, {2048L, 20L},
+                                   {2048L, 100L}, {4096L, 10L}, {4096L, 100L}})
     benchmark::RegisterBenchmark("BM_ExitWavesAllCores", BM_ExitWavesAllCores)
-        ->Arg(n)
+        ->Args({n, slices})
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
   return true;
