@@ -22,10 +22,13 @@ struct CBEDRecord {
   float thickness = 1500;      // Å
   float discRadius = -1;       // -1: never through the dialog
   std::int32_t discSamples = 64;
-  float maxExcitation = 2.0f;  // 1/Å²
-  float gMax = 3.5f;
+  // Beams to g-max and within maxExcitation of their Bragg condition, every one of them
+  // diagonalised exactly: enough that the discs converge (the potential near a nucleus couples
+  // far out, which the perturbation of weak beams does not follow).
+  float maxExcitation = 25.0f;  // 1/Å²
+  float gMax = 5.0f;
   float minStrength = 0.1f;
-  float perturbationLimit = 0.3f;      // strong-beam limit of the beam selection
+  float perturbationLimit = 25.0f;     // strong-beam limit of the beam selection
   float perturbationStrength = 20.0f;  // coupling ratio of the beam selection
   // An absorption of every Bloch wave alike, as a share of U0, on top of the thermal diffuse one
   // (the mean of the absorptive potential, which the calculation always takes).
@@ -37,7 +40,7 @@ struct CBEDRecord {
   TMatrix crystalToPattern{1.0f};
   TMatrix crystalToDialog{1.0f};
   platform::Rect imageRect;
-  std::int32_t maxBeams = 300;  // the diagonalisation limit
+  std::int32_t maxBeams = 2000;  // the diagonalisation limit
   float dialogHalfWidth = 1.0f;  // half-width of the dialog's pattern [1/Å]
 };
 

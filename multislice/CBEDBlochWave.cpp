@@ -3,9 +3,11 @@
 // and the amplitudes at the exit surface.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <map>
 #include <numbers>
 #include <stdexcept>
 
@@ -39,11 +41,11 @@ bool CBEDPatternSizeFits(const CBEDRecord& record) {
   const double delta = record.discSamples > 0 ? record.discRadius / double(record.discSamples) : 0;
   const double width = delta > 0 ? std::fabs(record.imageCorners[0] - record.imageCorners[2]) / delta : 0;
   const double height = delta > 0 ? std::fabs(record.imageCorners[1] - record.imageCorners[5]) / delta : 0;
-  if (record.discSamples > 2048 || record.maxBeams > 4096 || !(width <= 16384) || !(height <= 16384)) {
+  if (record.discSamples > 2048 || record.maxBeams > 8192 || !(width <= 16384) || !(height <= 16384)) {
     char text[200];
     std::snprintf(text, sizeof text,
                   "A CBED pattern of %ld samples per disc radius, %ld beams and %.0f x %.0f pixels is too large "
-                  "(at most 2048 samples, 4096 beams, 16384 pixels a side)",
+                  "(at most 2048 samples, 8192 beams, 16384 pixels a side)",
                   long(record.discSamples), long(record.maxBeams), width, height);
     PutMessage(text);
     return false;
@@ -55,9 +57,9 @@ namespace {
 
 using BlochComplex = std::complex<double>;
 
-// A reflection left out of the beam set counts as weak while the amplitude it would take from the
-// incident beam, |U_g / 2K s_g|, stays below this.
-constexpr double kWeakLeftOutBeam = 1e-4;
+// A reflection left out of the beam set counts as weak while the intensity the incident beam
+// would scatter into it stays below this share.
+constexpr double kWeakLeftOutBeam = 1e-5;
 
 // Per-worker solver storage, sized by the diagonalisation limit. Each worker thread keeps its own
 // between patterns: made anew for every pattern, its megabytes would be faulted in page by page
@@ -68,6 +70,8 @@ struct TBlochWorkspace {
   std::vector<long> list;
   std::vector<float> s;
   std::vector<double> norm;
+  std::vector<BlochComplex> weakColumns, weakRows;  // of one tilt's Bethe sums
+  std::vector<double> weakS;
   TBlochWorkspace() = default;
   TBlochWorkspace(long ld, long n)
       : mre(std::size_t(ld * ld)), mim(std::size_t(ld * ld)), wr(std::size_t(ld)), wi(std::size_t(ld)),
@@ -82,7 +86,7 @@ struct TBlochWorkspace {
   }
   long KeptBytes() const {
     const auto bytes = [](const auto&... v) { return ((v.capacity() * sizeof(v[0])) + ...); };
-    return long(bytes(mre, mim, wr, wi, zr, zi, fv1, fv2, fv3, c, alpha, list, s, norm));
+    return long(bytes(mre, mim, wr, wi, zr, zi, fv1, fv2, fv3, c, alpha, list, s, norm, weakColumns, weakRows, weakS));
   }
 };
 
@@ -226,17 +230,18 @@ std::vector<TBeamIndices> SelectBeams(const TBlochCBEDCrystal& crystal, const TB
   return kept;
 }
 
-// The reflection left out of the beam set that would couple most to the incident beam: the
-// largest |U_g| / |2K s_g| (U_g = σ|F(g)|, |2K s_g| its least over the disc, at least |U_g|) over
-// the reflections of the lattice within 1.25 g-max that the selection did not keep, and whether
-// g-max or the excitation and strength limits left it out.
+// The reflection left out of the beam set that would take most of the incident beam: among the
+// reflections of the lattice within 1.25 g-max that the selection did not keep, the largest
+// intensity the incident beam scatters into it once over the thickness t, the kinematical
+// |ψ_g|² ≤ (2|U_g| / max(|2K s_g|, 2K/(πt)))² (U_g = σ|F(g)|, |2K s_g| its least over the disc),
+// and whether g-max or the excitation and strength limits left it out.
 struct TLeftOutBeam {
   TBeamIndices hkl{0, 0, 0};
-  double ratio = 0;
+  double intensity = 0;
   bool beyondGMax = false;
 };
 
-TLeftOutBeam StrongestLeftOutBeam(const TBlochCBEDCrystal& crystal, const TBeamSelectionInput& in,
+TLeftOutBeam StrongestLeftOutBeam(const TBlochCBEDCrystal& crystal, const TBeamSelectionInput& in, double thickness,
                                   const std::vector<TBeamIndices>& kept) {
   const double pi = std::numbers::pi;
   const numeric::TCellMetric& metric = in.metric;
@@ -254,6 +259,7 @@ TLeftOutBeam StrongestLeftOutBeam(const TBlochCBEDCrystal& crystal, const TBeamS
   }
   const double kz = std::sqrt(1 / (double(in.wavelength) * in.wavelength) -
                               metric.Product(numeric::LatticeSpace::kReciprocal, corners[0], corners[0]));
+  const double kinematical = 2 / (pi * double(in.wavelength) * thickness);  // 2K/(πt)
   TLeftOutBeam strongest;
   for (long h = -nh; h <= nh; ++h)
     for (long k = -nk; k <= nk; ++k)
@@ -270,23 +276,31 @@ TLeftOutBeam StrongestLeftOutBeam(const TBlochCBEDCrystal& crystal, const TBeamS
         const double least = lo * hi <= 0 ? 0 : std::min(std::fabs(lo), std::fabs(hi));
         if (least > 100) continue;  // far beyond any coupling of a crystal's potential
         std::complex<double> f = 0;
-        for (const TBlochAtom& atom : crystal.atoms)
-          f += double(atom.occupancy) *
-               double(crystal.factors.ScatteringFactor(float(length * length), atom.type, atom.z, atom.thermal)) *
+        short type = -1;
+        float thermal = 0;
+        double factor = 0;
+        for (const TBlochAtom& atom : crystal.atoms) {
+          if (atom.type != type || atom.thermal != thermal) {
+            type = atom.type, thermal = atom.thermal;
+            factor = crystal.factors.ScatteringFactor(float(length * length), atom.type, atom.z, atom.thermal);
+          }
+          f += double(atom.occupancy) * factor *
                std::polar(1.0, 2 * pi * (double(h) * atom.x + double(k) * atom.y + double(l) * atom.zf));
+        }
         const double u = in.sigma * std::abs(f);
         if (!(u > 0)) continue;
-        const double ratio = u / std::max(least, u);
-        if (ratio > strongest.ratio) strongest = {b, ratio, length > in.gMax};
+        const double intensity = std::pow(2 * u / std::max(least, kinematical), 2);
+        if (intensity > strongest.intensity) strongest = {b, intensity, length > in.gMax};
       }
   return strongest;
 }
 
 // Tells the Log how many beams the run takes, which limit bound them, and warns when the strongest
-// reflection left out is not weak: |U_g| / |2K s_g| above 1e-4.
+// reflection left out is not weak: when it would take more than kWeakLeftOutBeam of the incident
+// intensity.
 void ReportBeamSet(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, const TBeamSelectionInput& in,
                    const std::vector<TBeamIndices>& beams) {
-  const TLeftOutBeam left = StrongestLeftOutBeam(crystal, in, beams);
+  const TLeftOutBeam left = StrongestLeftOutBeam(crystal, in, record.thickness, beams);
   double longest = 0;
   for (const TBeamIndices& b : beams) {
     const float gv[3] = {float(b[0]), float(b[1]), float(b[2])};
@@ -297,16 +311,15 @@ void ReportBeamSet(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, c
   std::snprintf(text, sizeof text,
                 "Bloch-wave CBED: %ld beams, g up to %.2f 1/A, bound by %s (largest g %.2f 1/A, excitation %.2f 1/A^2, "
                 "strength %.3g)",
-                long(beams.size()), longest, left.ratio > 0 ? bound : "the lattice", double(record.gMax),
+                long(beams.size()), longest, left.intensity > 0 ? bound : "the lattice", double(record.gMax),
                 double(record.maxExcitation), double(record.minStrength));
   Report(text);
-  if (left.ratio > kWeakLeftOutBeam) {
-    std::snprintf(
-        text, sizeof text,
-        "Warning: the strongest reflection left out, (%ld %ld %ld), is not weak (|U/2Ks| = %.2g, above %.0e): "
-        "the pattern may not be converged; raise %s",
-        left.hkl[0], left.hkl[1], left.hkl[2], left.ratio, kWeakLeftOutBeam,
-        left.beyondGMax ? "the largest g" : "the excitation limit or lower the strength limit");
+  if (left.intensity > kWeakLeftOutBeam) {
+    std::snprintf(text, sizeof text,
+                  "Warning: the strongest reflection left out, (%ld %ld %ld), is not weak (it would take %.2g of the "
+                  "incident intensity, above %.0e): the pattern may not be converged; raise %s",
+                  left.hkl[0], left.hkl[1], left.hkl[2], left.intensity, kWeakLeftOutBeam,
+                  left.beyondGMax ? "the largest g" : "the excitation limit or lower the strength limit");
     Report(text);
   }
 }
@@ -341,21 +354,30 @@ void StructureMatrix(const TBlochCBEDCrystal& crystal, const CBEDRecord& record,
   m.are.assign(std::size_t(nb * nb), 0.0f);
   m.aim.assign(std::size_t(nb * nb), 0.0f);
   if (IsWithinImage(record, TVector(0, 0, 0, 0))) m.outputs.push_back(0);
+  // The sums depend on the difference of the two beams alone: each is formed once.
+  std::map<TBeamIndices, std::array<double, 4>> sums;
+  auto sumsOf = [&](const TBeamIndices& d) -> const std::array<double, 4>& {
+    auto [at, fresh] = sums.try_emplace(d);
+    if (!fresh) return at->second;
+    const float h[3] = {float(d[0]), float(d[1]), float(d[2])};
+    const double h2 = geometry.in.metric.Product(numeric::LatticeSpace::kReciprocal, h, h);
+    double sc = 0, ss = 0, tc = 0, ts = 0;
+    for (const TBlochAtom& atom : crystal.atoms) {
+      const double phi = 2 * pi * (h[0] * atom.x + h[1] * atom.y + h[2] * atom.zf);
+      const double f = crystal.factors.ScatteringFactor(float(h2), atom.type, atom.z, atom.thermal);
+      double fr = 0, fi = 0;
+      if (bloch::atom(atom.symbol.c_str(), atom.thermal, std::sqrt(h2) / 2, record.voltage, fr, fi) != 0) fi = 0;
+      sc += atom.occupancy * f * std::cos(phi), ss += atom.occupancy * f * std::sin(phi);
+      tc += atom.occupancy * fi * std::cos(phi), ts += atom.occupancy * fi * std::sin(phi);
+    }
+    at->second = {sc, ss, tc, ts};
+    return at->second;
+  };
   for (long i = 1; i < nb; ++i)
     for (long j = 0; j < i; ++j) {
-      const float h[3] = {float(beams[std::size_t(i)][0] - beams[std::size_t(j)][0]),
-                          float(beams[std::size_t(i)][1] - beams[std::size_t(j)][1]),
-                          float(beams[std::size_t(i)][2] - beams[std::size_t(j)][2])};
-      const double h2 = geometry.in.metric.Product(numeric::LatticeSpace::kReciprocal, h, h);
-      double sc = 0, ss = 0, tc = 0, ts = 0;
-      for (const TBlochAtom& atom : crystal.atoms) {
-        const double phi = 2 * pi * (h[0] * atom.x + h[1] * atom.y + h[2] * atom.zf);
-        const double f = crystal.factors.ScatteringFactor(float(h2), atom.type, atom.z, atom.thermal);
-        double fr = 0, fi = 0;
-        if (bloch::atom(atom.symbol.c_str(), atom.thermal, std::sqrt(h2) / 2, record.voltage, fr, fi) != 0) fi = 0;
-        sc += atom.occupancy * f * std::cos(phi), ss += atom.occupancy * f * std::sin(phi);
-        tc += atom.occupancy * fi * std::cos(phi), ts += atom.occupancy * fi * std::sin(phi);
-      }
+      const TBeamIndices& gi = beams[std::size_t(i)];
+      const TBeamIndices& gj = beams[std::size_t(j)];
+      const auto [sc, ss, tc, ts] = sumsOf({gi[0] - gj[0], gi[1] - gj[1], gi[2] - gj[2]});
       m.are[std::size_t(j * nb + i)] = float(sigma * (sc + ts));
       m.aim[std::size_t(j * nb + i)] = float(sigma * (ss - tc));
       m.are[std::size_t(i * nb + j)] = float(sigma * (sc - ts));
@@ -425,16 +447,27 @@ long ReducedMatrix(const TBlochTilts& t, TBlochWorkspace& ws) {
     if (p == q) return {p == 0 ? 0.0 : double(ws.s[std::size_t(p)]), -m.a0};
     return {m.are[std::size_t(p * nb + q)], m.aim[std::size_t(p * nb + q)]};
   };
+  // The couplings of every strong beam to the weak ones, gathered once: A(w, p) by columns and
+  // A(p, w) by rows, with the weak beams' excitation errors.
   const long* weakBeams = ws.list.data() + strong;
+  ws.weakColumns.resize(std::size_t(strong * weak));
+  ws.weakRows.resize(std::size_t(strong * weak));
+  ws.weakS.resize(std::size_t(weak));
+  for (long w = 0; w < weak; ++w) ws.weakS[std::size_t(w)] = double(ws.s[std::size_t(weakBeams[w])]);
   for (long i = 0; i < strong; ++i) {
     const long p = ws.list[std::size_t(i)];
+    BlochComplex* column = ws.weakColumns.data() + i * weak;
+    BlochComplex* row = ws.weakRows.data() + i * weak;
+    for (long w = 0; w < weak; ++w) column[w] = element(weakBeams[w], p), row[w] = element(p, weakBeams[w]);
+  }
+  for (long i = 0; i < strong; ++i) {
+    const long p = ws.list[std::size_t(i)];
+    const BlochComplex* column = ws.weakColumns.data() + i * weak;
     for (long j = 0; j <= i; ++j) {
       const long q = ws.list[std::size_t(j)];
+      const BlochComplex* row = ws.weakRows.data() + j * weak;
       BlochComplex sum = 0;
-      for (long w = 0; w < weak; ++w) {
-        const long b = weakBeams[w];
-        sum += element(b, p) * element(q, b) / double(ws.s[std::size_t(b)]);
-      }
+      for (long w = 0; w < weak; ++w) sum += column[w] * row[w] / ws.weakS[std::size_t(w)];
       const double scale = ws.norm[std::size_t(p)] * ws.norm[std::size_t(q)];
       if (i == j) {
         const BlochComplex v = (element(p, p) - sum) * scale;

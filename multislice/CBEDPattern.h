@@ -54,7 +54,7 @@ struct TCBEDPattern {
 // The tilts (ix, iy) of a disc of radius r samples: ix² + iy² ≤ r², iy outer from −r, ix inner.
 std::vector<std::pair<long, long>> CBEDDiscTilts(long radius);
 
-// Whether the record's pattern can be made: at most 2048 samples per disc radius, 4096 beams and
+// Whether the record's pattern can be made: at most 2048 samples per disc radius, 8192 beams and
 // 16384 pixels a side (said when not).
 bool CBEDPatternSizeFits(const CBEDRecord& record);
 

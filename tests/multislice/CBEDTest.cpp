@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <numbers>
 #include <tuple>
@@ -507,25 +508,100 @@ TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
   ExpectTheSameDiscs(bloch, multislice, samples, {{0, 0}, {1, 0}, {0, 1}, {-1, 1}}, 1e-3);
 }
 
-// The same crystal 100 Å thick, where the tilt of each sample of the disc decides the beams: the
-// two methods agree on the first-order discs, for a disc centred on the zone axis and for one
-// whose centre puts (100) exactly in its Bragg condition. (The weaker second-order discs differ
-// by some 10 % at this thickness, tilted or not: the two methods keep different sets of beams.)
-TEST(CBEDMultislice, AgreesWithBlochWavesWhereTheTiltMatters) {
+// The tetragonal silicon cell 100 Å thick, the disc centred so that (100) is in its Bragg
+// condition, against a converged float64 solution of the Bloch-wave equations
+// (tools/make_cbed_agreement_fixture.py: the zero-order zone to 7 1/Å, 2463 beams) at nine tilts
+// of the disc, every disc of the first and second order. At the record's defaults (every beam to
+// 5 1/Å diagonalised exactly) each disc's centre agrees within 5 % of the disc's peak, and the
+// Log names the beams and what bound them; the old defaults (beams within 2 1/Å² of their Bragg
+// condition, most of them folded in by perturbation: 114 beams) miss the discs by more than 40 %
+// of their peaks, and the Log warns. The multislice at a g-max of 5 1/Å keeps within 12 %.
+TEST(CBEDPatterns, TetragonalSiliconDiscsAgreeWithTheConvergedSolution) {
+  std::ifstream in(std::string(QRVS_TEST_DATA_DIR) + "/simulation/tetragonal_si_cbed.txt");
+  ASSERT_TRUE(in);
+  std::map<std::tuple<int, int, int, int>, double> reference;
+  std::string word;
+  while (in >> word) {
+    int h = 0, k = 0, ix = 0, iy = 0;
+    double intensity = 0;
+    in >> h >> k >> ix >> iy >> intensity;
+    reference[{h, k, ix, iy}] = intensity;
+  }
+  ASSERT_EQ(reference.size(), 24u * 9u);
   TTemporaryFolder folder;
   TSimulationMessages messages;
+  std::vector<std::string> log;
+  TMessageSinks sinks;
+  sinks.putMessage = [&messages](std::string_view text) { messages.messages.emplace_back(text); };
+  sinks.report = [&log](std::string_view text) { log.emplace_back(text); };
+  sinks.processEvents = [] {};
+  sinks.writeStatus = [](std::string_view) {};
+  TMessageSinks previous = InstallMessageSinks(std::move(sinks));
   const TSimulationSpecimen s = TetragonalSiliconSpecimen();
   TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
-  const int samples = 8;
-  for (const float laueH : {0.5f, 0.0f}) {
-    SCOPED_TRACE(testing::Message() << "Laue centre " << laueH << ", 0");
-    const CBEDRecord r = TetragonalSiliconRecord(samples, 100, TVector(laueH, 0, 0, 0));
-    TCBEDPattern bloch, multislice;
-    ASSERT_TRUE(CalculateBlochWaveCBEDPattern(TetragonalSiliconCrystal(s), r, bloch))
+  const int samples = 2;
+  // Each disc's largest miss, as a share of its peak.
+  auto worstMiss = [&](const TCBEDPattern& p, int reach) {
+    const long width = p.pattern->mWidth;
+    const double delta = 0.12 / (reach == 1 ? 1 : samples);
+    double worst = 0;
+    for (int k = -2; k <= 2; ++k)
+      for (int h = -2; h <= 2; ++h) {
+        if (h == 0 && k == 0) continue;
+        const long c0 = std::lround((0.25 * h + 1) / delta), r0 = std::lround((1 - 0.25 * k) / delta);
+        double peak = 0, miss = 0;
+        for (int iy = -1; iy <= 1; ++iy)
+          for (int ix = -1; ix <= 1; ++ix) {
+            const double expected = reference.at({h, k, 2 * ix, 2 * iy});
+            peak = std::max(peak, expected);
+            if (reach == 1 && (ix != 0 || iy != 0)) continue;
+            miss = std::max(miss, std::fabs(p.pattern->mData[(r0 - iy) * width + c0 + ix] - expected));
+          }
+        worst = std::max(worst, miss / peak);
+      }
+    return worst;
+  };
+  CBEDRecord r = PatternRecord(0.25, 0.25, 0.12f, samples);
+  r.voltage = 300;
+  r.thickness = 100;
+  r.laueCentre = TVector(0.5f, 0, 0, 0);
+  const CBEDRecord defaults;
+  r.gMax = defaults.gMax;
+  {
+    // At the disc's centre alone (the run's four rim tilts are not drawn).
+    SCOPED_TRACE("Bloch waves at the record's defaults");
+    CBEDRecord centre = r;
+    centre.discSamples = 1;
+    TCBEDPattern bloch;
+    ASSERT_TRUE(CalculateBlochWaveCBEDPattern(TetragonalSiliconCrystal(s), centre, bloch))
         << (messages.messages.empty() ? "" : messages.messages.back());
-    ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(r, multislice));
-    ExpectTheSameDiscs(bloch, multislice, samples, {{1, 0}, {-1, 0}, {0, 1}, {0, -1}}, 5e-3);
+    EXPECT_LT(worstMiss(bloch, 1), 0.05);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("Bloch-wave CBED: " + std::to_string(bloch.beams) + " beams", 0), 0u) << log.back();
+    EXPECT_EQ(log.back().find("Warning"), std::string::npos) << log.back();
   }
+  {
+    SCOPED_TRACE("Bloch waves at the old defaults");
+    CBEDRecord old = r;
+    old.gMax = 3.5f, old.maxExcitation = 2.0f, old.perturbationLimit = 0.3f, old.maxBeams = 300;
+    TCBEDPattern bloch;
+    log.clear();
+    ASSERT_TRUE(CalculateBlochWaveCBEDPattern(TetragonalSiliconCrystal(s), old, bloch));
+    EXPECT_EQ(bloch.beams, 114);
+    EXPECT_GT(worstMiss(bloch, samples), 0.4);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("bound by the excitation and strength limits"), std::string::npos) << log[0];
+    EXPECT_EQ(log[1].rfind("Warning: the strongest reflection left out", 0), 0u) << log[1];
+  }
+  {
+    SCOPED_TRACE("multislice at a g-max of 5 1/A");
+    CBEDRecord m = r;
+    m.gMax = 5;
+    TCBEDPattern multislice;
+    ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(m, multislice));
+    EXPECT_LT(worstMiss(multislice, samples), 0.12);
+  }
+  InstallMessageSinks(std::move(previous));
 }
 
 // Diamond silicon along [110], the beam on the zone axis, against a full Bloch-wave solution of

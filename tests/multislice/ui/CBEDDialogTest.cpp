@@ -117,7 +117,7 @@ TEST_F(CBEDCommand, OpensOnTheDocumentAndCancelKeepsTheRecord) {
   // The document's zone as zone and foil normal, no tilt (no "-0.000" either), its microscope's
   // voltage, the record's defaults.
   EXPECT_EQ(fields, (std::vector<std::string>{"1", "1", "1", "1", "1", "1", "0.000", "0.000", "0.000", "0.000", "0.000",
-                                              "1500", "3.50", "64", "1.0", "200", "300"}));
+                                              "1500", "5.00", "64", "1.0", "200", "2000"}));
   EXPECT_EQ(boxes, (std::vector<int>{0, 1, 1}));
   // Cancelled: nothing runs, the typed values are not taken, the disc now comes from the dialog.
   EXPECT_TRUE(mShown.empty());
