@@ -41,26 +41,20 @@ void TList::AddRow(int count, int before) {
   mRowCount += count;
 }
 
-void TList::SetCell(void* data, platform::Point cell) {
-  if (cell.h != 0 || cell.v < 0 || cell.v >= static_cast<int>(mCells.size())) return;
-  mCells[static_cast<std::size_t>(cell.v)] = TCell{data, mDrawProc, true};
+void TList::SetCell(void* data, int row) {
+  if (row < 0 || row >= static_cast<int>(mCells.size())) return;
+  mCells[static_cast<std::size_t>(row)] = TCell{data, mDrawProc, true};
 }
 
-void* TList::GetCell(platform::Point cell) {
-  if (cell.h != 0 || cell.v < 0 || cell.v >= static_cast<int>(mCells.size())) return nullptr;
-  const TCell& stored = mCells[static_cast<std::size_t>(cell.v)];
+void* TList::GetCell(int row) {
+  if (row < 0 || row >= static_cast<int>(mCells.size())) return nullptr;
+  const TCell& stored = mCells[static_cast<std::size_t>(row)];
   if (!stored.set) return nullptr;
   mDrawProc = stored.proc;
   return stored.data;
 }
 
-void TList::SelectRow(int row) { SelectCell({0, row}); }
-void TList::SelectCol(int column) { SelectCell({column, 0}); }
-
-void TList::SelectCell(platform::Point cell) {
-  mSelectedRow = cell.v;
-  mSelectedColumn = cell.h;
-}
+void TList::SelectRow(int row) { mSelectedRow = row; }
 
 platform::Rect TList::CellRect(int row) const {
   const int top = mViewRect.top + (row - mTopRow) * kCellHeight;
@@ -77,7 +71,7 @@ void TList::DrawCell(platform::TPort& port, int row) {
   if (rect.bottom > mViewRect.bottom || rect.top < mViewRect.top) return;
   const auto state = port.SaveState();
   port.ClipRect(rect);
-  const bool selected = row == mSelectedRow && mSelectedColumn == 0;
+  const bool selected = row == mSelectedRow;
   if (selected) {
     port.ForeColor(mHighlightColor);
     port.PaintRect(rect);
@@ -132,7 +126,7 @@ void TList::Click(const platform::TMouseEvent& event) {
   }
   const int row = mTopRow + (where.v - mViewRect.top) / kCellHeight;
   if (row < 0 || row >= mRowCount) return;
-  if (row != mSelectedRow || mSelectedColumn != 0) {
+  if (row != mSelectedRow) {
     const int previous = mSelectedRow;
     SelectRow(row);
     if (mWindow != nullptr && mWindow->PlatformWindow() != nullptr) {
@@ -156,8 +150,7 @@ std::unique_ptr<TList> MakeTextList(TWindow* window, const platform::Rect& bound
   view.right -= TList::kScrollBarWidth;
   auto list = std::make_unique<TList>(window, view);
   list->AddRow(static_cast<int>(rows.size()), 0);
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    list->SetCell(rows[i].data(), {0, static_cast<int>(i)});
+  for (std::size_t i = 0; i < rows.size(); ++i) list->SetCell(rows[i].data(), static_cast<int>(i));
   list->SelectRow(-1);
   return list;
 }

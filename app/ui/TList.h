@@ -49,13 +49,13 @@ public:
   void SetDrawProc(ListDrawProc proc) { mDrawProc = std::move(proc); }
   // Inserts rows before the row given (at the end when it is past the last row).
   void AddRow(int count, int before);
-  void SetCell(void* data, platform::Point cell);
-  // The cell's data pointer; its drawing procedure becomes the one for new cells. An empty cell
+  // The list has one column: a cell is named by its row alone (counted from 0), so that no
+  // caller can put a row's data in a column the list never draws.
+  void SetCell(void* data, int row);
+  // The row's data pointer; its drawing procedure becomes the one for new cells. An empty cell
   // gives null and changes nothing.
-  void* GetCell(platform::Point cell);
+  void* GetCell(int row);
   void SelectRow(int row);
-  void SelectCol(int column);
-  void SelectCell(platform::Point cell);
   void Draw();
   void Click(const platform::TMouseEvent& event);
 
@@ -79,7 +79,6 @@ private:
   std::vector<TCell> mCells;  // one per row
   int mRowCount = 0;
   int mSelectedRow = 0;
-  int mSelectedColumn = 0;
   int mTopRow = 0;
   ListDrawProc mDrawProc;
   platform::Rect mViewRect;

@@ -41,7 +41,7 @@ public:
     mList = std::make_unique<TBondListBox>(this, rect);
     mListRect = rect;
     mList->AddRow(static_cast<int>(mCopy.GetNumberOfBonds()), 0);
-    for (long n = 0; n < mCopy.GetNumberOfBonds(); ++n) mList->SetCellData(mCopy.GetBond(n), {0, static_cast<int>(n)});
+    for (long n = 0; n < mCopy.GetNumberOfBonds(); ++n) mList->SetCellData(mCopy.GetBond(n), static_cast<int>(n));
     mList->SelectRow(-1);
     Draw();
   }

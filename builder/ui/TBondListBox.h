@@ -22,8 +22,8 @@ public:
 
   TBondListBox(TWindow* window, platform::Rect& rect);
 
-  void SetCellData(TBondData* bond, platform::Point cell) { SetCell(bond, cell); }
-  TBondData* GetCellData(platform::Point cell) { return static_cast<TBondData*>(GetCell(cell)); }
+  void SetCellData(TBondData* bond, int row) { SetCell(bond, row); }
+  TBondData* GetCellData(int row) { return static_cast<TBondData*>(GetCell(row)); }
 
   static void DrawCellData(platform::TPort& port, const platform::Rect& cellRect, platform::Point cell, TList& list,
                            void* data);

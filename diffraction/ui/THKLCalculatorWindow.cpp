@@ -138,8 +138,7 @@ void THKLCalculatorWindow::CalculateAngles() {
   mList->SetDrawProc([](platform::TPort& port, const platform::Rect& r, platform::Point, TList&,
                         void* data) { DrawAngleRow(port, r, data); });
   mList->AddRow(static_cast<int>(mResults.size()), 0);
-  for (std::size_t i = 0; i < mResults.size(); ++i)
-    mList->SetCell(&mResults[i], platform::Point{0, static_cast<std::int32_t>(i)});
+  for (std::size_t i = 0; i < mResults.size(); ++i) mList->SetCell(&mResults[i], static_cast<int>(i));
   mList->Draw();
 }
 

@@ -80,7 +80,7 @@ TAmplitudeWindow::TAmplitudeWindow(const TAmplitudeDataRecord& record)
     }
   });
   mList->AddRow(mData.beamCount, 0);
-  for (int j = 0; j < mData.beamCount; ++j) mList->SetCell(this, {0, j});
+  for (int j = 0; j < mData.beamCount; ++j) mList->SetCell(this, j);
   mList->SelectRow(0);
   window->SetTitle("Beam Amplitudes");
   Show();

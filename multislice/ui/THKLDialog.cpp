@@ -43,8 +43,7 @@ void THKLDialog::RebuildList(int selected) {
   mList = std::make_unique<TList>(this, area);
   mList->SetDrawProc(DrawListCell);
   mList->AddRow(static_cast<int>(mRowTexts.size()), 0);
-  for (std::size_t i = 0; i < mRowTexts.size(); ++i)
-    mList->SetCell(mRowTexts[i].data(), platform::Point{static_cast<std::int16_t>(i), 0});
+  for (std::size_t i = 0; i < mRowTexts.size(); ++i) mList->SetCell(mRowTexts[i].data(), static_cast<int>(i));
   if (selected >= 0 && selected < static_cast<int>(mRowTexts.size())) mList->SelectRow(selected);
   DoDialogCommand(FourChar("dg03"));
   mList->Draw();

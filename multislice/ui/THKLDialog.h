@@ -26,6 +26,8 @@ public:
   const std::vector<TVector>& Reflections() const { return mReflections; }
   void SelectRow(int row);
   int SelectedRow() const;
+  // The rows of the list box, one for each reflection.
+  int ListRowCount() const { return mList ? mList->RowCount() : 0; }
 
 private:
   // Runs "SetHKL" on the indices; false when cancelled.

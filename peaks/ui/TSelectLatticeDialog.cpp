@@ -61,7 +61,7 @@ TSelectLatticeDialog::TSelectLatticeDialog(std::vector<TLattice> lattices)
   mList = std::make_unique<TList>(this, view);
   mList->SetDrawProc(DrawLatticeChoiceCell);
   mList->AddRow(static_cast<int>(mLattices.size()), 0);
-  for (int i = 0; i < static_cast<int>(mLattices.size()); ++i) mList->SetCell(this, {0, static_cast<std::int32_t>(i)});
+  for (int i = 0; i < static_cast<int>(mLattices.size()); ++i) mList->SetCell(this, i);
   mList->SelectRow(0);
   mList->Draw();
 }

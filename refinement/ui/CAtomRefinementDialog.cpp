@@ -47,7 +47,7 @@ CAtomRefinementDialog::CAtomRefinementDialog(CCrystal& crystal, const std::vecto
       if (data != nullptr) DrawRow(port, cell, *static_cast<const TRow*>(data));
     });
     mList->AddRow(Rows(), 0);
-    for (int r = 0; r < Rows(); ++r) mList->SetCell(&mRows[std::size_t(r)], {0, r});
+    for (int r = 0; r < Rows(); ++r) mList->SetCell(&mRows[std::size_t(r)], r);
     mList->SelectRow(-1);
   }
   Draw();

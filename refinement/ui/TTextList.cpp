@@ -22,7 +22,7 @@ void TTextList::Rebuild() {
   mList = std::make_unique<TList>(&mWindow, view);
   mList->AddRow(static_cast<int>(mRows.size()), 0);
   for (std::size_t i = 0; i < mRows.size(); ++i)
-    mList->SetCell(const_cast<char*>(mRows[i].c_str()), {0, static_cast<int>(i)});
+    mList->SetCell(const_cast<char*>(mRows[i].c_str()), static_cast<int>(i));
   mList->SelectRow(mSelected);
 }
 

@@ -57,7 +57,7 @@ void TMicroscopeListDialog::FillList(int selected) {
   mList->SetDrawProc(DrawMicroscopeListCell);
   const int count = std::clamp<int>(TUserMicroscope::mNumUserMicroscopes, 0, kMaxUserMicroscopes);
   mList->AddRow(count, 0);
-  for (int i = 0; i < count; ++i) mList->SetCell(&gUserMicroscope[i], {0, i});
+  for (int i = 0; i < count; ++i) mList->SetCell(&gUserMicroscope[i], i);
   mList->SelectRow(count > 0 ? std::clamp(selected, 0, count - 1) : -1);
   mList->Draw();
 }

@@ -94,13 +94,13 @@ TEST_F(ListBox, CellsKeepTheirProcedureAndGetCellPassesItOn) {
   static const char second[] = "second";
   int customDraws = 0;
   mList->SetDrawProc([&](platform::TPort&, const platform::Rect&, Point, TList&, void*) { ++customDraws; });
-  mList->SetCell(const_cast<char*>(first), {0, 0});
+  mList->SetCell(const_cast<char*>(first), 0);
   mList->SetDrawProc(DrawListCell);
-  EXPECT_EQ(mList->GetCell({0, 0}), first);  // brings the custom procedure back
-  mList->SetCell(const_cast<char*>(second), {0, 1});
+  EXPECT_EQ(mList->GetCell(0), first);  // brings the custom procedure back
+  mList->SetCell(const_cast<char*>(second), 1);
   mList->Draw();
   EXPECT_EQ(customDraws, 2);
-  EXPECT_EQ(mList->GetCell({0, 5}), nullptr);
+  EXPECT_EQ(mList->GetCell(5), nullptr);
   mList->SelectRow(0);
   EXPECT_EQ(mList->SelectedRow(), 0);
 }
@@ -108,8 +108,8 @@ TEST_F(ListBox, CellsKeepTheirProcedureAndGetCellPassesItOn) {
 TEST_F(ListBox, SelectedCellIsPaintedInTheHighlight) {
   mList->AddRow(2, 0);
   static const char text[] = "atom";
-  mList->SetCell(const_cast<char*>(text), {0, 0});
-  mList->SetCell(const_cast<char*>(text), {0, 1});
+  mList->SetCell(const_cast<char*>(text), 0);
+  mList->SetCell(const_cast<char*>(text), 1);
   mList->SelectRow(1);
   mList->Draw();
   platform::TPort& port = mWindow->PlatformWindow()->Port();

@@ -117,9 +117,9 @@ TEST(BuilderBondListBox, ARowShowsThePairTheLengthsAndTheFlagInItsColumns) {
   TBondListBox box(&window, rect);
   box.AddRow(2, 0);
   TBondData other = bond;
-  box.SetCellData(&bond, {0, 0});
-  box.SetCellData(&other, {0, 1});
-  EXPECT_EQ(box.GetCellData({0, 0}), &bond);
+  box.SetCellData(&bond, 0);
+  box.SetCellData(&other, 1);
+  EXPECT_EQ(box.GetCellData(0), &bond);
   box.SelectRow(1);
   box.Draw();
 

@@ -38,6 +38,9 @@
 #include "document/ui/SimulationDocumentHooks.h"
 #include "document/ui/TAbsorptionDialog.h"
 #include "document/ui/TSliceMethodDialog.h"
+#include "multislice/ui/THKLDialog.h"
+#include "platform/ui/ShownPixels.h"
+#include "app/ui/TList.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "app/ui/TLogWindow.h"
 #include "crystal/CrystalUserHooks.h"
@@ -686,6 +689,110 @@ TEST_F(DisplayWindow, StructureParametersStoreTypedSeriesAndRefuseWhatWouldBeDro
       EXPECT_EQ(document.StructureFileText(), before);
     }
   }
+}
+
+// The rows of a list box as the window shows them (read back from the screen on an X server):
+// for each of the first `rows` rows, whether anything but white lies inside it.
+std::vector<bool> RowsDrawn(platform::TPlatformWindow& window, int control, int rows) {
+  const platform::Rect list = window.ControlBounds(platform::QrvsId(control));
+  std::vector<bool> drawn;
+  for (int row = 0; row < rows; ++row) {
+    const int top = list.top + row * TList::kCellHeight;
+    bool ink = false;
+    for (int v = top + 4; v <= top + 10 && !ink; v += 3)
+      for (int h = list.left + 3; h < list.right - TList::kScrollBarWidth - 3 && !ink; h += 1) {
+        const std::optional<platform::RGBColor> c =
+            RunsOnAnXServer() ? platform::ShownPixel(window, {h, v}) : window.Port().GetPixel({h, v});
+        ink = c && (c->red < 50000 || c->green < 50000 || c->blue < 50000);
+      }
+    drawn.push_back(ink);
+  }
+  return drawn;
+}
+
+// Structure ▸ Structure Parameters… ▸ Stored Reflections… on the example, clicked and typed into
+// as a person does: each reflection added with Add… is drawn as a row of its own, a click
+// selects the second, Delete removes it, and OK keeps the first.
+TEST_F(DisplayWindow, StructureParametersStoredReflectionsListEveryRow) {
+  // The splash at the start goes after its four seconds, before the user gets to the menus.
+  platform::AdvanceTicks(240);
+  platform::DeliverPostedEvents();
+  ASSERT_TRUE(OpenSiliconCopyWithMenus());
+  const TSpecimen& specimen = *Document()->GetSpecimen();
+  ASSERT_FALSE(specimen.mStoredAmplitudes);
+  const std::vector<std::vector<std::string>> added{{"1", "-1", "1"}, {"2", "-2", "0"}};
+  int parameterRounds = 0, listRounds = 0, adds = 0;
+  std::vector<std::vector<bool>> drawn;
+  std::vector<int> counts, selected;
+  const auto click = [](platform::TPlatformWindow& w, int id, platform::Point at) {
+    platform::PostControlMouseDown(w, platform::QrvsId(id), at);
+    platform::PostControlMouseUp(w, platform::QrvsId(id), at);
+  };
+  TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind != platform::QuestionKind::Dialog) return a;
+    platform::TPlatformWindow& w = *q.window;
+    if (q.layout == "Parameters") {
+      if (parameterRounds++ == 0)
+        click(w, 42, {5, 5});
+      else
+        a.command = FourChar("ok  ");
+      return a;
+    }
+    if (q.layout == "SetHKL") {
+      const std::vector<std::string>& hkl = added[std::size_t(std::min(adds++, 1))];
+      for (int id = 1; id <= 3; ++id) {
+        w.FocusControl(platform::QrvsId(id));
+        w.SetControlText(platform::QrvsId(id), "");
+        for (char c : hkl[std::size_t(id - 1)]) platform::PostKey(w, static_cast<unsigned char>(c));
+      }
+      platform::PostKey(w, 13);
+      return a;
+    }
+    if (q.layout != "HKL") return a;
+    auto* dialog = dynamic_cast<THKLDialog*>(TWindow::FromPlatformWindow(&w));
+    if (dialog == nullptr) {
+      a.command = FourChar("not!");
+      return a;
+    }
+    if (listRounds > 0) {
+      if (RunsOnAnXServer()) EXPECT_TRUE(qrvs::test_stacking::SettleOnScreen(w));
+      drawn.push_back(RowsDrawn(w, 3, 4));
+      counts.push_back(dialog->ListRowCount());
+      selected.push_back(dialog->SelectedRow());
+    }
+    const platform::Rect list = w.ControlBounds(platform::QrvsId(3));
+    switch (listRounds++) {
+      case 0:
+      case 1: click(w, 4, {5, 5}); break;  // Add…
+      case 2: {                            // a click on the second row
+        const platform::Point at{list.left + 20, list.top + TList::kCellHeight + 7};
+        platform::PostMouseDown(w, at);
+        platform::PostMouseUp(w, at);
+        break;
+      }
+      case 3: click(w, 5, {5, 5}); break;  // Delete
+      default: a.command = FourChar("ok  "); break;
+    }
+    return a;
+  });
+  ASSERT_TRUE(platform::OpenMenuBarMenu("Structure"));
+  ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("parm")));
+  EXPECT_TRUE(answers.AlertTexts().empty()) << answers.AlertTexts().front();
+  ASSERT_EQ(drawn.size(), 4u);
+  // After each Add… one row more, the new one selected; after the click the second selected,
+  // after Delete the first alone.
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 2, 1}));
+  EXPECT_EQ(selected, (std::vector<int>{0, 1, 1, 0}));
+  EXPECT_EQ(drawn[0], (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(drawn[1], (std::vector<bool>{true, true, false, false}));
+  EXPECT_EQ(drawn[2], (std::vector<bool>{true, true, false, false}));
+  EXPECT_EQ(drawn[3], (std::vector<bool>{true, false, false, false}));
+  EXPECT_TRUE(specimen.mStoredAmplitudes);
+  ASSERT_EQ(specimen.mStoredH.size(), 1u);
+  EXPECT_EQ(specimen.mStoredH[0], 1);
+  EXPECT_EQ(specimen.mStoredK[0], -1);
+  EXPECT_EQ(specimen.mStoredL[0], 1);
 }
 
 // Quit asks about every unsaved computed image as closing its window would; with several, one
