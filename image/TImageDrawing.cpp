@@ -105,7 +105,7 @@ namespace {
 
 // A window's title from an image's name: the name less the extension of the file it came from
 // ("Si110.tif" shows as "Si110"). Only a file's extension goes, a letter followed by letters and
-// digits: the decimals of a number in the name stay ("STEM Image T=49.9A").
+// digits: the decimals of a number in the name stay ("STEM Image T=49.9\u00C5").
 std::string TitleWithoutExtension(std::string name) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot + 1 == name.size()) return name;

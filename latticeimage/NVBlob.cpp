@@ -241,6 +241,9 @@ bool NVBlob::FindFit(const std::vector<int>& samples, double& chisq, double a[],
     return false;
   }
   const TFitModel model = MakePeakModel(PeakModelOfType(mFitType), mSession->Spiral());
+  // A maximum whose samples do not fix every parameter of the peak is passed over: its fit
+  // fails without a line of the solver's in the log.
+  const TQuietSingularFits quiet;
   double alamda = -1, previous = 0;
   int small = 0;
   bool failed = false;

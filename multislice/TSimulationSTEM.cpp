@@ -486,7 +486,7 @@ bool MakeScanTools(const TSimulation& s, STEMRecord& record, const TSTEMRunOptio
       if (plan.radial)
         std::snprintf(name, sizeof name, "Discrete STEM Image # %d", k + 1);
       else
-        std::snprintf(name, sizeof name, "%s T=%.1fA", plan.line ? "STEM Line Scan" : "STEM Image", double(t));
+        std::snprintf(name, sizeof name, "%s T=%.1f\u00C5", plan.line ? "STEM Line Scan" : "STEM Image", double(t));
       result.names.emplace_back(name);
     }
     if (record.showDetectorAperture) {

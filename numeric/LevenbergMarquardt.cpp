@@ -13,9 +13,19 @@ using namespace numeric;
 
 namespace {
 
+thread_local bool gQuietSingularFits = false;
+
 void Fail(const char* text) {
   Report(text);
   NR_ERROR = 1;
+}
+
+// A singular system: said unless the thread's fits are quiet about it.
+void FailSingular(const char* text) {
+  if (gQuietSingularFits)
+    NR_ERROR = 1;
+  else
+    Fail(text);
 }
 
 // The model of the point i of the data (x[i], y[i] ± sig[i]) as the steps read it.
@@ -222,7 +232,7 @@ void gaussj(double** a, int n, double** b, int m) {
           }
     // Nothing comparable left (not-a-numbers only): no fresh pivot column can be chosen.
     if (icol == 0) {
-      Fail("GAUSSJ: Singular Matrix-1\n");
+      FailSingular("GAUSSJ: Singular Matrix-1\n");
       return release();
     }
     ++ipiv[icol];
@@ -233,7 +243,7 @@ void gaussj(double** a, int n, double** b, int m) {
     indxr[i] = irow;
     indxc[i] = icol;
     if (a[icol][icol] == 0) {
-      Fail("GAUSSJ: Singular Matrix-2\n");
+      FailSingular("GAUSSJ: Singular Matrix-2\n");
       return release();
     }
     const double pivinv = 1.0 / a[icol][icol];
@@ -326,3 +336,6 @@ void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ia[
     EndFit(*lease);
   }
 }
+
+TQuietSingularFits::TQuietSingularFits() : mPrevious(std::exchange(gQuietSingularFits, true)) {}
+TQuietSingularFits::~TQuietSingularFits() { gQuietSingularFits = mPrevious; }

@@ -49,3 +49,18 @@ void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ma,
             double** covar, double** alpha, double* chisq, const TFitModel& funcs, double* alamda);
 void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ia[], int ma, double** covar,
             double** alpha, double* chisq, const TFitModel& funcs, double* alamda);
+
+// While one lives, a singular system met on its thread sets NR_ERROR without a line in the log:
+// for callers that try a fit at each of many candidates and pass over those whose data cannot
+// fix every parameter (a maximum of a lattice image whose samples leave a peak's height or width
+// undetermined), rather than fill the log with the solver's words.
+class TQuietSingularFits {
+public:
+  TQuietSingularFits();
+  ~TQuietSingularFits();
+  TQuietSingularFits(const TQuietSingularFits&) = delete;
+  TQuietSingularFits& operator=(const TQuietSingularFits&) = delete;
+
+private:
+  bool mPrevious;
+};

@@ -20,14 +20,17 @@ float VectorComponent(const TVector& v, int i) { return i == 0 ? v.x : i == 1 ? 
 }  // namespace
 
 bool Solve3LinearEquation(const TMatrix& m, const TVector& b, TVector& x) {
+  if (Solve3LinearEquationQuietly(m, b, x)) return true;
+  PutMessage("\nDeterminant = 0 in Solve3LinearEquation");
+  return false;
+}
+
+bool Solve3LinearEquationQuietly(const TMatrix& m, const TVector& b, TVector& x) {
   float block[3][3];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) block[i][j] = m.m[i][j];
   const float det = Determinant3(block);
-  if (!(std::fabs(det) >= 1e-10f)) {
-    PutMessage("\nDeterminant = 0 in Solve3LinearEquation");
-    return false;
-  }
+  if (!(std::fabs(det) >= 1e-10f)) return false;
   float result[3];
   for (int column = 0; column < 3; ++column) {
     float replaced[3][3];

@@ -11,6 +11,9 @@ struct TVector;
 // three components of b into x; false (said) when the determinant's magnitude is below 1e-10, x
 // unchanged.
 bool Solve3LinearEquation(const TMatrix& m, const TVector& b, TVector& x);
+// The same, saying nothing: for re-weighted fits, whose weights may leave too few points to fix
+// the solution, and which then keep the solution of the pass before.
+bool Solve3LinearEquationQuietly(const TMatrix& m, const TVector& b, TVector& x);
 
 // In-place LU decomposition of the n × n matrix a (rows of a); index gets the row permutation,
 // d the parity. 1 done, 0 singular (a row of zeros, or a pivot below 1e-6 of its row's largest

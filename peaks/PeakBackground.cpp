@@ -18,7 +18,9 @@ bool Usable(const TArray& patch, const TArray& mask) {
          patch.mWidth == mask.mWidth && patch.mHeight == mask.mHeight;
 }
 
-// The (weighted) normal equations over the masked pixels, in single precision as measured.
+// The (weighted) normal equations over the masked pixels, in single precision as measured. A
+// re-weighted pass that leaves too few pixels to fix the plane fails quietly: the robust fit then
+// keeps the plane of the pass before.
 std::optional<TBackgroundPlane> SolvePlane(const TArray& patch, const TArray& mask, const std::vector<float>* weights) {
   float n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, sv = 0, sxv = 0, syv = 0;
   for (long j = 0; j < patch.mHeight; ++j)
@@ -44,7 +46,7 @@ std::optional<TBackgroundPlane> SolvePlane(const TArray& patch, const TArray& ma
   TVector b;
   b.x = sxv, b.y = syv, b.z = sv;
   TVector p;
-  if (!Solve3LinearEquation(m, b, p)) return std::nullopt;
+  if (!(weights != nullptr ? Solve3LinearEquationQuietly(m, b, p) : Solve3LinearEquation(m, b, p))) return std::nullopt;
   return TBackgroundPlane{p.x, p.y, p.z};
 }
 

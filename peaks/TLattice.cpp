@@ -34,7 +34,8 @@ bool TLattice::NearLatticePoint(float x, float y, float tolerance, long* h, long
   return true;
 }
 
-bool TLattice::FitWeighted(const TPeakArray& peaks, float tolerance, const float* robustWeights, bool useValues) {
+bool TLattice::FitWeighted(const TPeakArray& peaks, float tolerance, const float* robustWeights, bool useValues,
+                           bool quiet) {
   float S = 0, Sh = 0, Sk = 0, Shh = 0, Shk = 0, Skk = 0, Sx = 0, Sxh = 0, Sxk = 0, Sy = 0, Syh = 0, Syk = 0;
   for (long i = 0; i < peaks.Count(); ++i) {
     long H = 0, K = 0;
@@ -51,8 +52,9 @@ bool TLattice::FitWeighted(const TPeakArray& peaks, float tolerance, const float
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) m.m[i][j] = rows[i][j];
   TVector solvedX, solvedY;
-  if (!Solve3LinearEquation(m, TVector(Sx / S, Sxh / S, Sxk / S, 0), solvedX)) return false;
-  if (!Solve3LinearEquation(m, TVector(Sy / S, Syh / S, Syk / S, 0), solvedY)) return false;
+  const auto solve = quiet ? Solve3LinearEquationQuietly : Solve3LinearEquation;
+  if (!solve(m, TVector(Sx / S, Sxh / S, Sxk / S, 0), solvedX)) return false;
+  if (!solve(m, TVector(Sy / S, Syh / S, Syk / S, 0), solvedY)) return false;
   origin.x = solvedX.x, u.x = solvedX.y, v.x = solvedX.z;
   origin.y = solvedY.x, u.y = solvedY.y, v.y = solvedY.z;
   return true;
@@ -163,7 +165,9 @@ float TLattice::RefineBiweight(const TPeakArray& peaks, float tolerance, float t
   std::vector<float> b(static_cast<std::size_t>(n), 1.0f), r(static_cast<std::size_t>(n), 1000.0f);
   float scale = 0;
   for (int pass = 0; pass < 10; ++pass) {
-    if (!FitWeighted(peaks, tolerance, b.data(), true)) return 0;
+    // On a clean lattice the residuals shrink pass by pass to rounding, and the weights may come
+    // to leave too few peaks to fix the lattice: the fit of the pass before then stands.
+    if (!FitWeighted(peaks, tolerance, b.data(), true, pass > 0)) return pass > 0 ? scale : 0;
     double weightedResidual = 0, weight = 0;
     for (long i = 0; i < n; ++i) {
       long H = 0, K = 0;

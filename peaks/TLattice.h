@@ -162,8 +162,9 @@ private:
   // The fit of the line along u (which 0) or v (1); flat: every y taken as 0.
   float RefineLine(const TPeakArray& peaks, float tolerance, int which, bool flat);
   // One weighted fit of origin, u and v to the peaks within tolerance; false (unchanged) when
-  // the weights sum to 0 or the system is singular.
-  bool FitWeighted(const TPeakArray& peaks, float tolerance, const float* robustWeights, bool useValues);
+  // the weights sum to 0 or the system is singular, which is said unless `quiet`.
+  bool FitWeighted(const TPeakArray& peaks, float tolerance, const float* robustWeights, bool useValues,
+                   bool quiet = false);
   // The line's point and direction of a family, zero vectors replaced by perpendiculars.
   void LineOf(int index, int family, float& px, float& py, float& dx, float& dy) const;
   TLatticeFigure GraphFigure(bool withHandles);

@@ -165,8 +165,11 @@ int ExecuteScript(std::string_view text) {
     } catch (const TScriptStop& stop) {
       const std::size_t pos = interpreter ? interpreter->mPos : 0;
       if (stop.stoppedByUser) {
-        // The user asked for it: no error, the status line says where the script stood.
-        WriteStatus("Script stopped in line " + std::to_string(LineOfPosition(text, pos)) + ": " + LineAt(text, pos));
+        // The user asked for it: no error, the status line says where the script stood, the
+        // script's line (less its indentation) on a line of its own.
+        std::string line = LineAt(text, pos);
+        line.erase(0, line.find_first_not_of(" \t"));
+        WriteStatus("Script stopped in line " + std::to_string(LineOfPosition(text, pos)) + ":\n" + line);
         gLastRunStopped = true;
       } else if (stop.syntaxCode >= 0 || !stop.message.empty()) {
         PutMessage(StopMessage(text, stop, pos));

@@ -57,7 +57,7 @@ TSTEMOutputWindow::TSTEMOutputWindow(TSimulation& simulation, STEMRecord& record
   mGamma = simulation.mSpecimen.gamma;
   if (PlatformWindow() != nullptr) {
     std::vector<std::string> rows;
-    for (float t : mResult.thicknesses) rows.push_back(platform::FormatText("%.2f A", t));
+    for (float t : mResult.thicknesses) rows.push_back(platform::FormatText("%.2f \u00C5", t));
     PlatformWindow()->SetPopupItems(QrvsId(20), rows);
     for (int id : {100, 200}) {
       PlatformWindow()->SetControlMinimum(QrvsId(id), 0);

@@ -490,7 +490,7 @@ TEST_F(WindowLayers, STEMImagesOpenWhereEachCanBeSeen) {
     auto sums = std::make_unique<TArray>(128, 128);
     for (long i = 0; i < 128 * 128; ++i) sums->mData[i] = float((i * (k + 3)) % 17);
     result.images.push_back(std::move(sums));
-    result.names.push_back("STEM Image T=" + std::to_string(10 * (k + 1)) + ".0A");
+    result.names.push_back("STEM Image T=" + std::to_string(10 * (k + 1)) + ".0\u00C5");
   }
   STEMRecord record;
   record.oversampleImage = false;

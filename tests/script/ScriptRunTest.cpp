@@ -90,7 +90,7 @@ TEST(ScriptRun, CommandPeriodCancelsARunningLoop) {
   InstallMessageSinks(previous);
   // A stop the user asked for is told on the status line, with the whole line, not as an error.
   EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(status, "Script stopped in line 2: while (1) { i++ }");
+  EXPECT_EQ(status, "Script stopped in line 2:\nwhile (1) { i++ }");
   EXPECT_TRUE(qrvs::script::LastRunWasStopped());
   EXPECT_EQ(qrvs::script::ExecuteScript("number i = 1"), 1);
   EXPECT_FALSE(qrvs::script::LastRunWasStopped());
@@ -110,7 +110,7 @@ TEST(ScriptRun, CommandPeriodCancelsALoopOfNumberStatements) {
                        }});
   EXPECT_EQ(qrvs::script::ExecuteScript("number i, x, y = -2\nfor (i = 0; i < 1e9; i++) x = abs(y)"), 0);
   InstallMessageSinks(previous);
-  EXPECT_EQ(status, "Script stopped in line 2: for (i = 0; i < 1e9; i++) x = abs(y)");
+  EXPECT_EQ(status, "Script stopped in line 2:\nfor (i = 0; i < 1e9; i++) x = abs(y)");
   EXPECT_EQ(polls, 3);
   EXPECT_FALSE(gAbort);
 }
@@ -139,7 +139,7 @@ TEST(ScriptRun, AStopDuringAStatementOfTransformsEndsItAfterTheTransformAtWork) 
   EXPECT_EQ(outcome.log, "1\n");
   EXPECT_EQ(stops, 1);  // no transform ran after the one that saw the stop
   EXPECT_TRUE(outcome.messages.empty());
-  EXPECT_EQ(status, "Script stopped in line 3: image b = fft(ifft(fft(ifft(fft(a)))))");
+  EXPECT_EQ(status, "Script stopped in line 3:\nimage b = fft(ifft(fft(ifft(fft(a)))))");
   EXPECT_FALSE(gAbort);
 }
 
@@ -222,7 +222,7 @@ TEST(ScriptRun, AStopEndsEveryComputationOfTheScriptWithOneMessage) {
     EXPECT_EQ(stops, 1);
     EXPECT_LE(pollsAfterStop, 2);  // the first computation returned at its next level; no other began
     EXPECT_TRUE(outcome.messages.empty());
-    EXPECT_EQ(status.rfind("Script stopped in line 5: compleximage a = applyfocusplate(", 0), 0u) << status;
+    EXPECT_EQ(status.rfind("Script stopped in line 5:\ncompleximage a = applyfocusplate(", 0), 0u) << status;
     EXPECT_FALSE(gAbort);
   }
 }

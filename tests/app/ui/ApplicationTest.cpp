@@ -369,6 +369,22 @@ TEST_F(QuorvalisApp, StatusTextBreaksBetweenWords) {
       EXPECT_NE(second.front(), ' ');
     }
   }
+  // A stopped script's status: where it stood on the first line, its line on the second, which
+  // ends in "…" where the palette cuts it; so does a text too long for two lines.
+  const std::string line = "image b = fft(ifft(fft(ifft(fft(ifft(fft(a))))))) + applyfocusplate(b, 300, 0.5)";
+  const auto [where, shown] = TStatusWindow::SplitStatusText("Script stopped in line 12:\n" + line, width, measure);
+  EXPECT_EQ(where, "Script stopped in line 12:");
+  EXPECT_LE(measure(shown), width);
+  ASSERT_GT(shown.size(), 20u);
+  EXPECT_EQ(line.rfind(shown.substr(0, shown.size() - 3), 0), 0u) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026");
+  const std::string longer =
+      "Calculating the frozen phonon configuration 17 of 30 on 8 cores for the thickness series "
+      "of 40 thicknesses and 12 defoci";
+  const auto [first, second] = TStatusWindow::SplitStatusText(longer, width, measure);
+  EXPECT_LE(measure(second), width);
+  EXPECT_EQ(second.substr(second.size() - 3), "\u2026");
+  EXPECT_EQ(longer.rfind(first + " " + second.substr(0, second.size() - 3), 0), 0u) << first << " | " << second;
   WriteStatus("MSLICE: slice #12 of 480, thickness 23.04 Angstrom, defocus -400 Angstrom");
   gStatusWindow->Draw();
 }

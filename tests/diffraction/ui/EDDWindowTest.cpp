@@ -29,6 +29,7 @@
 #include "tests/peaks/SyntheticSpotPatterns.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/image/ImageTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -300,6 +301,7 @@ TEST(EDDWindow, FindPeaksRefinesTheLatticeToTheSpotsOfAPowerSpectrum) {
   std::unique_ptr<TImage> spectrum = lattice.PowerSpectrum();
   ASSERT_TRUE(spectrum);
   spectrum->SetName("spectrum");
+  qrvs::test_support::CapturedMessages captured;
   auto w = std::make_unique<TEDDWindow>(std::move(spectrum));
   const float a = 512.0f / 14, b = 512.0f / 20;
   const int marks[3][2] = {{1, 0}, {0, 1}, {1, 1}};
@@ -318,6 +320,10 @@ TEST(EDDWindow, FindPeaksRefinesTheLatticeToTheSpotsOfAPowerSpectrum) {
               w->Analysis().Peaks()->Count());
   EXPECT_NEAR(uLength, a, 0.1);
   EXPECT_NEAR(vLength, b, 0.1);
+  // A clean lattice has spots whose background fit is degenerate: they are passed over without
+  // an alert or a line of the solver's in the log.
+  EXPECT_TRUE(captured.messages.empty()) << captured.AllMessages();
+  EXPECT_EQ(captured.reported.find("Determinant"), std::string::npos) << captured.reported;
   SetGlobalDiffractionPeakCriteria(TPeakMotifOptions{});
   gDiffractionAperture = 0;
   RememberedSpotCriteria().motifSum = 1;

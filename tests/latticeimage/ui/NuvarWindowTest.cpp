@@ -73,6 +73,7 @@ TEST_F(NuvarWindows, PeaksGridToolAndThreeClicks) {
   w->HandleCommand(FourChar("D200"));
   ASSERT_TRUE(w->Session().Blob().IsValid());
   EXPECT_EQ(w->Session().Blob().Count(), 64);
+  EXPECT_EQ(mCaptured.reported.find("GAUSSJ"), std::string::npos) << mCaptured.reported;
   EXPECT_TRUE(ControlEnabled(*w, 10));
   EXPECT_TRUE(ControlEnabled(*w, 201));
   // The files go beside the image's file.
@@ -150,40 +151,55 @@ TEST_F(NuvarWindows, PeaksGridToolAndThreeClicks) {
 }
 
 // Columns of height 1 (Gaussian, σ 2 px) on a rectangular lattice of 14 × 20 px over 512 × 512
-// pixels, with noise of 0.05 (seeded): Find Peaks with the window's default model, the cone fit,
-// and with the Gaussian finds every column whose sample window lies in the image (12 px about a
-// maximum that may lie up to 3 px from the centre fitted), and marks nothing farther than 2 px
-// from a column: no maximum of the noise between the columns, and no fit left at its start.
+// pixels, with noise of 0.05 (seeded) and without: Find Peaks with the window's default model, the
+// cone fit, and with the Gaussian finds every column whose sample window lies in the image (12 px
+// about a maximum that may lie up to 3 px from the centre fitted), and marks nothing farther than
+// 2 px from a column: no maximum of the noise between the columns, and no fit left at its start.
+// A maximum whose fit cannot be solved is passed over: the log has no line of the solver's.
 TEST_F(NuvarWindows, FindPeaksMarksEveryColumnOfARectangularLattice) {
-  std::uint32_t state = 20261219;
-  const auto noise = [&state] {
-    // The sum of four uniform numbers, scaled to a standard deviation of 1.
-    float sum = 0;
-    for (int i = 0; i < 4; ++i) {
-      state = state * 1664525u + 1013904223u;
-      sum += float(state >> 8) / float(1 << 24) - 0.5f;
-    }
-    return sum * std::sqrt(3.0f);
+  struct TCase {
+    const char* name;
+    int model;    // the peak-model pop-up's item: 1 the cone fit, 2 the Gaussian
+    float noise;  // its standard deviation, the columns' height being 1
   };
-  std::vector<float> values(512 * 512);
-  for (long y = 0; y < 512; ++y)
-    for (long x = 0; x < 512; ++x) {
-      const double dx = std::remainder(double(x) - 6.3, 14.0), dy = std::remainder(double(y) - 9.6, 20.0);
-      values[std::size_t(x + 512 * y)] = float(std::exp(-(dx * dx + dy * dy) / 8.0)) + 0.05f * noise();
-    }
+  const TCase cases[] = {
+      {"cone fit, noisy", 1, 0.05f},
+      {"Gaussian fit, noisy", 2, 0.05f},
+      {"cone fit, clean", 1, 0},
+      {"Gaussian fit, clean", 2, 0},
+  };
   std::vector<std::pair<double, double>> columns;
   for (double y = 9.6; y < 512; y += 20)
     for (double x = 6.3; x < 512; x += 14) columns.emplace_back(x, y);
-  for (const int item : {1, 2}) {
-    SCOPED_TRACE(item == 1 ? "cone fit" : "Gaussian fit");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint32_t state = 20261219;
+    const auto noise = [&state] {
+      // The sum of four uniform numbers, scaled to a standard deviation of 1.
+      float sum = 0;
+      for (int i = 0; i < 4; ++i) {
+        state = state * 1664525u + 1013904223u;
+        sum += float(state >> 8) / float(1 << 24) - 0.5f;
+      }
+      return sum * std::sqrt(3.0f);
+    };
+    std::vector<float> values(512 * 512);
+    for (long y = 0; y < 512; ++y)
+      for (long x = 0; x < 512; ++x) {
+        const double dx = std::remainder(double(x) - 6.3, 14.0), dy = std::remainder(double(y) - 9.6, 20.0);
+        values[std::size_t(x + 512 * y)] = float(std::exp(-(dx * dx + dy * dy) / 8.0)) + c.noise * noise();
+      }
     TImageWindow& image = *Open(512, 512, [&](long x, long y) { return values[std::size_t(x + 512 * y)]; });
     image.Image()->mFileSpec = mDir / "columns.tif";
     ASSERT_TRUE(Run(image, "nuvP"));
     auto* w = dynamic_cast<TNuvarWindow*>(TWindow::FrontDocumentWindow());
     ASSERT_NE(w, nullptr);
     mNuvar.push_back(w);
-    w->SetControlValue(100, item);
+    w->SetControlValue(100, c.model);
+    mCaptured.reported.clear();
     w->HandleCommand(FourChar("D200"));
+    EXPECT_EQ(mCaptured.reported.find("GAUSSJ"), std::string::npos) << mCaptured.reported;
+    EXPECT_EQ(mCaptured.reported.find("Singular"), std::string::npos) << mCaptured.reported;
     const NVBlob& blob = w->Session().Blob();
     ASSERT_TRUE(blob.IsValid());
     const auto nearest = [](double x, double y, const std::vector<std::pair<double, double>>& points) {
@@ -203,8 +219,8 @@ TEST_F(NuvarWindows, FindPeaksMarksEveryColumnOfARectangularLattice) {
       ++inside;
       missed += nearest(x, y, marks) > 2;
     }
-    std::printf("%s: %d marks, %d columns inside, %d missed, %d farther than 2 px from a column\n",
-                item == 1 ? "cone" : "Gaussian", blob.Count(), inside, missed, stray);
+    std::printf("%s: %d marks, %d columns inside, %d missed, %d farther than 2 px from a column\n", c.name,
+                blob.Count(), inside, missed, stray);
     EXPECT_EQ(missed, 0);
     EXPECT_EQ(stray, 0);
   }

@@ -362,11 +362,11 @@ TEST_F(STEMCommandPath, ScanFromTheMenuShowsItsImages) {
   EXPECT_TRUE(handled);
   EXPECT_TRUE(messages.messages.empty()) << messages.messages.front();
   ASSERT_EQ(titles.size(), 3u);
-  EXPECT_EQ(titles[0], "STEM Image T=7.7A");
-  EXPECT_EQ(titles[2], "STEM Image T=23.0A");
+  EXPECT_EQ(titles[0], "STEM Image T=7.7\u00C5");
+  EXPECT_EQ(titles[2], "STEM Image T=23.0\u00C5");
   // The windows show the thickness whole: its decimals are no file extension.
-  EXPECT_EQ(windowTitles[0], "STEM Image T=7.7A");
-  EXPECT_EQ(windowTitles[2], "STEM Image T=23.0A");
+  EXPECT_EQ(windowTitles[0], "STEM Image T=7.7\u00C5");
+  EXPECT_EQ(windowTitles[2], "STEM Image T=23.0\u00C5");
   // The whole cell is scanned: the image spans a = 5.43 Å.
   EXPECT_NEAR(widths[0], 5.43f, 0.3f);
   EXPECT_EQ(gSTEMRecord.scanStep, 4);
@@ -667,7 +667,7 @@ TEST(STEMWindowsOnScreen, SmallImagesShowEveryMenuTitle) {
     auto sums = std::make_unique<TArray>(110, 99);
     for (long i = 0; i < 110 * 99; ++i) sums->mData[i] = float((i * (k + 3)) % 17);
     result.images.push_back(std::move(sums));
-    result.names.push_back("STEM Image T=" + std::to_string(10 * (k + 1)) + ".0A");
+    result.names.push_back("STEM Image T=" + std::to_string(10 * (k + 1)) + ".0\u00C5");
   }
   STEMRecord record;
   record.oversampleImage = false;

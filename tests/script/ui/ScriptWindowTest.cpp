@@ -131,7 +131,7 @@ TEST_F(ScriptWindows, ASecondStartIsRefusedAndCtrlPeriodStopsTheRun) {
   // A stop the user asked for is no error: the status line says where the script stood, with the
   // whole line.
   EXPECT_EQ(mMessages, "");
-  EXPECT_EQ(mStatus, "Script stopped in line 2: while (1) { i++ }");
+  EXPECT_EQ(mStatus, "Script stopped in line 2:\nwhile (1) { i++ }");
   EXPECT_FALSE(qrvs::script::ScriptIsRunning());
   window->Close();
 }
