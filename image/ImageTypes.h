@@ -68,8 +68,14 @@ void CalibrationUnitTexts(CalibrationUnit unit, std::string& xUnit, std::string&
 
 // A Fourier transform swaps real and reciprocal units: true, with the unit swapped, for units 0
 // to 5; false, and the unit kept, for the others. The transform's sampling along an axis of
-// n pixels of size s is then 1 / (n s).
+// n pixels of size s is then 1 / (n s sin γ) (CellAngleSine).
 bool SwapToTransformedUnit(CalibrationUnit& unit);
+
+// sin γ of a cell angle γ [degrees]; exactly 1 at 90° and for angles that are no cell's (outside
+// 0 … 180°). The pixel axes a and b of an oblique image meet at γ: its transform samples a*' ⊥ b
+// and b*' ⊥ a, whose lengths are 1 / (extent along a or b × sin γ); sin γ* = sin γ, so the same
+// factor takes a transform back.
+double CellAngleSine(float gammaDegrees);
 
 // How complex pixels are rendered.
 enum class ComplexDisplay : std::int32_t {

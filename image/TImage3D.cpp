@@ -166,8 +166,10 @@ void TImage3D::UpdateCalibrationUnitString() {
 void TImage3D::UpdateTransformedCalibration() {
   if (SwapToTransformedUnit(mCalibrationUnit)) {
     UpdateCalibrationUnitString();
-    mXScale = 1.0f / (static_cast<float>(mWidth) * mXScale);
-    mYScale = 1.0f / (static_cast<float>(mHeight) * mYScale);
+    // x and y as a plane image's; z stands at right angles to both.
+    const auto sine = static_cast<float>(CellAngleSine(mGamma));
+    mXScale = 1.0f / (static_cast<float>(mWidth) * mXScale * sine);
+    mYScale = 1.0f / (static_cast<float>(mHeight) * mYScale * sine);
     mZScale = 1.0f / (static_cast<float>(mDepth) * mZScale);
   }
   if (mSection != nullptr) mSection->TakeVolumeCalibration();

@@ -4,6 +4,9 @@
 #include "image/ImageProperties.h"
 #include "image/TImage.h"
 
+#include <cmath>
+#include <numbers>
+
 void CalibrationUnitTexts(CalibrationUnit unit, std::string& xUnit, std::string& yUnit) {
   switch (unit) {
     case CalibrationUnit::kPixels: xUnit = yUnit = "Pixels"; break;
@@ -28,13 +31,19 @@ bool SwapToTransformedUnit(CalibrationUnit& unit) {
   return true;
 }
 
+double CellAngleSine(float gammaDegrees) {
+  if (gammaDegrees == 90.0f || !(gammaDegrees > 0.0f && gammaDegrees < 180.0f)) return 1.0;
+  return std::sin(static_cast<double>(gammaDegrees) * std::numbers::pi / 180.0);
+}
+
 void TImage::UpdateTransformedCalibration() {
   if (SwapToTransformedUnit(mCalibrationUnit)) {
-    // The sampling of a transform is the reciprocal of the image's extent, and its extent the
-    // reciprocal of the old pixel size.
+    // The sampling of a transform is the reciprocal of the image's extent across the other axis
+    // (the height of the cell over that axis), and its extent the reciprocal of that sampling.
     UpdateCalibrationUnitString();
-    mXScale = 1.0f / (static_cast<float>(mWidth) * mXScale);
-    mYScale = 1.0f / (static_cast<float>(mHeight) * mYScale);
+    const auto sine = static_cast<float>(CellAngleSine(mGamma));
+    mXScale = 1.0f / (static_cast<float>(mWidth) * mXScale * sine);
+    mYScale = 1.0f / (static_cast<float>(mHeight) * mYScale * sine);
   }
 }
 

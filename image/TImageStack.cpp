@@ -356,8 +356,8 @@ void TImageStack::TakeCalibration(TImage& image) const {
     image.mCalibrationUnit = mFileCalibration->unit;
   } else if (const auto unit = mFileHeader.TransformUnit(); unit && xs && ys) {
     // A transform over the real-space cell it belongs to: its pixel is 1 / that cell's extent.
-    image.mXScale = TMRCFileHeader::TransformScale(*xs, image.mWidth, *unit);
-    image.mYScale = TMRCFileHeader::TransformScale(*ys, image.mHeight, *unit);
+    image.mXScale = TMRCFileHeader::TransformScale(*xs, image.mWidth, *unit, mFileHeader.gamma);
+    image.mYScale = TMRCFileHeader::TransformScale(*ys, image.mHeight, *unit, mFileHeader.gamma);
     image.mCalibrationUnit = *unit;
   } else if (xs && ys) {
     image.mXScale = *xs;
@@ -367,6 +367,20 @@ void TImageStack::TakeCalibration(TImage& image) const {
   image.UpdateCalibrationUnitString();
   if (mFileHeader.gamma > 0.0f && mFileHeader.gamma < 180.0f)
     image.mGamma = mFileHeader.TransformUnit() ? 180.0f - mFileHeader.gamma : mFileHeader.gamma;
+  if (const auto space = mFileHeader.ReciprocalSpace()) {
+    // A transform comes back as the program makes them: in reciprocal space, shown on a log scale.
+    image.mIsRealSpace = false;
+    image.mLogDisplay = true;
+    image.mInverseIsReal = image.mTransformOfReal = space->ofReal;
+  }
+}
+
+void TImageStack::TakeStorageOrder(TImage& image) const {
+  const auto space = mFileHeader.ReciprocalSpace();
+  if (!space) return;
+  // The values as the file holds them, then in Fourier order.
+  image.mData->mStorageMode = space->fourierOrder ? kReciprocalSpaceStorage : kRealSpaceStorage;
+  image.mData->ConvertToReciprocalSpaceStorage();
 }
 
 TImage* TImageStack::GetImage(std::int32_t index) {
@@ -402,6 +416,7 @@ TImage* TImageStack::GetImage(std::int32_t index) {
                               : "Image " + std::to_string(index + 1) + " of " + fileName + " could not be read.");
     return nullptr;
   }
+  TakeStorageOrder(*mCurrentImage);
   mCurrentImage->mData->ResetStatistics();
   return mCurrentImage;
 }
@@ -445,6 +460,7 @@ std::unique_ptr<TImageStack> TImageStack::ReadMRC(const std::filesystem::path& p
                        : "Image " + std::to_string(k + 1) + " of " + path.filename().string() + " could not be read.");
         return nullptr;
       }
+      stack->TakeStorageOrder(*image);
       image->mData->ResetStatistics();
       stack->TakeCalibration(*image);
       image->mName = stack->mName;

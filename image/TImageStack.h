@@ -305,7 +305,10 @@ private:
   // Writes every image, read in turn, with `write`; "Saving Image # n" on the status line.
   bool SaveSeries(const std::filesystem::path& path, const std::string& extension,
                   const std::function<bool(const TImage&, const std::filesystem::path&)>& write);
+  // An image read from the file takes its calibration, cell angle and space; once its values
+  // are read, a transform's are put in Fourier order.
   void TakeCalibration(TImage& image) const;
+  void TakeStorageOrder(TImage& image) const;
   // A stack on disk reads its current image again after a loop over its images, which read each
   // of them into the one reusable image (and its window shows it again).
   void ShowCurrentImageAgain();

@@ -132,8 +132,11 @@ bool IsReciprocalUnit(CalibrationUnit unit) {
 // Å of real space per reciprocal unit's length: 10 for 1/nm, else 1 (pixels counting as Å).
 float AngstromPerUnit(CalibrationUnit unit) { return unit == CalibrationUnit::kReciprocalNanometre ? 10.0f : 1.0f; }
 
-// The real-space extent [Å] whose transform has pixels of `scale` reciprocal units.
-float TransformCell(float scale, CalibrationUnit unit) { return scale > 0 ? AngstromPerUnit(unit) / scale : 0.0f; }
+// The real-space extent [Å] whose transform has pixels of `scale` reciprocal units, the cell's
+// axes meeting at γ (the transform's angle or the real one: both have the same sine).
+float TransformCell(float scale, CalibrationUnit unit, float gamma) {
+  return scale > 0 ? static_cast<float>(AngstromPerUnit(unit) / (scale * CellAngleSine(gamma))) : 0.0f;
+}
 
 // The cell's x and y [Å] and angle of an image or volume: its extent, or for a transform (when
 // transforms may be marked) the real-space cell it belongs to at the real angle, labelled with
@@ -142,8 +145,8 @@ template <typename Object>
 bool SetPlaneCell(TMRCFileHeader& h, const Object& o, bool markTransforms) {
   const CalibrationUnit unit = o.mCalibrationUnit;
   if (markTransforms && IsReciprocalUnit(unit)) {
-    h.xlen = TransformCell(o.mXScale, unit);
-    h.ylen = TransformCell(o.mYScale, unit);
+    h.xlen = TransformCell(o.mXScale, unit, o.mGamma);
+    h.ylen = TransformCell(o.mYScale, unit, o.mGamma);
     h.gamma = 180.0f - o.mGamma;
     h.SetTransformLabel(unit);
     return true;
@@ -157,8 +160,8 @@ bool SetPlaneCell(TMRCFileHeader& h, const Object& o, bool markTransforms) {
 
 }  // namespace
 
-float TMRCFileHeader::TransformScale(float cellScale, long count, CalibrationUnit unit) {
-  return AngstromPerUnit(unit) / (cellScale * static_cast<float>(count));
+float TMRCFileHeader::TransformScale(float cellScale, long count, CalibrationUnit unit, float gamma) {
+  return static_cast<float>(AngstromPerUnit(unit) / (cellScale * static_cast<float>(count) * CellAngleSine(gamma)));
 }
 
 std::array<std::uint8_t, 4> MachineStamp() {
@@ -184,6 +187,8 @@ TMRCFileHeader::TMRCFileHeader(const TImage& image) : TMRCFileHeader() {
   nz = mz = 1;
   mode = array.mIsComplex ? kComplexFloat32 : kFloat32;
   SetPlaneCell(*this, image, true);
+  if (!image.mIsRealSpace)
+    SetReciprocalSpaceLabel({array.mStorageMode == kReciprocalSpaceStorage, image.mInverseIsReal});
   zlen = 1.0f;
   ispg = 0;
   SetStatistics(array.mData, static_cast<std::size_t>(array.mCount), array.mIsComplex);
@@ -196,7 +201,7 @@ TMRCFileHeader::TMRCFileHeader(const TImage3D& volume) : TMRCFileHeader() {
   mode = volume.mIsComplex ? kComplexFloat32 : kFloat32;
   const bool stem = volume.mImageKind == 8;
   if (SetPlaneCell(*this, volume, !stem))
-    zlen = TransformCell(volume.mZScale, volume.mCalibrationUnit);
+    zlen = TransformCell(volume.mZScale, volume.mCalibrationUnit, 90.0f);
   else
     zlen = volume.PhysicalDepth() * (stem || volume.mCalibrationUnit != CalibrationUnit::kNanometre ? 1.0f : 10.0f);
   ispg = 1;
@@ -483,6 +488,32 @@ std::optional<CalibrationUnit> TMRCFileHeader::TransformUnit() const {
 void TMRCFileHeader::SetTransformLabel(CalibrationUnit unit) {
   for (const TTransformUnitName& u : kTransformUnits)
     if (u.unit == unit) AddLabel(std::string(kTransformLabel) + u.name);
+}
+
+namespace {
+
+constexpr const char* kReciprocalSpaceLabel = "Reciprocal space, ";
+constexpr const char* kFourierOrderText = "Fourier order";
+constexpr const char* kCentredOrderText = "centred order";
+constexpr const char* kOfRealText = ", transform of a real image";
+
+}  // namespace
+
+std::optional<TMRCFileHeader::TReciprocalSpace> TMRCFileHeader::ReciprocalSpace() const {
+  const int used = std::clamp(nlabl, 0, kLabelCount);
+  for (int i = 0; i < used; ++i)
+    for (const bool fourier : {true, false})
+      for (const bool ofReal : {true, false}) {
+        const std::string text = std::string(kReciprocalSpaceLabel) +
+                                 (fourier ? kFourierOrderText : kCentredOrderText) + (ofReal ? kOfRealText : "");
+        if (Label(i) == text) return TReciprocalSpace{fourier, ofReal};
+      }
+  return std::nullopt;
+}
+
+void TMRCFileHeader::SetReciprocalSpaceLabel(TReciprocalSpace space) {
+  AddLabel(std::string(kReciprocalSpaceLabel) + (space.fourierOrder ? kFourierOrderText : kCentredOrderText) +
+           (space.ofReal ? kOfRealText : ""));
 }
 
 void ConvertMRCValues(const std::uint8_t* bytes, std::int32_t mode, std::size_t elements, bool swap,

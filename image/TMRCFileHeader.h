@@ -122,9 +122,18 @@ public:
   // (kReciprocalPixels, kReciprocalAngstrom or kReciprocalNanometre), empty for other files.
   std::optional<CalibrationUnit> TransformUnit() const;
   void SetTransformLabel(CalibrationUnit unit);
+  // An image in reciprocal space says so in a label, with the order its values are stored in
+  // (Fourier order: zero frequency first) and whether it is the transform of a real image.
+  struct TReciprocalSpace {
+    bool fourierOrder = false;
+    bool ofReal = false;
+  };
+  std::optional<TReciprocalSpace> ReciprocalSpace() const;
+  void SetReciprocalSpaceLabel(TReciprocalSpace space);
   // The transform's pixel size in its unit from the cell's Å per pixel along an axis of count
-  // pixels: 1 / (count × cellScale), times 10 for 1/nm.
-  static float TransformScale(float cellScale, long count, CalibrationUnit unit);
+  // pixels, the cell's axes meeting at gamma [degrees]: 1 / (count × cellScale × sin γ), times 10
+  // for 1/nm.
+  static float TransformScale(float cellScale, long count, CalibrationUnit unit, float gamma = 90.0f);
 
   // ---- Fields, in file order ----------------------------------------------------------------------
   bool needsSwap = false;  // set by Decode: the file's words are in the other byte order

@@ -82,8 +82,8 @@ std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) {
   const auto zs = header.ZScale();
   if (transform && xs && ys) {
     // A transform over the real-space cell it belongs to: its voxel is 1 / that cell's extent.
-    volume->mXScale = TMRCFileHeader::TransformScale(*xs, volume->mWidth, *transform);
-    volume->mYScale = TMRCFileHeader::TransformScale(*ys, volume->mHeight, *transform);
+    volume->mXScale = TMRCFileHeader::TransformScale(*xs, volume->mWidth, *transform, header.gamma);
+    volume->mYScale = TMRCFileHeader::TransformScale(*ys, volume->mHeight, *transform, header.gamma);
     if (zs) volume->mZScale = TMRCFileHeader::TransformScale(*zs, volume->mDepth, *transform);
     volume->mCalibrationUnit = *transform;
   } else {

@@ -27,6 +27,9 @@ constexpr double kPi = std::numbers::pi;
 constexpr float kTiny = 1e-12f;
 // The image-sized arrays of a run: the propagator's, thirteen complex and three real ones.
 constexpr long kRunArrays = 1 + 13 + 3;
+// A fit whose misfit per pixel and unit of weight is this small matches waves of modulus about 1
+// to about 1e-5 in every pixel, near what single precision holds after a few slices.
+constexpr double kConvergedMisfitPerPixel = 1e-10;
 
 long Near(double x) { return std::lround(x); }
 
@@ -135,7 +138,20 @@ struct TFitState {
   float chi = 1e10f, chiPrev = chi;
   float w[3] = {0, 0, 0};
   bool aborted = false, stopped = false;
+  // The fall of the misfit in the last accepted step and in the one before, at one relaxation
+  // factor; 0 when not known (at the start, after a rise and after the factor changed).
+  double fall = 0, fallBefore = 0;
 };
+
+// Whether the misfit has no more than minChange % of itself left to lose. Falling from step to
+// step by the ratio q = fall / fallBefore < 1, the fit would still lose fall · q / (1 − q) if it
+// went on; a fall that does not slow down is not converged. One step's change alone says little
+// once the relaxation is small: it is then small while the fit is still far from its end.
+bool MisfitConverged(const TFitState& f, float minChange) {
+  if (f.fall <= 0 || f.fallBefore <= 0) return false;
+  const double q = f.fall / f.fallBefore;
+  return q < 1 && f.fall * q / (1 - q) <= double(minChange) / 100 * f.chi;
+}
 
 // Why the wave and the record cannot be fitted; empty when they can.
 std::string InputError(const TImage& exitWave, const TPotentialReconstructionRecord& rec) {
@@ -224,6 +240,7 @@ int SetSingleCriterion(const TReconstructionRun& r, TFitState& f, int s) {
   else if (s == 1)
     crit = r.selected[1] ? 1 : 2;
   for (int j = 0; j < 3; ++j) f.w[j] = j == crit ? r.weightOf[j] : 0.0f;
+  f.fall = f.fallBefore = 0;  // another misfit from here on
   return crit;
 }
 
@@ -295,11 +312,13 @@ void Misfits(TReconstructionRun& r, TFitState& f) {
 // keeps the grating as the best, its potential shown, and halves the relaxation once below 10 %
 // and once below 1 %.
 void JudgeMisfit(TReconstructionRun& r, TFitState& f) {
+  const float a = f.a;
   if (f.i == 0) {
     std::ranges::copy(r.M, r.Mbest.begin());
     Report("\n");
     f.chiPrev = f.chi;
   } else if (f.dChi > 0) {
+    f.fall = f.fallBefore = 0;
     ++f.kInc;
     Report("\n");
     const int m = f.kInc % 5;
@@ -330,6 +349,8 @@ void JudgeMisfit(TReconstructionRun& r, TFitState& f) {
       f.a /= 2;
       f.halved1 = true;
     }
+    f.fallBefore = f.fall;
+    f.fall = double(f.chiPrev) - f.chi;
     std::ranges::copy(r.M, r.Mbest.begin());
     for (std::size_t e = 0; e < r.count; ++e) r.current[e] = std::arg(r.M[e]) / r.sdz;
     if (r.show) {
@@ -342,6 +363,8 @@ void JudgeMisfit(TReconstructionRun& r, TFitState& f) {
     f.kInc = 0;
     f.chiPrev = f.chi;
   }
+  // A step of another size falls by another amount: the rate starts again.
+  if (f.a != a) f.fall = f.fallBefore = 0;
 }
 
 // One Gauss-Newton step of every pixel's grating value, M −= a Σ w r d / Σ w d² over the
@@ -393,9 +416,18 @@ void PeakMisfits(TReconstructionRun& r, long i, long n) {
   }
 }
 
+// The fit has ended: its misfit per pixel and unit of weight is as small as single precision can
+// tell, it no longer changes, or it has no more than minChange % of itself left to lose. None of
+// these depends on the size of the area or on the scale of the weights.
+bool Converged(const TReconstructionRun& r, const TFitState& f) {
+  const double weights = double(f.w[0]) + f.w[1] + f.w[2];
+  if (weights > 0 && double(f.chi) / (static_cast<double>(r.count) * weights) <= kConvergedMisfitPerPixel) return true;
+  if (f.i > 0 && f.dChi == 0) return true;
+  return MisfitConverged(f, r.rec.minChange);
+}
+
 // The fit of n slices from the start grating, iteration by iteration, until the iterations run
-// out, the misfit reaches 1 or changes less than minChange %, a stop is asked or the misfit has
-// risen too often.
+// out, the fit has converged, a stop is asked or the misfit has risen too often.
 void FitSliceCount(TReconstructionRun& r, long n) {
   const TPotentialReconstructionRecord& rec = r.rec;
   std::ranges::copy(r.L, r.M.begin());
@@ -427,7 +459,7 @@ void FitSliceCount(TReconstructionRun& r, long n) {
     PeakMisfits(r, f.i, n);
     if (!r.progress.empty()) r.progress[static_cast<std::size_t>(f.i + (n - r.nMin) * r.columns)] = f.chi;
     r.largestIteration = std::max(r.largestIteration, f.i);
-    if (f.i + 1 >= rec.maxIterations || f.chi <= 1 || f.aborted || f.stopped || std::fabs(f.dChi) <= rec.minChange) break;
+    if (f.i + 1 >= rec.maxIterations || f.aborted || f.stopped || Converged(r, f)) break;
     ++f.i;
   }
 }

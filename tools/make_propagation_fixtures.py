@@ -191,3 +191,33 @@ def grating_wave(w, h, s, kv, dz, n):
 potential, exit_wave = grating_wave(40, 36, 0.25, 300, 4.0, 5)
 save("grating_potential_40x36.f32", potential)
 save("grating_wave_40x36.f32", exit_wave)
+
+
+# One period (64 x 64 pixels of 0.2 Å, 12.8 Å) of a crystal of Gaussian columns [V] and its exit
+# wave after five slices of 4 Å at 300 kV, the propagator cut at the band limit g < 2 1/Å. The
+# columns wrap round the period, so larger areas of the same crystal are this tile repeated.
+def crystal_wave(w, s, kv, dz, n, g_max):
+    lam = wavelength(kv)
+    u = kv * 1e3
+    sigma = 2 * math.pi / (lam * u) * (510998.95 + u) / (2 * 510998.95 + u)
+    period = w * s
+    y, x = np.mgrid[0:w, 0:w] * s
+    v = np.zeros((w, w))
+    for (cx, cy, amp) in ((2.0, 3.0, 110.0), (8.5, 2.5, 70.0), (5.0, 8.0, 95.0), (10.5, 9.5, 55.0), (3.5, 11.0, 80.0)):
+        dx = (x - cx + period / 2) % period - period / 2
+        dy = (y - cy + period / 2) % period - period / 2
+        v += amp * np.exp(-(dx * dx + dy * dy) / (2 * 0.5**2))
+    gx = np.fft.fftfreq(w, d=s)[None, :]
+    gy = np.fft.fftfreq(w, d=s)[:, None]
+    g2 = gx * gx + gy * gy
+    p = np.where(g2 < g_max * g_max, np.exp(-1j * math.pi * lam * dz * g2), 0)
+    m = np.exp(1j * sigma * dz * v)
+    psi = np.ones((w, w), complex)
+    for _ in range(n):
+        psi = np.fft.ifft2(np.fft.fft2(m * psi) * p)
+    return v, psi
+
+
+potential, exit_wave = crystal_wave(64, 0.2, 300, 4.0, 5, 2.0)
+save("crystal_potential_64.f32", potential)
+save("crystal_wave_64.f32", exit_wave)

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -283,8 +284,8 @@ TEST_F(SaveFormatsTest, TransformsKeepTheirReciprocalCalibrationThroughMRC) {
       auto transform = spectrum ? image.PowerSpectrum() : image.FourierTransform();
       ASSERT_TRUE(transform);
       ASSERT_EQ(transform->mCalibrationUnit, c.transformUnit);
-      // 44 pixels of 0.12 Å: 1/5.28 = 0.18939 1/Å per pixel.
-      EXPECT_NEAR(transform->mXScale * 44 * c.xScale, 1, 1e-6);
+      // 44 pixels of 0.12 Å at 100°: 1/(5.28 sin 100°) = 0.19231 1/Å per pixel.
+      EXPECT_NEAR(transform->mXScale * 44 * c.xScale * std::sin(100 * std::numbers::pi / 180), 1, 1e-6);
       const auto file = dir_ / "transform.mrc";
       ASSERT_TRUE(DoSaveAs(*transform, file, PrintFileType::kMRC));
       const std::string bytes = Contents(file);

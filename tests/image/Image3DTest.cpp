@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <span>
 #include <sstream>
 #include <string>
@@ -328,7 +329,8 @@ TEST(Volume, ForwardAndInverseTransformsKeepTheBookkeeping) {
   EXPECT_TRUE(v->mTransformOfReal);
   EXPECT_TRUE(v->mIsComplex);
   EXPECT_FLOAT_EQ(v->mGamma, 110);
-  EXPECT_FLOAT_EQ(v->mXScale, 1.0f / 8);
+  // The axes meet at 70°: a*' ⊥ b is 1 / (8 sin 70°) long.
+  EXPECT_FLOAT_EQ(v->mXScale, float(1 / (8 * std::sin(70 * std::numbers::pi / 180))));
   EXPECT_EQ(v->mXUnit, "1/Pixels");
   EXPECT_EQ(v->Section()->Pixels(), v->mData->mData);
   ASSERT_TRUE(v->IFFT(false));

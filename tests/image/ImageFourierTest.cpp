@@ -141,8 +141,10 @@ TEST(ImageFourier, RoundTripsAndCalibration) {
   ASSERT_TRUE(t);
   EXPECT_EQ(t->mGamma, 120);
   EXPECT_EQ(t->mCalibrationUnit, CalibrationUnit::kReciprocalNanometre);
-  EXPECT_FLOAT_EQ(t->mXScale, 1 / (256 * 0.1f));
-  EXPECT_FLOAT_EQ(t->mYScale, 1 / (256 * 0.2f));
+  // The axes meet at 60°: the transform samples a*' ⊥ b and b*' ⊥ a, 1 / (extent × sin 60°).
+  const double sine = std::sqrt(3.0) / 2;
+  EXPECT_FLOAT_EQ(t->mXScale, float(1 / (256 * 0.1 * sine)));
+  EXPECT_FLOAT_EQ(t->mYScale, float(1 / (256 * 0.2 * sine)));
   const std::unique_ptr<TImage> back = t->InverseFourierTransform();
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->mIsRealSpace);

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -373,8 +375,10 @@ TEST_F(MRCSave, VolumesRoundTripThroughATemporaryFile) {
     auto back = TImage3D::ReadMRC(mDir / "transform.mrc");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->mCalibrationUnit, CalibrationUnit::kReciprocalAngstrom);
-    EXPECT_NEAR(back->mXScale * 8, 1, 1e-6);
-    EXPECT_NEAR(back->mYScale * 6, 1, 1e-6);
+    // The axes meet at 75°: the transform samples 1 / (extent × sin 75°) along each.
+    const double sine = std::sin(75.0 * std::numbers::pi / 180);
+    EXPECT_NEAR(back->mXScale * 8 * sine, 1, 1e-6);
+    EXPECT_NEAR(back->mYScale * 6 * sine, 1, 1e-6);
     EXPECT_NEAR(back->mZScale * 4, 1, 1e-6);
     EXPECT_FLOAT_EQ(back->mGamma, 105.0f);
     std::filesystem::remove(mDir / "transform.mrc");

@@ -216,7 +216,6 @@ TEST_F(PotentialReconstructionTest, StopRules) {
     long iterations;  // made for the one slice count; 0 for none
   } cases[] = {
       {"one iteration allowed", 1, 0.1f, 1e4f, 1},
-      {"misfit at or below 1 at once", 50, 0.001f, 1e-9f, 1},
       {"minimum change of 100 % runs none", 50, 100.0f, 1e4f, 0},
       {"no iterations", 0, 0.1f, 1e4f, 0},
   };
@@ -236,6 +235,31 @@ TEST_F(PotentialReconstructionTest, StopRules) {
       ASSERT_NE(result.progress, nullptr) << c.what;
       EXPECT_EQ(result.progress->mWidth, c.iterations) << c.what;
     }
+  }
+  // The misfit is judged per pixel and per unit of weight: the scale of the weights does not move
+  // the end of the fit, nor the potential it gives.
+  std::vector<long> iterations;
+  std::vector<float> potential;
+  for (const float weight : {1e-9f, 1.0f, 1e4f}) {
+    TPotentialReconstructionRecord r;
+    Conditions(r);
+    r.maxIterations = 400;
+    r.weightExitWave = r.weightPlaneWave = weight;
+    r.showProgress = true;
+    const TPotentialReconstructionResult result = RunPotentialReconstruction(wave, r, nullptr, {});
+    ASSERT_EQ(result.potentials.size(), 1u);
+    ASSERT_NE(result.progress, nullptr);
+    iterations.push_back(result.progress->mWidth);
+    const float* v = result.potentials[0]->Pixels();
+    if (potential.empty()) potential.assign(v, v + kW * kH);
+    for (long i = 0; i < kW * kH; ++i)
+      ASSERT_NEAR(v[i], potential[std::size_t(i)], 0.01f + 1e-4f * std::fabs(v[i])) << weight;  // [V]
+  }
+  // Rounding in the weighted sums moves the last iterations a little, no more.
+  for (const long n : iterations) {
+    EXPECT_GT(n, 1);
+    EXPECT_LT(n, 400);
+    EXPECT_NEAR(double(n), double(iterations[1]), 0.05 * double(iterations[1]));
   }
 }
 
@@ -330,4 +354,47 @@ TEST_F(PotentialReconstructionTest, RefusesWhatItCannotFit) {
   r.startPotential = kFlatPotential;
   r.useExitWave = r.usePlaneWave = r.usePhaseObject = false;
   EXPECT_FALSE(RunPotentialReconstruction(wave, r, nullptr, {}).error.empty());
+}
+
+// The same crystal (tools/make_propagation_fixtures.py: five slices of 4 Å at 300 kV, 0.2 Å
+// pixels, band limit 2 1/Å) on one, two and three periods: the fit ends where it has converged
+// whatever the area, and the potential it gives is the crystal's to within 1 %.
+TEST_F(PotentialReconstructionTest, PotentialOfACrystalDoesNotDependOnTheAreaFitted) {
+  constexpr long kTile = 64;
+  const std::vector<float> wave = ReadPropagationFixture("crystal_wave_64.f32");
+  const std::vector<float> truth = ReadPropagationFixture("crystal_potential_64.f32");
+  ASSERT_EQ(wave.size(), std::size_t(2 * kTile * kTile));
+  ASSERT_EQ(truth.size(), std::size_t(kTile * kTile));
+  for (const long periods : {1L, 2L, 3L}) {
+    const long w = periods * kTile;
+    SCOPED_TRACE(std::to_string(w) + "²");
+    std::vector<float> tiled(std::size_t(2 * w * w));
+    for (long y = 0; y < w; ++y)
+      for (long x = 0; x < w; ++x)
+        for (int part = 0; part < 2; ++part)
+          tiled[std::size_t(2 * (x + y * w) + part)] = wave[std::size_t(2 * (x % kTile + (y % kTile) * kTile) + part)];
+    const TImage exitWave(w, w, tiled.data(), 90.0f, ImageDataType::kComplex32);
+    TPotentialReconstructionRecord r;
+    r.minThickness = r.maxThickness = 20;
+    r.sliceThickness = 4;
+    r.voltage = 300;
+    r.calibration = 0.2f;
+    r.maxResolution = 2;
+    r.showPotential = false;
+    r.showProgress = true;
+    const TPotentialReconstructionResult result = RunPotentialReconstruction(exitWave, r, nullptr, {});
+    ASSERT_EQ(result.potentials.size(), 1u);
+    const float* v = result.potentials[0]->Pixels();
+    // The least-squares scale of the fitted potential on the crystal's.
+    double vt = 0, tt = 0;
+    for (long y = 0; y < w; ++y)
+      for (long x = 0; x < w; ++x) {
+        const double t = truth[std::size_t(x % kTile + (y % kTile) * kTile)];
+        vt += v[x + y * w] * t;
+        tt += t * t;
+      }
+    const std::string& log = mCaptured.reported;
+    EXPECT_NEAR(vt / tt, 1.0, 0.01) << "after " << (result.progress ? result.progress->mWidth : 0) << " iterations; "
+                                    << log.substr(log.size() > 600 ? log.size() - 600 : 0);
+  }
 }
