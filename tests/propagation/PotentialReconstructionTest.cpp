@@ -359,7 +359,10 @@ TEST_F(PotentialReconstructionTest, RefusesWhatItCannotFit) {
 // The same crystal (tools/make_propagation_fixtures.py: five slices of 4 Å at 300 kV, 0.2 Å
 // pixels, band limit 2 1/Å) on one, two and three periods: the fit ends where it has converged
 // whatever the area, and the potential it gives is the crystal's to within 1 %.
-TEST_F(PotentialReconstructionTest, PotentialOfACrystalDoesNotDependOnTheAreaFitted) {
+// A suite of its own: the three fits take a process to themselves.
+class CrystalPotentialReconstruction : public PotentialReconstructionTest {};
+
+TEST_F(CrystalPotentialReconstruction, PotentialDoesNotDependOnTheAreaFitted) {
   constexpr long kTile = 64;
   const std::vector<float> wave = ReadPropagationFixture("crystal_wave_64.f32");
   const std::vector<float> truth = ReadPropagationFixture("crystal_potential_64.f32");
