@@ -88,6 +88,9 @@ bool TSimulation::CalculateSTEMTiltSeries(const TTiltSeriesRecord& tilt, STEMRec
       ok = false;
       break;
     }
+    // Turned the way the TEM series and the STEM image window show theirs, b upwards, so that
+    // the section at 0° is the STEM image of the layer as the ordinary scan shows it.
+    scan.images[0]->FlipVertical();
     sections.push_back(std::move(scan.images[0]));
     ++done;
     ++gThisImageNumber;

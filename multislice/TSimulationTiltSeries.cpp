@@ -13,6 +13,7 @@
 
 #include "app/FileSaving.h"
 #include "app/UserMessages.h"
+#include "crystal/CrystalViewTypes.h"
 #include "fileformats/RawData.h"
 #include "image/TImage.h"
 #include "image/TMRCFileHeader.h"
@@ -49,21 +50,18 @@ int TiltSeriesMRCMode(int outputKind, int dataType) {
 }
 
 void RotateSpecimenLayer(TSimulationSpecimen& specimen, float degrees, int axis) {
-  const double angle = degrees * std::numbers::pi / 180.0;
-  const double ca = std::cos(angle), sa = std::sin(angle);
+  // The rotation with which the tilt-series dialog turns the layer it shows.
+  const TMatrix rotation =
+      RotationMatrix(axis == 0 ? TypeRotAxis::kXAxis : TypeRotAxis::kYAxis, float(degrees * std::numbers::pi / 180.0));
+  const auto& r = rotation.m;
   const double cg = specimen.potentialCell.cosGamma, sg = specimen.potentialCell.sinGamma != 0 ? specimen.potentialCell.sinGamma : 1;
   for (TPotentialAtom& atom : specimen.atoms) {
     // Cartesian about the cell's centre: a along x, b at γ in the plane, c along z.
     const double fx = atom.x - 0.5, fy = atom.y - 0.5, fz = atom.z - 0.5;
-    double x = fx * specimen.a + fy * specimen.b * cg, y = fy * specimen.b * sg, z = fz * specimen.c;
-    if (axis == 0) {
-      const double y2 = y * ca - z * sa, z2 = y * sa + z * ca;
-      y = y2, z = z2;
-    } else {
-      const double x2 = x * ca + z * sa, z2 = -x * sa + z * ca;
-      x = x2, z = z2;
-    }
-    const double ny = y / (specimen.b * sg), nx = (x - ny * specimen.b * cg) / specimen.a, nz = z / specimen.c;
+    const double v[3] = {fx * specimen.a + fy * specimen.b * cg, fy * specimen.b * sg, fz * specimen.c};
+    double w[3];
+    for (int k = 0; k < 3; ++k) w[k] = double(r[k][0]) * v[0] + double(r[k][1]) * v[1] + double(r[k][2]) * v[2];
+    const double ny = w[1] / (specimen.b * sg), nx = (w[0] - ny * specimen.b * cg) / specimen.a, nz = w[2] / specimen.c;
     atom.x = nx + 0.5 - std::floor(nx + 0.5);
     atom.y = ny + 0.5 - std::floor(ny + 0.5);
     atom.z = nz + 0.5 - std::floor(nz + 0.5);
@@ -195,13 +193,6 @@ const char* TiltSeriesStackName(int kind) {
     case 3: return "Calculated Exit Wave Phases";
     default: return "Calculated Images";
   }
-}
-
-void FlipRows(TArray& image) {
-  const long rowFloats = image.mWidth * (image.mIsComplex ? 2 : 1);
-  for (long y = 0; y < image.mHeight / 2; ++y)
-    std::swap_ranges(image.mData + y * rowFloats, image.mData + (y + 1) * rowFloats,
-                     image.mData + (image.mHeight - 1 - y) * rowFloats);
 }
 
 }  // namespace
@@ -493,7 +484,8 @@ bool TTiltSeriesRun::PotentialOfCell(TArray& target, int slice, int slices) {
 }
 
 bool TTiltSeriesRun::Output(std::unique_ptr<TArray> image) {
-  FlipRows(*image);
+  // Shown as every simulated image is, b upwards: row 0 holds the far edge of the cell.
+  image->FlipVertical();
   ++gThisImageNumber;
   if (mWriter) return mWriter->Append(*image);
   // Each image also goes to a raw binary file of its own, "<base><number>.bin" beside the

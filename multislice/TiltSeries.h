@@ -37,8 +37,10 @@ bool ExportTiltSeriesImage(const TArray& array, const std::filesystem::path& fil
                            float cellB);
 
 // Rotates the layer of the specimen's atoms by `degrees` about the in-plane axis through the
-// cell's centre: axis 0 the cell's a (x), axis 1 the direction normal to a in the plane (y).
-// Fractional positions are wrapped back into the cell.
+// cell's centre: axis 0 the cell's a (x), axis 1 the direction normal to a in the plane (y). The
+// sense is that of TSpecimen::RotateMonoLayer, with which the tilt-series dialog turns the layer
+// it shows: a series at θ turns by −θ, so an atom h above the centre moves by h·sin θ along x
+// (about y) or by −h·sin θ along y (about x). Fractional positions are wrapped back into the cell.
 void RotateSpecimenLayer(TSimulationSpecimen& specimen, float degrees, int axis);
 
 struct TTiltSeriesResult {

@@ -104,7 +104,9 @@ bool TSpecimen::DefineMonoLayer() {
       for (int j = 0; j < 3; ++j) q[j] = (subset >> j) & 1 ? 1.0 : p[j];
       for (int r = 0; r < 3; ++r)
         for (int j = 0; j < 3; ++j) frame[r] += double(e.frame[r][j]) * q[j];
-      double f[3] = {(frame[0] - lower[0]) / a, (upper[1] - frame[1]) / b, (frame[2] - lower[2]) / c};
+      // The box's axes are the viewing frame's, y not reversed: the box is the crystal turned, not
+      // its mirror image, so that it projects as the crystal's own cell along the zone does.
+      double f[3] = {(frame[0] - lower[0]) / a, (frame[1] - lower[1]) / b, (frame[2] - lower[2]) / c};
       // Outside the box: left out. On an upper face: the periodic image on the lower one.
       bool inside = true;
       for (double& v : f) {
@@ -175,16 +177,9 @@ bool TSpecimen::DefineMonoLayer() {
 }
 
 void TSpecimen::RotateMonoLayer(float angle, TypeRotAxis axis) {
-  const float radians = DegreeToRad(angle);
-  const float c = std::cos(radians), s = std::sin(radians);
-  float r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  if (axis == TypeRotAxis::kXAxis) {
-    r[1][1] = c, r[1][2] = s, r[2][1] = -s, r[2][2] = c;
-  } else if (axis == TypeRotAxis::kYAxis) {
-    r[0][0] = c, r[0][2] = -s, r[2][0] = s, r[2][2] = c;
-  } else if (axis == TypeRotAxis::kZAxis) {
-    r[0][0] = c, r[0][1] = s, r[1][0] = -s, r[1][1] = c;
-  }
+  // The one rotation of the layer: the tilt series turns its copy of the atoms with it too.
+  const TMatrix rotation = RotationMatrix(axis, DegreeToRad(angle));
+  const auto& r = rotation.m;
   const std::size_t n = std::min(mGeneratedAtoms.size(), std::size_t(std::max(mNumAtoms, 0)));
   for (std::size_t i = 0; i < n; ++i) {
     TAtom& atom = mGeneratedAtoms[i];

@@ -55,7 +55,8 @@ long PeakColumn(const TArray& image) {
 }
 
 TEST(TiltSeries, AnAtomAboveTheCentreMovesAlongXWithTheTilt) {
-  // An atom 2 Å above the cell's centre: a tilt of θ about y moves its projection by 2 sin θ Å.
+  // An atom 2 Å above the cell's centre: a tilt of θ about y moves its projection by 2 sin θ Å
+  // along x, the turn the tilt-series dialog previews (the tilts here are 0°, −30° and −60°).
   TTemporaryFolder folder;
   TSimulationMessages captured;
   TSimulationSpecimen s = SiliconCell(8, 8, 8, {{{0.5, 0.5, 0.75}}}, 0.5f, 3);
@@ -67,7 +68,7 @@ TEST(TiltSeries, AnAtomAboveTheCentreMovesAlongXWithTheTilt) {
   const double pixel = 8.0 / double(sim.mNx);
   const long centre = PeakColumn(*result.images[0]);
   for (int t = 1; t < 3; ++t) {
-    const double shift = 2 * std::sin(30.0 * t * std::numbers::pi / 180);
+    const double shift = 2 * std::sin(-30.0 * t * std::numbers::pi / 180);
     EXPECT_NEAR(double(PeakColumn(*result.images[std::size_t(t)]) - centre) * pixel, shift, pixel) << t;
   }
   // The simulation's own layer is untilted afterwards.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "numeric/TArray.h"
 #include "multislice/CalculationRecords.h"
+#include "multislice/STEMImage.h"
 #include "multislice/STEMRecord.h"
 #include "multislice/SpecimenDialogRules.h"
 #include "document/TQuorvalisDataObject.h"
@@ -602,6 +605,227 @@ TEST_F(SpecimenSimulationDialogs, MicroscopePopUpFillsTheLensFromTheChosenEntry)
   EXPECT_EQ(Text(dialog, 61), "0.500");  // nothing filled
   ReadUserMicroscopes({});
   gWhichMicroscope = 1;
+}
+
+// ---- The tilt series' sense and frame -----------------------------------------------------------
+
+// A P1 document read from a structure file: the cell "a b c 90 90 90", its atom lines, g-max
+// 4 1/Å, seen along [001] at 300 kV, a mono layer when asked.
+std::unique_ptr<TQuorvalisDataObject> CellDocument(const fs::path& file, const std::string& cell,
+                                                   const std::vector<std::string>& atoms, int types, bool monoLayer) {
+  std::ofstream out(file);
+  out << "T\n1\n" << cell << "\n4.0\n0 0 1\n1 1\n" << atoms.size() << " " << types << "\n";
+  for (const std::string& atom : atoms) out << atom << "\n";
+  out << "LAB6 1.2 60 0.5\n300\n0 0\n5\nNO\n-600\n1.5\n 0 0 0 0\nx,y,z\n";
+  out.close();
+  auto document = std::make_unique<TQuorvalisDataObject>(file, nullptr);
+  if (monoLayer && document->IsOpen()) {
+    TSpecimen& s = *document->GetSpecimen();
+    s.mMonoLayer = true;
+    s.Update(s.mParentCrystal);
+  }
+  return document;
+}
+
+// The centroid [pixels] of the brightest spot of a real image: the pixels within `radius` of the
+// largest value, weighted by how far they rise above the middle of that window's range.
+std::array<double, 2> SpotCentre(const TArray& image, long radius) {
+  long best = 0;
+  for (long i = 1; i < image.mCount; ++i)
+    if (image.mData[i] > image.mData[best]) best = i;
+  const long bx = best % image.mWidth, by = best / image.mWidth;
+  auto at = [&](long x, long y) {
+    x = (x % image.mWidth + image.mWidth) % image.mWidth, y = (y % image.mHeight + image.mHeight) % image.mHeight;
+    return double(image.mData[y * image.mWidth + x]);
+  };
+  double low = at(bx, by);
+  for (long dy = -radius; dy <= radius; ++dy)
+    for (long dx = -radius; dx <= radius; ++dx) low = std::min(low, at(bx + dx, by + dy));
+  const double half = 0.5 * (low + at(bx, by));
+  double sum = 0, sx = 0, sy = 0;
+  for (long dy = -radius; dy <= radius; ++dy)
+    for (long dx = -radius; dx <= radius; ++dx) {
+      const double w = std::max(0.0, at(bx + dx, by + dy) - half);
+      sum += w, sx += w * double(bx + dx), sy += w * double(by + dy);
+    }
+  return {sx / sum, sy / sum};
+}
+
+// The correlation coefficient of two real images of one size.
+double Correlation(const TArray& p, const TArray& q) {
+  double mp = 0, mq = 0;
+  for (long i = 0; i < p.mCount; ++i) mp += p.mData[i], mq += q.mData[i];
+  mp /= double(p.mCount), mq /= double(q.mCount);
+  double pq = 0, pp = 0, qq = 0;
+  for (long i = 0; i < p.mCount; ++i) {
+    const double u = p.mData[i] - mp, v = q.mData[i] - mq;
+    pq += u * v, pp += u * u, qq += v * v;
+  }
+  return pq / std::sqrt(pp * qq);
+}
+
+// A small dark-field scan: a 64-pixel probe at 0.1 Å, every `step`-th pixel, 30 to 60 mrad.
+STEMRecord SmallDarkFieldScan(int step = 4) {
+  STEMRecord r;
+  r.probePixels = 64;
+  r.probeSampling = 0.1f;
+  r.probeExtent = 6.4f;
+  r.scanStep = step;
+  r.sourceSize = 0;
+  r.detectorInnerAngle = 30, r.detectorOuterAngle = 60;
+  r.keepRadialProfiles = false;
+  return r;
+}
+
+// The tilt series turns the layer as the dialog's preview shows it: a silicon atom 2 Å above the
+// centre of an 8 Å box, turned in the dialog until it shows θ about x or y, sits where the series
+// at θ projects it, for the projected potentials and for the dark-field STEM images. Both move it
+// by h·sin θ along x about y and by −h·sin θ along y about x, besides the cos θ of its offset
+// from the centre (the box's x, y and z are a proper frame, so either is the right-handed turn
+// by θ). The series' images show b upwards, as every
+// simulated image does: column i is at x = i/nx of the box, row r at y = 1 − (r + 1)/ny.
+TEST_F(SpecimenSimulationDialogs, TiltSeriesTurnsTheLayerAsTheDialogPreviewsIt) {
+  TSpecimenDialogHooks hooks;
+  auto document = CellDocument(mHome.Folder() / "atom.at", "8 8 8 90 90 90", {"1 Si 0.375 0.625 0.75"}, 1, true);
+  ASSERT_TRUE(document->IsOpen());
+  TSpecimen& s = *document->GetSpecimen();
+  TSimulation& sim = *document->GetSimulation();
+  ASSERT_EQ(s.mNumAtoms, 1);
+  const TAtom start = s.mGeneratedAtoms[0];
+  EXPECT_NEAR(start.x, 0.375, 1e-5);
+  EXPECT_NEAR(start.y, 0.625, 1e-5);
+  const double h = (start.z - 0.5) * s.mC;
+  EXPECT_NEAR(h, 2, 1e-4);
+
+  const STEMRecord kept = gSTEMRecord;
+  gSTEMRecord = SmallDarkFieldScan(2);
+  // The position [Å] in the box of the atom in a series' image at θ about the axis (x: 1, y: 0).
+  auto projected = [&](int kind, float theta, int aboutX) {
+    TTiltSeriesRecord record;
+    record.Initialize(sim);
+    record.outputKind = std::int16_t(kind);
+    record.startAngle = record.endAngle = theta, record.stepAngle = 1;
+    record.rotationAxis = std::uint8_t(aboutX);
+    record.oneMRCFile = 0;
+    record.scale = 1, record.offset = 0;
+    record.outputDataType = 7;
+    record.fileBase = kind == 0 ? "potential_" : "stem_";
+    TTiltSeriesResult result;
+    EXPECT_TRUE(RunTiltSeries(sim, record, result)) << (mMessages.messages.empty() ? "" : mMessages.messages.back());
+    if (result.images.size() != 1) return std::array<double, 2>{-99, -99};
+    const TArray& image = *result.images[0];
+    const std::array<double, 2> c = SpotCentre(image, kind == 0 ? image.mWidth / 16 : 3);
+    return std::array<double, 2>{c[0] / double(image.mWidth) * s.mA, (1 - (c[1] + 1) / double(image.mHeight)) * s.mB};
+  };
+
+  struct Case {
+    float theta;
+    int aboutX;
+  };
+  for (const Case c : {Case{-30, 1}, Case{45, 1}, Case{-30, 0}, Case{45, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.theta << "° about " << (c.aboutX ? "x" : "y"));
+    // The preview: the dialog's rotation buttons until it shows θ.
+    std::array<double, 2> preview;
+    {
+      TTiltSeriesRecord record;
+      TNewDefineTiltSeriesWindow dialog(&s, record);
+      dialog.SetDialogItemText(9, std::to_string(std::fabs(c.theta)));
+      const char* button = c.aboutX ? (c.theta < 0 ? "dg01" : "dg02") : (c.theta < 0 ? "dg03" : "dg04");
+      dialog.DoDialogCommand(FourChar(button));
+      EXPECT_EQ(Text(dialog, c.aboutX ? 21 : 22), std::to_string(int(c.theta)));
+      preview = {(s.mGeneratedAtoms[0].x - start.x) * s.mA, (s.mGeneratedAtoms[0].y - start.y) * s.mB};
+    }
+    // The turn about the box centre of the atom 1 Å off it in x and y and h above it.
+    const double t = c.theta * std::numbers::pi / 180, x = (start.x - 0.5) * s.mA, y = (start.y - 0.5) * s.mB;
+    EXPECT_NEAR(preview[0], c.aboutX ? 0.0 : x * (std::cos(t) - 1) + h * std::sin(t), 1e-4);
+    EXPECT_NEAR(preview[1], c.aboutX ? y * (std::cos(t) - 1) - h * std::sin(t) : 0.0, 1e-4);
+    // The command builds the box again after the dialog.
+    s.Update(s.mParentCrystal);
+    ASSERT_NEAR(s.mGeneratedAtoms[0].x, start.x, 1e-6);
+
+    for (const int kind : {0, 5}) {
+      SCOPED_TRACE(kind == 0 ? "potentials" : "STEM images");
+      const std::array<double, 2> flat = projected(kind, 0, c.aboutX);
+      EXPECT_NEAR(flat[0], start.x * s.mA, 0.08);
+      EXPECT_NEAR(flat[1], start.y * s.mB, 0.08);
+      const std::array<double, 2> tilted = projected(kind, c.theta, c.aboutX);
+      EXPECT_NEAR(tilted[0] - flat[0], preview[0], 0.08);
+      EXPECT_NEAR(tilted[1] - flat[1], preview[1], 0.08);
+    }
+  }
+  gSTEMRecord = kept;
+}
+
+// The tilt series at 0° projects what the ordinary simulation of the same crystal projects, not
+// its mirror image: a P1 cell of three atoms with no mirror line, its mono layer's series (the
+// projected potential and the dark-field scan) against the potential and the STEM image of the
+// crystal's own document along [001], each as its window shows it (b upwards).
+TEST_F(SpecimenSimulationDialogs, TiltSeriesAtZeroProjectsAsTheOrdinarySimulation) {
+  TSpecimenDialogHooks hooks;
+  const std::string cell = "6 7 5 90 90 90";
+  const std::vector<std::string> atoms = {"1 Au 0.25 0.2 0.5", "2 Si 0.7 0.35 0.3", "3 Cu 0.4 0.8 0.7"};
+  auto crystal = CellDocument(mHome.Folder() / "crystal.at", cell, atoms, 3, false);
+  auto layer = CellDocument(mHome.Folder() / "layer.at", cell, atoms, 3, true);
+  ASSERT_TRUE(crystal->IsOpen() && layer->IsOpen());
+  TSimulation& ordinary = *crystal->GetSimulation();
+  TSimulation& series = *layer->GetSimulation();
+
+  bool handled = false;
+  ordinary.DoCommand(FourChar("clpp"), &handled);
+  ASSERT_TRUE(ordinary.mCalculationState & calcstate::kPotential);
+  auto potential = ordinary.ImageLoadPotential(0, DataSpace::kRealSpace);
+  ASSERT_TRUE(potential);
+  potential->ConvertToFloat();
+  potential->FlipVertical();
+
+  const STEMRecord kept = gSTEMRecord;
+  STEMRecord scan = SmallDarkFieldScan();
+  scan.scanMode = STEMScanMode::kArea;
+  scan.scanArea = {0, 0, 1, 1};
+  TSTEMResult stem;
+  const bool stemOk = ordinary.CalculateMultisliceSTEMImage(scan, stem, {});
+  gSTEMRecord = SmallDarkFieldScan();
+  auto run = [&](int kind) {
+    TTiltSeriesRecord record;
+    record.Initialize(series);
+    record.outputKind = std::int16_t(kind);
+    record.startAngle = record.endAngle = 0, record.stepAngle = 1;
+    record.oneMRCFile = 0;
+    record.scale = 1, record.offset = 0;
+    record.outputDataType = 7;
+    TTiltSeriesResult result;
+    EXPECT_TRUE(RunTiltSeries(series, record, result));
+    return result;
+  };
+  TTiltSeriesResult potentials = run(0), images = run(5);
+  gSTEMRecord = kept;
+
+  ASSERT_EQ(potentials.images.size(), 1u);
+  const TArray& projected = *potentials.images[0];
+  ASSERT_EQ(projected.mWidth, potential->mWidth);
+  ASSERT_EQ(projected.mHeight, potential->mHeight);
+  double largest = 0, difference = 0;
+  for (long i = 0; i < projected.mCount; ++i) {
+    largest = std::max(largest, std::fabs(double(potential->mData[i])));
+    difference = std::max(difference, std::fabs(double(projected.mData[i]) - double(potential->mData[i])));
+  }
+  EXPECT_LT(difference, 1e-3 * largest);
+  TArray mirror(*potential);
+  mirror.FlipVertical();
+  EXPECT_LT(Correlation(projected, mirror), 0.5);
+
+  ASSERT_TRUE(stemOk) << (mMessages.messages.empty() ? "" : mMessages.messages.back());
+  ASSERT_FALSE(stem.images.empty());
+  ASSERT_EQ(images.images.size(), 1u);
+  TArray shown(*stem.images[0]);
+  shown.FlipVertical();
+  const TArray& section = *images.images[0];
+  ASSERT_EQ(section.mWidth, shown.mWidth);
+  ASSERT_EQ(section.mHeight, shown.mHeight);
+  // The series' layer sits in vacuum, the ordinary scan's cell among its neighbours: the same
+  // picture up to the probe's tails.
+  EXPECT_GT(Correlation(section, shown), 0.95);
+  EXPECT_LT(Correlation(section, *stem.images[0]), 0.5);
 }
 
 }  // namespace
