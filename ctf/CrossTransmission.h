@@ -45,7 +45,8 @@ TPairBeam BeamOfCrystalIndices(const TCrystal& crystal, const TMatrix& toSpecime
 // The angle between two reciprocal vectors of the crystal [degrees]; 0 when either is 0.
 float AngleBetweenReflections(const TCrystal& crystal, const TVector& g1, const TVector& g2);
 
-// Azimuth [rad] of the reciprocal vector h' a* + k' b*, counter-clockwise from a*.
+// Azimuth [rad] of the reciprocal vector h' a* + k' b*, counter-clockwise from the real-space
+// a (the image's x axis) towards b, as the simulation's lens reads the aberrations' azimuths.
 float PlaneAzimuth(const TPlaneReciprocalCell& cell, float h, float k);
 
 // The curve at numPoints defocus values from the smaller of the two ends upwards in steps of

@@ -33,11 +33,15 @@ struct TLensBeamGeometry {
   double g2 = 0, g = 0, phi = 0;
 };
 
+// |g|², |g| and the azimuth of g = h′a* + k′b*. The azimuth is taken in the image's frame, from
+// a (the image's x axis) towards b, as the beam tilt's direction and the vibration's axis are:
+// b* lies along y and a* at γ* from it, so that an aberration typed at φ has its axis at φ from
+// a on every cell (on an oblique cell a* itself lies at 90° − γ* from a).
 TLensBeamGeometry BeamGeometry(const TSimulationSpecimen& s, double hp, double kp) {
   TLensBeamGeometry b;
   b.g2 = s.Metric().G2<G2Order::kComponentSquares>(hp, kp);
   b.g = std::sqrt(std::max(0.0, b.g2));
-  b.phi = std::atan2(kp * s.bStar * s.sinGammaStar, hp * s.aStar + kp * s.bStar * s.cosGammaStar);
+  b.phi = std::atan2(kp * s.bStar + hp * s.aStar * s.cosGammaStar, hp * s.aStar * s.sinGammaStar);
   return b;
 }
 

@@ -29,9 +29,10 @@ struct Cartesian {
   double x, y;
 };
 
+// g = h a* + k b* in the image's frame: a along x, so b* (⟂ a) along y and a* at γ* from it.
 Cartesian Vector(const TPlaneReciprocalCell& c, double h, double k) {
   const double sinG = std::sqrt(1.0 - c.cosGammaStar * c.cosGammaStar);
-  return {h * c.aStar + k * c.bStar * c.cosGammaStar, k * c.bStar * sinG};
+  return {h * c.aStar * sinG, k * c.bStar + h * c.aStar * c.cosGammaStar};
 }
 
 // χ of the aberration model at the beam's Cartesian frequency and focus f.
@@ -88,11 +89,13 @@ TEST(CrossTransmission, MatchesTheVectorFormOnObliqueCellsWithAllAberrations) {
 
 TEST(CrossTransmission, AzimuthsFollowTheCellNotTheIndices) {
   const TPlaneReciprocalCell hexagonal{0.25f, 0.25f, 0.5f};  // γ* = 60°
-  EXPECT_NEAR(PlaneAzimuth(hexagonal, 0, 1) * 180 / kPi, 60.0, 1e-4);
-  EXPECT_NEAR(PlaneAzimuth(hexagonal, 1, 1) * 180 / kPi, 30.0, 1e-4);
-  EXPECT_NEAR(PlaneAzimuth(hexagonal, -1, 0) * 180 / kPi, 180.0, 1e-4);
+  // From a (the image's x axis): a* lies 30° from a on the hexagonal cell (γ = 120°), b* at 90°.
+  EXPECT_NEAR(PlaneAzimuth(hexagonal, 1, 0) * 180 / kPi, 30.0, 1e-4);
+  EXPECT_NEAR(PlaneAzimuth(hexagonal, 0, 1) * 180 / kPi, 90.0, 1e-4);
+  EXPECT_NEAR(PlaneAzimuth(hexagonal, 1, 1) * 180 / kPi, 60.0, 1e-4);
+  EXPECT_NEAR(PlaneAzimuth(hexagonal, -1, 0) * 180 / kPi, -150.0, 1e-4);
   // Two-fold astigmatism alone on a hexagonal cell: (1,0) and (0,1) have the same length, so the
-  // phase difference is the astigmatism's alone: (π/2) λ A2 q² (cos 2(0° − φ) − cos 2(60° − φ)).
+  // phase difference is the astigmatism's alone: (π/2) λ A1 q² (cos 2(30° − φ) − cos 2(90° − φ)).
   TLensValues lens = Lens300();
   lens.spread = 0, lens.convergenceRad = 0, lens.aberrations.csA = 0;
   lens.aberrations.a1A = 500, lens.aberrations.a1AngleRad = 0;

@@ -41,11 +41,12 @@ std::unique_ptr<TSimulation> LensSimulation(const TTemporaryFolder& folder, cons
   return sim;
 }
 
-// Cartesian components of g = h a* + k b* (a* along x).
+// Cartesian components of g = h a* + k b* in the image's frame, a along x and b at γ towards y,
+// with a* ⟂ b and b* ⟂ a worked out from the real-space cell.
 void Cartesian(const TSimulation& s, double h, double k, double& x, double& y) {
-  const double gs = std::acos(s.mSpecimen.cosGammaStar);
-  x = h * s.mSpecimen.aStar + k * s.mSpecimen.bStar * std::cos(gs);
-  y = k * s.mSpecimen.bStar * std::sin(gs);
+  const double a = s.mSpecimen.a, b = s.mSpecimen.b, gamma = s.mSpecimen.gamma;
+  x = h / a;
+  y = (k / b - h * std::cos(gamma) / a) / std::sin(gamma);
 }
 
 // χ of the round aberrations: π λ Δf g² + π/2 Cs λ³ g⁴.
@@ -269,3 +270,46 @@ TEST(Lens, BeamPhaseIsTheAberrationModelsPhase) {
       EXPECT_NEAR(sim->AberrationPhase(h, k), expected, 1e-9 * std::max(1.0, std::fabs(expected))) << h << ", " << k;
     }
 }
+
+namespace {
+
+// A non-round aberration typed at φ has its axis at φ from the image's x axis (the cell's a),
+// turned towards b, on rectangular and oblique cells alike: the largest χ on a ring of spatial
+// frequencies lies at φ + k·360°/n for the term of n-fold symmetry. The ring's frequencies are
+// turned into beam indices here by h = g·a and k = g·b, with a and b of the real-space cell.
+TEST(Lens, AberrationAzimuthsAreMeasuredFromTheImagesXAxis) {
+  struct Term {
+    const char* name;
+    int fold;
+  };
+  const Term terms[] = {{"two-fold astigmatism", 2}, {"coma", 1}, {"three-fold astigmatism", 3}};
+  TTemporaryFolder folder;
+  for (const double gammaDegrees : {90.0, 100.0, 120.0})
+    for (const Term& term : terms)
+      for (const double phiDegrees : {0.0, 30.0, 60.0}) {
+        SCOPED_TRACE(testing::Message() << "gamma " << gammaDegrees << ", " << term.name << " at " << phiDegrees);
+        const double a = 5, b = 4, gamma = gammaDegrees * kLensTestPi / 180;
+        TSimulation sim(BareSpecimen(a, b, 2, gammaDegrees, 2.0f), MicroscopeAt(200), folder / "azimuth.at");
+        sim.mCurrentFocus = 0;
+        TAberrations& ab = sim.mMicroscope.aberrations;
+        ab = TAberrations();
+        const double phi = phiDegrees * kLensTestPi / 180;
+        if (term.fold == 2) ab.a1A = 50, ab.a1AngleRad = phi;
+        if (term.fold == 1) ab.b2A = 2000, ab.b2AngleRad = phi;
+        if (term.fold == 3) ab.a2A = 2000, ab.a2AngleRad = phi;
+        const double ring = 0.5;  // 1/Å
+        double best = -1e300, bestPsi = 0;
+        for (int i = 0; i < 36000; ++i) {
+          const double psi = i * 0.01 * kLensTestPi / 180;
+          const double h = ring * a * std::cos(psi), k = ring * b * std::cos(psi - gamma);
+          const double chi = sim.AberrationPhase(h, k);
+          if (chi > best) best = chi, bestPsi = i * 0.01;
+        }
+        double off = 360;
+        for (int j = -term.fold; j <= term.fold; ++j)
+          off = std::min(off, std::fabs(bestPsi - (phiDegrees + j * 360.0 / term.fold)));
+        EXPECT_LT(off, 0.02) << "largest χ at " << bestPsi << "°";
+      }
+}
+
+}  // namespace

@@ -826,3 +826,61 @@ TEST(STEMProbe, ARoundProbeStaysInsideItsApertureWhereItsRingAverageDoesNot) {
     EXPECT_GT(spilled, 1e-4);
   }
 }
+
+namespace {
+
+// The probe's non-round aberrations on a grid along the oblique cell's axes: the term typed at φ
+// has its axis at φ from the grid's first axis (the cell's a) towards b, as the image lens has.
+// χ is read back from the transform of the probe; each grid frequency (u, v) is placed in the
+// plane here from the real-space pixel axes p·(1, 0) and p·(cos γ, sin γ), and the azimuth of the
+// term is the phase of χ's n-fold Fourier component over a ring of frequencies.
+TEST(STEMProbe, AberrationAzimuthsOnASkewedGridAreMeasuredFromA) {
+  struct Term {
+    const char* name;
+    int fold;
+  };
+  const Term terms[] = {{"two-fold astigmatism", 2}, {"coma", 1}, {"three-fold astigmatism", 3}};
+  TSimulationMessages messages;
+  for (const double gammaDegrees : {90.0, 100.0, 120.0})
+    for (const Term& term : terms)
+      for (const double phiDegrees : {0.0, 30.0, 60.0}) {
+        SCOPED_TRACE(testing::Message() << "gamma " << gammaDegrees << ", " << term.name << " at " << phiDegrees);
+        const long n = 128;
+        const double pixel = 0.1, gamma = gammaDegrees * kPi / 180;
+        STEMRecord r = ProbeRecord(n, pixel, 30, 200);
+        const double phi = phiDegrees * kPi / 180;
+        TAberrations& ab = r.microscope.aberrations;
+        if (term.fold == 2) ab.a1A = 40, ab.a1AngleRad = phi;
+        if (term.fold == 1) ab.b2A = 1500, ab.b2AngleRad = phi;
+        if (term.fold == 3) ab.a2A = 1500, ab.a2AngleRad = phi;
+        auto probe = CalculateFocussedSTEMProbe(r, float(gammaDegrees), true);
+        ASSERT_TRUE(probe);
+        probe->FFT();
+        std::complex<double> component = 0;
+        int samples = 0;
+        for (long row = 0; row < n; ++row)
+          for (long col = 0; col < n; ++col) {
+            const long u = col <= n / 2 ? col : col - n, v = row <= n / 2 ? row : row - n;
+            // g · (n p e1) = u and g · (n p e2) = v.
+            const double gx = double(u) / (double(n) * pixel);
+            const double gy = (double(v) / (double(n) * pixel) - gx * std::cos(gamma)) / std::sin(gamma);
+            const double g = std::hypot(gx, gy);
+            if (g < 0.45 || g > 0.75) continue;
+            // The probe was moved to the middle of its grid: (−1)^(u+v) undoes the shift.
+            std::complex<double> f(probe->mData[2 * (row * n + col)], probe->mData[2 * (row * n + col) + 1]);
+            if ((u + v) % 2 != 0) f = -f;
+            const double chi = -std::arg(f);
+            component += chi / std::pow(g, term.fold == 2 ? 2 : 3) * std::polar(1.0, -term.fold * std::atan2(gy, gx));
+            ++samples;
+          }
+        ASSERT_GT(samples, 50);
+        const double period = 360.0 / term.fold;
+        double found = std::fmod(-std::arg(component) * 180 / kPi / term.fold + 2 * period, period);
+        double typed = std::fmod(phiDegrees, period);
+        double off = std::fabs(found - typed);
+        off = std::min(off, period - off);
+        EXPECT_LT(off, 0.5) << "axis at " << found << "°";
+      }
+}
+
+}  // namespace
