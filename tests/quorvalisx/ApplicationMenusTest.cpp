@@ -1077,8 +1077,18 @@ protected:
     }
     TSImage* image = simulated();
     ASSERT_NE(image, nullptr);
+    // A place of the image that no other object (the specimen's drawn atoms) claims as well.
     const platform::Rect r = image->GetObjectRect();
-    const platform::Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    platform::Point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const auto claimedByAnother = [&](const platform::Point& p) {
+      for (int i = 0; i < gDisplayWindow->Objects().Count(); ++i) {
+        TObject* o = gDisplayWindow->Objects().GetObject(i);
+        if (o != image && o->InObject(p)) return true;
+      }
+      return false;
+    };
+    for (int step = 0; step < 64 && claimedByAnother(middle); ++step)
+      middle = {r.left + 1 + (step % 8) * (r.right - r.left - 2) / 7, r.top + 1 + (step / 8) * (r.bottom - r.top - 2) / 7};
     platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
     platform::PostMouseDown(*gDisplayWindow->PlatformWindow(), middle);
     platform::PostMouseUp(*gDisplayWindow->PlatformWindow(), middle);
