@@ -79,7 +79,17 @@ TEST_F(NuvarWindows, PeaksGridToolAndThreeClicks) {
   // The files go beside the image's file.
   EXPECT_TRUE(std::filesystem::exists(mDir / "lattice_PeakParameters.dat"));
 
+  long widthBefore = 0, heightBefore = 0;
+  w->GetWindowSize(&widthBefore, &heightBefore);
   w->HandleCommand(FourChar("grid"));
+  platform::DeliverPostedEvents();
+  // The long mouse-mode text wraps within the window: the window keeps its width and shows the
+  // read-out whole inside it.
+  long widthAfter = 0, heightAfter = 0;
+  w->GetWindowSize(&widthAfter, &heightAfter);
+  EXPECT_EQ(widthAfter, widthBefore) << w->StatusText();
+  const platform::Rect readOut = w->PlatformWindow()->ControlBounds(platform::QrvsId(500));
+  EXPECT_LE(readOut.right, widthAfter);
   EXPECT_EQ(w->ActiveTool(), 10);
   EXPECT_EQ(w->MouseMode(), 2);
   EXPECT_EQ(w->GetControlValue(10), 1);
