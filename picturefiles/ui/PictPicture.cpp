@@ -191,7 +191,7 @@ private:
     switch (verb) {
       case TPictVerb::kFrame: {
         const Point pen = mPort.GetPenSize();
-        mPort.PaintRegion(region.Subtracted(region.Inset(pen.h, pen.v, platform::RecordingWork(mPort))));
+        mPort.PaintRegion(region.Subtracted(region.Inset(pen.h, pen.v)));
         break;
       }
       case TPictVerb::kPaint: mPort.PaintRegion(region); break;

@@ -58,7 +58,6 @@ struct TRecordedPicture::TImpl {
   Rect frame{};
   QPicture vectors;
   bool hasVectors = false;
-  std::uint64_t regionRectsMade = 0;
   const QPicture& ForDocuments() const { return hasVectors ? vectors : picture; }
 };
 
@@ -120,9 +119,7 @@ struct TVectorShape {
 // added to `rectsMade` where given: the work it took.
 QRegion GrownRegion(const QRegion& region, int dh, int dv, std::uint64_t* rectsMade = nullptr);
 // The region one pixel wider on every side: where a vector element's smoothed edges may reach.
-inline QRegion GrownByAPixel(const QRegion& region, std::uint64_t* rectsMade) {
-  return GrownRegion(region, 1, 1, rectsMade);
-}
+inline QRegion GrownByAPixel(const QRegion& region) { return GrownRegion(region, 1, 1); }
 // The pixels of `local` took the pattern in the mode (bits 1 fore, 0 back). `shape`, when given,
 // is the pen shape those pixels are, all of it and its smoothed edges inside the clip.
 void RecordPatternFill(TPort& port, const QRegion& local, TransferMode mode, const TPattern& pattern,

@@ -272,9 +272,8 @@ void ApplyPattern(TPort& port, const QRegion& local, TransferMode mode, const TP
   if (device.isEmpty()) return;
   // A shape is recorded as such only where its smoothed edges, too, stay inside the clip.
   if (impl.recorder)
-    RecordPatternFill(
-        port, device.translated(s.origin.h, s.origin.v), mode, pattern, s.fore, s.back,
-        shape != nullptr && GrownByAPixel(unclipped, RecordingWork(port)).subtracted(clip).isEmpty() ? shape : nullptr);
+    RecordPatternFill(port, device.translated(s.origin.h, s.origin.v), mode, pattern, s.fore, s.back,
+                      shape != nullptr && GrownByAPixel(unclipped).subtracted(clip).isEmpty() ? shape : nullptr);
   const bool invertPattern = IsInvertedTransfer(mode);
   const TransferMode base = PlainTransfer(mode);
   const bool indexed = image.format() == QImage::Format_Indexed8;

@@ -52,13 +52,6 @@ QPainter::CompositionMode CompositionFor(TransferMode plain) {
 
 }  // namespace
 
-std::uint64_t* RecordingWork(TPort& port) {
-  TPictureRecorder* recorder = PortPictureRecorder(port).get();
-  return recorder != nullptr ? &recorder->picture->Impl().regionRectsMade : nullptr;
-}
-
-std::uint64_t TRecordedPicture::RegionRectsMade() const { return mImpl->regionRectsMade; }
-
 void TPictureRecorder::Document(TPort& port, const QRegion& local, bool sameWhenRepeated, TPaintStep paint) {
   if (!waitingImage.isEmpty() &&
       (port.Origin() != waitingOrigin || (!sameWhenRepeated && local.intersects(waitingImage))))
@@ -68,7 +61,7 @@ void TPictureRecorder::Document(TPort& port, const QRegion& local, bool sameWhen
     return;
   }
   waitingSteps.push_back(std::move(paint));
-  waitingReach += GrownByAPixel(local, &picture->Impl().regionRectsMade);
+  waitingReach += GrownByAPixel(local);
 }
 
 void TPictureRecorder::Flush(const TPort& port, const QImage* before, const QRect& beforeBox) {

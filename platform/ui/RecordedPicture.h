@@ -28,9 +28,6 @@ public:
   // sizes differ), limited to the port's clip. At the frame's own size every pixel comes out
   // as it was drawn.
   void Draw(TPort& port, const Rect& destination) const;
-  // The rectangles of the region unions made while the picture was recorded (growing the pen
-  // shapes' regions by their smoothed edges): a measure of the work recording it took.
-  std::uint64_t RegionRectsMade() const;
 
   struct TImpl;
   TImpl& Impl() { return *mImpl; }
@@ -45,10 +42,6 @@ private:
 void OpenPicture(TPort& port, const Rect& frame);
 // Ends the recording and returns the picture (null when none was open).
 std::unique_ptr<TRecordedPicture> ClosePicture(TPort& port);
-// Where the port records a picture, the count of the region work of its recording
-// (TRecordedPicture::RegionRectsMade), for drawing code that grows or shrinks regions; null when
-// the port records nothing.
-std::uint64_t* RecordingWork(TPort& port);
 bool IsRecordingPicture(const TPort& port);
 // From now until the recording closes, strings drawn into the port are recorded as text, which
 // readers can find and draw again in their own fonts, instead of as the pixels of their glyphs

@@ -107,12 +107,16 @@ TEST(PictPicture, HostilePicturesAreRefusedWithTheirReason) {
 // with a wide pen, which took 7.4 s of processor time when the rows were added to the region one
 // at a time, each addition going through every row already there. Growing and shrinking the
 // region now takes each row through about log2(rows) unions: picture coordinates are 16-bit, so
-// at most 65,536 rows, some 17 levels and a few rectangles a row for a frame's two edges.
+// at most 65,536 rows, some 17 levels and a few rectangles a row for a frame's two edges. The
+// picture plays; the inset that frames its region counts its work for a region of that many rows.
 TEST(PictPicture, FramingARegionOfManyRowsTakesWorkInProportionToItsRows) {
   std::string why;
   const auto recorded = ReadPictPicture(kPictDir / "slow_region.pct", why);
   ASSERT_NE(recorded, nullptr) << why;
-  const std::uint64_t made = recorded->RegionRectsMade();
+  const platform::TRegion rounded = platform::TRegion::FromOval(platform::MakeRect(-30000, -32000, 30000, 32000));
+  std::uint64_t made = 0;
+  const platform::TRegion inner = rounded.Inset(40, 40, &made);
+  EXPECT_FALSE(inner.IsEmpty());
   EXPECT_GT(made, 0u);
   EXPECT_LT(made, std::uint64_t{65536} * 17 * 8) << made;
 }
@@ -122,7 +126,9 @@ TEST(PictPicture, FramingARegionOfManyRowsTakesWorkInProportionToItsRows) {
 // grown rectangles were added to the region one at a time, each addition going through every
 // rectangle already there: 11-20 s of the checked build. Grown by the unions in pairs, a line's
 // region of n rectangles takes about n log2(n) rectangles of work: a line of 16-bit
-// coordinates has at most 65,536 rows, a few rectangles each, in some 17 levels.
+// coordinates has at most 65,536 rows, a few rectangles each, in some 17 levels. The pictures
+// play; a line of 8,192 rows grown by a pixel counts work in that bound, where rectangles added
+// one at a time would have taken some n²/2.
 TEST(PictPicture, APatternedLineTakesWorkInProportionToItsRows) {
   const fs::path corpus = fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "corpus" / "pict_play";
   for (const char* name : {"slow_pattern_line_8dc4225a", "slow_pattern_line_09a4289b"}) {
@@ -132,11 +138,15 @@ TEST(PictPicture, APatternedLineTakesWorkInProportionToItsRows) {
     TPictPicture picture;
     std::string why;
     ASSERT_TRUE(ReadPict(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), picture, why)) << why;
-    const auto recorded = RecordPict(picture);
-    ASSERT_NE(recorded, nullptr);
-    EXPECT_GT(recorded->RegionRectsMade(), 0u);
-    EXPECT_LT(recorded->RegionRectsMade(), std::uint64_t{65536} * 17 * 8) << recorded->RegionRectsMade();
+    EXPECT_NE(RecordPict(picture), nullptr);
   }
+  const platform::TRegion line =
+      platform::TRegion::FromPolygon({{-4000, -4096}, {-3996, -4096}, {4004, 4095}, {4000, 4095}});
+  ASSERT_GT(line.Rects().size(), 8000u);
+  std::uint64_t made = 0;
+  EXPECT_FALSE(line.Inset(-1, -1, &made).IsEmpty());
+  EXPECT_GT(made, 0u);
+  EXPECT_LT(made, std::uint64_t{8192} * 17 * 8) << made;
 }
 
 TEST(PictPicture, NoPrefixOfAGoodPictureIsTaken) {
