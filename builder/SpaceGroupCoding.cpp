@@ -50,13 +50,4 @@ bool DecodeSymopText(const std::string& text, GENERATOR& op) {
   return true;
 }
 
-bool DecodeSymopEntry(Xtal& crystal, int index) {
-  if (index < 0 || index >= crystal.numSymops()) return false;
-  GENERATOR m;
-  if (!DecodeSymopText(crystal.symopText[static_cast<std::size_t>(index)], m)) return false;
-  if (crystal.symop.size() < crystal.symopText.size()) crystal.symop.resize(crystal.symopText.size());
-  crystal.symop[static_cast<std::size_t>(index)] = m;
-  return true;
-}
-
 }  // namespace qrvs::builder

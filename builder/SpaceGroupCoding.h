@@ -25,8 +25,5 @@ bool EncodeSymopText(std::string& text, GENERATOR& op);
 // characters or is not three comma-separated parts of terms (blanks are ignored; a coefficient
 // such as 2x multiplies, it is no translation).
 bool DecodeSymopText(const std::string& text, GENERATOR& op);
-// Reads entry index of the crystal's symopText into the same entry of symop (which grows to
-// hold it). False, symop unchanged, when DecodeSymopText refuses the text.
-bool DecodeSymopEntry(Xtal& crystal, int index);
 
 }  // namespace qrvs::builder

@@ -187,19 +187,18 @@ TEST(BuilderSpaceGroups, DecodeReadsTheRowsOfTheText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    Xtal x;
-    x.symopText = {"x,y,z", c.text};
-    ASSERT_TRUE(DecodeSymopEntry(x, 1));
+    GENERATOR op;
+    ASSERT_TRUE(DecodeSymopText(c.text, op));
     for (int r = 0; r < 3; ++r)
-      for (int col = 0; col < 4; ++col) EXPECT_FLOAT_EQ(x.symop[1].m[r][col], c.rows[r * 4 + col]);
-    EXPECT_EQ(x.symop[1].m[3][3], 1.0f);
+      for (int col = 0; col < 4; ++col) EXPECT_FLOAT_EQ(op.m[r][col], c.rows[r * 4 + col]);
+    EXPECT_EQ(op.m[3][3], 1.0f);
   }
   for (const char* bad : {"x,y", "x,y,z,x", "x,y,q", "", "x+1/2+0.1111111111111,y+0.222222222222,-z"}) {
     SCOPED_TRACE(bad);
-    Xtal x;
-    x.symopText = {bad};
-    EXPECT_FALSE(DecodeSymopEntry(x, 0));
-    EXPECT_TRUE(x.symop.empty());
+    GENERATOR op(2.0f);
+    const GENERATOR kept = op;
+    EXPECT_FALSE(DecodeSymopText(bad, op));
+    EXPECT_EQ(op, kept);
   }
 }
 
