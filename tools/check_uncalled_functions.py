@@ -26,9 +26,14 @@ Allow-list (tests/uncalled-allow.txt), one entry a line, '#' starts a comment:
 A line without parameters covers every overload of the name in the header; one with them (names
 may be left out, as may defaults and a trailing const) covers the overloads that take those types.
 '<Class>::*' covers every public member of that class the header declares, '*' every public
-function of the header. A line that covers nothing uncalled any more fails the check (the program
-reaches all it covers, or the header no longer declares it): its line should go. With --list the
-check prints every listed function and whether tests, benchmarks or fuzz targets name it.
+member of the header's classes. Such a whole line is for a class or a window that the programs
+never make (none of its constructors is reached): a line that would cover a member of a class the
+programs make fails the check, and so does one that would cover a function outside any class
+(a utility header's functions are listed by name), so that no function added later slips in under
+it. A line that covers nothing uncalled any more fails the check (the program reaches all it
+covers, or the header no longer declares it): its line should go. With --list the check prints
+every listed function and whether tests, benchmarks or fuzz targets name it, and for a whole line
+whether they name each function it covers.
 
 Usage: check_uncalled_functions.py [--list] SOURCE_DIR [--allow ALLOW_LIST] --reach REACHED_SYMBOLS
            --program OBJECT_OR_ARCHIVE... [--program OBJECT_OR_ARCHIVE...]
@@ -505,14 +510,40 @@ def is_wildcard(name):
 
 
 def covering_wildcard(allowed, header, record):
-    """The line that covers an uncalled function as one of its class's members or of its header's
-    functions, if any: (header, 'Class::*') before (header, '*')."""
+    """The line that would cover an uncalled function as one of its class's members or of its
+    header's classes' members, if any: (header, 'Class::*') before (header, '*')."""
     scope = record.get("scope", "")
     if scope:
         key = (header, scope.split("::")[-1] + "::*")
         if key in allowed:
             return key
     return (header, "*") if (header, "*") in allowed else None
+
+
+CLASS_KINDS = {"class", "struct", "union"}
+
+
+def made_classes(reached):
+    """The simple names of the classes one of whose constructors the programs reach."""
+    made = set()
+    for name in reached:
+        parts = name.split("::")
+        if len(parts) >= 2 and parts[-1] == parts[-2]:
+            made.add(parts[-1])
+    return made
+
+
+def wildcard_refusal(header, wildcard, record, made):
+    """Why a whole line may not cover the uncalled function, or None when it may."""
+    scope = record.get("scope", "") if record.get("scopeKind") in CLASS_KINDS else ""
+    if not scope:
+        return (f"{header} {wildcard} would cover {record['name']}, which belongs to no class: "
+                f"list the header's functions by name")
+    owner = scope.split("::")[-1]
+    if owner in made:
+        return (f"{header} {wildcard} would cover {owner}::{record['name']}, but the programs make "
+                f"{owner}: list its uncalled members by name")
+    return None
 
 
 def parameter_text(signature):
@@ -556,6 +587,19 @@ def parse_arguments(args):
     return listing, root, allow_path or os.path.join(root, "tests", "uncalled-allow.txt"), tool, programs
 
 
+def wildcard_naming(names, test_naming):
+    """Whether tests, benchmarks or fuzz targets name the functions a whole line covers."""
+    names = sorted(set(names))
+    unnamed = [n for n in names if not test_naming[n]]
+    if not names:
+        return "covers nothing"
+    if not unnamed:
+        return f"tests name all {len(names)} it covers"
+    if len(unnamed) == len(names):
+        return f"named nowhere: none of the {len(names)} it covers"
+    return f"tests name {len(names) - len(unnamed)} of the {len(names)} it covers; not {', '.join(unnamed)}"
+
+
 def main():
     listing, root, allow_path, tool, programs = parse_arguments(sys.argv[1:])
     reached = demangle(reached_symbols(tool, programs))
@@ -582,8 +626,10 @@ def main():
             if header.endswith(".h") and is_public_function(record):
                 declared[(header, record["name"])].append(record)
 
+    made = made_classes(reached)
     uncalled, seen, called_allowed, partly_called = [], set(), [], []
-    wildcard_covers = defaultdict(int)  # (header, '*' or 'Class::*') -> uncalled functions it covers
+    wildcard_covers = defaultdict(list)  # (header, '*' or 'Class::*') -> names of the uncalled functions it covers
+    refused = defaultdict(list)  # line number of a whole line -> why it may not cover a function
     covered = defaultdict(list)  # line number of a line with parameters -> whether each it covers is called
     for (header, name), records_of_name in declared.items():
         # Overloads of one name in one header: each is called, listed or reported on its own. A
@@ -609,7 +655,11 @@ def main():
                 continue
             wildcard = covering_wildcard(allowed, header, group[0])
             if wildcard is not None:
-                wildcard_covers[wildcard] += 1
+                why = wildcard_refusal(header, wildcard[1], group[0], made)
+                if why is None:
+                    wildcard_covers[wildcard].append(name)
+                    continue
+                refused[allowed[wildcard][None]].append(why)
                 continue
             named_by = sorted(test_naming[name])
             by = f" (only {', '.join(named_by[:2])}{' …' if len(named_by) > 2 else ''} name it)" if named_by else ""
@@ -634,7 +684,9 @@ def main():
     for (header, name), lines in sorted(allowed.items(), key=lambda item: min(item[1].values())):
         for text, number in lines.items():
             if is_wildcard(name):
-                if not wildcard_covers[(header, name)]:
+                for why in refused[number]:
+                    stale.append((number, why))
+                if not wildcard_covers[(header, name)] and not refused[number]:
                     stale.append((number, f"{header} {name} covers no uncalled function; remove its line"))
             elif (header, name, text) not in seen:
                 stale.append((number, f"{header} {name}{text or ''} is no longer declared there; remove its line"))
@@ -648,6 +700,9 @@ def main():
         listed = sorted((number, header, name + (text or "")) for (header, name), lines in allowed.items()
                         for text, number in lines.items())
         for number, header, function in listed:
+            if is_wildcard(function):
+                print(f"kept: {header} {function} ({wildcard_naming(wildcard_covers[(header, function)], test_naming)})")
+                continue
             kind = "tests only" if test_naming[function.split("(")[0]] else "named nowhere"
             print(f"kept: {header} {function} ({kind})")
 

@@ -1,14 +1,22 @@
 #include "Listed.h"
 #include "Spare.h"
+#include "Utility.h"
 
 void TKit::First() {}
 void TKit::Second() {}
+TMade::TMade() = default;
+void TMade::Run() {}
+void TMade::Idle() {}
 void Used() {}
 void Forgotten() {}
-void Spare() {}
-void Extra() {}
+void TSpare::Spare() {}
+void TSpare::Extra() {}
+void Helper() {}
+void Planted() {}
 
 int main() {
   Used();
+  TMade made;
+  made.Run();
   return 0;
 }

@@ -1,6 +1,7 @@
 // For the uncalled-function check's own test (ctest UncalledAllowLines): a line that covers a
-// class, one that covers a header, a line whose function main now calls, and a layout check that
-// the tag reader must not take for a function.
+// class, one that covers a header's class, a line whose function main now calls, whole lines
+// that would cover a utility header's function or a member of a class main makes, and a layout
+// check that the tag reader must not take for a function.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,14 @@ class TKit {
 public:
   void First();
   void Second();
+};
+
+// Made by main, so a whole line may not keep its uncalled member.
+class TMade {
+public:
+  TMade();
+  void Run();
+  void Idle();
 };
 
 void Used();

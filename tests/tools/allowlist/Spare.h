@@ -1,5 +1,9 @@
-// Kept whole by one line of the uncalled-function check's test.
+// A class that the program never makes, kept whole by one line of the uncalled-function check's
+// test.
 #pragma once
 
-void Spare();
-void Extra();
+class TSpare {
+public:
+  void Spare();
+  void Extra();
+};
