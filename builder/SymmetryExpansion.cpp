@@ -60,9 +60,7 @@ bool Expand(const TBuilderState& state, Xtal& crystal, const std::vector<GENERAT
     return false;
   }
   if (cell.duplicates > 0) {
-    char text[100];
-    std::snprintf(text, sizeof text, "There are a total of %d duplicate atom{s)", cell.duplicates);
-    state.PutMessage(text);
+    state.PutMessage(DuplicateAtomsText(cell.duplicates));
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "numeric/KeptWorkspaces.h"
 #include "numeric/ParallelBlocks.h"
@@ -94,7 +95,13 @@ public:
   }
 
 private:
-  static int Index(float scaled, int bins) { return std::clamp(static_cast<int>(scaled), 0, bins - 1); }
+  // The bin of a scaled coordinate, clamped to the cell; a site that is not finite (which the
+  // readers refuse, but an edited crystal may hold) goes to an end bin without being cast.
+  static int Index(float scaled, int bins) {
+    if (!(scaled >= 1.0f)) return 0;
+    if (!(scaled < static_cast<float>(bins))) return bins - 1;
+    return static_cast<int>(scaled);
+  }
   std::size_t Flat(int i, int j, int k) const {
     return (static_cast<std::size_t>(k) * mBins[1] + static_cast<std::size_t>(j)) * mBins[0] +
            static_cast<std::size_t>(i);
@@ -327,6 +334,11 @@ bool SameSite(float x1, float y1, float z1, float x2, float y2, float z2, float 
 }
 
 bool SameOccupancy(float a, float b) { return std::fabs(a - b) < 5e-5f; }
+
+std::string DuplicateAtomsText(int duplicates) {
+  return duplicates == 1 ? std::string("There is a total of 1 duplicate atom")
+                         : "There are a total of " + std::to_string(duplicates) + " duplicate atoms";
+}
 
 void OperatorImage(const TMatrix& op, float x, float y, float z, float& outX, float& outY, float& outZ) {
   const auto& m = op.m;

@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "numeric/TMatrix.h"
@@ -83,6 +84,10 @@ struct TCellExpansion {
   bool full = false;           // stopped at the capacity
   bool testBasisAtoms = true;  // the option as the findings' answers left it
 };
+
+// What the user is told of the basis atoms skipped as duplicates: "There are a total of 2
+// duplicate atoms" (one: "There is a total of 1 duplicate atom").
+std::string DuplicateAtomsText(int duplicates);
 
 // The image of the fractional position (x, y, z) under the operator (rotation in the upper 3x3,
 // translation in column 3), each coordinate reduced into [0, 1).

@@ -237,6 +237,24 @@ bool EncodeGeneralSymop(char* text, std::size_t size, TMatrix* m) {
 
 std::string EncodeSymopSigns(TMatrix* m) { return Encode(m, false); }
 
+bool IsSymmetryOperation(const TMatrix& m) {
+  // Whole numbers this small are exact in a float, and the determinant of them exact in a double.
+  constexpr float kLargestEntry = 64;
+  double r[3][3];
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(m.m[i][3])) return false;
+    for (int j = 0; j < 3; ++j) {
+      const float v = m.m[i][j];
+      if (!(std::fabs(v) <= kLargestEntry) || v != std::trunc(v)) return false;
+      r[i][j] = v;
+    }
+  }
+  const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                     r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                     r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+  return det == 1 || det == -1;
+}
+
 bool DecodeGeneralSymop(const char* text, TMatrix* m) {
   const auto rows = ParseOperator(text);
   if (!rows) return false;

@@ -42,6 +42,10 @@ std::string EncodeSymopSigns(TMatrix* m);
 // when the text is not three parts of terms as described above, or a number or a sum of terms is
 // too large for a float.
 bool DecodeGeneralSymop(const char* text, TMatrix* m);
+// An operation of a lattice onto itself: the rotation block holds whole numbers and has the
+// determinant 1 or -1 (a proper or an improper rotation), and the translation is finite. "2x,y,z"
+// or "x,,z" reads as an operator but maps no crystal onto itself.
+bool IsSymmetryOperation(const TMatrix& m);
 // Reads a text whose coefficients count only by their sign (magnitudes are not read).
 bool DecodeSymopSigns(const char* text, TMatrix* m);
 

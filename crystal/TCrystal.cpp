@@ -298,9 +298,7 @@ bool TCrystal::ApplySymmops() {
   }
 
   if (gNumMultipleAtoms > 0) {
-    char text[128];
-    std::snprintf(text, sizeof text, "There are a total of %d duplicate atom{s)",
-                  static_cast<int>(gNumMultipleAtoms));
+    const std::string text = DuplicateAtomsText(static_cast<int>(gNumMultipleAtoms));
     if (mSiteFindings)
       mSiteFindings->emplace_back(text);
     else

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "crystal/ElementData.h"
 #include "crystal/SpaceGroup.h"
+#include "crystal/SymopText.h"
 #include "numeric/Rounding.h"
 #include "platform/FormatText.h"
 
@@ -18,8 +20,9 @@ std::optional<std::string> CheckStructureRecord(const TStructureRecord& r) {
   if (r.spaceGroup < 1 || r.spaceGroup > kNumSpaceGroups)
     return "the space group " + std::to_string(r.spaceGroup) + " is not one of 1 to 230";
   for (const float edge : {r.a, r.b, r.c})
-    if (!(edge > 0 && edge <= kMaxCellEdge))
-      return platform::FormatText("the cell edge %g Å is not a length between 0 and %g Å", edge, kMaxCellEdge);
+    if (!(edge >= kMinCellEdge && edge <= kMaxCellEdge))
+      return platform::FormatText("the cell edge %g Å is not a length between %g and %g Å", edge, kMinCellEdge,
+                                  kMaxCellEdge);
   for (const float angle : {r.alpha, r.beta, r.gamma})
     if (!(angle > 0 && angle < 180)) return platform::FormatText("the cell angle %g° is not between 0 and 180°", angle);
   if (!CellOf(r).HasVolume())
@@ -31,12 +34,16 @@ std::optional<std::string> CheckStructureRecord(const TStructureRecord& r) {
   if (static_cast<std::size_t>(r.numSymops) != r.symopTexts.size())
     return "the record announces " + std::to_string(r.numSymops) +
            " symmetry operators and holds " + std::to_string(r.symopTexts.size());
+  std::vector<TMatrix> operators(r.symopTexts.size());
   for (std::size_t i = 0; i < r.symopTexts.size(); ++i) {
     const auto& text = r.symopTexts[i];
-    TMatrix m;
+    TMatrix& m = operators[i];
     if (std::memchr(text.data(), '\0', text.size()) == nullptr ||
         !DecodeGeneralSymop(text.data(), &m))
       return "symmetry operator #" + std::to_string(i + 1) + " does not read as x,y,z";
+    if (!IsSymmetryOperation(m))
+      return "symmetry operator #" + std::to_string(i + 1) + " '" + text.data() +
+             "' is no symmetry operation: its rotation is not a matrix of whole numbers with determinant 1 or -1";
   }
 
   if (r.numBasisAtoms < 1 || r.numBasisAtoms > kMaxBasisAtoms)
@@ -52,6 +59,14 @@ std::optional<std::string> CheckStructureRecord(const TStructureRecord& r) {
       return which + " is of no known element";
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.z))
       return which + " has a position that is not a number";
+    // Each image a site has under the operators is a position the cell is built of.
+    for (std::size_t k = 0; k < operators.size(); ++k) {
+      const TVector image = operators[k] * TVector(a.x, a.y, a.z, 1);
+      if (!std::isfinite(image.x) || !std::isfinite(image.y) || !std::isfinite(image.z))
+        return which +
+               platform::FormatText(" at (%g, %g, %g) has an image under symmetry operator #%ld that is not a number",
+                                    double(a.x), double(a.y), double(a.z), long(k + 1));
+    }
     if (!std::isfinite(a.debyeWaller) || !std::isfinite(a.occupancy))
       return which + " has a Debye-Waller factor or occupancy that is not a number";
   }

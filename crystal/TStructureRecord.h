@@ -41,7 +41,10 @@ std::optional<std::string> CheckStructureRecord(const TStructureRecord& record);
 // The record's cell, its angles turned to radians as a crystal built from the record turns them.
 TUnitCell CellOf(const TStructureRecord& record);
 
-inline constexpr float kMaxCellEdge = 1.0e5f;  // [Å]
+// The cell edges a structure can have [Å]: shorter than any bond, and longer than any cell a
+// computation could hold, is no crystal's.
+inline constexpr float kMinCellEdge = 0.01f;
+inline constexpr float kMaxCellEdge = 1.0e5f;
 inline constexpr std::int32_t kMaxBasisAtoms = 10'000'000;
 
 // The record of a P1 cell with the operator x,y,z and the atoms given.

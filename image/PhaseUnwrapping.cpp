@@ -5,6 +5,7 @@
 #include "image/TImage.h"
 #include "numeric/ParallelBlocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -15,13 +16,25 @@ constexpr float kTwoPi = static_cast<float>(2.0 * std::numbers::pi);
 constexpr long kColumnBlock = 64;
 constexpr long kRowBlock = 16;
 
+// p corrected against the last finite final value of its line, which it then becomes. A value
+// that is not finite stays as it is and is passed over, so that the finite values beyond it
+// unwrap as they would without it.
+inline float StepFrom(float p, float& last, float threshold) {
+  if (!std::isfinite(p)) return p;
+  p = UnwrapPhaseStep(p, last, threshold);
+  last = p;
+  return p;
+}
+
 // Rows y of the block: from column x0 to the right against the left neighbour, then to the left
 // against the right neighbour.
 void SweepRows(float* v, long width, long firstRow, long lastRow, long x0, float threshold) {
   for (long y = firstRow; y < lastRow; ++y) {
     float* row = v + y * width;
-    for (long x = x0 + 1; x < width; ++x) row[x] = UnwrapPhaseStep(row[x], row[x - 1], threshold);
-    for (long x = x0 - 1; x >= 0; --x) row[x] = UnwrapPhaseStep(row[x], row[x + 1], threshold);
+    float last = row[x0];
+    for (long x = x0 + 1; x < width; ++x) row[x] = StepFrom(row[x], last, threshold);
+    last = row[x0];
+    for (long x = x0 - 1; x >= 0; --x) row[x] = StepFrom(row[x], last, threshold);
   }
 }
 
@@ -29,15 +42,18 @@ void SweepRows(float* v, long width, long firstRow, long lastRow, long x0, float
 // against the pixel below; a whole block of columns moves one row at a time.
 void SweepColumns(float* v, long width, long height, long firstColumn, long lastColumn, long y0,
                   float threshold) {
+  float last[kColumnBlock];
+  const float* start = v + y0 * width + firstColumn;
+  const long count = lastColumn - firstColumn;
+  std::copy(start, start + count, last);
   for (long y = y0 + 1; y < height; ++y) {
-    float* row = v + y * width;
-    const float* above = row - width;
-    for (long x = firstColumn; x < lastColumn; ++x) row[x] = UnwrapPhaseStep(row[x], above[x], threshold);
+    float* row = v + y * width + firstColumn;
+    for (long x = 0; x < count; ++x) row[x] = StepFrom(row[x], last[x], threshold);
   }
+  std::copy(start, start + count, last);
   for (long y = y0 - 1; y >= 0; --y) {
-    float* row = v + y * width;
-    const float* below = row + width;
-    for (long x = firstColumn; x < lastColumn; ++x) row[x] = UnwrapPhaseStep(row[x], below[x], threshold);
+    float* row = v + y * width + firstColumn;
+    for (long x = 0; x < count; ++x) row[x] = StepFrom(row[x], last[x], threshold);
   }
 }
 
@@ -80,10 +96,12 @@ float PhaseJumpThreshold(float tolerance) { return kTwoPi - tolerance; }
 
 float UnwrapPhaseStep(float p, float q, float threshold) {
   const float d = p - q;
-  if (!(std::fabs(d) > threshold)) return p;
+  // A step from or to a value that is not finite has no number of turns.
+  if (!(std::fabs(d) > threshold) || !std::isfinite(d)) return p;
   const float turns = d / kTwoPi;
   const double rounded = d > 0 ? static_cast<double>(turns) + 0.5 : static_cast<double>(turns) - 0.5;
-  const auto n = static_cast<long>(std::trunc(rounded));
+  // Whole turns as a double: a float's turns fit in it exactly, however many there are.
+  const double n = std::trunc(rounded);
   return p - static_cast<float>(n) * kTwoPi;
 }
 
@@ -105,7 +123,8 @@ std::unique_ptr<TImage> UnwrapPhase(const TImage& image, int /*start*/, float to
   const long width = copy->mData->mWidth;
   const long stride = copy->mData->mIsComplex ? 2 : 1;
   float* v = copy->Pixels() + (stride - 1);
-  for (long i = 1; i < width; ++i) v[i * stride] = UnwrapPhaseStep(v[i * stride], v[(i - 1) * stride], threshold);
+  float last = v[0];
+  for (long i = 1; i < width; ++i) v[i * stride] = StepFrom(v[i * stride], last, threshold);
   copy->SetDisplayType(ImageDisplayMode::kLineGraphDisplay);
   return copy;
 }

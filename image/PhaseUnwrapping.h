@@ -2,7 +2,9 @@
 // Removing the 2π jumps from phase maps [rad] by path following. A pixel p is compared with the
 // neighbour q it is reached from, whose value is already final: when |p − q| exceeds the jump
 // threshold T = 2π − tolerance, p loses the nearest whole number of turns of p − q (halves away
-// from zero). The geometric phase window and the script functions share these routines.
+// from zero). A value that is not finite (±inf, NaN) stays as it is and is passed over: the next
+// finite value along the line is compared with the last finite one before it. The geometric
+// phase window and the script functions share these routines.
 //
 // The two-dimensional forms go out from a start pixel: XY sweeps every row from the start column
 // first and then every column from the start row; YX the columns first. Within a pass the lines
@@ -15,7 +17,7 @@ class TImage;
 
 // The jump threshold for a tolerance [rad], in float as the step rule compares.
 float PhaseJumpThreshold(float tolerance);
-// p corrected against its final neighbour q by the step rule.
+// p corrected against its final neighbour q by the step rule; p as it is when p − q is not finite.
 float UnwrapPhaseStep(float p, float q, float threshold);
 
 // Unwraps a width × height block of real values in place from the start pixel (x0, y0), which

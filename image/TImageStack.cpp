@@ -354,11 +354,16 @@ void TImageStack::TakeCalibration(TImage& image) const {
     image.mXScale = mFileCalibration->xScale;
     image.mYScale = mFileCalibration->yScale;
     image.mCalibrationUnit = mFileCalibration->unit;
-  } else if (const auto unit = mFileHeader.TransformUnit(); unit && xs && ys) {
-    // A transform over the real-space cell it belongs to: its pixel is 1 / that cell's extent.
-    image.mXScale = TMRCFileHeader::TransformScale(*xs, image.mWidth, *unit, mFileHeader.gamma);
-    image.mYScale = TMRCFileHeader::TransformScale(*ys, image.mHeight, *unit, mFileHeader.gamma);
-    image.mCalibrationUnit = *unit;
+  } else if (const auto unit = mFileHeader.TransformUnit()) {
+    // A transform over the real-space cell it belongs to: its pixel is 1 / that cell's extent; a
+    // cell that gives no finite pixel is no calibration.
+    const auto x = xs ? TMRCFileHeader::TransformScale(*xs, image.mWidth, *unit, mFileHeader.gamma) : std::nullopt;
+    const auto y = ys ? TMRCFileHeader::TransformScale(*ys, image.mHeight, *unit, mFileHeader.gamma) : std::nullopt;
+    if (x && y) {
+      image.mXScale = *x;
+      image.mYScale = *y;
+      image.mCalibrationUnit = *unit;
+    }
   } else if (xs && ys) {
     image.mXScale = *xs;
     image.mYScale = *ys;

@@ -160,8 +160,11 @@ bool SetPlaneCell(TMRCFileHeader& h, const Object& o, bool markTransforms) {
 
 }  // namespace
 
-float TMRCFileHeader::TransformScale(float cellScale, long count, CalibrationUnit unit, float gamma) {
-  return static_cast<float>(AngstromPerUnit(unit) / (cellScale * static_cast<float>(count) * CellAngleSine(gamma)));
+std::optional<float> TMRCFileHeader::TransformScale(float cellScale, long count, CalibrationUnit unit, float gamma) {
+  const auto scale =
+      static_cast<float>(AngstromPerUnit(unit) / (cellScale * static_cast<float>(count) * CellAngleSine(gamma)));
+  if (!std::isfinite(scale) || !(scale > 0)) return std::nullopt;
+  return scale;
 }
 
 std::array<std::uint8_t, 4> MachineStamp() {

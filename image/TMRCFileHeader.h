@@ -132,8 +132,9 @@ public:
   void SetReciprocalSpaceLabel(TReciprocalSpace space);
   // The transform's pixel size in its unit from the cell's Å per pixel along an axis of count
   // pixels, the cell's axes meeting at gamma [degrees]: 1 / (count × cellScale × sin γ), times 10
-  // for 1/nm.
-  static float TransformScale(float cellScale, long count, CalibrationUnit unit, float gamma = 90.0f);
+  // for 1/nm. Nothing when that is no finite size above 0 (a cell below float's normal range gives
+  // an infinite one): the file then has no calibration.
+  static std::optional<float> TransformScale(float cellScale, long count, CalibrationUnit unit, float gamma = 90.0f);
 
   // ---- Fields, in file order ----------------------------------------------------------------------
   bool needsSwap = false;  // set by Decode: the file's words are in the other byte order

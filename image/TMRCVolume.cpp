@@ -80,12 +80,18 @@ std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) {
   const auto xs = header.XScale();
   const auto ys = header.YScale();
   const auto zs = header.ZScale();
-  if (transform && xs && ys) {
-    // A transform over the real-space cell it belongs to: its voxel is 1 / that cell's extent.
-    volume->mXScale = TMRCFileHeader::TransformScale(*xs, volume->mWidth, *transform, header.gamma);
-    volume->mYScale = TMRCFileHeader::TransformScale(*ys, volume->mHeight, *transform, header.gamma);
-    if (zs) volume->mZScale = TMRCFileHeader::TransformScale(*zs, volume->mDepth, *transform);
-    volume->mCalibrationUnit = *transform;
+  if (transform) {
+    // A transform over the real-space cell it belongs to: its voxel is 1 / that cell's extent; a
+    // cell that gives no finite voxel is no calibration.
+    const auto x = xs ? TMRCFileHeader::TransformScale(*xs, volume->mWidth, *transform, header.gamma) : std::nullopt;
+    const auto y = ys ? TMRCFileHeader::TransformScale(*ys, volume->mHeight, *transform, header.gamma) : std::nullopt;
+    if (x && y) {
+      volume->mXScale = *x;
+      volume->mYScale = *y;
+      volume->mCalibrationUnit = *transform;
+      const auto z = zs ? TMRCFileHeader::TransformScale(*zs, volume->mDepth, *transform) : std::nullopt;
+      if (z) volume->mZScale = *z;
+    }
   } else {
     if (xs && ys) {
       volume->mXScale = *xs;

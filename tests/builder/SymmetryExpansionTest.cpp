@@ -16,6 +16,7 @@
 #include "builder/SpaceGroupCoding.h"
 #include "builder/StructureReading.h"
 #include "builder/SymmetryExpansion.h"
+#include "crystal/CellExpansion.h"
 #include "app/UserMessages.h"
 #include "crystal/CifStructureReader.h"
 #include "crystal/TCrystal.h"
@@ -198,7 +199,7 @@ TEST(BuilderExpansion, SiteTestsAndTheirMessages) {
       EXPECT_EQ(captured.alerts[0],
                 "Atom generated from basis atom 2 symbol: 'Si' at position (0.0000,0.0000,0.0000) "
                 "occupancy = 1.0000 already exists as atom # 1 in the atom list");
-      EXPECT_EQ(captured.messages, std::vector<std::string>{"There are a total of 1 duplicate atom{s)"});
+      EXPECT_EQ(captured.messages, std::vector<std::string>{"There is a total of 1 duplicate atom"});
     }
   }
 }
@@ -219,7 +220,7 @@ TEST(BuilderExpansion, NegativeCoordinatesAndMinimumImage) {
   ASSERT_EQ(captured.alerts.size(), 2u);
   EXPECT_NE(captured.alerts[0].find("basis atom 2 symbol: 'Cu' at position (0.7500"), std::string::npos);
   EXPECT_NE(captured.alerts[1].find("basis atom 4 symbol: 'O' at position (0.9999"), std::string::npos);
-  EXPECT_EQ(captured.messages, std::vector<std::string>{"There are a total of 2 duplicate atom{s)"});
+  EXPECT_EQ(captured.messages, std::vector<std::string>{"There are a total of 2 duplicate atoms"});
 }
 
 TEST(BuilderExpansion, SharedSiteOccupancyAndTheStopAnswer) {
@@ -339,7 +340,7 @@ TDirectResult DirectExpansion(const Xtal& x, const std::vector<TMatrix>& ops) {
       r.atoms.push_back(made);
     }
   }
-  if (duplicates > 0) r.messages.push_back("There are a total of " + std::to_string(duplicates) + " duplicate atom{s)");
+  if (duplicates > 0) r.messages.push_back(DuplicateAtomsText(duplicates));
   return r;
 }
 

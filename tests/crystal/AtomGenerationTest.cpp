@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/CellExpansion.h"
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
 #include "numeric/Rounding.h"
@@ -117,7 +118,7 @@ TEST(AtomGeneration, EquivalentBasisAtomsAreSkippedAndReported) {
                                      0),
             0u);
   EXPECT_EQ(captured.alerts[1].rfind("Atom number 3 in the basis", 0), 0u);
-  EXPECT_EQ(captured.messages, std::vector<std::string>{"There are a total of 2 duplicate atom{s)"});
+  EXPECT_EQ(captured.messages, std::vector<std::string>{"There are a total of 2 duplicate atoms"});
   EXPECT_EQ(gNumMultipleAtoms, 2);
 }
 
@@ -339,7 +340,7 @@ TDirectCell DirectCell(const TCrystal& c) {
       r.atoms.push_back(made);
     }
   }
-  if (duplicates > 0) r.findings.push_back("There are a total of " + std::to_string(duplicates) + " duplicate atom{s)");
+  if (duplicates > 0) r.findings.push_back(DuplicateAtomsText(duplicates));
   return r;
 }
 

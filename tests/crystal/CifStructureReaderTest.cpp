@@ -116,8 +116,9 @@ TEST(CifStructureReader, ItemsAndTheirDefaults) {
     const char* warning;
   };
   const Case cases[] = {
-      {"labels only", Block("loop_\n_atom_site.label_atom_id\n_atom_site.fract_x\n"
-                            "_atom_site.fract_y\n_atom_site.fract_z\nSi1 0 0 0\nO12 0.5 0.5 0.5\n"),
+      {"labels only",
+       Block("loop_\n_atom_site.label_atom_id\n_atom_site.fract_x\n"
+             "_atom_site.fract_y\n_atom_site.fract_z\nSi1 0 0 0\nO12 0.5 0.5 0.5\n"),
        [](const TCrystal& c) {
          ASSERT_EQ(c.mNumBasisAtoms, 2);
          EXPECT_EQ(c.mBasisAtoms[0].atomicNumber + c.mBasisAtoms[1].atomicNumber, 14 + 8);
@@ -125,12 +126,14 @@ TEST(CifStructureReader, ItemsAndTheirDefaults) {
                      std::string(c.mBasisAtoms[0].symbol) == "O");
        },
        nullptr},
-      {"the type symbol decides", Block("loop_\n_atom_site.label_atom_id\n_atom_site.type_symbol\n"
-                                        "_atom_site.fract_x\n_atom_site.fract_y\n_atom_site.fract_z\n"
-                                        "Si1 O2- 0 0 0\n"),
+      {"the type symbol decides",
+       Block("loop_\n_atom_site.label_atom_id\n_atom_site.type_symbol\n"
+             "_atom_site.fract_x\n_atom_site.fract_y\n_atom_site.fract_z\n"
+             "Si1 O2- 0 0 0\n"),
        [](const TCrystal& c) { EXPECT_EQ(c.mBasisAtoms[0].atomicNumber, 8); }, nullptr},
       {"four operators of P21/c",
-       Block(std::string(kTwoAtoms) + "_symmetry.Int_Tables_number 14\nloop_\n"
+       Block(std::string(kTwoAtoms) +
+             "_symmetry.Int_Tables_number 14\nloop_\n"
              "_space_group_symop.operation_xyz\nx,y,z\n-x,y+1/2,-z+1/2\n-x,-y,-z\nx,-y+1/2,z+1/2\n"),
        [](const TCrystal& c) {
          EXPECT_EQ(c.mSpaceGroup, 14);
@@ -145,8 +148,7 @@ TEST(CifStructureReader, ItemsAndTheirDefaults) {
          EXPECT_EQ(c.mNumAtoms, 8);
        },
        "gives no symmetry operators: the 192 operators of space group 225 (F m -3 m) are used"},
-      {"a symbol without a number", Block(std::string(kTwoAtoms) +
-                                          "_symmetry.space_group_name_H-M 'F m -3 m'\n"),
+      {"a symbol without a number", Block(std::string(kTwoAtoms) + "_symmetry.space_group_name_H-M 'F m -3 m'\n"),
        [](const TCrystal& c) { EXPECT_EQ(c.mSpaceGroup, 225); }, "of space group 225"},
       // Blanks and the bar of the older cubic symbols do not matter.
       {"a symbol in the older style", Block(std::string(kTwoAtoms) + "_symmetry.space_group_name_H-M 'Fm3m'\n"),
@@ -178,7 +180,7 @@ TEST(CifStructureReader, ItemsAndTheirDefaults) {
        "its space group 'Q 9' is not a known symbol: the structure is read as space group 1"},
       {"an unknown symbol and operators of no group",
        Block(std::string(kTwoAtoms) + "_symmetry.space_group_name_H-M 'Q 9'\nloop_\n"
-             "_space_group_symop.operation_xyz\nx,y,z\n-x,-y,z+1/3\n"),
+                                      "_space_group_symop.operation_xyz\nx,y,z\n-x,-y,z+1/3\n"),
        [](const TCrystal& c) {
          EXPECT_EQ(c.mSpaceGroup, 1);
          EXPECT_EQ(c.mNumSymops, 2);
@@ -191,7 +193,7 @@ TEST(CifStructureReader, ItemsAndTheirDefaults) {
              "_atom_site.fract_z\nNa 0 0 0\nNa 0.5 0.5 0\nNa 0 0.5 0.5\nCl 0.5 0.5 0.5\n"
              "_symmetry.Int_Tables_number 225\n"),
        [](const TCrystal& c) { EXPECT_EQ(c.mNumAtoms, 8); },
-       "The atom sites were checked:\nThere are a total of 2 duplicate atom{s)\nAtom number 2"},
+       "The atom sites were checked:\nThere are a total of 2 duplicate atoms\nAtom number 2"},
       // Different elements sharing a site are kept, even when their occupancies add up to more
       // than 1.
       {"an over-occupied shared site",
@@ -200,9 +202,10 @@ TEST(CifStructureReader, ItemsAndTheirDefaults) {
              "_symmetry.Int_Tables_number 225\n"),
        [](const TCrystal& c) { EXPECT_EQ(c.mNumAtoms, 12); },
        "The atom sites were checked:\nOccupancy at (0.0000,0.0000,0.0000) is 1.20 ( greater than 1)"},
-      {"number and symbol", Block(std::string(kTwoAtoms) + "_space_group.IT_number 221\n"
-                                  "_space_group.name_H-M_alt 'F m -3 m'\nloop_\n"
-                                  "_space_group_symop.operation_xyz\nx,y,z\n"),
+      {"number and symbol",
+       Block(std::string(kTwoAtoms) + "_space_group.IT_number 221\n"
+                                      "_space_group.name_H-M_alt 'F m -3 m'\nloop_\n"
+                                      "_space_group_symop.operation_xyz\nx,y,z\n"),
        [](const TCrystal& c) { EXPECT_EQ(c.mSpaceGroup, 221); }, nullptr},
       // No symbol: P1, and no table operators for want of a list.
       {"symbol ?", Block(std::string(kTwoAtoms) + "_symmetry.space_group_name_H-M ?\n"),
@@ -221,15 +224,17 @@ TEST(CifStructureReader, ItemsAndTheirDefaults) {
          }
        },
        nullptr},
-      {"B as it stands", Block("loop_\n_atom_site.type_symbol\n_atom_site.fract_x\n"
-                               "_atom_site.B_iso_or_equiv\n_atom_site.occupancy\nC 0 0.05 0.5\n"),
+      {"B as it stands",
+       Block("loop_\n_atom_site.type_symbol\n_atom_site.fract_x\n"
+             "_atom_site.B_iso_or_equiv\n_atom_site.occupancy\nC 0 0.05 0.5\n"),
        [](const TCrystal& c) {
          EXPECT_FLOAT_EQ(c.mBasisAtoms[0].debyeWaller, 0.05f);
          EXPECT_FLOAT_EQ(c.mBasisAtoms[0].occupancy, 0.5f);
        },
        nullptr},
-      {"Cartesian positions", Block("loop_\n_atom_site.type_symbol\n_atom_site.Cartn_x\n"
-                                    "_atom_site.Cartn_y\n_atom_site.Cartn_z\nC 2 5 5\nC 6 5 5\n"),
+      {"Cartesian positions",
+       Block("loop_\n_atom_site.type_symbol\n_atom_site.Cartn_x\n"
+             "_atom_site.Cartn_y\n_atom_site.Cartn_z\nC 2 5 5\nC 6 5 5\n"),
        [](const TCrystal& c) {
          ASSERT_EQ(c.mNumBasisAtoms, 2);
          EXPECT_NEAR(c.mBasisAtoms[0].x + c.mBasisAtoms[1].x, 1.0f, 1e-6f);
@@ -251,8 +256,9 @@ TEST(CifStructureReader, ItemsAndTheirDefaults) {
          EXPECT_NEAR(c.mBasisAtoms[0].y, 0.5f, 1e-6f);
        },
        nullptr},
-      {"only the last block", Block(kTwoAtoms) + "data_second\n_cell.length_a 5\n"
-                                                 "loop_\n_atom_site.type_symbol\n_atom_site.fract_x\nK 0.25\n",
+      {"only the last block",
+       Block(kTwoAtoms) + "data_second\n_cell.length_a 5\n"
+                          "loop_\n_atom_site.type_symbol\n_atom_site.fract_x\nK 0.25\n",
        [](const TCrystal& c) {
          EXPECT_FLOAT_EQ(c.mA, 5);
          EXPECT_FLOAT_EQ(c.mB, 4);

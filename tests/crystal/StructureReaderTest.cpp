@@ -171,6 +171,13 @@ TEST(StructureFile, RefusedFilesSayWhy) {
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 193, "NO\n", operators193), "announces 193 symmetry"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", longOperator), "longer than 63 characters"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", "x,y\n"), "'x,y' does not read as x,y,z"},
+      // Operators that read but map no lattice onto itself, and a site whose image overflows.
+      {AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", "100000000000000000000x,y,z\n"),
+       "symmetry operator #1 '100000000000000000000x,y,z' is no symmetry operation"},
+      {AtFileText("1", "1 1\n1 Na 0 0 0\n", 2, "NO\n", "x,y,z\nx,,z\n"), "symmetry operator #2 'x,,z' is no"},
+      {AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", "0.5x,y,z\n"), "is no symmetry operation"},
+      {AtFileText("1", "1 1\n1 Na 3e38 3e38 0\n", 1, "NO\n", "x+y,y,z\n"),
+       "atom #1 at (3e+38, 3e+38, 0) has an image under symmetry operator #1 that is not a number"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", "x,y,z\n", "4 -4 4"), "cell edge -4"},
       {"Title\n1\n4 4 4 90 90 90\n2\n0 0 1\n1 1\n1 1\n1 Na 0 0 0\n", "Error reading symmetry operator #1"},
   };

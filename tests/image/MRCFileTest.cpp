@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -381,6 +382,26 @@ TEST_F(MRCSave, VolumesRoundTripThroughATemporaryFile) {
     EXPECT_NEAR(back->mYScale * 6 * sine, 1, 1e-6);
     EXPECT_NEAR(back->mZScale * 4, 1, 1e-6);
     EXPECT_FLOAT_EQ(back->mGamma, 105.0f);
+    // The same transform over a cell below float's normal range (1e-44 Å): its voxel would be
+    // infinite, so the file has no calibration, and saved again it keeps a cell of finite size.
+    {
+      std::fstream file(mDir / "transform.mrc", std::ios::in | std::ios::out | std::ios::binary);
+      const float tiny = 1.0e-44f;
+      for (const std::streamoff at : {40, 44, 48}) {
+        file.seekp(at);
+        file.write(reinterpret_cast<const char*>(&tiny), sizeof tiny);
+      }
+    }
+    auto tiny = TImage3D::ReadMRC(mDir / "transform.mrc");
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_NE(tiny->mCalibrationUnit, CalibrationUnit::kReciprocalAngstrom);
+    for (const float scale : {tiny->mXScale, tiny->mYScale, tiny->mZScale})
+      EXPECT_TRUE(std::isfinite(scale) && scale > 0);
+    ASSERT_TRUE(tiny->Save(mDir / "again.mrc"));
+    TMRCFileHeader again;
+    ASSERT_TRUE(again.Read(mDir / "again.mrc"));
+    for (const float edge : {again.xlen, again.ylen, again.zlen}) EXPECT_TRUE(std::isfinite(edge) && edge > 0) << edge;
+    std::filesystem::remove(mDir / "again.mrc");
     std::filesystem::remove(mDir / "transform.mrc");
   }
   // A folder that cannot take the file: reported, nothing left behind.

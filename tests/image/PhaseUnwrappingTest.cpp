@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -89,6 +90,53 @@ TEST(PhaseUnwrapping, PlaneMatchesSkimageFromAnyStartInBothOrders) {
       for (long i = 0; i < n * n; ++i) ASSERT_NEAR(v[i] - offset, reference[i], 1e-4) << i;
     }
   }
+}
+
+// A ramp of 0.9 rad a pixel, wrapped into (−π, π], with +inf, −inf and NaN among its pixels:
+// they pass through as they are, and every finite pixel comes back to 0.9 x as it does from the
+// ramp without them, along rows and along columns, in both orders.
+TEST(PhaseUnwrapping, ValuesThatAreNotFinitePassThroughAndTheRestUnwrap) {
+  const long width = 16, height = 5;
+  // A jump of 2π − 0.9 (and of 2π − 1.8 across a value passed over) exceeds 2π − 2, a step of
+  // 0.9 or 1.8 does not.
+  constexpr float kTolerance = 2.0f;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  auto wrap = [](double phase) { return static_cast<float>(std::remainder(phase, 2 * std::numbers::pi)); };
+  std::vector<float> pixels(width * height);
+  for (long y = 0; y < height; ++y)
+    for (long x = 0; x < width; ++x) pixels[y * width + x] = wrap(0.9 * x);
+  struct Odd {
+    long x, y;
+    float value;
+  };
+  // In one row, and one above another in column 4 (a column pass passes over both).
+  const Odd odd[] = {{3, 2, inf}, {6, 2, -inf}, {9, 2, nan}, {4, 1, nan}, {4, 3, inf}};
+  for (const Odd& o : odd) pixels[o.y * width + o.x] = o.value;
+  TImage image(width, height, pixels.data());
+  for (auto unwrap : {&UnwrapPhaseXY, &UnwrapPhaseYX}) {
+    for (const long x0 : {0L, 7L}) {
+      auto out = unwrap(image, x0, 0, kTolerance);
+      ASSERT_NE(out, nullptr);
+      const float* v = out->Pixels();
+      const float offset = std::round((v[x0] - 0.9f * static_cast<float>(x0)) / kTwoPi) * kTwoPi;
+      for (long y = 0; y < height; ++y)
+        for (long x = 0; x < width; ++x) {
+          SCOPED_TRACE(testing::Message() << "x " << x << " y " << y << " from " << x0);
+          const float p = v[y * width + x], given = pixels[y * width + x];
+          if (!std::isfinite(given)) {
+            EXPECT_TRUE(std::isnan(given) ? std::isnan(p) : p == given);
+            continue;
+          }
+          EXPECT_NEAR(p - offset, 0.9f * static_cast<float>(x), 1e-4f);
+        }
+    }
+  }
+  const float threshold = PhaseJumpThreshold(0.4f);
+  EXPECT_EQ(UnwrapPhaseStep(1.0f, inf, threshold), 1.0f);
+  EXPECT_EQ(UnwrapPhaseStep(1.0f, -inf, threshold), 1.0f);
+  EXPECT_EQ(UnwrapPhaseStep(inf, 1.0f, threshold), inf);
+  // More turns than any integer type holds are taken off without a cast that overflows.
+  EXPECT_TRUE(std::isfinite(UnwrapPhaseStep(1.0e30f, 0.0f, threshold)));
 }
 
 TEST(PhaseUnwrapping, StartOutsideAndComplexInputAreRefused) {

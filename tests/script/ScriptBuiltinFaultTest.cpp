@@ -128,4 +128,19 @@ TEST(BuiltinCalibration, ScalesUnitsAndSamplingStayWithTheVariable) {
   ExpectLogs(kCases, std::size(kCases));
 }
 
+// An image with one infinite pixel: it stays infinite, and the pixels after it keep the columns'
+// numbers, which differ by less than a jump (not some 1e20 from an infinite number of turns).
+TEST(BuiltinFaults, UnwrappingPassesOverAnInfinitePixel) {
+  for (const char* function : {"unwrapphasexy", "unwrapphaseyx"}) {
+    SCOPED_TRACE(function);
+    const std::string script = std::string("image n = exprsize(16, 16, icol)\nsetpixel(n, 2, 2, 1/0)\n") +
+                               "image u = " + function +
+                               "(n, 0, 0)\nprint(getpixel(u, 1, 2))\nprint(getpixel(u, 2, 2) > 1e38)\n"
+                               "print(getpixel(u, 3, 2))\nprint(getpixel(u, 15, 2))\nprint(getpixel(u, 3, 3))\n";
+    const TScriptOutcome outcome = RunCaptured(script);
+    EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
+    EXPECT_EQ(outcome.log, "1\n1\n3\n15\n3\n");
+  }
+}
+
 }  // namespace
