@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <new>
 #include <numbers>
+#include <unordered_map>
+#include <vector>
 
 #include "builder/CellGeometry.h"
 #include "builder/CrossSections.h"
@@ -26,6 +28,98 @@ constexpr double kOnOneLine = 1e-4;
 TViewPoint Difference(TViewPoint a, TViewPoint b) { return {a.x - b.x, a.y - b.y}; }
 
 double Length(TViewPoint u) { return std::hypot(double(u.x), double(u.y)); }
+
+// Positions of the same site in two places differ by float rounding only [Å].
+constexpr double kSameSite = 0.02;
+// Of the atoms whose shifted place lies on a column of their crystal, this many must find an
+// atom of their element at their depth there: a true repeat misses only where atoms near an
+// interface were removed, a shift that is none misses nearly everywhere.
+constexpr double kRepeatShare = 0.9;
+
+// The crystal a cell is picked in, with the depth its slab repeats by [Å]: the section's crystal,
+// or in the interface the grain of the atom picked as the origin. Null when there is none to ask
+// (a free point in an interface).
+const Xtal* CellCrystal(const TBuilderState& state, const TToolPick& origin, float* depth) {
+  const bool interface = state.view.currentView == TViewKind::kInterface;
+  const Xtal* crystal = nullptr;
+  for (const ScreenAtomRec& a : state.screenAtoms)
+    if (a.crystal != nullptr && std::fabs(a.rx - origin.x) < kSameSite && std::fabs(a.ry - origin.y) < kSameSite &&
+        std::fabs(a.rz - origin.z) < kSameSite) {
+      crystal = a.crystal;
+      break;
+    }
+  // A free point in a section: the section's one crystal.
+  if (crystal == nullptr && !interface)
+    for (const ScreenAtomRec& a : state.screenAtoms)
+      if ((crystal = a.crystal) != nullptr) break;
+  if (!interface)
+    *depth = state.view.fieldOfViewZ;
+  else
+    *depth = crystal == &state.Slot(TCrystalId::B).xtal ? state.view.interfaceCB : state.view.interfaceCA;
+  return crystal;
+}
+
+// Whether the crystal's atoms on the canvas, shifted by (dx, dy) in the view plane at their own
+// depth, fall on atoms of their element, depths taken modulo the slab's depth: the section repeats
+// by the shift, as a cell edge (which has no depth) must. Only atoms whose shifted place lies on a
+// column of the crystal (an atom within kSameSite in the view plane) are asked, so the box's edges
+// and an interface's other grain do not count against it; a shift that meets no column at all is
+// none.
+bool SectionRepeatsBy(const TBuilderState& state, const Xtal* crystal, double dx, double dy, double depth) {
+  if (!(depth > 0)) return true;  // a slab of no depth has nothing to repeat
+  // The crystal's atoms binned by view position, in bins a little wider than the tolerance.
+  constexpr double kBin = 0.5;
+  auto key = [](double x, double y) {
+    return (static_cast<std::int64_t>(std::floor(x / kBin)) << 32) ^
+           static_cast<std::int64_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(y / kBin))));
+  };
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> bins;
+  const std::vector<ScreenAtomRec>& atoms = state.screenAtoms;
+  for (std::size_t i = 0; i < atoms.size(); ++i)
+    if (atoms[i].crystal == crystal && std::isfinite(atoms[i].rx) && std::isfinite(atoms[i].ry))
+      bins[key(atoms[i].rx, atoms[i].ry)].push_back(i);
+  std::size_t asked = 0, found = 0;
+  for (const ScreenAtomRec& a : atoms) {
+    if (a.crystal != crystal) continue;
+    const double x = a.rx + dx, y = a.ry + dy;
+    bool column = false, match = false;
+    for (const double bx : {x - kSameSite, x + kSameSite})
+      for (const double by : {y - kSameSite, y + kSameSite}) {
+        const auto bin = bins.find(key(bx, by));
+        if (bin == bins.end()) continue;
+        for (const std::size_t j : bin->second) {
+          const ScreenAtomRec& b = atoms[j];
+          if (std::fabs(b.rx - x) > kSameSite || std::fabs(b.ry - y) > kSameSite) continue;
+          column = true;
+          const double dz = double(b.rz) - a.rz;
+          if (b.atomicNumber == a.atomicNumber && std::fabs(dz - depth * std::nearbyint(dz / depth)) < kSameSite)
+            match = true;
+        }
+      }
+    if (!column) continue;
+    ++asked;
+    if (match) ++found;
+  }
+  return asked > 0 && static_cast<double>(found) >= kRepeatShare * static_cast<double>(asked);
+}
+
+// Refuses the edge from the origin to the pick when the crystal does not repeat along it; true
+// when it was refused (and said why, with how far apart in depth the atoms it joins lie).
+bool RefuseEdgeOfNoRepeat(TBuilderState& state, const TToolPick& origin, const TToolPick& end) {
+  float depth = 0;
+  const Xtal* crystal = CellCrystal(state, origin, &depth);
+  if (crystal == nullptr || SectionRepeatsBy(state, crystal, double(end.x) - origin.x, double(end.y) - origin.y, depth))
+    return false;
+  char text[320];
+  const double dz = double(end.z) - origin.z;
+  std::snprintf(text, sizeof text,
+                "The edge is no repeat of the crystal: the atoms it joins lie %.3f \u00c5 apart in depth, and the "
+                "crystal shifted along the edge at one depth does not fall on itself (the view repeats every %.3f "
+                "\u00c5 in depth). Pick an atom of a column that lies at the same depth",
+                std::fabs(dz - depth * std::nearbyint(dz / depth)), double(depth));
+  state.PutMessage(text);
+  return true;
+}
 
 }  // namespace
 
@@ -55,6 +149,7 @@ TCellStepResult CellClick(TBuilderState& state, const TToolPick& pick) {
         state.PutMessage(kTwoPointsCoincide);
         return result;
       }
+      if (RefuseEdgeOfNoRepeat(state, tool.firstPick, pick)) return result;
       tool.aEnd = at;
       tool.aEndPt = pick.canvas;
       tool.secondPick = pick;
@@ -74,6 +169,7 @@ TCellStepResult CellClick(TBuilderState& state, const TToolPick& pick) {
     state.PutMessage(kCellOnOneLine);
     return result;
   }
+  if (RefuseEdgeOfNoRepeat(state, tool.firstPick, pick)) return result;
   cell.origin = tool.origin;
   cell.aEnd = tool.aEnd;
   cell.bEnd = at;

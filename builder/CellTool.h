@@ -71,7 +71,10 @@ struct TCellStepResult {
   bool depthsDiffer = false;
 };
 // One pick of the cell tool. An end of a on the origin, an end of b on the origin or on the
-// line of a is refused with a message, as the cell's angle would be 0 or 180°.
+// line of a is refused with a message, as the cell's angle would be 0 or 180°. So is an edge
+// along which the section does not repeat: the cell's edges lie in the view plane, so the edge
+// from one atom to another at a different depth (in a projection every column looks alike) would
+// write a cell that is no repeat of the crystal.
 TCellStepResult CellClick(TBuilderState& state, const TToolPick& pick);
 // A new view ends the cell picked in the one before, and a definition left half-way: its corners
 // are places in a view that is gone, and the commands that save the cell dim.

@@ -215,8 +215,11 @@ TWriteResult WriteXtalToFile(TBuilderState& state, TCrystalId id, bool p1) {
   if (!slot.xtal.defined) return TWriteResult::kCancelled;
   std::string proposed = slot.xtal.file.empty() ? "untitled" : slot.xtal.file.filename().string();
   // The name of a file of another format, with the extension of what is written.
-  if (!slot.xtal.file.empty() && !IsStructureFileName(slot.xtal.file))
-    proposed = slot.xtal.file.stem().string() + ".at";
+  // (A CIF written beside a structure file, "cu110_cell.at.cif", proposes "cu110_cell.at".)
+  if (!slot.xtal.file.empty() && !IsStructureFileName(slot.xtal.file)) {
+    const std::filesystem::path stem = slot.xtal.file.stem();
+    proposed = stem.has_extension() && IsStructureFileName(stem) ? stem.string() : stem.string() + ".at";
+  }
   const auto chosen = ChooseSaveFileIn(state, "Save Xtal data as:", proposed, CrystalSaveFolder(slot.xtal));
   if (!chosen) return TWriteResult::kCancelled;
   const std::filesystem::path file = chosen->parent_path() / AdjustFileName(chosen->filename().string());

@@ -68,9 +68,9 @@ void CPreferences::LoadPreferences() {
     case PreferenceForm::kDamaged:
       break;
   }
-  // An empty, cut or damaged file is replaced by the defaults.
-  if (!read->empty())
-    PutMessage("Could not read the preferences " + mFile.string() + " (it holds no usable record); using the defaults");
+  // An empty, cut or damaged file is replaced by the defaults, and the user is told so.
+  PutMessage("Could not read the preferences " + mFile.string() + " (it " +
+             (read->empty() ? "is empty" : "holds no usable record") + "); using the defaults");
   mPrefsRecord = Preference{};
   CreateDefaultPreference(false);
 }

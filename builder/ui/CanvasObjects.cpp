@@ -313,6 +313,7 @@ void DrawCanvasObjects(TBuilderState& state, TViewWindow& canvas, const platform
         if (objects.guides.Object(i) != objects.tracked) objects.guides.Object(i)->Paint(p, false);
     if (objects.tracked != nullptr && objects.tracked->FeedbackShown()) objects.tracked->Paint(p, true);
   });
+  if (canvas.drawToolAction) canvas.drawToolAction(canvas.Window().Port(), within);
 }
 
 void ToggleGuideRuler(TBuilderState& state, TViewWindow& canvas) {

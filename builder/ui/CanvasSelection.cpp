@@ -404,47 +404,76 @@ void DoObject(TBuilderState& state, TViewWindow& canvas, std::int32_t objectType
 
 void DoPolygon(TBuilderState& state, TViewWindow& canvas, const platform::TMouseEvent& event) {
   platform::TPlatformWindow& window = canvas.Window();
-  TPort& port = window.Port();
   TSelectionState& selection = state.selection;
   TPolygonSelection& polygon = selection.polygon;
   const Point p0 = event.where;
-  const auto saved = port.SaveState();
-  port.PenNormal();
-  port.PenMode(platform::TransferMode::Xor);
-  port.ClipRect(canvas.DrawingArea());  // a corner on the bottom edge leaves the layer bar alone
   const Rect startBox = PolygonStartBox(p0);
   platform::TrackMouse(window);
   StartPolygon(polygon, p0);
-  port.FrameRect(startBox);
   const std::int32_t width = state.geometry.xRes, height = state.geometry.yRes;
   Point pointer = p0;        // where the rubber line ends
-  bool rubberShown = false;  // the line from the last corner to the pointer is on the window
-  const auto rubberLine = [&](Point to) {
-    const Point from = polygon.points.back();
-    port.MoveTo(from.h, from.v);
-    port.LineTo(to.h, to.v);
+  bool rubberShown = false;  // the line from the last corner to the pointer is drawn
+  // The start box, the sides and the rubber line, inverted over the picture. They are drawn
+  // whenever the picture is put back on the window, and the pixels they cover are repainted
+  // from the picture before each change: inverting twice where the window was repainted in
+  // between would take them away.
+  const auto drawPolygon = [&](platform::TPort& port, const Rect& within) {
+    const auto saved = port.SaveState();
+    port.PenNormal();
+    port.PenMode(platform::TransferMode::Xor);
+    // A corner on the bottom edge leaves the layer bar alone.
+    port.ClipRect(platform::SectRect(within, canvas.DrawingArea()));
+    port.FrameRect(startBox);
+    for (std::size_t k = 1; k < polygon.points.size(); ++k) {
+      port.MoveTo(polygon.points[k - 1].h, polygon.points[k - 1].v);
+      port.LineTo(polygon.points[k].h, polygon.points[k].v);
+    }
+    if (rubberShown) {
+      port.MoveTo(polygon.points.back().h, polygon.points.back().v);
+      port.LineTo(pointer.h, pointer.v);
+    }
+    port.RestoreState(*saved);
   };
+  // What the drawing covers: a line's pen hangs right and down of its points.
+  const auto drawnArea = [&] {
+    Rect r = startBox;
+    for (const Point& p : polygon.points) r = platform::UnionRect(r, PixelAt(p));
+    return rubberShown ? platform::UnionRect(r, PixelAt(pointer)) : r;
+  };
+  // Repaints what was drawn before and what is drawn now from the picture, with the drawing.
+  const auto redraw = [&](const Rect& before) {
+    CopyToCanvas(state, canvas, canvas.OffscreenPort(), platform::UnionRect(before, drawnArea()));
+  };
+  struct TDrawingShown {
+    TViewWindow& canvas;
+    ~TDrawingShown() { canvas.drawToolAction = nullptr; }
+  } shown{canvas};
+  canvas.drawToolAction = drawPolygon;
+  redraw(startBox);
   const auto follow = [&](Point raw) {
     Point p = ClampToCanvas(raw, width, height);
     const platform::TModifiers keys = platform::ModifiersNow();
     if (keys.shift && !keys.option) p = ConstrainSegment(polygon.points.back(), p);
     if (rubberShown && p == pointer) return;
-    if (rubberShown) rubberLine(pointer);
-    rubberLine(p);
-    rubberShown = true;
+    const Rect before = drawnArea();
     pointer = p;
+    rubberShown = true;
+    redraw(before);
   };
   bool abandoned = false;
   const Rect area = platform::SectRect(canvas.DrawingArea(), platform::MakeRect(0, 0, width, height));
   while (!polygon.closed && !abandoned) {
     const platform::TClickTrack click = platform::TrackClicks(window, area, follow);
     switch (click.end) {
-      case platform::ClickTrackEnd::Click:
+      case platform::ClickTrackEnd::Click: {
         follow(click.where);
-        // The rubber line stays as the new side.
+        // The rubber line becomes the new side.
+        const Rect before = drawnArea();
         rubberShown = false;
         AddPolygonPoint(polygon, pointer);
+        redraw(before);
         break;
+      }
       case platform::ClickTrackEnd::DoubleClick:  // its first click made the last corner
       case platform::ClickTrackEnd::Return:
         ClosePolygon(polygon);
@@ -457,12 +486,10 @@ void DoPolygon(TBuilderState& state, TViewWindow& canvas, const platform::TMouse
       case platform::ClickTrackEnd::NoMore: abandoned = true; break;
     }
   }
-  port.RestoreState(*saved);
   // The start box, the sides and the rubber line go: the picture holds none of them.
-  Rect drawnArea = startBox;
-  for (const Point& p : polygon.points) drawnArea = platform::UnionRect(drawnArea, PixelAt(p));
-  drawnArea = platform::UnionRect(drawnArea, PixelAt(pointer));
-  CopyToCanvas(state, canvas, canvas.OffscreenPort(), drawnArea);
+  const Rect drawn = platform::UnionRect(drawnArea(), PixelAt(pointer));
+  canvas.drawToolAction = nullptr;
+  CopyToCanvas(state, canvas, canvas.OffscreenPort(), drawn);
   if (abandoned || !FinishPolygon(polygon)) {
     // Closed by its first click, or never closed: no selection.
     polygon.closed = false;

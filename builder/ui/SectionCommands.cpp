@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <memory>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/StopRequests.h"
 #include "app/ui/TWindow.h"
@@ -118,6 +120,16 @@ bool RandomizeInWindow(TBuilderState& state, TViewWindow& window, const TCanvasR
     w->KeepInFront();
     progress->Show();
     w->WaitUntilExposed(kExposeWait);
+    // What the run has to say waits until its progress window is gone: an alert under a window
+    // kept in front would hide its text until it is answered.
+    std::vector<std::string> said;
+    const auto putMessage = state.hooks.putMessage;
+    struct TMessagesBack {
+      TBuilderState& state;
+      std::function<void(std::string_view)> putMessage;
+      ~TMessagesBack() { state.hooks.putMessage = std::move(putMessage); }
+    } back{state, putMessage};
+    state.hooks.putMessage = [&said](std::string_view text) { said.emplace_back(text); };
     // This run's own stop: Ctrl+period stops the displacement, and a stop of the command stops it.
     TStopScope scope;
     auto lastPoll = std::chrono::steady_clock::now() - kPollInterval;
@@ -140,6 +152,8 @@ bool RandomizeInWindow(TBuilderState& state, TViewWindow& window, const TCanvasR
           w->UpdateNow();
         });
     progress->Hide();
+    state.hooks.putMessage = putMessage;
+    for (const std::string& text : said) state.PutMessage(text);
   }
   if (!outcome.ran) return false;
   // Stopped or not, the moves made are shown.

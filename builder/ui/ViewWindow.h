@@ -82,6 +82,10 @@ public:
   // What a click in the window does (the layer bar's included); empty for the layer bar and, in
   // the drawing area, the rotating drag.
   std::function<void(const platform::TMouseEvent&)> mouseDownAction;
+  // What a tool at work draws over the picture (the polygon being drawn) on the window's port,
+  // within the rectangle repainted; drawn again whenever the picture is put back there, so that
+  // a repaint from the picture does not take it away. May be empty.
+  std::function<void(platform::TPort&, const platform::Rect&)> drawToolAction;
   // The marquee's window side (its pixels as a region, the marching clock), made on first use.
   std::shared_ptr<TCanvasMarquee> marquee;
 

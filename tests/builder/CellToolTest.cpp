@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
+#include <utility>
 #include <sstream>
 #include <unistd.h>
 #include <string>
@@ -22,6 +24,7 @@
 #include "builder/InterfaceDocument.h"
 #include "builder/ScreenAtoms.h"
 #include "builder/StructureReading.h"
+#include "builder/StructureWriting.h"
 #include "builder/TBuilderState.h"
 #include "document/StructureFile.h"
 #include "specimen/TQuorvalisDataRec.h"
@@ -210,6 +213,138 @@ TEST_F(SiliconSection, TheSavedCellHoldsTheAtomsOfTheViewSaved) {
   EXPECT_EQ(record.mStructure.atoms.size(), inside);
   for (const TAtom& a : record.mStructure.atoms)
     EXPECT_TRUE(a.atomicNumber == 11 || a.atomicNumber == 17) << a.atomicNumber;
+}
+
+// The cell and fractional positions of a P1 CIF as written, read line by line.
+struct TCifCell {
+  double a = 0, b = 0, c = 0, alpha = 0, beta = 0, gamma = 0;
+  std::vector<std::array<double, 3>> sites;
+};
+TCifCell ReadCifCell(const std::string& text) {
+  TCifCell cell;
+  std::istringstream in(text);
+  std::string line;
+  std::vector<std::string> columns;
+  bool inSites = false;
+  const std::pair<const char*, double*> items[] = {
+      {"_cell_length_a", &cell.a},        {"_cell_length_b", &cell.b},      {"_cell_length_c", &cell.c},
+      {"_cell_angle_alpha", &cell.alpha}, {"_cell_angle_beta", &cell.beta}, {"_cell_angle_gamma", &cell.gamma}};
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string first;
+    if (!(words >> first)) {
+      inSites = false;
+      continue;
+    }
+    for (const auto& [name, value] : items)
+      if (first == name) words >> *value;
+    if (first == "loop_") {
+      columns.clear();
+      inSites = false;
+    } else if (first.rfind("_atom_site_", 0) == 0) {
+      columns.push_back(first);
+      inSites = true;
+    } else if (inSites && first[0] != '_') {
+      std::vector<std::string> fields{first};
+      for (std::string w; words >> w;) fields.push_back(w);
+      std::array<double, 3> f{};
+      for (std::size_t k = 0; k < columns.size() && k < fields.size(); ++k)
+        for (int i = 0; i < 3; ++i)
+          if (columns[k] == std::string("_atom_site_fract_") + "xyz"[i]) f[std::size_t(i)] = std::stod(fields[k]);
+      cell.sites.push_back(f);
+    }
+  }
+  return cell;
+}
+
+// Copper down [1 1 0]: every projected column looks alike, but the nearest one (2.214 Å away)
+// lies a quarter of the 5.112 Å repeat deeper, so an edge to it is no repeat of the crystal and is
+// refused; the column beyond it (4.427 Å) is at the same depth, and the cell from it is a true
+// repeat: each copper atom of the written CIF, counted by its own distances over the
+// neighbouring cells, has the 12 nearest neighbours of fcc copper at a/√2 = 2.556 Å.
+TEST(CellCorners, AnEdgeToAColumnAtAnotherDepthIsRefusedAndATrueRepeatIsWritten) {
+  constexpr double kCu = 3.615;  // [Å]
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("builder-cu-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "Cu.at")
+      << "copper, fcc on P 1\n1\n3.615 3.615 3.615 90 90 90\n2.0\n0 0 1\n1 1\n4 1\n"
+         "1 Cu 0 0 0 0.5 1\n1 Cu 0.5 0.5 0 0.5 1\n1 Cu 0.5 0 0.5 0.5 1\n1 Cu 0 0.5 0.5 0.5 1\n"
+         "TEM 1.2 60 0.5\n200\n0 0\n100\nNO\n600\n1\n0 0 0 0\nx,y,z\n";
+  TCapturedState captured;
+  TBuilderState& state = captured.state;
+  state.geometry.xRes = state.geometry.yRes = 400;
+  ASSERT_EQ(OpenStructFile(state, TCrystalId::A, folder / "Cu.at"), TOpenResult::kOpened);
+  state.current = TCrystalId::A;
+  state.view.fieldOfViewX = 30;
+  state.view.fieldOfViewY = 20;
+  ASSERT_EQ(ViewXtalXSection(state, {1, 1, 0}), TSectionResult::kBuilt);
+  ASSERT_NEAR(state.view.fieldOfViewZ, kCu * std::sqrt(2.0), 2e-3);
+  const ScreenAtomRec* origin = &*std::min_element(
+      state.screenAtoms.begin(), state.screenAtoms.end(),
+      [](const auto& p, const auto& q) { return std::hypot(p.rx - 15, p.ry) < std::hypot(q.rx - 15, q.ry); });
+  // An atom of the column at (dx, dy) from the origin's [Å], at any depth.
+  auto column = [&](double dx, double dy) -> const ScreenAtomRec* {
+    for (const ScreenAtomRec& a : state.screenAtoms)
+      if (std::fabs(a.rx - origin->rx - dx) < 0.01 && std::fabs(a.ry - origin->ry - dy) < 0.01) return &a;
+    return nullptr;
+  };
+  const ScreenAtomRec* next = nullptr;
+  for (const ScreenAtomRec& a : state.screenAtoms)
+    if (std::fabs(std::hypot(a.rx - origin->rx, a.ry - origin->ry) - std::sqrt(3.0 / 8.0) * kCu) < 0.01) next = &a;
+  ASSERT_NE(next, nullptr);  // 2.214 Å away
+  const double dx = next->rx - origin->rx, dy = next->ry - origin->ry;
+  const ScreenAtomRec* beyond = column(2 * dx, 2 * dy);
+  // The [0 0 1] edge of the cubic cell lies along whichever view axis has the longer component.
+  const ScreenAtomRec* bEnd =
+      std::fabs(dy) > std::fabs(dx) ? column(0, dy > 0 ? -kCu : kCu) : column(dx > 0 ? -kCu : kCu, 0);
+  ASSERT_TRUE(beyond != nullptr && bEnd != nullptr);
+
+  ASSERT_EQ(CellClick(state, PickOf(*origin)).step, TCellStep::kOrigin);
+  EXPECT_EQ(CellClick(state, PickOf(*next)).step, TCellStep::kRefused);
+  EXPECT_EQ(state.cellTool.whatDefined, 1);
+  ASSERT_EQ(captured.messages.size(), 1u);
+  EXPECT_NE(captured.messages[0].find(
+                "The edge is no repeat of the crystal: the atoms it joins lie 1.278 \u00c5 apart in depth"),
+            std::string::npos)
+      << captured.messages[0];
+  EXPECT_FALSE(state.view.ucellDefined);
+  // Neither is an end of b that is no repeat taken once a is.
+  ASSERT_EQ(CellClick(state, PickOf(*beyond)).step, TCellStep::kAEdge);
+  EXPECT_EQ(CellClick(state, PickOf(*next)).step, TCellStep::kRefused);
+  EXPECT_EQ(captured.messages.size(), 2u);
+  ASSERT_EQ(CellClick(state, PickOf(*bEnd)).step, TCellStep::kComplete);
+  ASSERT_TRUE(state.view.ucellDefined);
+  EXPECT_EQ(state.uCell.atoms.size(), 4u);  // one cubic cell's worth: 4.427 × 3.615 × sin γ × 5.112 = a³
+
+  state.hooks.chooseSaveFile = [&](std::string_view, std::string_view) -> std::optional<std::filesystem::path> {
+    return folder / "cell.cif";
+  };
+  ASSERT_EQ(WriteCIFFFile(state), TWriteResult::kSaved) << ::testing::PrintToString(captured.messages);
+  std::ifstream in(folder / "cell.cif");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove_all(folder);
+  const TCifCell cell = ReadCifCell(text.str());
+  ASSERT_EQ(cell.sites.size(), 4u) << text.str();
+  // Cartesian from fractional in the cell (α = β = 90°, γ between a and b).
+  const double g = cell.gamma * std::numbers::pi / 180;
+  auto cartesian = [&](double u, double v, double w) {
+    return std::array<double, 3>{u * cell.a + v * cell.b * std::cos(g), v * cell.b * std::sin(g), w * cell.c};
+  };
+  for (const auto& p : cell.sites) {
+    std::vector<double> distances;
+    for (const auto& q : cell.sites)
+      for (int i = -2; i <= 2; ++i)
+        for (int j = -2; j <= 2; ++j)
+          for (int k = -2; k <= 2; ++k) {
+            const auto d = cartesian(q[0] + i - p[0], q[1] + j - p[1], q[2] + k - p[2]);
+            const double r = std::hypot(d[0], d[1], d[2]);
+            if (r > 1e-6 && r < 3.0) distances.push_back(r);
+          }
+    ASSERT_EQ(distances.size(), 12u);
+    for (const double r : distances) EXPECT_NEAR(r, kCu / std::sqrt(2.0), 2e-3);
+  }
 }
 
 // Corners that would give γ 0° or 180°, or an edge of no length: the cell would divide by sin² γ.

@@ -173,6 +173,14 @@ TEST_F(WritingTest, ACrystalFromAnotherFormatIsSavedAsAStructureFileBesideIt) {
   EXPECT_EQ(x.file, mFolder / "SrTiO3.at");
   EXPECT_EQ(Contents(cif), cifText);
   ExpectReadsBack(s, x.file, x, false);
+
+  // A CIF written under a structure file's name with ".cif" added proposes that name, not one
+  // with a second ".at".
+  fs::copy_file(cif, mFolder / "cu110_cell.at.cif");
+  Open(mFolder / "cu110_cell.at.cif");
+  answer.clear();
+  EXPECT_EQ(WriteXtalToFile(s.state, TCrystalId::A, false), TWriteResult::kCancelled);
+  EXPECT_EQ(proposals.back(), (mFolder / "cu110_cell.at").string());
 }
 
 TEST_F(WritingTest, AFailedWriteNamesTheFileAndKeepsTheOldOne) {

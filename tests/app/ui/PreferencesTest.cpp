@@ -354,6 +354,18 @@ TEST_F(Preferences, ARecordOfZerosIsToldAndReplacedByTheDefaults) {
   EXPECT_EQ(ReadPreferenceRecord(Read(), stored), PreferenceForm::kCurrent);
 }
 
+// An empty file (a disk that filled as it was written) is told like any other damaged one.
+TEST_F(Preferences, AnEmptyFileIsToldAndReplacedByTheDefaults) {
+  Write({});
+  const Preference loaded = Load();
+  ASSERT_EQ(mCaptured.messages.size(), 1u);
+  EXPECT_EQ(mCaptured.messages[0],
+            "Could not read the preferences " + mFile.string() + " (it is empty); using the defaults");
+  EXPECT_GT(loaded.mDisplayWindowRect.mRight, loaded.mDisplayWindowRect.mLeft);
+  Preference stored;
+  EXPECT_EQ(ReadPreferenceRecord(Read(), stored), PreferenceForm::kCurrent);
+}
+
 TEST_F(Preferences, UnreadableFileIsReportedAndLeftAloneWhileTheDefaultsServe) {
   fs::create_directory(mFile);  // a folder where the file should be
   CPreferences prefs(mFile);

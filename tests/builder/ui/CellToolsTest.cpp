@@ -196,7 +196,9 @@ TEST_F(CellTools, InterfaceCellWarnsOfDifferentDepths) {
     if (a.atomicNumber != 14 || a.ry < 0) continue;
     const float dx = a.rx - origin.rx, dy = a.ry - origin.ry;
     if (std::fabs(dy) < 0.01 && dx > 3 && (aEnd == nullptr || dx < aEnd->rx - origin.rx)) aEnd = &a;
-    if (std::fabs(dx) < 0.01 && dy > 1 && (bEnd == nullptr || dy < bEnd->ry - origin.ry)) bEnd = &a;
+    // Silicon repeats by a along the interface's normal: the column half of it away lies half of
+    // a deeper, and an edge to it would be refused as no repeat.
+    if (std::fabs(dx) < 0.01 && dy > 3 && (bEnd == nullptr || dy < bEnd->ry - origin.ry)) bEnd = &a;
   }
   ASSERT_TRUE(aEnd != nullptr && bEnd != nullptr);
   asked.clear();
@@ -242,7 +244,9 @@ TEST_F(CellTools, ANewViewEndsThePickedCellAndACellWithoutAtomsIsRefused) {
       if (a.atomicNumber != 14 || a.ry < 0) continue;
       const float dx = a.rx - origin.rx, dy = a.ry - origin.ry;
       if (std::fabs(dy) < 0.01 && dx > 3 && (aEnd == nullptr || dx < aEnd->rx - origin.rx)) aEnd = &a;
-      if (std::fabs(dx) < 0.01 && dy > 1 && (bEnd == nullptr || dy < bEnd->ry - origin.ry)) bEnd = &a;
+      // Silicon repeats by a along the interface's normal: the column half of it away lies half of
+      // a deeper, and an edge to it would be refused as no repeat.
+      if (std::fabs(dx) < 0.01 && dy > 3 && (bEnd == nullptr || dy < bEnd->ry - origin.ry)) bEnd = &a;
     }
     ASSERT_TRUE(aEnd != nullptr && bEnd != nullptr);
     answer = countingPanels;
