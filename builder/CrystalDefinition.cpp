@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <optional>
 
+#include "app/FieldNumber.h"
 #include "builder/Bonds.h"
 #include "builder/CellGeometry.h"
 #include "builder/OrientationEntry.h"
@@ -13,6 +15,7 @@
 #include "builder/SymmetryExpansion.h"
 #include "builder/TBuilderState.h"
 #include "crystal/SpaceGroup.h"
+#include "crystal/TStructureRecord.h"
 
 namespace qrvs::builder {
 
@@ -37,7 +40,7 @@ void WriteAngle(Xtal& x, TCellFields& f, int k, float degrees) {
   f.filled[static_cast<std::size_t>(k)] = true;
 }
 
-bool InRange(int k, double v) { return k < 3 ? (v > 0 && v < 1000) : (v > 0 && v < 180); }
+bool InRange(int k, double v) { return k < 3 ? (v >= kMinCellEdge && v < 1000) : (v > 0 && v < 180); }
 
 // V'² of the cell of three angles [degrees]; positive for a cell with volume.
 double VolumeSquare(double alpha, double beta, double gamma) {
@@ -53,11 +56,6 @@ bool RhombohedralAxes(int spaceGroup, bool originChoice2) {
 }
 
 }  // namespace
-
-double FieldNumber(const std::string& text) {
-  const double v = std::strtod(text.c_str(), nullptr);
-  return std::isfinite(v) ? v : 0.0;
-}
 
 std::string FormatEdge(float value) {
   char text[64];
@@ -117,7 +115,7 @@ void FieldTyped(Xtal& x, TCellFields& f, int k) {
   if (k < 0 || k > 5) return;
   const auto uk = static_cast<std::size_t>(k);
   f.filled[uk] = !f.text[uk].empty();
-  if (f.filled[uk]) Value(x, k) = static_cast<float>(FieldNumber(f.text[uk]));
+  if (const std::optional<double> v = ReadFieldNumber(f.text[uk])) Value(x, k) = static_cast<float>(*v);
   if (k > 2) return;
   auto copyTo = [&](int j) {
     const auto uj = static_cast<std::size_t>(j);
@@ -136,10 +134,10 @@ TCellCheck VerifyCrystalData(Xtal& x, const TCellFields& f) {
   double values[6];
   for (int k = 0; k < 6; ++k) {
     const auto uk = static_cast<std::size_t>(k);
-    const double v = FieldNumber(f.text[uk]);
-    if (f.text[uk].empty() || !InRange(k, v)) return {kCellFieldItems[uk], kNoEntry[k]};
-    Value(x, k) = static_cast<float>(v);
-    values[k] = v;
+    const std::optional<double> v = ReadFieldNumber(f.text[uk]);
+    if (!v || !InRange(k, *v)) return {kCellFieldItems[uk], kNoEntry[k]};
+    Value(x, k) = static_cast<float>(*v);
+    values[k] = *v;
   }
   // Angles that each lie in range may still close no cell (120, 120, 120): gamma takes the blame.
   if (VolumeSquare(values[3], values[4], values[5]) <= 1e-6) return {17, kNoEntry[5]};

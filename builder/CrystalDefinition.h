@@ -47,7 +47,7 @@ struct TCellCheck {
   int item = 1;  // 1 accepted, else the item to correct
   std::string message;
 };
-// The OK check: a basis first (item 20), then each field in order: an edge 0 < v < 1000 [Å], an
+// The OK check: a basis first (item 20), then each field in order: an edge kMinCellEdge ≤ v < 1000 [Å], an
 // angle 0 < v < 180 [degrees], and the three angles together a cell of real volume (else gamma's
 // message). Passing values are stored into the record (degrees).
 TCellCheck VerifyCrystalData(Xtal& crystal, const TCellFields& fields);
@@ -55,9 +55,6 @@ TCellCheck VerifyCrystalData(Xtal& crystal, const TCellFields& fields);
 // message of the first field out of range.
 TCellCheck CheckCellValues(const Xtal& crystal);
 
-// A number as the dialog reads it: the leading decimal number of the text, 0 when there is none
-// or it is not finite.
-double FieldNumber(const std::string& text);
 std::string FormatEdge(float value);   // "%.4f"
 std::string FormatAngle(float value);  // "%.2f"
 

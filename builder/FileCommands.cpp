@@ -7,6 +7,7 @@
 #include <string>
 
 #include "builder/BuilderResources.h"
+#include "builder/ValueDialogs.h"
 #include "numeric/Rounding.h"
 
 namespace qrvs::builder {
@@ -59,8 +60,7 @@ bool ToggleRealTimeRotate(TBuilderState& state) {
 }
 
 void ApplyPerspective(TBuilderState& state, const std::string& amountText, bool checked, bool amountTyped) {
-  state.view.amountPerspective = static_cast<float>(std::strtod(amountText.c_str(), nullptr));
-  if (!std::isfinite(state.view.amountPerspective)) state.view.amountPerspective = 0;
+  state.view.amountPerspective = TypedNumber(amountText).value_or(0.0f);
   state.view.perspective = checked || amountTyped;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/FieldNumber.h"
 #include "builder/SpaceGroupCoding.h"
 #include "crystal/ElementData.h"
 
@@ -21,15 +22,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 // The whole field as a finite number; nothing when it holds anything else.
-std::optional<double> WholeNumber(const std::string& text) {
-  const std::string t = Trimmed(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
+std::optional<double> WholeNumber(const std::string& text) { return ReadFieldNumber(text); }
 
 std::optional<long> WholeInteger(const std::string& text) {
   const std::string t = Trimmed(text);

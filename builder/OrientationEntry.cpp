@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/FieldNumber.h"
 #include "builder/CellGeometry.h"
 #include "builder/OrientationRelation.h"
 #include "builder/OrientationTests.h"
@@ -19,15 +20,29 @@ namespace {
 float Get(const TVector& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
 void Set(TVector& v, int k, float value) { (k == 0 ? v.x : k == 1 ? v.y : v.z) = value; }
 
+// Indices and the angle beyond these are no orientation anyone means [degrees for the angle].
+constexpr double kLargestNumber = 1.0e4;
+constexpr long kLargestIndex = 999;
+
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
 std::optional<float> Number(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  const double v = std::strtod(text.c_str(), nullptr);
-  return static_cast<float>(std::isfinite(v) ? v : 0.0);
+  const std::optional<double> v = ReadFieldNumber(text, -kLargestNumber, kLargestNumber);
+  return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
 }
 
 std::optional<float> Integer(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return static_cast<float>(std::strtol(text.c_str(), nullptr, 10));
+  const std::optional<long> v = ReadFieldInteger(text, -kLargestIndex, kLargestIndex);
+  return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
+}
+
+// Every field of the group that is not blank holds a number the reader takes: a blank field is
+// one not given, but "2,5" or "1x" is a mistake to be corrected, not a field left out.
+template <class Read>
+bool NoMistyped(const std::string* fields, int count, Read read) {
+  for (int k = 0; k < count; ++k)
+    if (!Blank(fields[k]) && !read(fields[k])) return false;
+  return true;
 }
 
 // Three fields into a vector; false when one is empty (the present ones are still stored).
@@ -103,6 +118,7 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
   if (e.byPlanes) {
     o.orRelation = TRelationKind::kPlanesAndDirections;
     const std::string* f = e.planesAndDirections.data();
+    if (!NoMistyped(f, 12, Number)) return Refuse(state, before, 10, "Invalid entry for || planes || dir.");
     bool all = ReadVector(f, o.PA1, Number);
     all = ReadVector(f + 3, o.PB1, Number) && all;
     all = ReadVector(f + 6, o.VA1, Number) && all;
@@ -118,6 +134,8 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
     }
   } else {
     o.orRelation = TRelationKind::kAxisAndAngle;
+    if (!NoMistyped(e.axisAndAngle.data(), 4, Number))
+      return Refuse(state, before, 24, "Invalid entry for axis angle pair");
     bool all = ReadVector(e.axisAndAngle.data(), o.rotAxis, Number);
     if (const auto angle = Number(e.axisAndAngle[3]))
       o.rotAngle = -*angle;
@@ -136,6 +154,8 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
 
   // The interface normal.
   o.wIF = e.normalRelativeToB ? TCrystalId::B : TCrystalId::A;
+  if (!(e.normalRelativeToB ? NoMistyped(e.normal.data(), 3, Integer) : NoMistyped(e.normal.data(), 3, Number)))
+    return Refuse(state, before, 31, "Invalid entry for Interface plane normal");
   if (!e.normalRelativeToB) {
     TVector normalA = o.interfaceNormalA;
     if (ReadVector(e.normal.data(), normalA, Number)) {
@@ -165,6 +185,7 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
 
   // The zone.
   o.wZone = e.zoneRelativeToB ? TCrystalId::B : TCrystalId::A;
+  if (!NoMistyped(e.zone.data(), 3, Integer)) return Refuse(state, before, 39, "Invalid entry for Zone Axis");
   TVector typed;
   if (!ReadVector(e.zone.data(), typed, Integer)) {
     if (before.zoneDefined) return Refuse(state, before, 39, "Invalid entry for Zone Axis");

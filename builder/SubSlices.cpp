@@ -3,17 +3,18 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/FieldNumber.h"
 #include "builder/CellTool.h"
 
 namespace qrvs::builder {
 
 std::optional<int> SubSliceCount(const TBuilderState& state, const std::string& text) {
-  const long n = std::strtol(text.c_str(), nullptr, 10);
-  if (n < 1 || n > kMaxSubSlices) {
+  const std::optional<long> n = ReadFieldInteger(text, 1, kMaxSubSlices);
+  if (!n) {
     state.PutMessage("The number of slices must be 1 to " + std::to_string(kMaxSubSlices));
     return std::nullopt;
   }
-  return static_cast<int>(n);
+  return static_cast<int>(*n);
 }
 
 void SnapToSliceBoundaries(UCellRec& cell, int count) {

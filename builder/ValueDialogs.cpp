@@ -4,30 +4,35 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/FieldNumber.h"
 #include "builder/StructureWriting.h"
 
 namespace qrvs::builder {
 
-float LeadingNumber(std::string_view text) {
-  const std::string s(text);
-  const double v = std::strtod(s.c_str(), nullptr);
-  return std::isfinite(v) && std::fabs(v) <= 3.0e38 ? static_cast<float>(v) : 0.0f;
+std::optional<float> FieldFloat(std::string_view text) {
+  const std::optional<double> v = ReadFieldNumber(text, -3.0e38, 3.0e38);
+  return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
 }
 
-std::optional<float> TypedNumber(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  return LeadingNumber(text);
+bool BlankField(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+bool Mistyped(std::string_view text) { return !BlankField(text) && !FieldFloat(text); }
+
+std::string NotANumberText(std::string_view text) { return "\"" + std::string(text) + "\" is not a number"; }
+
+std::optional<float> TypedNumber(std::string_view text) { return BlankField(text) ? std::nullopt : FieldFloat(text); }
+
+std::optional<float> BoundingVolumeMultiplier(std::string_view text) {
+  if (BlankField(text)) return 1.0f;
+  const std::optional<float> m = FieldFloat(text);
+  if (!m || *m <= 0.0f || *m > 100.0f) return std::nullopt;
+  return m;
 }
 
-float BoundingVolumeMultiplier(std::string_view text) {
-  const float m = LeadingNumber(text);
-  return text.empty() || m <= 0.0f || m > 100.0f ? 1.0f : m;
-}
-
-std::int16_t ExtendCrystalCount(std::string_view text) {
-  const std::string s(text);
-  const long n = std::strtol(s.c_str(), nullptr, 10);
-  return n < 1 || n > 100 ? std::int16_t{1} : static_cast<std::int16_t>(n);
+std::optional<std::int16_t> ExtendCrystalCount(std::string_view text) {
+  if (BlankField(text)) return std::int16_t{1};
+  const std::optional<long> n = ReadFieldInteger(text, 1, 100);
+  return n ? std::optional<std::int16_t>(static_cast<std::int16_t>(*n)) : std::nullopt;
 }
 
 bool GoOnAfterSaveAnswer(TBuilderState& state, TCrystalId id, TSaveAnswer answer) {

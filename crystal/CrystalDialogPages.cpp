@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "crystal/ElementData.h"
 #include "crystal/SpaceGroup.h"
@@ -46,13 +47,9 @@ TPageButtons PageButtons(const TListPage& page, std::int32_t count, bool pastEnd
 }
 
 bool ReadFieldNumber(const std::string& text, float* value) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(begin, &end);
-  if (end == begin) return false;
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > 3.0e38) return false;
-  *value = static_cast<float>(v);
+  const std::optional<double> v = ReadFieldNumber(text, -3.0e38, 3.0e38);
+  if (!v) return false;
+  *value = static_cast<float>(*v);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crystal/TCrystal.h"
+#include "crystal/TStructureRecord.h"
 #include "specimen/TMicroscope.h"
 #include "specimen/TPhasePlate.h"
 #include "specimen/TSpecimen.h"
@@ -191,17 +192,23 @@ TStructureEntries StructureEntriesOf(const TQuorvalisDataObject& d) {
   return e;
 }
 
+namespace {
+// A right angle [mrad], the largest tilt sin θ keeps apart from a smaller one.
+constexpr double kLargestTiltMrad = 500.0 * std::numbers::pi;
+}  // namespace
+
 int VerifyStructureEntries(const TQuorvalisDataObject& d, const TStructureEntries& e, std::string* message) {
   auto fail = [message](int item, std::string text) {
     *message = std::move(text);
     return item;
   };
   auto within = [](float v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; };
-  // Lengths and angles that make a cell: an edge of 0 or an angle of 0 or 180 degrees makes none.
+  // Lengths and angles that make a cell: an edge shorter than the structure files hold or an
+  // angle of 0 or 180 degrees makes none.
   auto positive = [](float v, double high) { return std::isfinite(v) && v > 0 && v <= high; };
-  if (!positive(e.a, 10000)) return fail(3, "Improper Value for A");
-  if (!positive(e.b, 10000)) return fail(4, "Improper Value for B");
-  if (!positive(e.c, 10000)) return fail(5, "Improper Value for C");
+  if (!within(e.a, kMinCellEdge, 10000)) return fail(3, "Improper Value for A");
+  if (!within(e.b, kMinCellEdge, 10000)) return fail(4, "Improper Value for B");
+  if (!within(e.c, kMinCellEdge, 10000)) return fail(5, "Improper Value for C");
   auto angle = [](float v) { return std::isfinite(v) && v > 0 && v < 180; };
   if (!angle(e.alpha)) return fail(6, "Improper Value for Alpha");
   if (!angle(e.beta)) return fail(7, "Improper Value for Beta");
@@ -242,13 +249,18 @@ int VerifyStructureEntries(const TQuorvalisDataObject& d, const TStructureEntrie
   if (const int item = RefuseDroppedFoci(d, e, message)) return item;
   if (!within(e.laueH, -1000, 1000)) return fail(46, "Improper Value for Center of Ewald Sphere");
   if (!within(e.laueK, -1000, 1000)) return fail(48, "Improper Value for Center of Ewald Sphere");
-  if (!std::isfinite(e.tiltMrad) || !std::isfinite(e.tiltDirection)) return fail(116, "Improper Value for the Crystal Tilt");
+  // A tilt is kept as the centre of the Laue circle, sin θ / λ: beyond a right angle the centre
+  // stands for a smaller tilt, and the tilt shown on reopening would not be the one typed.
+  auto tilt = [](float mrad) { return std::isfinite(mrad) && std::fabs(mrad) <= kLargestTiltMrad; };
+  if (!tilt(e.tiltMrad) || !std::isfinite(e.tiltDirection)) return fail(116, "Improper Value for the Crystal Tilt");
   if (!within(e.apertureH, -1000, 1000)) return fail(73, "Improper Value for Center of Aperture");
   if (!within(e.apertureK, -1000, 1000)) return fail(74, "Improper Value for Center of Aperture");
-  if (!std::isfinite(e.apertureTiltMrad) || !std::isfinite(e.apertureDirection)) return fail(118, "Improper Value for Center of Aperture");
+  if (!tilt(e.apertureTiltMrad) || !std::isfinite(e.apertureDirection))
+    return fail(118, "Improper Value for Center of Aperture");
   if (!within(e.opticH, -1000, 1000)) return fail(76, "Improper Value for Center of Optic Axis");
   if (!within(e.opticK, -1000, 1000)) return fail(77, "Improper Value for Center of Optic Axis");
-  if (!std::isfinite(e.opticTiltMrad) || !std::isfinite(e.opticDirection)) return fail(120, "Improper Value for Center of Optic Axis");
+  if (!tilt(e.opticTiltMrad) || !std::isfinite(e.opticDirection))
+    return fail(120, "Improper Value for Center of Optic Axis");
   if (!within(e.vibrationX, 0, 10)) return fail(87, "Improper Value for Vibration");
   if (!within(e.vibrationY, 0, 10)) return fail(88, "Improper Value for Vibration");
   if (!within(e.vibrationAngle, -360, 360)) return fail(90, "Improper Value for Vibration");

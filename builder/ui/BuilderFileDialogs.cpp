@@ -12,6 +12,8 @@
 #include "builder/FileCommands.h"
 #include "builder/SubSlices.h"
 #include "builder/TBuilderState.h"
+#include "builder/ValueDialogs.h"
+#include "builder/ui/TBuilderDialog.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
@@ -23,9 +25,9 @@ namespace {
 
 constexpr const char* kNoResource = "Unable to load specified resource";
 
+// A field the dialog checked with RefuseMistyped: a blank one reads as 0.
 float Number(const platform::TPlatformWindow& w, int item) {
-  const double v = std::strtod(w.GetControlText(platform::ItemId(item)).c_str(), nullptr);
-  return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+  return TypedNumber(w.GetControlText(platform::ItemId(item))).value_or(0.0f);
 }
 
 // Dialog 168's box that makes Super+Alt stand for Option.
@@ -108,8 +110,14 @@ TWriteResult SubSliceCellDialog(TBuilderState& state) {
     return TWriteResult::kFailed;
   }
   w->SelectControlText(platform::ItemId(4));
-  if (!dialog.DoDialog()) return TWriteResult::kCancelled;
-  const std::string text = w->GetControlText(platform::ItemId(4));
+  // A count that is none (an empty field among them) is said and the dialog asks again.
+  std::string text;
+  for (;;) {
+    if (!dialog.DoDialog()) return TWriteResult::kCancelled;
+    text = w->GetControlText(platform::ItemId(4));
+    if (SubSliceCount(state, text)) break;
+    w->SelectControlText(platform::ItemId(4));
+  }
   return SubSliceCell(state, text);
 }
 
@@ -139,7 +147,9 @@ bool SetDefaultFileParameters(TBuilderState& state) {
     if (const auto radii = RadiiSet(set); radii && *radii == state.covRad)
       w->SetControlValue(platform::ItemId(24 + set), 1);
   w->SelectControlText(platform::ItemId(3));
-  if (!dialog.DoDialog()) return false;  // Cancel: the radii stay as they were too
+  do {
+    if (!dialog.DoDialog()) return false;  // Cancel: the radii stay as they were too
+  } while (RefuseMistyped(state, *w, {4, 5, 6, 7, 8, 9, 10, 11, 24}));
   aPreference record = p;
   const std::string name = CutOnCharacter(w->GetControlText(platform::ItemId(3)), 15);
   record.microscopeName.fill(0);
@@ -176,7 +186,9 @@ bool SetPerspective(TBuilderState& state) {
   w->SetControlValue(platform::ItemId(7), state.view.perspective ? 1 : 0);
   w->SetControlText(platform::ItemId(4), shown);
   w->SelectControlText(platform::ItemId(4));
-  if (!dialog.DoDialog()) return false;
+  do {
+    if (!dialog.DoDialog()) return false;
+  } while (RefuseMistyped(state, *w, {4}));
   const std::string typed = w->GetControlText(platform::ItemId(4));
   ApplyPerspective(state, typed, w->GetControlValue(platform::ItemId(7)) != 0, typed != shown);
   return true;

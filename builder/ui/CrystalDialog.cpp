@@ -1,8 +1,10 @@
 #include "builder/ui/CrystalDialog.h"
 
+#include <limits>
 #include <memory>
 #include <optional>
 
+#include "app/FieldNumber.h"
 #include "builder/CellGeometry.h"
 #include "builder/CrystalDefinition.h"
 #include "builder/SpaceGroupCoding.h"
@@ -73,7 +75,9 @@ protected:
     if (mWork.spaceGroup != entryGroup) changed = true;
     float* values[6] = {&mWork.a, &mWork.b, &mWork.c, &mWork.alpha, &mWork.beta, &mWork.gamma};
     for (std::size_t k = 0; k < 6; ++k) {
-      const float typed = static_cast<float>(FieldNumber(fields.text[k]));
+      // Text that is no number is refused below with the field's own message.
+      const float typed =
+          static_cast<float>(ReadFieldNumber(fields.text[k]).value_or(std::numeric_limits<double>::quiet_NaN()));
       if (typed == entry[k]) {
         *values[k] = entry[k];
       } else {

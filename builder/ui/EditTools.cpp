@@ -213,6 +213,7 @@ bool SetAddAtomData(TBuilderState& state) {
   float* values[3] = {&state.view.dwFactor, &state.view.occFactor, &state.measure.zPos};
   for (int k = 0; k < 3; ++k) w->SetControlText(platform::ItemId(3 + k), platform::FormatText("%.2f", *values[k]));
   w->SelectControlText(platform::ItemId(3));
+  dialog.RequireNumbers(state, {3, 4, 5});
   if (!dialog.Run()) return false;
   for (int k = 0; k < 3; ++k)
     if (const auto typed = TypedNumber(ItemText(*w, 3 + k))) *values[k] = *typed;

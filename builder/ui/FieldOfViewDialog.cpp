@@ -44,11 +44,17 @@ std::int32_t GetFieldOfView(TBuilderState& state, std::int32_t& accepted, std::i
       accepted = 0;
       return kind == 0 ? 0 : 1;
     }
-    width = TypedNumber(w->GetControlText(platform::ItemId(4)));
-    height = TypedNumber(w->GetControlText(platform::ItemId(5)));
+    const std::string widthText = w->GetControlText(platform::ItemId(4));
+    const std::string heightText = w->GetControlText(platform::ItemId(5));
+    width = TypedNumber(widthText);
+    height = TypedNumber(heightText);
     // The frame divides by both sizes: 0 or less would give no field at all.
     int bad = 0;
-    if (width && !(*width > 0.0f))
+    if (Mistyped(widthText))
+      bad = 4, state.PutMessage(NotANumberText(widthText));
+    else if (Mistyped(heightText))
+      bad = 5, state.PutMessage(NotANumberText(heightText));
+    else if (width && !(*width > 0.0f))
       bad = 4, state.PutMessage("The width of the field of view must be greater than 0 Å");
     else if (height && !(*height > 0.0f))
       bad = 5, state.PutMessage("The height of the field of view must be greater than 0 Å");

@@ -1,7 +1,9 @@
 #include "builder/ui/InterfaceOptionsDialog.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "builder/BondSettings.h"
 #include "builder/TBuilderState.h"
@@ -14,6 +16,7 @@ namespace qrvs::builder {
 
 namespace {
 
+constexpr float kLargestOption = 1.0e5f;
 constexpr int kTopIsAItem = 3, kTopIsBItem = 4, kFirstNumberItem = 5, kDepthItem = 16, kDepthBoxItem = 17;
 
 // A crystal as the dialog names it: its name, or its letter and that it is not defined.
@@ -49,6 +52,9 @@ public:
       w->SetControlText(platform::ItemId(kFirstNumberItem + static_cast<int>(i)), text);
     }
     w->SetControlValue(platform::ItemId(kDepthBoxItem), v.absoluteCSet ? 1 : 0);
+    std::vector<int> numberItems;
+    for (std::size_t i = 0; i < v.numbers.size(); ++i) numberItems.push_back(kFirstNumberItem + static_cast<int>(i));
+    RequireNumbers(state, std::move(numberItems));
     SelectItem(kFirstNumberItem);
   }
 
@@ -56,16 +62,25 @@ public:
     platform::TPlatformWindow* w = PlatformWindow();
     TInterfaceOptionValues v;
     v.topIsA = w->GetControlValue(platform::ItemId(kTopIsAItem)) != 0;
-    // An empty field reads as 0.
+    // An empty field reads as 0 (OK refuses text that is no number).
     for (std::size_t i = 0; i < v.numbers.size(); ++i)
-      v.numbers[i] = LeadingNumber(w->GetControlText(platform::ItemId(kFirstNumberItem + static_cast<int>(i))));
+      v.numbers[i] =
+          TypedNumber(w->GetControlText(platform::ItemId(kFirstNumberItem + static_cast<int>(i)))).value_or(0.0f);
     v.absoluteCSet = w->GetControlValue(platform::ItemId(kDepthBoxItem)) != 0;
     return v;
   }
 
 protected:
   bool AcceptEntries() override {
+    if (!NumbersTyped()) return false;
     const TInterfaceOptionValues v = Values();
+    // Lengths [Å] and angles [degrees] beyond these describe no interface.
+    for (std::size_t i = 0; i < v.numbers.size(); ++i)
+      if (std::fabs(v.numbers[i]) > kLargestOption) {
+        mState.PutMessage("The interface options must lie between -100000 and 100000");
+        SelectItem(kFirstNumberItem + static_cast<int>(i));
+        return false;
+      }
     // A fixed depth of 0 or less gives a slab with no atoms and divides by 0 in the weights.
     if (v.absoluteCSet && !(v.numbers[kDepthItem - kFirstNumberItem] > 0.0f)) {
       mState.PutMessage("The fixed slab depth must be greater than 0 Å");

@@ -1,9 +1,11 @@
 #include "builder/ui/ListEditors.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/FieldNumber.h"
 #include "builder/AtomTypes.h"
 #include "builder/ListEditing.h"
 #include "builder/SymmetryExpansion.h"
@@ -36,8 +38,11 @@ std::int32_t AskPage(TBuilderState& state, std::int32_t count, std::int32_t rows
   }
   SetText(dialog, 2, "Display Which Page : ");
   dialog.PlatformWindow()->FocusControl(platform::ItemId(3));
+  dialog.RequireNumbers(state, {3});
   if (!dialog.Run()) return first;
-  return PageStart(static_cast<std::int32_t>(LeadingNumber(Text(dialog, 3))), count, rows);
+  // A page beyond the last shows the last; a blank field, the first.
+  const std::optional<double> page = ReadFieldNumber(Text(dialog, 3), -2.0e9, 2.0e9);
+  return PageStart(static_cast<std::int32_t>(page.value_or(0.0)), count, rows);
 }
 
 // Dialog 2003: a range of rows checked against the count; the dialog stays until the range is

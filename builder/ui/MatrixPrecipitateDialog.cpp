@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "app/FieldNumber.h"
 #include "app/ui/TDialog.h"
 #include "builder/CellGeometry.h"
 #include "builder/MatrixPrecipitateEdit.h"
 #include "crystal/ZoneVectors.h"
 #include "builder/TBuilderState.h"
+#include "builder/ValueDialogs.h"
 #include "builder/ui/BuilderFileDialogs.h"
 #include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ViewWindow.h"
@@ -33,6 +36,7 @@ constexpr std::array<short, 4> kAngleItems{98, 99, 100, 101};
 // precipitate (hkl).
 constexpr short kRelationItems[3][4] = {{10, 13, 23, 26}, {33, 36, 46, 49}, {54, 57, 67, 70}};
 constexpr short kZoneItem = 75, kYNormalItem = 81, kScaleItem = 79, kVoltageItem = 95;
+constexpr long kLargestIndex = 999;
 constexpr short kExponentItem = 97, kToleranceItem = 104, kDoubleItem = 73;
 constexpr const char* kDefaultNames[4] = {nullptr, nullptr, "untitled C", "untitled D"};
 
@@ -100,6 +104,7 @@ public:
   // Reads every field into the record copy; false (said, the field selected) for a voltage that
   // gives no wavelength.
   bool ReadFields() {
+    if (FieldsMistyped()) return false;
     MatrixPrecipitateStruct& r = mEdit.record;
     platform::TPlatformWindow* w = PlatformWindow();
     for (int k = 0; k < 4; ++k)
@@ -137,10 +142,37 @@ public:
 private:
   void SetText(short item, const std::string& text) { PlatformWindow()->SetControlText(platform::ItemId(item), text); }
   std::string Text(short item) const { return PlatformWindow()->GetControlText(platform::ItemId(item)); }
-  // Index fields read as whole numbers (2.7 reads 2, text without a number 0); the y-normal and
-  // the settings as decimals.
-  float Whole(short item) const { return static_cast<float>(std::atoi(Text(item).c_str())); }
-  float Decimal(short item) const { return static_cast<float>(std::atof(Text(item).c_str())); }
+  // Index fields read as whole numbers, the y-normal and the settings as decimals; a blank field
+  // reads as 0, and OK refuses any other text that is not what the field holds.
+  float Whole(short item) const {
+    return static_cast<float>(ReadFieldInteger(Text(item), -kLargestIndex, kLargestIndex).value_or(0));
+  }
+  float Decimal(short item) const { return TypedNumber(Text(item)).value_or(0.0f); }
+  // The first index field holding text that is no whole index, and the first decimal field
+  // holding no number, refused with their messages.
+  bool FieldsMistyped() {
+    std::vector<short> indices, decimals = {kScaleItem, kToleranceItem, kVoltageItem, kExponentItem};
+    for (int k = 0; k < 3; ++k) {
+      for (int j = 0; j < 4; ++j)
+        for (short i = 0; i < 3; ++i) indices.push_back(static_cast<short>(kRelationItems[k][j] + i));
+      indices.push_back(static_cast<short>(kZoneItem + k));
+      decimals.push_back(static_cast<short>(kYNormalItem + k));
+    }
+    for (const short item : kAngleItems) decimals.push_back(item);
+    for (const short item : indices)
+      if (!BlankField(Text(item)) && !ReadFieldInteger(Text(item), -kLargestIndex, kLargestIndex)) {
+        mState.PutMessage("Indices must be whole numbers between -999 and 999");
+        PlatformWindow()->SelectControlText(platform::ItemId(item));
+        return true;
+      }
+    for (const short item : decimals)
+      if (Mistyped(Text(item))) {
+        mState.PutMessage(NotANumberText(Text(item)));
+        PlatformWindow()->SelectControlText(platform::ItemId(item));
+        return true;
+      }
+    return false;
+  }
   TVector WholeIndices(short first) const { return TVector(Whole(first), Whole(first + 1), Whole(first + 2), 0); }
   void ShowIndices(short first, const TVector& v) {
     const float c[3] = {v.x, v.y, v.z};

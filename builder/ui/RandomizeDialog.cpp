@@ -153,11 +153,28 @@ bool SetRandomize(TBuilderState& state, bool regionMarked) {
   TRandomizeData typed;
   for (;;) {
     if (!dialog.DoDialog()) return false;
-    // Empty or non-numeric fields read as 0.
-    typed.radius = LeadingNumber(w->GetControlText(platform::ItemId(kRadius)));
-    typed.minSeparation = LeadingNumber(w->GetControlText(platform::ItemId(kSeparation)));
-    const double attempts = std::strtod(w->GetControlText(platform::ItemId(kAttempts)).c_str(), nullptr);
-    typed.attemptLimit = static_cast<std::int32_t>(std::clamp(std::isfinite(attempts) ? attempts : 0.0, -2.0e9, 2.0e9));
+    // Empty fields read as 0; text that is no number is refused.
+    const std::string radius = w->GetControlText(platform::ItemId(kRadius));
+    const std::string separation = w->GetControlText(platform::ItemId(kSeparation));
+    const std::string attempts = w->GetControlText(platform::ItemId(kAttempts));
+    const int mistyped = Mistyped(radius)       ? kRadius
+                         : Mistyped(separation) ? kSeparation
+                         : Mistyped(attempts)   ? kAttempts
+                                                : 0;
+    if (mistyped != 0) {
+      state.PutMessage(NotANumberText(w->GetControlText(platform::ItemId(mistyped))));
+      w->SelectControlText(platform::ItemId(mistyped));
+      continue;
+    }
+    typed.radius = TypedNumber(radius).value_or(0.0f);
+    typed.minSeparation = TypedNumber(separation).value_or(0.0f);
+    const float limit = TypedNumber(attempts).value_or(0.0f);
+    if (limit != std::trunc(limit) || std::fabs(limit) > 2.0e9f) {
+      state.PutMessage("The number of attempts must be a whole number from 0 to 2000000000");
+      w->SelectControlText(platform::ItemId(kAttempts));
+      continue;
+    }
+    typed.attemptLimit = static_cast<std::int32_t>(limit);
     typed.optionPair = static_cast<std::int16_t>(w->GetControlValue(platform::ItemId(kOptionOn)) != 0 ? 1 : 0);
     typed.regionMode = w->GetControlValue(platform::ItemId(kInside)) != 0 ? 1 : 0;
     const auto fault = RandomizeDataFault(typed);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "app/ui/TDialog.h"
@@ -9,6 +10,7 @@
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/TBuilderState.h"
 #include "builder/TBuilderRecipLattice.h"
+#include "builder/ValueDialogs.h"
 #include "builder/Xtal.h"
 #include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ViewWindow.h"
@@ -83,9 +85,10 @@ public:
   }
 
   int Value(short item) const { return PlatformWindow()->GetControlValue(platform::ItemId(item)); }
-  // Text that does not start with a number reads as 0.
+  // Text that is no number reads as not-a-number, which the checks of OK refuse.
   float Number(short item) const {
-    return static_cast<float>(std::atof(PlatformWindow()->GetControlText(platform::ItemId(item)).c_str()));
+    return FieldFloat(PlatformWindow()->GetControlText(platform::ItemId(item)))
+        .value_or(std::numeric_limits<float>::quiet_NaN());
   }
 
   const TColorPicker& mPick;

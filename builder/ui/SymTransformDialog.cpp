@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/ui/TList.h"
 #include "builder/SymmetryTransformation.h"
 #include "builder/TBuilderState.h"
+#include "builder/ValueDialogs.h"
+#include "builder/ui/TBuilderDialog.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -68,10 +71,14 @@ void TSymTransformDialog::ProcessDialogHit(short item) {
 void TSymTransformDialog::Compute() {
   platform::TPlatformWindow* w = PlatformWindow();
   float axes[3][3], origin[3];
-  // Text that does not start with a number reads as 0.
-  auto number = [w](int item) {
-    return static_cast<float>(std::atof(w->GetControlText(platform::ItemId(item)).c_str()));
-  };
+  // A blank field reads as 0; text that is no number is refused before anything is converted.
+  std::vector<int> items;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) items.push_back(kAxisItems[i][j]);
+    items.push_back(kOriginItems[i]);
+  }
+  if (RefuseMistyped(mState, *w, items)) return;
+  auto number = [w](int item) { return TypedNumber(w->GetControlText(platform::ItemId(item))).value_or(0.0f); };
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) axes[i][j] = number(kAxisItems[i][j]);
     origin[i] = number(kOriginItems[i]);

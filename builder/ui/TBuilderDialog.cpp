@@ -1,5 +1,7 @@
 #include "builder/ui/TBuilderDialog.h"
 
+#include "builder/TBuilderState.h"
+#include "builder/ValueDialogs.h"
 #include "platform/ui/PlatformWindow.h"
 
 namespace qrvs::builder {
@@ -37,6 +39,28 @@ bool TBuilderDialog::Run() {
   mAccepted = false;
   DoDialog();
   return mAccepted;
+}
+
+void TBuilderDialog::RequireNumbers(const TBuilderState& state, std::vector<int> items) {
+  mNumberState = &state;
+  mNumberItems = std::move(items);
+}
+
+bool TBuilderDialog::NumbersTyped() {
+  return PlatformWindow() == nullptr || mNumberState == nullptr ||
+         !RefuseMistyped(*mNumberState, *PlatformWindow(), mNumberItems);
+}
+
+bool RefuseMistyped(const TBuilderState& state, platform::TPlatformWindow& window, const std::vector<int>& items) {
+  for (const int item : items) {
+    const std::string text = window.GetControlText(platform::ItemId(item));
+    if (!Mistyped(text)) continue;
+    state.PutMessage(NotANumberText(text));
+    window.FocusControl(platform::ItemId(item));
+    window.SelectControlText(platform::ItemId(item));
+    return true;
+  }
+  return false;
 }
 
 void TBuilderDialog::SelectItem(int item) {

@@ -4,9 +4,21 @@
 // Ctrl+B clears the selected text of the field with the focus, and Ctrl+C, Ctrl+X and Ctrl+V
 // copy, cut and paste in it without ending the dialog.
 
+#include <vector>
+
 #include "app/ui/TDialog.h"
 
+namespace platform {
+class TPlatformWindow;
+}
+
 namespace qrvs::builder {
+
+class TBuilderState;
+
+// The first of the fields holding text that is no number (a blank field aside) is refused: its
+// message "\"3,615\" is not a number", its text selected. True when one was refused.
+bool RefuseMistyped(const TBuilderState& state, platform::TPlatformWindow& window, const std::vector<int>& items);
 
 class TBuilderDialog : public TDialog {
 public:
@@ -14,10 +26,15 @@ public:
   void DoKeyDown(const platform::TKeyEvent& key) override;
   // Runs the dialog; true when it ended with accepted entries.
   bool Run();
+  // The fields that hold numbers: OK with one of them holding text that is no number (a blank
+  // field aside) says so, selects the field and keeps the dialog.
+  void RequireNumbers(const TBuilderState& state, std::vector<int> items);
 
 protected:
   // Called for a hit of item 1; true ends the dialog as accepted, false keeps it open.
-  virtual bool AcceptEntries() { return true; }
+  virtual bool AcceptEntries() { return NumbersTyped(); }
+  // The check of RequireNumbers: true when each of its fields is blank or a number.
+  bool NumbersTyped();
   void ProcessDialogHit(short item) override;
   // Hits of the other items.
   virtual void ItemHit(short item) { (void)item; }
@@ -27,6 +44,8 @@ protected:
 private:
   static constexpr short kEndItem = 32000;
   bool mAccepted = false;
+  const TBuilderState* mNumberState = nullptr;
+  std::vector<int> mNumberItems;
 };
 
 }  // namespace qrvs::builder

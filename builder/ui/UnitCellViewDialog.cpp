@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "app/FieldNumber.h"
 #include "app/ui/TDialog.h"
 #include "builder/CellTool.h"
 #include "builder/TBuilderState.h"
@@ -35,14 +37,35 @@ enum Item {
   kReciprocalZone = 36,
 };
 
-// A field read as a decimal number: text that does not begin with one reads as 0.
-long Integer(const platform::TPlatformWindow& w, int item) {
-  return std::strtol(w.GetControlText(platform::ItemId(item)).c_str(), nullptr, 10);
+constexpr long kMaxCells = 100;
+constexpr double kLargestField = 100000;  // [Å]
+
+std::string Text(const platform::TPlatformWindow& w, int item) { return w.GetControlText(platform::ItemId(item)); }
+
+// A whole number within [lowest, highest]; 0 for a field the check below has refused.
+long Integer(const platform::TPlatformWindow& w, int item, long lowest, long highest) {
+  return ReadFieldInteger(Text(w, item), lowest, highest).value_or(0);
 }
 
-float Real(const platform::TPlatformWindow& w, int item) {
-  const double v = std::strtod(w.GetControlText(platform::ItemId(item)).c_str(), nullptr);
-  return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+// The first field of the dialog whose text is not what it must hold, with the message that says
+// so; 0 when all are sound. Only the fields of the chosen view are asked.
+std::pair<int, const char*> RefusedField(const platform::TPlatformWindow& w, bool unitCell) {
+  for (int k = 0; k < 3; ++k)
+    if (!ReadFieldInteger(Text(w, kZoneU + k), -kMaxMillerIndex, kMaxMillerIndex))
+      return {kZoneU + k, "Zone indices must be whole numbers between -999 and 999"};
+  if (unitCell) {
+    for (int k = 0; k < 3; ++k)
+      if (!ReadFieldInteger(Text(w, kPlaneH + k), -kMaxMillerIndex, kMaxMillerIndex))
+        return {kPlaneH + k, "Miller indices must lie between -999 and 999"};
+    for (int k = 0; k < 3; ++k)
+      if (!ReadFieldInteger(Text(w, kCellsA + k), 1, kMaxCells))
+        return {kCellsA + k, "The number of unit cells must be a whole number from 1 to 100"};
+  } else {
+    for (const int item : {kFieldX, kFieldY})
+      if (const auto v = ReadFieldNumber(Text(w, item), 0, kLargestField); !v || !(*v > 0))
+        return {item, "The field of view must be greater than 0 Å and at most 100000 Å"};
+  }
+  return {0, nullptr};
 }
 
 std::int16_t ToInt16(long v) { return static_cast<std::int16_t>(std::clamp(v, -32767L, 32767L)); }
@@ -110,35 +133,35 @@ bool DoDrawCrystal(TBuilderState& state, TViewWindow& window) {
 
   for (;;) {
     if (!dialog.DoDialog()) return false;  // Cancel changes nothing
-    if (w->GetControlValue(platform::ItemId(kUnitCell)) == 0) break;
-    // Miller indices are kept as 16-bit numbers: beyond ±999 the field is to be corrected.
-    int bad = 0;
-    for (int k = 0; k < 3 && bad == 0; ++k)
-      if (std::labs(Integer(*w, kPlaneH + k)) > kMaxMillerIndex) bad = kPlaneH + k;
+    // Indices are kept as 16-bit numbers and counts and sizes as what the views can build: a
+    // field beyond them, or holding no number, is to be corrected.
+    const auto [bad, message] = RefusedField(*w, w->GetControlValue(platform::ItemId(kUnitCell)) != 0);
     if (bad == 0) break;
-    state.PutMessage("Miller indices must lie between -999 and 999");
+    state.PutMessage(message);
     w->SelectControlText(platform::ItemId(bad));
   }
 
   const bool unitCell = w->GetControlValue(platform::ItemId(kUnitCell)) != 0;
   const TViewState before = state.view;
-  for (int k = 0; k < 3; ++k) state.view.viewZoneAxis[static_cast<std::size_t>(k)] = ToInt16(Integer(*w, kZoneU + k));
+  for (int k = 0; k < 3; ++k)
+    state.view.viewZoneAxis[static_cast<std::size_t>(k)] =
+        ToInt16(Integer(*w, kZoneU + k, -kMaxMillerIndex, kMaxMillerIndex));
   if (unitCell) {
     state.view.xtalView = TXtalViewKind::kUnitCellBlock;
-    auto cells = [&](int item) { return static_cast<std::int16_t>(std::clamp(Integer(*w, item), 1L, 100L)); };
+    auto cells = [&](int item) { return static_cast<std::int16_t>(Integer(*w, item, 1, kMaxCells)); };
     crystal.nx = cells(kCellsA);
     crystal.ny = cells(kCellsA + 1);
     crystal.nz = cells(kCellsA + 2);
     crystal.showPlane = w->GetControlValue(platform::ItemId(kShowPlane)) != 0;
     crystal.cutAbovePlane = w->GetControlValue(platform::ItemId(kCutAbove)) != 0;
     crystal.cutBelowPlane = w->GetControlValue(platform::ItemId(kCutBelow)) != 0;
-    crystal.planeH = ToInt16(Integer(*w, kPlaneH));
-    crystal.planeK = ToInt16(Integer(*w, kPlaneH + 1));
-    crystal.planeL = ToInt16(Integer(*w, kPlaneH + 2));
+    crystal.planeH = ToInt16(Integer(*w, kPlaneH, -kMaxMillerIndex, kMaxMillerIndex));
+    crystal.planeK = ToInt16(Integer(*w, kPlaneH + 1, -kMaxMillerIndex, kMaxMillerIndex));
+    crystal.planeL = ToInt16(Integer(*w, kPlaneH + 2, -kMaxMillerIndex, kMaxMillerIndex));
   } else {
     state.view.xtalView = TXtalViewKind::kSection;
-    state.view.fieldOfViewX = Real(*w, kFieldX);
-    state.view.fieldOfViewY = Real(*w, kFieldY);
+    state.view.fieldOfViewX = static_cast<float>(ReadFieldNumber(Text(*w, kFieldX)).value_or(0));
+    state.view.fieldOfViewY = static_cast<float>(ReadFieldNumber(Text(*w, kFieldY)).value_or(0));
     state.view.resetLayers = true;
   }
   crystal.reciprocalZone = w->GetControlValue(platform::ItemId(kRealZone)) == 0;

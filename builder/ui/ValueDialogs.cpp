@@ -1,7 +1,9 @@
 #include "builder/ui/ValueDialogs.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "app/ui/TDialog.h"
 #include "builder/ValueDialogs.h"
@@ -30,13 +32,40 @@ float RunOneValuePrompt(TBuilderState& state, TDialog& dialog, const char* forma
       if (accepted != nullptr) *accepted = false;
       return value;
     }
-    if (accepted != nullptr) *accepted = true;
-    const auto typed = TypedNumber(ItemText(*w, 3));
-    if (!typed) return value;
-    const std::string why = refusal ? refusal(*typed) : std::string();
-    if (why.empty()) return *typed;
+    const std::string text = ItemText(*w, 3);
+    const auto typed = TypedNumber(text);
+    const std::string why = Mistyped(text)       ? NotANumberText(text)
+                            : !typed || !refusal ? std::string()
+                                                 : refusal(*typed);
+    if (why.empty()) {
+      if (accepted != nullptr) *accepted = true;
+      return typed.value_or(value);
+    }
     state.PutMessage(why);
     w->SelectControlText(platform::ItemId(3));
+  }
+}
+
+// Runs the dialog until OK finds each of the three fields from `first` read by `read` (nothing
+// for a text it refuses), the values then in `values`; a refused field is said with `refusal`
+// and selected. False on Cancel.
+template <class T, class Read>
+bool RunThreeFields(TBuilderState& state, TDialog& dialog, int first, std::array<T, 3>& values, Read read,
+                    const char* refusal) {
+  platform::TPlatformWindow* w = dialog.PlatformWindow();
+  for (;;) {
+    if (!dialog.DoDialog()) return false;
+    int bad = 0;
+    for (int k = 0; k < 3 && bad == 0; ++k) {
+      const std::optional<T> v = read(ItemText(*w, first + k));
+      if (v)
+        values[static_cast<std::size_t>(k)] = *v;
+      else
+        bad = first + k;
+    }
+    if (bad == 0) return true;
+    state.PutMessage(refusal);
+    w->SelectControlText(platform::ItemId(bad));
   }
 }
 
@@ -70,11 +99,13 @@ private:
       if (now == mLast[static_cast<std::size_t>(item - 3)] || now.empty()) continue;
       const int axis = (item - 3) % 3;
       const float edge = mEdges[static_cast<std::size_t>(axis)];
-      const float v = LeadingNumber(now);
+      // A field on its way to a number ("1.", "-") leaves its partner as it was.
+      const std::optional<float> v = FieldFloat(now);
+      if (!v) continue;
       if (item <= 5)
-        SetItemText(*w, item + 3, platform::FormatText("%.4f", v * edge));
+        SetItemText(*w, item + 3, platform::FormatText("%.4f", *v * edge));
       else if (edge > 0.0f)
-        SetItemText(*w, item - 3, platform::FormatText("%.4f", v / edge));
+        SetItemText(*w, item - 3, platform::FormatText("%.4f", *v / edge));
       break;
     }
     Remember();
@@ -124,9 +155,8 @@ bool DoChangeBoundingVolume(TBuilderState& state, const Xtal& crystal, std::arra
     return false;
   }
   dialog.Start();
-  if (!dialog.DoDialog()) return false;
-  for (int k = 0; k < 3; ++k) multipliers[static_cast<std::size_t>(k)] = BoundingVolumeMultiplier(ItemText(*w, 3 + k));
-  return true;
+  return RunThreeFields(state, dialog, 3, multipliers, BoundingVolumeMultiplier,
+                        "A multiplier must be a number greater than 0 and at most 100");
 }
 
 bool DoExtendCrystal(TBuilderState& state, std::array<std::int16_t, 3>& counts) {
@@ -137,9 +167,8 @@ bool DoExtendCrystal(TBuilderState& state, std::array<std::int16_t, 3>& counts) 
     return false;
   }
   w->SelectControlText(platform::ItemId(8));
-  if (!dialog.DoDialog()) return false;
-  for (int k = 0; k < 3; ++k) counts[static_cast<std::size_t>(k)] = ExtendCrystalCount(ItemText(*w, 8 + k));
-  return true;
+  return RunThreeFields(state, dialog, 8, counts, ExtendCrystalCount,
+                        "A repeat count must be a whole number from 1 to 100");
 }
 
 TSaveAnswer AskSaveCrystal(TBuilderState& state, TCrystalId id) {

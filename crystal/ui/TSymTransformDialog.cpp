@@ -5,7 +5,10 @@
 #include <iterator>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
+#include "app/FieldNumber.h"
 #include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
@@ -141,10 +144,19 @@ bool TSymTransformDialog::HandleCommand(std::uint32_t command) {
 void TSymTransformDialog::Convert() {
   TMatrix p(1.0f);
   for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j) p.m[i][j] = 0;
+  for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 4; ++j) {
-      // Text that does not read as a number is 0, as it always was.
-      const auto text = GetDialogItemText(kTransformItems[i][j]);
-      p.m[i][j] = static_cast<float>(std::atof(text ? text->c_str() : ""));
+      // A blank field is 0; text that is no number is refused before anything is converted.
+      const std::string text = GetDialogItemText(kTransformItems[i][j]).value_or("");
+      if (text.find_first_not_of(" \t") == std::string::npos) continue;
+      const std::optional<double> value = ReadFieldNumber(text, -1.0e6, 1.0e6);
+      if (!value) {
+        PutMessage("Error in converting set! \"" + text + "\" is not a number.");
+        SelectDialogItemText(kTransformItems[i][j]);
+        return;
+      }
+      p.m[i][j] = static_cast<float>(*value);
     }
   std::string error;
   if (!mSet->Convert(p, &error)) {

@@ -168,10 +168,10 @@ void TLayeredStructureDialog::FieldTyped(int id) {
 
 TStructureEntries TLayeredStructureDialog::Entries() const {
   TStructureEntries e = StructureEntriesOf(mDocument);
-  e.a = Value(3), e.b = Value(4), e.gamma = Value(8);
+  e.a = Entry(3), e.b = Entry(4), e.gamma = Entry(8);
   // The layers' cell has no third edge of its own: 3 Å at right angles.
   e.c = 3.0f, e.alpha = e.beta = 90;
-  e.gMax = Value(36);
+  e.gMax = Entry(36);
   e.hexagonalAxes = false;
   e.zone[0] = 0, e.zone[1] = 0, e.zone[2] = 1;
   // Thicknesses are those the user gives: the stack has no repeat to round them to.

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "numeric/ElectronConstants.h"
 #include "specimen/TMicroscope.h"
@@ -20,9 +23,15 @@ TParameterFieldsDialog::TParameterFieldsDialog(const std::string& nibFile, const
                                                TQuorvalisDataObject& document)
     : TNibDialog(nibFile, windowName), mDocument(document) {}
 
+float TParameterFieldsDialog::Entry(int id) const {
+  const std::optional<std::string> text = GetDialogItemText(id);
+  if (!text) return 0;  // a field this dialog's layout does not have
+  return static_cast<float>(ReadFieldNumber(*text, -3.0e38, 3.0e38).value_or(std::numeric_limits<double>::quiet_NaN()));
+}
+
 float TParameterFieldsDialog::Value(int id) const {
-  const std::string text = GetDialogItemText(id).value_or("");
-  return static_cast<float>(std::atof(text.c_str()));
+  const float v = Entry(id);
+  return std::isnan(v) ? 0.0f : v;
 }
 
 float TParameterFieldsDialog::Wavelength() const {
@@ -100,20 +109,20 @@ void TParameterFieldsDialog::ShowMicroscopeAndSeriesEntries(const TStructureEntr
 }
 
 void TParameterFieldsDialog::ReadMicroscopeAndSeriesEntries(TStructureEntries& e) const {
-  e.voltage = Value(59);
-  e.csMm = Value(61), e.cs5Mm = Value(125);
-  e.focusSpread = Value(65), e.convergenceMrad = Value(63);
-  e.thicknessStart = Value(38), e.thicknessStep = Value(39), e.thicknessEnd = Value(40);
-  e.innerAperture = Value(154), e.aperture = Value(71);
-  e.focus = Value(67), e.focusEnd = Value(69), e.focusStep = Value(68);
-  e.laueH = Value(46), e.laueK = Value(48), e.tiltMrad = Value(116), e.tiltDirection = Value(117);
-  e.apertureH = Value(73), e.apertureK = Value(74), e.apertureTiltMrad = Value(118), e.apertureDirection = Value(119);
-  e.opticH = Value(76), e.opticK = Value(77), e.opticTiltMrad = Value(120), e.opticDirection = Value(121);
-  e.vibrationX = Value(87), e.vibrationY = Value(88), e.vibrationAngle = Value(90);
-  e.astigmatism2 = Value(81), e.astigmatism2Angle = Value(82);
-  e.astigmatism3 = Value(84), e.astigmatism3Angle = Value(85);
-  e.coma = Value(150), e.comaAngle = Value(151);
-  e.lensIntensity = Value(156);
+  e.voltage = Entry(59);
+  e.csMm = Entry(61), e.cs5Mm = Entry(125);
+  e.focusSpread = Entry(65), e.convergenceMrad = Entry(63);
+  e.thicknessStart = Entry(38), e.thicknessStep = Entry(39), e.thicknessEnd = Entry(40);
+  e.innerAperture = Entry(154), e.aperture = Entry(71);
+  e.focus = Entry(67), e.focusEnd = Entry(69), e.focusStep = Entry(68);
+  e.laueH = Entry(46), e.laueK = Entry(48), e.tiltMrad = Entry(116), e.tiltDirection = Entry(117);
+  e.apertureH = Entry(73), e.apertureK = Entry(74), e.apertureTiltMrad = Entry(118), e.apertureDirection = Entry(119);
+  e.opticH = Entry(76), e.opticK = Entry(77), e.opticTiltMrad = Entry(120), e.opticDirection = Entry(121);
+  e.vibrationX = Entry(87), e.vibrationY = Entry(88), e.vibrationAngle = Entry(90);
+  e.astigmatism2 = Entry(81), e.astigmatism2Angle = Entry(82);
+  e.astigmatism3 = Entry(84), e.astigmatism3Angle = Entry(85);
+  e.coma = Entry(150), e.comaAngle = Entry(151);
+  e.lensIntensity = Entry(156);
   e.linearImaging = GetControlValue(210) != 0;
 }
 

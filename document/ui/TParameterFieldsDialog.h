@@ -13,6 +13,10 @@ public:
   TParameterFieldsDialog(const std::string& nibFile, const std::string& windowName, TQuorvalisDataObject& document);
 
 protected:
+  // A field as OK reads it: its number, not-a-number for text that is none (which the checks
+  // refuse), 0 for a field the layout lacks.
+  float Entry(int id) const;
+  // A field as the live conversions read it while it is typed: text that is no number yet is 0.
   float Value(int id) const;
   // [Å], of the voltage in item 59 (the microscope's while it holds none).
   float Wavelength() const;

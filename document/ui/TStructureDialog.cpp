@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
 #include "specimen/TMicroscope.h"
@@ -328,15 +329,16 @@ void TStructureDialog::ApplySpaceGroup(short number, bool secondSetting) {
 
 TStructureEntries TStructureDialog::Entries() const {
   TStructureEntries e = StructureEntriesOf(mDocument);
-  e.a = Value(3), e.b = Value(4), e.c = Value(5);
-  e.alpha = Value(6), e.beta = Value(7), e.gamma = Value(8);
-  e.gMax = Value(36);
-  e.slices = std::atol(GetDialogItemText(34).value_or("").c_str());
+  e.a = Entry(3), e.b = Entry(4), e.c = Entry(5);
+  e.alpha = Entry(6), e.beta = Entry(7), e.gamma = Entry(8);
+  e.gMax = Entry(36);
+  // Text that is no whole number is a count the check refuses.
+  e.slices = ReadFieldInteger(GetDialogItemText(34).value_or(""), 0, 1000000).value_or(-1);
   e.subSlicing = GetControlValue(155) != 0;
   e.roundToRepeats = GetControlValue(134) != 0;
   e.hexagonalAxes = mHexagonalAxes;
-  for (int i = 0; i < 3; ++i) e.zone[i] = Value(mHexagonalAxes ? 122 + i : 29 + i);
-  e.repeatDistance = Value(133);
+  for (int i = 0; i < 3; ++i) e.zone[i] = Entry(mHexagonalAxes ? 122 + i : 29 + i);
+  e.repeatDistance = Entry(133);
   ReadMicroscopeAndSeriesEntries(e);
   e.forceFromPotential = GetControlValue(200) != 0;
   e.forceFromExitWaves = GetControlValue(201) != 0;

@@ -1421,6 +1421,14 @@ TEST_F(PrismolithX, TheCellCheckRefusesWhatMakesNoCell) {
       {{"4", "4", "4", "90", "90", "180"}, 17, "No Entry for Gamma"},
       {{"4", "4", "4", "120", "120", "120"}, 17, "No Entry for Gamma"},  // no volume
       {{"4", "4", "4", "60", "60", "60"}, 1, ""},
+      // A field is its whole text: no decimal comma, nothing after the number, and an edge
+      // the structure files could not hold is none.
+      {{"3,615", "4", "4", "90", "90", "90"}, 9, "No Entry for A"},
+      {{"4", "1.5e", "4", "90", "90", "90"}, 10, "No Entry for B"},
+      {{"4", "4", "4 x", "90", "90", "90"}, 11, "No Entry for C"},
+      {{"1e-30", "4", "4", "90", "90", "90"}, 9, "No Entry for A"},
+      {{"4", "4", "4", "90", "nan", "90"}, 16, "No Entry for Beta"},
+      {{" 3.615 ", "4", "4", "90", "90", "90.0"}, 1, ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.text[0]) + " " + c.text[3] + " " + c.text[4] + " " + c.text[5]);
@@ -1434,6 +1442,43 @@ TEST_F(PrismolithX, TheCellCheckRefusesWhatMakesNoCell) {
   }
   Xtal empty;
   EXPECT_EQ(VerifyCrystalData(empty, {}).item, 20);
+}
+
+// Crystal ▸ Crystal B ▸ Create… with the edge typed key by key: "3,615", "1.5e", "4 283X"
+// and 1e-30 are each refused with the field's message and the dialog stays;
+// nothing is built until 3.615 is typed, and then a is 3.615 Å, not the 3 the number begins with.
+TEST_F(PrismolithX, CreateDialogRefusesAnEdgeThatIsNotWhollyANumber) {
+  auto app = Start();
+  TBuilderState& state = app->State();
+  const auto typeEdge = [](const char* text) {
+    return [text](platform::TPlatformWindow& w) {
+      Type(w, 9, text);
+      w.ClickControl(ItemId(1));
+    };
+  };
+  {
+    TScript script({
+        {"129",
+         [](platform::TPlatformWindow& w) {
+           for (const int item : {10, 11}) Type(w, item, "3.615");
+           for (const int item : {15, 16, 17}) Type(w, item, "90");
+           w.ClickControl(ItemId(20));
+           Type(w, 9, "3,615");
+           w.ClickControl(ItemId(1));
+         }},
+        {"129", typeEdge("1.5e")},
+        {"129", typeEdge("4 283X")},
+        {"129", typeEdge("1e-30")},
+        {"129", typeEdge("3.615")},
+    });
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("BcrB")));
+    EXPECT_EQ(script.Done(), 5u);
+  }
+  EXPECT_EQ(messages, std::vector<std::string>(4, "No Entry for A"));
+  const Xtal& b = state.Slot(TCrystalId::B).xtal;
+  ASSERT_TRUE(b.defined);
+  EXPECT_FLOAT_EQ(b.a, 3.615f);
+  EXPECT_FLOAT_EQ(b.b, 3.615f);
 }
 
 TEST_F(PrismolithX, DefinitionDialogRefusesThenCancelRestoresTheCrystal) {

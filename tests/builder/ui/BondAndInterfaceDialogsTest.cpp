@@ -386,8 +386,8 @@ TEST(BuilderInterfaceOptions, OnlyRealChangesInTheInterfaceViewRepaint) {
   EXPECT_FALSE(f.state.view.topIsA);
 }
 
-// With crystal A alone, B's button says B is not defined and cannot be chosen: A stays on top,
-// also when B was on top before.
+// With crystal A alone, B's button says B is not defined (in full) and cannot be chosen: A stays
+// on top, also when B was on top before.
 TEST(BuilderInterfaceOptions, WithCrystalAAloneOnlyACanBeOnTop) {
   TInterfaceFixture f;
   f.state.Slot(TCrystalId::B) = TCrystalSlot{};
@@ -396,6 +396,8 @@ TEST(BuilderInterfaceOptions, WithCrystalAAloneOnlyACanBeOnTop) {
     EXPECT_EQ(w.GetControlTitle(platform::ItemId(3)), "rutile");
     EXPECT_EQ(w.GetControlTitle(platform::ItemId(4)), "Crystal B (not defined)");
     EXPECT_EQ(Item(w, 29), "Crystal B (not defined)");
+    // The names are shown whole, where they stand beside a button or a row of fields.
+    for (const int item : {3, 4, 24, 25, 29, 30}) EXPECT_TRUE(w.ControlTextFits(platform::ItemId(item))) << item;
     EXPECT_TRUE(w.IsControlEnabled(platform::ItemId(3)));
     EXPECT_FALSE(w.IsControlEnabled(platform::ItemId(4)));
     EXPECT_EQ(Value(w, 3), 1);
@@ -406,6 +408,39 @@ TEST(BuilderInterfaceOptions, WithCrystalAAloneOnlyACanBeOnTop) {
   GetInterfaceOptions(f.state, {});
   EXPECT_EQ(talk.Done(), 1u);
   EXPECT_TRUE(f.state.view.topIsA);
+}
+
+// Interface Options… with a tilt of "2,5", a height of "1.5e" or a shift of "4 283X" typed:
+// each is refused saying what is no number, the dialog stays and nothing is stored until the
+// numbers are sound; a value beyond any interface is refused too.
+TEST(BuilderInterfaceOptions, TextsThatAreNoNumberAreRefusedAndNothingIsStored) {
+  TInterfaceFixture f;
+  int repaints = 0;
+  const auto typeAndOk = [](int item, const char* text) {
+    return [item, text](platform::TPlatformWindow& w) {
+      Type(w, item, text);
+      Click(w, 1);
+    };
+  };
+  // Each turn mends the field refused before and types the next.
+  const auto mendAndType = [](int mended, const char* sound, int item, const char* text) {
+    return [=](platform::TPlatformWindow& w) {
+      Type(w, mended, sound);
+      Type(w, item, text);
+      Click(w, 1);
+    };
+  };
+  TConversation talk({typeAndOk(15, "2,5"), mendAndType(15, "2.5", 5, "1.5e"), mendAndType(5, "1.5", 7, "4 283X"),
+                      typeAndOk(7, "1e30"), typeAndOk(7, "4")});
+  GetInterfaceOptions(f.state, [&] { ++repaints; });
+  EXPECT_EQ(talk.Done(), 5u);
+  EXPECT_EQ(f.messages, (std::vector<std::string>{"\"2,5\" is not a number", "\"1.5e\" is not a number",
+                                                  "\"4 283X\" is not a number",
+                                                  "The interface options must lie between -100000 and 100000"}));
+  EXPECT_EQ(f.state.interfaceSettings.rotationInterfaceX, 2.5f);
+  EXPECT_EQ(f.state.interfaceSettings.lowerBoundTop, 1.5f);
+  EXPECT_EQ(f.state.Slot(TCrystalId::A).xtal.shift.x, 4.0f);
+  EXPECT_EQ(repaints, 1);
 }
 
 // A fixed slab depth of 0 or less with its box checked leaves no slab: refused naming the

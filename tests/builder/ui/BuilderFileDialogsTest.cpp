@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -142,7 +143,7 @@ TEST_F(FileDialogsTest, PerspectiveTurnsOnWhenAnAmountIsTyped) {
   EXPECT_EQ(layouts, std::vector<std::string>{"200"});
 }
 
-TEST_F(FileDialogsTest, SubSliceCountFromItemFour) {
+TEST_F(FileDialogsTest, SubSliceCountFromItemFourAskedAgainUntilItIsOne) {
   state.view.ucellDefined = true;
   state.uCell.aLength = state.uCell.bLength = 4, state.uCell.cLength = 10;
   AtomRec atom;
@@ -159,13 +160,22 @@ TEST_F(FileDialogsTest, SubSliceCountFromItemFour) {
     EXPECT_EQ(SubSliceCellDialog(state), TWriteResult::kSaved);
   }
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::exists(mFolder / ("cell-" + std::to_string(i) + ".at")));
+  // A count that is none is said, and the dialog asks again until it gets one.
   {
-    TQuestionRecorder questions(Answer([](platform::TPlatformWindow& w) { w.SetControlText(platform::ItemId(4), "0"); },
-                                       1, layouts));
-    EXPECT_EQ(SubSliceCellDialog(state), TWriteResult::kFailed);
+    const char* typed[] = {"0", "", "2,5", "2"};
+    std::size_t round = 0;
+    TQuestionRecorder questions([&](const platform::TModalQuestion& question) {
+      if (question.window != nullptr) {
+        question.window->SetControlText(platform::ItemId(4), typed[std::min<std::size_t>(round++, 3)]);
+        question.window->ClickControl(platform::ItemId(1));
+      }
+      return platform::TModalAnswer{};
+    });
+    EXPECT_EQ(SubSliceCellDialog(state), TWriteResult::kSaved);
+    EXPECT_EQ(round, 4u);
   }
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "The number of slices must be 1 to 32767");
+  EXPECT_EQ(messages, std::vector<std::string>(3, "The number of slices must be 1 to 32767"));
+  EXPECT_TRUE(fs::exists(mFolder / "cell-1.at"));
 }
 
 }  // namespace

@@ -155,16 +155,24 @@ TEST(BuilderMatrixPrecipitateDialog, OkWaitsForPerpendicularAxesThenTakesAll) {
   script.files = {BuilderFile("Si.cel")};
   script.turns = {
       {"144", [](platform::TPlatformWindow& w) { Click(w, 16); }},
-      {"144", [](platform::TPlatformWindow& w) {
+      {"144",
+       [](platform::TPlatformWindow& w) {
          for (int item : {75, 76}) w.SetControlText(platform::ItemId(item), "1");
          w.SetControlText(platform::ItemId(77), "0");
          for (int item : {81, 82}) w.SetControlText(platform::ItemId(item), "1");
          w.SetControlText(platform::ItemId(83), "0");
          w.SetControlText(platform::ItemId(95), "100");
-         w.SetControlText(platform::ItemId(10), "2.7");  // read as 2: [2 0 0] in (0 0 1)
+         w.SetControlText(platform::ItemId(10), "2.7");  // no index: refused, not read as 2
          Click(w, 1);
        }},
-      {"144", [](platform::TPlatformWindow& w) {
+      {"144",
+       [](platform::TPlatformWindow& w) {
+         EXPECT_EQ(FieldText(w, 10), "2.7");
+         w.SetControlText(platform::ItemId(10), "2");  // [2 0 0] in (0 0 1)
+         Click(w, 1);
+       }},
+      {"144",
+       [](platform::TPlatformWindow& w) {
          EXPECT_EQ(FieldText(w, 81), "1");  // the fields stay as typed
          w.SetControlText(platform::ItemId(81), "0.5");
          w.SetControlText(platform::ItemId(82), "-0.5");
@@ -173,7 +181,8 @@ TEST(BuilderMatrixPrecipitateDialog, OkWaitsForPerpendicularAxesThenTakesAll) {
   };
   TQuestionRecorder questions(script.Responder());
   EXPECT_TRUE(ShowMatrixPrecipitateDiffraction(f.state));
-  EXPECT_EQ(f.messages, std::vector<std::string>{"The zone axis and the y-normal must be perpendicular"});
+  EXPECT_EQ(f.messages, (std::vector<std::string>{"Indices must be whole numbers between -999 and 999",
+                                                  "The zone axis and the y-normal must be perpendicular"}));
   const MatrixPrecipitateStruct& r = f.state.matrixPrecipitate;
   EXPECT_EQ(r.yNormal, TVector(0.5f, -0.5f, 0, 0));
   EXPECT_EQ(r.zoneAxis, TVector(1, 1, 0, 0));

@@ -342,18 +342,20 @@ TEST_F(MeasureEditTools, AtomDialogInTheRotatedViewRefusesOne) {
   EXPECT_TRUE(messages.empty());
 }
 
-// The add-atom settings: typed values stored on OK (an emptied field keeps its value, text that is
-// no number reads 0), nothing on Cancel.
+// The add-atom settings: typed values stored on OK (an emptied field keeps its value), nothing on
+// Cancel; text that is no number is refused saying so, and the dialog stays until it is mended.
 TEST_F(MeasureEditTools, AddAtomSettings) {
-  int button = 1;
+  int button = 1, rounds = 0;
   answer = [&](const platform::TModalQuestion& q) {
     platform::TModalAnswer a;
     if (q.window == nullptr) return a;
     EXPECT_EQ(q.layout, "138");
-    EXPECT_EQ(q.window->GetControlText(platform::ItemId(3)), "0.50");
+    if (rounds++ == 0) {
+      EXPECT_EQ(q.window->GetControlText(platform::ItemId(3)), "0.50");
+    }
     q.window->SetControlText(platform::ItemId(3), "0.8");
     q.window->SetControlText(platform::ItemId(4), "");
-    q.window->SetControlText(platform::ItemId(5), "deep");
+    q.window->SetControlText(platform::ItemId(5), rounds == 2 ? "1.25" : "deep");
     q.window->ClickControl(platform::ItemId(button));
     return a;
   };
@@ -363,10 +365,13 @@ TEST_F(MeasureEditTools, AddAtomSettings) {
   EXPECT_FLOAT_EQ(state().view.dwFactor, 0.5f);
   EXPECT_FLOAT_EQ(state().measure.zPos, 2.5f);
   button = 1;
+  rounds = 0;
   EXPECT_TRUE(SetAddAtomData(state()));
+  EXPECT_EQ(rounds, 2);
+  EXPECT_EQ(messages, std::vector<std::string>{"\"deep\" is not a number"});
   EXPECT_FLOAT_EQ(state().view.dwFactor, 0.8f);
   EXPECT_FLOAT_EQ(state().view.occFactor, 1.0f);
-  EXPECT_FLOAT_EQ(state().measure.zPos, 0.0f);
+  EXPECT_FLOAT_EQ(state().measure.zPos, 1.25f);
 }
 
 TEST_F(MeasureEditTools, RemoveCloseAtomsAtZeroRemovesNothing) {

@@ -74,21 +74,27 @@ TEST(BuilderBoundingVolumeDialog, MultiplierAndLengthFollowEachOtherWhileTyping)
   EXPECT_EQ(m, (std::array<float, 3>{1.5f, 1.0f, 1.0f}));
 }
 
-TEST(BuilderBoundingVolumeDialog, MultipliersOutsideTheRangeBecomeOne) {
+// A multiplier is a number in (0, 100] (an empty field 1); any other text is refused, and the
+// dialog stays until a sound one is typed (here 2).
+TEST(BuilderBoundingVolumeDialog, MultipliersOutsideTheRangeAreRefused) {
   struct Case {
     const char* typed;
-    float multiplier;
+    float multiplier;  // 0: refused
   };
-  for (const Case& c : {Case{"0", 1.0f}, Case{"-2", 1.0f}, Case{"101", 1.0f}, Case{"", 1.0f}, Case{"100", 100.0f},
-                        Case{"x", 1.0f}, Case{"0.5", 0.5f}}) {
+  for (const Case& c : {Case{"0", 0}, Case{"-2", 0}, Case{"101", 0}, Case{"x", 0}, Case{"1,5", 0}, Case{"nan", 0},
+                        Case{"", 1.0f}, Case{"100", 100.0f}, Case{"0.5", 0.5f}}) {
     SCOPED_TRACE(c.typed);
     TScratchHome home("builder-values");
     TBuilderState state;
-    std::vector<std::string> asked;
-    TQuestionRecorder questions(Answer({TypeAndClick(4, c.typed, 1)}, std::nullopt, asked));
+    std::vector<std::string> messages, asked;
+    state.hooks.putMessage = [&](std::string_view text) { messages.emplace_back(text); };
+    TQuestionRecorder questions(Answer({TypeAndClick(4, c.typed, 1), TypeAndClick(4, "2", 1)}, std::nullopt, asked));
     std::array<float, 3> m{0, 0, 0};
     EXPECT_TRUE(DoChangeBoundingVolume(state, Cell(4, 4, 4), m));
-    EXPECT_EQ(m[1], c.multiplier);
+    EXPECT_EQ(m[1], c.multiplier == 0 ? 2.0f : c.multiplier);
+    EXPECT_EQ(messages, c.multiplier == 0
+                            ? std::vector<std::string>{"A multiplier must be a number greater than 0 and at most 100"}
+                            : std::vector<std::string>{});
   }
   TBuilderState state;
   std::vector<std::string> asked;
@@ -98,22 +104,26 @@ TEST(BuilderBoundingVolumeDialog, MultipliersOutsideTheRangeBecomeOne) {
   EXPECT_EQ(m, (std::array<float, 3>{7, 7, 7}));
 }
 
-TEST(BuilderExtendCrystalDialog, CountsOutsideOneToHundredBecomeOne) {
+// A repeat count is a whole number from 1 to 100 (an empty field 1); any other text is refused,
+// and the dialog stays until a sound one is typed (here 2).
+TEST(BuilderExtendCrystalDialog, CountsOutsideOneToHundredAreRefused) {
   struct Case {
     const char* typed;
-    std::int16_t count;
+    std::int16_t count;  // 0: refused
   };
-  for (const Case& c : {Case{"0", 1}, Case{"101", 1}, Case{"", 1}, Case{"100", 100}, Case{"2.7", 2}, Case{"-3", 1},
-                        Case{"70000", 1}}) {
+  for (const Case& c : {Case{"0", 0}, Case{"101", 0}, Case{"2.7", 0}, Case{"-3", 0}, Case{"70000", 0}, Case{"3 x", 0},
+                        Case{"", 1}, Case{"100", 100}, Case{"3.0", 3}}) {
     SCOPED_TRACE(c.typed);
     TScratchHome home("builder-values");
     TBuilderState state;
-    std::vector<std::string> asked;
-    TQuestionRecorder questions(Answer({TypeAndClick(10, c.typed, 1)}, std::nullopt, asked));
+    std::vector<std::string> messages, asked;
+    state.hooks.putMessage = [&](std::string_view text) { messages.emplace_back(text); };
+    TQuestionRecorder questions(Answer({TypeAndClick(10, c.typed, 1), TypeAndClick(10, "2", 1)}, std::nullopt, asked));
     std::array<std::int16_t, 3> n{0, 0, 0};
     EXPECT_TRUE(DoExtendCrystal(state, n));
-    EXPECT_EQ(asked, std::vector<std::string>{"174"});
-    EXPECT_EQ(n, (std::array<std::int16_t, 3>{1, 1, c.count}));
+    EXPECT_EQ(asked, std::vector<std::string>(c.count == 0 ? 2 : 1, "174"));
+    EXPECT_EQ(n, (std::array<std::int16_t, 3>{1, 1, c.count == 0 ? std::int16_t{2} : c.count}));
+    EXPECT_EQ(messages.size(), c.count == 0 ? 1u : 0u);
   }
 }
 

@@ -30,29 +30,60 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Types the text over the field's, key by key, as a person does.
+void TypeKeys(platform::TPlatformWindow& w, int item, const std::string& text) {
+  w.FocusControl(platform::ItemId(item));
+  w.SelectControlText(platform::ItemId(item));
+  if (text.empty()) platform::PostKey(w, 8);
+  for (const char c : text) platform::PostKey(w, static_cast<unsigned char>(c));
+  platform::DeliverPostedEvents();
+}
 
-TEST(BuilderUnitCellViewDialog, CellsAreClampedAndTheViewTitled) {
+// Counts of cells, zone indices and the section's size typed that are no whole number in range,
+// no number at all or no size: each refused with its message and the dialog stays; the next sound
+// entry draws the view.
+TEST(BuilderUnitCellViewDialog, CountsIndicesAndSizesOutOfRangeAreRefused) {
+  constexpr const char* kCells = "The number of unit cells must be a whole number from 1 to 100";
+  constexpr const char* kZone = "Zone indices must be whole numbers between -999 and 999";
+  constexpr const char* kField = "The field of view must be greater than 0 \u00c5 and at most 100000 \u00c5";
   struct Case {
+    bool section;
+    int item;
     const char* typed;
-    std::int16_t stored;
+    const char* refusal;
   };
-  for (const Case& c : {Case{"0", 1}, Case{"250", 100}, Case{"3", 3}, Case{"two", 1}}) {
-    SCOPED_TRACE(c.typed);
+  const Case cases[] = {
+      {false, 46, "0", kCells},   {false, 46, "250", kCells}, {false, 46, "1e9", kCells}, {false, 46, "two", kCells},
+      {false, 46, "2.5", kCells}, {false, 46, "", kCells},    {false, 5, "nan", kZone},   {false, 6, "1,5", kZone},
+      {true, 9, "nan", kField},   {true, 10, "-5", kField},   {true, 9, "30 x", kField},  {true, 10, "1e30", kField},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.item) + " '" + c.typed + "'");
     TViewFixture f("Si.at");
     std::vector<std::string> asked;
     TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
-                                         EXPECT_EQ(w.GetControlText(platform::ItemId(5)), "0");
-                                         EXPECT_EQ(w.GetControlText(platform::ItemId(7)), "1");
-                                         w.SetControlText(platform::ItemId(46), c.typed);
-                                         Click(w, 1);
-                                       }},
+                                          EXPECT_EQ(w.GetControlText(platform::ItemId(5)), "0");
+                                          Click(w, c.section ? 4 : 3);
+                                          TypeKeys(w, c.item, c.typed);
+                                          Click(w, 1);
+                                        },
+                                        [&](platform::TPlatformWindow& w) {
+                                          TypeKeys(w, c.item, c.section ? "20" : c.item == 46 ? "3" : "1");
+                                          Click(w, 1);
+                                        }},
                                        std::nullopt, asked));
     EXPECT_TRUE(DoDrawCrystal(f.state, f.window));
-    EXPECT_EQ(asked, std::vector<std::string>{"143"});
-    EXPECT_EQ(f.state.CurrentXtal().nx, c.stored);
-    EXPECT_EQ(f.state.view.xtalView, TXtalViewKind::kUnitCellBlock);
-    EXPECT_EQ(f.window.Window().Title(), "Unit Cell View of Si");
-    EXPECT_EQ(f.state.screenAtoms.empty(), false);
+    EXPECT_EQ(asked, (std::vector<std::string>{"143", "143"}));
+    EXPECT_EQ(f.messages, std::vector<std::string>{c.refusal});
+    if (c.item == 46) {
+      EXPECT_EQ(f.state.CurrentXtal().nx, 3);
+      EXPECT_EQ(f.state.view.xtalView, TXtalViewKind::kUnitCellBlock);
+      EXPECT_EQ(f.window.Window().Title(), "Unit Cell View of Si");
+    }
+    if (c.section) {
+      EXPECT_EQ(c.item == 9 ? f.state.view.fieldOfViewX : f.state.view.fieldOfViewY, 20.0f);
+    }
+    EXPECT_FALSE(f.state.screenAtoms.empty());
   }
 }
 

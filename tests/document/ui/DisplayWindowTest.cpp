@@ -11,6 +11,8 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "app/TListener.h"
 #include "app/TObject.h"
@@ -621,6 +623,26 @@ TEST_F(DisplayWindow, StructureParametersShowTheFinishedRunAndCancelKeepsIt) {
   }
 }
 
+// Answers Structure Parameters… the first time with the texts typed key by key over their fields
+// and Return, and Cancel after that; `rounds` counts the times it was asked.
+platform::ModalResponder TypedIntoParametersOnce(std::vector<std::pair<int, const char*>> typed, int& rounds) {
+  return [typed = std::move(typed), &rounds](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind != platform::QuestionKind::Dialog || q.layout != "Parameters") return a;
+    if (rounds++ > 0) {
+      a.command = FourChar("not!");
+      return a;
+    }
+    for (const auto& [id, text] : typed) {
+      q.window->FocusControl(platform::QrvsId(id));
+      q.window->SetControlText(platform::QrvsId(id), "");  // the field's text selected, to be typed over
+      for (const char* p = text; *p != 0; ++p) platform::PostKey(*q.window, static_cast<unsigned char>(*p));
+    }
+    platform::PostKey(*q.window, 13);  // Return: OK
+    return a;
+  };
+}
+
 // Structure ▸ Structure Parameters… on the example (one thickness and one defocus), fields typed
 // key by key as a person types over them and OK pressed with Return: a series typed in full is
 // stored and marks the document; an end or a step typed alone, which storing would drop, is
@@ -653,21 +675,7 @@ TEST_F(DisplayWindow, StructureParametersStoreTypedSeriesAndRefuseWhatWouldBeDro
     document.SetDirty(false);  // as after a save
     const std::string before = document.StructureFileText();
     int rounds = 0;
-    TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
-      platform::TModalAnswer a;
-      if (q.kind != platform::QuestionKind::Dialog || q.layout != "Parameters") return a;
-      if (rounds++ > 0) {
-        a.command = FourChar("not!");
-        return a;
-      }
-      for (const auto& [id, text] : c.typed) {
-        q.window->FocusControl(platform::QrvsId(id));
-        q.window->SetControlText(platform::QrvsId(id), "");  // the field's text selected, to be typed over
-        for (const char* p = text; *p != 0; ++p) platform::PostKey(*q.window, static_cast<unsigned char>(*p));
-      }
-      platform::PostKey(*q.window, 13);  // Return: OK
-      return a;
-    });
+    TQuestionRecorder answers(TypedIntoParametersOnce(c.typed, rounds));
     ASSERT_TRUE(platform::OpenMenuBarMenu("Structure"));
     ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("parm")));
     const TSpecimen& specimen = *document.GetSpecimen();
@@ -793,6 +801,48 @@ TEST_F(DisplayWindow, StructureParametersStoredReflectionsListEveryRow) {
   EXPECT_EQ(specimen.mStoredH[0], 1);
   EXPECT_EQ(specimen.mStoredK[0], -1);
   EXPECT_EQ(specimen.mStoredL[0], 1);
+
+// Structure Parameters… with texts typed key by key that are no number, or a tilt beyond a right
+// angle (which the Laue centre it is kept as cannot give back): each is refused with the field's
+// own message, the dialog stays and the document is as it was. A tilt within it is stored.
+TEST_F(DisplayWindow, StructureParametersRefuseTextsThatAreNoNumberAndTiltsBeyondARightAngle) {
+  struct TCase {
+    const char* name;
+    int id;
+    const char* text;
+    const char* refusal;  // null: stored
+  };
+  const TCase cases[] = {
+      {"voltage with a decimal comma", 59, "2,5", "Improper Value for the Voltage"},
+      {"Cs with a cut exponent", 61, "1.5e", "Improper Value for Cs"},
+      {"defocus with a word after it", 67, "4 x", "Improper Value for Beginning Defocus"},
+      {"vibration left empty", 87, "", "Improper Value for Vibration"},
+      {"crystal tilt of 1e30 mrad", 116, "1e30", "Improper Value for the Crystal Tilt"},
+      {"aperture tilt of -1e30 mrad", 118, "-1e30", "Improper Value for Center of Aperture"},
+      {"crystal tilt of 1600 mrad", 116, "1600", "Improper Value for the Crystal Tilt"},
+      {"crystal tilt of 12.5 mrad", 116, "12.5", nullptr},
+  };
+  ASSERT_TRUE(OpenSiliconCopyWithMenus());
+  TQuorvalisDataObject& document = *Document();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    document.SetDirty(false);
+    const std::string before = document.StructureFileText();
+    int rounds = 0;
+    TQuestionRecorder answers(TypedIntoParametersOnce({{c.id, c.text}}, rounds));
+    ASSERT_TRUE(platform::OpenMenuBarMenu("Structure"));
+    ASSERT_TRUE(platform::ChooseMenuCommand(FourChar("parm")));
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(rounds, 1);
+      EXPECT_TRUE(answers.AlertTexts().empty()) << answers.AlertTexts().front();
+      EXPECT_NEAR(document.GetSpecimen()->mBeamTilt.z, 0.0125f, 1e-6f);
+    } else {
+      EXPECT_EQ(rounds, 2);
+      EXPECT_EQ(answers.AlertTexts(), std::vector<std::string>{c.refusal});
+      EXPECT_FALSE(document.IsDirty());
+      EXPECT_EQ(document.StructureFileText(), before);
+    }
+  }
 }
 
 // Quit asks about every unsaved computed image as closing its window would; with several, one

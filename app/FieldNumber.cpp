@@ -1,0 +1,33 @@
+#include "app/FieldNumber.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+std::optional<double> ReadFieldNumber(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return std::nullopt;
+  text = text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+  // from_chars takes a minus but no plus; "+.5" is as good a number as ".5".
+  if (text.front() == '+') {
+    text.remove_prefix(1);
+    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+  }
+  double v = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, v, std::chars_format::general);
+  if (error != std::errc() || stop != end || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<double> ReadFieldNumber(std::string_view text, double lowest, double highest) {
+  const std::optional<double> v = ReadFieldNumber(text);
+  if (!v || *v < lowest || *v > highest) return std::nullopt;
+  return v;
+}
+
+std::optional<long> ReadFieldInteger(std::string_view text, long lowest, long highest) {
+  const std::optional<double> v = ReadFieldNumber(text, static_cast<double>(lowest), static_cast<double>(highest));
+  if (!v || *v != std::trunc(*v)) return std::nullopt;
+  return static_cast<long>(*v);
+}
