@@ -2051,9 +2051,8 @@ TEST(PrismolithXOnScreen, FilePanelsShowTheirColumnsWhole) {
 
 // On a real X server (PrismolithXUnderXvfb): Misc ▸ Randomize on a [1 1 0] section of silicon,
 // with a separation no atom can keep. When the run says how many atoms it failed to place, its
-// progress window shows no menu bar and its count, as the screen shows it, is the last atom's:
-// the pixels are those the window paints for that count, not those it paints for atom 1.
-TEST(PrismolithXOnScreen, TheRandomizingWindowShowsItsLastCountWithoutAMenuBar) {
+// progress window is gone: the alert is not left under a window kept in front of it.
+TEST(PrismolithXOnScreen, TheRandomizingWindowGoesBeforeItsResultIsSaid) {
   if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server (xvfb-run)";
   TScratchHome home("prismolithx-randomizing");
   TPrismolithApp app;
@@ -2065,41 +2064,15 @@ TEST(PrismolithXOnScreen, TheRandomizingWindowShowsItsLastCountWithoutAMenuBar) 
   TBuilderState& state = app.State();
   state.view.fieldOfViewX = state.view.fieldOfViewY = 20;
   ASSERT_TRUE(ViewCrystalSectionInWindow(state, app.Canvas()->View(), {1, 1, 0}));
-  const std::string total = std::to_string(state.screenAtoms.size());
   std::vector<std::string> said;
   bool looked = false;
   state.hooks.putMessage = [&](std::string_view text) {
     said.emplace_back(text);
-    platform::TPlatformWindow* progress = nullptr;
-    for (platform::TPlatformWindow* w : platform::WindowManagerStacking())
-      if (w->Title() == "Randomizing") progress = w;
-    ASSERT_NE(progress, nullptr);
     looked = true;
-    EXPECT_TRUE(progress->IsExposed());
-    EXPECT_FALSE(progress->ShowsMenuBar());
-    EXPECT_EQ(progress->GetControlText(ItemId(3)), total);
-    EXPECT_EQ(progress->GetControlText(ItemId(6)), "of " + total + " atoms");
-    const platform::Rect count = progress->ControlBounds(ItemId(3));
-    auto shown = [&] {
-      std::vector<std::optional<platform::RGBColor>> pixels;
-      for (int v = count.top; v < count.bottom; ++v)
-        for (int h = count.left; h < count.right; ++h) pixels.push_back(platform::ShownPixel(*progress, {h, v}));
-      return pixels;
-    };
-    // The count set and painted through, the window system caught up with it.
-    auto painted = [&](const std::string& text) {
-      progress->SetControlText(ItemId(3), text);
-      platform::PollEvents();
-      progress->UpdateNow();
-      platform::WindowManagerCaughtUp(10);
-      return shown();
-    };
-    const auto before = shown();
-    ASSERT_FALSE(before.empty());
-    EXPECT_TRUE(before.front().has_value());
-    const auto first = painted("1"), last = painted(total);
-    EXPECT_NE(first, last);
-    EXPECT_EQ(before, last);
+    for (platform::TPlatformWindow* w : platform::WindowManagerStacking())
+      if (w->Title() == "Randomizing") {
+        EXPECT_FALSE(w->IsExposed());
+      }
   };
   TScript script({{"155", [](platform::TPlatformWindow& w) {
                      Type(w, 63, "0.3");
