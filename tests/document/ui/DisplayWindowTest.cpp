@@ -801,6 +801,7 @@ TEST_F(DisplayWindow, StructureParametersStoredReflectionsListEveryRow) {
   EXPECT_EQ(specimen.mStoredH[0], 1);
   EXPECT_EQ(specimen.mStoredK[0], -1);
   EXPECT_EQ(specimen.mStoredL[0], 1);
+}
 
 // Structure Parameters… with texts typed key by key that are no number, or a tilt beyond a right
 // angle (which the Laue centre it is kept as cannot give back): each is refused with the field's
