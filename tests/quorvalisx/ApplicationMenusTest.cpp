@@ -1088,7 +1088,8 @@ protected:
       return false;
     };
     for (int step = 0; step < 64 && claimedByAnother(middle); ++step)
-      middle = {r.left + 1 + (step % 8) * (r.right - r.left - 2) / 7, r.top + 1 + (step / 8) * (r.bottom - r.top - 2) / 7};
+      middle = {r.left + 1 + (step % 8) * (r.right - r.left - 2) / 7,
+                r.top + 1 + (step / 8) * (r.bottom - r.top - 2) / 7};
     platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
     platform::PostMouseDown(*gDisplayWindow->PlatformWindow(), middle);
     platform::PostMouseUp(*gDisplayWindow->PlatformWindow(), middle);
