@@ -71,30 +71,60 @@ def reached_symbols(tool, programs):
     return out.stdout.split()
 
 
+QUALIFIERS = re.compile(r"(\s*(const|volatile|&&|&|noexcept))*\s*")
+
+
 def split_symbol(demangled):
-    """'void ns::TClass<float>::Name[abi:cxx11](int) const' -> ('ns::TClass::Name', '(int) const');
-    'decltype ({parm#1}()) Run<F>(F&&)' -> ('Run', '(F&&)')."""
+    """A function's body -> its name and what follows the name:
+    'void ns::TClass<float>::Name[abi:cxx11](int) const' -> ('ns::TClass::Name', '(int) const');
+    'decltype ({parm#1}()) Run<F>(F&&)' -> ('Run', '(F&&)'). None for what is no function's own
+    body: data ('vtable for T', 'guard variable for F()::x') and what is local to a function
+    ('F()::{lambda()#1}::_FUN()'), which is not its function's body: the name is the one before
+    the last parameter list, so that a return type naming another function's local entity
+    ('F()::{lambda()#1} const& std::_Any_data::_M_access<…>() const') is not taken for it."""
     text = demangled.replace("(anonymous namespace)", "{anonymous}").replace("[abi:cxx11]", "")
-    # A template's return type written as decltype (...) comes before its name.
-    if text.startswith("decltype ("):
-        depth = 0
-        for k, c in enumerate(text):
-            depth += (c == "(") - (c == ")")
-            if c == ")" and depth == 0:
-                text = text[k + 1:].lstrip()
-                break
-    out, depth, start = [], 0, len(text)
+    text = re.sub(r"( \[clone [^]]*\])+$", "", text)
+    depth, last = 0, None
     for k, c in enumerate(text):
-        if c in "<{":
+        if c in "(<[{":
+            if c == "(" and depth == 0:
+                last = k
             depth += 1
-        elif c in ">}":
+        elif c in ")>]}":
+            depth -= 1
+    if last is None:
+        return None
+    end = closing(text, last)
+    if end >= len(text) or not QUALIFIERS.fullmatch(text[end + 1:]):
+        return None
+    out, depth = [], 0
+    for c in text[:last]:
+        if c in "(<{[":
+            depth += 1
+        elif c in ")>}]":
             depth -= 1
         elif depth == 0:
-            if c == "(":
-                start = k
-                break
             out.append(c)
-    return "".join(out).split(" ")[-1], text[start:]
+    head = text[:last]
+    # The name runs back to the last blank outside brackets (the return type before it).
+    name = "".join(out).split(" ")[-1]
+    start = len(head)
+    depth = 0
+    for k in range(len(head) - 1, -1, -1):
+        c = head[k]
+        if c in ")>}]":
+            depth += 1
+        elif c in "(<{[":
+            depth -= 1
+        elif c == " " and depth == 0:
+            break
+        start = k
+    own = head[start:]
+    while re.search(r"<[^<>]*>", own):
+        own = re.sub(r"<[^<>]*>", "", own)
+    if "(" in own or not name:
+        return None  # an entity local to a function
+    return name, text[last:]
 
 
 def parameters_and_qualifiers(tail):
@@ -129,7 +159,7 @@ class Reached(set):
 
 def demangle(names):
     out = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True, text=True, check=True)
-    return Reached(split_symbol(d) for d in out.stdout.splitlines() if "operator" not in d)
+    return Reached(filter(None, (split_symbol(d) for d in out.stdout.splitlines() if "operator" not in d)))
 
 
 # Overloads share a name; a reached body tells which one it is by its parameter types, as c++filt
@@ -576,7 +606,7 @@ def parse_arguments(args):
         elif a == "--program":
             programs.append([])
         elif programs:
-            programs[-1].append(a)
+            programs[-1] += [f for f in a.split(";") if f]  # a target's objects come as one list
         elif root is None:
             root = os.path.abspath(a)
         else:

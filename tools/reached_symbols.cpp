@@ -12,8 +12,9 @@
 // section-relative relocation points at, up to the next of either. A relocation makes an edge
 // from the node holding its place to the node it points at (a global name: every definition of it).
 // Within one section, the assembler resolves a call or RIP-relative address of a local function
-// without a relocation: those are read from the instructions (e8 call, 48/4c 8d lea) and count
-// when the displacement lands exactly on the start of a function of that section. The unwind
+// without a relocation: those are read from the instructions, each function decoded from its
+// start one instruction after the other (so that bytes inside an operand never read as a call),
+// and count when the target is exactly the start of a local function of that section. The unwind
 // tables name every function and are no edge; the sanitizers' module initialisers, which name
 // every global of their object, are no root.
 
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -47,7 +49,7 @@ struct Symbol {
   std::string_view name;
   uint8_t bind = 0, type = 0;
   uint32_t section = 0;  // 0: undefined; kNoSection: absolute or common
-  uint64_t value = 0;
+  uint64_t value = 0, size = 0;
 };
 
 struct Relocation {
@@ -150,6 +152,7 @@ void ReadSymbolsAndRelocations(Object& o) {
       section = kNoSection;
     s.section = section < o.sections.size() ? section : (section == 0 ? 0 : kNoSection);
     s.value = Read<uint64_t>(o, at + 8);
+    s.size = Read<uint64_t>(o, at + 16);
   }
   for (const Section& s : o.sections) {
     if (s.type != kRela || s.link != symtab || s.info >= o.sections.size()) continue;
@@ -254,6 +257,155 @@ uint64_t TargetOffset(const Object& o, uint32_t from, const Relocation& r) {
     if (it != b.begin()) base = *(it - 1);
   }
   return static_cast<uint64_t>(r.addend - static_cast<int64_t>(r.offset - base));
+}
+
+// One x86-64 instruction as the walk needs it: its length, and where its 32-bit relative field
+// lies (a call's or jump's rel32, or a RIP-relative displacement), counted from its start (0:
+// none). A length of 0: bytes this reader does not know as an instruction.
+struct TInstruction {
+  uint32_t length = 0, field = 0;
+};
+
+bool OneOf(uint8_t op, std::initializer_list<uint8_t> ops) {
+  return std::find(ops.begin(), ops.end(), op) != ops.end();
+}
+
+// Whether a one-byte opcode has a ModRM byte, and the size of its immediate.
+bool OneByteHasModRM(uint8_t op) {
+  if (op < 0x40) return (op & 7) < 4;
+  return OneOf(op, {0x63, 0x69, 0x6b, 0xc0, 0xc1, 0xc6, 0xc7, 0xf6, 0xf7, 0xfe, 0xff}) || (op >= 0x80 && op <= 0x8f) ||
+         (op >= 0xd0 && op <= 0xd3) || (op >= 0xd8 && op <= 0xdf);
+}
+
+// -1: no such instruction in 64-bit code.
+int OneByteImmediate(uint8_t op, bool operand16, bool rexW, bool address32, uint8_t reg) {
+  const int full = operand16 ? 2 : 4;
+  if (OneOf(op, {0x06, 0x07, 0x0e, 0x16, 0x17, 0x1e, 0x1f, 0x27, 0x2f, 0x37,
+                 0x3f, 0x60, 0x61, 0x82, 0x9a, 0xce, 0xd4, 0xd5, 0xd6, 0xea}))
+    return -1;
+  if (op < 0x40) return (op & 7) == 4 ? 1 : (op & 7) == 5 ? full : 0;
+  if (OneOf(op, {0x68, 0x69, 0x81, 0xa9, 0xc7})) return full;
+  if (OneOf(op, {0x6a, 0x6b, 0x80, 0x83, 0xa8, 0xc0, 0xc1, 0xc6, 0xcd, 0xeb}) || (op >= 0x70 && op <= 0x7f) ||
+      (op >= 0xb0 && op <= 0xb7) || (op >= 0xe0 && op <= 0xe7))
+    return 1;
+  if (op >= 0xa0 && op <= 0xa3) return address32 ? 4 : 8;
+  if (op == 0xc2 || op == 0xca) return 2;
+  if (op == 0xc8) return 3;
+  if (op == 0xe8 || op == 0xe9) return 4;
+  if (op == 0xf6) return reg < 2 ? 1 : 0;
+  if (op == 0xf7) return reg < 2 ? full : 0;
+  if (op >= 0xb8 && op <= 0xbf) return rexW ? 8 : full;
+  return 0;
+}
+
+// The two-byte (0f) opcodes: -1 none of 64-bit code; else whether a ModRM byte follows (bit 0)
+// and an 8-bit immediate (bit 1) or a rel32 (bit 2).
+int TwoByteForm(uint8_t op) {
+  if (OneOf(op, {0x04, 0x0a, 0x0c, 0x0f, 0x24, 0x25, 0x26, 0x27, 0x36, 0x39, 0x3b, 0x3c, 0x3d, 0x3e, 0x3f, 0xa6, 0xa7}))
+    return -1;
+  if (OneOf(op, {0x05, 0x06, 0x07, 0x08, 0x09, 0x0b, 0x0e, 0x77, 0xa0, 0xa1, 0xa2, 0xa8, 0xa9, 0xaa}) ||
+      (op >= 0x30 && op <= 0x37) || (op >= 0xc8 && op <= 0xcf))
+    return 0;
+  if (OneOf(op, {0x70, 0x71, 0x72, 0x73, 0xa4, 0xac, 0xba, 0xc2, 0xc4, 0xc5, 0xc6})) return 3;
+  if (op >= 0x80 && op <= 0x8f) return 4;
+  return 1;
+}
+
+// The bytes of a ModRM operand from `at` (the ModRM byte itself included); `rip` whether it
+// addresses relative to the next instruction, its displacement then 4 bytes from `at` + 1.
+uint32_t ModRMLength(const unsigned char* code, uint64_t n, uint64_t at, bool& rip, uint32_t& displacementAt) {
+  if (at >= n) return 0;
+  const uint8_t m = code[at], mod = m >> 6, rm = m & 7;
+  uint32_t length = 1, displacement = 0;
+  rip = false;
+  if (mod != 3 && rm == 4) {
+    if (at + 1 >= n) return 0;
+    length = 2;
+    if (mod == 0 && (code[at + 1] & 7) == 5) displacement = 4;
+  }
+  if (mod == 0 && rm == 5) {
+    rip = true;
+    displacement = 4;
+  } else if (mod == 1) {
+    displacement = 1;
+  } else if (mod == 2) {
+    displacement = 4;
+  }
+  displacementAt = static_cast<uint32_t>(at) + length;
+  return length + displacement;
+}
+
+TInstruction DecodeInstruction(const unsigned char* code, uint64_t n) {
+  uint64_t k = 0;
+  bool operand16 = false, address32 = false, rexW = false;
+  for (; k < n && k < 14; ++k) {
+    const uint8_t b = code[k];
+    if (!OneOf(b, {0x66, 0x67, 0xf0, 0xf2, 0xf3, 0x2e, 0x36, 0x3e, 0x26, 0x64, 0x65})) break;
+    operand16 |= b == 0x66;
+    address32 |= b == 0x67;
+  }
+  if (k < n && (code[k] & 0xf0) == 0x40) rexW = code[k++] & 8;
+  if (k >= n) return {};
+  const uint8_t op = code[k++];
+  bool modrm = false, rip = false;
+  int immediate = 0;
+  uint32_t relative = 0;
+  if (op == 0xc4 || op == 0xc5 || op == 0x62) {
+    // VEX (two or three bytes) and EVEX (four): the map, then the opcode and its ModRM.
+    const uint64_t payload = op == 0xc5 ? 1 : op == 0xc4 ? 2 : 3;
+    if (k + payload >= n) return {};
+    const int map = op == 0xc5 ? 1 : code[k] & (op == 0xc4 ? 0x1f : 0x07);
+    k += payload;
+    const uint8_t vop = code[k++];
+    if (map == 1) {
+      const int form = TwoByteForm(vop);
+      if (form < 0 || (form & 4)) return {};
+      modrm = form & 1;
+      immediate = form & 2 ? 1 : 0;
+    } else if (map == 2 || map == 3 || map == 5 || map == 6) {
+      modrm = true;
+      immediate = map == 3 ? 1 : 0;
+    } else {
+      return {};
+    }
+  } else if (op == 0x0f) {
+    if (k >= n) return {};
+    const uint8_t second = code[k++];
+    if (second == 0x38 || second == 0x3a) {
+      if (k >= n) return {};
+      ++k;
+      modrm = true;
+      immediate = second == 0x3a ? 1 : 0;
+    } else {
+      const int form = TwoByteForm(second);
+      if (form < 0) return {};
+      modrm = form & 1;
+      immediate = form & 2 ? 1 : 0;
+      if (form & 4) {
+        immediate = 4;
+        relative = static_cast<uint32_t>(k);
+      }
+    }
+  } else {
+    modrm = OneByteHasModRM(op);
+    const uint8_t reg = modrm && k < n ? (code[k] >> 3) & 7 : 0;
+    immediate = OneByteImmediate(op, operand16, rexW, address32, reg);
+    if (immediate < 0) return {};
+    if (op == 0xe8 || op == 0xe9) relative = static_cast<uint32_t>(k);
+  }
+  uint64_t length = k;
+  uint32_t displacementAt = 0;
+  if (modrm) {
+    const uint32_t operand = ModRMLength(code, n, k, rip, displacementAt);
+    if (operand == 0) return {};
+    length += operand;
+  }
+  length += static_cast<uint64_t>(immediate);
+  if (length > n || length > 15) return {};
+  TInstruction in;
+  in.length = static_cast<uint32_t>(length);
+  in.field = rip ? displacementAt : relative;
+  return in;
 }
 
 class Graph {
@@ -397,29 +549,60 @@ private:
     std::unordered_set<uint64_t> places;
     if (auto found = o.relocations.find(section); found != o.relocations.end())
       for (const Relocation& r : found->second) places.insert(r.offset);
-    // Only calls of local functions are resolved without a relocation; the scan reads bytes, not
-    // instructions, so a target must also be such a function's start.
+    // Only references to local functions are resolved without a relocation, so a target must
+    // also be such a function's start.
     std::vector<uint64_t> functions;
-    for (const Symbol& sym : o.symbols)
-      if (sym.section == section && sym.type == 2 && sym.bind == 0) functions.push_back(sym.value);
+    std::vector<std::pair<uint64_t, uint64_t>> bodies;  // every function's bytes, to decode
+    for (const Symbol& sym : o.symbols) {
+      if (sym.section != section || sym.type != 2) continue;
+      if (sym.bind == 0) functions.push_back(sym.value);
+      if (sym.size > 0 && sym.value < s.size) bodies.emplace_back(sym.value, std::min(sym.value + sym.size, s.size));
+    }
     std::sort(functions.begin(), functions.end());
+    std::sort(bodies.begin(), bodies.end());
     const unsigned char* code = o.data + s.offset;
-    for (uint64_t i = 0; i + 5 <= s.size; ++i) {
+    auto link = [&](uint64_t place, uint64_t target) {
+      if (!places.count(place) && std::binary_search(functions.begin(), functions.end(), target))
+        mEdges[NodeAt(o, section, place)].push_back({NodeAt(o, section, target), {}});
+    };
+    // Each function is read instruction by instruction from its start, so that only a call's
+    // or an address's own field counts, never bytes that happen to look like one inside another
+    // instruction's operands.
+    uint64_t done = 0;
+    for (const auto& [start, end] : bodies) {
+      uint64_t at = std::max(start, done);
+      while (at < end) {
+        const TInstruction in = DecodeInstruction(code + at, end - at);
+        if (in.length == 0) break;
+        if (in.field != 0) {
+          int32_t displacement;
+          std::memcpy(&displacement, code + at + in.field, 4);
+          link(at + in.field, at + in.length + static_cast<int64_t>(displacement));
+        }
+        at += in.length;
+      }
+      // Bytes this reader does not know as an instruction: the rest of the function is read as
+      // before, a call's opcode or a lea's at any byte.
+      if (at < end) ScanBytes(code, at, end, link);
+      done = std::max(done, end);
+    }
+  }
+
+  template <typename Link>
+  static void ScanBytes(const unsigned char* code, uint64_t from, uint64_t end, Link& link) {
+    for (uint64_t i = from; i + 5 <= end; ++i) {
       uint64_t place;
       if (code[i] == 0xe8) {
         place = i + 1;
-      } else if (i + 7 <= s.size && (code[i] == 0x48 || code[i] == 0x4c) && code[i + 1] == 0x8d &&
+      } else if (i + 7 <= end && (code[i] == 0x48 || code[i] == 0x4c) && code[i + 1] == 0x8d &&
                  (code[i + 2] & 0xC7) == 0x05) {
         place = i + 3;
       } else {
         continue;
       }
-      if (places.count(place)) continue;
       int32_t displacement;
       std::memcpy(&displacement, code + place, 4);
-      const uint64_t target = place + 4 + static_cast<int64_t>(displacement);
-      if (displacement != 0 && std::binary_search(functions.begin(), functions.end(), target))
-        mEdges[NodeAt(o, section, place)].push_back({NodeAt(o, section, target), {}});
+      if (displacement != 0) link(place, place + 4 + static_cast<int64_t>(displacement));
     }
   }
 

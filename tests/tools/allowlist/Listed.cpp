@@ -1,4 +1,5 @@
 #include "Listed.h"
+#include "LooksCalled.h"
 #include "Spare.h"
 #include "Utility.h"
 
@@ -18,5 +19,6 @@ int main() {
   Used();
   TMade made;
   made.Run();
-  return 0;
+  RunsOperandBytes();
+  return MadeFromLambdaType() == 2 ? 0 : 1;
 }
