@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builder/Selection.h"
@@ -604,6 +608,214 @@ TEST_F(CanvasMarquee, APolygonEndsAsAPersonEndsItThroughTheXServer) {
   EXPECT_TRUE(messages.empty());
   // No click of the polygon's reached the canvas's tools: no dialog (the periodic table of a
   // double click on an atom) came up.
+  EXPECT_TRUE(asked.empty());
+}
+
+// Runs a step from the program's event loop, again and again until it answers true: also from
+// within the loops of the canvas's tools, where a test's own code would wait for the tool to end.
+class TStepsInTheEventLoop {
+public:
+  explicit TStepsInTheEventLoop(std::function<bool()> step) : mStep(std::move(step)) { Arm(); }
+  bool Done() const { return mDone; }
+
+private:
+  // A timer already due fires at the loop's next look at the clock, frozen as it is.
+  void Arm() {
+    mTimer = std::make_unique<platform::TTickTimer>(platform::TickCount(), [this] {
+      if (mStep())
+        mDone = true;
+      else
+        Arm();
+    });
+  }
+  std::function<bool()> mStep;
+  std::unique_ptr<platform::TTickTimer> mTimer;
+  bool mDone = false;
+};
+
+// The polygon drawn corner by corner through the X server under a window manager
+// (CanvasPolygonSidesOnXUnderWindowManager), the pointer moving smoothly from corner to corner
+// as a hand moves it. Each stroke of input is made by xdotool, started from the event loop once
+// the program has taken the stroke before, so from within the tool's own loop of clicks. After
+// each corner the canvas shows every side drawn so far along its whole length and nothing else
+// over its picture, the screen showing the same; after a click on a tool in the tools window it
+// shows its picture again, on the screen too.
+TEST_F(CanvasMarquee, APolygonShowsItsSidesWhileDrawnAndTakesThemAwayThroughTheXServer) {
+  if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server with a window manager (xvfb-run)";
+  ShowSection();
+  window->Select();
+  ASSERT_TRUE(ServeEventsUntil([&] { return window->IsExposed(); }));
+  const std::vector<Point> corners = {{100, 60}, {220, 60}, {240, 120}, {220, 180}};
+  const Point rubberEnd{150, 230};
+  for (TWindow* palette : {app->ToolsWindow(), app->AtomWindow(), app->InfoWindow()})
+    for (const Point p : {corners[0], corners[1], corners[2], corners[3], rubberEnd})
+      ASSERT_FALSE(palette->PlatformWindow()->StructureBounds().Contains(window->LocalToGlobal(p)))
+          << palette->PlatformWindow()->Title() << " covers " << p.h << "," << p.v;
+  platform::TPlatformWindow& tools = *app->ToolsWindow()->PlatformWindow();
+  const Rect tool = app->Tools()->Tools().at(ToolRow(TCanvasTool::kRectSelect)).Rect();
+  const Point toolOnScreen = tools.LocalToGlobal({(tool.left + tool.right) / 2, (tool.top + tool.bottom) / 2});
+  const platform::TPort& canvasPort = window->Port();
+  const platform::TPort& picture = view->OffscreenPort();
+  const Rect area = platform::SectRect(view->DrawingArea(), MakeRect(0, 0, state->geometry.xRes, state->geometry.yRes));
+  const Rect startBox = PolygonStartBox(corners.front());
+  using Line = std::pair<Point, Point>;
+  const auto differs = [&](Point p) { return canvasPort.GetPixel(p) != picture.GetPixel(p); };
+  // Nine points evenly along the line, each with a pixel within one of it that the canvas shows
+  // otherwise than its picture: those pixels, and how many of the points had none.
+  const auto inkAlong = [&](const Line& line, std::vector<Point>& ink) {
+    int bare = 0;
+    for (int k = 1; k <= 9; ++k) {
+      const Point at{line.first.h + (line.second.h - line.first.h) * k / 10,
+                     line.first.v + (line.second.v - line.first.v) * k / 10};
+      std::optional<Point> found;
+      for (int dv = -1; dv <= 1 && !found; ++dv)
+        for (int dh = -1; dh <= 1 && !found; ++dh)
+          if (differs({at.h + dh, at.v + dv})) found = Point{at.h + dh, at.v + dv};
+      if (found)
+        ink.push_back(*found);
+      else
+        ++bare;
+    }
+    return bare;
+  };
+  // The canvas's pixels farther than two from the lines and the start box that it shows otherwise
+  // than its picture.
+  const auto strayPixels = [&](const std::vector<Line>& lines) {
+    const Rect nearBox = MakeRect(startBox.left - 2, startBox.top - 2, startBox.right + 2, startBox.bottom + 2);
+    const auto nearLine = [](Point p, const Line& line) {
+      const double ah = line.first.h, av = line.first.v;
+      const double bh = line.second.h - ah, bv = line.second.v - av;
+      const double t = std::clamp(((p.h - ah) * bh + (p.v - av) * bv) / std::max(1.0, bh * bh + bv * bv), 0.0, 1.0);
+      return std::hypot(p.h - ah - t * bh, p.v - av - t * bv) <= 2.0;
+    };
+    int stray = 0;
+    for (std::int32_t v = area.top; v < area.bottom; ++v)
+      for (std::int32_t h = area.left; h < area.right; ++h)
+        if (differs({h, v}) && !nearBox.Contains({h, v}) &&
+            std::none_of(lines.begin(), lines.end(), [&](const Line& l) {
+              return nearLine({h, v}, l);
+            }))
+          ++stray;
+    return stray;
+  };
+  // The screen shows what the canvas holds at the points.
+  const auto screenShowsCanvas = [&](const std::vector<Point>& points) {
+    for (const Point p : points) {
+      const auto onScreen = platform::ShownPixel(*window, p);
+      const platform::RGBColor held = canvasPort.GetPixel(p);
+      if (!onScreen || onScreen->red >> 8 != held.red >> 8 || onScreen->green >> 8 != held.green >> 8 ||
+          onScreen->blue >> 8 != held.blue >> 8)
+        return false;
+    }
+    return true;
+  };
+  // xdotool's words for a smooth move from one point of the screen to another, then a click.
+  const auto moveFrom = [](Point from, Point to, bool click) {
+    std::vector<std::string> command = {"xdotool"};
+    for (int k = 1; k <= 12; ++k)
+      command.insert(command.end(), {"mousemove", "--sync", std::to_string(from.h + (to.h - from.h) * k / 12),
+                                     std::to_string(from.v + (to.v - from.v) * k / 12)});
+    if (click) command.insert(command.end(), {"click", "1"});
+    return command;
+  };
+  const auto onScreen = [&](Point local) { return window->LocalToGlobal(local); };
+  struct Stroke {
+    std::string what;
+    std::vector<std::string> command;
+    std::function<bool()> taken;  // the program has taken the stroke's input
+    std::vector<Line> lines;      // drawn over the picture then
+    bool last = false;            // ends the polygon: the picture is shown where ink was
+  };
+  const TPolygonSelection& polygon = state->selection.polygon;
+  std::vector<Stroke> strokes;
+  strokes.push_back({"the first corner",
+                     {"xdotool", "mousemove", "--sync", std::to_string(onScreen(corners[0]).h),
+                      std::to_string(onScreen(corners[0]).v), "click", "1"},
+                     [&] { return polygon.points.size() == 1 && !platform::MouseButtonDown(); },
+                     {}});
+  for (std::size_t k = 1; k < corners.size(); ++k) {
+    Stroke stroke{"corner " + std::to_string(k + 1),
+                  moveFrom(onScreen(corners[k - 1]), onScreen(corners[k]), true),
+                  [&polygon, k] { return polygon.points.size() == k + 1 && !platform::MouseButtonDown(); },
+                  {}};
+    for (std::size_t j = 1; j <= k; ++j) stroke.lines.emplace_back(corners[j - 1], corners[j]);
+    strokes.push_back(std::move(stroke));
+  }
+  {
+    Stroke stroke{"the rubber line", moveFrom(onScreen(corners.back()), onScreen(rubberEnd), false),
+                  [&] { return platform::GetMouse(*window) == rubberEnd; }, strokes.back().lines};
+    stroke.lines.emplace_back(corners.back(), rubberEnd);
+    strokes.push_back(std::move(stroke));
+  }
+  strokes.push_back({"a click on a tool",
+                     moveFrom(onScreen(rubberEnd), toolOnScreen, true),
+                     [&] { return state->view.currentTool == TCanvasTool::kRectSelect; },
+                     {},
+                     true});
+
+  UseTool(TCanvasTool::kPolygonSelect);
+  ASSERT_TRUE(polygon.points.empty());
+  platform::AdvanceTicks(platform::DoubleClickTicks() + 1);
+  std::size_t next = 0;
+  std::unique_ptr<test_on_x::TStartedCommand> running;
+  // Where the stroke is: its input taken, then a quarter of a second passed on the clock (the
+  // program's idle work, which puts the pointer's place on the status line, has run), then the
+  // canvas looked at.
+  enum class Phase { Input, Idle, Shown } phase = Phase::Input;
+  std::vector<Point> ink, allInk;
+  // Each stroke is given this long to be taken and shown, for a machine busy with other work.
+  const auto kAllowed = std::chrono::seconds(30);
+  auto deadline = std::chrono::steady_clock::now() + kAllowed;
+  const auto giveUp = [&](const std::string& why) {
+    ADD_FAILURE() << strokes[next].what << ": " << why;
+    running.reset();
+    platform::PostKey(*window, 27);  // Escape ends the polygon
+    return true;
+  };
+  const TStepsInTheEventLoop steps([&] {
+    const Stroke& stroke = strokes[next];
+    if (!running) {
+      running = std::make_unique<test_on_x::TStartedCommand>(stroke.command);
+      if (!running->Started()) return giveUp("xdotool did not start");
+      phase = Phase::Input;
+      deadline = std::chrono::steady_clock::now() + kAllowed;
+      return false;
+    }
+    if (std::chrono::steady_clock::now() > deadline)
+      return giveUp(phase == Phase::Shown ? "the screen does not show the canvas" : "the input was not taken");
+    if (!running->Ended()) return false;
+    if (running->Status() != 0) return giveUp("xdotool failed");
+    switch (phase) {
+      case Phase::Input:
+        if (!stroke.taken()) return false;
+        platform::AdvanceTicks(
+            std::max<std::uint32_t>(platform::kTicksPerSecond / 4 + 1, platform::DoubleClickTicks() + 1));
+        phase = Phase::Idle;
+        return false;
+      case Phase::Idle: {
+        SCOPED_TRACE(stroke.what);
+        ink.clear();
+        for (const Line& line : stroke.lines)
+          EXPECT_EQ(inkAlong(line, ink), 0) << "the line from " << line.first.h << "," << line.first.v << " to "
+                                            << line.second.h << "," << line.second.v << " is not drawn whole";
+        EXPECT_EQ(strayPixels(stroke.lines), 0);
+        allInk.insert(allInk.end(), ink.begin(), ink.end());
+        phase = Phase::Shown;
+        [[fallthrough]];
+      }
+      case Phase::Shown:
+        if (!screenShowsCanvas(stroke.last ? allInk : ink)) return false;
+        running.reset();
+        return ++next == strokes.size();
+    }
+    return false;
+  });
+  ASSERT_TRUE(ServeEventsUntil([&] { return steps.Done(); }, 300));
+  EXPECT_EQ(next, strokes.size());
+  EXPECT_EQ(state->view.currentTool, TCanvasTool::kRectSelect);
+  EXPECT_FALSE(HasSelection(*state));
+  ExpectPictureOutside({});
+  EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(asked.empty());
 }
 
