@@ -18,6 +18,7 @@
 #include "app/TObject.h"
 #include "crystal/CrystalViewTypes.h"
 #include "crystal/TReciprocalCell.h"
+#include "diffraction/TZoneTiltFrame.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 #include "platform/Geometry.h"
@@ -114,7 +115,13 @@ public:
   using TObject::Rotate;
   void Rotate(int dx, int dy, bool aboutZ) override;
   void GetCurrentZoneAxis(TVector& zone) const;
+  // The tilt frame of the zone and the x direction in the crystal's metric: the tilt along x is
+  // its θ2 and the tilt along y (the zone-plane vector at right angles to x) its θ1.
+  TZoneTiltFrame TiltFrame() const;
+  // A beam tilt (the Laue-circle centre in h k l) as the angles [degrees] of the pattern's HOLZ
+  // lines: a tilt along +x counts as a negative angleX, one along +y as a positive angleY.
   void CalculateTiltAngles(const TVector& tilt, float& angleY, float& angleX) const;
+  // The reverse of CalculateTiltAngles.
   void CalculateTiltDirection(float angleY, float angleX, TVector& tilt) const;
   void GetHKLTtoImageXYMatrix(TMatrix& m) const;
   // Display-frame components [1/Å] of the reflection h k l (z along the viewing direction).

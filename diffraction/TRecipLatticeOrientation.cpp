@@ -160,30 +160,20 @@ void TRecipLattice::GetCurrentZoneAxis(TVector& zone) const {
   SetNearestZone(zone, ZoneRounding::kWholeIndices);
 }
 
+TZoneTiltFrame TRecipLattice::TiltFrame() const {
+  return MakeZoneTiltFrame(mZoneAxis, mXDirection, mWavelength, CellMetricOf(mCrystal->Cell()));
+}
+
+// The frame's angles with both signs turned: its θ2 grows along +x and θ1 along −y.
 void TRecipLattice::CalculateTiltAngles(const TVector& tilt, float& angleY, float& angleX) const {
-  const TVector x(mXDirection.x, mXDirection.y, mXDirection.z, 0);
-  const TVector z(mZoneAxis.x, mZoneAxis.y, mZoneAxis.z, 0);
-  const TVector y = z * x;
-  const TVector t(tilt.x, tilt.y, tilt.z, 0);
-  const float p = (t ^ x) / (x ^ x);
-  const float q = (t ^ y) / (y ^ y);
-  float ax = std::atan(mCrystal->LengthOfRecipVector(x * p) * mWavelength) * 180.0f / kRecipPi;
-  float ay = std::atan(mCrystal->LengthOfRecipVector(y * q) * mWavelength) * 180.0f / kRecipPi;
-  if (p > 0) ax = -ax;
-  if (q < 0) ay = -ay;
-  angleY = ay;
-  angleX = ax;
+  float theta1 = 0, theta2 = 0;
+  ::CalculateTiltAngles(TiltFrame(), TVector(tilt.x, tilt.y, tilt.z, 0), theta1, theta2);
+  angleY = -theta1;
+  angleX = -theta2;
 }
 
 void TRecipLattice::CalculateTiltDirection(float angleY, float angleX, TVector& tilt) const {
-  const TVector x(mXDirection.x, mXDirection.y, mXDirection.z, 0);
-  const TVector z(mZoneAxis.x, mZoneAxis.y, mZoneAxis.z, 0);
-  const TVector y = z * x;
-  const float lx = mCrystal->LengthOfRecipVector(x), ly = mCrystal->LengthOfRecipVector(y);
-  // The exact reverse of CalculateTiltAngles (which counts a tilt along +x as a negative angle
-  // and one along +y as positive), so that showing a tilt and reading it back keeps it.
-  tilt = y * (std::tan(RecipDegreesToRadians(angleY)) / (mWavelength * ly)) -
-         x * (std::tan(RecipDegreesToRadians(angleX)) / (mWavelength * lx));
+  tilt = ::CalculateTiltDirection(TiltFrame(), -angleY, -angleX);
 }
 
 void TRecipLattice::GetHKLTtoImageXYMatrix(TMatrix& m) const {

@@ -112,22 +112,12 @@ platform::Point TCBEDParameterDialog::PaneCentre() const {
   return {(mPane.left + mPane.right) / 2, (mPane.top + mPane.bottom) / 2};
 }
 
-TCBEDTiltFrame TCBEDParameterDialog::TiltFrame() const {
-  const TUnitCell cell = mPattern->Crystal().Cell();
-  TMatrix gStar;
-  const numeric::TCellMetric metric =
-      cell.ReciprocalMetric(gStar) ? numeric::TCellMetric(cell.Metric(), gStar) : numeric::TCellMetric();
-  return MakeCBEDTiltFrame(mRecord->zoneAxis, mPattern->mXDirection, mPattern->mWavelength, metric);
-}
-
 void TCBEDParameterDialog::CalculateTiltAngles(const TVector& laueCentre, float& angle1, float& angle2) const {
-  const TCBEDTiltFrame frame = TiltFrame();
-  ::CalculateTiltAngles(frame, laueCentre, angle1, angle2);
+  ::CalculateTiltAngles(mPattern->TiltFrame(), laueCentre, angle1, angle2);
 }
 
 void TCBEDParameterDialog::CalculateTiltDirection(float angle1, float angle2, TVector& laueCentre) const {
-  const TCBEDTiltFrame frame = TiltFrame();
-  laueCentre = ::CalculateTiltDirection(frame, angle1, angle2);
+  laueCentre = ::CalculateTiltDirection(mPattern->TiltFrame(), angle1, angle2);
 }
 
 void TCBEDParameterDialog::SizeDisc() {

@@ -56,9 +56,6 @@ public:
 
 private:
   platform::Point PaneCentre() const;
-  // The reference reflection of the pattern, the zone's vector at right angles to it and the
-  // wavelength, in the crystal's metric.
-  TCBEDTiltFrame TiltFrame() const;
   // The pattern's scale from the view half-width, and the disc's size in pixels from it.
   void Rescale();
   // The disc radius half the shortest in-zone reflection, when the fixed radius is on.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <stdexcept>
 
@@ -217,4 +218,35 @@ void SetCell(TCrystal& crystal, float a, float b, float c, float alpha, float be
     sites.erase(match);
   }
   return ::testing::AssertionSuccess();
+}
+
+TCartesian CartesianCross(const TCartesian& u, const TCartesian& v) {
+  return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
+double CartesianDot(const TCartesian& u, const TCartesian& v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; }
+
+TCartesian CartesianUnit(const TCartesian& u) {
+  const double n = std::sqrt(CartesianDot(u, u));
+  return {u[0] / n, u[1] / n, u[2] / n};
+}
+
+TCartesianCell CartesianCellOf(double a, double b, double c, double alpha, double beta, double gamma) {
+  const double d = std::numbers::pi / 180;
+  const double ca = std::cos(alpha * d), cb = std::cos(beta * d), cg = std::cos(gamma * d), sg = std::sin(gamma * d);
+  const double cy = (ca - cb * cg) / sg;
+  TCartesianCell cell;
+  cell.direct = {{{a, 0, 0}, {b * cg, b * sg, 0}, {c * cb, c * cy, c * std::sqrt(1 - cb * cb - cy * cy)}}};
+  const double volume = CartesianDot(cell.direct[0], CartesianCross(cell.direct[1], cell.direct[2]));
+  for (std::size_t i = 0; i < 3; ++i) {
+    const TCartesian n = CartesianCross(cell.direct[(i + 1) % 3], cell.direct[(i + 2) % 3]);
+    cell.reciprocal[i] = {n[0] / volume, n[1] / volume, n[2] / volume};
+  }
+  return cell;
+}
+
+TCartesian OnAxes(const std::array<TCartesian, 3>& axes, const TVector& v) {
+  TCartesian out{};
+  for (std::size_t j = 0; j < 3; ++j) out[j] = v.x * axes[0][j] + v.y * axes[1][j] + v.z * axes[2][j];
+  return out;
 }

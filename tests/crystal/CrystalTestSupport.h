@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/UserMessages.h"
 #include "crystal/CrystalUserHooks.h"
 #include "numeric/TMatrix.h"
+#include "numeric/TVector.h"
 
 class TCrystal;
 struct TAtom;
@@ -67,6 +69,19 @@ TAtom MakeAtom(int Z, float x, float y, float z, float debyeWaller = 0.5f,
 void SetBasis(TCrystal& crystal, const std::vector<TAtom>& atoms);
 // Cell edges [Å] and angles [degrees].
 void SetCell(TCrystal& crystal, float a, float b, float c, float alpha, float beta, float gamma);
+
+// Cartesian axes of a cell [Å, 1/Å] from its edges [Å] and angles [degrees], written out from
+// the cell parameters: a along x, b in the x-y plane, and the reciprocal axes a*_i = (a_j × a_k)/V.
+using TCartesian = std::array<double, 3>;
+struct TCartesianCell {
+  std::array<TCartesian, 3> direct, reciprocal;
+};
+TCartesianCell CartesianCellOf(double a, double b, double c, double alpha, double beta, double gamma);
+// The Cartesian vector of the components v on the axes (direct [u v w] or reciprocal (h k l)).
+TCartesian OnAxes(const std::array<TCartesian, 3>& axes, const TVector& v);
+TCartesian CartesianCross(const TCartesian& u, const TCartesian& v);
+double CartesianDot(const TCartesian& u, const TCartesian& v);
+TCartesian CartesianUnit(const TCartesian& u);
 
 // The generated atoms equal gemmi's unit-cell sites of the structure
 // (tests/data/crystal/structures/<name>_sites.txt, tools/make_crystal_fixtures.py) as sets:

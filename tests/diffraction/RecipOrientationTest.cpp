@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
 #include "numeric/Directions.h"
 #include "crystal/TCrystal.h"
 #include "diffraction/TRecipLattice.h"
+#include "tests/crystal/CrystalTestSupport.h"
 #include "tests/diffraction/DiffractionTestSupport.h"
 
 namespace {
@@ -133,6 +135,68 @@ TEST(RecipOrientation, TiltRoundTrip) {
   lattice.CalculateTiltAngles(tilt, ay, ax);
   EXPECT_NEAR(ax, -std::atan(lattice.mShortestG * lattice.mWavelength) * 180 / std::numbers::pi, 1e-4);
   EXPECT_NEAR(ay, 0, 1e-5);
+}
+
+// The pattern's tilt angles are tilts about two perpendicular axes on any cell and x direction
+// (on the hexagonal cell (1 0 0) and (0 1 0) lie 60° apart): the Laue-circle centre T made from
+// (angleY, angleX) lies in the zero-order plane, with λ T·x̂ = −tan angleX
+// along the x direction and λ T·ŷ = tan angleY along ŷ = ẑ × x̂ (the zone-plane direction at
+// right angles to x, the screen's up), computed here from the cell's Cartesian axes; and a
+// centre along another reflection of the zone reads back as its own Cartesian angles.
+TEST(RecipOrientation, TiltAnglesTiltAboutPerpendicularAxesOnObliqueCells) {
+  TDiffractionMessages quiet;
+  struct TCell {
+    const char* name;
+    float a, b, c, alpha, beta, gamma;
+    TVector zone, x, other;  // the zone, the reflection turned onto x and a third in the zone
+  };
+  const TCell cells[] = {
+      {"cubic [001]", 4.05f, 4.05f, 4.05f, 90, 90, 90, TVector(0, 0, 1, 0), TVector(1, 0, 0, 0), TVector(1, 1, 0, 0)},
+      {"hexagonal [001]", 3.21f, 3.21f, 5.21f, 90, 90, 120, TVector(0, 0, 1, 0), TVector(1, 0, 0, 0),
+       TVector(1, 1, 0, 0)},
+      {"monoclinic [010]", 5.1f, 6.3f, 7.4f, 90, 118, 90, TVector(0, 1, 0, 0), TVector(0, 0, 1, 0),
+       TVector(1, 0, 1, 0)},
+  };
+  for (const TCell& cell : cells) {
+    const auto crystal =
+        MakeDiffractionCrystal(cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma, {{79, 0, 0, 0}});
+    TRecipLattice lattice(crystal.get(), kSADPattern);
+    lattice.SetSpotPatternZoneAxis(cell.zone);
+    lattice.OrientSpotPattern(cell.x);
+    const TVector x = lattice.mXDirection;
+    const double lambda = lattice.mWavelength;
+    ASSERT_GT(lambda, 0);
+    const TCartesianCell axes = CartesianCellOf(cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma);
+    const TCartesian xHat = CartesianUnit(OnAxes(axes.reciprocal, x));
+    const TCartesian zHat = CartesianUnit(OnAxes(axes.direct, cell.zone));
+    const TCartesian yHat = CartesianCross(zHat, xHat);
+    const double d = std::numbers::pi / 180;
+    for (const auto& [ay, ax] : {std::pair{2.0f, 0.0f}, std::pair{0.0f, 2.0f}, std::pair{1.5f, -2.5f}}) {
+      SCOPED_TRACE(testing::Message() << cell.name << ", angleY " << ay << ", angleX " << ax);
+      TVector tilt;
+      lattice.CalculateTiltDirection(ay, ax, tilt);
+      const TCartesian t = OnAxes(axes.reciprocal, tilt);
+      EXPECT_NEAR(CartesianDot(t, zHat) * lambda, 0, 1e-6);
+      EXPECT_NEAR(CartesianDot(t, xHat) * lambda, -std::tan(ax * d), 1e-6);
+      EXPECT_NEAR(CartesianDot(t, yHat) * lambda, std::tan(ay * d), 1e-6);
+      // On the screen: x to the right, y up.
+      const TVector shown = lattice.DisplayVector(tilt.x, tilt.y, tilt.z);
+      EXPECT_NEAR(shown.x * lambda, -std::tan(ax * d), 1e-5);
+      EXPECT_NEAR(shown.y * lambda, std::tan(ay * d), 1e-5);
+      float backY = 0, backX = 0;
+      lattice.CalculateTiltAngles(tilt, backY, backX);
+      EXPECT_NEAR(backY, ay, 1e-4);
+      EXPECT_NEAR(backX, ax, 1e-4);
+    }
+    SCOPED_TRACE(cell.name);
+    const TVector along = cell.other * 0.05f;
+    const TCartesian t = OnAxes(axes.reciprocal, along);
+    float ay = 0, ax = 0;
+    lattice.CalculateTiltAngles(along, ay, ax);
+    EXPECT_NEAR(ax, -std::atan(CartesianDot(t, xHat) * lambda) / d, 1e-4);
+    EXPECT_NEAR(ay, std::atan(CartesianDot(t, yHat) * lambda) / d, 1e-4);
+    EXPECT_GT(std::fabs(ay), 0.01);
+  }
 }
 
 TEST(RecipOrientation, HklToPixels) {

@@ -89,7 +89,7 @@ TEST(CBEDDialogModel, TiltAnglesRoundTripAndTheWeissZoneLaw) {
   const TUnitCell cubic(5.431f, 5.431f, 5.431f, right, right, right);
   TMatrix gStar;
   ASSERT_TRUE(cubic.ReciprocalMetric(gStar));
-  const TCBEDTiltFrame frame = MakeCBEDTiltFrame(TVector(1, 1, 1, 0), TVector(2, -2, 0, 0), ElectronWavelength(200),
+  const TZoneTiltFrame frame = MakeZoneTiltFrame(TVector(1, 1, 1, 0), TVector(2, -2, 0, 0), ElectronWavelength(200),
                                                  numeric::TCellMetric(cubic.Metric(), gStar));
   EXPECT_NEAR(ElectronWavelength(200), 0.025079, 1e-5);
   for (const auto& [a, b] : {std::pair{0.3f, -0.2f}, std::pair{-1.5f, 0.0f}, std::pair{0.0f, 2.0f}}) {

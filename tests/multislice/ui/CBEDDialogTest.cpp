@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <numbers>
 #include <filesystem>
 #include <memory>
@@ -33,6 +35,7 @@
 #include "multislice/ui/TCBEDParameterDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/crystal/CrystalTestSupport.h"
+#include "tests/platform/ui/WindowStacking.h"
 
 namespace {
 
@@ -222,28 +225,92 @@ std::array<double, 9> ReciprocalMetricOfCell(double a, double b, double c, doubl
           (g[3] * g[7] - g[4] * g[6]) / det, (g[1] * g[6] - g[0] * g[7]) / det, (g[0] * g[4] - g[1] * g[3]) / det};
 }
 
-// The dialog's two tilt angles tilt about perpendicular axes on any zone: typed into 60 and 61,
-// they make a Laue-circle centre T in the zero-order plane whose angle to the reference
-// reflection g1 (in the cell's metric) is atan(tan θ1 / tan θ2) and whose length is
-// √(tan²θ1 + tan²θ2)/λ; typed back as the centre (7, 8, 9), it shows the same angles.
+// A cell (Å, degrees) and a zone of it.
+struct TZoneCell {
+  const char* name;
+  double a, b, c, alpha, beta, gamma;
+  TVector zone;
+};
+
+// A P1 crystal of the cell with one atom of element Z at the origin.
+bool MakeOneAtomCrystal(TCrystal& crystal, const TZoneCell& cell, int Z) {
+  SetCell(crystal, float(cell.a), float(cell.b), float(cell.c), float(cell.alpha), float(cell.beta), float(cell.gamma));
+  SetOperators(crystal, ReferenceGroup(1).operators);
+  SetBasis(crystal, {MakeAtom(Z, 0, 0, 0, 0.5f)});
+  if (!crystal.ApplySymmops()) return false;
+  crystal.SetAtomTypes();
+  return true;
+}
+
+bool RunXdotool(const std::string& arguments) {
+  return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// On an X server the fields are typed into with xdotool.
+bool KeysCannotBeTyped() { return RunsOnAnXServer() && std::system("command -v xdotool >/dev/null 2>&1") != 0; }
+
+// Runs the CBED dialog on the crystal and the record as the 'cbed' command does, a modal window
+// (on the screen, under the window manager, where the run has an X server), hands it to `use`
+// once shown, then cancels it.
+void RunShownCBEDDialog(TCrystal& crystal, CBEDRecord& record, const std::function<void(TCBEDParameterDialog&)>& use) {
+  bool used = false;
+  TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    a.command = FourChar("not!");
+    if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr || used) return a;
+    auto* dialog = dynamic_cast<TCBEDParameterDialog*>(TWindow::FromPlatformWindow(q.window));
+    if (dialog == nullptr) return a;
+    used = true;
+    if (RunsOnAnXServer()) {
+      EXPECT_TRUE(qrvs::test_stacking::SettleOnScreen(*q.window));
+    }
+    use(*dialog);
+    return a;
+  });
+  RunCBEDParameterDialog(crystal, record);
+  EXPECT_TRUE(used);
+}
+
+// Types the text over a field of the dialog as a person does: the field focused and its text
+// selected, then key by key; through the X server (xdotool) where the run has one, else posted
+// through the platform layer.
+void TypeOverField(TCBEDParameterDialog& dialog, int id, const std::string& text) {
+  platform::TPlatformWindow& w = *dialog.PlatformWindow();
+  if (!RunsOnAnXServer()) {
+    w.FocusControl(QrvsId(id));
+    w.SelectControlText(QrvsId(id));
+    for (const char c : text) platform::PostKey(w, static_cast<unsigned char>(c));
+    platform::DeliverPostedEvents();
+    EXPECT_EQ(w.GetControlText(QrvsId(id)), text);
+    return;
+  }
+  // The keys go to the window the window manager has made active: the modal dialog.
+  ASSERT_TRUE(qrvs::test_stacking::ServeUntil(
+      [] { return std::system("xdotool getactivewindow getwindowname 2>/dev/null | grep -qx 'CBED Pattern'") == 0; }));
+  w.FocusControl(QrvsId(id));
+  w.SelectControlText(QrvsId(id));
+  std::string keys;
+  for (const char c : text) keys += c == '-' ? " minus" : c == '.' ? " period" : std::string(" ") + c;
+  ASSERT_TRUE(RunXdotool("key --delay 5" + keys));
+  ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return w.GetControlText(QrvsId(id)) == text; }))
+      << id << ": " << w.GetControlText(QrvsId(id));
+  EXPECT_TRUE(qrvs::test_stacking::Settle());
+}
+
+// The dialog's two tilt angles tilt about perpendicular axes on any zone: typed key by key into
+// 60 and 61 of the dialog on the screen, they make a Laue-circle centre T in the zero-order plane
+// whose angle to the reference reflection g1 (in the cell's metric) is atan(tan θ1 / tan θ2) and
+// whose length is √(tan²θ1 + tan²θ2)/λ; typed back as the centre (7, 8, 9), it shows the same
+// angles.
 TEST_F(CBEDCommand, TiltAnglesTiltAboutPerpendicularAxesOnObliqueZones) {
+  if (KeysCannotBeTyped()) GTEST_SKIP() << "xdotool is needed";
   TQuestionRecorder quiet;
-  struct Cell {
-    const char* name;
-    double a, b, c, alpha, beta, gamma;
-    TVector zone;
-  };
-  const Cell cells[] = {{"cubic [001]", 5.431, 5.431, 5.431, 90, 90, 90, TVector(0, 0, 1, 0)},
-                        {"hexagonal [001]", 3.21, 3.21, 5.21, 90, 90, 120, TVector(0, 0, 1, 0)},
-                        {"monoclinic [010]", 5.1, 6.3, 7.4, 90, 99.2, 90, TVector(0, 1, 0, 0)}};
-  for (const Cell& cell : cells) {
+  const TZoneCell cells[] = {{"cubic [001]", 5.431, 5.431, 5.431, 90, 90, 90, TVector(0, 0, 1, 0)},
+                             {"hexagonal [001]", 3.21, 3.21, 5.21, 90, 90, 120, TVector(0, 0, 1, 0)},
+                             {"monoclinic [010]", 5.1, 6.3, 7.4, 90, 99.2, 90, TVector(0, 1, 0, 0)}};
+  for (const TZoneCell& cell : cells) {
     TCrystal crystal;
-    SetCell(crystal, float(cell.a), float(cell.b), float(cell.c), float(cell.alpha), float(cell.beta),
-            float(cell.gamma));
-    SetOperators(crystal, ReferenceGroup(1).operators);
-    SetBasis(crystal, {MakeAtom(14, 0, 0, 0, 0.5f)});
-    ASSERT_TRUE(crystal.ApplySymmops());
-    crystal.SetAtomTypes();
+    ASSERT_TRUE(MakeOneAtomCrystal(crystal, cell, 14));
     const std::array<double, 9> gStar =
         ReciprocalMetricOfCell(cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma);
     auto dot = [&gStar](const TVector& u, const TVector& v) {
@@ -258,36 +325,104 @@ TEST_F(CBEDCommand, TiltAnglesTiltAboutPerpendicularAxesOnObliqueZones) {
       CBEDRecord record;
       record.zoneAxis = record.foilNormal = cell.zone;
       record.voltage = 200;
-      TCBEDParameterDialog dialog(&crystal, &record);
-      const double lambda = ElectronWavelength(200);
-      ASSERT_NEAR(dialog.Pattern().mWavelength, lambda, 1e-7);
-      const TVector g1 = dialog.Pattern().mXDirection;
-      ASSERT_NEAR(g1.x * cell.zone.x + g1.y * cell.zone.y + g1.z * cell.zone.z, 0, 1e-6);
-      dialog.SetDialogItemText(60, std::to_string(theta1));
-      dialog.SetDialogItemText(61, std::to_string(theta2));
-      dialog.DoKeyDownInControl(61, platform::TKeyEvent{'0', "0", {}, false});
-      const TVector t = record.laueCentre;
-      EXPECT_NEAR(t.x * cell.zone.x + t.y * cell.zone.y + t.z * cell.zone.z, 0, 1e-5);
-      const double d = std::numbers::pi / 180;
-      const double length = std::hypot(std::tan(theta1 * d), std::tan(theta2 * d)) / lambda;
-      EXPECT_NEAR(std::sqrt(dot(t, t)), length, 1e-5 * length);
-      const double angle = std::acos(std::clamp(dot(t, g1) / std::sqrt(dot(t, t) * dot(g1, g1)), -1.0, 1.0)) / d;
-      EXPECT_NEAR(angle, std::atan2(std::tan(theta1 * d), std::tan(theta2 * d)) / d, 1e-3);
-      // Read back: the conversion, and the centre typed into the dialog's fields.
-      float back1 = 0, back2 = 0;
-      dialog.CalculateTiltAngles(t, back1, back2);
-      EXPECT_NEAR(back1, theta1, 1e-4);
-      EXPECT_NEAR(back2, theta2, 1e-4);
-      dialog.SetDialogItemText(60, "0");
-      dialog.SetDialogItemText(61, "0");
-      char text[3][32];
-      std::snprintf(text[0], sizeof text[0], "%.6f", double(t.x));
-      std::snprintf(text[1], sizeof text[1], "%.6f", double(t.y));
-      std::snprintf(text[2], sizeof text[2], "%.6f", double(t.z));
-      for (int field = 7; field <= 9; ++field) dialog.SetDialogItemText(field, text[field - 7]);
-      dialog.DoKeyDownInControl(9, platform::TKeyEvent{'0', "0", {}, false});
-      EXPECT_NEAR(std::atof(dialog.GetDialogItemText(60).value_or("").c_str()), theta1, 1.5e-3);
-      EXPECT_NEAR(std::atof(dialog.GetDialogItemText(61).value_or("").c_str()), theta2, 1.5e-3);
+      RunShownCBEDDialog(crystal, record, [&](TCBEDParameterDialog& dialog) {
+        const double lambda = ElectronWavelength(200);
+        ASSERT_NEAR(dialog.Pattern().mWavelength, lambda, 1e-7);
+        const TVector g1 = dialog.Pattern().mXDirection;
+        ASSERT_NEAR(g1.x * cell.zone.x + g1.y * cell.zone.y + g1.z * cell.zone.z, 0, 1e-6);
+        char typed[2][32];
+        std::snprintf(typed[0], sizeof typed[0], "%.1f", theta1);
+        std::snprintf(typed[1], sizeof typed[1], "%.1f", theta2);
+        TypeOverField(dialog, 60, typed[0]);
+        TypeOverField(dialog, 61, typed[1]);
+        const TVector t = record.laueCentre;
+        EXPECT_NEAR(t.x * cell.zone.x + t.y * cell.zone.y + t.z * cell.zone.z, 0, 1e-5);
+        const double d = std::numbers::pi / 180;
+        const double length = std::hypot(std::tan(theta1 * d), std::tan(theta2 * d)) / lambda;
+        EXPECT_NEAR(std::sqrt(dot(t, t)), length, 1e-5 * length);
+        const double angle = std::acos(std::clamp(dot(t, g1) / std::sqrt(dot(t, t) * dot(g1, g1)), -1.0, 1.0)) / d;
+        EXPECT_NEAR(angle, std::atan2(std::tan(theta1 * d), std::tan(theta2 * d)) / d, 1e-3);
+        // Read back: the conversion, and the centre typed into the dialog's fields.
+        float back1 = 0, back2 = 0;
+        dialog.CalculateTiltAngles(t, back1, back2);
+        EXPECT_NEAR(back1, theta1, 1e-4);
+        EXPECT_NEAR(back2, theta2, 1e-4);
+        TypeOverField(dialog, 60, "0");
+        TypeOverField(dialog, 61, "0");
+        char text[3][32];
+        std::snprintf(text[0], sizeof text[0], "%.6f", double(t.x));
+        std::snprintf(text[1], sizeof text[1], "%.6f", double(t.y));
+        std::snprintf(text[2], sizeof text[2], "%.6f", double(t.z));
+        for (int field = 7; field <= 9; ++field) TypeOverField(dialog, field, text[field - 7]);
+        EXPECT_NEAR(std::atof(dialog.GetDialogItemText(60).value_or("").c_str()), theta1, 1.5e-3);
+        EXPECT_NEAR(std::atof(dialog.GetDialogItemText(61).value_or("").c_str()), theta2, 1.5e-3);
+      });
+    }
+  }
+}
+
+// A tilt typed into the dialog is the tilt its pane's HOLZ lines show, on oblique zones. For a
+// reflection g of the first-order Laue zone and a beam tilted by θ towards the zone-plane
+// direction û, the Ewald sphere is centred at (1/λ)(sin θ û + cos θ ẑ); θ is chosen here, from
+// the cell's Cartesian axes, so that the sphere passes through g, and g's HOLZ line then crosses
+// the middle of the central disc. û is x̂ (the reference reflection) for the angle in 61 and −ŷ,
+// ŷ = ẑ × x̂ the zone-plane direction at right angles to it, for the angle in 60.
+TEST_F(CBEDCommand, TypedTiltsBringTheHOLZLineOfAReflectionAtBraggThroughTheDiscCentre) {
+  if (KeysCannotBeTyped()) GTEST_SKIP() << "xdotool is needed";
+  TQuestionRecorder quiet;
+  const TZoneCell cells[] = {{"hexagonal [001]", 3.21, 3.21, 13.0, 90, 90, 120, TVector(0, 0, 1, 0)},
+                             {"monoclinic [010]", 5.1, 15.0, 7.4, 90, 118, 90, TVector(0, 1, 0, 0)}};
+  for (const TZoneCell& cell : cells) {
+    TCrystal crystal;
+    ASSERT_TRUE(MakeOneAtomCrystal(crystal, cell, 79));
+    const TCartesianCell axes = CartesianCellOf(cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma);
+    for (const int field : {61, 60}) {
+      SCOPED_TRACE(testing::Message() << cell.name << ", field " << field);
+      CBEDRecord record;
+      record.zoneAxis = record.foilNormal = cell.zone;
+      record.voltage = 200;
+      RunShownCBEDDialog(crystal, record, [&](TCBEDParameterDialog& dialog) {
+        TRecipLattice& pattern = dialog.Pattern();
+        const double k = 1 / double(pattern.mWavelength);
+        const TCartesian xHat = CartesianUnit(OnAxes(axes.reciprocal, pattern.mXDirection));
+        const TCartesian zHat = CartesianUnit(OnAxes(axes.direct, cell.zone));
+        const TCartesian yHat = CartesianCross(zHat, xHat);
+        const TCartesian u = field == 61 ? xHat : TCartesian{-yHat[0], -yHat[1], -yHat[2]};
+        // The reflection of the first-order zone that the smallest tilt along û brings to its Bragg
+        // condition for the central beam: g·(sin θ û + cos θ ẑ) = g²/(2k).
+        const TReflection* chosen = nullptr;
+        double theta = 0;
+        for (const TReflection& r : pattern.mReflections) {
+          if (r.h * cell.zone.x + r.k * cell.zone.y + r.l * cell.zone.z != 1) continue;
+          if (!(r.g < 0.9f * pattern.mGMax) || !(r.amplitude > 2 * pattern.mMinAmplitude)) continue;
+          const TCartesian g = OnAxes(axes.reciprocal, TVector(r.h, r.k, r.l, 0));
+          const double along = CartesianDot(g, u), up = CartesianDot(g, zHat);
+          const double reach = std::hypot(along, up), phase = std::atan2(up, along);
+          const double s = CartesianDot(g, g) / (2 * k) / reach;
+          for (const double t : {std::asin(s) - phase, std::numbers::pi - std::asin(s) - phase}) {
+            const double wrapped = std::remainder(t, 2 * std::numbers::pi);
+            if (std::fabs(wrapped) < 0.15 && (chosen == nullptr || std::fabs(wrapped) < std::fabs(theta))) {
+              chosen = &r;
+              theta = wrapped;
+            }
+          }
+        }
+        ASSERT_NE(chosen, nullptr);
+        char typed[32];
+        std::snprintf(typed, sizeof typed, "%.5f", theta * 180 / std::numbers::pi);
+        TypeOverField(dialog, field, typed);
+        const TPatternGeometry shown = pattern.LayoutCBEDSpotPattern(dialog.PatternPane());
+        const auto line = std::find_if(shown.shapes.begin(), shown.shapes.end(), [&](const TPatternShape& s) {
+          return s.kind == TPatternShape::Kind::kSegment && s.layer == 2 && s.h == chosen->h && s.k == chosen->k &&
+                 s.l == chosen->l;
+        });
+        ASSERT_NE(line, shown.shapes.end()) << chosen->h << " " << chosen->k << " " << chosen->l << ", θ " << typed;
+        // The distance of the disc centre from the drawn line [pixels].
+        const double dx = line->x2 - line->x, dy = line->y2 - line->y;
+        const double across =
+            std::fabs(dx * (pattern.mCenter.v - line->y) - dy * (pattern.mCenter.h - line->x)) / std::hypot(dx, dy);
+        EXPECT_LT(across, 1.5) << chosen->h << " " << chosen->k << " " << chosen->l << ", θ " << typed;
+      });
     }
   }
 }
