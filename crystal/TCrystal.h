@@ -295,10 +295,6 @@ public:
   void SizeAtoms(bool smaller);
 
   // --- Operator editing ----------------------------------------------------------------------
-  // Deletes operators first..last (1-based, both included; last 0 for first alone), moving the
-  // later ones down in order, and marks the crystal modified. Refused with a message, operators
-  // unchanged, when the range is empty, reversed or reaches outside 1..mNumSymops.
-  bool DeleteSymmetryOperators(long first, long last);
 
   // The list dialogs, run modally: the generated atoms of the cell (read only), the operators
   // and the basis. The editors change copies; on OK the crystal takes them, is marked modified

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "app/UserMessages.h"
-#include "crystal/CrystalDialogPages.h"
 #include "crystal/CrystalUserHooks.h"
 #include "crystal/ElementData.h"
 #include "crystal/TCrystal.h"
@@ -322,14 +321,6 @@ void TCrystal::SizeAtoms(bool smaller) {
   mAtomSizeFactor = static_cast<float>(smaller ? mAtomSizeFactor / 1.1 : mAtomSizeFactor * 1.1);
   UpdateViewAtoms();
   RedrawCrystal(*this);
-}
-
-bool TCrystal::DeleteSymmetryOperators(long first, long last) {
-  std::int32_t count = mNumSymops;
-  if (!DeleteSymmetryOperatorRange(mSymopText, mSymops, count, first, last)) return false;
-  mNumSymops = static_cast<std::int16_t>(count);
-  mModified = 1;
-  return true;
 }
 
 void TCrystal::DisplayAtomsInUnitCell() { OpenCrystalDialog(*this, TCrystalDialog::kAtomsInUnitCell); }

@@ -130,8 +130,8 @@ TEST(CrystalDialogOperators, DeleteRanges) {
     std::vector<int> kept;
   };
   const Case cases[] = {
-      {2, 4, true, {0, 4, 5}}, {3, 0, true, {0, 1, 3, 4, 5}}, {4, 2, false, {}},
-      {0, 2, false, {}},       {5, 7, false, {}},             {6, 6, true, {0, 1, 2, 3, 4}},
+      {2, 4, true, {0, 4, 5}}, {3, 0, true, {0, 1, 3, 4, 5}}, {4, 2, false, {}}, {0, 2, false, {}},
+      {5, 7, false, {}},       {6, 6, true, {0, 1, 2, 3, 4}}, {7, 0, false, {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.first * 10 + k.last);
@@ -147,6 +147,36 @@ TEST(CrystalDialogOperators, DeleteRanges) {
     for (std::size_t i = 0; i < k.kept.size(); ++i)
       EXPECT_EQ(w.Text(static_cast<std::int32_t>(i)), OperatorText(*c, k.kept[i]));
   }
+}
+
+// The crystal takes the deletion whole: each operator's matrix moves down with its text, and
+// the crystal is marked modified.
+TEST(CrystalDialogOperators, DeletionMovesMatricesWithTextsIntoTheCrystal) {
+  TCapturedMessages captured;
+  TCrystal c;
+  std::vector<TMatrix> ops;
+  for (int i = 0; i < 6; ++i) {
+    TMatrix m(1.0f);
+    m.m[0][3] = i / 8.0f;
+    ops.push_back(m);
+  }
+  SetOperators(c, ops);
+  ASSERT_EQ(c.mNumSymops, 6);
+  const std::string fifth = c.mSymopText[4].data();
+  c.mModified = 0;
+  TSymopWorkList w(c);
+  ASSERT_TRUE(w.Delete(2, 4));
+  w.CommitTo(c);
+  EXPECT_EQ(c.mNumSymops, 3);
+  EXPECT_EQ(c.mModified, 1);
+  EXPECT_EQ(c.mSymops[0].m[0][3], 0.0f);
+  EXPECT_EQ(c.mSymops[1].m[0][3], 4 / 8.0f);
+  EXPECT_EQ(c.mSymops[2].m[0][3], 5 / 8.0f);
+  EXPECT_EQ(std::string(c.mSymopText[1].data()), fifth);
+  TSymopWorkList again(c);
+  ASSERT_TRUE(again.Delete(3, 0));
+  again.CommitTo(c);
+  EXPECT_EQ(c.mNumSymops, 2);
 }
 
 namespace {

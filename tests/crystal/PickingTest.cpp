@@ -195,35 +195,3 @@ TEST(Picking, SelectedAtomIsRingedOnEveryCopy) {
   c.ShowSelectedAtom(&atom);
   EXPECT_EQ(captured.marks.size(), 8u);
 }
-
-// Deleting operators 2 to 4 of 6 leaves 1, 5, 6 in order; ranges that are reversed or reach
-// outside 1..N are refused and change nothing.
-TEST(OperatorEditing, DeletingARangeClosesTheGapInOrder) {
-  TCapturedMessages captured;
-  TCrystal c;
-  std::vector<TMatrix> ops;
-  for (int i = 0; i < 6; ++i) {
-    TMatrix m(1.0f);
-    m.m[0][3] = i / 8.0f;
-    ops.push_back(m);
-  }
-  SetOperators(c, ops);
-  ASSERT_EQ(c.mNumSymops, 6);
-  const std::string fifth = c.mSymopText[4].data();
-  for (const auto& [first, last] : {std::pair{0L, 2L}, std::pair{3L, 2L}, std::pair{5L, 7L},
-                                    std::pair{7L, 0L}}) {
-    EXPECT_FALSE(c.DeleteSymmetryOperators(first, last)) << first << "-" << last;
-    EXPECT_EQ(c.mNumSymops, 6);
-  }
-  EXPECT_EQ(captured.messages.size(), 4u);
-  c.mModified = 0;
-  ASSERT_TRUE(c.DeleteSymmetryOperators(2, 4));
-  EXPECT_EQ(c.mNumSymops, 3);
-  EXPECT_EQ(c.mModified, 1);
-  EXPECT_EQ(c.mSymops[0].m[0][3], 0.0f);
-  EXPECT_EQ(c.mSymops[1].m[0][3], 4 / 8.0f);
-  EXPECT_EQ(c.mSymops[2].m[0][3], 5 / 8.0f);
-  EXPECT_EQ(std::string(c.mSymopText[1].data()), fifth);
-  ASSERT_TRUE(c.DeleteSymmetryOperators(3, 0));
-  EXPECT_EQ(c.mNumSymops, 2);
-}
