@@ -74,18 +74,7 @@ void DeliverQueuedMessages() {
 
 bool OnMainThread() { return std::this_thread::get_id() == gMainThreadId; }
 
-namespace {
-thread_local TNotedMessages* tNotedMessages = nullptr;
-}  // namespace
-
-TNotedMessages::TNotedMessages() : mOuter(tNotedMessages) { tNotedMessages = this; }
-TNotedMessages::~TNotedMessages() { tNotedMessages = mOuter; }
-
-void PutMessage(std::string_view text) {
-  for (TNotedMessages* noted = tNotedMessages; noted != nullptr; noted = noted->mOuter)
-    noted->mTexts.emplace_back(text);
-  SendOrQueue(TQueuedMessageKind::kMessage, text);
-}
+void PutMessage(std::string_view text) { SendOrQueue(TQueuedMessageKind::kMessage, text); }
 void PutWarning(std::string_view text) { SendOrQueue(TQueuedMessageKind::kWarning, text); }
 void WriteStatus(std::string_view text) { SendOrQueue(TQueuedMessageKind::kStatus, text); }
 void Report(std::string_view text) { SendOrQueue(TQueuedMessageKind::kReport, text); }
@@ -120,6 +109,10 @@ TMessageSinks InstallMessageSinks(TMessageSinks sinks) {
 
 std::function<void(std::string_view)> InstallWarningSink(std::function<void(std::string_view)> sink) {
   return std::exchange(WarningSink(), std::move(sink));
+}
+
+void TellRefusal(const std::string& refusal) {
+  if (!refusal.empty()) PutMessage(refusal);
 }
 
 void ReportOutOfMemory(const TOutOfMemory& refusal) {

@@ -4,12 +4,15 @@
 // library carry no window code; the application installs sinks that reach its windows, tests
 // install capturing ones, and until then every call is inert.
 
+#include "platform/TReadOrRefusal.h"
+
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A stop asked where the current run cannot be reached at once (a handler installed as the poll
@@ -36,22 +39,15 @@ std::function<void()> InstallLogWindowOpener(std::function<void()> opener);
 // The thread that first used these calls (the one that starts the program); the main thread.
 bool OnMainThread();
 
-// While one lives, the messages put on its thread are also noted in it as they go to the user: a
-// caller that runs a reader learns from them whether the reader has already told the user why it
-// refused, without counting what other threads say.
-class TNotedMessages {
-public:
-  TNotedMessages();
-  ~TNotedMessages();
-  TNotedMessages(const TNotedMessages&) = delete;
-  TNotedMessages& operator=(const TNotedMessages&) = delete;
-  const std::vector<std::string>& Texts() const { return mTexts; }
-
-private:
-  friend void PutMessage(std::string_view text);
-  TNotedMessages* mOuter;
-  std::vector<std::string> mTexts;
-};
+// Tells the user why a reader refused a file; nothing when it read the file (the refusal is
+// empty). Each refusal is told once, by the caller that asked for the file.
+void TellRefusal(const std::string& refusal);
+// The same for a reader's result, giving what it read.
+template <typename T>
+T TellRefusal(TReadOrRefusal<T>&& read) {
+  TellRefusal(read.refusal);
+  return std::move(read.value);
+}
 
 struct TMessageSinks {
   std::function<void(std::string_view)> putMessage;

@@ -128,8 +128,7 @@ public:
 
 private:
   bool Refuse(const std::string& why) {
-    if (!mRefused) PutMessage(mSource.FailureMessage(mFileName + ": " + why));
-    mRefused = true;
+    if (mRefusal.empty()) mRefusal = mSource.FailureMessage(mFileName + ": " + why);
     mCursor.Fail();
     return false;
   }
@@ -158,7 +157,7 @@ private:
   std::string mFileName;
   bool mValuesBigEndian = false;
   bool mSwapPixels = false;
-  bool mRefused = false;
+  std::string mRefusal;  // the first, the one the file is refused for
   bool mDelimiterReported = false;
   std::string mGroupPath;
   std::string mLabel;
@@ -450,7 +449,7 @@ std::unique_ptr<TImage> TDMTagWalker::ReadSingle(const TDMResultPlan& p) {
   const long w = p.width, h = p.height;
   auto single = ReadPixels(p.offset, w, h, p.type);
   if (!single) {
-    PutMessage(mSource.FailureMessage("Failed to read data in the file"));
+    mRefusal = mSource.FailureMessage("Failed to read data in the file");
     return nullptr;
   }
   CalibrateDMImage(*single, p.scale, p.unit);
@@ -510,9 +509,9 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
     const std::uint64_t imageBytes = static_cast<std::uint64_t>(width) * rows * static_cast<std::uint64_t>(type.bytes);
     const std::uint64_t size = mSource.Size();
     if (e.offset > size || imageBytes > (size - e.offset) / images) {
-      PutMessage(mFileName + ": the pixels of image " + std::to_string(k + 1) + " (" +
-                 std::to_string(images) + " × " + std::to_string(imageBytes) + " bytes at offset " +
-                 std::to_string(e.offset) + ") pass the end of the file");
+      mRefusal = mFileName + ": the pixels of image " + std::to_string(k + 1) + " (" + std::to_string(images) + " × " +
+                 std::to_string(imageBytes) + " bytes at offset " + std::to_string(e.offset) +
+                 ") pass the end of the file";
       return false;
     }
     plans.push_back(TDMResultPlan{e.offset, width, static_cast<long>(rows), depth, type, imageBytes, scale, unit, cal.origin});
@@ -524,16 +523,18 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
       refused.push_back("image " + std::to_string(k + 1) + " is a colour image (" +
                         (dataType == 23 ? std::string("RGB, ") : std::string()) + "data type " +
                         std::to_string(dataType) + "), which is not supported");
-  // One alert for everything the file holds that cannot be read.
+  // One alert for everything the file holds that cannot be read: the file's refusal when it holds
+  // nothing else, else said as the rest opens.
+  std::string unread;
   if (!refused.empty()) {
-    std::string text = mFileName + ": ";
-    for (std::size_t i = 0; i < refused.size(); ++i) text += (i > 0 ? "; " : "") + refused[i];
-    PutMessage(text);
+    unread = mFileName + ": ";
+    for (std::size_t i = 0; i < refused.size(); ++i) unread += (i > 0 ? "; " : "") + refused[i];
   }
   if (plans.empty()) {
-    if (refused.empty()) PutMessage(mFileName + ": the file holds no image");
+    out.contents.refusal = unread.empty() ? mFileName + ": the file holds no image" : unread;
     return true;
   }
+  if (!unread.empty()) PutMessage(unread);
   // The last readable entry is the file's image or stack; the single images before it open too,
   // each on its own.
   for (std::size_t i = 0; i + 1 < plans.size(); ++i) {
@@ -560,8 +561,8 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
   for (std::int32_t i = 0; i < readCount; ++i) {
     auto member = ReadPixels(p.offset + static_cast<std::uint64_t>(i) * p.imageBytes, w, h, p.type);
     if (!member) {
-      PutMessage(
-          mSource.FailureMessage(mFileName + ": image " + std::to_string(i + 1) + " of the stack could not be read"));
+      mRefusal =
+          mSource.FailureMessage(mFileName + ": image " + std::to_string(i + 1) + " of the stack could not be read");
       return false;
     }
     CalibrateDMImage(*member, p.scale, p.unit);
@@ -600,45 +601,57 @@ TDMReadResult TDMTagWalker::Read(const std::filesystem::path& path, std::uint64_
   if (mVersion >= 4) mCursor.BE64(); else mCursor.BE32();  // root length
   const std::uint32_t order = mCursor.BE32();
   if (mCursor.Failed() || version != static_cast<std::uint32_t>(mVersion)) {
-    PutMessage(mSource.FailureMessage("File not a valid " + formatName + " format"));
+    out.contents.refusal = mSource.FailureMessage("File not a valid " + formatName + " format");
     return out;
   }
   // The byte-order word: 1 little-endian, anything else big-endian, for tag values and pixels.
   mValuesBigEndian = order != 1;
   mSwapPixels = mValuesBigEndian;
   ReadGroup();
-  if (mRefused) return out;
-  if (mSource.Changed()) {
-    // The tags stopped where the file was cut: what was read of them is not the file.
-    PutMessage(mSource.FailureMessage({}));
+  if (!mRefusal.empty()) {
+    out.contents.refusal = mRefusal;
     return out;
   }
-  if (!BuildResults(path, fileBackedAbove, out)) return TDMReadResult{};
+  if (mSource.Changed()) {
+    // The tags stopped where the file was cut: what was read of them is not the file.
+    out.contents.refusal = mSource.FailureMessage({});
+    return out;
+  }
+  if (!BuildResults(path, fileBackedAbove, out)) {
+    TDMReadResult refused;
+    refused.contents.refusal = mRefusal;
+    return refused;
+  }
   out.focal = mFocal;
   return out;
 }
 
 }  // namespace
 
-TDMReadResult ReadDM(TByteSource& source, int version, const std::string& fileName,
-                     const std::filesystem::path& path, std::uint64_t fileBackedAbove) {
+TDMReadResult LoadDM(TByteSource& source, int version, const std::string& fileName, const std::filesystem::path& path,
+                     std::uint64_t fileBackedAbove) {
+  TDMReadResult refused;
   try {
     TDMTagWalker walker(source, version, fileName);
     return walker.Read(path, fileBackedAbove);
-  } catch (const TOutOfMemory&) {
-    PutMessage("Out of Memory");
-    return {};
-  } catch (const std::bad_alloc&) {
-    PutMessage("Out of Memory");
-    return {};
+  } catch (const std::bad_alloc&) {  // TOutOfMemory among them
+    refused.contents.refusal = "Out of Memory";
   }
+  return refused;
+}
+
+TDMReadResult LoadDMFile(const std::filesystem::path& path, int version) {
+  TFileByteSource source(path);
+  if (!source.Open()) {
+    TDMReadResult refused;
+    refused.contents.refusal = "Unable to open the file";
+    return refused;
+  }
+  return LoadDM(source, version, path.filename().string(), path);
 }
 
 TDMReadResult ReadDMFile(const std::filesystem::path& path, int version) {
-  TFileByteSource source(path);
-  if (!source.Open()) {
-    PutMessage("Unable to open the file");
-    return {};
-  }
-  return ReadDM(source, version, path.filename().string(), path);
+  TDMReadResult read = LoadDMFile(path, version);
+  TellRefusal(read.contents.refusal);
+  return read;
 }

@@ -8,7 +8,7 @@
 // which entries this reader does not read are stepped over. Tag values are in the order the
 // header's byte-order word names, as are the pixels. Every count, size and offset is checked
 // against the bytes left before anything is allocated; an image entry whose pixels do not lie
-// within the file refuses the file with a message naming it. Files above a size limit give
+// within the file refuses the file with a refusal naming it. Files above a size limit give
 // file-backed stacks: only image 0 is read.
 
 #include "fileformats/ByteSource.h"
@@ -26,10 +26,13 @@ struct TDMReadResult {
   TFocalSeriesValues focal;
 };
 
-// version 3 or 4. `fileName` names the file in messages and images; `path` is where a
-// file-backed stack reads its later images (empty: stacks are always held in memory).
-TDMReadResult ReadDM(TByteSource& source, int version, const std::string& fileName,
-                     const std::filesystem::path& path = {},
-                     std::uint64_t fileBackedAbove = 1'000'000'000);
+// version 3 or 4. `fileName` names the file in refusals and images; `path` is where a
+// file-backed stack reads its later images (empty: stacks are always held in memory). A refused
+// file gives empty contents and their refusal, which the reader does not tell; entries it cannot
+// read beside others it reads are said as the file opens.
+TDMReadResult LoadDM(TByteSource& source, int version, const std::string& fileName,
+                     const std::filesystem::path& path = {}, std::uint64_t fileBackedAbove = 1'000'000'000);
 // The file at the path; "Unable to open the file" when it cannot be opened.
+TDMReadResult LoadDMFile(const std::filesystem::path& path, int version);
+// LoadDMFile with its refusal told to the user.
 TDMReadResult ReadDMFile(const std::filesystem::path& path, int version);

@@ -61,6 +61,11 @@ ImageReaderKind ChooseImageReader(const std::filesystem::path& path,
   return ImageReaderKind::kRaw;
 }
 
+TOpenedImageFile::TOpenedImageFile() = default;
+TOpenedImageFile::~TOpenedImageFile() = default;
+TOpenedImageFile::TOpenedImageFile(TOpenedImageFile&&) noexcept = default;
+TOpenedImageFile& TOpenedImageFile::operator=(TOpenedImageFile&&) noexcept = default;
+
 TImage* TOpenedImageFile::Image() const {
   if (image) return image.get();
   // A file-backed stack's current image is already read: it is not read again.
@@ -108,18 +113,18 @@ void MarkStackImages(TImageStack& stack, const std::filesystem::path& path, Sour
 
 void OpenTiff(const std::filesystem::path& path, TOpenedImageFile& out) {
   WriteStatus("Trying to Read Tiff Image");
-  std::vector<int> rewritable;
-  auto pages = ReadTiffFilePages(path, &rewritable);
-  if (pages.empty()) {
+  TTiffPages read = LoadTiffFile(path);
+  if (read.pages.empty()) {
+    out.refusal = std::move(read.refusal);
     WriteStatus("Reading TIFF File Failed");
     return;
   }
-  if (pages.size() == 1) {
-    out.image = std::move(pages.front());
-    TieImageToFile(*out.image, path, rewritable.front(), SourceFileFormat::kTiff);
+  if (read.pages.size() == 1) {
+    out.image = std::move(read.pages.front());
+    TieImageToFile(*out.image, path, read.rewritable.front(), SourceFileFormat::kTiff);
   } else {
     auto stack = std::make_unique<TImageStack>();
-    for (auto& page : pages)
+    for (auto& page : read.pages)
       if (!stack->AddImage(std::move(page))) {
         WriteStatus("Reading TIFF File Failed");
         return;
@@ -138,14 +143,16 @@ void OpenRaw(const std::filesystem::path& path, const RawLayoutAsker& askRawLayo
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) {
-    PutMessage("Failed to open the file");
+    out.refusal = "Failed to open the file";
     return;
   }
   record.fileSize = static_cast<std::int32_t>(std::min<std::uintmax_t>(size, INT32_MAX));
   if (!askRawLayout) return;
   const std::optional<RawImageFileRecord> layout = askRawLayout(record);
   if (!layout) return;
-  auto image = ImportRawImageFile(path, *layout);
+  TReadOrRefusal<std::unique_ptr<TImage>> read = LoadRawImageFile(path, *layout);
+  out.refusal = std::move(read.refusal);
+  std::unique_ptr<TImage> image = std::move(read.value);
   if (!image) return;
   TieImageToFile(*image, path, 0, SourceFileFormat::kRaw);
   out.image = std::move(image);
@@ -175,7 +182,6 @@ void OpenDigitalMicrograph(const std::filesystem::path& path, platform::FourChar
                            TOpenedImageFile& out) {
   using platform::FourChar;
   WriteStatus("Trying to Read Digital Micrograph Image");
-  TImageFileContents contents;
   if (fileType == FourChar("DATA")) {
     OpenRaw(path, ask.askRawLayout, out);
     if (out.image) WriteStatus("Success Reading DM File");
@@ -191,17 +197,21 @@ void OpenDigitalMicrograph(const std::filesystem::path& path, platform::FourChar
     if (version == 0 && ImageFileExtensionIs(path, extension)) version = number;
   if (version == 0) {
     WriteStatus("Failed Reading DM File");
-    PutMessage("Don't know how to read this Digital Micrograph Format");
+    out.refusal = "Don't know how to read this Digital Micrograph Format";
     return;
   }
+  TImageFileContents contents;
   if (version == 2) {
-    contents.image = ImportOldGatanFile(path, 2, creator == FourChar("GCCD"));
+    TReadOrRefusal<std::unique_ptr<TImage>> read = LoadOldGatanFile(path, 2, creator == FourChar("GCCD"));
+    contents.image = std::move(read.value);
+    contents.refusal = std::move(read.refusal);
   } else {
-    TDMReadResult read = ReadDMFile(path, version);
+    TDMReadResult read = LoadDMFile(path, version);
     out.focal = read.focal;
     contents = std::move(read.contents);
   }
   if (contents.Empty()) {
+    out.refusal = std::move(contents.refusal);
     WriteStatus("Failed Reading DM File");
     return;
   }
@@ -238,7 +248,8 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
              TOpenedImageFile& out) {
   WriteStatus("Trying to Read MRC Image");
   TMRCFileHeader header;
-  if (!header.Read(path)) {
+  out.refusal = header.Load(path);
+  if (!out.refusal.empty()) {
     WriteStatus("Failed Reading MRC Image");
     return;
   }
@@ -254,8 +265,10 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
     layout = *answer;
   }
   if (layout == MRCLayout::kVolume) {
-    auto volume = TImage3D::ReadMRC(path);
+    TReadOrRefusal<std::unique_ptr<TImage3D>> read = TImage3D::LoadMRC(path);
+    std::unique_ptr<TImage3D> volume = std::move(read.value);
     if (!volume) {
+      out.refusal = std::move(read.refusal);
       WriteStatus("Failed Reading MRC Image");
       return;
     }
@@ -269,8 +282,10 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
     out.volume = std::move(volume);
     return;
   }
-  auto stack = TImageStack::ReadMRC(path);
+  TReadOrRefusal<std::unique_ptr<TImageStack>> read = TImageStack::LoadMRC(path);
+  std::unique_ptr<TImageStack> stack = std::move(read.value);
   if (!stack || stack->ImageCount() == 0) {
+    out.refusal = std::move(read.refusal);
     WriteStatus("Failed Reading MRC Image");
     return;
   }
@@ -293,8 +308,10 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
   out.stack = std::move(stack);
 }
 
-TOpenedImageFile OpenWithItsReader(const std::filesystem::path& path, const TImageOpenQuestions& ask,
-                                   platform::FourCharCode fileType, platform::FourCharCode creator) {
+}  // namespace
+
+TOpenedImageFile LoadImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
+                               platform::FourCharCode fileType, platform::FourCharCode creator) {
   TOpenedImageFile out;
   // A folder, a named pipe or a device in an image's place, or a file the system will not open
   // (with its reason), gets one clear answer here; each reader refuses them as well. A missing
@@ -304,20 +321,20 @@ TOpenedImageFile OpenWithItsReader(const std::filesystem::path& path, const TIma
   if (fd >= 0) {
     ::close(fd);
   } else if (why != "does not exist") {
-    PutMessage("Unable to open the file " + path.string() + ": it " + why);
+    out.refusal = "Unable to open the file " + path.string() + ": it " + why;
     return out;
   }
   switch (ChooseImageReader(path, fileType, creator)) {
-    case ImageReaderKind::kPict:
-      PutMessage("PICT files not supported as Image type");
-      return out;
+    case ImageReaderKind::kPict: out.refusal = "PICT files not supported as Image type"; return out;
     case ImageReaderKind::kTiff:
       OpenTiff(path, out);
       break;
     case ImageReaderKind::kEBN: {
       WriteStatus("Trying to Read EBN Format Image");
-      auto image = ImportEBNFile(path);
+      TReadOrRefusal<std::unique_ptr<TImage>> read = LoadEBNFile(path);
+      std::unique_ptr<TImage> image = std::move(read.value);
       if (!image) {
+        out.refusal = std::move(read.refusal);
         WriteStatus("Failed Reading EBN Image");
         return out;
       }
@@ -334,8 +351,9 @@ TOpenedImageFile OpenWithItsReader(const std::filesystem::path& path, const TIma
       break;
     case ImageReaderKind::kSER: {
       WriteStatus("Trying Reading SER Image");
-      TImageFileContents contents = ReadSERFile(path);
+      TImageFileContents contents = LoadSERFile(path);
       if (contents.Empty()) {
+        out.refusal = std::move(contents.refusal);
         WriteStatus("Failed Reading SER Image");
         return out;
       }
@@ -350,16 +368,10 @@ TOpenedImageFile OpenWithItsReader(const std::filesystem::path& path, const TIma
   return out;
 }
 
-}  // namespace
-
 TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
                                platform::FourCharCode fileType, platform::FourCharCode creator) {
-  const TNotedMessages said;
-  TOpenedImageFile out = OpenWithItsReader(path, ask, fileType, creator);
-  // A file that gave nothing after the reader said why (a pipe, a file cut while it was read, a
-  // damaged one) has been answered: nothing more is to be said of it.
-  if (out.Image() == nullptr && out.others.empty() && !out.viewerOpened && !said.Texts().empty())
-    out.refusal = said.Texts().front();
+  TOpenedImageFile out = LoadImageFile(path, ask, fileType, creator);
+  TellRefusal(out.refusal);
   return out;
 }
 

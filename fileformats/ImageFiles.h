@@ -56,16 +56,22 @@ struct TImageOpenQuestions {
 
 // What opening a file gives: one image, or the stack or volume of a file of several images (the
 // first image or the section image is then `Image()`), or nothing when the STEM viewer took
-// the data, the user cancelled or the reader refused the file (the reader has said why).
+// the data, the user cancelled or the reader refused the file (`refusal` then says why).
 struct TOpenedImageFile {
+  // Made and destroyed where the volume's class is known.
+  TOpenedImageFile();
+  ~TOpenedImageFile();
+  TOpenedImageFile(TOpenedImageFile&&) noexcept;
+  TOpenedImageFile& operator=(TOpenedImageFile&&) noexcept;
+
   std::unique_ptr<TImage> image;
   std::unique_ptr<TImageStack> stack;
   std::unique_ptr<TImage3D> volume;
   // Single images the file holds besides, in file order, each shown in a window of its own.
   std::vector<std::unique_ptr<TImage>> others;
   bool viewerOpened = false;
-  // Why the reader refused the file, as it told the user (empty when it said nothing): nothing
-  // more is to be said.
+  // Why the reader refused the file, in the words the user is to read; empty when it read the
+  // file or the user cancelled.
   std::string refusal;
   // What the file says of its focal series (File ▸ Open Image keeps it for the reconstructions).
   TFocalSeriesValues focal;
@@ -74,7 +80,11 @@ struct TOpenedImageFile {
 
 // Opens the file with the reader its type and extension choose, with the status lines of each
 // reader. The image is named after the file; it is tied to the file only when its save format
-// rewrites the file in full. One-row images get the graph display kinds (4 real, 7 complex).
+// rewrites the file in full. One-row images get the graph display kinds (4 real, 7 complex). A
+// refusal is left to the caller to tell or pass on (a script's error).
+TOpenedImageFile LoadImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
+                               platform::FourCharCode fileType = 0, platform::FourCharCode creator = 0);
+// LoadImageFile with its refusal told to the user, once.
 TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
                                platform::FourCharCode fileType = 0,
                                platform::FourCharCode creator = 0);

@@ -1,6 +1,5 @@
 #include "fileformats/OldDMFile.h"
 
-#include "app/UserMessages.h"
 #include "fileformats/FileUtilities.h"
 
 #include <cstring>
@@ -9,6 +8,8 @@
 #include <vector>
 
 namespace {
+
+using TOldDMRead = TReadOrRefusal<std::unique_ptr<TImage>>;
 
 struct TOldDMType {
   ImageDataType type = ImageDataType::kNoDataType;
@@ -137,38 +138,32 @@ bool PixelsFit(const TOldDMBytes& file, std::size_t at, long width, long height,
   return at <= file.Size() && count <= (file.Size() - at) / static_cast<std::size_t>(bytes);
 }
 
-std::unique_ptr<TImage> ReadVersionTwo(const TOldDMBytes& file, const std::string& name) {
+TOldDMRead ReadVersionTwo(const TOldDMBytes& file, const std::string& name) {
   const auto marker = file.Find("\xFF\xFF", 0);
   if (!marker) {
-    PutMessage(name + ": no image header found");
-    return nullptr;
+    return TOldDMRead::Refused(name + ": no image header found");
   }
   const std::size_t header = *marker + 6;
   const auto width = file.BE16(header), height = file.BE16(header + 2), code = file.BE16(header + 6);
   if (!width || !height || !code) {
-    PutMessage(name + ": the image header is cut short");
-    return nullptr;
+    return TOldDMRead::Refused(name + ": the image header is cut short");
   }
   const TOldDMType type = OldDMTypeOf(*code, 2);
   if (type.bytes == 0) {
-    PutMessage("Unknown Image Format");
-    return nullptr;
+    return TOldDMRead::Refused("Unknown Image Format");
   }
   const std::size_t data = header + 8;
   if (!PixelsFit(file, data, *width, *height, type.bytes)) {
-    PutMessage(name + ": an image of " + std::to_string(*width) + " × " + std::to_string(*height) +
-               " pixels does not fit in the file");
-    return nullptr;
+    return TOldDMRead::Refused(name + ": an image of " + std::to_string(*width) + " × " + std::to_string(*height) +
+                               " pixels does not fit in the file");
   }
   const std::size_t dataEnd = data + static_cast<std::size_t>(*width) * *height * static_cast<std::size_t>(type.bytes);
-  return BuildOldDMImage(file.Data() + data, *width, *height, type, true, VersionTwoCalibration(file, dataEnd), name);
+  return {BuildOldDMImage(file.Data() + data, *width, *height, type, true, VersionTwoCalibration(file, dataEnd), name),
+          {}};
 }
 
-std::unique_ptr<TImage> ReadVersionThree(const TOldDMBytes& file, bool big, const std::string& name) {
-  auto fail = [&](const std::string& what) -> std::unique_ptr<TImage> {
-    PutMessage(name + ": " + what);
-    return nullptr;
-  };
+TOldDMRead ReadVersionThree(const TOldDMBytes& file, bool big, const std::string& name) {
+  auto fail = [&](const std::string& what) { return TOldDMRead::Refused(name + ": " + what); };
   const auto typeValue = file.TagValueOf("DataType", 0);
   if (!typeValue || !file.U32(*typeValue)) return fail("no data type found");
   std::uint32_t code = *file.U32(*typeValue);
@@ -222,39 +217,33 @@ std::unique_ptr<TImage> ReadVersionThree(const TOldDMBytes& file, bool big, cons
   }
   const TOldDMType type = OldDMTypeOf(code, 3);
   if (type.bytes == 0) {
-    PutMessage("Unknown Image Format");
-    return nullptr;
+    return TOldDMRead::Refused("Unknown Image Format");
   }
   const auto data = file.TagValueOf("Data", start);
   if (!data) return fail("no image data found");
   if (!PixelsFit(file, *data, width, height, type.bytes))
     return fail("an image of " + std::to_string(width) + " × " + std::to_string(height) +
                 " pixels does not fit in the file");
-  return BuildOldDMImage(file.Data() + *data, width, height, type, big, cal, name);
+  return {BuildOldDMImage(file.Data() + *data, width, height, type, big, cal, name), {}};
 }
 
 }  // namespace
 
-std::unique_ptr<TImage> ReadOldGatanImage(const std::uint8_t* bytes, std::size_t size, int version,
-                                          bool creatorFlag, const std::string& fileName) {
+TReadOrRefusal<std::unique_ptr<TImage>> LoadOldGatanImage(const std::uint8_t* bytes, std::size_t size, int version,
+                                                       bool creatorFlag, const std::string& fileName) {
   try {
     if (version == 2) return ReadVersionTwo(TOldDMBytes(bytes, size, true), fileName);
     const bool big = creatorFlag || FindStringInStream(bytes, "Mac%%%%", bytes + size) != nullptr;
     return ReadVersionThree(TOldDMBytes(bytes, size, big), big, fileName);
-  } catch (const TOutOfMemory&) {
-    PutMessage("Out of Memory");
-  } catch (const std::bad_alloc&) {
-    PutMessage("Out of Memory");
+  } catch (const std::bad_alloc&) {  // TOutOfMemory among them
+    return TOldDMRead::Refused("Out of Memory");
   }
-  return nullptr;
 }
 
-std::unique_ptr<TImage> ImportOldGatanFile(const std::filesystem::path& path, int version, bool creatorFlag) {
+TReadOrRefusal<std::unique_ptr<TImage>> LoadOldGatanFile(const std::filesystem::path& path, int version,
+                                                      bool creatorFlag) {
   const auto bytes = ReadFileContent(path);
-  if (!bytes) {
-    PutMessage("Failed to open the file");
-    return nullptr;
-  }
-  return ReadOldGatanImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), version,
-                           creatorFlag, path.filename().string());
+  if (!bytes) return TOldDMRead::Refused("Failed to open the file");
+  return LoadOldGatanImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), version, creatorFlag,
+                           path.filename().string());
 }

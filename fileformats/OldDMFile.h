@@ -6,6 +6,7 @@
 // refused (with "Unknown Image Format" for an unknown data type).
 
 #include "image/TImage.h"
+#include "platform/TReadOrRefusal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +15,9 @@
 #include <string>
 
 // version 2 or 3; `bigEndian` is true for files whose creator is the camera program's (version 3
-// files are big-endian too when they hold "Mac%%%%").
-std::unique_ptr<TImage> ReadOldGatanImage(const std::uint8_t* bytes, std::size_t size, int version,
-                                          bool creatorFlag, const std::string& fileName);
+// files are big-endian too when they hold "Mac%%%%"). A refused file gives no image and the
+// refusal, untold.
+TReadOrRefusal<std::unique_ptr<TImage>> LoadOldGatanImage(const std::uint8_t* bytes, std::size_t size, int version,
+                                                       bool creatorFlag, const std::string& fileName);
 // The same from a file; "Failed to open the file" when it cannot be read.
-std::unique_ptr<TImage> ImportOldGatanFile(const std::filesystem::path& path, int version,
-                                           bool creatorFlag);
+TReadOrRefusal<std::unique_ptr<TImage>> LoadOldGatanFile(const std::filesystem::path& path, int version, bool creatorFlag);

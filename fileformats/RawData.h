@@ -2,10 +2,11 @@
 // Raw pixel files (a header of known length, then width × height values of one ImageDataType,
 // row after row, in the file's byte order), EBN files (unsigned 16-bit pixels after a small
 // little-endian header) and raw export. Every reader checks the layout against the bytes it has
-// before it converts anything: a file too short for its layout is refused with a message and
+// before it converts anything: a file too short for its layout is refused, with the reason, and
 // gives no image.
 
 #include "image/ImageTypes.h"
+#include "platform/TReadOrRefusal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,23 +23,26 @@ struct RawImageFileRecord;
 void SwapRawValues(void* data, std::size_t n, ImageDataType type);
 
 // width × height values of the type at headerOffset in the bytes, reversed first when swap is
-// set. Null, after the layout check's message, when the bytes do not hold them.
-std::unique_ptr<TImage> ReadRawImage(const std::uint8_t* bytes, std::size_t size, long width,
-                                     long height, ImageDataType type, long headerOffset,
-                                     bool swap);
+// set; none, with the layout check's refusal, when the bytes do not hold them.
+TReadOrRefusal<std::unique_ptr<TImage>> LoadRawImage(const std::uint8_t* bytes, std::size_t size, long width, long height,
+                                                  ImageDataType type, long headerOffset, bool swap);
 // The same from a file, the image named after the file (its name with extension) and its info
 // text giving the name and size. "Failed to open the file" when it cannot be read.
-std::unique_ptr<TImage> ImportRawImageFile(const std::filesystem::path& path, long width,
-                                           long height, ImageDataType type, long headerOffset,
-                                           bool swap);
+TReadOrRefusal<std::unique_ptr<TImage>> LoadRawImageFile(const std::filesystem::path& path, long width, long height,
+                                                      ImageDataType type, long headerOffset, bool swap);
 // As the raw-import dialog left the record: sizes, header offset, cell angle, type and swap.
-std::unique_ptr<TImage> ImportRawImageFile(const std::filesystem::path& path,
-                                           const RawImageFileRecord& record);
+TReadOrRefusal<std::unique_ptr<TImage>> LoadRawImageFile(const std::filesystem::path& path,
+                                                      const RawImageFileRecord& record);
+// LoadRawImageFile with its refusal told to the user.
+std::unique_ptr<TImage> ImportRawImageFile(const std::filesystem::path& path, long width, long height,
+                                           ImageDataType type, long headerOffset, bool swap);
 
 // An EBN file held in memory. Its width and height are the low 16 bits (unsigned) of their
 // fields and must not be 0; the data offset and the pixels must lie within the bytes.
-std::unique_ptr<TImage> ReadEBNImage(const std::uint8_t* bytes, std::size_t size);
+TReadOrRefusal<std::unique_ptr<TImage>> LoadEBNImage(const std::uint8_t* bytes, std::size_t size);
 // The same from a file; the image is named after the file (with extension), its source EBN.
+TReadOrRefusal<std::unique_ptr<TImage>> LoadEBNFile(const std::filesystem::path& path);
+// LoadEBNFile with its refusal told to the user.
 std::unique_ptr<TImage> ImportEBNFile(const std::filesystem::path& path);
 
 // The image's values (real and imaginary parts in turn for a complex image), each converted to

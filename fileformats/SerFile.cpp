@@ -47,10 +47,12 @@ class TSerParser {
 public:
   TSerParser(TByteSource& source, std::string name) : mSource(source), mCursor(source), mName(std::move(name)) {}
   TImageFileContents Parse();
+  const std::string& Refusal() const { return mRefusal; }
 
 private:
-  bool Refuse(const std::string& why) {
-    PutMessage(mSource.FailureMessage(mName + ": " + why));
+  bool Refuse(const std::string& why) { return RefuseWith(mSource.FailureMessage(mName + ": " + why)); }
+  bool RefuseWith(std::string text) {
+    if (mRefusal.empty()) mRefusal = std::move(text);
     return false;
   }
   bool ReadElement(std::uint64_t offset, bool twoD, std::unique_ptr<TImage>& out);
@@ -58,6 +60,7 @@ private:
   TByteSource& mSource;
   TByteCursor mCursor;
   std::string mName;
+  std::string mRefusal;
   bool mBig = false;
   std::uint64_t mElementBytes = 0;  // bytes of the elements read so far
 };
@@ -85,10 +88,7 @@ bool TSerParser::ReadElement(std::uint64_t offset, bool twoD, std::unique_ptr<TI
   if (mCursor.Failed()) return Refuse("a data element at offset " + std::to_string(offset) + " is cut short");
   const TSerElementType type = SerElementType(code);
   if (type.bytes == 0) return Refuse("unknown element type " + std::to_string(code));
-  if (!twoD && width == 0) {
-    PutMessage("Invalid Image Dimension - (0,1)");
-    return false;
-  }
+  if (!twoD && width == 0) return RefuseWith("Invalid Image Dimension - (0,1)");
   if (width <= 0 || height <= 0) {
     if (twoD && (width == 0 || height == 0)) return true;  // an empty element is left out
     return Refuse("element size " + std::to_string(width) + " × " + std::to_string(height));
@@ -226,23 +226,31 @@ TImageFileContents TSerParser::Parse() {
 
 }  // namespace
 
-TImageFileContents ReadSER(TByteSource& source, const std::string& fileName) {
+TImageFileContents LoadSER(TByteSource& source, const std::string& fileName) {
+  TImageFileContents refused;
   try {
     TSerParser parser(source, fileName);
-    return parser.Parse();
-  } catch (const TOutOfMemory&) {
-    PutMessage("Out of Memory");
-  } catch (const std::bad_alloc&) {
-    PutMessage("Out of Memory");
+    TImageFileContents contents = parser.Parse();
+    if (parser.Refusal().empty()) return contents;
+    refused.refusal = parser.Refusal();
+  } catch (const std::bad_alloc&) {  // TOutOfMemory among them
+    refused.refusal = "Out of Memory";
   }
-  return {};
+  return refused;
+}
+
+TImageFileContents LoadSERFile(const std::filesystem::path& path) {
+  TFileByteSource source(path);
+  if (!source.Open()) {
+    TImageFileContents refused;
+    refused.refusal = "Failed to open the file";
+    return refused;
+  }
+  return LoadSER(source, path.filename().string());
 }
 
 TImageFileContents ReadSERFile(const std::filesystem::path& path) {
-  TFileByteSource source(path);
-  if (!source.Open()) {
-    PutMessage("Failed to open the file");
-    return {};
-  }
-  return ReadSER(source, path.filename().string());
+  TImageFileContents contents = LoadSERFile(path);
+  TellRefusal(contents.refusal);
+  return contents;
 }

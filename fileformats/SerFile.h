@@ -4,7 +4,7 @@
 // calibrated in nm) with its own element type. One element gives one image, several give a
 // stack. Offsets of 4 bytes (version 0x210 and older) or 8 bytes (0x220 and newer); the
 // byte-order mark "II" or "MM" decides the order of every value. Every offset, count and size
-// is checked against the file before use; a damaged or implausible file is refused with a message
+// is checked against the file before use; a damaged or implausible file is refused with a reason
 // naming the file and the value.
 
 #include "fileformats/ByteSource.h"
@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <string>
 
-TImageFileContents ReadSER(TByteSource& source, const std::string& fileName);
+// Empty contents and their refusal, untold, when the file is refused.
+TImageFileContents LoadSER(TByteSource& source, const std::string& fileName);
 // "Failed to open the file" when the file cannot be opened.
+TImageFileContents LoadSERFile(const std::filesystem::path& path);
+// LoadSERFile with its refusal told to the user.
 TImageFileContents ReadSERFile(const std::filesystem::path& path);

@@ -19,7 +19,7 @@ namespace {
 
 // The file as the TIFF library's client procedures see it: bytes held in memory, or a file read
 // where its bytes lie, with pread, at the size it had when it was opened. The first refusal is
-// kept and told once at the end, so that a file cut while it is read is refused for that alone.
+// kept and given back at the end, so that a file cut while it is read is refused for that alone.
 struct TiffSource {
   const std::uint8_t* bytes = nullptr;
   platform::TInputFile* file = nullptr;
@@ -434,7 +434,7 @@ int TiffRewritableFormat(const TiffPageLayout& page, TiffPixelKind kind) {
   return page.bitsPerSample == 8 ? 3 : page.bitsPerSample == 16 ? 4 : 0;
 }
 
-// The layout of the current directory's page and the kind of its pixels; kRefused after a message
+// The layout of the current directory's page and the kind of its pixels; kRefused, the refusal kept,
 // for a page that is not read (no size, a photometric, compression, tiling or planar layout that is
 // not read, an RGB page of fewer than three real samples).
 TiffPixelKind ReadTiffPageLayout(TIFF* tif, TiffPageLayout& page, TiffSource& source) {
@@ -479,7 +479,7 @@ TiffPixelKind ReadTiffPageLayout(TIFF* tif, TiffPageLayout& page, TiffSource& so
   return kind;
 }
 
-// The current directory as an image, or null after a message. `dataBytes` counts the image data
+// The current directory as an image, or null with the refusal kept. `dataBytes` counts the image data
 // of the pages read so far: pages together may not name more than the file holds.
 std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, TiffSource& source, int* rewritable,
                                      TTiffSampleLayout* stored, std::uint64_t& dataBytes) {
@@ -592,13 +592,10 @@ std::unique_ptr<TImage> ReadTiffPage(TIFF* tif, TiffSource& source, int* rewrita
 
 namespace {
 
-// Every page the source holds; empty after one message when the file is refused, for its
-// having changed while it was read when it did.
-std::vector<std::unique_ptr<TImage>> ReadTiffSourcePages(TiffSource& source, std::vector<int>* rewritable,
-                                                         std::vector<TTiffSampleLayout>* layouts) {
-  std::vector<std::unique_ptr<TImage>> pages;
-  std::vector<int> formats;
-  std::vector<TTiffSampleLayout> stored;
+// Every page the source holds, or none and the file's refusal: for its having changed while it
+// was read when it did.
+TTiffPages ReadTiffSourcePages(TiffSource& source) {
+  TTiffPages out;
   TiffHandle tif = source.size < 8 ? nullptr : OpenTiff(source);
   if (!tif) source.Refuse("Error Reading Tiff Header");
   std::uint64_t dataBytes = 0;
@@ -608,60 +605,63 @@ std::vector<std::unique_ptr<TImage>> ReadTiffSourcePages(TiffSource& source, std
       TTiffSampleLayout layout;
       std::unique_ptr<TImage> page = ReadTiffPage(tif.get(), source, &format, &layout, dataBytes);
       if (!page) {
-        pages.clear();
+        out.pages.clear();
         break;
       }
-      formats.push_back(format);
-      stored.push_back(layout);
-      pages.push_back(std::move(page));
+      out.rewritable.push_back(format);
+      out.layouts.push_back(layout);
+      out.pages.push_back(std::move(page));
       if (TIFFReadDirectory(tif.get()) != 1) break;
     }
   } catch (const std::bad_alloc&) {  // TOutOfMemory among them
     source.Refuse("Out of Memory");
-    pages.clear();
+    out.pages.clear();
   }
   // A file cut while it was read may end its last directory early: none of it is taken.
   if (source.Changed()) {
-    pages.clear();
+    out.pages.clear();
     source.refusal = platform::FileChangedMessage(source.file->Path());
   }
-  if (pages.empty()) {
-    formats.clear();
-    stored.clear();
-    PutMessage(source.refusal.empty() ? std::string(kTiffCutShort) : source.refusal);
+  if (out.pages.empty()) {
+    out.rewritable.clear();
+    out.layouts.clear();
+    out.refusal = source.refusal.empty() ? std::string(kTiffCutShort) : source.refusal;
   }
-  if (rewritable != nullptr) *rewritable = std::move(formats);
-  if (layouts != nullptr) *layouts = std::move(stored);
-  return pages;
+  return out;
 }
 
 }  // namespace
 
-std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, std::size_t size,
-                                                   std::vector<int>* rewritable,
-                                                   std::vector<TTiffSampleLayout>* layouts) {
+TTiffPages LoadTiff(const std::uint8_t* bytes, std::size_t size) {
   TiffSource source;
   source.bytes = bytes;
   source.size = bytes == nullptr ? 0 : size;
-  return ReadTiffSourcePages(source, rewritable, layouts);
+  return ReadTiffSourcePages(source);
 }
 
-std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path, std::vector<int>* rewritable,
-                                                       std::vector<TTiffSampleLayout>* layouts) {
+TTiffPages LoadTiffFile(const std::filesystem::path& path) {
   // Read where the bytes lie, never mapped: a file cut short while it is read (by the program
   // still writing it) is refused instead of faulting on a page past its new end, and only the
   // strips the pages need are read, straight into their images.
   platform::TInputFile file(path);
   if (!file.IsOpen()) {
-    PutMessage("Unable to open the file " + path.string() + " !");
-    if (rewritable != nullptr) rewritable->clear();
-    if (layouts != nullptr) layouts->clear();
-    return {};
+    TTiffPages refused;
+    refused.refusal = "Unable to open the file " + path.string() + " !";
+    return refused;
   }
   TiffSource source;
   source.file = &file;
   source.size = file.Size();
-  return ReadTiffSourcePages(source, rewritable, layouts);
+  return ReadTiffSourcePages(source);
+}
+
+std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path, std::vector<int>* rewritable,
+                                                       std::vector<TTiffSampleLayout>* layouts) {
+  TTiffPages read = LoadTiffFile(path);
+  TellRefusal(read.refusal);
+  if (rewritable != nullptr) *rewritable = std::move(read.rewritable);
+  if (layouts != nullptr) *layouts = std::move(read.layouts);
+  return std::move(read.pages);
 }
 
 bool CreateImageFromTiffFile(const std::filesystem::path& path, TImage** out) {

@@ -7,12 +7,13 @@
 // are read. Sizes are checked against the strips and the file before anything is allocated: a
 // page may not claim more samples than its strips' data can decode to, and the pages together
 // may not name more data than the file holds. A file that cannot be read (memory running out
-// included) is refused with a message and gives no image.
+// included) is refused, with the reason, and gives no image.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,16 +27,23 @@ struct TTiffSampleLayout {
   int sampleFormat = 0;
 };
 
-// Every page of a TIFF held in memory, in file order. Empty, after a message, when the file is
-// refused or damaged (a page that cannot be read refuses the whole file).
-// `rewritable`, when given, receives per page the save format (3 8-bit, 4 16-bit, 5 float TIFF)
-// that writes the page's samples back in full, or 0 when none does (palette, RGB, signed,
-// 32-bit integer, double and WhiteIsZero pages). `layouts`, when given, receives per page how
-// its samples were stored.
-std::vector<std::unique_ptr<TImage>> ReadTiffPages(const std::uint8_t* bytes, std::size_t size,
-                                                   std::vector<int>* rewritable = nullptr,
-                                                   std::vector<TTiffSampleLayout>* layouts = nullptr);
-// The same from a file; "Unable to open the file %s !" when it cannot be read.
+// Every page of a TIFF, in file order, or none and why the file is refused (a page that cannot be
+// read refuses the whole file; the reader tells nothing of it). `rewritable` holds per page the
+// save format (3 8-bit, 4 16-bit, 5 float TIFF) that writes the page's samples back in full, or
+// 0 when none does (palette, RGB, signed, 32-bit integer, double and WhiteIsZero pages);
+// `layouts` per page how its samples were stored.
+struct TTiffPages {
+  std::vector<std::unique_ptr<TImage>> pages;
+  std::vector<int> rewritable;
+  std::vector<TTiffSampleLayout> layouts;
+  std::string refusal;
+};
+// A TIFF held in memory.
+TTiffPages LoadTiff(const std::uint8_t* bytes, std::size_t size);
+// A TIFF file; "Unable to open the file %s !" when it cannot be read.
+TTiffPages LoadTiffFile(const std::filesystem::path& path);
+// The pages of LoadTiffFile, its refusal told to the user; `rewritable` and `layouts`, when
+// given, receive the lists of its result.
 std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path,
                                                        std::vector<int>* rewritable = nullptr,
                                                        std::vector<TTiffSampleLayout>* layouts = nullptr);

@@ -1,6 +1,6 @@
 // The DigitalMicrograph 4 reader on bytes held in memory: whatever the bytes, it gives an image or
 // a stack (and the file's further single images) whose pixel arrays hold width × height values, or
-// nothing after a message.
+// nothing and the refusal that says why.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TMemoryByteSource source(data, size);
-  TDMReadResult r = ReadDM(source, 4, "fuzz.dm4");
+  TDMReadResult r = LoadDM(source, 4, "fuzz.dm4");
+  FUZZ_CHECK(r.contents.Empty() != r.contents.refusal.empty());
   if (r.contents.image) {
     FUZZ_CHECK(r.contents.image->mData->mCount ==
                r.contents.image->mData->mWidth * r.contents.image->mData->mHeight);

@@ -1,5 +1,5 @@
 // The EBN reader on bytes held in memory: an image it returns holds exactly the pixels that the
-// header's sizes name, read from within the bytes; anything else is refused with a message.
+// header's sizes name, read from within the bytes; anything else is refused with a reason.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto image = ReadEBNImage(data, size);
-  if (image) {
+  const auto read = LoadEBNImage(data, size);
+  FUZZ_CHECK((read.value == nullptr) != read.refusal.empty());
+  if (const auto& image = read.value) {
     FUZZ_CHECK(size >= 14);
     const long w = image->mData->mWidth, h = image->mData->mHeight;
     FUZZ_CHECK(w >= 1 && w <= 0xFFFF && h >= 1 && h <= 0xFFFF);

@@ -1,8 +1,9 @@
 // MRC files through both readers: the bytes become a file that the volume reader and the stack
-// reader (in memory and image by image from disk) must read or refuse without reading or
-// allocating past what the file holds.
+// reader (in memory and image by image from disk) must read or refuse, with a reason, without
+// reading or allocating past what the file holds.
 
 #include "app/UserMessages.h"
+#include "fuzz/FuzzSupport.h"
 #include "image/TImage.h"
 #include "image/TImage3D.h"
 #include "image/TImageStack.h"
@@ -30,11 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
   std::fclose(file);
   if (!written) return 0;
-  if (auto volume = TImage3D::ReadMRC(path)) (void)volume->mData->mCount;
-  if (auto stack = TImageStack::ReadMRC(path)) (void)stack->ImageCount();
-  if (auto stack = TImageStack::ReadMRC(path, 0)) {
-    const std::int32_t count = stack->ImageCount();
-    for (std::int32_t k = count - 1; k >= 0 && k >= count - 3; --k) (void)stack->GetImage(k);
+  const auto volume = TImage3D::LoadMRC(path);
+  FUZZ_CHECK((volume.value == nullptr) != volume.refusal.empty());
+  const auto inMemory = TImageStack::LoadMRC(path);
+  FUZZ_CHECK((inMemory.value == nullptr) != inMemory.refusal.empty());
+  const auto onDisk = TImageStack::LoadMRC(path, 0);
+  FUZZ_CHECK((onDisk.value == nullptr) != onDisk.refusal.empty());
+  if (onDisk.value) {
+    const std::int32_t count = onDisk.value->ImageCount();
+    for (std::int32_t k = count - 1; k >= 0 && k >= count - 3; --k) (void)onDisk.value->GetImage(k);
   }
   std::filesystem::remove(path);
   return 0;

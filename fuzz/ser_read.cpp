@@ -1,5 +1,5 @@
 // The SER series reader on bytes held in memory: an image, a stack of images of one size, or
-// nothing after a message.
+// nothing and the refusal that says why.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TMemoryByteSource source(data, size);
-  TImageFileContents c = ReadSER(source, "fuzz.ser");
+  TImageFileContents c = LoadSER(source, "fuzz.ser");
+  FUZZ_CHECK(c.Empty() != c.refusal.empty());
   if (c.image) FUZZ_CHECK(c.image->mData->mCount == c.image->mData->mWidth * c.image->mData->mHeight);
   if (c.stack) FUZZ_CHECK(c.stack->ImageCount() > 1);
   return 0;

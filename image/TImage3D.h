@@ -24,6 +24,7 @@
 #include "image/TPeak3D.h"
 #include "numeric/TArray3D.h"
 #include "numeric/TListArray.h"
+#include "platform/TReadOrRefusal.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -104,6 +105,8 @@ public:
   // cannot be read are reported (PutMessage) and give null; nothing is allocated before the
   // header has been checked against the file's length.
   static std::unique_ptr<TImage3D> ReadMRC(const std::filesystem::path& path);
+  // ReadMRC without a word to the user: the volume, or none and why the file is refused.
+  static TReadOrRefusal<std::unique_ptr<TImage3D>> LoadMRC(const std::filesystem::path& path);
   // Writes the volume as an MRC file at MRCFileName(path) through a temporary file; false,
   // reported, with any old file untouched, when it cannot be written. The volume's name and path
   // stay.

@@ -391,10 +391,17 @@ void TImageStack::TakeStorageOrder(TImage& image) const {
 TImage* TImageStack::GetImage(std::int32_t index) {
   if (index < 0 || index >= ImageCount()) return nullptr;
   if (!mFileBacked) return static_cast<TImage*>(GetObject(index));
+  std::string refusal;
+  TImage* image = ReadFromFile(index, refusal);
+  TellRefusal(refusal);
+  return image;
+}
+
+TImage* TImageStack::ReadFromFile(std::int32_t index, std::string& refusal) {
   const std::string fileName = std::filesystem::path(mFilePath).filename().string();
   platform::TInputFile file(mFilePath);
   if (!file.IsOpen()) {
-    PutMessage("Unable to open " + fileName);
+    refusal = "Unable to open " + fileName;
     return nullptr;
   }
   if (mCurrentImage == nullptr) {
@@ -417,8 +424,8 @@ TImage* TImageStack::GetImage(std::int32_t index) {
   const std::size_t elements = static_cast<std::size_t>(mImageWidth) * static_cast<std::size_t>(mImageHeight);
   if (!ReadMRCValues(file, mFileHeader, mFilePositions[static_cast<std::size_t>(index)], elements,
                      mCurrentImage->mData->mData)) {
-    PutMessage(file.Changed() ? platform::FileChangedMessage(mFilePath)
-                              : "Image " + std::to_string(index + 1) + " of " + fileName + " could not be read.");
+    refusal = file.Changed() ? platform::FileChangedMessage(mFilePath)
+                             : "Image " + std::to_string(index + 1) + " of " + fileName + " could not be read.";
     return nullptr;
   }
   TakeStorageOrder(*mCurrentImage);
@@ -427,11 +434,17 @@ TImage* TImageStack::GetImage(std::int32_t index) {
 }
 
 std::unique_ptr<TImageStack> TImageStack::ReadMRC(const std::filesystem::path& path, std::uint64_t fileBackedAbove) {
+  return TellRefusal(LoadMRC(path, fileBackedAbove));
+}
+
+TReadOrRefusal<std::unique_ptr<TImageStack>> TImageStack::LoadMRC(const std::filesystem::path& path,
+                                                               std::uint64_t fileBackedAbove) {
+  using TRead = TReadOrRefusal<std::unique_ptr<TImageStack>>;
   auto stack = std::make_unique<TImageStack>();
   TMRCFileHeader& h = stack->mFileHeader;
   // Header and values from one opening, checked against the size the file had then.
   platform::TInputFile file(path);
-  if (!h.Read(file)) return nullptr;
+  if (std::string refusal = h.Load(file); !refusal.empty()) return TRead::Refused(refusal);
   const std::uint64_t length = file.Size();
   stack->SetFilePath(path);
   stack->mImageWidth = h.nx;
@@ -450,8 +463,9 @@ std::unique_ptr<TImageStack> TImageStack::ReadMRC(const std::filesystem::path& p
     stack->mFilePositions.resize(static_cast<std::size_t>(h.nz));
     for (std::int32_t k = 0; k < h.nz; ++k)
       stack->mFilePositions[static_cast<std::size_t>(k)] = h.DataOffset() + section * static_cast<std::uint64_t>(k);
-    if (stack->GetImage(0) == nullptr) return nullptr;
-    return stack;
+    std::string refusal;
+    if (stack->ReadFromFile(0, refusal) == nullptr) return TRead::Refused(refusal);
+    return {std::move(stack), {}};
   }
   const std::size_t elements = static_cast<std::size_t>(h.nx) * static_cast<std::size_t>(h.ny);
   try {
@@ -459,12 +473,10 @@ std::unique_ptr<TImageStack> TImageStack::ReadMRC(const std::filesystem::path& p
       auto image = std::make_unique<TImage>(h.nx, h.ny, nullptr, 90.0f,
                                             h.IsComplex() ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
       if (!ReadMRCValues(file, h, h.DataOffset() + section * static_cast<std::uint64_t>(k), elements,
-                         image->mData->mData)) {
-        PutMessage(file.Changed()
-                       ? platform::FileChangedMessage(path)
-                       : "Image " + std::to_string(k + 1) + " of " + path.filename().string() + " could not be read.");
-        return nullptr;
-      }
+                         image->mData->mData))
+        return TRead::Refused(file.Changed() ? platform::FileChangedMessage(path)
+                                             : "Image " + std::to_string(k + 1) + " of " + path.filename().string() +
+                                                   " could not be read.");
       stack->TakeStorageOrder(*image);
       image->mData->ResetStatistics();
       stack->TakeCalibration(*image);
@@ -474,11 +486,10 @@ std::unique_ptr<TImageStack> TImageStack::ReadMRC(const std::filesystem::path& p
       stack->AddImage(std::move(image));
     }
   } catch (const TOutOfMemory&) {
-    PutMessage("Out of Memory");
-    return nullptr;
+    return TRead::Refused("Out of Memory");
   }
   stack->mCurrentImage = stack->GetImage(0);
-  return stack;
+  return {std::move(stack), {}};
 }
 
 void TImageStack::SetFilePath(const std::filesystem::path& path) {

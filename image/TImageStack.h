@@ -13,6 +13,7 @@
 #include "image/ImageDisplayHooks.h"
 #include "image/ImageTypes.h"
 #include "image/TMRCFileHeader.h"
+#include "platform/TReadOrRefusal.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -77,6 +78,9 @@ public:
   // and gives null.
   static std::unique_ptr<TImageStack> ReadMRC(const std::filesystem::path& path,
                                               std::uint64_t fileBackedAbove = kFileBackedThreshold);
+  // ReadMRC without a word to the user: the stack, or none and why the file is refused.
+  static TReadOrRefusal<std::unique_ptr<TImageStack>> LoadMRC(const std::filesystem::path& path,
+                                                           std::uint64_t fileBackedAbove = kFileBackedThreshold);
 
   // Appends an image (owned by the stack); its info text names its position. A stack image
   // (never a stack's view, which its window owns) belongs to this stack from now on; any other
@@ -309,6 +313,8 @@ private:
   // are read, a transform's are put in Fourier order.
   void TakeCalibration(TImage& image) const;
   void TakeStorageOrder(TImage& image) const;
+  // GetImage of a file-backed stack: null and `refusal` set when the file cannot be read.
+  TImage* ReadFromFile(std::int32_t index, std::string& refusal);
   // A stack on disk reads its current image again after a loop over its images, which read each
   // of them into the one reusable image (and its window shows it again).
   void ShowCurrentImageAgain();

@@ -366,32 +366,26 @@ bool TMRCFileHeader::Decode(std::span<const std::uint8_t> bytes, std::uint64_t f
   return true;
 }
 
-bool TMRCFileHeader::Read(const std::filesystem::path& path) {
+std::string TMRCFileHeader::Load(const std::filesystem::path& path) {
   platform::TInputFile file(path);
-  return Read(file);
+  return Load(file);
 }
 
-bool TMRCFileHeader::Read(platform::TInputFile& file) {
+std::string TMRCFileHeader::Load(platform::TInputFile& file) {
   const std::string name = file.Path().filename().string();
   // Only a regular file: a named pipe would block the read, a device never end.
-  if (!file.IsOpen()) {
-    PutMessage("Unable to open " + name + (file.Why() == "does not exist" ? "" : ": it " + file.Why()));
-    return false;
-  }
+  if (!file.IsOpen()) return "Unable to open " + name + (file.Why() == "does not exist" ? "" : ": it " + file.Why());
   const std::uint64_t length = file.Size();
   std::array<std::uint8_t, kHeaderSize> bytes{};
   const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(kHeaderSize, length));
-  if (!file.ReadAt(0, bytes.data(), got)) {
-    PutMessage(file.Changed() ? platform::FileChangedMessage(file.Path()) : "Unable to open " + name);
-    return false;
-  }
+  if (!file.ReadAt(0, bytes.data(), got))
+    return file.Changed() ? platform::FileChangedMessage(file.Path()) : "Unable to open " + name;
   std::string error;
-  if (!Decode(std::span<const std::uint8_t>(bytes.data(), got), length, name, &error)) {
-    PutMessage(error);
-    return false;
-  }
-  return true;
+  if (!Decode(std::span<const std::uint8_t>(bytes.data(), got), length, name, &error))
+    return error.empty() ? "Unable to open " + name : error;
+  return {};
 }
+
 
 std::array<std::uint8_t, TMRCFileHeader::kHeaderSize> TMRCFileHeader::Encode() const {
   std::array<std::uint8_t, kHeaderSize> out{};
@@ -559,7 +553,9 @@ void ConvertMRCValues(const std::uint8_t* bytes, std::int32_t mode, std::size_t 
 
 std::int32_t numberOfImagesInMRCFile(const std::filesystem::path& path) {
   TMRCFileHeader header;
-  return header.Read(path) ? header.nz : 0;
+  const std::string refusal = header.Load(path);
+  TellRefusal(refusal);
+  return refusal.empty() ? header.nz : 0;
 }
 
 std::filesystem::path MRCFileName(const std::filesystem::path& path) {

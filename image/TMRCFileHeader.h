@@ -70,12 +70,13 @@ public:
   // then unchanged.
   bool Decode(std::span<const std::uint8_t> bytes, std::uint64_t fileLength, const std::string& name,
               std::string* error);
-  // Reads and decodes the header of the file; a file that cannot be opened or read shows
-  // "Unable to open %s", a refused header its reason, through PutMessage (false).
-  bool Read(const std::filesystem::path& path);
+  // Reads and decodes the header of the file: empty when it was read, else why the file is
+  // refused ("Unable to open %s" for a file that cannot be opened or read, a refused header's
+  // reason), untold.
+  std::string Load(const std::filesystem::path& path);
   // The same from a file already open, whose size when opened is the length the header is
   // checked against.
-  bool Read(platform::TInputFile& file);
+  std::string Load(platform::TInputFile& file);
 
   // ---- Writing ---------------------------------------------------------------------------------
   // The 1024 bytes in the machine's order with the machine's stamp.

@@ -43,34 +43,31 @@ std::unique_ptr<TArray3D> InAxisOrder(const TArray3D& stored, const std::array<i
 
 }  // namespace
 
-std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) {
+std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) { return TellRefusal(LoadMRC(path)); }
+
+TReadOrRefusal<std::unique_ptr<TImage3D>> TImage3D::LoadMRC(const std::filesystem::path& path) {
+  using TRead = TReadOrRefusal<std::unique_ptr<TImage3D>>;
   const std::string fileName = path.filename().string();
   // Header and values from one opening, checked against the size the file had then.
   platform::TInputFile file(path);
   TMRCFileHeader header;
-  if (!header.Read(file)) return nullptr;
+  if (std::string refusal = header.Load(file); !refusal.empty()) return TRead::Refused(refusal);
   const bool complex = header.IsComplex();
   // Every value is written by the read: the block is not zeroed first.
   std::unique_ptr<TArray3D> data;
   try {
     data = TArray3D::Unfilled(header.nx, header.ny, header.nz, complex ? kComplexArray : kRealArray);
   } catch (const TOutOfMemory&) {
-    PutMessage("Out of Memory");
-    return nullptr;
+    return TRead::Refused("Out of Memory");
   }
   const std::size_t count = static_cast<std::size_t>(header.nx) * static_cast<std::size_t>(header.ny) *
                             static_cast<std::size_t>(header.nz);
-  if (!ReadMRCValues(file, header, header.DataOffset(), count, data->mData)) {
-    PutMessage(file.Changed() ? platform::FileChangedMessage(path)
-                              : "The MRC file \"" + fileName + "\" could not be read to its end.");
-    return nullptr;
-  }
+  if (!ReadMRCValues(file, header, header.DataOffset(), count, data->mData))
+    return TRead::Refused(file.Changed() ? platform::FileChangedMessage(path)
+                                         : "The MRC file \"" + fileName + "\" could not be read to its end.");
   if (!header.StoredInAxisOrder()) {
     data = InAxisOrder(*data, header.AxisOrder());
-    if (!data) {
-      PutMessage("Out of Memory");
-      return nullptr;
-    }
+    if (!data) return TRead::Refused("Out of Memory");
   }
   auto volume = std::make_unique<TImage3D>(1, 1, 1, nullptr, ImageDataType::kFloat32, 90.0f);
   volume->mData = std::move(data);
@@ -112,7 +109,7 @@ std::unique_ptr<TImage3D> TImage3D::ReadMRC(const std::filesystem::path& path) {
     if (header.dmin < header.dmax) section->SetBlackAndWhiteLimits(header.dmin, header.dmax);
     section->mModified = false;
   }
-  return volume;
+  return {std::move(volume), {}};
 }
 
 void TImage3D::SetFilePath(const std::filesystem::path& path) {

@@ -135,34 +135,6 @@ TOpenedImageFile ImportWithPanel() {
                   (reason.empty() ? "" : ": " + reason));
 }
 
-// Holds back the messages of a reader while it works: a file it refuses is told once, in the
-// script's error, with the reader's words; one it reads lets its messages through afterwards.
-class THeldMessages {
-public:
-  THeldMessages() : mPrevious(InstallMessageSinks({})) {
-    TMessageSinks held = mPrevious;
-    held.putMessage = [this](std::string_view text) { mTexts.emplace_back(text); };
-    InstallMessageSinks(std::move(held));
-  }
-  THeldMessages(const THeldMessages&) = delete;
-  THeldMessages& operator=(const THeldMessages&) = delete;
-  ~THeldMessages() { InstallMessageSinks(mPrevious); }
-
-  // The reader's last message, or "" (the sinks are back as they were).
-  std::string Refusal() {
-    InstallMessageSinks(mPrevious);
-    return mTexts.empty() ? std::string() : mTexts.back();
-  }
-  void Release() {
-    InstallMessageSinks(mPrevious);
-    for (const std::string& text : std::exchange(mTexts, {})) PutMessage(text);
-  }
-
-private:
-  TMessageSinks mPrevious;
-  std::vector<std::string> mTexts;
-};
-
 bool OpenRawImage(TBuiltinCall& call) {
   if (call.Arg(0).mType != kString || call.Text(0).empty()) ThrowScriptText("Wrong number of arguments to openimage");
   const fs::path path = ScriptOutputFileOfName(call.Text(0));
@@ -174,21 +146,14 @@ bool OpenRawImage(TBuiltinCall& call) {
   if (width <= 0 || height <= 0) ThrowScriptText("openimage: the width and height must be positive");
   if (type < 1 || type > 10) ThrowScriptText("openimage: the data type must be 1 to 10");
   if (offset < 0) ThrowScriptText("openimage: the offset must not be negative");
-  std::unique_ptr<TImage> image;
-  std::string reason;
-  THeldMessages held;
+  TReadOrRefusal<std::unique_ptr<TImage>> read;
   try {
-    image = ImportRawImageFile(path, width, height, static_cast<ImageDataType>(type), offset, swap);
+    read = LoadRawImageFile(path, width, height, static_cast<ImageDataType>(type), offset, swap);
   } catch (const std::exception& e) {
-    image.reset();
-    reason = e.what();
+    read = TReadOrRefusal<std::unique_ptr<TImage>>::Refused(e.what());
   }
-  if (!image) {
-    const std::string refusal = held.Refusal();
-    CouldNotRead(path, reason.empty() ? refusal : reason);
-  }
-  held.Release();
-  return ReturnImageOf(call, std::move(image));
+  if (!read.value) CouldNotRead(path, read.refusal);
+  return ReturnImageOf(call, std::move(read.value));
 }
 
 }  // namespace
@@ -224,14 +189,12 @@ bool call_openimage(TBuiltinCall& call) {
     case ImageReaderKind::kRaw:
       return call.ReturnNothing();  // no reader knows the name: nothing is read
     default: {
-      THeldMessages held;
-      TOpenedImageFile opened = OpenImageFile(path, {});
+      // A refused file is told once, in the script's error, with the reader's words.
+      TOpenedImageFile opened = LoadImageFile(path, {});
       if (!opened.image && !opened.volume && !opened.stack) {
-        const std::string refusal = held.Refusal();
-        if (!refusal.empty()) ThrowScriptText(refusal);
+        if (!opened.refusal.empty()) ThrowScriptText(opened.refusal);
         CouldNotRead(path);
       }
-      held.Release();
       return ReturnOpened(call, opened);
     }
   }

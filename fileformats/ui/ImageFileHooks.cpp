@@ -198,7 +198,7 @@ std::optional<TOpenedImageFile> ImportChosenImage(bool askMRCLayout) {
 // Every image of the file in a window of its own; the one shown last, or null after saying why.
 TImage* ShowOpenedImage(TOpenedImageFile& opened) {
   if (opened.viewerOpened) return nullptr;
-  // A reader that refused the file has said why, once.
+  // OpenImageFile has told why the file was refused, once.
   if (!opened.refusal.empty()) return nullptr;
   for (auto& other : opened.others) ShowImage(std::move(other));
   TImage* shown = nullptr;

@@ -221,7 +221,12 @@ TEST_F(ImageFilesTest, PipesAndDevicesInAnImagesPlaceAreRefusedAtOnce) {
       {".tif", "TIFF", [](const std::filesystem::path& p) { return !ReadTiffFilePages(p).empty(); }},
       {".dm3", "DM", [](const std::filesystem::path& p) { return !ReadDMFile(p, 3).contents.Empty(); }},
       {".ser", "SER", [](const std::filesystem::path& p) { return !ReadSERFile(p).Empty(); }},
-      {".mrc", "MRC header", [](const std::filesystem::path& p) { return TMRCFileHeader().Read(p); }},
+      {".mrc", "MRC header",
+       [](const std::filesystem::path& p) {
+         const std::string refusal = TMRCFileHeader().Load(p);
+         TellRefusal(refusal);
+         return refusal.empty();
+       }},
       {".mrc", "MRC volume", [](const std::filesystem::path& p) { return TImage3D::ReadMRC(p) != nullptr; }},
       {".mrc", "MRC stack", [](const std::filesystem::path& p) { return TImageStack::ReadMRC(p) != nullptr; }},
       {".mrc", "MRC stack read image by image",
@@ -313,6 +318,58 @@ TEST_F(ImageFilesTest, AFileCutShortWhileItIsReadIsRefused) {
     mCaptured.messages.clear();
     EXPECT_NE(OpenImageFile(c.fixture, {}).Image(), nullptr);
     EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// Each reader gives its refusal back in the opening's result and says nothing itself: the file is
+// refused in the reader's own words, told once by OpenImageFile and not at all by LoadImageFile,
+// whose caller tells it or passes it on (a script's error).
+TEST_F(ImageFilesTest, EachReadersRefusalComesBackInTheResultAndIsToldOnce) {
+  const std::filesystem::path data(QRVS_TEST_DATA_DIR);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qrvs_image_refusals_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  // The first bytes of a fixture, in a file of the folder.
+  const auto cut = [&](const std::filesystem::path& fixture, const char* name, std::size_t bytes) {
+    std::ifstream in(fixture, std::ios::binary);
+    std::string head(bytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(bytes));
+    std::ofstream(folder / name, std::ios::binary).write(head.data(), in.gcount());
+    return folder / name;
+  };
+  const struct {
+    const char* reader;
+    std::filesystem::path file;
+    std::string says;  // the whole refusal, or a part of it (`whole` false)
+    bool whole;
+  } cases[] = {
+      {"TIFF", data / "fileformats" / "tiff" / "cmyk.tif", "QuorvalisX does not support CMYK Tiff Files", true},
+      {"DM", data / "fileformats" / "dm" / "rgb_only.dm3",
+       "rgb_only.dm3: image 1 is a colour image (RGB, data type 23), which is not supported", true},
+      {"old DM", cut(data / "fileformats" / "olddm" / "v2_um.dm2", "cut.dm2", 12), "cut.dm2: ", false},
+      {"SER", data / "fileformats" / "ser" / "repeated_offset.ser", "more than once", false},
+      {"EBN", data / "fileformats" / "raw" / "ebn_15.ebn",
+       "Requested to read past the end of the file. Is this really a .ebn file?", true},
+      {"MRC", cut(data / "image" / "mrc" / "mode2_le.mrc", "cut.mrc", 1000), "1000 bytes, not 1024", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reader);
+    mCaptured.messages.clear();
+    const TOpenedImageFile loaded = LoadImageFile(c.file, {});
+    EXPECT_EQ(loaded.Image(), nullptr);
+    EXPECT_TRUE(loaded.others.empty());
+    if (c.whole) {
+      EXPECT_EQ(loaded.refusal, c.says);
+    } else {
+      EXPECT_NE(loaded.refusal.find(c.says), std::string::npos) << loaded.refusal;
+    }
+    EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
+    const TOpenedImageFile opened = OpenImageFile(c.file, {});
+    EXPECT_EQ(opened.Image(), nullptr);
+    EXPECT_EQ(opened.refusal, loaded.refusal);
+    EXPECT_EQ(mCaptured.messages, std::vector<std::string>{loaded.refusal});
   }
   std::filesystem::remove_all(folder);
 }

@@ -85,16 +85,16 @@ TEST_F(RawDataTest, EbnSizesAreUnsignedLow16BitsAndNonZero) {
   put(6, 1);
   put(10, 14);
   file.resize(14 + 4464 * 2, 0);
-  auto image = ReadEBNImage(file.data(), file.size());
+  auto image = LoadEBNImage(file.data(), file.size()).value;
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->mData->mWidth, 4464);
   put(2, 40000);  // above the signed 16-bit range
   file.resize(14 + 40000 * 2, 0);
-  image = ReadEBNImage(file.data(), file.size());
+  image = LoadEBNImage(file.data(), file.size()).value;
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->mData->mWidth, 40000);
   put(6, 0x10000);  // height 0
-  EXPECT_EQ(ReadEBNImage(file.data(), file.size()), nullptr);
+  EXPECT_EQ(LoadEBNImage(file.data(), file.size()).value, nullptr);
 }
 
 TEST_F(RawDataTest, ExportClampsAndSwapsAndRefusesUnknownTypes) {
@@ -116,8 +116,8 @@ TEST_F(RawDataTest, ExportClampsAndSwapsAndRefusesUnknownTypes) {
     const auto bytes = EncodeRawImage(image, c.type, false);
     ASSERT_TRUE(bytes);
     // Read back through the importer, which converts the same types.
-    auto back = ReadRawImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), 4,
-                             1, c.type, 0, false);
+    auto back =
+        LoadRawImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), 4, 1, c.type, 0, false).value;
     ASSERT_NE(back, nullptr);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(back->Pixels()[i], c.want[static_cast<std::size_t>(i)]);
   }

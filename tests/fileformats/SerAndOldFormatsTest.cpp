@@ -106,9 +106,10 @@ TEST_F(SerFileTest, SpectrumOfLengthZeroEndsTheRead) {
   // The element's length: after the 67 header bytes, calibration (20) and type (2).
   std::memset(bytes.data() + 67 + 22, 0, 4);
   TMemoryByteSource source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  EXPECT_TRUE(ReadSER(source, "zero.ser").Empty());
-  ASSERT_EQ(mCaptured.messages.size(), 1u);
-  EXPECT_EQ(mCaptured.messages[0], "Invalid Image Dimension - (0,1)");
+  const TImageFileContents c = LoadSER(source, "zero.ser");
+  EXPECT_TRUE(c.Empty());
+  EXPECT_EQ(c.refusal, "Invalid Image Dimension - (0,1)");
+  EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
 }
 
 TEST_F(SerFileTest, EveryPrefixIsReadOrRefused) {
@@ -118,14 +119,15 @@ TEST_F(SerFileTest, EveryPrefixIsReadOrRefused) {
     for (std::size_t n = 0; n < bytes->size(); ++n) {
       std::vector<std::uint8_t> prefix(bytes->begin(), bytes->begin() + static_cast<long>(n));
       TMemoryByteSource source(prefix.data(), prefix.size());
-      const TImageFileContents c = ReadSER(source, name);
+      const TImageFileContents c = LoadSER(source, name);
       EXPECT_TRUE(c.Empty()) << name << " cut at " << n;
+      EXPECT_FALSE(c.refusal.empty()) << name << " cut at " << n;
     }
   }
 }
 
 TEST_F(OldDMTest, VersionTwoMicrometresBecomeNanometres) {
-  auto image = ImportOldGatanFile(kDir / "olddm/v2_um.dm2", 2, false);
+  auto image = LoadOldGatanFile(kDir / "olddm/v2_um.dm2", 2, false).value;
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->mData->mWidth, 4);
   EXPECT_EQ(image->mData->mHeight, 3);
@@ -135,7 +137,7 @@ TEST_F(OldDMTest, VersionTwoMicrometresBecomeNanometres) {
 }
 
 TEST_F(OldDMTest, VersionThreeSecondScaleInInverseMicrometres) {
-  auto image = ImportOldGatanFile(kDir / "olddm/v3_inverse_um.dm3", 3, false);
+  auto image = LoadOldGatanFile(kDir / "olddm/v3_inverse_um.dm3", 3, false).value;
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->mData->mWidth, 3);
   EXPECT_EQ(image->mData->mHeight, 2);
@@ -147,10 +149,10 @@ TEST_F(OldDMTest, VersionThreeSecondScaleInInverseMicrometres) {
 TEST_F(OldDMTest, UnknownDataTypeIsRefused) {
   auto bytes = *ReadFileContent(kDir / "olddm/v3_inverse_um.dm3");
   bytes[24] = 4;  // the first "DataType" value, little-endian
-  EXPECT_EQ(ReadOldGatanImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 3, false, "t"),
-            nullptr);
-  ASSERT_EQ(mCaptured.messages.size(), 1u);
-  EXPECT_EQ(mCaptured.messages[0], "Unknown Image Format");
+  const auto read = LoadOldGatanImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 3, false, "t");
+  EXPECT_EQ(read.value, nullptr);
+  EXPECT_EQ(read.refusal, "Unknown Image Format");
+  EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
 }
 
 TEST_F(OldDMTest, OpenerReadsDm2Files) {
@@ -165,9 +167,11 @@ TEST_F(OldDMTest, EveryPrefixIsReadOrRefused) {
     ASSERT_TRUE(bytes.has_value());
     for (std::size_t n = 0; n < bytes->size(); ++n) {
       std::vector<std::uint8_t> prefix(bytes->begin(), bytes->begin() + static_cast<long>(n));
-      auto image = ReadOldGatanImage(prefix.data(), prefix.size(), version, false, name);
-      if (image) {
-        EXPECT_GT(image->mData->mCount, 0);
+      const auto read = LoadOldGatanImage(prefix.data(), prefix.size(), version, false, name);
+      if (read.value) {
+        EXPECT_GT(read.value->mData->mCount, 0);
+      } else {
+        EXPECT_FALSE(read.refusal.empty()) << name << " cut at " << n;
       }
     }
   }

@@ -155,10 +155,11 @@ TEST_F(TiffTest, EveryTruncationOfAFileIsRefusedOrReadWhole) {
   std::ifstream in(kTiffDir / "u16_MM.tif", std::ios::binary);
   const std::vector<std::uint8_t> whole((std::istreambuf_iterator<char>(in)), {});
   for (std::size_t n = 0; n < whole.size(); ++n) {
-    auto pages = ReadTiffPages(whole.data(), n);
-    if (!pages.empty()) {
-      EXPECT_EQ(pages[0]->Pixels()[kW * kH - 1], IntegerValue(4, 2, 1000));
+    const TTiffPages read = LoadTiff(whole.data(), n);
+    if (!read.pages.empty()) {
+      EXPECT_EQ(read.pages[0]->Pixels()[kW * kH - 1], IntegerValue(4, 2, 1000));
     }
+    EXPECT_EQ(read.pages.empty(), !read.refusal.empty()) << "cut at " << n;
   }
 }
 

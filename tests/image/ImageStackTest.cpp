@@ -143,8 +143,8 @@ TEST_F(ImageStackFiles, SaveWritesTheWholeStackLikeMrcfile) {
   }
   ASSERT_TRUE(stack.Save(mDir / "s.dat"));
   TMRCFileHeader ours, theirs;
-  ASSERT_TRUE(ours.Read(mDir / "s.mrc"));
-  ASSERT_TRUE(theirs.Read(kStackMRCDir / "ref_stack.mrc"));
+  ASSERT_EQ(ours.Load(mDir / "s.mrc"), "");
+  ASSERT_EQ(theirs.Load(kStackMRCDir / "ref_stack.mrc"), "");
   EXPECT_EQ(ours.nz, 2);
   EXPECT_EQ(ours.mz, theirs.mz);
   EXPECT_EQ(ours.ispg, theirs.ispg);
@@ -282,7 +282,7 @@ TEST_F(ImageStackFiles, FloorInMemoryAndIntoAnOutputFile) {
   ASSERT_NE(written, nullptr);
   ASSERT_EQ(written->ImageCount(), 2);
   TMRCFileHeader h;
-  ASSERT_TRUE(h.Read(output));
+  ASSERT_EQ(h.Load(output), "");
   EXPECT_FLOAT_EQ(h.dmin, 20.0f);
   for (std::int32_t k = 0; k < 2; ++k) {
     EXPECT_EQ(StackPixels(memory->GetImage(k)), expected[static_cast<std::size_t>(k)]);
@@ -558,7 +558,7 @@ TEST_F(ImageStackFiles, EveryPerImageOperationInMemoryAndOnDisk) {
       ASSERT_NE(written, nullptr) << output;
       ASSERT_EQ(written->ImageCount(), 3);
       TMRCFileHeader header;
-      ASSERT_TRUE(header.Read(output));
+      ASSERT_EQ(header.Load(output), "");
       EXPECT_EQ(header.mode, expected[0].size() == static_cast<std::size_t>(sizes[0].first * sizes[0].second) ? 2 : 4);
       for (std::int32_t k = 0; k < 3; ++k) {
         EXPECT_EQ(written->GetImage(k)->mData->mWidth, sizes[static_cast<std::size_t>(k)].first);

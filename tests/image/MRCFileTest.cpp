@@ -86,7 +86,7 @@ TEST(MRCFile, ReadsEveryFixtureAsMrcfileDoes) {
     SCOPED_TRACE(name);
     MessageCapture capture;
     TMRCFileHeader header;
-    ASSERT_TRUE(header.Read(kMRCDir / name));
+    ASSERT_EQ(header.Load(kMRCDir / name), "");
     EXPECT_EQ(header.needsSwap, e.swapped);
     auto volume = TImage3D::ReadMRC(kMRCDir / name);
     ASSERT_NE(volume, nullptr);
@@ -368,7 +368,7 @@ TEST_F(MRCSave, VolumesRoundTripThroughATemporaryFile) {
     ASSERT_EQ(volume.mCalibrationUnit, CalibrationUnit::kReciprocalAngstrom);
     ASSERT_TRUE(volume.Save(mDir / "transform.mrc"));
     TMRCFileHeader header;
-    ASSERT_TRUE(header.Read(mDir / "transform.mrc"));
+    ASSERT_EQ(header.Load(mDir / "transform.mrc"), "");
     EXPECT_NEAR(header.xlen, 8, 1e-5);
     EXPECT_NEAR(header.ylen, 6, 1e-5);
     EXPECT_NEAR(header.zlen, 4, 1e-5);
@@ -399,7 +399,7 @@ TEST_F(MRCSave, VolumesRoundTripThroughATemporaryFile) {
       EXPECT_TRUE(std::isfinite(scale) && scale > 0);
     ASSERT_TRUE(tiny->Save(mDir / "again.mrc"));
     TMRCFileHeader again;
-    ASSERT_TRUE(again.Read(mDir / "again.mrc"));
+    ASSERT_EQ(again.Load(mDir / "again.mrc"), "");
     for (const float edge : {again.xlen, again.ylen, again.zlen}) EXPECT_TRUE(std::isfinite(edge) && edge > 0) << edge;
     std::filesystem::remove(mDir / "again.mrc");
     std::filesystem::remove(mDir / "transform.mrc");

@@ -140,7 +140,7 @@ TEST(TiltSeries, OneMRCStackWithTheHeaderOfWhatWasWritten) {
     ASSERT_TRUE(sim->CalculateTiltSeries(record, result));
     EXPECT_EQ(result.sectionsWritten, c.sections);
     TMRCFileHeader header;
-    ASSERT_TRUE(header.Read(result.mrcFile));
+    ASSERT_EQ(header.Load(result.mrcFile), "");
     EXPECT_EQ(header.mode, c.mode);
     if (const char* keep = std::getenv("QRVS_KEEP_TILT_SERIES_MRC"))
       std::filesystem::copy_file(result.mrcFile, std::string(keep) + std::to_string(c.mode) + ".mrc",
@@ -182,7 +182,7 @@ TEST(TiltSeries, StopKeepsWhatWasMade) {
     EXPECT_FALSE(gAbort);
     EXPECT_EQ(result.sectionsWritten, 1);
     TMRCFileHeader header;
-    ASSERT_TRUE(header.Read(result.mrcFile));
+    ASSERT_EQ(header.Load(result.mrcFile), "");
     EXPECT_EQ(header.nz, 1);
   }
   {
@@ -194,7 +194,7 @@ TEST(TiltSeries, StopKeepsWhatWasMade) {
     EXPECT_EQ(result.sectionsWritten, 0);
     EXPECT_TRUE(result.mrcFile.empty());
     TMRCFileHeader header;
-    ASSERT_TRUE(header.Read(folder / "tilt_.mrc"));
+    ASSERT_EQ(header.Load(folder / "tilt_.mrc"), "");
     EXPECT_EQ(header.nz, 1);
     EXPECT_FALSE(std::filesystem::exists(platform::ReplacementFileFor(folder / "tilt_.mrc")));
   }

@@ -104,6 +104,30 @@ TEST_F(ScriptFiles, MissingAndUnknownFilesAreNamed) {
   }
 }
 
+// A file its reader refuses stops the script with the reader's own words, said once: in the
+// script's error, with no alert of the reader's before it.
+TEST_F(ScriptFiles, AReadersRefusalIsTheScriptsOneMessage) {
+  const struct {
+    const char* fixture;
+    const char* says;
+  } cases[] = {
+      {"fileformats/tiff/cmyk.tif", "QuorvalisX does not support CMYK Tiff Files"},
+      {"fileformats/dm/rgb_only.dm3",
+       "rgb_only.dm3: image 1 is a colour image (RGB, data type 23), which is not supported"},
+      {"fileformats/ser/repeated_offset.ser", "the offset table names an element more than once"},
+      {"fileformats/raw/ebn_15.ebn", "Requested to read past the end of the file. Is this really a .ebn file?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const fs::path name = fs::path(c.fixture).filename();
+    fs::copy_file(kData / c.fixture, mFolder / name, fs::copy_options::overwrite_existing);
+    const TScriptOutcome o = RunCaptured("image a = openimage(\"" + name.string() + "\")\nprint(1)");
+    EXPECT_EQ(o.log, "");
+    ASSERT_EQ(o.messages.size(), 1u) << ::testing::PrintToString(o.messages);
+    EXPECT_NE(o.messages[0].find(c.says), std::string::npos) << o.messages[0];
+  }
+}
+
 TEST_F(ScriptFiles, ASixteenBitTiffIsSavedBackInItsOwnFormat) {
   const TScriptOutcome o = RunCaptured("image a = openimage(\"u16_II.tif\")\nsetpixel(a, 0, 0, 1234)\nsaveimage(a)");
   EXPECT_TRUE(o.messages.empty()) << o.messages.front();
