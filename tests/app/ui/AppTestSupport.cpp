@@ -7,7 +7,10 @@
 #include <fstream>
 #include <thread>
 
+#include "app/ui/TNibDialog.h"
+#include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "tests/platform/ui/WindowStacking.h"
 
 namespace {
 
@@ -92,4 +95,75 @@ bool ServeEventsUntil(const std::function<bool()>& condition, int seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+namespace {
+
+bool XdotoolSucceeds(const std::string& arguments) {
+  return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Waits until the window manager has made the window of this title the active one, which the
+// keys from the X server go to.
+bool WindowActiveOnX(const std::string& title) {
+  return ServeEventsUntil([&] {
+    return std::system(("xdotool getactivewindow getwindowname 2>/dev/null | grep -qxF '" + title + "'").c_str()) == 0;
+  });
+}
+
+}  // namespace
+
+bool KeysCanBeTyped() { return !RunsOnAnXServer() || std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+
+void RunShownDialog(TNibDialog& dialog, const std::function<void(platform::TPlatformWindow&)>& use) {
+  bool used = false;
+  TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    a.command = platform::FourChar("not!");
+    if (q.kind != platform::QuestionKind::Dialog || q.window != dialog.PlatformWindow() || used) return a;
+    used = true;
+    if (RunsOnAnXServer()) {
+      EXPECT_TRUE(qrvs::test_stacking::SettleOnScreen(*q.window));
+    }
+    use(*q.window);
+    return a;
+  });
+  dialog.DoModal();
+  EXPECT_TRUE(used);
+}
+
+::testing::AssertionResult TypeOverField(platform::TPlatformWindow& w, int id, const std::string& text) {
+  const platform::ControlId field = platform::QrvsId(id);
+  if (!RunsOnAnXServer()) {
+    w.FocusControl(field);
+    w.SelectControlText(field);
+    for (const char c : text) platform::PostKey(w, static_cast<unsigned char>(c));
+    platform::DeliverPostedEvents();
+  } else {
+    if (!WindowActiveOnX(w.Title())) return ::testing::AssertionFailure() << "\"" << w.Title() << "\" is not active";
+    w.FocusControl(field);
+    w.SelectControlText(field);
+    std::string keys;
+    for (const char c : text) keys += c == '-' ? " minus" : c == '.' ? " period" : std::string(" ") + c;
+    if (!XdotoolSucceeds("key --delay 5" + keys)) return ::testing::AssertionFailure() << "xdotool key" << keys;
+    ServeEventsUntil([&] { return w.GetControlText(field) == text; });
+    qrvs::test_stacking::Settle();
+  }
+  if (w.GetControlText(field) != text)
+    return ::testing::AssertionFailure() << "field " << id << " shows \"" << w.GetControlText(field) << "\"";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult PressButtonByKey(platform::TPlatformWindow& w, int id, const std::function<bool()>& done) {
+  if (!RunsOnAnXServer()) {
+    w.ClickControl(platform::QrvsId(id));
+    platform::DeliverPostedEvents();
+  } else {
+    if (!WindowActiveOnX(w.Title())) return ::testing::AssertionFailure() << "\"" << w.Title() << "\" is not active";
+    w.FocusControl(platform::QrvsId(id));
+    if (!XdotoolSucceeds("key space")) return ::testing::AssertionFailure() << "xdotool key space";
+    ServeEventsUntil(done);
+  }
+  if (!done()) return ::testing::AssertionFailure() << "button " << id << " did nothing";
+  return ::testing::AssertionSuccess();
 }

@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/ui/ModalQuestions.h"
+
+class TNibDialog;
+namespace platform {
+class TPlatformWindow;
+}
 
 // Points HOME and XDG_CONFIG_HOME at a fresh folder for the test, and restores the working
 // folder and the environment afterwards.
@@ -51,3 +58,20 @@ bool AsksForToolbarDecoration(const std::string& title, const std::filesystem::p
 // Serves events until the condition holds; false after `seconds` (generous: on a busy machine
 // the X server and the window manager take their time).
 bool ServeEventsUntil(const std::function<bool()>& condition, int seconds = 60);
+
+// Keys can be typed into the windows on this run: posted through the platform layer offscreen,
+// through the X server with xdotool on an X server (false where xdotool is missing).
+bool KeysCanBeTyped();
+// Runs the dialog modally, on the screen under the window manager where the run has an X server,
+// hands its window to `use` once it is shown, then cancels it.
+void RunShownDialog(TNibDialog& dialog, const std::function<void(platform::TPlatformWindow&)>& use);
+// Types the text (digits, letters, '-' and '.') over an edit field of the window as a person
+// does: the field focused and its text selected, then key by key; through the X server into the
+// window the window manager has made active (which must be this one) where the run has one, else
+// posted through the platform layer. Fails unless the field then shows the text.
+::testing::AssertionResult TypeOverField(platform::TPlatformWindow& window, int id, const std::string& text);
+// Presses the button with the keyboard as a person may, focused and then Space, through the X
+// server where the run has one (else clicked through the platform layer), and serves events
+// until `done`. Fails when the keys could not be sent or `done` never holds.
+::testing::AssertionResult PressButtonByKey(platform::TPlatformWindow& window, int id,
+                                            const std::function<bool()>& done);

@@ -764,7 +764,9 @@ TEST_F(DisplayWindow, StructureParametersStoredReflectionsListEveryRow) {
       return a;
     }
     if (listRounds > 0) {
-      if (RunsOnAnXServer()) EXPECT_TRUE(qrvs::test_stacking::SettleOnScreen(w));
+      if (RunsOnAnXServer()) {
+        EXPECT_TRUE(qrvs::test_stacking::SettleOnScreen(w));
+      }
       drawn.push_back(RowsDrawn(w, 3, 4));
       counts.push_back(dialog->ListRowCount());
       selected.push_back(dialog->SelectedRow());

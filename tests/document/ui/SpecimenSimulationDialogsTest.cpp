@@ -187,37 +187,42 @@ TEST_F(SpecimenSimulationDialogs, OutputKindsChooseScaleAndDataTypes) {
 }
 
 TEST_F(SpecimenSimulationDialogs, HandRotationsTurnTheMonoLayerAndRedefinitionStartsAgain) {
+  if (!KeysCanBeTyped()) GTEST_SKIP() << "xdotool is needed";
   auto document = Document(true);
   TSpecimen& s = *document->GetSpecimen();
   ASSERT_TRUE(s.mMonoLayer);
   const std::vector<TAtom> before(s.mGeneratedAtoms.begin(), s.mGeneratedAtoms.begin() + s.mNumAtoms);
   TTiltSeriesRecord record;
   TNewDefineTiltSeriesWindow dialog(&s, record);
-  dialog.SetDialogItemText(9, "5");
-  for (int i = 0; i < 5; ++i) dialog.DoDialogCommand(FourChar("dg01"));
-  EXPECT_EQ(Text(dialog, 21), "-25");
-  dialog.DoDialogCommand(FourChar("dg04"));
-  EXPECT_EQ(Text(dialog, 22), "5");
-  dialog.DoDialogCommand(FourChar("dg03"));
-  EXPECT_EQ(Text(dialog, 22), "0");
-  // Five steps of 5° about x are one turn of 25° about the box centre: y and z of each atom
-  // turn in the plane normal to x, measured in Å.
-  const double t = 25 * std::numbers::pi / 180;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    const double y = (before[i].y - 0.5) * s.mB, z = (before[i].z - 0.5) * s.mC;
-    EXPECT_NEAR(s.mGeneratedAtoms[i].x, before[i].x, 1e-5);
-    EXPECT_NEAR(s.mGeneratedAtoms[i].y, (std::cos(t) * y + std::sin(t) * z) / s.mB + 0.5, 1e-5) << i;
-    EXPECT_NEAR(s.mGeneratedAtoms[i].z, (-std::sin(t) * y + std::cos(t) * z) / s.mC + 0.5, 1e-5) << i;
-  }
-  // A redefinition builds the box again and shows no rotation.
-  dialog.SetDialogItemText(12, "0"), dialog.SetDialogItemText(13, "0"), dialog.SetDialogItemText(14, "1");
-  dialog.DoDialogCommand(FourChar("dg21"));
-  EXPECT_EQ(Text(dialog, 21), "0");
-  EXPECT_EQ(Text(dialog, 22), "0");
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    EXPECT_NEAR(s.mGeneratedAtoms[i].y, before[i].y, 1e-5);
-    EXPECT_NEAR(s.mGeneratedAtoms[i].z, before[i].z, 1e-5);
-  }
+  // On the screen: the step typed, then "x +" five times, "y -" and "y +" pressed.
+  RunShownDialog(dialog, [&](platform::TPlatformWindow& w) {
+    const auto shows = [&](int id, const std::string& text) {
+      return [&, id, text] { return Text(dialog, id) == text; };
+    };
+    EXPECT_TRUE(TypeOverField(w, 9, "5"));
+    for (int i = 1; i <= 5; ++i) EXPECT_TRUE(PressButtonByKey(w, 101, shows(21, std::to_string(-5 * i))));
+    EXPECT_TRUE(PressButtonByKey(w, 104, shows(22, "5")));
+    EXPECT_TRUE(PressButtonByKey(w, 103, shows(22, "0")));
+    // Five steps of 5° about x are one turn of 25° about the box centre: y and z of each atom
+    // turn in the plane normal to x, measured in Å.
+    const double t = 25 * std::numbers::pi / 180;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const double y = (before[i].y - 0.5) * s.mB, z = (before[i].z - 0.5) * s.mC;
+      EXPECT_NEAR(s.mGeneratedAtoms[i].x, before[i].x, 1e-5);
+      EXPECT_NEAR(s.mGeneratedAtoms[i].y, (std::cos(t) * y + std::sin(t) * z) / s.mB + 0.5, 1e-5) << i;
+      EXPECT_NEAR(s.mGeneratedAtoms[i].z, (-std::sin(t) * y + std::cos(t) * z) / s.mC + 0.5, 1e-5) << i;
+    }
+    // A redefinition (Redefine) builds the box again and shows no rotation.
+    EXPECT_TRUE(TypeOverField(w, 12, "0"));
+    EXPECT_TRUE(TypeOverField(w, 13, "0"));
+    EXPECT_TRUE(TypeOverField(w, 14, "1"));
+    EXPECT_TRUE(PressButtonByKey(w, 121, shows(21, "0")));
+    EXPECT_EQ(Text(dialog, 22), "0");
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      EXPECT_NEAR(s.mGeneratedAtoms[i].y, before[i].y, 1e-5);
+      EXPECT_NEAR(s.mGeneratedAtoms[i].z, before[i].z, 1e-5);
+    }
+  });
 }
 
 TEST_F(SpecimenSimulationDialogs, OkWritesTheRecordAndCancelLeavesIt) {
@@ -685,6 +690,7 @@ STEMRecord SmallDarkFieldScan(int step = 4) {
 // by θ). The series' images show b upwards, as every
 // simulated image does: column i is at x = i/nx of the box, row r at y = 1 − (r + 1)/ny.
 TEST_F(SpecimenSimulationDialogs, TiltSeriesTurnsTheLayerAsTheDialogPreviewsIt) {
+  if (!KeysCanBeTyped()) GTEST_SKIP() << "xdotool is needed";
   TSpecimenDialogHooks hooks;
   auto document = CellDocument(mHome.Folder() / "atom.at", "8 8 8 90 90 90", {"1 Si 0.375 0.625 0.75"}, 1, true);
   ASSERT_TRUE(document->IsOpen());
@@ -724,16 +730,19 @@ TEST_F(SpecimenSimulationDialogs, TiltSeriesTurnsTheLayerAsTheDialogPreviewsIt) 
   };
   for (const Case c : {Case{-30, 1}, Case{45, 1}, Case{-30, 0}, Case{45, 0}}) {
     SCOPED_TRACE(testing::Message() << c.theta << "° about " << (c.aboutX ? "x" : "y"));
-    // The preview: the dialog's rotation buttons until it shows θ.
-    std::array<double, 2> preview;
+    // The preview: the step typed into the dialog on the screen and its rotation button ("x +",
+    // "x -", "y +", "y -") pressed until it shows θ.
+    std::array<double, 2> preview{};
     {
       TTiltSeriesRecord record;
       TNewDefineTiltSeriesWindow dialog(&s, record);
-      dialog.SetDialogItemText(9, std::to_string(std::fabs(c.theta)));
-      const char* button = c.aboutX ? (c.theta < 0 ? "dg01" : "dg02") : (c.theta < 0 ? "dg03" : "dg04");
-      dialog.DoDialogCommand(FourChar(button));
-      EXPECT_EQ(Text(dialog, c.aboutX ? 21 : 22), std::to_string(int(c.theta)));
-      preview = {(s.mGeneratedAtoms[0].x - start.x) * s.mA, (s.mGeneratedAtoms[0].y - start.y) * s.mB};
+      RunShownDialog(dialog, [&](platform::TPlatformWindow& w) {
+        EXPECT_TRUE(TypeOverField(w, 9, std::to_string(int(std::fabs(c.theta)))));
+        const int button = c.aboutX ? (c.theta < 0 ? 101 : 102) : (c.theta < 0 ? 103 : 104);
+        const std::string shown = std::to_string(int(c.theta));
+        EXPECT_TRUE(PressButtonByKey(w, button, [&] { return Text(dialog, c.aboutX ? 21 : 22) == shown; }));
+        preview = {(s.mGeneratedAtoms[0].x - start.x) * s.mA, (s.mGeneratedAtoms[0].y - start.y) * s.mB};
+      });
     }
     // The turn about the box centre of the atom 1 Å off it in x and y and h above it.
     const double t = c.theta * std::numbers::pi / 180, x = (start.x - 0.5) * s.mA, y = (start.y - 0.5) * s.mB;

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <numbers>
 #include <filesystem>
 #include <memory>
@@ -35,7 +34,6 @@
 #include "multislice/ui/TCBEDParameterDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/crystal/CrystalTestSupport.h"
-#include "tests/platform/ui/WindowStacking.h"
 
 namespace {
 
@@ -242,68 +240,13 @@ bool MakeOneAtomCrystal(TCrystal& crystal, const TZoneCell& cell, int Z) {
   return true;
 }
 
-bool RunXdotool(const std::string& arguments) {
-  return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// On an X server the fields are typed into with xdotool.
-bool KeysCannotBeTyped() { return RunsOnAnXServer() && std::system("command -v xdotool >/dev/null 2>&1") != 0; }
-
-// Runs the CBED dialog on the crystal and the record as the 'cbed' command does, a modal window
-// (on the screen, under the window manager, where the run has an X server), hands it to `use`
-// once shown, then cancels it.
-void RunShownCBEDDialog(TCrystal& crystal, CBEDRecord& record, const std::function<void(TCBEDParameterDialog&)>& use) {
-  bool used = false;
-  TQuestionRecorder answers([&](const platform::TModalQuestion& q) {
-    platform::TModalAnswer a;
-    a.command = FourChar("not!");
-    if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr || used) return a;
-    auto* dialog = dynamic_cast<TCBEDParameterDialog*>(TWindow::FromPlatformWindow(q.window));
-    if (dialog == nullptr) return a;
-    used = true;
-    if (RunsOnAnXServer()) {
-      EXPECT_TRUE(qrvs::test_stacking::SettleOnScreen(*q.window));
-    }
-    use(*dialog);
-    return a;
-  });
-  RunCBEDParameterDialog(crystal, record);
-  EXPECT_TRUE(used);
-}
-
-// Types the text over a field of the dialog as a person does: the field focused and its text
-// selected, then key by key; through the X server (xdotool) where the run has one, else posted
-// through the platform layer.
-void TypeOverField(TCBEDParameterDialog& dialog, int id, const std::string& text) {
-  platform::TPlatformWindow& w = *dialog.PlatformWindow();
-  if (!RunsOnAnXServer()) {
-    w.FocusControl(QrvsId(id));
-    w.SelectControlText(QrvsId(id));
-    for (const char c : text) platform::PostKey(w, static_cast<unsigned char>(c));
-    platform::DeliverPostedEvents();
-    EXPECT_EQ(w.GetControlText(QrvsId(id)), text);
-    return;
-  }
-  // The keys go to the window the window manager has made active: the modal dialog.
-  ASSERT_TRUE(qrvs::test_stacking::ServeUntil(
-      [] { return std::system("xdotool getactivewindow getwindowname 2>/dev/null | grep -qx 'CBED Pattern'") == 0; }));
-  w.FocusControl(QrvsId(id));
-  w.SelectControlText(QrvsId(id));
-  std::string keys;
-  for (const char c : text) keys += c == '-' ? " minus" : c == '.' ? " period" : std::string(" ") + c;
-  ASSERT_TRUE(RunXdotool("key --delay 5" + keys));
-  ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return w.GetControlText(QrvsId(id)) == text; }))
-      << id << ": " << w.GetControlText(QrvsId(id));
-  EXPECT_TRUE(qrvs::test_stacking::Settle());
-}
-
 // The dialog's two tilt angles tilt about perpendicular axes on any zone: typed key by key into
 // 60 and 61 of the dialog on the screen, they make a Laue-circle centre T in the zero-order plane
 // whose angle to the reference reflection g1 (in the cell's metric) is atan(tan θ1 / tan θ2) and
 // whose length is √(tan²θ1 + tan²θ2)/λ; typed back as the centre (7, 8, 9), it shows the same
 // angles.
 TEST_F(CBEDCommand, TiltAnglesTiltAboutPerpendicularAxesOnObliqueZones) {
-  if (KeysCannotBeTyped()) GTEST_SKIP() << "xdotool is needed";
+  if (!KeysCanBeTyped()) GTEST_SKIP() << "xdotool is needed";
   TQuestionRecorder quiet;
   const TZoneCell cells[] = {{"cubic [001]", 5.431, 5.431, 5.431, 90, 90, 90, TVector(0, 0, 1, 0)},
                              {"hexagonal [001]", 3.21, 3.21, 5.21, 90, 90, 120, TVector(0, 0, 1, 0)},
@@ -320,12 +263,14 @@ TEST_F(CBEDCommand, TiltAnglesTiltAboutPerpendicularAxesOnObliqueZones) {
         for (int j = 0; j < 3; ++j) sum += p[i] * gStar[std::size_t(3 * i + j)] * q[j];
       return sum;
     };
-    for (const auto& [theta1, theta2] : {std::pair{5.0, 0.0}, std::pair{0.0, 5.0}, std::pair{3.0, 4.0}}) {
+    for (const std::pair<double, double>& angles : {std::pair{5.0, 0.0}, std::pair{0.0, 5.0}, std::pair{3.0, 4.0}}) {
+      const double theta1 = angles.first, theta2 = angles.second;
       SCOPED_TRACE(testing::Message() << cell.name << ", angles " << theta1 << " " << theta2);
       CBEDRecord record;
       record.zoneAxis = record.foilNormal = cell.zone;
       record.voltage = 200;
-      RunShownCBEDDialog(crystal, record, [&](TCBEDParameterDialog& dialog) {
+      TCBEDParameterDialog dialog(&crystal, &record);
+      RunShownDialog(dialog, [&](platform::TPlatformWindow& w) {
         const double lambda = ElectronWavelength(200);
         ASSERT_NEAR(dialog.Pattern().mWavelength, lambda, 1e-7);
         const TVector g1 = dialog.Pattern().mXDirection;
@@ -333,8 +278,8 @@ TEST_F(CBEDCommand, TiltAnglesTiltAboutPerpendicularAxesOnObliqueZones) {
         char typed[2][32];
         std::snprintf(typed[0], sizeof typed[0], "%.1f", theta1);
         std::snprintf(typed[1], sizeof typed[1], "%.1f", theta2);
-        TypeOverField(dialog, 60, typed[0]);
-        TypeOverField(dialog, 61, typed[1]);
+        EXPECT_TRUE(TypeOverField(w, 60, typed[0]));
+        EXPECT_TRUE(TypeOverField(w, 61, typed[1]));
         const TVector t = record.laueCentre;
         EXPECT_NEAR(t.x * cell.zone.x + t.y * cell.zone.y + t.z * cell.zone.z, 0, 1e-5);
         const double d = std::numbers::pi / 180;
@@ -347,13 +292,13 @@ TEST_F(CBEDCommand, TiltAnglesTiltAboutPerpendicularAxesOnObliqueZones) {
         dialog.CalculateTiltAngles(t, back1, back2);
         EXPECT_NEAR(back1, theta1, 1e-4);
         EXPECT_NEAR(back2, theta2, 1e-4);
-        TypeOverField(dialog, 60, "0");
-        TypeOverField(dialog, 61, "0");
+        EXPECT_TRUE(TypeOverField(w, 60, "0"));
+        EXPECT_TRUE(TypeOverField(w, 61, "0"));
         char text[3][32];
         std::snprintf(text[0], sizeof text[0], "%.6f", double(t.x));
         std::snprintf(text[1], sizeof text[1], "%.6f", double(t.y));
         std::snprintf(text[2], sizeof text[2], "%.6f", double(t.z));
-        for (int field = 7; field <= 9; ++field) TypeOverField(dialog, field, text[field - 7]);
+        for (int field = 7; field <= 9; ++field) EXPECT_TRUE(TypeOverField(w, field, text[field - 7]));
         EXPECT_NEAR(std::atof(dialog.GetDialogItemText(60).value_or("").c_str()), theta1, 1.5e-3);
         EXPECT_NEAR(std::atof(dialog.GetDialogItemText(61).value_or("").c_str()), theta2, 1.5e-3);
       });
@@ -368,7 +313,7 @@ TEST_F(CBEDCommand, TiltAnglesTiltAboutPerpendicularAxesOnObliqueZones) {
 // the middle of the central disc. û is x̂ (the reference reflection) for the angle in 61 and −ŷ,
 // ŷ = ẑ × x̂ the zone-plane direction at right angles to it, for the angle in 60.
 TEST_F(CBEDCommand, TypedTiltsBringTheHOLZLineOfAReflectionAtBraggThroughTheDiscCentre) {
-  if (KeysCannotBeTyped()) GTEST_SKIP() << "xdotool is needed";
+  if (!KeysCanBeTyped()) GTEST_SKIP() << "xdotool is needed";
   TQuestionRecorder quiet;
   const TZoneCell cells[] = {{"hexagonal [001]", 3.21, 3.21, 13.0, 90, 90, 120, TVector(0, 0, 1, 0)},
                              {"monoclinic [010]", 5.1, 15.0, 7.4, 90, 118, 90, TVector(0, 1, 0, 0)}};
@@ -381,7 +326,8 @@ TEST_F(CBEDCommand, TypedTiltsBringTheHOLZLineOfAReflectionAtBraggThroughTheDisc
       CBEDRecord record;
       record.zoneAxis = record.foilNormal = cell.zone;
       record.voltage = 200;
-      RunShownCBEDDialog(crystal, record, [&](TCBEDParameterDialog& dialog) {
+      TCBEDParameterDialog dialog(&crystal, &record);
+      RunShownDialog(dialog, [&](platform::TPlatformWindow& w) {
         TRecipLattice& pattern = dialog.Pattern();
         const double k = 1 / double(pattern.mWavelength);
         const TCartesian xHat = CartesianUnit(OnAxes(axes.reciprocal, pattern.mXDirection));
@@ -410,7 +356,7 @@ TEST_F(CBEDCommand, TypedTiltsBringTheHOLZLineOfAReflectionAtBraggThroughTheDisc
         ASSERT_NE(chosen, nullptr);
         char typed[32];
         std::snprintf(typed, sizeof typed, "%.5f", theta * 180 / std::numbers::pi);
-        TypeOverField(dialog, field, typed);
+        EXPECT_TRUE(TypeOverField(w, field, typed));
         const TPatternGeometry shown = pattern.LayoutCBEDSpotPattern(dialog.PatternPane());
         const auto line = std::find_if(shown.shapes.begin(), shown.shapes.end(), [&](const TPatternShape& s) {
           return s.kind == TPatternShape::Kind::kSegment && s.layer == 2 && s.h == chosen->h && s.k == chosen->k &&
