@@ -16,6 +16,7 @@
 #include "platform/SystemMemory.h"
 #include "reconstruction/GerchbergSaxtonSolver.h"
 #include "reconstruction/ImagingModel.h"
+#include "reconstruction/LatticePlaces.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/ReconstructionParameterFile.h"
 #include "reconstruction/SeriesAlignment.h"
@@ -96,6 +97,13 @@ constexpr float kPlaceFraction = 0.6f;
 constexpr float kOwnPlace = 2.0f;
 constexpr std::size_t kPlacesTried = 8;
 constexpr int kPlaceSweeps = 3;
+// The lattice translations of an image's place tried, as combinations of the lattice's two basis
+// translations (each at most this many times), in at most kLatticeSweeps sweeps over the series.
+// A translation is taken when its evidence (PlaceEvidences) is kDecisive standard deviations or
+// more in its favour; one the evidence does not reject by as many leaves the image's place open.
+constexpr int kLatticeReach = 2;
+constexpr int kLatticeSweeps = 4;
+constexpr double kDecisive = 5.0;
 // A chi-square within this factor of the one the noise gives is as near as the noise allows: a
 // series in register ends within a fifth of it, one with an image a pseudo-translation off at
 // 1.7 times it or more. The registration tries other places while the series fits less closely
@@ -108,18 +116,20 @@ constexpr double kRegisteredMargin = 1.2;
 constexpr int kTrialIterations = 3;
 constexpr int kConfirmIterations = 10;
 
-// The chi-square the noise of the images alone gives, in the solver's measure (residuals in units
-// of a tenth of the amplitude's standard deviation over the central three quarters): per image the
-// noise's variance from the median power of the amplitude's spectrum beyond the objective
-// aperture, where a wave limited by it leaves little but the noise (the power of white noise is
-// spread as an exponential, whose median is ln 2 times its mean); the mean over the images. 0
-// when the aperture leaves fewer than a tenth of the frequencies to measure it by.
-double NoiseChiSquare(const std::vector<TArray>& amplitudes, float aperture, float sampling) {
-  if (amplitudes.empty()) return 0;
+// The noise of each image's amplitude: the variance of a pixel's noise from the median power of
+// the amplitude's spectrum beyond the objective aperture, where a wave limited by it leaves little
+// but the noise (the power of white noise is spread as an exponential, whose median is ln 2 times
+// its mean), and the amplitude's variance over the central three quarters. An image gets no noise
+// (0) when the aperture leaves fewer than a tenth of the frequencies to measure it by.
+struct TImageNoise {
+  double noise = 0, variance = 0;
+};
+std::vector<TImageNoise> ImageNoise(const std::vector<TArray>& amplitudes, float aperture, float sampling) {
+  if (amplitudes.empty()) return {};
   const long w = amplitudes[0].mWidth, h = amplitudes[0].mHeight;
   const double dgx = 1.0 / (double(w) * sampling), dgy = 1.0 / (double(h) * sampling);
   const double g2 = double(aperture) * double(aperture);
-  std::vector<double> each(amplitudes.size(), 0.0);
+  std::vector<TImageNoise> each(amplitudes.size());
   numeric::ForEachBlock(long(amplitudes.size()), 1, [&](long, long k, long) {
     const TArray& a = amplitudes[std::size_t(k)];
     const long cw = (3 * w) / 4, ch = (3 * h) / 4, left = w / 2 - cw / 2, top = h / 2 - ch / 2;
@@ -147,15 +157,22 @@ double NoiseChiSquare(const std::vector<TArray>& amplitudes, float aperture, flo
     if (powers.size() * 10 < std::size_t(w * h) || !(variance > 0)) return;
     const auto middle = powers.begin() + std::ptrdiff_t(powers.size() / 2);
     std::nth_element(powers.begin(), middle, powers.end());
-    const double noise = double(*middle) / (std::numbers::ln2 * double(w) * double(h));
-    each[std::size_t(k)] = noise / (0.01 * variance);
+    each[std::size_t(k)] = {double(*middle) / (std::numbers::ln2 * double(w) * double(h)), variance};
   });
+  return each;
+}
+
+// The chi-square the noise of the images alone gives, in the solver's measure (residuals in units
+// of a tenth of the amplitude's standard deviation over the central three quarters): the mean over
+// the images of their noise against their variance; 0 when an image's noise is not known.
+double NoiseChiSquare(const std::vector<TImageNoise>& noise) {
+  if (noise.empty()) return 0;
   double total = 0;
-  for (const double c : each) {
-    if (!(c > 0)) return 0;
-    total += c;
+  for (const TImageNoise& n : noise) {
+    if (!(n.noise > 0)) return 0;
+    total += n.noise / (0.01 * n.variance);
   }
-  return total / double(each.size());
+  return total / double(noise.size());
 }
 
 constexpr const char* kNoMemory =
@@ -531,35 +548,144 @@ TGerchbergSaxtonSolver TGerchbergSaxtonRun::RegistrationSolver(const std::vector
   return solver;
 }
 
+std::vector<TImageShift> TGerchbergSaxtonRun::PlacesOfSquare(const TArray& from, const TArray& onto) const {
+  // The alignment square of `from`, less its mean, on an empty area, against the whole of `onto`:
+  // the square slides over the image without wrapping round for moves of up to the margin around
+  // it, so that a place a cell away is measured as precisely as the nearest.
+  const numeric::Rect& b = mAlignBox;
+  double mean = 0;
+  for (long y = b.top; y < b.bottom; ++y)
+    for (long x = b.left; x < b.right; ++x) mean += from.mData[x + y * mAreaWidth];
+  mean /= double(b.bottom - b.top) * double(b.right - b.left);
+  TArray square(mAreaWidth, mAreaHeight);
+  for (long y = b.top; y < b.bottom; ++y)
+    for (long x = b.left; x < b.right; ++x)
+      square.mData[x + y * mAreaWidth] = float(from.mData[x + y * mAreaWidth] - mean);
+  TImage p(square);
+  TImage q(onto);
+  CalibrateInAngstrom(p, mRecord.sampling);
+  CalibrateInAngstrom(q, mRecord.sampling);
+  std::vector<TImageShift> places;
+  for (const TImageShift c : CalculatePeakShifts(p, q, nullptr, nullptr, mRecord.maxAlignmentFrequency, kPlaceFraction))
+    if (std::hypot(c.dx, c.dy) >= kOwnPlace) places.push_back(c);
+  return places;
+}
+
 std::vector<std::vector<TImageShift>> TGerchbergSaxtonRun::OtherPlaces(const TGerchbergSaxtonSolver& solver) const {
   const std::vector<TArray> predicted = solver.PredictedAmplitudes();
   std::vector<std::vector<TImageShift>> places(static_cast<std::size_t>(mCount));
-  const numeric::Rect& b = mAlignBox;
   for (long k = 0; k < mCount; ++k) {
-    // The prediction's alignment square, less its mean, on an empty area, against the whole
-    // amplitude: the square slides over the image without wrapping round for moves of up to the
-    // margin around it, so that a place a cell away is measured as precisely as the nearest.
-    const TArray& from = predicted[std::size_t(k)];
-    double mean = 0;
-    for (long y = b.top; y < b.bottom; ++y)
-      for (long x = b.left; x < b.right; ++x) mean += from.mData[x + y * mAreaWidth];
-    mean /= double(b.bottom - b.top) * double(b.right - b.left);
-    TArray square(mAreaWidth, mAreaHeight);
-    for (long y = b.top; y < b.bottom; ++y)
-      for (long x = b.left; x < b.right; ++x)
-        square.mData[x + y * mAreaWidth] = float(from.mData[x + y * mAreaWidth] - mean);
-    TImage p(square);
-    TImage q(solver.Amplitude(k));
-    CalibrateInAngstrom(p, mRecord.sampling);
-    CalibrateInAngstrom(q, mRecord.sampling);
-    for (const TImageShift c :
-         CalculatePeakShifts(p, q, nullptr, nullptr, mRecord.maxAlignmentFrequency, kPlaceFraction)) {
-      if (std::hypot(c.dx, c.dy) < kOwnPlace) continue;
-      places[std::size_t(k)].push_back(c);
-      if (places[std::size_t(k)].size() == kPlacesTried) break;
-    }
+    places[std::size_t(k)] = PlacesOfSquare(predicted[std::size_t(k)], solver.Amplitude(k));
+    if (places[std::size_t(k)].size() > kPlacesTried) places[std::size_t(k)].resize(kPlacesTried);
   }
   return places;
+}
+
+std::vector<TImageShift> TGerchbergSaxtonRun::PlaceOnLattice(std::vector<TImageShift> shifts,
+                                                             const std::vector<float>& focus, const TGSImaging& imaging,
+                                                             const std::vector<double>& noise) const {
+  const numeric::Rect region{0, 0, int32_t(mAreaHeight), int32_t(mAreaWidth)};
+  const float longest = float(std::min(mAreaWidth, mAreaHeight)) / 3;
+  bool moved = false;
+  std::vector<std::pair<long, TImageShift>> undecided;
+  for (int sweep = 0; sweep < kLatticeSweeps && !Stopped(); ++sweep) {
+    ProcessEvents();
+    // Each image's prediction from a series without it: the image waves of a series that holds
+    // it carry its noise into their phases, and with it into its prediction, which then favours
+    // where the image lies over every other place.
+    const std::vector<TArray> measured = AmplitudesAt(shifts);
+    std::vector<TArray> predicted(static_cast<std::size_t>(mCount), TArray(1, 1));
+    for (long k = 0; k < mCount && !Stopped(); ++k) {
+      std::vector<TArray> others;
+      std::vector<float> otherFocus;
+      for (long j = 0; j < mCount; ++j)
+        if (j != k) {
+          others.push_back(measured[std::size_t(j)]);
+          otherFocus.push_back(focus[std::size_t(j)]);
+        }
+      TGerchbergSaxtonSolver without(std::move(others), otherFocus, imaging);
+      for (int i = 0; i < kRegistrationIterations; ++i) {
+        without.BackPropagate();
+        without.ForwardStep();
+      }
+      without.BackPropagate();
+      TArray p = without.AmplitudeAtFocus(without.ExitSpectrum(), focus[std::size_t(k)]);
+      predicted[std::size_t(k)].Swap(p);
+      ProcessEvents();
+    }
+    if (Stopped()) break;
+    // The lattice, from the prediction of most contrast, refined over the alignment square: away
+    // from the area's edges, where a field of no whole number of cells does not repeat.
+    std::size_t richest = 0;
+    double most = -1;
+    for (std::size_t k = 0; k < predicted.size(); ++k) {
+      double sum = 0, sum2 = 0;
+      for (long i = 0; i < predicted[k].mCount; ++i) {
+        sum += predicted[k].mData[i];
+        sum2 += double(predicted[k].mData[i]) * predicted[k].mData[i];
+      }
+      const double v = sum2 - sum * sum / double(predicted[k].mCount);
+      if (v > most) {
+        most = v;
+        richest = k;
+      }
+    }
+    const TArray& lattice = predicted[richest];
+    const std::vector<TImageShift> places = LatticeTranslations(
+        FindLatticeBasis(lattice, PlacesOfSquare(lattice, lattice), mAlignBox), kLatticeReach, longest);
+    if (places.empty()) break;
+    std::vector<std::vector<double>> evidence(static_cast<std::size_t>(mCount));
+    numeric::ForEachBlock(mCount, 1, [&](long, long k, long) {
+      evidence[std::size_t(k)] =
+          PlaceEvidences(predicted[std::size_t(k)], measured[std::size_t(k)], places, noise[std::size_t(k)], region);
+    });
+    std::vector<TImageShift> moves(static_cast<std::size_t>(mCount));
+    bool any = false, first = false;
+    undecided.clear();
+    for (long k = 0; k < mCount; ++k) {
+      const std::vector<double>& e = evidence[std::size_t(k)];
+      std::size_t best = 0, open = places.size();
+      for (std::size_t i = 0; i < places.size(); ++i) {
+        if (e[i] < e[best]) best = i;
+        if (open == places.size() && e[i] < kDecisive) open = i;
+      }
+      if (e[best] < -kDecisive) {
+        moves[std::size_t(k)] = places[best];
+        (k == 0 ? first : any) = true;
+      } else if (open < places.size()) {
+        undecided.emplace_back(k, places[open]);
+      }
+    }
+    if (!any && !first) break;
+    moved = true;
+    if (any) {
+      for (long k = 1; k < mCount; ++k) {
+        const TImageShift c = moves[std::size_t(k)];
+        if (c.dx == 0 && c.dy == 0) continue;
+        TImageShift& s = shifts[std::size_t(k)];
+        s = {s.dx + c.dx, s.dy + c.dy};
+        Report(
+            platform::FormatText("Image # %ld moved by the lattice translation (%.2f , %.2f) pixels: what is not "
+                                 "periodic in it fits there\n",
+                                 k + 1, c.dx, c.dy));
+      }
+    } else {
+      // The first image stays put: the others move the opposite way.
+      const TImageShift c = moves[0];
+      for (std::size_t j = 1; j < shifts.size(); ++j) shifts[j] = {shifts[j].dx - c.dx, shifts[j].dy - c.dy};
+      Report(
+          platform::FormatText("Image # 1 lies a lattice translation (%.2f , %.2f) pixels from the others: they "
+                               "moved by the opposite\n",
+                               c.dx, c.dy));
+    }
+  }
+  if (moved && !Stopped()) shifts = RegisterSeries(std::move(shifts), focus, imaging, kLatticePeakFraction, nullptr);
+  for (const auto& [k, c] : undecided)
+    Report(
+        platform::FormatText("Image # %ld may lie a lattice translation (%.2f , %.2f) pixels from where it is "
+                             "placed: the series shows too little that is not periodic to tell\n",
+                             k + 1, c.dx, c.dy));
+  return shifts;
 }
 
 bool TGerchbergSaxtonRun::WithinNoise(double chiSquare, double margin) const {
@@ -658,7 +784,8 @@ std::vector<TArray> TGerchbergSaxtonRun::RegisterInitialAlignment(const std::vec
   TIERecord& r = mRecord;
   Report("Registering the Images to the Exit Wave of the Series...\n");
   const std::vector<TImageShift> none(static_cast<std::size_t>(mCount));
-  mNoiseChiSquare = NoiseChiSquare(AmplitudesAt(none), imaging.outerAperture, imaging.sampling);
+  const std::vector<TImageNoise> noise = ImageNoise(AmplitudesAt(none), imaging.outerAperture, imaging.sampling);
+  mNoiseChiSquare = NoiseChiSquare(noise);
   bool settled = false;
   std::vector<TImageShift> kept = RegisterSeries(none, focus, imaging, kLatticePeakFraction, &settled);
   double fit = FitChiSquare(kept, focus, imaging);
@@ -712,6 +839,11 @@ std::vector<TArray> TGerchbergSaxtonRun::RegisterInitialAlignment(const std::vec
     double alignedFit = FitChiSquare(aligned, focus, imaging);
     aligned = TryOtherPlaces(std::move(aligned), focus, imaging, alignedFit);
     if (!Stopped()) choose("Neighbour alignment", std::move(aligned), alignedFit, alignedSettled);
+  }
+  if (!Stopped()) {
+    std::vector<double> variances(noise.size());
+    std::transform(noise.begin(), noise.end(), variances.begin(), [](const TImageNoise& n) { return n.noise; });
+    kept = PlaceOnLattice(std::move(kept), focus, imaging, variances);
   }
   mImages.clear();
   mShifts = std::move(kept);

@@ -130,6 +130,17 @@ private:
   // For every image, the other places where its amplitude matches the prediction of the other
   // images nearly as well as where it lies (correlation peaks, nearest first), as moves.
   std::vector<std::vector<TImageShift>> OtherPlaces(const TGerchbergSaxtonSolver& solver) const;
+  // The moves (at least two pixels) at which the alignment square of `from` correlates with `onto`
+  // at kPlaceFraction of its best or more, nearest first.
+  std::vector<TImageShift> PlacesOfSquare(const TArray& from, const TArray& onto) const;
+  // Tells apart the places of every image that the lattice's translations allow by what is not
+  // periodic in the series: each image's amplitude against the prediction of the other images
+  // moved by each translation (PlaceEvidences, noise: each image's noise variance). An image that
+  // belongs decisively elsewhere moves there (the first image kept put by moving the others the
+  // opposite way); sweeps until none does, then registers the series again. The Log names the
+  // images whose place the series cannot decide.
+  std::vector<TImageShift> PlaceOnLattice(std::vector<TImageShift> shifts, const std::vector<float>& focus,
+                                          const TGSImaging& imaging, const std::vector<double>& noise) const;
   // While the series fits one exit wave less closely than its noise allows: tries, image by
   // image, the other places of each and keeps a move that makes the series fit better (the first
   // image kept put by moving the others the opposite way), then registers the series again;

@@ -576,13 +576,17 @@ TArray TGerchbergSaxtonSolver::ExitSpectrum() const {
   return spectrum;
 }
 
-double TGerchbergSaxtonSolver::FocusChiSquare(const TArray& exitSpectrum, long k, float z) const {
+TArray TGerchbergSaxtonSolver::AmplitudeAtFocus(const TArray& exitSpectrum, float z) const {
   const TTransferCoefficients c{&mDefocusPhase, &mConstantPhase, &mTemporal, &mB2, &mB1, &mB0, &mAperture};
   TArray t(1, 1);
   ComputeTIECTF(c, z, t);
   TArray psi(mWidth, mHeight, kComplexArray);
   Propagate(exitSpectrum, t, psi);
-  return ChiSquare(Modulus(psi), mAmplitudes[std::size_t(k)]);
+  return Modulus(psi);
+}
+
+double TGerchbergSaxtonSolver::FocusChiSquare(const TArray& exitSpectrum, long k, float z) const {
+  return ChiSquare(AmplitudeAtFocus(exitSpectrum, z), mAmplitudes[std::size_t(k)]);
 }
 
 void TGerchbergSaxtonSolver::SetAmplitude(long k, TArray amplitude) {

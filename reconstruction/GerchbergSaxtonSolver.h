@@ -95,6 +95,8 @@ public:
   std::vector<TArray> PredictedAmplitudes() const;
   // The unscaled transform of the exit wave (FFT order).
   TArray ExitSpectrum() const;
+  // The model amplitude |IFT(F·T)| of an exit spectrum F for T at focus z.
+  TArray AmplitudeAtFocus(const TArray& exitSpectrum, float z) const;
   // The chi-square of |IFT(F·T)| against A_k for T at a trial focus z.
   double FocusChiSquare(const TArray& exitSpectrum, long k, float z) const;
   // The mean over the images of |T_k| (FFT order, real).

@@ -486,6 +486,9 @@ struct TDriftCase {
   // right place (no whole cell counts as found), and the vacancy's phase is that of the run
   // without drift.
   bool vacancy = false;
+  // The field holds no whole number of cells and the series repeats across the field's edges, which
+  // a lattice translation then moves: here too every image has one right place.
+  bool fieldNotWholeCells = false;
 };
 
 // The series as the fixture script takes it.
@@ -517,7 +520,7 @@ TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
     // but not where the specimen has a defect.
     float ex = (run.shiftsX[k] - run.shiftsX[0]) - (c.drift[k].first - c.drift[0].first);
     float ey = (run.shiftsY[k] - run.shiftsY[0]) - (c.drift[k].second - c.drift[0].second);
-    if (!c.vacancy) {
+    if (!c.vacancy && !c.fieldNotWholeCells) {
       ex = ModuloCell(ex, cell[0]);
       ey = ModuloCell(ey, cell[1]);
     }
@@ -531,6 +534,10 @@ TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
   EXPECT_LT(run.error, 0.05) << run.log;
   // A series in register fits one exit wave as closely as its noise allows: the Log warns of nothing.
   EXPECT_EQ(run.log.find("*** WARNING *** The series fits"), std::string::npos) << run.log;
+  // What is not periodic decides every image's place: the Log leaves none open.
+  if (c.vacancy || c.fieldNotWholeCells) {
+    EXPECT_EQ(run.log.find("may lie a lattice translation"), std::string::npos);
+  }
   std::printf("%s: largest shift error %.3f px, largest focus error %.1f A, exit-wave error %.2f %%, Chi**2 %.3f\n",
               c.name, shiftError, focusError, 100 * run.error, run.chiSquare);
   const bool driftFree =
@@ -656,6 +663,25 @@ const TDriftCase kVacancyEightThird{
 const TDriftCase kVacancyEightThirdNoise{
     "vacancy_eight_third_noise", RandomDrift(8, 53), "3.905,3.905", "1,0.6", -200, 62, 128, true};
 
+// The same at 256 × 256 pixels (13.1 cells): with the registration alone, one or two images of
+// each of these lists ended a whole cell off, the vacancy's phase filled by up to a sixth of a
+// column's.
+const TDriftCase kVacancyWide{"vacancy_wide", RandomDrift(8, 51), "3.905,3.905", "1,0.6", -200, 61, 256, true};
+const TDriftCase kVacancyWideNoise{
+    "vacancy_wide_noise", RandomDrift(8, 51), "3.905,3.905", "1,0.6", -200, 62, 256, true};
+const TDriftCase kVacancyWideSecond{
+    "vacancy_wide_second", RandomDrift(8, 52), "3.905,3.905", "1,0.6", -200, 61, 256, true};
+const TDriftCase kVacancyWideSecondNoise{
+    "vacancy_wide_second_noise", RandomDrift(8, 52), "3.905,3.905", "1,0.6", -200, 62, 256, true};
+const TDriftCase kVacancyWideThird{
+    "vacancy_wide_third", RandomDrift(8, 53), "3.905,3.905", "1,0.6", -200, 61, 256, true};
+const TDriftCase kVacancyWideThirdNoise{
+    "vacancy_wide_third_noise", RandomDrift(8, 53), "3.905,3.905", "1,0.6", -200, 62, 256, true};
+// The perfect crystal in the same field: its edges, which a whole cell moves, place every image
+// (five of this list ended a cell off with the registration alone).
+const TDriftCase kSquareWideSeven{
+    "square_wide_seven", RandomDrift(7, 16), "3.905,3.905", "1,0.6", -200, 36, 256, false, true};
+
 // One table; each row a suite of its own, so that each runs in a process of its own.
 const auto kCaseName = [](const testing::TestParamInfo<TDriftCase>& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(NoDrift, DriftingLatticeSeries, testing::Values(kNoDrift), kCaseName);
@@ -686,6 +712,15 @@ INSTANTIATE_TEST_SUITE_P(VacancyEightSecondNoise, DriftingLatticeSeries, testing
 INSTANTIATE_TEST_SUITE_P(VacancyEightThird, DriftingLatticeSeries, testing::Values(kVacancyEightThird), kCaseName);
 INSTANTIATE_TEST_SUITE_P(VacancyEightThirdNoise, DriftingLatticeSeries, testing::Values(kVacancyEightThirdNoise),
                          kCaseName);
+INSTANTIATE_TEST_SUITE_P(VacancyWide, DriftingLatticeSeries, testing::Values(kVacancyWide), kCaseName);
+INSTANTIATE_TEST_SUITE_P(VacancyWideNoise, DriftingLatticeSeries, testing::Values(kVacancyWideNoise), kCaseName);
+INSTANTIATE_TEST_SUITE_P(VacancyWideSecond, DriftingLatticeSeries, testing::Values(kVacancyWideSecond), kCaseName);
+INSTANTIATE_TEST_SUITE_P(VacancyWideSecondNoise, DriftingLatticeSeries, testing::Values(kVacancyWideSecondNoise),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(VacancyWideThird, DriftingLatticeSeries, testing::Values(kVacancyWideThird), kCaseName);
+INSTANTIATE_TEST_SUITE_P(VacancyWideThirdNoise, DriftingLatticeSeries, testing::Values(kVacancyWideThirdNoise),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(SquareWideSeven, DriftingLatticeSeries, testing::Values(kSquareWideSeven), kCaseName);
 
 // A series one of whose images was taken 160 Å from the focus the series gives it (beyond the
 // reach of the focus search) fits one exit wave at no shift as closely as its noise allows: the
@@ -780,4 +815,27 @@ TEST_F(RepeatedLatticeRun, AnotherComputationOnTheThreadsLeavesTheRunAsItWas) {
   EXPECT_EQ(first.foci, second.foci);
   ASSERT_EQ(first.exitWave.size(), second.exitWave.size());
   EXPECT_EQ(std::memcmp(first.exitWave.data(), second.exitWave.data(), first.exitWave.size() * sizeof(float)), 0);
+}
+
+// A perfect crystal whose field holds a whole number of cells (7 × 3.657 Å on 128 pixels of
+// 0.2 Å) looks the same from every lattice translation: nothing in the series tells an image's
+// place from one a cell away. The run finds every drift modulo a cell and the Log says, image by
+// image, that its place may be a lattice translation off.
+class WholeCellsLatticeSeries : public LatticeFocalSeries {};
+
+TEST_F(WholeCellsLatticeSeries, TheLogLeavesEveryImagesPlaceOpen) {
+  const TDriftCase c{"whole_cells", RandomDrift(3, 9), "3.657143,3.657143", "1,0.6", -200, 31};
+  WriteSeries(DriftOption(c));
+  const TRun run = RunWithDefaults(true, c.size, c.firstFocus);
+  ASSERT_EQ(run.shiftsX.size(), 11u) << run.log;
+  const float side = 3.657143f / 0.2f;
+  for (std::size_t k = 0; k < 11; ++k) {
+    SCOPED_TRACE(k + 1);
+    EXPECT_LT(std::fabs(ModuloCell((run.shiftsX[k] - run.shiftsX[0]) - c.drift[k].first, side)), 0.5f);
+    EXPECT_LT(std::fabs(ModuloCell((run.shiftsY[k] - run.shiftsY[0]) - c.drift[k].second, side)), 0.5f);
+    EXPECT_NE(run.log.find(platform::FormatText("Image # %d may lie a lattice translation", int(k + 1))),
+              std::string::npos)
+        << run.log;
+  }
+  EXPECT_LT(run.error, 0.05) << run.log;
 }

@@ -1,0 +1,162 @@
+#include "reconstruction/LatticePlaces.h"
+
+#include "image/ImageTransforms.h"
+#include "numeric/TArray.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+
+namespace {
+
+// The real image of a spectrum (Fourier order) moved by `by`, times i 2π u / W (axis 0) or
+// i 2π v / H (axis 1) when a derivative is asked for: the derivative of the moved image along that
+// axis.
+enum class TDerivative { kNone, kX, kY };
+TArray MovedFromSpectrum(const TArray& spectrum, TImageShift by, TDerivative d = TDerivative::kNone) {
+  TArray a = spectrum;
+  ShiftTransformContent(a, -by.dx, -by.dy);
+  if (d != TDerivative::kNone) {
+    const long w = a.mWidth, h = a.mHeight;
+    auto* z = reinterpret_cast<std::complex<float>*>(a.mData);
+    for (long y = 0; y < h; ++y) {
+      const long v = SignedFrequency(y, h, kReciprocalSpaceStorage);
+      for (long x = 0; x < w; ++x) {
+        const long u = SignedFrequency(x, w, kReciprocalSpaceStorage);
+        // The Nyquist frequency has no sign: its derivative is left out.
+        const bool nyquist = d == TDerivative::kX ? 2 * u == w : 2 * v == h;
+        const double f = nyquist                ? 0.0
+                         : d == TDerivative::kX ? 2 * std::numbers::pi * double(u) / double(w)
+                                                : 2 * std::numbers::pi * double(v) / double(h);
+        z[x + y * w] *= std::complex<float>(0.0f, float(f));
+      }
+    }
+  }
+  a.IFFT(false, true);
+  return a;
+}
+
+TArray SpectrumOf(const TArray& image) {
+  TArray s = image;
+  s.FFT();
+  return s;
+}
+
+// The region clipped to the image.
+numeric::Rect Clipped(const numeric::Rect& r, const TArray& a) {
+  return {std::max<std::int32_t>(0, r.top), std::max<std::int32_t>(0, r.left),
+          std::min<std::int32_t>(std::int32_t(a.mHeight), r.bottom),
+          std::min<std::int32_t>(std::int32_t(a.mWidth), r.right)};
+}
+
+float Length(TImageShift s) { return std::hypot(s.dx, s.dy); }
+
+}  // namespace
+
+// The Gauss-Newton step that brings the spectrum's image moved by t nearer the target over the
+// region (least squares on the moved image's gradient), or none when it would leave the
+// translation's basin (a pixel or more) or the gradient vanishes.
+TImageShift StepTowards(const TArray& spectrum, TImageShift t, const TArray& target, const numeric::Rect& r) {
+  const TArray moved = MovedFromSpectrum(spectrum, t);
+  // d/dt of image(x − t) is minus the gradient of the moved image.
+  const TArray gx = MovedFromSpectrum(spectrum, t, TDerivative::kX);
+  const TArray gy = MovedFromSpectrum(spectrum, t, TDerivative::kY);
+  const long w = target.mWidth;
+  double xx = 0, xy = 0, yy = 0, xr = 0, yr = 0;
+  for (long y = r.top; y < r.bottom; ++y)
+    for (long x = r.left; x < r.right; ++x) {
+      const long i = x + y * w;
+      const double jx = -gx.mData[i], jy = -gy.mData[i], res = double(moved.mData[i]) - double(target.mData[i]);
+      xx += jx * jx;
+      xy += jx * jy;
+      yy += jy * jy;
+      xr += jx * res;
+      yr += jy * res;
+    }
+  const double det = xx * yy - xy * xy;
+  if (!(det > 0)) return {};
+  const double dx = -(yy * xr - xy * yr) / det, dy = -(xx * yr - xy * xr) / det;
+  if (!(std::fabs(dx) < 1 && std::fabs(dy) < 1)) return {};
+  return {float(dx), float(dy)};
+}
+
+TImageShift RefineTranslation(const TArray& image, TImageShift t, const numeric::Rect& region) {
+  const TArray spectrum = SpectrumOf(image);
+  const numeric::Rect r = Clipped(region, image);
+  for (int step = 0; step < 5; ++step) {
+    const TImageShift d = StepTowards(spectrum, t, image, r);
+    t.dx += d.dx;
+    t.dy += d.dy;
+    if (std::fabs(d.dx) < 1e-4f && std::fabs(d.dy) < 1e-4f) break;
+  }
+  return t;
+}
+
+TLatticeBasis FindLatticeBasis(const TArray& image, const std::vector<TImageShift>& translations,
+                               const numeric::Rect& region) {
+  TLatticeBasis basis;
+  std::vector<TImageShift> sorted = translations;
+  std::stable_sort(sorted.begin(), sorted.end(), [](TImageShift p, TImageShift q) { return Length(p) < Length(q); });
+  const auto first = std::find_if(sorted.begin(), sorted.end(), [](TImageShift s) { return Length(s) > 0; });
+  if (first == sorted.end()) return basis;
+  basis.a = *first;
+  for (auto it = first + 1; it != sorted.end(); ++it) {
+    const double cross = double(basis.a.dx) * it->dy - double(basis.a.dy) * it->dx;
+    if (std::fabs(cross) >= 0.5 * double(Length(basis.a)) * double(Length(*it))) {
+      basis.b = *it;
+      break;
+    }
+  }
+  basis.a = RefineTranslation(image, basis.a, region);
+  if (Length(basis.b) > 0) basis.b = RefineTranslation(image, basis.b, region);
+  basis.found = true;
+  return basis;
+}
+
+std::vector<TImageShift> LatticeTranslations(const TLatticeBasis& basis, int reach, float longest) {
+  std::vector<TImageShift> out;
+  if (!basis.found) return out;
+  const int jReach = Length(basis.b) > 0 ? reach : 0;
+  for (int i = -reach; i <= reach; ++i)
+    for (int j = -jReach; j <= jReach; ++j) {
+      if (i == 0 && j == 0) continue;
+      const TImageShift c{float(i) * basis.a.dx + float(j) * basis.b.dx, float(i) * basis.a.dy + float(j) * basis.b.dy};
+      if (Length(c) <= longest) out.push_back(c);
+    }
+  std::stable_sort(out.begin(), out.end(), [](TImageShift p, TImageShift q) { return Length(p) < Length(q); });
+  return out;
+}
+
+std::vector<double> PlaceEvidences(const TArray& predicted, const TArray& measured,
+                                   const std::vector<TImageShift>& places, double noiseVariance,
+                                   const numeric::Rect& region) {
+  const TArray spectrum = SpectrumOf(predicted);
+  const numeric::Rect r = Clipped(region, predicted);
+  const long w = predicted.mWidth;
+  // A place a little off its best fit would count against it as much as what is not periodic does.
+  const auto best = [&](TImageShift c) {
+    const TImageShift d = StepTowards(spectrum, c, measured, r);
+    return MovedFromSpectrum(spectrum, {c.dx + d.dx, c.dy + d.dy});
+  };
+  const TArray placed = best({});
+  std::vector<double> out;
+  for (const TImageShift c : places) {
+    const TArray moved = best(c);
+    double difference = 0, d2 = 0, here = 0, there = 0;
+    for (long y = r.top; y < r.bottom; ++y)
+      for (long x = r.left; x < r.right; ++x) {
+        const long i = x + y * w;
+        const double p = placed.mData[i], a = measured.mData[i], d = double(moved.mData[i]) - p;
+        const double r0 = p - a, rc = r0 + d;
+        difference += d * (d + 2 * r0);
+        d2 += d * d;
+        here += d * d * r0 * r0;
+        there += d * d * rc * rc;
+      }
+    const double deviation = 2 * std::sqrt(std::max(std::min(here, there), noiseVariance * d2));
+    out.push_back(deviation > 0 ? difference / deviation : 0.0);
+  }
+  return out;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Which of the places a crystal's lattice allows an image of a series belongs at. An image moved by
+// a lattice translation matches the periodic part of the series as well as where it lies; only
+// what is not periodic (a defect, an interface, the field's edge where it holds no whole number of
+// cells) tells the two places apart. These functions measure a lattice's translations in an
+// amplitude image and weigh, against the images' noise, the evidence of the non-periodic content
+// for each place.
+
+#include "numeric/Rect.h"
+#include "reconstruction/ImageAlignment.h"
+
+#include <vector>
+
+class TArray;
+
+// The translation near t that maps the real image onto itself best over the region, refined by
+// least squares (Gauss-Newton on the image's gradient, a few steps).
+TImageShift RefineTranslation(const TArray& image, TImageShift t, const numeric::Rect& region);
+
+// Two lattice translations that span the lattice, from the translations at which the image
+// correlates with itself (nearest first, without the null one): the shortest, and the shortest at
+// least 30° from it; each refined on the image. found is false when there is no translation (a
+// lattice of one row of translations gets b = 0).
+struct TLatticeBasis {
+  TImageShift a, b;
+  bool found = false;
+};
+TLatticeBasis FindLatticeBasis(const TArray& image, const std::vector<TImageShift>& translations,
+                               const numeric::Rect& region);
+
+// The combinations i a + j b with |i|, |j| <= reach, not both 0, no longer than `longest` pixels,
+// nearest first.
+std::vector<TImageShift> LatticeTranslations(const TLatticeBasis& basis, int reach, float longest);
+
+// The evidence that a measured amplitude belongs at a translation c from where it is placed rather
+// than there, given the amplitude the rest of the series predicts for it and the variance of the
+// amplitude's noise: the difference of the squared misfits over the region, chi²(moved) −
+// chi²(placed) = Σ D (D + 2 (P − A)) with D = P(x − c) − P(x), in units of its standard deviation.
+// Where the prediction is periodic under c, D is 0 and so are the difference and its noise: only
+// the content that the translation changes counts. The deviation is 2 (Σ D² r²)^½ of the residual
+// r of the better-fitting of the two places, no less than that of the noise, 2 σ (Σ D²)^½.
+// Negative: the moved place fits better; about 0: the series cannot tell them apart. Each place,
+// and the place where the image lies, is taken at the fraction of a pixel where the measured
+// amplitude fits it best (one least-squares step on the prediction's gradient). One value for each
+// of the places.
+std::vector<double> PlaceEvidences(const TArray& predicted, const TArray& measured,
+                                   const std::vector<TImageShift>& places, double noiseVariance,
+                                   const numeric::Rect& region);
