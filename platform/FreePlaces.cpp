@@ -57,19 +57,25 @@ Rect LargestClearRect(const Rect& area, const std::vector<Rect>& obstacles) {
 
 namespace {
 
+// What a window shows, in parts that do not overlap, each with its weight.
+using TWindowParts = std::vector<std::pair<Rect, double>>;
+
 // The place clear of the obstacles that covers least of the windows, as FreestPlace takes it among
 // the places its kept windows leave.
 std::optional<Point> LeastCoveringPlace(const Rect& area, int width, int height, const std::vector<Rect>& obstacles,
-                                        const std::vector<Rect>& windows) {
+                                        const std::vector<TWindowParts>& windows) {
   if (width > area.Width() || height > area.Height()) return std::nullopt;
-  // The candidates: against the area's edges, beside and below every obstacle and window, and
-  // between them in steps of a quarter of the window, where a window can cover a little of two.
+  // The candidates: against the area's edges, beside and below every obstacle and every part of
+  // a window, and between them in steps of a quarter of the window, where a window can cover a
+  // little of two.
   std::vector<std::int32_t> hs{area.left, area.right - width}, vs{area.top, area.bottom - height};
-  for (const std::vector<Rect>* rects : {&obstacles, &windows})
-    for (const Rect& r : *rects) {
-      hs.insert(hs.end(), {r.right, r.left - width});
-      vs.insert(vs.end(), {r.bottom, r.top - height});
-    }
+  const auto beside = [&](const Rect& r) {
+    hs.insert(hs.end(), {r.right, r.left - width});
+    vs.insert(vs.end(), {r.bottom, r.top - height});
+  };
+  for (const Rect& r : obstacles) beside(r);
+  for (const TWindowParts& w : windows)
+    for (const auto& [r, weight] : w) beside(r);
   for (std::int32_t h = area.left; h <= area.right - width; h += std::max(8, width / 4)) hs.push_back(h);
   for (std::int32_t v = area.top; v <= area.bottom - height; v += std::max(8, height / 4)) vs.push_back(v);
   hs = Edges(area.left, area.right - width + 1, hs);
@@ -86,13 +92,19 @@ std::optional<Point> LeastCoveringPlace(const Rect& area, int width, int height,
         continue;
       // Each window counts by the square of the share of it covered: half of a large window
       // behind weighs less than all of a small one, and a little of each of four windows less
-      // than most of one.
+      // than most of one. Its parts weigh by their own shares, whatever their sizes: its bars a
+      // third of the window and what it shows below them two thirds, so that neither a narrow
+      // image below its bars nor the bars beside it are given up for a little of the other.
       double cover = 0;
-      for (const Rect& w : windows)
-        if (Area(w) > 0) {
-          const double share = static_cast<double>(Area(SectRect(place, w))) / static_cast<double>(Area(w));
-          cover += share * share;
-        }
+      for (const TWindowParts& w : windows) {
+        double share = 0, weights = 0;
+        for (const auto& [r, weight] : w)
+          if (Area(r) > 0) {
+            share += weight * static_cast<double>(Area(SectRect(place, r))) / static_cast<double>(Area(r));
+            weights += weight;
+          }
+        if (weights > 0) cover += (share / weights) * (share / weights);
+      }
       // The places come highest first, then leftmost: a later one must cover clearly less.
       if (!best || cover < bestCover - kEqual) {
         best = Point{h, v};
@@ -102,14 +114,14 @@ std::optional<Point> LeastCoveringPlace(const Rect& area, int width, int height,
   return best;
 }
 
-}  // namespace
-
-std::optional<Point> FreestPlace(const Rect& area, int width, int height, const std::vector<Rect>& obstacles,
-                                 const std::vector<Rect>& windows) {
+// FreestPlace among the places clear of the obstacles, the windows counted by their parts.
+std::optional<Point> FreestPlaceOfParts(const Rect& area, int width, int height, const std::vector<Rect>& obstacles,
+                                        const std::vector<TWindowParts>& windows) {
   // Keeping clear of the first `kept` windows as of the obstacles.
   const auto placeKeeping = [&](std::size_t kept) {
     std::vector<Rect> blocked = obstacles;
-    blocked.insert(blocked.end(), windows.begin(), windows.begin() + static_cast<std::ptrdiff_t>(kept));
+    for (std::size_t k = 0; k < kept; ++k)
+      for (const auto& part : windows[k]) blocked.push_back(part.first);
     return LeastCoveringPlace(area, width, height, blocked,
                               {windows.begin() + static_cast<std::ptrdiff_t>(kept), windows.end()});
   };
@@ -121,14 +133,28 @@ std::optional<Point> FreestPlace(const Rect& area, int width, int height, const 
     const std::size_t middle = most + (fewest - most) / 2;
     (placeKeeping(middle) ? most : fewest) = middle;
   }
+  // Hides a part of a window whole: its bars, or all it shows below them.
   const auto buries = [&](const Point& at, std::size_t kept) {
     const Rect place = MakeRect(at.h, at.v, at.h + width, at.v + height);
-    return std::any_of(windows.begin() + static_cast<std::ptrdiff_t>(kept), windows.end(),
-                       [&](const Rect& w) { return !w.IsEmpty() && SectRect(place, w) == w; });
+    return std::any_of(windows.begin() + static_cast<std::ptrdiff_t>(kept), windows.end(), [&](const TWindowParts& w) {
+      return std::any_of(w.begin(), w.end(), [&](const auto& part) {
+        return !part.first.IsEmpty() && SectRect(place, part.first) == part.first;
+      });
+    });
   };
   for (std::size_t kept = most; kept > 0; --kept)
     if (const std::optional<Point> at = placeKeeping(kept); at && !buries(*at, kept)) return at;
   return anywhere;
+}
+
+}  // namespace
+
+std::optional<Point> FreestPlace(const Rect& area, int width, int height, const std::vector<Rect>& obstacles,
+                                 const std::vector<TShownWindow>& windows) {
+  std::vector<TWindowParts> parts;
+  parts.reserve(windows.size());
+  for (const TShownWindow& w : windows) parts.push_back({{w.bars, w.barsWeight}, {w.shown, 1 - w.barsWeight}});
+  return FreestPlaceOfParts(area, width, height, obstacles, parts);
 }
 
 }  // namespace platform

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -178,6 +179,10 @@ void AskForPaletteTitleBar(QWidget& frame);
 // The native windows the window manager manages, bottom to top, as it lists them on the X
 // server's root window; empty elsewhere.
 std::vector<WId> WindowManagerStackingIds();
+// Where the X server has a native window and the window manager's frame around it, in root
+// coordinates: the frame (the window's outermost ancestor below the root, borders included) and
+// the window itself. Nothing elsewhere or for a window the server does not know.
+std::optional<std::pair<Rect, Rect>> ServerFrameAndWindow(WId id);
 // Asks the window manager about a window it does not manage and waits up to `seconds` for its
 // answer; false without an X window manager or without an answer.
 bool WindowManagerAnsweredProbe(int seconds);

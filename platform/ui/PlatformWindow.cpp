@@ -298,7 +298,12 @@ void TPlatformWindow::TImpl::SetBoundsOf(const Rect& bounds) {
   if (frame->minimumSize() == frame->maximumSize())
     frame->setFixedSize(width, std::max(1, bounds.Height()) + menuHeight);
   frame->setGeometry(bounds.left, bounds.top - menuHeight, width, std::max(1, bounds.Height()) + menuHeight);
-  if (frame->layout()) frame->layout()->activate();
+  // A hidden window gets no resize event, so its layout would keep the content at the size it had
+  // before: laid out anew, the content (and Bounds) take the size asked for at once.
+  if (frame->layout()) {
+    frame->layout()->invalidate();
+    frame->layout()->activate();
+  }
 }
 
 void TPlatformWindow::TImpl::ResizeBackBuffer() {
@@ -1217,12 +1222,15 @@ void TPlatformWindow::TImpl::AddMenuBar() {
   menuBar = MakeWindowMenuBar(frame);
   if (!menuBar) return;
   // The content keeps its height; the frame grows by the menu bar above it, and widens to show
-  // every menu's title. Content the program placed keeps its place and width.
-  const std::optional<Rect> bounds = placed ? std::optional(owner->Bounds()) : std::nullopt;
+  // every menu's title. Content the program placed keeps its place, and widens as far as the
+  // menu bar needs.
+  std::optional<Rect> bounds = placed ? std::optional(owner->Bounds()) : std::nullopt;
   const QSize shown = content->size();
   frame->layout()->setMenuBar(menuBar);
   ResizeFrame(std::max(shown.width(), MenuBarWidth()), shown.height() + menuBar->sizeHint().height());
-  if (bounds) SetBoundsOf(*bounds);
+  if (!bounds) return;
+  bounds->right = std::max(bounds->right, bounds->left + MenuBarWidth());
+  SetBoundsOf(*bounds);
 }
 
 bool TPlatformWindow::ShowsMenuBar() const { return mImpl->menuBar != nullptr; }
@@ -1325,6 +1333,17 @@ std::vector<TPlatformWindow*> WindowManagerStacking() {
     for (TPlatformWindow* w : WindowOrder())
       if (w->IsVisible() && FrameWidget(*w)->internalWinId() == id) stacking.push_back(w);
   return stacking;
+}
+
+std::optional<TServerGeometry> ServerGeometry(const TPlatformWindow& window) {
+  if (!window.IsVisible()) return std::nullopt;
+  const QWidget* frame = window.Impl().frame;
+  const auto server = ServerFrameAndWindow(frame->internalWinId());
+  if (!server) return std::nullopt;
+  // The menu bar lies at the top of the native window, above the content.
+  const int menuBar = std::max(0, window.Bounds().top - frame->geometry().top());
+  const Rect& outer = server->first;
+  return TServerGeometry{outer, MakeRect(outer.left, outer.top, outer.right, server->second.top + menuBar)};
 }
 
 bool WindowManagerCaughtUp(int seconds) { return WindowManagerAnsweredProbe(seconds); }

@@ -317,6 +317,15 @@ TPlatformWindow* WindowUnder(Point global); // the frontmost window whose frame 
 // (on an X server with a window manager; empty elsewhere), for checking the window system's
 // own order against the layers.
 std::vector<TPlatformWindow*> WindowManagerStacking();
+// The shown window as the X server has it, for checking what the window system made of the
+// places the program gave: the window manager's frame, and the strip a person finds the window's
+// title bar and menu bar in (from the frame's top to the foot of the menu bar, across the whole
+// frame), in screen coordinates. Nothing without an X server or for a window not shown.
+struct TServerGeometry {
+  Rect frame;
+  Rect bars;
+};
+std::optional<TServerGeometry> ServerGeometry(const TPlatformWindow& window);
 // Waits until the window manager has handled every request the program sent it so far (raises,
 // moves, maps); false without a window manager or when it has not answered within `seconds`.
 bool WindowManagerCaughtUp(int seconds);

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +70,39 @@ std::vector<WId> WindowManagerStackingIds() {
   std::free(reply);
   return stacking;
 }
+std::optional<std::pair<Rect, Rect>> ServerFrameAndWindow(WId id) {
+  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr || id == 0) return std::nullopt;
+  xcb_connection_t* connection = x11->connection();
+  // The rectangle of a window in root coordinates, its border included.
+  const auto onRoot = [connection](xcb_window_t window, xcb_window_t root) -> std::optional<Rect> {
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    if (geometry == nullptr) return std::nullopt;
+    const int width = geometry->width + 2 * geometry->border_width,
+              height = geometry->height + 2 * geometry->border_width;
+    std::free(geometry);
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    if (at == nullptr) return std::nullopt;
+    const Rect r = MakeRect(at->dst_x, at->dst_y, at->dst_x + width, at->dst_y + height);
+    std::free(at);
+    return r;
+  };
+  xcb_window_t window = static_cast<xcb_window_t>(id), outermost = window, root = XCB_WINDOW_NONE;
+  for (;;) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, outermost), nullptr);
+    if (tree == nullptr) return std::nullopt;
+    root = tree->root;
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    if (parent == root || parent == XCB_WINDOW_NONE) break;
+    outermost = parent;
+  }
+  const std::optional<Rect> frame = onRoot(outermost, root), own = onRoot(window, root);
+  if (!frame || !own) return std::nullopt;
+  return std::pair(*frame, *own);
+}
 bool WindowManagerAnsweredProbe(int seconds) {
   auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (x11 == nullptr || x11->connection() == nullptr) return false;
@@ -104,6 +139,7 @@ bool WindowManagerAnsweredProbe(int seconds) {
   return answered;
 }
 #else
+std::optional<std::pair<Rect, Rect>> ServerFrameAndWindow(WId) { return std::nullopt; }
 bool WindowManagerAnsweredProbe(int) { return false; }
 void AskForPaletteTitleBar(QWidget&) {}
 std::vector<WId> WindowManagerStackingIds() { return {}; }

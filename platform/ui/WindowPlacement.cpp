@@ -113,20 +113,30 @@ Point NewWindowLargestContent() {
           std::max(1, area.Height() - margins.top - margins.bottom)};
 }
 
+// The weight of a window's title and menu bars, the rest going to what it shows below them. A
+// window the program draws shows a document (an image, a graph, the crystal), which weighs most;
+// a layout of controls and text (a report, an analysis, a panel) is worked through its menus as
+// much as through its content.
+constexpr double kDrawnWindowBarsWeight = 1.0 / 6, kLayoutWindowBarsWeight = 0.5;
+
 Rect PlaceNewWindow(std::int32_t width, std::int32_t height) {
   const Rect margins = DocumentFrameMargins();
-  std::vector<Rect> windows;
+  std::vector<TShownWindow> windows;
   for (TPlatformWindow* w : WindowOrder()) {
     if (!w->IsVisible() || w->Layer() != WindowLayer::Document) continue;
-    Rect frame = ExpectedFrame(*w);
-    if (const std::function<Rect()>& shown = w->Impl().shownPart) {
-      // The frame from its top-left corner to the far corner of what the window shows.
-      const Rect part = shown();
-      const Point corner = w->LocalToGlobal({part.right, part.bottom});
-      frame.right = std::clamp(corner.h, frame.left, frame.right);
-      frame.bottom = std::clamp(corner.v, frame.top, frame.bottom);
+    const Rect frame = ExpectedFrame(*w);
+    // Its title bar and menu bar across the whole frame; below them the frame, or as far as the
+    // far corner of what the window shows.
+    const int barsEnd = std::clamp(w->Bounds().top, frame.top, frame.bottom);
+    Rect shown = MakeRect(frame.left, barsEnd, frame.right, frame.bottom);
+    if (const std::function<Rect()>& part = w->Impl().shownPart) {
+      const Rect local = part();
+      const Point corner = w->LocalToGlobal({local.right, local.bottom});
+      shown.right = std::clamp(corner.h, frame.left, frame.right);
+      shown.bottom = std::clamp(corner.v, barsEnd, frame.bottom);
     }
-    windows.push_back(frame);
+    windows.push_back({MakeRect(frame.left, frame.top, frame.right, barsEnd), shown,
+                       w->Impl().nib.empty() ? kDrawnWindowBarsWeight : kLayoutWindowBarsWeight});
   }
   const std::vector<Rect> palettes = PaletteFrames();
   const int frameWidth = width + margins.left + margins.right, frameHeight = height + margins.top + margins.bottom;

@@ -9,6 +9,7 @@
 #include "image/TImageStack.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/Commands.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/ui/TAberrationCorrectionWindow.h"
@@ -21,6 +22,8 @@
 #include "reconstruction/ui/TRunGerchbergSaxtonSeriesDialog.h"
 #include "reconstruction/ui/TRunShiskeFilterDialog.h"
 #include "reconstruction/ui/TRunTIESeriesDialog.h"
+
+#include <algorithm>
 
 void InstallReconstructionWindows() {
   TReconstructionHooks host;
@@ -38,7 +41,13 @@ void InstallReconstructionWindows() {
   host.showText = [](std::string_view title, std::string_view text) {
     auto* window = new TTextWindow(std::string(title));  // the window list owns it
     window->PrintText(text);
-    window->SetWindowSize(800, 400);
+    // 800 × 400, and as wide as its menu bar, within the room the palettes leave: placed where it
+    // hides least of the windows the run opened, their title and menu bars above all.
+    const platform::Point room = platform::NewWindowLargestContent();
+    const platform::Rect place =
+        platform::PlaceNewWindow(std::min(std::max(800, platform::MenuBarWidth()), room.h), std::min(400, room.v));
+    window->SetWindowSize(place.Width(), place.Height());
+    window->MoveTopLeftOfContentTo(place.left, place.top);
     window->Show();
   };
   host.showGraph = [](std::string_view title, const std::vector<float>& x, const std::vector<float>& y,

@@ -50,23 +50,25 @@ TEST(FreePlaces, WindowsOpenSideBySideUntilTheAreaIsFull) {
   const Rect area = MakeRect(150, 40, 1100, 800);  // 950 × 760
   for (const bool behind : {false, true}) {
     SCOPED_TRACE(behind ? "over a window" : "on a bare area");
-    std::vector<Rect> open;  // front first
-    if (behind) open.push_back(MakeRect(100, 20, 1200, 800));
+    std::vector<platform::TShownWindow> open;  // front first
+    if (behind) open.push_back({{}, MakeRect(100, 20, 1200, 800)});
     const std::vector<Point> expected{{150, 40}, {450, 40}, {750, 40}, {150, 360}, {450, 360}, {750, 360}, {300, 40}};
     for (const Point& e : expected) {
       const Point at = platform::FreestPlace(area, 300, 320, {}, open).value_or(Point{-1, -1});
       EXPECT_EQ(at, e) << at.h << ", " << at.v;
-      open.insert(open.begin(), MakeRect(at.h, at.v, at.h + 300, at.v + 320));
+      open.insert(open.begin(), {{}, MakeRect(at.h, at.v, at.h + 300, at.v + 320)});
     }
   }
 }
 
 // Five results opened one after the other on the program's first layout, each window as wide as
-// its menu bar (722 × 172 with its frame) with its image in the top-left 129 × 167 of it, over a
-// large document window and a small one: no window covers a palette, and no image is hidden by
-// a window opened after it. Placing each new window where it covers least, counting a sliver of
-// an image as little as a strip of the large window, hides part of the second image.
-TEST(FreePlaces, ResultsOpenedInARowLeaveEveryImageInView) {
+// its menu bar (722 × 172 with its frame, its title bar and menu bar the top 45 of it, a sixth of its weight) with its
+// image below them in the top-left 129 × 122, over a large document window and a small one: no
+// window covers a palette, and no image and no title or menu bar is hidden by a window opened
+// after it. Counting a window only as far as its image reaches puts later windows over the menu
+// bars right of the images; placing each where it covers least, counting a sliver of an image as
+// little as a strip of the large window, hides part of the second image.
+TEST(FreePlaces, ResultsOpenedInARowLeaveEveryImageAndMenuBarInView) {
   const std::vector<Rect> palettes{MakeRect(1054, 380, 1199, 708), MakeRect(1054, 248, 1176, 369),
                                    MakeRect(1054, 20, 1176, 237),  MakeRect(3, 20, 93, 237),
                                    MakeRect(179, 742, 461, 791),   MakeRect(499, 742, 781, 791)};
@@ -78,21 +80,49 @@ TEST(FreePlaces, ResultsOpenedInARowLeaveEveryImageInView) {
                          {"1600 × 1200", MakeRect(0, 0, 1600, 1200), MakeRect(620, 333, 982, 558)}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Rect> shown{MakeRect(179, 53, 961, 697), c.small};  // front first
-    std::vector<Rect> frames, images;
+    std::vector<platform::TShownWindow> shown{{{}, MakeRect(179, 53, 961, 697)}, {{}, c.small}};  // front first
+    std::vector<Rect> frames, bars, images;
     for (int k = 0; k < 5; ++k) {
       const std::optional<Point> at = platform::FreestPlace(c.screen, 722, 172, palettes, shown);
       ASSERT_TRUE(at) << "window " << k + 1;
       frames.push_back(MakeRect(at->h, at->v, at->h + 722, at->v + 172));
-      images.push_back(MakeRect(at->h, at->v, at->h + 129, at->v + 167));
-      shown.insert(shown.begin(), images.back());
+      bars.push_back(MakeRect(at->h, at->v, at->h + 722, at->v + 45));
+      images.push_back(MakeRect(at->h, at->v + 45, at->h + 129, at->v + 167));
+      shown.insert(shown.begin(), platform::TShownWindow{bars.back(), images.back(), 1.0 / 6});
+      EXPECT_TRUE(platform::SectRect(frames.back(), c.screen) == frames.back()) << "window " << k + 1;
       for (const Rect& p : palettes) EXPECT_TRUE(platform::SectRect(frames.back(), p).IsEmpty()) << "window " << k + 1;
     }
     for (std::size_t i = 0; i < images.size(); ++i)
-      for (std::size_t later = i + 1; later < frames.size(); ++later)
+      for (std::size_t later = i + 1; later < frames.size(); ++later) {
         EXPECT_TRUE(platform::SectRect(images[i], frames[later]).IsEmpty())
             << "image " << i + 1 << " under " << later + 1;
+        EXPECT_TRUE(platform::SectRect(bars[i], frames[later]).IsEmpty())
+            << "menu bar " << i + 1 << " under " << later + 1;
+      }
   }
+}
+
+// A report of 802 × 444 with its frame, opened after a small exit wave (an image window, its
+// bars a sixth of it) and a large panel of aligned images (its bars half of it) on the first
+// layout at 1280 × 800, cannot keep clear of both: it goes over the panel's content, below its
+// title and menu bars, rather than over the bars of both (where the covered share of their
+// areas puts it).
+TEST(FreePlaces, AWindowThatMustCoverAnotherLeavesItsTitleAndMenuBarsInView) {
+  const Rect screen = MakeRect(0, 0, 1280, 800);
+  const std::vector<Rect> palettes{MakeRect(1054, 380, 1199, 708), MakeRect(1054, 248, 1176, 369),
+                                   MakeRect(1054, 20, 1176, 237),  MakeRect(3, 20, 93, 237),
+                                   MakeRect(179, 742, 461, 791),   MakeRect(499, 742, 781, 791)};
+  // Front first.
+  const std::vector<platform::TShownWindow> open{{MakeRect(332, 252, 1054, 291), MakeRect(332, 291, 1054, 742)},
+                                                 {MakeRect(93, 0, 815, 45), MakeRect(93, 45, 126, 76), 1.0 / 6}};
+  const std::optional<Point> at = platform::FreestPlace(screen, 802, 444, palettes, open);
+  ASSERT_TRUE(at);
+  const Rect placed = MakeRect(at->h, at->v, at->h + 802, at->v + 444);
+  EXPECT_TRUE(platform::SectRect(placed, screen) == placed);
+  for (const Rect& p : palettes) EXPECT_TRUE(platform::SectRect(placed, p).IsEmpty());
+  for (const platform::TShownWindow& w : open)
+    EXPECT_TRUE(platform::SectRect(placed, w.bars).IsEmpty())
+        << "at " << at->h << ", " << at->v << " over the bars at " << w.bars.left << ", " << w.bars.top;
 }
 
 // Palettes are never covered: the window goes round them, below them on a tall screen, and finds
@@ -101,7 +131,7 @@ TEST(FreePlaces, WindowsOpenClearOfThePalettes) {
   const Rect screen = MakeRect(0, 0, 1600, 1200);
   const std::vector<Rect> palettes{MakeRect(0, 20, 90, 240), MakeRect(1050, 20, 1200, 710),
                                    MakeRect(180, 740, 780, 790)};
-  const std::vector<Rect> open{MakeRect(180, 50, 960, 700)};
+  const std::vector<platform::TShownWindow> open{{{}, MakeRect(180, 50, 960, 700)}};
   struct TCase {
     const char* name;
     int width, height;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,7 +49,9 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "reconstruction/ui/TRunGerchbergSaxtonSeriesDialog.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/reconstruction/ui/FocalSeriesConditions.h"
 #include "tests/platform/ui/WindowStacking.h"
 
 namespace {
@@ -107,6 +110,17 @@ protected:
   }
   void TearDown() override {
     if (!mApplication) return;
+    // The image windows a test opened go with it: the next one starts on the program's first
+    // layout, not beside windows left over.
+    {
+      TEventScope scope;
+      for (TWindow* w : AllWindows())
+        if (auto* image = dynamic_cast<TImageWindow*>(w)) {
+          if (image->Image() != nullptr) image->Image()->mModified = false;
+          image->Close();
+        }
+    }
+    Settle();
     platform::InstallModalResponder(mPreviousResponder);
     gTheApp = nullptr;
     mApplication.reset();
@@ -187,6 +201,15 @@ protected:
     };
     std::sort(windows.begin(), windows.end(),
               [&](TImageWindow* a, TImageWindow* b) { return thickness(a) < thickness(b); });
+    std::string all;  // the display window and the windows in the order they opened, for a failure message
+    if (gDisplayWindow != nullptr)
+      all += "\n  " + gDisplayWindow->PlatformWindow()->Title() + " at " +
+             Text(gDisplayWindow->PlatformWindow()->StructureBounds()) + ", content " +
+             Text(gDisplayWindow->PlatformWindow()->Bounds());
+    for (TImageWindow* w : windows)
+      all += "\n  " + w->PlatformWindow()->Title() + " at " + Text(w->PlatformWindow()->StructureBounds());
+    for (platform::TPlatformWindow* w : platform::WindowManagerStacking())
+      all += "\n  stacked: " + w->Title() + " at " + Text(w->StructureBounds());
     for (std::size_t i = 0; i < windows.size(); ++i) {
       const platform::TPlatformWindow& w = *windows[i]->PlatformWindow();
       const Rect frame = w.StructureBounds();
@@ -195,7 +218,8 @@ protected:
       EXPECT_EQ(ShownShare(windows, i), 1.0)
           << w.Title() << " at " << Text(frame) << ", content at " << Text(w.Bounds())
           << (i + 1 < windows.size() ? ", the next at " : "")
-          << (i + 1 < windows.size() ? Text(windows[i + 1]->PlatformWindow()->StructureBounds()) : "");
+          << (i + 1 < windows.size() ? Text(windows[i + 1]->PlatformWindow()->StructureBounds()) : "")
+          << "; all:" << all;
     }
   }
 
@@ -225,6 +249,43 @@ protected:
     platform::SendCommand(FourChar(command));
     mOpenFile.reset();
   }
+
+  // The next dialog of the layout that `fill` names is filled in by it and answered with OK.
+  using TDialogFill = std::function<void(TWindow& dialog)>;
+  struct TFill {
+    const char* layout;
+    TDialogFill fill;
+  };
+  void AnswerNextDialog(const TFill& f) {
+    mLookAtDialog = [this, f](const std::string& layout, platform::TPlatformWindow& window) {
+      TWindow* dialog = TWindow::FromPlatformWindow(&window);
+      if (layout.find(f.layout) == std::string::npos || dialog == nullptr) return;
+      f.fill(*dialog);
+      mDialogOk = true;
+    };
+  }
+  // Simulation > Parameters: five thicknesses.
+  static inline const TFill FiveThicknesses{"Parameters", [](TWindow& dialog) {
+                                              dialog.SetDialogItemText(38, "10");
+                                              dialog.SetDialogItemText(39, "10");
+                                              dialog.SetDialogItemText(40, "50");
+                                            }};
+  // Simulation > STEM: a small probe and a fine scan over 4 × 5 cells, images about 110 × 95.
+  static inline const TFill SmallScan{"STEM", [](TWindow& dialog) {
+                                        const auto type = [&](int id, const char* text) {
+                                          dialog.SetDialogItemText(id, text);
+                                          dialog.DoKeyDownInControl(id, platform::TKeyEvent{});
+                                        };
+                                        type(8, "32");                       // probe pixels
+                                        type(6, "0.2");                      // probe sampling [Å]
+                                        type(24, "20");                      // inner detector angle [mrad]
+                                        type(35, "1");                       // scan step [pixels]
+                                        type(44, "4");                       // cells scanned across
+                                        type(45, "5");                       // and down
+                                        dialog.SetControlValue(445, 0);      // no oversampling
+                                        dialog.SetDialogItemText(444, "0");  // a point source
+                                        dialog.SetControlValue(337, 0);      // no radial profiles
+                                      }};
 
   TScratchHome mHome{"WindowLayers"};
   std::unique_ptr<TQuorvalisApp> mApplication;
@@ -277,22 +338,77 @@ TEST_F(WindowLayers, ModalDialogsLieAbovePalettes) {
   EXPECT_GT(coveredPlaces, 0);
 }
 
-// Windows and dialogs that opened under the palettes or past the screen's edge, each opened as a
-// user opens it: every one lies on the screen, a window clear of the palettes as well (sized to
-// the room they leave where it is larger), a dialog above them.
+// Windows and dialogs that opened under the palettes or past the screen's edge, or over the menu
+// bars of others, each opened as a user opens it: every one lies on the screen (as the X server
+// has its frame, and as the program sees it), a window clear of the palettes as well (sized to
+// the room they leave where it is larger) with every menu's title in its menu bar, a dialog
+// above them; and of the windows a command opens, no title bar or menu bar lies under a window
+// opened after it.
 TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
   Choose("open", mHome.Folder() / "Si110.at");
   ASSERT_NE(mApplication->Document(), nullptr);
+  const fs::path series = fs::path(QRVS_TEST_DATA_DIR) / "reconstruction" / "focal_series";
+  for (int k = 1; k <= 7; ++k) {
+    const std::string name = "img_00" + std::to_string(k) + ".tif";
+    fs::copy_file(series / name, mHome.Folder() / name);
+  }
+  // Gaussian peaks 24 pixels apart, whose peaks Find Peaks finds.
+  const auto lattice = [](long x, long y) {
+    float v = 10;
+    for (int a = 0; a < 10; ++a)
+      for (int b = 0; b < 10; ++b) {
+        const float dx = float(x) - (18.4f + 24 * a), dy = float(y) - (16.7f + 24 * b);
+        v += 200 * std::exp(-(dx * dx + dy * dy) / 6.25f);
+      }
+    return v;
+  };
   struct TCase {
     const char* name;
     const char* command;
     int imageWidth, imageHeight;  // the image window the command is chosen in; 0: none
-    const char* dialog;           // the layout of the dialog the command opens; empty: a window
+    const char* dialog;           // the layout of the dialog the command opens; empty: windows
     std::vector<int> controls;    // of the window's layout, those at its far edges and corners
+    // The command's dialog filled in and answered with OK (none: cancelled once looked at), after
+    // the dialogs of the commands chosen before it.
+    std::optional<TFill> fill = std::nullopt;
+    std::vector<std::pair<const char*, TFill>> before = {};
+    // Done in each window opened before it is looked at, as a person does it (a button pressed).
+    std::function<void(TWindow&)> then = {};
+    std::size_t windows = 0;  // the windows the command opens; 0: one or more
   };
+  // The lattice-image window's Find Peaks, then its Grid Tool, whose long mouse-mode text once
+  // widened the window past the screen: the window keeps its size.
+  const auto gridTool = [](TWindow& window) {
+    platform::TPlatformWindow& w = *window.PlatformWindow();
+    for (int id : {200, 10}) {
+      const Rect button = w.ControlBounds(platform::QrvsId(id));
+      ASSERT_FALSE(button.IsEmpty()) << id;
+      const platform::Point middle{button.Width() / 2, button.Height() / 2};
+      const std::optional<platform::TServerGeometry> was = platform::ServerGeometry(w);
+      {
+        TEventScope scope;
+        platform::PostControlMouseDown(w, platform::QrvsId(id), middle);
+        platform::PostControlMouseUp(w, platform::QrvsId(id), middle);
+        platform::DeliverPostedEvents();
+      }
+      ASSERT_TRUE(Settle());
+      const std::optional<platform::TServerGeometry> now = platform::ServerGeometry(w);
+      ASSERT_TRUE(was && now);
+      EXPECT_EQ(Text(now->frame), Text(was->frame)) << "after button " << id;
+    }
+    EXPECT_TRUE(w.IsControlEnabled(platform::QrvsId(10)));
+    EXPECT_EQ(w.GetControlValue(platform::QrvsId(10)), 1) << "Grid Tool not pressed";
+  };
+  const TFill gerchbergSaxton{"TIESeriesGS", [&](TWindow& dialog) {
+                                auto* d = dynamic_cast<TRunGerchbergSaxtonSeriesDialog*>(&dialog);
+                                ASSERT_NE(d, nullptr);
+                                ASSERT_TRUE(d->ChooseInput(mHome.Folder() / "img_001.tif"));
+                                focal_series::TypeConditions(*dialog.PlatformWindow());
+                              }};
   const TCase cases[] = {
       // The pane with the strain key at its foot, the mouse-mode read-out at the right.
       {"Lattice-Image Analysis", "nuvP", 256, 256, "", {1, 500, 11}},
+      {"Lattice-Image Analysis after Grid Tool", "nuvP", -256, 256, "", {500}, {}, {}, gridTool, 1},
       // The last button of the widest row, the colour bar's lowest label, the pane, the first tool.
       {"Geometric Phase Analysis", "GphA", 256, 256, "", {11, 605, 2, 400}},
       // The pane at the foot, the last read-out and the first button.
@@ -301,14 +417,21 @@ TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
       {"Simulation > Angle Table", "antb", 0, 0, "", {}},
       {"Structure > Scattering Factor Fits", "edpr", 0, 0, "", {}},
       {"Structure > Structure Parameters", "parm", 0, 0, "Parameters", {}},
+      // Its images, the exit wave and the report of the run, a text window of 800 × 400.
+      {"Reconstruction > Gerchberg-Saxton", "gsex", 0, 0, "", {}, gerchbergSaxton},
+      // Five image windows as wide as their menu bars, of images about 110 × 95.
+      {"Simulation > STEM of five thicknesses", "stem", 0, 0, "", {}, SmallScan, {{"parm", FiveThicknesses}}, {}, 5},
   };
   int scrolled = 0;  // controls that had to be scrolled into view
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<TWindow*> start = AllWindows();
-    if (c.imageWidth > 0) {
-      auto image = std::make_unique<TImage>(c.imageWidth, c.imageHeight, nullptr, 90.0f, ImageDataType::kFloat32);
-      for (long k = 0; k < long(c.imageWidth) * c.imageHeight; ++k) image->Pixels()[k] = float(k % 7);
+    if (c.imageWidth != 0) {
+      const int width = std::abs(c.imageWidth);
+      auto image = std::make_unique<TImage>(width, c.imageHeight, nullptr, 90.0f, ImageDataType::kFloat32);
+      for (long k = 0; k < long(width) * c.imageHeight; ++k)
+        image->Pixels()[k] = c.imageWidth < 0 ? lattice(k % width, k / width) : float(k % 7);
+      image->mFileSpec = mHome.Folder() / "image.tif";  // where an analysis writes its files
       TImage* shown = image.get();
       {
         TEventScope scope;
@@ -319,6 +442,10 @@ TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
       window->Select();
       ASSERT_TRUE(SettleOnScreen(*window->PlatformWindow()));
     }
+    for (const auto& [command, fill] : c.before) {
+      AnswerNextDialog(fill);
+      Choose(command);
+    }
     const std::vector<TWindow*> before = AllWindows();
     std::string looked;
     mLookAtDialog = [&](const std::string& layout, platform::TPlatformWindow& dialog) {
@@ -326,24 +453,45 @@ TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
       ASSERT_TRUE(SettleOnScreen(dialog));
       EXPECT_TRUE(OnScreen(dialog.StructureBounds())) << layout << " at " << Text(dialog.StructureBounds());
       EXPECT_EQ(Names(PalettesOver(dialog)), "") << layout;
+      if (!c.fill || layout.find(c.fill->layout) == std::string::npos) return;
+      TWindow* filled = TWindow::FromPlatformWindow(&dialog);
+      ASSERT_NE(filled, nullptr);
+      c.fill->fill(*filled);
+      mDialogOk = true;
     };
     Choose(c.command);
     mLookAtDialog = {};
     if (*c.dialog != '\0') {
       EXPECT_NE(looked.find(c.dialog), std::string::npos) << "the dialog shown: " << looked;
     } else {
-      int opened = 0;
+      // The windows opened, the first opened first (the window list holds the newest first).
+      std::vector<TWindow*> opened;
       for (TWindow* w : AllWindows()) {
         if (std::find(before.begin(), before.end(), w) != before.end() || w == gLogWindow) continue;
         platform::TPlatformWindow* shown = w->PlatformWindow();
         if (shown == nullptr || !shown->IsVisible() || shown->Layer() != platform::WindowLayer::Document) continue;
-        ++opened;
+        opened.insert(opened.begin(), w);
+      }
+      if (c.windows > 0)
+        EXPECT_EQ(opened.size(), c.windows);
+      else
+        EXPECT_GT(opened.size(), 0u) << "no window opened";
+      for (TWindow* w : opened) {
+        platform::TPlatformWindow* shown = w->PlatformWindow();
         ASSERT_TRUE(SettleOnScreen(*shown));
         ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return shown->IsFramed(); })) << shown->Title();
-        ASSERT_TRUE(Settle());
+      }
+      ASSERT_TRUE(Settle());
+      for (TWindow* w : opened) {
+        platform::TPlatformWindow* shown = w->PlatformWindow();
+        if (c.then) c.then(*w);
         const Rect frame = shown->StructureBounds();
+        const std::optional<platform::TServerGeometry> server = platform::ServerGeometry(*shown);
+        ASSERT_TRUE(server.has_value()) << shown->Title();
+        EXPECT_TRUE(OnScreen(server->frame)) << shown->Title() << " at " << Text(server->frame) << " on the X server";
         EXPECT_TRUE(OnScreen(frame)) << shown->Title() << " at " << Text(frame);
-        EXPECT_EQ(PalettesMeeting(frame), "") << shown->Title() << " at " << Text(frame);
+        EXPECT_EQ(PalettesMeeting(server->frame), "") << shown->Title() << " at " << Text(server->frame);
+        EXPECT_EQ(Names(platform::MenuBarProblems(*shown)), "") << shown->Title() << " at " << Text(server->frame);
         // Each control can be brought into view, in turn, where the window cannot show them all.
         for (int id : c.controls) {
           const std::optional<int> turns = ScrollIntoView(*shown, id);
@@ -351,12 +499,28 @@ TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
           scrolled += turns.value_or(0) > 0;
         }
       }
-      EXPECT_GT(opened, 0) << "no window opened";
+      std::string all;  // the windows opened, for a failure message
+      for (TWindow* w : opened)
+        if (const auto g = platform::ServerGeometry(*w->PlatformWindow()))
+          all += "\n  " + w->PlatformWindow()->Title() + " at " + Text(g->frame);
+      for (std::size_t i = 0; i < opened.size(); ++i)
+        for (std::size_t later = i + 1; later < opened.size(); ++later) {
+          const auto bars = platform::ServerGeometry(*opened[i]->PlatformWindow());
+          const auto over = platform::ServerGeometry(*opened[later]->PlatformWindow());
+          ASSERT_TRUE(bars && over);
+          EXPECT_FALSE(Meet(bars->bars, over->frame))
+              << "the title and menu bars of " << opened[i]->PlatformWindow()->Title() << " (" << Text(bars->bars)
+              << ") under " << opened[later]->PlatformWindow()->Title() << " (" << Text(over->frame)
+              << "); opened:" << all;
+        }
     }
     {
       TEventScope scope;
       for (TWindow* w : AllWindows())
-        if (std::find(start.begin(), start.end(), w) == start.end()) w->Close();
+        if (std::find(start.begin(), start.end(), w) == start.end()) {
+          w->SetContentChanged(false);
+          w->Close();
+        }
     }
     Settle();
   }
@@ -473,7 +637,11 @@ TEST_F(WindowLayers, OpenedImagesLieBesideThePalettesAndEachOther) {
     EXPECT_TRUE(OnScreen(frame)) << name << " at " << Text(frame);
     results.push_back(w);
   }
-  for (std::size_t i = 0; i < results.size(); ++i) EXPECT_GE(ShownShare(results, i), 1.0 / 3) << "image " << i + 1;
+  std::string all;  // where they lie, for a failure message
+  for (TImageWindow* w : results)
+    all += "\n  " + w->PlatformWindow()->Title() + " at " + Text(w->PlatformWindow()->StructureBounds());
+  for (std::size_t i = 0; i < results.size(); ++i)
+    EXPECT_GE(ShownShare(results, i), 1.0 / 3) << "image " << i + 1 << "; the windows:" << all;
 }
 
 // A STEM run's images of five thicknesses open all at once, before the window manager has
@@ -510,33 +678,9 @@ TEST_F(WindowLayers, STEMImagesOpenWhereEachCanBeSeen) {
 TEST_F(WindowLayers, STEMImagesFromTheMenuOpenWhereEachCanBeSeen) {
   Choose("open", mHome.Folder() / "Si110.at");
   ASSERT_NE(mApplication->Document(), nullptr);
-  mLookAtDialog = [this](const std::string& layout, platform::TPlatformWindow& window) {
-    TWindow* dialog = TWindow::FromPlatformWindow(&window);
-    if (layout.find("Parameters") == std::string::npos || dialog == nullptr) return;
-    dialog->SetDialogItemText(38, "10");
-    dialog->SetDialogItemText(39, "10");
-    dialog->SetDialogItemText(40, "50");
-    mDialogOk = true;
-  };
+  AnswerNextDialog(FiveThicknesses);
   Choose("parm");
-  mLookAtDialog = [this](const std::string& layout, platform::TPlatformWindow& window) {
-    TWindow* dialog = TWindow::FromPlatformWindow(&window);
-    if (layout.find("STEM") == std::string::npos || dialog == nullptr) return;
-    const auto type = [&](int id, const char* text) {
-      dialog->SetDialogItemText(id, text);
-      dialog->DoKeyDownInControl(id, platform::TKeyEvent{});
-    };
-    type(8, "32");                        // probe pixels
-    type(6, "0.2");                       // probe sampling [Å]
-    type(24, "20");                       // inner detector angle [mrad]
-    type(35, "1");                        // scan step [pixels]
-    type(44, "4");                        // cells scanned across
-    type(45, "5");                        // and down
-    dialog->SetControlValue(445, 0);      // no oversampling
-    dialog->SetDialogItemText(444, "0");  // a point source
-    dialog->SetControlValue(337, 0);      // no radial profiles
-    mDialogOk = true;
-  };
+  AnswerNextDialog(SmallScan);
   const std::vector<TWindow*> before = AllWindows();
   Choose("stem");
   const std::vector<TImageWindow*> windows = NewImageWindows(before);

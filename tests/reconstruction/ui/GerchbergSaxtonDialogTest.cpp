@@ -11,6 +11,7 @@
 #include "platform/ui/Port.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TQuorvalisApp.h"
+#include "tests/reconstruction/ui/FocalSeriesConditions.h"
 #include "tests/reconstruction/ui/LatticeSeriesDrift.h"
 #include "app/ui/TWindowList.h"
 #include "image/TStackImage.h"
@@ -144,16 +145,7 @@ double ErrorAgainstTruth(const TImage& exit, const std::filesystem::path& truthF
   return std::sqrt(e / (std::norm(c) * tt));
 }
 
-// The conditions the fixture's images were made with.
-void TypeConditions(platform::TPlatformWindow& w) {
-  const std::map<int, const char*> fields{{3, "300"}, {4, "0.6"}, {42, "0"},  {5, "-400"}, {22, "133.33333"},
-                                          {6, "0"},   {7, "0"},   {28, "1.5"}, {23, "0.2"}, {14, "10"},
-                                          {50, "3"},  {51, "0.01"}, {20, "7"}};
-  for (const auto& [id, text] : fields) w.SetControlText(platform::QrvsId(id), text);
-  w.SetControlValue(platform::QrvsId(25), 1);  // simulated images
-  w.SetControlValue(platform::QrvsId(52), 0);
-  w.SetControlValue(platform::QrvsId(35), 1);
-}
+using focal_series::TypeConditions;
 
 TEST_F(GerchbergSaxtonDialog, RunsTheSeriesFromTheMenu) {
   ASSERT_TRUE(IsInstalledApplicationCommand(FourChar("gsex")));
