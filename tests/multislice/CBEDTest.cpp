@@ -515,7 +515,12 @@ TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
 // 5 1/Å diagonalised exactly) each disc's centre agrees within 5 % of the disc's peak, and the
 // Log names the beams and what bound them; the old defaults (beams within 2 1/Å² of their Bragg
 // condition, most of them folded in by perturbation: 114 beams) miss the discs by more than 40 %
-// of their peaks, and the Log warns. The multislice at a g-max of 5 1/Å keeps within 12 %.
+// of their peaks, and the Log warns. The multislice misses by what its slices and its g-max leave
+// out: one slice per 2 Å cell at a g-max of 5 1/Å keeps within 12 % (a slice advances the beams
+// at 5 1/Å by π λ Δz g² ≈ 3 rad, and the splitting error of transmitting and propagating one
+// after the other grows with it), four slices per cell within 4 % (the Bloch-wave solution of the
+// same beams, those to 5 1/Å, misses by 3.2 %), and sixteen slices per cell at a g-max of 7 1/Å,
+// the reference's own beams, within 0.5 %.
 TEST(CBEDPatterns, TetragonalSiliconDiscsAgreeWithTheConvergedSolution) {
   std::ifstream in(std::string(QRVS_TEST_DATA_DIR) + "/simulation/tetragonal_si_cbed.txt");
   ASSERT_TRUE(in);
@@ -538,7 +543,6 @@ TEST(CBEDPatterns, TetragonalSiliconDiscsAgreeWithTheConvergedSolution) {
   sinks.writeStatus = [](std::string_view) {};
   TMessageSinks previous = InstallMessageSinks(std::move(sinks));
   const TSimulationSpecimen s = TetragonalSiliconSpecimen();
-  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
   const int samples = 2;
   // Each disc's largest miss, as a share of its peak.
   auto worstMiss = [&](const TCBEDPattern& p, int reach) {
@@ -593,13 +597,22 @@ TEST(CBEDPatterns, TetragonalSiliconDiscsAgreeWithTheConvergedSolution) {
     EXPECT_NE(log[0].find("bound by the excitation and strength limits"), std::string::npos) << log[0];
     EXPECT_EQ(log[1].rfind("Warning: the strongest reflection left out", 0), 0u) << log[1];
   }
-  {
-    SCOPED_TRACE("multislice at a g-max of 5 1/A");
+  struct TSlicing {
+    short slicesPerCell;
+    float gMax;
+    double bound;
+  };
+  for (const TSlicing& slicing : {TSlicing{1, 5, 0.12}, {4, 5, 0.04}, {16, 7, 0.005}}) {
+    SCOPED_TRACE(testing::Message() << "multislice of " << slicing.slicesPerCell << " slices per cell at a g-max of "
+                                    << slicing.gMax << " 1/A");
+    TSimulationSpecimen sliced = s;
+    sliced.slicesPerCell = slicing.slicesPerCell;
+    TSimulation sim(sliced, MicroscopeAt(300), folder / "si.at");
     CBEDRecord m = r;
-    m.gMax = 5;
+    m.gMax = slicing.gMax;
     TCBEDPattern multislice;
     ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(m, multislice));
-    EXPECT_LT(worstMiss(multislice, samples), 0.12);
+    EXPECT_LT(worstMiss(multislice, samples), slicing.bound);
   }
   InstallMessageSinks(std::move(previous));
 }
