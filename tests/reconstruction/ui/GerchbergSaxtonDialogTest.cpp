@@ -670,9 +670,9 @@ const TDriftCase kVacancyWideThird{
 const TDriftCase kVacancyWideThirdNoise{
     "vacancy_wide_third_noise", RandomDrift(8, 53), "3.905,3.905", "1,0.6", -200, 62, 256, true};
 // The perfect crystal in the same field: its edges, which a whole cell moves, place every image
-// (five of this list ended a cell off with the registration alone).
-const TDriftCase kSquareWideSeven{
-    "square_wide_seven", RandomDrift(7, 16), "3.905,3.905", "1,0.6", -200, 36, 256, false, true};
+// (five of this list ended a cell off with the registration alone, the exit wave 1.3 % off).
+const TDriftCase kSquareWideEight{
+    "square_wide_eight", RandomDrift(8, 3), "3.905,3.905", "1,0.6", -200, 23, 256, false, true};
 
 // One table; each row a suite of its own, so that each runs in a process of its own.
 const auto kCaseName = [](const testing::TestParamInfo<TDriftCase>& info) { return std::string(info.param.name); };
@@ -712,7 +712,7 @@ INSTANTIATE_TEST_SUITE_P(VacancyWideSecondNoise, DriftingLatticeSeries, testing:
 INSTANTIATE_TEST_SUITE_P(VacancyWideThird, DriftingLatticeSeries, testing::Values(kVacancyWideThird), kCaseName);
 INSTANTIATE_TEST_SUITE_P(VacancyWideThirdNoise, DriftingLatticeSeries, testing::Values(kVacancyWideThirdNoise),
                          kCaseName);
-INSTANTIATE_TEST_SUITE_P(SquareWideSeven, DriftingLatticeSeries, testing::Values(kSquareWideSeven), kCaseName);
+INSTANTIATE_TEST_SUITE_P(SquareWideEight, DriftingLatticeSeries, testing::Values(kSquareWideEight), kCaseName);
 
 // A series one of whose images was taken 160 Å from the focus the series gives it (beyond the
 // reach of the focus search) fits one exit wave at no shift as closely as its noise allows: the
