@@ -1,5 +1,6 @@
 #include "imagewindow/TNewImageDialog.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "image/NewImage.h"
 #include "image/TImage.h"
@@ -7,7 +8,7 @@
 #include "platform/FormatText.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 
 TNewImageDialogRecord gNewImageDialogRecord;
 
@@ -25,6 +26,15 @@ TNewImageDialog::TNewImageDialog(TNewImageDialogRecord* edited)
   SetDialogItemText(11, platform::FormatText("%.2f", record->imaginaryValue));
   SetControlValue(3, record->isReal ? 1 : 0);
   SetControlValue(4, record->isReal ? 0 : 1);
+  for (const int field : {8, 9}) {
+    char text[128];
+    std::snprintf(text, sizeof text, "The %s must be a whole number from 1 to %ld.", field == 8 ? "width" : "height",
+                  kLargestNewImageSide);
+    RequireWholeNumber(field, 1, kLargestNewImageSide, text);
+  }
+  constexpr double kFloat = std::numeric_limits<float>::max();
+  for (const int field : {10, 11})
+    RequireNumber(field, -kFloat, kFloat, "A pixel value must lie within the range of a float");
 }
 
 bool TNewImageDialog::DoDialogCommand(std::uint32_t id) {
@@ -41,25 +51,17 @@ bool TNewImageDialog::DoDialogCommand(std::uint32_t id) {
   return false;
 }
 
-short TNewImageDialog::VerifyInput() {
-  for (const short field : {8, 9}) {
-    const long side = std::atol(GetDialogItemText(field).value_or("").c_str());
-    if (!NewImageSideFits(side)) {
-      char text[128];
-      std::snprintf(text, sizeof text, "The %s must be a whole number from 1 to %ld.", field == 8 ? "width" : "height",
-                    kLargestNewImageSide);
-      PutMessage(text);
-      return field;
-    }
-  }
-  return 0;
-}
-
 void TNewImageDialog::CollectDialogInput() {
-  record->width = std::atol(GetDialogItemText(8).value_or("").c_str());
-  record->height = std::atol(GetDialogItemText(9).value_or("").c_str());
-  record->realValue = static_cast<float>(std::atof(GetDialogItemText(10).value_or("").c_str()));
-  record->imaginaryValue = static_cast<float>(std::atof(GetDialogItemText(11).value_or("").c_str()));
+  const auto side = [this](int item) {
+    return ReadFieldInteger(GetDialogItemText(item).value_or(""), 1, kLargestNewImageSide).value_or(0);
+  };
+  const auto value = [this](int item) {
+    return static_cast<float>(ReadFieldNumber(GetDialogItemText(item).value_or("")).value_or(0));
+  };
+  record->width = side(8);
+  record->height = side(9);
+  record->realValue = value(10);
+  record->imaginaryValue = value(11);
   record->isReal = GetControlValue(3) != 0;
 }
 

@@ -26,8 +26,8 @@ public:
   explicit TNewImageDialog(TNewImageDialogRecord* record);
   // The two pixel-type buttons act as one radio group.
   bool DoDialogCommand(std::uint32_t id) override;
+  short VerifyInput() override { return RefuseMistypedNumbers(); }
   // A size below 1 or above the largest side is refused with a message (the field's id).
-  short VerifyInput() override;
   void CollectDialogInput() override;
 
 private:

@@ -1,7 +1,11 @@
 #include "app/ui/TNibDialog.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "platform/ui/PlatformWindow.h"
+
+#include <cmath>
+#include <utility>
 
 TNibDialog::TNibDialog(const std::string& nibFile, const std::string& windowName,
                        TCommander* commander, TDialogModality modality)
@@ -34,6 +38,34 @@ short TNibDialog::DoModal() {
   return mResult;
 }
 
+void TNibDialog::RequireNumber(int item, double lowest, double highest, std::string message) {
+  mRequiredNumbers.push_back({item, lowest, highest, false, std::move(message)});
+}
+
+void TNibDialog::RequireWholeNumber(int item, long lowest, long highest, std::string message) {
+  mRequiredNumbers.push_back(
+      {item, static_cast<double>(lowest), static_cast<double>(highest), true, std::move(message)});
+}
+
+short TNibDialog::RefuseMistypedNumbers() {
+  for (const TRequiredNumber& required : mRequiredNumbers) {
+    const std::optional<std::string> text = GetDialogItemText(required.item);
+    if (!text) continue;  // a field this dialog's layout does not have
+    // A dimmed field is not the person's to type in, and the dialog does not read it.
+    if (PlatformWindow() != nullptr && !PlatformWindow()->IsControlEnabled(platform::QrvsId(required.item))) continue;
+    const std::optional<double> v = ReadFieldNumber(*text);
+    const bool blank = text->find_first_not_of(" \t") == std::string::npos;
+    if (v && *v >= required.lowest && *v <= required.highest && (!required.whole || *v == std::trunc(*v))) continue;
+    PutMessage(v || blank ? required.message : "\"" + *text + "\" is not a number");
+    if (PlatformWindow() != nullptr) {
+      PlatformWindow()->FocusControl(platform::QrvsId(required.item));
+      PlatformWindow()->SelectControlText(platform::QrvsId(required.item));
+    }
+    return static_cast<short>(required.item);
+  }
+  return 0;
+}
+
 bool TNibDialog::DoMouseDownInContent(const platform::TMouseEvent&) { return false; }
 
 void TNibDialog::DoKeyDown(const platform::TKeyEvent& key) {
@@ -46,7 +78,9 @@ bool TNibDialog::HandleCommand(std::uint32_t cmd) {
   switch (cmd) {
     case platform::FourChar("ok  "):
     case platform::FourChar("save"): {
-      if (const short invalid = VerifyInput(); invalid != 0) {
+      if (const short mistyped = RefuseMistypedNumbers(); mistyped != 0) {
+        mResult = mistyped;
+      } else if (const short invalid = VerifyInput(); invalid != 0) {
         mResult = invalid;
         if (PlatformWindow() != nullptr) PlatformWindow()->FocusControl(platform::QrvsId(invalid));
       } else {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/ui/TWindow.h"
 
@@ -46,7 +47,26 @@ public:
   bool Done() const { return mDone; }
   short Result() const { return mResult; }
 
+  // The number fields. OK refuses one whose whole text (spaces aside) is no number, or whose
+  // number lies outside [lowest, highest] (or is no whole number, for RequireWholeNumber): it
+  // says "\"3,615\" is not a number", or `message` for a number out of range or an empty field,
+  // selects the field's text and keeps the dialog. Checked in the order required, before
+  // VerifyInput; a dimmed field is passed over.
+  void RequireNumber(int item, double lowest, double highest, std::string message);
+  void RequireWholeNumber(int item, long lowest, long highest, std::string message);
+  // The first required field that OK refuses, said as above; 0 when all hold numbers in range.
+  short RefuseMistypedNumbers();
+
 protected:
   bool mDone = false;
   short mResult = 0;
+
+private:
+  struct TRequiredNumber {
+    int item;
+    double lowest, highest;
+    bool whole;
+    std::string message;
+  };
+  std::vector<TRequiredNumber> mRequiredNumbers;
 };

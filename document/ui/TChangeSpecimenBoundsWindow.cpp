@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "crystal/ui/TBoundsCrystal.h"
 #include "specimen/TSpecimen.h"
@@ -17,6 +18,9 @@ using platform::QrvsId;
 TChangeSpecimenBoundsWindow::TChangeSpecimenBoundsWindow(TSpecimen* specimen)
     : TNibDialog("options", "SpecimenBounds"), mSpecimen(specimen) {
   SetControlValue(403, 1);
+  // The lengths the structure files keep [Å].
+  for (int item : {10, 11, 12})
+    RequireNumber(item, 0.01, 100000, "The sizes of the box must lie from 0.01 to 100000 A");
   if (mSpecimen == nullptr) return;
   if (PlatformWindow() != nullptr) {
     mViewRect = PlatformWindow()->ControlBounds(QrvsId(1));
@@ -82,7 +86,8 @@ void TChangeSpecimenBoundsWindow::ShowBox(float zoom) {
 }
 
 float TChangeSpecimenBoundsWindow::Number(int item) const {
-  return static_cast<float>(std::atof(GetDialogItemText(item).value_or("").c_str()));
+  return static_cast<float>(
+      ReadFieldNumber(GetDialogItemText(item).value_or("")).value_or(std::numeric_limits<double>::quiet_NaN()));
 }
 
 void TChangeSpecimenBoundsWindow::ShowSize(int item, float value) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
+#include <limits>
 #include <string>
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 
 #include "specimen/TSpecimen.h"
@@ -79,10 +81,20 @@ TNewDefineTiltSeriesWindow::TNewDefineTiltSeriesWindow(TSpecimen* specimen, TTil
     mSpecimen->CreateUnitCellViewAtoms();
   }
   Draw();
+  constexpr double kFloat = std::numeric_limits<float>::max();
+  for (int item : {6, 7})
+    RequireNumber(item, -360, 360, "The start and end angles of the tilt series must be numbers from -360 to 360");
+  RequireNumber(8, -360, 360, "The tilt step must be a number other than 0");
+  RequireNumber(9, -360, 360, "The rotation step must be a number from -360 to 360");
+  for (int item : {12, 13, 14})
+    RequireWholeNumber(item, -1000, 1000, "The zone axis takes whole indices from -1000 to 1000");
+  RequireWholeNumber(18, 0, 32767, "The number of slices must be a whole number from 0 to 32767");
+  RequireWholeNumber(20, 0, std::numeric_limits<std::int32_t>::max(), "The first file number must be a whole number");
+  for (int item : {23, 25, 26}) RequireNumber(item, -kFloat, kFloat, "The defoci must be numbers");
 }
 
 float TNewDefineTiltSeriesWindow::Number(int item) const {
-  return static_cast<float>(std::atof(GetDialogItemText(item).value_or("").c_str()));
+  return static_cast<float>(ReadFieldNumber(GetDialogItemText(item).value_or("")).value_or(0));
 }
 
 void TNewDefineTiltSeriesWindow::Draw() {
@@ -192,19 +204,9 @@ void TNewDefineTiltSeriesWindow::SetupSTEMCalculation() {
 }
 
 short TNewDefineTiltSeriesWindow::VerifyInput() {
-  auto number = [this](int item, double& value) {
-    const std::string text = GetDialogItemText(item).value_or("");
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end != text.c_str() && std::isfinite(value);
-  };
-  double value = 0;
-  for (int item : {6, 7})
-    if (!number(item, value)) {
-      PutMessage("The start and end angles of the tilt series must be numbers");
-      return short(item);
-    }
-  if (!number(8, value) || value == 0) {
+  if (const short mistyped = RefuseMistypedNumbers(); mistyped != 0) return mistyped;
+  // A step of 0 would never reach the end.
+  if (Number(8) == 0) {
     PutMessage("The tilt step must be a number other than 0");
     return 8;
   }
@@ -217,7 +219,7 @@ void TNewDefineTiltSeriesWindow::CollectDialogInput() {
   r.zoneAxis = TVector(Number(12), Number(13), Number(14), 0);
   r.rotationAxis = GetControlValue(5) == 1 ? 1 : 0;
   r.startAngle = Number(6), r.endAngle = Number(7), r.stepAngle = Number(8);
-  r.sliceCount = static_cast<std::int16_t>(std::clamp(std::atol(GetDialogItemText(18).value_or("").c_str()), 0L, 32767L));
+  r.sliceCount = static_cast<std::int16_t>(ReadFieldInteger(GetDialogItemText(18).value_or(""), 0, 32767).value_or(0));
   // A data type its output cannot be written in gives way to the kind's own.
   int type = GetControlValue(15);
   const int kind = OutputKindShown();
@@ -225,7 +227,8 @@ void TNewDefineTiltSeriesWindow::CollectDialogInput() {
     type = TiltOutputChoice(kind < 0 ? r.outputKind : kind, GetControlValue(28) != 0).dataType;
   r.outputDataType = type;
   r.useSliceCount = GetControlValue(19) != 0;
-  r.firstFileNumber = static_cast<std::int32_t>(std::atol(GetDialogItemText(20).value_or("").c_str()));
+  r.firstFileNumber = static_cast<std::int32_t>(
+      ReadFieldInteger(GetDialogItemText(20).value_or(""), 0, std::numeric_limits<std::int32_t>::max()).value_or(0));
   r.fileBase = GetDialogItemText(11).value_or("");
   r.scale = Number(16), r.offset = Number(17);
   r.focusStart = Number(23), r.focusStep = Number(25), r.focusEnd = Number(26);

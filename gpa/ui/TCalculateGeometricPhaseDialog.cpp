@@ -3,8 +3,11 @@
 #include "platform/Geometry.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
+
+#include "app/FieldNumber.h"
 
 namespace {
 
@@ -30,6 +33,8 @@ TCalculateGeometricPhaseDialog::TCalculateGeometricPhaseDialog(TCalculateGeometr
   SetControlValue(6, data->makeGImages ? 1 : 0);
   SetControlValue(7, data->makeAmplitudeImage ? 1 : 0);
   SetControlValue(8, data->makeBraggFilteredImage ? 1 : 0);
+  RequireNumber(4, std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
+                "The radius of the mask must be above 0");
 }
 
 void TCalculateGeometricPhaseDialog::ChooseMask(int button) {
@@ -37,8 +42,11 @@ void TCalculateGeometricPhaseDialog::ChooseMask(int button) {
   const bool fromGaussian = mSelectedMask == 3 && button != 3;
   const bool toGaussian = mSelectedMask != 3 && button == 3;
   if (fromGaussian || toGaussian) {
-    const auto value = static_cast<float>(std::atof(GetDialogItemText(4).value_or("").c_str()));
-    SetDialogItemText(4, OneDecimal(fromGaussian ? value * kSqrt2 : value / kSqrt2));
+    // Text that is no number stays for OK to refuse.
+    if (const std::optional<double> typed = ReadFieldNumber(GetDialogItemText(4).value_or(""))) {
+      const auto value = static_cast<float>(*typed);
+      SetDialogItemText(4, OneDecimal(fromGaussian ? value * kSqrt2 : value / kSqrt2));
+    }
   }
   SetControlValue(button, 1);
   mSelectedMask = button;
@@ -54,7 +62,8 @@ bool TCalculateGeometricPhaseDialog::DoDialogCommand(std::uint32_t cmd) {
 }
 
 void TCalculateGeometricPhaseDialog::CollectDialogInput() {
-  mPhaseData->maskRadius = static_cast<float>(std::atof(GetDialogItemText(4).value_or("").c_str()));
+  mPhaseData->maskRadius = static_cast<float>(
+      ReadFieldNumber(GetDialogItemText(4).value_or("")).value_or(double(mPhaseData->maskRadius)));
   for (int button = 1; button <= 3; ++button)
     if (GetControlValue(button) != 0) {
       mPhaseData->maskType = static_cast<GpaMaskType>(button - 1);

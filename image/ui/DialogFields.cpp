@@ -1,16 +1,19 @@
 #include "image/ui/DialogFields.h"
 
+#include "app/FieldNumber.h"
 #include "app/ui/TWindow.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <limits>
 
 double FieldNumber(const TWindow& dialog, int item) {
-  return std::atof(dialog.GetDialogItemText(item).value_or("").c_str());
+  return ReadFieldNumber(dialog.GetDialogItemText(item).value_or("")).value_or(0);
 }
 
 long FieldInteger(const TWindow& dialog, int item) {
-  return std::atol(dialog.GetDialogItemText(item).value_or("").c_str());
+  return ReadFieldInteger(dialog.GetDialogItemText(item).value_or(""), std::numeric_limits<std::int32_t>::min(),
+                          std::numeric_limits<std::int32_t>::max())
+      .value_or(0);
 }
 
 void SetFieldInteger(TWindow& dialog, int item, long value) {

@@ -6,6 +6,8 @@
 #include "app/EncodeNumber.h"
 #include "platform/ui/PlatformWindow.h"
 
+#include <cstdint>
+#include <limits>
 
 TCreateNewImageDialog::TCreateNewImageDialog(CreateNewImageRec* record)
     : TNibDialog("Processing1", "CreateNewImage"), mRecord(record) {
@@ -20,6 +22,14 @@ TCreateNewImageDialog::TCreateNewImageDialog(CreateNewImageRec* record)
   SetFieldInteger(*this, 11, mRecord->xSpacing);
   SetFieldInteger(*this, 12, mRecord->ySpacing);
   if (PlatformWindow() != nullptr) PlatformWindow()->FocusControl(platform::QrvsId(3));
+  constexpr long kLargest = std::numeric_limits<std::int32_t>::max();
+  constexpr double kFloat = std::numeric_limits<float>::max();
+  for (int item : {3, 4})
+    RequireWholeNumber(item, 1, kLargest, "A new image needs a width and a height of at least 1 pixel");
+  for (int item : {7, 8, 9}) RequireNumber(item, -kFloat, kFloat, "A pixel value must lie within the range of a float");
+  RequireNumber(10, std::numeric_limits<float>::min(), kFloat, "The width of the Gaussian must be above 0 pixels");
+  for (int item : {11, 12})
+    RequireWholeNumber(item, 1, kLargest, "The spacing of the points must be a whole number of at least 1 pixel");
 }
 
 void TCreateNewImageDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {

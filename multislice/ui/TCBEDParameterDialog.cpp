@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "app/UserMessages.h"
@@ -31,10 +31,7 @@ constexpr int kCBEDArrowInset = 16;
 // Three decimals, with no sign on a value that rounds to zero: a tilt of −0.0001° reads 0.000.
 std::string ThreeDecimals(double value) { return platform::WithoutNegativeZero(platform::FormatText("%.3f", value)); }
 
-long CBEDFieldWhole(const TWindow& dialog, int item) {
-  const std::string text = dialog.GetDialogItemText(item).value_or("");
-  return std::atol(text.c_str());
-}
+long CBEDFieldWhole(const TWindow& dialog, int item) { return FieldInteger(dialog, item); }
 
 double PointToSegmentDistance(platform::Point p, platform::Point a, platform::Point b) {
   const double dx = b.h - a.h, dy = b.v - a.v, length2 = dx * dx + dy * dy;
@@ -47,6 +44,17 @@ double PointToSegmentDistance(platform::Point p, platform::Point a, platform::Po
 
 TCBEDParameterDialog::TCBEDParameterDialog(TCrystal* crystal, CBEDRecord* record)
     : TNibDialog("Parameters", "CBED"), mRecord(record), mCrystal(crystal) {
+  constexpr double kFloat = std::numeric_limits<float>::max();
+  for (int item = 1; item <= 6; ++item)
+    RequireWholeNumber(item, -1000, 1000, "The zone axis and the foil normal take whole indices from -1000 to 1000");
+  for (int item : {7, 8, 9}) RequireNumber(item, -1000, 1000, "The Laue centre takes indices from -1000 to 1000");
+  // The checks of the record say what lies out of range; here only a number is asked for.
+  RequireNumber(10, -kFloat, kFloat, "The thickness must be above 0 A");
+  RequireNumber(12, -kFloat, kFloat, "The largest g must be above 0 1/A");
+  RequireWholeNumber(13, 1, 1L << 30, "The number of samples per disc radius must be at least 1");
+  RequireWholeNumber(32, 1, 1L << 30, "The largest number of beams must be at least 1");
+  // 10 MV, beyond any microscope's high tension.
+  RequireNumber(31, -kFloat, 10000, "The voltage must be above 10 kV and at most 10000 kV");
   platform::TPlatformWindow* window = PlatformWindow();
   if (window != nullptr) mPane = window->ControlBounds(platform::QrvsId(20));
   if (mPane.IsEmpty()) mPane = platform::MakeRect(0, 0, 320, 320);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 
+#include "app/FieldNumber.h"
 #include "app/ToolTypes.h"
 #include "app/UserMessages.h"
 #include "app/ui/CSelection.h"
@@ -37,12 +39,11 @@ platform::ControlId StemControl(int id) { return platform::QrvsId(id); }
 
 std::string StemFieldText(const TWindow& dialog, int item) { return dialog.GetDialogItemText(item).value_or(""); }
 
-// The leading number of a field as atof/atoi read it, and whether there is one.
+// The number a field holds, and whether its text is one.
 bool StemFieldNumber(const TWindow& dialog, int item, double& value) {
-  const std::string text = StemFieldText(dialog, item);
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end != text.c_str() && std::isfinite(value);
+  const std::optional<double> typed = ReadFieldNumber(StemFieldText(dialog, item));
+  if (typed) value = *typed;
+  return typed.has_value();
 }
 
 long StemNear(double x) { return numeric::near(float(x)); }
@@ -101,6 +102,22 @@ TSTEMParameterDialog::TSTEMParameterDialog(TSimulation& simulation, STEMRecord& 
   ShowCounts();
   ComputeProbe();
   Draw();
+  // What the fields typed change at once is taken only from a number; OK asks for one in each.
+  constexpr double kFloat = std::numeric_limits<float>::max();
+  RequireNumber(4, -kFloat, kFloat, "The defocus must be a number");
+  RequireNumber(6, std::numeric_limits<float>::min(), kFloat, "The probe sampling must be above 0 A");
+  RequireWholeNumber(8, 32, 2048, "The probe size must be a whole number of pixels from 32 to 2048");
+  RequireNumber(10, std::numeric_limits<float>::min(), kFloat, "The aperture angle must be above 0 mrad");
+  for (int item : {12, 14, 16, 18, 20, 22}) RequireNumber(item, -kFloat, kFloat, "An aberration must be a number");
+  RequireNumber(24, std::numeric_limits<float>::min(), kFloat, "The inner detector angle must be above 0 mrad");
+  RequireNumber(27, std::numeric_limits<float>::min(), kFloat, "The outer detector angle must be above 0 mrad");
+  RequireWholeNumber(35, 1, std::numeric_limits<std::int32_t>::max(), "The scan step must be at least 1 pixel");
+  RequireWholeNumber(38, 1, std::numeric_limits<std::int32_t>::max(),
+                     "The number of configurations must be at least 1");
+  for (int item : {44, 45}) RequireWholeNumber(item, 1, 999, "The cells scanned must number from 1 to 999");
+  RequireWholeNumber(138, 1, 5000, "The number of sub-slices must lie between 1 and 5000");
+  RequireNumber(444, 0, kFloat, "The source size must be 0 A or more");
+  RequireWholeNumber(446, 1, std::numeric_limits<std::int32_t>::max(), "The oversampling must be at least 1");
 }
 
 TSTEMParameterDialog::~TSTEMParameterDialog() = default;

@@ -1,5 +1,6 @@
 #include "peaks/ui/TPeakFindDialog.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
@@ -7,9 +8,11 @@
 #include "peaks/TPeakList.h"
 #include "platform/FormatText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -56,6 +59,15 @@ TPeakFindDialog::TPeakFindDialog(const TImage& image, PeakCriteraRecord& record)
   SetDialogItemText(17, platform::FormatText("%.3f", lo));
   SetDialogItemText(18, platform::FormatText("%.3f", hi));
   SelectDialogItemText(8);
+  for (int item : {8, 9})
+    RequireNumber(item, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                  "The lowest and highest values must be numbers");
+  const long half = std::min(mImage.mData->mWidth / 2, mImage.mData->mHeight / 2);
+  RequireWholeNumber(10, 0, half, "The border must be a whole number of pixels from 0 to half the width (or height) of the Image");
+  RequireWholeNumber(
+      11, 0, half, "The C.M. Refinement Radius must have a value between 0 and half the width (or height) of the Image");
+  RequireWholeNumber(
+      12, 0, half, "The Minimum Distance between Peaks must be between 0 and half the width (or height) of the Image");
 }
 
 void TPeakFindDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
@@ -80,8 +92,8 @@ short TPeakFindDialog::VerifyInput() {
   const long halfW = mImage.mData->mWidth / 2, halfH = mImage.mData->mHeight / 2;
   short bad = 0;
   const auto check = [&](int item, const char* message, std::int16_t old) {
-    const long v = std::atol(GetDialogItemText(item).value_or("").c_str());
-    if (v >= 0 && v <= halfW && v <= halfH) return;
+    const long v = ReadFieldInteger(GetDialogItemText(item).value_or(""), 0, std::min(halfW, halfH)).value_or(-1);
+    if (v >= 0) return;
     PutMessage(message);
     char t[16];
     std::snprintf(t, sizeof t, "%.2hd", old);
@@ -98,14 +110,17 @@ short TPeakFindDialog::VerifyInput() {
 
 void TPeakFindDialog::CollectDialogInput() {
   const auto read = [&](int item, float old) {
-    const double v = std::atof(GetDialogItemText(item).value_or("").c_str());
+    const double v = ReadFieldNumber(GetDialogItemText(item).value_or("")).value_or(double(old));
     return std::fabs(v - double(old)) < 0.001 ? old : static_cast<float>(v);
   };
   mRecord.minValue = read(8, mOldMin);
   mRecord.maxValue = read(9, mOldMax);
-  mRecord.cmRadius = static_cast<std::int16_t>(std::atoi(GetDialogItemText(11).value_or("").c_str()));
-  mRecord.minDistance = static_cast<std::int16_t>(std::atoi(GetDialogItemText(12).value_or("").c_str()));
-  mRecord.border = static_cast<std::int16_t>(std::atoi(GetDialogItemText(10).value_or("").c_str()));
+  const auto whole = [this](int item) {
+    return static_cast<std::int16_t>(ReadFieldInteger(GetDialogItemText(item).value_or(""), 0, 32767).value_or(0));
+  };
+  mRecord.cmRadius = whole(11);
+  mRecord.minDistance = whole(12);
+  mRecord.border = whole(10);
   mRecord.useCMRadius = GetControlValue(7) != 0;
   mRecord.findMaxima = GetControlValue(3) != 0;
   mRecord.showBinaryImage = GetControlValue(6) != 0;

@@ -1,5 +1,6 @@
 #include "reconstruction/ui/TSeriesRunDialog.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
 #include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
@@ -30,13 +31,17 @@ TSeriesRunDialog::TSeriesRunDialog(const std::string& windowName, TIERecord* rec
   SetDialogItemText(41, platform::FormatText("%d", record->numberIncrement));
   if (record->seriesSelected) SetDialogItemText(19, record->firstImageSpec.filename().string());
   EnableSeriesButtons(record->seriesSelected);
+  RequireWholeNumber(20, 1, 32767, "The number of images must lie between 1 and 32767");
+  RequireWholeNumber(41, 1, 32767, "The step of the image numbers must lie between 1 and 32767");
 }
 
 float TSeriesRunDialog::FieldNumber(int item) const {
-  return static_cast<float>(std::atof(GetDialogItemText(item).value_or("").c_str()));
+  return static_cast<float>(ReadFieldNumber(GetDialogItemText(item).value_or("")).value_or(0));
 }
 
-int TSeriesRunDialog::FieldInteger(int item) const { return std::atoi(GetDialogItemText(item).value_or("").c_str()); }
+int TSeriesRunDialog::FieldInteger(int item) const {
+  return static_cast<int>(ReadFieldInteger(GetDialogItemText(item).value_or(""), -32768, 32767).value_or(0));
+}
 
 void TSeriesRunDialog::EnableSeriesButtons(bool on) {
   for (const int id : {1, 99}) {

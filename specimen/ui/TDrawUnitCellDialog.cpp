@@ -1,16 +1,16 @@
 #include "specimen/ui/TDrawUnitCellDialog.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "app/FieldNumber.h"
 #include "platform/Geometry.h"
 #include "platform/FormatText.h"
 
 namespace {
 
 double UnitCellField(const TWindow& dialog, int item) {
-  return std::atof(dialog.GetDialogItemText(item).value_or("").c_str());
+  return ReadFieldNumber(dialog.GetDialogItemText(item).value_or("")).value_or(0);
 }
 
 }  // namespace
@@ -24,6 +24,11 @@ TDrawUnitCellDialog::TDrawUnitCellDialog(const TUnitCellDrawing& drawing)
   SetDialogItemText(6, platform::FormatText("%.0f", drawing.mWidth));
   SetDialogItemText(7, platform::FormatText("%.0f", drawing.mThickness));
   SelectDialogItemText(6);
+  for (int item : {8, 9, 10})
+    RequireNumber(item, -1000, 1000, "The direction takes indices from -1000 to 1000");
+  // The lengths the structure files keep [Å].
+  RequireNumber(6, 0.01, 100000, "The width must lie from 0.01 to 100000 A");
+  RequireNumber(7, 0.01, 100000, "The thickness must lie from 0.01 to 100000 A");
 }
 
 bool TDrawUnitCellDialog::DoDialogCommand(std::uint32_t cmd) {

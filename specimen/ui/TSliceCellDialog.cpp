@@ -1,8 +1,8 @@
 #include "specimen/ui/TSliceCellDialog.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "app/FieldNumber.h"
 #include "platform/ui/PlatformWindow.h"
 
 TSliceCellDialog::TSliceCellDialog(const TVector& direction, bool monoLayer)
@@ -16,13 +16,17 @@ TSliceCellDialog::TSliceCellDialog(const TVector& direction, bool monoLayer)
   }
   SetDialogItemText(6, "1");
   SelectDialogItemText(6);
+  for (int item : {3, 4, 5})
+    RequireNumber(item, -1000, 1000, "The direction takes indices from -1000 to 1000");
+  // A count of 0 is the caller's to refuse.
+  RequireWholeNumber(6, 0, 32767, "The number of slices must be a whole number from 0 to 32767");
 }
 
 void TSliceCellDialog::CollectDialogInput() {
-  auto number = [this](int item) { return std::atof(GetDialogItemText(item).value_or("").c_str()); };
+  auto number = [this](int item) { return ReadFieldNumber(GetDialogItemText(item).value_or("")).value_or(0); };
   mDirection.x = static_cast<float>(number(3));
   mDirection.y = static_cast<float>(number(4));
   mDirection.z = static_cast<float>(number(5));
-  mCount = static_cast<std::int16_t>(std::atoi(GetDialogItemText(6).value_or("").c_str()));
+  mCount = static_cast<std::int16_t>(ReadFieldInteger(GetDialogItemText(6).value_or(""), 0, 32767).value_or(0));
   mPotentials = GetControlValue(12) != 0;
 }

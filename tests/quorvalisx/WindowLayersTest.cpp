@@ -129,7 +129,10 @@ protected:
   platform::TModalAnswer Answer(const platform::TModalQuestion& q) {
     platform::TModalAnswer a;
     switch (q.kind) {
-      case platform::QuestionKind::Alert: a.button = CancelOrFirstButton(q); break;
+      case platform::QuestionKind::Alert:
+        mAlerts.push_back(q.text);
+        a.button = CancelOrFirstButton(q);
+        break;
       case platform::QuestionKind::Dialog:
         if (mLookAtDialog && q.window != nullptr) std::exchange(mLookAtDialog, {})(q.layout, *q.window);
         a.command = FourChar(std::exchange(mDialogOk, false) ? "ok  " : "not!");
@@ -294,6 +297,7 @@ protected:
   // Looks at the next dialog, which is then cancelled (answered with OK when it sets mDialogOk).
   std::function<void(const std::string& layout, platform::TPlatformWindow&)> mLookAtDialog;
   bool mDialogOk = false;
+  std::vector<std::string> mAlerts;  // the texts of the alerts answered
 };
 
 // Each of these dialogs, opened at the program's first layout, is drawn above every palette: no
@@ -798,3 +802,144 @@ TEST_F(ZoomBox, ASmallImageKeepsItsWholeMenuBar) {
 }
 
 }  // namespace
+
+// Number fields typed into through the X server under a window manager (the ctest entry
+// DialogNumbersUnderWindowManager), as a person types over a field's selected text, then OK.
+class DialogNumbers : public WindowLayers {
+protected:
+  struct Row {
+    const char* what;
+    int field;
+    const char* typed;
+    const char* refusal;  // the alert's text; null where the dialog takes the text
+  };
+  // The command's dialog of that layout, the row's text typed over its field with xdotool, and OK;
+  // a dialog that stays is cancelled. Whether the dialog was shown.
+  bool TypeIntoDialog(const char* command, const char* layout, const Row& row) {
+    bool shown = false;
+    mAlerts.clear();
+    mLookAtDialog = [&](const std::string& shownLayout, platform::TPlatformWindow& window) {
+      TWindow* dialog = TWindow::FromPlatformWindow(&window);
+      if (shownLayout != layout || dialog == nullptr) return;
+      shown = true;
+      ASSERT_TRUE(SettleOnScreen(window));
+      ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return window.IsActive(); }));
+      window.FocusControl(platform::QrvsId(row.field));
+      window.SelectControlText(platform::QrvsId(row.field));
+      const std::string typed = row.typed;
+      const std::string keys =
+          typed.empty() ? "xdotool key --delay 30 BackSpace" : "xdotool type --delay 30 '" + typed + "'";
+      ASSERT_EQ(std::system((keys + " >/dev/null 2>&1").c_str()), 0);
+      ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return dialog->GetDialogItemText(row.field) == typed; }))
+          << "the field holds \"" << dialog->GetDialogItemText(row.field).value_or("") << "\"";
+      mDialogOk = true;
+    };
+    Choose(command);
+    mLookAtDialog = {};
+    return shown;
+  }
+};
+
+// File > New Image…: a width or a value whose whole text is no number, a size that is no whole
+// number of pixels or out of range, and a Gaussian of no width are each refused with the field's
+// message, and no image opens; a width typed in full opens an image that wide.
+TEST_F(DialogNumbers, NewImageRefusesTextsThatAreNoNumberAndSizesOutOfRange) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
+  const char* const size = "A new image needs a width and a height of at least 1 pixel";
+  const Row rows[] = {
+      {"a decimal comma", 3, "96,5", "\"96,5\" is not a number"},
+      {"a cut exponent", 3, "1.5e", "\"1.5e\" is not a number"},
+      {"a word after the number", 4, "96 x", "\"96 x\" is not a number"},
+      {"an empty width", 3, "", size},
+      {"half a pixel", 3, "96.5", size},
+      {"a height of 0", 4, "0", size},
+      {"a width of 1e30", 3, "1e30", size},
+      {"a value that is not a number", 7, "nan", "\"nan\" is not a number"},
+      {"a Gaussian of no width", 10, "0", "The width of the Gaussian must be above 0 pixels"},
+      {"a width of 96", 3, "96", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<TWindow*> before = AllWindows();
+    ASSERT_TRUE(TypeIntoDialog("nwim", "CreateNewImage", row));
+    const std::vector<TImageWindow*> opened = NewImageWindows(before);
+    if (row.refusal != nullptr) {
+      EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+      EXPECT_TRUE(opened.empty());
+    } else {
+      EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened.front()->Image()->mWidth, 96);
+      EXPECT_EQ(opened.front()->Image()->mHeight, 512);
+    }
+  }
+}
+
+// Structure > Structure Parameters… and Simulation > STEM… on a structure: texts that are no
+// number, and STEM counts that are no whole number or out of range, are refused with the field's
+// message and the document keeps its structure as it was.
+TEST_F(DialogNumbers, SimulationDialogsRefuseTextsThatAreNoNumber) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
+  Choose("open", mHome.Folder() / "Si110.at");
+  auto* document = dynamic_cast<TQuorvalisDataObject*>(mApplication->Document());
+  ASSERT_NE(document, nullptr);
+  const std::string before = document->StructureFileText();
+  const Row parameters[] = {
+      {"a voltage with a decimal comma", 59, "2,5", "Improper Value for the Voltage"},
+      {"a defocus with a word after it", 67, "4 x", "Improper Value for Beginning Defocus"},
+      {"a crystal tilt of 1e30 mrad", 116, "1e30", "Improper Value for the Crystal Tilt"},
+  };
+  for (const Row& row : parameters) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(TypeIntoDialog("parm", "Parameters", row));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+  }
+  const Row stem[] = {
+      {"a probe sampling with a decimal comma", 6, "0,2", "\"0,2\" is not a number"},
+      {"a probe of no whole pixels", 8, "64.5", "The probe size must be a whole number of pixels from 32 to 2048"},
+      {"a probe of 4096 pixels", 8, "4096", "The probe size must be a whole number of pixels from 32 to 2048"},
+      {"an aperture angle left empty", 10, "", "The aperture angle must be above 0 mrad"},
+      {"cells scanned of 1e9", 44, "1e9", "The cells scanned must number from 1 to 999"},
+      {"a scan step with a cut exponent", 35, "2e", "\"2e\" is not a number"},
+  };
+  for (const Row& row : stem) {
+    SCOPED_TRACE(row.what);
+    const std::vector<TWindow*> windows = AllWindows();
+    ASSERT_TRUE(TypeIntoDialog("stem", "STEM", row));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+    EXPECT_TRUE(NewImageWindows(windows).empty());
+  }
+  EXPECT_EQ(document->StructureFileText(), before);
+}
+
+// Process > Find Peaks… on a new image of 512 × 512 pixels: texts that are no number, a border
+// of no whole pixels and a radius beyond half the image are refused with the field's message.
+TEST_F(DialogNumbers, FindPeaksRefusesTextsThatAreNoNumberAndSizesBeyondHalfTheImage) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
+  const std::vector<TWindow*> before = AllWindows();
+  mLookAtDialog = [this](const std::string& layout, platform::TPlatformWindow& window) {
+    TWindow* dialog = TWindow::FromPlatformWindow(&window);
+    if (layout != "CreateNewImage" || dialog == nullptr) return;
+    dialog->SetDialogItemText(3, "512");
+    dialog->SetDialogItemText(4, "512");
+    mDialogOk = true;
+  };
+  Choose("nwim");
+  const std::vector<TImageWindow*> opened = NewImageWindows(before);
+  ASSERT_EQ(opened.size(), 1u);
+  const char* const border = "The border must be a whole number of pixels from 0 to half the width (or height) of the Image";
+  const Row rows[] = {
+      {"a lowest value with a cut exponent", 8, "1e", "\"1e\" is not a number"},
+      {"a border with a decimal comma", 10, "2,5", "\"2,5\" is not a number"},
+      {"a border of half a pixel", 10, "2.5", border},
+      {"a border beyond half the image", 10, "257", border},
+      {"a radius beyond half the image", 11, "300",
+       "The C.M. Refinement Radius must have a value between 0 and half the width (or height) of the Image"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    opened.front()->Select();
+    ASSERT_TRUE(TypeIntoDialog("fpks", "PeakFind", row));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+  }
+}

@@ -834,7 +834,7 @@ TEST_F(WindowMenuBars, SimulationResultWindowsTakeCommandsFromTheirOwnMenuBars) 
     return FourChar("ok  ");
   };
   auto* output = dynamic_cast<TSTEMOutputWindow*>(OpenThroughMenuBar(*gDisplayWindow, "stem"));
-  ASSERT_NE(output, nullptr);
+  ASSERT_NE(output, nullptr) << qrvs::test_stacking::Names(mMessages);
   EXPECT_TRUE(mDialogSteps.empty());
   ExpectWholeMenuBar(*output);
   ExpectMenuStates(*output, {"clos", "prnt", "save"}, {"svas"});

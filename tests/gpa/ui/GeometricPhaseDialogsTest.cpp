@@ -59,7 +59,7 @@ TEST(GeometricPhaseDialogs, PhaseRadiusFollowsTheMaskChoice) {
   EXPECT_FALSE(data.makeGImages);
 }
 
-TEST(GeometricPhaseDialogs, CancelKeepsThePresetsAndNonNumbersReadAsZero) {
+TEST(GeometricPhaseDialogs, CancelKeepsThePresetsAndARadiusThatIsNoNumberIsRefused) {
   TCalculateGeometricPhaseData data;
   data.maskRadius = 6.0f;
   {
@@ -67,9 +67,19 @@ TEST(GeometricPhaseDialogs, CancelKeepsThePresetsAndNonNumbersReadAsZero) {
     EXPECT_EQ(RunWith(dialog, [](platform::TPlatformWindow& w) { w.SetControlText(platform::QrvsId(4), "abc"); }, "not!"), 0);
   }
   EXPECT_FLOAT_EQ(data.maskRadius, 6.0f);
+  // OK with "abc", then with "0": both are refused and the dialog stays; then 8.5 is taken.
+  qrvs::test_support::CapturedMessages captured;
   TCalculateGeometricPhaseDialog dialog(&data);
-  EXPECT_EQ(RunWith(dialog, [](platform::TPlatformWindow& w) { w.SetControlText(platform::QrvsId(4), "abc"); }, "ok  "), 1);
-  EXPECT_FLOAT_EQ(data.maskRadius, 0.0f);
+  int rounds = 0;
+  EXPECT_EQ(RunWith(dialog,
+                    [&rounds](platform::TPlatformWindow& w) {
+                      w.SetControlText(platform::QrvsId(4), ++rounds == 1 ? "abc" : rounds == 2 ? "0" : "8.5");
+                    },
+                    "ok  "),
+            1);
+  EXPECT_EQ(rounds, 3);
+  EXPECT_EQ(captured.messages, (std::vector<std::string>{"\"abc\" is not a number", "The radius of the mask must be above 0"}));
+  EXPECT_FLOAT_EQ(data.maskRadius, 8.5f);
 }
 
 // The index fields show the record (an untouched OK keeps the identity, not zeros), and parallel

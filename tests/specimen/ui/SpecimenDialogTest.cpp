@@ -133,11 +133,16 @@ TEST(SpecimenDialogs, DrawUnitCellDialogFieldsAndRadioButtons) {
   EXPECT_FALSE(dialog.DoDialogCommand(FourChar("dg07")));
   dialog.SetDialogItemText(8, "1.7");
   dialog.SetDialogItemText(7, "abc");
-  TDialogAnswers ok("ok  ", {});
+  // A thickness that is no number is refused and the dialog stays; typed again, it is taken.
+  int rounds = 0;
+  TDialogAnswers ok("ok  ", [&rounds](platform::TPlatformWindow& w) {
+    if (++rounds == 2) w.SetControlText(QrvsId(7), "6.5");
+  });
   ASSERT_EQ(dialog.DoModal(), 1);
+  EXPECT_EQ(rounds, 2);
   EXPECT_EQ(dialog.Drawing().mViewMode, 0);
   EXPECT_FLOAT_EQ(dialog.Drawing().mDirection.x, 1.7f);  // kept as typed
-  EXPECT_EQ(dialog.Drawing().mThickness, 0.0f);          // no number reads as 0
+  EXPECT_FLOAT_EQ(dialog.Drawing().mThickness, 6.5f);
 }
 
 TEST(SpecimenDialogs, UnitCellCommandShowsEachView) {
@@ -198,7 +203,13 @@ TEST(SpecimenDialogs, SlicingParameters) {
   bool dimmed = false;
   std::string shown;
   {
+    // A count that is no number is refused and the dialog stays; 0 typed then is taken.
+    int rounds = 0;
     TDialogAnswers answers("ok  ", [&](platform::TPlatformWindow& w) {
+      if (++rounds == 2) {
+        w.SetControlText(QrvsId(6), "0");
+        return;
+      }
       dimmed = !w.IsControlEnabled(QrvsId(3));
       shown = w.GetControlText(QrvsId(4)) + " " + w.GetControlText(QrvsId(6));
       w.SetControlText(QrvsId(5), "2.5");
@@ -206,6 +217,7 @@ TEST(SpecimenDialogs, SlicingParameters) {
       w.SetControlValue(QrvsId(12), 1);
     });
     ASSERT_TRUE(specimen.GetSlicingParameters(direction, &count, &potentials));
+    EXPECT_EQ(rounds, 2);
   }
   EXPECT_TRUE(dimmed);
   EXPECT_EQ(shown, "1 1");
