@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "imagewindow/ImageWindowGeometry.h"
 #include "app/ToolTypes.h"
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "cip/TDiffractionPeaks.h"
@@ -328,9 +329,21 @@ void TCrystalImageProcessingWindow::ShowLatticeTexts() {
 }
 
 void TCrystalImageProcessingWindow::IndicesEntered() {
-  const auto number = [this](int id) { return std::atol(GetDialogItemText(id).value_or("0").c_str()); };
+  long indices[4];
+  for (int i = 0; i < 4; ++i) {
+    const std::string text = GetDialogItemText(11 + i).value_or("");
+    const std::optional<long> typed = ReadFieldInteger(text, -1000, 1000);
+    if (!typed) {
+      PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
+                     ? "The indices of g1 and g2 take whole numbers from -1000 to 1000"
+                     : "\"" + text + "\" is not a number");
+      SelectDialogItemText(11 + i);
+      return;
+    }
+    indices[i] = *typed;
+  }
   if (!mMarks) mMarks.emplace();
-  mMarks->h1 = number(11), mMarks->k1 = number(12), mMarks->h2 = number(13), mMarks->k2 = number(14);
+  mMarks->h1 = indices[0], mMarks->k1 = indices[1], mMarks->h2 = indices[2], mMarks->k2 = indices[3];
   const double g1 = std::hypot(double(mMarks->h1), double(mMarks->k1));
   const double g2 = std::hypot(double(mMarks->h2), double(mMarks->k2));
   if (g1 == 0 || g2 == 0 ||

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "cip/ui/TCrystalDiffractionDataTable.h"
 #include "crystal/PlaneGroup.h"
@@ -469,8 +470,10 @@ bool TMotifWindow::HandleCommand(std::uint32_t cmd) {
       if (dialog.GetControlValue(6) != 0) {
         CreateImageFittedToSource();
       } else {
-        CreateRepeatedImage(std::atoi(dialog.GetDialogItemText(10).value_or("0").c_str()),
-                            std::atoi(dialog.GetDialogItemText(11).value_or("0").c_str()));
+        const auto repeats = [&dialog](int item) {
+          return int(ReadFieldInteger(dialog.GetDialogItemText(item).value_or(""), 1, 64).value_or(0));
+        };
+        CreateRepeatedImage(repeats(10), repeats(11));
       }
       return true;
     }
@@ -499,6 +502,20 @@ bool TMotifWindow::HandleCommand(std::uint32_t cmd) {
 TCreateImageDialog::TCreateImageDialog() : TNibDialog("Processing2", "CreateSymmImage") {
   SetControlValue(5, 1);
   SetControlValue(6, 0);
+}
+
+short TCreateImageDialog::VerifyInput() {
+  if (GetControlValue(6) != 0) return 0;
+  for (int item : {10, 11}) {
+    const std::string text = GetDialogItemText(item).value_or("");
+    if (ReadFieldInteger(text, 1, 64)) continue;
+    PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
+                   ? "The numbers of repeats must lie between 1 and 64"
+                   : "\"" + text + "\" is not a number");
+    SelectDialogItemText(item);
+    return static_cast<short>(item);
+  }
+  return 0;
 }
 
 bool TCreateImageDialog::DoDialogCommand(std::uint32_t cmd) {

@@ -87,6 +87,8 @@ class TCreateImageDialog : public TNibDialog {
 public:
   TCreateImageDialog();
   bool DoDialogCommand(std::uint32_t cmd) override;
+  // With repeats chosen, each of the two fields (10, 11) must hold a whole number from 1 to 64.
+  short VerifyInput() override;
 };
 
 // The image of the symmetrised reflections laid on the source image's lattice: a W × H transform

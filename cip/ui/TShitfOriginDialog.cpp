@@ -1,7 +1,10 @@
 #include "cip/ui/TShitfOriginDialog.h"
 
-#include <cstdlib>
 #include <string>
+#include <utility>
+
+#include "app/FieldNumber.h"
+#include "app/UserMessages.h"
 
 #include "cip/PhaseOrigin.h"
 #include "image/ImageMatching.h"
@@ -21,7 +24,7 @@ constexpr int kPopup = 3, kByGroup = 18, kByTranslation = 19, kCustom = 28, kCus
 }  // namespace
 
 TShitfOriginDialog::TShitfOriginDialog(int planeGroup, long width, long height)
-    : TNibDialog("Processing2", "ShiftOrigin"), mPlaneGroup(planeGroup) {
+    : TNibDialog("Processing2", "ShiftOrigin"), mPlaneGroup(planeGroup), mWidth(width), mHeight(height) {
   SetControlValue(kPopup, planeGroup);
   if (!(IsPowerOfTwo(width) && IsPowerOfTwo(height))) DisableControlByID(platform::QrvsId(kByGroup));
   gUsePlaneGroup = false;
@@ -87,6 +90,21 @@ bool TShitfOriginDialog::DoDialogCommand(std::uint32_t cmd) {
   return false;
 }
 
+short TShitfOriginDialog::VerifyInput() {
+  if (GetControlValue(kByGroup) != 0 || gLastSpecifiedTranslation != kCustom) return 0;
+  for (const auto& [item, size] : {std::pair{kCustomX, mWidth}, std::pair{kCustomY, mHeight}}) {
+    const std::string text = GetDialogItemText(item).value_or("");
+    if (ReadFieldNumber(text, -double(size), double(size))) continue;
+    PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
+                   ? "The translation must lie within the image, -" + std::to_string(size) + " to " +
+                         std::to_string(size) + " pixels"
+                   : "\"" + text + "\" is not a number");
+    SelectDialogItemText(item);
+    return static_cast<short>(item);
+  }
+  return 0;
+}
+
 void TShitfOriginDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
   if (controlId == kCustomX || controlId == kCustomY) ChooseCustomTranslation();
   TNibDialog::DoKeyDownInControl(controlId, key);
@@ -112,8 +130,8 @@ bool GetPlaneGroup(int& group, float& x, float& y, long width, long height) {
     case 26: x = float(W / 4), y = 0; break;
     case 27: x = 0, y = float(H / 4); break;
     default:
-      x = float(std::atof(dialog.GetDialogItemText(kCustomX).value_or("0").c_str()));
-      y = float(std::atof(dialog.GetDialogItemText(kCustomY).value_or("0").c_str()));
+      x = float(ReadFieldNumber(dialog.GetDialogItemText(kCustomX).value_or("")).value_or(0));
+      y = float(ReadFieldNumber(dialog.GetDialogItemText(kCustomY).value_or("")).value_or(0));
       break;
   }
   if (x < 0) x += float(W);

@@ -19,12 +19,15 @@ public:
   TShitfOriginDialog(int planeGroup, long width, long height);
   bool DoDialogCommand(std::uint32_t cmd) override;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
+  // A typed translation must hold two numbers within the image, -W to W and -H to H pixels.
+  short VerifyInput() override;
 
 private:
   void ChooseTranslation(int id);
   void ChooseCustomTranslation();
   void SetTranslationEnabled(bool enable);
   int mPlaneGroup = 1;
+  long mWidth = 0, mHeight = 0;
 };
 
 // Runs the dialog. False when cancelled. With the plane-group choice the group goes to group;

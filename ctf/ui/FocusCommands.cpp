@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "app/UserMessages.h"
 #include "app/ui/TNibDialog.h"
@@ -42,6 +43,17 @@ bool ChangeFindFocusParameters() {
   dialog.SetControlValue(30, settings.useSuggestedFocusValues ? 1 : 0);
   dialog.SetControlValue(22, settings.reportPeaks ? 1 : 0);
   dialog.SelectDialogItemText(10);
+  constexpr float kHuge = std::numeric_limits<float>::max(), kTiny = std::numeric_limits<float>::min();
+  // 10 MV, beyond any microscope's high tension.
+  dialog.RequireNumber(10, kTiny, 10000, "The voltage must be greater than 0 kV and at most 10000 kV");
+  dialog.RequireNumber(11, -kHuge, kHuge, "The spherical aberration must be a number");
+  dialog.RequireNumber(20, 0, kHuge, "The exclusion radius must be 0 or more");
+  dialog.RequireNumber(21, 0, kHuge, "The centre of mass radius must be 0 or more");
+  dialog.RequireNumber(32, 0, kHuge, "The divergence must be 0 mrad or more");
+  dialog.RequireNumber(33, 0, kHuge, "The focus spread must be 0 A or more");
+  dialog.RequireNumber(38, -kHuge, kHuge, "The largest defocus must be a number");
+  dialog.RequireNumber(40, -kHuge, kHuge, "The smallest defocus must be a number");
+  dialog.RequireNumber(42, kTiny, kHuge, "The focus scale must be above 0");
   if (dialog.DoModal() != 1) return false;
   const float voltage = FieldNumber(dialog, 10);
   // The wavelength has no value at 0 kV or below: such a voltage is not taken.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "app/ui/TPrinter.h"
 #include "app/FileSaving.h"
@@ -350,6 +351,8 @@ bool TCTFWindow::HandleCommand(std::uint32_t cmd) {
       dialog.SetControlValue(4, mData->mAutoRange ? 0 : 1);
       dialog.SetDialogItemText(5, platform::FormatText("%.1f", mData->mMaxG));
       dialog.SelectDialogItemText(5);
+      dialog.RequireNumber(5, std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
+                           "The largest g must be above 0 1/A");
       if (dialog.DoModal() == 1) {
         mData->mAutoRange = dialog.GetControlValue(3) != 0 ? 1 : 0;
         const float g = FieldNumber(dialog, 5);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
@@ -33,6 +33,22 @@ TFocusImageSeriesDialog::TFocusImageSeriesDialog(TFocusImageSeriesRecord& record
   ActivateItem(*this, 7, mRecord.fileChosen);
   ActivateItem(*this, 70, false);
   ActivateItem(*this, 71, false);
+  constexpr float kHuge = std::numeric_limits<float>::max(), kTiny = std::numeric_limits<float>::min();
+  RequireWholeNumber(5, 1, 1000000, "The number of images must be a whole number from 1 to 1000000");
+  RequireWholeNumber(6, -1000000, 1000000, "The number increment must be a whole number");
+  // 10 MV, beyond any microscope's high tension.
+  RequireNumber(10, kTiny, 10000, "The voltage must be above 0 kV and at most 10000 kV");
+  RequireNumber(11, -kHuge, kHuge, "The spherical aberration must be a number");
+  RequireNumber(12, 0, kHuge, "The focus spread must be 0 A or more");
+  RequireNumber(13, 0, kHuge, "The divergence must be 0 mrad or more");
+  RequireNumber(14, kTiny, kHuge, "The sampling must be above 0");
+  RequireNumber(15, 0, kHuge, "The exclusion radius must be 0 or more");
+  RequireNumber(17, 0, kHuge, "The centre of mass radius must be 0 or more");
+  RequireWholeNumber(19, 0, std::numeric_limits<short>::max(),
+                     "The number of rings must be a whole number from 0 to 32767");
+  RequireNumber(21, -kHuge, kHuge, "The start focus must be a number");
+  RequireNumber(22, 0, kHuge, "The focus tolerance must be 0 A or more");
+  RequireNumber(23, -kHuge, kHuge, "The focus step must be a number");
 }
 
 TFocusImageSeriesDialog::~TFocusImageSeriesDialog() = default;
@@ -114,8 +130,8 @@ bool TFocusImageSeriesDialog::ChooseFirstFile(const std::filesystem::path& file)
 
 short TFocusImageSeriesDialog::VerifyInput() {
   mRecord.baseName = GetDialogItemText(4).value_or("");
-  mRecord.imageCount = std::max(0L, static_cast<long>(FieldNumber(*this, 5)));
-  mRecord.numberIncrement = static_cast<long>(FieldNumber(*this, 6));
+  mRecord.imageCount = std::max(0L, FieldInteger(*this, 5));
+  mRecord.numberIncrement = FieldInteger(*this, 6);
   const std::string first = mRecord.firstFile.filename().string();
   if (!ParseSeriesNumbering(first, mRecord.baseName, mRecord.firstNumber, mRecord.suffix, mRecord.numberFormat)) {
     PutMessage("The file name " + first + " holds no running number after the base name");
@@ -148,8 +164,8 @@ void TFocusImageSeriesDialog::CollectDialogInput() {
   mRecord.focusSpread = static_cast<float>(FieldNumber(*this, 12));
   mRecord.divergenceMrad = static_cast<float>(FieldNumber(*this, 13));
   mRecord.baseName = GetDialogItemText(4).value_or("");
-  mRecord.imageCount = std::max(0L, static_cast<long>(FieldNumber(*this, 5)));
-  mRecord.numberIncrement = static_cast<long>(FieldNumber(*this, 6));
+  mRecord.imageCount = std::max(0L, FieldInteger(*this, 5));
+  mRecord.numberIncrement = FieldInteger(*this, 6);
   mRecord.startFocus = static_cast<float>(FieldNumber(*this, 21));
   mRecord.focusTolerance = static_cast<float>(FieldNumber(*this, 22));
   mRecord.focusStep = static_cast<float>(FieldNumber(*this, 23));
@@ -157,7 +173,7 @@ void TFocusImageSeriesDialog::CollectDialogInput() {
   TFocusSettings& settings = RememberedFocusSettings();
   settings.exclusionRadius = static_cast<float>(FieldNumber(*this, 15));
   settings.centerOfMassRadius = static_cast<float>(FieldNumber(*this, 17));
-  settings.numMaxRingsToUse = static_cast<short>(FieldNumber(*this, 19));
+  settings.numMaxRingsToUse = static_cast<short>(FieldInteger(*this, 19));
   settings.useCenterOfMass = GetControlValue(16) != 0;
   settings.removeInnerPeak = GetControlValue(18) != 0;
   settings.useSuggestedFocusValues = GetControlValue(20) != 0;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
 #include "document/TQuorvalisDataObject.h"
@@ -127,6 +129,15 @@ void TNonLinearImagingWindow::FillPairList() {
 }
 
 void TNonLinearImagingWindow::AddPair() {
+  for (int id = 73; id <= 78; ++id) {
+    const std::string text = GetDialogItemText(id).value_or("");
+    if (ReadFieldNumber(text, -1000, 1000)) continue;
+    PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
+                   ? "The indices of the reflections take numbers from -1000 to 1000"
+                   : "\"" + text + "\" is not a number");
+    SelectDialogItemText(id);
+    return;
+  }
   auto field = [this](int id) { return static_cast<float>(FieldNumber(*this, id)); };
   ReflectionPairRec pair;
   pair.g1 = TVector(field(73), field(74), field(75), 0);
@@ -152,7 +163,7 @@ void TNonLinearImagingWindow::RemoveSelectedPair() {
 }
 
 void TNonLinearImagingWindow::ShowDifference() {
-  auto index = [this](int id) { return std::atoi(GetDialogItemText(id).value_or("").c_str()); };
+  auto index = [this](int id) { return int(FieldInteger(*this, id)); };
   char text[48];
   std::snprintf(text, sizeof text, "%d %d %d", index(73) - index(76), index(74) - index(77), index(75) - index(78));
   SetDialogItemText(70, text);

@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 
+#include "app/FieldNumber.h"
 #include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
@@ -134,6 +135,12 @@ TAngleSearchDialog::TAngleSearchDialog(TAngleSearchParameters* p)
   for (const auto& [item, value] : texts) SetDialogItemText(item, platform::FormatText("%.2f", value));
   SetControlValue(11, p->excludeForbidden ? 1 : 0);
   for (int m = 0; m < 3; ++m) SetControlValue(12 + m, p->method == m ? 1 : 0);
+  constexpr double kHuge = std::numeric_limits<float>::max();
+  RequireNumber(3, 0, 180, "The angle must lie from 0 to 180 degrees");
+  // A ratio or spacing of 0 is taken, and matches nothing.
+  RequireNumber(5, 0, kHuge, "The ratio of the spacings must be 0 or more");
+  for (int item : {7, 9}) RequireNumber(item, 0, kHuge, "The spacings must be 0 A or more");
+  for (int item : {4, 6, 8, 10}) RequireNumber(item, 0, kHuge, "The tolerances must be 0 or more");
 }
 
 void TAngleSearchDialog::ChooseMethod(int button) {
@@ -159,7 +166,7 @@ void TAngleSearchDialog::DoKeyDownInControl(int controlId, const platform::TKeyE
 
 double TAngleSearchDialog::ItemValue(int item) const {
   const auto text = GetDialogItemText(item);
-  return text ? std::atof(text->c_str()) : 0.0;
+  return text ? ReadFieldNumber(*text).value_or(0) : 0.0;
 }
 
 void TAngleSearchDialog::CollectDialogInput() {

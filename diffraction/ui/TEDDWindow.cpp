@@ -4,7 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "imagewindow/ImageWindowGeometry.h"
@@ -15,6 +16,7 @@
 #include "cip/ui/TDiffractionDataTable.h"
 #include "crystal/PlaneGroup.h"
 #include "peaks/ui/TSelectLatticeDialog.h"
+#include "app/FieldNumber.h"
 #include "app/ToolTypes.h"
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationFunctions.h"
@@ -46,6 +48,18 @@ void ShowEDDImage(const TArray& pixels, const std::string& name, bool reciprocal
   image->SetName(name);
   if (reciprocal) image->mIsRealSpace = false;
   image.release()->Display(nullptr, nullptr);
+}
+
+// The number the field holds within [lowest, highest] (a whole one when asked); else, after
+// saying why and selecting the field's text, none.
+std::optional<double> TypedNumber(TWindow& window, int item, double lowest, double highest, bool whole,
+                                  const std::string& message) {
+  const std::string text = window.GetDialogItemText(item).value_or("");
+  const std::optional<double> v = ReadFieldNumber(text);
+  if (v && *v >= lowest && *v <= highest && (!whole || *v == std::trunc(*v))) return v;
+  PutMessage(v || text.find_first_not_of(" \t") == std::string::npos ? message : "\"" + text + "\" is not a number");
+  window.SelectDialogItemText(item);
+  return std::nullopt;
 }
 
 constexpr platform::RGBColor kSpotColours[3] = {{65535, 0, 0}, {0, 0, 65535}, {0, 40000, 0}};
@@ -264,10 +278,14 @@ void TEDDWindow::ShowLatticeTexts() {
 }
 
 void TEDDWindow::DefineLattice() {
-  for (int i = 0; i < 3; ++i) {
-    const auto text = [this](int id) { return std::atoi(GetDialogItemText(id).value_or("0").c_str()); };
-    mAnalysis.SetSpotIndices(i, text(11 + 2 * i), text(12 + 2 * i));
+  int indices[6];
+  for (int i = 0; i < 6; ++i) {
+    const std::optional<double> typed =
+        TypedNumber(*this, 11 + i, -1000, 1000, true, "The indices of the spots take whole numbers from -1000 to 1000");
+    if (!typed) return;
+    indices[i] = int(*typed);
   }
+  for (int i = 0; i < 3; ++i) mAnalysis.SetSpotIndices(i, indices[2 * i], indices[2 * i + 1]);
   EnableControls({4, 34, 66, 67}, true);
   if (!mAnalysis.DefineLattice()) return;
   mShowLattice = true;
@@ -283,8 +301,10 @@ void TEDDWindow::DefineLattice() {
 }
 
 void TEDDWindow::FindPeaks() {
-  const float typed = float(std::atof(GetDialogItemText(70).value_or("0").c_str()));
-  if (!mAnalysis.FindDiffractionPeaks(typed)) return;  // the analysis said why
+  const std::optional<double> typed =
+      TypedNumber(*this, 70, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), false,
+                  "The minimum R-factor must be a number");
+  if (!typed || !mAnalysis.FindDiffractionPeaks(float(*typed))) return;  // the analysis said why
   SetControlValue(76, mAnalysis.mOptions.mUseAllDiffractionSpots ? 1 : 0);
   EnableControls({22}, false);
   EnableControls({56, 57, 44, 45, 52, 54}, true);

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
 #include "platform/ui/PlatformWindow.h"
@@ -87,7 +90,10 @@ void THKLCalculatorWindow::DoKeyDownInControl(int id, const platform::TKeyEvent&
   if (!text || text->empty() || *text == "-") return;
   TVector& v = id < 35 ? mP : mQ;
   float* component = (id - 32) % 3 == 0 ? &v.x : (id - 32) % 3 == 1 ? &v.y : &v.z;
-  const auto value = static_cast<float>(std::atof(text->c_str()));
+  const std::optional<double> typed =
+      ReadFieldNumber(*text, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+  if (!typed) return;  // not yet a number: the vector waits for one
+  const auto value = static_cast<float>(*typed);
   if (value == *component) return;
   *component = value;
   if (v.x == 0 && v.y == 0 && v.z == 0) return;
@@ -98,7 +104,7 @@ void THKLCalculatorWindow::UpdateLatticeParameters() {
   double values[6];
   for (int i = 0; i < 6; ++i) {
     const auto text = GetDialogItemText(6 + i);
-    values[i] = text ? std::atof(text->c_str()) : 0;
+    values[i] = text ? ReadFieldNumber(*text).value_or(0) : 0;
   }
   TCrystal trial(mCrystal.get());
   trial.mA = static_cast<float>(values[0]);

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <string>
+
+#include "app/FieldNumber.h"
 
 #include "app/UserMessages.h"
 #include "crystal/TCrystal.h"
@@ -32,6 +34,8 @@ int SwatchOfCommand(std::uint32_t cmd) {
 // The most reflections a table may hold (about half a gigabyte of records).
 constexpr double kMostReflections = 16.0e6;
 
+constexpr double kFloatRange = std::numeric_limits<float>::max();
+
 }  // namespace
 
 TPatternOptionDialog::TPatternOptionDialog(const char* windowName, TRecipLattice* lattice)
@@ -39,10 +43,7 @@ TPatternOptionDialog::TPatternOptionDialog(const char* windowName, TRecipLattice
 
 double TPatternOptionDialog::ItemNumber(int item) const {
   const auto text = GetDialogItemText(item);
-  if (!text || text->empty()) return 0;
-  char* end = nullptr;
-  const double v = std::strtod(text->c_str(), &end);
-  return end == text->c_str() || !std::isfinite(v) ? 0 : v;
+  return text ? ReadFieldNumber(*text).value_or(0) : 0;
 }
 
 void TPatternOptionDialog::Enable(int item, bool on) {
@@ -212,6 +213,17 @@ TSpotPatternOptionDialog::TSpotPatternOptionDialog(const char* windowName, TReci
   SetDialogItemText(15, platform::FormatText("%.3f", l.mMaxExcitation));
   SetDialogItemText(16, platform::FormatText("%.3f", l.mGMax));
   SetDialogItemText(17, platform::FormatText("%.3f", l.mMinAmplitude));
+  // The checks on OK say which values lie out of range; here each field must hold a number.
+  for (int item : {20, 21, 22, 25, 26, 27})
+    RequireWholeNumber(item, -1000, 1000, "The zone axis and the x direction take whole indices from -1000 to 1000");
+  for (int item : {23, 24}) RequireNumber(item, -kFloatRange, kFloatRange, "The tilt must be a number");
+  RequireNumber(12, -kFloatRange, kFloatRange, "The scale must be a number above 0");
+  RequireNumber(13, -kFloatRange, kFloatRange, "The voltage must be a number above 0");
+  RequireNumber(14, -kFloatRange, kFloatRange,
+                cbed ? "The disc radius must be a number above 0" : "The convergence must be a number above 0");
+  RequireNumber(15, -kFloatRange, kFloatRange, "The maximum excitation error must be a number above 0");
+  RequireNumber(16, -kFloatRange, kFloatRange, "The maximum g must be a number above 0");
+  RequireNumber(17, -kFloatRange, kFloatRange, "The minimum amplitude must not be negative");
   FillLabelItems();
   SetChecked(6, l.mShowKikuchi);
   SetChecked(11, l.mLabelKikuchi);
@@ -310,6 +322,9 @@ TRingPatternOptionDialog::TRingPatternOptionDialog(TRecipLattice* lattice)
   SetDialogItemText(12, platform::FormatText("%.0f", l.mScale));
   SetDialogItemText(16, platform::FormatText("%.3f", l.mGMax));
   SetDialogItemText(17, platform::FormatText("%.2f", l.mMinAmplitude));
+  RequireNumber(12, -kFloatRange, kFloatRange, "The scale must be a number above 0");
+  RequireNumber(16, -kFloatRange, kFloatRange, "The maximum g must be a number above 0");
+  RequireNumber(17, -kFloatRange, kFloatRange, "The minimum amplitude must not be negative");
   FillLabelItems();
   SetChecked(6, l.mArcRings);
   SetChecked(4, l.mFillCenter);

@@ -3,12 +3,31 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <string>
+
+#include "app/FieldNumber.h"
 
 #include "app/UserMessages.h"
 #include "platform/Geometry.h"
 #include "platform/FormatText.h"
+
+namespace {
+
+struct TCheck {
+  int item;
+  bool positive;  // else not negative
+  const char* what;
+};
+constexpr TCheck kChecks[] = {{1, true, "The saturation level"},    {2, false, "The offset tolerance"},
+                              {3, false, "The lowest peak height"}, {4, true, "The peak size factor"},
+                              {5, true, "The radius size factor"},  {6, true, "The biweight tuning constant"}};
+
+std::string CheckMessage(const TCheck& c) {
+  return std::string(c.what) + (c.positive ? " must be a number above 0" : " must be a number of 0 or more");
+}
+
+}  // namespace
 
 TPeakMotifDialog::TPeakMotifDialog(TPeakMotifOptions* options) : TNibDialog("Processing2", "DPAnalysisOptions") {
   const TPeakMotifOptions& o = *options;
@@ -22,29 +41,25 @@ TPeakMotifDialog::TPeakMotifDialog(TPeakMotifOptions* options) : TNibDialog("Pro
   SetControlValue(9, o.mCubicFit ? 1 : 0);
   SetControlValue(10, o.mZeroBack ? 1 : 0);
   SetControlValue(11, o.mUseBiweight ? 1 : 0);
+  // VerifyInput says which values lie out of range; here each field must hold a number.
+  for (const TCheck& c : kChecks)
+    RequireNumber(c.item, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), CheckMessage(c));
 }
 
 bool TPeakMotifDialog::ReadItem(int item, double& value) const {
   const auto text = GetDialogItemText(item);
-  if (!text || text->empty()) return false;
-  char* end = nullptr;
-  value = std::strtod(text->c_str(), &end);
-  return end != text->c_str() && std::isfinite(value);
+  const std::optional<double> typed =
+      text ? ReadFieldNumber(*text, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max())
+           : std::nullopt;
+  if (typed) value = *typed;
+  return typed.has_value();
 }
 
 short TPeakMotifDialog::VerifyInput() {
-  struct TCheck {
-    int item;
-    bool positive;  // else not negative
-    const char* what;
-  };
-  static constexpr TCheck kChecks[] = {{1, true, "The saturation level"},    {2, false, "The offset tolerance"},
-                                       {3, false, "The lowest peak height"}, {4, true, "The peak size factor"},
-                                       {5, true, "The radius size factor"},  {6, true, "The biweight tuning constant"}};
   for (const TCheck& c : kChecks) {
     double v = 0;
     if (!ReadItem(c.item, v) || (c.positive ? !(v > 0) : v < 0)) {
-      PutMessage(std::string(c.what) + (c.positive ? " must be a number above 0" : " must be a number of 0 or more"));
+      PutMessage(CheckMessage(c));
       return static_cast<short>(c.item);
     }
   }

@@ -9,6 +9,7 @@ TCalculateGeometricPhaseDisplacementDialog::TCalculateGeometricPhaseDisplacement
   mSelectedMode = data->displacementMode + 1;
   SetControlValue(mSelectedMode, 1);
   gpa_ui::ShowIndices(*this, data->indices);
+  gpa_ui::RequireIndices(*this);
 }
 
 bool TCalculateGeometricPhaseDisplacementDialog::DoDialogCommand(std::uint32_t cmd) {

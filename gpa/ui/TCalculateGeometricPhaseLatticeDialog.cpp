@@ -5,6 +5,7 @@
 TCalculateGeometricPhaseLatticeDialog::TCalculateGeometricPhaseLatticeDialog(TCalculateGeometricPhaseLatticeData* data)
     : TNibDialog("Processing1", "LatticeParamerOptions"), mLatticeData(data) {
   gpa_ui::ShowIndices(*this, data->indices);
+  gpa_ui::RequireIndices(*this);
 }
 
 short TCalculateGeometricPhaseLatticeDialog::VerifyInput() { return gpa_ui::RefuseSingularIndices(*this); }

@@ -1,5 +1,6 @@
 #include "gpa/ui/TGeometricPhaseAnalysisWindow.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
 #include "app/ui/ToolPalette.h"
@@ -28,13 +29,29 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <numbers>
 #include <span>
+#include <string>
 
 namespace {
 
 using platform::FourChar;
+
+constexpr double kFloatRange = std::numeric_limits<float>::max();
+
+// The number the field holds within [lowest, highest]; else, after saying why and selecting the
+// field's text, none.
+std::optional<double> TypedNumber(TWindow& window, int item, double lowest, double highest, bool whole,
+                                  const std::string& message) {
+  const std::string text = window.GetDialogItemText(item).value_or("");
+  const std::optional<double> v = ReadFieldNumber(text);
+  if (v && *v >= lowest && *v <= highest && (!whole || *v == std::trunc(*v))) return v;
+  PutMessage(v || text.find_first_not_of(" \t") == std::string::npos ? message : "\"" + text + "\" is not a number");
+  window.SelectDialogItemText(item);
+  return std::nullopt;
+}
 
 constexpr platform::RGBColor kRed{65535, 0, 0};
 constexpr platform::RGBColor kBlue{0, 0, 65535};
@@ -440,7 +457,11 @@ void TGeometricPhaseAnalysisWindow::CopySelection(const numeric::Rect& rect, TGe
 void TGeometricPhaseAnalysisWindow::ApplyRadius(int which) {
   const std::string text = GetDialogItemText(which == 0 ? 36 : 37).value_or("");
   if (text.empty()) return;
-  const auto r = static_cast<float>(std::atof(text.c_str()));
+  // A radius of 2 pixels or less, or of 300 or more, leaves the circle as it is.
+  const std::optional<double> typed =
+      TypedNumber(*this, which == 0 ? 36 : 37, -kFloatRange, kFloatRange, false, "The radius must be a number");
+  if (!typed) return;
+  const auto r = static_cast<float>(*typed);
   TGSelectionCircle* circle = GCircle(which);
   if (circle != nullptr && r > 2.0f && r < 300.0f) circle->mRadius = r;
   DoUpdate();
@@ -554,9 +575,17 @@ void TGeometricPhaseAnalysisWindow::MakeVectorMap(std::uint32_t) {
     PutMessage("Calculate the displacements ux and uy first");
     return;
   }
-  const long sx = std::atol(GetDialogItemText(200).value_or("").c_str());
-  const long sy = std::atol(GetDialogItemText(201).value_or("").c_str());
-  const auto scale = static_cast<float>(std::atof(GetDialogItemText(202).value_or("").c_str()));
+  // Steps below 1 and grids beyond the images are refused where the map is drawn.
+  const char* stepMessage = "The steps of the vector map must be whole numbers of pixels";
+  const std::optional<double> stepX = TypedNumber(*this, 200, -1e9, 1e9, true, stepMessage);
+  if (!stepX) return;
+  const std::optional<double> stepY = TypedNumber(*this, 201, -1e9, 1e9, true, stepMessage);
+  if (!stepY) return;
+  const std::optional<double> typedScale =
+      TypedNumber(*this, 202, -kFloatRange, kFloatRange, false, "The scale of the vector map must be a number");
+  if (!typedScale) return;
+  const auto sx = static_cast<long>(*stepX), sy = static_cast<long>(*stepY);
+  const auto scale = static_cast<float>(*typedScale);
   TGeometricPhaseImage* hrtem = FindGeometricPhaseImage("HRTEM Image");
   if (GetControlValue(204) != 0 && hrtem != nullptr)
     CreateVectorMap(hrtem->Image(), ux->Image(), uy->Image(), sx, sy, scale);
@@ -1285,7 +1314,10 @@ void TGeometricPhaseAnalysisWindow::CalculateLocalLattice() {
 
 void TGeometricPhaseAnalysisWindow::AddPhase() {
   if (mCurrentEntry == nullptr || mCurrentEntry->Image().mData->mIsComplex) return;
-  const auto a = static_cast<float>(std::atof(GetDialogItemText(33).value_or("").c_str()));
+  const std::optional<double> typed =
+      TypedNumber(*this, 33, -kFloatRange, kFloatRange, false, "The phase to add must be a number");
+  if (!typed) return;
+  const auto a = static_cast<float>(*typed);
   TImage& image = mCurrentEntry->Image();
   gpa::AddPhase(image.Pixels(), image.mData->mWidth * image.mData->mHeight, a);
   image.DisposePicture();

@@ -11,10 +11,25 @@
 #include "specimen/RefinementState.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <string>
 
+#include "image/ui/DialogFields.h"
+
 using platform::FourChar;
+
+void RequireAnnealingNumbers(TNibDialog& dialog, int framesItem) {
+  constexpr float kTiny = std::numeric_limits<float>::min(), kHuge = std::numeric_limits<float>::max();
+  dialog.RequireNumber(3, kTiny, kHuge, "The start temperature must be above the end temperature");
+  dialog.RequireNumber(4, kTiny, kHuge, "The end temperature must be above 0");
+  dialog.RequireNumber(5, kTiny, 1 - std::numeric_limits<float>::epsilon() / 2,
+                       "The cooling factor must lie between 0 and 1");
+  for (int item : {6, 7})
+    dialog.RequireWholeNumber(item, 1, std::numeric_limits<std::int32_t>::max(),
+                              "The numbers of trials and acceptances must be at least 1");
+  dialog.RequireWholeNumber(framesItem, 0, std::numeric_limits<std::int16_t>::max(),
+                            "The time between frames must be a whole number from 0 to 32767");
+}
 
 TAnnealingDialog::TAnnealingDialog() : TNibDialog("Quantitative", "Annealing") {
   const TRelaxationParamRecord& r = gRelaxationParamRecord;
@@ -35,17 +50,19 @@ TAnnealingDialog::TAnnealingDialog() : TNibDialog("Quantitative", "Annealing") {
   SetDialogItemText(42, std::to_string(gTimeBetweenFrames));
   gImageComparisonWeight = gIncludeImageComparison ? 1.0f : 0.0f;
   SelectDialogItemText(3);
+  RequireAnnealingNumbers(*this, 42);
+  RequireNumber(8, std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
+                "The maximum displacement must be above 0");
 }
 
 TRelaxationParamRecord TAnnealingDialog::Settings() const {
   TRelaxationParamRecord r = gRelaxationParamRecord;
-  auto number = [this](int item) { return std::atof(GetDialogItemText(item).value_or("").c_str()); };
-  r.startTemperature = static_cast<float>(number(3));
-  r.endTemperature = static_cast<float>(number(4));
-  r.coolingFactor = static_cast<float>(number(5));
-  r.trialsPerGroup = std::atoi(GetDialogItemText(6).value_or("").c_str());
-  r.acceptancesPerGroup = std::atoi(GetDialogItemText(7).value_or("").c_str());
-  r.maximumDisplacement = static_cast<float>(number(8));
+  r.startTemperature = static_cast<float>(FieldNumber(*this, 3));
+  r.endTemperature = static_cast<float>(FieldNumber(*this, 4));
+  r.coolingFactor = static_cast<float>(FieldNumber(*this, 5));
+  r.trialsPerGroup = static_cast<std::int32_t>(FieldInteger(*this, 6));
+  r.acceptancesPerGroup = static_cast<std::int32_t>(FieldInteger(*this, 7));
+  r.maximumDisplacement = static_cast<float>(FieldNumber(*this, 8));
   r.comparisonMethod = GetControlValue(34) != 0 ? 0 : 1;
   r.target = GetControlValue(54);
   return r;
@@ -112,7 +129,7 @@ void TAnnealingDialog::CollectDialogInput() {
   gRelaxationParamRecord = Settings();
   gSaveLogFile = GetControlValue(40) != 0;
   gSaveMovieFile = GetControlValue(41) != 0;
-  gTimeBetweenFrames = static_cast<std::int16_t>(std::atoi(GetDialogItemText(42).value_or("").c_str()));
+  gTimeBetweenFrames = static_cast<std::int16_t>(FieldInteger(*this, 42));
   gIncludeImageComparison = GetControlValue(51) != 0;
   gIncludeBondDistances = GetControlValue(52) != 0;
   gIncludeBondValenceSum = GetControlValue(53) != 0;

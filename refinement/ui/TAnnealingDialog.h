@@ -19,3 +19,8 @@ private:
   // The record the controls describe now.
   struct TRelaxationParamRecord Settings() const;
 };
+
+// The number fields that the structure and the parameter refinement dialogs share: the start
+// temperature (3), end temperature (4), cooling factor (5), trials (6), acceptances (7) and the
+// time between movie frames (framesItem), each required to hold a number in its range.
+void RequireAnnealingNumbers(TNibDialog& dialog, int framesItem);

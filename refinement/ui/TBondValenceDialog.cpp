@@ -8,8 +8,12 @@
 #include "specimen/RefinementState.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
+
+#include "app/FieldNumber.h"
+#include "app/UserMessages.h"
 
 using platform::FourChar;
 using platform::QrvsId;
@@ -87,15 +91,29 @@ void TBondValenceDialog::DoKeyDown(const platform::TKeyEvent& key) {
 void TBondValenceDialog::ValenceTyped(int item) {
   const std::string text = GetDialogItemText(item).value_or("");
   if (text.empty()) return;
-  const double v = std::atof(text.c_str());
-  if (v >= 0 && v < 1000) SetControlValue(item - 4, 1);
+  const std::optional<double> v = ReadFieldNumber(text);
+  if (v && *v >= 0 && *v < 1000) SetControlValue(item - 4, 1);
+}
+
+short TBondValenceDialog::VerifyInput() {
+  for (int row = 0; row < kRows; ++row)
+    for (int item = Base(row) + 2; item <= Base(row) + 5; ++item) {
+      const std::string text = GetDialogItemText(item).value_or("");
+      if (text.empty() || ReadFieldNumber(text, 0, std::numeric_limits<float>::max())) continue;
+      PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
+                     ? "The cutoff, valence, r0 and weight of a bond must be 0 or more"
+                     : "\"" + text + "\" is not a number");
+      SelectDialogItemText(item);
+      return static_cast<short>(item);
+    }
+  return 0;
 }
 
 void TBondValenceDialog::CollectDialogInput() {
   gCalculateBondStrengths = false;
   auto number = [this](int item, float empty) {
     const std::string text = GetDialogItemText(item).value_or("");
-    return text.empty() ? empty : static_cast<float>(std::atof(text.c_str()));
+    return static_cast<float>(ReadFieldNumber(text).value_or(empty));
   };
   for (int row = 0; row < kRows; ++row) {
     TBondStrengthRecord& r = gBondStrengthData[row];

@@ -9,7 +9,12 @@
 #include "refinement/ui/TTextList.h"
 #include "specimen/RefinementState.h"
 
-#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "app/FieldNumber.h"
 
 using platform::FourChar;
 
@@ -60,8 +65,20 @@ bool TChemicalBondDialog::Edited(TChemicalBondRecord& record) const {
   const std::string length = GetDialogItemText(8).value_or(""), weight = GetDialogItemText(10).value_or("");
   record.z1 = atomno(mFirst->Rows()[std::size_t(mFirst->Selected())].c_str());
   record.z2 = atomno(mSecond->Rows()[std::size_t(mSecond->Selected())].c_str());
-  record.d0 = length.empty() ? 2.0f : static_cast<float>(std::atof(length.c_str()));
-  record.strength = weight.empty() ? 0.01f : static_cast<float>(std::atof(weight.c_str()));
+  constexpr double kHuge = std::numeric_limits<float>::max();
+  const std::optional<double> d0 =
+      length.empty() ? 2.0 : ReadFieldNumber(length, std::numeric_limits<float>::min(), kHuge);
+  const std::optional<double> strength = weight.empty() ? 0.01 : ReadFieldNumber(weight, 0, kHuge);
+  for (const auto& [value, text, message] : {std::tuple{d0, length, "The bond length must be above 0 A"},
+                                             std::tuple{strength, weight, "The weight must be 0 or more"}})
+    if (!value) {
+      PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
+                     ? std::string(message)
+                     : "\"" + text + "\" is not a number");
+      return false;
+    }
+  record.d0 = static_cast<float>(*d0);
+  record.strength = static_cast<float>(*strength);
   record.threeD = GetControlValue(18) != 0 ? 1 : 0;
   return record.z1 > 0 && record.z2 > 0;
 }

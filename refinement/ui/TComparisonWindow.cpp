@@ -2,6 +2,7 @@
 
 #include "refinement/ui/ComparisonPane.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "image/ImageMatching.h"
 #include "image/ImageServices.h"
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
+#include <string>
 
 using platform::FourChar;
 using platform::QrvsId;
@@ -147,10 +150,12 @@ bool TComparisonWindow::DoDialogCommand(std::uint32_t cmd) {
 short TComparisonWindow::VerifyInput() {
   if (!mExitWave) return 0;
   const std::string text = GetDialogItemText(81).value_or("");
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || !std::isfinite(value) || value <= 0) {
-    PutMessage("The resolution limit must be a positive number of Å");
+  const std::optional<double> value = ReadFieldNumber(text);
+  if (!value || *value <= 0 || !std::isfinite(1.0f / float(*value))) {
+    PutMessage(value || text.find_first_not_of(" \t") == std::string::npos
+                   ? "The resolution limit must be a positive number of Å"
+                   : "\"" + text + "\" is not a number");
+    SelectDialogItemText(81);
     return 81;
   }
   return 0;
@@ -166,7 +171,7 @@ void TComparisonWindow::CollectDialogInput() {
   gComparisonRect = gCompareEntireImage ? kEntire : mArea;
   if (mExitWave) {
     gExitWFResolutionLimited = GetControlValue(80) != 0;
-    gExitWFResolution = static_cast<float>(1.0 / std::strtod(GetDialogItemText(81).value_or("1").c_str(), nullptr));
+    gExitWFResolution = static_cast<float>(1.0 / ReadFieldNumber(GetDialogItemText(81).value_or("")).value_or(1));
   }
 }
 

@@ -6,12 +6,16 @@
 #include "refinement/TParameterFittingRecord.h"
 #include "refinement/TRefinementSimulation.h"
 #include "refinement/TRelaxationParamRecord.h"
+#include "refinement/ui/TAnnealingDialog.h"
 #include "refinement/ui/TComparisonAreaWindow.h"
 #include "specimen/Aberrations.h"
 
+#include "app/FieldNumber.h"
+#include "image/ui/DialogFields.h"
+
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <string>
 
 using platform::FourChar;
@@ -74,19 +78,42 @@ TFittingParametersDialog::TFittingParametersDialog(TRefinementSimulation& simula
   SetControlValue(57, gSaveMovieFile ? 1 : 0);
   SetDialogItemText(58, std::to_string(gTimeBetweenFrames));
   SelectDialogItemText(3);
+  RequireAnnealingNumbers(*this, 58);
+  constexpr float kHuge = std::numeric_limits<float>::max();
+  RequireNumber(40, 0, kHuge, "The thickness must be 0 A or more");
+  RequireNumber(44, -kHuge, kHuge, "The focus must be a number");
+  RequireNumber(48, -kHuge, kHuge, "The tilt must be a number");
+  RequireNumber(49, -kHuge, kHuge, "The tilt direction must be a number");
+  for (int item : {52, 53, 67, 68}) RequireNumber(item, -kHuge, kHuge, "The astigmatism must be a number");
+  RequireNumber(71, -kHuge / 1e7f, kHuge / 1e7f, "The spherical aberration must be a number");
+  RequireNumber(74, 0, kHuge, "The focus spread must be 0 A or more");
+  RequireNumber(77, 0, kHuge, "The convergence must be 0 mrad or more");
 }
 
-double TFittingParametersDialog::Number(int item) const {
-  return std::atof(GetDialogItemText(item).value_or("").c_str());
-}
+double TFittingParametersDialog::Number(int item) const { return FieldNumber(*this, item); }
 
 short TFittingParametersDialog::VerifyInput() {
+  // The start values and steps of the chosen parameters only.
+  for (const TFittingParameterKind& kind : FittingParameterKinds()) {
+    if (GetControlValue(kind.box) == 0) continue;
+    for (int item = kind.box + 1; item <= kind.box + (kind.twoComponents ? 3 : 2); ++item) {
+      const std::string text = GetDialogItemText(item).value_or("");
+      const std::optional<double> v =
+          ReadFieldNumber(text, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+      if (v) continue;
+      PutMessage(text.find_first_not_of(" \t") == std::string::npos || ReadFieldNumber(text)
+                     ? "The start value and the step of a chosen parameter must be numbers"
+                     : "\"" + text + "\" is not a number");
+      SelectDialogItemText(item);
+      return static_cast<short>(item);
+    }
+  }
   TParameterFittingRecord settings = gParameterFittingRecord;
   settings.startTemperature = static_cast<float>(Number(3));
   settings.endTemperature = static_cast<float>(Number(4));
   settings.coolingFactor = static_cast<float>(Number(5));
-  settings.trialsPerParameter = std::atoi(GetDialogItemText(6).value_or("").c_str());
-  settings.acceptancesPerParameter = std::atoi(GetDialogItemText(7).value_or("").c_str());
+  settings.trialsPerParameter = static_cast<std::int32_t>(FieldInteger(*this, 6));
+  settings.acceptancesPerParameter = static_cast<std::int32_t>(FieldInteger(*this, 7));
   const std::string error = settings.SettingsError();
   if (!error.empty()) {
     PutMessage(error);
@@ -116,11 +143,11 @@ void TFittingParametersDialog::CollectDialogInput() {
   r.startTemperature = static_cast<float>(Number(3));
   r.coolingFactor = static_cast<float>(Number(5));
   r.endTemperature = static_cast<float>(Number(4));
-  r.trialsPerParameter = std::atoi(GetDialogItemText(6).value_or("").c_str());
-  r.acceptancesPerParameter = std::atoi(GetDialogItemText(7).value_or("").c_str());
+  r.trialsPerParameter = static_cast<std::int32_t>(FieldInteger(*this, 6));
+  r.acceptancesPerParameter = static_cast<std::int32_t>(FieldInteger(*this, 7));
   gSaveLogFile = GetControlValue(56) != 0;
   gSaveMovieFile = GetControlValue(57) != 0;
-  gTimeBetweenFrames = static_cast<std::int16_t>(std::atoi(GetDialogItemText(58).value_or("").c_str()));
+  gTimeBetweenFrames = static_cast<std::int16_t>(FieldInteger(*this, 58));
 
   TRefinementSimulation& sim = mSimulation;
   TSimulationMicroscope& m = sim.mMicroscope;

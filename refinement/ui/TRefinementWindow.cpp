@@ -1,5 +1,6 @@
 #include "refinement/ui/TRefinementWindow.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/CSelection.h"
 #include "app/ui/Prompts.h"
@@ -25,6 +26,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
+#include <string>
 
 using platform::FourChar;
 using platform::QrvsId;
@@ -365,8 +368,18 @@ bool TRefinementWindow::DoDialogCommand(std::uint32_t cmd) {
       mImageOffsetH = mImageOffsetV = 0;
       DrawExperimentalImage();
     } else {
-      auto number = [this](int item) { return float(std::atof(GetDialogItemText(item).value_or("").c_str())); };
-      direction = TVector(number(25), number(26), number(27), 0);
+      std::optional<double> typed[3];
+      for (int i = 0; i < 3; ++i) {
+        const std::string text = GetDialogItemText(25 + i).value_or("");
+        typed[i] = ReadFieldNumber(text, -1000, 1000);
+        if (typed[i]) continue;
+        PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
+                       ? "The viewing direction takes indices from -1000 to 1000"
+                       : "\"" + text + "\" is not a number");
+        SelectDialogItemText(25 + i);
+        return true;
+      }
+      direction = TVector(float(*typed[0]), float(*typed[1]), float(*typed[2]), 0);
     }
     if (mCrystal) mCrystal->DrawCrystal(direction);
     return true;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
+
+#include "app/FieldNumber.h"
 
 #include "app/UserMessages.h"
 #include "crystal/ui/CCrystal.h"
@@ -35,12 +38,11 @@ float EdgeOf(const TSpecimen* specimen, int i) {
   return edge > 0 ? edge : 1.0f;
 }
 
-// The field's number, when it holds one.
+// The field's number, when its whole text is one.
 bool FieldNumber(const TWindow& dialog, int item, double& value) {
-  const std::string text = dialog.GetDialogItemText(item).value_or("");
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end != text.c_str() && std::isfinite(value);
+  const std::optional<double> typed = ReadFieldNumber(dialog.GetDialogItemText(item).value_or(""));
+  if (typed) value = *typed;
+  return typed.has_value();
 }
 
 }  // namespace
@@ -77,6 +79,10 @@ TSTEMTomographyParameterDialog::TSTEMTomographyParameterDialog(TSpecimen* specim
   SetFieldInteger(*this, 50, nx);
   SetFieldInteger(*this, 51, ny);
   ComputeProbe();
+  RequireWholeNumber(35, 1, 1000000, "The scan step must be a whole number from 1 to 1000000");
+  RequireWholeNumber(138, 1, 1000000, "The number of slices must be a whole number from 1 to 1000000");
+  RequireNumber(444, 0, std::numeric_limits<float>::max(), "The source size must be 0 A or more");
+  RequireWholeNumber(446, 1, 1000000, "The scan multiplier must be a whole number from 1 to 1000000");
 }
 
 TSTEMTomographyParameterDialog::~TSTEMTomographyParameterDialog() = default;

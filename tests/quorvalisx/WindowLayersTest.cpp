@@ -34,6 +34,7 @@
 #include "imagewindow/TImageWindow.h"
 #include "app/ui/TWindow.h"
 #include "app/ui/TWindowList.h"
+#include "ctf/FocusSettings.h"
 #include "document/TQuorvalisDataObject.h"
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
@@ -910,6 +911,37 @@ TEST_F(DialogNumbers, SimulationDialogsRefuseTextsThatAreNoNumber) {
     EXPECT_TRUE(NewImageWindows(windows).empty());
   }
   EXPECT_EQ(document->StructureFileText(), before);
+}
+
+// The find-focus preferences: a text that is no number, a voltage of no wavelength and a focus
+// scale of 0 are refused with the field's message and the settings stay; 200 kV typed in full is
+// taken, with its electron wavelength of 0.02508 A.
+TEST_F(DialogNumbers, FindFocusPreferencesRefuseTextsThatAreNoNumberAndAVoltageOfNoWavelength) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
+  TFocusSettings& settings = RememberedFocusSettings();
+  const TFocusSettings kept = settings;
+  const char* const voltage = "The voltage must be greater than 0 kV and at most 10000 kV";
+  const Row rows[] = {
+      {"a voltage with a decimal comma", 10, "2,5", "\"2,5\" is not a number"},
+      {"a voltage of 0 kV", 10, "0", voltage},
+      {"a voltage of 1e30 kV", 10, "1e30", voltage},
+      {"a spherical aberration with its unit", 11, "1.2 mm", "\"1.2 mm\" is not a number"},
+      {"a focus scale of 0", 42, "0", "The focus scale must be above 0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(TypeIntoDialog("fcpr", "FindFocusPref", row));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+    EXPECT_EQ(settings.accelVoltage, kept.accelVoltage);
+    EXPECT_EQ(settings.csMm, kept.csMm);
+    EXPECT_EQ(settings.focusScaleX, kept.focusScaleX);
+  }
+  ASSERT_TRUE(TypeIntoDialog("fcpr", "FindFocusPref", {"a voltage of 200 kV", 10, "200", nullptr}));
+  EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
+  EXPECT_EQ(settings.accelVoltage, 200.0f);
+  // The relativistic electron wavelength at 200 kV is 0.025079 A.
+  EXPECT_NEAR(settings.wavelength, 0.025079f, 2e-6f);
+  settings = kept;
 }
 
 // Process > Find Peaks… on a new image of 512 × 512 pixels: texts that are no number, a border

@@ -19,6 +19,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/cip/SymmetricMotifs.h"
 
 namespace {
@@ -63,6 +64,40 @@ TEST(ShiftOriginDialog, TypedTranslationShiftsFromTheFarEdge) {
   EXPECT_EQ(gLastSpecifiedTranslation, 28);
   // Shift (118, 3.5): new(x) = old(x + 118), and rows alike stay alike.
   for (long x : {0L, 9L, 10L, 127L}) EXPECT_NEAR(image->mData->mData[5 * 128 + x], float((x + 118) % 128), 1e-4) << x;
+}
+
+// A typed translation is the whole text of each field, within the image: a decimal comma, a
+// unit after the number or a shift beyond the image is refused and the dialog stays.
+TEST(ShiftOriginDialog, TypedTranslationRefusesTextsThatAreNoNumberAndShiftsBeyondTheImage) {
+  struct Case {
+    int item;
+    const char* text;
+    const char* message;
+  };
+  const char* const beyondX = "The translation must lie within the image, -128 to 128 pixels";
+  for (const Case& c : {Case{29, "12,5", "\"12,5\" is not a number"}, Case{30, "3 px", "\"3 px\" is not a number"},
+                        Case{29, "129", beyondX}, Case{29, "-1e30", beyondX},
+                        Case{30, "65", "The translation must lie within the image, -64 to 64 pixels"},
+                        Case{29, "", beyondX}, Case{29, "-128", nullptr}}) {
+    SCOPED_TRACE(c.text);
+    gLastSpecifiedTranslation = 0;
+    TShitfOriginDialog dialog(1, 128, 64);
+    ASSERT_TRUE(dialog.DoDialogCommand(FourChar("dg28")));
+    dialog.SetDialogItemText(29, "10");
+    dialog.SetDialogItemText(30, "3.5");
+    dialog.SetDialogItemText(c.item, c.text);
+    qrvs::test_support::CapturedMessages captured;
+    dialog.HandleCommand(FourChar("ok  "));
+    if (c.message == nullptr) {
+      EXPECT_TRUE(dialog.Done());
+      EXPECT_TRUE(captured.messages.empty());
+      continue;
+    }
+    EXPECT_FALSE(dialog.Done());
+    EXPECT_EQ(dialog.Result(), c.item);
+    EXPECT_EQ(captured.messages, std::vector<std::string>{c.message});
+  }
+  gLastSpecifiedTranslation = 0;
 }
 
 TEST(ShiftOriginDialog, RadiosExcludeEachOther) {

@@ -295,12 +295,12 @@ TEST_F(DefocusWindows, FocusSettingsDialogRoundsTheSampling) {
   EXPECT_FLOAT_EQ(RememberedFocusSettings().focusScaleX, 0.12f);
   EXPECT_FLOAT_EQ(RememberedFocusSettings().focusScaleY, 0.12f);
   EXPECT_FLOAT_EQ(RememberedFocusSettings().accelVoltage, 300.0f);
-  // A voltage of 0 is refused; cancelling changes nothing.
+  // A voltage of 0 is refused on OK and the dialog is not taken; cancelling changes nothing.
   platform::InstallModalResponder([](const platform::TModalQuestion& q) {
     q.window->SetControlText(platform::QrvsId(10), "0");
     return platform::TModalAnswer{1, FourChar("ok  "), {}, 0};
   });
-  ASSERT_TRUE(ChangeFindFocusParameters());
+  EXPECT_FALSE(ChangeFindFocusParameters());
   EXPECT_FLOAT_EQ(RememberedFocusSettings().accelVoltage, 300.0f);
   EXPECT_TRUE(std::isfinite(RememberedFocusSettings().wavelength));
   platform::InstallModalResponder([](const platform::TModalQuestion& q) {

@@ -71,7 +71,15 @@ TEST(ReflectionTableWindows, AngleSearchDialogSwitchesMethodsAndSaysWhenNothingM
     EXPECT_EQ(w->GetControlValue(QrvsId(13)), 1);
     dialog.DoKeyDownInControl(9, platform::TKeyEvent{});
     EXPECT_EQ(w->GetControlValue(QrvsId(14)), 1);
+    // Text that is no number is refused on OK, the field selected; a spacing of 0 is taken.
     w->SetControlText(QrvsId(7), "abc");
+    EXPECT_EQ(dialog.RefuseMistypedNumbers(), 7);
+    EXPECT_EQ(messages.messages.back(), "\"abc\" is not a number");
+    w->SetControlText(QrvsId(7), "2,5");
+    EXPECT_EQ(dialog.RefuseMistypedNumbers(), 7);
+    EXPECT_EQ(messages.messages.back(), "\"2,5\" is not a number");
+    w->SetControlText(QrvsId(7), "0");
+    EXPECT_EQ(dialog.RefuseMistypedNumbers(), 0);
     dialog.CollectDialogInput();
   }
   EXPECT_EQ(p.method, 2);

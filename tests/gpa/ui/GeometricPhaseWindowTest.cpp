@@ -23,6 +23,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -173,19 +174,32 @@ TEST_F(GeometricPhaseWindow, PickReflectionsAndMakeEveryMap) {
   EXPECT_EQ(arrows_.size(), 6u);
   EXPECT_TRUE(messages_.empty()) << messages_.front();
 
-  // A magnification that is not a number, or that throws every arrow a billion images away,
-  // leaves the arrows out and says so once in the status line.
-  for (const char* magnification : {"nan", "1e30", "-inf"}) {
-    SCOPED_TRACE(magnification);
-    status_.clear();
-    arrows_.assign(1, TDisplacementArrow{});
-    window_->SetDialogItemText(202, magnification);
-    ASSERT_TRUE(Run("d203"));
-    EXPECT_TRUE(arrows_.empty());
-    ASSERT_EQ(status_.size(), 1u);
-    EXPECT_EQ(status_[0], "Vector map: 6 arrows left out, not finite or reaching far outside the image");
-  }
+  // A magnification that throws every arrow a billion images away leaves the arrows out and says
+  // so once in the status line.
+  status_.clear();
+  arrows_.assign(1, TDisplacementArrow{});
+  window_->SetDialogItemText(202, "1e30");
+  ASSERT_TRUE(Run("d203"));
+  EXPECT_TRUE(arrows_.empty());
+  ASSERT_EQ(status_.size(), 1u);
+  EXPECT_EQ(status_[0], "Vector map: 6 arrows left out, not finite or reaching far outside the image");
   EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+  // Text that is not wholly a number, in the steps or the magnification, draws no map and says so.
+  for (const auto& [item, text] : {std::pair{202, "nan"}, std::pair{202, "-inf"}, std::pair{202, "2,5"},
+                                   std::pair{200, "16 px"}, std::pair{201, "1e3x"}}) {
+    SCOPED_TRACE(text);
+    window_->SetDialogItemText(200, "16");
+    window_->SetDialogItemText(201, "16");
+    window_->SetDialogItemText(202, "1");
+    window_->SetDialogItemText(item, text);
+    mapName_.clear();
+    messages_.clear();
+    ASSERT_TRUE(Run("d203"));
+    EXPECT_TRUE(mapName_.empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "\"" + std::string(text) + "\" is not a number");
+  }
 }
 
 TEST_F(GeometricPhaseWindow, SelectionIsSharedAndRefinementMovesG) {

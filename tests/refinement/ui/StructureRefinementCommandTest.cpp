@@ -311,6 +311,27 @@ TEST_F(StructureRefinementCommand, CancelKeepsTheDocumentSimulationAndTheDialogR
     fresh.SetDialogItemText(c.item, c.text);
     EXPECT_NE(fresh.VerifyInput(), 0) << c.item << " " << c.text;
   }
+  // Text that is not wholly a number, a count that is no whole number and a movie frame time
+  // beyond its 16 bits are refused on OK, the field's message said and the dialog kept.
+  struct Mistyped {
+    int item;
+    const char* text;
+    const char* message;
+  };
+  for (const Mistyped& m :
+       {Mistyped{3, "0,01", "\"0,01\" is not a number"}, Mistyped{5, "0.9x", "\"0.9x\" is not a number"},
+        Mistyped{6, "25.5", "The numbers of trials and acceptances must be at least 1"},
+        Mistyped{8, "nan", "\"nan\" is not a number"},
+        Mistyped{42, "40000", "The time between frames must be a whole number from 0 to 32767"}}) {
+    SCOPED_TRACE(m.text);
+    TAnnealingDialog fresh;
+    fresh.SetDialogItemText(m.item, m.text);
+    fresh.HandleCommand(FourChar("ok  "));
+    EXPECT_FALSE(fresh.Done());
+    EXPECT_EQ(fresh.Result(), m.item);
+    ASSERT_FALSE(messages.AlertTexts().empty());
+    EXPECT_EQ(messages.AlertTexts().back(), m.message);
+  }
   EXPECT_EQ(dialog.VerifyInput(), 0);
   gRefinementList.clear();
   EXPECT_NE(dialog.VerifyInput(), 0);
