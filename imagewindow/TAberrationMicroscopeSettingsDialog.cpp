@@ -1,5 +1,6 @@
 #include "imagewindow/TAberrationMicroscopeSettingsDialog.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "image/ImageTypes.h"
 #include "image/TImage.h"
@@ -8,7 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -51,6 +52,12 @@ TAberrationMicroscopeSettingsDialog::TAberrationMicroscopeSettingsDialog(TImage*
   SetDialogItemText(28, platform::FormatText("%.2f", mMicroscope->mAperture));
   SelectDialogItemText(23);
   ShowPhasePlateState();
+  constexpr double kFloat = std::numeric_limits<float>::max();
+  RequireNumber(3, 1, 10000, "The voltage must lie from 1 to 10000 kV");
+  for (int item : {4, 42}) RequireNumber(item, -1.0e6, 1.0e6, "A spherical aberration must be a number of mm");
+  RequireNumber(6, 0, kFloat, "The focal spread must be 0 A or more");
+  RequireNumber(7, 0, 1000, "The convergence must lie from 0 to 1000 mrad");
+  RequireNumber(28, 0, kFloat, "The aperture must be 0 or more");
 }
 
 void TAberrationMicroscopeSettingsDialog::ShowPhasePlateState() {
@@ -75,8 +82,8 @@ void TAberrationMicroscopeSettingsDialog::SetPhasePlate() {
 
 short TAberrationMicroscopeSettingsDialog::VerifyInput() {
   const std::string text = GetDialogItemText(23).value_or("");
-  const double s = std::atof(text.c_str());
-  if (!(s > 0) || !std::isfinite(s)) {
+  const double s = ReadFieldNumber(text).value_or(0);
+  if (!(s > 0) || s > std::numeric_limits<float>::max()) {
     PutMessage("The sampling must be a positive number of Å per pixel (\"" + text + "\" was given)");
     return 23;
   }
@@ -84,7 +91,7 @@ short TAberrationMicroscopeSettingsDialog::VerifyInput() {
 }
 
 void TAberrationMicroscopeSettingsDialog::CollectDialogInput() {
-  const auto number = [this](int item) { return std::atof(GetDialogItemText(item).value_or("").c_str()); };
+  const auto number = [this](int item) { return ReadFieldNumber(GetDialogItemText(item).value_or("")).value_or(0); };
   const auto s = static_cast<float>(number(23));
   mImage->mCalibrationUnit = CalibrationUnit::kAngstrom;
   mImage->UpdateCalibrationUnitString();

@@ -1,18 +1,19 @@
 #include "imagewindow/TEditMaskDialog.h"
 
+#include "app/FieldNumber.h"
 #include "platform/ui/Port.h"
 
-#include <cstdlib>
 #include <limits>
 #include <string>
 
 namespace {
 
 std::int16_t FieldInt(const TWindow& window, int id, std::int16_t old) {
-  const long v = std::atol(window.GetDialogItemText(id).value_or("").c_str());
-  // Values beyond the record's 16 bits keep the old one.
-  if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max()) return old;
-  return static_cast<std::int16_t>(v);
+  // OK has asked for a whole number within the record's 16 bits; anything else keeps the old one.
+  return static_cast<std::int16_t>(ReadFieldInteger(window.GetDialogItemText(id).value_or(""),
+                                                    std::numeric_limits<std::int16_t>::min(),
+                                                    std::numeric_limits<std::int16_t>::max())
+                                       .value_or(old));
 }
 
 }  // namespace
@@ -36,6 +37,11 @@ TEditMaskDialog::TEditMaskDialog(MaskRecord* record) : TNibDialog("Processing1",
   else SetDialogItemText(8, std::to_string(v[3]));
   SetControlValue(5, v[4]);
   Draw();
+  // The values are whole numbers within the record's 16 bits; hidden fields are not read.
+  for (const auto& [index, item] : {std::pair{0, 4}, std::pair{1, 6}, std::pair{2, 7}, std::pair{3, 8}})
+    if (v[static_cast<std::size_t>(index)] != -1)
+      RequireWholeNumber(item, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max(),
+                         "The mask's values must be whole numbers from -32768 to 32767");
 }
 
 void TEditMaskDialog::Draw() {
@@ -53,7 +59,7 @@ void TEditMaskDialog::Draw() {
 }
 
 void TEditMaskDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
-  if (controlId == 4 && std::atof(GetDialogItemText(4).value_or("").c_str()) > 0) SetControlValue(3, 1);
+  if (controlId == 4 && ReadFieldNumber(GetDialogItemText(4).value_or("")).value_or(0) > 0) SetControlValue(3, 1);
 }
 
 void TEditMaskDialog::CollectDialogInput() {

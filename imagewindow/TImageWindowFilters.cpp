@@ -3,6 +3,7 @@
 // real views of complex pixels.
 
 #include "imagewindow/ImageMenuActions.h"
+#include "app/FieldNumber.h"
 
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
@@ -17,7 +18,9 @@
 #include "numeric/TArray.h"
 #include "platform/ui/Events.h"
 
-#include <cstdlib>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace imagemenu {
@@ -44,9 +47,20 @@ bool RadiusFilter(TImageWindow& window, RadiusFilterKind kind) {
     dialog.SetDialogItemText(2, std::to_string(area.Width() / 4));
     dialog.SetDialogItemText(5, std::to_string(area.Width() / 2));
     dialog.SetDialogItemText(6, std::to_string(area.Height() / 2));
+    dialog.RequireWholeNumber(2, 1, std::numeric_limits<std::int32_t>::max(),
+                              "The radius must be at least 1 pixel of the transform");
     if (dialog.DoModal() != 1) return true;
     radius = DialogInteger(dialog, 2);
-    if (annular && dialog.GetControlValue(3) != 0) edge = DialogInteger(dialog, 4);
+    // The edge is read only with its box on; text that is no number in full is refused.
+    if (annular && dialog.GetControlValue(3) != 0) {
+      const std::string text = dialog.GetDialogItemText(4).value_or("");
+      const std::optional<double> typed = ReadFieldNumber(text, -32768.0 * 65536, 32768.0 * 65536);
+      if (!typed) {
+        PutMessage("\"" + text + "\" is not a number");
+        return true;
+      }
+      edge = static_cast<long>(*typed);
+    }
   }
   if (radius < 1) {
     PutMessage("The radius must be at least 1 pixel of the transform (" + std::to_string(radius) + " was given)");
@@ -122,11 +136,14 @@ void RealResultBookkeeping(TImage& image) {
 }
 
 long DialogInteger(const TWindow& dialog, int item) {
-  return std::atol(dialog.GetDialogItemText(item).value_or("").c_str());
+  // 0 when the text is no whole number; the dialogs ask OK for one.
+  return ReadFieldInteger(dialog.GetDialogItemText(item).value_or(""), std::numeric_limits<long>::min(),
+                          std::numeric_limits<long>::max())
+      .value_or(0);
 }
 
 double DialogNumber(const TWindow& dialog, int item) {
-  return std::atof(dialog.GetDialogItemText(item).value_or("").c_str());
+  return ReadFieldNumber(dialog.GetDialogItemText(item).value_or("")).value_or(0);
 }
 
 // ---- The commands --------------------------------------------------------------------------------

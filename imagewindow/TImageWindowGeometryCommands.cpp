@@ -3,6 +3,7 @@
 
 #include "imagewindow/ImageMenuActions.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
 #include "app/ui/TNibDialog.h"
@@ -19,6 +20,9 @@
 #include "numeric/Rect.h"
 #include "numeric/TArray.h"
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace imagemenu {
@@ -136,11 +140,24 @@ bool PadCommand(TImageWindow& window) {
     TNibDialog dialog("Processing1", "NewPaddedImage");
     dialog.SetDialogItemText(1, std::to_string(2L * area.Width()));
     dialog.SetDialogItemText(2, std::to_string(2L * area.Height()));
+    for (int item : {1, 2})
+      dialog.RequireWholeNumber(item, std::numeric_limits<std::int32_t>::min(), 65536,
+                                "New Dimensions must not exceed 65536 pixels");
     if (dialog.DoModal() != 1) return true;
     width = DialogInteger(dialog, 1);
     height = DialogInteger(dialog, 2);
     ownValue = dialog.GetControlValue(3) == 1;
-    if (ownValue) value = DialogNumber(dialog, 4);
+    if (ownValue) {
+      // The value is asked for only with its box on; text that is no number in full is refused.
+      const std::string text = dialog.GetDialogItemText(4).value_or("");
+      const std::optional<double> typed =
+          ReadFieldNumber(text, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+      if (!typed) {
+        PutMessage("\"" + text + "\" is not a number");
+        return true;
+      }
+      value = *typed;
+    }
   }
   if (IsSection(image)) return true;
   // The size to exceed is that of what gets padded: the selection's copy in a new window, the
@@ -198,6 +215,10 @@ bool RepeatCommand(TImageWindow& window) {
   long across = 0, down = 0;
   {
     TNibDialog dialog("Processing1", "Repeat");
+    for (int item : {1, 2})
+      dialog.RequireWholeNumber(item, std::numeric_limits<std::int32_t>::min(),
+                                std::numeric_limits<std::int32_t>::max(),
+                                "The numbers of repeats must be whole numbers");
     if (dialog.DoModal() != 1) return true;
     across = DialogInteger(dialog, 1);
     down = DialogInteger(dialog, 2);

@@ -3,6 +3,7 @@
 
 #include "imagewindow/ImageMenuActions.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/TNibDialog.h"
 #include "app/ui/TSelection.h"
@@ -17,6 +18,10 @@
 #include "platform/ui/PlatformWindow.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
 #include <string>
 
 namespace imagemenu {
@@ -58,12 +63,19 @@ bool ExtractStack(TImageWindow& window) {
       dialog.SetDialogItemText(6, std::to_string(height));
       dialog.SetDialogItemText(8, std::to_string(count));
       if (dialog.DoModal() != 1) return true;
-      x0 = DialogInteger(dialog, 3);
-      y0 = DialogInteger(dialog, 4);
-      n0 = DialogInteger(dialog, 7);
-      x1 = DialogInteger(dialog, 5);
-      y1 = DialogInteger(dialog, 6);
-      n1 = DialogInteger(dialog, 8);
+      // An empty field is 0 (the first corner starts empty); other text must be a whole number.
+      for (const auto& [item, value] : {std::pair{3, &x0}, std::pair{4, &y0}, std::pair{7, &n0}, std::pair{5, &x1},
+                                        std::pair{6, &y1}, std::pair{8, &n1}}) {
+        const std::string text = dialog.GetDialogItemText(item).value_or("");
+        if (text.find_first_not_of(" \t") == std::string::npos) continue;
+        const std::optional<long> typed =
+            ReadFieldInteger(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+        if (!typed) {
+          PutMessage("\"" + text + "\" is not a whole number");
+          return false;
+        }
+        *value = *typed;
+      }
     }
     const long left = std::max(std::min(x0, x1), 0L), right = std::min(std::max(x0, x1), width);
     const long top = std::max(std::min(y0, y1), 0L), bottom = std::min(std::max(y0, y1), height);

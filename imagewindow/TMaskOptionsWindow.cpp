@@ -1,10 +1,10 @@
 #include "imagewindow/TMaskOptionsWindow.h"
 
+#include "app/FieldNumber.h"
 #include "image/FourierMaskArrays.h"
 #include "imagewindow/TWindowMask.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -23,8 +23,8 @@ TMaskOptionsWindow::~TMaskOptionsWindow() {
 }
 
 double TMaskOptionsWindow::FieldValue(int controlId) const {
-  const std::string text = GetDialogItemText(controlId).value_or("");
-  return std::atof(text.c_str());
+  // Text that is no number in full (a decimal comma, trailing characters) is NaN, which no field takes.
+  return ReadFieldNumber(GetDialogItemText(controlId).value_or("")).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 void TMaskOptionsWindow::FillCommonFields() {
@@ -55,7 +55,7 @@ void TMaskOptionsWindow::DoKeyDownInControl(int controlId, const platform::TKeyE
     mMask->SendMaskChanged();
     return;
   }
-  // Lengths beyond any image are refused, as text that is no number reads 0.
+  // Lengths beyond any image are refused, as is text that is no number.
   if (!std::isfinite(value) || std::abs(value) > kLargestMaskLength || !AcceptField(controlId, value)) return;
   mMask->SendMaskChanged();
 }

@@ -1,9 +1,11 @@
 #include "app/ui/InlineEntry.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 
+#include "app/FieldNumber.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Port.h"
 
@@ -109,11 +111,18 @@ void GetString(char* buffer, long length) {
 long GetInt(long defaultValue) {
   char buffer[256];
   GetNumberString(buffer);
-  return buffer[0] == '\0' ? defaultValue : std::strtol(buffer, nullptr, 10);
+  // An entry that is no whole number in full ("3,5") keeps the default.
+  return buffer[0] == '\0'
+             ? defaultValue
+             : ReadFieldInteger(buffer, std::numeric_limits<long>::min(), std::numeric_limits<long>::max())
+                   .value_or(defaultValue);
 }
 
 float GetFloat(float defaultValue) {
   char buffer[256];
   GetNumberString(buffer);
-  return buffer[0] == '\0' ? defaultValue : std::strtof(buffer, nullptr);
+  if (buffer[0] == '\0') return defaultValue;
+  const std::optional<double> value =
+      ReadFieldNumber(buffer, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+  return value ? static_cast<float>(*value) : defaultValue;
 }

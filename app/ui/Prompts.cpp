@@ -1,12 +1,13 @@
 #include "app/ui/Prompts.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 
 #include "app/EncodeNumber.h"
+#include "app/FieldNumber.h"
 #include "app/ui/TNibDialog.h"
 #include "platform/ui/Port.h"
 #include "platform/ui/PlatformWindow.h"
@@ -37,18 +38,14 @@ template <typename T>
 std::optional<T> ReadNumber(const TNibDialog& dialog, int field) {
   const auto text = dialog.GetDialogItemText(field);
   if (!text) return std::nullopt;
-  const char* begin = text->c_str();
-  char* end = nullptr;
-  errno = 0;
-  T value{};
-  if constexpr (std::is_same_v<T, float>)
-    value = std::strtof(begin, &end);
-  else
-    value = std::strtol(begin, &end, 10);
-  if (end == begin || errno == ERANGE) return std::nullopt;
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end != '\0') return std::nullopt;
-  return value;
+  if constexpr (std::is_same_v<T, float>) {
+    const std::optional<double> value =
+        ReadFieldNumber(*text, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    if (!value) return std::nullopt;
+    return static_cast<float>(*value);
+  } else {
+    return ReadFieldInteger(*text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+  }
 }
 
 void FocusFirstField(TNibDialog& dialog) {

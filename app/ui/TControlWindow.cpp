@@ -1,11 +1,12 @@
 #include "app/ui/TControlWindow.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -23,12 +24,9 @@ TControlWindowActions& ControlWindowActionTable() {
 
 platform::ControlId DisplayField(int number) { return platform::ControlId{platform::FourChar("disp"), number}; }
 
-// The whole number of a field's text, or nothing when the text does not start with one.
+// The whole number a field's text is, or nothing when the whole text is none ("3,5", "3 x").
 std::optional<long> WholeNumberIn(const std::string& text) {
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str()) return std::nullopt;
-  return value;
+  return ReadFieldInteger(text, std::numeric_limits<long>::min(), std::numeric_limits<long>::max());
 }
 
 }  // namespace
@@ -168,10 +166,8 @@ void TControlWindow::GetNumberOfDisplayUnits(short* across, short* down) {
 float TControlWindow::GetZoomFactor() {
   if (PlatformWindow() != nullptr && PlatformWindow()->HasControl(DisplayField(3))) {
     const std::string text = PlatformWindow()->GetControlText(DisplayField(3));
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() && value > 0 && value <= 50)
-      zoomFactor = value;
+    if (const std::optional<double> value = ReadFieldNumber(text); value && *value > 0 && *value <= 50)
+      zoomFactor = static_cast<float>(*value);
     else
       PlatformWindow()->SetControlText(DisplayField(3), std::to_string(zoomFactor).substr(0, 4));
   }

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <numbers>
+#include <optional>
+
+#include "app/FieldNumber.h"
+#include "app/UserMessages.h"
 
 #include "specimen/TMicroscope.h"
 #include "specimen/TSpecimen.h"
@@ -58,7 +62,12 @@ TPhasePlateEditDialog::TPhasePlateEditDialog(TMicroscope& microscope)
 }
 
 float TPhasePlateEditDialog::Value(int id) const {
-  return static_cast<float>(std::atof(GetDialogItemText(id).value_or("").c_str()));
+  // Not a number (a decimal comma, trailing characters, an empty field) reads as NaN, which no
+  // edit takes.
+  const double v = ReadFieldNumber(GetDialogItemText(id).value_or(""), -std::numeric_limits<float>::max(),
+                                   std::numeric_limits<float>::max())
+                       .value_or(std::numeric_limits<double>::quiet_NaN());
+  return static_cast<float>(v);
 }
 
 void TPhasePlateEditDialog::SetDiskRange(float range, bool truncate) {
@@ -105,15 +114,25 @@ void TPhasePlateEditDialog::WidenArmsToOuterRadius() {
   SetArmsRange(10.0f * mWorking->mOuterRadius, true);
 }
 
-void TPhasePlateEditDialog::CreatePhasePlate() {
+bool TPhasePlateEditDialog::CreatePhasePlate() {
+  for (int id : {3, 4, 5, 9}) {
+    if (std::isfinite(Value(id))) continue;
+    PutMessage("\"" + GetDialogItemText(id).value_or("") + "\" is not a number");
+    SelectDialogItemText(id);
+    return false;
+  }
   // A count beyond what the plate holds is brought into 0 to 4.
-  const int count = std::clamp(std::atoi(GetDialogItemText(7).value_or("").c_str()), 0, kMaxPlateArms);
+  const long typed = ReadFieldInteger(GetDialogItemText(7).value_or(""), std::numeric_limits<int>::min(),
+                                      std::numeric_limits<int>::max())
+                         .value_or(0);
+  const int count = static_cast<int>(std::clamp<long>(typed, 0, kMaxPlateArms));
   mWorking.emplace(Value(3), Value(4), Value(5), static_cast<short>(count), Value(9));
   SpreadArms(*mWorking, count);
   SetDialogItemText(7, std::to_string(count));
   SetControlValue(8, count);
   SetDiskRange(1.5f * mWorking->mOuterRadius, false);
   ShowArmRows();
+  return true;
 }
 
 bool TPhasePlateEditDialog::EditCommand(std::uint32_t cmd) {
@@ -128,10 +147,10 @@ bool TPhasePlateEditDialog::EditCommand(std::uint32_t cmd) {
       ShowArmRows();
       return true;
     case FourChar("dg13"):
+      if (!CreatePhasePlate()) return true;
       DisableControlByID(platform::QrvsId(13));
       EnableControlByID(platform::QrvsId(12));
       EnableControlByID(platform::QrvsId(18));
-      CreatePhasePlate();
       mChanged = true;
       return true;
     case FourChar("dg15"):
@@ -144,7 +163,7 @@ bool TPhasePlateEditDialog::EditCommand(std::uint32_t cmd) {
       return true;
     case FourChar("dg18"): {
       const float angle = Value(10);
-      if (!mWorking || angle == 0) return true;
+      if (!mWorking || !std::isfinite(angle) || angle == 0) return true;
       for (int k = 0; k < mWorking->mNumArms && k < kMaxPlateArms; ++k)
         mWorking->mArms[static_cast<std::size_t>(k)].mAngle += angle;
       ShowArmRows();
@@ -161,6 +180,7 @@ void TPhasePlateEditDialog::FieldTyped(int id) {
   const float v = Value(id);
   switch (id) {
     case 3:
+      if (!std::isfinite(v)) return;
       p.mPhaseShift = v;
       mChanged = true;
       return;
@@ -187,9 +207,9 @@ void TPhasePlateEditDialog::FieldTyped(int id) {
       if (p.mArms[0].mWidth / 2 > p.mOuterRadius) WidenArmsToOuterRadius();
       return;
     case 7: {
-      const int count = std::atoi(GetDialogItemText(7).value_or("").c_str());
-      if (count < 0 || count > kMaxPlateArms) return;
-      SetArmCount(count);
+      const std::optional<long> count = ReadFieldInteger(GetDialogItemText(7).value_or(""), 0, kMaxPlateArms);
+      if (!count) return;
+      SetArmCount(static_cast<int>(*count));
       return;
     }
     case 9:

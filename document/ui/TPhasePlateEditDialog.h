@@ -45,7 +45,7 @@ private:
   void SetDiskRange(float range, bool truncate);
   void SetArmsRange(float range, bool truncate);
   void WidenArmsToOuterRadius();
-  void CreatePhasePlate();
+  bool CreatePhasePlate();  // false, said, when a field is no number
   bool EditCommand(std::uint32_t cmd);
   void DrawDisk();
   void DrawArms();

@@ -2,8 +2,10 @@
 #include "multislice/ui/TLiveTiltControlWindow.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <limits>
+#include <optional>
 
+#include "app/FieldNumber.h"
 #include "app/TObjectInfo.h"
 #include "image/ui/DialogFields.h"
 #include "platform/Geometry.h"
@@ -51,8 +53,10 @@ TLensValues LensOf(const TSimulationMicroscope& m) {
   return v;
 }
 
-double LiveFieldValue(const TWindow& window, int field) {
-  return std::atof(window.GetDialogItemText(field).value_or("").c_str());
+// The number a field holds; none while its text is no number (half typed, a decimal comma).
+std::optional<double> LiveFieldValue(const TWindow& window, int field) {
+  return ReadFieldNumber(window.GetDialogItemText(field).value_or(""), -std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::max());
 }
 
 }  // namespace
@@ -245,29 +249,39 @@ void TLiveMicroscopeControlWindow::DoKeyDownInControl(int controlId, const platf
   const TSimulationSpecimen& specimen = mImage->LiveSimulation()->mSpecimen;
   switch (controlId) {
     case 55:
-    case 56:
-      mValues.tilt.z = float(LiveFieldValue(*this, 55) * 0.001);
-      mValues.tilt.w = float(LiveFieldValue(*this, 56));
+    case 56: {
+      const std::optional<double> angle = LiveFieldValue(*this, 55), direction = LiveFieldValue(*this, 56);
+      if (!angle || !direction) return;
+      mValues.tilt.z = float(*angle * 0.001);
+      mValues.tilt.w = float(*direction);
       TiltComponentsFromAngle(mValues.tilt, mWavelength, specimen);
       Apply(TLiveUpdate::kTilt);
       return;
+    }
     case 57:
-    case 58:
-      mValues.tilt.x = float(LiveFieldValue(*this, 57));
-      mValues.tilt.y = float(LiveFieldValue(*this, 58));
+    case 58: {
+      const std::optional<double> x = LiveFieldValue(*this, 57), y = LiveFieldValue(*this, 58);
+      if (!x || !y) return;
+      mValues.tilt.x = float(*x);
+      mValues.tilt.y = float(*y);
       TiltAngleFromComponents(mValues.tilt, mWavelength, specimen);
       SetDialogItemText(55, platform::FormatText("%.2f", double(mValues.tilt.z) * 1000));
       SetDialogItemText(56, platform::FormatText("%.1f", double(mValues.tilt.w)));
       mImage->UpdateWithNewTiltParameters(mValues.tilt);
       UpdateTilt();
       return;
-    case 61:
+    }
+    case 61: {
       // The field keeps the typed text; the calculation takes at least one slice.
-      mValues.thickness = std::max(float(LiveFieldValue(*this, 61)), mValues.sliceThickness);
+      const std::optional<double> thickness = LiveFieldValue(*this, 61);
+      if (!thickness) return;
+      mValues.thickness = std::max(float(*thickness), mValues.sliceThickness);
       Apply(TLiveUpdate::kThickness);
       return;
+    }
     default:
-      Apply(TypeLiveParameter(controlId, LiveFieldValue(*this, controlId), mValues));
+      if (const std::optional<double> value = LiveFieldValue(*this, controlId))
+        Apply(TypeLiveParameter(controlId, *value, mValues));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FieldNumber.h"
 #include "app/TMessage.h"
 #include "app/TMessageList.h"
 #include "app/UserMessages.h"
@@ -371,10 +372,10 @@ void TSTEMOutputWindow::DoKeyDown(const platform::TKeyEvent& key) {
 
 void TSTEMOutputWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
   (void)key;
-  const std::string text = GetDialogItemText(controlId).value_or("");
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || !std::isfinite(value)) return;
+  // Only a field's whole text as a number changes anything (not "3,5" or half an exponent).
+  const std::optional<double> typed = ReadFieldNumber(GetDialogItemText(controlId).value_or(""));
+  if (!typed) return;
+  const double value = *typed;
   switch (controlId) {
     case 44:
     case 45:

@@ -1,5 +1,6 @@
 #include "peaks/ui/LatticeCommands.h"
 
+#include "app/FieldNumber.h"
 #include "app/TDisplayObjectList.h"
 #include "app/ui/TCursorWindow.h"
 #include "app/ui/TNibDialog.h"
@@ -22,6 +23,7 @@
 #include "peaks/TPeakList.h"
 
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 
 namespace {
@@ -45,8 +47,9 @@ TPeakList* PeakListOf(Graph& g) {
 // The tolerance of the lattice-point filters from the "LatticePeak" dialog; false when cancelled.
 bool AskLatticePointTolerance(float& tolerance) {
   TNibDialog dialog("Processing1", "LatticePeak");
+  dialog.RequireNumber(3, 0, std::numeric_limits<float>::max(), "The tolerance must be 0 or more");
   if (dialog.DoModal() != 1) return false;
-  tolerance = static_cast<float>(std::atof(dialog.GetDialogItemText(3).value_or("").c_str()));
+  tolerance = static_cast<float>(ReadFieldNumber(dialog.GetDialogItemText(3).value_or("")).value_or(0));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "peaks/ui/PeakCommands.h"
 
+#include "app/FieldNumber.h"
 #include "app/FileSaving.h"
 #include "app/TDisplayObjectList.h"
 #include "app/TMessage.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/SystemBeep.h"
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -291,7 +293,10 @@ TImageCommandAction OnPeakList(F act, bool redraw) {
   };
 }
 
-short ShortOf(const TNibDialog& d, int item) { return static_cast<short>(std::atoi(d.GetDialogItemText(item).value_or("").c_str())); }
+// The dialogs ask OK for whole numbers within 16 bits in these fields.
+short ShortOf(const TNibDialog& d, int item) {
+  return static_cast<short>(ReadFieldInteger(d.GetDialogItemText(item).value_or(""), -32768, 32767).value_or(0));
+}
 
 void Put(TNibDialog& d, int item, long v) { d.SetDialogItemText(item, std::to_string(v)); }
 void Put(TNibDialog& d, int item, float v) {
@@ -314,6 +319,10 @@ void PutCommonFields(TNibDialog& d, const Record& rec) {
   Put(d, 5, long(rec.iterations));
   Put(d, 60, rec.fitLimit);
   d.SetControlValue(7, rec.showTable ? 1 : 2);
+  d.RequireWholeNumber(3, 1, 32767, "The peak size must be a whole number of pixels from 1 to 32767");
+  d.RequireWholeNumber(4, 1, 32767, "The pixels per peak must be a whole number from 1 to 32767");
+  d.RequireWholeNumber(5, 1, 32767, "The number of iterations must be a whole number from 1 to 32767");
+  d.RequireNumber(60, 0, std::numeric_limits<float>::max(), "The fit limit must be 0 or more");
 }
 
 template <typename Record>
@@ -321,7 +330,7 @@ void ReadCommonFields(const TNibDialog& d, Record& rec) {
   rec.peakSize = ShortOf(d, 3);
   rec.pixelsPerPeak = ClampPixels(ShortOf(d, 4), rec.peakSize);
   rec.iterations = ShortOf(d, 5);
-  rec.fitLimit = static_cast<float>(std::atof(d.GetDialogItemText(60).value_or("").c_str()));
+  rec.fitLimit = static_cast<float>(ReadFieldNumber(d.GetDialogItemText(60).value_or("")).value_or(0));
   rec.showTable = d.GetControlValue(7) != 2;
 }
 
@@ -452,6 +461,9 @@ void FitPeaksAsDoubleGaussians(TImageWindow& w) {
     d.SetControlValue(8, rec.keepSingles ? 1 : 0);
     Put(d, 9, long(rec.partnerOffsetX));
     Put(d, 10, long(rec.partnerOffsetY));
+    d.RequireWholeNumber(6, 0, 32767, "The largest separation must be a whole number of pixels from 0 to 32767");
+    for (int item : {9, 10})
+      d.RequireWholeNumber(item, -32768, 32767, "The partner's offset must be a whole number of pixels");
     if (d.DoModal() != 1) return;
     ReadCommonFields(d, rec);
     rec.maxSeparation = ShortOf(d, 6);

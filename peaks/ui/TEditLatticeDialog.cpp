@@ -1,5 +1,6 @@
 #include "peaks/ui/TEditLatticeDialog.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "peaks/PeakWindowHooks.h"
 #include "peaks/TLattice.h"
@@ -7,7 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -54,12 +56,23 @@ TEditLatticeDialog::TEditLatticeDialog(TLattice* lattice)
   enable(8, !mOnGraph);
   enable(22, !mOnGraph);
   SelectDialogItemText(21);
+  for (int item = 3; item <= 8; ++item)
+    RequireNumber(item, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                  "The lattice's vectors and origin must be numbers");
+  for (int item : {21, 22})
+    RequireWholeNumber(item, std::numeric_limits<long>::min(), std::numeric_limits<long>::max(),
+                       "The number of lattice steps must be a whole number");
 }
 
 short TEditLatticeDialog::VerifyInput() {
-  auto real = [this](int item) { return std::atof(GetDialogItemText(item).value_or("").c_str()); };
-  const long uSteps = std::atol(GetDialogItemText(21).value_or("").c_str());
-  const long vSteps = std::atol(GetDialogItemText(22).value_or("").c_str());
+  auto real = [this](int item) { return ReadFieldNumber(GetDialogItemText(item).value_or("")).value_or(0); };
+  const auto whole = [this](int item) {
+    return ReadFieldInteger(GetDialogItemText(item).value_or(""), std::numeric_limits<long>::min(),
+                            std::numeric_limits<long>::max())
+        .value_or(0);
+  };
+  const long uSteps = whole(21);
+  const long vSteps = whole(22);
   // A negative count would take every peak off the lattice's points.
   if (uSteps < 0 || vSteps < 0) {
     PutMessage("The number of lattice steps can't be negative");
@@ -90,8 +103,8 @@ short TEditLatticeDialog::VerifyInput() {
 void TEditLatticeDialog::CollectDialogInput() {
   TLattice& o = *mLattice;
   auto read = [this](int item, float& value) {
-    const double typed = std::atof(GetDialogItemText(item).value_or("").c_str());
-    if (std::fabs(typed - double(value)) > 0.01) value = static_cast<float>(typed);
+    const std::optional<double> typed = ReadFieldNumber(GetDialogItemText(item).value_or(""));
+    if (typed && std::fabs(*typed - double(value)) > 0.01) value = static_cast<float>(*typed);
   };
   read(3, o.uHandle.x);
   read(4, o.uHandle.y);
@@ -100,7 +113,10 @@ void TEditLatticeDialog::CollectDialogInput() {
   read(7, o.origin.x);
   if (!mOnGraph) read(8, o.origin.y);
   auto steps = [this](int item) {
-    return static_cast<std::int16_t>(std::clamp(std::atol(GetDialogItemText(item).value_or("").c_str()), 0L, 32767L));
+    const long typed = ReadFieldInteger(GetDialogItemText(item).value_or(""), std::numeric_limits<long>::min(),
+                                        std::numeric_limits<long>::max())
+                           .value_or(0);
+    return static_cast<std::int16_t>(std::clamp(typed, 0L, 32767L));
   };
   if (o.uHandle.x != 0 || o.uHandle.y != 0) o.uSteps = steps(21);
   if (o.vHandle.x != 0 || o.vHandle.y != 0) o.vSteps = steps(22);

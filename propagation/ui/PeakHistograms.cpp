@@ -1,5 +1,6 @@
 #include "propagation/ui/PeakHistograms.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/TNibDialog.h"
 #include "graph/TGraphWindow.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,9 +37,15 @@ bool OfferHistogram(const std::vector<float>& values, const char* what) {
     dialog.SetDialogItemText(2, platform::FormatText("%.4f", upper));
     dialog.SetDialogItemText(3, std::to_string(bins));
     if (dialog.DoModal() != 1) return false;
-    lower = std::strtof(dialog.GetDialogItemText(1).value_or("").c_str(), nullptr);
-    upper = std::strtof(dialog.GetDialogItemText(2).value_or("").c_str(), nullptr);
-    bins = std::strtol(dialog.GetDialogItemText(3).value_or("").c_str(), nullptr, 10);
+    // Text that is no number in full reads as no limit or no bins, which is refused below.
+    constexpr double kFloat = std::numeric_limits<float>::max();
+    const auto limit = [&dialog](int item) {
+      return static_cast<float>(ReadFieldNumber(dialog.GetDialogItemText(item).value_or(""), -kFloat, kFloat)
+                                    .value_or(std::numeric_limits<double>::quiet_NaN()));
+    };
+    lower = limit(1);
+    upper = limit(2);
+    bins = ReadFieldInteger(dialog.GetDialogItemText(3).value_or(""), 0, 1000000).value_or(0);
   }
   if (bins < 2 || !(lower < upper) || !std::isfinite(lower) || !std::isfinite(upper) || bins > 1000000) {
     PutMessage("A histogram needs 2 bins or more and a lower limit below the upper limit.");

@@ -1,5 +1,6 @@
 #include "propagation/ui/TBackPropagateTomographyWindow.h"
 
+#include "app/FieldNumber.h"
 #include "app/TMessage.h"
 #include "app/TObject.h"
 #include "app/UserMessages.h"
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -169,13 +171,27 @@ void TBackPropagateTomographyWindow::LayOut(long w, long h) {
 }
 
 float TBackPropagateTomographyWindow::ItemFloat(int item) const {
-  const std::string text = GetDialogItemText(item).value_or("");
-  const float v = std::strtof(text.c_str(), nullptr);
-  return std::isfinite(v) ? v : 0.0f;
+  // 0 when the whole text is no number within float's range.
+  return static_cast<float>(ReadFieldNumber(GetDialogItemText(item).value_or(""), -std::numeric_limits<float>::max(),
+                                            std::numeric_limits<float>::max())
+                                .value_or(0));
 }
 
 long TBackPropagateTomographyWindow::ItemLong(int item) const {
-  return std::strtol(GetDialogItemText(item).value_or("").c_str(), nullptr, 10);
+  return ReadFieldInteger(GetDialogItemText(item).value_or(""), std::numeric_limits<long>::min(),
+                          std::numeric_limits<long>::max())
+      .value_or(0);
+}
+
+bool TBackPropagateTomographyWindow::ItemsAreNumbers(std::initializer_list<int> items) {
+  for (int item : items) {
+    const std::string text = GetDialogItemText(item).value_or("");
+    if (ReadFieldNumber(text, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max())) continue;
+    PutMessage("\"" + text + "\" is not a number");
+    SelectDialogItemText(item);
+    return false;
+  }
+  return true;
 }
 
 void TBackPropagateTomographyWindow::ShowModulusRange() {
@@ -210,6 +226,7 @@ void TBackPropagateTomographyWindow::EnableWithPeaks(bool on) {
 // ---- Propagation and the modulus volume -----------------------------------------------------------
 
 void TBackPropagateTomographyWindow::PropagateWave() {
+  if (!ItemsAreNumbers({10, 11, 12, 13, 14, 15})) return;
   Clear();
   EnableWithPeaks(false);
   mVolumes.mF0 = ItemFloat(15);

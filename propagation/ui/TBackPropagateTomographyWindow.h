@@ -9,6 +9,7 @@
 #include "app/ui/TWindow.h"
 #include "propagation/TBackPropagatedVolumes.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,8 @@ private:
   void ReportPick(const TPeak3D& peak);
   float ItemFloat(int item) const;
   long ItemLong(int item) const;
+  // Whether each field's whole text is a number; the first that is not is said and selected.
+  bool ItemsAreNumbers(std::initializer_list<int> items);
   TImage* ShownPicture() const;
   void DrawStrip(TImage* strip, int pane, bool modulus);
   void DrawPeaks();

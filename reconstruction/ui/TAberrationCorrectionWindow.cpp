@@ -1,5 +1,6 @@
 #include "reconstruction/ui/TAberrationCorrectionWindow.h"
 
+#include "app/FieldNumber.h"
 #include "app/FileSaving.h"
 #include "app/TMessage.h"
 #include "app/UserMessages.h"
@@ -20,10 +21,18 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 using platform::FourChar;
+
+namespace {
+
+// The widest defocus and defocus step the propagation fields take [Å].
+constexpr double kLargestDefocus = 1.0e9;
+
+}  // namespace
 
 namespace aberration_window {
 
@@ -136,8 +145,11 @@ void TAberrationCorrectionWindow::ShowPanes() {
 
 void TAberrationCorrectionWindow::UpdatePropagatedImage() {
   if (GetControlValue(202) == 0) return;
-  const float defocus = float(std::atof(GetDialogItemText(201).value_or("0").c_str()));
-  ShowInPane(mPropagatedImage, mCorrection->PropagatedImage(defocus));
+  // A defocus whose text is no number (half typed, a decimal comma) leaves the image as it is.
+  const std::optional<double> defocus =
+      ReadFieldNumber(GetDialogItemText(201).value_or(""), -kLargestDefocus, kLargestDefocus);
+  if (!defocus) return;
+  ShowInPane(mPropagatedImage, mCorrection->PropagatedImage(float(*defocus)));
 }
 
 void TAberrationCorrectionWindow::Draw() {
@@ -235,9 +247,11 @@ bool TAberrationCorrectionWindow::ListenToMessage(TMessage& message) {
 }
 
 void TAberrationCorrectionWindow::StepPropagationDefocus(int direction) {
-  const int defocus = std::atoi(GetDialogItemText(201).value_or("0").c_str());
-  const int step = std::atoi(GetDialogItemText(211).value_or("0").c_str());
-  SetDialogItemText(201, std::to_string(defocus + step * direction));
+  const std::optional<double> defocus =
+      ReadFieldNumber(GetDialogItemText(201).value_or(""), -kLargestDefocus, kLargestDefocus);
+  const std::optional<long> step = ReadFieldInteger(GetDialogItemText(211).value_or(""), 0, long(kLargestDefocus));
+  if (!defocus || !step) return;
+  SetDialogItemText(201, std::to_string(std::lround(*defocus) + *step * direction));
   if (GetControlValue(202) != 0) {
     UpdatePropagatedImage();
     DoUpdate();
@@ -325,8 +339,11 @@ void TAberrationCorrectionWindow::DoKeyDown(const platform::TKeyEvent& key) {
 
 void TAberrationCorrectionWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
   TWindow::DoKeyDownInControl(controlId, key);
-  const float number = float(std::atof(GetDialogItemText(controlId).value_or("0").c_str()));
+  const std::optional<double> typed = ReadFieldNumber(
+      GetDialogItemText(controlId).value_or(""), -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
   if (const auto term = aberration_window::TermOfItem(controlId)) {
+    if (!typed) return;  // nothing changes until the field holds a number
+    const auto number = float(*typed);
     const int radio = aberration_window::kRadio[std::size_t(*term)];
     if (controlId == radio + 1) {
       mCorrection->SetValue(*term, number);
@@ -337,7 +354,9 @@ void TAberrationCorrectionWindow::DoKeyDownInControl(int controlId, const platfo
     return;
   }
   if (controlId == 211) {
-    if (const int step = std::atoi(GetDialogItemText(211).value_or("0").c_str()); step > 0) SetControlValue(212, step);
+    if (const std::optional<long> step =
+            ReadFieldInteger(GetDialogItemText(211).value_or(""), 1, long(kLargestDefocus)))
+      SetControlValue(212, int(*step));
     return;
   }
   if (controlId == 201 && GetControlValue(202) != 0) {

@@ -1,5 +1,6 @@
 #include "reconstruction/ui/TAlignedImagesWindow.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
 #include "fileformats/ImageFiles.h"
@@ -64,7 +65,10 @@ std::string TAlignedImagesWindow::AlignedFileName(int k) const {
 void TAlignedImagesWindow::ShowLabel() { SetDialogItemText(20, ImageLabel(mCurrentImage)); }
 
 int TAlignedImagesWindow::DelayField() {
-  return std::max(0, std::atoi(GetDialogItemText(7).value_or("").c_str()));
+  // Text that is no whole number keeps the delay as it was.
+  const std::optional<long> typed =
+      ReadFieldInteger(GetDialogItemText(7).value_or(""), 0, std::numeric_limits<int>::max());
+  return typed ? static_cast<int>(*typed) : mFrameDelay;
 }
 
 void TAlignedImagesWindow::Draw() {

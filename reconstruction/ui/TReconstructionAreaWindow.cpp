@@ -1,5 +1,6 @@
 #include "reconstruction/ui/TReconstructionAreaWindow.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
 #include "fileformats/FileUtilities.h"
@@ -17,13 +18,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <exception>
 
 namespace {
 
 constexpr FRect kWholeImage{0, 0, 1, 1};
 const platform::RGBColor kAreaColours[3] = {{65535, 0, 0}, {65535, 65535, 0}, {0, 65535, 0}};
+
+// The widest focus the field takes [Å], and the widest area side [pixels].
+constexpr double kLargestFocus = 1.0e9;
+constexpr long kLargestSide = 1L << 20;
 
 }  // namespace
 
@@ -68,6 +73,7 @@ TReconstructionAreaWindow::TReconstructionAreaWindow(TIERecord* record)
     DisableControlByID(platform::QrvsId(6));
   }
   SelectTool(0);
+  RequireNumber(20, -kLargestFocus, kLargestFocus, "The focus must be a number of A");
 }
 
 platform::Rect TReconstructionAreaWindow::Pane() const {
@@ -268,9 +274,7 @@ std::unique_ptr<TImage> TReconstructionAreaWindow::ReadImage(int k) {
 }
 
 void TReconstructionAreaWindow::Step(int by) {
-  if (mRecord->useCustomFocii)
-    mFocusValues[static_cast<std::size_t>(mCurrentImage)] =
-        static_cast<float>(std::atof(GetDialogItemText(20).value_or("").c_str()));
+  if (mRecord->useCustomFocii) TakeTypedFocus();
   mFocusFixed[static_cast<std::size_t>(mCurrentImage)] = GetControlValue(23) != 0;
   const int n = static_cast<int>(mFocusValues.size());
   const int next = std::clamp(mCurrentImage + by, 0, n - 1);
@@ -395,8 +399,14 @@ bool TReconstructionAreaWindow::DoDialogCommand(std::uint32_t cmd) {
       return true;
     case platform::FourChar("dg33"):
       if (mImage) {
-        const float w = static_cast<float>(std::atoi(GetDialogItemText(14).value_or("").c_str()));
-        const float h = static_cast<float>(std::atoi(GetDialogItemText(15).value_or("").c_str()));
+        const std::optional<long> typedW = ReadFieldInteger(GetDialogItemText(14).value_or(""), 0, kLargestSide);
+        const std::optional<long> typedH = ReadFieldInteger(GetDialogItemText(15).value_or(""), 0, kLargestSide);
+        if (!typedW || !typedH) {
+          PutMessage("The width and height must be whole numbers of pixels");
+          SelectDialogItemText(typedW ? 15 : 14);
+          return true;
+        }
+        const auto w = static_cast<float>(*typedW), h = static_cast<float>(*typedH);
         const int which = std::clamp(GetControlValue(31), 1, 3);
         const bool selected = mHasSelection[which - 1];
         CurrentArea() = AreaOfTypedSize(CurrentArea(), selected, w, h, mImage->mWidth, mImage->mHeight);
@@ -417,16 +427,18 @@ bool TReconstructionAreaWindow::DoDialogCommand(std::uint32_t cmd) {
 void TReconstructionAreaWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
   TNibDialog::DoKeyDownInControl(controlId, key);
   if ((controlId == 14 || controlId == 15) && GetControlValue(31) != 3) CurrentWholeFlag() = false;
-  if (controlId == 20) {
-    const std::string text = GetDialogItemText(20).value_or("");
-    if (!text.empty()) mFocusValues[static_cast<std::size_t>(mCurrentImage)] = static_cast<float>(std::atof(text.c_str()));
-  }
+  if (controlId == 20) TakeTypedFocus();
+}
+
+// The focus field's number becomes the current image's; text that is no number keeps it.
+void TReconstructionAreaWindow::TakeTypedFocus() {
+  if (const std::optional<double> focus =
+          ReadFieldNumber(GetDialogItemText(20).value_or(""), -kLargestFocus, kLargestFocus))
+    mFocusValues[static_cast<std::size_t>(mCurrentImage)] = static_cast<float>(*focus);
 }
 
 void TReconstructionAreaWindow::CollectDialogInput() {
-  if (mRecord->useCustomFocii)
-    mFocusValues[static_cast<std::size_t>(mCurrentImage)] =
-        static_cast<float>(std::atof(GetDialogItemText(20).value_or("").c_str()));
+  if (mRecord->useCustomFocii) TakeTypedFocus();
   mFocusFixed[static_cast<std::size_t>(mCurrentImage)] = GetControlValue(23) != 0;
   mRecord->alignmentRect = mComparisonIsWholeImage ? kWholeImage : mAreas[1];
   mRecord->reconstructionRect = mReconstructionIsWholeImage ? kWholeImage : mAreas[0];

@@ -55,6 +55,7 @@ public:
 private:
   FRect& CurrentArea();
   bool& CurrentWholeFlag();
+  void TakeTypedFocus();
   void ShowSizes(const FRect& area);
   void ShowWholeRadios();
   // "Reconstruction area only" (34) is offered while the reconstruction area is current.

@@ -1,5 +1,6 @@
 #include "reconstruction/ui/TRunAlignImageStackDialog.h"
 
+#include "app/FieldNumber.h"
 #include "image/TImageStack.h"
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/TIERecord.h"
@@ -7,12 +8,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 
 namespace {
 
-float AlignFieldNumber(const TWindow& dialog, int item) {
-  return static_cast<float>(std::atof(dialog.GetDialogItemText(item).value_or("").c_str()));
+// The number a field holds; `kept` when its text is none (a dimmed field OK did not ask for).
+float AlignFieldNumber(const TWindow& dialog, int item, float kept) {
+  return static_cast<float>(ReadFieldNumber(dialog.GetDialogItemText(item).value_or(""),
+                                            -std::numeric_limits<float>::max(), std::numeric_limits<float>::max())
+                                .value_or(kept));
 }
 
 void ActivateAlignItem(TWindow& dialog, int item, bool active) {
@@ -32,6 +36,11 @@ TRunAlignImageStackDialog::TRunAlignImageStackDialog(TIERecord* record)
   SetDialogItemText(8, platform::FormatText("%.0f", record->microscope.mVoltage));
   SetDialogItemText(10, platform::FormatText("%.2f", record->maxAlignmentFrequency));
   SetDialogItemText(23, platform::FormatText("%f", record->sampling));
+  constexpr double kFloat = std::numeric_limits<float>::max();
+  RequireNumber(7, -kFloat, kFloat, "The focus step must be a number of A");
+  RequireNumber(8, 1, 10000, "The voltage must lie from 1 to 10000 kV");
+  RequireNumber(10, std::numeric_limits<float>::min(), kFloat, "The largest alignment frequency must be above 0");
+  RequireNumber(23, std::numeric_limits<float>::min(), kFloat, "The sampling must be above 0 A per pixel");
 }
 
 bool TRunAlignImageStackDialog::DoDialogCommand(std::uint32_t cmd) {
@@ -54,12 +63,12 @@ void TRunAlignImageStackDialog::DoKeyDownInControl(int controlId, const platform
 }
 
 void TRunAlignImageStackDialog::CollectDialogInput() {
-  mRecord->microscope.SetVoltage(AlignFieldNumber(*this, 8));
-  mRecord->microscope.mFocusStep = AlignFieldNumber(*this, 7);
-  mRecord->sampling = AlignFieldNumber(*this, 23);
+  if (const float kilovolts = AlignFieldNumber(*this, 8, 0); kilovolts > 0) mRecord->microscope.SetVoltage(kilovolts);
+  mRecord->microscope.mFocusStep = AlignFieldNumber(*this, 7, mRecord->microscope.mFocusStep);
+  mRecord->sampling = AlignFieldNumber(*this, 23, mRecord->sampling);
   mRecord->alignmentMethod =
       GetControlValue(5) == 1 ? AlignmentMethod::kCrossCorrelation : AlignmentMethod::kPhaseCorrelation;
-  mRecord->maxAlignmentFrequency = AlignFieldNumber(*this, 10);
+  mRecord->maxAlignmentFrequency = AlignFieldNumber(*this, 10, mRecord->maxAlignmentFrequency);
   mRecord->alignWithFocusStep = GetControlValue(6) != 0;
   // The stack's images are counted from focus 0; a cancelled dialog leaves the focus as it was.
   mRecord->microscope.mFocus = 0;

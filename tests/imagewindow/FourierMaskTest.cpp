@@ -3,6 +3,7 @@
 // parameter dialog; the annular detector's ring.
 
 #include "ImageMenuTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "app/TListener.h"
 #include "app/TMessage.h"
@@ -278,7 +279,8 @@ TEST_F(FourierMasks, OptionWindowsOpenAtTheControlClickAndActPerKeystroke) {
   EXPECT_EQ(left2, left);
   EXPECT_EQ(top2, top);
   EXPECT_EQ(options->GetDialogItemText(4).value_or(""), "8");
-  // Fields: accepted values are stored and sent, refused ones neither.
+  // Fields: accepted values are stored and sent, refused ones (out of range, or text that is no
+  // number in full) neither.
   struct FieldCase {
     int field;
     std::string text;
@@ -286,9 +288,11 @@ TEST_F(FourierMasks, OptionWindowsOpenAtTheControlClickAndActPerKeystroke) {
     int edge;
     int sent;
   };
-  for (const FieldCase& c : {FieldCase{4, "12", 12, 0, 1}, FieldCase{4, "-3", 12, 0, 0}, FieldCase{4, "0", 0, 0, 1},
-                             FieldCase{4, "7.5", 7.5f, 0, 1}, FieldCase{4, "2e9", 7.5f, 0, 0}, FieldCase{3, "4", 7.5f, 4, 1},
-                             FieldCase{3, "x", 7.5f, 0, 1}, FieldCase{3, "2.9", 7.5f, 2, 1}}) {
+  for (const FieldCase& c :
+       {FieldCase{4, "12", 12, 0, 1}, FieldCase{4, "-3", 12, 0, 0}, FieldCase{4, "0", 0, 0, 1},
+        FieldCase{4, "7.5", 7.5f, 0, 1}, FieldCase{4, "2e9", 7.5f, 0, 0}, FieldCase{3, "4", 7.5f, 4, 1},
+        FieldCase{3, "x", 7.5f, 4, 0}, FieldCase{3, "3,5", 7.5f, 4, 0}, FieldCase{4, "9,5", 7.5f, 4, 0},
+        FieldCase{3, "2.9", 7.5f, 2, 1}}) {
     SCOPED_TRACE(c.text);
     const int before = spy.count;
     Type(*options, c.field, c.text);
@@ -427,6 +431,42 @@ TEST(EditMaskDialog, HidesTheControlsOfValuesThatDoNotApply) {
   EXPECT_EQ(record.values[1], 12);
   EXPECT_EQ(record.values[3], 3);
   EXPECT_EQ(record.values[0], -1);
+  DeleteWindow(dialog);
+}
+
+// OK refuses a value that is no whole number within 16 bits, with the field selected, and passes
+// over the fields the record hides.
+TEST(EditMaskDialog, OkRefusesValuesThatAreNoWholeNumberWithin16Bits) {
+  MaskRecord record;
+  record.values = {-1, 7, -1, 3, 1};
+  auto* dialog = new TEditMaskDialog(&record);
+  qrvs::test_support::CapturedMessages captured;
+  const char* const range = "The mask's values must be whole numbers from -32768 to 32767";
+  const struct {
+    int field;
+    const char* typed;
+    short refused;
+    const char* message;
+  } cases[] = {
+      {6, "3,5", 6, "\"3,5\" is not a number"},
+      {8, "12 px", 8, "\"12 px\" is not a number"},
+      {8, "99999", 8, range},
+      {6, "2.5", 6, range},
+      {6, "", 6, range},
+      {8, "-40", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialog->SetDialogItemText(6, "7");
+    dialog->SetDialogItemText(8, "3");
+    dialog->SetDialogItemText(4, "3,5");  // hidden: not read
+    dialog->SetDialogItemText(c.field, c.typed);
+    captured.messages.clear();
+    EXPECT_EQ(dialog->RefuseMistypedNumbers(), c.refused);
+    EXPECT_EQ(captured.messages, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+  }
+  dialog->CollectDialogInput();
+  EXPECT_EQ(record.values[3], -40);
   DeleteWindow(dialog);
 }
 

@@ -814,6 +814,19 @@ protected:
     const char* typed;
     const char* refusal;  // the alert's text; null where the dialog takes the text
   };
+  // File > New Image… of 512 × 512 pixels; the windows it opened.
+  std::vector<TImageWindow*> NewImageOf512() {
+    const std::vector<TWindow*> before = AllWindows();
+    mLookAtDialog = [this](const std::string& layout, platform::TPlatformWindow& window) {
+      TWindow* dialog = TWindow::FromPlatformWindow(&window);
+      if (layout != "CreateNewImage" || dialog == nullptr) return;
+      dialog->SetDialogItemText(3, "512");
+      dialog->SetDialogItemText(4, "512");
+      mDialogOk = true;
+    };
+    Choose("nwim");
+    return NewImageWindows(before);
+  }
   // The command's dialog of that layout, the row's text typed over its field with xdotool, and OK;
   // a dialog that stays is cancelled. Whether the dialog was shown.
   bool TypeIntoDialog(const char* command, const char* layout, const Row& row) {
@@ -948,16 +961,7 @@ TEST_F(DialogNumbers, FindFocusPreferencesRefuseTextsThatAreNoNumberAndAVoltageO
 // of no whole pixels and a radius beyond half the image are refused with the field's message.
 TEST_F(DialogNumbers, FindPeaksRefusesTextsThatAreNoNumberAndSizesBeyondHalfTheImage) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
-  const std::vector<TWindow*> before = AllWindows();
-  mLookAtDialog = [this](const std::string& layout, platform::TPlatformWindow& window) {
-    TWindow* dialog = TWindow::FromPlatformWindow(&window);
-    if (layout != "CreateNewImage" || dialog == nullptr) return;
-    dialog->SetDialogItemText(3, "512");
-    dialog->SetDialogItemText(4, "512");
-    mDialogOk = true;
-  };
-  Choose("nwim");
-  const std::vector<TImageWindow*> opened = NewImageWindows(before);
+  const std::vector<TImageWindow*> opened = NewImageOf512();
   ASSERT_EQ(opened.size(), 1u);
   const char* const border = "The border must be a whole number of pixels from 0 to half the width (or height) of the Image";
   const Row rows[] = {
@@ -973,5 +977,37 @@ TEST_F(DialogNumbers, FindPeaksRefusesTextsThatAreNoNumberAndSizesBeyondHalfTheI
     opened.front()->Select();
     ASSERT_TRUE(TypeIntoDialog("fpks", "PeakFind", row));
     EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+  }
+}
+
+// Process > Gaussian Low Pass…, Pad… and Repeat… on a new image of 512 × 512 pixels: a radius,
+// size or count whose text is no number, or no whole number in range, is refused with the
+// field's message, and the image stays as it was with no new window.
+TEST_F(DialogNumbers, ImageFilterAndSizeDialogsRefuseTextsThatAreNoWholeNumber) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
+  const std::vector<TImageWindow*> opened = NewImageOf512();
+  ASSERT_EQ(opened.size(), 1u);
+  const struct {
+    const char* command;
+    const char* layout;
+    Row row;
+  } cases[] = {
+      {"glpf", "GaussianMask", {"a radius with a decimal comma", 2, "2,5", "\"2,5\" is not a number"}},
+      {"glpf", "GaussianMask", {"a radius of 0", 2, "0", "The radius must be at least 1 pixel of the transform"}},
+      {"glpf",
+       "GaussianMask",
+       {"a radius of half a pixel", 2, "7.5", "The radius must be at least 1 pixel of the transform"}},
+      {"pad ", "NewPaddedImage", {"a width with a word after it", 1, "1024 px", "\"1024 px\" is not a number"}},
+      {"pad ", "NewPaddedImage", {"a width of 70000", 1, "70000", "New Dimensions must not exceed 65536 pixels"}},
+      {"rpti", "Repeat", {"repeats of 2.5", 1, "2.5", "The numbers of repeats must be whole numbers"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row.what);
+    const std::vector<TWindow*> windows = AllWindows();
+    opened.front()->Select();
+    ASSERT_TRUE(TypeIntoDialog(c.command, c.layout, c.row));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{c.row.refusal});
+    EXPECT_TRUE(NewImageWindows(windows).empty());
+    EXPECT_EQ(opened.front()->Image()->mWidth, 512);
   }
 }
