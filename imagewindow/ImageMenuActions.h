@@ -100,8 +100,7 @@ void CentreForRotationalAverage(TImage& image);
 std::unique_ptr<TImage> CopyOfWorkingArea(const TImageWindow& window);
 // The bookkeeping after complex pixels became real ones.
 void RealResultBookkeeping(TImage& image);
-// The number of a dialog item read as the C library's atoi/atof reads text (0 when none).
+// The whole number a dialog item's whole text is (0 when none).
 long DialogInteger(const TWindow& dialog, int item);
-double DialogNumber(const TWindow& dialog, int item);
 
 }  // namespace imagemenu

@@ -142,10 +142,6 @@ long DialogInteger(const TWindow& dialog, int item) {
       .value_or(0);
 }
 
-double DialogNumber(const TWindow& dialog, int item) {
-  return ReadFieldNumber(dialog.GetDialogItemText(item).value_or("")).value_or(0);
-}
-
 // ---- The commands --------------------------------------------------------------------------------
 
 bool GaussianLowPass(TImageWindow& window) { return RadiusFilter(window, RadiusFilterKind::kGaussianLow); }
