@@ -53,10 +53,10 @@ short TNibDialog::RefuseMistypedNumbers() {
     if (!text) continue;  // a field this dialog's layout does not have
     // A dimmed field is not the person's to type in, and the dialog does not read it.
     if (PlatformWindow() != nullptr && !PlatformWindow()->IsControlEnabled(platform::QrvsId(required.item))) continue;
-    const std::optional<double> v = ReadFieldNumber(*text);
-    const bool blank = text->find_first_not_of(" \t") == std::string::npos;
-    if (v && *v >= required.lowest && *v <= required.highest && (!required.whole || *v == std::trunc(*v))) continue;
-    PutMessage(v || blank ? required.message : "\"" + *text + "\" is not a number");
+    const std::optional<std::string> reason =
+        MistypedNumberReason(*text, required.lowest, required.highest, required.whole, required.message);
+    if (!reason) continue;
+    PutMessage(*reason);
     if (PlatformWindow() != nullptr) {
       PlatformWindow()->FocusControl(platform::QrvsId(required.item));
       PlatformWindow()->SelectControlText(platform::QrvsId(required.item));
@@ -105,4 +105,24 @@ bool TNibDialog::HandleCommand(std::uint32_t cmd) {
     default:
       return DoDialogCommand(cmd);
   }
+}
+
+std::optional<std::string> MistypedNumberReason(std::string_view text, double lowest, double highest, bool whole,
+                                                std::string_view message) {
+  const std::optional<double> v = ReadFieldNumber(text);
+  if (v && *v >= lowest && *v <= highest && (!whole || *v == std::trunc(*v))) return std::nullopt;
+  const bool blank = text.find_first_not_of(" \t") == std::string_view::npos;
+  if (v || blank) return std::string(message);
+  return "\"" + std::string(text) + "\" is not a number";
+}
+
+std::optional<double> TypedNumber(TWindow& window, int item, double lowest, double highest, bool whole,
+                                  const std::string& message) {
+  const std::string text = window.GetDialogItemText(item).value_or("");
+  if (const std::optional<std::string> reason = MistypedNumberReason(text, lowest, highest, whole, message)) {
+    PutMessage(*reason);
+    window.SelectDialogItemText(item);
+    return std::nullopt;
+  }
+  return ReadFieldNumber(text);
 }

@@ -6,7 +6,9 @@
 // it once, reads it (GetDialogData or the subclass's fields) and deletes it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ui/TWindow.h"
@@ -70,3 +72,13 @@ private:
   };
   std::vector<TRequiredNumber> mRequiredNumbers;
 };
+
+// Why the text typed into a number field is refused: "\"3,615\" is not a number" for a text that
+// is no number, `message` for an empty field or a number outside [lowest, highest] (or no whole
+// number, when asked); none when it holds such a number.
+std::optional<std::string> MistypedNumberReason(std::string_view text, double lowest, double highest, bool whole,
+                                                std::string_view message);
+// The number the window's field holds within [lowest, highest] (a whole one when asked); else,
+// after saying why and selecting the field's text, none.
+std::optional<double> TypedNumber(TWindow& window, int item, double lowest, double highest, bool whole,
+                                  const std::string& message);

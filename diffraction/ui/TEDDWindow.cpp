@@ -19,6 +19,7 @@
 #include "app/FieldNumber.h"
 #include "app/ToolTypes.h"
 #include "app/UserMessages.h"
+#include "app/ui/TNibDialog.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TSelection.h"
 #include "image/ImageServices.h"
@@ -48,18 +49,6 @@ void ShowEDDImage(const TArray& pixels, const std::string& name, bool reciprocal
   image->SetName(name);
   if (reciprocal) image->mIsRealSpace = false;
   image.release()->Display(nullptr, nullptr);
-}
-
-// The number the field holds within [lowest, highest] (a whole one when asked); else, after
-// saying why and selecting the field's text, none.
-std::optional<double> TypedNumber(TWindow& window, int item, double lowest, double highest, bool whole,
-                                  const std::string& message) {
-  const std::string text = window.GetDialogItemText(item).value_or("");
-  const std::optional<double> v = ReadFieldNumber(text);
-  if (v && *v >= lowest && *v <= highest && (!whole || *v == std::trunc(*v))) return v;
-  PutMessage(v || text.find_first_not_of(" \t") == std::string::npos ? message : "\"" + text + "\" is not a number");
-  window.SelectDialogItemText(item);
-  return std::nullopt;
 }
 
 constexpr platform::RGBColor kSpotColours[3] = {{65535, 0, 0}, {0, 0, 65535}, {0, 40000, 0}};

@@ -2,6 +2,7 @@
 
 #include "app/FieldNumber.h"
 #include "app/UserMessages.h"
+#include "app/ui/TNibDialog.h"
 #include "app/ui/Prompts.h"
 #include "app/ui/ToolPalette.h"
 #include "app/ui/TSelection.h"
@@ -40,18 +41,6 @@ namespace {
 using platform::FourChar;
 
 constexpr double kFloatRange = std::numeric_limits<float>::max();
-
-// The number the field holds within [lowest, highest]; else, after saying why and selecting the
-// field's text, none.
-std::optional<double> TypedNumber(TWindow& window, int item, double lowest, double highest, bool whole,
-                                  const std::string& message) {
-  const std::string text = window.GetDialogItemText(item).value_or("");
-  const std::optional<double> v = ReadFieldNumber(text);
-  if (v && *v >= lowest && *v <= highest && (!whole || *v == std::trunc(*v))) return v;
-  PutMessage(v || text.find_first_not_of(" \t") == std::string::npos ? message : "\"" + text + "\" is not a number");
-  window.SelectDialogItemText(item);
-  return std::nullopt;
-}
 
 constexpr platform::RGBColor kRed{65535, 0, 0};
 constexpr platform::RGBColor kBlue{0, 0, 65535};
