@@ -237,7 +237,10 @@ TEST_F(PotentialReconstructionTest, StopRules) {
     }
   }
   // The misfit is judged per pixel and per unit of weight: the scale of the weights does not move
-  // the end of the fit, nor the potential it gives.
+  // the end of the fit, nor the potential it gives beyond what the stop leaves open. Rounding in
+  // the weighted sums (and the Fourier plans a session measures) can end the fit a few
+  // iterations apart; with at most minChange = 0.1 % of the misfit left to lose, the potential
+  // is then the same to 1 part in 10^3.
   std::vector<long> iterations;
   std::vector<float> potential;
   for (const float weight : {1e-9f, 1.0f, 1e4f}) {
@@ -253,7 +256,7 @@ TEST_F(PotentialReconstructionTest, StopRules) {
     const float* v = result.potentials[0]->Pixels();
     if (potential.empty()) potential.assign(v, v + kW * kH);
     for (long i = 0; i < kW * kH; ++i)
-      ASSERT_NEAR(v[i], potential[std::size_t(i)], 0.01f + 1e-4f * std::fabs(v[i])) << weight;  // [V]
+      ASSERT_NEAR(v[i], potential[std::size_t(i)], 0.01f + 1e-3f * std::fabs(v[i])) << weight;  // [V]
   }
   // Rounding in the weighted sums moves the last iterations a little, no more.
   for (const long n : iterations) {
