@@ -10,5 +10,6 @@ struct TNumberRange {
 };
 
 // Runs the window with the prompt. Nothing on Cancel; on OK a first field that is empty or not a
-// whole number, or a second that is not one, is refused with a message (nothing again).
+// whole number, or a second that is not one, is refused with a message and the window stays with
+// that field's text selected.
 std::optional<TNumberRange> PromptRange(const std::string& prompt);

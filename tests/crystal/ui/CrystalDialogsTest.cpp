@@ -260,6 +260,52 @@ TEST(CrystalDialogs, BasisEditorNamesTheBadField) {
   EXPECT_EQ(c->mBasisAtoms[1].z, 0.5f);
 }
 
+// The range to delete typed as no whole number (a decimal comma, a word after it, nothing): OK
+// says so and the range window stays, its field's text selected and kept as typed; the range
+// then typed in full deletes atoms 2 to 3 of 4.
+TEST(CrystalDialogs, BasisDeletionRangeThatIsNoWholeNumberKeepsTheRangeWindow) {
+  InstallCrystalWindowHooks();
+  struct Case {
+    int field;
+    const char* typed;
+    const char* refusal;
+  };
+  for (const Case k : {Case{5, "2,5", "The range needs a whole number in its first field"},
+                       Case{5, "", "The range needs a whole number in its first field"},
+                       Case{6, "3 x", "The last number of the range is not a whole number"},
+                       Case{6, "1e30", "The last number of the range is not a whole number"}}) {
+    SCOPED_TRACE(k.typed);
+    auto c = P1Crystal(4);
+    const float x4 = c->mBasisAtoms[3].x;
+    std::string kept;
+    TDialogScript script({
+        [](platform::TPlatformWindow& w) {
+          w.ClickControl(QrvsId(118));  // delete: answered below
+          ClickOK(w);
+        },
+        [&](platform::TPlatformWindow& w) {
+          w.SetControlText(QrvsId(5), "2");
+          w.SetControlText(QrvsId(6), "3");
+          w.SetControlText(QrvsId(k.field), k.typed);
+          ClickOK(w);
+        },
+        [&](platform::TPlatformWindow& w) {  // the same window again
+          EXPECT_EQ(TextOf(w, 3), "Delete Atom(s) # :");
+          kept = TextOf(w, k.field);
+          EXPECT_EQ(w.FocusedControl(), k.field);
+          w.SetControlText(QrvsId(k.field), k.field == 5 ? "2" : "3");
+          ClickOK(w);
+        },
+    });
+    c->DisplayBasis();
+    EXPECT_EQ(script.StepsTaken(), 3u);
+    EXPECT_EQ(script.alerts, std::vector<std::string>{k.refusal});
+    EXPECT_EQ(kept, k.typed);
+    ASSERT_EQ(c->mNumBasisAtoms, 2);
+    EXPECT_EQ(c->mBasisAtoms[1].x, x4);
+  }
+}
+
 // A duplicate basis atom asks through the site alert: OK and No go on checking, Cancel stops the
 // checks.
 TEST(CrystalDialogs, DuplicateSiteAlert) {

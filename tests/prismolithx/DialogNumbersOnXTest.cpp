@@ -1,0 +1,296 @@
+// The number fields of PrismolithX's dialogs typed into through the X server under a window
+// manager (the ctest entry PrismolithXDialogNumbersUnderWindowManager: xvfb-run,
+// tests/with-window-manager, xdotool; xclip for a pasted text): as a person types over a field's
+// selected text and presses OK. A text that is no number, or a number no crystal or view can
+// take, is refused with the dialog's message, the dialog stays with the field selected, and
+// nothing is built or changed.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builder/TBuilderState.h"
+#include "builder/ui/CrystalDialog.h"
+#include "builder/ui/SplashWindow.h"
+#include "builder/ui/TPrismolithApp.h"
+#include "crystal/ElementData.h"
+#include "platform/TickClock.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/ModalQuestions.h"
+#include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "tests/app/ui/AppTestSupport.h"
+#include "tests/builder/ui/MenuChoice.h"
+#include "tests/platform/ui/WindowStacking.h"
+#include "tests/prismolithx/OnAnXServer.h"
+
+namespace qrvs::builder::dialog_numbers_on_x {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FourChar;
+using platform::ItemId;
+
+// The layout of the window in which the program says its messages.
+constexpr const char* kMessageLayout = "5000";
+const fs::path kSiliconFile = fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "examples" / "Si110.at";
+
+// What a person does in one showing of a dialog: the field's text selected (or left as the
+// dialog left it, to show that the dialog selected it), the text typed over it, then OK.
+struct TTypedTurn {
+  const char* what = "";
+  int field = 0;
+  const char* typed = "";
+  bool selectFirst = true;
+  bool paste = false;  // the text comes from the clipboard with Ctrl+V instead of keys
+  std::function<void(platform::TPlatformWindow&)> before;  // fields set beside the typed one
+};
+
+// The text typed over the field's text, selected first.
+TTypedTurn Typed(const char* what, int field, const char* typed) {
+  TTypedTurn turn;
+  turn.what = what, turn.field = field, turn.typed = typed;
+  return turn;
+}
+// The text typed with no selecting first: over what the dialog left selected.
+TTypedTurn TypedAgain(const char* what, int field, const char* typed) {
+  TTypedTurn turn = Typed(what, field, typed);
+  turn.selectFirst = false;
+  return turn;
+}
+
+AtomRec CopperAt(float x, float y, float z) {
+  AtomRec atom;
+  atom.type = 1;
+  atom.atomicNumber = 29;
+  atom.symbol = ElementSymbol(29);
+  atom.x = x, atom.y = y, atom.z = z;
+  return atom;
+}
+
+class PrismolithXDialogNumbersOnX : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!RunsOnAnXServer()) GTEST_SKIP() << "needs an X server with a window manager (xvfb-run)";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
+    // The basis editor stands in for its own dialog: copper's four atoms of the face-centred cell
+    // in P 1.
+    mEditors = InstallCrystalEditors(
+        {[](TBuilderState&, Xtal& x) {
+           x.basis = {CopperAt(0, 0, 0), CopperAt(0.5f, 0.5f, 0), CopperAt(0.5f, 0, 0.5f), CopperAt(0, 0.5f, 0.5f)};
+           return true;
+         },
+         {},
+         {}});
+    mApp = std::make_unique<TPrismolithApp>();
+    for (int k = 0; k < kSplashFrames; ++k) {
+      platform::AdvanceTicks(kSplashFrameTicks);
+      platform::DeliverPostedEvents();
+    }
+    mAnswers.emplace([this](const platform::TModalQuestion& q) { return Answer(q); });
+  }
+  void TearDown() override {
+    mAnswers.reset();
+    if (!mApp) return;
+    mApp.reset();
+    InstallCrystalEditors(mEditors);
+  }
+
+  platform::TModalAnswer Answer(const platform::TModalQuestion& q) {
+    platform::TModalAnswer answer;
+    if (q.kind == platform::QuestionKind::Alert) {
+      mAlerts.push_back(q.text);
+      return answer;
+    }
+    if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr) return answer;
+    if (q.layout == kMessageLayout) {  // the program's message window: its text, then OK
+      mAlerts.push_back(q.window->GetControlText(ItemId(2)));
+      q.window->ClickControl(ItemId(1));
+      return answer;
+    }
+    mShown.push_back(q.layout);
+    if (mTurns.empty() || q.layout != mLayout) {
+      q.window->ClickControl(ItemId(2));  // a dialog that stays after its turns is cancelled
+      return answer;
+    }
+    const TTypedTurn turn = mTurns.front();
+    mTurns.erase(mTurns.begin());
+    if (mBetweenTurns) mBetweenTurns();
+    Type(*q.window, turn);
+    q.window->ClickControl(ItemId(1));
+    return answer;
+  }
+
+  // The turn's text typed into the dialog through the X server, the dialog made active first.
+  void Type(platform::TPlatformWindow& window, const TTypedTurn& turn) {
+    SCOPED_TRACE(turn.what);
+    ASSERT_TRUE(test_stacking::SettleOnScreen(window));
+    ASSERT_TRUE(test_stacking::ServeUntil([&] { return window.IsActive(); }));
+    if (turn.before) turn.before(window);
+    const platform::ControlId field = ItemId(turn.field);
+    if (turn.selectFirst) {
+      window.FocusControl(field);
+      window.SelectControlText(field);
+    }
+    const std::string typed = turn.typed;
+    if (turn.paste) {
+      const fs::path clip = mHome.Folder() / "pasted.txt";
+      std::ofstream(clip, std::ios::binary) << typed;
+      ASSERT_EQ(test_on_x::RunServingEvents({"xclip", "-selection", "clipboard", "-i", clip.string()}), 0);
+      const std::string before = window.GetControlText(field);
+      ASSERT_EQ(std::system("xdotool key --delay 30 ctrl+v >/dev/null 2>&1"), 0);
+      // The field takes the text whole, its tab too: the number and the next cell of the row.
+      ASSERT_TRUE(test_stacking::ServeUntil([&] { return window.GetControlText(field) != before; }))
+          << "the field holds \"" << window.GetControlText(field) << "\"";
+      EXPECT_EQ(window.GetControlText(field), typed);
+      // The clipboard taken back, so that xclip, which serves it in the background, ends.
+      platform::PutClipboardText("");
+      return;
+    }
+    const std::string keys =
+        typed.empty() ? "xdotool key --delay 30 BackSpace" : "xdotool type --delay 30 -- '" + typed + "'";
+    ASSERT_EQ(std::system((keys + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_TRUE(test_stacking::ServeUntil([&] { return window.GetControlText(field) == typed; }))
+        << "the field holds \"" << window.GetControlText(field) << "\"";
+  }
+
+  // Chooses the menu command; its dialog of that layout is given the turns one showing after
+  // another (a refused OK shows it again), and cancelled once they are done.
+  void TypeTurns(const char* command, const char* layout, std::vector<TTypedTurn> turns) {
+    mAlerts.clear();
+    mShown.clear();
+    mLayout = layout;
+    mTurns = std::move(turns);
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar(command)));
+    EXPECT_TRUE(mTurns.empty()) << mTurns.size() << " turns were not taken";
+    mTurns.clear();
+    mBetweenTurns = {};
+  }
+
+  TScratchHome mHome{"prismolithx-dialog-numbers"};
+  TCrystalEditors mEditors;
+  std::unique_ptr<TPrismolithApp> mApp;
+  std::optional<TQuestionRecorder> mAnswers;
+  std::string mLayout;
+  std::vector<TTypedTurn> mTurns;
+  std::function<void()> mBetweenTurns;  // looks at the program before each turn after the first
+  std::vector<std::string> mAlerts, mShown;
+};
+
+// Crystal ▸ Crystal B ▸ Create…: an edge a with a decimal comma, a cut exponent, a word after
+// it, nothing, or 10⁻³⁰ Å is refused with "No Entry for A"; the dialog stays with the field's
+// text selected, so that the next text typed replaces it, and no crystal B is built. Copper's
+// 3.615 Å then builds it, with the nearest-neighbour distance of fcc copper, a/√2 = 2.556 Å.
+TEST_F(PrismolithXDialogNumbersOnX, CreateCrystalRefusesAnEdgeThatIsNoNumberOrNoLength) {
+  const auto cubicRest = [](platform::TPlatformWindow& w) {
+    for (const int item : {10, 11}) w.SetControlText(ItemId(item), "3.615");
+    for (const int item : {15, 16, 17}) w.SetControlText(ItemId(item), "90");
+    w.ClickControl(ItemId(20));  // the basis
+  };
+  TTypedTurn first = Typed("a decimal comma", 9, "3,615");
+  first.before = cubicRest;
+  const TBuilderState& state = mApp->State();
+  mBetweenTurns = [&] { EXPECT_FALSE(state.Slot(TCrystalId::B).xtal.defined); };
+  TypeTurns("BcrB", "129",
+            {
+                first,
+                TypedAgain("a cut exponent", 9, "1.5e"),
+                TypedAgain("a word after the number", 9, "4 x"),
+                TypedAgain("nothing", 9, ""),
+                TypedAgain("an edge of 1e-30 A", 9, "1e-30"),
+                TypedAgain("copper's edge", 9, "3.615"),
+            });
+  EXPECT_EQ(mAlerts, std::vector<std::string>(5, "No Entry for A"));
+  EXPECT_EQ(mShown, std::vector<std::string>(6, "129"));
+  const TCrystalSlot& b = state.Slot(TCrystalId::B);
+  ASSERT_TRUE(b.xtal.defined);
+  EXPECT_FLOAT_EQ(b.xtal.a, 3.615f);
+  // The distance from the corner to a face centre, (½, ½, 0), through the cell's metric.
+  const double half[3] = {0.5, 0.5, 0};
+  double square = 0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) square += half[i] * b.S.m[i][j] * half[j];
+  EXPECT_NEAR(std::sqrt(square), 2.556, 5e-4);
+}
+
+// Option ▸ Interface Options…: a tilt with a decimal comma, a height with a cut exponent and a
+// row of a table pasted into a shift are each refused saying what is no number, the dialog
+// stays and the options keep their values; a tilt of 2.5° typed in full is taken.
+TEST_F(PrismolithXDialogNumbersOnX, InterfaceOptionsRefuseTextsThatAreNoNumber) {
+  const bool canPaste = std::system("command -v xclip >/dev/null 2>&1") == 0;
+  mApp->OpenFiles({kSiliconFile});
+  const TBuilderState& state = mApp->State();
+  const TInterfaceSettings kept = state.interfaceSettings;
+  const TVector keptShift = state.Slot(TCrystalId::A).xtal.shift;
+  std::vector<TTypedTurn> turns{
+      Typed("a tilt with a decimal comma", 15, "2,5"),
+      Typed("a height with a cut exponent", 5, "1.5e"),
+  };
+  if (canPaste) {
+    TTypedTurn pasted = Typed("a pasted row of a table", 7, "4\t283X");
+    pasted.paste = true;
+    turns.push_back(pasted);
+  }
+  for (const TTypedTurn& turn : std::vector<TTypedTurn>(turns)) {
+    SCOPED_TRACE(turn.what);
+    TypeTurns("Biop", "158", {turn});
+    EXPECT_EQ(mAlerts, std::vector<std::string>{"\"" + std::string(turn.typed) + "\" is not a number"});
+    EXPECT_EQ(mShown, (std::vector<std::string>{"158", "158"}));  // the dialog stayed, then Cancel
+    EXPECT_EQ(state.interfaceSettings.rotationInterfaceX, kept.rotationInterfaceX);
+    EXPECT_EQ(state.interfaceSettings.lowerBoundTop, kept.lowerBoundTop);
+    EXPECT_EQ(state.Slot(TCrystalId::A).xtal.shift.x, keptShift.x);
+  }
+  TypeTurns("Biop", "158", {Typed("a tilt of 2.5 degrees", 15, "2.5")});
+  EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
+  EXPECT_EQ(mShown, std::vector<std::string>{"158"});
+  EXPECT_FLOAT_EQ(state.interfaceSettings.rotationInterfaceX, 2.5f);
+}
+
+// Draw ▸ Draw Crystal A… on silicon: a zone index that is not a number, 10⁹ cells, and a width
+// of the section that is not a number or below 0 are refused with the dialog's message and the
+// view stays as it was; typing into a field of a kind of view chooses that kind, and a width of
+// 25 Å typed in full draws a section that wide.
+TEST_F(PrismolithXDialogNumbersOnX, DrawCrystalRefusesIndicesCountsAndWidthsOutOfRange) {
+  mApp->OpenFiles({kSiliconFile});
+  const TBuilderState& state = mApp->State();
+  const TViewState kept = state.view;
+  const Xtal& silicon = state.Slot(TCrystalId::A).xtal;
+  const std::int16_t keptCells = silicon.nx;
+  const char* const zone = "Zone indices must be whole numbers between -999 and 999";
+  const char* const width = "The field of view must be greater than 0 Å and at most 100000 Å";
+  const struct {
+    TTypedTurn turn;
+    const char* refusal;
+  } rows[] = {
+      {Typed("a zone index that is not a number", 5, "nan"), zone},
+      {Typed("a zone index with a decimal comma", 6, "1,0"), zone},
+      {Typed("10^9 cells along a", 46, "1e9"), "The number of unit cells must be a whole number from 1 to 100"},
+      {Typed("a width that is not a number", 9, "nan"), width},
+      {Typed("a width below 0", 9, "-5"), width},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.turn.what);
+    TypeTurns("BdwA", "143", {row.turn});
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+    EXPECT_EQ(mShown, (std::vector<std::string>{"143", "143"}));
+    EXPECT_EQ(state.view.viewZoneAxis, kept.viewZoneAxis);
+    EXPECT_EQ(state.view.fieldOfViewX, kept.fieldOfViewX);
+    EXPECT_EQ(state.view.xtalView, kept.xtalView);
+    EXPECT_EQ(silicon.nx, keptCells);
+  }
+  TypeTurns("BdwA", "143", {Typed("a width of 25 A", 9, "25")});
+  EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
+  EXPECT_EQ(state.view.xtalView, TXtalViewKind::kSection);
+  EXPECT_EQ(state.view.fieldOfViewX, 25.0f);
+}
+
+}  // namespace
+}  // namespace qrvs::builder::dialog_numbers_on_x
