@@ -1,6 +1,7 @@
 #include "reconstruction/ui/TAberrationCorrectionWindow.h"
 
 #include "app/FieldNumber.h"
+#include "app/ui/TNibDialog.h"
 #include "app/FileSaving.h"
 #include "app/TMessage.h"
 #include "app/UserMessages.h"
@@ -31,6 +32,9 @@ namespace {
 
 // The widest defocus and defocus step the propagation fields take [Å].
 constexpr double kLargestDefocus = 1.0e9;
+constexpr const char* kDefocusMessage = "The propagation defocus must lie from -1e9 to 1e9 A";
+constexpr const char* kDefocusStepMessage =
+    "The step of the propagation defocus must be a whole number from 1 to 1e9 A";
 
 }  // namespace
 
@@ -248,10 +252,14 @@ bool TAberrationCorrectionWindow::ListenToMessage(TMessage& message) {
 
 void TAberrationCorrectionWindow::StepPropagationDefocus(int direction) {
   const std::optional<double> defocus =
-      ReadFieldNumber(GetDialogItemText(201).value_or(""), -kLargestDefocus, kLargestDefocus);
-  const std::optional<long> step = ReadFieldInteger(GetDialogItemText(211).value_or(""), 0, long(kLargestDefocus));
-  if (!defocus || !step) return;
-  SetDialogItemText(201, std::to_string(std::lround(*defocus) + *step * direction));
+      TypedNumber(*this, 201, -kLargestDefocus, kLargestDefocus, false, kDefocusMessage);
+  if (!defocus) return;
+  const std::optional<double> step = TypedNumber(*this, 211, 1, kLargestDefocus, true, kDefocusStepMessage);
+  if (!step) return;
+  // The sum stays within what the field's next reading takes.
+  const double stepped =
+      std::clamp(double(std::lround(*defocus)) + *step * direction, -kLargestDefocus, kLargestDefocus);
+  SetDialogItemText(201, std::to_string(std::lround(stepped)));
   if (GetControlValue(202) != 0) {
     UpdatePropagatedImage();
     DoUpdate();
@@ -288,6 +296,10 @@ bool TAberrationCorrectionWindow::HandleCommand(std::uint32_t cmd) {
     return true;
   }
   if (cmd == FourChar("d202")) {
+    // Switched on with a defocus that is no number: say so rather than show nothing new.
+    if (GetControlValue(202) != 0 &&
+        !TypedNumber(*this, 201, -kLargestDefocus, kLargestDefocus, false, kDefocusMessage))
+      return true;
     UpdatePropagatedImage();
     DoUpdate();
     return true;

@@ -1,7 +1,7 @@
 #include "reconstruction/ui/TAlignedImagesWindow.h"
 
-#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
+#include "app/ui/TNibDialog.h"
 #include "app/ui/FilePanels.h"
 #include "fileformats/ImageFiles.h"
 #include "fileformats/RawData.h"
@@ -64,11 +64,13 @@ std::string TAlignedImagesWindow::AlignedFileName(int k) const {
 
 void TAlignedImagesWindow::ShowLabel() { SetDialogItemText(20, ImageLabel(mCurrentImage)); }
 
-int TAlignedImagesWindow::DelayField() {
-  // Text that is no whole number keeps the delay as it was.
-  const std::optional<long> typed =
-      ReadFieldInteger(GetDialogItemText(7).value_or(""), 0, std::numeric_limits<int>::max());
-  return typed ? static_cast<int>(*typed) : mFrameDelay;
+bool TAlignedImagesWindow::TakeDelayField() {
+  // At most a minute a frame: a longer delay would leave the loop beyond stopping for hours.
+  const std::optional<double> typed =
+      TypedNumber(*this, 7, 0, 3600, true, "The delay must be a whole number of ticks (1/60 s) from 0 to 3600");
+  if (!typed) return false;
+  mFrameDelay = static_cast<int>(*typed);
+  return true;
 }
 
 void TAlignedImagesWindow::Draw() {
@@ -160,7 +162,7 @@ bool TAlignedImagesWindow::HandleCommand(std::uint32_t cmd) {
         SetControlTitle(4, "Play Loop");
         return true;
       }
-      mFrameDelay = DelayField();
+      if (!TakeDelayField()) return true;
       mStopRequested = false;
       mIsPlaying = true;
       SetControlTitle(4, "Stop Playing");
@@ -177,7 +179,7 @@ bool TAlignedImagesWindow::HandleCommand(std::uint32_t cmd) {
       return true;
     }
     case FourChar("dg40"): {
-      mFrameDelay = DelayField();
+      if (!TakeDelayField()) return true;
       MyMovieRecord chosen;
       if (CreateNewMovie("movie.mov", &chosen)) SaveMovie(chosen.movieFile);
       return true;

@@ -41,7 +41,9 @@ private:
   void Step(int by);
   void PlayLoop();
   void ShowLabel();
-  int DelayField();
+  // The delay typed into item 7 becomes the frame delay; false (said why) when it holds no whole
+  // number of ticks in range.
+  bool TakeDelayField();
 
   std::vector<std::unique_ptr<TImage>> mImages;
   TIERecord mSeriesRecord;

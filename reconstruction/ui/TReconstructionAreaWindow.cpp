@@ -28,7 +28,8 @@ const platform::RGBColor kAreaColours[3] = {{65535, 0, 0}, {65535, 65535, 0}, {0
 
 // The widest focus the field takes [Å], and the widest area side [pixels].
 constexpr double kLargestFocus = 1.0e9;
-constexpr long kLargestSide = 1L << 20;
+constexpr double kLargestSide = 1 << 20;
+constexpr const char* kFocusMessage = "The focus must be a number of A";
 
 }  // namespace
 
@@ -73,7 +74,7 @@ TReconstructionAreaWindow::TReconstructionAreaWindow(TIERecord* record)
     DisableControlByID(platform::QrvsId(6));
   }
   SelectTool(0);
-  RequireNumber(20, -kLargestFocus, kLargestFocus, "The focus must be a number of A");
+  RequireNumber(20, -kLargestFocus, kLargestFocus, kFocusMessage);
 }
 
 platform::Rect TReconstructionAreaWindow::Pane() const {
@@ -274,6 +275,9 @@ std::unique_ptr<TImage> TReconstructionAreaWindow::ReadImage(int k) {
 }
 
 void TReconstructionAreaWindow::Step(int by) {
+  // The image's own focus is taken before another is shown: one that is no number is said, and
+  // the image stays, so that what was typed is not lost.
+  if (mRecord->useCustomFocii && !TypedNumber(*this, 20, -kLargestFocus, kLargestFocus, false, kFocusMessage)) return;
   if (mRecord->useCustomFocii) TakeTypedFocus();
   mFocusFixed[static_cast<std::size_t>(mCurrentImage)] = GetControlValue(23) != 0;
   const int n = static_cast<int>(mFocusValues.size());
@@ -399,13 +403,12 @@ bool TReconstructionAreaWindow::DoDialogCommand(std::uint32_t cmd) {
       return true;
     case platform::FourChar("dg33"):
       if (mImage) {
-        const std::optional<long> typedW = ReadFieldInteger(GetDialogItemText(14).value_or(""), 0, kLargestSide);
-        const std::optional<long> typedH = ReadFieldInteger(GetDialogItemText(15).value_or(""), 0, kLargestSide);
-        if (!typedW || !typedH) {
-          PutMessage("The width and height must be whole numbers of pixels");
-          SelectDialogItemText(typedW ? 15 : 14);
-          return true;
-        }
+        // A side beyond the image is held to it, and one below a pixel to a pixel.
+        const char* const message = "The width and height must be whole numbers of pixels";
+        const std::optional<double> typedW = TypedNumber(*this, 14, 0, kLargestSide, true, message);
+        if (!typedW) return true;
+        const std::optional<double> typedH = TypedNumber(*this, 15, 0, kLargestSide, true, message);
+        if (!typedH) return true;
         const auto w = static_cast<float>(*typedW), h = static_cast<float>(*typedH);
         const int which = std::clamp(GetControlValue(31), 1, 3);
         const bool selected = mHasSelection[which - 1];

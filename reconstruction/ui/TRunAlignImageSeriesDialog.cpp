@@ -48,6 +48,11 @@ TRunAlignImageSeriesDialog::TRunAlignImageSeriesDialog(TIERecord* record)
   SetDialogItemText(10, platform::FormatText("%.2f", record->maxAlignmentFrequency));
   SetDialogItemText(23, platform::FormatText("%f", record->sampling));
   SetControlValue(30, record->saveImageShifts ? 1 : 0);
+  // The focus step and the voltage are dimmed while the focus step is left out, and then not read.
+  RequireSeriesField(*this, 7, SeriesField::kFocusStep);
+  RequireSeriesField(*this, 8, SeriesField::kVoltage);
+  RequireSeriesField(*this, 10, SeriesField::kAlignmentFrequency);
+  RequireSeriesField(*this, 23, SeriesField::kSampling);
 }
 
 bool TRunAlignImageSeriesDialog::DoDialogCommand(std::uint32_t cmd) {
@@ -91,21 +96,21 @@ short TRunAlignImageSeriesDialog::VerifyInput() {
     r.numberOfImages = static_cast<std::int16_t>(n);
     if (const short item = CheckNumberedSeries(r, n); item != 0) return item;
   }
-  r.microscope.mFocusStep = FieldNumber(7);
+  if (SeriesFieldInUse(*this, 7)) r.microscope.mFocusStep = FieldNumber(7);
   r.allocateArrays(r.numberOfImages);
   return 0;
 }
 
 void TRunAlignImageSeriesDialog::CollectDialogInput() {
   TIERecord& r = *mRecord;
-  if (const float kilovolts = FieldNumber(8); kilovolts > 0) r.microscope.SetVoltage(kilovolts);
+  if (SeriesFieldInUse(*this, 8)) r.microscope.SetVoltage(FieldNumber(8));
   r.baseName = GetDialogItemText(13).value_or("");
   // A stack keeps the count the check allowed it.
   if (!r.imageStack) {
     r.numberOfImages = static_cast<std::int16_t>(std::clamp(FieldInteger(20), 1, 32767));
     r.numberIncrement = static_cast<std::int16_t>(std::clamp(FieldInteger(41), 1, 32767));
   }
-  r.microscope.mFocusStep = FieldNumber(7);
+  if (SeriesFieldInUse(*this, 7)) r.microscope.mFocusStep = FieldNumber(7);
   r.sampling = FieldNumber(23);
   r.alignmentMethod = GetControlValue(5) == 1 ? AlignmentMethod::kCrossCorrelation : AlignmentMethod::kPhaseCorrelation;
   r.maxAlignmentFrequency = FieldNumber(10);

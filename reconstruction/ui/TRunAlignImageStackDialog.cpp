@@ -1,23 +1,14 @@
 #include "reconstruction/ui/TRunAlignImageStackDialog.h"
 
-#include "app/FieldNumber.h"
 #include "image/TImageStack.h"
 #include "platform/ui/PlatformWindow.h"
 #include "reconstruction/TIERecord.h"
+#include "reconstruction/ui/TSeriesRunDialog.h"
 #include "platform/FormatText.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <limits>
 
 namespace {
-
-// The number a field holds; `kept` when its text is none (a dimmed field OK did not ask for).
-float AlignFieldNumber(const TWindow& dialog, int item, float kept) {
-  return static_cast<float>(ReadFieldNumber(dialog.GetDialogItemText(item).value_or(""),
-                                            -std::numeric_limits<float>::max(), std::numeric_limits<float>::max())
-                                .value_or(kept));
-}
 
 void ActivateAlignItem(TWindow& dialog, int item, bool active) {
   if (active)
@@ -36,11 +27,10 @@ TRunAlignImageStackDialog::TRunAlignImageStackDialog(TIERecord* record)
   SetDialogItemText(8, platform::FormatText("%.0f", record->microscope.mVoltage));
   SetDialogItemText(10, platform::FormatText("%.2f", record->maxAlignmentFrequency));
   SetDialogItemText(23, platform::FormatText("%f", record->sampling));
-  constexpr double kFloat = std::numeric_limits<float>::max();
-  RequireNumber(7, -kFloat, kFloat, "The focus step must be a number of A");
-  RequireNumber(8, 1, 10000, "The voltage must lie from 1 to 10000 kV");
-  RequireNumber(10, std::numeric_limits<float>::min(), kFloat, "The largest alignment frequency must be above 0");
-  RequireNumber(23, std::numeric_limits<float>::min(), kFloat, "The sampling must be above 0 A per pixel");
+  RequireSeriesField(*this, 7, SeriesField::kFocusStep);
+  RequireSeriesField(*this, 8, SeriesField::kVoltage);
+  RequireSeriesField(*this, 10, SeriesField::kAlignmentFrequency);
+  RequireSeriesField(*this, 23, SeriesField::kSampling);
 }
 
 bool TRunAlignImageStackDialog::DoDialogCommand(std::uint32_t cmd) {
@@ -63,12 +53,15 @@ void TRunAlignImageStackDialog::DoKeyDownInControl(int controlId, const platform
 }
 
 void TRunAlignImageStackDialog::CollectDialogInput() {
-  if (const float kilovolts = AlignFieldNumber(*this, 8, 0); kilovolts > 0) mRecord->microscope.SetVoltage(kilovolts);
-  mRecord->microscope.mFocusStep = AlignFieldNumber(*this, 7, mRecord->microscope.mFocusStep);
-  mRecord->sampling = AlignFieldNumber(*this, 23, mRecord->sampling);
+  // A dimmed field is not read: cross-correlation takes no band limit, and without the focus
+  // step neither it nor the voltage enters the alignment.
+  TMicroscope& m = mRecord->microscope;
+  if (SeriesFieldInUse(*this, 8)) m.SetVoltage(float(SeriesFieldNumber(*this, 8)));
+  if (SeriesFieldInUse(*this, 7)) m.mFocusStep = float(SeriesFieldNumber(*this, 7));
+  mRecord->sampling = float(SeriesFieldNumber(*this, 23));
   mRecord->alignmentMethod =
       GetControlValue(5) == 1 ? AlignmentMethod::kCrossCorrelation : AlignmentMethod::kPhaseCorrelation;
-  mRecord->maxAlignmentFrequency = AlignFieldNumber(*this, 10, mRecord->maxAlignmentFrequency);
+  if (SeriesFieldInUse(*this, 10)) mRecord->maxAlignmentFrequency = float(SeriesFieldNumber(*this, 10));
   mRecord->alignWithFocusStep = GetControlValue(6) != 0;
   // The stack's images are counted from focus 0; a cancelled dialog leaves the focus as it was.
   mRecord->microscope.mFocus = 0;

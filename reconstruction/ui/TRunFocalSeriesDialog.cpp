@@ -37,6 +37,16 @@ TRunFocalSeriesDialog::TRunFocalSeriesDialog(TIERecord* record)
   SetDialogItemText(44, platform::FormatText("%.3f", m.mPhasePlateInnerRadius));
   SetDialogItemText(47, platform::FormatText("%.3f", m.mPhasePlateOuterRadius));
   EnableFilterItems();
+  RequireSharedSeriesFields();
+  using enum SeriesField;
+  for (const auto& [item, kind] : {std::pair{14, kSweeps},
+                                   {21, kIntensityEpsilon},
+                                   {22, kFocusStep},
+                                   {27, kInnerAperture},
+                                   {43, kPhaseShift},
+                                   {44, kPhasePlateRadius},
+                                   {47, kPhasePlateRadius}})
+    RequireSeriesField(*this, item, kind);
 }
 
 void TRunFocalSeriesDialog::EnableFilterItems() {
@@ -61,7 +71,7 @@ bool TRunFocalSeriesDialog::DoDialogCommand(std::uint32_t cmd) {
     return true;
   }
   if (cmd == platform::FourChar("dg99")) {
-    if (VerifyInput() == 0) {
+    if (CheckTypedInput() == 0) {
       TReconstructionAreaWindow areas(mRecord);
       areas.DoModal();
     }
@@ -104,9 +114,10 @@ void TRunFocalSeriesDialog::CollectDialogInput() {
   m.mFocusSpread = FieldNumber(6);
   m.mConvergenceRad = FieldNumber(7) * 0.001f;
   r.applyPreHighFrequencyCutOff = GetControlValue(9) != 0;
-  r.preHighFrequencyCutOff = FieldNumber(10);
+  // Dimmed for simulated images, the cut-off is not checked and not read.
+  if (SeriesFieldInUse(*this, 10)) r.preHighFrequencyCutOff = FieldNumber(10);
   r.baseName = GetDialogItemText(13).value_or("");
-  r.numberOfIterations = int16_t(std::clamp(FieldInteger(14), 0, 32767));
+  r.numberOfIterations = int16_t(FieldInteger(14));
   r.showCTFImages = GetControlValue(16) != 0;
   r.showIntermediateImages = GetControlValue(17) != 0;
   r.intensityEpsilon = FieldNumber(21);

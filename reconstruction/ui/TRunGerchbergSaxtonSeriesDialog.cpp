@@ -91,6 +91,12 @@ TRunGerchbergSaxtonSeriesDialog::TRunGerchbergSaxtonSeriesDialog(TIERecord* reco
     r.lastNumber = int16_t(r.imageStack->ImageCount() - 1);
   }
   ShowRecord();
+  // The focus step (22) may show "N/A": VerifyInput checks it when it is read.
+  RequireSharedSeriesFields();
+  RequireSeriesField(*this, 14, SeriesField::kIterations);
+  RequireSeriesField(*this, 50, SeriesField::kCycles);
+  RequireSeriesField(*this, 51, SeriesField::kChiSquareChange);
+  RequireSeriesField(*this, 71, SeriesField::kBackground);
 }
 
 void TRunGerchbergSaxtonSeriesDialog::SetEnabled(int item, bool on) {
@@ -374,7 +380,7 @@ void TRunGerchbergSaxtonSeriesDialog::SelectExitWave() {
 }
 
 void TRunGerchbergSaxtonSeriesDialog::CustomizeReconstruction() {
-  if (VerifyInput() != 0) {
+  if (CheckTypedInput() != 0) {
     Draw();
     return;
   }
@@ -388,6 +394,8 @@ void TRunGerchbergSaxtonSeriesDialog::CustomizeReconstruction() {
 
 short TRunGerchbergSaxtonSeriesDialog::VerifyInput() {
   TIERecord& r = *mRecord;
+  // The focus step shows "N/A" while the images' own focus values are used, and is then not read.
+  if (!r.useCustomFocii && !TypedSeriesField(*this, 22, SeriesField::kFocusStep)) return 22;
   r.baseName = GetDialogItemText(13).value_or("");
   const int n = FieldInteger(20);
   if (n < 1 || n > 32767) {
@@ -450,8 +458,8 @@ void TRunGerchbergSaxtonSeriesDialog::CollectDialogInput() {
   r.postLowFrequencyCutOff = FieldNumber(46);
   r.preLowFrequencyCutOff = FieldNumber(49);
   r.baseName = GetDialogItemText(13).value_or("");
-  r.numberOfIterations = int16_t(std::clamp(FieldInteger(14), 0, 32767));
-  r.numberOfCycles = int16_t(std::clamp(FieldInteger(50), 1, 32767));
+  r.numberOfIterations = int16_t(FieldInteger(14));
+  r.numberOfCycles = int16_t(FieldInteger(50));
   r.chiSquareChangeLimit = FieldNumber(51);
   if (!r.imageStack) r.numberOfImages = int16_t(std::clamp(FieldInteger(20), 1, 32767));
   r.sampling = FieldNumber(23);

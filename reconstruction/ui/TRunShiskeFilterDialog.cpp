@@ -29,6 +29,9 @@ TRunShiskeFilterDialog::TRunShiskeFilterDialog(TIERecord* record)
   mVoltageItem = 3;
   mFocusStepItem = 22;
   ShowRecord();
+  RequireSharedSeriesFields();
+  RequireSeriesField(*this, 22, SeriesField::kFocusStep);
+  RequireSeriesField(*this, 8, SeriesField::kRegularization);
 }
 
 void TRunShiskeFilterDialog::ShowRecord() {
@@ -107,7 +110,7 @@ bool TRunShiskeFilterDialog::DoDialogCommand(std::uint32_t cmd) {
     return true;
   }
   if (cmd == platform::FourChar("dg99")) {
-    if (VerifyInput() == 0) {
+    if (CheckTypedInput() == 0) {
       TReconstructionAreaWindow area(mRecord);
       area.DoModal();
     }

@@ -27,11 +27,15 @@ TRunTIESeriesDialog::TRunTIESeriesDialog(TIERecord* record)
   SetDialogItemText(23, platform::FormatText("%f", record->sampling));
   SetControlValue(34, record->alignImages ? 1 : 0);
   SetControlValue(35, 0);
+  RequireSeriesField(*this, 3, SeriesField::kVoltage);
+  RequireSeriesField(*this, 8, SeriesField::kRegularization);
+  RequireSeriesField(*this, 22, SeriesField::kFocusStep);
+  RequireSeriesField(*this, 23, SeriesField::kSampling);
 }
 
 bool TRunTIESeriesDialog::DoDialogCommand(std::uint32_t cmd) {
   if (cmd == platform::FourChar("dg99")) {
-    if (VerifyInput() == 0) {
+    if (CheckTypedInput() == 0) {
       TReconstructionAreaWindow area(mRecord);
       area.DoModal();
     }

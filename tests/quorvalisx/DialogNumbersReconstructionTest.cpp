@@ -1,0 +1,166 @@
+// The number fields of the reconstruction dialogs typed into through the X server under a window
+// manager (the ctest entry ReconstructionDialogNumbersUnderWindowManager): texts that are no
+// number, or numbers the record and the transfer functions cannot keep, are refused with the
+// field's message, the dialog stays and the record keeps its values.
+
+#include "tests/quorvalisx/WindowLayersFixture.h"
+
+#include "image/TImageStack.h"
+#include "image/TStackImage.h"
+#include "reconstruction/TIERecord.h"
+
+using namespace qrvs::test_layers;
+
+namespace {
+
+// The relativistic electron wavelength at 200 kV, h / sqrt(2 m0 e V (1 + e V / 2 m0 c^2)) [Å].
+constexpr float kReconstructionWavelengthAt200kV = 0.025079f;
+
+class ReconstructionDialogNumbers : public DialogNumbers {
+protected:
+  void SetUp() override {
+    DialogNumbers::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    mKeptRecord = gTIERecord;
+    const fs::path series = fs::path(QRVS_TEST_DATA_DIR) / "reconstruction" / "focal_series";
+    fs::create_directories(mHome.Folder() / "series");
+    for (const char* name : {"img_001.tif", "img_002.tif", "img_003.tif"})
+      fs::copy_file(series / name, mHome.Folder() / "series" / name);
+  }
+  void TearDown() override {
+    DialogNumbers::TearDown();
+    gTIERecord = mKeptRecord;
+  }
+  // The command's dialog with the first image chosen by its button, then cancelled: the record
+  // keeps the series the button chose, and the dialog's OK is there the next time.
+  void ChooseSeriesIn(const char* command, const char* layout) {
+    bool shown = false;
+    mLookAtDialog = [&](const std::string& shownLayout, platform::TPlatformWindow& window) {
+      TWindow* dialog = TWindow::FromPlatformWindow(&window);
+      if (shownLayout != layout || dialog == nullptr) return;
+      shown = true;
+      dialog->HandleCommand(FourChar("dg18"));
+    };
+    Choose(command, mHome.Folder() / "series" / "img_001.tif");
+    mLookAtDialog = {};
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(gTIERecord.seriesSelected);
+  }
+  static bool HasXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
+
+  TIERecord mKeptRecord;
+};
+
+// Reconstruction > Focal Series…: a voltage, an aberration, a count, a sampling or an aperture
+// that is no number, or one of no wavelength, no whole count or no aperture, is refused with the
+// field's message and the record keeps its microscope; 200 kV typed in full gives the record the
+// electron wavelength at 200 kV.
+TEST_F(ReconstructionDialogNumbers, FocalSeriesRefusesTextsThatAreNoNumberAndAVoltageOfNoWavelength) {
+  if (!HasXdotool()) GTEST_SKIP() << "xdotool is needed";
+  ChooseSeriesIn("fsex", "XWFocalSeries");
+  gTIERecord.microscope.SetVoltage(300);
+  const TMicroscope kept = gTIERecord.microscope;
+  const char* const voltage = "The voltage must be greater than 0 kV and at most 10000 kV";
+  const Row rows[] = {
+      {"a voltage with a decimal comma", 3, "2,5", "\"2,5\" is not a number"},
+      {"a voltage of 0 kV", 3, "0", voltage},
+      {"a voltage of 1e30 kV", 3, "1e30", voltage},
+      {"a Cs with its unit", 4, "1.2 mm", "\"1.2 mm\" is not a number"},
+      {"a Cs of 1e30 mm", 4, "1e30", "The spherical aberration must lie from -1000 to 1000 mm"},
+      {"a focus with a cut exponent", 5, "4e", "\"4e\" is not a number"},
+      {"half an iteration", 14, "2.5", "The number of iterations must lie between 0 and 32767"},
+      {"an empty sampling", 23, "", "The sampling must be above 0 A per pixel"},
+      {"an objective aperture of 0", 28, "0", "The objective aperture must be above 0 and at most 1000 1/A"},
+      {"a count of images of 0", 20, "0", "The number of images must lie between 1 and 32767"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(TypeIntoDialog("fsex", "XWFocalSeries", row));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+    EXPECT_EQ(gTIERecord.microscope.mVoltage, kept.mVoltage);
+    EXPECT_EQ(gTIERecord.microscope.mCsA, kept.mCsA);
+    EXPECT_EQ(gTIERecord.microscope.mAperture, kept.mAperture);
+  }
+  ASSERT_TRUE(TypeIntoDialog("fsex", "XWFocalSeries", {"a voltage of 200 kV", 3, "200", nullptr}));
+  EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
+  EXPECT_EQ(gTIERecord.microscope.mVoltage, 200.0f);
+  EXPECT_NEAR(gTIERecord.microscope.mWavelength, kReconstructionWavelengthAt200kV, 2e-6f);
+}
+
+// Reconstruction > Gerchberg-Saxton…: the same for the run's own counts and limits; nothing
+// runs while the dialog refuses a field.
+TEST_F(ReconstructionDialogNumbers, GerchbergSaxtonRefusesTextsThatAreNoNumberAndCountsOfNoWholeRun) {
+  if (!HasXdotool()) GTEST_SKIP() << "xdotool is needed";
+  ChooseSeriesIn("gsex", "TIESeriesGS");
+  gTIERecord.microscope.SetVoltage(300);
+  const TMicroscope kept = gTIERecord.microscope;
+  const TIERecord before = gTIERecord;
+  // A space before a minus sign, which the field passes over, keeps xdotool from taking the text
+  // for one of its options.
+  const Row rows[] = {
+      {"a voltage below 0 kV", 3, " -200", "The voltage must be greater than 0 kV and at most 10000 kV"},
+      {"a focus step with a decimal comma", 22, "133,3", "\"133,3\" is not a number"},
+      {"cycles with a word after them", 50, "3 x", "\"3 x\" is not a number"},
+      {"no iterations", 14, "0", "The number of iterations must lie between 1 and 32767"},
+      {"an empty count of cycles", 50, "", "The number of cycles must lie between 1 and 32767"},
+      {"a spread of focus below 0", 6, " -30", "The spread of focus must lie from 0 to 100000 A"},
+      {"an alignment band limit of 0", 33, "0", "The largest alignment frequency must be above 0"},
+      {"a sampling that is not a number", 23, "nan", "\"nan\" is not a number"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<TWindow*> windows = AllWindows();
+    ASSERT_TRUE(TypeIntoDialog("gsex", "TIESeriesGS", row));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+    EXPECT_TRUE(NewImageWindows(windows).empty()) << "the reconstruction ran";
+    EXPECT_EQ(gTIERecord.microscope.mVoltage, kept.mVoltage);
+    EXPECT_EQ(gTIERecord.microscope.mFocusStep, kept.mFocusStep);
+    EXPECT_EQ(gTIERecord.numberOfCycles, before.numberOfCycles);
+    EXPECT_EQ(gTIERecord.numberOfIterations, before.numberOfIterations);
+    EXPECT_EQ(gTIERecord.sampling, before.sampling);
+  }
+}
+
+// Image > Align Stack… on a stack of three images: a focus step, a voltage, a band limit or a
+// sampling that is no number, or out of range, is refused with the field's message and the stack
+// is not aligned; 200 kV typed in full aligns it with the electron wavelength at 200 kV.
+TEST_F(ReconstructionDialogNumbers, StackAlignmentRefusesTextsThatAreNoNumberAndAVoltageOfNoWavelength) {
+  if (!HasXdotool()) GTEST_SKIP() << "xdotool is needed";
+  ASSERT_TRUE(WriteTiffs(mHome.Folder(), {{"stack.tif", 64}}, 0, 3)) << "python3 with numpy and tifffile is needed";
+  const std::vector<TWindow*> before = AllWindows();
+  Choose("opim", mHome.Folder() / "stack.tif");
+  const std::vector<TImageWindow*> opened = NewImageWindows(before);
+  ASSERT_EQ(opened.size(), 1u);
+  gTIERecord.microscope.SetVoltage(300);
+  gTIERecord.microscope.mFocusStep = 50;
+  gTIERecord.maxAlignmentFrequency = 0.5f;
+  gTIERecord.sampling = 0.2f;
+  const TIERecord kept = gTIERecord;
+  const char* const voltage = "The voltage must be greater than 0 kV and at most 10000 kV";
+  const Row rows[] = {
+      {"a focus step with a decimal comma", 7, "50,5", "\"50,5\" is not a number"},
+      {"a focus step of 1e30", 7, "1e30", "The focus step must lie from -1e9 to 1e9 A"},
+      {"a voltage with a cut exponent", 8, "2e", "\"2e\" is not a number"},
+      {"a voltage of 0 kV", 8, "0", voltage},
+      {"an empty voltage", 8, "", voltage},
+      {"a band limit of 0", 10, "0", "The largest alignment frequency must be above 0"},
+      {"a sampling with its unit", 23, "0.2 A", "\"0.2 A\" is not a number"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    opened.front()->Select();
+    ASSERT_TRUE(TypeIntoDialog("alST", "AlignImageStack", row));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+    EXPECT_EQ(gTIERecord.microscope.mVoltage, kept.microscope.mVoltage);
+    EXPECT_EQ(gTIERecord.microscope.mFocusStep, kept.microscope.mFocusStep);
+    EXPECT_EQ(gTIERecord.maxAlignmentFrequency, kept.maxAlignmentFrequency);
+    EXPECT_EQ(gTIERecord.sampling, kept.sampling);
+  }
+  opened.front()->Select();
+  ASSERT_TRUE(TypeIntoDialog("alST", "AlignImageStack", {"a voltage of 200 kV", 8, "200", nullptr}));
+  EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
+  EXPECT_EQ(gTIERecord.microscope.mVoltage, 200.0f);
+  EXPECT_NEAR(gTIERecord.microscope.mWavelength, kReconstructionWavelengthAt200kV, 2e-6f);
+}
+
+}  // namespace
