@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "builder/BuilderResources.h"
@@ -60,7 +61,8 @@ bool ToggleRealTimeRotate(TBuilderState& state) {
 }
 
 void ApplyPerspective(TBuilderState& state, const std::string& amountText, bool checked, bool amountTyped) {
-  state.view.amountPerspective = TypedNumber(amountText).value_or(0.0f);
+  if (const std::optional<float> amount = TypedNumber(amountText); amount && *amount > 0)
+    state.view.amountPerspective = *amount;
   state.view.perspective = checked || amountTyped;
 }
 

@@ -25,8 +25,9 @@ std::string NotAStructureFileName(const std::string& name);
 bool ToggleDrawOutline(TBuilderState& state);
 bool ToggleRealTimeRotate(TBuilderState& state);
 
-// The perspective dialog's answer: the amount is the number of the text (0 for a blank field;
-// the dialog refuses other text); typing a changed amount turns perspective on.
+// The perspective dialog's answer: the amount is the number of the text, a viewing distance
+// above 0 (any other text keeps the amount there was: the drawing divides by it); typing a
+// changed amount turns perspective on.
 void ApplyPerspective(TBuilderState& state, const std::string& amountText, bool checked, bool amountTyped);
 
 // The 92 drawing radii [Å] of set 1 (covalent, 'ElDt' 1001) or 2 (van der Waals, 'ElDt' 1002);

@@ -92,23 +92,33 @@ TPageRead ReadBasisPage(std::vector<AtomRec>& basis, std::int32_t first, std::in
     }
     atom.atomicNumber = z;
     atom.symbol = ElementSymbol(z);
+    // Coordinates are fractions of the cell; B = 8π²⟨u²⟩ [Å²] is no atom's below 0, and an
+    // occupancy is a share of a site.
     const struct {
       const std::string* text;
       float* value;
       float empty;
       const char* name;
-    } fields[] = {{&row.x, &atom.x, 0.0f, "x"},
-                  {&row.y, &atom.y, 0.0f, "y"},
-                  {&row.z, &atom.z, 0.0f, "z"},
-                  {&row.thermal, &atom.thermal, 0.5f, "B"},
-                  {&row.occupancy, &atom.occupancy, 1.0f, "occupancy"}};
-    for (const auto& f : fields) {
+      double lowest, highest;
+      const char* range;
+    } fields[] = {{&row.x, &atom.x, 0.0f, "x", -1.0e6, 1.0e6, "between -1000000 and 1000000"},
+                  {&row.y, &atom.y, 0.0f, "y", -1.0e6, 1.0e6, "between -1000000 and 1000000"},
+                  {&row.z, &atom.z, 0.0f, "z", -1.0e6, 1.0e6, "between -1000000 and 1000000"},
+                  {&row.thermal, &atom.thermal, 0.5f, "B", 0, 1.0e6, "between 0 and 1000000 \u00c5\u00b2"},
+                  {&row.occupancy, &atom.occupancy, 1.0f, "occupancy", 0, 1, "between 0 and 1"}};
+    for (std::size_t c = 0; c < std::size(fields); ++c) {
+      const auto& f = fields[c];
       if (Trimmed(*f.text).empty()) {
         *f.value = f.empty;
         continue;
       }
       const std::optional<double> v = WholeNumber(*f.text);
-      if (!v) return Refusal(number, RowText(number) + f.name + " is not a number");
+      if (!v || *v < f.lowest || *v > f.highest) {
+        TPageRead refused =
+            Refusal(number, RowText(number) + f.name + (v ? std::string(" must lie ") + f.range : " is not a number"));
+        refused.column = static_cast<int>(c) + 1;
+        return refused;
+      }
       *f.value = SnapFraction(static_cast<float>(*v));
     }
     if (index >= basis.size() || !SameAtom(atom, basis[index])) read.changed = true;

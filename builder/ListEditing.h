@@ -36,6 +36,7 @@ struct TPageRead {
   bool changed = false;   // a value or the count differs from what was stored
   std::int32_t last = 0;  // one past the last filled row of the page
   int row = 0;
+  int column = 0;  // the refused field of the row, from 0 (the element); 0 for the row as such
   std::string message;
   bool Refused() const { return !message.empty(); }
 };

@@ -168,6 +168,25 @@ namespace {
 constexpr const char* kBasisColumnNames[6] = {"element", "x", "y", "z", "Debye-Waller factor",
                                               "occupancy"};
 
+// What a basis field may hold, by column: coordinates as fractions of the cell, the
+// Debye-Waller factor B = 8π²⟨u²⟩ [Å²], which no atom has below 0, and an occupancy, which is a
+// share of a site.
+struct TBasisColumnRange {
+  float lowest, highest;
+  const char* text;  // the range as the message says it
+};
+constexpr TBasisColumnRange kBasisColumnRanges[6] = {{0, 0, ""},
+                                                     {-1.0e6f, 1.0e6f, "must lie between -1000000 and 1000000"},
+                                                     {-1.0e6f, 1.0e6f, "must lie between -1000000 and 1000000"},
+                                                     {-1.0e6f, 1.0e6f, "must lie between -1000000 and 1000000"},
+                                                     {0, 1.0e6f, "must lie between 0 and 1000000 \u00c5\u00b2"},
+                                                     {0, 1, "must lie between 0 and 1"}};
+
+bool InColumnRange(int column, float v) {
+  const TBasisColumnRange& range = kBasisColumnRanges[column];
+  return v >= range.lowest && v <= range.highest;
+}
+
 bool NamesElement(const std::string& text) { return !text.empty() && atomno(text.c_str()) >= 1; }
 
 bool IsBlankField(const std::string& text) {
@@ -223,7 +242,7 @@ bool TBasisWorkList::FindBadField(const std::vector<Row>& rows, int* row, int* c
     for (int c = 1; c < 6; ++c) {
       const std::string& text = rows[r][static_cast<std::size_t>(c)];
       float v;
-      if (!IsBlankField(text) && !ReadFieldNumber(text, &v)) {
+      if (!IsBlankField(text) && (!ReadFieldNumber(text, &v) || !InColumnRange(c, v))) {
         *row = static_cast<int>(r);
         *column = c;
         return true;
@@ -234,10 +253,12 @@ bool TBasisWorkList::FindBadField(const std::vector<Row>& rows, int* row, int* c
 }
 
 std::string TBasisWorkList::BadFieldMessage(const std::vector<Row>& rows, int row, int column) {
-  char text[200];
-  std::snprintf(text, sizeof text, "Row %d, %s: \"%.40s\" is not a number", row + 1,
-                kBasisColumnNames[column],
-                rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)].c_str());
+  const std::string& field = rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  float v = 0;
+  const bool number = ReadFieldNumber(field, &v);
+  char text[240];
+  std::snprintf(text, sizeof text, "Row %d, %s: \"%.40s\" %s", row + 1, kBasisColumnNames[column], field.c_str(),
+                number ? kBasisColumnRanges[column].text : "is not a number");
   return text;
 }
 

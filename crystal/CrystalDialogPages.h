@@ -96,8 +96,9 @@ public:
   // The rows of the page (empty beyond the list); the page's stop is set.
   std::vector<Row> PageRows(TListPage& page) const;
   // Of the rows a store would read (down to the first whose element names none), the first
-  // field that is neither empty nor a number: its row and column (from 0; the element is column
-  // 0), and true. False when every such field is fine.
+  // field that is neither empty nor a number in its column's range (coordinates within ±10⁶, the
+  // Debye-Waller factor from 0 to 10⁶ Å², the occupancy from 0 to 1): its row and column (from 0;
+  // the element is column 0), and true. False when every such field is fine.
   static bool FindBadField(const std::vector<Row>& rows, int* row, int* column);
   // The message that names a bad field ("Row 3, z: ...").
   static std::string BadFieldMessage(const std::vector<Row>& rows, int row, int column);

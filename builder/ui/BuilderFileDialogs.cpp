@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <vector>
+
+#include "app/FieldNumber.h"
 
 #include "app/ui/FilePanels.h"
 #include "app/ui/OptionKeySetting.h"
@@ -25,10 +29,33 @@ namespace {
 
 constexpr const char* kNoResource = "Unable to load specified resource";
 
-// A field the dialog checked with RefuseMistyped: a blank one reads as 0.
+// A field the dialog checked with RefuseOutOfRange.
 float Number(const platform::TPlatformWindow& w, int item) {
-  return TypedNumber(w.GetControlText(platform::ItemId(item))).value_or(0.0f);
+  return static_cast<float>(ReadFieldNumber(w.GetControlText(platform::ItemId(item))).value_or(0));
 }
+
+// Values written as floats into the structure files.
+constexpr double kLargestValue = 3.0e38;
+constexpr double kAboveZero = std::numeric_limits<float>::min();
+
+// Dialog 168's number fields: the microscope values as the structure files and the simulation
+// take them, and the atom limit as the preferences keep it.
+const std::vector<TFieldRange> kDefaultFileFields = {
+    {4, kAboveZero, 10000, false, "The voltage must be greater than 0 kV and at most 10000 kV"},
+    {5, -kLargestValue, kLargestValue, false, "The spherical aberration needs a value (mm)"},
+    {6, 0, kLargestValue, false, "The focus spread must be at least 0 Å"},
+    {7, 0, kLargestValue, false, "The beam convergence must be at least 0 mrad"},
+    {8, -kLargestValue, kLargestValue, false, "The defocus needs a value (Å)"},
+    {9, 0, kLargestValue, false, "The thickness must be at least 0 Å"},
+    {10, kAboveZero, kLargestValue, false, "The g-max must be greater than 0 1/Å"},
+    {11, 0, kLargestValue, false, "The objective aperture must be at least 0 1/Å"},
+    {24, kMinMaxAtoms, kMaxMaxAtoms, true, "The maximum number of atoms must be a whole number from 100 to 16777216"},
+};
+
+// Dialog 200's amount: the viewing distance, by which the drawing divides.
+const std::vector<TFieldRange> kPerspectiveFields = {
+    {4, kAboveZero, kLargestValue, false, "The amount of perspective must be greater than 0 Å"},
+};
 
 // Dialog 168's box that makes Super+Alt stand for Option.
 constexpr int kOptionKeyItem = 30;
@@ -149,7 +176,7 @@ bool SetDefaultFileParameters(TBuilderState& state) {
   w->SelectControlText(platform::ItemId(3));
   do {
     if (!dialog.DoDialog()) return false;  // Cancel: the radii stay as they were too
-  } while (RefuseMistyped(state, *w, {4, 5, 6, 7, 8, 9, 10, 11, 24}));
+  } while (RefuseOutOfRange(state, *w, kDefaultFileFields));
   aPreference record = p;
   const std::string name = CutOnCharacter(w->GetControlText(platform::ItemId(3)), 15);
   record.microscopeName.fill(0);
@@ -162,8 +189,7 @@ bool SetDefaultFileParameters(TBuilderState& state) {
   record.thickness = Number(*w, 9);
   record.gMaximum = Number(*w, 10);
   record.objectiveAperture = Number(*w, 11);
-  const long maxAtoms = std::strtol(w->GetControlText(platform::ItemId(24)).c_str(), nullptr, 10);
-  if (maxAtoms >= kMinMaxAtoms && maxAtoms <= kMaxMaxAtoms) record.maxAtoms = static_cast<std::int32_t>(maxAtoms);
+  record.maxAtoms = static_cast<std::int32_t>(Number(*w, 24));
   record = ApplyDefaultFileParameters(state, record, dialog.radiiSet);
   CBuilderPreferences preferences;
   preferences.SetPreferences(record);
@@ -188,7 +214,7 @@ bool SetPerspective(TBuilderState& state) {
   w->SelectControlText(platform::ItemId(4));
   do {
     if (!dialog.DoDialog()) return false;
-  } while (RefuseMistyped(state, *w, {4}));
+  } while (RefuseOutOfRange(state, *w, kPerspectiveFields));
   const std::string typed = w->GetControlText(platform::ItemId(4));
   ApplyPerspective(state, typed, w->GetControlValue(platform::ItemId(7)) != 0, typed != shown);
   return true;

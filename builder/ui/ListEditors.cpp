@@ -176,7 +176,7 @@ public:
     const TPageRead read = ReadBasisPage(mCrystal.basis, mFirst, mLast - mFirst, rows, mState.maxAtoms);
     if (read.Refused()) {
       mState.PutMessage(read.message);
-      SelectItem(11 + 7 * (read.row - 1 - mFirst));
+      SelectItem(11 + 7 * (read.row - 1 - mFirst) + read.column);
       return false;
     }
     if (read.changed) changed = true;

@@ -1,5 +1,9 @@
 #include "builder/ui/TBuilderDialog.h"
 
+#include <optional>
+#include <string>
+
+#include "app/ui/TNibDialog.h"
 #include "builder/TBuilderState.h"
 #include "builder/ValueDialogs.h"
 #include "platform/ui/PlatformWindow.h"
@@ -58,6 +62,20 @@ bool RefuseMistyped(const TBuilderState& state, platform::TPlatformWindow& windo
     state.PutMessage(NotANumberText(text));
     window.FocusControl(platform::ItemId(item));
     window.SelectControlText(platform::ItemId(item));
+    return true;
+  }
+  return false;
+}
+
+bool RefuseOutOfRange(const TBuilderState& state, platform::TPlatformWindow& window,
+                      const std::vector<TFieldRange>& fields) {
+  for (const TFieldRange& field : fields) {
+    const std::optional<std::string> reason = MistypedNumberReason(
+        window.GetControlText(platform::ItemId(field.item)), field.lowest, field.highest, field.whole, field.message);
+    if (!reason) continue;
+    state.PutMessage(*reason);
+    window.FocusControl(platform::ItemId(field.item));
+    window.SelectControlText(platform::ItemId(field.item));
     return true;
   }
   return false;

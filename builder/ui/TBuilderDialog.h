@@ -20,6 +20,20 @@ class TBuilderState;
 // message "\"3,615\" is not a number", its text selected. True when one was refused.
 bool RefuseMistyped(const TBuilderState& state, platform::TPlatformWindow& window, const std::vector<int>& items);
 
+// A number field and what it must hold: a number (a whole one, when asked) within
+// [lowest, highest]; `message` says so for an empty field or a number outside.
+struct TFieldRange {
+  int item;
+  double lowest, highest;
+  bool whole;
+  const char* message;
+};
+// The first of the fields that holds text that is no number ("\"3,615\" is not a number"), or
+// that is empty or out of its range (its message), is refused, its text selected. True when one
+// was refused.
+bool RefuseOutOfRange(const TBuilderState& state, platform::TPlatformWindow& window,
+                      const std::vector<TFieldRange>& fields);
+
 class TBuilderDialog : public TDialog {
 public:
   explicit TBuilderDialog(short dialogResourceID);

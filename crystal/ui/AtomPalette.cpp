@@ -44,6 +44,7 @@ public:
   short VerifyInput() override {
     if (Radius()) return 0;
     PutMessage("The atom radius must be a number above 0 Å");
+    SelectDialogItemText(3);
     return 3;
   }
   std::optional<float> Radius() const {

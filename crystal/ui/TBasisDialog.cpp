@@ -53,8 +53,10 @@ bool TBasisDialog::CheckPage() {
   int row = 0, column = 0;
   if (!TBasisWorkList::FindBadField(rows, &row, &column)) return true;
   PutMessage(TBasisWorkList::BadFieldMessage(rows, row, column).c_str());
-  if (PlatformWindow() != nullptr)
+  if (PlatformWindow() != nullptr) {
     PlatformWindow()->FocusControl(platform::QrvsId(BasisField(row, column)));
+    PlatformWindow()->SelectControlText(platform::QrvsId(BasisField(row, column)));
+  }
   return false;
 }
 
@@ -119,6 +121,7 @@ short TBasisDialog::VerifyInput() {
   int row = 0, column = 0;
   if (!TBasisWorkList::FindBadField(rows, &row, &column)) return 0;
   PutMessage(TBasisWorkList::BadFieldMessage(rows, row, column).c_str());
+  if (PlatformWindow() != nullptr) PlatformWindow()->SelectControlText(platform::QrvsId(BasisField(row, column)));
   return static_cast<short>(BasisField(row, column));
 }
 

@@ -35,9 +35,12 @@ TEST(BuilderFileCommands, TogglesAndPerspective) {
   ApplyPerspective(s.state, "0.5", false, true);
   EXPECT_TRUE(s.state.view.perspective);
   EXPECT_FLOAT_EQ(s.state.view.amountPerspective, 0.5f);
-  ApplyPerspective(s.state, "abc", false, false);
-  EXPECT_FALSE(s.state.view.perspective);
-  EXPECT_FLOAT_EQ(s.state.view.amountPerspective, 0.0f);
+  // An amount that is no viewing distance (the drawing divides by it) keeps the one there was.
+  for (const char* none : {"abc", "0", "-3", ""}) {
+    ApplyPerspective(s.state, none, false, false);
+    EXPECT_FALSE(s.state.view.perspective);
+    EXPECT_FLOAT_EQ(s.state.view.amountPerspective, 0.5f) << none;
+  }
 }
 
 TEST(BuilderFileCommands, RadiiSetsHoldPublishedRadii) {

@@ -129,7 +129,44 @@ TEST(BuilderBasisPage, RowsPastTheCapacityAndNonNumbersAreRefusedNamingTheRow) {
   rows[1].y = "0.2.5";
   read = ReadBasisPage(basis, 0, 3, rows, 1000);
   EXPECT_EQ(read.message, "Row 2: y is not a number");
+  EXPECT_EQ(read.column, 2);
   EXPECT_EQ(basis[1].y, before[1].y);
+}
+
+// A B below 0 (no atom vibrates less than not at all), an occupancy beyond a whole site, and a
+// coordinate no float keeps as a fraction of the cell are refused naming the row and the field;
+// the basis keeps its atoms.
+TEST(BuilderBasisPage, ValuesNoAtomCanHaveAreRefusedNamingTheField) {
+  const struct {
+    std::string TBasisRowText::*field;
+    int column;
+    const char* typed;
+    const char* refusal;
+  } cases[] = {
+      {&TBasisRowText::thermal, 4, "-0.5", "Row 2: B must lie between 0 and 1000000 \u00c5\u00b2"},
+      {&TBasisRowText::occupancy, 5, "1.5", "Row 2: occupancy must lie between 0 and 1"},
+      {&TBasisRowText::occupancy, 5, "-0.1", "Row 2: occupancy must lie between 0 and 1"},
+      {&TBasisRowText::x, 1, "1e300", "Row 2: x must lie between -1000000 and 1000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<AtomRec> basis = Basis(3);
+    const std::vector<AtomRec> before = basis;
+    auto rows = Shown(basis, 0);
+    rows[1].*c.field = c.typed;
+    const TPageRead read = ReadBasisPage(basis, 0, 3, rows, 1000);
+    EXPECT_EQ(read.message, c.refusal);
+    EXPECT_EQ(read.row, 2);
+    EXPECT_EQ(read.column, c.column);
+    EXPECT_EQ(basis[1].occupancy, before[1].occupancy);
+    EXPECT_EQ(basis[1].thermal, before[1].thermal);
+  }
+  // A half-occupied site with B 0 is an atom.
+  std::vector<AtomRec> basis = Basis(3);
+  auto rows = Shown(basis, 0);
+  rows[1].thermal = "0", rows[1].occupancy = "0.5";
+  EXPECT_FALSE(ReadBasisPage(basis, 0, 3, rows, 1000).Refused());
+  EXPECT_EQ(basis[1].occupancy, 0.5f);
 }
 
 TEST(BuilderSymopPage, TextsArePackedAndLimitsRefusedNamingTheRow) {

@@ -271,6 +271,33 @@ TEST(CrystalDialogBasis, BadNumbersAreFoundByRowAndColumn) {
   EXPECT_FALSE(TBasisWorkList::FindBadField(rows, &row, &column));
 }
 
+// A Debye-Waller factor below 0, an occupancy beyond a whole site and a coordinate no float keeps
+// as a fraction of the cell are found as bad fields, and said with the range the field keeps.
+TEST(CrystalDialogBasis, ValuesNoAtomCanHaveAreFoundByRowAndColumn) {
+  const struct {
+    TBasisWorkList::Row typed;
+    int column;
+    const char* message;
+  } cases[] = {
+      {RowOf("O", "0", "0", "0", "-1"), 4,
+       "Row 2, Debye-Waller factor: \"-1\" must lie between 0 and 1000000 \u00c5\u00b2"},
+      {RowOf("O", "0", "0", "0", "0.5", "1.5"), 5, "Row 2, occupancy: \"1.5\" must lie between 0 and 1"},
+      {RowOf("O", "0", "1e30"), 2, "Row 2, y: \"1e30\" must lie between -1000000 and 1000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::vector<TBasisWorkList::Row> rows = {RowOf("Cu", "0.1"), c.typed};
+    int row = -1, column = -1;
+    ASSERT_TRUE(TBasisWorkList::FindBadField(rows, &row, &column));
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(column, c.column);
+    EXPECT_EQ(TBasisWorkList::BadFieldMessage(rows, row, column), c.message);
+  }
+  // A half-occupied site with no displacement is sound.
+  int row = -1, column = -1;
+  EXPECT_FALSE(TBasisWorkList::FindBadField({RowOf("Cu", "0.1", "0", "0", "0", "0.5")}, &row, &column));
+}
+
 TEST(CrystalDialogBasis, DeleteRanges) {
   TCapturedMessages captured;
   auto c = CrystalWithBasis(6);

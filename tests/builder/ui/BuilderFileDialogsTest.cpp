@@ -104,6 +104,82 @@ TEST_F(FileDialogsTest, DefaultFileParametersOnOkOnly) {
   EXPECT_FLOAT_EQ(record.voltage, 300.0f);
 }
 
+// Dialog 168 with a value typed that no microscope or structure file has, or an atom limit that
+// is no whole number the program keeps: refused with the field's message, the dialog stays with
+// the field selected, and the preferences keep their values; a limit of 1e5 atoms is 100000.
+TEST_F(FileDialogsTest, DefaultFileParametersRefuseValuesOutOfRange) {
+  const char* const atoms = "The maximum number of atoms must be a whole number from 100 to 16777216";
+  const struct {
+    int item;
+    const char* typed;
+    const char* refusal;
+  } cases[] = {
+      {4, "0", "The voltage must be greater than 0 kV and at most 10000 kV"},
+      {4, "", "The voltage must be greater than 0 kV and at most 10000 kV"},
+      {4, "2,5", "\"2,5\" is not a number"},
+      {5, "1.2 mm", "\"1.2 mm\" is not a number"},
+      {6, "-5", "The focus spread must be at least 0 \u00c5"},
+      {9, "-1", "The thickness must be at least 0 \u00c5"},
+      {10, "0", "The g-max must be greater than 0 1/\u00c5"},
+      {11, "-0.1", "The objective aperture must be at least 0 1/\u00c5"},
+      {24, "1e5", nullptr},
+      {24, "50000.5", atoms},
+      {24, "50", atoms},
+      {24, "1e9", atoms},
+      {24, "5000x", "\"5000x\" is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.item) + " '" + c.typed + "'");
+    messages.clear();
+    const aPreference before = state.preference;
+    int asked = 0;
+    TQuestionRecorder questions([&](const platform::TModalQuestion& q) {
+      if (q.window == nullptr) return platform::TModalAnswer{};
+      if (++asked == 1) {
+        q.window->SetControlText(platform::ItemId(c.item), c.typed);
+        q.window->ClickControl(platform::ItemId(1));
+      } else {
+        q.window->ClickControl(platform::ItemId(2));
+      }
+      return platform::TModalAnswer{};
+    });
+    const bool taken = SetDefaultFileParameters(state);
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(taken);
+      EXPECT_TRUE(messages.empty());
+      EXPECT_EQ(state.preference.maxAtoms, 100000);
+      state.preference = before;
+      continue;
+    }
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(messages, std::vector<std::string>{c.refusal});
+    EXPECT_EQ(state.preference, before);
+  }
+}
+
+// Dialog 200 with an amount that is no viewing distance: refused, the amount kept.
+TEST_F(FileDialogsTest, PerspectiveRefusesAnAmountThatIsNoDistance) {
+  state.view.amountPerspective = 100;
+  for (const char* typed : {"0", "-20", "", "2,5"}) {
+    SCOPED_TRACE(typed);
+    messages.clear();
+    int asked = 0;
+    TQuestionRecorder questions([&](const platform::TModalQuestion& q) {
+      if (q.window == nullptr) return platform::TModalAnswer{};
+      if (++asked == 1) q.window->SetControlText(platform::ItemId(4), typed);
+      q.window->ClickControl(platform::ItemId(asked == 1 ? 1 : 2));
+      return platform::TModalAnswer{};
+    });
+    EXPECT_FALSE(SetPerspective(state));
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::string(typed) == "2,5" ? "\"2,5\" is not a number"
+                                                       : "The amount of perspective must be greater than 0 \u00c5");
+    EXPECT_FLOAT_EQ(state.view.amountPerspective, 100.0f);
+  }
+}
+
 // The dialog opens with the kind of radii the atoms are drawn with selected, and neither kind
 // for radii edited one by one.
 TEST_F(FileDialogsTest, TheRadiusKindInUseIsSelected) {
