@@ -213,8 +213,16 @@ bool SetAddAtomData(TBuilderState& state) {
   float* values[3] = {&state.view.dwFactor, &state.view.occFactor, &state.measure.zPos};
   for (int k = 0; k < 3; ++k) w->SetControlText(platform::ItemId(3 + k), platform::FormatText("%.2f", *values[k]));
   w->SelectControlText(platform::ItemId(3));
-  dialog.RequireNumbers(state, {3, 4, 5});
-  if (!dialog.Run()) return false;
+  // The Debye-Waller factor B = 8π²⟨u²⟩ [Å²] is no atom's below 0, and an occupancy is a share
+  // of a site; an empty field keeps its value.
+  const std::vector<TFieldRange> ranges = {
+      {3, 0, 1.0e6, false, "The Debye-Waller factor must lie between 0 and 1000000 \u00c5\u00b2", true},
+      {4, 0, 1, false, "The occupancy must lie between 0 and 1", true},
+      {5, -3.0e38, 3.0e38, false, "", true},
+  };
+  do {
+    if (!dialog.Run()) return false;
+  } while (RefuseOutOfRange(state, *w, ranges));
   for (int k = 0; k < 3; ++k)
     if (const auto typed = TypedNumber(ItemText(*w, 3 + k))) *values[k] = *typed;
   return true;

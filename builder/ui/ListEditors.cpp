@@ -38,11 +38,13 @@ std::int32_t AskPage(TBuilderState& state, std::int32_t count, std::int32_t rows
   }
   SetText(dialog, 2, "Display Which Page : ");
   dialog.PlatformWindow()->FocusControl(platform::ItemId(3));
-  dialog.RequireNumbers(state, {3});
-  if (!dialog.Run()) return first;
   // A page beyond the last shows the last; a blank field, the first.
-  const std::optional<double> page = ReadFieldNumber(Text(dialog, 3), -2.0e9, 2.0e9);
-  return PageStart(static_cast<std::int32_t>(page.value_or(0.0)), count, rows);
+  const std::vector<TFieldRange> pageField = {{3, -2.0e9, 2.0e9, true, "The page must be a whole number", true}};
+  do {
+    if (!dialog.Run()) return first;
+  } while (RefuseOutOfRange(state, *dialog.PlatformWindow(), pageField));
+  const std::optional<long> page = ReadFieldInteger(Text(dialog, 3), -2000000000L, 2000000000L);
+  return PageStart(static_cast<std::int32_t>(page.value_or(0)), count, rows);
 }
 
 // Dialog 2003: a range of rows checked against the count; the dialog stays until the range is

@@ -1,8 +1,10 @@
 #include "builder/ui/MovieDialog.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "app/FieldNumber.h"
 #include "builder/CrystalDrawing.h"
 #include "builder/CrystalView.h"
 #include "builder/TBuilderState.h"
@@ -37,16 +39,14 @@ protected:
   }
   // The number of frames of the full turn: a whole number from 1 to kMaxMovieFrames.
   bool AcceptEntries() override {
-    const std::string text = PlatformWindow()->GetControlText(platform::ItemId(kFramesItem));
-    char* end = nullptr;
-    const long n = std::strtol(text.c_str(), &end, 10);
-    while (end != nullptr && *end == ' ') ++end;
-    if (text.empty() || end == text.c_str() || *end != '\0' || n < 1 || n > kMaxMovieFrames) {
+    const std::optional<long> n =
+        ReadFieldInteger(PlatformWindow()->GetControlText(platform::ItemId(kFramesItem)), 1, kMaxMovieFrames);
+    if (!n) {
       mState.PutMessage("The number of frames must be a whole number from 1 to " + std::to_string(kMaxMovieFrames));
       SelectItem(kFramesItem);
       return false;
     }
-    mFrames = static_cast<int>(n);
+    mFrames = static_cast<int>(*n);
     return true;
   }
 

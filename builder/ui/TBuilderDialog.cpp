@@ -70,8 +70,10 @@ bool RefuseMistyped(const TBuilderState& state, platform::TPlatformWindow& windo
 bool RefuseOutOfRange(const TBuilderState& state, platform::TPlatformWindow& window,
                       const std::vector<TFieldRange>& fields) {
   for (const TFieldRange& field : fields) {
-    const std::optional<std::string> reason = MistypedNumberReason(
-        window.GetControlText(platform::ItemId(field.item)), field.lowest, field.highest, field.whole, field.message);
+    const std::string text = window.GetControlText(platform::ItemId(field.item));
+    if (field.blankKeeps && BlankField(text)) continue;
+    const std::optional<std::string> reason =
+        MistypedNumberReason(text, field.lowest, field.highest, field.whole, field.message);
     if (!reason) continue;
     state.PutMessage(*reason);
     window.FocusControl(platform::ItemId(field.item));

@@ -27,6 +27,7 @@ struct TFieldRange {
   double lowest, highest;
   bool whole;
   const char* message;
+  bool blankKeeps = false;  // an empty field is taken: it keeps the value there was
 };
 // The first of the fields that holds text that is no number ("\"3,615\" is not a number"), or
 // that is empty or out of its range (its message), is refused, its text selected. True when one

@@ -217,6 +217,10 @@ TEST_F(BuilderListEditors, TheAtomListShowsPagesOfTwenty) {
        },
        [](platform::TPlatformWindow& w) {
          EXPECT_EQ(Item(w, 2), "Display Which Page : ");
+         w.SetControlText(platform::ItemId(3), "2.5");  // no page: refused, the dialog stays
+         Click(w, 1);
+       },
+       [](platform::TPlatformWindow& w) {
          w.SetControlText(platform::ItemId(3), "9");
          Click(w, 1);
        },
@@ -225,8 +229,8 @@ TEST_F(BuilderListEditors, TheAtomListShowsPagesOfTwenty) {
          Click(w, 1);
        },
        Press(2)});
-  EXPECT_EQ(asked, (std::vector<std::string>{"129", "1011", "2002", "1011", "129"}));
-  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(asked, (std::vector<std::string>{"129", "1011", "2002", "2002", "1011", "129"}));
+  EXPECT_EQ(messages, std::vector<std::string>{"The page must be a whole number"});
 }
 
 TEST_F(BuilderListEditors, OperatorsAreTakenWhenEnteredAndRefusedNamingTheRow) {

@@ -374,6 +374,36 @@ TEST_F(MeasureEditTools, AddAtomSettings) {
   EXPECT_FLOAT_EQ(state().measure.zPos, 1.25f);
 }
 
+// The add-atom settings with a Debye-Waller factor below 0 or an occupancy beyond a whole site:
+// refused with the field's message, the dialog stays and the settings keep their values.
+TEST_F(MeasureEditTools, AddAtomSettingsRefuseValuesNoAtomHas) {
+  const struct {
+    int item;
+    const char* typed;
+    const char* refusal;
+  } cases[] = {
+      {3, "-0.5", "The Debye-Waller factor must lie between 0 and 1000000 \u00c5\u00b2"},
+      {4, "1.5", "The occupancy must lie between 0 and 1"},
+      {4, "-1", "The occupancy must lie between 0 and 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    messages.clear();
+    int rounds = 0;
+    answer = [&](const platform::TModalQuestion& q) {
+      if (q.window == nullptr) return platform::TModalAnswer{};
+      if (rounds++ == 0) q.window->SetControlText(platform::ItemId(c.item), c.typed);
+      q.window->ClickControl(platform::ItemId(rounds == 1 ? 1 : 2));
+      return platform::TModalAnswer{};
+    };
+    EXPECT_FALSE(SetAddAtomData(state()));
+    EXPECT_EQ(rounds, 2);
+    EXPECT_EQ(messages, std::vector<std::string>{c.refusal});
+    EXPECT_FLOAT_EQ(state().view.dwFactor, 0.5f);
+    EXPECT_FLOAT_EQ(state().view.occFactor, 1.0f);
+  }
+}
+
 TEST_F(MeasureEditTools, RemoveCloseAtomsAtZeroRemovesNothing) {
   ShowSection();
   answer = [](const platform::TModalQuestion& q) {
