@@ -1,12 +1,15 @@
 #include "propagation/ui/MEMNoiseChoice.h"
 
 #include "app/ui/ApplicationFunctions.h"
+#include "app/ui/TNibDialog.h"
 #include "app/ui/TWindowList.h"
 #include "image/ui/DialogFields.h"
 #include "imagewindow/TImageWindow.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/FormatText.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 std::vector<TImageWindow*> ListedImageWindows() {
@@ -21,7 +24,7 @@ std::vector<TImageWindow*> ListedImageWindows() {
   return windows;
 }
 
-void SetUpNoiseChoice(TWindow& dialog, const std::vector<TImageWindow*>& windows, MEMNoiseSource source,
+void SetUpNoiseChoice(TNibDialog& dialog, const std::vector<TImageWindow*>& windows, MEMNoiseSource source,
                       float percentage, int also) {
   std::vector<std::string> titles;
   titles.reserve(windows.size());
@@ -43,6 +46,15 @@ void SetUpNoiseChoice(TWindow& dialog, const std::vector<TImageWindow*>& windows
   dialog.SetControlValue(9, source == MEMNoiseSource::kPercentage ? 1 : 0);
   dialog.SetControlValue(11, source == MEMNoiseSource::kImage ? 1 : 0);
   dialog.SetDialogItemText(10, platform::FormatText("%.1f", percentage));
+  dialog.RequireNumber(10, 0, std::numeric_limits<float>::max(), "The noise must be a percentage of 0 or more");
+}
+
+void RequireDeconvolutionNumbers(TNibDialog& dialog) {
+  constexpr long kMost = std::numeric_limits<std::int16_t>::max();
+  dialog.RequireNumber(13, std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
+                       "The step size must be above 0");
+  dialog.RequireWholeNumber(14, 0, kMost, "The number of iterations must be a whole number from 0 to 32767");
+  dialog.RequireWholeNumber(15, 1, kMost, "The restart count must be a whole number from 1 to 32767");
 }
 
 bool DoNoiseChoiceCommand(TWindow& dialog, std::uint32_t cmd) {

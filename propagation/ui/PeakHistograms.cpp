@@ -1,10 +1,10 @@
 #include "propagation/ui/PeakHistograms.h"
 
-#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/TNibDialog.h"
 #include "graph/TGraphWindow.h"
 #include "image/TImage.h"
+#include "image/ui/DialogFields.h"
 #include "numeric/TArray.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/FormatText.h"
@@ -19,6 +19,27 @@
 
 namespace {
 
+constexpr const char* kHistogramLimits = "A histogram needs 2 bins or more and a lower limit below the upper limit.";
+
+// The limits (items 1, 2) and the bins (3) of one histogram: OK refuses a text that is no number,
+// fewer than 2 bins, and limits not in order, and keeps the dialog.
+class THistogramDialog : public TNibDialog {
+public:
+  THistogramDialog() : TNibDialog("Reconstruction", "Histogram") {
+    constexpr double kFloat = std::numeric_limits<float>::max();
+    RequireNumber(1, -kFloat, kFloat, kHistogramLimits);
+    RequireNumber(2, -kFloat, kFloat, kHistogramLimits);
+    RequireWholeNumber(3, 2, 1000000, kHistogramLimits);
+  }
+  float Limit(int item) const { return static_cast<float>(FieldNumber(*this, item)); }
+  short VerifyInput() override {
+    if (Limit(1) < Limit(2)) return 0;
+    PutMessage(kHistogramLimits);
+    SelectDialogItemText(2);
+    return 2;
+  }
+};
+
 // One histogram; false when the dialog was cancelled.
 bool OfferHistogram(const std::vector<float>& values, const char* what) {
   float low = 1e10f, high = -1e10f;
@@ -31,25 +52,15 @@ bool OfferHistogram(const std::vector<float>& values, const char* what) {
   float lower = low - 0.1f * r, upper = high + 0.1f * r;
   long bins = std::min<long>(long(values.size()), 10);
   {
-    TNibDialog dialog("Reconstruction", "Histogram");
+    THistogramDialog dialog;
     if (platform::TPlatformWindow* w = dialog.PlatformWindow()) w->SetTitle(std::string("Create Histogram of ") + what);
     dialog.SetDialogItemText(1, platform::FormatText("%.4f", lower));
     dialog.SetDialogItemText(2, platform::FormatText("%.4f", upper));
     dialog.SetDialogItemText(3, std::to_string(bins));
     if (dialog.DoModal() != 1) return false;
-    // Text that is no number in full reads as no limit or no bins, which is refused below.
-    constexpr double kFloat = std::numeric_limits<float>::max();
-    const auto limit = [&dialog](int item) {
-      return static_cast<float>(ReadFieldNumber(dialog.GetDialogItemText(item).value_or(""), -kFloat, kFloat)
-                                    .value_or(std::numeric_limits<double>::quiet_NaN()));
-    };
-    lower = limit(1);
-    upper = limit(2);
-    bins = ReadFieldInteger(dialog.GetDialogItemText(3).value_or(""), 0, 1000000).value_or(0);
-  }
-  if (bins < 2 || !(lower < upper) || !std::isfinite(lower) || !std::isfinite(upper) || bins > 1000000) {
-    PutMessage("A histogram needs 2 bins or more and a lower limit below the upper limit.");
-    return true;
+    lower = dialog.Limit(1);
+    upper = dialog.Limit(2);
+    bins = FieldInteger(dialog, 3);
   }
   TImage image(long(values.size()), 1);
   std::copy(values.begin(), values.end(), image.mData->mData);

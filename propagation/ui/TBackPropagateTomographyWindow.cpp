@@ -1,12 +1,12 @@
 #include "propagation/ui/TBackPropagateTomographyWindow.h"
 
-#include "app/FieldNumber.h"
 #include "app/TMessage.h"
 #include "app/TObject.h"
 #include "app/UserMessages.h"
 #include "app/ui/CSelection.h"
 #include "app/ui/TImageControlWindow.h"
 #include "app/ui/FilePanels.h"
+#include "app/ui/TNibDialog.h"
 #include "app/ui/TProgressDialog.h"
 #include "app/ui/TSelection.h"
 #include "app/ui/ToolPalette.h"
@@ -52,6 +52,11 @@ namespace {
 float gLastX = 0, gLastY = 0, gLastZ = 0;
 
 constexpr int kControlsWithPeaks[] = {28, 31, 32, 300, 42, 44, 48, 60, 75};
+
+// A focus beyond 10 um either way leaves the range of any focus series (and the propagator's phase
+// the precision of a float).
+constexpr double kFarthestFocus = 100000;
+constexpr double kFloat = std::numeric_limits<float>::max();
 
 }  // namespace
 
@@ -170,28 +175,18 @@ void TBackPropagateTomographyWindow::LayOut(long w, long h) {
   mZoom = 1.0f;
 }
 
-float TBackPropagateTomographyWindow::ItemFloat(int item) const {
-  // 0 when the whole text is no number within float's range.
-  return static_cast<float>(ReadFieldNumber(GetDialogItemText(item).value_or(""), -std::numeric_limits<float>::max(),
-                                            std::numeric_limits<float>::max())
-                                .value_or(0));
+std::optional<float> TBackPropagateTomographyWindow::Typed(int item, double lowest, double highest,
+                                                           const std::string& message, bool whole) {
+  const std::optional<double> v = TypedNumber(*this, item, lowest, highest, whole, message);
+  return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
 }
 
-long TBackPropagateTomographyWindow::ItemLong(int item) const {
-  return ReadFieldInteger(GetDialogItemText(item).value_or(""), std::numeric_limits<long>::min(),
-                          std::numeric_limits<long>::max())
-      .value_or(0);
+std::optional<float> TBackPropagateTomographyWindow::TypedMotifWidth() {
+  return Typed(43, std::numeric_limits<float>::min(), kFloat, "The motif width must be above 0 A");
 }
 
-bool TBackPropagateTomographyWindow::ItemsAreNumbers(std::initializer_list<int> items) {
-  for (int item : items) {
-    const std::string text = GetDialogItemText(item).value_or("");
-    if (ReadFieldNumber(text, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max())) continue;
-    PutMessage("\"" + text + "\" is not a number");
-    SelectDialogItemText(item);
-    return false;
-  }
-  return true;
+std::optional<float> TBackPropagateTomographyWindow::TypedSampling(int item) {
+  return Typed(item, std::numeric_limits<float>::min(), kFloat, "The samplings must be larger than 0.");
 }
 
 void TBackPropagateTomographyWindow::ShowModulusRange() {
@@ -226,15 +221,29 @@ void TBackPropagateTomographyWindow::EnableWithPeaks(bool on) {
 // ---- Propagation and the modulus volume -----------------------------------------------------------
 
 void TBackPropagateTomographyWindow::PropagateWave() {
-  if (!ItemsAreNumbers({10, 11, 12, 13, 14, 15})) return;
+  const char* const focus = "The start and end focus must lie from -100000 to 100000 A";
+  const std::optional<float> voltage =
+      Typed(10, std::numeric_limits<float>::min(), 10000, "The voltage must be greater than 0 kV and at most 10000 kV");
+  if (!voltage) return;
+  const std::optional<float> dx = TypedSampling(11);
+  if (!dx) return;
+  const std::optional<float> dy = TypedSampling(12);
+  if (!dy) return;
+  const std::optional<float> sections =
+      Typed(13, 1, 100000, "The number of sections must be a whole number from 1 to 100000", true);
+  if (!sections) return;
+  const std::optional<float> f1 = Typed(14, -kFarthestFocus, kFarthestFocus, focus);
+  if (!f1) return;
+  const std::optional<float> f0 = Typed(15, -kFarthestFocus, kFarthestFocus, focus);
+  if (!f0) return;
   Clear();
   EnableWithPeaks(false);
-  mVolumes.mF0 = ItemFloat(15);
-  mVolumes.mF1 = ItemFloat(14);
-  mVolumes.mSections = ItemLong(13);
-  mVolumes.mDx = ItemFloat(11);
-  mVolumes.mDy = ItemFloat(12);
-  mVolumes.mVoltage = ItemFloat(10);
+  mVolumes.mF0 = *f0;
+  mVolumes.mF1 = *f1;
+  mVolumes.mSections = static_cast<long>(*sections);
+  mVolumes.mDx = *dx;
+  mVolumes.mDy = *dy;
+  mVolumes.mVoltage = *voltage;
   const bool mask = GetControlValue(16) != 0;
   std::string phaseMessage, error;
   {
@@ -268,9 +277,12 @@ void TBackPropagateTomographyWindow::PropagateWave() {
 
 void TBackPropagateTomographyWindow::ApplyGSquareFilter() {
   if (!mVolumes.mModulus) return;
+  const std::optional<float> gMax =
+      Typed(29, std::numeric_limits<float>::min(), kFloat, "The filter limit must be above 0 1/A");
+  if (!gMax) return;
   Clear();
   EnableWithPeaks(false);
-  if (!mVolumes.ApplyGSquareFilter(ItemFloat(29))) return;
+  if (!mVolumes.ApplyGSquareFilter(*gMax)) return;
   mVolumes.mModulus->SetCurrentPosition(CurrentSection());
   ShowModulusRange();
   ShowThresholds();
@@ -315,16 +327,26 @@ void TBackPropagateTomographyWindow::SavePropagatedWave() {
 
 void TBackPropagateTomographyWindow::FindMaxima() {
   const std::stop_token runStop = CurrentStop();
+  if (!mVolumes.mModulus) {
+    Clear();
+    EnableWithPeaks(false);
+    return;
+  }
+  const char* const thresholds = "The thresholds must be numbers";
+  const std::optional<float> sx = TypedSampling(11), sy = sx ? TypedSampling(12) : std::nullopt;
+  const std::optional<float> lower = sy ? Typed(23, -kFloat, kFloat, thresholds) : std::nullopt;
+  const std::optional<float> upper = lower ? Typed(22, -kFloat, kFloat, thresholds) : std::nullopt;
+  const std::optional<float> radius = upper ? Typed(25, 0, kFloat, "The radius must be 0 or more.") : std::nullopt;
+  if (!radius) return;
   Clear();
   EnableWithPeaks(false);
-  if (!mVolumes.mModulus) return;
   TPlaneMaximaSettings s;
-  s.sx = ItemFloat(11);
-  s.sy = ItemFloat(12);
+  s.sx = *sx;
+  s.sy = *sy;
   s.sz = mVolumes.mDz;
-  s.minValue = ItemFloat(23);
-  s.maxValue = ItemFloat(22);
-  s.radius = mRadius = ItemFloat(25);
+  s.minValue = *lower;
+  s.maxValue = *upper;
+  s.radius = mRadius = *radius;
   s.xyBorder = 2;
   s.phase = mVolumes.mPhase.get();
   if (const TSelection* selection = Selection()) {
@@ -358,9 +380,11 @@ void TBackPropagateTomographyWindow::FindMaxima() {
 
 void TBackPropagateTomographyWindow::FindPeakMotif() {
   if (!mVolumes.mModulus || !mVolumes.mPeaks) return;
+  const std::optional<float> width = TypedMotifWidth();
+  if (!width) return;
   mVolumes.mMotif.reset();
   mVolumes.mMotifVolume.reset();
-  mMotifWidth = ItemFloat(43);
+  mMotifWidth = *width;
   TMotifArea area;
   if (const TSelection* selection = Selection()) {
     area.restrict = true;
@@ -382,8 +406,12 @@ void TBackPropagateTomographyWindow::FindPeakMotif() {
 
 void TBackPropagateTomographyWindow::ThresholdPeaksWithMotif() {
   if (!mVolumes.mModulus || !mVolumes.mPeaks || !mVolumes.mMotif) return;
-  mMotifThreshold = ItemFloat(45);
-  mMotifWidth = ItemFloat(43);
+  const std::optional<float> threshold = Typed(45, -kFloat, kFloat, "The motif threshold must be a number");
+  if (!threshold) return;
+  const std::optional<float> width = TypedMotifWidth();
+  if (!width) return;
+  mMotifThreshold = *threshold;
+  mMotifWidth = *width;
   mSelectedPeak = nullptr;
   mVolumes.mPeaks = ::ThresholdPeaksWithMotif(*mVolumes.mModulus, *mVolumes.mPeaks, *mVolumes.mMotif,
                                               mVolumes.mMotifVolume.get(), GetControlValue(47) != 0, mMotifWidth,
@@ -408,8 +436,13 @@ void TBackPropagateTomographyWindow::ShowMotifSideView() {
 
 void TBackPropagateTomographyWindow::CreateModel() {
   if (!mVolumes.mModulus || !mVolumes.mPeaks) return;
-  mModelRadius = ItemFloat(51);
-  mModelCutoff = ItemFloat(52);
+  const std::optional<float> radius =
+      Typed(51, std::numeric_limits<float>::min(), kFloat, "The radius of the model's slices must be above 0");
+  if (!radius) return;
+  const std::optional<float> cutoff = Typed(52, 0, 100, "The cutoff of the model's slices must lie from 0 to 100 %");
+  if (!cutoff) return;
+  mModelRadius = *radius;
+  mModelCutoff = *cutoff;
   const TImage3D& v = *mVolumes.mModulus;
   // The cell is the propagated volume's: its x and y extents and its depth n·dz.
   auto model = std::make_unique<TBigBangObject>(mVolumes.mPeaks.get(), float(v.mWidth) * mVolumes.mDx,

@@ -9,8 +9,8 @@
 #include "app/ui/TWindow.h"
 #include "propagation/TBackPropagatedVolumes.h"
 
-#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,10 +108,11 @@ private:
   void EnableWithPeaks(bool on);
   void ShowSelectedPeakValues();
   void ReportPick(const TPeak3D& peak);
-  float ItemFloat(int item) const;
-  long ItemLong(int item) const;
-  // Whether each field's whole text is a number; the first that is not is said and selected.
-  bool ItemsAreNumbers(std::initializer_list<int> items);
+  // The number a field holds within [lowest, highest] (a whole one when asked); else, after
+  // saying why and selecting the field, none.
+  std::optional<float> Typed(int item, double lowest, double highest, const std::string& message, bool whole = false);
+  std::optional<float> TypedSampling(int item);
+  std::optional<float> TypedMotifWidth();
   TImage* ShownPicture() const;
   void DrawStrip(TImage* strip, int pane, bool modulus);
   void DrawPeaks();

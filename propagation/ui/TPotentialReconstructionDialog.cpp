@@ -14,6 +14,7 @@
 #include "propagation/TPotentialReconstructionRecord.h"
 #include "platform/FormatText.h"
 
+#include <limits>
 #include <string>
 
 using platform::FourChar;
@@ -60,6 +61,28 @@ TPotentialReconstructionDialog::TPotentialReconstructionDialog(TPotentialReconst
   ActivateItem(*this, 4, mRecord->method == kOneCriterionInTurn);
   UpdateImageSelector();
   UpdateOK();
+  RequireNumbers();
+}
+
+// A text that is no number is refused before the checks of VerifyInput; an empty field, or a
+// number float cannot hold, gets the field's own message there.
+void TPotentialReconstructionDialog::RequireNumbers() {
+  constexpr double kFloat = std::numeric_limits<float>::max();
+  RequireWholeNumber(5, 1, std::numeric_limits<std::int16_t>::max(),
+                     "The number of iterations must be a whole number from 1 to 32767");
+  RequireWholeNumber(4, std::numeric_limits<long>::min(), std::numeric_limits<std::int16_t>::max(),
+                     "The number of conjugate steps must be a whole number up to 32767");
+  RequireNumber(6, std::numeric_limits<float>::min(), 10000,
+                "The voltage must be greater than 0 kV and at most 10000 kV");
+  RequireNumber(7, -kFloat, kFloat, "Minimum thickness must be greater than 0");
+  RequireNumber(27, -kFloat, kFloat, "Maximum thickness must be greater than 0");
+  RequireNumber(8, -kFloat, kFloat, "Estimated Slice thickness must be greater than 0");
+  RequireNumber(9, 0, kFloat, "The resolution limits must be 0 1/A or more");
+  RequireNumber(10, 0, kFloat, "The resolution limits must be 0 1/A or more");
+  RequireNumber(11, -kFloat, kFloat, "Image Calibration cannot be 0.");
+  RequireNumber(51, -kFloat, kFloat, "Minimum Change in fit must be greater than 0");
+  RequireNumber(17, -kFloat, kFloat, "The overall Weight must be greater than 0");
+  for (const int item : {20, 22, 24}) RequireNumber(item, -kFloat, kFloat, "Weight must be greater than 0.");
 }
 
 TPotentialReconstructionDialog::~TPotentialReconstructionDialog() = default;
@@ -92,6 +115,10 @@ void TPotentialReconstructionDialog::UpdateImageSelector() {
 }
 
 // A start from an image needs an image: one read from a file or an image window to copy.
+bool TPotentialReconstructionDialog::IsItemActive(int item) const {
+  return PlatformWindow() == nullptr || PlatformWindow()->IsControlEnabled(platform::QrvsId(item));
+}
+
 void TPotentialReconstructionDialog::UpdateOK() {
   const bool fromImage = GetControlValue(101) == kPotentialFromImage;
   ActivateItem(*this, 2, fromImage);
@@ -116,18 +143,35 @@ bool TPotentialReconstructionDialog::DoDialogCommand(std::uint32_t cmd) {
   }
 }
 
+// The values are checked as the record would hold them, and go into it only when all are
+// accepted (CollectDialogInput): a refused dialog, then cancelled, leaves the record as it was.
 short TPotentialReconstructionDialog::VerifyInput() {
-  TPotentialReconstructionRecord& r = *mRecord;
+  struct {
+    std::int16_t conjugateSteps;
+    float minThickness, maxThickness, sliceThickness, minResolution, maxResolution, calibration, minChange,
+        overallWeight, weightExitWave, weightPlaneWave, weightPhaseObject;
+    bool useExitWave, usePlaneWave, usePhaseObject;
+  } r{};
   const auto fail = [](const char* message, short item) {
     PutMessage(message);
     return item;
   };
-  r.conjugateSteps = static_cast<std::int16_t>(FieldInteger(*this, 4));
-  if (r.conjugateSteps <= 0) return fail("Number of conjugate steps must be greater than 0", 4);
+  // The steps per criterion are read only where the method takes them; a dimmed field keeps the
+  // record's count.
+  if (IsItemActive(4)) {
+    r.conjugateSteps = static_cast<std::int16_t>(FieldInteger(*this, 4));
+    if (r.conjugateSteps <= 0) return fail("Number of conjugate steps must be greater than 0", 4);
+  }
+  // A specimen thicker than 10 um gives no image a reconstruction could start from, and the
+  // slice counts of thicker ones would overrun the counts of the run.
+  constexpr double kThickest = 100000;
+  const char* const thickest = "The thickness must be at most 100000 A";
   r.minThickness = static_cast<float>(FieldNumber(*this, 7));
   if (double(r.minThickness) < 0.1) return fail("Minimum thickness must be greater than 0", 7);
+  if (double(r.minThickness) > kThickest) return fail(thickest, 7);
   r.maxThickness = static_cast<float>(FieldNumber(*this, 27));
   if (double(r.maxThickness) < 0.1) return fail("Maximum thickness must be greater than 0", 27);
+  if (double(r.maxThickness) > kThickest) return fail(thickest, 27);
   if (r.minThickness > r.maxThickness) return fail("Maximum thickness cannot be less than Minimum thickness", 27);
   r.sliceThickness = static_cast<float>(FieldNumber(*this, 8));
   if (double(r.sliceThickness) < 0.0001) return fail("Estimated Slice thickness must be greater than 0", 8);
@@ -160,7 +204,7 @@ short TPotentialReconstructionDialog::VerifyInput() {
 void TPotentialReconstructionDialog::CollectDialogInput() {
   TPotentialReconstructionRecord& r = *mRecord;
   r.maxIterations = static_cast<std::int16_t>(FieldInteger(*this, 5));
-  r.conjugateSteps = static_cast<std::int16_t>(FieldInteger(*this, 4));
+  if (IsItemActive(4)) r.conjugateSteps = static_cast<std::int16_t>(FieldInteger(*this, 4));
   r.voltage = static_cast<float>(FieldNumber(*this, 6));
   r.minThickness = static_cast<float>(FieldNumber(*this, 7));
   r.maxThickness = static_cast<float>(FieldNumber(*this, 27));

@@ -26,6 +26,8 @@ public:
 
 private:
   void UpdateOK();
+  void RequireNumbers();
+  bool IsItemActive(int item) const;
 
   TPotentialReconstructionRecord* mRecord;
   std::vector<TWindow*> mPeakListWindows;

@@ -1,8 +1,10 @@
 #include "propagation/ui/TPropagateColumnsWindow.h"
 
+#include "app/FieldNumber.h"
 #include "app/TMessage.h"
 #include "app/UserMessages.h"
 #include "app/ui/FilePanels.h"
+#include "app/ui/TNibDialog.h"
 #include "app/ui/ToolPalette.h"
 #include "graph/GraphColors.h"
 #include "graph/GraphKernel.h"
@@ -28,7 +30,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <optional>
 
 using platform::FourChar;
 using platform::QrvsId;
@@ -137,11 +142,22 @@ void TPropagateColumnsWindow::SetUp() {
   }
 }
 
-void TPropagateColumnsWindow::ReadSettings() {
-  mIterationLimit = FieldInteger(*this, 12);
-  mStepFactor = static_cast<float>(FieldNumber(*this, 13));
-  mTolerance = static_cast<float>(FieldNumber(*this, 19));
+bool TPropagateColumnsWindow::ReadSettings() {
   mEstimateMethod = GetControlValue(22);
+  constexpr double kFloat = std::numeric_limits<float>::max();
+  const std::optional<double> limit = TypedNumber(*this, 12, 1, std::numeric_limits<std::int32_t>::max(), true,
+                                                  "The iteration limit must be a whole number from 1 to 2147483647");
+  if (!limit) return false;
+  const std::optional<double> factor =
+      TypedNumber(*this, 13, std::numeric_limits<float>::min(), kFloat, false, "The step factor must be above 0");
+  if (!factor) return false;
+  const std::optional<double> tolerance =
+      TypedNumber(*this, 19, std::numeric_limits<float>::min(), kFloat, false, "The tolerance must be above 0");
+  if (!tolerance) return false;
+  mIterationLimit = static_cast<long>(*limit);
+  mStepFactor = static_cast<float>(*factor);
+  mTolerance = static_cast<float>(*tolerance);
+  return true;
 }
 
 TColumnFitSettings TPropagateColumnsWindow::Settings() const {
@@ -154,23 +170,39 @@ TColumnFitSettings TPropagateColumnsWindow::Settings() const {
   return s;
 }
 
-void TPropagateColumnsWindow::PropagateWave() {
+bool TPropagateColumnsWindow::PropagateWave() {
   if (mPeaks == nullptr || mPeaks->Count() == 0) {
     PutMessage("The columns to follow are the peaks of the image's peak list; it has none.");
-    return;
+    return false;
   }
-  mSteps = FieldInteger(*this, 6);
-  mFocusStep = static_cast<float>(FieldNumber(*this, 7));
-  mVoltage = static_cast<float>(FieldNumber(*this, 15));
-  mSampling = static_cast<float>(FieldNumber(*this, 16));
+  // Each focus value is a propagation of the whole wave; a step beyond 10 um leaves the range
+  // of any focus series.
+  const std::optional<double> steps =
+      TypedNumber(*this, 6, 1, 10000, true, "The number of focus steps must be a whole number from 1 to 10000");
+  if (!steps) return false;
+  const char* const stepMessage = "The focus step must be a number other than 0 of at most 100000 A either way";
+  std::optional<double> focusStep = TypedNumber(*this, 7, -100000, 100000, false, stepMessage);
+  if (!focusStep) return false;
+  if (*focusStep == 0) {
+    PutMessage(stepMessage);
+    SelectDialogItemText(7);
+    return false;
+  }
+  const std::optional<double> voltage = TypedNumber(*this, 15, std::numeric_limits<float>::min(), 10000, false,
+                                                    "The voltage must be greater than 0 kV and at most 10000 kV");
+  if (!voltage) return false;
+  const std::optional<double> sampling =
+      TypedNumber(*this, 16, std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), false,
+                  "The sampling must be above 0 A per pixel");
+  if (!sampling) return false;
+  mSteps = static_cast<long>(*steps);
+  mFocusStep = static_cast<float>(*focusStep);
+  mVoltage = static_cast<float>(*voltage);
+  mSampling = static_cast<float>(*sampling);
   gPropagateColumnsRecord.steps = static_cast<std::int32_t>(mSteps);
   gPropagateColumnsRecord.focusStep = mFocusStep;
   gPropagateColumnsRecord.voltage = mVoltage;
   gPropagateColumnsRecord.sampling = mSampling;
-  if (mSteps < 0 || mFocusStep == 0 || !(mVoltage > 0) || !(mSampling > 0)) {
-    PutMessage("The focus step, voltage and sampling must not be 0, and the number of steps not negative.");
-    return;
-  }
   std::vector<std::complex<float>> positions;
   for (long k = 0; k < mPeaks->Count(); ++k) {
     const TPeak* p = mPeaks->GetPeak(k);
@@ -188,11 +220,12 @@ void TPropagateColumnsWindow::PropagateWave() {
   SetDialogItemText(36, "Focus Shift = 0");
   if (!mAnalysis.Propagate(*mWave, positions, p, [this](float shift, const TImage&) { SetDialogItemText(36, ShiftText(shift)); })) {
     PutMessage("The columns are followed through focus in a complex exit wave.");
-    return;
+    return false;
   }
   mPlot = mExtents = mAnalysis.PlotRange();
   SetZoomAndPan(1, 0, 0);
   EnableControlByID(QrvsId(21));
+  return true;
 }
 
 void TPropagateColumnsWindow::RemoveColumn(long k) {
@@ -212,22 +245,23 @@ struct TPropagateColumnsWindow::TCommand {
   bool TPropagateColumnsWindow::*setting;  // the check box's setting, or null
   int checkBox;                            // the check box's control
   bool redraw;                             // the plot is drawn again after the check box
+  bool fits = false;                       // the command fits with the iteration limit, step factor and tolerance
 };
 
 std::span<const TPropagateColumnsWindow::TCommand> TPropagateColumnsWindow::Commands() {
   using W = TPropagateColumnsWindow;
   // clang-format off
   static constexpr TCommand kCommands[] = {
-    {FourChar("dg02"), &W::FitCircles, nullptr, 0, false},
-    {FourChar("dg03"), &W::FindCommonPoint, nullptr, 0, false},
-    {FourChar("dg04"), &W::FitToCommonPoint, nullptr, 0, false},
+    {FourChar("dg02"), &W::FitCircles, nullptr, 0, false, true},
+    {FourChar("dg03"), &W::FindCommonPoint, nullptr, 0, false, true},
+    {FourChar("dg04"), &W::FitToCommonPoint, nullptr, 0, false, true},
     {FourChar("dg05"), &W::PropagateFromStart, nullptr, 0, false},
     {FourChar("dg08"), &W::ChooseCurveStyle, nullptr, 0, false},
     {FourChar("dg09"), &W::DoUpdate, nullptr, 0, false},
     {FourChar("dg10"), &W::DoUpdate, nullptr, 0, false},
     {FourChar("dg17"), nullptr, &W::mShowEstimate, 17, true},
     {FourChar("dg18"), nullptr, &W::mReport, 18, false},
-    {FourChar("dg23"), &W::FindFocusOffsets, nullptr, 0, false},
+    {FourChar("dg23"), &W::FindFocusOffsets, nullptr, 0, false, true},
     {FourChar("dg24"), &W::GenerateSurfacePlot, nullptr, 0, false},
     {FourChar("dg25"), nullptr, &W::mDrawLines, 25, true},
     {FourChar("dg26"), nullptr, &W::mDrawCircles, 26, true},
@@ -235,18 +269,18 @@ std::span<const TPropagateColumnsWindow::TCommand> TPropagateColumnsWindow::Comm
     {FourChar("dg28"), &W::PickEstimate, nullptr, 0, false},
     {FourChar("dg30"), &W::SetSpecifiedCommonPoint, nullptr, 0, false},
     {FourChar("dg31"), &W::SaveFittedData, nullptr, 0, false},
-    {FourChar("dg32"), &W::FitCircleToCentres, nullptr, 0, false},
+    {FourChar("dg32"), &W::FitCircleToCentres, nullptr, 0, false, true},
     {FourChar("dg33"), nullptr, &W::mCentreCircle, 33, true},
     {FourChar("dg34"), &W::ShowCentreCircleOnly, nullptr, 0, false},
     {FourChar("dg35"), nullptr, &W::mShowCommonPoint, 35, true},
     {FourChar("dg37"), &W::FindSeparations, nullptr, 0, false},
-    {FourChar("dg38"), &W::FitSeparationsToCosines, nullptr, 0, false},
+    {FourChar("dg38"), &W::FitSeparationsToCosines, nullptr, 0, false, true},
     {FourChar("dg39"), &W::ChooseCentred, nullptr, 0, false},
     {FourChar("dg40"), nullptr, nullptr, 0, false},
     {FourChar("dg41"), &W::CreateHistogramOfRadii, nullptr, 0, false},
     {FourChar("dg42"), &W::CommonPointAtOne, nullptr, 0, false},
     {FourChar("dg44"), &W::FitCommonPointToCosinePeaks, nullptr, 0, false},
-    {FourChar("dg45"), &W::FitCosinePeaksToCommonPoint, nullptr, 0, false},
+    {FourChar("dg45"), &W::FitCosinePeaksToCommonPoint, nullptr, 0, false, true},
     {FourChar("dg46"), &W::ShowPartialTrajectories, nullptr, 0, false},
     {FourChar("dg47"), nullptr, &W::mFitModulusPeak, 47, false},
     {FourChar("dg48"), nullptr, &W::mFitPhasePeak, 48, false},
@@ -259,10 +293,12 @@ std::span<const TPropagateColumnsWindow::TCommand> TPropagateColumnsWindow::Comm
 }
 
 bool TPropagateColumnsWindow::HandleCommand(std::uint32_t cmd) {
-  if (cmd != FourChar("clos")) ReadSettings();
   const std::span<const TCommand> commands = Commands();
   const auto row = std::find_if(commands.begin(), commands.end(), [cmd](const TCommand& c) { return c.id == cmd; });
   if (row == commands.end()) return TWindow::HandleCommand(cmd);
+  // A fit takes the three fields as they read now; one that holds no number in range is said and
+  // nothing is fitted.
+  if (row->fits && !ReadSettings()) return true;
   if (row->setting != nullptr) {
     this->*row->setting = GetControlValue(row->checkBox) != 0;
     if (row->redraw) DoUpdate();
@@ -320,8 +356,7 @@ void TPropagateColumnsWindow::FitToCommonPoint() {
 }
 
 void TPropagateColumnsWindow::PropagateFromStart() {
-  if (mTableMade) return;
-  PropagateWave();
+  if (mTableMade || !PropagateWave()) return;
   for (const int id : {3, 35, 4, 23, 24, 34, 32, 33, 31, 51}) DisableControlByID(QrvsId(id));
   EnableControlByID(QrvsId(2));
   mCentreCircle = mCentreCircleOnly = false;
@@ -516,7 +551,8 @@ void TPropagateColumnsWindow::DoKeyDownInControl(int controlId, const platform::
   if (controlId != 11) return;
   const std::uint32_t c = key.charCode;
   if (c == 8 || c == 13 || c == 36 || c == 48 || c == 76 || (c >= '0' && c <= '9')) {
-    const double size = FieldNumber(*this, 11);
+    // A text that is not yet a size of 1 to 100 pixels leaves the symbols as they are.
+    const double size = ReadFieldNumber(GetDialogItemText(11).value_or(""), 1, 100).value_or(0);
     if (size > 0 && static_cast<int>(size) != mSymbolSize) {
       mSymbolSize = static_cast<int>(size);
       DoUpdate();

@@ -79,9 +79,13 @@ private:
   void CentreCircles();
 
   void SetUp();
-  void ReadSettings();
+  // The iteration limit, step factor and tolerance of the fits; false (said) when a field holds
+  // no number in range.
+  bool ReadSettings();
   TColumnFitSettings Settings() const;
-  void PropagateWave();
+  // The table of the columns through the focus series the fields give; false, with nothing
+  // changed, when it was not made (said).
+  bool PropagateWave();
   void RemoveColumn(long k);
   void ShowPoint(float x, float y);
   void ExportCircles();

@@ -5,6 +5,9 @@
 #include "propagation/ui/MEMNoiseChoice.h"
 #include "platform/FormatText.h"
 
+#include <cstdint>
+#include <limits>
+
 TRunMEMDialog::TRunMEMDialog(MEMRecord* record)
     : TNibDialog("Reconstruction", "GeneralizedMEM"), mRecord(record), mWindows(ListedImageWindows()) {
   mRecord->noiseImage = mRecord->blurringImage = nullptr;
@@ -23,6 +26,9 @@ TRunMEMDialog::TRunMEMDialog(MEMRecord* record)
   SetControlValue(22, blur == MEMBlurringSource::kGaussian ? 1 : 0);
   SetControlValue(23, mRecord->shiftBlurringOrigin ? 1 : 0);
   SetFieldInteger(*this, 24, mRecord->gaussianHalfWidth);
+  RequireDeconvolutionNumbers(*this);
+  RequireWholeNumber(24, 1, std::numeric_limits<std::int16_t>::max(),
+                     "The half width of the Gaussian must be a whole number of pixels from 1 to 32767");
 }
 
 bool TRunMEMDialog::DoDialogCommand(std::uint32_t cmd) {
@@ -47,8 +53,8 @@ void TRunMEMDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&
 
 void TRunMEMDialog::CollectDialogInput() {
   mRecord->stepSize = static_cast<float>(FieldNumber(*this, 13));
-  mRecord->iterations = static_cast<short>(FieldNumber(*this, 14));
-  mRecord->restartCount = static_cast<short>(FieldNumber(*this, 15));
+  mRecord->iterations = static_cast<short>(FieldInteger(*this, 14));
+  mRecord->restartCount = static_cast<short>(FieldInteger(*this, 15));
   mRecord->showNoise = GetControlValue(17) != 0;
   mRecord->showBlurringFunction = GetControlValue(18) != 0;
   CollectNoiseChoice(*this, mWindows, mRecord->noiseSource, mRecord->noisePercentage, mRecord->noiseImage);

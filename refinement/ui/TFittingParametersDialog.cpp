@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 #include <string>
 
 using platform::FourChar;
@@ -82,8 +83,12 @@ TFittingParametersDialog::TFittingParametersDialog(TRefinementSimulation& simula
   constexpr float kHuge = std::numeric_limits<float>::max();
   RequireNumber(40, 0, kHuge, "The thickness must be 0 A or more");
   RequireNumber(44, -kHuge, kHuge, "The focus must be a number");
-  RequireNumber(48, -kHuge, kHuge, "The tilt must be a number");
-  RequireNumber(49, -kHuge, kHuge, "The tilt direction must be a number");
+  // The tilt is kept as the centre of its Laue circle, sin(tilt) / wavelength: beyond a right
+  // angle that centre stands for a smaller tilt than the one typed.
+  constexpr double kRightAngleMrad = 500 * std::numbers::pi;
+  RequireNumber(48, -kRightAngleMrad, kRightAngleMrad,
+                "The tilt must lie within 1570.8 mrad (a right angle) either way");
+  RequireNumber(49, -360, 360, "The tilt direction must lie from -360 to 360 degrees");
   for (int item : {52, 53, 67, 68}) RequireNumber(item, -kHuge, kHuge, "The astigmatism must be a number");
   RequireNumber(71, -kHuge / 1e7f, kHuge / 1e7f, "The spherical aberration must be a number");
   RequireNumber(74, 0, kHuge, "The focus spread must be 0 A or more");

@@ -336,7 +336,7 @@ protected:
       window.SelectControlText(platform::QrvsId(row.field));
       const std::string typed = row.typed;
       const std::string keys =
-          typed.empty() ? "xdotool key --delay 30 BackSpace" : "xdotool type --delay 30 '" + typed + "'";
+          typed.empty() ? "xdotool key --delay 30 BackSpace" : "xdotool type --delay 30 -- '" + typed + "'";
       ASSERT_EQ(std::system((keys + " >/dev/null 2>&1").c_str()), 0);
       ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return dialog->GetDialogItemText(row.field) == typed; }))
           << "the field holds \"" << dialog->GetDialogItemText(row.field).value_or("") << "\"";

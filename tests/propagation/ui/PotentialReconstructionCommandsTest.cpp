@@ -106,7 +106,9 @@ TEST_F(PotentialReconstructionCommandsTest, CancelReleasesTheImages) {
   EXPECT_EQ(gPotentialReconstructionRecord.potentialImage, nullptr);
 }
 
-TEST_F(PotentialReconstructionCommandsTest, VerifyInputRefusesTheFirstBadValue) {
+// OK refuses the first field whose text is no number, or whose number the reconstruction cannot
+// take, with the field's message, and keeps the dialog on that field.
+TEST_F(PotentialReconstructionCommandsTest, OkRefusesTheFirstBadValue) {
   struct TCase {
     int item;
     const char* text;
@@ -114,36 +116,64 @@ TEST_F(PotentialReconstructionCommandsTest, VerifyInputRefusesTheFirstBadValue) 
     const char* message;
   } cases[] = {
       {4, "0", 4, "Number of conjugate steps must be greater than 0"},
+      {4, "2.5", 4, "The number of conjugate steps must be a whole number up to 32767"},
+      {5, "40000", 5, "The number of iterations must be a whole number from 1 to 32767"},
+      {6, "0", 6, "The voltage must be greater than 0 kV and at most 10000 kV"},
       {7, "0.05", 7, "Minimum thickness must be greater than 0"},
-      {27, "abc", 27, "Maximum thickness must be greater than 0"},
+      {7, "2,5", 7, "\"2,5\" is not a number"},
+      {27, "abc", 27, "\"abc\" is not a number"},
+      {27, "", 27, "Maximum thickness must be greater than 0"},
+      {27, "1e30", 27, "The thickness must be at most 100000 A"},
       {27, "10", 27, "Maximum thickness cannot be less than Minimum thickness"},
       {8, "0", 8, "Estimated Slice thickness must be greater than 0"},
       {8, "41", 8, "Estimated Slice thickness cannot be greater than Maximum thickness"},
       {9, "2", 10, "Maximum Resolution Limit cannot be smaller than Minimum Resolution"},
+      {10, "-1", 10, "The resolution limits must be 0 1/A or more"},
       {11, "0.000001", 11, "Image Calibration cannot be 0."},
       {51, "0", 51, "Minimum Change in fit must be greater than 0"},
       {17, "-1", 17, "The overall Weight must be greater than 0"},
+      {17, "0.1 x", 17, "\"0.1 x\" is not a number"},
       {20, "0", 20, "Weight must be greater than 0."},
-      {8, "40", 0, nullptr},  // a slice as thick as the maximum is accepted
+      {8, "40", 1, nullptr},  // a slice as thick as the maximum is accepted
   };
   for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.item));
     TPotentialReconstructionRecord record;
+    record.method = kOneCriterionInTurn;
     TPotentialReconstructionDialog dialog(&record);
     ASSERT_NE(dialog.PlatformWindow(), nullptr);
     dialog.PlatformWindow()->SetControlText(platform::QrvsId(c.item), c.text);
     mCaptured.messages.clear();
-    EXPECT_EQ(dialog.VerifyInput(), c.focus) << c.text;
+    ASSERT_TRUE(dialog.HandleCommand(FourChar("ok  ")));
+    EXPECT_EQ(dialog.Result(), c.focus);
+    EXPECT_EQ(dialog.Done(), c.message == nullptr);
     if (c.message != nullptr) {
-      ASSERT_EQ(mCaptured.messages.size(), 1u) << c.text;
-      EXPECT_EQ(mCaptured.messages[0], c.message);
+      EXPECT_EQ(mCaptured.messages, std::vector<std::string>{c.message});
     } else {
       EXPECT_TRUE(mCaptured.messages.empty());
+      EXPECT_EQ(record.sliceThickness, 40.0f);
     }
   }
   TPotentialReconstructionRecord record;
   TPotentialReconstructionDialog dialog(&record);
   for (const int box : {19, 21, 23}) dialog.SetControlValue(box, 0);
   EXPECT_EQ(dialog.VerifyInput(), 19);
+}
+
+// The steps per criterion are dimmed while all criteria are fitted together: whatever their field
+// holds, OK takes the dialog and the record keeps its count.
+TEST_F(PotentialReconstructionCommandsTest, DimmedStepsPerCriterionAreLeftAlone) {
+  TPotentialReconstructionRecord record;
+  record.method = kAllCriteriaTogether;
+  record.conjugateSteps = 7;
+  TPotentialReconstructionDialog dialog(&record);
+  ASSERT_FALSE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(4)));
+  dialog.PlatformWindow()->SetControlText(platform::QrvsId(4), "x");
+  mCaptured.messages.clear();
+  ASSERT_TRUE(dialog.HandleCommand(FourChar("ok  ")));
+  EXPECT_TRUE(dialog.Done());
+  EXPECT_TRUE(mCaptured.messages.empty());
+  EXPECT_EQ(record.conjugateSteps, 7);
 }
 
 TEST_F(PotentialReconstructionCommandsTest, StartFromAnImageNeedsOne) {

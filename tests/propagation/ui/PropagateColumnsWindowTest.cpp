@@ -458,3 +458,84 @@ TEST_F(PropagateColumnsWindowTest, ScriptOpensTheTableMadeWindow) {
   const TScriptOutcome bad = RunCaptured("compleximage t = complex(exprsize(4, 2, 1), exprsize(4, 2, 0))\nanalyzepropagatedcolumns(t)\n");
   EXPECT_FALSE(bad.messages.empty());
 }
+
+// The propagation reads its four fields and a fit its three when the button is pressed: a text
+// that is no number, or a number out of range, is said with the field's message, and no table,
+// fit or record changes. The symbol size follows only a typed size of 1 to 100 pixels.
+TEST_F(PropagateColumnsWindowTest, ButtonsRefuseFieldsThatHoldNoNumber) {
+  auto* wave = new TImage(32, 32, nullptr, 90.0f, ImageDataType::kComplex32);
+  for (long i = 0; i < 32 * 32; ++i) wave->Pixels()[2 * i] = 1;
+  auto imageWindow = std::make_unique<TImageWindow>(wave);
+  auto* peaks = new TPeakList();
+  for (const float x : {8.0f, 16.0f, 24.0f}) peaks->AddPeak(TPeak(x, 12, 1));
+  imageWindow->AddDisplayObject(peaks);
+  ASSERT_TRUE(imageWindow->HandleCommand(FourChar("ApPk")));
+  auto* w = dynamic_cast<TPropagateColumnsWindow*>(TWindow::FrontWindow());
+  ASSERT_NE(w, nullptr);
+  const TPropagateColumnsRecord before = gPropagateColumnsRecord;
+  const struct {
+    int field;
+    const char* text;
+    const char* message;
+  } propagations[] = {
+      {6, "10,5", "\"10,5\" is not a number"},
+      {6, "0", "The number of focus steps must be a whole number from 1 to 10000"},
+      {6, "2.5", "The number of focus steps must be a whole number from 1 to 10000"},
+      {7, "0", "The focus step must be a number other than 0 of at most 100000 A either way"},
+      {7, "1e30", "The focus step must be a number other than 0 of at most 100000 A either way"},
+      {15, "", "The voltage must be greater than 0 kV and at most 10000 kV"},
+      {16, "0.2 A", "\"0.2 A\" is not a number"},
+  };
+  for (const auto& row : propagations) {
+    SCOPED_TRACE(std::string(row.text) + " in " + std::to_string(row.field));
+    const std::string kept = w->GetDialogItemText(row.field).value_or("");
+    w->SetDialogItemText(row.field, row.text);
+    mCaptured.messages.clear();
+    EXPECT_TRUE(w->HandleCommand(FourChar("dg05")));
+    EXPECT_EQ(mCaptured.messages, std::vector<std::string>{row.message});
+    EXPECT_FALSE(w->Analysis().HasTable());
+    EXPECT_EQ(gPropagateColumnsRecord.steps, before.steps);
+    EXPECT_EQ(gPropagateColumnsRecord.focusStep, before.focusStep);
+    w->SetDialogItemText(row.field, kept);
+  }
+  w->SetDialogItemText(6, "4");
+  mCaptured.messages.clear();
+  ASSERT_TRUE(w->HandleCommand(FourChar("dg05")));
+  EXPECT_TRUE(mCaptured.messages.empty());
+  ASSERT_TRUE(w->Analysis().HasTable());
+  EXPECT_EQ(w->Analysis().FocusValues(), 5);
+  EXPECT_EQ(gPropagateColumnsRecord.steps, 4);
+
+  const struct {
+    int field;
+    const char* text;
+    const char* message;
+  } fits[] = {
+      {12, "2.5", "The iteration limit must be a whole number from 1 to 2147483647"},
+      {13, "", "The step factor must be above 0"},
+      {19, "1e-5x", "\"1e-5x\" is not a number"},
+  };
+  for (const auto& row : fits) {
+    SCOPED_TRACE(std::string(row.text) + " in " + std::to_string(row.field));
+    const std::string kept = w->GetDialogItemText(row.field).value_or("");
+    w->SetDialogItemText(row.field, row.text);
+    mCaptured.messages.clear();
+    EXPECT_TRUE(w->HandleCommand(FourChar("dg02")));
+    EXPECT_EQ(mCaptured.messages, std::vector<std::string>{row.message});
+    EXPECT_FALSE(w->Analysis().HasCircles());
+    // A check box that takes no field goes on as before.
+    mCaptured.messages.clear();
+    EXPECT_TRUE(w->HandleCommand(FourChar("dg25")));
+    EXPECT_TRUE(mCaptured.messages.empty());
+    w->SetDialogItemText(row.field, kept);
+  }
+
+  ASSERT_NE(w->PlatformWindow(), nullptr);
+  platform::TKeyEvent digit;
+  digit.charCode = '7';
+  for (const char* text : {"7", "1e9", "7x", "0"}) {
+    w->SetDialogItemText(11, text);
+    w->DoKeyDownInControl(11, digit);
+    EXPECT_EQ(w->SymbolSize(), 7) << text;
+  }
+}

@@ -238,7 +238,8 @@ TEST(TomographyWindow, BadItemsAreSaidAndLeaveNoVolume) {
   window->SetDialogItemText(13, "0");
   window->HandleCommand(FourChar("dg20"));
   EXPECT_FALSE(window->Volumes().mModulus);
-  EXPECT_EQ(captured.messages, (std::vector<std::string>{"The number of sections must be 1 or more."}));
+  EXPECT_EQ(captured.messages,
+            (std::vector<std::string>{"The number of sections must be a whole number from 1 to 100000"}));
   // A search without a volume does nothing.
   window->HandleCommand(FourChar("dg30"));
   EXPECT_FALSE(window->Volumes().mPeaks);
@@ -291,6 +292,44 @@ TEST(TomographyWindow, HistogramsModelAndPeaksFile) {
   PropagateAndFindMaxima(*window);
   ASSERT_TRUE(window->Volumes().mPeaks);
   ASSERT_GT(window->Volumes().mPeaks->GetCount(), 1);
+
+  // Limits or bins that are no number, or not in order, are refused: the dialog stays and is
+  // then cancelled, and no histogram is made.
+  const char* const limits = "A histogram needs 2 bins or more and a lower limit below the upper limit.";
+  const struct {
+    int item;
+    const char* typed;
+    const char* refusal;
+  } refused[] = {{3, "10 bins", "\"10 bins\" is not a number"}, {3, "1", limits}, {2, "-1e30", limits}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.typed);
+    int asked = 0;
+    qrvs::test_support::CapturedMessages captured;
+    TQuestionRecorder recorder([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind != platform::QuestionKind::Dialog) return a;
+      if (++asked == 1 && q.window != nullptr) q.window->SetControlText(platform::QrvsId(r.item), r.typed);
+      a.command = FourChar(asked == 1 ? "ok  " : "not!");
+      return a;
+    });
+    TWindow* front = TWindow::FrontWindow();
+    window->HandleCommand(FourChar("dg75"));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(captured.messages, std::vector<std::string>{r.refusal});
+    EXPECT_EQ(TWindow::FrontWindow(), front);
+  }
+
+  // A model cutoff beyond 100 % is refused and no model is made.
+  {
+    qrvs::test_support::CapturedMessages captured;
+    TWindow* front = TWindow::FrontWindow();
+    const std::string kept = window->GetDialogItemText(52).value_or("");
+    window->SetDialogItemText(52, "150");
+    window->HandleCommand(FourChar("dg60"));
+    EXPECT_EQ(captured.messages, std::vector<std::string>{"The cutoff of the model's slices must lie from 0 to 100 %"});
+    EXPECT_EQ(TWindow::FrontWindow(), front);
+    window->SetDialogItemText(52, kept);
+  }
 
   // Both histogram dialogs confirmed: two graph windows in front.
   {
