@@ -8,6 +8,9 @@
 #include "image/TImageStack.h"
 #include "image/TStackImage.h"
 #include "reconstruction/TIERecord.h"
+#include "reconstruction/ui/TAberrationCorrectionWindow.h"
+#include "reconstruction/ui/TAlignedImagesWindow.h"
+#include "tests/reconstruction/ui/TwoBeamExitWave.h"
 
 using namespace qrvs::test_layers;
 
@@ -45,6 +48,21 @@ protected:
     mLookAtDialog = {};
     ASSERT_TRUE(shown);
     ASSERT_TRUE(gTIERecord.seriesSelected);
+  }
+  // The row's text typed with xdotool over the selected text of a field of a window that is not
+  // a modal dialog, brought to the front first.
+  static void TypeIntoWindowField(TWindow& window, int field, const std::string& typed) {
+    platform::TPlatformWindow& w = *window.PlatformWindow();
+    window.Select();
+    ASSERT_TRUE(SettleOnScreen(w));
+    ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return w.IsActive(); }));
+    w.FocusControl(platform::QrvsId(field));
+    w.SelectControlText(platform::QrvsId(field));
+    const std::string keys =
+        typed.empty() ? "xdotool key --delay 30 BackSpace" : "xdotool type --delay 30 '" + typed + "'";
+    ASSERT_EQ(std::system((keys + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return window.GetDialogItemText(field) == typed; }))
+        << "the field holds \"" << window.GetDialogItemText(field).value_or("") << "\"";
   }
   static bool HasXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
 
@@ -161,6 +179,88 @@ TEST_F(ReconstructionDialogNumbers, StackAlignmentRefusesTextsThatAreNoNumberAnd
   EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
   EXPECT_EQ(gTIERecord.microscope.mVoltage, 200.0f);
   EXPECT_NEAR(gTIERecord.microscope.mWavelength, kReconstructionWavelengthAt200kV, 2e-6f);
+}
+
+// The aberration-correction window on an exit wave: a propagation defocus or a defocus step that
+// is no number, or out of range, is said when the little arrows step the defocus, and the defocus
+// stays as typed; a step of 25 from 100 gives 125.
+TEST_F(ReconstructionDialogNumbers, AberrationCorrectionSaysWhyItCannotStepTheDefocus) {
+  if (!HasXdotool()) GTEST_SKIP() << "xdotool is needed";
+  gTIERecord.sampling = 0.5f;
+  gTIERecord.microscope.SetVoltage(300);
+  auto* source = new TImageWindow(two_beam_wave::TwoBeamExitWave());
+  mDialogOk = true;  // the microscope settings asked first, as they stand
+  ASSERT_TRUE(source->HandleCommand(FourChar("abcr")));
+  platform::DeliverPostedEvents();
+  TAberrationCorrectionWindow* window = nullptr;
+  for (TWindow* w : AllWindows())
+    if (auto* correction = dynamic_cast<TAberrationCorrectionWindow*>(w)) window = correction;
+  ASSERT_NE(window, nullptr);
+  const auto stepUp = [&] {
+    window->SetControlValue(210, 1);  // the upper arrow, as a click leaves it
+    window->HandleCommand(FourChar("d210"));
+  };
+  const char* const defocus = "The propagation defocus must lie from -1e9 to 1e9 A";
+  const char* const step = "The step of the propagation defocus must be a whole number from 1 to 1e9 A";
+  const struct {
+    const char* what;
+    const char* defocus;
+    const char* step;
+    const char* refusal;
+  } rows[] = {
+      {"a defocus with a decimal comma", "2,5", "10", "\"2,5\" is not a number"},
+      {"a defocus of 1e30", "1e30", "10", defocus},
+      {"a step of half an angstrom", "100", "0.5", step},
+      {"an empty step", "100", "", step},
+      {"a step with a word after it", "100", "10 A", "\"10 A\" is not a number"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TypeIntoWindowField(*window, 201, row.defocus);
+    TypeIntoWindowField(*window, 211, row.step);
+    mAlerts.clear();
+    stepUp();
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+    EXPECT_EQ(window->GetDialogItemText(201).value_or(""), row.defocus);
+  }
+  // Switching the propagated image on with a defocus that is no number says so.
+  TypeIntoWindowField(*window, 201, "4 x");
+  mAlerts.clear();
+  window->SetControlValue(202, 1);
+  window->HandleCommand(FourChar("d202"));
+  EXPECT_EQ(mAlerts, std::vector<std::string>{"\"4 x\" is not a number"});
+  window->SetControlValue(202, 0);
+  TypeIntoWindowField(*window, 201, "100");
+  TypeIntoWindowField(*window, 211, "25");
+  mAlerts.clear();
+  stepUp();
+  EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
+  EXPECT_EQ(window->GetDialogItemText(201).value_or(""), "125");
+}
+
+// The aligned-images window: a delay that is no whole number of ticks, or one beyond a minute a
+// frame, is said when Play Loop is clicked, and the loop does not start.
+TEST_F(ReconstructionDialogNumbers, AlignedImagesSaysWhyItCannotPlayTheLoop) {
+  if (!HasXdotool()) GTEST_SKIP() << "xdotool is needed";
+  std::vector<std::unique_ptr<TImage>> images;
+  for (int k = 0; k < 3; ++k) images.push_back(std::make_unique<TImage>(32, 32));
+  auto* window = new TAlignedImagesWindow(gTIERecord, std::move(images));
+  const char* const delay = "The delay must be a whole number of ticks (1/60 s) from 0 to 3600";
+  const Row rows[] = {
+      {"a delay with a decimal comma", 7, "1,5", "\"1,5\" is not a number"},
+      {"half a tick", 7, "1.5", delay},
+      {"an empty delay", 7, "", delay},
+      {"a delay of an hour a frame", 7, "216000", delay},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TypeIntoWindowField(*window, row.field, row.typed);
+    mAlerts.clear();
+    window->HandleCommand(FourChar("dg04"));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+    EXPECT_EQ(window->PlatformWindow()->GetControlTitle(platform::QrvsId(4)), "Play Loop");
+  }
+  window->Close();
 }
 
 }  // namespace

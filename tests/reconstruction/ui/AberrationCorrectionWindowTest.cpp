@@ -24,6 +24,7 @@
 #include "reconstruction/ui/ReconstructionWindows.h"
 #include "reconstruction/ui/TAberrationCorrectionWindow.h"
 #include "tests/platform/PipeWatch.h"
+#include "tests/reconstruction/ui/TwoBeamExitWave.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,22 +45,7 @@ namespace aberration_window_test {
 
 using platform::FourChar;
 
-// A 64 × 64 wave of two beams, 0.5 Å pixels.
-TImage* Wave() {
-  TImage re(64, 64), im(64, 64);
-  for (long y = 0; y < 64; ++y)
-    for (long x = 0; x < 64; ++x) {
-      const double a = 2 * std::numbers::pi * double(6 * x + 2 * y) / 64;
-      re.Pixels()[x + 64 * y] = float(1 + 0.3 * std::cos(a));
-      im.Pixels()[x + 64 * y] = float(0.3 * std::sin(a));
-    }
-  auto* wave = new TImage(re, im);
-  wave->mIsRealSpace = true;
-  wave->mXScale = wave->mYScale = 0.5f;
-  wave->mCalibrationUnit = CalibrationUnit::kAngstrom;
-  wave->UpdateCalibrationUnitString();
-  return wave;
-}
+using two_beam_wave::TwoBeamExitWave;
 
 class AberrationCorrectionWindowTest : public testing::Test {
 protected:
@@ -85,7 +71,7 @@ protected:
   }
   // The wave's window and the correction window the menu opened on it.
   std::pair<TImageWindow*, TAberrationCorrectionWindow*> Open() {
-    auto* source = new TImageWindow(Wave());
+    auto* source = new TImageWindow(TwoBeamExitWave());
     EXPECT_TRUE(source->UpdateCommandStatus(FourChar("abcr")));
     EXPECT_TRUE(source->HandleCommand(FourChar("abcr")));
     platform::DeliverPostedEvents();

@@ -372,6 +372,37 @@ TEST_F(ReconstructionWindows, AreaWindowRefusesAFocusFileWithAValueNotFinite) {
   EXPECT_FALSE(r.useCustomFocii);
 }
 
+// With the images' own foci in use, stepping to another image with a focus that is no number
+// says why and keeps the image and its focus, so that what was typed is not lost.
+TEST_F(ReconstructionWindows, AreaWindowKeepsTheImageWhileItsFocusIsNoNumber) {
+  TIERecord r;
+  FillAreaSeries(r, 3);
+  std::ofstream(mDir / "focus.txt") << "-2400 -2380 -2360\n";
+  TReconstructionAreaWindow window(&r);
+  ASSERT_TRUE(window.ReadFocusFile(mDir / "focus.txt"));
+  const struct {
+    const char* typed;
+    const char* said;
+  } cases[] = {{"-2,5", "\"-2,5\" is not a number"},
+               {"1.5e", "\"1.5e\" is not a number"},
+               {"", "The focus must be a number of A"},
+               {"1e30", "The focus must be a number of A"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    window.SetDialogItemText(20, c.typed);
+    mMessages.clear();
+    window.DoDialogCommand(FourChar("dg19"));
+    EXPECT_EQ(mMessages, std::vector<std::string>{c.said});
+    EXPECT_EQ(window.CurrentImage(), 0);
+    EXPECT_EQ(window.GetDialogItemText(20).value_or(""), c.typed);
+    EXPECT_FLOAT_EQ(window.FocusValue(0), -2400.0f);
+  }
+  window.SetDialogItemText(20, "-2410");
+  window.DoDialogCommand(FourChar("dg19"));
+  EXPECT_EQ(window.CurrentImage(), 1);
+  EXPECT_FLOAT_EQ(window.FocusValue(0), -2410.0f);
+}
+
 // A file larger than any focus file is refused from its size, unread, said once.
 TEST_F(ReconstructionWindows, AreaWindowRefusesAFileTooLargeToBeAFocusFile) {
   TIERecord r;
