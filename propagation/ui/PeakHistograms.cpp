@@ -26,9 +26,11 @@ constexpr const char* kHistogramLimits = "A histogram needs 2 bins or more and a
 class THistogramDialog : public TNibDialog {
 public:
   THistogramDialog() : TNibDialog("Reconstruction", "Histogram") {
-    constexpr double kFloat = std::numeric_limits<float>::max();
-    RequireNumber(1, -kFloat, kFloat, kHistogramLimits);
-    RequireNumber(2, -kFloat, kFloat, kHistogramLimits);
+    // Limits this far apart keep their difference, the range of the bins, within float's range.
+    constexpr double kFarthest = 1e30;
+    const char* const range = "The limits of a histogram must lie from -1e30 to 1e30";
+    RequireNumber(1, -kFarthest, kFarthest, range);
+    RequireNumber(2, -kFarthest, kFarthest, range);
     RequireWholeNumber(3, 2, 1000000, kHistogramLimits);
   }
   float Limit(int item) const { return static_cast<float>(FieldNumber(*this, item)); }

@@ -13,6 +13,7 @@
 #include "propagation/TPotentialReconstructionRecord.h"
 #include "propagation/WPO_MEMRecord.h"
 #include "propagation/ui/TBackPropagateTomographyWindow.h"
+#include "propagation/ui/TPropagateColumnsWindow.h"
 
 using namespace qrvs::test_layers;
 
@@ -39,13 +40,14 @@ protected:
     return OpenImage("micrograph.tif", sampling);
   }
   // A complex exit wave of 64 × 64 pixels, written by numpy and tifffile as complex64: a plane
-  // wave under a weak phase grating of columns 10 pixels apart.
+  // wave under a weak grating of columns 10 pixels apart, which raise its modulus and phase.
   TImageWindow* OpenExitWave() {
     const fs::path program = mHome.Folder() / "write_wave.py";
-    std::ofstream(program) << "import sys, numpy as np, tifffile\n"
-                              "y, x = np.mgrid[0:64, 0:64]\n"
-                              "phase = 0.3 * np.exp(-((x % 10 - 5) ** 2 + (y % 10 - 5) ** 2) / 4.0)\n"
-                              "tifffile.imwrite(sys.argv[1], np.exp(1j * phase).astype(np.complex64))\n";
+    std::ofstream(program)
+        << "import sys, numpy as np, tifffile\n"
+           "y, x = np.mgrid[0:64, 0:64]\n"
+           "phase = 0.3 * np.exp(-((x % 10 - 5) ** 2 + (y % 10 - 5) ** 2) / 4.0)\n"
+           "tifffile.imwrite(sys.argv[1], ((1 + phase) * np.exp(1j * phase)).astype(np.complex64))\n";
     const fs::path file = mHome.Folder() / "wave.tif";
     const std::string command = "/usr/bin/python3 " + program.string() + " " + file.string() + " 2>/dev/null";
     if (std::system(command.c_str()) != 0 || !fs::exists(file)) return nullptr;
@@ -97,6 +99,38 @@ protected:
     EXPECT_TRUE(TypeIntoDialog(command, layout, row));
     EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
     return OpenedByName(before);
+  }
+
+  // The window of that kind the command on the image opened, once it is on the screen; null
+  // when none opened.
+  template <class TKind>
+  TKind* OpenedWindow(TImageWindow& image, const char* command) {
+    const std::vector<TWindow*> before = AllWindows();
+    image.Select();
+    Choose(command);
+    for (TWindow* w : AllWindows())
+      if (std::find(before.begin(), before.end(), w) == before.end())
+        if (auto* opened = dynamic_cast<TKind*>(w)) {
+          EXPECT_TRUE(SettleOnScreen(*opened->PlatformWindow()));
+          return opened;
+        }
+    return nullptr;
+  }
+  // Each row typed over its field of the window and the button pressed: refused with the row's
+  // message, and `unchanged` holds; the field then gets its text back.
+  void ExpectButtonRefusesEach(TWindow& window, int button, std::span<const Row> rows,
+                               const std::function<void()>& unchanged) {
+    platform::TPlatformWindow& platformWindow = *window.PlatformWindow();
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      const std::string kept = window.GetDialogItemText(row.field).value_or("");
+      mAlerts.clear();
+      TypeIntoWindow(platformWindow, row.field, row.typed);
+      PressButton(platformWindow, button, [&] { return !mAlerts.empty(); });
+      EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+      unchanged();
+      window.SetDialogItemText(row.field, kept);
+    }
   }
 
   // Types the text over the field of a window that is no modal dialog, with xdotool into the
@@ -239,36 +273,17 @@ TEST_F(PropagationDialogNumbers, BackPropagationButtonsRefuseTextsThatAreNoNumbe
   if (!HaveXdotool()) GTEST_SKIP() << "xdotool is needed";
   TImageWindow* wave = OpenExitWave();
   ASSERT_NE(wave, nullptr) << "python3 with numpy and tifffile is needed";
-  const std::vector<TWindow*> before = AllWindows();
-  wave->Select();
-  Choose("BprT");
-  TBackPropagateTomographyWindow* window = nullptr;
-  for (TWindow* w : AllWindows())
-    if (std::find(before.begin(), before.end(), w) == before.end())
-      if (auto* t = dynamic_cast<TBackPropagateTomographyWindow*>(w)) window = t;
+  TBackPropagateTomographyWindow* window = OpenedWindow<TBackPropagateTomographyWindow>(*wave, "BprT");
   ASSERT_NE(window, nullptr);
   platform::TPlatformWindow& platformWindow = *window->PlatformWindow();
-  ASSERT_TRUE(SettleOnScreen(platformWindow));
-  const struct {
-    Row row;
-    int button;
-  } propagations[] = {
-      {{"a voltage with a decimal comma", 10, "2,5", "\"2,5\" is not a number"}, 20},
-      {{"a sampling of 0", 11, "0", "The samplings must be larger than 0."}, 20},
-      {{"sections of 2.5", 13, "2.5", "The number of sections must be a whole number from 1 to 100000"}, 20},
-      {{"an end focus of 1e30 A", 14, "1e30", "The start and end focus must lie from -100000 to 100000 A"}, 20},
-      {{"an empty start focus", 15, "", "The start and end focus must lie from -100000 to 100000 A"}, 20},
+  const Row propagations[] = {
+      {"a voltage with a decimal comma", 10, "2,5", "\"2,5\" is not a number"},
+      {"a sampling of 0", 11, "0", "The samplings must be larger than 0."},
+      {"sections of 2.5", 13, "2.5", "The number of sections must be a whole number from 1 to 100000"},
+      {"an end focus of 1e30 A", 14, "1e30", "The start and end focus must lie from -100000 to 100000 A"},
+      {"an empty start focus", 15, "", "The start and end focus must lie from -100000 to 100000 A"},
   };
-  for (const auto& p : propagations) {
-    SCOPED_TRACE(p.row.what);
-    const std::string kept = window->GetDialogItemText(p.row.field).value_or("");
-    mAlerts.clear();
-    TypeIntoWindow(platformWindow, p.row.field, p.row.typed);
-    PressButton(platformWindow, p.button, [&] { return !mAlerts.empty(); });
-    EXPECT_EQ(mAlerts, std::vector<std::string>{p.row.refusal});
-    EXPECT_FALSE(window->Volumes().mModulus);
-    window->SetDialogItemText(p.row.field, kept);
-  }
+  ExpectButtonRefusesEach(*window, 20, propagations, [&] { EXPECT_FALSE(window->Volumes().mModulus); });
   mAlerts.clear();
   TypeIntoWindow(platformWindow, 13, "4");
   PressButton(platformWindow, 20, [&] { return window->Volumes().mModulus != nullptr; });
@@ -281,18 +296,49 @@ TEST_F(PropagationDialogNumbers, BackPropagationButtonsRefuseTextsThatAreNoNumbe
       {"a negative radius", 25, "-1", "The radius must be 0 or more."},
       {"a threshold with a decimal comma", 23, "0,1", "\"0,1\" is not a number"},
   };
-  for (const Row& row : searches) {
-    SCOPED_TRACE(row.what);
-    const std::string kept = window->GetDialogItemText(row.field).value_or("");
-    mAlerts.clear();
-    TypeIntoWindow(platformWindow, row.field, row.typed);
-    PressButton(platformWindow, 30, [&] { return !mAlerts.empty(); });
-    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+  ExpectButtonRefusesEach(*window, 30, searches, [&] {
     EXPECT_FALSE(window->Volumes().mPeaks);
     // The volume stays as the propagation left it.
     EXPECT_TRUE(window->Volumes().mModulus);
-    window->SetDialogItemText(row.field, kept);
-  }
+  });
+  TEventScope scope;
+  window->HandleCommand(FourChar("clos"));
+}
+
+// The propagate-columns window opened on an exit wave and the peaks Find Peaks… found in it: a
+// field its Propagate or Fit Circles button reads that holds no number, or a number out of range,
+// is refused with the field's message when the button is pressed, and no table or circles are
+// made; 4 focus steps typed in full give the columns' values at 5 focus values.
+TEST_F(PropagationDialogNumbers, PropagateColumnsButtonsRefuseTextsThatAreNoNumber) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is needed";
+  TImageWindow* wave = OpenExitWave();
+  ASSERT_NE(wave, nullptr) << "python3 with numpy and tifffile is needed";
+  wave->Select();
+  AnswerNextDialog({"PeakFind", [](TWindow&) {}});
+  Choose("fpks");
+  ASSERT_NE(wave->GetPeakList(), nullptr) << "Find Peaks found no peaks";
+  TPropagateColumnsWindow* window = OpenedWindow<TPropagateColumnsWindow>(*wave, "ApPk");
+  ASSERT_NE(window, nullptr);
+  platform::TPlatformWindow& platformWindow = *window->PlatformWindow();
+  const Row rows[] = {
+      {"focus steps with a decimal comma", 6, "10,5", "\"10,5\" is not a number"},
+      {"no focus steps", 6, "0", "The number of focus steps must be a whole number from 1 to 10000"},
+      {"a focus step of 0", 7, "0", "The focus step must be a number other than 0 of at most 100000 A either way"},
+      {"a voltage with a cut exponent", 15, "3e", "\"3e\" is not a number"},
+      {"an empty sampling", 16, "", "The sampling must be above 0 A per pixel"},
+  };
+  ExpectButtonRefusesEach(*window, 5, rows, [&] { EXPECT_FALSE(window->Analysis().HasTable()); });
+  mAlerts.clear();
+  TypeIntoWindow(platformWindow, 6, "4");
+  PressButton(platformWindow, 5, [&] { return window->Analysis().HasTable(); });
+  EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
+  EXPECT_EQ(window->Analysis().FocusValues(), 5);
+  const Row fits[] = {
+      {"an iteration limit of half an iteration", 12, "0.5",
+       "The iteration limit must be a whole number from 1 to 2147483647"},
+      {"a tolerance with a word after it", 19, "1e-5 x", "\"1e-5 x\" is not a number"},
+  };
+  ExpectButtonRefusesEach(*window, 2, fits, [&] { EXPECT_FALSE(window->Analysis().HasCircles()); });
   TEventScope scope;
   window->HandleCommand(FourChar("clos"));
 }

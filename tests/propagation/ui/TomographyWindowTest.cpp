@@ -300,7 +300,10 @@ TEST(TomographyWindow, HistogramsModelAndPeaksFile) {
     int item;
     const char* typed;
     const char* refusal;
-  } refused[] = {{3, "10 bins", "\"10 bins\" is not a number"}, {3, "1", limits}, {2, "-1e30", limits}};
+  } refused[] = {{3, "10 bins", "\"10 bins\" is not a number"},
+                 {3, "1", limits},
+                 {2, "-1e30", limits},
+                 {2, "3e38", "The limits of a histogram must lie from -1e30 to 1e30"}};
   for (const auto& r : refused) {
     SCOPED_TRACE(r.typed);
     int asked = 0;

@@ -450,6 +450,30 @@ TEST_F(StructureRefinementCommand, FittingDialogFormatsAndRefusals) {
     fresh.SetDialogItemText(item, text);
     EXPECT_NE(fresh.VerifyInput(), 0) << item << " " << text;
   }
+  // A tilt is kept as the centre of its Laue circle: OK refuses one beyond a right angle, which
+  // would come back as a smaller one, and a tilt below it typed in full comes back as typed.
+  for (const auto& [item, text] : {std::pair{48, "1e30"}, std::pair{48, "1600"}, std::pair{49, "400"}}) {
+    TFittingParametersDialog fresh(refinement);
+    fresh.SetDialogItemText(item, text);
+    const std::size_t said = messages.AlertTexts().size();
+    ASSERT_TRUE(fresh.HandleCommand(FourChar("ok  ")));
+    EXPECT_FALSE(fresh.Done()) << text;
+    EXPECT_EQ(fresh.Result(), item) << text;
+    ASSERT_EQ(messages.AlertTexts().size(), said + 1) << text;
+    EXPECT_EQ(messages.AlertTexts().back(), item == 48
+                                                ? "The tilt must lie within 1570.8 mrad (a right angle) either way"
+                                                : "The tilt direction must lie from -360 to 360 degrees");
+  }
+  {
+    TFittingParametersDialog tilted(refinement);
+    tilted.SetDialogItemText(48, "1500");
+    tilted.SetDialogItemText(49, "30");
+    ASSERT_TRUE(tilted.HandleCommand(FourChar("ok  ")));
+    ASSERT_TRUE(tilted.Done());
+    TFittingParametersDialog again(refinement);
+    EXPECT_EQ(again.GetDialogItemText(48).value_or(""), "1500");
+    EXPECT_EQ(again.GetDialogItemText(49).value_or(""), "30");
+  }
   // OK keeps the chosen parameters in the order of the table.
   dialog.SetControlValue(43, 1);
   dialog.SetDialogItemText(45, "30");
