@@ -18,7 +18,7 @@ void TEditCircleMaskOptionsWindow::Update() {
 
 bool TEditCircleMaskOptionsWindow::AcceptField(int controlId, double value) {
   const auto v = static_cast<float>(value);
-  if (controlId == 4 && v < mCircle->outerRadius) {
+  if (controlId == 4 && v >= 0 && v < mCircle->outerRadius) {
     mCircle->SetInnerRadius(v);
     return true;
   }

@@ -43,9 +43,12 @@ void TEditLatticeMaskOptionsWindow::Update() {
 bool TEditLatticeMaskOptionsWindow::AcceptField(int controlId, double value) {
   switch (controlId) {
     case 6:
-    case 7: return value < 32768 && mLattice->SetCells(controlId == 6, static_cast<long>(value));
+    case 7:
+      // Cells are counted whole.
+      return value < 32768 && value == std::trunc(value) &&
+             mLattice->SetCells(controlId == 6, static_cast<long>(value));
     case 8:
-      if (value < 0) return false;
+      if (!(value >= 0)) return false;
       mLattice->radius = static_cast<float>(value);
       return true;
     default: return false;

@@ -4,6 +4,7 @@
 #include "imagewindow/TLineMask.h"
 #include "platform/ui/Port.h"
 
+#include <cmath>
 #include <cstdio>
 
 TEditLineMaskOptionsWindow::TEditLineMaskOptionsWindow(TLineMask* mask)
@@ -38,7 +39,7 @@ bool TEditLineMaskOptionsWindow::AcceptField(int controlId, double value) {
     mLines->lineWidth = static_cast<float>(value);
     return true;
   }
-  if (controlId == 6 && value < 32768 && mLines->SetLineCount(static_cast<long>(value))) {
+  if (controlId == 6 && value < 32768 && value == std::trunc(value) && mLines->SetLineCount(static_cast<long>(value))) {
     SetDialogItemText(7, EncodeNumber(mLines->spacing));
     return true;
   }

@@ -15,7 +15,7 @@ void TEditSpotMaskOptionsWindow::Update() {
 }
 
 bool TEditSpotMaskOptionsWindow::AcceptField(int controlId, double value) {
-  if (controlId != 4 || value < 0) return false;
+  if (controlId != 4 || !(value >= 0)) return false;
   mSpot->radius = static_cast<float>(value);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "imagewindow/TImageCalculator.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationCommands.h"
 #include "app/ui/ApplicationFunctions.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
 
 TImageCalculator* gImageCalculator = nullptr;
 
@@ -28,6 +30,18 @@ using Element = TImageCalculatorStackElement;
 // The mantissa (before an "e") and the exponent (after it, when there is one).
 std::string CalculatorMantissa(const std::string& text) { return text.substr(0, text.find('e')); }
 bool CalculatorHasExponent(const std::string& text) { return text.find('e') != std::string::npos; }
+
+// The number an entry stands for: its mantissa and exponent with the signs typed for them (a text
+// shown for a value carries its own signs); an exponent marker with no digits yet is no exponent.
+// None for an entry of no mantissa or a value beyond double's range.
+std::optional<double> CalculatorEntryValue(const std::string& text, bool mantissaPositive, bool exponentPositive) {
+  const std::string mantissa = CalculatorMantissa(text);
+  const std::string exponent = CalculatorHasExponent(text) ? text.substr(text.find('e') + 1) : std::string();
+  const auto signed_ = [](const std::string& part) { return !part.empty() && (part[0] == '-' || part[0] == '+'); };
+  std::string number = (signed_(mantissa) || mantissaPositive ? "" : "-") + mantissa;
+  if (!exponent.empty()) number += (signed_(exponent) || exponentPositive ? "e" : "e-") + exponent;
+  return ReadFieldNumber(number);
+}
 
 // A copy of the image, named "untitled", in a window of its own.
 void OpenCalculatorImage(const TImage& image) {
@@ -62,6 +76,9 @@ TImageCalculator::TImageCalculator() : TWindow("Processing2", "Calculator") {
     PlatformWindow()->SetControlValue(platform::QrvsId(18), gAngleMode == 0 ? 1 : 0);
     PlatformWindow()->Port().TextSize(10);
     PlatformWindow()->Show();
+    // The number keys typed once the calculator is in front reach it (DoKeyDown) through a control
+    // that has the keyboard: the angle-mode button, which takes none of them itself.
+    PlatformWindow()->FocusControl(platform::QrvsId(gAngleMode == 1 ? 10 : 18));
   }
   Draw();
 }
@@ -284,6 +301,8 @@ void TImageCalculator::DigitEntry(char digit) {
   } else if (entryText.size() >= 16) {
     return;
   }
+  // A digit that carries the value beyond double's range is refused like one too many.
+  if (!CalculatorEntryValue(entryText + digit, mantissaPositive, exponentPositive)) return;
   entryText.push_back(digit);
   DrawCalculatorDisplay();
 }
@@ -301,14 +320,11 @@ void TImageCalculator::PointEntry() {
 }
 
 void TImageCalculator::ExponentEntry() {
+  // An exponent needs a mantissa typed before it.
+  if (newInputPending || entryText.empty()) return;
   entryMode = 1;
-  if (newInputPending) {
-    StartNewInput();
-    entryText = "e";
-  } else {
-    if (CalculatorHasExponent(entryText)) return;
-    entryText.push_back('e');
-  }
+  if (CalculatorHasExponent(entryText)) return;
+  entryText.push_back('e');
   newInputPending = false;
   DrawCalculatorDisplay();
 }
@@ -326,10 +342,13 @@ void TImageCalculator::ChangeSign() {
     SetNewValue(true);
     return;
   }
-  if (CalculatorHasExponent(entryText))
+  if (CalculatorHasExponent(entryText)) {
+    // A sign that carries the value beyond double's range is refused.
+    if (!CalculatorEntryValue(entryText, mantissaPositive, !exponentPositive)) return;
     exponentPositive = !exponentPositive;
-  else
+  } else {
     mantissaPositive = !mantissaPositive;
+  }
   DrawCalculatorDisplay();
 }
 
@@ -397,13 +416,13 @@ void TImageCalculator::DrawCurrentValue() {
     DrawCalculatorStack();
     return;
   }
-  const std::string mantissa = CalculatorMantissa(entryText);
-  double value = std::atof(mantissa.c_str());
-  if (CalculatorHasExponent(entryText)) {
-    const double e = std::atof(entryText.substr(entryText.find('e') + 1).c_str());
-    value *= std::pow(10.0, exponentPositive ? e : -e);
+  // An entry that is no number leaves X the number it holds.
+  const std::optional<double> typed = CalculatorEntryValue(entryText, mantissaPositive, exponentPositive);
+  if (!typed) {
+    DrawCalculatorStack();
+    return;
   }
-  if (!mantissaPositive) value = -value;
+  const double value = *typed;
   // The text shows the value itself, whatever its size: fixed decimals lose small numbers.
   x->kind = Element::kNumberKind;
   x->image.reset();

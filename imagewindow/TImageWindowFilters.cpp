@@ -4,6 +4,7 @@
 
 #include "imagewindow/ImageMenuActions.h"
 #include "app/FieldNumber.h"
+#include "imagewindow/TCheckedNibDialog.h"
 
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
@@ -18,6 +19,7 @@
 #include "numeric/TArray.h"
 #include "platform/ui/Events.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -43,32 +45,27 @@ bool RadiusFilter(TImageWindow& window, RadiusFilterKind kind) {
   const bool annular = kind == RadiusFilterKind::kAnnularLow || kind == RadiusFilterKind::kAnnularHigh;
   long radius = 0, edge = 0;
   {
-    TNibDialog dialog("Processing1", annular ? "AnnularMask" : "GaussianMask");
+    TCheckedNibDialog dialog("Processing1", annular ? "AnnularMask" : "GaussianMask");
     dialog.SetDialogItemText(2, std::to_string(area.Width() / 4));
     dialog.SetDialogItemText(5, std::to_string(area.Width() / 2));
     dialog.SetDialogItemText(6, std::to_string(area.Height() / 2));
     dialog.RequireWholeNumber(2, 1, std::numeric_limits<std::int32_t>::max(),
                               "The radius must be at least 1 pixel of the transform");
+    // The edge is read only with its box on: a whole number of pixels that a short keeps.
+    if (annular)
+      dialog.SetVerify([&dialog] {
+        if (dialog.GetControlValue(3) == 0) return short{0};
+        const std::string text = dialog.GetDialogItemText(4).value_or("");
+        const std::optional<double> typed = ReadFieldNumber(text);
+        if (typed && *typed >= 0 && *typed <= 32767 && *typed == std::trunc(*typed)) return short{0};
+        PutMessage(!typed ? "\"" + text + "\" is not a number"
+                          : "The edge width must lie between 0 and 32767 pixels (" + text + " was given)");
+        dialog.SelectDialogItemText(4);
+        return short{4};
+      });
     if (dialog.DoModal() != 1) return true;
     radius = DialogInteger(dialog, 2);
-    // The edge is read only with its box on; text that is no number in full is refused.
-    if (annular && dialog.GetControlValue(3) != 0) {
-      const std::string text = dialog.GetDialogItemText(4).value_or("");
-      const std::optional<double> typed = ReadFieldNumber(text, -32768.0 * 65536, 32768.0 * 65536);
-      if (!typed) {
-        PutMessage("\"" + text + "\" is not a number");
-        return true;
-      }
-      edge = static_cast<long>(*typed);
-    }
-  }
-  if (radius < 1) {
-    PutMessage("The radius must be at least 1 pixel of the transform (" + std::to_string(radius) + " was given)");
-    return true;
-  }
-  if (edge < 0 || edge > 32767) {
-    PutMessage("The edge width must lie between 0 and 32767 pixels (" + std::to_string(edge) + " was given)");
-    return true;
+    if (annular && dialog.GetControlValue(3) != 0) edge = DialogInteger(dialog, 4);
   }
   const float r = static_cast<float>(radius) * sampling;
   const auto e = static_cast<short>(edge);

@@ -4,6 +4,7 @@
 #include "imagewindow/ImageMenuActions.h"
 
 #include "app/FieldNumber.h"
+#include "imagewindow/TCheckedNibDialog.h"
 #include "app/UserMessages.h"
 #include "app/ui/Prompts.h"
 #include "app/ui/TNibDialog.h"
@@ -24,6 +25,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace imagemenu {
 
@@ -133,33 +135,6 @@ bool OversampleCommand(TImageWindow& window) {
 bool PadCommand(TImageWindow& window) {
   TImage& image = *window.Image();
   const platform::Rect area = WorkingRect(window);
-  long width = 0, height = 0;
-  bool ownValue = false;
-  double value = 0;
-  {
-    TNibDialog dialog("Processing1", "NewPaddedImage");
-    dialog.SetDialogItemText(1, std::to_string(2L * area.Width()));
-    dialog.SetDialogItemText(2, std::to_string(2L * area.Height()));
-    for (int item : {1, 2})
-      dialog.RequireWholeNumber(item, std::numeric_limits<std::int32_t>::min(), 65536,
-                                "New Dimensions must not exceed 65536 pixels");
-    if (dialog.DoModal() != 1) return true;
-    width = DialogInteger(dialog, 1);
-    height = DialogInteger(dialog, 2);
-    ownValue = dialog.GetControlValue(3) == 1;
-    if (ownValue) {
-      // The value is asked for only with its box on; text that is no number in full is refused.
-      const std::string text = dialog.GetDialogItemText(4).value_or("");
-      const std::optional<double> typed =
-          ReadFieldNumber(text, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
-      if (!typed) {
-        PutMessage("\"" + text + "\" is not a number");
-        return true;
-      }
-      value = *typed;
-    }
-  }
-  if (IsSection(image)) return true;
   // The size to exceed is that of what gets padded: the selection's copy in a new window, the
   // whole image (or stack) otherwise.
   const TImageStack* stack = StackShownIn(image);
@@ -167,14 +142,37 @@ bool PadCommand(TImageWindow& window) {
       window.Selection() != nullptr && !TImageWindow::mProcessInPlace && (stack == nullptr || !stack->mFileBacked);
   const long minWidth = paddingCopyOfSelection ? area.Width() : image.mData->mWidth;
   const long minHeight = paddingCopyOfSelection ? area.Height() : image.mData->mHeight;
-  if (width < minWidth || height < minHeight) {
-    PutMessage("New Dimensions must be greater than the original image dimension");
-    return true;
+  long width = 0, height = 0;
+  bool ownValue = false;
+  double value = 0;
+  {
+    TCheckedNibDialog dialog("Processing1", "NewPaddedImage");
+    dialog.SetDialogItemText(1, std::to_string(2L * area.Width()));
+    dialog.SetDialogItemText(2, std::to_string(2L * area.Height()));
+    for (int item : {1, 2})
+      dialog.RequireWholeNumber(item, std::numeric_limits<std::int32_t>::min(), 65536,
+                                "New Dimensions must not exceed 65536 pixels");
+    // The value is read only with its box on; a size below what gets padded is refused too.
+    dialog.SetVerify([&dialog, minWidth, minHeight] {
+      if (DialogInteger(dialog, 1) < minWidth || DialogInteger(dialog, 2) < minHeight) {
+        PutMessage("New Dimensions must be greater than the original image dimension");
+        const int item = DialogInteger(dialog, 1) < minWidth ? 1 : 2;
+        dialog.SelectDialogItemText(item);
+        return static_cast<short>(item);
+      }
+      if (dialog.GetControlValue(3) != 1) return short{0};
+      constexpr double kFloat = std::numeric_limits<float>::max();
+      return TypedNumber(dialog, 4, -kFloat, kFloat, false, "The padding value must lie within the range of a float")
+                 ? short{0}
+                 : short{4};
+    });
+    if (dialog.DoModal() != 1) return true;
+    width = DialogInteger(dialog, 1);
+    height = DialogInteger(dialog, 2);
+    ownValue = dialog.GetControlValue(3) == 1;
+    if (ownValue) value = ReadFieldNumber(dialog.GetDialogItemText(4).value_or("")).value_or(0);
   }
-  if (width > 65536 || height > 65536) {
-    PutMessage("New Dimensions must not exceed 65536 pixels");
-    return true;
-  }
+  if (IsSection(image)) return true;
   if (!ownValue) {
     value = image.mData->Mean(nullptr);
     image.mMean = value;
@@ -214,17 +212,24 @@ bool FlipVerticalCommand(TImageWindow& window) {
 bool RepeatCommand(TImageWindow& window) {
   long across = 0, down = 0;
   {
-    TNibDialog dialog("Processing1", "Repeat");
+    TCheckedNibDialog dialog("Processing1", "Repeat");
     for (int item : {1, 2})
       dialog.RequireWholeNumber(item, std::numeric_limits<std::int32_t>::min(),
                                 std::numeric_limits<std::int32_t>::max(),
                                 "The numbers of repeats must be whole numbers");
+    dialog.SetVerify([&dialog] {
+      for (const auto& [item, what] :
+           {std::pair{1, "number of horizontal repeats"}, std::pair{2, "number of vertical repeats"}})
+        if (!FactorAccepted(DialogInteger(dialog, item), what)) {
+          dialog.SelectDialogItemText(item);
+          return static_cast<short>(item);
+        }
+      return short{0};
+    });
     if (dialog.DoModal() != 1) return true;
     across = DialogInteger(dialog, 1);
     down = DialogInteger(dialog, 2);
   }
-  if (!FactorAccepted(across, "number of horizontal repeats") || !FactorAccepted(down, "number of vertical repeats"))
-    return true;
   TImage& image = *window.Image();
   const auto nx = static_cast<int>(across), ny = static_cast<int>(down);
   if (auto* section = dynamic_cast<TSectionImage*>(&image)) {

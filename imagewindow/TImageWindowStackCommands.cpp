@@ -4,6 +4,7 @@
 #include "imagewindow/ImageMenuActions.h"
 
 #include "app/FieldNumber.h"
+#include "imagewindow/TCheckedNibDialog.h"
 #include "app/UserMessages.h"
 #include "app/ui/TNibDialog.h"
 #include "app/ui/TSelection.h"
@@ -57,35 +58,53 @@ bool ExtractStack(TImageWindow& window) {
     box = numeric::Rect{r.top, r.left, r.bottom, r.right};
   } else {
     long x0 = 0, y0 = 0, x1 = 0, y1 = 0, n0 = 0, n1 = 0;
+    const std::pair<int, long*> fields[] = {{3, &x0}, {4, &y0}, {7, &n0}, {5, &x1}, {6, &y1}, {8, &n1}};
+    // An empty field is 0 (the first corner starts empty); other text must be a whole number.
+    const auto read = [&fields](const TWindow& dialog) {
+      for (const auto& [item, value] : fields) {
+        const std::string text = dialog.GetDialogItemText(item).value_or("");
+        *value = text.find_first_not_of(" \t") == std::string::npos ? 0 : DialogInteger(dialog, item);
+      }
+    };
+    long left = 0, right = 0, top = 0, bottom = 0;
+    const auto bounds = [&] {
+      left = std::max(std::min(x0, x1), 0L), right = std::min(std::max(x0, x1), width);
+      top = std::max(std::min(y0, y1), 0L), bottom = std::min(std::max(y0, y1), height);
+    };
     {
-      TNibDialog dialog("Processing2", "ExtractStack");
+      TCheckedNibDialog dialog("Processing2", "ExtractStack");
       dialog.SetDialogItemText(5, std::to_string(width));
       dialog.SetDialogItemText(6, std::to_string(height));
       dialog.SetDialogItemText(8, std::to_string(count));
-      if (dialog.DoModal() != 1) return true;
-      // An empty field is 0 (the first corner starts empty); other text must be a whole number.
-      for (const auto& [item, value] : {std::pair{3, &x0}, std::pair{4, &y0}, std::pair{7, &n0}, std::pair{5, &x1},
-                                        std::pair{6, &y1}, std::pair{8, &n1}}) {
-        const std::string text = dialog.GetDialogItemText(item).value_or("");
-        if (text.find_first_not_of(" \t") == std::string::npos) continue;
-        const std::optional<long> typed =
-            ReadFieldInteger(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-        if (!typed) {
+      // A refusal keeps the dialog with what was typed.
+      dialog.SetVerify([&] {
+        for (const auto& [item, value] : fields) {
+          const std::string text = dialog.GetDialogItemText(item).value_or("");
+          if (text.find_first_not_of(" \t") == std::string::npos ||
+              ReadFieldInteger(text, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max()))
+            continue;
           PutMessage("\"" + text + "\" is not a whole number");
-          return false;
+          dialog.SelectDialogItemText(item);
+          return static_cast<short>(item);
         }
-        *value = *typed;
-      }
-    }
-    const long left = std::max(std::min(x0, x1), 0L), right = std::min(std::max(x0, x1), width);
-    const long top = std::max(std::min(y0, y1), 0L), bottom = std::min(std::max(y0, y1), height);
-    if (right - left <= 0) {
-      PutMessage("Width must be greater than zero");
-      return false;
-    }
-    if (bottom - top <= 0) {
-      PutMessage("Height must be greater than zero");
-      return false;
+        read(dialog);
+        bounds();
+        const int refused = right - left <= 0 ? 3 : bottom - top <= 0 ? 4 : 0;
+        if (refused != 0) {
+          PutMessage(refused == 3 ? "Width must be greater than zero" : "Height must be greater than zero");
+          dialog.SelectDialogItemText(refused);
+          return static_cast<short>(refused);
+        }
+        // The numbers are clamped to the stack's; a range wholly outside it holds no image.
+        if (std::max(std::min(n0, n1), 1L) <= std::min(std::max(n0, n1), static_cast<long>(count))) return short{0};
+        PutMessage("The images must be numbered from 1 to " + std::to_string(count));
+        dialog.SelectDialogItemText(7);
+        return short{7};
+      });
+      if (dialog.DoModal() != 1) return true;
+      read(dialog);
+      bounds();
     }
     box = numeric::Rect{static_cast<std::int32_t>(top), static_cast<std::int32_t>(left),
                         static_cast<std::int32_t>(bottom), static_cast<std::int32_t>(right)};

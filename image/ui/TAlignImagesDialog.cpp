@@ -30,6 +30,12 @@ void TAlignImagesDialog::DoKeyDownInControl(int controlId, const platform::TKeyE
   if (controlId == 7 && GetControlValue(6) == 0) SetControlValue(6, 1);
 }
 
+// Cross-correlation reads none of the fields.
+short TAlignImagesDialog::VerifyInput() {
+  if (GetControlValue(5) == 1) return 0;
+  return RefusedCorrelationField(GetControlValue(6) != 0);
+}
+
 void TAlignImagesDialog::GetImageChoices(TImageWindow** first, TImageWindow** second,
                                          std::int32_t& method, float& limit,
                                          float& focusDifference, float& wavelength) const {

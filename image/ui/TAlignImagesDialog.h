@@ -11,6 +11,7 @@ public:
   TAlignImagesDialog(const TWindowList* windows, const TImageWindow* given);
   bool DoDialogCommand(std::uint32_t cmd) override;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
+  short VerifyInput() override;
   // Windows, method (0 cross-correlation, 1 phase correlation), frequency limit (left as it is
   // for cross-correlation), focus difference and wavelength [Å] (0 unless asked for).
   void GetImageChoices(TImageWindow** first, TImageWindow** second, std::int32_t& method,

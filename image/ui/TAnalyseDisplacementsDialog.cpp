@@ -2,9 +2,12 @@
 
 #include "peaks/DisplacementAnalysis.h"
 #include "image/ui/DialogFields.h"
+#include "image/ui/TRefineLatticeDialog.h"
+#include "app/UserMessages.h"
 #include "platform/FormatText.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -49,6 +52,22 @@ TAnalyseDisplacementsDialog::TAnalyseDisplacementsDialog(Lattice2D* lattice)
   if (!o.saveDisplacements)
     for (int item : {19, 30}) ActivateItem(*this, item, false);
   SelectDialogItemText(18);
+  for (int item = 4; item <= 9; ++item)
+    RequireNumber(item, -1.0e6, 1.0e6, "The lattice values must be numbers of pixels");
+  // A distance from whole lattice indices: at 0.5 it takes all but peaks midway.
+  RequireNumber(18, std::numeric_limits<float>::min(), 0.5, "The tolerance must lie above 0 and at most 0.5");
+  RequireNumber(42, std::numeric_limits<float>::min(), 1000,
+                "The scale of the vectors must lie above 0 and at most 1000");
+  for (int item : {44, 45})
+    RequireNumber(item, 0, 1.0e6, "The limits of the displacements drawn must be 0 pixels or more");
+}
+
+short TAnalyseDisplacementsDialog::VerifyInput() {
+  if (const short refused = RefuseLatticeOfNoCell(*this, false)) return refused;
+  if (FieldNumber(*this, 44) <= FieldNumber(*this, 45)) return 0;
+  PutMessage("The lower limit of the displacements drawn must not exceed the upper one");
+  SelectDialogItemText(44);
+  return 44;
 }
 
 bool TAnalyseDisplacementsDialog::DoDialogCommand(std::uint32_t cmd) {

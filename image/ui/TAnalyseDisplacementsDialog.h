@@ -11,6 +11,7 @@ class TAnalyseDisplacementsDialog : public TNibDialog {
 public:
   explicit TAnalyseDisplacementsDialog(Lattice2D* lattice);
   bool DoDialogCommand(std::uint32_t cmd) override;
+  short VerifyInput() override;
   void CollectDialogInput() override;
 
 private:

@@ -3,13 +3,19 @@
 #include "image/ui/DialogFields.h"
 #include "image/ui/UnitButtons.h"
 #include "app/UserMessages.h"
+#include "app/FieldNumber.h"
 #include "platform/FormatText.h"
+
+#include <optional>
 
 namespace {
 constexpr int kLength = 3;
 constexpr int kReciprocalLength = 4;
 constexpr int kPixels = 19;
 constexpr int kScale = 20;
+// A calibrated length and its reciprocal, as the fields show them ("%f") and a float keeps them.
+constexpr double kSmallest = 1.0e-6;
+constexpr double kLargest = 1.0e30;
 }  // namespace
 
 TCalibrationDialog::TCalibrationDialog(CalibrationRecord* record)
@@ -27,25 +33,35 @@ TCalibrationDialog::TCalibrationDialog(CalibrationRecord* record)
   ActivateItem(*this, kReciprocalLength, reciprocal);
   if (PlatformWindow() != nullptr)
     PlatformWindow()->FocusControl(platform::QrvsId(reciprocal ? kReciprocalLength : kLength));
+  // The length is what OK takes, whichever field was typed in; a dimmed field is the program's.
+  RequireNumber(kLength, kSmallest, kLargest, "The calibrated length must be above 0");
+  RequireNumber(kReciprocalLength, kSmallest, kLargest, "The reciprocal length must be above 0");
+  RequireNumber(kScale, kSmallest, kLargest, "The scale must be above 0");
 }
 
+// The three fields keep in step as one types; a field whose text is not (yet) a length above 0
+// changes nothing, and OK says what is wrong with it.
 void TCalibrationDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
   const double pixels = mValues.pixels;
   auto scale = [&](double length) {
     if (pixels != 0) SetDialogItemText(kScale, platform::FormatText("%f", length / pixels));
   };
+  const auto typed = [this](int item) {
+    return ReadFieldNumber(GetDialogItemText(item).value_or(""), kSmallest, kLargest);
+  };
   if (controlId == kLength) {
-    if (const double length = FieldNumber(*this, kLength); length != 0) {
-      SetDialogItemText(kReciprocalLength, platform::FormatText("%f", 1.0 / length));
-      scale(length);
+    if (const std::optional<double> length = typed(kLength)) {
+      SetDialogItemText(kReciprocalLength, platform::FormatText("%f", 1.0 / *length));
+      scale(*length);
     }
   } else if (controlId == kReciprocalLength) {
-    if (const double r = FieldNumber(*this, kReciprocalLength); r != 0) {
-      SetDialogItemText(kLength, platform::FormatText("%f", 1.0 / r));
-      scale(1.0 / r);
+    if (const std::optional<double> r = typed(kReciprocalLength)) {
+      SetDialogItemText(kLength, platform::FormatText("%f", 1.0 / *r));
+      scale(1.0 / *r);
     }
   } else if (controlId == kScale) {
-    if (const double s = FieldNumber(*this, kScale); s != 0 && pixels != 0) {
+    if (const std::optional<double> typedScale = typed(kScale); typedScale && pixels != 0) {
+      const double s = *typedScale;
       SetDialogItemText(kLength, platform::FormatText("%f", s * pixels));
       SetDialogItemText(kReciprocalLength, platform::FormatText("%f", 1.0 / (s * pixels)));
     }

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kKernelPopup = 100;
+// Larger weights carry the sums of a float image beyond its range.
+constexpr double kLargestWeight = 1.0e6;
 
 // The grid field of grid row g and column h.
 int Field(int g, int h) { return 5 * g + h + 1; }
@@ -58,17 +60,26 @@ TConvolutionDialog::TConvolutionDialog(int mode) : TNibDialog("Processing2", "Ke
 
 TConvolutionDialog::~TConvolutionDialog() = default;
 
+namespace {
+
+// The kernel's weight (i, j) and the grid field that shows it, the kernel sitting centred in the
+// grid, for each weight in turn.
+template <typename Visit>
+void ForEachWeightField(TKernel& kernel, Visit visit) {
+  const int g0 = 2 - (kernel.rows - 1) / 2;
+  const int h0 = 2 - (kernel.columns - 1) / 2;
+  for (int i = 0; i < kernel.rows; ++i)
+    for (int j = 0; j < kernel.columns; ++j) visit(kernel.weights[i][j], Field(g0 + i, h0 + j));
+}
+
+}  // namespace
+
 void TConvolutionDialog::SetKernel() {
   for (int id = 1; id <= 25; ++id) HideControlByID(platform::QrvsId(id));
-  const int r = mKernel->rows;
-  const int c = mKernel->columns;
-  const int g0 = 2 - (r - 1) / 2;
-  const int h0 = 2 - (c - 1) / 2;
-  for (int g = g0; g <= 4 - g0; ++g)
-    for (int h = h0; h <= 4 - h0; ++h) ShowControlByID(platform::QrvsId(Field(g, h)));
-  for (int i = 0; i < r; ++i)
-    for (int j = 0; j < c; ++j)
-      SetDialogItemText(Field(g0 + i, h0 + j), platform::FormatText("%.0f", mKernel->weights[i][j]));
+  ForEachWeightField(*mKernel, [this](float weight, int item) {
+    ShowControlByID(platform::QrvsId(item));
+    SetDialogItemText(item, platform::FormatText("%.0f", weight));
+  });
   if (PlatformWindow() != nullptr && PlatformWindow()->FocusedControl() != 13)
     PlatformWindow()->FocusControl(platform::QrvsId(13));
 }
@@ -82,14 +93,20 @@ bool TConvolutionDialog::DoDialogCommand(std::uint32_t cmd) {
   return true;
 }
 
+// Only the fields the kernel shows are read; each must hold a weight.
+short TConvolutionDialog::VerifyInput() {
+  short refused = 0;
+  ForEachWeightField(*mKernel, [&](float, int item) {
+    if (refused == 0 && !TypedNumber(*this, item, -kLargestWeight, kLargestWeight, false,
+                                     "A weight must be a number from -1000000 to 1000000"))
+      refused = static_cast<short>(item);
+  });
+  return refused;
+}
+
 void TConvolutionDialog::CollectDialogInput() {
-  const int r = mKernel->rows;
-  const int c = mKernel->columns;
-  const int g0 = 2 - (r - 1) / 2;
-  const int h0 = 2 - (c - 1) / 2;
-  for (int i = 0; i < r; ++i)
-    for (int j = 0; j < c; ++j)
-      mKernel->weights[i][j] = static_cast<float>(FieldNumber(*this, Field(g0 + i, h0 + j)));
+  ForEachWeightField(*mKernel,
+                     [this](float& weight, int item) { weight = static_cast<float>(FieldNumber(*this, item)); });
 }
 
 TKernel* TConvolutionDialog::GetKernel() const { return new TKernel(mKernel.get()); }

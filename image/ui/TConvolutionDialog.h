@@ -15,6 +15,7 @@ public:
   // Shows the kernel centred in the grid; the other fields are hidden.
   void SetKernel();
   bool DoDialogCommand(std::uint32_t cmd) override;
+  short VerifyInput() override;
   void CollectDialogInput() override;
   // A copy of the kernel; the caller owns it.
   TKernel* GetKernel() const;

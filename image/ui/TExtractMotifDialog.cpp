@@ -7,10 +7,14 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/FormatText.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr int kTemplatePopup = 5;
 constexpr int kImagePopup = 21;
+constexpr long kLargestCount = 32767;
 
 }  // namespace
 
@@ -120,12 +124,50 @@ bool TExtractMotifDialog::DoDialogCommand(std::uint32_t cmd) {
   }
 }
 
-void TExtractMotifDialog::CollectDialogInput() {
-  // Template sizes and cell counts are whole pixels and cells, at least 1.
-  const auto count = [this](int item) {
-    const long v = FieldInteger(*this, item);
-    return static_cast<short>(v < 1 ? 1 : v > 32767 ? 32767 : v);
+// Typing into a size or count chooses what it sizes.
+void TExtractMotifDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+  const auto on = [this](int a, int b) {
+    SetControlValue(a, 1);
+    SetControlValue(b, 1);
   };
+  switch (controlId) {
+    case 10: on(7, 8); break;
+    case 11: on(7, 9); break;
+    case 17:
+    case 18:
+      SetControlValue(15, 1);
+      SetControlValue(16, 0);
+      break;
+    case 19:
+    case 20:
+      SetControlValue(16, 1);
+      SetControlValue(15, 0);
+      break;
+    default: break;
+  }
+}
+
+// Only the fields the chosen mode reads are looked at; each must hold a whole number from 1 on.
+short TExtractMotifDialog::VerifyInput() {
+  std::vector<std::pair<int, const char*>> read;
+  constexpr const char* kTemplate = "The template size must be a whole number of pixels from 1 to 32767";
+  if (GetControlValue(3) != 0) {
+    if (GetControlValue(7) != 0 && GetControlValue(8) != 0) read.emplace_back(10, kTemplate);
+    if (GetControlValue(7) != 0 && GetControlValue(9) != 0) read.emplace_back(11, kTemplate);
+  } else if (GetControlValue(15) != 0) {
+    for (int item : {17, 18})
+      read.emplace_back(item, "The resampled cell must be a whole number of pixels from 1 to 32767");
+  } else {
+    for (int item : {19, 20}) read.emplace_back(item, "The numbers of cells must be whole numbers from 1 to 32767");
+  }
+  for (const auto& [item, message] : read)
+    if (!TypedNumber(*this, item, 1, kLargestCount, true, message)) return static_cast<short>(item);
+  return 0;
+}
+
+void TExtractMotifDialog::CollectDialogInput() {
+  // Template sizes and cell counts are whole pixels and cells from 1 on (VerifyInput).
+  const auto count = [this](int item) { return static_cast<short>(FieldInteger(*this, item)); };
   mRecord->latticePointsOnly = GetControlValue(23) != 0;
   if (TImageWindow* image = WindowAt(mSecondChoice)) mRecord->imageWindow = image;
   if (GetControlValue(3) != 0) {

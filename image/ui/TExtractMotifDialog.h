@@ -31,7 +31,9 @@ struct ExtractMotifRecord {
 class TExtractMotifDialog : public TTwoImageDialog {
 public:
   explicit TExtractMotifDialog(ExtractMotifRecord* record);
+  void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   bool DoDialogCommand(std::uint32_t cmd) override;
+  short VerifyInput() override;
   void CollectDialogInput() override;
 
 private:

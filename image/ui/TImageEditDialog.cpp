@@ -6,6 +6,8 @@
 #include "image/ui/UnitButtons.h"
 #include "platform/FormatText.h"
 
+#include <limits>
+
 namespace {
 constexpr int kName = 1;
 constexpr int kSpace = 2;
@@ -39,6 +41,10 @@ TImageEditDialog::TImageEditDialog(TImage* image)
   SetDialogItemText(22, platform::FormatText("%f", p.maximum));
   SetDialogItemText(23, platform::FormatText("%f", p.mean));
   SetDialogItemText(24, platform::FormatText("%f", p.standardDeviation));
+  // A pixel has a size: a scale of 0 or less, or beyond a float, is none.
+  for (int item : {kXScale, kYScale})
+    RequireNumber(item, std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
+                  "The scale must be above 0");
 }
 
 void TImageEditDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {

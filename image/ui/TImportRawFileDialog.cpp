@@ -1,11 +1,14 @@
 #include "image/ui/TImportRawFileDialog.h"
 
 #include "image/ui/DialogFields.h"
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/FormatText.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -74,6 +77,12 @@ TImportRawFileDialog::TImportRawFileDialog(RawImageFileRecord* record)
   SetDialogItemText(60, platform::FormatText("%.2f", 180.0 - simulation.cellAngle));
   SetDialogItemText(kAngle, platform::FormatText("%.2f", angle));
   if (PlatformWindow() != nullptr) PlatformWindow()->FocusControl(platform::QrvsId(kWidth));
+  constexpr long kLargest = std::numeric_limits<std::int32_t>::max();
+  for (int item : {kWidth, kHeight})
+    RequireWholeNumber(item, 1, kLargest, "The width and height of the image must be at least 1 pixel");
+  RequireWholeNumber(kOffset, 0, kLargest, "The header length must be a whole number of bytes, not negative");
+  // A cell of 0 or 180 degrees has no area.
+  RequireNumber(kAngle, 0.01, 179.99, "The cell angle must lie between 0 and 180 degrees");
 }
 
 void TImportRawFileDialog::GuessSize() {
@@ -83,13 +92,19 @@ void TImportRawFileDialog::GuessSize() {
   SetFieldInteger(*this, kHeight, mPixelCount / width);
 }
 
+// A field whose text is no whole number (yet) leaves the others as they are.
 void TImportRawFileDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+  const auto typed = [this](int item, long lowest) {
+    return ReadFieldInteger(GetDialogItemText(item).value_or(""), lowest, std::numeric_limits<std::int32_t>::max());
+  };
   if (controlId == kHeight) {
-    if (const long h = FieldInteger(*this, kHeight); h > 0) SetFieldInteger(*this, kWidth, mPixelCount / h);
+    if (const std::optional<long> h = typed(kHeight, 1)) SetFieldInteger(*this, kWidth, mPixelCount / *h);
   } else if (controlId == kWidth) {
-    if (const long w = FieldInteger(*this, kWidth); w > 0) SetFieldInteger(*this, kHeight, mPixelCount / w);
+    if (const std::optional<long> w = typed(kWidth, 1)) SetFieldInteger(*this, kHeight, mPixelCount / *w);
   } else if (controlId == kOffset) {
-    mHeaderOffset = FieldInteger(*this, kOffset);
+    const std::optional<long> offset = typed(kOffset, 0);
+    if (!offset) return;
+    mHeaderOffset = *offset;
     if (const std::int16_t bytes = ElementBytes(mDataType); bytes != 0) mBytesPerElement = bytes;
     mDataBytes = mFileSize - mHeaderOffset;
     mPixelCount = mBytesPerElement > 0 ? mDataBytes / mBytesPerElement : 0;

@@ -40,6 +40,11 @@ void TPhaseCorrelateDialog::DoKeyDownInControl(int controlId, const platform::TK
   if (controlId == 7 && GetControlValue(6) == 0) SetControlValue(6, 1);
 }
 
+short TPhaseCorrelateDialog::VerifyInput() {
+  const bool calibrated = IsLengthCalibrated(UnitAt(mFirstChoice)) || IsLengthCalibrated(UnitAt(mSecondChoice));
+  return RefusedCorrelationField(calibrated && GetControlValue(6) != 0);
+}
+
 void TPhaseCorrelateDialog::GetImageChoices(TImageWindow** first, TImageWindow** second,
                                             float& limit, float& focusDifference,
                                             float& wavelength, bool& find) const {

@@ -9,6 +9,7 @@ public:
   TPhaseCorrelateDialog(const TWindowList* windows, const TImageWindow* given);
   bool DoDialogCommand(std::uint32_t cmd) override;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
+  short VerifyInput() override;
   // Windows, frequency limit, focus difference, wavelength [Å] and the find flag.
   void GetImageChoices(TImageWindow** first, TImageWindow** second, float& limit,
                        float& focusDifference, float& wavelength, bool& find) const;

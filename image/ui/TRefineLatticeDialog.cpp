@@ -1,11 +1,15 @@
 #include "image/ui/TRefineLatticeDialog.h"
 
 #include "image/ui/DialogFields.h"
+#include "app/UserMessages.h"
 #include "platform/FormatText.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
+
+constexpr double kLargestLength = 1.0e6;  // [pixels]
 
 void ReadInto(const TWindow& dialog, int item, float& value) {
   const auto typed = static_cast<float>(FieldNumber(dialog, item));
@@ -27,7 +31,22 @@ TRefineLatticeDialog::TRefineLatticeDialog(RefineLatticeRecord* record)
   SetDialogItemText(18, platform::FormatText("%.2f", mRecord->tolerance));
   if (mOneDimensional)
     for (int item : {5, 6, 7, 9}) ActivateItem(*this, item, false);
+  for (int item : {4, 5, 6, 7, 8, 9})
+    RequireNumber(item, -kLargestLength, kLargestLength, "The lattice values must be numbers of pixels");
+  // A tolerance is a distance from whole lattice indices: at 0.5 it takes all but peaks midway.
+  RequireNumber(18, std::numeric_limits<float>::min(), 0.5, "The tolerance must lie above 0 and at most 0.5");
 }
+
+short RefuseLatticeOfNoCell(TWindow& dialog, bool oneDimensional) {
+  const auto typed = [&dialog](int item) { return FieldNumber(dialog, item); };
+  const double cell = oneDimensional ? typed(4) : typed(4) * typed(7) - typed(5) * typed(6);
+  if (cell != 0 && std::isfinite(cell)) return 0;
+  PutMessage(oneDimensional ? "The lattice vector must not be 0" : "The lattice vectors must not be parallel");
+  dialog.SelectDialogItemText(4);
+  return 4;
+}
+
+short TRefineLatticeDialog::VerifyInput() { return RefuseLatticeOfNoCell(*this, mOneDimensional); }
 
 void TRefineLatticeDialog::CollectDialogInput() {
   ReadInto(*this, 4, mRecord->ux);

@@ -17,6 +17,8 @@ struct RefineLatticeRecord {
 class TRefineLatticeDialog : public TNibDialog {
 public:
   explicit TRefineLatticeDialog(RefineLatticeRecord* record);
+  // Refuses a lattice whose vectors span no cell.
+  short VerifyInput() override;
   // Keeps a stored value unless the field differs from it by more than 0.01, so the two shown
   // decimals never change a value the user did not touch.
   void CollectDialogInput() override;
@@ -25,3 +27,7 @@ private:
   RefineLatticeRecord* mRecord;
   bool mOneDimensional;
 };
+
+// The lattice typed into fields 4 (u.x), 5 (u.y), 6 (v.x) and 7 (v.y) must span a cell (a line
+// when one-dimensional): 4 after saying why when it does not, else 0.
+short RefuseLatticeOfNoCell(TWindow& dialog, bool oneDimensional);

@@ -9,6 +9,7 @@ TRotateDialog::TRotateDialog(TRotateDialogRecord* record)
   SelectDialogItemText(3);
   SetControlValue(5, mRecord->clockwise ? 1 : 0);
   SetControlValue(4, mRecord->clockwise ? 0 : 1);
+  RequireNumber(3, -360, 360, "The angle must be a number of degrees from -360 to 360");
 }
 
 bool TRotateDialog::DoDialogCommand(std::uint32_t cmd) {

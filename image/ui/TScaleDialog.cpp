@@ -1,10 +1,21 @@
 #include "image/ui/TScaleDialog.h"
 
 #include "image/ui/DialogFields.h"
+#include "app/FieldNumber.h"
+#include "app/UserMessages.h"
 #include "numeric/Rounding.h"
 #include "platform/FormatText.h"
 
+#include <limits>
+#include <utility>
+
 namespace {
+
+constexpr long kLargestSide = 65536;  // [pixels]
+// Beyond this a percentage makes no image of kLargestSide or less, whatever the size.
+constexpr double kLargestPercent = 100.0 * kLargestSide;
+constexpr const char* kPixelsMessage = "The new size must be a whole number of pixels from 1 to 65536";
+constexpr const char* kPercentMessage = "The new size must lie from 1 to 65536 pixels";
 
 // The percentage of a pixel count: in double, then single precision, as it is shown.
 double Percent(long n, std::int32_t of) {
@@ -28,49 +39,83 @@ TScaleDialog::TScaleDialog(TScaleDialogRecord* record)
   mAspectRatio = mRecord->width != 0 ? static_cast<float>(mRecord->height) / mRecord->width : 1.0f;
 }
 
+std::optional<long> TScaleDialog::TypedPixels(int item) const {
+  return ReadFieldInteger(GetDialogItemText(item).value_or(""), 1, kLargestSide);
+}
+
+std::optional<double> TScaleDialog::TypedPercent(int item) const {
+  return ReadFieldNumber(GetDialogItemText(item).value_or(""), std::numeric_limits<float>::min(), kLargestPercent);
+}
+
+// A field whose text is not yet a size (a half-typed or mistyped number) leaves the others as
+// they are: OK then says what is wrong with it.
 void TScaleDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
   switch (controlId) {
     case 8: {
-      const long n = FieldInteger(*this, 8);
-      const double p = Percent(n, mRecord->width);
+      const std::optional<long> n = TypedPixels(8);
+      if (!n) break;
+      const double p = Percent(*n, mRecord->width);
       SetDialogItemText(10, platform::FormatText("%.2f", p));
       if (mKeepAspect) {
-        SetFieldInteger(*this, 9, numeric::near(static_cast<float>(n) * mAspectRatio));
+        SetFieldInteger(*this, 9, numeric::near(static_cast<float>(*n) * mAspectRatio));
         SetDialogItemText(11, platform::FormatText("%.2f", p));
       }
       break;
     }
     case 9: {
-      const long n = FieldInteger(*this, 9);
-      const double p = Percent(n, mRecord->height);
+      const std::optional<long> n = TypedPixels(9);
+      if (!n) break;
+      const double p = Percent(*n, mRecord->height);
       SetDialogItemText(11, platform::FormatText("%.2f", p));
       if (mKeepAspect) {
-        SetFieldInteger(*this, 8, numeric::near(static_cast<float>(n) / mAspectRatio));
+        SetFieldInteger(*this, 8, numeric::near(static_cast<float>(*n) / mAspectRatio));
         SetDialogItemText(10, platform::FormatText("%.2f", p));
       }
       break;
     }
     case 10: {
-      const double p = FieldNumber(*this, 10);
-      SetFieldInteger(*this, 8, Pixels(mRecord->width, p));
+      const std::optional<double> p = TypedPercent(10);
+      if (!p) break;
+      SetFieldInteger(*this, 8, Pixels(mRecord->width, *p));
       if (mKeepAspect) {
-        SetDialogItemText(11, platform::FormatText("%.2f", p));
-        SetFieldInteger(*this, 9, Pixels(mRecord->height, p));
+        SetDialogItemText(11, platform::FormatText("%.2f", *p));
+        SetFieldInteger(*this, 9, Pixels(mRecord->height, *p));
       }
       break;
     }
     case 11: {
-      const double p = FieldNumber(*this, 11);
-      SetFieldInteger(*this, 9, Pixels(mRecord->height, p));
+      const std::optional<double> p = TypedPercent(11);
+      if (!p) break;
+      SetFieldInteger(*this, 9, Pixels(mRecord->height, *p));
       if (mKeepAspect) {
-        SetDialogItemText(10, platform::FormatText("%.2f", p));
-        SetFieldInteger(*this, 8, Pixels(mRecord->width, p));
+        SetDialogItemText(10, platform::FormatText("%.2f", *p));
+        SetFieldInteger(*this, 8, Pixels(mRecord->width, *p));
       }
       break;
     }
     default:
       break;
   }
+}
+
+// The percentages are what the image is scaled by: each must make a side of 1 to 65536 pixels.
+// They are looked at first, as typing links the pixel fields to them; a pixel field that holds
+// no size is refused after them.
+short TScaleDialog::VerifyInput() {
+  const std::pair<int, std::int32_t> sides[] = {{10, mRecord->width}, {11, mRecord->height}};
+  for (const auto& [item, side] : sides) {
+    const std::optional<double> p =
+        TypedNumber(*this, item, std::numeric_limits<float>::min(), kLargestPercent, false, kPercentMessage);
+    if (!p) return static_cast<short>(item);
+    const long n = Pixels(side, *p);
+    if (n >= 1 && n <= kLargestSide) continue;
+    PutMessage(kPercentMessage);
+    SelectDialogItemText(item);
+    return static_cast<short>(item);
+  }
+  for (int item : {8, 9})
+    if (!TypedNumber(*this, item, 1, kLargestSide, true, kPixelsMessage)) return static_cast<short>(item);
+  return 0;
 }
 
 bool TScaleDialog::DoDialogCommand(std::uint32_t cmd) {

@@ -5,6 +5,7 @@
 #include "app/ui/TNibDialog.h"
 
 #include <cstdint>
+#include <optional>
 
 struct TScaleDialogRecord {
   std::int32_t width = 0;   // present size [pixels]
@@ -19,9 +20,14 @@ public:
   // Keeps the pixel and percent fields in step after each key in one of them.
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   bool DoDialogCommand(std::uint32_t cmd) override;
+  short VerifyInput() override;
   void CollectDialogInput() override;
 
 private:
+  // The field's size, when its text is one within what the dialog takes.
+  std::optional<long> TypedPixels(int item) const;
+  std::optional<double> TypedPercent(int item) const;
+
   TScaleDialogRecord* mRecord;
   bool mKeepAspect = true;
   float mAspectRatio = 1.0f;  // height / width

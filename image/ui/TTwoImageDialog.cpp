@@ -7,6 +7,7 @@
 #include "platform/ui/PlatformWindow.h"
 
 #include <cmath>
+#include <limits>
 
 TTwoImageDialog::TTwoImageDialog(const std::string& nib, const std::string& window,
                                  const TWindowList* source, const TImageWindow* given,
@@ -61,6 +62,18 @@ bool TTwoImageDialog::DoDialogCommand(std::uint32_t cmd) {
 TImageWindow* TTwoImageDialog::WindowAt(int choice) const {
   if (choice < 1 || choice > static_cast<int>(mWindows.size())) return nullptr;
   return mWindows[static_cast<std::size_t>(choice - 1)];
+}
+
+short TTwoImageDialog::RefusedCorrelationField(bool focus) {
+  constexpr double kAboveZero = std::numeric_limits<double>::min();
+  if (!TypedNumber(*this, 10, kAboveZero, 1.0e6, false, "The frequency limit must be above 0")) return 10;
+  if (!focus) return 0;
+  // [Å]: 100 µm is far beyond any focal series.
+  if (!TypedNumber(*this, 7, -1.0e6, 1.0e6, false, "The focus difference must lie from -1000000 to 1000000 A"))
+    return 7;
+  if (!TypedNumber(*this, 8, kAboveZero, 10000, false, "The voltage must be greater than 0 kV and at most 10000 kV"))
+    return 8;
+  return 0;
 }
 
 CalibrationUnit TTwoImageDialog::UnitAt(int choice) const {

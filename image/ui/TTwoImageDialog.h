@@ -31,6 +31,10 @@ protected:
   TImageWindow* WindowAt(int choice) const;
   // The calibration unit of the image in the window of the choice; pixels when none.
   CalibrationUnit UnitAt(int choice) const;
+  // The phase-correlation fields OK reads: the frequency limit (field 10) and, with `focus`, the
+  // focus difference and the voltage (7 and 8). The first that holds no number in range, after
+  // saying why; 0 when all do.
+  short RefusedCorrelationField(bool focus);
 
   std::vector<TImageWindow*> mWindows;
   int mFirstChoice = 1;

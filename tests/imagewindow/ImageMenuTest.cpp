@@ -578,13 +578,21 @@ TEST_F(ImageMenu, PaddingProposesTwiceTheSizeAndRefusesSmallerOnes) {
   Select(w, MakeRect(10, 10, 74, 74));
   mFields = {{1, "60"}, {2, "128"}};
   std::string proposed;
+  std::vector<std::string> asked;  // the texts of the width and height each time the dialog is asked
   platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
-    proposed = q.window->GetControlText(platform::QrvsId(1)) + " " + q.window->GetControlText(platform::QrvsId(2));
+    asked.push_back(q.window->GetControlText(platform::QrvsId(1)) + " " +
+                    q.window->GetControlText(platform::QrvsId(2)));
+    // Asked again: the refusal kept the dialog with what was typed, and the person cancels it.
+    if (asked.size() > 1) return platform::TModalAnswer{1, FourChar("not!"), {}, 0};
     for (const auto& [id, text] : mFields) q.window->SetControlText(platform::QrvsId(id), text);
     return platform::TModalAnswer{1, FourChar("ok  "), {}, 0};
   });
-  ASSERT_TRUE(Run(w, "pad "));
-  EXPECT_EQ(proposed, "128 128");
+  const auto run = [&] {
+    asked.clear();
+    return Run(w, "pad ");
+  };
+  ASSERT_TRUE(run());
+  EXPECT_EQ(asked, (std::vector<std::string>{"128 128", "60 128"}));
   ASSERT_EQ(mMessages.size(), 1u);
   EXPECT_EQ(mMessages[0], "New Dimensions must be greater than the original image dimension");
   EXPECT_EQ(Opened(&w), nullptr);
@@ -592,11 +600,11 @@ TEST_F(ImageMenu, PaddingProposesTwiceTheSizeAndRefusesSmallerOnes) {
   // refused too.
   TImageWindow::mProcessInPlace = true;
   mFields = {{1, "90"}, {2, "90"}};
-  ASSERT_TRUE(Run(w, "pad "));
+  ASSERT_TRUE(run());
   EXPECT_EQ(mMessages.size(), 2u);
   EXPECT_EQ(w.Image()->mData->mWidth, 100);
   mFields = {{1, "120"}, {2, "90"}};
-  ASSERT_TRUE(Run(w, "pad "));
+  ASSERT_TRUE(run());
   EXPECT_EQ(w.Image()->mData->mWidth, 120);
   EXPECT_EQ(w.Image()->mData->mHeight, 90);
   EXPECT_FLOAT_EQ(w.Image()->Pixels()[0], 3.0f);  // padded with the mean
@@ -617,6 +625,7 @@ TEST_F(ImageMenu, RepeatTilesTheImage) {
   ASSERT_TRUE(Run(w, "rpti"));
   EXPECT_EQ(Opened(tiled), nullptr);
   EXPECT_FALSE(mMessages.empty());
+  EXPECT_EQ(mDialogsKept, 1);  // the refusal keeps the dialog with what was typed
 }
 
 // ---- Stacks and the experimental image ----------------------------------------------------------
@@ -637,10 +646,24 @@ TEST_F(ImageMenu, ExtractingClampsTheBoxAndTheImageNumbers) {
   EXPECT_EQ(view->Stack()->GetImage(0)->mData->mWidth, 78);  // columns 50 … 127
   EXPECT_EQ(view->Stack()->GetImage(0)->mData->mHeight, 4);
   EXPECT_EQ(view->Stack()->GetImage(2)->Pixels()[0], 50 + 2000);
-  mFields = {{3, "40"}, {4, "2"}, {5, "40"}, {6, "6"}, {7, "1"}, {8, "2"}};
-  EXPECT_FALSE(Run(w, "exST"));
-  ASSERT_FALSE(mMessages.empty());
-  EXPECT_EQ(mMessages.back(), "Width must be greater than zero");
+  // A box of no width, a number that is no whole number and images wholly beyond the stack are
+  // refused, and the dialog stays with what was typed.
+  const std::pair<std::map<int, std::string>, const char*> refused[] = {
+      {{{3, "40"}, {4, "2"}, {5, "40"}, {6, "6"}, {7, "1"}, {8, "2"}}, "Width must be greater than zero"},
+      {{{3, "4,5"}}, "\"4,5\" is not a whole number"},
+      {{{7, "5"}, {8, "9"}}, "The images must be numbered from 1 to 3"},
+  };
+  for (const auto& [fields, message] : refused) {
+    SCOPED_TRACE(message);
+    const int kept = mDialogsKept;
+    const TImageWindow* front = gCurrentFrontImageWindow;
+    mFields = fields;
+    EXPECT_TRUE(Run(w, "exST"));
+    ASSERT_FALSE(mMessages.empty());
+    EXPECT_EQ(mMessages.back(), message);
+    EXPECT_EQ(mDialogsKept, kept + 1);
+    EXPECT_EQ(gCurrentFrontImageWindow, front);  // no stack extracted
+  }
 }
 
 TEST_F(ImageMenu, ExperimentalImageIsRenamedAndThePreviousWindowStays) {

@@ -6,6 +6,7 @@
 #include "tests/imagewindow/ImageWindowTestSupport.h"
 
 #include "app/UserMessages.h"
+#include "app/ui/TNibDialog.h"
 #include "tests/support/TestSupport.h"
 #include "app/ui/TSelection.h"
 #include "image/TImageStack.h"
@@ -37,6 +38,13 @@ protected:
         if (q.layout == "ImagestackProcessModeDialog") {
           if (mStackChoice != 0) q.window->SetControlValue(platform::QrvsId(3), mStackChoice);
           return platform::TModalAnswer{1, FourChar(mCancel ? "not!" : "ok  "), {}, 0};
+        }
+        // A dialog asked again after its OK refused a field stayed, with what was typed: the
+        // person then cancels it.
+        if (const auto* dialog = dynamic_cast<const TNibDialog*>(TWindow::FromPlatformWindow(q.window));
+            dialog != nullptr && !dialog->Done() && dialog->Result() != 0) {
+          ++mDialogsKept;
+          return platform::TModalAnswer{1, FourChar("not!"), {}, 0};
         }
         for (const auto& [id, text] : mFields) q.window->SetControlText(platform::QrvsId(id), text);
         for (const auto& [id, value] : mControls) q.window->SetControlValue(platform::QrvsId(id), value);
@@ -112,6 +120,7 @@ protected:
   std::optional<std::filesystem::path> mFile;
   int mStackChoice = 0;  // process-mode question: 0 as proposed, 1 current image, 2 whole stack
   bool mCancel = false;
+  int mDialogsKept = 0;  // dialogs that stayed after OK refused what was typed
   bool mInPlace = false;
   platform::ModalResponder mOldResponder;
   std::filesystem::path mDir;

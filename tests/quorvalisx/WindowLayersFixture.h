@@ -321,9 +321,12 @@ protected:
     Choose("nwim");
     return NewImageWindows(before);
   }
-  // The command's dialog of that layout, the row's text typed over its field with xdotool, and OK;
-  // a dialog that stays is cancelled. Whether the dialog was shown.
-  bool TypeIntoDialog(const char* command, const char* layout, const Row& row) {
+  // The command's dialog of that layout, `prepare` run on it (boxes a person clicks first), the
+  // row's text typed over its field with xdotool, `typed` run on it (to look at what the typing
+  // changed), and OK; a dialog that stays is cancelled. Whether the dialog was shown.
+  using TDialogLook = std::function<void(TWindow& dialog)>;
+  bool TypeIntoDialog(const char* command, const char* layout, const Row& row, const TDialogLook& prepare = {},
+                      const TDialogLook& typed = {}) {
     bool shown = false;
     mAlerts.clear();
     mLookAtDialog = [&](const std::string& shownLayout, platform::TPlatformWindow& window) {
@@ -332,14 +335,16 @@ protected:
       shown = true;
       ASSERT_TRUE(SettleOnScreen(window));
       ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return window.IsActive(); }));
+      if (prepare) prepare(*dialog);
       window.FocusControl(platform::QrvsId(row.field));
       window.SelectControlText(platform::QrvsId(row.field));
-      const std::string typed = row.typed;
+      const std::string text = row.typed;
       const std::string keys =
-          typed.empty() ? "xdotool key --delay 30 BackSpace" : "xdotool type --delay 30 -- '" + typed + "'";
+          text.empty() ? "xdotool key --delay 30 BackSpace" : "xdotool type --delay 30 -- '" + text + "'";
       ASSERT_EQ(std::system((keys + " >/dev/null 2>&1").c_str()), 0);
-      ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return dialog->GetDialogItemText(row.field) == typed; }))
+      ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return dialog->GetDialogItemText(row.field) == text; }))
           << "the field holds \"" << dialog->GetDialogItemText(row.field).value_or("") << "\"";
+      if (typed) typed(*dialog);
       mDialogOk = true;
     };
     Choose(command);

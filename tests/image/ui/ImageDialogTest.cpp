@@ -3,6 +3,9 @@
 #include "image/ImageDisplayHooks.h"
 #include "image/ui/ImageWindowHooks.h"
 #include "image/ui/TAlignImagesDialog.h"
+#include "image/ui/TAnalyseDisplacementsDialog.h"
+#include "image/ui/TExtractMotifDialog.h"
+#include "peaks/DisplacementAnalysis.h"
 #include "image/ui/TCalibrationDialog.h"
 #include "image/ui/TChooseTwoImagesDialog.h"
 #include "image/ui/TConvertImageDialog.h"
@@ -23,6 +26,10 @@
 #include "reconstruction/ImageAlignment.h"
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 using namespace image_test;
 using platform::FourChar;
@@ -376,4 +383,103 @@ TEST(ImageDialogs, ElectronWavelengthAtCommonVoltages) {
   // Relativistic wavelengths: 0.025079 Å at 200 kV and 0.019687 Å at 300 kV.
   EXPECT_NEAR(ElectronWavelength(200.0f), 0.025079, 2e-6);
   EXPECT_NEAR(ElectronWavelength(300.0f), 0.019687, 2e-6);
+}
+
+// OK in the dialogs reached only from a lattice, a raw file or a ruler: a field whose whole text
+// is no number, or whose number lies outside what the analysis keeps, is refused with its message,
+// the dialog stays and its record is left as it was; the dialog's own values are taken.
+TEST(ImageDialogs, MistypedNumbersKeepTheDialogAndTheRecord) {
+  gImportFileSize = 0;
+  RawImageFileRecord raw;
+  raw.fileSize = 524288;
+  raw.dataType = ImageDataType::kFloat32;
+  RefineLatticeRecord lattice;
+  lattice.ux = 10;
+  lattice.vy = 10;
+  CalibrationRecord ruler{200, 0.025f, 5, CalibrationUnit::kNanometre};
+  Lattice2D cells{10, 0, 0, 10, 0, 0};
+  ExtractMotifRecord motif;
+  const char* const angle = "The cell angle must lie between 0 and 180 degrees";
+  const char* const tolerance = "The tolerance must lie above 0 and at most 0.5";
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<TNibDialog>()> make;
+    std::vector<std::pair<int, const char*>> typed;  // the fields typed, in order
+    const char* refusal;                             // null: taken
+  } cases[] = {
+      {"a raw width with a decimal comma",
+       [&] { return std::make_unique<TImportRawFileDialog>(&raw); },
+       {{5, "362,5"}},
+       "\"362,5\" is not a number"},
+      {"a raw header of -4 bytes",
+       [&] { return std::make_unique<TImportRawFileDialog>(&raw); },
+       {{11, "-4"}},
+       "The header length must be a whole number of bytes, not negative"},
+      {"a raw cell angle of 180", [&] { return std::make_unique<TImportRawFileDialog>(&raw); }, {{61, "180"}}, angle},
+      {"a raw cell angle of 60", [&] { return std::make_unique<TImportRawFileDialog>(&raw); }, {{61, "60"}}, nullptr},
+      {"a lattice tolerance of 0",
+       [&] { return std::make_unique<TRefineLatticeDialog>(&lattice); },
+       {{18, "0"}},
+       tolerance},
+      {"parallel lattice vectors",
+       [&] { return std::make_unique<TRefineLatticeDialog>(&lattice); },
+       {{6, "20"}, {7, "0"}},
+       "The lattice vectors must not be parallel"},
+      {"a lattice vector with a word after it",
+       [&] { return std::make_unique<TRefineLatticeDialog>(&lattice); },
+       {{4, "10 px"}},
+       "\"10 px\" is not a number"},
+      {"a calibrated length with its unit",
+       [&] { return std::make_unique<TCalibrationDialog>(&ruler); },
+       {{3, "5 nm"}},
+       "\"5 nm\" is not a number"},
+      {"a negative calibrated length",
+       [&] { return std::make_unique<TCalibrationDialog>(&ruler); },
+       {{3, "-5"}},
+       "The calibrated length must be above 0"},
+      {"a displacement tolerance of 0,3",
+       [&] { return std::make_unique<TAnalyseDisplacementsDialog>(&cells); },
+       {{18, "0,3"}},
+       "\"0,3\" is not a number"},
+      {"displacement limits the wrong way round",
+       [&] { return std::make_unique<TAnalyseDisplacementsDialog>(&cells); },
+       {{44, "5"}, {45, "1"}},
+       "The lower limit of the displacements drawn must not exceed the upper one"},
+      {"cells along u of 2.5",
+       [&] { return std::make_unique<TExtractMotifDialog>(&motif); },
+       {{19, "2.5"}},
+       "The numbers of cells must be whole numbers from 1 to 32767"},
+      {"a resampled cell of 0 pixels",
+       [&] { return std::make_unique<TExtractMotifDialog>(&motif); },
+       {{17, "0"}},
+       "The resampled cell must be a whole number of pixels from 1 to 32767"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RawImageFileRecord rawBefore = raw;
+    const RefineLatticeRecord latticeBefore = lattice;
+    const CalibrationRecord rulerBefore = ruler;
+    const Lattice2D cellsBefore = cells;
+    std::unique_ptr<TNibDialog> dialog = c.make();
+    // The motif dialog without a lattice opens on templates: its cell fields are then chosen.
+    if (dynamic_cast<TExtractMotifDialog*>(dialog.get()) != nullptr) dialog->HandleCommand(FourChar("dg04"));
+    for (const auto& [item, text] : c.typed) Type(*dialog, item, text);
+    MessageCapture messages;
+    dialog->HandleCommand(FourChar("ok  "));
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(dialog->Done());
+      EXPECT_TRUE(messages.Messages().empty()) << messages.Messages().front();
+      continue;
+    }
+    EXPECT_FALSE(dialog->Done());
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{c.refusal});
+    EXPECT_EQ(raw.width, rawBefore.width);
+    EXPECT_EQ(raw.angle, rawBefore.angle);
+    EXPECT_EQ(lattice.vx, latticeBefore.vx);
+    EXPECT_EQ(lattice.tolerance, latticeBefore.tolerance);
+    EXPECT_EQ(ruler.length, rulerBefore.length);
+    EXPECT_EQ(cells.ux, cellsBefore.ux);
+  }
+  EXPECT_EQ(raw.angle, 60.0f);
+  gImportFileSize = 0;
 }
