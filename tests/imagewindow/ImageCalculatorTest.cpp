@@ -270,3 +270,26 @@ TEST_F(ImageWindows, TheCalculatorCommandOpensOneCalculator) {
 }
 
 }  // namespace
+
+// Negative numbers and negative exponents keep their signs when entered: the entry shown again for
+// the value carries its own signs, which the typed signs do not turn round once more.
+TEST_F(Calculator, EnteredNumbersKeepTheirSigns) {
+  const struct {
+    const char* keys;
+    bool flipExponent;  // +/- after the "e"
+    double x;
+  } rows[] = {{"3", false, -3}, {"1e", true, 1e-20}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.keys);
+    calculator->HandleCommand(platform::FourChar("caAC"));
+    Type(row.keys);
+    calculator->HandleCommand(platform::FourChar("c+/-"));
+    if (row.flipExponent) Type("20");
+    Type("\r");
+    EXPECT_EQ(X(), row.x);
+    ASSERT_NE(calculator->stack.Y(), nullptr);
+    EXPECT_EQ(calculator->stack.Y()->value, row.x);
+    Type("\r");
+    EXPECT_EQ(X(), row.x);
+  }
+}
