@@ -35,9 +35,9 @@ protected:
 
   // TypeIntoDialog, counting the times the dialog stays after its OK.
   bool TypeInto(const char* command, const char* layout, const Row& row, const TDialogLook& prepare = {},
-                const TDialogLook& typed = {}) {
+                const TDialogLook& typed = {}, const std::optional<fs::path>& file = std::nullopt) {
     mKept = 0;
-    return TypeIntoDialog(command, layout, row, prepare, typed);
+    return TypeIntoDialog(command, layout, row, prepare, typed, file);
   }
 
   // The refusal said once, with the dialog kept, and no image window opened since `before`.
@@ -346,4 +346,46 @@ TEST_F(ImageDialogNumbers, CalculatorRefusesEntriesThatAreNoFiniteNumber) {
     EXPECT_EQ(gImageCalculator->stack.X()->value, row.x);
   }
   gImageCalculator->Close();
+}
+
+// File > Open Image… of a file of raw float values that numpy wrote, 256 × 128 of them: a width
+// that is no number, a height of 0 and a cell angle of 180° are refused with the field's message
+// and no image opens; a width of 256 typed in full makes the height 32768 / 256 = 128 as one types,
+// and the image opens with the values numpy wrote, x + 1000 y.
+TEST_F(ImageDialogNumbers, RawImportRefusesSizesThatAreNoNumber) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is needed";
+  const fs::path file = mHome.Folder() / "frame.dat";
+  const std::string write =
+      "/usr/bin/python3 -c \"import numpy as np; y, x = np.mgrid[0:128, 0:256]; "
+      "(x + 1000 * y).astype('<f4').tofile('" +
+      file.string() + "')\" 2>/dev/null";
+  if (std::system(write.c_str()) != 0 || !fs::exists(file)) GTEST_SKIP() << "python3 with numpy is needed";
+  const Row rows[] = {
+      {"a width with a decimal comma", 5, "256,5", "\"256,5\" is not a number"},
+      {"a height of 0", 6, "0", "The width and height of the image must be at least 1 pixel"},
+      {"a cell angle of 180", 61, "180", "The cell angle must lie between 0 and 180 degrees"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<TWindow*> before = AllWindows();
+    ASSERT_TRUE(TypeInto("opim", "ImportData", row, {}, {}, file));
+    // The dialog cancelled after its refusal ends the opening, which says so.
+    EXPECT_EQ(mAlerts,
+              (std::vector<std::string>{row.refusal, "Opening Image Canceled or Failed for some unknown reason"}));
+    EXPECT_EQ(mKept, 1) << "the dialog did not stay after its refusal";
+    EXPECT_TRUE(NewImageWindows(before).empty());
+  }
+  const std::vector<TWindow*> before = AllWindows();
+  std::string height;
+  ASSERT_TRUE(TypeInto(
+      "opim", "ImportData", {"a width of 256", 5, "256", nullptr}, {},
+      [&](TWindow& dialog) { height = dialog.GetDialogItemText(6).value_or(""); }, file));
+  EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
+  EXPECT_EQ(height, "128");
+  const std::vector<TImageWindow*> opened = NewImageWindows(before);
+  ASSERT_EQ(opened.size(), 1u);
+  const TImage& image = *opened.front()->Image();
+  ASSERT_EQ(image.mData->mWidth, 256);
+  ASSERT_EQ(image.mData->mHeight, 128);
+  EXPECT_EQ(image.Pixels()[2 * 256 + 3], 2003.0f);
 }

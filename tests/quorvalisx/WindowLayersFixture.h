@@ -323,10 +323,11 @@ protected:
   }
   // The command's dialog of that layout, `prepare` run on it (boxes a person clicks first), the
   // row's text typed over its field with xdotool, `typed` run on it (to look at what the typing
-  // changed), and OK; a dialog that stays is cancelled. Whether the dialog was shown.
+  // changed), and OK; a dialog that stays is cancelled. The open panel, if the command shows one, is
+  // answered with `file`. Whether the dialog was shown.
   using TDialogLook = std::function<void(TWindow& dialog)>;
   bool TypeIntoDialog(const char* command, const char* layout, const Row& row, const TDialogLook& prepare = {},
-                      const TDialogLook& typed = {}) {
+                      const TDialogLook& typed = {}, const std::optional<fs::path>& file = std::nullopt) {
     bool shown = false;
     mAlerts.clear();
     mLookAtDialog = [&](const std::string& shownLayout, platform::TPlatformWindow& window) {
@@ -347,7 +348,7 @@ protected:
       if (typed) typed(*dialog);
       mDialogOk = true;
     };
-    Choose(command);
+    Choose(command, file);
     mLookAtDialog = {};
     return shown;
   }
