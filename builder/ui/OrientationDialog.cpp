@@ -1,7 +1,9 @@
 #include "builder/ui/OrientationDialog.h"
 
 #include <cstdlib>
+#include <vector>
 
+#include "app/FieldNumber.h"
 #include "builder/OrientationEntry.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/TBuilderDialog.h"
@@ -74,6 +76,12 @@ public:
 
 protected:
   bool AcceptEntries() override {
+    // The rotations about the zone as the interface options keep them; an empty field is none.
+    static const std::vector<TFieldRange> kRotations = {
+        {69, -100000, 100000, false, "The rotations about the zone must lie between -100000 and 100000 degrees", true},
+        {70, -100000, 100000, false, "The rotations about the zone must lie between -100000 and 100000 degrees", true},
+    };
+    if (RefuseOutOfRange(mState, *PlatformWindow(), kRotations)) return false;
     const TOrientationCheck check = VerifyOrientationRelation(mState, Read());
     if (check.item != 0) {
       if (!check.message.empty()) mState.PutMessage(check.message);
@@ -109,8 +117,11 @@ private:
   }
   void TakeRotations() {
     const platform::TPlatformWindow* w = PlatformWindow();
-    mState.interfaceSettings.rotationA = std::strtof(w->GetControlText(platform::ItemId(69)).c_str(), nullptr);
-    mState.interfaceSettings.rotationB = std::strtof(w->GetControlText(platform::ItemId(70)).c_str(), nullptr);
+    const auto angle = [w](int item) {
+      return static_cast<float>(ReadFieldNumber(w->GetControlText(platform::ItemId(item))).value_or(0));
+    };
+    mState.interfaceSettings.rotationA = angle(69);
+    mState.interfaceSettings.rotationB = angle(70);
   }
 
   TBuilderState& mState;

@@ -1816,6 +1816,34 @@ TEST_F(Orientation, CancelChangesNothingAndTabJumps) {
   EXPECT_FLOAT_EQ(state.orientation.rotAngle, -45.0f);
 }
 
+// The rotations of A and of B about the zone typed with a decimal comma or beyond what the
+// interface keeps: refused with the field's message and the dialog stays; 2.5° typed in full is
+// taken.
+TEST_F(Orientation, RotationsAboutTheZoneAreWhollyNumbers) {
+  TBuilderState& state = mApp->State();
+  const auto typeAndOk = [](int item, const char* text) {
+    return [item, text](platform::TPlatformWindow& w) {
+      Type(w, item, text);
+      w.ClickControl(ItemId(1));
+    };
+  };
+  TScript script({{"128", typeAndOk(69, "2,5")},
+                  {"128",
+                   [](platform::TPlatformWindow& w) {
+                     Type(w, 69, "2.5");
+                     Type(w, 70, "1e30");
+                     w.ClickControl(ItemId(1));
+                   }},
+                  {"128", typeAndOk(70, "0")}});
+  EXPECT_TRUE(DisplayOrientations(state));
+  EXPECT_EQ(script.Done(), 3u);
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"\"2,5\" is not a number",
+                                      "The rotations about the zone must lie between -100000 and 100000 degrees"}));
+  EXPECT_FLOAT_EQ(state.interfaceSettings.rotationA, 2.5f);
+  EXPECT_FLOAT_EQ(state.interfaceSettings.rotationB, 0.0f);
+}
+
 // ---- Periodic table ---------------------------------------------------------------------------------------
 
 TEST_F(PrismolithX, PeriodicTableChoosesAndRenamesTheBasis) {
