@@ -71,13 +71,19 @@ void TSymTransformDialog::ProcessDialogHit(short item) {
 void TSymTransformDialog::Compute() {
   platform::TPlatformWindow* w = PlatformWindow();
   float axes[3][3], origin[3];
-  // A blank field reads as 0; text that is no number is refused before anything is converted.
-  std::vector<int> items;
+  // A blank field reads as 0; text that is no number, or an entry beyond what a change of
+  // setting can mean (as the operators' own converter keeps them), is refused before anything is
+  // converted.
+  std::vector<TFieldRange> fields;
+  const auto require = [&fields](int item) {
+    fields.push_back(
+        {item, -1.0e6, 1.0e6, false, "The entries of the transformation must lie between -1000000 and 1000000", true});
+  };
   for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) items.push_back(kAxisItems[i][j]);
-    items.push_back(kOriginItems[i]);
+    for (int j = 0; j < 3; ++j) require(kAxisItems[i][j]);
+    require(kOriginItems[i]);
   }
-  if (RefuseMistyped(mState, *w, items)) return;
+  if (RefuseOutOfRange(mState, *w, fields)) return;
   auto number = [w](int item) { return TypedNumber(w->GetControlText(platform::ItemId(item))).value_or(0.0f); };
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) axes[i][j] = number(kAxisItems[i][j]);

@@ -64,12 +64,21 @@ TEST(BuilderSymTransformDialog, ComputesTheNewSettingOnACopy) {
        },
        [&](platform::TPlatformWindow& w) {
          EXPECT_EQ(dialog.ListRows(5).size(), 2u);  // a refused transformation keeps the lists
+         // An entry with a decimal comma, and one beyond any change of setting: refused, the
+         // lists kept.
+         SetAxes(w, {"0", "0,5", "0.5", "0.5", "0", "0.5", "0.5", "0.5", "0", "0", "0", "0"});
+         Click(w, TSymTransformDialog::kComputeItem);
+         SetAxes(w, {"0", "0.5", "0.5", "0.5", "0", "0.5", "0.5", "0.5", "0", "1e30", "0", "0"});
+         Click(w, TSymTransformDialog::kComputeItem);
+         EXPECT_EQ(dialog.ListRows(5).size(), 2u);
          Click(w, 1);
        }},
       std::nullopt, asked));
   dialog.Process();
-  ASSERT_EQ(messages.size(), 1u);
+  ASSERT_EQ(messages.size(), 3u);
   EXPECT_NE(messages[0].find("determinant of P is 0"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[1], "\"0,5\" is not a number");
+  EXPECT_EQ(messages[2], "The entries of the transformation must lie between -1000000 and 1000000");
   EXPECT_EQ(si.symopText, before.symopText);
   ASSERT_EQ(si.atoms.size(), before.atoms.size());
   for (std::size_t i = 0; i < si.atoms.size(); ++i) EXPECT_EQ(si.atoms[i].x, before.atoms[i].x);
