@@ -121,8 +121,52 @@ std::optional<double> TypedNumber(TWindow& window, int item, double lowest, doub
   const std::string text = window.GetDialogItemText(item).value_or("");
   if (const std::optional<std::string> reason = MistypedNumberReason(text, lowest, highest, whole, message)) {
     PutMessage(*reason);
+    if (window.PlatformWindow() != nullptr) window.PlatformWindow()->FocusControl(platform::QrvsId(item));
     window.SelectDialogItemText(item);
     return std::nullopt;
   }
   return ReadFieldNumber(text);
+}
+
+void TLiveNumberFields::Add(int item, double lowest, double highest, std::string message) {
+  mFields.push_back({item, lowest, highest, std::move(message)});
+}
+
+const TLiveNumberFields::TField* TLiveNumberFields::Find(int item) const {
+  for (const TField& field : mFields)
+    if (field.item == item) return &field;
+  return nullptr;
+}
+
+bool TLiveNumberFields::Confirms(const platform::TKeyEvent& key) {
+  return key.charCode == 13 || key.charCode == 3 || key.charCode == 9;
+}
+
+std::optional<double> TLiveNumberFields::Number(const TWindow& window, int item) const {
+  const TField* field = Find(item);
+  if (field == nullptr) return std::nullopt;
+  const std::string text = window.GetDialogItemText(item).value_or("");
+  if (MistypedNumberReason(text, field->lowest, field->highest, false, field->message)) return std::nullopt;
+  return ReadFieldNumber(text);
+}
+
+std::optional<double> TLiveNumberFields::Confirmed(TWindow& window, int item) const {
+  const TField* field = Find(item);
+  if (field == nullptr) return std::nullopt;
+  return TypedNumber(window, item, field->lowest, field->highest, false, field->message);
+}
+
+TLiveNumberFields::TTyped TLiveNumberFields::KeyTyped(TWindow& window, int focused, const platform::TKeyEvent& key) {
+  if (!Confirms(key)) {
+    if (!Holds(focused)) return {};
+    mLastTyped = focused;
+    return {focused, Number(window, focused)};
+  }
+  // Tab has moved the focus on by the time the window hears of it: it confirms the field the
+  // last keys went to.
+  const int confirmed = key.charCode == 9 && mLastTyped != 0 ? mLastTyped : focused;
+  mLastTyped = 0;
+  if (!Holds(confirmed) || Number(window, confirmed)) return {};
+  Confirmed(window, confirmed);
+  return {};
 }

@@ -79,6 +79,41 @@ private:
 std::optional<std::string> MistypedNumberReason(std::string_view text, double lowest, double highest, bool whole,
                                                 std::string_view message);
 // The number the window's field holds within [lowest, highest] (a whole one when asked); else,
-// after saying why and selecting the field's text, none.
+// after saying why and selecting the field's text (the field gets the keyboard focus), none.
 std::optional<double> TypedNumber(TWindow& window, int item, double lowest, double highest, bool whole,
                                   const std::string& message);
+
+// The number fields of a window that takes them as one types. While a field's text is not (yet)
+// wholly a number within its bounds ("1e", "-", a decimal comma) the window keeps the value in
+// force and says nothing; the keys that confirm the field, Return, Enter and Tab (which confirms
+// the field it leaves), say why once and select the field's text again.
+class TLiveNumberFields {
+public:
+  void Add(int item, double lowest, double highest, std::string message);
+  bool Holds(int item) const { return Find(item) != nullptr; }
+  // The key typed while `focused` had the keyboard focus (after the field took it). For another
+  // key than a confirming one in a field: that field, and its number when it holds one. For a
+  // confirming key on a field that holds no number: why, said once, the field selected again,
+  // and no field (0); a confirming key on a field that holds a number gives no field either (the
+  // number was taken as it was typed).
+  struct TTyped {
+    int item = 0;
+    std::optional<double> number;
+  };
+  TTyped KeyTyped(TWindow& window, int focused, const platform::TKeyEvent& key);
+  // The field's number, quietly: none while its text is no number within its bounds.
+  std::optional<double> Number(const TWindow& window, int item) const;
+  // The field's number for a button that uses it: none after saying why (TypedNumber).
+  std::optional<double> Confirmed(TWindow& window, int item) const;
+  static bool Confirms(const platform::TKeyEvent& key);
+
+private:
+  struct TField {
+    int item;
+    double lowest, highest;
+    std::string message;
+  };
+  const TField* Find(int item) const;
+  std::vector<TField> mFields;
+  int mLastTyped = 0;  // the field the last key that was no confirmation went to
+};

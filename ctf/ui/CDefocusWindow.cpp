@@ -4,13 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/ui/TPrinter.h"
 #include "ctf/DefocusPlot.h"
+#include "ctf/LensFieldBounds.h"
 #include "ctf/FocusFromImage.h"
 #include "ctf/FocusSettings.h"
 #include "image/TImage.h"
-#include "image/ui/DialogFields.h"
 #include "numeric/ElectronConstants.h"
 #include "platform/TickClock.h"
 #include "platform/ui/Clipboard.h"
@@ -47,6 +48,13 @@ CDefocusWindow::CDefocusWindow(const std::string& name, const CTFRecord& r, cons
     PlatformWindow()->SetTitle("Focus Control for '" + name + "'");
   }
   ShowValues();
+  using namespace lens_fields;
+  const TLensFieldBounds values[] = {kDefocus, kCsMm, kDivergenceMrad, kFocusSpread, kVoltageKV};
+  for (int field = 3; field <= 7; ++field) {
+    const TLensFieldBounds& b = values[field - 3];
+    mFields.Add(field, b.lowest, b.highest, b.message);
+    mFields.Add(field + 5, kStep.lowest, kStep.highest, kStep.message);
+  }
   if (count > 0) {
     mSampleCount = count;
     mQStep = qStep;
@@ -97,14 +105,26 @@ void CDefocusWindow::ShowValues() {
   SetDialogItemText(12, platform::FormatText("%.0f", mVoltageStep));
 }
 
-void CDefocusWindow::ReadValues() {
-  auto value = [this](int id) { return static_cast<float>(FieldNumber(*this, id)); };
-  mFocus = value(3);
-  mCsMm = value(4);
-  mDivergenceMrad = value(5);
-  mFocusSpread = value(6);
-  // A voltage must stay above 0: the wavelength has no value there.
-  if (const float v = value(7); v > 0) mVoltage = v;
+bool CDefocusWindow::ReadValues() {
+  float values[5];
+  for (int field = 3; field <= 7; ++field) {
+    const std::optional<double> v = mFields.Confirmed(*this, field);
+    if (!v) return false;
+    values[field - 3] = static_cast<float>(*v);
+  }
+  for (int field = 3; field <= 7; ++field) TakeValue(field, values[field - 3]);
+  return true;
+}
+
+void CDefocusWindow::TakeValue(int field, float value) {
+  switch (field) {
+    case 3: mFocus = value; break;
+    case 4: mCsMm = value; break;
+    case 5: mDivergenceMrad = value; break;
+    case 6: mFocusSpread = value; break;
+    case 7: mVoltage = value; break;
+    default: break;
+  }
 }
 
 void CDefocusWindow::CreateFFTPicture(const TImage& image) {
@@ -339,13 +359,17 @@ void CDefocusWindow::DragRing(std::size_t index) {
 }
 
 void CDefocusWindow::StepButton(int button) {
-  auto step = [this](int id) { return static_cast<float>(FieldNumber(*this, id)); };
-  switch (button) {
-    case 13: case 14: mFocusStep = step(8); break;
-    case 15: case 16: mCsStepMm = step(9); break;
-    case 17: case 18: mDivergenceStepMrad = step(10); break;
-    case 19: case 20: mFocusSpreadStep = step(11); break;
-    default: mVoltageStep = step(12); break;
+  // Buttons 13 and 14 step with field 8, 15 and 16 with field 9, and so on.
+  const int stepField = 8 + (button - 13) / 2;
+  const std::optional<double> typed = mFields.Confirmed(*this, stepField);
+  if (!typed) return;
+  const float step = static_cast<float>(*typed);
+  switch (stepField) {
+    case 8: mFocusStep = step; break;
+    case 9: mCsStepMm = step; break;
+    case 10: mDivergenceStepMrad = step; break;
+    case 11: mFocusSpreadStep = step; break;
+    default: mVoltageStep = step; break;
   }
   mRepeat.Start([this, button] { RepeatStep(button); });
 }
@@ -376,11 +400,11 @@ void CDefocusWindow::RepeatStep(int button) {
   FollowValues();
 }
 
-void CDefocusWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
-  if (controlId >= 3 && controlId <= 7) {
-    ReadValues();
-    FollowValues();
-  }
+void CDefocusWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
+  const TLiveNumberFields::TTyped typed = mFields.KeyTyped(*this, controlId, key);
+  if (typed.item < 3 || typed.item > 7 || !typed.number) return;
+  TakeValue(typed.item, static_cast<float>(*typed.number));
+  FollowValues();
 }
 
 void CDefocusWindow::OnCommandCopy() {
@@ -420,8 +444,7 @@ bool CDefocusWindow::HandleCommand(std::uint32_t cmd) {
     return true;
   }
   if (cmd == FourChar("dg02")) {
-    ReadValues();
-    FollowValues();
+    if (ReadValues()) FollowValues();
     return true;
   }
   if (cmd == FourChar("dg30")) {

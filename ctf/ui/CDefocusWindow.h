@@ -3,7 +3,8 @@
 // picture, the radial profile as bars with the squared, damped transfer function of the window's
 // own microscope values over it, and seven ring markers where the bright Thon rings lie for the
 // current focus (short lines on the plot, quarter circles on the picture). The arrow buttons
-// step the values while held (on the tick clock), typing changes them, dragging the curve or a
+// step the values while held (on the tick clock), typing changes them (a text that is not yet a
+// number in range leaves the value in force; Return or Tab on it says why), dragging the curve or a
 // ring marker changes the focus; the rings follow every change but a drag of the curve.
 // Everything is drawn from the window's values, never by exclusive-or. The plot can be copied
 // and printed. Nothing here changes the program settings.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/TNibDialog.h"
 #include "app/ui/TWindow.h"
 #include "ctf/CFocusRing.h"
 #include "ctf/CTFRecord.h"
@@ -40,6 +42,8 @@ public:
 
   CTFRecord Values() const;
   const std::vector<CFocusRing>& Rings() const { return mRings; }
+  // The squared, damped transfer function plotted, one value per profile sample.
+  const std::vector<float>& Curve() const { return mCTF; }
   bool RingMode() const { return mRingMode; }
   platform::Rect PlotFrame() const { return mPlotFrame; }
   // The plot's horizontal position of a frequency and back [1/Å].
@@ -57,7 +61,9 @@ public:
 
 private:
   void ShowValues();
-  void ReadValues();
+  // Fields 3 .. 7 into the values: all of them, or (after saying why) none.
+  bool ReadValues();
+  void TakeValue(int field, float value);
   void StepButton(int button);
   void RepeatStep(int button);
   void DragCurve(platform::Point start);
@@ -84,4 +90,5 @@ private:
   float mQPerPicturePixel = 0;
   std::unique_ptr<TImage> mPicture;
   TStepRepeat mRepeat;
+  TLiveNumberFields mFields;
 };

@@ -5,12 +5,12 @@
 #include <cstdlib>
 
 #include "app/UserMessages.h"
+#include "ctf/LensFieldBounds.h"
 #include "ctf/ui/CtfDrawing.h"
 #include "ctf/ui/TNonLinearImagingWindow.h"
 #include "graph/TGraphWindow.h"
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
-#include "image/ui/DialogFields.h"
 #include "numeric/TArray.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menus.h"
@@ -30,6 +30,30 @@ struct Selection {
 };
 constexpr Selection kSelections[] = {{2, 4},   {5, 7},   {8, 10},  {11, 13}, {14, 16}, {32, 17}, {18, 20},
                                      {33, 21}, {22, 24}, {34, 25}, {40, 41}, {60, 61}, {62, 63}, {64, 66}};
+
+// The typed values each field takes.
+struct TypedField {
+  int field;
+  TLensFieldBounds bounds;
+};
+constexpr TypedField kTypedFields[] = {
+    {4, lens_fields::kDefocus},
+    {7, lens_fields::kCsMm},
+    {10, lens_fields::kDivergenceMrad},
+    {13, lens_fields::kFocusSpread},
+    {16, lens_fields::kAberration},
+    {17, lens_fields::kAngleDegrees},
+    {20, lens_fields::kAberration},
+    {21, lens_fields::kAngleDegrees},
+    {24, lens_fields::kAberration},
+    {25, lens_fields::kAngleDegrees},
+    // The map reaches at least 0.05 1/Å.
+    {41, {0.0500001, 100, "The largest g must be a number above 0.05 and at most 100 1/A"}},
+    {57, lens_fields::kAngleDegrees},
+    {61, lens_fields::kVoltageKV},
+    {63, lens_fields::kPhaseShift},
+    {66, lens_fields::kCs5Mm},
+};
 
 int SelectionOfCommand(std::uint32_t cmd) {
   for (const Selection& s : kSelections) {
@@ -52,6 +76,7 @@ TCTF2DWindow::TCTF2DWindow(const TMicroscope* microscope)
     mPlotFrame = platform::MakeRect(plot.left + 1, plot.top + 1, plot.right - 1, plot.bottom - 1);
   }
   FillFields();
+  for (const TypedField& f : kTypedFields) mFields.Add(f.field, f.bounds.lowest, f.bounds.highest, f.bounds.message);
   mTransfer.SetLens(TLensValues::FromMicroscope(mMicroscope));
   mGeometry.Build(mSize, mGMax);
   SetControlValue(gCTFSelectedControl, 1);
@@ -258,10 +283,12 @@ void TCTF2DWindow::DoKeyDown(const platform::TKeyEvent& key) {
   UpdateCTF();
 }
 
-void TCTF2DWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+void TCTF2DWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
   TMicroscope& m = mMicroscope;
-  const float v = FieldNumber(*this, controlId);
-  switch (controlId) {
+  const TLiveNumberFields::TTyped typed = mFields.KeyTyped(*this, controlId, key);
+  if (!typed.number) return;
+  const float v = static_cast<float>(*typed.number);
+  switch (typed.item) {
     case 4: m.mFocus = v; break;
     case 7: m.mCsA = v * 1e7f; break;
     case 10: m.mConvergenceRad = v * 0.001f; break;
@@ -273,7 +300,6 @@ void TCTF2DWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&)
     case 24: m.mComa = v; break;
     case 25: m.mComaAngle = v; break;
     case 41:
-      if (!(v > 0.05f)) return;
       mGMax = v;
       SetDialogItemText(200, platform::FormatText("%0.2f", 1.0 / mGMax));
       UpdateMaxGVector();
@@ -283,7 +309,6 @@ void TCTF2DWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&)
       mOptions.crossAngle = v;
       break;
     case 61:
-      if (!(v > 0)) return;
       m.mVoltage = v;
       UpdateVoltage();
       break;

@@ -2,12 +2,14 @@
 // The two-dimensional CTF window ("Parameters" / "CTF2D"): an N × N map (N = 512) of cos χ, sin χ,
 // the linear envelope or a non-linear envelope of two frequencies over the frequency plane, and
 // its profile along +gx, for the window's own copy of a microscope. The arrow keys step the
-// selected parameter, typing changes it at once; each change recomputes the map. The map can be
+// selected parameter, typing changes it at once (a text that is not yet a number in range leaves
+// the value in force; Return or Tab on it says why); each change recomputes the map. The map can be
 // copied into an image window; with Option held, the non-linear kind-1 display also opens the
 // summed envelope over beam pairs ("SummedCTF"). Several may be open.
 
 #include <vector>
 
+#include "app/ui/TNibDialog.h"
 #include "app/ui/TWindow.h"
 #include "ctf/TransferFunction.h"
 #include "ctf/ui/TCTFMarker.h"
@@ -58,6 +60,7 @@ private:
   long mSize = 512;
   platform::Rect mImageFrame{}, mPlotFrame{};
   std::unique_ptr<TCTFMarker> mMarker;  // the reading cursor on the profile; gone at each recompute
+  TLiveNumberFields mFields;
 };
 
 // 'ctf2': a new window on the microscope, or on a default one when there is none.

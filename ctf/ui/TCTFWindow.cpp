@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <optional>
 
 #include "app/ui/TPrinter.h"
 #include "app/FileSaving.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/PictureFile.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "ctf/LensFieldBounds.h"
 #include "ctf/ui/CtfDrawing.h"
 #include "ctf/ui/FrontSimulation.h"
 #include "document/TQuorvalisDataObject.h"
@@ -36,6 +39,7 @@ constexpr platform::RGBColor kGridColour{52000, 52000, 52000};
 constexpr platform::RGBColor kPlotBlack{0, 0, 0};
 
 // One parameter row: value field, decimals shown, step field, up and down buttons, whether down stops at 0.
+// The typed values it takes are those of its bounds.
 struct Row {
   int field;
   int decimals;
@@ -43,11 +47,15 @@ struct Row {
   int up, down;
   bool clampAtZero;
   float TCTFDataObject::*value;
+  TLensFieldBounds bounds;
 };
 constexpr Row kRows[] = {
-    {3, 0, 8, 13, 14, false, &TCTFDataObject::mDefocus}, {4, 3, 9, 15, 16, false, &TCTFDataObject::mCsMm},
-    {33, 1, 30, 31, 32, true, &TCTFDataObject::mCs5Mm},  {5, 3, 10, 17, 18, true, &TCTFDataObject::mConvergenceMrad},
-    {6, 2, 11, 19, 20, true, &TCTFDataObject::mSpread},  {7, 0, 12, 21, 22, true, &TCTFDataObject::mVoltage},
+    {3, 0, 8, 13, 14, false, &TCTFDataObject::mDefocus, lens_fields::kDefocus},
+    {4, 3, 9, 15, 16, false, &TCTFDataObject::mCsMm, lens_fields::kCsMm},
+    {33, 1, 30, 31, 32, true, &TCTFDataObject::mCs5Mm, lens_fields::kCs5Mm},
+    {5, 3, 10, 17, 18, true, &TCTFDataObject::mConvergenceMrad, lens_fields::kDivergenceMrad},
+    {6, 2, 11, 19, 20, true, &TCTFDataObject::mSpread, lens_fields::kFocusSpread},
+    {7, 0, 12, 21, 22, true, &TCTFDataObject::mVoltage, lens_fields::kVoltageKV},
 };
 
 }  // namespace
@@ -62,6 +70,10 @@ TCTFWindow::TCTFWindow(TCTFDataObject* data) : TWindow("main", "CtfWindow"), mDa
   mPlotRect = platform::MakeRect(mCanvas.left + static_cast<int>(0.1 * W), mCanvas.bottom - static_cast<int>(0.9 * H),
                                  mCanvas.left + static_cast<int>(0.95 * W), mCanvas.bottom - static_cast<int>(0.15 * H));
   ShowValues();
+  for (const Row& row : kRows) {
+    mFields.Add(row.field, row.bounds.lowest, row.bounds.highest, row.bounds.message);
+    mFields.Add(row.step, lens_fields::kStep.lowest, lens_fields::kStep.highest, lens_fields::kStep.message);
+  }
   SetControlValue(24, 1);
   SetControlValue(23, 0);
   // The reflection bars need the zone's structure factors, which this window does not compute.
@@ -87,15 +99,22 @@ void TCTFWindow::ShowValues() {
     SetDialogItemText(row.field, platform::FormatText("%.*f", row.decimals, double(mData->*row.value)));
 }
 
-void TCTFWindow::GetCTFParameters() {
-  if (!mData) return;
-  for (const Row& row : kRows) {
-    if (!GetDialogItemText(row.field)) continue;
-    const float v = FieldNumber(*this, row.field);
-    // The wavelength has no value at 0 kV or below: such a voltage is not taken.
-    if (row.value == &TCTFDataObject::mVoltage && !(v > 0)) continue;
-    mData->*row.value = v;
+bool TCTFWindow::GetCTFParameters() {
+  if (!mData) return false;
+  std::optional<double> typed[std::size(kRows)];
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    if (!GetDialogItemText(kRows[i].field)) continue;
+    typed[i] = mFields.Confirmed(*this, kRows[i].field);
+    if (!typed[i]) return false;
   }
+  for (std::size_t i = 0; i < std::size(kRows); ++i)
+    if (typed[i]) mData->*kRows[i].value = static_cast<float>(*typed[i]);
+  return true;
+}
+
+void TCTFWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
+  if ((key.charCode != 13 && key.charCode != 3) || !mFields.Holds(controlId)) return;
+  if (GetCTFParameters()) ReplotCTF();
 }
 
 void TCTFWindow::PlotCTF(platform::TPort& port, const platform::Rect& canvas) {
@@ -263,8 +282,7 @@ bool TCTFWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
   for (const Row& row : kRows)
     for (int id : {row.up, row.down})
       if (PlatformWindow()->ControlBounds(platform::QrvsId(id)).Contains(event.where)) {
-        GetCTFParameters();
-        Step(id);
+        if (GetCTFParameters()) Step(id);
         return false;
       }
   return false;
@@ -273,9 +291,10 @@ bool TCTFWindow::DoMouseDownInContent(const platform::TMouseEvent& event) {
 void TCTFWindow::Step(int button) {
   for (const Row& row : kRows) {
     if (button != row.up && button != row.down) continue;
-    mRepeat.Start([this, row, up = button == row.up] {
+    const std::optional<double> typed = mFields.Confirmed(*this, row.step);
+    if (!typed) return;
+    mRepeat.Start([this, row, up = button == row.up, step = static_cast<float>(*typed)] {
       if (!mData) return;
-      const float step = FieldNumber(*this, row.step);
       float v = mData->*row.value + (up ? step : -step);
       if (!up && row.clampAtZero && v < 0) v = 0;
       // The voltage stays above 0.
@@ -305,8 +324,7 @@ void TCTFWindow::Print(const platform::Rect& page, platform::TPort& port) {
 bool TCTFWindow::HandleCommand(std::uint32_t cmd) {
   switch (cmd) {
     case FourChar("ctfp"):
-      GetCTFParameters();
-      ReplotCTF();
+      if (GetCTFParameters()) ReplotCTF();
       return true;
     case FourChar("dg23"):
       mDrawEnvelope = GetControlValue(23) != 0;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ui/TNibDialog.h"
 #include "app/ui/TWindow.h"
 #include "ctf/ReflectionBars.h"
 #include "ctf/TransferFunction.h"
@@ -28,8 +29,9 @@ public:
   ~TCTFWindow() override;
 
   TCTFDataObject* Data() const { return mData; }
-  // Reads the six value fields into the record (a voltage not above 0 is refused).
-  void GetCTFParameters();
+  // Reads the six value fields into the record: all of them, or none after saying why the first
+  // that holds no number in its range is refused (its text selected).
+  bool GetCTFParameters();
   void ReplotCTF();
   const TCTFCurve& Curve() const { return mCurve; }
   const std::vector<TReflectionBar>& Bars() const { return mBars; }
@@ -48,6 +50,8 @@ public:
 
   void Draw() override;
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
+  // Return or Enter in a field replots, as the Replot button does.
+  void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   void OnCommandCopy() override;
   void Print(const platform::Rect& page, platform::TPort& port) override;
   bool HandleCommand(std::uint32_t cmd) override;
@@ -60,6 +64,7 @@ private:
   void DrawMarker();
   // The bars of the front simulation's specimen up to g; false (bars off) when there is none.
   bool ComputeBars(float g);
+  // Starts the button's repeat; nothing when its step field holds no number (said).
   void Step(int button);
   TCTFDataObject* mData;
   platform::Rect mCanvas{}, mCanvasFrame{}, mPlotRect{};
@@ -72,6 +77,7 @@ private:
   GraphWindowProperties mCurveProperties;
   TCTFGraphOptionsWindow* mOptionsWindow = nullptr;
   TStepRepeat mRepeat;
+  TLiveNumberFields mFields;
   std::unique_ptr<TCTFMarker> mMarker;  // the reading cursor, made by a click into the plot
 };
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "ctf/ui/CtfDrawing.h"
 #include "image/TImage.h"
-#include "image/ui/DialogFields.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -22,6 +22,9 @@ TLivePhaseCorrelationWindow::TLivePhaseCorrelationWindow(const TArray& spectrum1
     mTraceFrame = PlatformWindow()->ControlBounds(platform::QrvsId(2));
   }
   SetDialogItemText(3, platform::FormatText("%.1f", mFocusDifference));
+  // Differences of 100000 Å and more are no trial focus difference.
+  mFields.Add(3, -99999.99, 99999.99, "The focus difference must be a number between -100000 and 100000 A");
+  mFields.Add(8, 0, 99999.99, "The step must be a number from 0 to 100000 A");
   mFunction.Update(mFocusDifference);
   const std::vector<float>& t = mFunction.Trace();
   if (!t.empty()) {
@@ -92,9 +95,12 @@ bool TLivePhaseCorrelationWindow::DoMouseDownInContent(const platform::TMouseEve
   if (!PlatformWindow()) return false;
   for (int id : {13, 14})
     if (PlatformWindow()->ControlBounds(platform::QrvsId(id)).Contains(event.where)) {
-      mFocusDifference = static_cast<float>(FieldNumber(*this, 3));
-      mRepeat.Start([this, up = id == 13] {
-        const float step = static_cast<float>(FieldNumber(*this, 8));
+      const std::optional<double> typed = mFields.Confirmed(*this, 3);
+      if (!typed) return false;
+      const std::optional<double> step = mFields.Confirmed(*this, 8);
+      if (!step) return false;
+      mFocusDifference = static_cast<float>(*typed);
+      mRepeat.Start([this, up = id == 13, step = static_cast<float>(*step)] {
         SetFocusDifference(up ? mFocusDifference + step : std::max(mFocusDifference - step, 0.0f));
       });
       return false;
@@ -102,11 +108,10 @@ bool TLivePhaseCorrelationWindow::DoMouseDownInContent(const platform::TMouseEve
   return false;
 }
 
-void TLivePhaseCorrelationWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
-  if (controlId != 3 || GetDialogItemText(3).value_or("").empty()) return;
-  const double v = FieldNumber(*this, 3);
-  if (std::fabs(v) >= 100000) return;
-  mFocusDifference = static_cast<float>(v);
+void TLivePhaseCorrelationWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
+  const TLiveNumberFields::TTyped typed = mFields.KeyTyped(*this, controlId, key);
+  if (typed.item != 3 || !typed.number) return;
+  mFocusDifference = static_cast<float>(*typed.number);
   mFunction.Update(mFocusDifference);
   Draw();
 }

@@ -2,9 +2,11 @@
 // The live phase-correlation window ("Processing2" / "PhaseCorrelationWindow"): the
 // phase-correlation function of two images for a trial focus difference, as an image (its
 // central 128 × 128 at most) and as a trace through zero vertical shift. Typing a focus
-// difference or holding a step button recomputes it; 'dg04' fits the trace's range again. The
+// difference or holding a step button recomputes it (a text that is not yet a number of less than
+// 100000 Å leaves the difference in force; Return or Tab on it says why); 'dg04' fits the trace's range again. The
 // reconstruction's phase correlation opens one for each request (reconstruction/ImageAlignment.h).
 
+#include "app/ui/TNibDialog.h"
 #include "app/ui/TWindow.h"
 #include "ctf/PhaseCorrelationFocus.h"
 #include "ctf/ui/TStepRepeat.h"
@@ -34,4 +36,5 @@ private:
   float mTraceMin = 0, mTraceMax = 1;
   platform::Rect mImageFrame{}, mTraceFrame{};
   TStepRepeat mRepeat;
+  TLiveNumberFields mFields;
 };

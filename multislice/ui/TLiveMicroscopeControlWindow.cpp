@@ -2,10 +2,9 @@
 #include "multislice/ui/TLiveTiltControlWindow.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
-#include "app/FieldNumber.h"
+#include "ctf/LensFieldBounds.h"
 #include "app/TObjectInfo.h"
 #include "image/ui/DialogFields.h"
 #include "platform/Geometry.h"
@@ -53,17 +52,27 @@ TLensValues LensOf(const TSimulationMicroscope& m) {
   return v;
 }
 
-// The number a field holds; none while its text is no number (half typed, a decimal comma).
-std::optional<double> LiveFieldValue(const TWindow& window, int field) {
-  return ReadFieldNumber(window.GetDialogItemText(field).value_or(""), -std::numeric_limits<float>::max(),
-                         std::numeric_limits<float>::max());
-}
+// The typed values each field takes, in the units it shows.
+struct TLiveField {
+  int field;
+  TLensFieldBounds bounds;
+};
+constexpr TLiveField kLiveFields[] = {
+    {4, lens_fields::kDefocus},         {7, lens_fields::kCsMm},          {37, lens_fields::kCs5Mm},
+    {10, lens_fields::kDivergenceMrad}, {13, lens_fields::kFocusSpread},  {16, lens_fields::kAberration},
+    {17, lens_fields::kAngleDegrees},   {20, lens_fields::kAberration},   {21, lens_fields::kAngleDegrees},
+    {24, lens_fields::kAberration},     {25, lens_fields::kAngleDegrees}, {27, lens_fields::kVibration},
+    {29, lens_fields::kVibration},      {31, lens_fields::kAngleDegrees}, {63, lens_fields::kPhaseShift},
+    {55, lens_fields::kTiltMrad},       {56, lens_fields::kAngleDegrees}, {57, lens_fields::kTiltComponent},
+    {58, lens_fields::kTiltComponent},  {61, lens_fields::kThickness},
+};
 
 }  // namespace
 
 TLiveMicroscopeControlWindow::TLiveMicroscopeControlWindow(TSImage* image)
     : TWindow("Parameters", "LiveMicroscopeWindow") {
   mGeometry.Build(128, 1.2f);
+  for (const TLiveField& f : kLiveFields) mFields.Add(f.field, f.bounds.lowest, f.bounds.highest, f.bounds.message);
   EnableGroups(false, false, false);
   if (image != nullptr) SelectImage(image);
   SetControlValue(gLMSelectedControl, 1);
@@ -244,13 +253,16 @@ void TLiveMicroscopeControlWindow::DoKeyDown(const platform::TKeyEvent& key) {
   TWindow::DoKeyDown(key);
 }
 
-void TLiveMicroscopeControlWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+void TLiveMicroscopeControlWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
   if (mImage == nullptr || !mImage->LiveSimulation()) return;
   const TSimulationSpecimen& specimen = mImage->LiveSimulation()->mSpecimen;
-  switch (controlId) {
+  const TLiveNumberFields::TTyped typed = mFields.KeyTyped(*this, controlId, key);
+  if (!typed.number) return;
+  // The tilt fields go by pairs: the tilt changes once both hold numbers.
+  switch (typed.item) {
     case 55:
     case 56: {
-      const std::optional<double> angle = LiveFieldValue(*this, 55), direction = LiveFieldValue(*this, 56);
+      const std::optional<double> angle = mFields.Number(*this, 55), direction = mFields.Number(*this, 56);
       if (!angle || !direction) return;
       mValues.tilt.z = float(*angle * 0.001);
       mValues.tilt.w = float(*direction);
@@ -260,7 +272,7 @@ void TLiveMicroscopeControlWindow::DoKeyDownInControl(int controlId, const platf
     }
     case 57:
     case 58: {
-      const std::optional<double> x = LiveFieldValue(*this, 57), y = LiveFieldValue(*this, 58);
+      const std::optional<double> x = mFields.Number(*this, 57), y = mFields.Number(*this, 58);
       if (!x || !y) return;
       mValues.tilt.x = float(*x);
       mValues.tilt.y = float(*y);
@@ -273,15 +285,11 @@ void TLiveMicroscopeControlWindow::DoKeyDownInControl(int controlId, const platf
     }
     case 61: {
       // The field keeps the typed text; the calculation takes at least one slice.
-      const std::optional<double> thickness = LiveFieldValue(*this, 61);
-      if (!thickness) return;
-      mValues.thickness = std::max(float(*thickness), mValues.sliceThickness);
+      mValues.thickness = std::max(float(*typed.number), mValues.sliceThickness);
       Apply(TLiveUpdate::kThickness);
       return;
     }
-    default:
-      if (const std::optional<double> value = LiveFieldValue(*this, controlId))
-        Apply(TypeLiveParameter(controlId, *value, mValues));
+    default: Apply(TypeLiveParameter(typed.item, *typed.number, mValues));
   }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The live microscope-control window ("Parameters" / "LiveMicroscopeWindow"): the lens, beam tilt
 // and thickness of one simulated image's private simulation, changed by typing into a field
-// (taken at every keystroke) or by the left and right arrow keys on the selected parameter; after
-// each change the image recomputes itself. At most one exists, gLiveMicroscopeControlWindow; the
-// simulated images bind it to themselves and unbind it when they go.
+// (taken at every keystroke once its text is a number in range: a half-typed text leaves the
+// value in force, and Return or Tab on it says why) or by the left and right arrow keys on the selected parameter;
+// after each change the image recomputes itself. At most one exists, gLiveMicroscopeControlWindow; the simulated images
+// bind it to themselves and unbind it when they go.
 //
 // An image binds the lens group when it is an image, only the tilt and thickness groups when it
 // is an exit wave; a layered simulation has no thickness to change. For an image the window
@@ -16,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ui/TNibDialog.h"
 #include "app/ui/TWindow.h"
 #include "ctf/TransferFunction.h"
 #include "multislice/LiveMicroscopeControl.h"
@@ -65,6 +67,7 @@ private:
   TCTFMapGeometry mGeometry;
   std::vector<float> mMap, mProfile;
   std::unique_ptr<TDiffractionPattern> mPattern;
+  TLiveNumberFields mFields;
 };
 
 extern TLiveMicroscopeControlWindow* gLiveMicroscopeControlWindow;

@@ -1,8 +1,9 @@
 #include "multislice/ui/TLiveTiltControlWindow.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "image/ui/DialogFields.h"
+#include "ctf/LensFieldBounds.h"
 #include "diffraction/ui/RecipLatticeWindows.h"
 #include "multislice/LiveMicroscopeControl.h"
 #include "multislice/TDiffractionPattern.h"
@@ -17,6 +18,10 @@ TLiveTiltControlWindow* gLiveTiltControlWindow = nullptr;
 std::int16_t gLTSelectedControl = 3;
 
 TLiveTiltControlWindow::TLiveTiltControlWindow(TSImage* image) : TWindow("Parameters", "LiveTilt") {
+  using namespace lens_fields;
+  mFields.Add(5, kTiltMrad.lowest, kTiltMrad.highest, kTiltMrad.message);
+  mFields.Add(6, kAngleDegrees.lowest, kAngleDegrees.highest, kAngleDegrees.message);
+  for (int field : {7, 8}) mFields.Add(field, kTiltComponent.lowest, kTiltComponent.highest, kTiltComponent.message);
   SelectImage(image);
   Show();
   Draw();
@@ -89,16 +94,23 @@ void TLiveTiltControlWindow::DoKeyDown(const platform::TKeyEvent& key) {
   Recompute();
 }
 
-void TLiveTiltControlWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
+void TLiveTiltControlWindow::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
   if (mImage == nullptr || mImage->LiveSimulation() == nullptr) return;
   const TSimulation& simulation = *mImage->LiveSimulation();
-  if (controlId == 5 || controlId == 6) {
-    mTilt.z = static_cast<float>(FieldNumber(*this, 5) * 0.001);
-    mTilt.w = static_cast<float>(FieldNumber(*this, 6));
+  const TLiveNumberFields::TTyped typed = mFields.KeyTyped(*this, controlId, key);
+  if (!typed.number) return;
+  // The fields go by pairs: the tilt changes once both hold numbers.
+  const bool angles = typed.item == 5 || typed.item == 6;
+  const std::optional<double> first = mFields.Number(*this, angles ? 5 : 7);
+  const std::optional<double> second = mFields.Number(*this, angles ? 6 : 8);
+  if (!first || !second) return;
+  if (angles) {
+    mTilt.z = static_cast<float>(*first * 0.001);
+    mTilt.w = static_cast<float>(*second);
     TiltComponentsFromAngle(mTilt, simulation.mMicroscope.wavelength, simulation.mSpecimen);
-  } else if (controlId == 7 || controlId == 8) {
-    mTilt.x = static_cast<float>(FieldNumber(*this, 7));
-    mTilt.y = static_cast<float>(FieldNumber(*this, 8));
+  } else if (typed.item == 7 || typed.item == 8) {
+    mTilt.x = static_cast<float>(*first);
+    mTilt.y = static_cast<float>(*second);
     TiltAngleFromComponents(mTilt, simulation.mMicroscope.wavelength, simulation.mSpecimen);
     SetDialogItemText(5, platform::FormatText("%.2f", mTilt.z * 1000.0));
     SetDialogItemText(6, platform::FormatText("%.1f", mTilt.w));

@@ -1,7 +1,8 @@
 #pragma once
 // The live tilt-control window ("Parameters" / "LiveTilt"): the beam tilt of one simulated image
 // alone, as angle and direction or as components; the arrow keys step the angle or the
-// direction, typing changes them, and the image recomputes itself with every change. The
+// direction, typing changes them (a text that is not yet a number in range leaves the tilt in
+// force; Return or Tab on it says why), and the image recomputes itself with every change. The
 // wavelength and specimen are the bound image's, taken at every binding. 'lvmc' opens the full
 // live microscope window on the image. No command opens this window; gLiveTiltControlWindow is the
 // one that exists. It shows the diffraction pattern of the simulation's current wave out to
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/ui/TNibDialog.h"
 #include "app/ui/TWindow.h"
 #include "numeric/TVector.h"
 
@@ -45,6 +47,7 @@ private:
   TSImage* mImage = nullptr;
   TVector mTilt;
   std::unique_ptr<TDiffractionPattern> mPattern;
+  TLiveNumberFields mFields;
 };
 
 extern TLiveTiltControlWindow* gLiveTiltControlWindow;

@@ -23,6 +23,7 @@
 #include "platform/ui/RecordedPicture.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "specimen/TMicroscope.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -63,10 +64,24 @@ TEST_F(CTFWindows, ShowsTheRecordTakenFromTheMicroscope) {
 TEST_F(CTFWindows, TypedValuesAndRefusedVoltage) {
   TCTFWindow& w = *gCTFWindow;
   w.SetDialogItemText(3, "-1000");
-  w.SetDialogItemText(7, "0");
+  // A voltage of 0 kV, or a cut exponent, is said once and nothing is taken: not even the defocus
+  // typed beside it.
+  qrvs::test_support::CapturedMessages captured;
+  std::vector<std::string>& alerts = captured.messages;
+  for (const char* refused : {"0", "1e"}) {
+    alerts.clear();
+    w.SetDialogItemText(7, refused);
+    ASSERT_TRUE(w.HandleCommand(FourChar("ctfp")));
+    EXPECT_EQ(alerts, std::vector<std::string>{std::string(refused) == "0"
+                                                   ? "The voltage must be a number from 0.001 to 10000 kV"
+                                                   : "\"1e\" is not a number"});
+    EXPECT_FLOAT_EQ(mData->mDefocus, -600) << refused;
+    EXPECT_FLOAT_EQ(mData->mVoltage, 300) << refused;
+  }
+  w.SetDialogItemText(7, "200");
   ASSERT_TRUE(w.HandleCommand(FourChar("ctfp")));
   EXPECT_FLOAT_EQ(mData->mDefocus, -1000);
-  EXPECT_FLOAT_EQ(mData->mVoltage, 300);
+  EXPECT_FLOAT_EQ(mData->mVoltage, 200);
   EXPECT_GT(w.Curve().pointCount, 1);
   for (int k = 0; k < w.Curve().pointCount; ++k) ASSERT_TRUE(std::isfinite(w.Curve().damped[static_cast<std::size_t>(k)]));
   // The microscope is never written.
