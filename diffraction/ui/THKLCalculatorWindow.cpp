@@ -10,6 +10,7 @@
 
 #include "app/FieldNumber.h"
 #include "app/UserMessages.h"
+#include "app/ui/TNibDialog.h"
 #include "crystal/TCrystal.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
@@ -101,10 +102,15 @@ void THKLCalculatorWindow::DoKeyDownInControl(int id, const platform::TKeyEvent&
 }
 
 void THKLCalculatorWindow::UpdateLatticeParameters() {
+  // Each field a number, the edges 0.01 to 100000 Å as the structure files keep them and the
+  // angles within (0°, 180°); a field that holds none is said and selected, its text kept.
   double values[6];
   for (int i = 0; i < 6; ++i) {
-    const auto text = GetDialogItemText(6 + i);
-    values[i] = text ? ReadFieldNumber(*text).value_or(0) : 0;
+    const bool edge = i < 3;
+    const std::optional<double> typed = TypedNumber(*this, 6 + i, edge ? 0.01 : 1e-3, edge ? 100000 : 179.999, false,
+                                                    "The cell lengths and angles do not make a cell.");
+    if (!typed) return;
+    values[i] = *typed;
   }
   TCrystal trial(mCrystal.get());
   trial.mA = static_cast<float>(values[0]);

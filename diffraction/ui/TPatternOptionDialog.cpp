@@ -1,6 +1,7 @@
 #include "diffraction/ui/TPatternOptionDialog.h"
 
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -259,11 +260,16 @@ bool TSpotPatternOptionDialog::DoDialogCommand(std::uint32_t cmd) {
 
 void TSpotPatternOptionDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent&) {
   if (controlId < 20 || controlId > 22) return;
-  const auto typed = GetDialogItemText(controlId);
-  if (!typed || typed->empty()) return;
-  const TVector zone(static_cast<float>(std::trunc(ItemNumber(20))),
-                     static_cast<float>(std::trunc(ItemNumber(21))),
-                     static_cast<float>(std::trunc(ItemNumber(22))), 0);
+  // The x direction follows a zone of three whole indices; while one is half typed ("-", "1,")
+  // the x direction stays as it is.
+  long indices[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::optional<long> typed = ReadFieldInteger(GetDialogItemText(20 + i).value_or(""), -1000, 1000);
+    if (!typed) return;
+    indices[i] = *typed;
+  }
+  if (indices[0] == 0 && indices[1] == 0 && indices[2] == 0) return;
+  const TVector zone(static_cast<float>(indices[0]), static_cast<float>(indices[1]), static_cast<float>(indices[2]), 0);
   TVector x;
   mLattice->FindShortestGVectorInZone(zone, x);
   SetDialogItemText(25, platform::FormatText("%ld", std::lround(x.x)));

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <limits>
 
 namespace {
@@ -73,8 +74,13 @@ TPeakFindDialog::TPeakFindDialog(const TImage& image, PeakCriteraRecord& record)
 void TPeakFindDialog::DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) {
   TNibDialog::DoKeyDownInControl(controlId, key);
   if (controlId != 11) return;
+  // A radius typed turns the refinement on, 0 or an empty field off; a text that is not yet a
+  // number leaves the choice as it is.
   const std::string text = GetDialogItemText(11).value_or("");
-  SetControlValue(7, !text.empty() && std::atoi(text.c_str()) != 0 ? 1 : 0);
+  if (text.find_first_not_of(" \t") == std::string::npos)
+    SetControlValue(7, 0);
+  else if (const std::optional<double> radius = ReadFieldNumber(text))
+    SetControlValue(7, *radius != 0 ? 1 : 0);
 }
 
 bool TPeakFindDialog::DoDialogCommand(std::uint32_t cmd) {

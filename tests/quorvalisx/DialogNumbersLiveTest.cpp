@@ -11,6 +11,9 @@
 #include "ctf/CTFRecord.h"
 #include "ctf/ui/CDefocusWindow.h"
 #include "ctf/ui/TCTF2DWindow.h"
+#include "peaks/TLattice.h"
+#include "peaks/TPeakList.h"
+#include "peaks/ui/PeakCommands.h"
 
 using namespace qrvs::test_layers;
 
@@ -63,6 +66,29 @@ protected:
     const auto before = shown();
     ASSERT_TRUE(TypeKeys(w, field, text.substr(text.size() - 1), text, false));
     EXPECT_TRUE(shown() == before);
+  }
+  // File > New Image… of 512 × 512 pixels holding points 32 pixels apart, then Process > Find
+  // Peaks… with its settings and Add Lattice: the window, with its peaks and its lattice.
+  TImageWindow* PointsWithPeaksAndLattice() {
+    const std::vector<TWindow*> before = AllWindows();
+    mLookAtDialog = [this](const std::string& layout, platform::TPlatformWindow& window) {
+      TWindow* dialog = TWindow::FromPlatformWindow(&window);
+      if (layout != "CreateNewImage" || dialog == nullptr) return;
+      for (int item : {3, 4}) dialog->SetDialogItemText(item, "512");
+      for (int item : {11, 12}) dialog->SetDialogItemText(item, "32");
+      dialog->SetControlValue(6, 3);
+      mDialogOk = true;
+    };
+    Choose("nwim");
+    const std::vector<TImageWindow*> opened = NewImageWindows(before);
+    if (opened.size() != 1) return nullptr;
+    mLookAtDialog = [this](const std::string& layout, platform::TPlatformWindow&) {
+      if (layout == "PeakFind") mDialogOk = true;
+    };
+    Choose("fpks");
+    Choose("AdLt");
+    mLookAtDialog = {};
+    return opened.front();
   }
   // A named key (Return, Tab) and then events served until the window said why, once.
   ::testing::AssertionResult ConfirmAndHearWhy(const char* key) {
@@ -176,6 +202,88 @@ TEST_F(LiveDialogNumbers, TwoDimensionalCTFWindowKeepsItsMicroscopeUntilANumberI
   EXPECT_EQ(mAlerts, std::vector<std::string>{"The voltage must be a number from 0.001 to 10000 kV"});
   EXPECT_GT(w->Microscope().mVoltage, 0);
   DeleteWindow(w);
+}
+
+// Edit Lattice…, Keep Peaks at Lattice Points… and the Gaussian peak fits on an image of points
+// with its peaks and a lattice: texts that are no number, counts that are no whole number and
+// values below what the fields take are refused with the field's message, the dialog staying and
+// the lattice, the peaks and the fit settings as they were; a value typed in full is taken.
+TEST_F(LiveDialogNumbers, LatticeAndPeakFitDialogsRefuseTextsThatAreNoNumber) {
+  TImageWindow* w = PointsWithPeaksAndLattice();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->GetPeakList(), nullptr);
+  auto* lattice = dynamic_cast<TLattice*>(w->GetLattice());
+  ASSERT_NE(lattice, nullptr);
+  const auto lattice_was = [&] {
+    return std::tuple(lattice->origin.x, lattice->origin.y, lattice->uSteps, lattice->vSteps);
+  };
+  const char* const vectors = "The lattice's vectors and origin must be numbers";
+  const Row edits[] = {
+      {"a handle with a decimal comma", 3, "12,5", "\"12,5\" is not a number"},
+      {"an origin with a cut exponent", 7, "1e", "\"1e\" is not a number"},
+      {"an empty handle", 4, "", vectors},
+      {"steps with a word after them", 21, "4 x", "\"4 x\" is not a number"},
+      {"half a step", 21, "2.5", "The number of lattice steps must be a whole number"},
+      {"steps below 0", 21, "-1", "The number of lattice steps can't be negative"},
+      {"an origin at 96 pixels", 7, "96", nullptr},
+  };
+  for (const Row& row : edits) {
+    SCOPED_TRACE(row.what);
+    const auto before = lattice_was();
+    w->Select();
+    ASSERT_TRUE(TypeIntoDialog("edla", "EditLattice", row));
+    if (row.refusal != nullptr) {
+      EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+      EXPECT_EQ(lattice_was(), before);
+    } else {
+      EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
+      EXPECT_FLOAT_EQ(lattice->origin.x, 96);
+    }
+  }
+  const TObject* peaks = w->GetPeakList();
+  const char* const tolerance = "The tolerance must be 0 or more";
+  const Row tolerances[] = {
+      {"a tolerance with a decimal comma", 3, "0,5", "\"0,5\" is not a number"},
+      {"an empty tolerance", 3, "", tolerance},
+      {"a tolerance below 0", 3, "-0.5", tolerance},
+  };
+  for (const Row& row : tolerances) {
+    SCOPED_TRACE(row.what);
+    w->Select();
+    ASSERT_TRUE(TypeIntoDialog("kPkL", "LatticePeak", row));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+    EXPECT_EQ(w->GetPeakList(), peaks);
+  }
+  const TSinglePeakFitRecord single = gSinglePeakFitRec;
+  const Row singles[] = {
+      {"a peak size with a decimal comma", 3, "5,5", "\"5,5\" is not a number"},
+      {"no pixels per peak", 4, "0", "The pixels per peak must be a whole number from 1 to 32767"},
+      {"half an iteration", 5, "2.5", "The number of iterations must be a whole number from 1 to 32767"},
+      {"a fit limit with a cut exponent", 60, "1e", "\"1e\" is not a number"},
+      {"a fit limit below 0", 60, "-1", "The fit limit must be 0 or more"},
+  };
+  for (const Row& row : singles) {
+    SCOPED_TRACE(row.what);
+    w->Select();
+    ASSERT_TRUE(TypeIntoDialog("PkSG", "GaussianFits1", row));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+    EXPECT_EQ(w->GetPeakList(), peaks);
+    EXPECT_EQ(gSinglePeakFitRec.fitLimit, single.fitLimit);
+    EXPECT_EQ(gSinglePeakFitRec.iterations, single.iterations);
+  }
+  const Row doubles[] = {
+      {"half a pixel of separation", 6, "2.5",
+       "The largest separation must be a whole number of pixels from 0 to 32767"},
+      {"an offset with a word after it", 9, "3 px", "\"3 px\" is not a number"},
+      {"an empty peak size", 3, "", "The peak size must be a whole number of pixels from 1 to 32767"},
+  };
+  for (const Row& row : doubles) {
+    SCOPED_TRACE(row.what);
+    w->Select();
+    ASSERT_TRUE(TypeIntoDialog("PkDG", "GaussianFits2", row));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+    EXPECT_EQ(w->GetPeakList(), peaks);
+  }
 }
 
 }  // namespace

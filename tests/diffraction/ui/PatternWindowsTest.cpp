@@ -94,6 +94,13 @@ TEST(PatternDialogs, TypedZoneProposesTheXDirection) {
   EXPECT_EQ(w->GetControlText(QrvsId(25)), "0");
   EXPECT_EQ(w->GetControlText(QrvsId(26)), "0");
   EXPECT_EQ(w->GetControlText(QrvsId(27)), "-1");
+  // An index half typed, or mistyped, leaves the x direction as it is.
+  for (const char* typed : {"-", "1,", "1.5", ""}) {
+    w->SetControlText(QrvsId(21), typed);
+    dialog.DoKeyDownInControl(21, platform::TKeyEvent{});
+    EXPECT_EQ(w->GetControlText(QrvsId(27)), "-1") << typed;
+  }
+  w->SetControlText(QrvsId(21), "1");
   // Confirmed: the zone [110] with x along (0 0 -1).
   dialog.CollectDialogInput();
   EXPECT_EQ(lattice.mZoneAxis, TVector(1, 1, 0, 0));

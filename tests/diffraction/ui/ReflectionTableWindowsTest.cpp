@@ -131,14 +131,34 @@ TEST(HKLCalculatorWindow, StartsWithTheCubesFourRowsAndFollowsEdits) {
   EXPECT_EQ(window->Results().size(), 4u);
   window->HandleCommand(FourChar("dg50"));
   EXPECT_EQ(window->Results().size(), 8u);  // (±1 ±1 0) against (0 ±1 0)
-  // A new cell renews |g| but is refused when it makes no cell.
+  // A new cell renews |g|. An edge that is no number, or none the files keep, is said and its
+  // text kept for mending, the cell as it was; angles that close no cell give the cell back.
   window->SetDialogItemText(6, "8");
   window->HandleCommand(FourChar("dg01"));
   EXPECT_NEAR(window->G(1), 0.25f, 1e-6);
-  window->SetDialogItemText(6, "0");
-  window->HandleCommand(FourChar("dg01"));
-  EXPECT_FALSE(messages.messages.empty());
-  EXPECT_EQ(window->GetDialogItemText(6).value_or(""), "8.0000");
+  const struct {
+    int field;
+    const char* typed;
+    const char* said;
+    const char* kept;
+  } refused[] = {
+      {6, "3,615", "\"3,615\" is not a number", "3,615"},
+      {6, "0", "The cell lengths and angles do not make a cell.", "0"},
+      {7, "1e-30", "The cell lengths and angles do not make a cell.", "1e-30"},
+      {9, "170", "The cell lengths and angles do not make a cell.", "90.00"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.typed);
+    const char* cell[] = {"8", "4", "4", "90", "90", "90"};
+    for (int i = 0; i < 6; ++i) window->SetDialogItemText(6 + i, cell[i]);
+    window->SetDialogItemText(r.field, r.typed);
+    if (r.field == 9) window->SetDialogItemText(10, "170");
+    messages.messages.clear();
+    window->HandleCommand(FourChar("dg01"));
+    EXPECT_EQ(messages.messages, std::vector<std::string>{r.said});
+    EXPECT_EQ(window->GetDialogItemText(r.field).value_or(""), r.kept);
+    EXPECT_NEAR(window->G(1), 0.25f, 1e-6);
+  }
   // The document's crystal is untouched.
   EXPECT_EQ(cube->mA, 4.0f);
   window->Close();
