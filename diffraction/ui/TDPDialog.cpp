@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "app/UserMessages.h"
@@ -40,6 +41,12 @@ TDPDialog::TDPDialog(const char* windowName, TDPDataObject* record)
   Enable(9, r.mShowSpacings);
   Enable(10, r.mShowSpacings);
   SetChecked(11, r.mGaussianSpots);
+  // A field whose text is no number is refused, as a value out of range is, with its message.
+  constexpr double kFloat = std::numeric_limits<float>::max(), kTiny = std::numeric_limits<float>::min();
+  RequireNumber(12, kTiny, kFloat, "The camera length must be greater than 0.");
+  RequireNumber(13, kTiny, kFloat, "The spot size must be greater than 0.");
+  RequireNumber(14, -kFloat, kFloat, "The intensity scale must be a number");
+  RequireNumber(15, kTiny, kFloat, "The g-range must be greater than 0.");
   if (platform::TPlatformWindow* w = PlatformWindow()) {
     w->FocusControl(platform::QrvsId(12));
     w->SelectControlText(platform::QrvsId(12));
@@ -52,6 +59,9 @@ TEditDPDialog::TEditDPDialog(TDPDataObject* record)
   SetDialogItemText(37, platform::FormatText("%ld", long(record->mImageSize)));
   SetDialogItemText(38, platform::FormatText("%.2f", record->mImageGMax));
   SetChecked(36, record->mMakeTable);
+  RequireWholeNumber(37, 1, 8192, "The image size must lie between 1 and 8192 pixels.");
+  RequireNumber(38, std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
+                "The image g-range must be greater than 0.");
 }
 
 bool TDPDialog::DoDialogCommand(std::uint32_t cmd) {

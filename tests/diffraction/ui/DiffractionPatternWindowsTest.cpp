@@ -106,6 +106,34 @@ TEST(DiffractionPatternDialogs, BadNumbersAreRefusedAndCancelKeepsTheRecord) {
     EXPECT_EQ(dialog.VerifyInput(), c.item) << c.item << " " << c.text;
   }
   EXPECT_FALSE(messages.messages.empty());
+  // OK on a text that is no number, or on half a pixel, says why and keeps the dialog and the
+  // record: the intensity scale has no range that would catch 0 read for junk.
+  const struct {
+    int item;
+    const char* text;
+    const char* said;
+  } refused[] = {
+      {14, "4,5", "\"4,5\" is not a number"},
+      {12, "800 mm", "\"800 mm\" is not a number"},
+      {37, "512.5", "The image size must lie between 1 and 8192 pixels."},
+  };
+  for (const auto& r : refused) {
+    messages.messages.clear();
+    // OK once; the dialog that stays is then cancelled.
+    int asked = 0;
+    const platform::ModalResponder ok = DPAnswer({DPType(r.item, r.text)});
+    const platform::ModalResponder cancel = DPAnswer({}, "not!");
+    TQuestionRecorder answer([&](const platform::TModalQuestion& q) {
+      if (q.kind != platform::QuestionKind::Dialog) return platform::TModalAnswer{};
+      return ++asked == 1 ? ok(q) : cancel(q);
+    });
+    EXPECT_FALSE(RunEditDPDialog(record)) << r.text;
+    EXPECT_EQ(asked, 2) << r.text;
+    EXPECT_EQ(messages.messages, std::vector<std::string>{r.said});
+    EXPECT_FLOAT_EQ(record.mLogIntensityScale, 4.0f);
+    EXPECT_FLOAT_EQ(record.mCameraLength, 520.0f);
+    EXPECT_EQ(record.mImageSize, 1024);
+  }
   {
     TQuestionRecorder answer(DPAnswer({DPType(12, "5"), DPClick(11)}, "not!"));
     EXPECT_FALSE(RunEditDPDialog(record));

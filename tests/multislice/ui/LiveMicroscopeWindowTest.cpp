@@ -80,6 +80,70 @@ TEST(LiveMicroscopeWindow, ArrowsRecomputeTheBoundImageAndAGoneImageIsForgotten)
   InstallSImageHooks(std::move(previous));
 }
 
+// Keys typed into the fields: a text that is not yet a number leaves the value the keys before it
+// gave, and the image as it was, without a word; Return or Tab on it says why once; the number
+// typed in full recomputes the image.
+TEST(LiveMicroscopeWindow, TypedFieldsWaitForANumber) {
+  TTemporaryFolder folder;
+  TSimulationMessages captured;
+  TSImageHooks hooks;
+  hooks.imageDestroyed = ForgetLiveImage;
+  TSImageHooks previous = InstallSImageHooks(std::move(hooks));
+  auto sim = SmallSiliconSimulation(folder, true);
+  ASSERT_TRUE(sim->CalculatePotential(false));
+  ASSERT_TRUE(sim->CalculateExitWaveFunctions(false));
+  ASSERT_TRUE(sim->CalculateImages(false));
+  auto loaded = sim->ImageLoadImage(0, DataSpace::kRealSpace);
+  auto image = std::make_unique<TSImage>(loaded.get(), 90.0f);
+  image->SetInfo(std::make_unique<TImageInfo>(1, 7.68f, -400.0f));
+  ASSERT_TRUE(image->AttachLiveSimulation(sim->WorkerCopy()));
+  ShowLiveMicroscopeControl(*image, false);
+  ASSERT_NE(gLiveMicroscopeControlWindow, nullptr);
+  TLiveMicroscopeControlWindow& window = *gLiveMicroscopeControlWindow;
+  platform::TPlatformWindow& pw = *window.PlatformWindow();
+  const auto type = [&](int field, const std::string& keys, bool over = true) {
+    if (over) {
+      pw.FocusControl(platform::QrvsId(field));
+      pw.SelectControlText(platform::QrvsId(field));
+    }
+    for (const char c : keys) platform::PostKey(pw, static_cast<unsigned char>(c));
+    platform::DeliverPostedEvents();
+  };
+  const TSimulation& live = *image->LiveSimulation();
+  // "-" is no defocus yet; "4," keeps the 4 Å its "4" gave.
+  const std::string shown = image->mName;
+  type(4, "-");
+  EXPECT_FLOAT_EQ(live.mMicroscope.focusStart, -400);
+  EXPECT_EQ(image->mName, shown);
+  type(4, "4,");
+  EXPECT_EQ(window.GetDialogItemText(4).value_or(""), "4,");
+  EXPECT_FLOAT_EQ(live.mMicroscope.focusStart, 4);
+  EXPECT_TRUE(captured.messages.empty());
+  type(4, "\r", false);
+  EXPECT_EQ(captured.messages, std::vector<std::string>{"\"4,\" is not a number"});
+  EXPECT_FLOAT_EQ(live.mMicroscope.focusStart, 4);
+  // The selected text is typed over.
+  type(4, "-410", false);
+  EXPECT_EQ(window.GetDialogItemText(4).value_or(""), "-410");
+  EXPECT_FLOAT_EQ(live.mMicroscope.focusStart, -410);
+  EXPECT_EQ(image->mName, "Image # 1 F = -410A, T = 8A");
+  // A thickness with a decimal comma, then Tab out of it.
+  captured.messages.clear();
+  type(61, "4");
+  const float four = live.mCurrentThickness;
+  const std::string atFour = image->mName;
+  type(61, ",8", false);
+  EXPECT_FLOAT_EQ(live.mCurrentThickness, four);
+  EXPECT_EQ(image->mName, atFour);
+  type(61, "\t", false);
+  EXPECT_EQ(captured.messages, std::vector<std::string>{"\"4,8\" is not a number"});
+  EXPECT_FLOAT_EQ(live.mCurrentThickness, four);
+  image.reset();
+  delete gLiveMicroscopeControlWindow;
+  gLMSelectedControl = 2;
+  InstallSImageHooks(std::move(previous));
+}
+
 // The transfer-function map of a bound image against the formulas, its wavelength taken from the
 // image bound, not the first one, and its profile the image's own transfer.
 TEST(LiveMicroscopeWindow, MapFollowsTheBoundImagesLens) {
