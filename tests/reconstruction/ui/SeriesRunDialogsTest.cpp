@@ -64,6 +64,8 @@ protected:
       if (dialog != nullptr && !mFirstFile.empty() && mAsked.size() == 1) dialog->TakeFirstImage(mFirstFile);
       for (const auto& [id, text] : mFields) q.window->SetControlText(platform::QrvsId(id), text);
       for (const auto& [id, value] : mChecks) q.window->SetControlValue(platform::QrvsId(id), value);
+      // The button that looks at the series or its areas, pressed once before OK.
+      if (mPressSeriesButton && dialog != nullptr && mAsked.size() == 1) dialog->HandleCommand(FourChar("dg99"));
       const bool ok = mAsked.size() <= mOkAnswers;
       return platform::TModalAnswer{1, FourChar(ok ? "ok  " : "not!"), {}, 0};
     });
@@ -92,6 +94,7 @@ protected:
   std::map<int, std::string> mFields;
   std::map<int, int> mChecks;
   std::size_t mOkAnswers = 1;
+  bool mPressSeriesButton = false;
   std::vector<std::string> mAsked;
   std::vector<std::unique_ptr<TImage>> mShown;
   TImageDisplayHooks mDisplaySinks;
@@ -125,6 +128,42 @@ TEST_F(SeriesRunDialogs, TransportOfIntensityFromTheMenu) {
   }
   EXPECT_LT(std::sqrt(e / s), 0.05);
   EXPECT_EQ(mCaptured.LastStatus(), "Finished");
+}
+
+// A number field that is no number, or out of range, keeps each series dialog open with the
+// field's message, and the button that looks at the series or its areas first opens nothing.
+TEST_F(SeriesRunDialogs, AMistypedNumberKeepsTheDialogAndItsSeriesButtonFromActing) {
+  WriteTIESeries();
+  mFirstFile = mDir / "tie_01.tif";
+  mOkAnswers = 1;
+  const struct {
+    const char* command;
+    const char* layout;
+    int field;
+    const char* typed;
+    const char* said;
+  } cases[] = {
+      {"tiex", "TIESeriesGradient", 3, "3,00", "\"3,00\" is not a number"},
+      {"tiex", "TIESeriesGradient", 8, "1e", "\"1e\" is not a number"},
+      {"shfl", "ShiskeFilter", 28, "0", "The objective aperture must be above 0 and at most 1000 1/A"},
+      {"shfl", "ShiskeFilter", 4, "1.2 mm", "\"1.2 mm\" is not a number"},
+      {"algN", "AlignImageSeries", 10, "", "The largest alignment frequency must be above 0"},
+      {"algN", "AlignImageSeries", 8, "20000", "The voltage must be greater than 0 kV and at most 10000 kV"},
+      {"cStk", "CreateImageStack", 41, "1.5", "The step of the image numbers must lie between 1 and 32767"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.typed);
+    gTIERecord = mKeptRecord;
+    mAsked.clear();
+    mCaptured.messages.clear();
+    mFields = {{c.field, c.typed}};
+    mPressSeriesButton = true;
+    ASSERT_TRUE(RunInstalledApplicationCommand(FourChar(c.command)));
+    // The dialog, asked again after OK was refused and then cancelled; no area or series window.
+    EXPECT_EQ(mAsked, (std::vector<std::string>{c.layout, c.layout}));
+    EXPECT_EQ(mCaptured.messages, (std::vector<std::string>{c.said, c.said}));
+    EXPECT_TRUE(mShown.empty());
+  }
 }
 
 TEST_F(SeriesRunDialogs, CancelLeavesTheRecordAndTwoImagesAreRefused) {
