@@ -1,9 +1,10 @@
 #include "glview/TAtomBondDialog.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "app/FieldNumber.h"
 #include "app/TObjectWindow.h"
+#include "app/UserMessages.h"
 #include "app/ui/TWindow.h"
 #include "crystal/ElementData.h"
 #include "glview/TGLCrystal.h"
@@ -49,6 +50,7 @@ TAtomBondDialog::TAtomBondDialog(TGLCrystal& crystal)
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", TGLCrystal::mBondThickness);
   SetDialogItemText(6, text);
+  RequireNumber(6, 0, 10, "The bond thickness must lie from 0 to 10");
   DoUpdate();
 }
 
@@ -134,9 +136,18 @@ int TAtomBondDialog::PopupZ(int control) const {
   return atomno(mElements[static_cast<std::size_t>(item - 1)].c_str());
 }
 
-float TAtomBondDialog::ItemNumber(int item) const {
-  const auto text = GetDialogItemText(item);
-  return text ? static_cast<float>(std::atof(text->c_str())) : 0.0f;
+std::optional<std::pair<float, float>> TAtomBondDialog::LengthRange(int lowItem, int highItem) {
+  const char* const range = "A bond length must lie from 0 to 1000 \u00C5";
+  const std::optional<double> low = TypedNumber(*this, lowItem, 0, 1000, false, range);
+  if (!low) return std::nullopt;
+  const std::optional<double> high = TypedNumber(*this, highItem, 0, 1000, false, range);
+  if (!high) return std::nullopt;
+  if (*low > *high) {
+    PutMessage("The shortest bond length must not exceed the longest");
+    SelectDialogItemText(lowItem);
+    return std::nullopt;
+  }
+  return std::pair{static_cast<float>(*low), static_cast<float>(*high)};
 }
 
 bool TAtomBondDialog::DoDialogCommand(std::uint32_t command) {
@@ -163,21 +174,25 @@ bool TAtomBondDialog::DoDialogCommand(std::uint32_t command) {
     }
     case kChangeCmd:
       if (selected) {
+        const auto lengths = LengthRange(4, 5);
+        if (!lengths) return true;
         TBondData& rule = mRules[static_cast<std::size_t>(mSelected)];
         rule.atomicNumber1 = static_cast<std::int16_t>(PopupZ(2));
         rule.atomicNumber2 = static_cast<std::int16_t>(PopupZ(3));
-        rule.minLength = ItemNumber(4);
-        rule.maxLength = ItemNumber(5);
+        rule.minLength = lengths->first;
+        rule.maxLength = lengths->second;
         rule.draw = true;
         Apply();
       }
       return true;
     case kAddCmd: {
+      const auto lengths = LengthRange(4, 5);
+      if (!lengths) return true;
       TBondData rule;
       rule.atomicNumber1 = static_cast<std::int16_t>(PopupZ(2));
       rule.atomicNumber2 = static_cast<std::int16_t>(PopupZ(3));
-      rule.minLength = ItemNumber(4);
-      rule.maxLength = ItemNumber(5);
+      rule.minLength = lengths->first;
+      rule.maxLength = lengths->second;
       rule.draw = true;
       mRules.push_back(rule);
       Apply();
@@ -185,8 +200,10 @@ bool TAtomBondDialog::DoDialogCommand(std::uint32_t command) {
     }
     case kOnCmd:
     case kOffCmd: {
+      const auto range = LengthRange(14, 15);
+      if (!range) return true;
       const int z1 = PopupZ(12), z2 = PopupZ(13);
-      const float low = ItemNumber(14), high = ItemNumber(15);
+      const auto [low, high] = *range;
       for (TBondData& rule : mRules)
         if (rule.atomicNumber1 == z1 && rule.atomicNumber2 == z2 && rule.minLength >= low && rule.maxLength <= high)
           rule.draw = command == kOnCmd;
@@ -212,7 +229,9 @@ bool TAtomBondDialog::DoDialogCommand(std::uint32_t command) {
 
 void TAtomBondDialog::CollectDialogInput() {
   StoreRules(mCrystal->mBondList, mRules);
-  TGLCrystal::mBondThickness = ItemNumber(6);
+  // A thickness being typed is taken once it is a number in range; OK asks for one.
+  if (const auto thickness = ReadFieldNumber(GetDialogItemText(6).value_or(""), 0, 10))
+    TGLCrystal::mBondThickness = static_cast<float>(*thickness);
 }
 
 void TAtomBondDialog::Apply() {

@@ -9,7 +9,9 @@
 // and its window redraws; Cancel restores the rules and the thickness the dialog opened with.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/TNibDialog.h"
@@ -44,7 +46,8 @@ private:
   // Collects, then redraws the crystal's window.
   void Apply();
   int PopupZ(int control) const;
-  float ItemNumber(int item) const;
+  // The lengths typed into the two fields, shortest first; else, after saying why, none.
+  std::optional<std::pair<float, float>> LengthRange(int lowItem, int highItem);
   platform::Rect ListBounds() const;
 
   TGLCrystal* mCrystal;

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "app/FieldNumber.h"
 #include "app/ToolTypes.h"
 #include "app/UserMessages.h"
 #include "app/ui/ClipboardTransfer.h"
@@ -95,14 +96,13 @@ platform::Rect CascadedBounds() {
   return platform::MakeRect(at.h, at.v, at.h + width, at.v + TCrystalWindow::kContentSize);
 }
 
-std::optional<int> ReadCount(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  const char* s = text->c_str();
-  char* end = nullptr;
-  const long v = std::strtol(s, &end, 10);
-  while (end && *end == ' ') ++end;
-  if (end == s || (end && *end != '\0') || v < -1000000 || v > 1000000) return std::nullopt;
-  return static_cast<int>(v);
+std::string UnitCellCountsMessage() {
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "The numbers of unit cells must be whole numbers of at least 1, with at most %lld cells "
+                "and %lld atoms in all.",
+                static_cast<long long>(TCrystal::kMaxViewCells), static_cast<long long>(TCrystal::kMaxScreenAtoms));
+  return text;
 }
 
 }  // namespace
@@ -340,12 +340,7 @@ bool TCrystalWindow::ChangeCrystalUnitCells(int na, int nb, int nc) {
   const std::int64_t perCell = std::max<std::int64_t>(c.mNumCellAtoms, 0) + std::max(c.CalculateNumFaceAtoms(), 0);
   if (na < 1 || nb < 1 || nc < 1 || na > 32767 || nb > 32767 || nc > 32767 || cells > TCrystal::kMaxViewCells ||
       cells * perCell > TCrystal::kMaxScreenAtoms) {
-    char text[240];
-    std::snprintf(text, sizeof text,
-                  "The numbers of unit cells must be whole numbers of at least 1, with at most %lld cells "
-                  "and %lld atoms in all.",
-                  static_cast<long long>(TCrystal::kMaxViewCells), static_cast<long long>(TCrystal::kMaxScreenAtoms));
-    PutMessage(text);
+    PutMessage(UnitCellCountsMessage());
     return false;
   }
   c.mCellsU = static_cast<std::int16_t>(na);
@@ -366,10 +361,13 @@ void TCrystalWindow::RunUnitCellDialog() {
   dialog.SetDialogItemText(1, std::to_string(mCrystal->mCellsU));
   dialog.SetDialogItemText(2, std::to_string(mCrystal->mCellsV));
   dialog.SetDialogItemText(3, std::to_string(mCrystal->mCellsW));
+  // A count that is no whole number from 1 to 32767 keeps the dialog; the totals are the change's to check.
+  for (int item : {1, 2, 3}) dialog.RequireWholeNumber(item, 1, 32767, UnitCellCountsMessage());
   if (dialog.DoModal() == 0) return;
-  const auto na = ReadCount(dialog.GetDialogItemText(1)), nb = ReadCount(dialog.GetDialogItemText(2)),
-             nc = ReadCount(dialog.GetDialogItemText(3));
-  ChangeCrystalUnitCells(na.value_or(0), nb.value_or(0), nc.value_or(0));
+  const auto count = [&dialog](int item) {
+    return int(ReadFieldInteger(dialog.GetDialogItemText(item).value_or(""), 1, 32767).value_or(0));
+  };
+  ChangeCrystalUnitCells(count(1), count(2), count(3));
 }
 
 void TCrystalWindow::RunBondDialog() {

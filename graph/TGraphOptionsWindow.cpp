@@ -1,23 +1,29 @@
 #include "graph/TGraphOptionsWindow.h"
 
 #include "app/EncodeNumber.h"
+#include "app/FieldNumber.h"
 #include "graph/TGraphWindow.h"
 #include "platform/ui/ColorPicker.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace {
 
 constexpr int kSwatch = 7;
 
-float FieldNumber(const TWindow& window, int id) {
-  const std::string text = window.GetDialogItemText(id).value_or("");
-  return static_cast<float>(std::atof(text.c_str()));
+// The number a field holds as a float; none while its text is no number (a decimal comma, a cut
+// exponent, a word after it), so that a text on its way to a number changes nothing.
+std::optional<float> GraphFieldNumber(const TWindow& window, int id) {
+  const double limit = std::numeric_limits<float>::max();
+  const std::optional<double> v = ReadFieldNumber(window.GetDialogItemText(id).value_or(""), -limit, limit);
+  return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
 }
 
 }  // namespace
@@ -81,12 +87,10 @@ void TGraphOptionsWindow::RedrawGraph() {
 void TGraphOptionsWindow::ApplyRanges() {
   if (mGraphWindow == nullptr) return;
   TGraphData& g = mGraphWindow->Graph();
-  const float v1 = FieldNumber(*this, 1), v2 = FieldNumber(*this, 2);
-  const float v3 = FieldNumber(*this, 3), v4 = FieldNumber(*this, 4);
-  if (v1 < g.mViewMaxX) g.mViewMinX = v1;
-  if (v2 > g.mViewMinX) g.mViewMaxX = v2;
-  if (v3 < g.mViewMaxY) g.mViewMinY = v3;
-  if (v4 > g.mViewMinY) g.mViewMaxY = v4;
+  if (const auto v = GraphFieldNumber(*this, 1); v && *v < g.mViewMaxX) g.mViewMinX = *v;
+  if (const auto v = GraphFieldNumber(*this, 2); v && *v > g.mViewMinX) g.mViewMaxX = *v;
+  if (const auto v = GraphFieldNumber(*this, 3); v && *v < g.mViewMaxY) g.mViewMinY = *v;
+  if (const auto v = GraphFieldNumber(*this, 4); v && *v > g.mViewMinY) g.mViewMaxY = *v;
 }
 
 bool TGraphOptionsWindow::ApplySymbolSize() {
@@ -94,9 +98,9 @@ bool TGraphOptionsWindow::ApplySymbolSize() {
   TGraphData& g = mGraphWindow->Graph();
   if (mGraphIndex < 0 || static_cast<std::size_t>(mGraphIndex) >= g.mGraphProperties.size()) return false;
   GraphWindowProperties& p = g.mGraphProperties[static_cast<std::size_t>(mGraphIndex)];
-  const float v = FieldNumber(*this, 9);
-  if (!(v > 0) || v == static_cast<float>(p.mSymbolSize)) return false;
-  p.mSymbolSize = static_cast<std::int16_t>(std::min(v, 32767.0f));
+  const std::optional<float> v = GraphFieldNumber(*this, 9);
+  if (!v || !(*v >= 1) || std::trunc(*v) == static_cast<float>(p.mSymbolSize)) return false;
+  p.mSymbolSize = static_cast<std::int16_t>(std::min(*v, 32767.0f));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "graph/TSTEM_MRC_DisplayWindow.h"
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/TUserMicroscope.h"
 #include "numeric/ElectronConstants.h"
@@ -21,9 +22,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
+#include <optional>
 
 namespace {
+
+constexpr double kFloatLimit = std::numeric_limits<float>::max();
 
 using platform::QrvsId;
 
@@ -376,8 +381,12 @@ void TSTEM_MRC_DisplayWindow::DoKeyDownInControl(int controlId, const platform::
   (void)key;
   const std::string text = GetDialogItemText(controlId).value_or("");
   switch (controlId) {
+    // Taken as typed once the field holds a whole number in range; a text on its way to one
+    // (a cut exponent, a stray character) changes nothing.
     case 101: {
-      const auto v = static_cast<float>(std::atof(text.c_str()));
+      const std::optional<double> typed = ReadFieldNumber(text, 0, kFloatLimit);
+      if (!typed) break;
+      const auto v = static_cast<float>(*typed);
       const long index = numeric::near(v / mAngleStep);
       // The inner index must stay below the outer one.
       if (v >= 0 && v < mOuterAngle && index < GetControlValue(200)) {
@@ -388,7 +397,9 @@ void TSTEM_MRC_DisplayWindow::DoKeyDownInControl(int controlId, const platform::
       break;
     }
     case 201: {
-      const auto v = static_cast<float>(std::atof(text.c_str()));
+      const std::optional<double> typed = ReadFieldNumber(text, 0, kFloatLimit);
+      if (!typed) break;
+      const auto v = static_cast<float>(*typed);
       const long index = numeric::near(v / mAngleStep);
       if (v > mInnerAngle && v <= mMaxAngle && index > GetControlValue(100)) {
         mOuterAngle = v;
@@ -399,8 +410,9 @@ void TSTEM_MRC_DisplayWindow::DoKeyDownInControl(int controlId, const platform::
     }
     case 44:
     case 45: {
-      const int n = std::atoi(text.c_str());
-      if (n < 1 || n > 999) break;
+      const std::optional<long> typed = ReadFieldInteger(text, 1, 999);
+      if (!typed) break;
+      const long n = *typed;
       const long nx = controlId == 44 ? n : mTilesX, ny = controlId == 45 ? n : mTilesY;
       if (!TilingFits(nx, ny)) break;  // the old tiling stays
       mTilesX = static_cast<int>(nx);
@@ -408,10 +420,14 @@ void TSTEM_MRC_DisplayWindow::DoKeyDownInControl(int controlId, const platform::
       RecomputeShownImage();
       break;
     }
-    case 444:
-      mSourceSize = static_cast<float>(std::atof(text.c_str()));
+    case 444: {
+      // The source size in A, as the STEM dialog takes it.
+      const std::optional<double> typed = ReadFieldNumber(text, 0, kFloatLimit);
+      if (!typed) break;
+      mSourceSize = static_cast<float>(*typed);
       RecomputeShownImage();
       break;
+    }
     default: break;
   }
 }

@@ -58,6 +58,7 @@ TDialog::~TDialog() {
 void TDialog::HitItem(short item) {
   mLastItem = item;
   ProcessDialogHit(item);
+  if (item == mOKItem && !MayAccept()) return;
   if (item == mOKItem || (mCancelAllowed && item == mCancelItem)) mEnded = true;
 }
 

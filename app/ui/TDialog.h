@@ -18,6 +18,9 @@ public:
 
   // A hit of an item; the base does nothing.
   virtual void ProcessDialogHit(short item) { (void)item; }
+  // Whether the OK item may end the dialog, after its hit was processed: a subclass that refuses
+  // what was typed says why and answers false, and the dialog stays. The base answers true.
+  virtual bool MayAccept() { return true; }
   // Runs until the dialog ends; true when it ended with item 1. A dialog without a window, or
   // whose hits nobody can give, ends at once with false.
   virtual bool DoDialog();

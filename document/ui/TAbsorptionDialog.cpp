@@ -1,7 +1,9 @@
 #include "document/ui/TAbsorptionDialog.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "app/FieldNumber.h"
 
 #include "specimen/TSpecimen.h"
 #include "platform/Geometry.h"
@@ -61,6 +63,15 @@ void TAbsorptionDialog::DoKeyDownInControl(int controlId, const platform::TKeyEv
   TNibDialog::DoKeyDownInControl(controlId, key);
 }
 
+short TAbsorptionDialog::VerifyInput() {
+  if (GetControlValue(kNoneRadio) != 0 || GetControlValue(kPercentRadio) == 0) return 0;
+  const std::string text = GetDialogItemText(kPercentField).value_or("");
+  if (text.empty()) return 0;  // no absorption
+  if (!TypedNumber(*this, kPercentField, 0, 100, false, "The absorption must be a percentage from 0 to 100"))
+    return kPercentField;
+  return 0;
+}
+
 TAbsorptionChoice TAbsorptionDialog::Choice(const TAbsorptionChoice& current) const {
   TAbsorptionChoice choice = current;
   const bool inelastic = GetControlValue(kInelasticBox) != 0;
@@ -74,7 +85,7 @@ TAbsorptionChoice TAbsorptionDialog::Choice(const TAbsorptionChoice& current) co
       choice.type = 1;
       choice.percent = 0;
     } else {
-      choice.percent = std::strtof(text.c_str(), nullptr);
+      choice.percent = float(ReadFieldNumber(text, 0, 100).value_or(current.percent));
     }
     choice.inelastic = inelastic;
   } else if (GetControlValue(kComplexRadio)) {

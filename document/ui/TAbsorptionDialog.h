@@ -23,8 +23,11 @@ public:
   bool DoDialogCommand(std::uint32_t cmd) override;
   // Typing into the percentage field chooses the percentage.
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
+  // With the percentage chosen, a field that is neither empty nor a percentage from 0 to 100 is
+  // refused and the dialog stays.
+  short VerifyInput() override;
   // The choice the dialog shows (after OK): the first radio that is on decides; an empty
-  // percentage field turns absorption off; text that is no number reads as 0.
+  // percentage field turns absorption off.
   TAbsorptionChoice Choice(const TAbsorptionChoice& current) const;
 
 private:

@@ -45,10 +45,11 @@ void TComplexTypeInputDialog::DoKeyDownInControl(int controlId, const platform::
 }
 
 short TComplexTypeInputDialog::VerifyInput() {
-  if (GetControlValue(kLimitBox) != 0 && !(FieldNumber(*this, kLimitField) > 0)) {
-    PutMessage("Improper Value for the resolution limit: it must be a length above 0 Å");
+  // The limit is read only when it is asked for; its inverse is the largest g kept.
+  if (GetControlValue(kLimitBox) != 0 &&
+      !TypedNumber(*this, kLimitField, 0.001, 1000, false,
+                   "Improper Value for the resolution limit: it must be a length above 0 Å"))
     return kLimitField;
-  }
   return 0;
 }
 

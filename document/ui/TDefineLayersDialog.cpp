@@ -21,6 +21,7 @@ public:
     SetDialogItemText(3, name);
     SetDialogItemText(4, platform::FormatText("%.*f", decimals, double(sliceThickness)));
     SelectDialogItemText(3);
+    RequireNumber(4, 0.01, 1000, "The slice thickness of a layer must lie from 0.01 to 1000 \u00C5");
   }
   void CollectDialogInput() override {
     mName = GetDialogItemText(3).value_or("");

@@ -1,10 +1,7 @@
 #include "document/ui/TMalOptionsDialog.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include <limits>
 
-#include "app/UserMessages.h"
 #include "image/ui/DialogFields.h"
 #include "platform/FormatText.h"
 
@@ -29,6 +26,9 @@ TMalOptionsDialog::TMalOptionsDialog(MalOptionsRecord* record)
     ActivateItem(*this, kFirstLabel, false);
     ActivateItem(*this, kFirstNumber, false);
   }
+  RequireNumber(kSampling, std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
+                "Improper Value for the sampling: it must be above 0 nm per pixel");
+  RequireWholeNumber(kFirstNumber, 0, 32767, "The first image number must be a whole number from 0 to 32767");
 }
 
 bool TMalOptionsDialog::DoDialogCommand(std::uint32_t cmd) {
@@ -48,20 +48,10 @@ bool TMalOptionsDialog::DoDialogCommand(std::uint32_t cmd) {
   return false;
 }
 
-short TMalOptionsDialog::VerifyInput() {
-  const double sampling = FieldNumber(*this, kSampling);
-  if (!(sampling > 0) || !std::isfinite(sampling)) {
-    PutMessage("Improper Value for the sampling: it must be above 0 nm per pixel");
-    return kSampling;
-  }
-  return 0;
-}
-
 void TMalOptionsDialog::CollectDialogInput() {
   mRecord->imageSize = GetControlValue(kSize256) != 0 ? 256 : GetControlValue(kSize512) != 0 ? 512 : 1024;
   mRecord->sampling = float(FieldNumber(*this, kSampling));
-  const double first = FieldNumber(*this, kFirstNumber);
-  mRecord->firstImageNumber = std::int16_t(std::isfinite(first) ? std::clamp(std::trunc(first), 0.0, 32767.0) : 1);
+  mRecord->firstImageNumber = std::int16_t(FieldInteger(*this, kFirstNumber));
   mRecord->writeParameterFile = GetControlValue(kWriteFile) != 0;
   mRecord->pcByteOrder = GetControlValue(kByteOrder) == 1;
 }

@@ -13,8 +13,6 @@ class TMalOptionsDialog : public TNibDialog {
 public:
   explicit TMalOptionsDialog(MalOptionsRecord* record);
   bool DoDialogCommand(std::uint32_t cmd) override;
-  // A sampling that is not above 0 is refused (field 3).
-  short VerifyInput() override;
   void CollectDialogInput() override;
 
 private:

@@ -91,6 +91,8 @@ TNewDefineTiltSeriesWindow::TNewDefineTiltSeriesWindow(TSpecimen* specimen, TTil
   RequireWholeNumber(18, 0, 32767, "The number of slices must be a whole number from 0 to 32767");
   RequireWholeNumber(20, 0, std::numeric_limits<std::int32_t>::max(), "The first file number must be a whole number");
   for (int item : {23, 25, 26}) RequireNumber(item, -kFloat, kFloat, "The defoci must be numbers");
+  for (int item : {16, 17})
+    RequireNumber(item, -kFloat, kFloat, "The scale and the offset of the output must be numbers");
 }
 
 float TNewDefineTiltSeriesWindow::Number(int item) const {

@@ -23,6 +23,9 @@ namespace {
 using platform::FourChar;
 
 constexpr int kMaxPlateArms = 4;
+constexpr double kPlateFloat = std::numeric_limits<float>::max();
+constexpr const char* kPlateRadii = "The radii and the arm width of the plate must be above 0 1/\u00C5";
+constexpr const char* kPlateArmCount = "The number of arms must be a whole number from 0 to 4";
 
 // The directions of the first `count` arms spread evenly from 0 degrees.
 void SpreadArms(TPhasePlate& plate, int count) {
@@ -115,17 +118,14 @@ void TPhasePlateEditDialog::WidenArmsToOuterRadius() {
 }
 
 bool TPhasePlateEditDialog::CreatePhasePlate() {
-  for (int id : {3, 4, 5, 9}) {
-    if (std::isfinite(Value(id))) continue;
-    PutMessage("\"" + GetDialogItemText(id).value_or("") + "\" is not a number");
-    SelectDialogItemText(id);
-    return false;
-  }
-  // A count beyond what the plate holds is brought into 0 to 4.
-  const long typed = ReadFieldInteger(GetDialogItemText(7).value_or(""), std::numeric_limits<int>::min(),
-                                      std::numeric_limits<int>::max())
-                         .value_or(0);
-  const int count = static_cast<int>(std::clamp<long>(typed, 0, kMaxPlateArms));
+  if (!TypedNumber(*this, 3, -kPlateFloat, kPlateFloat, false, "The phase shift must be a number")) return false;
+  for (int id : {4, 5, 9})
+    if (!TypedNumber(*this, id, std::numeric_limits<float>::min(), kPlateFloat, false, kPlateRadii)) return false;
+  // A whole count beyond what the plate holds is brought into 0 to 4.
+  const std::optional<double> typed =
+      TypedNumber(*this, 7, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), true, kPlateArmCount);
+  if (!typed) return false;
+  const int count = static_cast<int>(std::clamp<double>(*typed, 0, kMaxPlateArms));
   mWorking.emplace(Value(3), Value(4), Value(5), static_cast<short>(count), Value(9));
   SpreadArms(*mWorking, count);
   SetDialogItemText(7, std::to_string(count));
@@ -362,6 +362,18 @@ void TPhasePlateEditDialog::DrawSpotPattern(const platform::Rect& pane, float ra
       port.PaintOval(platform::MakeRect(x - r, y - r, x + r, y + r));
     }
   port.PenMode(mode);
+}
+
+short TPhasePlateEditDialog::VerifyInput() {
+  if (!mWorking) return 0;  // the fields only offer what a new plate would take
+  if (!TypedNumber(*this, 3, -kPlateFloat, kPlateFloat, false, "The phase shift must be a number")) return 3;
+  for (int id : {4, 5, 9})
+    if (!TypedNumber(*this, id, std::numeric_limits<float>::min(), kPlateFloat, false, kPlateRadii)) return short(id);
+  if (!TypedNumber(*this, 7, 0, kMaxPlateArms, true, kPlateArmCount)) return 7;
+  for (int k = 1; k <= mWorking->mNumArms && k <= kMaxPlateArms; ++k)
+    if (!TypedNumber(*this, 100 * k + 1, -360, 360, false, "The direction of an arm must lie from -360 to 360 degrees"))
+      return short(100 * k + 1);
+  return 0;
 }
 
 void TPhasePlateEditDialog::CollectDialogInput() {

@@ -31,6 +31,9 @@ public:
   std::vector<platform::Point> ArmPolygon(int k) const;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   // On OK: the microscope takes the edited plate (or none) when anything was changed.
+  // With a plate, OK refuses a field that holds no value the plate can take (the typing passes
+  // such texts over), saying why; the dialog stays with the field selected.
+  short VerifyInput() override;
   void CollectDialogInput() override;
   // The rule of a field after it was typed into.
   void FieldTyped(int id);

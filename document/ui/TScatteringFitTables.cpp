@@ -1,11 +1,14 @@
 #include "document/ui/TScatteringFitTables.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "app/EncodeNumber.h"
+#include "app/FieldNumber.h"
 #include "app/FileSaving.h"
 #include "app/UserMessages.h"
 #include "app/ui/Preference.h"
@@ -117,8 +120,13 @@ std::string TScatteringFitTable::EditText(const TableCellT& cell) const {
 
 bool TScatteringFitTable::SetCellText(const TableCellT& cell, const std::string& text) {
   if (!IsValidCell(cell) || text == EditText(cell)) return false;
-  const std::uint32_t word = cell.column == 1 ? std::uint32_t(std::int32_t(std::strtol(text.c_str(), nullptr, 10)))
-                                              : FloatAsWord(std::strtof(text.c_str(), nullptr));
+  // A text that is no number (a decimal comma, a word after the number) changes nothing.
+  constexpr double kFloat = std::numeric_limits<float>::max();
+  const std::optional<long> whole =
+      ReadFieldInteger(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+  const std::optional<double> real = ReadFieldNumber(text, -kFloat, kFloat);
+  if (cell.column == 1 ? !whole : !real) return false;
+  const std::uint32_t word = cell.column == 1 ? std::uint32_t(std::int32_t(*whole)) : FloatAsWord(float(*real));
   SetCellData(cell, &word);
   mChanged = true;
   return true;
@@ -130,6 +138,12 @@ void TScatteringFitTable::EditCell(const TableCellT& cell) {
   const std::string before = EditText(cell);
   dialog.SetDialogItemText(3, before);
   dialog.SelectDialogItemText(3);
+  if (cell.column == 1)
+    dialog.RequireWholeNumber(3, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+                              "The value must be a whole number");
+  else
+    dialog.RequireNumber(3, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                         "The value must be a number");
   if (dialog.DoModal() != 1) return;
   if (SetCellText(cell, dialog.GetDialogItemText(3).value_or(before))) Refresh();
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/TSelection.h"
 #include "crystal/TCrystal.h"
@@ -32,6 +34,12 @@ constexpr int kCBEDArrowInset = 16;
 std::string ThreeDecimals(double value) { return platform::WithoutNegativeZero(platform::FormatText("%.3f", value)); }
 
 long CBEDFieldWhole(const TWindow& dialog, int item) { return FieldInteger(dialog, item); }
+
+// What a field being typed into holds, when its whole text is a number within the bounds; while
+// it is no number (a sign alone, a cut exponent, a decimal comma) the pattern stays as it is.
+std::optional<double> CBEDTyped(const TWindow& dialog, int item, double lowest, double highest) {
+  return ReadFieldNumber(dialog.GetDialogItemText(item).value_or(""), lowest, highest);
+}
 
 double PointToSegmentDistance(platform::Point p, platform::Point a, platform::Point b) {
   const double dx = b.h - a.h, dy = b.v - a.v, length2 = dx * dx + dy * dy;
@@ -171,8 +179,10 @@ void TCBEDParameterDialog::ShowTiltAngles(const TVector& laueCentre) {
 }
 
 void TCBEDParameterDialog::TakeTiltAngles() {
+  const std::optional<double> angle1 = CBEDTyped(*this, 60, -90, 90), angle2 = CBEDTyped(*this, 61, -90, 90);
+  if (!angle1 || !angle2) return;
   TVector t;
-  CalculateTiltDirection(float(FieldNumber(*this, 60)), float(FieldNumber(*this, 61)), t);
+  CalculateTiltDirection(float(*angle1), float(*angle2), t);
   ShowLaueCentre(t);
   mRecord->laueCentre = t;
   mPattern->mLaueCenter = t;
@@ -185,6 +195,8 @@ void TCBEDParameterDialog::DoKeyDownInControl(int id, const platform::TKeyEvent&
     case 1:
     case 2:
     case 3: {
+      for (int item : {1, 2, 3})
+        if (!ReadFieldInteger(GetDialogItemText(item).value_or(""), -1000, 1000)) return;
       const TVector zone(float(CBEDFieldWhole(*this, 1)), float(CBEDFieldWhole(*this, 2)),
                          float(CBEDFieldWhole(*this, 3)), 0);
       const float typed[3] = {zone.x, zone.y, zone.z};
@@ -201,7 +213,10 @@ void TCBEDParameterDialog::DoKeyDownInControl(int id, const platform::TKeyEvent&
     case 7:
     case 8:
     case 9: {
-      TVector t(float(FieldNumber(*this, 7)), float(FieldNumber(*this, 8)), float(FieldNumber(*this, 9)), 0);
+      const std::optional<double> x = CBEDTyped(*this, 7, -1000, 1000), y = CBEDTyped(*this, 8, -1000, 1000),
+                                  z = CBEDTyped(*this, 9, -1000, 1000);
+      if (!x || !y || !z) return;
+      TVector t(float(*x), float(*y), float(*z), 0);
       const TVector zone(mRecord->zoneAxis.x, mRecord->zoneAxis.y, mRecord->zoneAxis.z, 0);
       if (!AcceptTypedLaueCentre(t, zone, [&crystal](const TVector& g) { return crystal.LengthOfRecipVector(g); }))
         return;
@@ -213,7 +228,7 @@ void TCBEDParameterDialog::DoKeyDownInControl(int id, const platform::TKeyEvent&
     }
     case 28: {
       // A half-width of 0 or below would turn or collapse the view: refused like 0.
-      const double value = FieldNumber(*this, 28);
+      const double value = CBEDTyped(*this, 28, 0, std::numeric_limits<float>::max()).value_or(0);
       if (!(value > 0)) return;
       mRecord->dialogHalfWidth = float(value);
       Rescale();
@@ -221,7 +236,7 @@ void TCBEDParameterDialog::DoKeyDownInControl(int id, const platform::TKeyEvent&
       break;
     }
     case 31: {
-      const double kilovolts = FieldNumber(*this, 31);
+      const double kilovolts = CBEDTyped(*this, 31, 0, 10000).value_or(0);
       if (!(kilovolts > 10)) return;
       mPattern->mVoltage = float(kilovolts);
       mPattern->mWavelength = float(ElectronWavelength(kilovolts));
@@ -261,8 +276,11 @@ bool TCBEDParameterDialog::DoDialogCommand(std::uint32_t cmd) {
       return true;
     case platform::FourChar("dg26"):
     case platform::FourChar("dg27"): {
-      // The step never takes the half-width to 0 or below.
-      const float halfWidth = StepCBEDHalfWidth(float(FieldNumber(*this, 28)), cmd == platform::FourChar("dg27"));
+      // The step starts from the half-width typed, and never takes it to 0 or below.
+      const std::optional<double> typed =
+          TypedNumber(*this, 28, 0, std::numeric_limits<float>::max(), false, "The half-width must be above 0 1/A");
+      if (!typed) return true;
+      const float halfWidth = StepCBEDHalfWidth(float(*typed), cmd == platform::FourChar("dg27"));
       SetDialogItemText(28, platform::FormatText("%.2f", halfWidth));
       if (halfWidth > 0) mRecord->dialogHalfWidth = halfWidth;
       Rescale();
@@ -382,7 +400,8 @@ void TCBEDParameterDialog::DragArrow(platform::TPlatformWindow& window) {
   }
   if (nearest != nullptr) mPattern->OrientSpotPattern(TVector(nearest->h, nearest->k, nearest->l, 0));
   mArrowTip = {mPane.right - kCBEDArrowInset, PaneCentre().v};
-  if (FieldNumber(*this, 60) != 0 || FieldNumber(*this, 61) != 0) TakeTiltAngles();
+  if (CBEDTyped(*this, 60, -90, 90).value_or(0) != 0 || CBEDTyped(*this, 61, -90, 90).value_or(0) != 0)
+    TakeTiltAngles();
   SnapDisc();
 }
 

@@ -1,7 +1,5 @@
 #include "multislice/ui/TDiffractionPatternParameterDialog.h"
 
-#include <algorithm>
-
 #include "image/ui/DialogFields.h"
 #include "multislice/IntegratedDiffraction.h"
 #include "platform/FormatText.h"
@@ -13,14 +11,18 @@ TDiffractionPatternParameterDialog::TDiffractionPatternParameterDialog(TDiffract
   SetDialogItemText(3, platform::FormatText("%.2f", record.gMax));
   SetFieldInteger(*this, 4, record.width);
   SelectDialogItemText(1);
+  RequireNumber(1, 0, 100000, "The thickness must lie from 0 A (the whole specimen) to 100000 A");
+  RequireNumber(2, 0, 500, "The convergence angle must lie from 0 to 500 mrad");
+  const char* const size = "The pattern needs a width of 2 to 16384 pixels and a g-max above 0";
+  RequireNumber(3, 1e-6, 1000, size);
+  RequireWholeNumber(4, 2, 16384, size);
 }
 
 void TDiffractionPatternParameterDialog::CollectDialogInput() {
   mRecord.thickness = float(FieldNumber(*this, 1));
   mRecord.convergenceMrad = float(FieldNumber(*this, 2));
   mRecord.gMax = float(FieldNumber(*this, 3));
-  // The engine refuses sizes outside 2 … 16384 with its message.
-  mRecord.width = mRecord.height = std::clamp(FieldInteger(*this, 4), 0L, 1L << 20);
+  mRecord.width = mRecord.height = FieldInteger(*this, 4);
 }
 
 bool RunDiffractionPatternDialog(TDiffractionPatternRecord& record) {

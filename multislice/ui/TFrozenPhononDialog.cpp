@@ -1,7 +1,5 @@
 #include "multislice/ui/TFrozenPhononDialog.h"
 
-#include <algorithm>
-
 #include "image/ui/DialogFields.h"
 #include "multislice/FrozenPhonons.h"
 
@@ -12,11 +10,11 @@ TFrozenPhononDialog::TFrozenPhononDialog(TFrozenPhononSettings& settings)
   SetControlValue(3, settings.slicePotentials ? 1 : 0);
   SetControlValue(4, settings.exitWaves ? 1 : 0);
   SelectDialogItemText(1);
+  RequireWholeNumber(1, 1, 1000000, "The number of configurations must be a whole number from 1 to 1000000");
 }
 
 void TFrozenPhononDialog::CollectDialogInput() {
-  // The engine refuses numbers below 1 with its message.
-  mSettings.configurations = std::clamp(FieldInteger(*this, 1), -1L, 1000000L);
+  mSettings.configurations = FieldInteger(*this, 1);
   mSettings.meanPotential = GetControlValue(2) != 0;
   mSettings.slicePotentials = GetControlValue(3) != 0;
   mSettings.exitWaves = GetControlValue(4) != 0;

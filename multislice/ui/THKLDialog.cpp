@@ -1,9 +1,9 @@
 #include "multislice/ui/THKLDialog.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/UserMessages.h"
+#include "image/ui/DialogFields.h"
 #include "specimen/TSpecimen.h"
 #include "numeric/Rounding.h"
 #include "platform/Geometry.h"
@@ -74,9 +74,10 @@ bool THKLDialog::AskReflection(TVector* hkl) {
   for (int i = 0; i < 3; ++i) {
     std::snprintf(text, sizeof text, "%ld", NearestIndex(values[i]));
     ask.SetDialogItemText(i + 1, text);
+    ask.RequireWholeNumber(i + 1, -1000, 1000, "A reflection takes whole indices from -1000 to 1000");
   }
   if (ask.DoModal() != 1) return false;
-  auto read = [&ask](int id) { return static_cast<float>(std::atol(ask.GetDialogItemText(id).value_or("").c_str())); };
+  auto read = [&ask](int id) { return static_cast<float>(FieldInteger(ask, id)); };
   *hkl = TVector(read(1), read(2), read(3), 0);
   return true;
 }

@@ -1,7 +1,5 @@
 #include "multislice/ui/TIncoherentDialog.h"
 
-#include <algorithm>
-
 #include "image/ui/DialogFields.h"
 #include "multislice/CalculationCommands.h"
 #include "multislice/IncoherentSums.h"
@@ -13,14 +11,17 @@ TIncoherentDialog::TIncoherentDialog(TIncoherentSettings& settings, TIncoherentR
   SetFieldInteger(*this, 3, repeats.across);
   SetFieldInteger(*this, 4, repeats.down);
   SelectDialogItemText(1);
+  RequireWholeNumber(1, 1, 1000, "The number of tilt steps must be a whole number from 1 to 1000");
+  RequireWholeNumber(2, 1, 100000, "The number of focus samples must be a whole number from 1 to 100000");
+  for (int item : {3, 4})
+    RequireWholeNumber(item, 1, 100, "The image must be repeated from 1 to 100 times along a and b");
 }
 
 void TIncoherentDialog::CollectDialogInput() {
-  // Counts below 1 are kept as they are so that the calculation refuses them with its message.
-  mSettings.tiltSteps = std::clamp(FieldInteger(*this, 1), -1L, 1000L);
-  mSettings.focusSamples = std::clamp(FieldInteger(*this, 2), -1L, 100000L);
-  mRepeats.across = short(std::clamp(FieldInteger(*this, 3), -1L, 100L));
-  mRepeats.down = short(std::clamp(FieldInteger(*this, 4), -1L, 100L));
+  mSettings.tiltSteps = FieldInteger(*this, 1);
+  mSettings.focusSamples = FieldInteger(*this, 2);
+  mRepeats.across = short(FieldInteger(*this, 3));
+  mRepeats.down = short(FieldInteger(*this, 4));
 }
 
 bool RunIncoherentDialog(TIncoherentSettings& settings, TIncoherentRepeats& repeats) {

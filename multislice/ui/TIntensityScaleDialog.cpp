@@ -12,6 +12,8 @@ TIntensityScaleDialog::TIntensityScaleDialog(TDisplaySettings& settings)
   SetDialogItemText(5, platform::FormatText("%f", settings.mBlackLimit));
   SetDialogItemText(6, platform::FormatText("%f", settings.mWhiteLimit));
   SelectDialogItemText(5);
+  // Limits whose difference a float still holds.
+  for (int item : {5, 6}) RequireNumber(item, -1e37, 1e37, "The intensity limits must be numbers from -1e37 to 1e37");
 }
 
 bool TIntensityScaleDialog::DoDialogCommand(std::uint32_t cmd) {

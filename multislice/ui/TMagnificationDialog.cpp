@@ -11,6 +11,7 @@ TMagnificationDialog::TMagnificationDialog(TDisplaySettings& settings)
   SetDialogItemText(4, platform::FormatText("%.1f", settings.mMagnification));
   SetControlValue(7, settings.mFitToWindow ? 1 : 0);
   SelectDialogItemText(4);
+  RequireNumber(4, 0.01, 1000, "The magnification must lie from 0.01 to 1000");
 }
 
 bool TMagnificationDialog::DoDialogCommand(std::uint32_t cmd) {

@@ -12,9 +12,7 @@ namespace {
 
 std::int16_t MontageCount(int n) { return std::int16_t(std::clamp(n, 0, 32767)); }
 
-std::int16_t MontageField(const TWindow& dialog, int item) {
-  return std::int16_t(std::clamp(FieldInteger(dialog, item), -32768L, 32767L));
-}
+std::int16_t MontageField(const TWindow& dialog, int item) { return std::int16_t(FieldInteger(dialog, item)); }
 
 }  // namespace
 
@@ -28,6 +26,9 @@ TMontageDialog::TMontageDialog(TDisplaySettings& settings, TMontageOrder& table,
   SetFieldInteger(*this, 4, settings.mMontageMarginX);
   SetFieldInteger(*this, 5, settings.mMontageMarginY);
   SetControlValue(9 + std::clamp(settings.mMontageOrder, 0, 2), 1);
+  for (int item : {4, 5, 6, 7})
+    RequireWholeNumber(item, 0, 4096,
+                       "The gaps and borders of the montage must be whole numbers of pixels from 0 to 4096");
 }
 
 bool TMontageDialog::DoDialogCommand(std::uint32_t cmd) {

@@ -4,13 +4,18 @@
 
 #include "image/TDisplaySettings.h"
 #include "image/ui/DialogFields.h"
+#include "platform/FormatText.h"
 #include "platform/Geometry.h"
 #include "multislice/MontageOrder.h"
 
 namespace {
 
-std::int16_t SequenceField(const TWindow& dialog, int item) {
-  return std::int16_t(std::clamp(FieldInteger(dialog, item), -32768L, 32767L));
+std::int16_t SequenceField(const TWindow& dialog, int item) { return std::int16_t(FieldInteger(dialog, item)); }
+
+// The images of a series are counted from 1; a series not yet known bounds only what int16 keeps.
+std::string SequenceMessage(const char* what, int count) {
+  return count >= 1 ? platform::FormatText("The first and last %s must be whole numbers from 1 to %d", what, count)
+                    : platform::FormatText("The first and last %s must be whole numbers from 1 to 32767", what);
 }
 
 }  // namespace
@@ -25,6 +30,11 @@ TUserMontageDialog::TUserMontageDialog(TDisplaySettings& settings, TMontageOrder
   SetFieldInteger(*this, 8, settings.mThicknessFirst);
   SetFieldInteger(*this, 9, settings.mThicknessStep);
   SetFieldInteger(*this, 10, settings.mThicknessLast);
+  const long lastFocus = mNumFocus >= 1 ? mNumFocus : 32767, lastThickness = mNumThickness >= 1 ? mNumThickness : 32767;
+  for (int item : {5, 7}) RequireWholeNumber(item, 1, lastFocus, SequenceMessage("focus", mNumFocus));
+  for (int item : {8, 10}) RequireWholeNumber(item, 1, lastThickness, SequenceMessage("thickness", mNumThickness));
+  for (int item : {6, 9})
+    RequireWholeNumber(item, -32767, 32767, "The steps must be whole numbers from -32767 to 32767");
 }
 
 bool TUserMontageDialog::DoDialogCommand(std::uint32_t cmd) {

@@ -1,5 +1,6 @@
 #include "multislice/ui/TWPODialog.h"
 
+#include "app/UserMessages.h"
 #include "image/ui/DialogFields.h"
 #include "platform/Geometry.h"
 #include "multislice/WeakPhaseObject.h"
@@ -18,6 +19,30 @@ TWPODialog::TWPODialog() : TNibDialog("main", "WPO") {
     SetDialogItemText(9, platform::FormatText("%.2f", TWPOCalculation::mDeltaResolution));
   }
   SelectDialogItemText(4);
+  RequireNumber(4, 0.001, 1000, "The beginning resolution must lie from 0.001 to 1000 \u00C5");
+  RequireNumber(6, 0.001, 1000, "The end resolution must lie from 0.001 to 1000 \u00C5");
+  for (int item : {11, 12})
+    RequireWholeNumber(item, 1, 100, "The number of cells must be a whole number from 1 to 100");
+  RequireNumber(14, 0.01, 16, "The magnification must lie from 0.01 to 16");
+}
+
+short TWPODialog::VerifyInput() {
+  if (FieldNumber(*this, 6) > FieldNumber(*this, 4)) {
+    PutMessage("Error ! EndRes. > StartRes.");
+    SelectDialogItemText(6);
+    return 6;
+  }
+  if (TWPOCalculation::mAutoSteps) return 0;
+  // The step field is read only for fixed steps; a negative step counts as its size.
+  const std::optional<double> step =
+      TypedNumber(*this, 9, -1000, 1000, false, "The resolution step must lie from -1000 to 1000 \u00C5");
+  if (!step) return 9;
+  if (*step == 0 && FieldNumber(*this, 6) != FieldNumber(*this, 4)) {
+    PutMessage("Error !, Delta Resolution must be > 0");
+    SelectDialogItemText(9);
+    return 9;
+  }
+  return 0;
 }
 
 bool TWPODialog::DoDialogCommand(std::uint32_t cmd) {

@@ -12,6 +12,8 @@ public:
   bool DoDialogCommand(std::uint32_t cmd) override;
   // Typing into field 9 acts as its command 'dg09'.
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
+  // An end resolution above the beginning, or (for fixed steps) a step of no number or of 0.
+  short VerifyInput() override;
   void CollectDialogInput() override;
 };
 

@@ -1,8 +1,12 @@
 #include "spacegroupchooser/ui/TSpaceGroupChooser.h"
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "app/FieldNumber.h"
+#include "app/UserMessages.h"
+#include "app/ui/TNibDialog.h"
+#include "platform/FormatText.h"
 #include "platform/ui/PlatformWindow.h"
 
 namespace {
@@ -61,8 +65,9 @@ void TSpaceGroupChooser::TakeTypedNumber() {
   const std::string typed = window->GetControlText(platform::ItemId(3));
   if (typed == mLastTyped) return;
   mLastTyped = typed;
-  const long v = std::atol(typed.c_str());
-  if (v < mSystem->first || v > mSystem->last || v == mSelected) return;
+  const std::optional<long> number = ReadFieldInteger(typed, mSystem->first, mSystem->last);
+  if (!number || *number == mSelected) return;
+  const long v = *number;
   // The highlight follows; the text stays as typed.
   window->SetControlValue(platform::ItemId(mSelected - mSystem->first + 4), 0);
   mSelected = static_cast<short>(v);
@@ -70,6 +75,21 @@ void TSpaceGroupChooser::TakeTypedNumber() {
 }
 
 void TSpaceGroupChooser::DoIdle() { TakeTypedNumber(); }
+
+bool TSpaceGroupChooser::MayAccept() {
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return true;
+  // The number field names the group OK answers; a text that names none is not passed over.
+  const std::string typed = window->GetControlText(platform::ItemId(3));
+  const std::optional<std::string> reason = MistypedNumberReason(
+      typed, mSystem->first, mSystem->last, true,
+      platform::FormatText("The space group must be a whole number from %d to %d", mSystem->first, mSystem->last));
+  if (!reason) return true;
+  PutMessage(*reason);
+  window->FocusControl(platform::ItemId(3));
+  window->SelectControlText(platform::ItemId(3));
+  return false;
+}
 
 void TSpaceGroupChooser::ProcessDialogHit(short item) {
   TakeTypedNumber();

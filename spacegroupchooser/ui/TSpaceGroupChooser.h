@@ -2,8 +2,9 @@
 // The space-group chooser: the classic dialog 159 + s of crystal system s (1 triclinic and
 // monoclinic, 2 orthorhombic, 3 tetragonal, 4 trigonal, 5 hexagonal, 6 cubic), a button per
 // space group, the number field (item 3) and, for systems with a second setting, its check box.
-// Clicking a group or typing its number selects it; OK answers the selected group, not the
-// typed text.
+// Clicking a group or typing its number selects it; OK answers the selected group, and refuses a
+// number field that names no group of the system (a decimal comma, a word after the number, a
+// number of another system), the chooser staying.
 
 #include "app/ui/TDialog.h"
 
@@ -14,6 +15,8 @@ public:
 
   void ProcessDialogHit(short item) override;
   void DoIdle() override;
+  // OK is refused, with the reason said, while the number field holds no group of the system.
+  bool MayAccept() override;
 
   short SelectedNumber() const { return mSelected; }
   // The check box's state; false for systems without one.

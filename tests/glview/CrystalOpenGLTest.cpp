@@ -452,9 +452,9 @@ TEST_F(CrystalOpenGL, MovieTurnsOnceAround) {
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-folder/x.mov"));
 }
 
-// The bond dialog: a click at x 210 selects and switches a rule; change and add with empty
-// fields; the range switches include both bounds and keep to the pair's order; delete; toggle
-// all; Cancel restores what the dialog opened with.
+// The bond dialog: a click at x 210 selects and switches a rule; lengths that are no number, out
+// of range or the wrong way round add no rule and are said; the range switches include both bounds and keep to the
+// pair's order; delete; toggle all; Cancel restores what the dialog opened with.
 TEST_F(CrystalOpenGL, BondDialog) {
   auto* window = new TCrystalWindow(Salt());
   TGLCrystal& c = window->Crystal();
@@ -470,32 +470,56 @@ TEST_F(CrystalOpenGL, BondDialog) {
   EXPECT_EQ(dialog.SelectedRow(), 0);
   EXPECT_EQ(c.mBondList.GetBond(0)->draw, !drawn);
   EXPECT_FALSE(dialog.GetDialogItemText(4).value_or("").empty());
-  // Add with empty lengths: a rule from 0 to 0.
-  dialog.SetDialogItemText(4, "");
-  dialog.SetDialogItemText(5, "");
-  dialog.DoDialogCommand(platform::FourChar("dg10"));
-  ASSERT_EQ(c.mBondList.GetNumberOfBonds(), rules + 1);
-  EXPECT_EQ(c.mBondList.GetBond(rules)->maxLength, 0);
+  const char* const range = "A bond length must lie from 0 to 1000 \u00C5";
+  const struct {
+    const char *low, *high, *said;
+  } refused[] = {
+      {"", "", range},
+      {"1,5", "1.7", "\"1,5\" is not a number"},
+      {"1.5", "1.7 A", "\"1.7 A\" is not a number"},
+      {"1.5", "1e5", range},
+      {"1.8", "1.7", "The shortest bond length must not exceed the longest"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(std::string(r.low) + " to " + r.high);
+    std::vector<std::string> said;
+    const TMessageSinks sinks =
+        InstallMessageSinks({[&](std::string_view t) { said.emplace_back(t); }, nullptr, nullptr, nullptr});
+    dialog.SetDialogItemText(4, r.low);
+    dialog.SetDialogItemText(5, r.high);
+    dialog.DoDialogCommand(platform::FourChar("dg10"));
+    dialog.DoDialogCommand(platform::FourChar("dg09"));
+    InstallMessageSinks(sinks);
+    EXPECT_EQ(said, (std::vector<std::string>{r.said, r.said}));
+    EXPECT_EQ(c.mBondList.GetNumberOfBonds(), rules);
+  }
   // A rule of 1.5–1.7 between the first two elements of the pop-ups.
   dialog.SetDialogItemText(4, "1.5");
   dialog.SetDialogItemText(5, "1.7");
   dialog.DoDialogCommand(platform::FourChar("dg10"));
-  TBondData* added = c.mBondList.GetBond(rules + 1);
+  ASSERT_EQ(c.mBondList.GetNumberOfBonds(), rules + 1);
+  TBondData* added = c.mBondList.GetBond(rules);
   ASSERT_NE(added, nullptr);
+  EXPECT_FLOAT_EQ(added->minLength, 1.5f);
+  EXPECT_FLOAT_EQ(added->maxLength, 1.7f);
   dialog.PlatformWindow()->SetControlValue(platform::QrvsId(12), dialog.PlatformWindow()->GetControlValue(platform::QrvsId(2)));
   dialog.PlatformWindow()->SetControlValue(platform::QrvsId(13), dialog.PlatformWindow()->GetControlValue(platform::QrvsId(3)));
   dialog.SetDialogItemText(14, "1.5");
   dialog.SetDialogItemText(15, "1.69");
   dialog.DoDialogCommand(platform::FourChar("dg19"));
-  EXPECT_TRUE(c.mBondList.GetBond(rules + 1)->draw);
+  EXPECT_TRUE(c.mBondList.GetBond(rules)->draw);
   dialog.SetDialogItemText(15, "1.7");
   dialog.DoDialogCommand(platform::FourChar("dg19"));
-  EXPECT_FALSE(c.mBondList.GetBond(rules + 1)->draw);
+  EXPECT_FALSE(c.mBondList.GetBond(rules)->draw);
   dialog.DoDialogCommand(platform::FourChar("dg18"));
-  EXPECT_TRUE(c.mBondList.GetBond(rules + 1)->draw);
+  EXPECT_TRUE(c.mBondList.GetBond(rules)->draw);
+  // A bound that is no number switches nothing.
+  dialog.SetDialogItemText(15, "1,7");
+  dialog.DoDialogCommand(platform::FourChar("dg19"));
+  EXPECT_TRUE(c.mBondList.GetBond(rules)->draw);
   // Delete the selected rule; then toggle all.
   dialog.DoDialogCommand(platform::FourChar("dg20"));
-  EXPECT_EQ(c.mBondList.GetNumberOfBonds(), rules + 1);
+  EXPECT_EQ(c.mBondList.GetNumberOfBonds(), rules);
   EXPECT_FALSE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(20)));
   const bool all = dialog.AllDrawn();
   dialog.DoDialogCommand(platform::FourChar("dg30"));

@@ -201,6 +201,12 @@ TEST_F(GraphWindows, RightClickOpensTheOptionsWhichEditLive) {
   platform::PostKey(*options->PlatformWindow(), '2');
   platform::DeliverPostedEvents();
   EXPECT_FLOAT_EQ(d.mViewMinX, -2);
+  // A text that is no number, though it begins with one, changes nothing.
+  for (const char* text : {"-5,5", "-5e", "-5 x"}) {
+    options->SetDialogItemText(1, text);
+    options->HandleCommand(platform::FourChar("dg01"));
+    EXPECT_FLOAT_EQ(d.mViewMinX, -2) << text;
+  }
   // A new range wholly above the old one is half applied at first.
   options->SetDialogItemText(1, "20");
   options->SetDialogItemText(2, "30");
@@ -214,7 +220,7 @@ TEST_F(GraphWindows, RightClickOpensTheOptionsWhichEditLive) {
   options->SetControlValue(5, kGraphSymbols + 1);
   options->HandleCommand(platform::FourChar("dg05"));
   EXPECT_EQ(d.mGraphProperties[0].mStyle, kGraphSymbols);
-  for (const char* text : {"0", "-3", "abc"}) {
+  for (const char* text : {"0", "-3", "abc", "0.5", "7,5", "7 px"}) {
     options->SetDialogItemText(9, text);
     options->HandleCommand(platform::FourChar("dg09"));
     EXPECT_EQ(d.mGraphProperties[0].mSymbolSize, 4);

@@ -76,6 +76,13 @@ TEST_F(STEMDisplay, DetectorSumsSectionsBetweenTheSliders) {
   Type(101, "20");
   EXPECT_EQ(mWindow->GetControlValue(100), 2);
   EXPECT_FLOAT_EQ(Pixel(0, 0), 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11);
+  // A text on its way to a number, or with more after it, is not its leading number.
+  for (const char* text : {"50,5", "5e", "50 mrad", ""}) {
+    SCOPED_TRACE(text);
+    Type(101, text);
+    EXPECT_EQ(mWindow->GetControlValue(100), 2);
+    EXPECT_FLOAT_EQ(mWindow->InnerAngle(), 20);
+  }
 }
 
 TEST_F(STEMDisplay, ASingleSectionHasItsOwnStep) {
@@ -112,8 +119,10 @@ TEST_F(STEMDisplay, TilingWithinLimits) {
   EXPECT_EQ(mWindow->TilesY(), 1);
   EXPECT_EQ(mWindow->STEMImage()->mWidth, 128);
   EXPECT_EQ(mWindow->STEMImage()->mHeight, 64);
-  Type(44, "1000");
-  EXPECT_EQ(mWindow->TilesX(), 2);
+  for (const char* text : {"1000", "3,5", "3.5", "3 x"}) {
+    Type(44, text);
+    EXPECT_EQ(mWindow->TilesX(), 2) << text;
+  }
   Type(45, "999");
   Type(44, "999");
   EXPECT_EQ(mWindow->TilesX(), 2);  // 999 × 999 tiles of 64 × 64 pixels are refused

@@ -434,7 +434,16 @@ TEST_F(DisplayWindow, TheAbsorptionDialogShowsAndAppliesTheChoice) {
     EXPECT_FALSE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(7)));
     dialog.DoDialogCommand(FourChar("dg05"));
     EXPECT_TRUE(dialog.PlatformWindow()->IsControlEnabled(platform::QrvsId(7)));
+    // OK refuses a percentage that is no number or beyond 0 to 100, and keeps the dialog.
+    for (const char* text : {"5,5", "5 %", "1e", "150", "-1"}) {
+      dialog.SetDialogItemText(5, text);
+      EXPECT_EQ(dialog.VerifyInput(), 5) << text;
+    }
+    dialog.SetDialogItemText(5, "12.5");
+    EXPECT_EQ(dialog.VerifyInput(), 0);
+    EXPECT_FLOAT_EQ(dialog.Choice({2, 5, true}).percent, 12.5f);
     dialog.SetDialogItemText(5, "");
+    EXPECT_EQ(dialog.VerifyInput(), 0);
     const TAbsorptionChoice empty = dialog.Choice({2, 5, true});
     EXPECT_EQ(empty.type, 1);
     EXPECT_FLOAT_EQ(empty.percent, 0);
