@@ -1,5 +1,6 @@
 #include "document/ui/TStructureDialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +119,13 @@ void TStructureDialog::ShowAbsorption() {
   SetControlTitle(50, AbsorptionBoxTitle(mDocument.GetSpecimen()->mAbsorptionType));
 }
 
+bool TStructureDialog::AllNumbers(std::initializer_list<int> ids) const {
+  return std::none_of(ids.begin(), ids.end(), [this](int id) { return std::isnan(Entry(id)); });
+}
+
 void TStructureDialog::SetRepeatDistance() {
+  // What follows from fields of which one is no number is left as it is shown.
+  if (!AllNumbers({122, 123, 124, 3, 4, 5, 6, 7, 8})) return;
   const double U = Value(122), V = Value(123), W = Value(124);
   const double a = Value(3), b = Value(4), c = Value(5);
   const double ca = std::cos(Value(6) * kRadiansPerDegreeOfDialog), cb = std::cos(Value(7) * kRadiansPerDegreeOfDialog),
@@ -130,6 +137,7 @@ void TStructureDialog::SetRepeatDistance() {
 
 void TStructureDialog::SetNumSubSlices() {
   SetRepeatDistance();
+  if (!AllNumbers({122, 123, 124, 3, 4, 5, 6, 7, 8, 36, 59})) return;
   const double g = Value(36), L = Value(133);
   long n = numeric::near(static_cast<float>(4.0 * Wavelength() * L * g * g));
   if (n < 1) n = 1;
@@ -153,6 +161,9 @@ void TStructureDialog::FieldTyped(int id) {
     SetRepeatDistance();
   };
   auto copy = [this](int from, int to) { SetDialogItemText(to, GetDialogItemText(from).value_or("")); };
+  // A text on its way to a number (a sign alone, a cut exponent, a decimal comma) moves nothing
+  // that follows from it; OK refuses it.
+  if (std::isnan(Entry(id))) return;
   switch (id) {
     case 3:
     case 4:
@@ -171,6 +182,7 @@ void TStructureDialog::FieldTyped(int id) {
       if (!mHexagonalAxes) {
         copy(id, id + 93);
       } else {
+        if (!AllNumbers({29, 30, 31})) return;
         const double u = Value(29), v = Value(30);
         if (id != 31) SetZoneValue(32, -(u + v));
         double three[3] = {2 * u + v, 2 * v + u, Value(31)};
@@ -185,6 +197,7 @@ void TStructureDialog::FieldTyped(int id) {
       if (!mHexagonalAxes) {
         copy(id, id - 93);
       } else {
+        if (!AllNumbers({122, 123, 124})) return;
         const double U = Value(122), V = Value(123);
         double four[4] = {(2 * U - V) / 3, (2 * V - U) / 3, Value(124), 0};
         four[3] = -(four[0] + four[1]);

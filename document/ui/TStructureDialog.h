@@ -7,6 +7,7 @@
 // every field is verified before anything is stored, so that a failed OK followed by Cancel
 // leaves the document as it was.
 
+#include <initializer_list>
 #include <string>
 
 #include "document/ui/TParameterFieldsDialog.h"
@@ -38,6 +39,9 @@ public:
   void FieldTyped(int id);
 
 private:
+  // Whether every one of the fields holds a number.
+  bool AllNumbers(std::initializer_list<int> ids) const;
+
   // Where a pop-up of the box `id` opens: its top-left corner on the screen.
   platform::Point PopUpPoint(int id) const;
   void SetZoneValue(int id, double value);

@@ -84,6 +84,14 @@ TEST_F(StructureDialog, ThreeAndFourIndexZonesFollowEachOther) {
             (std::vector<std::string>{"2", "1", "0"}));
   // [2 1 0] of a = 3.21 Å with gamma 120°: a√3.
   EXPECT_EQ(Text(dialog, 133), "5.56");
+  // An index on its way to a number, or no number at all, converts nothing.
+  for (const char* text : {"-", "2,", "1e", "2 x"}) {
+    Type(dialog, 29, text);
+    EXPECT_EQ((std::vector<std::string>{Text(dialog, 122), Text(dialog, 123), Text(dialog, 124), Text(dialog, 32)}),
+              (std::vector<std::string>{"2", "1", "0", "-1"}))
+        << text;
+    EXPECT_EQ(Text(dialog, 133), "5.56") << text;
+  }
 
   auto cubic = Document("1", "4 4 4 90 90 90", "0 0 1");
   TStructureDialog plain(*cubic);
@@ -105,6 +113,10 @@ TEST_F(StructureDialog, TheSuggestedSlicesFollowWavelengthRepeatAndGMax) {
     auto document = Document("1", std::string(k.edge) + " " + k.edge + " " + k.edge + " 90 90 90", "0 0 1");
     TStructureDialog dialog(*document);
     Type(dialog, 36, k.gMax);
+    EXPECT_EQ(Text(dialog, 34), k.slices) << k.edge << " " << k.gMax;
+    // A g-max or a cell edge that is no number leaves the suggestion as it is.
+    Type(dialog, 36, "2,0");
+    Type(dialog, 3, "5.43 A");
     EXPECT_EQ(Text(dialog, 34), k.slices) << k.edge << " " << k.gMax;
   }
 }
