@@ -521,4 +521,43 @@ TEST(ComplexOutputDialog, StoresTheLimitAndScaleOnOkAndKeepsTheFormOnCancel) {
   gExitWFResolution = limit;
 }
 
+// A resolution limit that is no number, or no length a limit can have, is refused while the limit
+// is asked for, and the dialog stays; the limit kept is the one before.
+TEST(ComplexOutputDialog, ALimitThatIsNoNumberIsRefusedAndTheDialogStays) {
+  const bool limited = gExitWFResolutionLimited;
+  const float limit = gExitWFResolution;
+  const char* const improper = "Improper Value for the resolution limit: it must be a length above 0 Å";
+  const struct {
+    const char *typed, *said;
+  } rows[] = {{"2,00", "\"2,00\" is not a number"},
+              {"2 A", "\"2 A\" is not a number"},
+              {"0", improper},
+              {"", improper},
+              {"1e-30", improper}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    std::vector<std::string> said;
+    const TMessageSinks sinks =
+        InstallMessageSinks({[&](std::string_view t) { said.emplace_back(t); }, nullptr, nullptr, nullptr});
+    int asked = 0;
+    TQuestionRecorder recorder([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (asked++ == 0) {
+        q.window->SetControlValue(platform::QrvsId(12), 1);
+        q.window->SetControlText(platform::QrvsId(10), row.typed);
+        a.command = FourChar("ok  ");
+      } else {
+        a.command = FourChar("not!");
+      }
+      return a;
+    });
+    GetComplexTypeInput(0, 2, 2.5f);
+    InstallMessageSinks(sinks);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(said, std::vector<std::string>{row.said});
+    EXPECT_EQ(gExitWFResolutionLimited, limited);
+    EXPECT_FLOAT_EQ(gExitWFResolution, limit);
+  }
+}
+
 }  // namespace

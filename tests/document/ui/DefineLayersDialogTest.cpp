@@ -52,4 +52,41 @@ TEST(DefineLayersDialog, RowsEditAndDelete) {
   EXPECT_TRUE(captured.messages.empty());
 }
 
+// A slice thickness that is no number, or none a layer can have, is refused with its reason in
+// the layer's dialog, which stays; the layer keeps its thickness.
+TEST(DefineLayersDialog, ALayerThicknessThatIsNoNumberIsRefused) {
+  TTemporaryFolder folder;
+  TLayerList layers;
+  layers.AddLayer({1.95f, "GaAs", {}});
+  TLayeredSimulation simulation(BareSpecimen(1, 1, 1, 90, 1), MicroscopeAt(200), folder / "stack.at", layers);
+  TDefineLayersDialog dialog(simulation);
+  const char* const range = "The slice thickness of a layer must lie from 0.01 to 1000 \u00C5";
+  const struct {
+    const char *typed, *said;
+  } rows[] = {{"2,25", "\"2,25\" is not a number"},
+              {"2.25 A", "\"2.25 A\" is not a number"},
+              {"", range},
+              {"0", range},
+              {"1e30", range}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    TSimulationMessages captured;
+    int asked = 0;
+    auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.layout != "InfoLay") return a;
+      // Typed and OK the first time; the dialog that stays is cancelled.
+      a.command = FourChar(asked++ == 0 ? "ok  " : "not!");
+      if (asked == 1) q.window->SetControlText(platform::QrvsId(4), row.typed);
+      return a;
+    });
+    dialog.SelectLayer(0);
+    dialog.DoDialogCommand(FourChar("dg04"));
+    platform::InstallModalResponder(std::move(previous));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(captured.messages, std::vector<std::string>{row.said});
+    EXPECT_FLOAT_EQ(simulation.mLayers.GetSliceThickness(0), 1.95f);
+  }
+}
+
 }  // namespace
