@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "app/EncodeNumber.h"
 #include "app/FieldNumber.h"
@@ -48,6 +49,18 @@ std::optional<T> ReadNumber(const TNibDialog& dialog, int field) {
   }
 }
 
+// OK refuses a field whose whole text is no number (no whole number, for the integer prompts)
+// and keeps the prompt, the field selected: junk never passes for the value shown or for 0.
+template <typename T>
+void RequireTypedNumber(TNibDialog& dialog, int field) {
+  if constexpr (std::is_same_v<T, float>)
+    dialog.RequireNumber(field, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                         "Please type a number");
+  else
+    dialog.RequireWholeNumber(field, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
+                              "Please type a whole number");
+}
+
 void FocusFirstField(TNibDialog& dialog) {
   if (platform::TPlatformWindow* window = dialog.PlatformWindow()) {
     window->FocusControl(platform::QrvsId(3));
@@ -64,6 +77,8 @@ short PromptTwo(const std::string& prompt, const std::string& a, const std::stri
         dialog.SetDialogItemText(2, prompt);
         dialog.SetDialogItemText(3, a);
         dialog.SetDialogItemText(4, b);
+        RequireTypedNumber<T>(dialog, 3);
+        RequireTypedNumber<T>(dialog, 4);
         FocusFirstField(dialog);
       },
       [&](TNibDialog& dialog) {
@@ -79,6 +94,7 @@ T PromptOne(const std::string& prompt, const std::string& shown, T value) {
       [&](TNibDialog& dialog) {
         dialog.SetDialogItemText(2, prompt);
         dialog.SetDialogItemText(3, shown);
+        RequireTypedNumber<T>(dialog, 3);
         FocusFirstField(dialog);
       },
       [&](TNibDialog& dialog) {
@@ -149,6 +165,7 @@ short GetNumber(const std::string& prompt, float& value) {
       [&](TNibDialog& dialog) {
         dialog.SetDialogItemText(2, prompt);
         dialog.SetDialogItemText(3, EncodeNumber(value));
+        RequireTypedNumber<float>(dialog, 3);
         FocusFirstField(dialog);
       },
       [&](TNibDialog& dialog) {

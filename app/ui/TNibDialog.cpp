@@ -35,7 +35,9 @@ short TNibDialog::DoModal() {
   Draw();
   SetArrowCursor();
   window->RunModalLoop([this] { return mDone; });
-  return mResult;
+  // A loop that ended with the dialog not done (its window gone) is no answer: a refused OK
+  // left the refused field's number in mResult, which must not read as accepted.
+  return mDone ? mResult : 0;
 }
 
 void TNibDialog::RequireNumber(int item, double lowest, double highest, std::string message) {

@@ -118,13 +118,62 @@ TEST_F(Dialogs, NumberPromptsReadTheFieldsOnlyWhenAccepted) {
     EXPECT_FLOAT_EQ(value, 6.0f);
   }
   {
-    // A field that does not read as a number leaves its value alone.
-    TQuestionRecorder questions(Press("ok  ", {{3, "12abc"}, {4, "40"}}));
-    long a = 0, b = 0;
-    Prompt2Integers("Two counts", 3, 4, &a, &b);
-    EXPECT_EQ(a, 3);
-    EXPECT_EQ(b, 40);
+    // OK on a field whose whole text is no number (no whole number, for the integer prompts)
+    // says why and keeps the prompt; cancelled then, the values stay as they came.
+    struct TCase {
+      const char* what;
+      const char* typed;
+      const char* refusal;
+    } cases[] = {
+        {"a decimal comma", "1,5", "\"1,5\" is not a number"},
+        {"a word after the number", "12abc", "\"12abc\" is not a number"},
+        {"an empty field", "", nullptr},
+    };
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      int asked = 0;
+      TQuestionRecorder questions([&](const platform::TModalQuestion& question) {
+        platform::TModalAnswer answer;
+        if (question.kind != platform::QuestionKind::Dialog) return answer;
+        if (++asked == 1) {
+          question.window->SetControlText(QrvsId(3), c.typed);
+          answer.command = FourChar("ok  ");
+        } else {
+          answer.command = FourChar("not!");
+        }
+        return answer;
+      });
+      long a = 0, b = 0;
+      Prompt2Integers("Two counts", 3, 4, &a, &b);
+      EXPECT_EQ(a, 3);
+      EXPECT_EQ(b, 4);
+      asked = 0;
+      EXPECT_FLOAT_EQ(PromptFloat("Value", 2.5f), 2.5f);
+      asked = 0;
+      float value = 6.0f;
+      EXPECT_EQ(GetNumber("Number", value), 0);
+      EXPECT_FLOAT_EQ(value, 6.0f);
+      const std::string refusal = c.refusal != nullptr ? c.refusal : "";
+      const std::vector<std::string> expected =
+          c.refusal != nullptr ? std::vector<std::string>(3, refusal)
+                               : std::vector<std::string>{"Please type a whole number", "Please type a number",
+                                                          "Please type a number"};
+      EXPECT_EQ(mCaptured.messages, expected);
+      mCaptured.messages.clear();
+    }
+    // Half a count is no whole number; the float prompts take it.
+    int asked = 0;
+    TQuestionRecorder questions([&](const platform::TModalQuestion& question) {
+      platform::TModalAnswer answer;
+      if (question.kind != platform::QuestionKind::Dialog) return answer;
+      question.window->SetControlText(QrvsId(3), "2.5");
+      answer.command = FourChar(++asked == 1 ? "ok  " : "not!");
+      return answer;
+    });
     EXPECT_EQ(PromptInteger("Count", 12), 12);
+    EXPECT_EQ(mCaptured.messages, std::vector<std::string>{"Please type a whole number"});
+    asked = 0;
+    EXPECT_FLOAT_EQ(PromptFloat("Value", 1.0f), 2.5f);
   }
 }
 
