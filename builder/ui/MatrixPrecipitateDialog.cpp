@@ -102,7 +102,7 @@ public:
   }
 
   // Reads every field into the record copy; false (said, the field selected) for a voltage that
-  // gives no wavelength.
+  // gives no wavelength, or none that single precision holds (above 10000 kV).
   bool ReadFields() {
     if (FieldsMistyped()) return false;
     MatrixPrecipitateStruct& r = mEdit.record;
@@ -122,8 +122,8 @@ public:
     r.voltage = Decimal(kVoltageItem);
     r.doubleDiffractionExponent = Decimal(kExponentItem);
     for (int k = 0; k < 4; ++k) r.rotationAngle[static_cast<std::size_t>(k)] = Decimal(kAngleItems[static_cast<std::size_t>(k)]);
-    if (!(r.voltage > 0)) {
-      mState.PutMessage("The voltage must be greater than 0 kV");
+    if (!(r.voltage > 0 && r.voltage <= 10000)) {
+      mState.PutMessage("The voltage must be greater than 0 kV and at most 10000 kV");
       w->SelectControlText(platform::ItemId(kVoltageItem));
       return false;
     }

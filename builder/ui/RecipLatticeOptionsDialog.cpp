@@ -123,13 +123,15 @@ bool SetRecipLatticeOptions(const TBuilderState& state, const Xtal& crystal, TBu
       {kSpotSize, "The spot size must be greater than 0"},
       {kGMax, "The radius g-max must be greater than 0 1/Å"},
       {kTolerance, "The excitation tolerance must be greater than 0 1/Å"},
-      {kVoltage, "The voltage must be greater than 0 kV"},
+      {kVoltage, "The voltage must be greater than 0 kV and at most 10000 kV"},
   };
+  // Above this the electron wavelength no longer holds in single precision.
+  constexpr float kHighestVoltage = 10000.0f;
   for (;;) {
     if (!dialog.DoDialog()) return false;
     short bad = 0;
     for (const TPositive& p : kPositive)
-      if (!(dialog.Number(p.item) > 0.0f)) {
+      if (!(dialog.Number(p.item) > 0.0f) || (p.item == kVoltage && dialog.Number(p.item) > kHighestVoltage)) {
         state.PutMessage(p.message);
         bad = p.item;
         break;

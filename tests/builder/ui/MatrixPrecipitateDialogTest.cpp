@@ -169,6 +169,13 @@ TEST(BuilderMatrixPrecipitateDialog, OkWaitsForPerpendicularAxesThenTakesAll) {
        [](platform::TPlatformWindow& w) {
          EXPECT_EQ(FieldText(w, 10), "2.7");
          w.SetControlText(platform::ItemId(10), "2");  // [2 0 0] in (0 0 1)
+         w.SetControlText(platform::ItemId(95), "20000");  // beyond any microscope: refused
+         Click(w, 1);
+       }},
+      {"144",
+       [](platform::TPlatformWindow& w) {
+         EXPECT_EQ(FieldText(w, 95), "20000");
+         w.SetControlText(platform::ItemId(95), "100");
          Click(w, 1);
        }},
       {"144",
@@ -182,6 +189,7 @@ TEST(BuilderMatrixPrecipitateDialog, OkWaitsForPerpendicularAxesThenTakesAll) {
   TQuestionRecorder questions(script.Responder());
   EXPECT_TRUE(ShowMatrixPrecipitateDiffraction(f.state));
   EXPECT_EQ(f.messages, (std::vector<std::string>{"Indices must be whole numbers between -999 and 999",
+                                                  "The voltage must be greater than 0 kV and at most 10000 kV",
                                                   "The zone axis and the y-normal must be perpendicular"}));
   const MatrixPrecipitateStruct& r = f.state.matrixPrecipitate;
   EXPECT_EQ(r.yNormal, TVector(0.5f, -0.5f, 0, 0));

@@ -137,7 +137,8 @@ TEST(BuilderRecipLatticeOptions, RefusalsNameTheirFields) {
                         Case{4, "-1", "The spot size must be greater than 0"},
                         Case{5, "abc", "The radius g-max must be greater than 0 1/Å"},
                         Case{34, "0", "The excitation tolerance must be greater than 0 1/Å"},
-                        Case{36, "0", "The voltage must be greater than 0 kV"}}) {
+                        Case{36, "0", "The voltage must be greater than 0 kV and at most 10000 kV"},
+                        Case{36, "20000", "The voltage must be greater than 0 kV and at most 10000 kV"}}) {
     TOptionsFixture f;
     std::vector<std::string> asked;
     TQuestionRecorder questions(Answer({[&](platform::TPlatformWindow& w) {
