@@ -400,8 +400,9 @@ struct TBlochTilts {
   std::vector<std::vector<float>> discs;
 };
 
-// The excitation errors 2K s_g and the flux normalisation 1/√(1 + g·n/kn) of every beam at tilt
-// k; returns kz and kn = kz cos(z, n) − k·n.
+// The excitation errors 2K s_g and the flux normalisation √(kn/(K + g)·n_in) of every beam at
+// tilt k, n_in = −n the inward normal (K runs against the zone axis and the foil normal, so
+// (K + g)·n_in = kn − g·n); returns kz and kn = K·n_in = kz cos(z, n) − k·n.
 std::pair<double, double> ExcitationErrors(const TBlochTilts& t, const double k[3], TBlochWorkspace& ws) {
   const TBlochGeometry& geo = t.geometry;
   const double* gStar = geo.in.metric.Tensor(numeric::LatticeSpace::kReciprocal);
@@ -419,7 +420,7 @@ std::pair<double, double> ExcitationErrors(const TBlochTilts& t, const double k[
   for (long b = 1; b < long(t.matrix.beams.size()); ++b) {
     const TBeamIndices& beam = t.matrix.beams[std::size_t(b)];
     const double g[3] = {double(beam[0]), double(beam[1]), double(beam[2])};
-    ws.norm[std::size_t(b)] = 1 / std::sqrt(1 + (g[0] * geo.nHat[0] + g[1] * geo.nHat[1] + g[2] * geo.nHat[2]) / kn);
+    ws.norm[std::size_t(b)] = 1 / std::sqrt(1 - (g[0] * geo.nHat[0] + g[1] * geo.nHat[1] + g[2] * geo.nHat[2]) / kn);
     const double twoKPlusG[3] = {2 * k[0] + g[0], 2 * k[1] + g[1], 2 * k[2] + g[2]};
     ws.s[std::size_t(b)] = float(2 * kz * (z[0] * g[0] + z[1] * g[1] + z[2] * g[2]) - dotStar(twoKPlusG, g));
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <complex>
 #include <cmath>
 #include <cstdio>
@@ -254,19 +255,30 @@ TReferenceMatrix ReferenceExponential(TReferenceMatrix a) {
   return sum;
 }
 
-// The high-energy Bloch-wave equations of a cubic crystal of cell a along [001], foil normal
-// [001], written from the textbook: for the beams g of `beams` (Miller indices) and the incident
-// tilt k [1/Å, Cartesian, in the zero-order plane],
-//   2(Kn + g_n) dψ_g/dz / (2πi) = 2K s_g ψ_g + Σ_h (U_{g−h} + iU′_{g−h}) ψ_h,
-// 2K s_g = K′² − |K + g|², K′ = √(1/λ² + U0), U_q = σ Σ occ f(q) e^{−2πi q·r} and U′_q the same
-// sum of the absorptive factors f′, the diagonal taking the mean absorption iU′_0. Returns
-// |ψ_g(t)|² with ψ(0) the incident beam alone (beam 0).
-std::vector<double> ReferenceBeamIntensities(const TBlochCBEDCrystal& crystal, double a, double kilovolts, double t,
-                                             const std::vector<TBeamIndices>& beams, const double k[2]) {
+// The high-energy Bloch-wave equations of a crystal of orthogonal cell edges `cell` along [001],
+// written from the textbook: for the beams g of `beams` (Miller indices), the incident tilt k
+// [1/Å, Cartesian, in the zero-order plane] and the foil's unit normal n (Cartesian, pointing up
+// the column as the zone axis does: the electrons run along −z and enter along n_in = −n),
+//   2(K + g)·n_in dψ_g/dz / (2πi) = 2K s_g ψ_g + Σ_h (U_{g−h} + iU′_{g−h}) ψ_h,
+// z the depth along n_in, K = (k, −Kz), 2K s_g = K′² − |K + g|², K′ = √(1/λ² + U0),
+// U_q = σ Σ occ f(q) e^{−2πi q·r} and U′_q the same sum of the absorptive factors f′, the diagonal
+// taking the mean absorption iU′_0. Returns |ψ_g(t)|² with ψ(0) the incident beam alone (beam 0),
+// and in `flux` each beam's share of the flux through a face per unit of intensity,
+// (K + g)·n_in / K·n_in.
+std::vector<double> ReferenceBeamIntensities(const TBlochCBEDCrystal& crystal, const double cell[3], double kilovolts,
+                                             double t, const std::vector<TBeamIndices>& beams, const double k[2],
+                                             const double n[3], std::vector<double>* flux = nullptr) {
   const double pi = std::numbers::pi, lambda = ElectronWavelength(kilovolts);
-  const double sigma = RelativisticGamma(kilovolts) / (pi * a * a * a);
+  const double sigma = RelativisticGamma(kilovolts) / (pi * cell[0] * cell[1] * cell[2]);
+  auto cartesian = [&](const TBeamIndices& q) {
+    return std::array<double, 3>{double(q[0]) / cell[0], double(q[1]) / cell[1], double(q[2]) / cell[2]};
+  };
+  std::map<std::pair<TBeamIndices, bool>, ReferenceComplex> known;  // each difference worked out once
   auto potential = [&](const TBeamIndices& q, bool absorptive) {
-    const double q2 = double(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]) / (a * a);
+    const auto [kept, added] = known.try_emplace({q, absorptive}, 0.0);
+    if (!added) return kept->second;
+    const std::array<double, 3> c = cartesian(q);
+    const double q2 = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
     ReferenceComplex u = 0;
     for (const TBlochAtom& atom : crystal.atoms) {
       double f = crystal.factors.ScatteringFactor(float(q2), atom.type, atom.z, atom.thermal);
@@ -277,28 +289,36 @@ std::vector<double> ReferenceBeamIntensities(const TBlochCBEDCrystal& crystal, d
       u += sigma * atom.occupancy * f *
            std::polar(1.0, -2 * pi * (double(q[0]) * atom.x + double(q[1]) * atom.y + double(q[2]) * atom.zf));
     }
+    kept->second = u;
     return u;
   };
   const double u0 = potential({0, 0, 0}, false).real();
   const double kPrime = std::sqrt(1 / (lambda * lambda) + u0);
   const double kz = std::sqrt(kPrime * kPrime - k[0] * k[0] - k[1] * k[1]);
-  const long n = long(beams.size());
-  TReferenceMatrix m(n);
-  for (long i = 0; i < n; ++i) {
-    const TBeamIndices& g = beams[std::size_t(i)];
-    const double gx = g[0] / a, gy = g[1] / a, gz = g[2] / a;
-    const double twoKs = 2 * kz * gz - 2 * (k[0] * gx + k[1] * gy) - (gx * gx + gy * gy + gz * gz);
-    for (long j = 0; j < n; ++j) {
+  const double kIn = kz * n[2] - k[0] * n[0] - k[1] * n[1];  // K·n_in
+  const long count = long(beams.size());
+  std::vector<double> depthRate;  // (K + g)·n_in
+  TReferenceMatrix m(count);
+  for (long i = 0; i < count; ++i) {
+    const std::array<double, 3> g = cartesian(beams[std::size_t(i)]);
+    const double twoKs = 2 * kz * g[2] - 2 * (k[0] * g[0] + k[1] * g[1]) - (g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+    depthRate.push_back(kIn - (g[0] * n[0] + g[1] * n[1] + g[2] * n[2]));
+    for (long j = 0; j < count; ++j) {
+      const TBeamIndices& g0 = beams[std::size_t(i)];
       const TBeamIndices& h = beams[std::size_t(j)];
-      const TBeamIndices d{g[0] - h[0], g[1] - h[1], g[2] - h[2]};
+      const TBeamIndices d{g0[0] - h[0], g0[1] - h[1], g0[2] - h[2]};
       ReferenceComplex element = ReferenceComplex(0, 1) * potential(d, true);
       element += i == j ? ReferenceComplex(twoKs) : potential(d, false);
-      m(i, j) = ReferenceComplex(0, pi * t) * element / (kz + gz);
+      m(i, j) = ReferenceComplex(0, pi * t) * element / depthRate.back();
     }
   }
   const TReferenceMatrix propagator = ReferenceExponential(m);
   std::vector<double> intensities;
-  for (long i = 0; i < n; ++i) intensities.push_back(std::norm(propagator(i, 0)));
+  for (long i = 0; i < count; ++i) intensities.push_back(std::norm(propagator(i, 0)));
+  if (flux) {
+    flux->clear();
+    for (const double rate : depthRate) flux->push_back(rate / kIn);
+  }
   return intensities;
 }
 
@@ -309,7 +329,7 @@ std::vector<double> ReferenceBeamIntensities(const TBlochCBEDCrystal& crystal, d
 // there is nothing to absorb and each tilt's beams add up to the incident beam.
 TEST(CBEDBlochWave, SiliconBeamsLoseTheMeanAbsorptionOfTheSolutionOfTheEquations) {
   TSimulationMessages messages;
-  const double a = 5.431;
+  const double a = 5.431, cell[3] = {a, a, a}, up[3] = {0, 0, 1};
   struct Row {
     double kilovolts, thickness, laueH, laueK;
     float thermal;
@@ -357,7 +377,7 @@ TEST(CBEDBlochWave, SiliconBeamsLoseTheMeanAbsorptionOfTheSolutionOfTheEquations
       if (ix * ix + iy * iy >= samples * samples) continue;  // rim samples are not drawn
       const double k[2] = {-row.laueH / a + ix * delta, -row.laueK / a + iy * delta};
       const std::vector<double> expected =
-          ReferenceBeamIntensities(crystal, a, row.kilovolts, row.thickness, p.discs, k);
+          ReferenceBeamIntensities(crystal, cell, row.kilovolts, row.thickness, p.discs, k, up);
       double sum = 0, expectedSum = 0;
       for (std::size_t b = 0; b < p.discs.size(); ++b) {
         const long column = std::lround((p.discs[b][0] / a + 1.4) / delta) + ix;
@@ -379,6 +399,80 @@ TEST(CBEDBlochWave, SiliconBeamsLoseTheMeanAbsorptionOfTheSolutionOfTheEquations
       EXPECT_LT(most, 0.9);
     }
     EXPECT_GT(least, 0.02);
+  }
+}
+
+// A foil cut off the zone axis: each beam runs into the foil at its own rate (K + g)·n_in, so it
+// takes its own path per unit depth and carries its own share of the flux. One silicon atom in a
+// cell of 4 × 4 × 2 Å along [001], 200 kV, 1500 Å, every zero-order beam within 1 1/Å
+// diagonalised exactly, normals from the zone axis to 33.7° off it, against the textbook
+// solution; without thermal motion the flux through the exit face is what entered.
+TEST(CBEDBlochWave, FoilNormalOffTheZoneAxisFollowsTheSolutionOfTheEquations) {
+  TSimulationMessages messages;
+  const double cell[3] = {4, 4, 2};
+  struct Row {
+    float normal[3];
+    float thermal;
+  };
+  const Row rows[] = {{{0, 0, 1}, 0},     {{1, 0, 10}, 0},     {{1, 0, 3}, 0},
+                      {{0, 0, 1}, 0.47f}, {{1, 0, 10}, 0.47f}, {{1, 0, 3}, 0.47f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "normal " << row.normal[0] << " " << row.normal[1] << " " << row.normal[2]
+                                    << ", B " << row.thermal);
+    TBlochCBEDCrystal crystal;
+    crystal.cell.a = crystal.cell.b = float(cell[0]), crystal.cell.c = float(cell[2]);
+    crystal.atoms.push_back({"Si", 14, 1, 0, 0, 0, row.thermal, 1});
+    crystal.typeZ = {14};
+    ASSERT_TRUE(crystal.factors.LoadScatteringFactors({{"Si", 14}}));
+    crystal.g1 = TVector(1, 0, 0, 0);
+    crystal.g2 = TVector(0, 1, 0, 0);
+    const float discRadius = 0.1f;
+    const int samples = 2;
+    CBEDRecord r = PatternRecord(1 / cell[0], 1 / cell[1], discRadius, samples);
+    r.imageRect = {360, 360, 640, 640};  // ±1.4 1/Å
+    const float corners[8] = {-1.4f, 1.4f, 1.4f, 1.4f, -1.4f, -1.4f, 1.4f, -1.4f};
+    std::copy(corners, corners + 8, r.imageCorners);
+    r.foilNormal = TVector(row.normal[0], row.normal[1], row.normal[2], 0);
+    r.thickness = 1500;
+    r.laueCentre = TVector(1.3f, 0.6f, 0, 0);
+    // The zero-order beams are at most 2 1/Å² from their Bragg condition, the first-order
+    // zone 40 1/Å² off: all of the first, none of the second.
+    r.gMax = 1.0f;
+    r.perturbationLimit = r.maxExcitation = 5;
+    r.minStrength = 0.01f;
+    TCBEDPattern p;
+    ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, p))
+        << (messages.messages.empty() ? "" : messages.messages.back());
+    ASSERT_GT(p.discs.size(), 30u);
+    ASSERT_EQ(long(p.discs.size()), p.beams);  // every beam drawn
+    for (const TBeamIndices& b : p.discs) ASSERT_EQ(b[2], 0);
+    double n[3] = {row.normal[0] * cell[0], row.normal[1] * cell[1], row.normal[2] * cell[2]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (double& v : n) v /= length;
+    const long width = p.pattern->mWidth;
+    const double delta = discRadius / samples;
+    for (const auto& [ix, iy] : CBEDDiscTilts(samples)) {
+      if (ix * ix + iy * iy >= samples * samples) continue;  // rim samples are not drawn
+      const double k[2] = {-r.laueCentre.x / cell[0] + ix * delta, -r.laueCentre.y / cell[1] + iy * delta};
+      std::vector<double> flux;
+      const std::vector<double> expected =
+          ReferenceBeamIntensities(crystal, cell, r.voltage, r.thickness, p.discs, k, n, &flux);
+      double current = 0, expectedCurrent = 0;
+      for (std::size_t b = 0; b < p.discs.size(); ++b) {
+        const long column = std::lround((p.discs[b][0] / cell[0] + 1.4) / delta) + ix;
+        const long line = std::lround((1.4 - p.discs[b][1] / cell[1]) / delta) - iy;
+        const double intensity = p.pattern->mData[line * width + column];
+        EXPECT_NEAR(intensity, expected[b], 1e-3)
+            << "tilt " << ix << " " << iy << ", beam " << p.discs[b][0] << " " << p.discs[b][1];
+        current += intensity * flux[b], expectedCurrent += expected[b] * flux[b];
+      }
+      if (row.thermal == 0) {
+        EXPECT_NEAR(expectedCurrent, 1, 1e-6) << "tilt " << ix << " " << iy;
+        EXPECT_NEAR(current, 1, 1e-5) << "tilt " << ix << " " << iy;
+      } else {
+        EXPECT_LT(current, 0.99) << "tilt " << ix << " " << iy;
+      }
+    }
   }
 }
 
