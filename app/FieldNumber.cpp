@@ -31,3 +31,16 @@ std::optional<long> ReadFieldInteger(std::string_view text, long lowest, long hi
   if (!v || *v != std::trunc(*v)) return std::nullopt;
   return static_cast<long>(*v);
 }
+
+std::string NotANumberMessage(std::string_view text) {
+  std::string message = "\"" + std::string(text) + "\" is not a number";
+  if (const std::size_t comma = text.find(','); comma != std::string_view::npos) {
+    std::string pointed(text);
+    pointed[comma] = '.';
+    if (ReadFieldNumber(pointed)) {
+      const std::size_t begin = pointed.find_first_not_of(" \t");
+      message += ": type a decimal point (" + pointed.substr(begin, pointed.find_last_not_of(" \t") - begin + 1) + ")";
+    }
+  }
+  return message;
+}

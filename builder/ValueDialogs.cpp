@@ -18,7 +18,7 @@ bool BlankField(std::string_view text) { return text.find_first_not_of(" \t") ==
 
 bool Mistyped(std::string_view text) { return !BlankField(text) && !FieldFloat(text); }
 
-std::string NotANumberText(std::string_view text) { return "\"" + std::string(text) + "\" is not a number"; }
+std::string NotANumberText(std::string_view text) { return NotANumberMessage(text); }
 
 std::optional<float> TypedNumber(std::string_view text) { return BlankField(text) ? std::nullopt : FieldFloat(text); }
 

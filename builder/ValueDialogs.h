@@ -20,7 +20,7 @@ std::optional<float> FieldFloat(std::string_view text);
 bool BlankField(std::string_view text);
 // The field holds text that is no number: to be corrected, not taken as a value or as no value.
 bool Mistyped(std::string_view text);
-// The message for such a field: "\"3,615\" is not a number".
+// The message for such a field: NotANumberMessage's "\"3 px\" is not a number".
 std::string NotANumberText(std::string_view text);
 // The field's number, or nothing when the field is blank (a blanked field keeps the value) or
 // mistyped (which the dialog refuses first).

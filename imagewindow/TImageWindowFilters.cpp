@@ -58,7 +58,7 @@ bool RadiusFilter(TImageWindow& window, RadiusFilterKind kind) {
         const std::string text = dialog.GetDialogItemText(4).value_or("");
         const std::optional<double> typed = ReadFieldNumber(text);
         if (typed && *typed >= 0 && *typed <= 32767 && *typed == std::trunc(*typed)) return short{0};
-        PutMessage(!typed ? "\"" + text + "\" is not a number"
+        PutMessage(!typed ? NotANumberMessage(text)
                           : "The edge width must lie between 0 and 32767 pixels (" + text + " was given)");
         dialog.SelectDialogItemText(4);
         return short{4};

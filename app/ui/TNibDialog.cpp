@@ -115,7 +115,7 @@ std::optional<std::string> MistypedNumberReason(std::string_view text, double lo
   if (v && *v >= lowest && *v <= highest && (!whole || *v == std::trunc(*v))) return std::nullopt;
   const bool blank = text.find_first_not_of(" \t") == std::string_view::npos;
   if (v || blank) return std::string(message);
-  return "\"" + std::string(text) + "\" is not a number";
+  return NotANumberMessage(text);
 }
 
 std::optional<double> TypedNumber(TWindow& window, int item, double lowest, double highest, bool whole,

@@ -51,7 +51,7 @@ public:
 
   // The number fields. OK refuses one whose whole text (spaces aside) is no number, or whose
   // number lies outside [lowest, highest] (or is no whole number, for RequireWholeNumber): it
-  // says "\"3,615\" is not a number", or `message` for a number out of range or an empty field,
+  // says NotANumberMessage's "\"3 px\" is not a number", or `message` for a number out of range or an empty field,
   // selects the field's text and keeps the dialog. Checked in the order required, before
   // VerifyInput; a dimmed field is passed over.
   void RequireNumber(int item, double lowest, double highest, std::string message);
@@ -73,7 +73,7 @@ private:
   std::vector<TRequiredNumber> mRequiredNumbers;
 };
 
-// Why the text typed into a number field is refused: "\"3,615\" is not a number" for a text that
+// Why the text typed into a number field is refused: NotANumberMessage for a text that
 // is no number, `message` for an empty field or a number outside [lowest, highest] (or no whole
 // number, when asked); none when it holds such a number.
 std::optional<std::string> MistypedNumberReason(std::string_view text, double lowest, double highest, bool whole,

@@ -17,7 +17,7 @@ namespace qrvs::builder {
 class TBuilderState;
 
 // The first of the fields holding text that is no number (a blank field aside) is refused: its
-// message "\"3,615\" is not a number", its text selected. True when one was refused.
+// message "\"3 px\" is not a number", its text selected. True when one was refused.
 bool RefuseMistyped(const TBuilderState& state, platform::TPlatformWindow& window, const std::vector<int>& items);
 
 // A number field and what it must hold: a number (a whole one, when asked) within
@@ -29,7 +29,7 @@ struct TFieldRange {
   const char* message;
   bool blankKeeps = false;  // an empty field is taken: it keeps the value there was
 };
-// The first of the fields that holds text that is no number ("\"3,615\" is not a number"), or
+// The first of the fields that holds text that is no number ("\"3 px\" is not a number"), or
 // that is empty or out of its range (its message), is refused, its text selected. True when one
 // was refused.
 bool RefuseOutOfRange(const TBuilderState& state, platform::TPlatformWindow& window,

@@ -336,7 +336,7 @@ void TCrystalImageProcessingWindow::IndicesEntered() {
     if (!typed) {
       PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
                      ? "The indices of g1 and g2 take whole numbers from -1000 to 1000"
-                     : "\"" + text + "\" is not a number");
+                     : NotANumberMessage(text));
       SelectDialogItemText(11 + i);
       return;
     }

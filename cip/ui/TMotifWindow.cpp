@@ -511,7 +511,7 @@ short TCreateImageDialog::VerifyInput() {
     if (ReadFieldInteger(text, 1, 64)) continue;
     PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
                    ? "The numbers of repeats must lie between 1 and 64"
-                   : "\"" + text + "\" is not a number");
+                   : NotANumberMessage(text));
     SelectDialogItemText(item);
     return static_cast<short>(item);
   }

@@ -98,7 +98,7 @@ short TShitfOriginDialog::VerifyInput() {
     PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
                    ? "The translation must lie within the image, -" + std::to_string(size) + " to " +
                          std::to_string(size) + " pixels"
-                   : "\"" + text + "\" is not a number");
+                   : NotANumberMessage(text));
     SelectDialogItemText(item);
     return static_cast<short>(item);
   }

@@ -134,7 +134,7 @@ void TNonLinearImagingWindow::AddPair() {
     if (ReadFieldNumber(text, -1000, 1000)) continue;
     PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
                    ? "The indices of the reflections take numbers from -1000 to 1000"
-                   : "\"" + text + "\" is not a number");
+                   : NotANumberMessage(text));
     SelectDialogItemText(id);
     return;
   }

@@ -102,7 +102,7 @@ short TBondValenceDialog::VerifyInput() {
       if (text.empty() || ReadFieldNumber(text, 0, std::numeric_limits<float>::max())) continue;
       PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
                      ? "The cutoff, valence, r0 and weight of a bond must be 0 or more"
-                     : "\"" + text + "\" is not a number");
+                     : NotANumberMessage(text));
       SelectDialogItemText(item);
       return static_cast<short>(item);
     }

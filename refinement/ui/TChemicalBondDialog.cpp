@@ -72,9 +72,8 @@ bool TChemicalBondDialog::Edited(TChemicalBondRecord& record) const {
   for (const auto& [value, text, message] : {std::tuple{d0, length, "The bond length must be above 0 A"},
                                              std::tuple{strength, weight, "The weight must be 0 or more"}})
     if (!value) {
-      PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
-                     ? std::string(message)
-                     : "\"" + text + "\" is not a number");
+      PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos ? std::string(message)
+                                                                                             : NotANumberMessage(text));
       return false;
     }
   record.d0 = static_cast<float>(*d0);

@@ -154,7 +154,7 @@ short TComparisonWindow::VerifyInput() {
   if (!value || *value <= 0 || !std::isfinite(1.0f / float(*value))) {
     PutMessage(value || text.find_first_not_of(" \t") == std::string::npos
                    ? "The resolution limit must be a positive number of Å"
-                   : "\"" + text + "\" is not a number");
+                   : NotANumberMessage(text));
     SelectDialogItemText(81);
     return 81;
   }

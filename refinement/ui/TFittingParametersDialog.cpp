@@ -108,7 +108,7 @@ short TFittingParametersDialog::VerifyInput() {
       if (v) continue;
       PutMessage(text.find_first_not_of(" \t") == std::string::npos || ReadFieldNumber(text)
                      ? "The start value and the step of a chosen parameter must be numbers"
-                     : "\"" + text + "\" is not a number");
+                     : NotANumberMessage(text));
       SelectDialogItemText(item);
       return static_cast<short>(item);
     }

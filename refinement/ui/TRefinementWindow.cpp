@@ -375,7 +375,7 @@ bool TRefinementWindow::DoDialogCommand(std::uint32_t cmd) {
         if (typed[i]) continue;
         PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
                        ? "The viewing direction takes indices from -1000 to 1000"
-                       : "\"" + text + "\" is not a number");
+                       : NotANumberMessage(text));
         SelectDialogItemText(25 + i);
         return true;
       }

@@ -42,6 +42,26 @@ TEST(FieldNumber, BoundsAndWholeNumbers) {
   EXPECT_EQ(ReadFieldInteger("-999", -999, 999), -999);
 }
 
+// A text that is a number but for its decimal comma is told to take a point; other texts, a
+// second comma or a thousands separator among them, are only refused.
+TEST(FieldNumber, TheRefusalOfADecimalCommaAsksForAPoint) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"3,615", "\"3,615\" is not a number: type a decimal point (3.615)"},
+      {" -2,5e3\t", "\" -2,5e3\t\" is not a number: type a decimal point (-2.5e3)"},
+      {"1,234.5", "\"1,234.5\" is not a number"},
+      {"1,2,3", "\"1,2,3\" is not a number"},
+      {",", "\",\" is not a number"},
+      {"3 px", "\"3 px\" is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(NotANumberMessage(c.text), c.message);
+  }
+}
+
 // The point is the decimal mark in a session whose locale writes a comma.
 TEST(FieldNumber, ThePointIsTheMarkInAnyLocale) {
   const std::string before = std::setlocale(LC_NUMERIC, nullptr);

@@ -475,7 +475,7 @@ TEST_F(CrystalOpenGL, BondDialog) {
     const char *low, *high, *said;
   } refused[] = {
       {"", "", range},
-      {"1,5", "1.7", "\"1,5\" is not a number"},
+      {"1,5", "1.7", "\"1,5\" is not a number: type a decimal point (1.5)"},
       {"1.5", "1.7 A", "\"1.7 A\" is not a number"},
       {"1.5", "1e5", range},
       {"1.8", "1.7", "The shortest bond length must not exceed the longest"},

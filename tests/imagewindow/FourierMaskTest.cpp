@@ -448,7 +448,7 @@ TEST(EditMaskDialog, OkRefusesValuesThatAreNoWholeNumberWithin16Bits) {
     short refused;
     const char* message;
   } cases[] = {
-      {6, "3,5", 6, "\"3,5\" is not a number"},
+      {6, "3,5", 6, "\"3,5\" is not a number: type a decimal point (3.5)"},
       {8, "12 px", 8, "\"12 px\" is not a number"},
       {8, "99999", 8, range},
       {6, "2.5", 6, range},

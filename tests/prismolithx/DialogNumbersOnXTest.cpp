@@ -242,7 +242,11 @@ TEST_F(PrismolithXDialogNumbersOnX, InterfaceOptionsRefuseTextsThatAreNoNumber) 
   for (const TTypedTurn& turn : std::vector<TTypedTurn>(turns)) {
     SCOPED_TRACE(turn.what);
     TypeTurns("Biop", "158", {turn});
-    EXPECT_EQ(mAlerts, std::vector<std::string>{"\"" + std::string(turn.typed) + "\" is not a number"});
+    // A decimal comma is told to take a point.
+    const std::string refusal = "\"" + std::string(turn.typed) + "\" is not a number";
+    EXPECT_EQ(mAlerts, std::vector<std::string>{std::string(turn.typed) == "2,5"
+                                                    ? refusal + ": type a decimal point (2.5)"
+                                                    : refusal});
     EXPECT_EQ(mShown, (std::vector<std::string>{"158", "158"}));  // the dialog stayed, then Cancel
     EXPECT_EQ(state.interfaceSettings.rotationInterfaceX, kept.rotationInterfaceX);
     EXPECT_EQ(state.interfaceSettings.lowerBoundTop, kept.lowerBoundTop);

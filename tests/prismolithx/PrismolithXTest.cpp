@@ -1838,7 +1838,7 @@ TEST_F(Orientation, RotationsAboutTheZoneAreWhollyNumbers) {
   EXPECT_TRUE(DisplayOrientations(state));
   EXPECT_EQ(script.Done(), 3u);
   EXPECT_EQ(messages,
-            (std::vector<std::string>{"\"2,5\" is not a number",
+            (std::vector<std::string>{"\"2,5\" is not a number: type a decimal point (2.5)",
                                       "The rotations about the zone must lie between -100000 and 100000 degrees"}));
   EXPECT_FLOAT_EQ(state.interfaceSettings.rotationA, 2.5f);
   EXPECT_FLOAT_EQ(state.interfaceSettings.rotationB, 0.0f);

@@ -68,7 +68,7 @@ TEST_F(ImageDialogNumbers, RotateRefusesAnglesThatAreNoNumber) {
   ASSERT_EQ(opened.size(), 1u);
   const char* const angle = "The angle must be a number of degrees from -360 to 360";
   const Row rows[] = {
-      {"a decimal comma", 3, "30,5", "\"30,5\" is not a number"},
+      {"a decimal comma", 3, "30,5", "\"30,5\" is not a number: type a decimal point (30.5)"},
       {"a unit after the number", 3, "30 deg", "\"30 deg\" is not a number"},
       {"an empty angle", 3, "", angle},
       {"an angle of 1e30", 3, "1e30", angle},
@@ -102,7 +102,7 @@ TEST_F(ImageDialogNumbers, ScaleRefusesSizesThatAreNoNumberAndNeverLinksOnThem) 
     const char* heightShown;  // what the linked height field shows once the row is typed
   } rows[] = {
       // "3", then "3," … no number: the linked fields stay at what 3 gave.
-      {{"a width with a decimal comma", 8, "3,615", "\"3,615\" is not a number"}, "3"},
+      {{"a width with a decimal comma", 8, "3,615", "\"3,615\" is not a number: type a decimal point (3.615)"}, "3"},
       {{"a percentage with its sign", 10, "50 %", "\"50 %\" is not a number"}, "256"},
       {{"a width of 0", 8, "0", pixels}, "512"},
       {{"a width of half a pixel", 8, "100.5", pixels}, "100"},
@@ -144,7 +144,7 @@ TEST_F(ImageDialogNumbers, ConvolutionRefusesWeightsThatAreNoNumber) {
   ASSERT_EQ(opened.size(), 1u);
   const char* const weight = "A weight must be a number from -1000000 to 1000000";
   const Row rows[] = {
-      {"a decimal comma", 13, "4,5", "\"4,5\" is not a number"},
+      {"a decimal comma", 13, "4,5", "\"4,5\" is not a number: type a decimal point (4.5)"},
       {"a cut exponent", 7, "2e", "\"2e\" is not a number"},
       {"an empty weight", 13, "", weight},
       {"a weight of 1e7", 13, "1e7", weight},
@@ -179,7 +179,9 @@ TEST_F(ImageDialogNumbers, CorrelationDialogsRefuseLimitsThatAreNoNumber) {
     const char* layout;
     Row row;
   } cases[] = {
-      {"pcrl", "Phasecorrelate", {"a limit with a decimal comma", 10, "0,5", "\"0,5\" is not a number"}},
+      {"pcrl",
+       "Phasecorrelate",
+       {"a limit with a decimal comma", 10, "0,5", "\"0,5\" is not a number: type a decimal point (0.5)"}},
       {"pcrl", "Phasecorrelate", {"a limit of 0", 10, "0", limit}},
       {"pcrl", "Phasecorrelate", {"an empty limit", 10, "", limit}},
       {"algn", "AlignImages", {"a limit of 1e7", 10, "1e7", limit}},
@@ -207,7 +209,7 @@ TEST_F(ImageDialogNumbers, ImagePropertiesRefuseScalesThatAreNoPixelSize) {
   const float scale = image.mXScale;
   const char* const positive = "The scale must be above 0";
   const Row rows[] = {
-      {"a decimal comma", 20, "0,5", "\"0,5\" is not a number"},
+      {"a decimal comma", 20, "0,5", "\"0,5\" is not a number: type a decimal point (0.5)"},
       {"a scale of 0", 20, "0", positive},
       {"a negative scale", 20, "-0.5", positive},
   };
@@ -239,7 +241,9 @@ TEST_F(ImageDialogNumbers, AnnularEdgeAndPadValueKeepTheirDialogWhenRefused) {
     const char* layout;
     Row row;
   } cases[] = {
-      {"alpf", "AnnularMask", {"an edge with a decimal comma", 4, "2,5", "\"2,5\" is not a number"}},
+      {"alpf",
+       "AnnularMask",
+       {"an edge with a decimal comma", 4, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"}},
       {"alpf",
        "AnnularMask",
        {"an edge of 40000 pixels", 4, "40000", "The edge width must lie between 0 and 32767 pixels (40000 was given)"}},
@@ -291,7 +295,7 @@ TEST_F(ImageDialogNumbers, MicroscopeSettingsRefuseVoltagesThatAreNoNumber) {
   TMicroscope& microscope = gTIERecord.microscope;
   const float voltage = microscope.mVoltage;
   const Row rows[] = {
-      {"a voltage with a decimal comma", 3, "2,5", "\"2,5\" is not a number"},
+      {"a voltage with a decimal comma", 3, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {"a voltage of 0 kV", 3, "0", "The voltage must lie from 1 to 10000 kV"},
       {"a sampling with a decimal comma", 23, "0,5",
        "The sampling must be a positive number of \xC3\x85 per pixel (\"0,5\" was given)"},
@@ -361,7 +365,7 @@ TEST_F(ImageDialogNumbers, RawImportRefusesSizesThatAreNoNumber) {
       file.string() + "')\" 2>/dev/null";
   if (std::system(write.c_str()) != 0 || !fs::exists(file)) GTEST_SKIP() << "python3 with numpy is needed";
   const Row rows[] = {
-      {"a width with a decimal comma", 5, "256,5", "\"256,5\" is not a number"},
+      {"a width with a decimal comma", 5, "256,5", "\"256,5\" is not a number: type a decimal point (256.5)"},
       {"a height of 0", 6, "0", "The width and height of the image must be at least 1 pixel"},
       {"a cell angle of 180", 61, "180", "The cell angle must lie between 0 and 180 degrees"},
   };

@@ -219,7 +219,7 @@ TEST_F(LiveDialogNumbers, LatticeAndPeakFitDialogsRefuseTextsThatAreNoNumber) {
   };
   const char* const vectors = "The lattice's vectors and origin must be numbers";
   const Row edits[] = {
-      {"a handle with a decimal comma", 3, "12,5", "\"12,5\" is not a number"},
+      {"a handle with a decimal comma", 3, "12,5", "\"12,5\" is not a number: type a decimal point (12.5)"},
       {"an origin with a cut exponent", 7, "1e", "\"1e\" is not a number"},
       {"an empty handle", 4, "", vectors},
       {"steps with a word after them", 21, "4 x", "\"4 x\" is not a number"},
@@ -243,7 +243,7 @@ TEST_F(LiveDialogNumbers, LatticeAndPeakFitDialogsRefuseTextsThatAreNoNumber) {
   const TObject* peaks = w->GetPeakList();
   const char* const tolerance = "The tolerance must be 0 or more";
   const Row tolerances[] = {
-      {"a tolerance with a decimal comma", 3, "0,5", "\"0,5\" is not a number"},
+      {"a tolerance with a decimal comma", 3, "0,5", "\"0,5\" is not a number: type a decimal point (0.5)"},
       {"an empty tolerance", 3, "", tolerance},
       {"a tolerance below 0", 3, "-0.5", tolerance},
   };
@@ -256,7 +256,7 @@ TEST_F(LiveDialogNumbers, LatticeAndPeakFitDialogsRefuseTextsThatAreNoNumber) {
   }
   const TSinglePeakFitRecord single = gSinglePeakFitRec;
   const Row singles[] = {
-      {"a peak size with a decimal comma", 3, "5,5", "\"5,5\" is not a number"},
+      {"a peak size with a decimal comma", 3, "5,5", "\"5,5\" is not a number: type a decimal point (5.5)"},
       {"no pixels per peak", 4, "0", "The pixels per peak must be a whole number from 1 to 32767"},
       {"half an iteration", 5, "2.5", "The number of iterations must be a whole number from 1 to 32767"},
       {"a fit limit with a cut exponent", 60, "1e", "\"1e\" is not a number"},

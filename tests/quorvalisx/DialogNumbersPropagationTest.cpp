@@ -173,13 +173,13 @@ TEST_F(PropagationDialogNumbers, PotentialReconstructionRefusesTextsThatAreNoNum
   record.sliceThickness = 4;
   record.showPotential = record.showProgress = record.saveExitWaves = false;
   const Row rows[] = {
-      {"a voltage with a decimal comma", 6, "2,5", "\"2,5\" is not a number"},
+      {"a voltage with a decimal comma", 6, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {"a voltage of 0 kV", 6, "0", "The voltage must be greater than 0 kV and at most 10000 kV"},
       {"a minimum thickness with a cut exponent", 7, "1.5e", "\"1.5e\" is not a number"},
       {"an empty maximum thickness", 27, "", "Maximum thickness must be greater than 0"},
       {"a maximum thickness of 1e30 A", 27, "1e30", "The thickness must be at most 100000 A"},
       {"iterations with a word after them", 5, "10 x", "\"10 x\" is not a number"},
-      {"a weight with a decimal comma", 20, "0,5", "\"0,5\" is not a number"},
+      {"a weight with a decimal comma", 20, "0,5", "\"0,5\" is not a number: type a decimal point (0.5)"},
   };
   ExpectEachRefused(*wave, "RcnP", "PotentialReconstruction", rows, [&] { EXPECT_EQ(record.maxThickness, 24.0f); });
   const std::map<std::string, TImageWindow*> opened =
@@ -205,7 +205,7 @@ TEST_F(PropagationDialogNumbers, MaximumEntropyRefusesTextsThatAreNoNumber) {
   gMEMRecord.showBlurringFunction = true;
   gMEMRecord.gaussianHalfWidth = 8;
   const Row rows[] = {
-      {"a step size with a decimal comma", 13, "0,001", "\"0,001\" is not a number"},
+      {"a step size with a decimal comma", 13, "0,001", "\"0,001\" is not a number: type a decimal point (0.001)"},
       {"a step size of 0", 13, "0", "The step size must be above 0"},
       {"iterations of 2.5", 14, "2.5", "The number of iterations must be a whole number from 0 to 32767"},
       {"iterations of 1e9", 14, "1e9", "The number of iterations must be a whole number from 0 to 32767"},
@@ -244,7 +244,7 @@ TEST_F(PropagationDialogNumbers, WeakPhaseMaximumEntropyRefusesTextsThatAreNoNum
   gWPO_MEMRecord.noiseSource = MEMNoiseSource::kPercentage;
   gWPO_MEMRecord.showCTF = true;
   const Row rows[] = {
-      {"a voltage with a decimal comma", 3, "2,5", "\"2,5\" is not a number"},
+      {"a voltage with a decimal comma", 3, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {"a voltage of 20000 kV", 3, "20000", "The voltage must be greater than 0 kV and at most 10000 kV"},
       {"a spherical aberration with its unit", 4, "1.2 mm", "\"1.2 mm\" is not a number"},
       {"a defocus of 1e30 A", 5, "1e30", "The defocus must lie from -100000 to 100000 A"},
@@ -277,7 +277,7 @@ TEST_F(PropagationDialogNumbers, BackPropagationButtonsRefuseTextsThatAreNoNumbe
   ASSERT_NE(window, nullptr);
   platform::TPlatformWindow& platformWindow = *window->PlatformWindow();
   const Row propagations[] = {
-      {"a voltage with a decimal comma", 10, "2,5", "\"2,5\" is not a number"},
+      {"a voltage with a decimal comma", 10, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {"a sampling of 0", 11, "0", "The samplings must be larger than 0."},
       {"sections of 2.5", 13, "2.5", "The number of sections must be a whole number from 1 to 100000"},
       {"an end focus of 1e30 A", 14, "1e30", "The start and end focus must lie from -100000 to 100000 A"},
@@ -294,7 +294,7 @@ TEST_F(PropagationDialogNumbers, BackPropagationButtonsRefuseTextsThatAreNoNumbe
   const Row searches[] = {
       {"a radius with a word after it", 25, "1 A", "\"1 A\" is not a number"},
       {"a negative radius", 25, "-1", "The radius must be 0 or more."},
-      {"a threshold with a decimal comma", 23, "0,1", "\"0,1\" is not a number"},
+      {"a threshold with a decimal comma", 23, "0,1", "\"0,1\" is not a number: type a decimal point (0.1)"},
   };
   ExpectButtonRefusesEach(*window, 30, searches, [&] {
     EXPECT_FALSE(window->Volumes().mPeaks);
@@ -321,7 +321,7 @@ TEST_F(PropagationDialogNumbers, PropagateColumnsButtonsRefuseTextsThatAreNoNumb
   ASSERT_NE(window, nullptr);
   platform::TPlatformWindow& platformWindow = *window->PlatformWindow();
   const Row rows[] = {
-      {"focus steps with a decimal comma", 6, "10,5", "\"10,5\" is not a number"},
+      {"focus steps with a decimal comma", 6, "10,5", "\"10,5\" is not a number: type a decimal point (10.5)"},
       {"no focus steps", 6, "0", "The number of focus steps must be a whole number from 1 to 10000"},
       {"a focus step of 0", 7, "0", "The focus step must be a number other than 0 of at most 100000 A either way"},
       {"a voltage with a cut exponent", 15, "3e", "\"3e\" is not a number"},

@@ -80,7 +80,7 @@ TEST_F(ReconstructionDialogNumbers, FocalSeriesRefusesTextsThatAreNoNumberAndAVo
   const TMicroscope kept = gTIERecord.microscope;
   const char* const voltage = "The voltage must be greater than 0 kV and at most 10000 kV";
   const Row rows[] = {
-      {"a voltage with a decimal comma", 3, "2,5", "\"2,5\" is not a number"},
+      {"a voltage with a decimal comma", 3, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {"a voltage of 0 kV", 3, "0", voltage},
       {"a voltage of 1e30 kV", 3, "1e30", voltage},
       {"a Cs with its unit", 4, "1.2 mm", "\"1.2 mm\" is not a number"},
@@ -117,7 +117,7 @@ TEST_F(ReconstructionDialogNumbers, GerchbergSaxtonRefusesTextsThatAreNoNumberAn
   // for one of its options.
   const Row rows[] = {
       {"a voltage below 0 kV", 3, " -200", "The voltage must be greater than 0 kV and at most 10000 kV"},
-      {"a focus step with a decimal comma", 22, "133,3", "\"133,3\" is not a number"},
+      {"a focus step with a decimal comma", 22, "133,3", "\"133,3\" is not a number: type a decimal point (133.3)"},
       {"cycles with a word after them", 50, "3 x", "\"3 x\" is not a number"},
       {"no iterations", 14, "0", "The number of iterations must lie between 1 and 32767"},
       {"an empty count of cycles", 50, "", "The number of cycles must lie between 1 and 32767"},
@@ -156,7 +156,7 @@ TEST_F(ReconstructionDialogNumbers, StackAlignmentRefusesTextsThatAreNoNumberAnd
   const TIERecord kept = gTIERecord;
   const char* const voltage = "The voltage must be greater than 0 kV and at most 10000 kV";
   const Row rows[] = {
-      {"a focus step with a decimal comma", 7, "50,5", "\"50,5\" is not a number"},
+      {"a focus step with a decimal comma", 7, "50,5", "\"50,5\" is not a number: type a decimal point (50.5)"},
       {"a focus step of 1e30", 7, "1e30", "The focus step must lie from -1e9 to 1e9 A"},
       {"a voltage with a cut exponent", 8, "2e", "\"2e\" is not a number"},
       {"a voltage of 0 kV", 8, "0", voltage},
@@ -208,7 +208,7 @@ TEST_F(ReconstructionDialogNumbers, AberrationCorrectionSaysWhyItCannotStepTheDe
     const char* step;
     const char* refusal;
   } rows[] = {
-      {"a defocus with a decimal comma", "2,5", "10", "\"2,5\" is not a number"},
+      {"a defocus with a decimal comma", "2,5", "10", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {"a defocus of 1e30", "1e30", "10", defocus},
       {"a step of half an angstrom", "100", "0.5", step},
       {"an empty step", "100", "", step},
@@ -247,7 +247,7 @@ TEST_F(ReconstructionDialogNumbers, AlignedImagesSaysWhyItCannotPlayTheLoop) {
   auto* window = new TAlignedImagesWindow(gTIERecord, std::move(images));
   const char* const delay = "The delay must be a whole number of ticks (1/60 s) from 0 to 3600";
   const Row rows[] = {
-      {"a delay with a decimal comma", 7, "1,5", "\"1,5\" is not a number"},
+      {"a delay with a decimal comma", 7, "1,5", "\"1,5\" is not a number: type a decimal point (1.5)"},
       {"half a tick", 7, "1.5", delay},
       {"an empty delay", 7, "", delay},
       {"a delay of an hour a frame", 7, "216000", delay},

@@ -88,7 +88,9 @@ TEST_F(SimulationDialogNumbers, DisplayOptionDialogsRefuseTextsThatAreNoNumber) 
     const char* layout;
     Row row;
   } cases[] = {
-      {"mont", "Montage", {"a gap with a decimal comma", 6, "2,5", "\"2,5\" is not a number"}},
+      {"mont",
+       "Montage",
+       {"a gap with a decimal comma", 6, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"}},
       {"mont", "Montage", {"a gap of half a pixel", 7, "2.5", gaps}},
       {"mont", "Montage", {"a border of 5000", 4, "5000", gaps}},
       {"mont", "Montage", {"an empty border", 5, "", gaps}},
@@ -135,7 +137,7 @@ TEST_F(SimulationDialogNumbers, MontageSequenceRefusesIndicesBeyondTheSeries) {
       "The first and last thickness must be whole numbers from 1 to " + std::to_string(simulation.mNumThickness);
   const std::string beyond = std::to_string(simulation.mNumFocus + 1);
   const Row rows[] = {
-      {"a first focus with a decimal comma", 5, "1,5", "\"1,5\" is not a number"},
+      {"a first focus with a decimal comma", 5, "1,5", "\"1,5\" is not a number: type a decimal point (1.5)"},
       {"a last focus beyond the series", 7, beyond.c_str(), foci.c_str()},
       {"a first thickness of 0", 8, "0", thicknesses.c_str()},
       {"a thickness step of half an image", 9, "0.5", "The steps must be whole numbers from -32767 to 32767"},
@@ -159,7 +161,9 @@ TEST_F(SimulationDialogNumbers, CalculationDialogsRefuseTextsThatAreNoNumberAndC
     const char* layout;
     Row row;
   } cases[] = {
-      {"cwpo", "WPO", {"a resolution with a decimal comma", 4, "2,5", "\"2,5\" is not a number"}},
+      {"cwpo",
+       "WPO",
+       {"a resolution with a decimal comma", 4, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"}},
       // The default end resolution is 1 A.
       {"cwpo", "WPO", {"a beginning resolution below the end", 4, "0.5", "Error ! EndRes. > StartRes."}},
       {"cwpo", "WPO", {"cells of 1.5", 11, "1.5", "The number of cells must be a whole number from 1 to 100"}},
@@ -175,7 +179,9 @@ TEST_F(SimulationDialogNumbers, CalculationDialogsRefuseTextsThatAreNoNumberAndC
       {"indp",
        "DiffractionPattern",
        {"a thickness of 1e30", 1, "1e30", "The thickness must lie from 0 A (the whole specimen) to 100000 A"}},
-      {"indp", "DiffractionPattern", {"a convergence with a decimal comma", 2, "1,5", "\"1,5\" is not a number"}},
+      {"indp",
+       "DiffractionPattern",
+       {"a convergence with a decimal comma", 2, "1,5", "\"1,5\" is not a number: type a decimal point (1.5)"}},
       {"indp", "DiffractionPattern", {"a g-max of 0", 3, "0", size}},
       {"indp", "DiffractionPattern", {"a width of 1", 4, "1", size}},
       {"indp", "DiffractionPattern", {"a width of 512.5", 4, "512.5", size}},
@@ -199,7 +205,7 @@ TEST_F(SimulationDialogNumbers, ReflectionIndicesRefuseTextsThatAreNoWholeNumber
   const char* const indices = "A reflection takes whole indices from -1000 to 1000";
   const Row rows[] = {
       {"an index of 1.5", 1, "1.5", indices},
-      {"an index with a decimal comma", 2, "1,0", "\"1,0\" is not a number"},
+      {"an index with a decimal comma", 2, "1,0", "\"1,0\" is not a number: type a decimal point (1.0)"},
       {"an index of 2000", 3, "2000", indices},
       {"an empty index", 1, "", indices},
   };
@@ -266,7 +272,7 @@ TEST_F(SimulationDialogNumbers, PhasePlateEditorRefusesOnOkWhatTheTypingPassedOv
   const char* const radii = "The radii and the arm width of the plate must be above 0 1/\u00C5";
   const auto makePlate = [](TWindow& dialog) { dialog.PlatformWindow()->ClickControl(platform::QrvsId(13)); };
   const Row rows[] = {
-      {"an outer radius with a decimal comma", 5, "0,03", "\"0,03\" is not a number"},
+      {"an outer radius with a decimal comma", 5, "0,03", "\"0,03\" is not a number: type a decimal point (0.03)"},
       {"an inner radius of 0", 4, "0", radii},
       {"an arm width with a cut exponent", 9, "1e", "\"1e\" is not a number"},
       {"an arm count of 5", 7, "5", "The number of arms must be a whole number from 0 to 4"},

@@ -13,7 +13,7 @@ TEST_F(DialogNumbers, NewImageRefusesTextsThatAreNoNumberAndSizesOutOfRange) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
   const char* const size = "A new image needs a width and a height of at least 1 pixel";
   const Row rows[] = {
-      {"a decimal comma", 3, "96,5", "\"96,5\" is not a number"},
+      {"a decimal comma", 3, "96,5", "\"96,5\" is not a number: type a decimal point (96.5)"},
       {"a cut exponent", 3, "1.5e", "\"1.5e\" is not a number"},
       {"a word after the number", 4, "96 x", "\"96 x\" is not a number"},
       {"an empty width", 3, "", size},
@@ -61,7 +61,7 @@ TEST_F(DialogNumbers, SimulationDialogsRefuseTextsThatAreNoNumber) {
     EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
   }
   const Row stem[] = {
-      {"a probe sampling with a decimal comma", 6, "0,2", "\"0,2\" is not a number"},
+      {"a probe sampling with a decimal comma", 6, "0,2", "\"0,2\" is not a number: type a decimal point (0.2)"},
       {"a probe of no whole pixels", 8, "64.5", "The probe size must be a whole number of pixels from 32 to 2048"},
       {"a probe of 4096 pixels", 8, "4096", "The probe size must be a whole number of pixels from 32 to 2048"},
       {"an aperture angle left empty", 10, "", "The aperture angle must be above 0 mrad"},
@@ -87,7 +87,7 @@ TEST_F(DialogNumbers, FindFocusPreferencesRefuseTextsThatAreNoNumberAndAVoltageO
   const TFocusSettings kept = settings;
   const char* const voltage = "The voltage must be greater than 0 kV and at most 10000 kV";
   const Row rows[] = {
-      {"a voltage with a decimal comma", 10, "2,5", "\"2,5\" is not a number"},
+      {"a voltage with a decimal comma", 10, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {"a voltage of 0 kV", 10, "0", voltage},
       {"a voltage of 1e30 kV", 10, "1e30", voltage},
       {"a spherical aberration with its unit", 11, "1.2 mm", "\"1.2 mm\" is not a number"},
@@ -119,7 +119,7 @@ TEST_F(DialogNumbers, FindPeaksRefusesTextsThatAreNoNumberAndSizesBeyondHalfTheI
       "The border must be a whole number of pixels from 0 to half the width (or height) of the Image";
   const Row rows[] = {
       {"a lowest value with a cut exponent", 8, "1e", "\"1e\" is not a number"},
-      {"a border with a decimal comma", 10, "2,5", "\"2,5\" is not a number"},
+      {"a border with a decimal comma", 10, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {"a border of half a pixel", 10, "2.5", border},
       {"a border beyond half the image", 10, "257", border},
       {"a radius beyond half the image", 11, "300",
@@ -145,7 +145,9 @@ TEST_F(DialogNumbers, ImageFilterAndSizeDialogsRefuseTextsThatAreNoWholeNumber) 
     const char* layout;
     Row row;
   } cases[] = {
-      {"glpf", "GaussianMask", {"a radius with a decimal comma", 2, "2,5", "\"2,5\" is not a number"}},
+      {"glpf",
+       "GaussianMask",
+       {"a radius with a decimal comma", 2, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"}},
       {"glpf", "GaussianMask", {"a radius of 0", 2, "0", "The radius must be at least 1 pixel of the transform"}},
       {"glpf",
        "GaussianMask",

@@ -125,7 +125,7 @@ TEST_F(Dialogs, NumberPromptsReadTheFieldsOnlyWhenAccepted) {
       const char* typed;
       const char* refusal;
     } cases[] = {
-        {"a decimal comma", "1,5", "\"1,5\" is not a number"},
+        {"a decimal comma", "1,5", "\"1,5\" is not a number: type a decimal point (1.5)"},
         {"a word after the number", "12abc", "\"12abc\" is not a number"},
         {"an empty field", "", nullptr},
     };

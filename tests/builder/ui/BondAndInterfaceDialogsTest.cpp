@@ -434,8 +434,8 @@ TEST(BuilderInterfaceOptions, TextsThatAreNoNumberAreRefusedAndNothingIsStored) 
                       typeAndOk(7, "1e30"), typeAndOk(7, "4")});
   GetInterfaceOptions(f.state, [&] { ++repaints; });
   EXPECT_EQ(talk.Done(), 5u);
-  EXPECT_EQ(f.messages, (std::vector<std::string>{"\"2,5\" is not a number", "\"1.5e\" is not a number",
-                                                  "\"4 283X\" is not a number",
+  EXPECT_EQ(f.messages, (std::vector<std::string>{"\"2,5\" is not a number: type a decimal point (2.5)",
+                                                  "\"1.5e\" is not a number", "\"4 283X\" is not a number",
                                                   "The interface options must lie between -100000 and 100000"}));
   EXPECT_EQ(f.state.interfaceSettings.rotationInterfaceX, 2.5f);
   EXPECT_EQ(f.state.interfaceSettings.lowerBoundTop, 1.5f);

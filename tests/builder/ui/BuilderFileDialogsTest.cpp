@@ -116,7 +116,7 @@ TEST_F(FileDialogsTest, DefaultFileParametersRefuseValuesOutOfRange) {
   } cases[] = {
       {4, "0", "The voltage must be greater than 0 kV and at most 10000 kV"},
       {4, "", "The voltage must be greater than 0 kV and at most 10000 kV"},
-      {4, "2,5", "\"2,5\" is not a number"},
+      {4, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {5, "1.2 mm", "\"1.2 mm\" is not a number"},
       {6, "-5", "The focus spread must be at least 0 \u00c5"},
       {9, "-1", "The thickness must be at least 0 \u00c5"},
@@ -174,7 +174,7 @@ TEST_F(FileDialogsTest, PerspectiveRefusesAnAmountThatIsNoDistance) {
     EXPECT_FALSE(SetPerspective(state));
     EXPECT_EQ(asked, 2);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], std::string(typed) == "2,5" ? "\"2,5\" is not a number"
+    EXPECT_EQ(messages[0], std::string(typed) == "2,5" ? "\"2,5\" is not a number: type a decimal point (2.5)"
                                                        : "The amount of perspective must be greater than 0 \u00c5");
     EXPECT_FLOAT_EQ(state.view.amountPerspective, 100.0f);
   }

@@ -77,7 +77,7 @@ TEST(BuilderSymTransformDialog, ComputesTheNewSettingOnACopy) {
   dialog.Process();
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_NE(messages[0].find("determinant of P is 0"), std::string::npos) << messages[0];
-  EXPECT_EQ(messages[1], "\"0,5\" is not a number");
+  EXPECT_EQ(messages[1], "\"0,5\" is not a number: type a decimal point (0.5)");
   EXPECT_EQ(messages[2], "The entries of the transformation must lie between -1000000 and 1000000");
   EXPECT_EQ(si.symopText, before.symopText);
   ASSERT_EQ(si.atoms.size(), before.atoms.size());

@@ -75,10 +75,11 @@ TEST(ShiftOriginDialog, TypedTranslationRefusesTextsThatAreNoNumberAndShiftsBeyo
     const char* message;
   };
   const char* const beyondX = "The translation must lie within the image, -128 to 128 pixels";
-  for (const Case& c : {Case{29, "12,5", "\"12,5\" is not a number"}, Case{30, "3 px", "\"3 px\" is not a number"},
-                        Case{29, "129", beyondX}, Case{29, "-1e30", beyondX},
-                        Case{30, "65", "The translation must lie within the image, -64 to 64 pixels"},
-                        Case{29, "", beyondX}, Case{29, "-128", nullptr}}) {
+  for (const Case& c :
+       {Case{29, "12,5", "\"12,5\" is not a number: type a decimal point (12.5)"},
+        Case{30, "3 px", "\"3 px\" is not a number"}, Case{29, "129", beyondX}, Case{29, "-1e30", beyondX},
+        Case{30, "65", "The translation must lie within the image, -64 to 64 pixels"}, Case{29, "", beyondX},
+        Case{29, "-128", nullptr}}) {
     SCOPED_TRACE(c.text);
     gLastSpecifiedTranslation = 0;
     TShitfOriginDialog dialog(1, 128, 64);

@@ -113,7 +113,7 @@ TEST(DiffractionPatternDialogs, BadNumbersAreRefusedAndCancelKeepsTheRecord) {
     const char* text;
     const char* said;
   } refused[] = {
-      {14, "4,5", "\"4,5\" is not a number"},
+      {14, "4,5", "\"4,5\" is not a number: type a decimal point (4.5)"},
       {12, "800 mm", "\"800 mm\" is not a number"},
       {37, "512.5", "The image size must lie between 1 and 8192 pixels."},
   };

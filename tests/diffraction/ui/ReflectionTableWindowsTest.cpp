@@ -77,7 +77,7 @@ TEST(ReflectionTableWindows, AngleSearchDialogSwitchesMethodsAndSaysWhenNothingM
     EXPECT_EQ(messages.messages.back(), "\"abc\" is not a number");
     w->SetControlText(QrvsId(7), "2,5");
     EXPECT_EQ(dialog.RefuseMistypedNumbers(), 7);
-    EXPECT_EQ(messages.messages.back(), "\"2,5\" is not a number");
+    EXPECT_EQ(messages.messages.back(), "\"2,5\" is not a number: type a decimal point (2.5)");
     w->SetControlText(QrvsId(7), "0");
     EXPECT_EQ(dialog.RefuseMistypedNumbers(), 0);
     dialog.CollectDialogInput();
@@ -142,7 +142,7 @@ TEST(HKLCalculatorWindow, StartsWithTheCubesFourRowsAndFollowsEdits) {
     const char* said;
     const char* kept;
   } refused[] = {
-      {6, "3,615", "\"3,615\" is not a number", "3,615"},
+      {6, "3,615", "\"3,615\" is not a number: type a decimal point (3.615)", "3,615"},
       {6, "0", "The cell lengths and angles do not make a cell.", "0"},
       {7, "1e-30", "The cell lengths and angles do not make a cell.", "1e-30"},
       {9, "170", "The cell lengths and angles do not make a cell.", "90.00"},

@@ -529,7 +529,7 @@ TEST(ComplexOutputDialog, ALimitThatIsNoNumberIsRefusedAndTheDialogStays) {
   const char* const improper = "Improper Value for the resolution limit: it must be a length above 0 Å";
   const struct {
     const char *typed, *said;
-  } rows[] = {{"2,00", "\"2,00\" is not a number"},
+  } rows[] = {{"2,00", "\"2,00\" is not a number: type a decimal point (2.00)"},
               {"2 A", "\"2 A\" is not a number"},
               {"0", improper},
               {"", improper},

@@ -63,7 +63,7 @@ TEST(DefineLayersDialog, ALayerThicknessThatIsNoNumberIsRefused) {
   const char* const range = "The slice thickness of a layer must lie from 0.01 to 1000 \u00C5";
   const struct {
     const char *typed, *said;
-  } rows[] = {{"2,25", "\"2,25\" is not a number"},
+  } rows[] = {{"2,25", "\"2,25\" is not a number: type a decimal point (2.25)"},
               {"2.25 A", "\"2.25 A\" is not a number"},
               {"", range},
               {"0", range},

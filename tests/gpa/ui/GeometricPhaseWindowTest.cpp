@@ -186,8 +186,16 @@ TEST_F(GeometricPhaseWindow, PickReflectionsAndMakeEveryMap) {
   EXPECT_TRUE(messages_.empty()) << messages_.front();
 
   // Text that is not wholly a number, in the steps or the magnification, draws no map and says so.
-  for (const auto& [item, text] : {std::pair{202, "nan"}, std::pair{202, "-inf"}, std::pair{202, "2,5"},
-                                   std::pair{200, "16 px"}, std::pair{201, "1e3x"}}) {
+  const struct {
+    int item;
+    const char* text;
+    const char* message;
+  } mistyped[] = {{202, "nan", "\"nan\" is not a number"},
+                  {202, "-inf", "\"-inf\" is not a number"},
+                  {202, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
+                  {200, "16 px", "\"16 px\" is not a number"},
+                  {201, "1e3x", "\"1e3x\" is not a number"}};
+  for (const auto& [item, text, message] : mistyped) {
     SCOPED_TRACE(text);
     window_->SetDialogItemText(200, "16");
     window_->SetDialogItemText(201, "16");
@@ -198,7 +206,7 @@ TEST_F(GeometricPhaseWindow, PickReflectionsAndMakeEveryMap) {
     ASSERT_TRUE(Run("d203"));
     EXPECT_TRUE(mapName_.empty());
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "\"" + std::string(text) + "\" is not a number");
+    EXPECT_EQ(messages_[0], message);
   }
 }
 

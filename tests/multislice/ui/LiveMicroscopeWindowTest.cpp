@@ -120,7 +120,7 @@ TEST(LiveMicroscopeWindow, TypedFieldsWaitForANumber) {
   EXPECT_FLOAT_EQ(live.mMicroscope.focusStart, 4);
   EXPECT_TRUE(captured.messages.empty());
   type(4, "\r", false);
-  EXPECT_EQ(captured.messages, std::vector<std::string>{"\"4,\" is not a number"});
+  EXPECT_EQ(captured.messages, std::vector<std::string>{"\"4,\" is not a number: type a decimal point (4.)"});
   EXPECT_FLOAT_EQ(live.mMicroscope.focusStart, 4);
   // The selected text is typed over.
   type(4, "-410", false);
@@ -136,7 +136,7 @@ TEST(LiveMicroscopeWindow, TypedFieldsWaitForANumber) {
   EXPECT_FLOAT_EQ(live.mCurrentThickness, four);
   EXPECT_EQ(image->mName, atFour);
   type(61, "\t", false);
-  EXPECT_EQ(captured.messages, std::vector<std::string>{"\"4,8\" is not a number"});
+  EXPECT_EQ(captured.messages, std::vector<std::string>{"\"4,8\" is not a number: type a decimal point (4.8)"});
   EXPECT_FLOAT_EQ(live.mCurrentThickness, four);
   image.reset();
   delete gLiveMicroscopeControlWindow;

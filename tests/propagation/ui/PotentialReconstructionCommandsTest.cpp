@@ -120,7 +120,7 @@ TEST_F(PotentialReconstructionCommandsTest, OkRefusesTheFirstBadValue) {
       {5, "40000", 5, "The number of iterations must be a whole number from 1 to 32767"},
       {6, "0", 6, "The voltage must be greater than 0 kV and at most 10000 kV"},
       {7, "0.05", 7, "Minimum thickness must be greater than 0"},
-      {7, "2,5", 7, "\"2,5\" is not a number"},
+      {7, "2,5", 7, "\"2,5\" is not a number: type a decimal point (2.5)"},
       {27, "abc", 27, "\"abc\" is not a number"},
       {27, "", 27, "Maximum thickness must be greater than 0"},
       {27, "1e30", 27, "The thickness must be at most 100000 A"},

@@ -478,7 +478,7 @@ TEST_F(PropagateColumnsWindowTest, ButtonsRefuseFieldsThatHoldNoNumber) {
     const char* text;
     const char* message;
   } propagations[] = {
-      {6, "10,5", "\"10,5\" is not a number"},
+      {6, "10,5", "\"10,5\" is not a number: type a decimal point (10.5)"},
       {6, "0", "The number of focus steps must be a whole number from 1 to 10000"},
       {6, "2.5", "The number of focus steps must be a whole number from 1 to 10000"},
       {7, "0", "The focus step must be a number other than 0 of at most 100000 A either way"},

@@ -383,7 +383,7 @@ TEST_F(ReconstructionWindows, AreaWindowKeepsTheImageWhileItsFocusIsNoNumber) {
   const struct {
     const char* typed;
     const char* said;
-  } cases[] = {{"-2,5", "\"-2,5\" is not a number"},
+  } cases[] = {{"-2,5", "\"-2,5\" is not a number: type a decimal point (-2.5)"},
                {"1.5e", "\"1.5e\" is not a number"},
                {"", "The focus must be a number of A"},
                {"1e30", "The focus must be a number of A"}};

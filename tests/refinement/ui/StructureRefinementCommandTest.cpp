@@ -318,11 +318,11 @@ TEST_F(StructureRefinementCommand, CancelKeepsTheDocumentSimulationAndTheDialogR
     const char* text;
     const char* message;
   };
-  for (const Mistyped& m :
-       {Mistyped{3, "0,01", "\"0,01\" is not a number"}, Mistyped{5, "0.9x", "\"0.9x\" is not a number"},
-        Mistyped{6, "25.5", "The numbers of trials and acceptances must be at least 1"},
-        Mistyped{8, "nan", "\"nan\" is not a number"},
-        Mistyped{42, "40000", "The time between frames must be a whole number from 0 to 32767"}}) {
+  for (const Mistyped& m : {Mistyped{3, "0,01", "\"0,01\" is not a number: type a decimal point (0.01)"},
+                            Mistyped{5, "0.9x", "\"0.9x\" is not a number"},
+                            Mistyped{6, "25.5", "The numbers of trials and acceptances must be at least 1"},
+                            Mistyped{8, "nan", "\"nan\" is not a number"},
+                            Mistyped{42, "40000", "The time between frames must be a whole number from 0 to 32767"}}) {
     SCOPED_TRACE(m.text);
     TAnnealingDialog fresh;
     fresh.SetDialogItemText(m.item, m.text);

@@ -92,7 +92,7 @@ TEST(SpaceGroupChooser, PreselectsClicksAndTyping) {
       {"14", tetragonal},
       {"", tetragonal},
       {"80.5", tetragonal},
-      {"80,5", "\"80,5\" is not a number"},
+      {"80,5", "\"80,5\" is not a number: type a decimal point (80.5)"},
       {"80 x", "\"80 x\" is not a number"},
   };
   for (const Refusal& r : refusals) {
