@@ -10,6 +10,7 @@
 #include "platform/FormatText.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -138,19 +139,32 @@ struct TFitState {
   float chi = 1e10f, chiPrev = chi;
   float w[3] = {0, 0, 0};
   bool aborted = false, stopped = false;
-  // The fall of the misfit in the last accepted step and in the one before, at one relaxation
-  // factor; 0 when not known (at the start, after a rise and after the factor changed).
-  double fall = 0, fallBefore = 0;
+  // The falls of the misfit in the last accepted steps at one relaxation factor, the newest
+  // last, and how many of them are known (none at the start, after a rise and after the factor
+  // changed).
+  std::array<double, 4> falls{};
+  std::size_t fallsKnown = 0;
+  void ForgetFalls() { fallsKnown = 0; }
+  void AddFall(double fall) {
+    std::shift_left(falls.begin(), falls.end(), 1);
+    falls.back() = fall;
+    fallsKnown = std::min(fallsKnown + 1, falls.size());
+  }
 };
 
 // Whether the misfit has no more than minChange % of itself left to lose. Falling from step to
-// step by the ratio q = fall / fallBefore < 1, the fit would still lose fall · q / (1 − q) if it
+// step by the ratio q < 1, the fit would still lose fall · q / (1 − q) after its last fall if it
 // went on; a fall that does not slow down is not converged. One step's change alone says little
-// once the relaxation is small: it is then small while the fit is still far from its end.
+// once the relaxation is small: it is then small while the fit is still far from its end. The
+// ratio is taken over the last two falls against the two before them: the ratio of one fall to
+// the one before follows the rounding of the sums, which the size of the area and the Fourier
+// plans change, and one unlucky pair would end a fit far from its end.
 bool MisfitConverged(const TFitState& f, float minChange) {
-  if (f.fall <= 0 || f.fallBefore <= 0) return false;
-  const double q = f.fall / f.fallBefore;
-  return q < 1 && f.fall * q / (1 - q) <= double(minChange) / 100 * f.chi;
+  if (f.fallsKnown < f.falls.size()) return false;
+  const double earlier = f.falls[0] + f.falls[1], later = f.falls[2] + f.falls[3];
+  if (!(earlier > 0 && later > 0 && later < earlier)) return false;
+  const double q = std::sqrt(later / earlier);
+  return f.falls[3] * q / (1 - q) <= double(minChange) / 100 * f.chi;
 }
 
 // Why the wave and the record cannot be fitted; empty when they can.
@@ -159,7 +173,7 @@ std::string InputError(const TImage& exitWave, const TPotentialReconstructionRec
   if (!exitWave.mData->mIsComplex || W < 1 || H < 1) return "The potential is reconstructed from a complex exit wave.";
   if (!(rec.calibration > 1e-5f) || !(rec.sliceThickness >= 0.0001f) || !(rec.voltage > 0))
     return "The calibration, the slice thickness and the voltage must be greater than 0.";
-  return {};
+  return PotentialSliceCountError(rec.minThickness, rec.maxThickness, rec.sliceThickness);
 }
 
 // The Fresnel propagator over Δz, P(g) = e^{−iπλΔz g²}/(W H) inside the aperture g < gMax (the
@@ -240,7 +254,7 @@ int SetSingleCriterion(const TReconstructionRun& r, TFitState& f, int s) {
   else if (s == 1)
     crit = r.selected[1] ? 1 : 2;
   for (int j = 0; j < 3; ++j) f.w[j] = j == crit ? r.weightOf[j] : 0.0f;
-  f.fall = f.fallBefore = 0;  // another misfit from here on
+  f.ForgetFalls();  // another misfit from here on
   return crit;
 }
 
@@ -318,7 +332,7 @@ void JudgeMisfit(TReconstructionRun& r, TFitState& f) {
     Report("\n");
     f.chiPrev = f.chi;
   } else if (f.dChi > 0) {
-    f.fall = f.fallBefore = 0;
+    f.ForgetFalls();
     ++f.kInc;
     Report("\n");
     const int m = f.kInc % 5;
@@ -349,8 +363,7 @@ void JudgeMisfit(TReconstructionRun& r, TFitState& f) {
       f.a /= 2;
       f.halved1 = true;
     }
-    f.fallBefore = f.fall;
-    f.fall = double(f.chiPrev) - f.chi;
+    f.AddFall(double(f.chiPrev) - f.chi);
     std::ranges::copy(r.M, r.Mbest.begin());
     for (std::size_t e = 0; e < r.count; ++e) r.current[e] = std::arg(r.M[e]) / r.sdz;
     if (r.show) {
@@ -364,7 +377,7 @@ void JudgeMisfit(TReconstructionRun& r, TFitState& f) {
     f.chiPrev = f.chi;
   }
   // A step of another size falls by another amount: the rate starts again.
-  if (f.a != a) f.fall = f.fallBefore = 0;
+  if (f.a != a) f.ForgetFalls();
 }
 
 // One Gauss-Newton step of every pixel's grating value, M −= a Σ w r d / Σ w d² over the
@@ -466,6 +479,22 @@ void FitSliceCount(TReconstructionRun& r, long n) {
 
 }  // namespace
 
+std::string PotentialSliceCountError(float minThickness, float maxThickness, float sliceThickness) {
+  // The counts as the run takes them: the nearest whole numbers of slices.
+  const double slices = std::round(double(maxThickness / sliceThickness));
+  if (!(slices <= double(kMostPotentialSlices)))
+    return platform::FormatText(
+        "Estimated Slice thickness of %g Å makes %.0f slices of the Maximum thickness: at most %ld are propagated",
+        double(sliceThickness), slices, kMostPotentialSlices);
+  const double counts = slices - std::round(double(minThickness / sliceThickness)) + 1;
+  if (counts > double(kMostPotentialSliceCounts))
+    return platform::FormatText(
+        "Estimated Slice thickness of %g Å makes %.0f slice counts from the Minimum to the Maximum thickness: at most "
+        "%ld are fitted in one run",
+        double(sliceThickness), counts, kMostPotentialSliceCounts);
+  return {};
+}
+
 TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave,
                                                           const TPotentialReconstructionRecord& rec,
                                                           const TImage* startPotential,
@@ -535,6 +564,12 @@ TPotentialReconstructionResult RunPotentialReconstruction(const TImage& exitWave
     result.potentials.push_back(RealImage(W, H, r.current, platform::FormatText("Optimum Potential for %ld slices", n), r.Q));
     if (rec.saveExitWaves) result.exitWaves.push_back(ComplexImage(W, H, r.O, platform::FormatText("Optimum EW_%ld", n), r.Q));
     std::ranges::copy(r.kept, r.current.begin());
+    // A stop ends the run with the slice count it stopped: the counts after it are not fitted.
+    if (r.runStop.stop_requested()) {
+      if (n < r.nMax)
+        Report(platform::FormatText("\nCanceled: the fits of %ld to %ld slices are not made\n", n + 1, r.nMax));
+      break;
+    }
     if (n < r.nMax) show();
   }
 

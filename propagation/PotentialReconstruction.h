@@ -7,7 +7,9 @@
 // plane wave, the grating has modulus 1. The potential of the fitted grating is its phase over
 // σΔz [V], σ the interaction constant [rad/(V Å)].
 //
-// The run logs through Report, polls ProcessEvents and stops the current slice count when runStop is stopped.
+// The run logs through Report and polls ProcessEvents. A stop asked through runStop ends the
+// iteration under way and then the run: the slice counts fitted so far, the one stopped
+// included, give their results, the others are not fitted.
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +20,15 @@
 
 class TImage;
 struct TPotentialReconstructionRecord;
+
+// The most slices the propagation takes (the multislice's 16-bit count) and the most slice
+// counts one run fits; each gives a window of its own (two with the exit waves).
+constexpr long kMostPotentialSlices = 32767;
+constexpr long kMostPotentialSliceCounts = 100;
+
+// Why a run cannot fit slices of sliceThickness from minThickness to maxThickness [Å] (too
+// many slices, or too many slice counts), naming the slice thickness; empty when it can.
+std::string PotentialSliceCountError(float minThickness, float maxThickness, float sliceThickness);
 
 struct TPotentialPeak {
   float x = 0, y = 0;  // image pixels

@@ -182,7 +182,7 @@ std::optional<float> TBackPropagateTomographyWindow::Typed(int item, double lowe
 }
 
 std::optional<float> TBackPropagateTomographyWindow::TypedMotifWidth() {
-  return Typed(43, std::numeric_limits<float>::min(), kFloat, "The motif width must be above 0 A");
+  return Typed(43, std::numeric_limits<float>::min(), kFloat, "The motif width must be above 0 Å");
 }
 
 std::optional<float> TBackPropagateTomographyWindow::TypedSampling(int item) {
@@ -221,7 +221,7 @@ void TBackPropagateTomographyWindow::EnableWithPeaks(bool on) {
 // ---- Propagation and the modulus volume -----------------------------------------------------------
 
 void TBackPropagateTomographyWindow::PropagateWave() {
-  const char* const focus = "The start and end focus must lie from -100000 to 100000 A";
+  const char* const focus = "The start and end focus must lie from -100000 to 100000 Å";
   const std::optional<float> voltage =
       Typed(10, std::numeric_limits<float>::min(), 10000, "The voltage must be greater than 0 kV and at most 10000 kV");
   if (!voltage) return;
@@ -278,7 +278,7 @@ void TBackPropagateTomographyWindow::PropagateWave() {
 void TBackPropagateTomographyWindow::ApplyGSquareFilter() {
   if (!mVolumes.mModulus) return;
   const std::optional<float> gMax =
-      Typed(29, std::numeric_limits<float>::min(), kFloat, "The filter limit must be above 0 1/A");
+      Typed(29, std::numeric_limits<float>::min(), kFloat, "The filter limit must be above 0 1/Å");
   if (!gMax) return;
   Clear();
   EnableWithPeaks(false);

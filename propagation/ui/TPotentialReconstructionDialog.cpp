@@ -11,9 +11,11 @@
 #include "imagewindow/TImageWindow.h"
 #include "peaks/TPeakList.h"
 #include "platform/ui/PlatformWindow.h"
+#include "propagation/PotentialReconstruction.h"
 #include "propagation/TPotentialReconstructionRecord.h"
 #include "platform/FormatText.h"
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -47,7 +49,9 @@ TPotentialReconstructionDialog::TPotentialReconstructionDialog(TPotentialReconst
   SetDialogItemText(11, platform::FormatText("%f", mRecord->calibration));
   SetDialogItemText(9, platform::FormatText("%.2f", mRecord->minResolution));
   SetDialogItemText(10, platform::FormatText("%.2f", mRecord->maxResolution));
-  SetDialogItemText(51, platform::FormatText("%.2f", mRecord->minChange));
+  // A change below 0.005 % kept from an earlier run is shown as it is, not as the 0.00 OK refuses.
+  const std::string minChange = platform::FormatText("%.2f", mRecord->minChange);
+  SetDialogItemText(51, std::atof(minChange.c_str()) > 0 ? minChange : platform::FormatText("%g", mRecord->minChange));
   SetDialogItemText(17, platform::FormatText("%.3f", mRecord->overallWeight));
   SetControlValue(101, mRecord->startPotential);
   SetControlValue(3, mRecord->method);
@@ -77,8 +81,8 @@ void TPotentialReconstructionDialog::RequireNumbers() {
   RequireNumber(7, -kFloat, kFloat, "Minimum thickness must be greater than 0");
   RequireNumber(27, -kFloat, kFloat, "Maximum thickness must be greater than 0");
   RequireNumber(8, -kFloat, kFloat, "Estimated Slice thickness must be greater than 0");
-  RequireNumber(9, 0, kFloat, "The resolution limits must be 0 1/A or more");
-  RequireNumber(10, 0, kFloat, "The resolution limits must be 0 1/A or more");
+  RequireNumber(9, 0, kFloat, "The resolution limits must be 0 1/Å or more");
+  RequireNumber(10, 0, kFloat, "The resolution limits must be 0 1/Å or more");
   RequireNumber(11, -kFloat, kFloat, "Image Calibration cannot be 0.");
   RequireNumber(51, -kFloat, kFloat, "Minimum Change in fit must be greater than 0");
   RequireNumber(17, -kFloat, kFloat, "The overall Weight must be greater than 0");
@@ -165,7 +169,7 @@ short TPotentialReconstructionDialog::VerifyInput() {
   // A specimen thicker than 10 um gives no image a reconstruction could start from, and the
   // slice counts of thicker ones would overrun the counts of the run.
   constexpr double kThickest = 100000;
-  const char* const thickest = "The thickness must be at most 100000 A";
+  const char* const thickest = "The thickness must be at most 100000 Å";
   r.minThickness = static_cast<float>(FieldNumber(*this, 7));
   if (double(r.minThickness) < 0.1) return fail("Minimum thickness must be greater than 0", 7);
   if (double(r.minThickness) > kThickest) return fail(thickest, 7);
@@ -177,6 +181,9 @@ short TPotentialReconstructionDialog::VerifyInput() {
   if (double(r.sliceThickness) < 0.0001) return fail("Estimated Slice thickness must be greater than 0", 8);
   if (r.sliceThickness > r.maxThickness)
     return fail("Estimated Slice thickness cannot be greater than Maximum thickness", 8);
+  if (const std::string tooMany = PotentialSliceCountError(r.minThickness, r.maxThickness, r.sliceThickness);
+      !tooMany.empty())
+    return fail(tooMany.c_str(), 8);
   r.minResolution = static_cast<float>(FieldNumber(*this, 9));
   r.maxResolution = static_cast<float>(FieldNumber(*this, 10));
   if (r.minResolution >= r.maxResolution)

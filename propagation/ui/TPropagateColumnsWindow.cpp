@@ -180,7 +180,7 @@ bool TPropagateColumnsWindow::PropagateWave() {
   const std::optional<double> steps =
       TypedNumber(*this, 6, 1, 10000, true, "The number of focus steps must be a whole number from 1 to 10000");
   if (!steps) return false;
-  const char* const stepMessage = "The focus step must be a number other than 0 of at most 100000 A either way";
+  const char* const stepMessage = "The focus step must be a number other than 0 of at most 100000 Å either way";
   std::optional<double> focusStep = TypedNumber(*this, 7, -100000, 100000, false, stepMessage);
   if (!focusStep) return false;
   if (*focusStep == 0) {
@@ -193,7 +193,7 @@ bool TPropagateColumnsWindow::PropagateWave() {
   if (!voltage) return false;
   const std::optional<double> sampling =
       TypedNumber(*this, 16, std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), false,
-                  "The sampling must be above 0 A per pixel");
+                  "The sampling must be above 0 Å per pixel");
   if (!sampling) return false;
   mSteps = static_cast<long>(*steps);
   mFocusStep = static_cast<float>(*focusStep);

@@ -24,8 +24,8 @@ TRunWPO_MEMDialog::TRunWPO_MEMDialog(WPO_MEMRecord* record)
   RequireNumber(3, std::numeric_limits<float>::min(), 10000,
                 "The voltage must be greater than 0 kV and at most 10000 kV");
   RequireNumber(4, -1000, 1000, "The spherical aberration must lie from -1000 to 1000 mm");
-  RequireNumber(5, -100000, 100000, "The defocus must lie from -100000 to 100000 A");
-  RequireNumber(6, 0, kFloat, "The focal spread must be 0 A or more");
+  RequireNumber(5, -100000, 100000, "The defocus must lie from -100000 to 100000 Å");
+  RequireNumber(6, 0, kFloat, "The focal spread must be 0 Å or more");
   RequireNumber(7, 0, kFloat, "The convergence must be 0 mrad or more");
   RequireDeconvolutionNumbers(*this);
 }

@@ -361,7 +361,7 @@ TEST_F(PotentialReconstructionTest, RefusesWhatItCannotFit) {
 
 // The same crystal (tools/make_propagation_fixtures.py: five slices of 4 Å at 300 kV, 0.2 Å
 // pixels, band limit 2 1/Å) on one, two and three periods: the fit ends where it has converged
-// whatever the area, and the potential it gives is the crystal's to within 1 %.
+// whatever the area, and the potential it gives is the crystal's, in scale and in shape.
 // A suite of its own: the three fits take a process to themselves.
 class CrystalPotentialReconstruction : public PotentialReconstructionTest {};
 
@@ -371,6 +371,7 @@ TEST_F(CrystalPotentialReconstruction, PotentialDoesNotDependOnTheAreaFitted) {
   const std::vector<float> truth = ReadPropagationFixture("crystal_potential_64.f32");
   ASSERT_EQ(wave.size(), std::size_t(2 * kTile * kTile));
   ASSERT_EQ(truth.size(), std::size_t(kTile * kTile));
+  double firstRms = 0;
   for (const long periods : {1L, 2L, 3L}) {
     const long w = periods * kTile;
     SCOPED_TRACE(std::to_string(w) + "²");
@@ -392,15 +393,23 @@ TEST_F(CrystalPotentialReconstruction, PotentialDoesNotDependOnTheAreaFitted) {
     ASSERT_EQ(result.potentials.size(), 1u);
     const float* v = result.potentials[0]->Pixels();
     // The least-squares scale of the fitted potential on the crystal's.
-    double vt = 0, tt = 0;
+    double vt = 0, tt = 0, dd = 0;
     for (long y = 0; y < w; ++y)
       for (long x = 0; x < w; ++x) {
         const double t = truth[std::size_t(x % kTile + (y % kTile) * kTile)];
         vt += v[x + y * w] * t;
         tt += t * t;
+        dd += (v[x + y * w] - t) * (v[x + y * w] - t);
       }
     const std::string& log = mCaptured.reported;
-    EXPECT_NEAR(vt / tt, 1.0, 0.01) << "after " << (result.progress ? result.progress->mWidth : 0) << " iterations; "
-                                    << log.substr(log.size() > 600 ? log.size() - 600 : 0);
+    const std::string tail = "after " + std::to_string(result.progress ? result.progress->mWidth : 0) +
+                             " iterations; " + log.substr(log.size() > 600 ? log.size() - 600 : 0);
+    EXPECT_NEAR(vt / tt, 1.0, 0.01) << tail;
+    // Its shape as well as its scale: the relative rms error, 0.12 % on one period, is the same
+    // on every area (rounding moves the end of the fit by an iteration or two).
+    const double rms = std::sqrt(dd / tt);
+    EXPECT_LT(rms, 0.005) << tail;
+    if (periods == 1) firstRms = rms;
+    EXPECT_NEAR(rms, firstRms, 0.1 * firstRms) << tail;
   }
 }

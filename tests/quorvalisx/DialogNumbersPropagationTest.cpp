@@ -177,7 +177,10 @@ TEST_F(PropagationDialogNumbers, PotentialReconstructionRefusesTextsThatAreNoNum
       {"a voltage of 0 kV", 6, "0", "The voltage must be greater than 0 kV and at most 10000 kV"},
       {"a minimum thickness with a cut exponent", 7, "1.5e", "\"1.5e\" is not a number"},
       {"an empty maximum thickness", 27, "", "Maximum thickness must be greater than 0"},
-      {"a maximum thickness of 1e30 A", 27, "1e30", "The thickness must be at most 100000 A"},
+      {"a maximum thickness of 1e30 Å", 27, "1e30", "The thickness must be at most 100000 Å"},
+      {"slices of 0.001 Å from 20 to 24 Å", 8, "0.001",
+       "Estimated Slice thickness of 0.001 Å makes 4001 slice counts from the Minimum to the Maximum thickness: at most "
+       "100 are fitted in one run"},
       {"iterations with a word after them", 5, "10 x", "\"10 x\" is not a number"},
       {"a weight with a decimal comma", 20, "0,5", "\"0,5\" is not a number: type a decimal point (0.5)"},
   };
@@ -247,8 +250,8 @@ TEST_F(PropagationDialogNumbers, WeakPhaseMaximumEntropyRefusesTextsThatAreNoNum
       {"a voltage with a decimal comma", 3, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {"a voltage of 20000 kV", 3, "20000", "The voltage must be greater than 0 kV and at most 10000 kV"},
       {"a spherical aberration with its unit", 4, "1.2 mm", "\"1.2 mm\" is not a number"},
-      {"a defocus of 1e30 A", 5, "1e30", "The defocus must lie from -100000 to 100000 A"},
-      {"an empty focal spread", 6, "", "The focal spread must be 0 A or more"},
+      {"a defocus of 1e30 A", 5, "1e30", "The defocus must lie from -100000 to 100000 Å"},
+      {"an empty focal spread", 6, "", "The focal spread must be 0 Å or more"},
       {"a negative convergence", 7, "-0.2", "The convergence must be 0 mrad or more"},
       {"a restart count of 0", 15, "0", "The restart count must be a whole number from 1 to 32767"},
   };
@@ -280,8 +283,8 @@ TEST_F(PropagationDialogNumbers, BackPropagationButtonsRefuseTextsThatAreNoNumbe
       {"a voltage with a decimal comma", 10, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {"a sampling of 0", 11, "0", "The samplings must be larger than 0."},
       {"sections of 2.5", 13, "2.5", "The number of sections must be a whole number from 1 to 100000"},
-      {"an end focus of 1e30 A", 14, "1e30", "The start and end focus must lie from -100000 to 100000 A"},
-      {"an empty start focus", 15, "", "The start and end focus must lie from -100000 to 100000 A"},
+      {"an end focus of 1e30 A", 14, "1e30", "The start and end focus must lie from -100000 to 100000 Å"},
+      {"an empty start focus", 15, "", "The start and end focus must lie from -100000 to 100000 Å"},
   };
   ExpectButtonRefusesEach(*window, 20, propagations, [&] { EXPECT_FALSE(window->Volumes().mModulus); });
   mAlerts.clear();
@@ -323,9 +326,9 @@ TEST_F(PropagationDialogNumbers, PropagateColumnsButtonsRefuseTextsThatAreNoNumb
   const Row rows[] = {
       {"focus steps with a decimal comma", 6, "10,5", "\"10,5\" is not a number: type a decimal point (10.5)"},
       {"no focus steps", 6, "0", "The number of focus steps must be a whole number from 1 to 10000"},
-      {"a focus step of 0", 7, "0", "The focus step must be a number other than 0 of at most 100000 A either way"},
+      {"a focus step of 0", 7, "0", "The focus step must be a number other than 0 of at most 100000 Å either way"},
       {"a voltage with a cut exponent", 15, "3e", "\"3e\" is not a number"},
-      {"an empty sampling", 16, "", "The sampling must be above 0 A per pixel"},
+      {"an empty sampling", 16, "", "The sampling must be above 0 Å per pixel"},
   };
   ExpectButtonRefusesEach(*window, 5, rows, [&] { EXPECT_FALSE(window->Analysis().HasTable()); });
   mAlerts.clear();

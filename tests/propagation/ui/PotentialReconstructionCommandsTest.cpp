@@ -4,6 +4,10 @@
 #include "propagation/ui/TPotentialReconstructionDialog.h"
 
 #include "app/UserMessages.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/SyntheticEvents.h"
+#include "app/StopRequests.h"
+#include "app/ui/EventDispatch.h"
 #include "app/ui/TQuorvalisApp.h"
 #include "image/TImage.h"
 #include "image/ui/ImageWindowHooks.h"
@@ -97,6 +101,55 @@ TEST_F(PotentialReconstructionCommandsTest, ReconstructsFromTheWindowsWave) {
   EXPECT_NEAR(p[std::size_t(best)], 120.0, 10.0);
 }
 
+// Ctrl+period typed in the first of twenty slice counts (4 to 80 Å of 4 Å slices) ends the run after
+// the iteration under way: the count stopped gives its window, the nineteen after it none.
+TEST_F(PotentialReconstructionCommandsTest, CtrlPeriodEndsTheWholeRun) {
+  auto window = std::make_unique<TImageWindow>(GratingWave());
+  gPotentialReconstructionRecord.minThickness = 4;
+  std::vector<std::string> potentials;
+  TImageDisplayHooks sinks = ImageDisplayHooks();
+  const auto open = sinks.openWindow;
+  sinks.openWindow = [&](TImage& image, ImageDisplayMode mode, const std::string& title) {
+    if (image.mName.rfind("Optimum Potential", 0) == 0) potentials.push_back(image.mName);
+    return open(image, mode, title);
+  };
+  const TImageDisplayHooks kept = InstallImageDisplayHooks(sinks);
+  TQuestionRecorder answer([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind == platform::QuestionKind::Dialog && q.window != nullptr) {
+      for (const auto& [id, text] : std::map<int, std::string>{{7, "4"}, {27, "80"}, {8, "4"}, {5, "200"}})
+        q.window->SetControlText(platform::QrvsId(id), text);
+      a.command = FourChar("ok  ");
+    }
+    return a;
+  });
+  // The program's event polling, as the running application serves it: Ctrl+period among the
+  // events asks the run to stop.
+  TMessageSinks polled = InstallMessageSinks({});
+  const TMessageSinks previous = polled;
+  polled.processEvents = [] {
+    TPollingScope polling;
+    if (platform::PollEvents()) RequestStop();
+  };
+  // The key is typed as the first iteration starts.
+  polled.report = [&](std::string_view text) {
+    if (previous.report) previous.report(text);
+    if (text.rfind("Iteration # 1 ", 0) == 0) platform::PostKey(*window->PlatformWindow(), '.', {.command = true});
+  };
+  InstallMessageSinks(polled);
+  {
+    TStopScope run;
+    EXPECT_TRUE(window->HandleCommand(FourChar("RcnP")));
+  }
+  InstallMessageSinks(previous);
+  InstallImageDisplayHooks(kept);
+  EXPECT_EQ(gPotentialReconstructionRecord.maxThickness, 80.0f) << testing::PrintToString(mCaptured.messages);
+  EXPECT_LE(potentials.size(), 1u);
+  EXPECT_NE(mCaptured.reported.find("Canceled.. Will Finish the Iteration"), std::string::npos);
+  EXPECT_EQ(mCaptured.reported.find("Iteration # 2 "), std::string::npos) << mCaptured.reported;
+  EXPECT_NE(mCaptured.reported.find("Finished !"), std::string::npos);
+}
+
 TEST_F(PotentialReconstructionCommandsTest, CancelReleasesTheImages) {
   auto window = std::make_unique<TImageWindow>(GratingWave());
   gPotentialReconstructionRecord.potentialImage = std::make_unique<TImage>(40, 36);
@@ -123,12 +176,19 @@ TEST_F(PotentialReconstructionCommandsTest, OkRefusesTheFirstBadValue) {
       {7, "2,5", 7, "\"2,5\" is not a number: type a decimal point (2.5)"},
       {27, "abc", 27, "\"abc\" is not a number"},
       {27, "", 27, "Maximum thickness must be greater than 0"},
-      {27, "1e30", 27, "The thickness must be at most 100000 A"},
+      {27, "1e30", 27, "The thickness must be at most 100000 Å"},
       {27, "10", 27, "Maximum thickness cannot be less than Minimum thickness"},
       {8, "0", 8, "Estimated Slice thickness must be greater than 0"},
       {8, "41", 8, "Estimated Slice thickness cannot be greater than Maximum thickness"},
+      // 20 to 40 Å: 20,001 fits of up to 40,000 slices each, or 201 fits.
+      {8, "0.001", 8,
+       "Estimated Slice thickness of 0.001 Å makes 40000 slices of the Maximum thickness: at most 32767 are propagated"},
+      {8, "0.1", 8,
+       "Estimated Slice thickness of 0.1 Å makes 201 slice counts from the Minimum to the Maximum thickness: at most 100 "
+       "are fitted in one run"},
+      {8, "0.25", 1, nullptr},  // 81 slice counts
       {9, "2", 10, "Maximum Resolution Limit cannot be smaller than Minimum Resolution"},
-      {10, "-1", 10, "The resolution limits must be 0 1/A or more"},
+      {10, "-1", 10, "The resolution limits must be 0 1/Å or more"},
       {11, "0.000001", 11, "Image Calibration cannot be 0."},
       {51, "0", 51, "Minimum Change in fit must be greater than 0"},
       {17, "-1", 17, "The overall Weight must be greater than 0"},
@@ -151,7 +211,7 @@ TEST_F(PotentialReconstructionCommandsTest, OkRefusesTheFirstBadValue) {
       EXPECT_EQ(mCaptured.messages, std::vector<std::string>{c.message});
     } else {
       EXPECT_TRUE(mCaptured.messages.empty());
-      EXPECT_EQ(record.sliceThickness, 40.0f);
+      EXPECT_EQ(record.sliceThickness, std::stof(c.text));
     }
   }
   TPotentialReconstructionRecord record;

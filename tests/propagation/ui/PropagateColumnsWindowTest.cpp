@@ -481,8 +481,8 @@ TEST_F(PropagateColumnsWindowTest, ButtonsRefuseFieldsThatHoldNoNumber) {
       {6, "10,5", "\"10,5\" is not a number: type a decimal point (10.5)"},
       {6, "0", "The number of focus steps must be a whole number from 1 to 10000"},
       {6, "2.5", "The number of focus steps must be a whole number from 1 to 10000"},
-      {7, "0", "The focus step must be a number other than 0 of at most 100000 A either way"},
-      {7, "1e30", "The focus step must be a number other than 0 of at most 100000 A either way"},
+      {7, "0", "The focus step must be a number other than 0 of at most 100000 Å either way"},
+      {7, "1e30", "The focus step must be a number other than 0 of at most 100000 Å either way"},
       {15, "", "The voltage must be greater than 0 kV and at most 10000 kV"},
       {16, "0.2 A", "\"0.2 A\" is not a number"},
   };
