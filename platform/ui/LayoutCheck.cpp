@@ -225,11 +225,12 @@ void Reframe(QWidget& frame, const QRect& geometry, const QSize& least, const QS
 
 }  // namespace
 
-std::vector<std::string> FrameProblems(QWidget& frame) {
-  std::vector<std::string> problems;
+TWindowManagerView FrameView(QWidget& frame) {
+  TWindowManagerView view;
+  std::vector<std::string>& problems = view.problems;
   const QRect outer = frame.frameGeometry();
   // Only a window the window manager has framed.
-  if (outer.size() == frame.size()) return problems;
+  if (outer.size() == frame.size()) return view;
   const auto text = [](const QRect& r) {
     return std::to_string(r.left()) + ", " + std::to_string(r.top()) + " – " + std::to_string(r.right() + 1) + ", " +
            std::to_string(r.bottom() + 1);
@@ -237,7 +238,8 @@ std::vector<std::string> FrameProblems(QWidget& frame) {
   if (const QScreen* screen = frame.screen(); screen != nullptr && !screen->availableGeometry().contains(outer))
     problems.push_back("the window (" + text(outer) + ") lies beyond the screen (" + text(screen->availableGeometry()) +
                        ")");
-  if (frame.windowTitle().isEmpty()) return problems;
+  view.titleBar = TitleBarReading::kUntitled;
+  if (frame.windowTitle().isEmpty()) return view;
   // The bar drawn as the window is (once the window manager has done what it was asked before),
   // and again on the window widened by room for its whole title: a title shown whole is drawn
   // alike on both. The widened window lies on the screen, moved left as far as it needs; one
@@ -280,14 +282,15 @@ std::vector<std::string> FrameProblems(QWidget& frame) {
   const std::optional<int> whole = drawnBar();
   Reframe(frame, geometry, least, largest);
   // A bar that cannot be grabbed whole from the screen tells nothing of the title either way.
-  if (!shown || !whole) return problems;
+  view.titleBar = shown && whole ? TitleBarReading::kCompared : TitleBarReading::kNotGrabbed;
+  if (!shown || !whole) return view;
   // A cut title draws fewer columns than the whole one; more on the window as it is only says
   // that the widened bar was read before the window manager had drawn it at full strength.
   if (*shown < *whole)
     problems.push_back("the window manager cuts the title \"" + frame.windowTitle().toStdString() + "\" (" +
                        std::to_string(*shown) + " columns of its bar drawn, " + std::to_string(*whole) +
                        " on the window widened)");
-  return problems;
+  return view;
 }
 
 std::vector<std::string> TextProblems(QWidget& window) {
@@ -297,6 +300,6 @@ std::vector<std::string> TextProblems(QWidget& window) {
   return problems;
 }
 
-std::vector<std::string> WindowManagerProblems(TPlatformWindow& window) { return FrameProblems(*FrameWidget(window)); }
+TWindowManagerView WindowManagerView(TPlatformWindow& window) { return FrameView(*FrameWidget(window)); }
 
 }  // namespace platform

@@ -20,10 +20,23 @@ inline constexpr int kTitleBarAllowance = 32;
 // is sound. Only shown controls count.
 std::vector<std::string> LayoutProblems(TPlatformWindow& window);
 
+// How far a window's title bar was read from the screen.
+enum class TitleBarReading {
+  kNotFramed,   // no window manager has framed the window: there is no bar
+  kUntitled,    // the window has no title to compare
+  kNotGrabbed,  // the bar could not be grabbed whole from the screen, as shown or widened
+  kCompared,    // the bar as shown was compared with the bar of the window widened
+};
+
 // What the window manager makes of the shown window, read from the screen: its title cut in the
 // title bar (compared with the bar of the window widened for a moment), the window with its
-// frame beyond the screen's usable area. Empty where no window manager has framed the window.
-std::vector<std::string> WindowManagerProblems(TPlatformWindow& window);
+// frame beyond the screen's usable area. No problems where no window manager has framed the
+// window; `titleBar` says whether the title was checked at all.
+struct TWindowManagerView {
+  std::vector<std::string> problems;
+  TitleBarReading titleBar = TitleBarReading::kNotFramed;
+};
+TWindowManagerView WindowManagerView(TPlatformWindow& window);
 
 // The same for a window's menu bar: every menu's title lies inside the window, none folded
 // behind the bar's extension button. Empty for a window without a menu bar.

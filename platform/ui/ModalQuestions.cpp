@@ -75,7 +75,7 @@ void LookAtAlert(QMessageBox& box, std::function<void(const TAlertView&)> look) 
     TAlertView view;
     view.title = box.windowTitle().toStdString();
     view.frame = GlobalRect(box.frameGeometry());
-    view.problems = FrameProblems(box);
+    view.problems = FrameView(box).problems;
     for (std::string& problem : TextProblems(box)) view.problems.push_back(std::move(problem));
     look(view);
     if (QPushButton* button = box.defaultButton())

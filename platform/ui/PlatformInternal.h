@@ -2,6 +2,7 @@
 // Shared by the Qt-side sources of the platform layer only; never included outside platform/.
 
 #include "platform/ui/Events.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/OffscreenWorld.h"
 #include "platform/ui/PlatformWindow.h"
@@ -168,8 +169,8 @@ int DialogTitleBarWidth(const QWidget& frame);
 // untitled one keeps its width.
 int PaletteWidth(const QWidget& frame, int width);
 // The checks of LayoutCheck.h for any of the toolkit's top-level windows (an alert): what the
-// window manager makes of it (WindowManagerProblems), and each text cut by its control.
-std::vector<std::string> FrameProblems(QWidget& frame);
+// window manager makes of it (WindowManagerView), and each text cut by its control.
+TWindowManagerView FrameView(QWidget& frame);
 std::vector<std::string> TextProblems(QWidget& window);
 // Asks the window manager to decorate the palette's frame as a toolbar torn off the program's
 // window: a title and a close box, without the buttons that iconify or maximize a document

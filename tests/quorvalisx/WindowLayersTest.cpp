@@ -256,7 +256,7 @@ TEST_F(WindowLayers, QuestionsShowTheirTitlesAndTextsWhole) {
   ASSERT_NE(mApplication->Document(), nullptr);
   const auto problems = [](platform::TPlatformWindow& dialog) {
     std::vector<std::string> all = platform::LayoutProblems(dialog);
-    for (std::string& problem : platform::WindowManagerProblems(dialog)) all.push_back(std::move(problem));
+    for (std::string& problem : platform::WindowManagerView(dialog).problems) all.push_back(std::move(problem));
     return Names(all);
   };
   struct TCase {
