@@ -80,13 +80,14 @@ TReadOrRefusal<std::unique_ptr<TImage3D>> TImage3D::LoadMRC(const std::filesyste
   if (transform) {
     // A transform over the real-space cell it belongs to: its voxel is 1 / that cell's extent; a
     // cell that gives no finite voxel is no calibration.
-    const auto x = xs ? TMRCFileHeader::TransformScale(*xs, volume->mWidth, *transform, header.gamma) : std::nullopt;
-    const auto y = ys ? TMRCFileHeader::TransformScale(*ys, volume->mHeight, *transform, header.gamma) : std::nullopt;
+    const CalibrationUnit unit = *transform;
+    const auto x = xs ? TMRCFileHeader::TransformScale(*xs, volume->mWidth, unit, header.gamma) : std::nullopt;
+    const auto y = ys ? TMRCFileHeader::TransformScale(*ys, volume->mHeight, unit, header.gamma) : std::nullopt;
     if (x && y) {
       volume->mXScale = *x;
       volume->mYScale = *y;
-      volume->mCalibrationUnit = *transform;
-      const auto z = zs ? TMRCFileHeader::TransformScale(*zs, volume->mDepth, *transform) : std::nullopt;
+      volume->mCalibrationUnit = unit;
+      const auto z = zs ? TMRCFileHeader::TransformScale(*zs, volume->mDepth, unit) : std::nullopt;
       if (z) volume->mZScale = *z;
     }
   } else {
