@@ -241,9 +241,8 @@ bool NVBlob::FindFit(const std::vector<int>& samples, double& chisq, double a[],
     return false;
   }
   const TFitModel model = MakePeakModel(PeakModelOfType(mFitType), mSession->Spiral());
-  // A maximum whose samples do not fix every parameter of the peak is passed over: its fit
-  // fails without a line of the solver's in the log.
-  const TQuietSingularFits quiet;
+  // A maximum whose samples do not fix every parameter of the peak is passed over: its singular
+  // fit fails without a line of the solver's in the log.
   double alamda = -1, previous = 0;
   int small = 0;
   bool failed = false;
@@ -253,8 +252,8 @@ bool NVBlob::FindFit(const std::vector<int>& samples, double& chisq, double a[],
   // after two refusals, its parameters at their start values.
   for (int step = 0; step < 500 && small <= 1; ++step) {
     const double damping = alamda;
-    mrqmin(xs.data(), ys.data(), sig.data(), n, a, ma, lista, mfit, covar, alpha, &chisq, model, &alamda);
-    if (NR_ERROR) {
+    if (MarquardtIteration(xs.data(), ys.data(), sig.data(), n, a, ma, lista, mfit, covar, alpha, &chisq, model,
+                           &alamda) != TSolve::kSolved) {
       failed = true;
       break;
     }
@@ -269,8 +268,8 @@ bool NVBlob::FindFit(const std::vector<int>& samples, double& chisq, double a[],
   if (!failed) {
     if (mErrFile) std::fprintf(mErrFile, "%i %i %f ", x, y, chisq / n);
     alamda = 0;
-    mrqmin(xs.data(), ys.data(), sig.data(), n, a, ma, lista, mfit, covar, alpha, &chisq, model, &alamda);
-    failed = NR_ERROR != 0;
+    failed = MarquardtIteration(xs.data(), ys.data(), sig.data(), n, a, ma, lista, mfit, covar, alpha, &chisq, model,
+                                &alamda) != TSolve::kSolved;
     if (mErrFile && !failed) {
       for (int k = 1; k <= ma; ++k) std::fprintf(mErrFile, "%f ", a[k]);
       for (int k = 1; k <= ma; ++k) std::fprintf(mErrFile, "%f ", std::sqrt(covar[k][k]));
@@ -278,7 +277,7 @@ bool NVBlob::FindFit(const std::vector<int>& samples, double& chisq, double a[],
   } else {
     // Release the fitter's work storage of the abandoned fit.
     alamda = 0;
-    mrqmin(xs.data(), ys.data(), sig.data(), n, a, ma, lista, mfit, covar, alpha, &chisq, model, &alamda);
+    MarquardtIteration(xs.data(), ys.data(), sig.data(), n, a, ma, lista, mfit, covar, alpha, &chisq, model, &alamda);
   }
   if (mErrFile) std::fputs("\n", mErrFile);
   numeric::free_dmatrix(covar, 1, ma, 1, ma);

@@ -13,19 +13,9 @@ using namespace numeric;
 
 namespace {
 
-thread_local bool gQuietSingularFits = false;
-
 void Fail(const char* text) {
   Report(text);
   NR_ERROR = 1;
-}
-
-// A singular system: said unless the thread's fits are quiet about it.
-void FailSingular(const char* text) {
-  if (gQuietSingularFits)
-    NR_ERROR = 1;
-  else
-    Fail(text);
 }
 
 // The model of the point i of the data (x[i], y[i] ± sig[i]) as the steps read it.
@@ -202,7 +192,12 @@ void OrderByList(double** covar, int ma, const int lista[], int mfit) {
 
 }  // namespace
 
-void gaussj(double** a, int n, double** b, int m) {
+void ReportSingular(TSolve solve) {
+  if (solve == TSolve::kNoPivot) Report("GAUSSJ: Singular Matrix-1\n");
+  if (solve == TSolve::kZeroPivot) Report("GAUSSJ: Singular Matrix-2\n");
+}
+
+TSolve SolveGaussJordan(double** a, int n, double** b, int m) {
   // The bookkeeping of small systems (every fit's) lives on the stack; larger ones allocate it.
   constexpr int kSmall = 16;
   int small[3][kSmall + 1];
@@ -210,13 +205,16 @@ void gaussj(double** a, int n, double** b, int m) {
   int* indxc = onStack ? small[0] : ivector(1, n);
   int* indxr = onStack ? small[1] : indxc != nullptr ? ivector(1, n) : nullptr;
   int* ipiv = onStack ? small[2] : indxr != nullptr ? ivector(1, n) : nullptr;
-  const auto release = [&] {
-    if (onStack) return;
-    free_ivector(ipiv, 1, n);
-    free_ivector(indxr, 1, n);
-    free_ivector(indxc, 1, n);
+  const auto release = [&](TSolve solve) {
+    if (Singular(solve)) NR_ERROR = 1;
+    if (!onStack) {
+      free_ivector(ipiv, 1, n);
+      free_ivector(indxr, 1, n);
+      free_ivector(indxc, 1, n);
+    }
+    return solve;
   };
-  if (indxc == nullptr || indxr == nullptr || ipiv == nullptr) return release();
+  if (indxc == nullptr || indxr == nullptr || ipiv == nullptr) return release(TSolve::kFailed);
   for (int j = 1; j <= n; ++j) ipiv[j] = 0;
   for (int i = 1; i <= n; ++i) {
     // Full pivoting: the largest remaining element, the later one on a tie.
@@ -231,10 +229,7 @@ void gaussj(double** a, int n, double** b, int m) {
             icol = k;
           }
     // Nothing comparable left (not-a-numbers only): no fresh pivot column can be chosen.
-    if (icol == 0) {
-      FailSingular("GAUSSJ: Singular Matrix-1\n");
-      return release();
-    }
+    if (icol == 0) return release(TSolve::kNoPivot);
     ++ipiv[icol];
     if (irow != icol) {
       for (int l = 1; l <= n; ++l) std::swap(a[irow][l], a[icol][l]);
@@ -242,10 +237,7 @@ void gaussj(double** a, int n, double** b, int m) {
     }
     indxr[i] = irow;
     indxc[i] = icol;
-    if (a[icol][icol] == 0) {
-      FailSingular("GAUSSJ: Singular Matrix-2\n");
-      return release();
-    }
+    if (a[icol][icol] == 0) return release(TSolve::kZeroPivot);
     const double pivinv = 1.0 / a[icol][icol];
     a[icol][icol] = 1;
     for (int l = 1; l <= n; ++l) a[icol][l] *= pivinv;
@@ -262,8 +254,10 @@ void gaussj(double** a, int n, double** b, int m) {
   for (int l = n; l >= 1; --l)
     if (indxr[l] != indxc[l])
       for (int k = 1; k <= n; ++k) std::swap(a[k][indxr[l]], a[k][indxc[l]]);
-  release();
+  return release(TSolve::kSolved);
 }
+
+void gaussj(double** a, int n, double** b, int m) { ReportSingular(SolveGaussJordan(a, n, b, m)); }
 
 void covsrt(double** covar, int ma, int ia[], int mfit) {
   for (int i = mfit + 1; i <= ma; ++i)
@@ -291,24 +285,31 @@ void mrqcof(double x[], double y[], double sig[], int ndata, double a[], int ia[
   free_ivector(fitted, 1, mfit);
 }
 
-void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ma, int lista[], int mfit,
-            double** covar, double** alpha, double* chisq, const TFitModel& funcs, double* alamda) {
+TSolve MarquardtIteration(double x[], double y[], double sig[], int ndata, double a[], int ma, int lista[], int mfit,
+                          double** covar, double** alpha, double* chisq, const TFitModel& funcs, double* alamda) {
   NR_ERROR = 0;
   const std::optional<TFitLease> lease = BorrowWork<TListFitTag>();
-  if (!lease) return;
+  if (!lease) return TSolve::kFailed;
   TFitWork& w = **lease;
   if (*alamda < 0) {
     EndFit(*lease);
-    if (!CompleteList(lista, ma, mfit) || !w.Allocate(ma, mfit)) return;
+    if (!CompleteList(lista, ma, mfit) || !w.Allocate(ma, mfit)) return TSolve::kFailed;
     lease->KeepLent(true);
     StartFit(w, lista, x, y, sig, ndata, a, alpha, chisq, funcs, alamda);
   } else if (!CheckUnderWay(w, ma, mfit)) {
-    return;
+    return TSolve::kFailed;
   }
-  if (Step(w, lista, x, y, sig, ndata, a, covar, alpha, chisq, funcs, alamda) == TMarquardtStep::kFinished) {
+  const TMarquardtStep step = Step(w, lista, x, y, sig, ndata, a, covar, alpha, chisq, funcs, alamda);
+  if (step == TMarquardtStep::kFinished) {
     OrderByList(covar, ma, lista, mfit);
     EndFit(*lease);
   }
+  return step == TMarquardtStep::kFailed ? w.solved : TSolve::kSolved;
+}
+
+void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ma, int lista[], int mfit, double** covar,
+            double** alpha, double* chisq, const TFitModel& funcs, double* alamda) {
+  ReportSingular(MarquardtIteration(x, y, sig, ndata, a, ma, lista, mfit, covar, alpha, chisq, funcs, alamda));
 }
 
 void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ia[], int ma, double** covar,
@@ -331,11 +332,10 @@ void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ia[
   } else if (!CheckUnderWay(w, ma, w.mfit)) {
     return;
   }
-  if (Step(w, w.fitted, x, y, sig, ndata, a, covar, alpha, chisq, funcs, alamda) == TMarquardtStep::kFinished) {
+  const TMarquardtStep step = Step(w, w.fitted, x, y, sig, ndata, a, covar, alpha, chisq, funcs, alamda);
+  if (step == TMarquardtStep::kFailed) ReportSingular(w.solved);
+  if (step == TMarquardtStep::kFinished) {
     covsrt(covar, ma, ia, w.mfit);
     EndFit(*lease);
   }
 }
-
-TQuietSingularFits::TQuietSingularFits() : mPrevious(std::exchange(gQuietSingularFits, true)) {}
-TQuietSingularFits::~TQuietSingularFits() { gQuietSingularFits = mPrevious; }

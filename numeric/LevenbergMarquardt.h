@@ -16,6 +16,8 @@
 // a bad parameter list ("Bad LISTA permutation in MRQMIN-1" or "-2") is written to the log, an
 // allocation that fails is reported (NumericAllocation.h), NR_ERROR becomes 1 and the call
 // returns with the parameters, *alamda and *chisq as they were before the failed step.
+// SolveGaussJordan and MarquardtIteration say a singular system by their result alone, for
+// callers that pass over such systems rather than fill the log with the solver's words.
 
 #include "numeric/NumericAllocation.h"
 
@@ -25,8 +27,19 @@
 // its partial derivatives with respect to each parameter in dyda[1..ma].
 using TFitModel = std::function<void(double x, double a[], double* y, double dyda[], int ma)>;
 
+// How a Gauss-Jordan solve ended: solved; singular, with no comparable pivot left (not-a-numbers
+// only) or a pivot of 0; or failed otherwise (work storage not had, reported).
+enum class TSolve { kSolved, kNoPivot, kZeroPivot, kFailed };
+inline bool Singular(TSolve solve) { return solve == TSolve::kNoPivot || solve == TSolve::kZeroPivot; }
+// Writes the solver's words for a singular system to the log ("GAUSSJ: Singular Matrix-1\n" for
+// no pivot, "-2\n" for a zero pivot); nothing for another result.
+void ReportSingular(TSolve solve);
+
 // Solves a·x = b in place by Gauss-Jordan elimination with full pivoting: a[1..n][1..n] becomes
-// its inverse and b[1..n][1..m] the m solution columns. A singular a is left partly reduced.
+// its inverse and b[1..n][1..m] the m solution columns. A singular a is left partly reduced and
+// sets NR_ERROR; the log says nothing of it.
+TSolve SolveGaussJordan(double** a, int n, double** b, int m);
+// SolveGaussJordan, a singular system written to the log.
 void gaussj(double** a, int n, double** b, int m);
 
 // Spreads the mfit × mfit covariance of the flagged parameters (ia[j] ≠ 0, in increasing j) into
@@ -49,18 +62,8 @@ void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ma,
             double** covar, double** alpha, double* chisq, const TFitModel& funcs, double* alamda);
 void mrqmin(double x[], double y[], double sig[], int ndata, double a[], int ia[], int ma, double** covar,
             double** alpha, double* chisq, const TFitModel& funcs, double* alamda);
-
-// While one lives, a singular system met on its thread sets NR_ERROR without a line in the log:
-// for callers that try a fit at each of many candidates and pass over those whose data cannot
-// fix every parameter (a maximum of a lattice image whose samples leave a peak's height or width
-// undetermined), rather than fill the log with the solver's words.
-class TQuietSingularFits {
-public:
-  TQuietSingularFits();
-  ~TQuietSingularFits();
-  TQuietSingularFits(const TQuietSingularFits&) = delete;
-  TQuietSingularFits& operator=(const TQuietSingularFits&) = delete;
-
-private:
-  bool mPrevious;
-};
+// The list form of mrqmin, whose singular system is said by the result alone (NR_ERROR set, the
+// log untouched); kSolved for a step taken or refused and for the end of the fit, kFailed for
+// the other failures, which are reported.
+TSolve MarquardtIteration(double x[], double y[], double sig[], int ndata, double a[], int ma, int lista[], int mfit,
+                          double** covar, double** alpha, double* chisq, const TFitModel& funcs, double* alamda);

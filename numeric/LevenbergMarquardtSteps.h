@@ -26,6 +26,7 @@ struct TMarquardtWork {
   double* dyda = nullptr;
   int ma = 0, mfit = 0;
   double ochisq = 0;  // χ² of the last accepted parameters
+  TSolve solved = TSolve::kSolved;  // how the last step's system was solved
 };
 
 enum class TMarquardtStep { kFailed, kFinished, kTaken };
@@ -88,8 +89,8 @@ void MarquardtStart(TMarquardtWork& w, const int fitted[], int ndata, double a[]
 
 // Solves (α + λ diag α) δa = β, and unless λ = 0 (the end of the fit: covar then holds the
 // covariance in fitted order) tries a + δa: a lower χ² is accepted and λ shrinks tenfold, a
-// higher or equal one is refused and λ grows tenfold. A singular system fails (reported, NR_ERROR
-// set) and changes nothing but covar.
+// higher or equal one is refused and λ grows tenfold. A singular system fails (NR_ERROR set,
+// w.solved saying which, nothing written to the log) and changes nothing but covar.
 template <int kCount = 0, class Residual, class Weight>
 TMarquardtStep MarquardtStep(TMarquardtWork& w, const int fitted[], int ndata, double a[], double** covar,
                              double** alpha, double* chisq, const Residual& residual, const Weight& weight,
@@ -100,8 +101,8 @@ TMarquardtStep MarquardtStep(TMarquardtWork& w, const int fitted[], int ndata, d
     covar[j][j] = alpha[j][j] * (1.0 + *alamda);
     w.oneda[j][1] = w.beta[j];
   }
-  gaussj(covar, mfit, w.oneda, 1);
-  if (NR_ERROR != 0) return TMarquardtStep::kFailed;
+  w.solved = SolveGaussJordan(covar, mfit, w.oneda, 1);
+  if (w.solved != TSolve::kSolved) return TMarquardtStep::kFailed;
   for (int j = 1; j <= mfit; ++j) w.da[j] = w.oneda[j][1];
   if (*alamda == 0) return TMarquardtStep::kFinished;
 

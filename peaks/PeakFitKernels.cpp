@@ -336,11 +336,13 @@ bool RunLoop(const At& at, int ma, const float* data, int n, float sigma, double
   const double s = double(sigma), w = 1.0 / (s * s);
   const auto weight = [w](int) { return w; };
   double lambda = -1, previous = 0;
-  // One call of mrqmin: the start (λ < 0) and a step.
+  // One call of mrqmin: the start (λ < 0) and a step, a singular system written to the log.
   const auto step = [&] {
     NR_ERROR = 0;
     if (lambda < 0) numeric::MarquardtStart<kCount>(work, fitted, n, a, alpha, chiSquare, residual, weight, &lambda);
-    numeric::MarquardtStep<kCount>(work, fitted, n, a, covar, alpha, chiSquare, residual, weight, &lambda);
+    if (numeric::MarquardtStep<kCount>(work, fitted, n, a, covar, alpha, chiSquare, residual, weight, &lambda) ==
+        numeric::TMarquardtStep::kFailed)
+      ReportSingular(work.solved);
   };
   int settled = 0;
   bool started = false, failed = false;

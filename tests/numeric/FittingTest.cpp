@@ -426,6 +426,66 @@ TEST(FittingTest, SingularSystemsAndStepsWithoutAFitReportAndReturn) {
   EXPECT_EQ(capture.Log(), "Levenberg-Marquardt step without a fit under way\n");
 }
 
+// The solver says a singular system by its result and leaves the log to its caller: the same
+// failure as above, the fit's state kept as mrqmin keeps it, and not a word written.
+TEST(FittingTest, SingularSystemsAreSaidByTheResultAlone) {
+  const TFitModel flat = [](double x, double a[], double* y, double dyda[], int) {
+    *y = a[1] * x;
+    dyda[1] = x;
+    dyda[2] = 0;
+  };
+  Capture capture;
+  FitData f({1, 2, 3}, {2, 4, 6}, {1, 5});
+  EXPECT_EQ(
+      MarquardtIteration(f.x, f.y, f.sig, f.ndata, f.a, f.ma, f.list, 2, f.covar, f.alpha, &f.chisq, flat, &f.alamda),
+      TSolve::kZeroPivot);
+  EXPECT_EQ(NR_ERROR, 1);
+  EXPECT_EQ(f.a[1], 1);
+  EXPECT_EQ(f.a[2], 5);
+  // The fit stays under way: its end solves the same system and releases the work.
+  f.alamda = 0;
+  EXPECT_EQ(
+      MarquardtIteration(f.x, f.y, f.sig, f.ndata, f.a, f.ma, f.list, 2, f.covar, f.alpha, &f.chisq, flat, &f.alamda),
+      TSolve::kZeroPivot);
+  // A fit the system fixes is solved, and its end leaves the covariance of a straight line
+  // through the origin: 1 / Σ x² = 1/14 for σ = 1.
+  FitData line({1, 2, 3}, {2, 4, 6}, {1, 5});
+  double* a = line.a;
+  a[2] = 0;
+  const TFitModel throughOrigin = [](double x, double p[], double* y, double dyda[], int) {
+    *y = p[1] * x;
+    dyda[1] = x;
+    dyda[2] = 0;
+  };
+  for (int step = 0; step < 5; ++step)
+    ASSERT_EQ(MarquardtIteration(line.x, line.y, line.sig, line.ndata, a, line.ma, line.list, 1, line.covar, line.alpha,
+                                 &line.chisq, throughOrigin, &line.alamda),
+              TSolve::kSolved);
+  line.alamda = 0;
+  ASSERT_EQ(MarquardtIteration(line.x, line.y, line.sig, line.ndata, a, line.ma, line.list, 1, line.covar, line.alpha,
+                               &line.chisq, throughOrigin, &line.alamda),
+            TSolve::kSolved);
+  EXPECT_NEAR(a[1], 2, 1e-9);
+  EXPECT_NEAR(line.covar[1][1], 1.0 / 14, 1e-12);
+
+  struct TCase {
+    double a12, a22;
+    TSolve solve;
+  };
+  for (const TCase c : {TCase{2, 4, TSolve::kZeroPivot}, TCase{2, std::nan(""), TSolve::kNoPivot}}) {
+    double** m = dmatrix(1, 2, 1, 2);
+    double** b = dmatrix(1, 2, 1, 1);
+    m[1][1] = 1, m[1][2] = c.a12, m[2][1] = 2, m[2][2] = c.a22;
+    b[1][1] = b[2][1] = 1;
+    NR_ERROR = 0;
+    EXPECT_EQ(SolveGaussJordan(m, 2, b, 1), c.solve);
+    EXPECT_EQ(NR_ERROR, 1);
+    free_dmatrix(m, 1, 2, 1, 2);
+    free_dmatrix(b, 1, 2, 1, 1);
+  }
+  EXPECT_EQ(capture.Log(), "");
+}
+
 TEST(FittingTest, WorkStorageThatCannotBeAllocatedIsReportedAndTheFitReturns) {
   // A negative parameter count makes the work vectors' ranges impossible: the start reports the
   // failed allocation and returns with nothing changed, and the program goes on.
