@@ -124,7 +124,7 @@ public:
   TDMTagWalker(TByteSource& source, int version, std::string fileName)
       : mSource(source), mCursor(source), mVersion(version), mFileName(std::move(fileName)) {}
 
-  TDMReadResult Read(const std::filesystem::path& path, std::uint64_t fileBackedAbove);
+  TReadOrRefusal<TDMReadResult> Read(const std::filesystem::path& path, std::uint64_t fileBackedAbove);
 
 private:
   bool Refuse(const std::string& why) {
@@ -146,7 +146,7 @@ private:
   std::string Line(const std::string& name) const { return mGroupPath + "." + name; }
 
   bool BuildResults(const std::filesystem::path& path, std::uint64_t fileBackedAbove,
-                    TDMReadResult& out);
+                    TReadOrRefusal<TDMReadResult>& read);
   std::unique_ptr<TImage> ReadSingle(const TDMResultPlan& p);
   std::unique_ptr<TImage> ReadPixels(std::uint64_t offset, long width, long height,
                                      const TDMPixelType& type);
@@ -468,7 +468,8 @@ std::unique_ptr<TImage> TDMTagWalker::ReadSingle(const TDMResultPlan& p) {
 }
 
 bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t fileBackedAbove,
-                                TDMReadResult& out) {
+                                TReadOrRefusal<TDMReadResult>& read) {
+  TDMReadResult& out = read.value;
   std::vector<TDMResultPlan> plans;  // the readable entries, in file order
   std::vector<std::string> refused;  // what cannot be read, and why
   std::vector<std::pair<std::size_t, std::int64_t>> colours;
@@ -531,7 +532,7 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
     for (std::size_t i = 0; i < refused.size(); ++i) unread += (i > 0 ? "; " : "") + refused[i];
   }
   if (plans.empty()) {
-    out.contents.refusal = unread.empty() ? mFileName + ": the file holds no image" : unread;
+    read.refusal = unread.empty() ? mFileName + ": the file holds no image" : unread;
     return true;
   }
   if (!unread.empty()) PutMessage(unread);
@@ -594,64 +595,44 @@ bool TDMTagWalker::BuildResults(const std::filesystem::path& path, std::uint64_t
   return true;
 }
 
-TDMReadResult TDMTagWalker::Read(const std::filesystem::path& path, std::uint64_t fileBackedAbove) {
-  TDMReadResult out;
+TReadOrRefusal<TDMReadResult> TDMTagWalker::Read(const std::filesystem::path& path, std::uint64_t fileBackedAbove) {
+  TReadOrRefusal<TDMReadResult> read;
   const std::string formatName = mVersion >= 4 ? "DM4" : "DM3";
   const std::uint32_t version = mCursor.BE32();
   if (mVersion >= 4) mCursor.BE64(); else mCursor.BE32();  // root length
   const std::uint32_t order = mCursor.BE32();
-  if (mCursor.Failed() || version != static_cast<std::uint32_t>(mVersion)) {
-    out.contents.refusal = mSource.FailureMessage("File not a valid " + formatName + " format");
-    return out;
-  }
+  if (mCursor.Failed() || version != static_cast<std::uint32_t>(mVersion))
+    return TReadOrRefusal<TDMReadResult>::Refused(mSource.FailureMessage("File not a valid " + formatName + " format"));
   // The byte-order word: 1 little-endian, anything else big-endian, for tag values and pixels.
   mValuesBigEndian = order != 1;
   mSwapPixels = mValuesBigEndian;
   ReadGroup();
-  if (!mRefusal.empty()) {
-    out.contents.refusal = mRefusal;
-    return out;
-  }
-  if (mSource.Changed()) {
-    // The tags stopped where the file was cut: what was read of them is not the file.
-    out.contents.refusal = mSource.FailureMessage({});
-    return out;
-  }
-  if (!BuildResults(path, fileBackedAbove, out)) {
-    TDMReadResult refused;
-    refused.contents.refusal = mRefusal;
-    return refused;
-  }
-  out.focal = mFocal;
-  return out;
+  if (!mRefusal.empty()) return TReadOrRefusal<TDMReadResult>::Refused(mRefusal);
+  // The tags stopped where the file was cut: what was read of them is not the file.
+  if (mSource.Changed()) return TReadOrRefusal<TDMReadResult>::Refused(mSource.FailureMessage({}));
+  if (!BuildResults(path, fileBackedAbove, read)) return TReadOrRefusal<TDMReadResult>::Refused(mRefusal);
+  read.value.focal = mFocal;
+  return read;
 }
 
 }  // namespace
 
-TDMReadResult LoadDM(TByteSource& source, int version, const std::string& fileName, const std::filesystem::path& path,
-                     std::uint64_t fileBackedAbove) {
-  TDMReadResult refused;
+TReadOrRefusal<TDMReadResult> LoadDM(TByteSource& source, int version, const std::string& fileName,
+                                     const std::filesystem::path& path, std::uint64_t fileBackedAbove) {
   try {
     TDMTagWalker walker(source, version, fileName);
     return walker.Read(path, fileBackedAbove);
   } catch (const std::bad_alloc&) {  // TOutOfMemory among them
-    refused.contents.refusal = "Out of Memory";
+    return TReadOrRefusal<TDMReadResult>::Refused("Out of Memory");
   }
-  return refused;
 }
 
-TDMReadResult LoadDMFile(const std::filesystem::path& path, int version) {
+TReadOrRefusal<TDMReadResult> LoadDMFile(const std::filesystem::path& path, int version) {
   TFileByteSource source(path);
-  if (!source.Open()) {
-    TDMReadResult refused;
-    refused.contents.refusal = "Unable to open the file";
-    return refused;
-  }
+  if (!source.Open()) return TReadOrRefusal<TDMReadResult>::Refused("Unable to open the file");
   return LoadDM(source, version, path.filename().string(), path);
 }
 
 TDMReadResult ReadDMFile(const std::filesystem::path& path, int version) {
-  TDMReadResult read = LoadDMFile(path, version);
-  TellRefusal(read.contents.refusal);
-  return read;
+  return TellRefusal(LoadDMFile(path, version));
 }

@@ -14,6 +14,7 @@
 #include "fileformats/ByteSource.h"
 #include "fileformats/ImageFileContents.h"
 #include "fileformats/TFocalSeriesValues.h"
+#include "platform/TReadOrRefusal.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,11 +29,12 @@ struct TDMReadResult {
 
 // version 3 or 4. `fileName` names the file in refusals and images; `path` is where a
 // file-backed stack reads its later images (empty: stacks are always held in memory). A refused
-// file gives empty contents and their refusal, which the reader does not tell; entries it cannot
+// file gives empty contents and the refusal, which the reader does not tell; entries it cannot
 // read beside others it reads are said as the file opens.
-TDMReadResult LoadDM(TByteSource& source, int version, const std::string& fileName,
-                     const std::filesystem::path& path = {}, std::uint64_t fileBackedAbove = 1'000'000'000);
+TReadOrRefusal<TDMReadResult> LoadDM(TByteSource& source, int version, const std::string& fileName,
+                                     const std::filesystem::path& path = {},
+                                     std::uint64_t fileBackedAbove = 1'000'000'000);
 // The file at the path; "Unable to open the file" when it cannot be opened.
-TDMReadResult LoadDMFile(const std::filesystem::path& path, int version);
+TReadOrRefusal<TDMReadResult> LoadDMFile(const std::filesystem::path& path, int version);
 // LoadDMFile with its refusal told to the user.
 TDMReadResult ReadDMFile(const std::filesystem::path& path, int version);

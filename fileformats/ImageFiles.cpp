@@ -111,20 +111,22 @@ void MarkStackImages(TImageStack& stack, const std::filesystem::path& path, Sour
   for (std::int32_t i = 0; i < stack.ImageCount(); ++i) mark(stack.GetImage(i));
 }
 
-void OpenTiff(const std::filesystem::path& path, TOpenedImageFile& out) {
+void OpenTiff(const std::filesystem::path& path, TReadOrRefusal<TOpenedImageFile>& read) {
+  TOpenedImageFile& out = read.value;
   WriteStatus("Trying to Read Tiff Image");
-  TTiffPages read = LoadTiffFile(path);
-  if (read.pages.empty()) {
-    out.refusal = std::move(read.refusal);
+  TReadOrRefusal<TTiffPages> tiff = LoadTiffFile(path);
+  TTiffPages& pages = tiff.value;
+  if (pages.pages.empty()) {
+    read.refusal = std::move(tiff.refusal);
     WriteStatus("Reading TIFF File Failed");
     return;
   }
-  if (read.pages.size() == 1) {
-    out.image = std::move(read.pages.front());
-    TieImageToFile(*out.image, path, read.rewritable.front(), SourceFileFormat::kTiff);
+  if (pages.pages.size() == 1) {
+    out.image = std::move(pages.pages.front());
+    TieImageToFile(*out.image, path, pages.rewritable.front(), SourceFileFormat::kTiff);
   } else {
     auto stack = std::make_unique<TImageStack>();
-    for (auto& page : read.pages)
+    for (auto& page : pages.pages)
       if (!stack->AddImage(std::move(page))) {
         WriteStatus("Reading TIFF File Failed");
         return;
@@ -136,23 +138,24 @@ void OpenTiff(const std::filesystem::path& path, TOpenedImageFile& out) {
 }
 
 void OpenRaw(const std::filesystem::path& path, const RawLayoutAsker& askRawLayout,
-             TOpenedImageFile& out) {
+             TReadOrRefusal<TOpenedImageFile>& read) {
+  TOpenedImageFile& out = read.value;
   WriteStatus("Trying to Read Image with Unknown Format ");
   RawImageFileRecord record;
   record.name = path.stem().string();
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) {
-    out.refusal = "Failed to open the file";
+    read.refusal = "Failed to open the file";
     return;
   }
   record.fileSize = static_cast<std::int32_t>(std::min<std::uintmax_t>(size, INT32_MAX));
   if (!askRawLayout) return;
   const std::optional<RawImageFileRecord> layout = askRawLayout(record);
   if (!layout) return;
-  TReadOrRefusal<std::unique_ptr<TImage>> read = LoadRawImageFile(path, *layout);
-  out.refusal = std::move(read.refusal);
-  std::unique_ptr<TImage> image = std::move(read.value);
+  TReadOrRefusal<std::unique_ptr<TImage>> raw = LoadRawImageFile(path, *layout);
+  read.refusal = std::move(raw.refusal);
+  std::unique_ptr<TImage> image = std::move(raw.value);
   if (!image) return;
   TieImageToFile(*image, path, 0, SourceFileFormat::kRaw);
   out.image = std::move(image);
@@ -179,11 +182,12 @@ void TakeContents(TImageFileContents&& contents, const std::filesystem::path& pa
 
 void OpenDigitalMicrograph(const std::filesystem::path& path, platform::FourCharCode fileType,
                            platform::FourCharCode creator, const TImageOpenQuestions& ask,
-                           TOpenedImageFile& out) {
+                           TReadOrRefusal<TOpenedImageFile>& opened) {
   using platform::FourChar;
+  TOpenedImageFile& out = opened.value;
   WriteStatus("Trying to Read Digital Micrograph Image");
   if (fileType == FourChar("DATA")) {
-    OpenRaw(path, ask.askRawLayout, out);
+    OpenRaw(path, ask.askRawLayout, opened);
     if (out.image) WriteStatus("Success Reading DM File");
     return;
   }
@@ -197,21 +201,23 @@ void OpenDigitalMicrograph(const std::filesystem::path& path, platform::FourChar
     if (version == 0 && ImageFileExtensionIs(path, extension)) version = number;
   if (version == 0) {
     WriteStatus("Failed Reading DM File");
-    out.refusal = "Don't know how to read this Digital Micrograph Format";
+    opened.refusal = "Don't know how to read this Digital Micrograph Format";
     return;
   }
-  TImageFileContents contents;
+  TReadOrRefusal<TImageFileContents> read;
   if (version == 2) {
-    TReadOrRefusal<std::unique_ptr<TImage>> read = LoadOldGatanFile(path, 2, creator == FourChar("GCCD"));
-    contents.image = std::move(read.value);
-    contents.refusal = std::move(read.refusal);
+    TReadOrRefusal<std::unique_ptr<TImage>> old = LoadOldGatanFile(path, 2, creator == FourChar("GCCD"));
+    read.value.image = std::move(old.value);
+    read.refusal = std::move(old.refusal);
   } else {
-    TDMReadResult read = LoadDMFile(path, version);
-    out.focal = read.focal;
-    contents = std::move(read.contents);
+    TReadOrRefusal<TDMReadResult> dm = LoadDMFile(path, version);
+    out.focal = dm.value.focal;
+    read.value = std::move(dm.value.contents);
+    read.refusal = std::move(dm.refusal);
   }
+  TImageFileContents& contents = read.value;
   if (contents.Empty()) {
-    out.refusal = std::move(contents.refusal);
+    opened.refusal = std::move(read.refusal);
     WriteStatus("Failed Reading DM File");
     return;
   }
@@ -245,11 +251,12 @@ bool HandOverSTEMData(Holder& holder, bool isStack, const TImageOpenQuestions& a
 }
 
 void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
-             TOpenedImageFile& out) {
+             TReadOrRefusal<TOpenedImageFile>& opened) {
+  TOpenedImageFile& out = opened.value;
   WriteStatus("Trying to Read MRC Image");
   TMRCFileHeader header;
-  out.refusal = header.Load(path);
-  if (!out.refusal.empty()) {
+  opened.refusal = header.Load(path);
+  if (!opened.refusal.empty()) {
     WriteStatus("Failed Reading MRC Image");
     return;
   }
@@ -268,7 +275,7 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
     TReadOrRefusal<std::unique_ptr<TImage3D>> read = TImage3D::LoadMRC(path);
     std::unique_ptr<TImage3D> volume = std::move(read.value);
     if (!volume) {
-      out.refusal = std::move(read.refusal);
+      opened.refusal = std::move(read.refusal);
       WriteStatus("Failed Reading MRC Image");
       return;
     }
@@ -285,7 +292,7 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
   TReadOrRefusal<std::unique_ptr<TImageStack>> read = TImageStack::LoadMRC(path);
   std::unique_ptr<TImageStack> stack = std::move(read.value);
   if (!stack || stack->ImageCount() == 0) {
-    out.refusal = std::move(read.refusal);
+    opened.refusal = std::move(read.refusal);
     WriteStatus("Failed Reading MRC Image");
     return;
   }
@@ -310,9 +317,10 @@ void OpenMRC(const std::filesystem::path& path, const TImageOpenQuestions& ask,
 
 }  // namespace
 
-TOpenedImageFile LoadImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
-                               platform::FourCharCode fileType, platform::FourCharCode creator) {
-  TOpenedImageFile out;
+TReadOrRefusal<TOpenedImageFile> LoadImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
+                                               platform::FourCharCode fileType, platform::FourCharCode creator) {
+  TReadOrRefusal<TOpenedImageFile> opened;
+  TOpenedImageFile& out = opened.value;
   // A folder, a named pipe or a device in an image's place, or a file the system will not open
   // (with its reason), gets one clear answer here; each reader refuses them as well. A missing
   // file is left to the reader's own message.
@@ -321,58 +329,48 @@ TOpenedImageFile LoadImageFile(const std::filesystem::path& path, const TImageOp
   if (fd >= 0) {
     ::close(fd);
   } else if (why != "does not exist") {
-    out.refusal = "Unable to open the file " + path.string() + ": it " + why;
-    return out;
+    opened.refusal = "Unable to open the file " + path.string() + ": it " + why;
+    return opened;
   }
   switch (ChooseImageReader(path, fileType, creator)) {
-    case ImageReaderKind::kPict: out.refusal = "PICT files not supported as Image type"; return out;
-    case ImageReaderKind::kTiff:
-      OpenTiff(path, out);
-      break;
+    case ImageReaderKind::kPict: opened.refusal = "PICT files not supported as Image type"; return opened;
+    case ImageReaderKind::kTiff: OpenTiff(path, opened); break;
     case ImageReaderKind::kEBN: {
       WriteStatus("Trying to Read EBN Format Image");
       TReadOrRefusal<std::unique_ptr<TImage>> read = LoadEBNFile(path);
       std::unique_ptr<TImage> image = std::move(read.value);
       if (!image) {
-        out.refusal = std::move(read.refusal);
+        opened.refusal = std::move(read.refusal);
         WriteStatus("Failed Reading EBN Image");
-        return out;
+        return opened;
       }
       TieImageToFile(*image, path, 0, SourceFileFormat::kEBN);
       out.image = std::move(image);
       WriteStatus("Success Reading EBN Image");
       break;
     }
-    case ImageReaderKind::kDigitalMicrograph:
-      OpenDigitalMicrograph(path, fileType, creator, ask, out);
-      break;
-    case ImageReaderKind::kMRC:
-      OpenMRC(path, ask, out);
-      break;
+    case ImageReaderKind::kDigitalMicrograph: OpenDigitalMicrograph(path, fileType, creator, ask, opened); break;
+    case ImageReaderKind::kMRC: OpenMRC(path, ask, opened); break;
     case ImageReaderKind::kSER: {
       WriteStatus("Trying Reading SER Image");
-      TImageFileContents contents = LoadSERFile(path);
-      if (contents.Empty()) {
-        out.refusal = std::move(contents.refusal);
+      TReadOrRefusal<TImageFileContents> read = LoadSERFile(path);
+      if (read.value.Empty()) {
+        opened.refusal = std::move(read.refusal);
         WriteStatus("Failed Reading SER Image");
-        return out;
+        return opened;
       }
-      TakeContents(std::move(contents), path, SourceFileFormat::kSER, out);
+      TakeContents(std::move(read.value), path, SourceFileFormat::kSER, out);
       break;
     }
-    case ImageReaderKind::kRaw:
-      OpenRaw(path, ask.askRawLayout, out);
-      break;
+    case ImageReaderKind::kRaw: OpenRaw(path, ask.askRawLayout, opened); break;
   }
   if (out.image) SetOneRowDisplayKind(*out.image);
-  return out;
+  return opened;
 }
 
 TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
                                platform::FourCharCode fileType, platform::FourCharCode creator) {
-  TOpenedImageFile out = LoadImageFile(path, ask, fileType, creator);
-  TellRefusal(out.refusal);
-  return out;
+  return TellRefusal(LoadImageFile(path, ask, fileType, creator));
 }
 
 TImage* ReadImageFromFile(const std::filesystem::path& path, const RawLayoutAsker& askRawLayout,

@@ -8,6 +8,7 @@
 #include "fileformats/TFocalSeriesValues.h"
 #include "image/RawImageFileRecord.h"
 #include "platform/Geometry.h"
+#include "platform/TReadOrRefusal.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -56,7 +57,7 @@ struct TImageOpenQuestions {
 
 // What opening a file gives: one image, or the stack or volume of a file of several images (the
 // first image or the section image is then `Image()`), or nothing when the STEM viewer took
-// the data, the user cancelled or the reader refused the file (`refusal` then says why).
+// the data, the user cancelled or the reader refused the file.
 struct TOpenedImageFile {
   // Made and destroyed where the volume's class is known.
   TOpenedImageFile();
@@ -70,9 +71,6 @@ struct TOpenedImageFile {
   // Single images the file holds besides, in file order, each shown in a window of its own.
   std::vector<std::unique_ptr<TImage>> others;
   bool viewerOpened = false;
-  // Why the reader refused the file, in the words the user is to read; empty when it read the
-  // file or the user cancelled.
-  std::string refusal;
   // What the file says of its focal series (File ▸ Open Image keeps it for the reconstructions).
   TFocalSeriesValues focal;
   TImage* Image() const;
@@ -81,9 +79,10 @@ struct TOpenedImageFile {
 // Opens the file with the reader its type and extension choose, with the status lines of each
 // reader. The image is named after the file; it is tied to the file only when its save format
 // rewrites the file in full. One-row images get the graph display kinds (4 real, 7 complex). A
-// refusal is left to the caller to tell or pass on (a script's error).
-TOpenedImageFile LoadImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
-                               platform::FourCharCode fileType = 0, platform::FourCharCode creator = 0);
+// refusal is left to the caller to tell or pass on (a script's error); there is none when the
+// user cancelled.
+TReadOrRefusal<TOpenedImageFile> LoadImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
+                                               platform::FourCharCode fileType = 0, platform::FourCharCode creator = 0);
 // LoadImageFile with its refusal told to the user, once.
 TOpenedImageFile OpenImageFile(const std::filesystem::path& path, const TImageOpenQuestions& ask,
                                platform::FourCharCode fileType = 0,

@@ -226,31 +226,22 @@ TImageFileContents TSerParser::Parse() {
 
 }  // namespace
 
-TImageFileContents LoadSER(TByteSource& source, const std::string& fileName) {
-  TImageFileContents refused;
+TReadOrRefusal<TImageFileContents> LoadSER(TByteSource& source, const std::string& fileName) {
   try {
     TSerParser parser(source, fileName);
-    TImageFileContents contents = parser.Parse();
-    if (parser.Refusal().empty()) return contents;
-    refused.refusal = parser.Refusal();
+    TReadOrRefusal<TImageFileContents> read;
+    read.value = parser.Parse();
+    if (parser.Refusal().empty()) return read;
+    return TReadOrRefusal<TImageFileContents>::Refused(parser.Refusal());
   } catch (const std::bad_alloc&) {  // TOutOfMemory among them
-    refused.refusal = "Out of Memory";
+    return TReadOrRefusal<TImageFileContents>::Refused("Out of Memory");
   }
-  return refused;
 }
 
-TImageFileContents LoadSERFile(const std::filesystem::path& path) {
+TReadOrRefusal<TImageFileContents> LoadSERFile(const std::filesystem::path& path) {
   TFileByteSource source(path);
-  if (!source.Open()) {
-    TImageFileContents refused;
-    refused.refusal = "Failed to open the file";
-    return refused;
-  }
+  if (!source.Open()) return TReadOrRefusal<TImageFileContents>::Refused("Failed to open the file");
   return LoadSER(source, path.filename().string());
 }
 
-TImageFileContents ReadSERFile(const std::filesystem::path& path) {
-  TImageFileContents contents = LoadSERFile(path);
-  TellRefusal(contents.refusal);
-  return contents;
-}
+TImageFileContents ReadSERFile(const std::filesystem::path& path) { return TellRefusal(LoadSERFile(path)); }

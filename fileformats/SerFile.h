@@ -9,13 +9,14 @@
 
 #include "fileformats/ByteSource.h"
 #include "fileformats/ImageFileContents.h"
+#include "platform/TReadOrRefusal.h"
 
 #include <filesystem>
 #include <string>
 
-// Empty contents and their refusal, untold, when the file is refused.
-TImageFileContents LoadSER(TByteSource& source, const std::string& fileName);
+// Empty contents and the refusal, untold, when the file is refused.
+TReadOrRefusal<TImageFileContents> LoadSER(TByteSource& source, const std::string& fileName);
 // "Failed to open the file" when the file cannot be opened.
-TImageFileContents LoadSERFile(const std::filesystem::path& path);
+TReadOrRefusal<TImageFileContents> LoadSERFile(const std::filesystem::path& path);
 // LoadSERFile with its refusal told to the user.
 TImageFileContents ReadSERFile(const std::filesystem::path& path);

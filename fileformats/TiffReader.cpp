@@ -594,8 +594,9 @@ namespace {
 
 // Every page the source holds, or none and the file's refusal: for its having changed while it
 // was read when it did.
-TTiffPages ReadTiffSourcePages(TiffSource& source) {
-  TTiffPages out;
+TReadOrRefusal<TTiffPages> ReadTiffSourcePages(TiffSource& source) {
+  TReadOrRefusal<TTiffPages> read;
+  TTiffPages& out = read.value;
   TiffHandle tif = source.size < 8 ? nullptr : OpenTiff(source);
   if (!tif) source.Refuse("Error Reading Tiff Header");
   std::uint64_t dataBytes = 0;
@@ -625,30 +626,26 @@ TTiffPages ReadTiffSourcePages(TiffSource& source) {
   if (out.pages.empty()) {
     out.rewritable.clear();
     out.layouts.clear();
-    out.refusal = source.refusal.empty() ? std::string(kTiffCutShort) : source.refusal;
+    read.refusal = source.refusal.empty() ? std::string(kTiffCutShort) : source.refusal;
   }
-  return out;
+  return read;
 }
 
 }  // namespace
 
-TTiffPages LoadTiff(const std::uint8_t* bytes, std::size_t size) {
+TReadOrRefusal<TTiffPages> LoadTiff(const std::uint8_t* bytes, std::size_t size) {
   TiffSource source;
   source.bytes = bytes;
   source.size = bytes == nullptr ? 0 : size;
   return ReadTiffSourcePages(source);
 }
 
-TTiffPages LoadTiffFile(const std::filesystem::path& path) {
+TReadOrRefusal<TTiffPages> LoadTiffFile(const std::filesystem::path& path) {
   // Read where the bytes lie, never mapped: a file cut short while it is read (by the program
   // still writing it) is refused instead of faulting on a page past its new end, and only the
   // strips the pages need are read, straight into their images.
   platform::TInputFile file(path);
-  if (!file.IsOpen()) {
-    TTiffPages refused;
-    refused.refusal = "Unable to open the file " + path.string() + " !";
-    return refused;
-  }
+  if (!file.IsOpen()) return TReadOrRefusal<TTiffPages>::Refused("Unable to open the file " + path.string() + " !");
   TiffSource source;
   source.file = &file;
   source.size = file.Size();
@@ -657,8 +654,7 @@ TTiffPages LoadTiffFile(const std::filesystem::path& path) {
 
 std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path, std::vector<int>* rewritable,
                                                        std::vector<TTiffSampleLayout>* layouts) {
-  TTiffPages read = LoadTiffFile(path);
-  TellRefusal(read.refusal);
+  TTiffPages read = TellRefusal(LoadTiffFile(path));
   if (rewritable != nullptr) *rewritable = std::move(read.rewritable);
   if (layouts != nullptr) *layouts = std::move(read.layouts);
   return std::move(read.pages);

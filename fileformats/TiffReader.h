@@ -9,6 +9,8 @@
 // may not name more data than the file holds. A file that cannot be read (memory running out
 // included) is refused, with the reason, and gives no image.
 
+#include "platform/TReadOrRefusal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,8 +29,8 @@ struct TTiffSampleLayout {
   int sampleFormat = 0;
 };
 
-// Every page of a TIFF, in file order, or none and why the file is refused (a page that cannot be
-// read refuses the whole file; the reader tells nothing of it). `rewritable` holds per page the
+// Every page of a TIFF, in file order; none when the file is refused (a page that cannot be read
+// refuses the whole file; the reader tells nothing of it). `rewritable` holds per page the
 // save format (3 8-bit, 4 16-bit, 5 float TIFF) that writes the page's samples back in full, or
 // 0 when none does (palette, RGB, signed, 32-bit integer, double and WhiteIsZero pages);
 // `layouts` per page how its samples were stored.
@@ -36,12 +38,11 @@ struct TTiffPages {
   std::vector<std::unique_ptr<TImage>> pages;
   std::vector<int> rewritable;
   std::vector<TTiffSampleLayout> layouts;
-  std::string refusal;
 };
-// A TIFF held in memory.
-TTiffPages LoadTiff(const std::uint8_t* bytes, std::size_t size);
+// A TIFF held in memory: its pages, or none and why the file is refused.
+TReadOrRefusal<TTiffPages> LoadTiff(const std::uint8_t* bytes, std::size_t size);
 // A TIFF file; "Unable to open the file %s !" when it cannot be read.
-TTiffPages LoadTiffFile(const std::filesystem::path& path);
+TReadOrRefusal<TTiffPages> LoadTiffFile(const std::filesystem::path& path);
 // The pages of LoadTiffFile, its refusal told to the user; `rewritable` and `layouts`, when
 // given, receive the lists of its result.
 std::vector<std::unique_ptr<TImage>> ReadTiffFilePages(const std::filesystem::path& path,

@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TMemoryByteSource source(data, size);
-  TDMReadResult r = LoadDM(source, 3, "fuzz.dm3");
-  FUZZ_CHECK(r.contents.Empty() != r.contents.refusal.empty());
+  const TReadOrRefusal<TDMReadResult> read = LoadDM(source, 3, "fuzz.dm3");
+  const TDMReadResult& r = read.value;
+  FUZZ_CHECK(r.contents.Empty() != read.refusal.empty());
   if (r.contents.image) {
     FUZZ_CHECK(r.contents.image->mData->mCount ==
                r.contents.image->mData->mWidth * r.contents.image->mData->mHeight);

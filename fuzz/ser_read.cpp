@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TMemoryByteSource source(data, size);
-  TImageFileContents c = LoadSER(source, "fuzz.ser");
-  FUZZ_CHECK(c.Empty() != c.refusal.empty());
+  const TReadOrRefusal<TImageFileContents> read = LoadSER(source, "fuzz.ser");
+  const TImageFileContents& c = read.value;
+  FUZZ_CHECK(c.Empty() != read.refusal.empty());
   if (c.image) FUZZ_CHECK(c.image->mData->mCount == c.image->mData->mWidth * c.image->mData->mHeight);
   if (c.stack) FUZZ_CHECK(c.stack->ImageCount() > 1);
   return 0;

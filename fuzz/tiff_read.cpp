@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const TTiffPages read = LoadTiff(data, size);
-  FUZZ_CHECK(read.pages.empty() != read.refusal.empty());
+  const TReadOrRefusal<TTiffPages> file = LoadTiff(data, size);
+  const TTiffPages& read = file.value;
+  FUZZ_CHECK(read.pages.empty() != file.refusal.empty());
   FUZZ_CHECK(read.rewritable.size() == read.pages.size() && read.layouts.size() == read.pages.size());
   for (const auto& page : read.pages) {
     FUZZ_CHECK(page->mData->mWidth > 0 && page->mData->mHeight > 0);

@@ -190,9 +190,10 @@ bool call_openimage(TBuiltinCall& call) {
       return call.ReturnNothing();  // no reader knows the name: nothing is read
     default: {
       // A refused file is told once, in the script's error, with the reader's words.
-      TOpenedImageFile opened = LoadImageFile(path, {});
+      TReadOrRefusal<TOpenedImageFile> read = LoadImageFile(path, {});
+      TOpenedImageFile& opened = read.value;
       if (!opened.image && !opened.volume && !opened.stack) {
-        if (!opened.refusal.empty()) ThrowScriptText(opened.refusal);
+        if (!read.refusal.empty()) ThrowScriptText(read.refusal);
         CouldNotRead(path);
       }
       return ReturnOpened(call, opened);

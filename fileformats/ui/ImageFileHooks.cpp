@@ -168,8 +168,8 @@ void InstallImageFileHooks() {
 
 namespace {
 
-// The file read with the questions of Open Image.
-TOpenedImageFile ReadChosenImage(const std::filesystem::path& file, bool askMRCLayout) {
+// The file read with the questions of Open Image, its refusal told.
+TReadOrRefusal<TOpenedImageFile> ReadChosenImage(const std::filesystem::path& file, bool askMRCLayout) {
   TImageOpenQuestions ask;
   ask.askRawLayout = AskRawLayout;
   if (askMRCLayout) ask.askMRCLayout = AskMRCLayout;
@@ -177,15 +177,17 @@ TOpenedImageFile ReadChosenImage(const std::filesystem::path& file, bool askMRCL
     ask.askSTEM = AskSTEM;
     ask.openSTEMViewer = gSTEMViewer;
   }
-  TOpenedImageFile opened = OpenImageFile(file, ask);
+  TReadOrRefusal<TOpenedImageFile> read = LoadImageFile(file, ask);
+  TellRefusal(read.refusal);
+  const TOpenedImageFile& opened = read.value;
   StoreFocalSeries(opened.focal, gTIERecord);
   // Scripts find files beside the image just opened.
   if (opened.viewerOpened || opened.Image() != nullptr) gTheScriptFileSpec = file;
-  return opened;
+  return read;
 }
 
 // The file the user chooses, read; nothing when the open panel was cancelled.
-std::optional<TOpenedImageFile> ImportChosenImage(bool askMRCLayout) {
+std::optional<TReadOrRefusal<TOpenedImageFile>> ImportChosenImage(bool askMRCLayout) {
   WriteStatus("Requesting to Read an Image");
   const auto path = ChooseOpenFile("Open Image");
   if (!path) {
@@ -196,10 +198,11 @@ std::optional<TOpenedImageFile> ImportChosenImage(bool askMRCLayout) {
 }
 
 // Every image of the file in a window of its own; the one shown last, or null after saying why.
-TImage* ShowOpenedImage(TOpenedImageFile& opened) {
+TImage* ShowOpenedImage(TReadOrRefusal<TOpenedImageFile>& read) {
+  TOpenedImageFile& opened = read.value;
   if (opened.viewerOpened) return nullptr;
-  // OpenImageFile has told why the file was refused, once.
-  if (!opened.refusal.empty()) return nullptr;
+  // ReadChosenImage has told why the file was refused, once.
+  if (!read.refusal.empty()) return nullptr;
   for (auto& other : opened.others) ShowImage(std::move(other));
   TImage* shown = nullptr;
   if (opened.image) shown = ShowImage(std::move(opened.image));
@@ -212,17 +215,17 @@ TImage* ShowOpenedImage(TOpenedImageFile& opened) {
 }  // namespace
 
 TOpenedImageFile ImportImage(bool askMRCLayout) {
-  std::optional<TOpenedImageFile> opened = ImportChosenImage(askMRCLayout);
-  return opened ? std::move(*opened) : TOpenedImageFile{};
+  std::optional<TReadOrRefusal<TOpenedImageFile>> opened = ImportChosenImage(askMRCLayout);
+  return opened ? std::move(opened->value) : TOpenedImageFile{};
 }
 
 TImage* OpenImage() {
-  std::optional<TOpenedImageFile> chosen = ImportChosenImage(true);
+  std::optional<TReadOrRefusal<TOpenedImageFile>> chosen = ImportChosenImage(true);
   if (!chosen) return nullptr;  // cancelling is no failure: nothing to say
   return ShowOpenedImage(*chosen);
 }
 
 TImage* OpenImage(const std::filesystem::path& file) {
-  TOpenedImageFile opened = ReadChosenImage(file, true);
+  TReadOrRefusal<TOpenedImageFile> opened = ReadChosenImage(file, true);
   return ShowOpenedImage(opened);
 }

@@ -106,7 +106,7 @@ TEST_F(DMFileTest, ImagesOfAStackOnDiskKeepTheirCalibration) {
   const auto path = kDMDir / "stack_nm.dm3";
   TFileByteSource source(path);
   ASSERT_TRUE(source.Open());
-  TDMReadResult onDisk = LoadDM(source, 3, "stack_nm.dm3", path, 0);
+  TDMReadResult onDisk = LoadDM(source, 3, "stack_nm.dm3", path, 0).value;
   ASSERT_NE(onDisk.contents.stack, nullptr);
   TImageStack& backed = *onDisk.contents.stack;
   ASSERT_TRUE(backed.mFileBacked);
@@ -206,11 +206,12 @@ TEST_F(DMFileTest, EveryPrefixIsReadOrRefused) {
     for (std::size_t n = 0; n < bytes->size(); ++n) {
       std::vector<std::uint8_t> prefix(bytes->begin(), bytes->begin() + static_cast<long>(n));
       TMemoryByteSource source(prefix.data(), prefix.size());
-      const TDMReadResult r = LoadDM(source, version, name);
+      const TReadOrRefusal<TDMReadResult> read = LoadDM(source, version, name);
+      const TDMReadResult& r = read.value;
       if (r.contents.image) {
         EXPECT_GT(r.contents.image->mData->mCount, 0);
       }
-      EXPECT_EQ(r.contents.Empty(), !r.contents.refusal.empty()) << name << " cut at " << n;
+      EXPECT_EQ(r.contents.Empty(), !read.refusal.empty()) << name << " cut at " << n;
     }
   }
 }
@@ -290,8 +291,9 @@ TEST_F(DMFileTest, SparseVersion4StackBeyondFourGiBIsFileBacked) {
   {
     TFileByteSource source(path);
     ASSERT_TRUE(source.Open());
-    TDMReadResult r = LoadDM(source, 4, path.filename().string(), path);
-    ASSERT_NE(r.contents.stack, nullptr) << r.contents.refusal;
+    TReadOrRefusal<TDMReadResult> read = LoadDM(source, 4, path.filename().string(), path);
+    TDMReadResult& r = read.value;
+    ASSERT_NE(r.contents.stack, nullptr) << read.refusal;
     TImageStack& stack = *r.contents.stack;
     EXPECT_TRUE(stack.mFileBacked);
     EXPECT_EQ(stack.ImageCount(), static_cast<std::int32_t>(kImages));

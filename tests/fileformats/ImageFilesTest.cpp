@@ -357,9 +357,9 @@ TEST_F(ImageFilesTest, EachReadersRefusalComesBackInTheResultAndIsToldOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reader);
     mCaptured.messages.clear();
-    const TOpenedImageFile loaded = LoadImageFile(c.file, {});
-    EXPECT_EQ(loaded.Image(), nullptr);
-    EXPECT_TRUE(loaded.others.empty());
+    const TReadOrRefusal<TOpenedImageFile> loaded = LoadImageFile(c.file, {});
+    EXPECT_EQ(loaded.value.Image(), nullptr);
+    EXPECT_TRUE(loaded.value.others.empty());
     if (c.whole) {
       EXPECT_EQ(loaded.refusal, c.says);
     } else {
@@ -368,7 +368,6 @@ TEST_F(ImageFilesTest, EachReadersRefusalComesBackInTheResultAndIsToldOnce) {
     EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
     const TOpenedImageFile opened = OpenImageFile(c.file, {});
     EXPECT_EQ(opened.Image(), nullptr);
-    EXPECT_EQ(opened.refusal, loaded.refusal);
     EXPECT_EQ(mCaptured.messages, std::vector<std::string>{loaded.refusal});
   }
   std::filesystem::remove_all(folder);

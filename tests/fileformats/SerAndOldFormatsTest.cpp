@@ -106,9 +106,9 @@ TEST_F(SerFileTest, SpectrumOfLengthZeroEndsTheRead) {
   // The element's length: after the 67 header bytes, calibration (20) and type (2).
   std::memset(bytes.data() + 67 + 22, 0, 4);
   TMemoryByteSource source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  const TImageFileContents c = LoadSER(source, "zero.ser");
-  EXPECT_TRUE(c.Empty());
-  EXPECT_EQ(c.refusal, "Invalid Image Dimension - (0,1)");
+  const TReadOrRefusal<TImageFileContents> read = LoadSER(source, "zero.ser");
+  EXPECT_TRUE(read.value.Empty());
+  EXPECT_EQ(read.refusal, "Invalid Image Dimension - (0,1)");
   EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
 }
 
@@ -119,9 +119,9 @@ TEST_F(SerFileTest, EveryPrefixIsReadOrRefused) {
     for (std::size_t n = 0; n < bytes->size(); ++n) {
       std::vector<std::uint8_t> prefix(bytes->begin(), bytes->begin() + static_cast<long>(n));
       TMemoryByteSource source(prefix.data(), prefix.size());
-      const TImageFileContents c = LoadSER(source, name);
-      EXPECT_TRUE(c.Empty()) << name << " cut at " << n;
-      EXPECT_FALSE(c.refusal.empty()) << name << " cut at " << n;
+      const TReadOrRefusal<TImageFileContents> read = LoadSER(source, name);
+      EXPECT_TRUE(read.value.Empty()) << name << " cut at " << n;
+      EXPECT_FALSE(read.refusal.empty()) << name << " cut at " << n;
     }
   }
 }

@@ -155,11 +155,12 @@ TEST_F(TiffTest, EveryTruncationOfAFileIsRefusedOrReadWhole) {
   std::ifstream in(kTiffDir / "u16_MM.tif", std::ios::binary);
   const std::vector<std::uint8_t> whole((std::istreambuf_iterator<char>(in)), {});
   for (std::size_t n = 0; n < whole.size(); ++n) {
-    const TTiffPages read = LoadTiff(whole.data(), n);
-    if (!read.pages.empty()) {
-      EXPECT_EQ(read.pages[0]->Pixels()[kW * kH - 1], IntegerValue(4, 2, 1000));
+    const TReadOrRefusal<TTiffPages> read = LoadTiff(whole.data(), n);
+    const std::vector<std::unique_ptr<TImage>>& pages = read.value.pages;
+    if (!pages.empty()) {
+      EXPECT_EQ(pages[0]->Pixels()[kW * kH - 1], IntegerValue(4, 2, 1000));
     }
-    EXPECT_EQ(read.pages.empty(), !read.refusal.empty()) << "cut at " << n;
+    EXPECT_EQ(pages.empty(), !read.refusal.empty()) << "cut at " << n;
   }
 }
 
