@@ -1,6 +1,7 @@
 #include "app/FieldNumber.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -32,8 +33,18 @@ std::optional<long> ReadFieldInteger(std::string_view text, long lowest, long hi
   return static_cast<long>(*v);
 }
 
+bool BlankFieldText(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
 std::string NotANumberMessage(std::string_view text) {
-  std::string message = "\"" + std::string(text) + "\" is not a number";
+  // A pasted page must not stretch the alert off the screen: the start of it says what it was.
+  constexpr std::size_t kShown = 40;
+  std::string shown(text.substr(0, text.find_first_of("\r\n")));
+  if (shown.size() > kShown || shown.size() < text.size()) {
+    std::size_t cut = std::min(shown.size(), kShown);
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;  // a whole UTF-8 character
+    shown = shown.substr(0, cut) + "\u2026";
+  }
+  std::string message = "\"" + shown + "\" is not a number";
   if (const std::size_t comma = text.find(','); comma != std::string_view::npos) {
     std::string pointed(text);
     pointed[comma] = '.';
@@ -43,4 +54,18 @@ std::string NotANumberMessage(std::string_view text) {
     }
   }
   return message;
+}
+
+std::optional<std::string> NumberFieldRefusal(const TNumberField& field, std::string_view text) {
+  const bool blank = BlankFieldText(text);
+  if (blank && field.blank == TBlankField::kKeepsValue) return std::nullopt;
+  const std::optional<double> v = ReadFieldNumber(text);
+  if (v && *v >= field.lowest && *v <= field.highest && (!field.whole || *v == std::trunc(*v))) return std::nullopt;
+  if (v || blank) return field.message;
+  return NotANumberMessage(text);
+}
+
+std::optional<double> NumberFieldValue(const TNumberField& field, std::string_view text) {
+  if (NumberFieldRefusal(field, text) || BlankFieldText(text)) return std::nullopt;
+  return ReadFieldNumber(text);
 }

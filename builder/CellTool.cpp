@@ -110,12 +110,12 @@ bool RefuseEdgeOfNoRepeat(TBuilderState& state, const TToolPick& origin, const T
   const Xtal* crystal = CellCrystal(state, origin, &depth);
   if (crystal == nullptr || SectionRepeatsBy(state, crystal, double(end.x) - origin.x, double(end.y) - origin.y, depth))
     return false;
-  char text[320];
+  // An alert shows 255 bytes: the whole reason must fit in them.
+  char text[256];
   const double dz = double(end.z) - origin.z;
   std::snprintf(text, sizeof text,
-                "The edge is no repeat of the crystal: the atoms it joins lie %.3f \u00c5 apart in depth, and the "
-                "crystal shifted along the edge at one depth does not fall on itself (the view repeats every %.3f "
-                "\u00c5 in depth). Pick an atom of a column that lies at the same depth",
+                "The edge is no repeat of the crystal: the atoms it joins lie %.3f \u00c5 apart in depth (the view "
+                "repeats every %.3f \u00c5). Pick an atom of a column at the same depth",
                 std::fabs(dz - depth * std::nearbyint(dz / depth)), double(depth));
   state.PutMessage(text);
   return true;

@@ -124,10 +124,10 @@ std::array<float, 3> CreateRandomDisplacement(TBuilderState& state, float r) {
 }
 
 std::optional<std::string> RandomizeDataFault(const TRandomizeData& data) {
-  if (!(data.radius >= 0) || !std::isfinite(data.radius))
-    return std::string("The displacement radius must be 0 Å or more");
-  if (!(data.minSeparation >= 0) || !std::isfinite(data.minSeparation))
-    return std::string("The minimum separation must be 0 Å or more");
+  if (!(data.radius >= 0 && data.radius <= kLargestRandomDisplacement))
+    return std::string("The displacement radius must lie from 0 to 10 Å");
+  if (!(data.minSeparation >= 0 && data.minSeparation <= kLargestRandomSeparation))
+    return std::string("The minimum separation must lie from 0 to 1000 Å");
   if (data.attemptLimit < 0) return std::string("The number of attempts must be 0 or more");
   return std::nullopt;
 }

@@ -27,8 +27,13 @@ struct Xtal;
 // the chord d1 leaves, d3 completing the length with a random sign.
 std::array<float, 3> CreateRandomDisplacement(TBuilderState& state, float r);
 
-// The message naming the first field out of range (a negative radius, separation or attempt
-// limit, or one that is not a number), or nothing.
+// The largest displacement radius [Å]: beyond the largest thermal and static displacements an
+// atom leaves the section rather than its site. A minimum separation may be any distance within
+// a view (one beyond the neighbours' only leaves the atoms unplaced).
+inline constexpr float kLargestRandomDisplacement = 10.0f;
+inline constexpr float kLargestRandomSeparation = 1000.0f;
+// The message naming the first field out of range (a radius or separation below 0 or above its
+// largest, a negative attempt limit, or one that is not a number), or nothing.
 std::optional<std::string> RandomizeDataFault(const TRandomizeData& data);
 
 // The slab depth an atom of `crystal` wraps in: its own crystal's in the interface view, the

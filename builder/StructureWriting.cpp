@@ -226,6 +226,7 @@ TWriteResult WriteXtalToFile(TBuilderState& state, TCrystalId id, bool p1) {
   if (!SaveStructureText(state, file, XtalStructureFileText(state.preference, slot.xtal, p1)))
     return TWriteResult::kFailed;
   slot.xtal.file = file;
+  slot.name = CrystalNameForFile(file, BuilderFileFormatForName(file.filename().string()));
   slot.needsToBeSaved = false;
   return TWriteResult::kSaved;
 }

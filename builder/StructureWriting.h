@@ -44,7 +44,7 @@ std::filesystem::path CifFileName(const std::filesystem::path& chosen);
 // Save: to the crystal's own file, asking for one ("Save Xtal data as:") only when it has none.
 TWriteResult SaveXtal(TBuilderState& state, TCrystalId id, bool p1);
 // Save As: always asks, proposing the file's name (or "untitled"); the file becomes the crystal's
-// once written.
+// once written, and the crystal is named after it (as the save question then names it).
 TWriteResult WriteXtalToFile(TBuilderState& state, TCrystalId id, bool p1);
 // Save As CIF: proposes the file's name with ".cif"; the crystal's file is not changed.
 TWriteResult WriteXtalToCIFFile(TBuilderState& state, TCrystalId id, bool p1);

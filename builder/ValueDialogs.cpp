@@ -16,10 +16,6 @@ std::optional<float> FieldFloat(std::string_view text) {
 
 bool BlankField(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
-bool Mistyped(std::string_view text) { return !BlankField(text) && !FieldFloat(text); }
-
-std::string NotANumberText(std::string_view text) { return NotANumberMessage(text); }
-
 std::optional<float> TypedNumber(std::string_view text) { return BlankField(text) ? std::nullopt : FieldFloat(text); }
 
 std::optional<float> BoundingVolumeMultiplier(std::string_view text) {

@@ -18,10 +18,6 @@ namespace qrvs::builder {
 std::optional<float> FieldFloat(std::string_view text);
 // Nothing in the field but blanks.
 bool BlankField(std::string_view text);
-// The field holds text that is no number: to be corrected, not taken as a value or as no value.
-bool Mistyped(std::string_view text);
-// The message for such a field: NotANumberMessage's "\"3 px\" is not a number".
-std::string NotANumberText(std::string_view text);
 // The field's number, or nothing when the field is blank (a blanked field keeps the value) or
 // mistyped (which the dialog refuses first).
 std::optional<float> TypedNumber(std::string_view text);

@@ -15,7 +15,9 @@ TDPDataObject TDPDataObject::ForDocument(const platform::Rect& bounds, float div
 
 std::string CheckDPOptions(const TDPDataObject& o) {
   const auto positive = [](float v) { return std::isfinite(v) && v > 0; };
-  if (!positive(o.mCameraLength)) return "The camera length must be greater than 0.";
+  // The scale, 10 × camera length × λ pixels per 1/Å, must leave the first spots on a screen.
+  if (!positive(o.mCameraLength) || o.mCameraLength > kLargestCameraLength)
+    return "The camera length must be greater than 0 and at most 100000.";
   if (!positive(o.mSpotSize)) return "The spot size must be greater than 0.";
   if (!positive(o.mGMax)) return "The g-range must be greater than 0.";
   if (!positive(o.mImageGMax)) return "The image g-range must be greater than 0.";

@@ -36,7 +36,9 @@ struct TDPDataObject {
                                    float beamDivergenceRadians);
 };
 
-// Which value of a record cannot be drawn or rendered: camera length, spot size and the g ranges
-// must be positive and the image side within 1 to 8192 pixels. Empty when all are sound; else the
-// message to show.
+// The largest camera length the pattern's scale keeps on a screen.
+inline constexpr float kLargestCameraLength = 100000.0f;
+// Which value of a record cannot be drawn or rendered: camera length (up to
+// kLargestCameraLength), spot size and the g ranges must be positive and the image side within 1
+// to 8192 pixels. Empty when all are sound; else the message to show.
 std::string CheckDPOptions(const TDPDataObject& options);

@@ -55,13 +55,9 @@ bool RadiusFilter(TImageWindow& window, RadiusFilterKind kind) {
     if (annular)
       dialog.SetVerify([&dialog] {
         if (dialog.GetControlValue(3) == 0) return short{0};
-        const std::string text = dialog.GetDialogItemText(4).value_or("");
-        const std::optional<double> typed = ReadFieldNumber(text);
-        if (typed && *typed >= 0 && *typed <= 32767 && *typed == std::trunc(*typed)) return short{0};
-        PutMessage(!typed ? NotANumberMessage(text)
-                          : "The edge width must lie between 0 and 32767 pixels (" + text + " was given)");
-        dialog.SelectDialogItemText(4);
-        return short{4};
+        return TypedNumber(dialog, {4, 0, 32767, true, "The edge width must be a whole number from 0 to 32767 pixels"})
+                   ? short{0}
+                   : short{4};
       });
     if (dialog.DoModal() != 1) return true;
     radius = DialogInteger(dialog, 2);

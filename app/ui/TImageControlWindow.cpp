@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/TMessage.h"
 #include "app/ui/CSelection.h"
 #include "app/ui/EncodeNumber.h"
+#include "app/ui/TNibDialog.h"
 #include "app/ui/ToolPalette.h"
 #include "image/ImageDisplayHooks.h"
 #include "image/TImage.h"
@@ -63,13 +65,10 @@ void Line(platform::TPort& port, int h1, int v1, int h2, int v2) {
   port.LineTo(h2, v2);
 }
 
-// Number from an edit field, or nothing for text that is not one.
-std::optional<float> NumberIn(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  char* end = nullptr;
-  const float value = std::strtof(text->c_str(), &end);
-  if (end == text->c_str()) return std::nullopt;
-  return value;
+// The black and white limits are pixel values, which a float holds.
+TNumberField LimitField(int item) {
+  return {item, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), false,
+          "The black and white limits must be numbers"};
 }
 
 }  // namespace
@@ -181,9 +180,14 @@ void TImageControlWindow::NotifyImageRemoved(TImage* image) {
   Reset();
 }
 
-void TImageControlWindow::GetDisplayLimits() {
-  if (const auto black = NumberIn(GetDialogItemText(kBlackField))) blackLimit = *black;
-  if (const auto white = NumberIn(GetDialogItemText(kWhiteField))) whiteLimit = *white;
+bool TImageControlWindow::GetDisplayLimits() {
+  const std::optional<double> black = TypedNumber(*this, LimitField(kBlackField));
+  if (!black) return false;
+  const std::optional<double> white = TypedNumber(*this, LimitField(kWhiteField));
+  if (!white) return false;
+  blackLimit = static_cast<float>(*black);
+  whiteLimit = static_cast<float>(*white);
+  return true;
 }
 
 void TImageControlWindow::AdjustImage() {
@@ -245,7 +249,7 @@ bool TImageControlWindow::HandleCommand(std::uint32_t cmd) {
       UpdateImageDisplaySettings();
       return true;
     case FourChar("stbw"):
-      GetDisplayLimits();
+      if (!GetDisplayLimits()) return true;
       if (mImage != nullptr) {
         mImage->UpdateLUT(contrast, brightness, blackLimit, whiteLimit);
         histogram = mImage->mDisplayHistogram;

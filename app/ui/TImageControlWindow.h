@@ -49,8 +49,9 @@ public:
   void UpdateImageDisplaySettings();
   // Limits 0 and 255, contrast 1, brightness 0.5.
   void Reset();
-  // The black and white limits from their fields.
-  void GetDisplayLimits();
+  // The black and white limits from their fields; false, after refusing the first field that
+  // holds no number (said, the field selected), with the limits kept.
+  bool GetDisplayLimits();
   // Applies the settings to the image and tells the listeners.
   void AdjustImage();
   // The image went away.

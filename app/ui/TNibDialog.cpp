@@ -40,30 +40,26 @@ short TNibDialog::DoModal() {
   return mDone ? mResult : 0;
 }
 
+void TNibDialog::RequireNumber(TNumberField field) { mRequiredNumbers.push_back(std::move(field)); }
+
 void TNibDialog::RequireNumber(int item, double lowest, double highest, std::string message) {
-  mRequiredNumbers.push_back({item, lowest, highest, false, std::move(message)});
+  RequireNumber({item, lowest, highest, false, std::move(message)});
 }
 
 void TNibDialog::RequireWholeNumber(int item, long lowest, long highest, std::string message) {
-  mRequiredNumbers.push_back(
-      {item, static_cast<double>(lowest), static_cast<double>(highest), true, std::move(message)});
+  RequireNumber({item, static_cast<double>(lowest), static_cast<double>(highest), true, std::move(message)});
 }
 
 short TNibDialog::RefuseMistypedNumbers() {
-  for (const TRequiredNumber& required : mRequiredNumbers) {
-    const std::optional<std::string> text = GetDialogItemText(required.item);
-    if (!text) continue;  // a field this dialog's layout does not have
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return 0;
+  for (const TNumberField& required : mRequiredNumbers) {
+    const platform::ControlId id = platform::QrvsId(required.item);
+    if (!window->HasControl(id)) continue;  // a field this dialog's layout does not have
     // A dimmed field is not the person's to type in, and the dialog does not read it.
-    if (PlatformWindow() != nullptr && !PlatformWindow()->IsControlEnabled(platform::QrvsId(required.item))) continue;
-    const std::optional<std::string> reason =
-        MistypedNumberReason(*text, required.lowest, required.highest, required.whole, required.message);
-    if (!reason) continue;
-    PutMessage(*reason);
-    if (PlatformWindow() != nullptr) {
-      PlatformWindow()->FocusControl(platform::QrvsId(required.item));
-      PlatformWindow()->SelectControlText(platform::QrvsId(required.item));
-    }
-    return static_cast<short>(required.item);
+    if (!window->IsControlEnabled(id)) continue;
+    if (RefuseNumberField(*window, id, required, [](std::string_view text) { PutMessage(text); }))
+      return static_cast<short>(required.item);
   }
   return 0;
 }
@@ -109,33 +105,38 @@ bool TNibDialog::HandleCommand(std::uint32_t cmd) {
   }
 }
 
-std::optional<std::string> MistypedNumberReason(std::string_view text, double lowest, double highest, bool whole,
-                                                std::string_view message) {
-  const std::optional<double> v = ReadFieldNumber(text);
-  if (v && *v >= lowest && *v <= highest && (!whole || *v == std::trunc(*v))) return std::nullopt;
-  const bool blank = text.find_first_not_of(" \t") == std::string_view::npos;
-  if (v || blank) return std::string(message);
-  return NotANumberMessage(text);
+bool RefuseNumberField(platform::TPlatformWindow& window, platform::ControlId id, const TNumberField& field,
+                       const std::function<void(std::string_view)>& say) {
+  const std::optional<std::string> reason = NumberFieldRefusal(field, window.GetControlText(id));
+  if (!reason) return false;
+  say(*reason);
+  window.FocusControl(id);
+  window.SelectControlText(id);
+  return true;
+}
+
+std::optional<double> TypedNumber(TWindow& window, const TNumberField& field) {
+  const std::string text = window.GetDialogItemText(field.item).value_or("");
+  if (window.PlatformWindow() != nullptr &&
+      RefuseNumberField(*window.PlatformWindow(), platform::QrvsId(field.item), field,
+                        [](std::string_view reason) { PutMessage(reason); }))
+    return std::nullopt;
+  return NumberFieldValue(field, text);
 }
 
 std::optional<double> TypedNumber(TWindow& window, int item, double lowest, double highest, bool whole,
                                   const std::string& message) {
-  const std::string text = window.GetDialogItemText(item).value_or("");
-  if (const std::optional<std::string> reason = MistypedNumberReason(text, lowest, highest, whole, message)) {
-    PutMessage(*reason);
-    if (window.PlatformWindow() != nullptr) window.PlatformWindow()->FocusControl(platform::QrvsId(item));
-    window.SelectDialogItemText(item);
-    return std::nullopt;
-  }
-  return ReadFieldNumber(text);
+  return TypedNumber(window, TNumberField{item, lowest, highest, whole, message});
 }
+
+void TLiveNumberFields::Add(TNumberField field) { mFields.push_back(std::move(field)); }
 
 void TLiveNumberFields::Add(int item, double lowest, double highest, std::string message) {
-  mFields.push_back({item, lowest, highest, std::move(message)});
+  Add({item, lowest, highest, false, std::move(message)});
 }
 
-const TLiveNumberFields::TField* TLiveNumberFields::Find(int item) const {
-  for (const TField& field : mFields)
+const TNumberField* TLiveNumberFields::Find(int item) const {
+  for (const TNumberField& field : mFields)
     if (field.item == item) return &field;
   return nullptr;
 }
@@ -145,17 +146,15 @@ bool TLiveNumberFields::Confirms(const platform::TKeyEvent& key) {
 }
 
 std::optional<double> TLiveNumberFields::Number(const TWindow& window, int item) const {
-  const TField* field = Find(item);
+  const TNumberField* field = Find(item);
   if (field == nullptr) return std::nullopt;
-  const std::string text = window.GetDialogItemText(item).value_or("");
-  if (MistypedNumberReason(text, field->lowest, field->highest, false, field->message)) return std::nullopt;
-  return ReadFieldNumber(text);
+  return NumberFieldValue(*field, window.GetDialogItemText(item).value_or(""));
 }
 
 std::optional<double> TLiveNumberFields::Confirmed(TWindow& window, int item) const {
-  const TField* field = Find(item);
+  const TNumberField* field = Find(item);
   if (field == nullptr) return std::nullopt;
-  return TypedNumber(window, item, field->lowest, field->highest, false, field->message);
+  return TypedNumber(window, *field);
 }
 
 TLiveNumberFields::TTyped TLiveNumberFields::KeyTyped(TWindow& window, int focused, const platform::TKeyEvent& key) {

@@ -6,11 +6,13 @@
 // it once, reads it (GetDialogData or the subclass's fields) and deletes it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/FieldNumber.h"
 #include "app/ui/TWindow.h"
 
 // A modal dialog is modal to the window system from its first show; a modeless one (a progress
@@ -49,11 +51,10 @@ public:
   bool Done() const { return mDone; }
   short Result() const { return mResult; }
 
-  // The number fields. OK refuses one whose whole text (spaces aside) is no number, or whose
-  // number lies outside [lowest, highest] (or is no whole number, for RequireWholeNumber): it
-  // says NotANumberMessage's "\"3 px\" is not a number", or `message` for a number out of range or an empty field,
-  // selects the field's text and keeps the dialog. Checked in the order required, before
-  // VerifyInput; a dimmed field is passed over.
+  // The number fields. OK refuses one that refuses its text (NumberFieldRefusal) with
+  // RefuseNumberField, and the dialog stays. Checked in the order required, before VerifyInput;
+  // a dimmed field is passed over.
+  void RequireNumber(TNumberField field);
   void RequireNumber(int item, double lowest, double highest, std::string message);
   void RequireWholeNumber(int item, long lowest, long highest, std::string message);
   // The first required field that OK refuses, said as above; 0 when all hold numbers in range.
@@ -64,22 +65,17 @@ protected:
   short mResult = 0;
 
 private:
-  struct TRequiredNumber {
-    int item;
-    double lowest, highest;
-    bool whole;
-    std::string message;
-  };
-  std::vector<TRequiredNumber> mRequiredNumbers;
+  std::vector<TNumberField> mRequiredNumbers;
 };
 
-// Why the text typed into a number field is refused: NotANumberMessage for a text that
-// is no number, `message` for an empty field or a number outside [lowest, highest] (or no whole
-// number, when asked); none when it holds such a number.
-std::optional<std::string> MistypedNumberReason(std::string_view text, double lowest, double highest, bool whole,
-                                                std::string_view message);
-// The number the window's field holds within [lowest, highest] (a whole one when asked); else,
-// after saying why and selecting the field's text (the field gets the keyboard focus), none.
+// The refusal of every number field: when the field refuses the text of the control `id`, says
+// why through `say`, gives the control the keyboard focus with its text selected, and answers
+// true; the caller keeps its dialog and computes nothing.
+bool RefuseNumberField(platform::TPlatformWindow& window, platform::ControlId id, const TNumberField& field,
+                       const std::function<void(std::string_view)>& say);
+// The number the window's field (qrvs_<item>) holds; else, after RefuseNumberField (the message
+// going to PutMessage), none. An empty field that keeps its value gives none without a word.
+std::optional<double> TypedNumber(TWindow& window, const TNumberField& field);
 std::optional<double> TypedNumber(TWindow& window, int item, double lowest, double highest, bool whole,
                                   const std::string& message);
 
@@ -89,6 +85,7 @@ std::optional<double> TypedNumber(TWindow& window, int item, double lowest, doub
 // the field it leaves), say why once and select the field's text again.
 class TLiveNumberFields {
 public:
+  void Add(TNumberField field);
   void Add(int item, double lowest, double highest, std::string message);
   bool Holds(int item) const { return Find(item) != nullptr; }
   // The key typed while `focused` had the keyboard focus (after the field took it). For another
@@ -108,12 +105,7 @@ public:
   static bool Confirms(const platform::TKeyEvent& key);
 
 private:
-  struct TField {
-    int item;
-    double lowest, highest;
-    std::string message;
-  };
-  const TField* Find(int item) const;
-  std::vector<TField> mFields;
+  const TNumberField* Find(int item) const;
+  std::vector<TNumberField> mFields;
   int mLastTyped = 0;  // the field the last key that was no confirmation went to
 };

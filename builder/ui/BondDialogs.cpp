@@ -139,6 +139,22 @@ public:
         for (const int item : {OnItem(k), CentralItem(k), NeighbourItem(k)}) w->EnableControl(platform::ItemId(item), false);
       }
     }
+    // Empty fields read as 0 (r0 and b keep their values); bond lengths and valence parameters
+    // beyond these belong to no bond.
+    std::vector<TNumberField> fields;
+    for (int k = 0; k < kRows; ++k) {
+      const auto add = [&fields](int item, double lowest, double highest, const char* message) {
+        fields.push_back({item, lowest, highest, false, message, TBlankField::kKeepsValue});
+      };
+      add(MinItem(k), 0, 1000, "The bond lengths must lie from 0 to 1000 \u00c5");
+      add(MaxItem(k), 0, 1000, "The bond lengths must lie from 0 to 1000 \u00c5");
+      add(SumItem(k), 0, 1000, "The expected valence sum must lie from 0 to 1000");
+      add(ToleranceItem(k), 0, 1000, "The tolerance must lie from 0 to 1000");
+      // A row that is off may keep any r0 and b; one switched on needs b > 0 (below).
+      add(R0Item(k), -100, 100, "The r0 parameter must lie from -100 to 100 \u00c5");
+      add(BItem(k), -100, 100, "The b parameter must lie from -100 to 100 \u00c5");
+    }
+    RequireNumbers(state, std::move(fields));
     SelectItem(MinItem(0));
   }
 
@@ -163,6 +179,7 @@ public:
 
 protected:
   bool AcceptEntries() override {
+    if (!NumbersTyped()) return false;
     if (const auto bad = RowWithBadBParameter(Input(), mState.bondStrengthData)) {
       mState.PutMessage("The b parameter of row " + std::to_string(*bad + 1) + " must be greater than 0 Å");
       SelectItem(BItem(*bad));

@@ -34,27 +34,26 @@ float Number(const platform::TPlatformWindow& w, int item) {
   return static_cast<float>(ReadFieldNumber(w.GetControlText(platform::ItemId(item))).value_or(0));
 }
 
-// Values written as floats into the structure files.
-constexpr double kLargestValue = 3.0e38;
 constexpr double kAboveZero = std::numeric_limits<float>::min();
 
-// Dialog 168's number fields: the microscope values as the structure files and the simulation
-// take them, and the atom limit as the preferences keep it.
-const std::vector<TFieldRange> kDefaultFileFields = {
+// Dialog 168's number fields: the microscope values within what QuorvalisX's own microscope
+// fields take for the files it opens, and the atom limit as the preferences keep it.
+const std::vector<TNumberField> kDefaultFileFields = {
     {4, kAboveZero, 10000, false, "The voltage must be greater than 0 kV and at most 10000 kV"},
-    {5, -kLargestValue, kLargestValue, false, "The spherical aberration needs a value (mm)"},
-    {6, 0, kLargestValue, false, "The focus spread must be at least 0 Å"},
-    {7, 0, kLargestValue, false, "The beam convergence must be at least 0 mrad"},
-    {8, -kLargestValue, kLargestValue, false, "The defocus needs a value (Å)"},
-    {9, 0, kLargestValue, false, "The thickness must be at least 0 Å"},
-    {10, kAboveZero, kLargestValue, false, "The g-max must be greater than 0 1/Å"},
-    {11, 0, kLargestValue, false, "The objective aperture must be at least 0 1/Å"},
+    {5, -1000, 1000, false, "The spherical aberration must lie from -1000 to 1000 mm"},
+    {6, 0, 100000, false, "The focus spread must lie from 0 to 100000 \u00c5"},
+    {7, 0, 1000, false, "The beam convergence must lie from 0 to 1000 mrad"},
+    {8, -1.0e6, 1.0e6, false, "The defocus must lie from -1000000 to 1000000 \u00c5"},
+    {9, 0, 100000, false, "The thickness must lie from 0 to 100000 \u00c5"},
+    {10, kAboveZero, 100, false, "The g-max must be greater than 0 and at most 100 1/\u00c5"},
+    {11, 0, 1000, false, "The objective aperture must lie from 0 to 1000 1/\u00c5"},
     {24, kMinMaxAtoms, kMaxMaxAtoms, true, "The maximum number of atoms must be a whole number from 100 to 16777216"},
 };
 
-// Dialog 200's amount: the viewing distance, by which the drawing divides.
-const std::vector<TFieldRange> kPerspectiveFields = {
-    {4, kAboveZero, kLargestValue, false, "The amount of perspective must be greater than 0 Å"},
+// Dialog 200's amount: the viewing distance, by which the drawing divides; the field shows two
+// decimals, so a smaller distance would come back as 0.
+const std::vector<TNumberField> kPerspectiveFields = {
+    {4, 0.01, 1.0e6, false, "The amount of perspective must lie from 0.01 to 1000000 \u00c5"},
 };
 
 // Dialog 168's box that makes Super+Alt stand for Option.

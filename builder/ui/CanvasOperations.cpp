@@ -43,7 +43,8 @@ bool DoKeyDownInCanvas(TBuilderState& state, TViewWindow& window, const platform
     case TCanvasKeyAction::kAskRotationStep:
       state.view.rotationAngleIncrement = GetRealNumber(
           state, "This is for setting the increment in degrees when rotating the Crystal using the arrow keys",
-          "Enter Increment [degree] :", state.view.rotationAngleIncrement);
+          "Enter Increment [degree] :", state.view.rotationAngleIncrement,
+          {0, -360, 360, false, "The increment must lie from -360 to 360 degrees"});
       return true;
     case TCanvasKeyAction::kRotate:
       // Only the block of unit cells turns.

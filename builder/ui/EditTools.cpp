@@ -215,10 +215,11 @@ bool SetAddAtomData(TBuilderState& state) {
   w->SelectControlText(platform::ItemId(3));
   // The Debye-Waller factor B = 8π²⟨u²⟩ [Å²] is no atom's below 0, and an occupancy is a share
   // of a site; an empty field keeps its value.
-  const std::vector<TFieldRange> ranges = {
-      {3, 0, 1.0e6, false, "The Debye-Waller factor must lie between 0 and 1000000 \u00c5\u00b2", true},
-      {4, 0, 1, false, "The occupancy must lie between 0 and 1", true},
-      {5, -3.0e38, 3.0e38, false, "", true},
+  const std::vector<TNumberField> ranges = {
+      {3, 0, 1.0e6, false, "The Debye-Waller factor must lie between 0 and 1000000 \u00c5\u00b2",
+       TBlankField::kKeepsValue},
+      {4, 0, 1, false, "The occupancy must lie between 0 and 1", TBlankField::kKeepsValue},
+      {5, -3.0e38, 3.0e38, false, "The height must be a number of \u00c5", TBlankField::kKeepsValue},
   };
   do {
     if (!dialog.Run()) return false;

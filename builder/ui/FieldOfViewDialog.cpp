@@ -1,11 +1,14 @@
 #include "builder/ui/FieldOfViewDialog.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/ui/TDialog.h"
 #include "builder/TBuilderState.h"
 #include "builder/ValueDialogs.h"
+#include "builder/ui/TBuilderDialog.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/ui/PlatformWindow.h"
 
@@ -14,6 +17,7 @@ namespace qrvs::builder {
 namespace {
 
 constexpr float kFirstFieldSize = 40.0f;  // [Å]
+constexpr double kSmallestFieldSize = 0.01, kLargestFieldSize = 100000;  // [Å]
 
 std::string FieldSizeText(double value) {
   char text[64];
@@ -38,33 +42,25 @@ std::int32_t GetFieldOfView(TBuilderState& state, std::int32_t& accepted, std::i
   w->SetControlText(platform::ItemId(4), FieldSizeText(field.width));
   w->SetControlText(platform::ItemId(5), FieldSizeText(field.height));
   w->SelectControlText(platform::ItemId(4));
-  std::optional<float> width, height;
-  for (;;) {
+  // The frame divides by both sizes, and the interface is built to fill them: a blank field keeps
+  // its size.
+  const std::vector<TNumberField> fields = {
+      {4, kSmallestFieldSize, kLargestFieldSize, false,
+       "The width of the field of view must be greater than 0 and at most 100000 \u00c5", TBlankField::kKeepsValue},
+      {5, kSmallestFieldSize, kLargestFieldSize, false,
+       "The height of the field of view must be greater than 0 and at most 100000 \u00c5", TBlankField::kKeepsValue},
+  };
+  do {
     if (!dialog.DoDialog()) {
       accepted = 0;
       return kind == 0 ? 0 : 1;
     }
-    const std::string widthText = w->GetControlText(platform::ItemId(4));
-    const std::string heightText = w->GetControlText(platform::ItemId(5));
-    width = TypedNumber(widthText);
-    height = TypedNumber(heightText);
-    // The frame divides by both sizes: 0 or less would give no field at all.
-    int bad = 0;
-    if (Mistyped(widthText))
-      bad = 4, state.PutMessage(NotANumberText(widthText));
-    else if (Mistyped(heightText))
-      bad = 5, state.PutMessage(NotANumberText(heightText));
-    else if (width && !(*width > 0.0f))
-      bad = 4, state.PutMessage("The width of the field of view must be greater than 0 Å");
-    else if (height && !(*height > 0.0f))
-      bad = 5, state.PutMessage("The height of the field of view must be greater than 0 Å");
-    if (bad == 0) break;
-    w->SelectControlText(platform::ItemId(bad));
-  }
+  } while (RefuseOutOfRange(state, *w, fields));
+  const std::optional<double> width = FieldValue(*w, fields[0]), height = FieldValue(*w, fields[1]);
   accepted = 1;
   const std::int32_t newKind = kind == 1 && w->GetControlValue(platform::ItemId(6)) == 0 ? 1 : 0;
-  if (width) field.width = *width;
-  if (height) field.height = *height;
+  if (width) field.width = static_cast<float>(*width);
+  if (height) field.height = static_cast<float>(*height);
   const bool changed = field.width != oldWidth || field.height != oldHeight;
   if (changed && deleteLineAnnotations) deleteLineAnnotations();
   if (kind == 0 || changed) return 0;

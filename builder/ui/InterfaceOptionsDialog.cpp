@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FieldNumber.h"
 #include "builder/BondSettings.h"
 #include "builder/TBuilderState.h"
 #include "builder/ValueDialogs.h"
@@ -16,7 +17,7 @@ namespace qrvs::builder {
 
 namespace {
 
-constexpr float kLargestOption = 1.0e5f;
+constexpr double kLargestOption = 1.0e5;
 constexpr int kTopIsAItem = 3, kTopIsBItem = 4, kFirstNumberItem = 5, kDepthItem = 16, kDepthBoxItem = 17;
 
 // A crystal as the dialog names it: its name, or its letter and that it is not defined.
@@ -52,9 +53,13 @@ public:
       w->SetControlText(platform::ItemId(kFirstNumberItem + static_cast<int>(i)), text);
     }
     w->SetControlValue(platform::ItemId(kDepthBoxItem), v.absoluteCSet ? 1 : 0);
-    std::vector<int> numberItems;
-    for (std::size_t i = 0; i < v.numbers.size(); ++i) numberItems.push_back(kFirstNumberItem + static_cast<int>(i));
-    RequireNumbers(state, std::move(numberItems));
+    // Lengths [Å] and angles [degrees] beyond these describe no interface; an empty field reads
+    // as 0.
+    std::vector<TNumberField> fields;
+    for (std::size_t i = 0; i < v.numbers.size(); ++i)
+      fields.push_back({kFirstNumberItem + static_cast<int>(i), -kLargestOption, kLargestOption, false,
+                        "The interface options must lie between -100000 and 100000", TBlankField::kKeepsValue});
+    RequireNumbers(state, std::move(fields));
     SelectItem(kFirstNumberItem);
   }
 
@@ -64,8 +69,8 @@ public:
     v.topIsA = w->GetControlValue(platform::ItemId(kTopIsAItem)) != 0;
     // An empty field reads as 0 (OK refuses text that is no number).
     for (std::size_t i = 0; i < v.numbers.size(); ++i)
-      v.numbers[i] =
-          TypedNumber(w->GetControlText(platform::ItemId(kFirstNumberItem + static_cast<int>(i)))).value_or(0.0f);
+      v.numbers[i] = static_cast<float>(
+          ReadFieldNumber(w->GetControlText(platform::ItemId(kFirstNumberItem + static_cast<int>(i)))).value_or(0));
     v.absoluteCSet = w->GetControlValue(platform::ItemId(kDepthBoxItem)) != 0;
     return v;
   }
@@ -73,21 +78,13 @@ public:
 protected:
   bool AcceptEntries() override {
     if (!NumbersTyped()) return false;
-    const TInterfaceOptionValues v = Values();
-    // Lengths [Å] and angles [degrees] beyond these describe no interface.
-    for (std::size_t i = 0; i < v.numbers.size(); ++i)
-      if (std::fabs(v.numbers[i]) > kLargestOption) {
-        mState.PutMessage("The interface options must lie between -100000 and 100000");
-        SelectItem(kFirstNumberItem + static_cast<int>(i));
-        return false;
-      }
-    // A fixed depth of 0 or less gives a slab with no atoms and divides by 0 in the weights.
-    if (v.absoluteCSet && !(v.numbers[kDepthItem - kFirstNumberItem] > 0.0f)) {
-      mState.PutMessage("The fixed slab depth must be greater than 0 Å");
-      SelectItem(kDepthItem);
-      return false;
-    }
-    return true;
+    // A fixed depth below what the field shows back (two decimals) gives a slab with no atoms,
+    // and one of 0 divides by 0 in the weights.
+    const bool fixedDepth = PlatformWindow()->GetControlValue(platform::ItemId(kDepthBoxItem)) != 0;
+    return !fixedDepth ||
+           !RefuseOutOfRange(
+               mState, *PlatformWindow(),
+               {{kDepthItem, 0.01, kLargestOption, false, "The fixed slab depth must lie from 0.01 to 100000 \u00c5"}});
   }
 
 private:

@@ -39,7 +39,8 @@ std::int32_t AskPage(TBuilderState& state, std::int32_t count, std::int32_t rows
   SetText(dialog, 2, "Display Which Page : ");
   dialog.PlatformWindow()->FocusControl(platform::ItemId(3));
   // A page beyond the last shows the last; a blank field, the first.
-  const std::vector<TFieldRange> pageField = {{3, -2.0e9, 2.0e9, true, "The page must be a whole number", true}};
+  const std::vector<TNumberField> pageField = {
+      {3, -2.0e9, 2.0e9, true, "The page must be a whole number", TBlankField::kKeepsValue}};
   do {
     if (!dialog.Run()) return first;
   } while (RefuseOutOfRange(state, *dialog.PlatformWindow(), pageField));

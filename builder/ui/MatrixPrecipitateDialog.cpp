@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "builder/TBuilderState.h"
 #include "builder/ValueDialogs.h"
 #include "builder/ui/BuilderFileDialogs.h"
+#include "builder/ui/TBuilderDialog.h"
 #include "builder/ui/RecipLatticeDrawing.h"
 #include "builder/ui/ViewWindow.h"
 #include "numeric/Rounding.h"
@@ -101,8 +103,8 @@ public:
     if (item >= kZoneItem && item < kZoneItem + 3) DeriveYNormal();
   }
 
-  // Reads every field into the record copy; false (said, the field selected) for a voltage that
-  // gives no wavelength, or none that single precision holds (above 10000 kV).
+  // Reads every field into the record copy; false (said, the field selected) for a field that
+  // refuses its text.
   bool ReadFields() {
     if (FieldsMistyped()) return false;
     MatrixPrecipitateStruct& r = mEdit.record;
@@ -121,12 +123,8 @@ public:
     r.excitationTolerance = Decimal(kToleranceItem);
     r.voltage = Decimal(kVoltageItem);
     r.doubleDiffractionExponent = Decimal(kExponentItem);
-    for (int k = 0; k < 4; ++k) r.rotationAngle[static_cast<std::size_t>(k)] = Decimal(kAngleItems[static_cast<std::size_t>(k)]);
-    if (!(r.voltage > 0 && r.voltage <= 10000)) {
-      mState.PutMessage("The voltage must be greater than 0 kV and at most 10000 kV");
-      w->SelectControlText(platform::ItemId(kVoltageItem));
-      return false;
-    }
+    for (int k = 0; k < 4; ++k)
+      r.rotationAngle[static_cast<std::size_t>(k)] = Decimal(kAngleItems[static_cast<std::size_t>(k)]);
     return true;
   }
 
@@ -147,31 +145,38 @@ private:
   float Whole(short item) const {
     return static_cast<float>(ReadFieldInteger(Text(item), -kLargestIndex, kLargestIndex).value_or(0));
   }
-  float Decimal(short item) const { return TypedNumber(Text(item)).value_or(0.0f); }
-  // The first index field holding text that is no whole index, and the first decimal field
-  // holding no number, refused with their messages.
+  float Decimal(short item) const { return static_cast<float>(ReadFieldNumber(Text(item)).value_or(0)); }
+  // Indices take whole numbers, a blank one reading as 0; the y-normal and the turns of the
+  // patterns any number, the settings what the drawing can show: a scale that leaves the first
+  // spots on a screen, and a voltage whose wavelength single precision holds.
   bool FieldsMistyped() {
-    std::vector<short> indices, decimals = {kScaleItem, kToleranceItem, kVoltageItem, kExponentItem};
+    constexpr double kAboveZero = std::numeric_limits<float>::min();
+    constexpr double kLargest = 3.0e38;
+    std::vector<TNumberField> fields;
+    const char* const indexMessage = "Indices must be whole numbers between -999 and 999";
     for (int k = 0; k < 3; ++k) {
       for (int j = 0; j < 4; ++j)
-        for (short i = 0; i < 3; ++i) indices.push_back(static_cast<short>(kRelationItems[k][j] + i));
-      indices.push_back(static_cast<short>(kZoneItem + k));
-      decimals.push_back(static_cast<short>(kYNormalItem + k));
+        for (short i = 0; i < 3; ++i)
+          fields.push_back({kRelationItems[k][j] + i, -double(kLargestIndex), double(kLargestIndex), true, indexMessage,
+                            TBlankField::kKeepsValue});
     }
-    for (const short item : kAngleItems) decimals.push_back(item);
-    for (const short item : indices)
-      if (!BlankField(Text(item)) && !ReadFieldInteger(Text(item), -kLargestIndex, kLargestIndex)) {
-        mState.PutMessage("Indices must be whole numbers between -999 and 999");
-        PlatformWindow()->SelectControlText(platform::ItemId(item));
-        return true;
-      }
-    for (const short item : decimals)
-      if (Mistyped(Text(item))) {
-        mState.PutMessage(NotANumberText(Text(item)));
-        PlatformWindow()->SelectControlText(platform::ItemId(item));
-        return true;
-      }
-    return false;
+    for (short i = 0; i < 3; ++i)
+      fields.push_back(
+          {kZoneItem + i, -double(kLargestIndex), double(kLargestIndex), true, indexMessage, TBlankField::kKeepsValue});
+    for (short i = 0; i < 3; ++i)
+      fields.push_back({kYNormalItem + i, -kLargest, kLargest, false, "The y-normal must be given by numbers",
+                        TBlankField::kKeepsValue});
+    fields.push_back({kScaleItem, kAboveZero, 100000, false,
+                      "The scale must be greater than 0 and at most 100000 pixels per 1/\u00c5"});
+    fields.push_back({kToleranceItem, kAboveZero, 100, false,
+                      "The excitation tolerance must be greater than 0 and at most 100 1/\u00c5"});
+    fields.push_back(
+        {kVoltageItem, kAboveZero, 10000, false, "The voltage must be greater than 0 kV and at most 10000 kV"});
+    fields.push_back({kExponentItem, 0, 100, false, "The exponent of double diffraction must lie from 0 to 100"});
+    for (const short item : kAngleItems)
+      fields.push_back({item, -36000, 36000, false, "The turns of the patterns must lie from -36000 to 36000 degrees",
+                        TBlankField::kKeepsValue});
+    return RefuseOutOfRange(mState, *PlatformWindow(), fields);
   }
   TVector WholeIndices(short first) const { return TVector(Whole(first), Whole(first + 1), Whole(first + 2), 0); }
   void ShowIndices(short first, const TVector& v) {

@@ -77,9 +77,11 @@ public:
 protected:
   bool AcceptEntries() override {
     // The rotations about the zone as the interface options keep them; an empty field is none.
-    static const std::vector<TFieldRange> kRotations = {
-        {69, -100000, 100000, false, "The rotations about the zone must lie between -100000 and 100000 degrees", true},
-        {70, -100000, 100000, false, "The rotations about the zone must lie between -100000 and 100000 degrees", true},
+    static const std::vector<TNumberField> kRotations = {
+        {69, -100000, 100000, false, "The rotations about the zone must lie between -100000 and 100000 degrees",
+         TBlankField::kKeepsValue},
+        {70, -100000, 100000, false, "The rotations about the zone must lie between -100000 and 100000 degrees",
+         TBlankField::kKeepsValue},
     };
     if (RefuseOutOfRange(mState, *PlatformWindow(), kRotations)) return false;
     const TOrientationCheck check = VerifyOrientationRelation(mState, Read());

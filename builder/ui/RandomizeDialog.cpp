@@ -11,6 +11,7 @@
 #include "builder/RandomDisplacement.h"
 #include "builder/TBuilderState.h"
 #include "builder/ValueDialogs.h"
+#include "builder/ui/TBuilderDialog.h"
 #include "builder/ui/ViewWindow.h"
 #include "builder/ui/ViewWindowPainter.h"
 #include "crystal/ElementData.h"
@@ -150,31 +151,22 @@ bool SetRandomize(TBuilderState& state, bool regionMarked) {
   dialog.Choose(kOptionOn, kOptionOff, data.optionPair != 0);
   w->SelectControlText(platform::ItemId(kRadius));
 
+  const std::vector<TNumberField> kFields = {
+      {kRadius, 0, kLargestRandomDisplacement, false, "The displacement radius must lie from 0 to 10 \u00c5",
+       TBlankField::kKeepsValue},
+      {kSeparation, 0, kLargestRandomSeparation, false, "The minimum separation must lie from 0 to 1000 \u00c5",
+       TBlankField::kKeepsValue},
+      {kAttempts, 0, 2.0e9, true, "The number of attempts must be a whole number from 0 to 2000000000",
+       TBlankField::kKeepsValue},
+  };
   TRandomizeData typed;
   for (;;) {
     if (!dialog.DoDialog()) return false;
-    // Empty fields read as 0; text that is no number is refused.
-    const std::string radius = w->GetControlText(platform::ItemId(kRadius));
-    const std::string separation = w->GetControlText(platform::ItemId(kSeparation));
-    const std::string attempts = w->GetControlText(platform::ItemId(kAttempts));
-    const int mistyped = Mistyped(radius)       ? kRadius
-                         : Mistyped(separation) ? kSeparation
-                         : Mistyped(attempts)   ? kAttempts
-                                                : 0;
-    if (mistyped != 0) {
-      state.PutMessage(NotANumberText(w->GetControlText(platform::ItemId(mistyped))));
-      w->SelectControlText(platform::ItemId(mistyped));
-      continue;
-    }
-    typed.radius = TypedNumber(radius).value_or(0.0f);
-    typed.minSeparation = TypedNumber(separation).value_or(0.0f);
-    const float limit = TypedNumber(attempts).value_or(0.0f);
-    if (limit != std::trunc(limit) || std::fabs(limit) > 2.0e9f) {
-      state.PutMessage("The number of attempts must be a whole number from 0 to 2000000000");
-      w->SelectControlText(platform::ItemId(kAttempts));
-      continue;
-    }
-    typed.attemptLimit = static_cast<std::int32_t>(limit);
+    // Empty fields read as 0.
+    if (RefuseOutOfRange(state, *w, kFields)) continue;
+    typed.radius = static_cast<float>(FieldValue(*w, kFields[0]).value_or(0));
+    typed.minSeparation = static_cast<float>(FieldValue(*w, kFields[1]).value_or(0));
+    typed.attemptLimit = static_cast<std::int32_t>(FieldValue(*w, kFields[2]).value_or(0));
     typed.optionPair = static_cast<std::int16_t>(w->GetControlValue(platform::ItemId(kOptionOn)) != 0 ? 1 : 0);
     typed.regionMode = w->GetControlValue(platform::ItemId(kInside)) != 0 ? 1 : 0;
     const auto fault = RandomizeDataFault(typed);

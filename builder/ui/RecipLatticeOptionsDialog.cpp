@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "app/FieldNumber.h"
 #include "app/ui/TDialog.h"
+#include "builder/ui/TBuilderDialog.h"
 #include "builder/CellGeometry.h"
 #include "builder/MatrixPrecipitateStruct.h"
 #include "builder/TBuilderState.h"
@@ -21,6 +24,8 @@
 namespace qrvs::builder {
 
 namespace {
+
+constexpr double kAboveZero = std::numeric_limits<float>::min();
 
 enum Item : short {
   kScale = 3, kSpotSize = 4, kGMax = 5, kUnexcited = 6, kIndices = 7, kValues = 8,
@@ -85,10 +90,9 @@ public:
   }
 
   int Value(short item) const { return PlatformWindow()->GetControlValue(platform::ItemId(item)); }
-  // Text that is no number reads as not-a-number, which the checks of OK refuse.
+  // A field that OK's checks passed.
   float Number(short item) const {
-    return FieldFloat(PlatformWindow()->GetControlText(platform::ItemId(item)))
-        .value_or(std::numeric_limits<float>::quiet_NaN());
+    return static_cast<float>(ReadFieldNumber(PlatformWindow()->GetControlText(platform::ItemId(item))).value_or(0));
   }
 
   const TColorPicker& mPick;
@@ -114,48 +118,35 @@ bool SetRecipLatticeOptions(const TBuilderState& state, const Xtal& crystal, TBu
     state.PutMessage(kNoResourceText);
     return false;
   }
-  struct TPositive {
-    short item;
-    const char* message;
+  // A scale beyond 100000 pixels per 1/Å puts every spot but the origin off any screen (and
+  // past what the shown whole number holds); the voltage is that of the electron wavelength. A
+  // g-max within its bounds may still ask for a table beyond the memory: refused below.
+  const std::vector<TNumberField> fields = {
+      {kScale, kAboveZero, 100000, false, "The scale must be greater than 0 and at most 100000 pixels per 1/\u00c5"},
+      {kSpotSize, kAboveZero, 1000, false, "The spot size must be greater than 0 and at most 1000"},
+      {kGMax, kAboveZero, 1000, false, "The radius g-max must be greater than 0 and at most 1000 1/\u00c5"},
+      {kTolerance, kAboveZero, 100, false, "The excitation tolerance must be greater than 0 and at most 100 1/\u00c5"},
+      {kVoltage, kAboveZero, 10000, false, "The voltage must be greater than 0 kV and at most 10000 kV"},
   };
-  static constexpr TPositive kPositive[] = {
-      {kScale, "The scale must be greater than 0 pixels per 1/Å"},
-      {kSpotSize, "The spot size must be greater than 0"},
-      {kGMax, "The radius g-max must be greater than 0 1/Å"},
-      {kTolerance, "The excitation tolerance must be greater than 0 1/Å"},
-      {kVoltage, "The voltage must be greater than 0 kV and at most 10000 kV"},
-  };
-  // Above this the electron wavelength no longer holds in single precision.
-  constexpr float kHighestVoltage = 10000.0f;
   for (;;) {
     if (!dialog.DoDialog()) return false;
-    short bad = 0;
-    for (const TPositive& p : kPositive)
-      if (!(dialog.Number(p.item) > 0.0f) || (p.item == kVoltage && dialog.Number(p.item) > kHighestVoltage)) {
-        state.PutMessage(p.message);
-        bad = p.item;
-        break;
-      }
-    if (bad == 0) {
-      // The table of the new radius must fit in memory.
-      const TReciprocalCell cell = ReciprocalCell(crystal);
-      std::int32_t limits[3];
-      TBuilderRecipLattice::IndexLimits(dialog.Number(kGMax), cell.aStar, cell.bStar, cell.cStar, limits);
-      const std::uint64_t need = TBuilderRecipLattice::TableBytes(limits);
-      const std::uint64_t available = ::AvailableMemoryBytes();
-      if (available > 0 && need > available) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "The reflection table out to g-max = %.2f 1/Å needs %llu bytes, more than the "
-                      "%llu bytes of memory available",
-                      static_cast<double>(dialog.Number(kGMax)), static_cast<unsigned long long>(need),
-                      static_cast<unsigned long long>(available));
-        state.PutMessage(text);
-        bad = kGMax;
-      }
-    }
-    if (bad == 0) break;
-    w->SelectControlText(platform::ItemId(bad));
+    if (RefuseOutOfRange(state, *w, fields)) continue;
+    // The table of the new radius must fit in memory.
+    const TReciprocalCell cell = ReciprocalCell(crystal);
+    std::int32_t limits[3];
+    TBuilderRecipLattice::IndexLimits(dialog.Number(kGMax), cell.aStar, cell.bStar, cell.cStar, limits);
+    const std::uint64_t need = TBuilderRecipLattice::TableBytes(limits);
+    const std::uint64_t available = ::AvailableMemoryBytes();
+    if (available == 0 || need <= available) break;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The reflection table out to g-max = %.2f 1/Å needs %llu bytes, more than the "
+                  "%llu bytes of memory available",
+                  static_cast<double>(dialog.Number(kGMax)), static_cast<unsigned long long>(need),
+                  static_cast<unsigned long long>(available));
+    state.PutMessage(text);
+    w->FocusControl(platform::ItemId(kGMax));
+    w->SelectControlText(platform::ItemId(kGMax));
   }
   const float oldGMax = lattice.gmax;
   lattice.scale = dialog.Number(kScale);

@@ -74,10 +74,11 @@ void TSymTransformDialog::Compute() {
   // A blank field reads as 0; text that is no number, or an entry beyond what a change of
   // setting can mean (as the operators' own converter keeps them), is refused before anything is
   // converted.
-  std::vector<TFieldRange> fields;
+  std::vector<TNumberField> fields;
   const auto require = [&fields](int item) {
-    fields.push_back(
-        {item, -1.0e6, 1.0e6, false, "The entries of the transformation must lie between -1000000 and 1000000", true});
+    fields.push_back({item, -1.0e6, 1.0e6, false,
+                      "The entries of the transformation must lie between -1000000 and 1000000",
+                      TBlankField::kKeepsValue});
   };
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) require(kAxisItems[i][j]);

@@ -5,7 +5,6 @@
 
 #include "app/ui/TNibDialog.h"
 #include "builder/TBuilderState.h"
-#include "builder/ValueDialogs.h"
 #include "platform/ui/PlatformWindow.h"
 
 namespace qrvs::builder {
@@ -45,42 +44,27 @@ bool TBuilderDialog::Run() {
   return mAccepted;
 }
 
-void TBuilderDialog::RequireNumbers(const TBuilderState& state, std::vector<int> items) {
+void TBuilderDialog::RequireNumbers(const TBuilderState& state, std::vector<TNumberField> fields) {
   mNumberState = &state;
-  mNumberItems = std::move(items);
+  mNumberFields = std::move(fields);
 }
 
 bool TBuilderDialog::NumbersTyped() {
   return PlatformWindow() == nullptr || mNumberState == nullptr ||
-         !RefuseMistyped(*mNumberState, *PlatformWindow(), mNumberItems);
-}
-
-bool RefuseMistyped(const TBuilderState& state, platform::TPlatformWindow& window, const std::vector<int>& items) {
-  for (const int item : items) {
-    const std::string text = window.GetControlText(platform::ItemId(item));
-    if (!Mistyped(text)) continue;
-    state.PutMessage(NotANumberText(text));
-    window.FocusControl(platform::ItemId(item));
-    window.SelectControlText(platform::ItemId(item));
-    return true;
-  }
-  return false;
+         !RefuseOutOfRange(*mNumberState, *PlatformWindow(), mNumberFields);
 }
 
 bool RefuseOutOfRange(const TBuilderState& state, platform::TPlatformWindow& window,
-                      const std::vector<TFieldRange>& fields) {
-  for (const TFieldRange& field : fields) {
-    const std::string text = window.GetControlText(platform::ItemId(field.item));
-    if (field.blankKeeps && BlankField(text)) continue;
-    const std::optional<std::string> reason =
-        MistypedNumberReason(text, field.lowest, field.highest, field.whole, field.message);
-    if (!reason) continue;
-    state.PutMessage(*reason);
-    window.FocusControl(platform::ItemId(field.item));
-    window.SelectControlText(platform::ItemId(field.item));
-    return true;
-  }
+                      const std::vector<TNumberField>& fields) {
+  for (const TNumberField& field : fields)
+    if (RefuseNumberField(window, platform::ItemId(field.item), field,
+                          [&state](std::string_view text) { state.PutMessage(text); }))
+      return true;
   return false;
+}
+
+std::optional<double> FieldValue(const platform::TPlatformWindow& window, const TNumberField& field) {
+  return NumberFieldValue(field, window.GetControlText(platform::ItemId(field.item)));
 }
 
 void TBuilderDialog::SelectItem(int item) {

@@ -492,14 +492,17 @@ bool TPrismolithApp::HandleCommand(std::uint32_t id) {
 void TPrismolithApp::SaveCrystal(TCrystalId id, int kind) {
   const bool p1 = mState.view.currentView == TViewKind::kCrystal && platform::OptionKeyDown();
   mState.current = id;
+  const std::string old = mState.Slot(id).name;
   if (kind == 0) {
     SaveXtal(mState, id, p1);  // clears the unsaved mark only when the file was written
   } else if (kind == 1) {
     // A Save As cancelled or failed ends there: it never goes on to a CIF.
-    if (WriteXtalToFile(mState, id, p1) == TWriteResult::kSaved) TakeSavedName(id);
+    WriteXtalToFile(mState, id, p1);
   } else {
     WriteXtalToCIFFile(mState, id, p1);
   }
+  // A Save that asked for a file names the crystal after it, as Save As does.
+  ShowSavedName(id, old);
 }
 
 void TPrismolithApp::OpenInterface() {
@@ -580,10 +583,9 @@ void TPrismolithApp::ReplaceCrystal(TCrystalId id, TReplacement how) {
   mMenuItems.Enable(platform::FourChar("Bbds"), true);
 }
 
-void TPrismolithApp::TakeSavedName(TCrystalId id) {
-  TCrystalSlot& slot = mState.Slot(id);
-  const std::string old = slot.name;
-  slot.name = CrystalNameForFile(slot.xtal.file, BuilderFileFormatForName(slot.xtal.file.filename().string()));
+void TPrismolithApp::ShowSavedName(TCrystalId id, const std::string& old) {
+  const TCrystalSlot& slot = mState.Slot(id);
+  if (slot.name == old) return;
   // The title names the crystal, alone or after the view's kind.
   platform::TPlatformWindow* window = mCanvas->PlatformWindow();
   const std::string title = window->Title();

@@ -128,8 +128,8 @@ private:
   void DrawCrystal(TCrystalId id);
   // Draw ▸ Interface Cross-Section, or Overlapping Lattices.
   void DrawInterface(bool overlapping);
-  // After Save As: the crystal is named after its new file, and so is the title that named it.
-  void TakeSavedName(TCrystalId id);
+  // After a save: the title that named the crystal as `old` names it as it is now called.
+  void ShowSavedName(TCrystalId id, const std::string& old);
   // Flips the switch, checks the item by it and draws the view again.
   void ToggleAndRedraw(platform::FourCharCode item, bool& on);
   // The lattice submenu: 0 real, 1 reciprocal, 2 both.

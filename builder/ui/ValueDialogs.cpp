@@ -3,10 +3,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
+#include <vector>
 
 #include "app/ui/TDialog.h"
 #include "builder/ValueDialogs.h"
+#include "builder/ui/TBuilderDialog.h"
 #include "builder/ui/ViewWindow.h"
 #include "crystal/ElementData.h"
 #include "platform/ui/PlatformWindow.h"
@@ -15,58 +18,30 @@
 namespace qrvs::builder {
 namespace {
 
+constexpr double kAboveZero = std::numeric_limits<float>::min();
+
 std::string ItemText(const platform::TPlatformWindow& w, int item) { return w.GetControlText(platform::ItemId(item)); }
 void SetItemText(platform::TPlatformWindow& w, int item, const std::string& text) {
   w.SetControlText(platform::ItemId(item), text);
 }
 
-// The dialog of a one-value prompt: item 3 the field; the value as it was on Cancel or an
-// emptied field. `refusal` names what is wrong with a typed value (the dialog then stays).
+// The dialog of a one-value prompt: item 3 the field, what it takes given by `field` (whose item
+// it sets); the value as it was on Cancel or an emptied field.
 float RunOneValuePrompt(TBuilderState& state, TDialog& dialog, const char* format, float value, bool* accepted,
-                        const std::function<std::string(float)>& refusal = {}) {
+                        TNumberField field) {
   platform::TPlatformWindow* w = dialog.PlatformWindow();
+  field.item = 3;
+  field.blank = TBlankField::kKeepsValue;
   SetItemText(*w, 3, platform::FormatText(format, value));
   w->SelectControlText(platform::ItemId(3));
-  for (;;) {
+  do {
     if (!dialog.DoDialog()) {
       if (accepted != nullptr) *accepted = false;
       return value;
     }
-    const std::string text = ItemText(*w, 3);
-    const auto typed = TypedNumber(text);
-    const std::string why = Mistyped(text)       ? NotANumberText(text)
-                            : !typed || !refusal ? std::string()
-                                                 : refusal(*typed);
-    if (why.empty()) {
-      if (accepted != nullptr) *accepted = true;
-      return typed.value_or(value);
-    }
-    state.PutMessage(why);
-    w->SelectControlText(platform::ItemId(3));
-  }
-}
-
-// Runs the dialog until OK finds each of the three fields from `first` read by `read` (nothing
-// for a text it refuses), the values then in `values`; a refused field is said with `refusal`
-// and selected. False on Cancel.
-template <class T, class Read>
-bool RunThreeFields(TBuilderState& state, TDialog& dialog, int first, std::array<T, 3>& values, Read read,
-                    const char* refusal) {
-  platform::TPlatformWindow* w = dialog.PlatformWindow();
-  for (;;) {
-    if (!dialog.DoDialog()) return false;
-    int bad = 0;
-    for (int k = 0; k < 3 && bad == 0; ++k) {
-      const std::optional<T> v = read(ItemText(*w, first + k));
-      if (v)
-        values[static_cast<std::size_t>(k)] = *v;
-      else
-        bad = first + k;
-    }
-    if (bad == 0) return true;
-    state.PutMessage(refusal);
-    w->SelectControlText(platform::ItemId(bad));
-  }
+  } while (RefuseOutOfRange(state, *w, {field}));
+  if (accepted != nullptr) *accepted = true;
+  return static_cast<float>(FieldValue(*w, field).value_or(value));
 }
 
 // Dialog 159: each field typed into writes its partner (multiplier × edge, or length ÷ edge).
@@ -100,7 +75,7 @@ private:
       const int axis = (item - 3) % 3;
       const float edge = mEdges[static_cast<std::size_t>(axis)];
       // A field on its way to a number ("1.", "-") leaves its partner as it was.
-      const std::optional<float> v = FieldFloat(now);
+      const std::optional<double> v = ReadFieldNumber(now);
       if (!v) continue;
       if (item <= 5)
         SetItemText(*w, item + 3, platform::FormatText("%.4f", *v * edge));
@@ -142,9 +117,8 @@ float GetNewRadius(TBuilderState& state, float radius, std::int16_t elementIndex
   const char* symbol = ElementSymbol(elementIndex + 1);
   SetItemText(*dialog.PlatformWindow(), 4, symbol != nullptr ? symbol : "");
   // Pixel sizes are divided by the radius: 0 or less would blow them up.
-  return RunOneValuePrompt(state, dialog, "%.2f", radius, nullptr, [](float r) {
-    return r > 0.0f ? std::string() : "The radius must be greater than 0 Å";
-  });
+  return RunOneValuePrompt(state, dialog, "%.2f", radius, nullptr,
+                           {0, 0.01, 10, false, "The radius must lie from 0.01 to 10 \u00c5"});
 }
 
 bool DoChangeBoundingVolume(TBuilderState& state, const Xtal& crystal, std::array<float, 3>& multipliers) {
@@ -155,8 +129,24 @@ bool DoChangeBoundingVolume(TBuilderState& state, const Xtal& crystal, std::arra
     return false;
   }
   dialog.Start();
-  return RunThreeFields(state, dialog, 3, multipliers, BoundingVolumeMultiplier,
-                        "A multiplier must be a number greater than 0 and at most 100");
+  // Each edge takes up to a hundred cells; the edge lengths (items 6-8) follow their multipliers
+  // as typed, and a length that is no number must not pass for the last one that was.
+  std::vector<TNumberField> fields;
+  for (int k = 0; k < 3; ++k)
+    fields.push_back({3 + k, kAboveZero, 100, false, "A multiplier must be a number greater than 0 and at most 100",
+                      TBlankField::kKeepsValue});
+  const float edges[3] = {crystal.a, crystal.b, crystal.c};
+  for (int k = 0; k < 3; ++k)
+    fields.push_back(
+        {6 + k, kAboveZero, 100.0 * edges[k], false,
+         platform::FormatText("The length along %c must be greater than 0 and at most %.4f \u00c5 (100 cells)", 'a' + k,
+                              100.0 * edges[k]),
+         TBlankField::kKeepsValue});
+  do {
+    if (!dialog.DoDialog()) return false;
+  } while (RefuseOutOfRange(state, *w, fields));
+  for (std::size_t k = 0; k < 3; ++k) multipliers[k] = static_cast<float>(FieldValue(*w, fields[k]).value_or(1));
+  return true;
 }
 
 bool DoExtendCrystal(TBuilderState& state, std::array<std::int16_t, 3>& counts) {
@@ -167,8 +157,15 @@ bool DoExtendCrystal(TBuilderState& state, std::array<std::int16_t, 3>& counts) 
     return false;
   }
   w->SelectControlText(platform::ItemId(8));
-  return RunThreeFields(state, dialog, 8, counts, ExtendCrystalCount,
-                        "A repeat count must be a whole number from 1 to 100");
+  std::vector<TNumberField> fields;
+  for (int k = 0; k < 3; ++k)
+    fields.push_back(
+        {8 + k, 1, 100, true, "A repeat count must be a whole number from 1 to 100", TBlankField::kKeepsValue});
+  do {
+    if (!dialog.DoDialog()) return false;
+  } while (RefuseOutOfRange(state, *w, fields));
+  for (std::size_t k = 0; k < 3; ++k) counts[k] = static_cast<std::int16_t>(FieldValue(*w, fields[k]).value_or(1));
+  return true;
 }
 
 TSaveAnswer AskSaveCrystal(TBuilderState& state, TCrystalId id) {
@@ -207,7 +204,8 @@ void AlertDifferentDepth(TBuilderState& state, float depthA, float depthB) {
   dialog.DoDialog();
 }
 
-float GetRealNumber(TBuilderState& state, const std::string& explanation, const std::string& label, float value) {
+float GetRealNumber(TBuilderState& state, const std::string& explanation, const std::string& label, float value,
+                    const TNumberField& field) {
   TDialog dialog(152);
   if (dialog.PlatformWindow() == nullptr) {
     state.PutMessage(kNoResourceText);
@@ -215,7 +213,7 @@ float GetRealNumber(TBuilderState& state, const std::string& explanation, const 
   }
   SetItemText(*dialog.PlatformWindow(), 5, explanation);
   SetItemText(*dialog.PlatformWindow(), 4, label);
-  return RunOneValuePrompt(state, dialog, "%f", value, nullptr);
+  return RunOneValuePrompt(state, dialog, "%f", value, nullptr, field);
 }
 
 void SetBoundaryToleranse(TBuilderState& state) {
@@ -224,7 +222,11 @@ void SetBoundaryToleranse(TBuilderState& state) {
     state.PutMessage(kNoResourceText);
     return;
   }
-  state.view.proximityToUnity = RunOneValuePrompt(state, dialog, "%f", state.view.proximityToUnity, nullptr);
+  // An atom this close to a face of the cell, as a share of the edge, counts as lying on it: a
+  // tenth of the cell already takes in the atoms of most layers.
+  state.view.proximityToUnity =
+      RunOneValuePrompt(state, dialog, "%f", state.view.proximityToUnity, nullptr,
+                        {0, 0, 0.1, false, "The boundary tolerance must lie from 0 to 0.1 (a share of the cell edge)"});
 }
 
 float GetNearestApproximity(TBuilderState& state, float distance, bool& accepted) {
@@ -234,7 +236,9 @@ float GetNearestApproximity(TBuilderState& state, float distance, bool& accepted
     state.PutMessage(kNoResourceText);
     return distance;
   }
-  return RunOneValuePrompt(state, dialog, "%.2f", distance, &accepted);
+  // No two atoms of a sound structure lie farther apart than this and still count as too close.
+  return RunOneValuePrompt(state, dialog, "%.2f", distance, &accepted,
+                           {0, 0, 10, false, "The closest distance must lie from 0 to 10 \u00c5"});
 }
 
 }  // namespace qrvs::builder

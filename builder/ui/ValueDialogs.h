@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/FieldNumber.h"
 #include "builder/TBuilderState.h"
 
 namespace qrvs::builder {
@@ -35,9 +36,10 @@ bool SaveBandQuit(TBuilderState& state);
 
 // Tells the user that the interface cell has different depths in A and B [Å].
 void AlertDifferentDepth(TBuilderState& state, float depthA, float depthB);
-// A number with the caller's explanation (item 5) and label (item 4); the given value on
-// Cancel or an emptied field.
-float GetRealNumber(TBuilderState& state, const std::string& explanation, const std::string& label, float value);
+// A number with the caller's explanation (item 5) and label (item 4), within what `field` takes
+// (its item aside); the given value on Cancel or an emptied field.
+float GetRealNumber(TBuilderState& state, const std::string& explanation, const std::string& label, float value,
+                    const TNumberField& field);
 // The boundary tolerance in fractional coordinates, taken as typed.
 void SetBoundaryToleranse(TBuilderState& state);
 // The minimum distance [Å] between atoms; `accepted` is false after Cancel.

@@ -331,16 +331,10 @@ void TCrystalImageProcessingWindow::ShowLatticeTexts() {
 void TCrystalImageProcessingWindow::IndicesEntered() {
   long indices[4];
   for (int i = 0; i < 4; ++i) {
-    const std::string text = GetDialogItemText(11 + i).value_or("");
-    const std::optional<long> typed = ReadFieldInteger(text, -1000, 1000);
-    if (!typed) {
-      PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
-                     ? "The indices of g1 and g2 take whole numbers from -1000 to 1000"
-                     : NotANumberMessage(text));
-      SelectDialogItemText(11 + i);
-      return;
-    }
-    indices[i] = *typed;
+    const std::optional<double> typed = TypedNumber(
+        *this, {11 + i, -1000, 1000, true, "The indices of g1 and g2 take whole numbers from -1000 to 1000"});
+    if (!typed) return;
+    indices[i] = static_cast<long>(*typed);
   }
   if (!mMarks) mMarks.emplace();
   mMarks->h1 = indices[0], mMarks->k1 = indices[1], mMarks->h2 = indices[2], mMarks->k2 = indices[3];

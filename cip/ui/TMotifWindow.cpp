@@ -507,13 +507,8 @@ TCreateImageDialog::TCreateImageDialog() : TNibDialog("Processing2", "CreateSymm
 short TCreateImageDialog::VerifyInput() {
   if (GetControlValue(6) != 0) return 0;
   for (int item : {10, 11}) {
-    const std::string text = GetDialogItemText(item).value_or("");
-    if (ReadFieldInteger(text, 1, 64)) continue;
-    PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
-                   ? "The numbers of repeats must lie between 1 and 64"
-                   : NotANumberMessage(text));
-    SelectDialogItemText(item);
-    return static_cast<short>(item);
+    if (!TypedNumber(*this, {item, 1, 64, true, "The numbers of repeats must lie between 1 and 64"}))
+      return static_cast<short>(item);
   }
   return 0;
 }

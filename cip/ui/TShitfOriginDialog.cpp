@@ -93,14 +93,10 @@ bool TShitfOriginDialog::DoDialogCommand(std::uint32_t cmd) {
 short TShitfOriginDialog::VerifyInput() {
   if (GetControlValue(kByGroup) != 0 || gLastSpecifiedTranslation != kCustom) return 0;
   for (const auto& [item, size] : {std::pair{kCustomX, mWidth}, std::pair{kCustomY, mHeight}}) {
-    const std::string text = GetDialogItemText(item).value_or("");
-    if (ReadFieldNumber(text, -double(size), double(size))) continue;
-    PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
-                   ? "The translation must lie within the image, -" + std::to_string(size) + " to " +
-                         std::to_string(size) + " pixels"
-                   : NotANumberMessage(text));
-    SelectDialogItemText(item);
-    return static_cast<short>(item);
+    if (!TypedNumber(*this, {item, -double(size), double(size), false,
+                             "The translation must lie within the image, -" + std::to_string(size) + " to " +
+                                 std::to_string(size) + " pixels"}))
+      return static_cast<short>(item);
   }
   return 0;
 }

@@ -130,13 +130,8 @@ void TNonLinearImagingWindow::FillPairList() {
 
 void TNonLinearImagingWindow::AddPair() {
   for (int id = 73; id <= 78; ++id) {
-    const std::string text = GetDialogItemText(id).value_or("");
-    if (ReadFieldNumber(text, -1000, 1000)) continue;
-    PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
-                   ? "The indices of the reflections take numbers from -1000 to 1000"
-                   : NotANumberMessage(text));
-    SelectDialogItemText(id);
-    return;
+    if (!TypedNumber(*this, {id, -1000, 1000, false, "The indices of the reflections take numbers from -1000 to 1000"}))
+      return;
   }
   auto field = [this](int id) { return static_cast<float>(FieldNumber(*this, id)); };
   ReflectionPairRec pair;

@@ -43,7 +43,7 @@ TDPDialog::TDPDialog(const char* windowName, TDPDataObject* record)
   SetChecked(11, r.mGaussianSpots);
   // A field whose text is no number is refused, as a value out of range is, with its message.
   constexpr double kFloat = std::numeric_limits<float>::max(), kTiny = std::numeric_limits<float>::min();
-  RequireNumber(12, kTiny, kFloat, "The camera length must be greater than 0.");
+  RequireNumber(12, kTiny, kLargestCameraLength, "The camera length must be greater than 0 and at most 100000.");
   RequireNumber(13, kTiny, kFloat, "The spot size must be greater than 0.");
   RequireNumber(14, -kFloat, kFloat, "The intensity scale must be a number");
   RequireNumber(15, kTiny, kFloat, "The g-range must be greater than 0.");
@@ -118,7 +118,7 @@ short TDPDialog::VerifyInput() {
   const std::string problem = CheckDPOptions(r);
   if (problem.empty()) return 0;
   PutMessage(problem);
-  if (!(r.mCameraLength > 0)) return 12;
+  if (!(r.mCameraLength > 0 && r.mCameraLength <= kLargestCameraLength)) return 12;
   if (!(r.mSpotSize > 0)) return 13;
   if (!(r.mGMax > 0)) return 15;
   if (!(r.mImageGMax > 0)) return 38;

@@ -109,9 +109,18 @@ TCBEDParameterDialog::TCBEDParameterDialog(TCrystal* crystal, CBEDRecord* record
   SelectDialogItemText(1);
 
   ShowTiltAngles(record->laueCentre);
+  // The pattern follows the zone, tilt and half-width as they are typed, through the record:
+  // what Cancel gives back.
+  mOpened = std::make_unique<CBEDRecord>(*record);
 }
 
 TCBEDParameterDialog::~TCBEDParameterDialog() = default;
+
+short TCBEDParameterDialog::DoModal() {
+  const short result = TNibDialog::DoModal();
+  if (result != 1) *mRecord = *mOpened;
+  return result;
+}
 
 void TCBEDParameterDialog::GetImageSize(int& width, int& height) const { width = height = 0; }
 

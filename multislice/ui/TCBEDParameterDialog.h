@@ -30,6 +30,9 @@ public:
   TCBEDParameterDialog(TCrystal* crystal, CBEDRecord* record);
   ~TCBEDParameterDialog() override;
 
+  // Cancel leaves the record as the dialog opened with it, whatever the typing showed.
+  short DoModal() override;
+
   bool DoMouseDownInContent(const platform::TMouseEvent& event) override;
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   void Draw() override;
@@ -76,6 +79,7 @@ private:
   void DragImageRect(platform::Point start);
 
   CBEDRecord* mRecord;
+  std::unique_ptr<CBEDRecord> mOpened;
   TCrystal* mCrystal;
   std::unique_ptr<TRecipLattice> mPattern;
   platform::Rect mPane;

@@ -104,7 +104,8 @@ TSTEMParameterDialog::TSTEMParameterDialog(TSimulation& simulation, STEMRecord& 
   Draw();
   // What the fields typed change at once is taken only from a number; OK asks for one in each.
   constexpr double kFloat = std::numeric_limits<float>::max();
-  RequireNumber(4, -kFloat, kFloat, "The defocus must be a number");
+  // Beyond a tenth of a millimetre the probe is no probe on any specimen the scan covers.
+  RequireNumber(4, -1.0e6, 1.0e6, "The defocus must lie from -1000000 to 1000000 \u00c5");
   RequireNumber(6, std::numeric_limits<float>::min(), kFloat, "The probe sampling must be above 0 A");
   RequireWholeNumber(8, 32, 2048, "The probe size must be a whole number of pixels from 32 to 2048");
   RequireNumber(10, std::numeric_limits<float>::min(), kFloat, "The aperture angle must be above 0 mrad");

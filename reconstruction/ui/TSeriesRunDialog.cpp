@@ -25,50 +25,48 @@ std::optional<RawImageFileRecord> AskSeriesRawLayout(const RawImageFileRecord& p
 
 }  // namespace
 
-const TSeriesFieldLimits& SeriesFieldLimits(SeriesField kind) {
+TNumberField SeriesFieldOf(SeriesField kind, int item) {
   // Every limit keeps the record's floats finite once converted to Å and radians (Cs x 1e7).
   constexpr double kAbove0 = std::numeric_limits<float>::min();
   constexpr double kLargestFocus = 1.0e9;     // [Å]
   constexpr double kLargestFrequency = 1000;  // [1/Å]
   constexpr double kFloat = 1.0e30;
-  static const TSeriesFieldLimits limits[] = {
-      {kAbove0, 10000, false, "The voltage must be greater than 0 kV and at most 10000 kV"},
-      {-1000, 1000, false, "The spherical aberration must lie from -1000 to 1000 mm"},
-      {-100000, 100000, false, "The fifth-order spherical aberration must lie from -100000 to 100000 mm"},
-      {-kLargestFocus, kLargestFocus, false, "The focus must lie from -1e9 to 1e9 A"},
-      {-kLargestFocus, kLargestFocus, false, "The focus step must lie from -1e9 to 1e9 A"},
-      {0, 100000, false, "The spread of focus must lie from 0 to 100000 A"},
-      {0, 1000, false, "The convergence semi-angle must lie from 0 to 1000 mrad"},
-      {0, kLargestFrequency, false, "The cut-off frequency must lie from 0 to 1000 1/A"},
-      {0, kLargestFrequency, false, "The inner aperture must lie from 0 to 1000 1/A"},
-      {kAbove0, kLargestFrequency, false, "The objective aperture must be above 0 and at most 1000 1/A"},
-      {1, 32767, true, "The number of iterations must lie between 1 and 32767"},
-      {0, 32767, true, "The number of iterations must lie between 0 and 32767"},
-      {1, 32767, true, "The number of cycles must lie between 1 and 32767"},
-      {0, 100, false, "The change of chi-square must lie from 0 to 100 %"},
-      {kAbove0, 1.0e6, false, "The sampling must be above 0 A per pixel"},
-      {kAbove0, kLargestFrequency, false, "The largest alignment frequency must be above 0"},
-      {-kFloat, kFloat, false, "The regularization constant must lie from -1e30 to 1e30"},
-      {0, kFloat, false, "The intensity epsilon must lie from 0 to 1e30"},
-      {0, kFloat, false, "The background must lie from 0 to 1e30"},
-      {-10000, 10000, false, "The phase shift of the phase plate must lie from -10000 to 10000"},
-      {0, kLargestFrequency, false, "The radii of the phase plate must lie from 0 to 1000 1/A"},
-      {1, 32767, true, "The first and last images must be whole numbers from 1 to the number of images in the stack"},
+  static const TNumberField limits[] = {
+      {0, kAbove0, 10000, false, "The voltage must be greater than 0 kV and at most 10000 kV"},
+      {0, -1000, 1000, false, "The spherical aberration must lie from -1000 to 1000 mm"},
+      {0, -100000, 100000, false, "The fifth-order spherical aberration must lie from -100000 to 100000 mm"},
+      {0, -kLargestFocus, kLargestFocus, false, "The focus must lie from -1e9 to 1e9 A"},
+      {0, -kLargestFocus, kLargestFocus, false, "The focus step must lie from -1e9 to 1e9 A"},
+      {0, 0, 100000, false, "The spread of focus must lie from 0 to 100000 A"},
+      {0, 0, 1000, false, "The convergence semi-angle must lie from 0 to 1000 mrad"},
+      {0, 0, kLargestFrequency, false, "The cut-off frequency must lie from 0 to 1000 1/A"},
+      {0, 0, kLargestFrequency, false, "The inner aperture must lie from 0 to 1000 1/A"},
+      {0, kAbove0, kLargestFrequency, false, "The objective aperture must be above 0 and at most 1000 1/A"},
+      {0, 1, 32767, true, "The number of iterations must lie between 1 and 32767"},
+      {0, 0, 32767, true, "The number of iterations must lie between 0 and 32767"},
+      {0, 1, 32767, true, "The number of cycles must lie between 1 and 32767"},
+      {0, 0, 100, false, "The change of chi-square must lie from 0 to 100 %"},
+      {0, kAbove0, 1.0e6, false, "The sampling must be above 0 A per pixel"},
+      {0, kAbove0, kLargestFrequency, false, "The largest alignment frequency must be above 0"},
+      {0, -kFloat, kFloat, false, "The regularization constant must lie from -1e30 to 1e30"},
+      {0, 0, kFloat, false, "The intensity epsilon must lie from 0 to 1e30"},
+      {0, 0, kFloat, false, "The background must lie from 0 to 1e30"},
+      {0, -10000, 10000, false, "The phase shift of the phase plate must lie from -10000 to 10000"},
+      {0, 0, kLargestFrequency, false, "The radii of the phase plate must lie from 0 to 1000 1/A"},
+      {0, 1, 32767, true,
+       "The first and last images must be whole numbers from 1 to the number of images in the stack"},
   };
-  return limits[static_cast<std::size_t>(kind)];
+  TNumberField field = limits[static_cast<std::size_t>(kind)];
+  field.item = item;
+  return field;
 }
 
 void RequireSeriesField(TNibDialog& dialog, int item, SeriesField kind) {
-  const TSeriesFieldLimits& l = SeriesFieldLimits(kind);
-  if (l.whole)
-    dialog.RequireWholeNumber(item, long(l.lowest), long(l.highest), l.message);
-  else
-    dialog.RequireNumber(item, l.lowest, l.highest, l.message);
+  dialog.RequireNumber(SeriesFieldOf(kind, item));
 }
 
 std::optional<double> TypedSeriesField(TWindow& dialog, int item, SeriesField kind) {
-  const TSeriesFieldLimits& l = SeriesFieldLimits(kind);
-  return TypedNumber(dialog, item, l.lowest, l.highest, l.whole, l.message);
+  return TypedNumber(dialog, SeriesFieldOf(kind, item));
 }
 
 double SeriesFieldNumber(const TWindow& dialog, int item) {

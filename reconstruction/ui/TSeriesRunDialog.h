@@ -36,12 +36,8 @@ enum class SeriesField {
   kStackImage,        // counted from 1
 };
 
-struct TSeriesFieldLimits {
-  double lowest, highest;
-  bool whole;
-  const char* message;
-};
-const TSeriesFieldLimits& SeriesFieldLimits(SeriesField kind);
+// The field of the kind at the item.
+TNumberField SeriesFieldOf(SeriesField kind, int item);
 // OK refuses the item's text unless it is a number within the kind's limits (TNibDialog::RequireNumber).
 void RequireSeriesField(TNibDialog& dialog, int item, SeriesField kind);
 // The number the item holds within the kind's limits; else, after saying why and selecting the

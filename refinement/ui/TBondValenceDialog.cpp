@@ -55,6 +55,11 @@ TBondValenceDialog::TBondValenceDialog(const std::vector<int>& elements)
     SetControlValue(b - 1, r.used ? 1 : 0);
   }
   SetDialogItemText(52, platform::FormatText("%.4f", gBondValenceSumWeight));
+  // An empty field takes the bond's usual value.
+  for (int row = 0; row < kRows; ++row)
+    for (int item = Base(row) + 2; item <= Base(row) + 5; ++item)
+      RequireNumber({item, 0, std::numeric_limits<float>::max(), false,
+                     "The cutoff, valence, r0 and weight of a bond must be 0 or more", TBlankField::kKeepsValue});
   SelectDialogItemText(15);
 }
 
@@ -93,20 +98,6 @@ void TBondValenceDialog::ValenceTyped(int item) {
   if (text.empty()) return;
   const std::optional<double> v = ReadFieldNumber(text);
   if (v && *v >= 0 && *v < 1000) SetControlValue(item - 4, 1);
-}
-
-short TBondValenceDialog::VerifyInput() {
-  for (int row = 0; row < kRows; ++row)
-    for (int item = Base(row) + 2; item <= Base(row) + 5; ++item) {
-      const std::string text = GetDialogItemText(item).value_or("");
-      if (text.empty() || ReadFieldNumber(text, 0, std::numeric_limits<float>::max())) continue;
-      PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
-                     ? "The cutoff, valence, r0 and weight of a bond must be 0 or more"
-                     : NotANumberMessage(text));
-      SelectDialogItemText(item);
-      return static_cast<short>(item);
-    }
-  return 0;
 }
 
 void TBondValenceDialog::CollectDialogInput() {

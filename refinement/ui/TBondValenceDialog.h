@@ -20,7 +20,6 @@ public:
   bool DoDialogCommand(std::uint32_t cmd) override;
   // A row's cutoff, valence, r0 and weight (b + 2 to b + 5) are empty, for their defaults, or
   // numbers of 0 or more.
-  short VerifyInput() override;
   void CollectDialogInput() override;
   void DoKeyDown(const platform::TKeyEvent& key) override;
   // A valence typed in a row's item (b + 3) that reads as 0 ≤ v < 1000 enables the row.

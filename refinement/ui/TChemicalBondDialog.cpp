@@ -60,24 +60,24 @@ bool TChemicalBondDialog::DoMouseDownInContent(const platform::TMouseEvent& even
   return TNibDialog::DoMouseDownInContent(event);
 }
 
-bool TChemicalBondDialog::Edited(TChemicalBondRecord& record) const {
+bool TChemicalBondDialog::Edited(TChemicalBondRecord& record) {
   if (mFirst->Selected() < 0 || mSecond->Selected() < 0) return false;
-  const std::string length = GetDialogItemText(8).value_or(""), weight = GetDialogItemText(10).value_or("");
   record.z1 = atomno(mFirst->Rows()[std::size_t(mFirst->Selected())].c_str());
   record.z2 = atomno(mSecond->Rows()[std::size_t(mSecond->Selected())].c_str());
   constexpr double kHuge = std::numeric_limits<float>::max();
-  const std::optional<double> d0 =
-      length.empty() ? 2.0 : ReadFieldNumber(length, std::numeric_limits<float>::min(), kHuge);
-  const std::optional<double> strength = weight.empty() ? 0.01 : ReadFieldNumber(weight, 0, kHuge);
-  for (const auto& [value, text, message] : {std::tuple{d0, length, "The bond length must be above 0 A"},
-                                             std::tuple{strength, weight, "The weight must be 0 or more"}})
-    if (!value) {
-      PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos ? std::string(message)
-                                                                                             : NotANumberMessage(text));
+  // An empty field gives the usual length and weight.
+  const TNumberField length{8,     std::numeric_limits<float>::min(),        kHuge,
+                            false, "The bond length must be above 0 \u00c5", TBlankField::kKeepsValue};
+  const TNumberField weight{10, 0, kHuge, false, "The weight must be 0 or more", TBlankField::kKeepsValue};
+  platform::TPlatformWindow* window = PlatformWindow();
+  if (window == nullptr) return false;
+  for (const TNumberField* field : {&length, &weight})
+    if (RefuseNumberField(*window, platform::QrvsId(field->item), *field, [](std::string_view t) { PutMessage(t); }))
       return false;
-    }
-  record.d0 = static_cast<float>(*d0);
-  record.strength = static_cast<float>(*strength);
+  const double d0 = NumberFieldValue(length, GetDialogItemText(8).value_or("")).value_or(2.0);
+  const double strength = NumberFieldValue(weight, GetDialogItemText(10).value_or("")).value_or(0.01);
+  record.d0 = static_cast<float>(d0);
+  record.strength = static_cast<float>(strength);
   record.threeD = GetControlValue(18) != 0 ? 1 : 0;
   return record.z1 > 0 && record.z2 > 0;
 }

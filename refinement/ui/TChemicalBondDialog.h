@@ -28,8 +28,9 @@ public:
   TTextList& Constraints() { return *mConstraints; }
 
 private:
-  // The constraint the controls describe; false without an element chosen in both lists.
-  bool Edited(TChemicalBondRecord& record) const;
+  // The constraint the controls describe; false without an element chosen in both lists, or
+  // after refusing a field (said, the field selected).
+  bool Edited(TChemicalBondRecord& record);
   std::unique_ptr<TTextList> mFirst, mSecond, mConstraints;
 };
 

@@ -149,15 +149,10 @@ bool TComparisonWindow::DoDialogCommand(std::uint32_t cmd) {
 
 short TComparisonWindow::VerifyInput() {
   if (!mExitWave) return 0;
-  const std::string text = GetDialogItemText(81).value_or("");
-  const std::optional<double> value = ReadFieldNumber(text);
-  if (!value || *value <= 0 || !std::isfinite(1.0f / float(*value))) {
-    PutMessage(value || text.find_first_not_of(" \t") == std::string::npos
-                   ? "The resolution limit must be a positive number of Å"
-                   : NotANumberMessage(text));
-    SelectDialogItemText(81);
+  // Its inverse, a spatial frequency, must stay a finite float.
+  if (!TypedNumber(*this, {81, 1.0 / std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), false,
+                           "The resolution limit must be a positive number of \u00c5"}))
     return 81;
-  }
   return 0;
 }
 

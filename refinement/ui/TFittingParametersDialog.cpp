@@ -102,15 +102,9 @@ short TFittingParametersDialog::VerifyInput() {
   for (const TFittingParameterKind& kind : FittingParameterKinds()) {
     if (GetControlValue(kind.box) == 0) continue;
     for (int item = kind.box + 1; item <= kind.box + (kind.twoComponents ? 3 : 2); ++item) {
-      const std::string text = GetDialogItemText(item).value_or("");
-      const std::optional<double> v =
-          ReadFieldNumber(text, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
-      if (v) continue;
-      PutMessage(text.find_first_not_of(" \t") == std::string::npos || ReadFieldNumber(text)
-                     ? "The start value and the step of a chosen parameter must be numbers"
-                     : NotANumberMessage(text));
-      SelectDialogItemText(item);
-      return static_cast<short>(item);
+      if (!TypedNumber(*this, {item, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), false,
+                               "The start value and the step of a chosen parameter must be numbers"}))
+        return static_cast<short>(item);
     }
   }
   TParameterFittingRecord settings = gParameterFittingRecord;

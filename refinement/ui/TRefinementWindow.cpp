@@ -370,14 +370,9 @@ bool TRefinementWindow::DoDialogCommand(std::uint32_t cmd) {
     } else {
       std::optional<double> typed[3];
       for (int i = 0; i < 3; ++i) {
-        const std::string text = GetDialogItemText(25 + i).value_or("");
-        typed[i] = ReadFieldNumber(text, -1000, 1000);
-        if (typed[i]) continue;
-        PutMessage(ReadFieldNumber(text) || text.find_first_not_of(" \t") == std::string::npos
-                       ? "The viewing direction takes indices from -1000 to 1000"
-                       : NotANumberMessage(text));
-        SelectDialogItemText(25 + i);
-        return true;
+        typed[i] =
+            TypedNumber(*this, {25 + i, -1000, 1000, false, "The viewing direction takes indices from -1000 to 1000"});
+        if (!typed[i]) return true;
       }
       direction = TVector(float(*typed[0]), float(*typed[1]), float(*typed[2]), 0);
     }

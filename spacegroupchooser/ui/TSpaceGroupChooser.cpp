@@ -80,15 +80,10 @@ bool TSpaceGroupChooser::MayAccept() {
   platform::TPlatformWindow* window = PlatformWindow();
   if (window == nullptr) return true;
   // The number field names the group OK answers; a text that names none is not passed over.
-  const std::string typed = window->GetControlText(platform::ItemId(3));
-  const std::optional<std::string> reason = MistypedNumberReason(
-      typed, mSystem->first, mSystem->last, true,
-      platform::FormatText("The space group must be a whole number from %d to %d", mSystem->first, mSystem->last));
-  if (!reason) return true;
-  PutMessage(*reason);
-  window->FocusControl(platform::ItemId(3));
-  window->SelectControlText(platform::ItemId(3));
-  return false;
+  const TNumberField group{
+      3, double(mSystem->first), double(mSystem->last), true,
+      platform::FormatText("The space group must be a whole number from %d to %d", mSystem->first, mSystem->last)};
+  return !RefuseNumberField(*window, platform::ItemId(3), group, [](std::string_view text) { PutMessage(text); });
 }
 
 void TSpaceGroupChooser::ProcessDialogHit(short item) {

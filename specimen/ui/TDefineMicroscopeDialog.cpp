@@ -1,12 +1,31 @@
 #include "specimen/ui/TDefineMicroscopeDialog.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string>
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 
+namespace {
+
+// What the microscope dialogs of the simulation take: a voltage whose wavelength single precision
+// holds, and lens values of real instruments.
+void RequireMicroscopeNumbers(TNibDialog& dialog) {
+  dialog.RequireNumber(6, std::numeric_limits<float>::min(), 10000,
+                       "The voltage must be greater than 0 kV and at most 10000 kV");
+  dialog.RequireNumber(8, -1000, 1000, "The spherical aberration must lie from -1000 to 1000 mm");
+  dialog.RequireNumber(10, 0, 100000, "The spread of focus must lie from 0 to 100000 \u00c5");
+  dialog.RequireNumber(12, 0, 1000, "The convergence must lie from 0 to 1000 mrad");
+}
+
+float Number(const std::string& text) { return static_cast<float>(ReadFieldNumber(text).value_or(0)); }
+
+}  // namespace
+
 TDefineMicroscopeDialog::TDefineMicroscopeDialog(const TUserMicroscope* entry) : TNibDialog("main", "DefineMicroscope") {
+  RequireMicroscopeNumbers(*this);
   if (entry == nullptr) return;
   char text[5][64];
   std::snprintf(text[0], sizeof text[0], "%.31s", entry->mName);
@@ -33,9 +52,7 @@ bool TDefineMicroscopeDialog::DefineMicroscope() {
   TDefineMicroscopeDialog dialog(nullptr);
   if (dialog.DoModal() != 1) return false;
   const std::string* t = dialog.mTexts;
-  if (!AddUserMicroscope(t[0].c_str(), std::strtof(t[1].c_str(), nullptr), std::strtof(t[2].c_str(), nullptr),
-                         std::strtof(t[3].c_str(), nullptr), std::strtof(t[4].c_str(), nullptr)))
-    return false;
+  if (!AddUserMicroscope(t[0].c_str(), Number(t[1]), Number(t[2]), Number(t[3]), Number(t[4]))) return false;
   gChangedMicroscope = true;
   return true;
 }
@@ -49,10 +66,10 @@ bool TDefineMicroscopeDialog::ShowSelectedMicroscope(int index) {
   const std::string name = t[0].empty() ? "200CX" : t[0];
   std::memset(entry.mName, 0, sizeof entry.mName);
   std::strncpy(entry.mName, name.c_str(), sizeof entry.mName - 1);
-  entry.mVoltage = std::strtof(t[1].c_str(), nullptr);
-  entry.mCsMm = std::strtof(t[2].c_str(), nullptr);
-  entry.mFocusSpread = std::strtof(t[3].c_str(), nullptr);
-  entry.mConvergenceMrad = std::strtof(t[4].c_str(), nullptr);
+  entry.mVoltage = Number(t[1]);
+  entry.mCsMm = Number(t[2]);
+  entry.mFocusSpread = Number(t[3]);
+  entry.mConvergenceMrad = Number(t[4]);
   bool changed = false;
   for (int i = 0; i < 5; ++i) changed = changed || t[i] != dialog.mShown[i];
   if (changed) gChangedMicroscope = true;

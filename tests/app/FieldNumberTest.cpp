@@ -1,4 +1,5 @@
-// The reader of numbers typed into fields: the whole text one number or nothing, with bounds.
+// The reader of numbers typed into fields: the whole text one number or nothing, with bounds;
+// and what a number field refuses, and says, for the text typed into it.
 
 #include "app/FieldNumber.h"
 
@@ -60,6 +61,52 @@ TEST(FieldNumber, TheRefusalOfADecimalCommaAsksForAPoint) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(NotANumberMessage(c.text), c.message);
   }
+}
+
+// A number field of 0.01 to 100 Å: what it takes, and why it refuses the rest. A blank field is
+// refused with the field's message, like a number out of bounds, unless it keeps its value; a
+// text that is no number is quoted, a pasted page only by its start.
+TEST(NumberField, RefusesWithTheFieldsMessageOrQuotesWhatIsNoNumber) {
+  const std::string range = "The edge must lie from 0.01 to 100 \u00c5";
+  const TNumberField edge{7, 0.01, 100, false, range};
+  TNumberField kept = edge;
+  kept.blank = TBlankField::kKeepsValue;
+  TNumberField whole = edge;
+  whole.whole = true;
+  const std::string page = "12" + std::string(1 << 20, 'x');
+  struct TCase {
+    const TNumberField* field;
+    std::string text;
+    std::optional<std::string> refusal;
+    std::optional<double> value;
+  };
+  const TCase cases[] = {
+      {&edge, "3.615", {}, 3.615},
+      {&edge, " 100 ", {}, 100.0},
+      {&edge, "0.01", {}, 0.01},
+      {&edge, "1e-30", range, {}},
+      {&edge, "1e30", range, {}},
+      {&edge, "", range, {}},
+      {&edge, " \t", range, {}},
+      {&edge, "7,23", "\"7,23\" is not a number: type a decimal point (7.23)", {}},
+      {&edge, "1e", "\"1e\" is not a number", {}},
+      {&kept, "", {}, {}},
+      {&kept, "1e30", range, {}},
+      {&kept, "4", {}, 4.0},
+      {&whole, "2.5", range, {}},
+      {&whole, "3.0", {}, 3.0},
+      {&edge, page, "\"12" + std::string(38, 'x') + "\u2026\" is not a number", {}},
+      {&edge, "1\n2", "\"1\u2026\" is not a number", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("'" + c.text.substr(0, 20) + "'");
+    EXPECT_EQ(NumberFieldRefusal(*c.field, c.text), c.refusal);
+    EXPECT_EQ(NumberFieldValue(*c.field, c.text), c.value);
+  }
+  // A cut never splits a character: forty-one Å are shown as twenty and the ellipsis.
+  std::string angstroms;
+  for (int i = 0; i < 41; ++i) angstroms += "\u00c5";
+  EXPECT_EQ(NotANumberMessage(angstroms), "\"" + angstroms.substr(0, 40) + "\u2026\" is not a number");
 }
 
 // The point is the decimal mark in a session whose locale writes a comma.

@@ -308,6 +308,9 @@ TEST(CellCorners, AnEdgeToAColumnAtAnotherDepthIsRefusedAndATrueRepeatIsWritten)
                 "The edge is no repeat of the crystal: the atoms it joins lie 1.278 \u00c5 apart in depth"),
             std::string::npos)
       << captured.messages[0];
+  // Whole within the 255 bytes an alert shows.
+  EXPECT_LE(captured.messages[0].size(), 255u);
+  EXPECT_TRUE(captured.messages[0].ends_with("Pick an atom of a column at the same depth"));
   EXPECT_FALSE(state.view.ucellDefined);
   // Neither is an end of b that is no repeat taken once a is.
   ASSERT_EQ(CellClick(state, PickOf(*beyond)).step, TCellStep::kAEdge);

@@ -126,12 +126,13 @@ TEST(RandomDisplacement, TriesAndFailures) {
   EXPECT_EQ(run.tries, static_cast<long>(captured.state.screenAtoms.size()) + 2L * run.outcome.failures);
 }
 
-TEST(RandomDisplacement, NegativeSettingsAreRefusedNamingTheField) {
+TEST(RandomDisplacement, SettingsOutOfRangeAreRefusedNamingTheField) {
   struct TCase {
     TRandomizeData data;
     const char* message;
-  } cases[] = {{{-1, 2, 1, 1, 0}, "The displacement radius must be 0 Å or more"},
-               {{1, -2, 1, 1, 0}, "The minimum separation must be 0 Å or more"},
+  } cases[] = {{{-1, 2, 1, 1, 0}, "The displacement radius must lie from 0 to 10 Å"},
+               {{1e30f, 2, 1, 1, 0}, "The displacement radius must lie from 0 to 10 Å"},
+               {{1, -2, 1, 1, 0}, "The minimum separation must lie from 0 to 1000 Å"},
                {{1, 2, -1, 1, 0}, "The number of attempts must be 0 or more"}};
   for (const TCase& c : cases) {
     TCapturedState captured;

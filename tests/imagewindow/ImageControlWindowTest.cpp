@@ -93,6 +93,38 @@ TEST_F(ImageControl, HistogramBandsNarrowTheLimitsWithinTheOldOnes) {
   EXPECT_FLOAT_EQ(window->Image()->mBlackLimit, 25.0f);
 }
 
+// Set B/W takes the limits only from fields whose whole text is a number: "1e" is not 1, nor
+// "0,5" 0; the refused field is said and selected, and the image keeps its limits.
+TEST_F(ImageControl, SetLimitsRefusesFieldsThatAreNoNumber) {
+  TImageWindow* window = Open(32, 32, [](long x, long) { return float(x); });
+  mControl->DrawImageDisplaySettings(window->Image(), true);
+  qrvs::test_support::CapturedMessages captured;
+  const char* const limits = "The black and white limits must be numbers";
+  const struct {
+    int field;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {8, "1e", "\"1e\" is not a number"},
+      {9, "0,5", "\"0,5\" is not a number: type a decimal point (0.5)"},
+      {8, "", limits},
+      {9, "1e39", limits},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    mControl->SetDialogItemText(8, "2");
+    mControl->SetDialogItemText(9, "20");
+    mControl->HandleCommand(FourChar("stbw"));
+    mControl->SetDialogItemText(c.field, c.typed);
+    captured.messages.clear();
+    mControl->HandleCommand(FourChar("stbw"));
+    EXPECT_EQ(captured.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(mControl->PlatformWindow()->FocusedControl(), c.field);
+    EXPECT_EQ(window->Image()->mBlackLimit, 2.0f);
+    EXPECT_EQ(window->Image()->mWhiteLimit, 20.0f);
+  }
+}
+
 TEST_F(ImageControl, LookupTableTurnsBothWays) {
   TImageWindow* window = Open(16, 16, [](long x, long) { return float(x); });
   mControl->DrawImageDisplaySettings(window->Image(), true);

@@ -236,20 +236,16 @@ TEST_F(ImageDialogNumbers, AnnularEdgeAndPadValueKeepTheirDialogWhenRefused) {
   const std::vector<TImageWindow*> opened = NewImageOf512();
   ASSERT_EQ(opened.size(), 1u);
   const auto boxOn = [](TWindow& dialog) { dialog.SetControlValue(3, 1); };
+  const char* const kEdge = "The edge width must be a whole number from 0 to 32767 pixels";
   const struct {
     const char* command;
     const char* layout;
     Row row;
   } cases[] = {
-      {"alpf",
-       "AnnularMask",
-       {"an edge with a decimal comma", 4, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"}},
-      {"alpf",
-       "AnnularMask",
-       {"an edge of 40000 pixels", 4, "40000", "The edge width must lie between 0 and 32767 pixels (40000 was given)"}},
-      {"alpf",
-       "AnnularMask",
-       {"an edge of half a pixel", 4, "2.5", "The edge width must lie between 0 and 32767 pixels (2.5 was given)"}},
+      {"alpf", "AnnularMask", {"an edge with a decimal comma", 4, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"}},
+      {"alpf", "AnnularMask", {"an edge of 40000 pixels", 4, "40000", kEdge}},
+      {"alpf", "AnnularMask", {"an edge of half a pixel", 4, "2.5", kEdge}},
+      {"alpf", "AnnularMask", {"an empty edge", 4, "", kEdge}},
       {"pad ", "NewPaddedImage", {"a value with a word after it", 4, "1.5 e", "\"1.5 e\" is not a number"}},
       {"pad ",
        "NewPaddedImage",

@@ -185,6 +185,9 @@ TEST_F(SimulationDialogNumbers, CalculationDialogsRefuseTextsThatAreNoNumberAndC
       {"indp", "DiffractionPattern", {"a g-max of 0", 3, "0", size}},
       {"indp", "DiffractionPattern", {"a width of 1", 4, "1", size}},
       {"indp", "DiffractionPattern", {"a width of 512.5", 4, "512.5", size}},
+      {"opdp",
+       "DiffPattOptions",
+       {"a camera length of 1e30", 12, "1e30", "The camera length must be greater than 0 and at most 100000."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row.what);

@@ -67,6 +67,7 @@ TEST_F(DialogNumbers, SimulationDialogsRefuseTextsThatAreNoNumber) {
       {"an aperture angle left empty", 10, "", "The aperture angle must be above 0 mrad"},
       {"cells scanned of 1e9", 44, "1e9", "The cells scanned must number from 1 to 999"},
       {"a scan step with a cut exponent", 35, "2e", "\"2e\" is not a number"},
+      {"a probe defocus of 1e30 \u00c5", 4, "1e30", "The defocus must lie from -1000000 to 1000000 \u00c5"},
   };
   for (const Row& row : stem) {
     SCOPED_TRACE(row.what);

@@ -272,6 +272,38 @@ TEST(BuilderBondStrengthSettings, ADefinedRowStaysDefined) {
   EXPECT_EQ(talk.Done(), 2u);
 }
 
+// A Min d typed "1,5" was kept as 0.00 without a word, and a length of 1e30 Å taken: each is
+// refused with the field's message and the dialog stays; Cancel then keeps the rows.
+TEST(BuilderBondStrengthSettings, LengthsThatAreNoNumberOrNoBondAreRefused) {
+  const struct {
+    int item;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {15, "1,5", "\"1,5\" is not a number: type a decimal point (1.5)"},
+      {16, "1e30", "The bond lengths must lie from 0 to 1000 Å"},
+      {17, "-1", "The expected valence sum must lie from 0 to 1000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TStrengthFixture f;
+    const BondStrengthRec before = f.state.bondStrengthData[0];
+    TConversation talk({[&c](platform::TPlatformWindow& w) {
+                          Type(w, c.item, c.typed);
+                          Click(w, 1);
+                        },
+                        [&c](platform::TPlatformWindow& w) {
+                          EXPECT_EQ(Item(w, c.item), c.typed);
+                          Click(w, 2);
+                        }});
+    GetBondStrengthCalculationSettings(f.state, {});
+    EXPECT_EQ(talk.Done(), 2u);
+    EXPECT_EQ(f.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(f.state.bondStrengthData[0].minLength, before.minLength);
+    EXPECT_EQ(f.state.bondStrengthData[0].maxLength, before.maxLength);
+  }
+}
+
 // Each bond counts exp((R0 − d)/b): a row switched on with b ≤ 0 is refused naming the row and
 // the dialog stays; a row that is off may keep any b.
 TEST(BuilderBondStrengthSettings, ABParameterOfZeroOrLessIsRefusedForRowsSwitchedOn) {
@@ -431,12 +463,19 @@ TEST(BuilderInterfaceOptions, TextsThatAreNoNumberAreRefusedAndNothingIsStored) 
     };
   };
   TConversation talk({typeAndOk(15, "2,5"), mendAndType(15, "2.5", 5, "1.5e"), mendAndType(5, "1.5", 7, "4 283X"),
-                      typeAndOk(7, "1e30"), typeAndOk(7, "4")});
+                      typeAndOk(7, "1e30"),
+                      // A page pasted in: refused by the start of it, in words that fit an alert.
+                      [](platform::TPlatformWindow& w) {
+                        w.SetControlText(platform::ItemId(7), std::string(1 << 20, 'x'));
+                        Click(w, 1);
+                      },
+                      typeAndOk(7, "4")});
   GetInterfaceOptions(f.state, [&] { ++repaints; });
-  EXPECT_EQ(talk.Done(), 5u);
-  EXPECT_EQ(f.messages, (std::vector<std::string>{"\"2,5\" is not a number: type a decimal point (2.5)",
-                                                  "\"1.5e\" is not a number", "\"4 283X\" is not a number",
-                                                  "The interface options must lie between -100000 and 100000"}));
+  EXPECT_EQ(talk.Done(), 6u);
+  EXPECT_EQ(f.messages, (std::vector<std::string>{"\"2,5\" is not a number: type a decimal point (2.5)", "\"1.5e\" is not a number",
+                                                  "\"4 283X\" is not a number",
+                                                  "The interface options must lie between -100000 and 100000",
+                                                  "\"" + std::string(40, 'x') + "\u2026\" is not a number"}));
   EXPECT_EQ(f.state.interfaceSettings.rotationInterfaceX, 2.5f);
   EXPECT_EQ(f.state.interfaceSettings.lowerBoundTop, 1.5f);
   EXPECT_EQ(f.state.Slot(TCrystalId::A).xtal.shift.x, 4.0f);
@@ -454,6 +493,10 @@ TEST(BuilderInterfaceOptions, AFixedDepthOfZeroOrLessIsRefusedWhenItsBoxIsChecke
                         Click(w, 1);
                       },
                       [](platform::TPlatformWindow& w) {
+                        Type(w, 16, "1e-30");  // blanked the view and came back as "0.00"
+                        Click(w, 1);
+                      },
+                      [](platform::TPlatformWindow& w) {
                         Type(w, 16, "-2");
                         Click(w, 1);
                       },
@@ -467,12 +510,12 @@ TEST(BuilderInterfaceOptions, AFixedDepthOfZeroOrLessIsRefusedWhenItsBoxIsChecke
                         Click(w, 2);
                       }});
   GetInterfaceOptions(f.state, [&] { ++repaints; });
-  EXPECT_EQ(f.messages, (std::vector<std::string>(2, "The fixed slab depth must be greater than 0 Å")));
+  EXPECT_EQ(f.messages, (std::vector<std::string>(3, "The fixed slab depth must lie from 0.01 to 100000 Å")));
   EXPECT_FALSE(f.state.view.absoluteCSet);
   EXPECT_EQ(f.state.view.absoluteC, -2.0f);
   EXPECT_EQ(repaints, 1);
   GetInterfaceOptions(f.state, [&] { ++repaints; });
-  EXPECT_EQ(talk.Done(), 4u);
+  EXPECT_EQ(talk.Done(), 5u);
   EXPECT_EQ(f.state.interfaceSettings.lowerBoundTop, 1.0f);
   EXPECT_FALSE(f.state.view.absoluteCSet);
   EXPECT_EQ(repaints, 1);

@@ -118,10 +118,14 @@ TEST_F(FileDialogsTest, DefaultFileParametersRefuseValuesOutOfRange) {
       {4, "", "The voltage must be greater than 0 kV and at most 10000 kV"},
       {4, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {5, "1.2 mm", "\"1.2 mm\" is not a number"},
-      {6, "-5", "The focus spread must be at least 0 \u00c5"},
-      {9, "-1", "The thickness must be at least 0 \u00c5"},
-      {10, "0", "The g-max must be greater than 0 1/\u00c5"},
-      {11, "-0.1", "The objective aperture must be at least 0 1/\u00c5"},
+      // A Cs or thickness of 1e30 was saved, and the file simulated as a black image.
+      {5, "1e30", "The spherical aberration must lie from -1000 to 1000 mm"},
+      {6, "-5", "The focus spread must lie from 0 to 100000 \u00c5"},
+      {8, "1e30", "The defocus must lie from -1000000 to 1000000 \u00c5"},
+      {9, "-1", "The thickness must lie from 0 to 100000 \u00c5"},
+      {9, "1e30", "The thickness must lie from 0 to 100000 \u00c5"},
+      {10, "0", "The g-max must be greater than 0 and at most 100 1/\u00c5"},
+      {11, "-0.1", "The objective aperture must lie from 0 to 1000 1/\u00c5"},
       {24, "1e5", nullptr},
       {24, "50000.5", atoms},
       {24, "50", atoms},
@@ -158,10 +162,11 @@ TEST_F(FileDialogsTest, DefaultFileParametersRefuseValuesOutOfRange) {
   }
 }
 
-// Dialog 200 with an amount that is no viewing distance: refused, the amount kept.
+// Dialog 200 with an amount that is no viewing distance: refused, the amount kept. 1e-30 blanked
+// the view and came back as "0.00", which the dialog then refused.
 TEST_F(FileDialogsTest, PerspectiveRefusesAnAmountThatIsNoDistance) {
   state.view.amountPerspective = 100;
-  for (const char* typed : {"0", "-20", "", "2,5"}) {
+  for (const char* typed : {"0", "-20", "", "2,5", "1e-30"}) {
     SCOPED_TRACE(typed);
     messages.clear();
     int asked = 0;
@@ -174,8 +179,9 @@ TEST_F(FileDialogsTest, PerspectiveRefusesAnAmountThatIsNoDistance) {
     EXPECT_FALSE(SetPerspective(state));
     EXPECT_EQ(asked, 2);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], std::string(typed) == "2,5" ? "\"2,5\" is not a number: type a decimal point (2.5)"
-                                                       : "The amount of perspective must be greater than 0 \u00c5");
+    EXPECT_EQ(messages[0], std::string(typed) == "2,5"
+                               ? "\"2,5\" is not a number: type a decimal point (2.5)"
+                               : "The amount of perspective must lie from 0.01 to 1000000 \u00c5");
     EXPECT_FLOAT_EQ(state.view.amountPerspective, 100.0f);
   }
 }

@@ -133,10 +133,13 @@ TEST(BuilderRecipLatticeOptions, RefusalsNameTheirFields) {
     const char* typed;
     const char* says;
   };
-  for (const Case& c : {Case{3, "0", "The scale must be greater than 0 pixels per 1/Å"},
-                        Case{4, "-1", "The spot size must be greater than 0"},
-                        Case{5, "abc", "The radius g-max must be greater than 0 1/Å"},
-                        Case{34, "0", "The excitation tolerance must be greater than 0 1/Å"},
+  const char* const scale = "The scale must be greater than 0 and at most 100000 pixels per 1/Å";
+  // A scale of 1e30 drew the spots at the window's edges and showed back as -9223372036854775808.
+  for (const Case& c : {Case{3, "0", scale}, Case{3, "1e30", scale},
+                        Case{4, "-1", "The spot size must be greater than 0 and at most 1000"},
+                        Case{5, "abc", "\"abc\" is not a number"},
+                        Case{5, "0", "The radius g-max must be greater than 0 and at most 1000 1/Å"},
+                        Case{34, "0", "The excitation tolerance must be greater than 0 and at most 100 1/Å"},
                         Case{36, "0", "The voltage must be greater than 0 kV and at most 10000 kV"},
                         Case{36, "20000", "The voltage must be greater than 0 kV and at most 10000 kV"}}) {
     TOptionsFixture f;
@@ -160,7 +163,7 @@ TEST(BuilderRecipLatticeOptions, TableBeyondMemoryIsRefusedAndANewRadiusRebuilds
   TOptionsFixture f;
   std::vector<std::string> asked;
   TQuestionRecorder questions(Answer({[](platform::TPlatformWindow& w) {
-                                        w.SetControlText(platform::ItemId(5), "100000");
+                                        w.SetControlText(platform::ItemId(5), "1000");
                                         Click(w, 1);
                                       },
                                       [](platform::TPlatformWindow& w) {
@@ -170,7 +173,7 @@ TEST(BuilderRecipLatticeOptions, TableBeyondMemoryIsRefusedAndANewRadiusRebuilds
                                      std::nullopt, asked));
   EXPECT_TRUE(SetRecipLatticeOptions(f.state, f.copper, f.lattice));
   ASSERT_EQ(f.messages.size(), 1u);
-  EXPECT_NE(f.messages[0].find("g-max = 100000.00 1/Å needs"), std::string::npos) << f.messages[0];
+  EXPECT_NE(f.messages[0].find("g-max = 1000.00 1/Å needs"), std::string::npos) << f.messages[0];
   EXPECT_NE(f.messages[0].find("bytes of memory available"), std::string::npos) << f.messages[0];
   EXPECT_EQ(f.lattice.gmax, 1.0f);
   // a* = 1/3.6149 1/Å: H = trunc(1.0/a* + 1) = 4, built at once.

@@ -118,8 +118,13 @@ TEST_F(RandomizeDialog, ValuesRegionChoiceAndTheNextOpening) {
   EXPECT_FLOAT_EQ(state.randomizeData.radius, 0.75f);
 }
 
-TEST_F(RandomizeDialog, NegativeValuesAreRefusedNamingTheField) {
+TEST_F(RandomizeDialog, ValuesOutOfRangeAreRefusedNamingTheField) {
   TQuestionRecorder answers(Answer({[](platform::TPlatformWindow& w) {
+                                      w.SetControlText(platform::ItemId(63), "1e30");
+                                      Click(w, 1);
+                                    },
+                                    [](platform::TPlatformWindow& w) {
+                                      w.SetControlText(platform::ItemId(63), "0.5");
                                       w.SetControlText(platform::ItemId(64), "-1");
                                       Click(w, 1);
                                     },
@@ -134,8 +139,9 @@ TEST_F(RandomizeDialog, NegativeValuesAreRefusedNamingTheField) {
                                     }},
                                    std::nullopt, asked));
   ASSERT_TRUE(SetRandomize(state, false));
-  EXPECT_EQ(messages, (std::vector<std::string>{"The minimum separation must be 0 Å or more",
-                                                "The number of attempts must be 0 or more"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"The displacement radius must lie from 0 to 10 Å",
+                                                "The minimum separation must lie from 0 to 1000 Å",
+                                                "The number of attempts must be a whole number from 0 to 2000000000"}));
   EXPECT_EQ(state.randomizeData.attemptLimit, 4);
   EXPECT_FLOAT_EQ(state.randomizeData.minSeparation, 2.0f);
 }

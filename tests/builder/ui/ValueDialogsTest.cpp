@@ -74,27 +74,39 @@ TEST(BuilderBoundingVolumeDialog, MultiplierAndLengthFollowEachOtherWhileTyping)
   EXPECT_EQ(m, (std::array<float, 3>{1.5f, 1.0f, 1.0f}));
 }
 
-// A multiplier is a number in (0, 100] (an empty field 1); any other text is refused, and the
-// dialog stays until a sound one is typed (here 2).
-TEST(BuilderBoundingVolumeDialog, MultipliersOutsideTheRangeAreRefused) {
+// A multiplier is a number in (0, 100] (an empty field 1), an edge length one in (0, 100 edges];
+// any other text is refused, and the dialog stays until a sound one is typed (here 2). "7,23"
+// typed as a length is no length of 7 Å.
+TEST(BuilderBoundingVolumeDialog, MultipliersAndLengthsOutsideTheRangeAreRefused) {
+  const char* const range = "A multiplier must be a number greater than 0 and at most 100";
   struct Case {
+    int item;
     const char* typed;
     float multiplier;  // 0: refused
+    const char* message;
   };
-  for (const Case& c : {Case{"0", 0}, Case{"-2", 0}, Case{"101", 0}, Case{"x", 0}, Case{"1,5", 0}, Case{"nan", 0},
-                        Case{"", 1.0f}, Case{"100", 100.0f}, Case{"0.5", 0.5f}}) {
+  for (const Case& c :
+       {Case{4, "0", 0, range}, Case{4, "-2", 0, range}, Case{4, "101", 0, range},
+        Case{4, "x", 0, "\"x\" is not a number"}, Case{4, "1,5", 0, "\"1,5\" is not a number: type a decimal point (1.5)"},
+        Case{4, "nan", 0, "\"nan\" is not a number"}, Case{4, "", 1.0f, nullptr}, Case{4, "100", 100.0f, nullptr},
+        Case{4, "0.5", 0.5f, nullptr}, Case{7, "7,23", 0, "\"7,23\" is not a number: type a decimal point (7.23)"},
+        Case{7, "1e30", 0, "The length along b must be greater than 0 and at most 400.0000 Å (100 cells)"}}) {
     SCOPED_TRACE(c.typed);
     TScratchHome home("builder-values");
     TBuilderState state;
     std::vector<std::string> messages, asked;
     state.hooks.putMessage = [&](std::string_view text) { messages.emplace_back(text); };
-    TQuestionRecorder questions(Answer({TypeAndClick(4, c.typed, 1), TypeAndClick(4, "2", 1)}, std::nullopt, asked));
+    TQuestionRecorder questions(Answer({TypeAndClick(c.item, c.typed, 1),
+                                        [](platform::TPlatformWindow& w) {
+                                          w.SetControlText(platform::ItemId(4), "2");
+                                          w.SetControlText(platform::ItemId(7), "8");
+                                          Click(w, 1);
+                                        }},
+                                       std::nullopt, asked));
     std::array<float, 3> m{0, 0, 0};
     EXPECT_TRUE(DoChangeBoundingVolume(state, Cell(4, 4, 4), m));
     EXPECT_EQ(m[1], c.multiplier == 0 ? 2.0f : c.multiplier);
-    EXPECT_EQ(messages, c.multiplier == 0
-                            ? std::vector<std::string>{"A multiplier must be a number greater than 0 and at most 100"}
-                            : std::vector<std::string>{});
+    EXPECT_EQ(messages, c.message != nullptr ? std::vector<std::string>{c.message} : std::vector<std::string>{});
   }
   TBuilderState state;
   std::vector<std::string> asked;
@@ -127,7 +139,7 @@ TEST(BuilderExtendCrystalDialog, CountsOutsideOneToHundredAreRefused) {
   }
 }
 
-TEST(BuilderValuePrompts, EmptiedFieldsKeepTheValueAndToleranceIsTakenAsTyped) {
+TEST(BuilderValuePrompts, EmptiedFieldsKeepTheValueAndValuesBeyondTheirBoundsAreRefused) {
   TScratchHome home("builder-values");
   TBuilderState state;
   std::vector<std::string> asked;
@@ -140,20 +152,34 @@ TEST(BuilderValuePrompts, EmptiedFieldsKeepTheValueAndToleranceIsTakenAsTyped) {
                                        },
                                        TypeAndClick(3, "7.5", 1), TypeAndClick(3, "9", 2)},
                                       std::nullopt, asked));
-    EXPECT_EQ(GetRealNumber(state, "Step of the rotation", "Degrees:", 0.25f), 0.25f);
-    EXPECT_EQ(GetRealNumber(state, "Step of the rotation", "Degrees:", 0.25f), 7.5f);
-    EXPECT_EQ(GetRealNumber(state, "Step of the rotation", "Degrees:", 0.25f), 0.25f);
+    const TNumberField step{0, -360, 360, false, "The increment must lie from -360 to 360 degrees"};
+    EXPECT_EQ(GetRealNumber(state, "Step of the rotation", "Degrees:", 0.25f, step), 0.25f);
+    EXPECT_EQ(GetRealNumber(state, "Step of the rotation", "Degrees:", 0.25f, step), 7.5f);
+    EXPECT_EQ(GetRealNumber(state, "Step of the rotation", "Degrees:", 0.25f, step), 0.25f);
   }
-  for (const char* typed : {"0", "-1"}) {
+  std::vector<std::string> messages;
+  state.hooks.putMessage = [&](std::string_view text) { messages.emplace_back(text); };
+  // A tolerance beyond a tenth of the cell snaps every atom of a section onto its faces (1e30
+  // left one atom of seventy); a refused one is asked again, and 0 is taken.
+  const char* const tolerance = "The boundary tolerance must lie from 0 to 0.1 (a share of the cell edge)";
+  for (const char* typed : {"-1", "1e30", "0,05"}) {
     SCOPED_TRACE(typed);
-    TQuestionRecorder questions(Answer({TypeAndClick(3, typed, 1)}, std::nullopt, asked));
+    messages.clear();
+    state.view.proximityToUnity = 0.001f;
+    TQuestionRecorder questions(Answer({TypeAndClick(3, typed, 1), TypeAndClick(3, "0", 1)}, std::nullopt, asked));
     SetBoundaryToleranse(state);
-    EXPECT_EQ(state.view.proximityToUnity, std::stof(typed));
+    EXPECT_EQ(state.view.proximityToUnity, 0.0f);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{std::string(typed) == "0,05" ? "\"0,05\" is not a number: type a decimal point (0.05)" : tolerance});
   }
+  // Remove Close Atoms… of 1e30 Å left one atom in the view.
+  messages.clear();
   bool accepted = false;
-  TQuestionRecorder questions(Answer({TypeAndClick(3, "2.5", 1), TypeAndClick(3, "3", 2)}, std::nullopt, asked));
+  TQuestionRecorder questions(
+      Answer({TypeAndClick(3, "1e30", 1), TypeAndClick(3, "2.5", 1), TypeAndClick(3, "3", 2)}, std::nullopt, asked));
   EXPECT_EQ(GetNearestApproximity(state, 1.0f, accepted), 2.5f);
   EXPECT_TRUE(accepted);
+  EXPECT_EQ(messages, std::vector<std::string>{"The closest distance must lie from 0 to 10 Å"});
   EXPECT_EQ(GetNearestApproximity(state, 1.0f, accepted), 1.0f);
   EXPECT_FALSE(accepted);
 }
@@ -174,7 +200,7 @@ TEST(BuilderValuePrompts, ARadiusOfZeroOrLessIsRefused) {
                                      std::nullopt, asked));
   EXPECT_FLOAT_EQ(GetNewRadius(state, 1.11f, 13), 1.2f);
   EXPECT_EQ(asked, (std::vector<std::string>{"136", "136", "136"}));
-  EXPECT_EQ(messages, std::vector<std::string>(2, "The radius must be greater than 0 Å"));
+  EXPECT_EQ(messages, std::vector<std::string>(2, "The radius must lie from 0.01 to 10 Å"));
 }
 
 TEST(BuilderValuePrompts, DifferentDepthsAreShown) {
@@ -302,8 +328,9 @@ TEST(BuilderFieldOfView, ResultsAfterTheCheckBoxAChangedSizeAndCancel) {
   }
 }
 
-// The frame divides by both sizes: 0 or less is refused naming the field and asked again.
-TEST(BuilderFieldOfView, SizesOfZeroOrLessAreRefusedNamingTheField) {
+// The frame divides by both sizes: 0 or less is refused naming the field and asked again, and so
+// is a field beyond any interface (1e30 was refused only after the dialog had closed).
+TEST(BuilderFieldOfView, SizesOutOfRangeAreRefusedNamingTheField) {
   TScratchHome home("builder-values");
   TBuilderState state;
   std::vector<std::string> messages;
@@ -315,6 +342,7 @@ TEST(BuilderFieldOfView, SizesOfZeroOrLessAreRefusedNamingTheField) {
                                         EXPECT_EQ(Item(w, 4), "30.0");
                                         TypeAndClick(4, "0", 1)(w);
                                       },
+                                      TypeAndClick(4, "1e30", 1),
                                       [](platform::TPlatformWindow& w) {
                                         w.SetControlText(platform::ItemId(4), "35");
                                         TypeAndClick(5, "-3", 1)(w);
@@ -324,8 +352,10 @@ TEST(BuilderFieldOfView, SizesOfZeroOrLessAreRefusedNamingTheField) {
   std::int32_t accepted = 0;
   EXPECT_EQ(GetFieldOfView(state, accepted, 0), 0);
   EXPECT_EQ(accepted, 1);
-  EXPECT_EQ(messages, (std::vector<std::string>{"The width of the field of view must be greater than 0 Å",
-                                                "The height of the field of view must be greater than 0 Å"}));
+  const std::string width = "The width of the field of view must be greater than 0 and at most 100000 Å";
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{width, width,
+                                      "The height of the field of view must be greater than 0 and at most 100000 Å"}));
   EXPECT_EQ(state.interfaceSettings.width, 35.0f);
   EXPECT_EQ(state.interfaceSettings.height, 25.0f);
 }

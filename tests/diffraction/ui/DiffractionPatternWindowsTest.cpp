@@ -99,7 +99,7 @@ TEST(DiffractionPatternDialogs, BadNumbersAreRefusedAndCancelKeepsTheRecord) {
     int item;
     const char* text;
   };
-  for (const Case& c : {Case{12, "0"}, Case{13, "-1"}, Case{15, "abc"}, Case{37, "0"},
+  for (const Case& c : {Case{12, "0"}, Case{12, "1e30"}, Case{13, "-1"}, Case{15, "abc"}, Case{37, "0"},
                         Case{37, "9000"}, Case{38, "0"}}) {
     TEditDPDialog dialog(&record);
     dialog.PlatformWindow()->SetControlText(QrvsId(c.item), c.text);

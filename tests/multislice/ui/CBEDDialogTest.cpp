@@ -129,6 +129,40 @@ TEST_F(CBEDCommand, OpensOnTheDocumentAndCancelKeepsTheRecord) {
   EXPECT_EQ(gCBEDRecord.voltage, 200);
 }
 
+// A zone typed "3" on its way to "3,615" turns the pattern at once; OK refuses the comma, and
+// Cancel then gives the record back as the dialog opened with it.
+TEST_F(CBEDCommand, CancelAfterARefusedZoneKeepsTheZoneItOpenedWith) {
+  ASSERT_NE(Document(), nullptr);
+  std::vector<std::string> alerts;
+  int asked = 0;
+  TVector shownWhileTyping;
+  TQuestionRecorder recorder([&](const platform::TModalQuestion& q) {
+    platform::TModalAnswer a;
+    if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr) {
+      alerts.push_back(q.text);
+      return a;
+    }
+    TWindow* dialog = TWindow::FromPlatformWindow(q.window);
+    if (dialog == nullptr) return a;
+    if (asked++ == 0) {
+      q.window->SetControlText(QrvsId(1), "3");
+      dialog->DoKeyDownInControl(1, platform::TKeyEvent{'3', "3", {}, false});
+      shownWhileTyping = gCBEDRecord.zoneAxis;
+      q.window->SetControlText(QrvsId(1), "3,615");
+      a.command = FourChar("ok  ");
+    } else {
+      a.command = FourChar("not!");
+    }
+    return a;
+  });
+  EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("cbed")));
+  EXPECT_EQ(shownWhileTyping, TVector(3, 1, 1, 0));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(alerts.size(), 1u);
+  EXPECT_TRUE(mShown.empty());
+  EXPECT_EQ(gCBEDRecord.zoneAxis, TVector(1, 1, 1, 0));
+}
+
 TEST_F(CBEDCommand, OkRefusesValuesNoRunCanUse) {
   ASSERT_NE(Document(), nullptr);
   TQuestionRecorder quiet;

@@ -288,6 +288,54 @@ TEST(MicroscopeDialogs, DefineAddsAndEditComparesTexts) {
   gChangedMicroscope = false;
 }
 
+// The four numbers of an entry are read whole: "2OO" (letters O) was 2 kV and "abc" 0 kV, and went
+// into the preferences and every microscope pop-up. Each is refused on OK with the field's
+// message, the field selected, and the list keeps no entry.
+TEST(MicroscopeDialogs, DefineRefusesNumbersThatAreNoneOrBeyondAMicroscope) {
+  ReadUserMicroscopes({});
+  const struct {
+    int item;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {6, "2OO", "\"2OO\" is not a number"},
+      {6, "abc", "\"abc\" is not a number"},
+      {6, "0", "The voltage must be greater than 0 kV and at most 10000 kV"},
+      {6, "", "The voltage must be greater than 0 kV and at most 10000 kV"},
+      {8, "1,2", "\"1,2\" is not a number: type a decimal point (1.2)"},
+      {8, "1e30", "The spherical aberration must lie from -1000 to 1000 mm"},
+      {10, "-5", "The spread of focus must lie from 0 to 100000 \u00c5"},
+      {12, "2000", "The convergence must lie from 0 to 1000 mrad"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    qrvs::test_support::CapturedMessages captured;
+    int focused = 0;
+    int asked = 0;
+    auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
+      platform::TModalAnswer answer;
+      if (q.kind != platform::QuestionKind::Dialog) return answer;
+      if (asked++ == 0) {
+        for (const auto& [item, text] :
+             {std::pair{6, "200"}, std::pair{8, "1.2"}, std::pair{10, "40"}, std::pair{12, "0.5"}})
+          q.window->SetControlText(QrvsId(item), text);
+        q.window->SetControlText(QrvsId(c.item), c.typed);
+        answer.command = FourChar("ok  ");
+      } else {
+        focused = q.window->FocusedControl();
+        answer.command = FourChar("not!");
+      }
+      return answer;
+    });
+    EXPECT_FALSE(TDefineMicroscopeDialog::DefineMicroscope());
+    platform::InstallModalResponder(previous);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(focused, c.item);
+    EXPECT_EQ(captured.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(TUserMicroscope::mNumUserMicroscopes, 0);
+  }
+}
+
 TEST(MicroscopeDialogs, ListDeleteAddCancelRestoresAndOkWritesTheUserFile) {
   const std::filesystem::path home = std::filesystem::temp_directory_path() / "qrvs_microscope_list_dialog";
   std::filesystem::remove_all(home);
@@ -315,6 +363,9 @@ TEST(MicroscopeDialogs, ListDeleteAddCancelRestoresAndOkWritesTheUserFile) {
         answer.command = FourChar(finalCommand);
       } else {
         q.window->SetControlText(QrvsId(4), "NEW");
+        for (const auto& [item, text] :
+             {std::pair{6, "200"}, std::pair{8, "1.2"}, std::pair{10, "40"}, std::pair{12, "0.5"}})
+          q.window->SetControlText(QrvsId(item), text);
         answer.command = FourChar("ok  ");
       }
       return answer;
