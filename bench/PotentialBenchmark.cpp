@@ -7,7 +7,7 @@
 
 #include "specimen/ProjectedPotential.h"
 #include "crystal/TCrystal.h"
-#include "crystal/TReciprocalCell2D.h"
+#include "numeric/TReciprocalCell2D.h"
 #include "specimen/TQuorvalisDataRec.h"
 #include "specimen/TSpecimen.h"
 

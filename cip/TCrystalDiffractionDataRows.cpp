@@ -8,7 +8,7 @@
 
 #include "cip/ReflectionRowSorting.h"
 #include "cip/TDiffractionPeaks.h"
-#include "crystal/TReciprocalCell2D.h"
+#include "numeric/TReciprocalCell2D.h"
 #include "numeric/TArray.h"
 
 TCrystalDiffractionDataRows TCrystalDiffractionDataRows::FromReflections(const TDiffractionPeaks& reflections,

@@ -14,7 +14,7 @@
 #include "cip/ReflectionRowSorting.h"
 #include "cip/TDiffractionPeaks.h"
 #include "crystal/PlaneGroup.h"
-#include "crystal/TReciprocalCell2D.h"
+#include "numeric/TReciprocalCell2D.h"
 #include "peaks/TPeakMotifOptions.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"

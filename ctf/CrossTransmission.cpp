@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "crystal/TCrystal.h"
-#include "crystal/TReciprocalCell2D.h"
+#include "numeric/TReciprocalCell2D.h"
 #include "numeric/Rounding.h"
 #include "numeric/TMatrix.h"
 
@@ -23,12 +23,10 @@ float AngleBetweenReflections(const TCrystal& crystal, const TVector& g1, const 
 }
 
 float PlaneAzimuth(const TPlaneReciprocalCell& cell, float h, float k) {
-  const double cosG = std::clamp(static_cast<double>(cell.cosGammaStar), -1.0, 1.0);
-  const double sinG = std::sqrt(1.0 - cosG * cosG);
-  // In the image's frame, a along x and b* along y (a* at γ* from b*), the frame of the
-  // simulation's lens, in which the typed azimuths of the aberrations are read.
-  const double x = h * static_cast<double>(cell.aStar) * sinG;
-  const double y = k * static_cast<double>(cell.bStar) + h * static_cast<double>(cell.aStar) * cosG;
+  // In the image's frame, the frame of the simulation's lens, in which the typed azimuths of the
+  // aberrations are read.
+  const TReciprocalCell2D<double> plane{cell.aStar, cell.bStar, std::clamp(double(cell.cosGammaStar), -1.0, 1.0)};
+  const auto [x, y] = plane.ImageVector(h, k);
   return static_cast<float>(std::atan2(y, x));
 }
 

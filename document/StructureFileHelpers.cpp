@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "app/UserMessages.h"
-#include "crystal/TReciprocalCell2D.h"
+#include "numeric/TReciprocalCell2D.h"
 #include "specimen/TSpecimen.h"
 
 namespace {
@@ -143,22 +143,24 @@ void CalculateTiltPosition(float theta, float phi, float lambda, float d, float*
   *k = static_cast<float>(s * std::sin(p) / d);
 }
 
+namespace {
+
+TReciprocalCell2D<double> PlaneCellOf(const TSpecimen* s) {
+  return {s->mRecipA, s->mRecipB, std::cos(double(s->mRecipGamma))};
+}
+
+}  // namespace
+
 float CalculateTiltAngle(float h, float k, float lambda, const TSpecimen* s) {
-  const TReciprocalCell2D<double> cell{s->mRecipA, s->mRecipB, std::cos(double(s->mRecipGamma))};
-  const double g2 = cell.G2(h, k);
-  return ClampedAsin(double(lambda) * std::sqrt(std::max(0.0, g2)));
+  return static_cast<float>(TiltOfLaueCentre(PlaneCellOf(s), lambda, h, k).mrad * 0.001);
 }
 
 float CalculatePositionAngle(float h, float k, const TSpecimen* s) {
-  const double x = double(h) / s->mA;
-  const double y = double(h) * s->mRecipA * std::cos(double(s->mRecipGamma)) + double(k) * s->mRecipB;
-  return PositionAngleOf(x, y);
+  return static_cast<float>(TiltOfLaueCentre(PlaneCellOf(s), 1, h, k).degrees);
 }
 
 void CalculateTiltPosition(float theta, float phi, float lambda, const TSpecimen* s, float* h, float* k) {
-  const double sg = std::sin(0.001 * theta) / lambda;
-  const double p = phi / kDegreesPerRadian;
-  const double hh = sg * std::cos(p) * s->mA;
-  *h = static_cast<float>(hh);
-  *k = static_cast<float>((sg * std::sin(p) + hh * s->mRecipA * std::cos(double(s->mGamma))) / s->mRecipB);
+  const std::array<double, 2> centre = LaueCentreOfTilt(PlaneCellOf(s), lambda, {double(theta), double(phi)});
+  *h = static_cast<float>(centre[0]);
+  *k = static_cast<float>(centre[1]);
 }

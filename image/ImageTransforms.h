@@ -7,8 +7,20 @@
 // centred order at (W div 2, H div 2).
 
 #include "numeric/TArray.h"
+#include "numeric/TReciprocalCell2D.h"
 
 #include <cmath>
+
+class TImage;
+
+// cos γ of a cell angle γ [degrees]; exactly 0 where CellAngleSine (ImageTypes.h) is exactly 1.
+double CellAngleCosine(float gammaDegrees);
+
+// The reciprocal metric of the image's spectrum: a*, b* [reciprocal calibration units per pixel
+// of the transform] and cos γ*. A real-space image of W × H pixels of xs × ys on axes at γ is
+// sampled by a* = 1/(W xs sin γ) and b* = 1/(H ys sin γ) at γ* = 180° − γ; a transform carries
+// its own scales and angle. |g|² of transform pixel (h, k) from the origin is G2(h, k).
+TReciprocalCell2D<double> SpectrumMetric(const TImage& image);
 
 // cos² x, the edge profile of the soft masks and filters.
 inline float CosSquared(float x) {

@@ -2,6 +2,7 @@
 // and image properties dialogs.
 
 #include "image/ImageProperties.h"
+#include "image/ImageTransforms.h"
 #include "image/TImage.h"
 
 #include <cmath>
@@ -34,6 +35,11 @@ bool SwapToTransformedUnit(CalibrationUnit& unit) {
 double CellAngleSine(float gammaDegrees) {
   if (gammaDegrees == 90.0f || !(gammaDegrees > 0.0f && gammaDegrees < 180.0f)) return 1.0;
   return std::sin(static_cast<double>(gammaDegrees) * std::numbers::pi / 180.0);
+}
+
+double CellAngleCosine(float gammaDegrees) {
+  if (gammaDegrees == 90.0f || !(gammaDegrees > 0.0f && gammaDegrees < 180.0f)) return 0.0;
+  return std::cos(static_cast<double>(gammaDegrees) * std::numbers::pi / 180.0);
 }
 
 void TImage::UpdateTransformedCalibration() {

@@ -72,7 +72,8 @@ std::unique_ptr<TImage> TImage::PowerSpectrum() const {
 
 namespace {
 
-// Multiplies every element of the spectrum by factor(r²) [squared reciprocal units]. A
+// Multiplies every element of the spectrum by factor(|g|²) [squared reciprocal units], |g| taken
+// through the spectrum's metric (on an oblique image the axes a* and b* meet at γ*). A
 // real-space image is transformed forward first and back afterwards. Every stored element is
 // visited once, whatever the parity of the sizes.
 template <typename Factor>
@@ -81,12 +82,8 @@ void FilterSpectrum(TImage& image, bool keepMean, Factor factor) {
   if (a.IsEmpty()) return;
   const bool wasComplex = a.mIsComplex;
   const bool transform = image.mIsRealSpace;
-  double du = image.mXScale;
-  double dv = image.mYScale;
+  const TReciprocalCell2D<double> metric = SpectrumMetric(image);
   if (transform) {
-    // The spacing of the spectrum is the reciprocal of the image's extent.
-    du = 1.0 / (static_cast<double>(image.mWidth) * image.mXScale);
-    dv = 1.0 / (static_cast<double>(image.mHeight) * image.mYScale);
     image.mComplexDisplay = ComplexDisplay::kIntensity;
     image.mInverseIsReal = image.mTransformOfReal = !image.mIsComplex;
     if (!TransformForward(a)) return;
@@ -97,10 +94,10 @@ void FilterSpectrum(TImage& image, bool keepMean, Factor factor) {
   const long origin = OriginElement(s) * parts;
   const float saved[2] = {s.mData[origin], parts == 2 ? s.mData[origin + 1] : 0.0f};
   for (long y = 0; y < s.mHeight; ++y) {
-    const double k = static_cast<double>(SignedFrequency(y, s.mHeight, s.mStorageMode)) * dv;
+    const auto k = static_cast<double>(SignedFrequency(y, s.mHeight, s.mStorageMode));
     for (long x = 0; x < s.mWidth; ++x) {
-      const double h = static_cast<double>(SignedFrequency(x, s.mWidth, s.mStorageMode)) * du;
-      const float f = factor(static_cast<float>(h * h + k * k));
+      const auto h = static_cast<double>(SignedFrequency(x, s.mWidth, s.mStorageMode));
+      const float f = factor(static_cast<float>(metric.G2(h, k)));
       if (f == 1.0f) continue;
       float* e = s.mData + (x + y * s.mWidth) * parts;
       for (long q = 0; q < parts; ++q) e[q] = f == 0.0f ? 0.0f : e[q] * f;
@@ -120,9 +117,15 @@ void FilterSpectrum(TImage& image, bool keepMean, Factor factor) {
 
 }  // namespace
 
+TReciprocalCell2D<double> SpectrumMetric(const TImage& image) {
+  if (!image.mIsRealSpace) return {image.mXScale, image.mYScale, CellAngleCosine(image.mGamma)};
+  const double sine = CellAngleSine(image.mGamma);
+  return {1.0 / (static_cast<double>(image.mWidth) * image.mXScale * sine),
+          1.0 / (static_cast<double>(image.mHeight) * image.mYScale * sine), -CellAngleCosine(image.mGamma)};
+}
+
 void TImage::AnnularLowPassFilter(float radius, short edge) {
-  const double du = mIsRealSpace ? 1.0 / (static_cast<double>(mWidth) * mXScale) : mXScale;
-  const auto t = static_cast<float>(4.0 * edge * du);
+  const auto t = static_cast<float>(4.0 * edge * SpectrumMetric(*this).aStar);
   const float r2 = radius * radius;
   const float outer2 = (radius + t) * (radius + t);
   FilterSpectrum(*this, false, [=](float d2) {
@@ -133,8 +136,7 @@ void TImage::AnnularLowPassFilter(float radius, short edge) {
 }
 
 void TImage::AnnularHighPassFilter(float radius, short edge, bool keepMean) {
-  const double du = mIsRealSpace ? 1.0 / (static_cast<double>(mWidth) * mXScale) : mXScale;
-  const auto t = static_cast<float>(4.0 * edge * du);
+  const auto t = static_cast<float>(4.0 * edge * SpectrumMetric(*this).aStar);
   const float r2 = radius * radius;
   const float inner = radius - t;
   FilterSpectrum(*this, keepMean, [=](float d2) {

@@ -82,7 +82,8 @@ bool AberrationCorrection(TImageWindow& window,
                           const std::function<void(TImageWindow&, const TMicroscope&)>& correct);
 
 // ---- Helpers shared by the families -----------------------------------------------------------
-// The Fourier sampling: the image's xScale, or 1 / (width × xScale) for a real-space image.
+// The Fourier sampling along x, a* of the spectrum's metric (SpectrumMetric): the image's xScale,
+// or 1 / (width × xScale × sin γ) for a real-space image.
 float FourierSampling(const TImage& image);
 // The selection's rectangle, or the whole data array.
 platform::Rect WorkingRect(const TImageWindow& window);

@@ -154,7 +154,8 @@ bool InverseTransformWithBookkeeping(TImage& image, bool keepComplex) {
 
 float FourierSampling(const TImage& image) {
   if (image.mIsRealSpace && image.mData->mWidth > 0 && image.mXScale != 0)
-    return 1.0f / (static_cast<float>(image.mData->mWidth) * image.mXScale);
+    return 1.0f /
+           (static_cast<float>(image.mData->mWidth) * image.mXScale * static_cast<float>(CellAngleSine(image.mGamma)));
   return image.mXScale;
 }
 

@@ -82,20 +82,15 @@ int LiveSelectionOfCommand(std::uint32_t command) {
 }
 
 void TiltComponentsFromAngle(TVector& tilt, double wavelength, const TSimulationSpecimen& s) {
-  const double k = wavelength > 0 ? std::sin(double(tilt.z)) / wavelength : 0.0;
-  const double theta = double(tilt.w) / kLiveDegreesPerRadian;
-  const double kx = k * std::cos(theta), ky = k * std::sin(theta);
-  const double x = kx * s.a;
-  tilt.x = float(x);
-  tilt.y = s.bStar > 0 ? float((ky + kx * s.a * s.aStar * std::cos(s.gamma)) / s.bStar) : 0.0f;
+  const auto [h, k] = LaueCentreOfTilt(s.Metric(), wavelength, {double(tilt.z) * 1000, double(tilt.w)});
+  tilt.x = float(h);
+  tilt.y = float(k);
 }
 
 void TiltAngleFromComponents(TVector& tilt, double wavelength, const TSimulationSpecimen& s) {
-  const double kx = s.a > 0 ? double(tilt.x) / s.a : 0.0;
-  const double ky = double(tilt.y) * s.bStar - kx * s.a * s.aStar * std::cos(s.gamma);
-  const double k = std::hypot(kx, ky);
-  tilt.z = float(std::asin(std::clamp(wavelength * k, -1.0, 1.0)));
-  tilt.w = k > 0 ? float(std::atan2(ky, kx) * kLiveDegreesPerRadian) : 0.0f;
+  const TBeamTilt angle = TiltOfLaueCentre(s.Metric(), wavelength, tilt.x, tilt.y);
+  tilt.z = float(angle.mrad * 0.001);
+  tilt.w = float(angle.degrees);
 }
 
 TLiveUpdate StepLiveParameter(int selection, bool left, TLiveValues& values, double wavelength,

@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "crystal/TReciprocalCell2D.h"
+#include "numeric/TReciprocalCell2D.h"
 #include "multislice/SimulationTypes.h"
 #include "numeric/TFftPlan.h"
 

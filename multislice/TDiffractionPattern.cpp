@@ -417,9 +417,9 @@ std::unique_ptr<TImage> TDiffractionPattern::CreateImage(long size, const TVecto
     TMatrix inverse;
     InvertMatrix(mIndexMatrix, inverse);
     const TVector w = inverse * *direction;
-    const double theta = std::atan2(static_cast<double>(w.y) * mBStar +
-                                        static_cast<double>(w.x) * mAStar * mCosGammaStar,
-                                    static_cast<double>(w.x) * mAStar * mSinGammaStar);
+    const TReciprocalCell2D<double> cell{mAStar, mBStar, mCosGammaStar};
+    const auto [x, y] = cell.ImageVector(double(w.x), double(w.y));
+    const double theta = std::atan2(y, x);
     c = std::cos(theta);
     s = std::sin(theta);
   }

@@ -8,6 +8,7 @@
 //
 // Units: reciprocal lengths [1/Å], wavelength [Å], screen positions in port pixels (y down).
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "app/TObject.h"
 #include "numeric/TMatrix.h"
+#include "numeric/TReciprocalCell2D.h"
 #include "numeric/TVector.h"
 #include "pattern/PatternGeometry.h"
 #include "multislice/SimulationTypes.h"
@@ -228,7 +230,8 @@ private:
 
   // P(h, k): the reciprocal-space position of simulation-cell indices.
   void Position(float h, float k, float* gx, float* gy) const {
-    *gx = h * mAStar * mSinGammaStar;
-    *gy = h * mAStar * mCosGammaStar + k * mBStar;
+    const std::array<float, 2> g = TReciprocalCell2D<float>{mAStar, mBStar, mCosGammaStar}.ImageVector(h, k);
+    *gx = g[0];
+    *gy = g[1];
   }
 };

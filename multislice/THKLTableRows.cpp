@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cip/ReflectionRowSorting.h"
-#include "crystal/TReciprocalCell2D.h"
+#include "numeric/TReciprocalCell2D.h"
 #include "multislice/TDiffractionPattern.h"
 #include "numeric/TArray.h"
 #include "numeric/TMatrix.h"

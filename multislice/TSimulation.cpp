@@ -265,41 +265,24 @@ void TSimulation::ChangeMicroscope(const TSimulationMicroscope& microscope) {
   }
 }
 
-namespace {
-
-// Laue-circle centre (x, y) in reciprocal-cell units of a tilt θ [rad] in direction φ [rad].
-void TiltToLaueCentre(const TSimulationSpecimen& s, double lambda, double theta, double phi, double& x, double& y) {
-  x = s.a * std::sin(theta) * std::cos(phi) / lambda;
-  y = (std::sin(theta) * std::sin(phi) / lambda + x * s.aStar * std::cos(s.gamma)) / s.bStar;
-}
-
-}  // namespace
-
 void TSimulation::SetCrystalTiltAngle(float mrad) {
-  double x, y;
   const double theta = mrad * 0.001;
-  TiltToLaueCentre(mSpecimen, mMicroscope.wavelength, theta, mCrystalTilt.w * std::numbers::pi / 180, x, y);
+  const auto [x, y] = LaueCentreOfTilt(mSpecimen.Metric(), mMicroscope.wavelength, {double(mrad), mCrystalTilt.w});
   mCrystalTilt = TVector(float(x), float(y), float(theta), mCrystalTilt.w);
 }
 
 void TSimulation::SetCrystalTiltDirection(float degrees) {
-  double x, y;
-  TiltToLaueCentre(mSpecimen, mMicroscope.wavelength, mCrystalTilt.z, degrees * std::numbers::pi / 180, x, y);
+  const auto [x, y] =
+      LaueCentreOfTilt(mSpecimen.Metric(), mMicroscope.wavelength, {mCrystalTilt.z * 1000.0, double(degrees)});
   mCrystalTilt = TVector(float(x), float(y), mCrystalTilt.z, degrees);
 }
 
 float TSimulation::GetCrystalTiltAngle() const {
-  // Inverse of TiltToLaueCentre: the Cartesian tangential wave vector is (x/a, ...).
-  const double kx = mCrystalTilt.x / mSpecimen.a;
-  const double ky = mCrystalTilt.y * mSpecimen.bStar - mCrystalTilt.x * mSpecimen.aStar * std::cos(mSpecimen.gamma);
-  const double s = std::hypot(kx, ky) * mMicroscope.wavelength;
-  return static_cast<float>(std::asin(std::min(1.0, s)) * 1000.0);
+  return float(TiltOfLaueCentre(mSpecimen.Metric(), mMicroscope.wavelength, mCrystalTilt.x, mCrystalTilt.y).mrad);
 }
 
 float TSimulation::GetCrystalTiltDirection() const {
-  const double kx = mCrystalTilt.x / mSpecimen.a;
-  const double ky = mCrystalTilt.y * mSpecimen.bStar - mCrystalTilt.x * mSpecimen.aStar * std::cos(mSpecimen.gamma);
-  return static_cast<float>(std::atan2(ky, kx) * 180.0 / std::numbers::pi);
+  return float(TiltOfLaueCentre(mSpecimen.Metric(), mMicroscope.wavelength, mCrystalTilt.x, mCrystalTilt.y).degrees);
 }
 
 float TSimulation::GetImageThickness(short n) const {

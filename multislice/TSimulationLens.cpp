@@ -8,7 +8,7 @@
 
 #include "app/FileSaving.h"
 #include "app/UserMessages.h"
-#include "crystal/TReciprocalCell2D.h"
+#include "numeric/TReciprocalCell2D.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "multislice/PhasePlate.h"
@@ -41,7 +41,8 @@ TLensBeamGeometry BeamGeometry(const TSimulationSpecimen& s, double hp, double k
   TLensBeamGeometry b;
   b.g2 = s.Metric().G2<G2Order::kComponentSquares>(hp, kp);
   b.g = std::sqrt(std::max(0.0, b.g2));
-  b.phi = std::atan2(kp * s.bStar + hp * s.aStar * s.cosGammaStar, hp * s.aStar * s.sinGammaStar);
+  const std::array<double, 2> v = s.Metric().ImageVector(hp, kp);
+  b.phi = std::atan2(v[1], v[0]);
   return b;
 }
 
@@ -162,7 +163,7 @@ double VibrationDamping(const TSimulationSpecimen& s, const TSimulationMicroscop
     x = s.Metric().G2<G2Order::kComponentSquares>(double(dh), double(dk));
     x *= std::numbers::pi * std::numbers::pi * sx * sx;
   } else {
-    const double gx = dh * s.aStar * s.sinGammaStar, gy = dh * s.aStar * s.cosGammaStar + dk * s.bStar;
+    const auto [gx, gy] = s.Metric().ImageVector(double(dh), double(dk));
     const double psi = DegreesToRadians(m.vibrationAngle);
     const double u = std::cos(psi) * gx - std::sin(psi) * gy, v = std::sin(psi) * gx + std::cos(psi) * gy;
     x = std::numbers::pi * std::numbers::pi * (sx * sx * u * u + sy * sy * v * v);

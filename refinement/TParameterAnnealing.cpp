@@ -20,17 +20,6 @@ namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 
-// (u, v): the tangential wave vector [1/Å] of a tilt centre.
-void TangentialOf(const TSimulationSpecimen& s, double h, double k, double& u, double& v) {
-  u = h / s.a;
-  v = k * s.bStar - h * s.aStar * std::cos(s.gamma);
-}
-
-void CentreOf(const TSimulationSpecimen& s, double u, double v, double& h, double& k) {
-  h = s.a * u;
-  k = (v + h * s.aStar * std::cos(s.gamma)) / s.bStar;
-}
-
 // The angle [degrees] of (x, y).
 double AngleOf(double x, double y) {
   if (x > 0) return std::atan(y / x) / kRadiansPerDegree;
@@ -49,15 +38,13 @@ float Bounded(float value, float delta, float low, float high) {
 }  // namespace
 
 void TiltCentreOf(const TSimulationSpecimen& s, double lambda, double mrad, double degrees, double& h, double& k) {
-  const double sine = std::sin(mrad * 0.001) / lambda;
-  CentreOf(s, sine * std::cos(degrees * kRadiansPerDegree), sine * std::sin(degrees * kRadiansPerDegree), h, k);
+  const std::array<double, 2> centre = LaueCentreOfTilt(s.Metric(), lambda, {mrad, degrees});
+  h = centre[0], k = centre[1];
 }
 
 void TiltOfCentre(const TSimulationSpecimen& s, double lambda, double h, double k, double& mrad, double& degrees) {
-  double u, v;
-  TangentialOf(s, h, k, u, v);
-  mrad = std::asin(std::min(1.0, std::hypot(u, v) * lambda)) * 1000;
-  degrees = AngleOf(u, v);
+  const TBeamTilt tilt = TiltOfLaueCentre(s.Metric(), lambda, h, k);
+  mrad = tilt.mrad, degrees = tilt.degrees;
 }
 
 TParameterAnnealing::TParameterAnnealing(TRefinementSimulation& simulation, TImage& experimental, TImage* sigma)
@@ -245,9 +232,11 @@ int TParameterAnnealing::ModifyParameter() {
   } else if (p.code == kCrystalTilt) {
     const double lambda = m.wavelength;
     const double length = p.step * ran1() * 0.001 / lambda, direction = 2 * std::numbers::pi * ran1();
-    double u, v, h, k, mrad, degrees;
-    TangentialOf(sim.mSpecimen, sim.mCrystalTilt.x, sim.mCrystalTilt.y, u, v);
-    CentreOf(sim.mSpecimen, u + length * std::cos(direction), v + length * std::sin(direction), h, k);
+    // A step of the tangential wave vector in the image's frame.
+    const TReciprocalMetric cell = sim.mSpecimen.Metric();
+    const auto [u, v] = cell.ImageVector(sim.mCrystalTilt.x, sim.mCrystalTilt.y);
+    const auto [h, k] = cell.IndicesOf(u + length * std::cos(direction), v + length * std::sin(direction));
+    double mrad, degrees;
     TiltOfCentre(sim.mSpecimen, lambda, h, k, mrad, degrees);
     sim.mCrystalTilt = TVector(float(h), float(k), float(mrad * 0.001), float(degrees));
   }

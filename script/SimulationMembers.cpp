@@ -195,22 +195,13 @@ constexpr double kSimDegrees = 180.0 / std::numbers::pi;
 // Tilts in the simulation cell: (h, k) in reciprocal-cell units and the tilt [mrad] with its
 // direction [degrees] at the wavelength, on the cell's oblique metric.
 void TiltOfCellIndices(const TSimulationSpecimen& s, double lambda, double h, double k, float& mrad, float& degrees) {
-  const double kx = s.a > 0 ? h / s.a : 0;
-  const double ky = k * s.bStar - h * s.aStar * std::cos(s.gamma);
-  mrad = static_cast<float>(std::asin(std::min(1.0, std::hypot(kx, ky) * lambda)) * 1000.0);
-  if (kx == 0 && ky == 0) {
-    degrees = 0;
-    return;
-  }
-  double angle = std::atan2(ky, kx) * kSimDegrees;
-  if (angle < -90) angle += 360;  // atan(ky / kx), plus 180 when kx < 0
-  degrees = static_cast<float>(angle);
+  const TBeamTilt tilt = TiltOfLaueCentre(s.Metric(), lambda, h, k);
+  mrad = float(tilt.mrad);
+  degrees = float(tilt.degrees);
 }
 
 void CellIndicesOfTilt(const TSimulationSpecimen& s, double lambda, float mrad, float degrees, float& h, float& k) {
-  const double theta = 0.001 * mrad, phi = degrees / kSimDegrees;
-  const double x = s.a * std::sin(theta) * std::cos(phi) / lambda;
-  const double y = s.bStar > 0 ? (std::sin(theta) * std::sin(phi) / lambda + x * s.aStar * std::cos(s.gamma)) / s.bStar : 0;
+  const auto [x, y] = LaueCentreOfTilt(s.Metric(), lambda, {double(mrad), double(degrees)});
   h = static_cast<float>(x);
   k = static_cast<float>(y);
 }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "crystal/TReciprocalCell2D.h"
+#include "numeric/TReciprocalCell2D.h"
 #include "specimen/Absorption.h"
 #include "specimen/ScatteringFactors.h"
 #include "app/StopRequests.h"

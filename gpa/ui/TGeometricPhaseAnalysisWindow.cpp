@@ -12,6 +12,7 @@
 #include "gpa/ui/TCalculateGeometricPhaseLatticeDialog.h"
 #include "gpa/ui/TCalculateGeometricPhaseStrainDialog.h"
 #include "image/ImageServices.h"
+#include "image/ImageTransforms.h"
 #include "image/PhaseUnwrapping.h"
 #include "image/TImage.h"
 #include "image/TPalette.h"
@@ -19,6 +20,7 @@
 #include "imagewindow/ImageCommandTable.h"
 #include "imagewindow/TImageWindow.h"
 #include "numeric/KeptWorkspaces.h"
+#include "numeric/TReciprocalCell2D.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "peaks/CentreOfMassPeak.h"
@@ -103,8 +105,11 @@ TGeometricPhaseAnalysisWindow::TGeometricPhaseAnalysisWindow(const TImage& image
   auto hrtem = std::make_unique<TImage>(image, area != nullptr ? &r : nullptr);
   mWidth = hrtem->mData->mWidth;
   mHeight = hrtem->mData->mHeight;
-  mReciprocalScaleX = 1.0f / (static_cast<float>(mWidth) * image.mXScale);
-  mReciprocalScaleY = 1.0f / (static_cast<float>(mHeight) * image.mYScale);
+  // The area's spectrum on the image's reciprocal metric: a* and b* meet at 180° − γ.
+  const auto sine = static_cast<float>(CellAngleSine(image.mGamma));
+  mReciprocalScaleX = 1.0f / (static_cast<float>(mWidth) * image.mXScale * sine);
+  mReciprocalScaleY = 1.0f / (static_cast<float>(mHeight) * image.mYScale * sine);
+  mCosGammaStar = -CellAngleCosine(image.mGamma);
   mSourceCalibrationUnit = static_cast<int>(image.mCalibrationUnit);
   mSourceScale = image.mXScale;
   mSourceYScale = image.mYScale;
@@ -1205,7 +1210,10 @@ std::optional<std::pair<TGeometricPhaseImage*, TGeometricPhaseImage*>> TGeometri
 
 std::array<double, 4> TGeometricPhaseAnalysisWindow::ScaledGVectors(double sx, double sy) const {
   const float cx = static_cast<float>(mWidth / 2), cy = static_cast<float>(mHeight / 2);
-  return {sx * (mG1X - cx), sy * (mG1Y - cy), sx * (mG2X - cx), sy * (mG2Y - cy)};
+  const TReciprocalCell2D<double> metric{sx, sy, mCosGammaStar};
+  const std::array<double, 2> g1 = metric.ImageVector(mG1X - cx, mG1Y - cy);
+  const std::array<double, 2> g2 = metric.ImageVector(mG2X - cx, mG2Y - cy);
+  return {g1[0], g1[1], g2[0], g2[1]};
 }
 
 void TGeometricPhaseAnalysisWindow::StoreCalibratedMaps(

@@ -161,7 +161,8 @@ private:
   std::unique_ptr<TImage> NewMap(const float* pixels) const;
   // "Phase Image 1" and "Phase Image 2", or nothing after saying which is missing.
   std::optional<std::pair<TGeometricPhaseImage*, TGeometricPhaseImage*>> BothPhaseImages();
-  // G1 and G2 as (g1x, g1y, g2x, g2y) from the centre of the transform, scaled by (sx, sy).
+  // G1 and G2 as (g1x, g1y, g2x, g2y) from the centre of the transform, scaled by (sx, sy) on
+  // the axes of the spectrum, in the image's frame (x along the image's a).
   std::array<double, 4> ScaledGVectors(double sx, double sy) const;
   // The maps, calibrated as `cal` says, stored under their names (signed maps get their limits).
   void StoreCalibratedMaps(std::initializer_list<std::pair<const char*, std::vector<float>*>> maps, int outputUnit,
@@ -183,6 +184,7 @@ private:
   float mZoom = 1;
   float mG1X = 0, mG1Y = 0, mG2X = 0, mG2Y = 0;
   float mReciprocalScaleX = 1, mReciprocalScaleY = 1;
+  double mCosGammaStar = 0;  // of the spectrum's axes
   int mActiveG = 0;
 };
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <numbers>
 
-#include "crystal/TReciprocalCell2D.h"
+#include "numeric/TReciprocalCell2D.h"
 #include "crystal/TUnitCell.h"
 #include "numeric/Rounding.h"
 

@@ -299,3 +299,34 @@ TEST(ImageFourierFilter, RealSpaceImagesComeBackFiltered) {
   all.GaussianLowPassFilter(0);
   EXPECT_EQ(messages.Messages().size(), 1u);
 }
+
+// On an image whose pixel axes meet at γ = 120° the spectrum's axes a* and b* meet at 60°, so
+// |g|² of transform pixel (h, k) is a*²(h² + k² + hk): fringes of (8, −7) have |g| = √57 a* =
+// 7.55 a*, those of (9, −7) √67 a* = 8.19 a*, a* = 1/(W xs sin γ). A low pass of 8 a* keeps the
+// first set whole and removes the second (without the cross term and sin γ, the first reads as
+// 9.2 a* and is removed).
+TEST(ImageFourierFilter, ObliqueImagesAreFilteredByTheirReciprocalMetric) {
+  const long n = 128;
+  const auto fringe = [n](long x, long y, long h, long k) {
+    return std::cos(2 * kPi * double(h * x + k * y) / double(n));
+  };
+  TImage image =
+      ImageOf(n, n, [&](long x, long y) { return static_cast<float>(1 + fringe(x, y, 8, -7) + fringe(x, y, 9, -7)); });
+  image.mCalibrationUnit = CalibrationUnit::kAngstrom;
+  image.mXScale = image.mYScale = 0.25f;
+  image.mGamma = 120;
+  const double aStar = 1 / (double(n) * 0.25 * std::sin(120 * kPi / 180));
+  EXPECT_NEAR(SpectrumMetric(image).aStar, aStar, 1e-9);
+  EXPECT_NEAR(SpectrumMetric(image).cosGammaStar, 0.5, 1e-12);
+  image.AnnularLowPassFilter(static_cast<float>(8 * aStar), 0);
+  double kept = 0, removed = 0, mean = 0;
+  for (long y = 0; y < n; ++y)
+    for (long x = 0; x < n; ++x) {
+      const double v = At(image, x, y);
+      kept += v * fringe(x, y, 8, -7), removed += v * fringe(x, y, 9, -7), mean += v;
+    }
+  const double half = double(n * n) / 2;  // Σ cos² over the image
+  EXPECT_NEAR(kept / half, 1, 1e-5);
+  EXPECT_NEAR(removed / half, 0, 1e-5);
+  EXPECT_NEAR(mean / double(n * n), 1, 1e-5);
+}

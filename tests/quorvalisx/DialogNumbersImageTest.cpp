@@ -5,6 +5,9 @@
 
 #include "tests/quorvalisx/WindowLayersFixture.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "image/NewImage.h"
 #include "imagewindow/TImageCalculator.h"
 #include "imagewindow/TImageCalculatorStack.h"
@@ -267,6 +270,48 @@ TEST_F(ImageDialogNumbers, AnnularEdgeAndPadValueKeepTheirDialogWhenRefused) {
   ASSERT_EQ(padded.size(), 1u);
   EXPECT_EQ(padded.front()->Image()->Pixels()[0], 7.0f);
   EXPECT_EQ(padded.front()->Image()->Pixels()[512 * 1024 + 512], 1.0f);
+}
+
+// Process > Annular Low Pass… on an image whose pixel axes meet at 120°: the radius typed in
+// pixels of the transform is measured on the spectrum's own axes, a* = 1/(W xs sin γ) and b* at
+// γ* = 60° from it, so that |g|² of transform pixel (h, k) is a*²(h² + k² + hk). With 32 typed,
+// fringes of (32, −28) at 30.2 a* are kept whole and those of (36, −28) at 32.7 a* are removed.
+TEST_F(ImageDialogNumbers, AnnularLowPassOnAnObliqueImageKeepsTheFringesWithinItsRadius) {
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is needed";
+  const std::vector<TImageWindow*> opened = NewImageOf512();
+  ASSERT_EQ(opened.size(), 1u);
+  TImage& image = *opened.front()->Image();
+  const long n = 512;
+  const auto fringe = [n](long x, long y, long h, long k) {
+    return std::cos(2 * std::numbers::pi * double(h * x + k * y) / double(n));
+  };
+  float* pixels = image.mData->mData;
+  for (long y = 0; y < n; ++y)
+    for (long x = 0; x < n; ++x) pixels[x + y * n] = float(1 + fringe(x, y, 32, -28) + fringe(x, y, 36, -28));
+  image.mData->ResetStatistics();
+  image.mCalibrationUnit = CalibrationUnit::kAngstrom;
+  image.mXScale = image.mYScale = 0.1f;
+  image.mGamma = 120;
+  const std::vector<TWindow*> before = AllWindows();
+  opened.front()->Select();
+  ASSERT_TRUE(TypeInto("alpf", "AnnularMask", {"a radius of 32 pixels", 2, "32", nullptr},
+                       [](TWindow& dialog) { dialog.SetControlValue(3, 0); }));
+  EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
+  Settle();
+  const std::vector<TImageWindow*> filtered = NewImageWindows(before);
+  ASSERT_EQ(filtered.size(), 1u);
+  const TImage& result = *filtered.front()->Image();
+  ASSERT_EQ(result.mData->mWidth, n);
+  ASSERT_FALSE(result.mIsComplex);
+  double kept = 0, removed = 0;
+  for (long y = 0; y < n; ++y)
+    for (long x = 0; x < n; ++x) {
+      const double v = result.mData->mData[x + y * n];
+      kept += v * fringe(x, y, 32, -28), removed += v * fringe(x, y, 36, -28);
+    }
+  const double half = double(n * n) / 2;  // Σ cos² over the image
+  EXPECT_NEAR(kept / half, 1, 1e-4);
+  EXPECT_NEAR(removed / half, 0, 1e-4);
 }
 
 // The microscope settings of the aberration correction, on a complex image: a voltage or sampling

@@ -133,8 +133,9 @@ TEST_F(ParameterRefinement, TiltCentreFollowsTheBeamGeometry) {
   TiltOfCentre(s, lambda, h, k, mrad, degrees);
   EXPECT_NEAR(mrad, 20, 1e-6);
   EXPECT_NEAR(degrees, 30, 1e-6);
+  // Azimuths read back in (−180°, 180°].
   TiltOfCentre(s, lambda, -h, -k, mrad, degrees);
-  EXPECT_NEAR(degrees, 210, 1e-6);
+  EXPECT_NEAR(degrees, -150, 1e-6);
 }
 
 TEST_F(ParameterRefinement, NothingChosenIsRefused) {
