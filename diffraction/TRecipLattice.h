@@ -118,8 +118,10 @@ public:
   // The tilt frame of the zone and the x direction in the crystal's metric: the tilt along x is
   // its θ2 and the tilt along y (the zone-plane vector at right angles to x) its θ1.
   TZoneTiltFrame TiltFrame() const;
-  // A beam tilt (the Laue-circle centre in h k l) as the angles [degrees] of the pattern's HOLZ
-  // lines: a tilt along +x counts as a negative angleX, one along +y as a positive angleY.
+  // A beam tilt (the Laue-circle centre in h k l) as the tilt frame's angles [degrees], those the
+  // CBED dialog shows: angleY its θ1 (about x: a positive angle moves the centre along −y) and
+  // angleX its θ2 (about y: along +x). The crystal turned about x by angleY and about y by
+  // angleX, as the pattern options' tilts turn it, has its Laue-circle centre at the tilt.
   void CalculateTiltAngles(const TVector& tilt, float& angleY, float& angleX) const;
   // The reverse of CalculateTiltAngles.
   void CalculateTiltDirection(float angleY, float angleX, TVector& tilt) const;

@@ -406,9 +406,10 @@ void TRecipLattice::LayoutHOLZLines(TPatternGeometry& out) {
   if (mReflections.empty() && !CreateReciprocalLattice()) return;
   float angleY = 0, angleX = 0;
   CalculateTiltAngles(mLaueCenter, angleY, angleX);
+  // The crystal turned as Rotate turns it for the pattern options' tilts about x and y.
   TMatrix tilted = mCrystal->mDisplayRotation;
-  ::SetDisplayRotationMatrix(tilted, TypeRotAxis::kXAxis, angleY * std::numbers::pi_v<float> / 180.0f);
-  ::SetDisplayRotationMatrix(tilted, TypeRotAxis::kYAxis, angleX * std::numbers::pi_v<float> / 180.0f);
+  ::SetDisplayRotationMatrix(tilted, TypeRotAxis::kXAxis, -angleY * std::numbers::pi_v<float> / 180.0f);
+  ::SetDisplayRotationMatrix(tilted, TypeRotAxis::kYAxis, -angleX * std::numbers::pi_v<float> / 180.0f);
   const TMatrix P = PatternTransform(tilted);
   TVector zone;
   GetCurrentZoneAxis(zone);

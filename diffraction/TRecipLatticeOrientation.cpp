@@ -164,16 +164,12 @@ TZoneTiltFrame TRecipLattice::TiltFrame() const {
   return MakeZoneTiltFrame(mZoneAxis, mXDirection, mWavelength, CellMetricOf(mCrystal->Cell()));
 }
 
-// The frame's angles with both signs turned: its θ2 grows along +x and θ1 along −y.
 void TRecipLattice::CalculateTiltAngles(const TVector& tilt, float& angleY, float& angleX) const {
-  float theta1 = 0, theta2 = 0;
-  ::CalculateTiltAngles(TiltFrame(), TVector(tilt.x, tilt.y, tilt.z, 0), theta1, theta2);
-  angleY = -theta1;
-  angleX = -theta2;
+  ::CalculateTiltAngles(TiltFrame(), TVector(tilt.x, tilt.y, tilt.z, 0), angleY, angleX);
 }
 
 void TRecipLattice::CalculateTiltDirection(float angleY, float angleX, TVector& tilt) const {
-  tilt = ::CalculateTiltDirection(TiltFrame(), -angleY, -angleX);
+  tilt = ::CalculateTiltDirection(TiltFrame(), angleY, angleX);
 }
 
 void TRecipLattice::GetHKLTtoImageXYMatrix(TMatrix& m) const {

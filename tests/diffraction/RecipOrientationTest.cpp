@@ -133,14 +133,14 @@ TEST(RecipOrientation, TiltRoundTrip) {
   TVector tilt = lattice.mXDirection;
   float ay = 0, ax = 0;
   lattice.CalculateTiltAngles(tilt, ay, ax);
-  EXPECT_NEAR(ax, -std::atan(lattice.mShortestG * lattice.mWavelength) * 180 / std::numbers::pi, 1e-4);
+  EXPECT_NEAR(ax, std::atan(lattice.mShortestG * lattice.mWavelength) * 180 / std::numbers::pi, 1e-4);
   EXPECT_NEAR(ay, 0, 1e-5);
 }
 
 // The pattern's tilt angles are tilts about two perpendicular axes on any cell and x direction
 // (on the hexagonal cell (1 0 0) and (0 1 0) lie 60° apart): the Laue-circle centre T made from
-// (angleY, angleX) lies in the zero-order plane, with λ T·x̂ = −tan angleX
-// along the x direction and λ T·ŷ = tan angleY along ŷ = ẑ × x̂ (the zone-plane direction at
+// (angleY, angleX) lies in the zero-order plane, with λ T·x̂ = tan angleX
+// along the x direction and λ T·ŷ = −tan angleY along ŷ = ẑ × x̂ (the zone-plane direction at
 // right angles to x, the screen's up), computed here from the cell's Cartesian axes; and a
 // centre along another reflection of the zone reads back as its own Cartesian angles.
 TEST(RecipOrientation, TiltAnglesTiltAboutPerpendicularAxesOnObliqueCells) {
@@ -177,12 +177,12 @@ TEST(RecipOrientation, TiltAnglesTiltAboutPerpendicularAxesOnObliqueCells) {
       lattice.CalculateTiltDirection(ay, ax, tilt);
       const TCartesian t = OnAxes(axes.reciprocal, tilt);
       EXPECT_NEAR(CartesianDot(t, zHat) * lambda, 0, 1e-6);
-      EXPECT_NEAR(CartesianDot(t, xHat) * lambda, -std::tan(ax * d), 1e-6);
-      EXPECT_NEAR(CartesianDot(t, yHat) * lambda, std::tan(ay * d), 1e-6);
+      EXPECT_NEAR(CartesianDot(t, xHat) * lambda, std::tan(ax * d), 1e-6);
+      EXPECT_NEAR(CartesianDot(t, yHat) * lambda, -std::tan(ay * d), 1e-6);
       // On the screen: x to the right, y up.
       const TVector shown = lattice.DisplayVector(tilt.x, tilt.y, tilt.z);
-      EXPECT_NEAR(shown.x * lambda, -std::tan(ax * d), 1e-5);
-      EXPECT_NEAR(shown.y * lambda, std::tan(ay * d), 1e-5);
+      EXPECT_NEAR(shown.x * lambda, std::tan(ax * d), 1e-5);
+      EXPECT_NEAR(shown.y * lambda, -std::tan(ay * d), 1e-5);
       float backY = 0, backX = 0;
       lattice.CalculateTiltAngles(tilt, backY, backX);
       EXPECT_NEAR(backY, ay, 1e-4);
@@ -193,8 +193,8 @@ TEST(RecipOrientation, TiltAnglesTiltAboutPerpendicularAxesOnObliqueCells) {
     const TCartesian t = OnAxes(axes.reciprocal, along);
     float ay = 0, ax = 0;
     lattice.CalculateTiltAngles(along, ay, ax);
-    EXPECT_NEAR(ax, -std::atan(CartesianDot(t, xHat) * lambda) / d, 1e-4);
-    EXPECT_NEAR(ay, std::atan(CartesianDot(t, yHat) * lambda) / d, 1e-4);
+    EXPECT_NEAR(ax, std::atan(CartesianDot(t, xHat) * lambda) / d, 1e-4);
+    EXPECT_NEAR(ay, -std::atan(CartesianDot(t, yHat) * lambda) / d, 1e-4);
     EXPECT_GT(std::fabs(ay), 0.01);
   }
 }

@@ -29,6 +29,7 @@
 #include "diffraction/CBEDRecord.h"
 #include "document/TQuorvalisDataObject.h"
 #include "diffraction/TRecipLattice.h"
+#include "diffraction/ui/TPatternOptionDialog.h"
 #include "multislice/TSimulation.h"
 #include "document/ui/SimulationDocumentHooks.h"
 #include "multislice/ui/TCBEDParameterDialog.h"
@@ -404,6 +405,59 @@ TEST_F(CBEDCommand, TypedTiltsBringTheHOLZLineOfAReflectionAtBraggThroughTheDisc
         EXPECT_LT(across, 1.5) << chosen->h << " " << chosen->k << " " << chosen->l << ", θ " << typed;
       });
     }
+  }
+}
+
+// One pair of tilt angles typed into the CBED dialog (60, 61) and into the kinematical CBED
+// pattern's options (its tilts about x and y, 23 and 24) puts the Laue-circle centre at one place
+// of the pattern: in the dialog the typed centre T itself, in the kinematical pattern the centre
+// of the circle its turned crystal excites, −(Z_x, Z_y)/(λ Z_z) for the zone axis Z as the
+// pattern shows it (the Ewald sphere through the origin, its centre at 1/λ along the view).
+TEST_F(CBEDCommand, OneTypedTiltPutsTheLaueCentreAtOnePlaceInTheCBEDDialogAndTheKinematicalPattern) {
+  if (!KeysCanBeTyped()) GTEST_SKIP() << "xdotool is needed";
+  TQuestionRecorder quiet;
+  const TZoneCell cell{"hexagonal [001]", 3.21, 3.21, 5.21, 90, 90, 120, TVector(0, 0, 1, 0)};
+  TCrystal crystal;
+  ASSERT_TRUE(MakeOneAtomCrystal(crystal, cell, 79));
+  for (const auto& [theta1, theta2] : {std::pair{"2", "0"}, std::pair{"0", "2"}, std::pair{"1.5", "-2.5"}}) {
+    SCOPED_TRACE(testing::Message() << "angles " << theta1 << " " << theta2);
+    CBEDRecord record;
+    record.zoneAxis = record.foilNormal = cell.zone;
+    record.voltage = 200;
+    TCBEDParameterDialog dialog(&crystal, &record);
+    TVector shown, xDirection;
+    RunShownDialog(dialog, [&](platform::TPlatformWindow& w) {
+      EXPECT_TRUE(TypeOverField(w, 60, theta1));
+      EXPECT_TRUE(TypeOverField(w, 61, theta2));
+      const TVector t = record.laueCentre;
+      shown = dialog.Pattern().DisplayVector(t.x, t.y, t.z);
+      xDirection = dialog.Pattern().mXDirection;
+      // The lattice's own angles of the centre are those typed.
+      float angleY = 0, angleX = 0;
+      dialog.Pattern().CalculateTiltAngles(t, angleY, angleX);
+      EXPECT_NEAR(angleY, std::atof(theta1), 1e-4);
+      EXPECT_NEAR(angleX, std::atof(theta2), 1e-4);
+    });
+    TRecipLattice kinematical(&crystal, kKCBEDPattern);
+    TKCBEDPatternOptionDialog options(&kinematical);
+    RunShownDialog(options, [&](platform::TPlatformWindow& w) {
+      const char* zone[3] = {"0", "0", "1"};
+      for (int i = 0; i < 3; ++i) EXPECT_TRUE(TypeOverField(w, 20 + i, zone[i]));
+      const float x[3] = {xDirection.x, xDirection.y, xDirection.z};
+      for (int i = 0; i < 3; ++i) EXPECT_TRUE(TypeOverField(w, 25 + i, std::to_string(std::lround(x[i]))));
+      EXPECT_TRUE(TypeOverField(w, 13, "200"));
+      EXPECT_TRUE(TypeOverField(w, 23, theta1));
+      EXPECT_TRUE(TypeOverField(w, 24, theta2));
+      options.CollectDialogInput();
+    });
+    const TVector z = kinematical.mOrientation * TVector(0, 0, 1, 0);
+    const double lambda = kinematical.mWavelength;
+    ASSERT_NEAR(lambda, ElectronWavelength(200), 1e-7);
+    const double length = std::hypot(shown.x, shown.y);
+    ASSERT_GT(length, 0.5);
+    // The turns about x and then y and the frame's tangents agree to second order in the angles.
+    EXPECT_NEAR(-z.x / (lambda * z.z), shown.x, 5e-3 * length);
+    EXPECT_NEAR(-z.y / (lambda * z.z), shown.y, 5e-3 * length);
   }
 }
 
