@@ -6,8 +6,9 @@
 // give the processor time of the whole process (all threads), which a busy machine disturbs less,
 // and `BM_LinearIterationVsTransforms` times the two in turns (AlternatingRatio.h; timed apart,
 // the one-thread ratio moved from 1.31 to 1.55 from run to run on a virtual machine).
-// Also the non-linear image of a wave with about 1000 beams, and the minor page faults of whole
-// warm runs (linear iterations; a start from a given wave with a non-linear step).
+// Also the non-linear image of a wave with about 1000 beams, the minor page faults of whole warm
+// runs (linear iterations; a start from a given wave with a non-linear step), and the whole-cell
+// check of a run's initial alignment against the same run without it.
 
 #include "AlternatingRatio.h"
 #include "FocalSeriesCase.h"
@@ -16,15 +17,26 @@
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
+#include "platform/FormatText.h"
+#include "reconstruction/GerchbergSaxtonRun.h"
 #include "reconstruction/GerchbergSaxtonSolver.h"
 #include "reconstruction/ImagingModel.h"
+#include "reconstruction/SeriesSelection.h"
+#include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
+#include "tests/reconstruction/ui/LatticeSeriesDrift.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -217,3 +229,84 @@ void BM_NonLinearImage(benchmark::State& state) {
 BENCHMARK(BM_NonLinearImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// A lattice focal series of 11 images of 256² written by the project's tool (numpy, tifffile):
+// the square 3.905 Å cell of two columns, 0.2 Å pixels, 300 kV, 40 Å steps from −200 Å, 1 %
+// noise; drift-free, or drifting within ±8 pixels. Empty when the series could not be written.
+std::filesystem::path LatticeSeries(bool drift) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("gs_bench_" + std::to_string(::getpid()) + (drift ? "_drift" : ""));
+  std::string option;
+  if (drift) {
+    option = " --drift \"";
+    for (const auto& [x, y] : lattice_series::RandomDrift(8, 3)) option += platform::FormatText("%g,%g ", x, y);
+    option += "\"";
+  }
+  const std::string command = "/usr/bin/python3 " QRVS_TOOLS_DIR "/make_lattice_focal_series.py " + dir.string() +
+                              " --size 256 --noise 0.01 --first-focus -200 --seed 23" + option + " > /dev/null";
+  return std::system(command.c_str()) == 0 ? dir : std::filesystem::path();
+}
+
+// The record as Reconstruction ▸ Gerchberg-Saxton… leaves it with its defaults, the series chosen
+// and the conditions typed.
+TIERecord LatticeRecord(const std::filesystem::path& dir) {
+  TIERecord r;
+  r.numberOfImages = 11;
+  SelectFirstImage(r, dir / "lattice_001.tif", SeriesDialogKind::kTIE);
+  r.firstImagePath = (dir / "lattice_001.tif").string();
+  r.baseName = "lattice_";
+  r.numberIncrement = 1;
+  CheckNumberedSeries(r, 11);
+  r.microscope.SetVoltage(300);
+  r.microscope.mCsA = 0;
+  r.microscope.mCs5A = 0;
+  r.microscope.mFocusSpread = 0;
+  r.microscope.mConvergenceRad = 0;
+  r.microscope.mFocus = -200;
+  r.microscope.mFocusStep = 40;
+  r.sampling = 0.2f;
+  r.allocateArrays(11);
+  return r;
+}
+
+double RunSeconds(const std::filesystem::path& dir, bool check) {
+  TIERecord r = LatticeRecord(dir);
+  TGerchbergSaxtonRun run(r);
+  if (!check) run.LeaveLatticePlacesUnchecked();
+  const auto start = std::chrono::steady_clock::now();
+  run.Run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// The whole Gerchberg-Saxton run of the lattice series with the dialog's defaults, drift-free (0)
+// and drifting ±8 pixels (1), with its whole-cell check of the initial alignment against the same
+// run without it, in turns. Counters: "checked_s" and "unchecked_s", the median seconds of each,
+// and "vs_unchecked", their ratio. Aim: at most 1.5.
+void BM_WholeCellCheck(benchmark::State& state) {
+  InstallMessageSinks({[](std::string_view) {}, [](std::string_view) {}, [](std::string_view) {}, [] {}});
+  const std::filesystem::path dir = LatticeSeries(state.range(0) != 0);
+  if (dir.empty()) {
+    state.SkipWithError("the lattice series could not be written (numpy and tifffile are needed)");
+    return;
+  }
+  RunSeconds(dir, false);  // the transforms' plans are made
+  std::vector<double> checked, unchecked;
+  for (auto _ : state)
+    for (int round = 0; round < 3; ++round) {
+      checked.push_back(RunSeconds(dir, true));
+      unchecked.push_back(RunSeconds(dir, false));
+    }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["checked_s"] = median(checked);
+  state.counters["unchecked_s"] = median(unchecked);
+  state.counters["vs_unchecked"] = median(checked) / median(unchecked);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_WholeCellCheck)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -99,11 +99,9 @@ constexpr std::size_t kPlacesTried = 8;
 constexpr int kPlaceSweeps = 3;
 // The lattice translations of an image's place tried, as combinations of the lattice's two basis
 // translations (each at most this many times), in at most kLatticeSweeps sweeps over the series.
-// A translation is taken when its evidence (PlaceEvidences) is kDecisive standard deviations or
-// more in its favour; one the evidence does not reject by as many leaves the image's place open.
+// A translation is taken as DecidePlace decides.
 constexpr int kLatticeReach = 2;
 constexpr int kLatticeSweeps = 4;
-constexpr double kDecisive = 5.0;
 // A chi-square within this factor of the one the noise gives is as near as the noise allows: a
 // series in register ends within a fifth of it, one with an image a pseudo-translation off at
 // 1.7 times it or more. The registration tries other places while the series fits less closely
@@ -280,7 +278,7 @@ bool TGerchbergSaxtonRun::EarlyCancel() {
 }
 
 std::string TGerchbergSaxtonRun::ResultName(const std::string& suffix) const {
-  return mBaseName + (!mBaseName.empty() && mBaseName.back() == '_' ? "" : "_") + suffix;
+  return SeriesResultName(mBaseName, suffix);
 }
 
 bool TGerchbergSaxtonRun::Run(std::stop_token stop) {
@@ -309,6 +307,7 @@ bool TGerchbergSaxtonRun::Start() {
   Report("\n\n*** Starting Gerchberg-Saxton Reconstruction ***\n\n");
   WriteStatus("Running GS Reconstruction...");
   mBaseName = r.baseName;
+  mFitWarning.clear();
   mExtension = r.extension;
   auto refuse = [](const std::string& text) {
     PutMessage(text);
@@ -643,17 +642,12 @@ std::vector<TImageShift> TGerchbergSaxtonRun::PlaceOnLattice(std::vector<TImageS
     bool any = false, first = false;
     undecided.clear();
     for (long k = 0; k < mCount; ++k) {
-      const std::vector<double>& e = evidence[std::size_t(k)];
-      std::size_t best = 0, open = places.size();
-      for (std::size_t i = 0; i < places.size(); ++i) {
-        if (e[i] < e[best]) best = i;
-        if (open == places.size() && e[i] < kDecisive) open = i;
-      }
-      if (e[best] < -kDecisive) {
-        moves[std::size_t(k)] = places[best];
+      const TPlaceDecision decision = DecidePlace(evidence[std::size_t(k)]);
+      if (decision.moveTo >= 0) {
+        moves[std::size_t(k)] = places[std::size_t(decision.moveTo)];
         (k == 0 ? first : any) = true;
-      } else if (open < places.size()) {
-        undecided.emplace_back(k, places[open]);
+      } else if (decision.open >= 0) {
+        undecided.emplace_back(k, places[std::size_t(decision.open)]);
       }
     }
     if (!any && !first) break;
@@ -664,10 +658,7 @@ std::vector<TImageShift> TGerchbergSaxtonRun::PlaceOnLattice(std::vector<TImageS
         if (c.dx == 0 && c.dy == 0) continue;
         TImageShift& s = shifts[std::size_t(k)];
         s = {s.dx + c.dx, s.dy + c.dy};
-        Report(
-            platform::FormatText("Image # %ld moved by the lattice translation (%.2f , %.2f) pixels: what is not "
-                                 "periodic in it fits there\n",
-                                 k + 1, c.dx, c.dy));
+        Report(LatticeMoveNote(k + 1, c));
       }
     } else {
       // The first image stays put: the others move the opposite way.
@@ -680,11 +671,7 @@ std::vector<TImageShift> TGerchbergSaxtonRun::PlaceOnLattice(std::vector<TImageS
     }
   }
   if (moved && !Stopped()) shifts = RegisterSeries(std::move(shifts), focus, imaging, kLatticePeakFraction, nullptr);
-  for (const auto& [k, c] : undecided)
-    Report(
-        platform::FormatText("Image # %ld may lie a lattice translation (%.2f , %.2f) pixels from where it is "
-                             "placed: the series shows too little that is not periodic to tell\n",
-                             k + 1, c.dx, c.dy));
+  for (const auto& [k, c] : undecided) Report(LatticeDoubtNote(k + 1, c));
   return shifts;
 }
 
@@ -840,7 +827,7 @@ std::vector<TArray> TGerchbergSaxtonRun::RegisterInitialAlignment(const std::vec
     aligned = TryOtherPlaces(std::move(aligned), focus, imaging, alignedFit);
     if (!Stopped()) choose("Neighbour alignment", std::move(aligned), alignedFit, alignedSettled);
   }
-  if (!Stopped()) {
+  if (!Stopped() && mCheckLatticePlaces) {
     std::vector<double> variances(noise.size());
     std::transform(noise.begin(), noise.end(), variances.begin(), [](const TImageNoise& n) { return n.noise; });
     kept = PlaceOnLattice(std::move(kept), focus, imaging, variances);
@@ -1077,11 +1064,11 @@ void TGerchbergSaxtonRun::RunCycles() {
     long worst = 0;
     for (long k = 1; k < mCount; ++k)
       if (mSolver->BestChiSquare(k) > mSolver->BestChiSquare(worst)) worst = k;
-    Report(
-        platform::FormatText("*** WARNING *** The series fits one exit wave to Chi**2 = %f, well above the %f "
-                             "its noise allows: image # %ld fits worst (Chi**2 = %f), out of register or far "
-                             "from its focus\n",
-                             mResult.chiSquares.back(), mNoiseChiSquare, worst + 1, mSolver->BestChiSquare(worst)));
+    mFitWarning = platform::FormatText(
+        "*** WARNING *** The series fits one exit wave to Chi**2 = %f, well above the %f "
+        "its noise allows: image # %ld fits worst (Chi**2 = %f), out of register or far "
+        "from its focus\n",
+        mResult.chiSquares.back(), mNoiseChiSquare, worst + 1, mSolver->BestChiSquare(worst));
   }
   if (!Stopped() && r.searchForFocus) FocusReport();
 }
@@ -1236,7 +1223,7 @@ void TGerchbergSaxtonRun::FocusReport() {
   if (host.showImage) host.showImage(std::move(image));
   Report("\n\nEstimated Optimum Focus Values for the Series:\n");
   for (int k = 0; k < mCount; ++k)
-    Report(platform::FormatText("\tImage # %d\t- Focus:%.0f [A]\n", k + 1, mFocusEstimates[std::size_t(k)]));
+    Report(platform::FormatText("\tImage # %d\t- Focus:%.0f [Å]\n", k + 1, mFocusEstimates[std::size_t(k)]));
   Report("\n\n");
   const TFocusLine line = FitFocusLine(mFocusEstimates);
   Report("\n----------------------------\nResult from focus series:\n");
@@ -1362,7 +1349,11 @@ void TGerchbergSaxtonRun::ShowResults() {
     host.showPropagated(shown, std::move(models), std::move(measured), std::move(propagatedWave),
                         mResult.nonLinearPass);
   }
-  WriteReconstructionParametersToTextWindow(ResultName("Reconstruction"), r, mHasShifts ? &mShifts : nullptr);
+  // The warning comes last in the Log, where the Log scrolled to its end shows it, and first in
+  // the report, which opens over the windows of the run.
+  WriteReconstructionParametersToTextWindow(ResultName("Reconstruction"), r, mHasShifts ? &mShifts : nullptr,
+                                            mFitWarning);
+  if (!mFitWarning.empty()) Report("\n" + mFitWarning);
   Report("Finished\n");
   WriteStatus("IDLE");
   mResult.finished = true;

@@ -66,6 +66,9 @@ public:
   // All stages; false when the run ended before its results.
   bool Run(std::stop_token stop = CurrentStop());
   const TGSRunResult& Result() const { return mResult; }
+  // The run without the whole-cell check of the initial alignment (PlaceOnLattice): the yardstick
+  // the check's cost is measured against.
+  void LeaveLatticePlacesUnchecked() { mCheckLatticePlaces = false; }
 
 private:
   bool Start();
@@ -195,6 +198,10 @@ private:
   bool mMovedSinceEvaluation = false;
   // The chi-square the images' noise alone gives (0: not known).
   double mNoiseChiSquare = 0;
+  // Said at the end of the results when the series fits one exit wave less closely than its noise
+  // allows (empty otherwise).
+  std::string mFitWarning;
+  bool mCheckLatticePlaces = true;
   std::stop_token mStop;
   bool mTerminated = false;
 };

@@ -14,6 +14,7 @@
 #include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
+#include "reconstruction/LatticePlaces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -346,6 +347,16 @@ constexpr float kSeriesPeakFraction = 0.6f;
 constexpr float kLatticeTranslationFraction = 0.9f;
 // A move counts as a lattice translation when it lies within this distance [pixels] of one.
 constexpr double kOnLattice = 1.5;
+// The peaks of a series' mean autocorrelation tried as lattice translations, the nearest first,
+// at most so many (a pseudo-translation correlates nearly as strongly as a lattice translation:
+// the lattice is told from it by how the image maps onto itself).
+constexpr std::size_t kLatticeCandidates = 12;
+// The extrema of a crystal's pair map that count as places the image may lie at, as a fraction
+// of the largest of either sign.
+constexpr float kCandidateFraction = 0.5f;
+// The square stays this many pixels clear of the frame's edge at every place considered: the edge
+// of an image whose field holds no whole number of cells breaks the lattice there.
+constexpr long kFrameGuard = 4;
 
 // The translations of a crystal's lattice, from a centred autocorrelation map: the nearest two
 // peaks besides zero (not along one line) of those reaching kLatticeTranslationFraction of the
@@ -601,6 +612,273 @@ numeric::Rect CrystalFrame(const numeric::Rect& square, long width, long height)
                        static_cast<std::int32_t>(std::min<long>(width, square.right + mx))};
 }
 
+// The cross-power spectrum of a crystal's pair (the band-limited, focus-weighted product the map
+// is the transform of), kept per frequency so that the correlation can be evaluated at any move:
+// m(d) = Σ Re(X e^{iθ}), θ = 2π (u dx / W + v dy / H), over the half spectrum with each frequency
+// that stands for its conjugate too counted twice.
+struct TCrossPower {
+  std::vector<float> u, v, re, im, count;
+  double total = 0;           // Σ count |X|
+  std::vector<float> fu, fv;  // the frequencies in reciprocal pixels
+  std::vector<int> group;     // per frequency: 0 or 1, near a reflection of the two lowest lengths, else −1
+  double groupTotal[2] = {0, 0};
+
+  void Take(const float* x, const TCorrelationWeights& c) {
+    const long row = HalfRow(c.w);
+    u.clear(), v.clear(), re.clear(), im.clear(), count.clear(), fu.clear(), fv.clear();
+    total = 0;
+    for (long y = 0; y < c.h; ++y)
+      for (long xi = 0; xi < row; ++xi) {
+        const long i = xi + y * row;
+        if (c.inside[static_cast<std::size_t>(i)] == 0) continue;
+        const float a = x[2 * i], b = x[2 * i + 1];
+        if (a == 0 && b == 0) continue;
+        const double su = static_cast<double>(AlignmentFrequency(xi, c.w));
+        const double sv = static_cast<double>(AlignmentFrequency(y, c.h));
+        const float n = xi == 0 || 2 * xi == c.w ? 1.0f : 2.0f;
+        u.push_back(static_cast<float>(2 * std::numbers::pi * su / static_cast<double>(c.w)));
+        v.push_back(static_cast<float>(2 * std::numbers::pi * sv / static_cast<double>(c.h)));
+        fu.push_back(static_cast<float>(su));
+        fv.push_back(static_cast<float>(sv));
+        re.push_back(a);
+        im.push_back(b);
+        count.push_back(n);
+        total += n * std::hypot(a, b);
+      }
+    group.assign(re.size(), -1);
+  }
+
+  // Marks the frequencies within 1.5 reciprocal pixels of the lattice's reflections of the two
+  // shortest lengths (the lattice's translations a and b in pixels), each length a group.
+  void MarkLowestReflections(double ax, double ay, double bx, double by, long w, long h) {
+    group.assign(re.size(), -1);
+    groupTotal[0] = groupTotal[1] = 0;
+    const double det = ax * by - ay * bx;
+    if (!(std::fabs(det) > 0)) return;
+    // The reciprocal basis in cycles per pixel: a·a* = b·b* = 1, a·b* = b·a* = 0.
+    const double asx = by / det, asy = -bx / det, bsx = -ay / det, bsy = ax / det;
+    std::vector<std::pair<double, std::pair<double, double>>> reflections;  // (length, (u, v) in pixels)
+    for (int i = -3; i <= 3; ++i)
+      for (int j = -3; j <= 3; ++j) {
+        if (i == 0 && j == 0) continue;
+        const double gu = (i * asx + j * bsx) * double(w), gv = (i * asy + j * bsy) * double(h);
+        reflections.push_back({std::hypot(gu, gv), {gu, gv}});
+      }
+    std::sort(reflections.begin(), reflections.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
+    double lengths[2] = {reflections.front().first, -1};
+    for (const auto& r : reflections)
+      if (r.first > 1.02 * lengths[0]) {
+        lengths[1] = r.first;
+        break;
+      }
+    for (std::size_t e = 0; e < re.size(); ++e)
+      for (const auto& [length, g] : reflections) {
+        const int k = std::fabs(length - lengths[0]) <= 0.02 * lengths[0]   ? 0
+                      : std::fabs(length - lengths[1]) <= 0.02 * lengths[1] ? 1
+                                                                            : -1;
+        if (k < 0) continue;
+        if (std::hypot(fu[e] - g.first, fv[e] - g.second) <= 1.5) {
+          group[e] = k;
+          groupTotal[k] += count[e] * std::hypot(re[e], im[e]);
+          break;
+        }
+      }
+  }
+
+  // How the lattice's reflections of the two lowest lengths agree, of the sign given, with the
+  // move: over each of the two, Σ Re(X e^{iθ}) ÷ Σ |X|, summed (2 at most). The contrast transfer
+  // of the lowest reflections changes its sign between two images of a series through Gaussian
+  // focus, and then for all of them, where higher ones change theirs at other foci: a place half a
+  // cell along one axis, which a lattice whose contrast lies mostly in one set of reflections
+  // correlates with as strongly as the drift but of the opposite sign, leaves the lowest
+  // reflections cancelled within themselves.
+  double LowRings(TImageShift d, double sign) const {
+    double sum[2] = {0, 0};
+    for (std::size_t i = 0; i < re.size(); ++i) {
+      const int k = group[i];
+      if (k < 0) continue;
+      const double t = double(u[i]) * d.dx + double(v[i]) * d.dy;
+      sum[k] += count[i] * (re[i] * std::cos(t) - im[i] * std::sin(t));
+    }
+    double agree = 0;
+    for (int k = 0; k < 2; ++k)
+      if (groupTotal[k] > 0) agree += sign * sum[k] / groupTotal[k];
+    return agree;
+  }
+
+  double At(TImageShift d) const {
+    double sum = 0;
+    for (std::size_t i = 0; i < re.size(); ++i) {
+      const double t = double(u[i]) * d.dx + double(v[i]) * d.dy;
+      sum += count[i] * (re[i] * std::cos(t) - im[i] * std::sin(t));
+    }
+    return sum;
+  }
+
+  // The move near d at which sign × m is largest: Newton steps on the correlation itself (no
+  // parabola's bias; a pair without drift, whose cross-power is real up to the noise, stays at
+  // 0), each at most half a pixel.
+  TImageShift Refine(TImageShift d, double sign) const {
+    for (int step = 0; step < 8; ++step) {
+      double gx = 0, gy = 0, hxx = 0, hxy = 0, hyy = 0;
+      for (std::size_t i = 0; i < re.size(); ++i) {
+        const double t = double(u[i]) * d.dx + double(v[i]) * d.dy;
+        const double c = std::cos(t), s = std::sin(t);
+        const double f = sign * count[i] * (re[i] * c - im[i] * s);
+        const double g = sign * count[i] * (-re[i] * s - im[i] * c);
+        gx += g * u[i];
+        gy += g * v[i];
+        hxx -= f * u[i] * u[i];
+        hxy -= f * u[i] * v[i];
+        hyy -= f * v[i] * v[i];
+      }
+      const double det = hxx * hyy - hxy * hxy;
+      if (!(hxx < 0 && det > 0)) break;
+      double sx = -(hyy * gx - hxy * gy) / det, sy = -(hxx * gy - hxy * gx) / det;
+      const double length = std::hypot(sx, sy);
+      if (length > 0.5) sx *= 0.5 / length, sy *= 0.5 / length;
+      d.dx += static_cast<float>(sx);
+      d.dy += static_cast<float>(sy);
+      if (length < 1e-4) break;
+    }
+    return d;
+  }
+};
+
+// The translations of a crystal's lattice: of the peaks of the series' mean autocorrelation over
+// the frame (no farther than `reach` along either axis, besides the zero move's own) those that map
+// the image of most contrast onto itself over the square as well as the best of them do
+// (CrystalTranslations: a pseudo-translation does not), and of those the two that span the
+// lattice.
+TLattice CrystalLattice(const float* mean, long w, long h, long reachX, long reachY, const TArray& richest,
+                        const numeric::Rect& squareInFrame) {
+  TLattice lattice;
+  std::vector<TImageShift> peaks;
+  float strongest = 0;
+  for (const long i : PeaksNearestFirst(mean, w, h, 0.0f)) {
+    const long dx = i % w - w / 2, dy = h / 2 - i / w;
+    if (dx * dx + dy * dy <= 4 || std::labs(dx) > reachX || std::labs(dy) > reachY) continue;
+    strongest = std::max(strongest, mean[i]);
+  }
+  if (!(strongest > 0)) return lattice;
+  for (const long i : PeaksNearestFirst(mean, w, h, 0.5f * strongest)) {
+    const long dx = i % w - w / 2, dy = h / 2 - i / w;
+    if (dx * dx + dy * dy <= 4 || std::labs(dx) > reachX || std::labs(dy) > reachY) continue;
+    peaks.push_back(ShiftOfPeakIn(mean, i % w, i / w, w, h, true));
+    if (peaks.size() >= kLatticeCandidates) break;
+  }
+  const TLatticeBasis basis =
+      FindLatticeBasis(richest, CrystalTranslations(richest, peaks, squareInFrame), squareInFrame);
+  if (!basis.found) return lattice;
+  lattice.ax = basis.a.dx, lattice.ay = basis.a.dy, lattice.count = 1;
+  if (std::hypot(basis.b.dx, basis.b.dy) > 0) lattice.bx = basis.b.dx, lattice.by = basis.b.dy, lattice.count = 2;
+  return lattice;
+}
+
+// The move of a crystal's image k against its neighbour k − 1, both as recorded (so that no
+// image is interpolated for the measuring): the extrema of the correlation map of either sign,
+// within `reach` of zero along each axis (where the square stays clear of the frame's edge),
+// reaching kCandidateFraction of the largest, each refined on the cross-power. The sign of the
+// contrast between the two is that of the extremum the lowest reflections agree with best
+// (LowRings); of that sign the strongest extremum is the drift or a whole lattice translation
+// from it (a pseudo-translation correlates less well). Of the places a whole lattice translation
+// from it, no more than a cell and a half from the nearest, the one that puts the image nearest
+// where the first lies (base: the neighbour's shift) is taken unless what is not periodic
+// decides for another: DecidePlace on the evidence (PlaceEvidences) of this image against its
+// neighbour scaled to it by least squares, so that a contrast reversed between them counts as it
+// is. `doubt`: a place the evidence leaves open, as a move from the one taken, when there is one.
+struct TCrystalPlace {
+  TImageShift shift;
+  bool doubtful = false;
+  TImageShift doubt;
+};
+TCrystalPlace CrystalPlace(const float* map, const TCrossPower& power, long w, long h, long reachX, long reachY,
+                           const TLattice& lattice, const TArray& previous, const TImage& image,
+                           const numeric::Rect& frame, const numeric::Rect& squareInFrame, TImageShift base) {
+  struct TCandidate {
+    TImageShift d;
+    double sign = 1, lowest = 0, value = 0;
+  };
+  std::vector<TCandidate> candidates;
+  float top = 0;
+  for (long y = h / 2 - reachY; y <= h / 2 + reachY; ++y)
+    for (long x = w / 2 - reachX; x <= w / 2 + reachX; ++x) top = std::max(top, std::fabs(map[x + y * w]));
+  if (!(top > 0)) return {};
+  for (long y = std::max(1L, h / 2 - reachY); y <= std::min(h - 2, h / 2 + reachY); ++y)
+    for (long x = std::max(1L, w / 2 - reachX); x <= std::min(w - 2, w / 2 + reachX); ++x) {
+      const float c = map[x + y * w];
+      if (!(std::fabs(c) >= kCandidateFraction * top)) continue;
+      const float sign = c > 0 ? 1.0f : -1.0f;
+      bool peak = true;
+      for (long dy = -1; dy <= 1 && peak; ++dy)
+        for (long dx = -1; dx <= 1 && peak; ++dx)
+          if ((dx != 0 || dy != 0) && sign * map[(x + dx) + (y + dy) * w] > sign * c) peak = false;
+      if (!peak) continue;
+      TCandidate candidate;
+      candidate.sign = sign;
+      candidate.d = power.Refine({static_cast<float>(x - w / 2), static_cast<float>(h / 2 - y)}, sign);
+      candidate.lowest = power.LowRings(candidate.d, sign);
+      candidate.value = sign * power.At(candidate.d);
+      candidates.push_back(candidate);
+    }
+  if (candidates.empty()) return {};
+  // The sign of the contrast between the two: that of the place the lowest reflections agree with
+  // best. Of that sign, the place of the strongest correlation.
+  const double sign =
+      std::max_element(candidates.begin(), candidates.end(), [](const TCandidate& a, const TCandidate& b) {
+        return a.lowest < b.lowest;
+      })->sign;
+  const auto best =
+      std::max_element(candidates.begin(), candidates.end(), [sign](const TCandidate& a, const TCandidate& b) {
+        return (a.sign == sign ? a.value : -1e300) < (b.sign == sign ? b.value : -1e300);
+      });
+  // The places a whole lattice translation from the best, the one nearest where the first image
+  // lies first.
+  std::vector<TImageShift> places;
+  for (const TCandidate& c : candidates)
+    if (c.sign == best->sign && lattice.Holds(c.d.dx - best->d.dx, c.d.dy - best->d.dy)) places.push_back(c.d);
+  std::stable_sort(places.begin(), places.end(), [base](TImageShift a, TImageShift b) {
+    return std::hypot(a.dx + base.dx, a.dy + base.dy) < std::hypot(b.dx + base.dx, b.dy + base.dy);
+  });
+  // Of those, the places within half a cell more than a cell of the nearest (farther places bring
+  // the square near the frame's edge, where an image of no whole number of cells is not periodic).
+  const double cell = std::max(std::hypot(lattice.ax, lattice.ay), std::hypot(lattice.bx, lattice.by));
+  places.erase(std::remove_if(places.begin() + 1, places.end(),
+                              [&](TImageShift c) {
+                                return std::hypot(c.dx - places.front().dx, c.dy - places.front().dy) > 1.5 * cell;
+                              }),
+               places.end());
+  TCrystalPlace place;
+  place.shift = places.front();
+  if (places.size() < 2) return place;
+  // This image's frame as the nearest place puts it, and the neighbour's scaled to it.
+  const long pw = frame.right - frame.left, ph = frame.bottom - frame.top;
+  TArray measured(pw, ph), predicted = previous;
+  image.mData->ShiftedRegion(place.shift.dx, place.shift.dy, frame, measured.mData);
+  double sp = 0, sa = 0, spp = 0, spa = 0, n = 0;
+  for (long y = squareInFrame.top; y < squareInFrame.bottom; ++y)
+    for (long x = squareInFrame.left; x < squareInFrame.right; ++x) {
+      const double p = predicted.mData[x + y * pw], a = measured.mData[x + y * pw];
+      sp += p, sa += a, spp += p * p, spa += p * a, n += 1;
+    }
+  const double varP = spp - sp * sp / n;
+  const double slope = varP > 0 ? (spa - sp * sa / n) / varP : 1.0, offset = (sa - slope * sp) / n;
+  for (long i = 0; i < predicted.mCount; ++i)
+    predicted.mData[i] = static_cast<float>(slope * predicted.mData[i] + offset);
+  std::vector<TImageShift> others;
+  for (std::size_t i = 1; i < places.size(); ++i)
+    others.push_back({places[i].dx - place.shift.dx, places[i].dy - place.shift.dy});
+  const std::vector<double> evidence = PlaceEvidences(predicted, measured, others, 0, squareInFrame);
+  const TPlaceDecision decision = DecidePlace(evidence);
+  if (decision.moveTo >= 0) {
+    place.shift = places[static_cast<std::size_t>(decision.moveTo) + 1];
+  } else if (decision.open >= 0) {
+    place.doubtful = true;
+    place.doubt = others[static_cast<std::size_t>(decision.open)];
+  }
+  return place;
+}
+
 bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::Rect& square, bool squareChosen,
                              float gmax, float df, float lambda, SeriesKind kind, std::vector<TImageShift>& shifts,
                              const std::function<void(std::size_t, const TImageShift&)>& report) {
@@ -628,6 +906,20 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
   std::vector<float> own(framed ? static_cast<std::size_t>(sw * sh) : 0);
   // Each image's square, less its mean, on the empty frame (the previous image's as its shift
   // places it, given), into work.square.
+  // A crystal's square fades from its centre to nothing at its edges (sin² along each side): cut
+  // off sharply, the lattice's columns the edges cut, and the fringes a field of no whole number
+  // of cells throws in from its edges, would weigh on one side of the correlation's peak more
+  // than on the other and move it by a tenth of a pixel or more between images of different
+  // focus, and the moves add up along the series.
+  const auto taper = [](long i, long count) {
+    return std::pow(std::sin(std::numbers::pi * (double(i) + 0.5) / double(count)), 2);
+  };
+  std::vector<double> taperX(framed ? static_cast<std::size_t>(sw) : 0, 1.0),
+      taperY(framed ? static_cast<std::size_t>(sh) : 0, 1.0);
+  if (crystal)
+    for (long i = 0; i < static_cast<long>(taperX.size()); ++i) taperX[static_cast<std::size_t>(i)] = taper(i, sw);
+  if (crystal)
+    for (long i = 0; i < static_cast<long>(taperY.size()); ++i) taperY[static_cast<std::size_t>(i)] = taper(i, sh);
   const auto squareOnFrame = [&](const TImage& image, TImageShift p) {
     image.mData->ShiftedRegion(p.dx, p.dy, square, own.data());
     double mean = 0;
@@ -637,8 +929,18 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
     for (long y = 0; y < sh; ++y)
       for (long x = 0; x < sw; ++x)
         work.square.get()[(x + square.left - frame.left) + (y + square.top - frame.top) * w] =
-            static_cast<float>(own[static_cast<std::size_t>(x + y * sw)] - mean);
+            static_cast<float>((own[static_cast<std::size_t>(x + y * sw)] - mean) *
+                               taperX[static_cast<std::size_t>(x)] * taperY[static_cast<std::size_t>(y)]);
   };
+  // The moves a crystal's place is looked for within: as far as the square stays inside the frame
+  // on either side, less the guard (none where the frame leaves no room).
+  const numeric::Rect squareInFrame{square.top - frame.top, square.left - frame.left, square.bottom - frame.top,
+                                    square.right - frame.left};
+  const long reachX = std::min<long>(square.left - frame.left, frame.right - square.right) - kFrameGuard;
+  const long reachY = std::min<long>(square.top - frame.top, frame.bottom - square.bottom) - kFrameGuard;
+  const bool crystalReach = framed && reachX >= 3 && reachY >= 3;
+  TCrossPower power;
+  std::vector<TCrystalPlace> doubts(n);
   // A crystal's lattice, from the series' mean autocorrelation over the frame: the lattice is the
   // same in every image, and a noise that swamps one image's (near Gaussian focus) averages out.
   TLattice lattice;
@@ -662,8 +964,32 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
       for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += work.centred.get()[i];
     }
     std::vector<float> mean(sum.begin(), sum.end());
-    lattice = LatticeOfAutocorrelation(mean.data(), w, h);
+    if (crystalReach) {
+      // The lattice is measured on the image of most contrast.
+      std::size_t richest = 0;
+      double most = -1;
+      for (std::size_t j = 0; j < n; ++j) {
+        const TArray& data = *images[j]->mData;
+        double s1 = 0, s2 = 0;
+        for (long y = 0; y < h; ++y)
+          for (long x = 0; x < w; ++x) {
+            const double v = data.mData[(frame.top + y) * data.mWidth + frame.left + x];
+            s1 += v, s2 += v * v;
+          }
+        const double variance = s2 - s1 * s1 / static_cast<double>(w * h);
+        if (variance > most) most = variance, richest = j;
+      }
+      TArray richestFrame(w, h);
+      images[richest]->mData->ShiftedRegion(0, 0, frame, richestFrame.mData);
+      lattice = CrystalLattice(mean.data(), w, h, reachX, reachY, richestFrame, squareInFrame);
+    } else {
+      lattice = LatticeOfAutocorrelation(mean.data(), w, h);
+    }
   }
+  // A crystal whose lattice was found is placed by its lattice's rules (CrystalPlace); other
+  // series' squares are compared as they are.
+  const bool byLattice = crystalReach && lattice.count == 2;
+  if (!byLattice) std::fill(taperX.begin(), taperX.end(), 1.0), std::fill(taperY.begin(), taperY.end(), 1.0);
   for (std::size_t k = 1; k < n; ++k) {
     const std::size_t slot = (k - 1) % kSpectraAhead;
     if (slot == 0) {
@@ -686,14 +1012,32 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
     if (!framed)
       images[k - 1]->mData->ShiftedRegion(moved ? p.dx : 0.0f, moved ? p.dy : 0.0f, square, work.square.get());
     else
-      squareOnFrame(*images[k - 1], moved ? p : TImageShift{});
+      squareOnFrame(*images[k - 1], moved && !byLattice ? p : TImageShift{});
     TImageShift s;
     double dgx = 0, dgy = 0;
     const bool calibrated = ReciprocalSampling(*images[k - 1], *images[k], w, h, dgx, dgy);
     const double g = calibrated ? gmax : 0.5 * gmax;
     if (!work.weights.Fits(w, h, dgx, dgy, g * g, df, lambda)) work.weights.Make(w, h, dgx, dgy, g * g, df, lambda);
     work.weights.whiten = !crystal;
-    if (CorrelateReal(work.square.get(), work.aheadHalf[slot].get(), work.weights, work.half.get(), work.map.get())) {
+    if (byLattice) {
+      // The cross-power is kept before its transform overwrites it.
+      if (TFftPlan::RealToHalfSpectrum(work.square.get(), work.half.get(), {w, h})) {
+        CorrelateSpectra(work.half.get(), work.aheadHalf[slot].get(), work.weights);
+        power.Take(work.half.get(), work.weights);
+        if (lattice.count == 2) power.MarkLowestReflections(lattice.ax, lattice.ay, lattice.bx, lattice.by, w, h);
+        if (TFftPlan::HalfSpectrumToReal(work.half.get(), work.map.get(), {w, h})) {
+          CentredCorrelation(work.map.get(), w, h, work.centred.get());
+          TArray previous(w, h);
+          images[k - 1]->mData->ShiftedRegion(0, 0, frame, previous.mData);
+          const TImageShift base = moved ? p : TImageShift{};
+          const TCrystalPlace place = CrystalPlace(work.centred.get(), power, w, h, reachX, reachY, lattice, previous,
+                                                   *images[k], frame, squareInFrame, base);
+          s = {base.dx + place.shift.dx, base.dy + place.shift.dy};
+          doubts[k] = place;
+        }
+      }
+    } else if (CorrelateReal(work.square.get(), work.aheadHalf[slot].get(), work.weights, work.half.get(),
+                             work.map.get())) {
       CentredCorrelation(work.map.get(), w, h, work.centred.get());
       s = !crystal ? PeakShift(work.centred.get(), w, h, true)
           : framed ? LatticePeakShift(work.centred.get(), w, h, lattice)
@@ -701,6 +1045,7 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
     }
     shifts[k] = s;
     report(k + 1, s);
+    if (doubts[k].doubtful) Report(LatticeDoubtNote(static_cast<long>(k) + 1, doubts[k].doubt));
   }
   const auto finite = [](const TImageShift& s) { return std::isfinite(s.dx) && std::isfinite(s.dy); };
   // Several images are shifted one to a thread, each in place; a single one by the array's own

@@ -105,13 +105,17 @@ TImageShift AlignTwoImages(const TImage& image1, TImage& image2, AlignmentMethod
 // band of noise that a normalisation would weigh as much as them. A crystal correlates at every
 // lattice translation with peaks of nearly one height, and where a second column sits at the
 // cell's centre also, a little less strongly, half a cell off (a pseudo-translation). With the
-// square chosen here, the previous image's square is correlated over a frame of the next image
-// half a side larger on every side (so that no lattice translation wraps round), the lattice is
-// read from the series' mean autocorrelation over the frame, and of the extrema of each map that
-// reach 0.6 of its strongest (minima where the neighbours' contrast reversed, across Gaussian
-// focus) and lie a whole lattice translation from it, the one of the smallest displacement is
-// taken. Over a rectangle given, the extrema reaching 0.6 of the strongest, the smallest
-// displacement. Otherwise each map's largest value gives the shift.
+// square chosen here, the previous image's square as recorded, faded to its edges, is correlated
+// over a frame of the next image half a side larger on every side (so that no lattice translation
+// wraps round), and the move found is added to the previous image's shift. The lattice is found
+// from the series' mean autocorrelation over the frame, without its pseudo-translations (the
+// translations that map the image of most contrast onto itself as well as the best do). Each
+// move is the strongest extremum of the sign the lowest reflections agree with, refined on the
+// cross-power itself; of the places a whole lattice translation apart, the one nearest where the
+// first image lies, unless what is not periodic in the pair decides for another (DecidePlace);
+// where it cannot tell, the Log says "Image # k may lie a lattice translation …". Over a
+// rectangle given, the extrema reaching 0.6 of the strongest, the smallest displacement.
+// Otherwise each map's largest value gives the shift.
 std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax, float df,
                                      float lambda, const numeric::Rect* area, SeriesKind kind = SeriesKind::kImages);
 

@@ -2,12 +2,14 @@
 
 #include "image/ImageTransforms.h"
 #include "numeric/TArray.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -82,9 +84,10 @@ TImageShift StepTowards(const TArray& spectrum, TImageShift t, const TArray& tar
   return {float(dx), float(dy)};
 }
 
-TImageShift RefineTranslation(const TArray& image, TImageShift t, const numeric::Rect& region) {
-  const TArray spectrum = SpectrumOf(image);
-  const numeric::Rect r = Clipped(region, image);
+namespace {
+
+// RefineTranslation on the image's spectrum and the clipped region.
+TImageShift RefineOnSpectrum(const TArray& spectrum, const TArray& image, TImageShift t, const numeric::Rect& r) {
   for (int step = 0; step < 5; ++step) {
     const TImageShift d = StepTowards(spectrum, t, image, r);
     t.dx += d.dx;
@@ -92,6 +95,12 @@ TImageShift RefineTranslation(const TArray& image, TImageShift t, const numeric:
     if (std::fabs(d.dx) < 1e-4f && std::fabs(d.dy) < 1e-4f) break;
   }
   return t;
+}
+
+}  // namespace
+
+TImageShift RefineTranslation(const TArray& image, TImageShift t, const numeric::Rect& region) {
+  return RefineOnSpectrum(SpectrumOf(image), image, t, Clipped(region, image));
 }
 
 TLatticeBasis FindLatticeBasis(const TArray& image, const std::vector<TImageShift>& translations,
@@ -113,6 +122,41 @@ TLatticeBasis FindLatticeBasis(const TArray& image, const std::vector<TImageShif
   if (Length(basis.b) > 0) basis.b = RefineTranslation(image, basis.b, region);
   basis.found = true;
   return basis;
+}
+
+std::vector<TImageShift> CrystalTranslations(const TArray& image, const std::vector<TImageShift>& translations,
+                                             const numeric::Rect& region) {
+  const TArray spectrum = SpectrumOf(image);
+  const numeric::Rect r = Clipped(region, image);
+  const long w = image.mWidth;
+  std::vector<std::pair<TImageShift, double>> misfits;
+  double least = -1;
+  for (TImageShift t : translations) {
+    t = RefineOnSpectrum(spectrum, image, t, r);
+    const TArray moved = MovedFromSpectrum(spectrum, t);
+    double misfit = 0;
+    for (long y = r.top; y < r.bottom; ++y)
+      for (long x = r.left; x < r.right; ++x) {
+        const double d = double(moved.mData[x + y * w]) - double(image.mData[x + y * w]);
+        misfit += d * d;
+      }
+    misfits.emplace_back(t, misfit);
+    if (least < 0 || misfit < least) least = misfit;
+  }
+  // An image that does not repeat (its best translation misfits by more than kPeriodicMisfit of
+  // the misfit of two unrelated images like it, twice its variance) has no lattice.
+  double sum = 0, sum2 = 0, count = 0;
+  for (long y = r.top; y < r.bottom; ++y)
+    for (long x = r.left; x < r.right; ++x) {
+      const double v = image.mData[x + y * w];
+      sum += v, sum2 += v * v, count += 1;
+    }
+  const double unrelated = count > 0 ? 2 * (sum2 - sum * sum / count) : 0;
+  std::vector<TImageShift> kept;
+  if (!(least >= 0 && least <= kPeriodicMisfit * unrelated)) return kept;
+  for (const auto& [t, misfit] : misfits)
+    if (misfit <= kCrystalMisfit * least) kept.push_back(t);
+  return kept;
 }
 
 std::vector<TImageShift> LatticeTranslations(const TLatticeBasis& basis, int reach, float longest) {
@@ -159,4 +203,37 @@ std::vector<double> PlaceEvidences(const TArray& predicted, const TArray& measur
     out.push_back(deviation > 0 ? difference / deviation : 0.0);
   }
   return out;
+}
+
+TPlaceDecision DecidePlace(const std::vector<double>& evidence) {
+  TPlaceDecision decision;
+  if (evidence.empty()) return decision;
+  std::size_t best = 0;
+  for (std::size_t i = 0; i < evidence.size(); ++i) {
+    if (evidence[i] < evidence[best]) best = i;
+    if (decision.open < 0 && evidence[i] < kDecisive) decision.open = int(i);
+  }
+  // The place where the image lies counts 0; two places that fit alike are no decision for
+  // either.
+  bool single = true;
+  for (std::size_t i = 0; i < evidence.size(); ++i)
+    if (i != best && evidence[i] < evidence[best] + kDecisive) single = false;
+  if (evidence[best] < -kDecisive && single) {
+    decision.moveTo = int(best);
+    decision.open = -1;
+  }
+  return decision;
+}
+
+std::string LatticeMoveNote(long image, TImageShift c) {
+  return platform::FormatText(
+      "Image # %ld moved by the lattice translation (%.2f , %.2f) pixels: what is not periodic in it fits there\n",
+      image, c.dx, c.dy);
+}
+
+std::string LatticeDoubtNote(long image, TImageShift c) {
+  return platform::FormatText(
+      "Image # %ld may lie a lattice translation (%.2f , %.2f) pixels from where it is placed: the series shows too "
+      "little that is not periodic to tell\n",
+      image, c.dx, c.dy);
 }

@@ -9,6 +9,7 @@
 #include "numeric/Rect.h"
 #include "reconstruction/ImageAlignment.h"
 
+#include <string>
 #include <vector>
 
 class TArray;
@@ -28,6 +29,18 @@ struct TLatticeBasis {
 TLatticeBasis FindLatticeBasis(const TArray& image, const std::vector<TImageShift>& translations,
                                const numeric::Rect& region);
 
+// Of the translations (each refined as RefineTranslation refines it), those that map the image
+// over the region onto itself within kCrystalMisfit times the misfit of the best of them (the sum
+// of squared differences): the crystal's lattice translations. A pseudo-translation (a second
+// column of another weight at the cell's centre) maps each column onto one unlike it and misfits
+// by the difference of the two, where a lattice translation misfits by the noise alone.
+// None when even the best misfits by more than kPeriodicMisfit of twice the image's variance over
+// the region (what two unrelated images like it misfit by): an image that does not repeat.
+constexpr double kCrystalMisfit = 3.0;
+constexpr double kPeriodicMisfit = 0.5;
+std::vector<TImageShift> CrystalTranslations(const TArray& image, const std::vector<TImageShift>& translations,
+                                             const numeric::Rect& region);
+
 // The combinations i a + j b with |i|, |j| <= reach, not both 0, no longer than `longest` pixels,
 // nearest first.
 std::vector<TImageShift> LatticeTranslations(const TLatticeBasis& basis, int reach, float longest);
@@ -46,3 +59,20 @@ std::vector<TImageShift> LatticeTranslations(const TLatticeBasis& basis, int rea
 std::vector<double> PlaceEvidences(const TArray& predicted, const TArray& measured,
                                    const std::vector<TImageShift>& places, double noiseVariance,
                                    const numeric::Rect& region);
+
+// Where the evidence (PlaceEvidences, one value for each place) puts an image: at the place of
+// the strongest evidence when it is kDecisive standard deviations or more in that place's favour,
+// against where the image lies and against every other place (moveTo, else −1); otherwise, when
+// the evidence rejects some place by fewer than kDecisive, the first such place is left open
+// (open, else −1): the image may lie there.
+constexpr double kDecisive = 5.0;
+struct TPlaceDecision {
+  int moveTo = -1;
+  int open = -1;
+};
+TPlaceDecision DecidePlace(const std::vector<double>& evidence);
+
+// The Log's lines for an image (numbered from 1) moved by the lattice translation c because what
+// is not periodic in it fits there, and for one that may lie c from where it is placed.
+std::string LatticeMoveNote(long image, TImageShift c);
+std::string LatticeDoubtNote(long image, TImageShift c);

@@ -308,8 +308,10 @@ bool SaveReconstructionParameterFile(const std::filesystem::path& file, TIERecor
 }
 
 void WriteReconstructionParametersToTextWindow(const std::string& title, const TIERecord& record,
-                                               const std::vector<TImageShift>* shifts) {
-  if (ReconstructionHooks().showText) ReconstructionHooks().showText(title, FormatReconstructionParameters(record, shifts, true));
+                                               const std::vector<TImageShift>* shifts, const std::string& note) {
+  if (!ReconstructionHooks().showText) return;
+  const std::string text = FormatReconstructionParameters(record, shifts, true);
+  ReconstructionHooks().showText(title, note.empty() ? text : note + "\n" + text);
 }
 
 namespace {

@@ -30,9 +30,9 @@ std::string FormatReconstructionParameters(const TIERecord& record, const std::v
 // any old file); false, after a message, when it cannot be written.
 bool SaveReconstructionParameterFile(const std::filesystem::path& file, TIERecord& record,
                                      const std::vector<TImageShift>* shifts);
-// Lists the parameters in a new text window titled `title`.
+// Lists the parameters in a new text window titled `title`, after the note when there is one.
 void WriteReconstructionParametersToTextWindow(const std::string& title, const TIERecord& record,
-                                               const std::vector<TImageShift>* shifts);
+                                               const std::vector<TImageShift>* shifts, const std::string& note = {});
 
 // Reads the text into the record. The record changes only when the whole text was read: false,
 // with `error` saying where, and the record as it was, when a required line is missing or has

@@ -62,7 +62,7 @@ std::vector<TImageShift> AlignImageSeries(TIERecord& record) {
                                                 lambda, nullptr, SeriesKind::kCrystalFocalSeries);
   if (RunCancelled()) return {};
   if (record.saveImageShifts) {
-    const std::string name = record.baseName + "_ImageShifts.txt";
+    const std::string name = SeriesResultName(record.baseName, "ImageShifts.txt");
     Report("\nSaving Image Shifts to File: " + name + "\n");
     if (std::string why; !platform::ReplaceFileContents(std::filesystem::path(record.folderPath) / name,
                                                         FormatImageShifts(shifts), &why))

@@ -1,8 +1,9 @@
 #pragma once
 // The two operations on the series a record describes: aligning it (the aligned-images window
 // shows the result, the shifts optionally go to "<baseName>_ImageShifts.txt" in the series
-// folder) and gathering its files into an image stack. Both read image k by the record's series
-// rule (TIERecord::ReadSeriesImage) and report through the status line, the log and messages.
+// folder, SeriesResultName) and gathering its files into an image stack. Both read image k by the
+// record's series rule (TIERecord::ReadSeriesImage) and report through the status line, the log
+// and messages.
 
 #include "reconstruction/ImageAlignment.h"
 

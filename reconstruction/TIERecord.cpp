@@ -145,6 +145,10 @@ std::filesystem::path TIERecord::SeriesFilePath(int k) const {
   return std::filesystem::path(folderPath + "/" + SeriesFileName(k));
 }
 
+std::string SeriesResultName(const std::string& baseName, const std::string& suffix) {
+  return baseName + (!baseName.empty() && baseName.back() == '_' ? "" : "_") + suffix;
+}
+
 std::unique_ptr<TImage> TIERecord::ReadSeriesImage(int k) const {
   const std::filesystem::path path = SeriesFilePath(k);
   switch (fileFormat) {

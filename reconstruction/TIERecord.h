@@ -134,3 +134,7 @@ void StoreFocalSeries(const TFocalSeriesValues& focal, TIERecord& record);
 
 // The program's one reconstruction record.
 extern TIERecord gTIERecord;
+
+// The name of a file a run writes for a series of that base name: the base, one "_" (none when the
+// base already ends in one) and the suffix.
+std::string SeriesResultName(const std::string& baseName, const std::string& suffix);

@@ -125,7 +125,7 @@ TEST_F(SeriesAlignmentTest, DriftedFilesAreAlignedAndTheShiftsSaved) {
   };
   const TImage unaligned = Drifted(128, 128, -2, -3);
   EXPECT_LT(meanDifference(*mAligned[4], *mAligned[0]), 0.4 * meanDifference(unaligned, *mAligned[0]));
-  const auto text = ReadFileContent(mDir / "img__ImageShifts.txt");
+  const auto text = ReadFileContent(mDir / "img_ImageShifts.txt");
   ASSERT_TRUE(text);
   EXPECT_EQ(text->substr(0, 14), "0.0000\t0.0000\n");
   EXPECT_EQ(std::count(text->begin(), text->end(), '\n'), 5);

@@ -72,7 +72,10 @@ protected:
     InstallReconstructionWindows();
     TReconstructionHooks host = ReconstructionHooks();
     host.showImage = [this](std::unique_ptr<TImage> image) { mShown.push_back(std::move(image)); };
-    host.showText = [this](std::string_view title, std::string_view) { mTexts.emplace_back(title); };
+    host.showText = [this](std::string_view title, std::string_view text) {
+      mTexts.emplace_back(title);
+      mReport = text;
+    };
     host.showAligned = [this](const TIERecord&, std::vector<std::unique_ptr<TImage>> images) {
       mAligned = int(images.size());
     };
@@ -118,6 +121,7 @@ protected:
   std::filesystem::path mDir;
   std::vector<std::unique_ptr<TImage>> mShown;
   std::vector<std::string> mTexts, mAsked, mGraphs;
+  std::string mReport;  // the text of the last report window
   int mAligned = -1;
   TReconstructionHooks mHost;
   qrvs::test_support::CapturedMessages mCaptured;
@@ -767,6 +771,11 @@ TEST_F(ForeignImageSeries, TheLogSaysTheSeriesCannotReachItsNoiseAndTheBetterAli
   }
   EXPECT_TRUE(neighbours) << run.log;
   EXPECT_TRUE(warned) << run.log;
+  // The warning follows the focus table and the shifts: the Log scrolled to its end shows it.
+  EXPECT_GT(run.log.rfind("*** WARNING *** The series fits"), run.log.rfind("Total Shift of Image")) << run.log;
+  EXPECT_GT(run.log.rfind("*** WARNING *** The series fits"), run.log.rfind("- Focus:")) << run.log;
+  // The report, which opens over the Log, begins with it.
+  EXPECT_EQ(mReport.rfind("*** WARNING *** The series fits", 0), 0u) << mReport;
   for (std::size_t k = 0; k < 11; ++k) {
     if (k == 2) continue;
     SCOPED_TRACE(platform::FormatText("image %d", int(k + 1)));

@@ -288,7 +288,7 @@ TEST_F(ReconstructionWindows, AlignImageSeriesLeavesItsShiftsInTheLogAndItsLastL
   drifts.clear();
   for (long k = 0; k < 60; ++k) drifts.emplace_back(k % 3, -(k % 4));
   WriteSeries(drifts);
-  std::filesystem::create_directory(mDir / "img__ImageShifts.txt");
+  std::filesystem::create_directory(mDir / "img_ImageShifts.txt");
   mFields = {{20, "60"}, {41, "1"}, {23, "0.5"}, {5, "2"}};
   mValues = {{30, 1}};
   ASSERT_TRUE(RunInstalledApplicationCommand(FourChar("algN")));
@@ -297,7 +297,7 @@ TEST_F(ReconstructionWindows, AlignImageSeriesLeavesItsShiftsInTheLogAndItsLastL
   ASSERT_NE(view, nullptr);
   const std::string text = gLogWindow->Text();
   const std::string last = text.substr(text.rfind('\n', text.size() - 2) + 1);
-  EXPECT_EQ(last.rfind("ERROR: Trying to Save Image Shifts to File: img__ImageShifts.txt", 0), 0u) << last;
+  EXPECT_EQ(last.rfind("ERROR: Trying to Save Image Shifts to File: img_ImageShifts.txt", 0), 0u) << last;
   EXPECT_EQ(shiftLines(text).size(), 71u);
   EXPECT_TRUE(view->ShowsEnd());
   if (mWindow != nullptr) mWindow->Close();
@@ -615,15 +615,19 @@ TEST_F(ReconstructionWindows, AreaWindowMouseTools) {
   EXPECT_EQ(r.reconstructionRect, (FRect{0, 0, 1, 1}));
 }
 
-// A focal series of a two-column cell (a rectangular 3.6 × 5.1 Å one, or a square 4 Å one, each
-// with its second column at the centre) written by numpy when the test runs
-// (tools/make_lattice_focal_series.py): eleven images −240 … +160 Å in steps of 40 Å, 0.2 Å per
-// pixel, 300 kV, 1 % noise. Reconstruction ▸ Align Image Series… by phase correlation with the
-// dialog's other defaults, the box "Neighbours differ by the focus step" ticked (40 Å) and not:
-// every image is placed within half a pixel of its drift against the first, and the focus
-// weighting changes the shifts measured. Drifts beyond half the cell put the peak of the centre
-// column's pseudo-translation nearer zero than the drift: they are found modulo a lattice vector
-// of the crystal (a whole cell along each axis), never half a cell off.
+// A focal series of a two-column cell (a rectangular 3.6 × 5.1 Å one, or a square 4 or 3.905 Å
+// one, each with its second column at the centre) written by numpy when the test runs
+// (tools/make_lattice_focal_series.py): eleven images in steps of 40 Å from −240 Å (or −200 Å),
+// 0.2 Å per pixel, 300 kV, 1 % noise. Reconstruction ▸ Align Image Series… by phase correlation
+// with the dialog's other defaults, the box "Neighbours differ by the focus step" ticked (40 Å)
+// and not: every image is placed within half a pixel of its drift against the first, and the
+// focus weighting changes the shifts measured. Drifts beyond half the cell put the peak of the
+// centre column's pseudo-translation nearer zero than the drift, and a lattice whose contrast
+// lies mostly in one set of reflections correlates half a cell along an axis nearly as strongly
+// as at the drift: a periodic specimen's drift is found modulo a lattice vector of the crystal (a
+// whole cell along each axis), never half a cell or half a diagonal off, and the Log says where
+// the series cannot tell; a vacancy tells, and every image lies at its drift. A series without
+// drift stays within about a tenth of a pixel.
 struct TSeriesDriftCase {
   const char* name;
   std::array<std::pair<float, float>, 11> drift;  // (dx, dy) of images 1 … 11 [pixels]
@@ -631,6 +635,9 @@ struct TSeriesDriftCase {
   const char* cell = "3.6,5.1";  // a, b [Å]
   const char* columns = "1,0.5";
   bool moduloCell = false;  // whether a place a whole cell from the drift counts as found
+  int size = 128;
+  int firstFocus = -240;  // [Å]
+  bool vacancy = false;
 };
 
 class AlignedLatticeSeries : public ReconstructionWindows, public testing::WithParamInterface<TSeriesDriftCase> {
@@ -664,16 +671,18 @@ TEST_P(AlignedLatticeSeries, EveryImageLiesWithinHalfAPixelOfItsDrift) {
   ASSERT_FALSE(python.empty()) << "numpy and tifffile are needed (scripts/install-deps installs them)";
   std::string drift;
   for (const auto& [x, y] : c.drift) drift += platform::FormatText("%g,%g ", x, y);
-  const std::string command = python + " " + QRVS_TOOLS_DIR "/make_lattice_focal_series.py " +
-                              (mDir / "lattice").string() +
-                              platform::FormatText(
-                                  " --size 128 --noise 0.01 --cell %s --columns %s "
-                                  "--first-focus -240 --seed %d --drift \"%s\"",
-                                  c.cell, c.columns, c.seed, drift.c_str());
+  const std::string command =
+      python + " " + QRVS_TOOLS_DIR "/make_lattice_focal_series.py " + (mDir / "lattice").string() +
+      platform::FormatText(
+          " --size %d --noise 0.01 --cell %s --columns %s "
+          "--first-focus %d --seed %d --drift \"%s\"%s",
+          c.size, c.cell, c.columns, c.firstFocus, c.seed, drift.c_str(), c.vacancy ? " --vacancy" : "");
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   float cell[2] = {0, 0};
   ASSERT_EQ(std::sscanf(c.cell, "%f,%f", &cell[0], &cell[1]), 2);
   for (float& side : cell) side /= 0.2f;  // [pixels]
+  bool still = true;
+  for (const auto& [x, y] : c.drift) still = still && x == 0 && y == 0;
   std::vector<std::pair<float, float>> found[2];
   for (const bool focusStep : {true, false}) {
     SCOPED_TRACE(focusStep ? "focus step" : "no focus step");
@@ -681,22 +690,32 @@ TEST_P(AlignedLatticeSeries, EveryImageLiesWithinHalfAPixelOfItsDrift) {
     const auto& f = found[focusStep ? 1 : 0];
     ASSERT_EQ(f.size(), 11u) << mLog;
     float largest = 0;
+    bool offByCell = false;
     for (std::size_t k = 0; k < 11; ++k) {
       SCOPED_TRACE(platform::FormatText("image %d", int(k + 1)));
       float ex = f[k].first - (c.drift[k].first - c.drift[0].first);
       float ey = f[k].second - (c.drift[k].second - c.drift[0].second);
       if (c.moduloCell) {
-        ex = lattice_series::ModuloCell(ex, cell[0]);
-        ey = lattice_series::ModuloCell(ey, cell[1]);
+        const float cx = lattice_series::ModuloCell(ex, cell[0]), cy = lattice_series::ModuloCell(ey, cell[1]);
+        offByCell = offByCell || cx != ex || cy != ey;
+        ex = cx, ey = cy;
       }
-      EXPECT_LT(std::fabs(ex), 0.5f) << f[k].first << ", " << f[k].second;
-      EXPECT_LT(std::fabs(ey), 0.5f) << f[k].first << ", " << f[k].second;
+      // Without drift an image moves by the noise of the measures before it: a hundredth of a
+      // pixel or two each, at Gaussian focus (little contrast) a few.
+      EXPECT_LT(std::fabs(ex), still ? 0.12f : 0.5f) << f[k].first << ", " << f[k].second;
+      EXPECT_LT(std::fabs(ey), still ? 0.12f : 0.5f) << f[k].first << ", " << f[k].second;
       largest = std::max({largest, std::fabs(ex), std::fabs(ey)});
+    }
+    // An image a whole cell off is one the series could not place: the Log says so.
+    if (offByCell) {
+      EXPECT_NE(mLog.find("may lie a lattice translation"), std::string::npos) << mLog;
     }
     std::printf("%s, %s: largest shift error %.3f px\n", c.name, focusStep ? "focus step" : "no focus step",
                 double(largest));
   }
-  EXPECT_NE(found[0], found[1]);
+  if (!still) {
+    EXPECT_NE(found[0], found[1]);
+  }
 }
 
 const auto kSeriesCaseName = [](const testing::TestParamInfo<TSeriesDriftCase>& info) {
@@ -727,5 +746,33 @@ INSTANTIATE_TEST_SUITE_P(
                     TSeriesDriftCase{"centred_ten", RandomDrift(10, 37), 47, "4,4", "1,0.5", true},
                     TSeriesDriftCase{"centred_ten_seed", RandomDrift(10, 38), 48, "4,4", "1,0.5", true}),
     kSeriesCaseName);
+// The square cell of two columns of weights 1 and 0.6 from −200 Å: its contrast lies mostly in the
+// reflections of the centred pseudo-lattice.
+constexpr const char* kSquare = "3.905,3.905";
+INSTANTIATE_TEST_SUITE_P(SquareNoDrift, AlignedLatticeSeries,
+                         testing::Values(TSeriesDriftCase{"square", {}, 61, kSquare, "1,0.6", false, 128, -200},
+                                         TSeriesDriftCase{"square_wide", {}, 61, kSquare, "1,0.6", false, 256, -200}),
+                         kSeriesCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    SquareDrift, AlignedLatticeSeries,
+    testing::Values(TSeriesDriftCase{"square_five", RandomDrift(5, 102), 62, kSquare, "1,0.6", true, 128, -200},
+                    TSeriesDriftCase{"square_eight", RandomDrift(8, 103), 63, kSquare, "1,0.6", true, 128, -200},
+                    TSeriesDriftCase{"square_twelve", RandomDrift(12, 104), 64, kSquare, "1,0.6", true, 128, -200}),
+    kSeriesCaseName);
+INSTANTIATE_TEST_SUITE_P(SquareWideDrift, AlignedLatticeSeries,
+                         testing::Values(TSeriesDriftCase{"square_wide_five", RandomDrift(5, 102), 65, kSquare, "1,0.6",
+                                                          true, 256, -200}),
+                         kSeriesCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    CentredFromFocus, AlignedLatticeSeries,
+    testing::Values(TSeriesDriftCase{"centred_eight_first", RandomDrift(8, 105), 66, "4,4", "1,0.5", true, 128, -200},
+                    TSeriesDriftCase{"centred_ten_first", RandomDrift(10, 106), 67, "4,4", "1,0.5", true, 128, -200}),
+    kSeriesCaseName);
+// The square cell with its column nearest the field's centre missing: the vacancy tells the
+// lattice's places apart, and every image lies at its drift itself.
+INSTANTIATE_TEST_SUITE_P(VacancyDrift, AlignedLatticeSeries,
+                         testing::Values(TSeriesDriftCase{"vacancy_wide", RandomDrift(8, 51), 61, kSquare, "1,0.6",
+                                                          false, 256, -200, true}),
+                         kSeriesCaseName);
 
 }  // namespace
