@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 #include "multislice/TSimulationSpecimen.h"
 
@@ -51,26 +53,56 @@ bool STEMMemoryChoiceFits(const STEM_RAM_Need& need, const TSTEMMemoryChoice& ch
   return STEMMemoryTotal(need, choice) <= need.availableBytes;
 }
 
+namespace {
+
+using U = std::uint64_t;
+constexpr U kAll = std::numeric_limits<U>::max();
+
+U Times(U x, U y) { return x != 0 && y > kAll / x ? kAll : x * y; }
+U Plus(U x, U y) { return y > kAll - x ? kAll : x + y; }
+
+}  // namespace
+
 STEM_RAM_Need EstimateSTEMMemory(const TSTEMScanSize& size, bool frozenPhonons, bool averagePotential,
                                  bool slicePotentials, bool radialProfiles) {
-  using U = std::uint64_t;
   const U p = size.probePixels, g = size.gratingPixels, c = std::max<U>(1, size.gratings);
   const U k = std::max<U>(1, size.tiling), s = std::max<U>(1, size.configurations);
   const U workers = U(std::max(1, size.workers));
-  const U fixed = 20 * p + 16 * p * (workers - 1);
-  const U sums = 4 * size.scanPoints * size.thicknesses;
-  const U radial = sums * std::max<U>(1, size.bins);
+  const U fixed = Plus(Times(20, p), Times(Times(16, p), workers - 1));
+  const U sums = Times(Times(4, size.scanPoints), size.thicknesses);
+  const U radial = Times(sums, std::max<U>(1, size.bins));
+  const U gratings = Times(Times(8, g), c), one = Times(8, g);
   STEM_RAM_Need need;
-  need.needInMemory = fixed + 8 * g * c + sums;
-  need.needInMemoryRadial = fixed + 8 * g * c + radial;
-  need.needScratchFiles = fixed + 8 * g + sums;
-  need.needScratchFilesRadial = fixed + 8 * g + radial;
-  need.needAveragePotential = 8 * (g / k) * s;
-  need.needSlicePotentials = 4 * (g / k) * c * s;
+  need.needInMemory = Plus(Plus(fixed, gratings), sums);
+  need.needInMemoryRadial = Plus(Plus(fixed, gratings), radial);
+  need.needScratchFiles = Plus(Plus(fixed, one), sums);
+  need.needScratchFilesRadial = Plus(Plus(fixed, one), radial);
+  need.needAveragePotential = Times(Times(8, g / k), s);
+  need.needSlicePotentials = Times(Times(Times(4, g / k), c), s);
   need.frozenPhonons = frozenPhonons;
   need.averagePotential = averagePotential;
   need.slicePotentials = slicePotentials;
   need.useScratchFiles = false;
   need.radialProfiles = radialProfiles;
   return need;
+}
+
+double STEMGridBytes(double a, double across, double sampling, long probePixels) {
+  if (!(sampling > 0) || !std::isfinite(sampling)) return std::numeric_limits<double>::infinity();
+  const double nx = std::max(1.0, std::round(a / sampling)), ny = std::max(1.0, std::round(across / sampling));
+  const double n = double(std::max(1L, probePixels));
+  return 20 * n * n + 8 * nx * ny;
+}
+
+std::string STEMMemoryRefusal(double needBytes, double availableBytes) {
+  char text[200];
+  const double gb = needBytes / 1e9;
+  // A figure beyond any machine is said in powers of ten, not in a hundred digits.
+  if (gb < 1e9)
+    std::snprintf(text, sizeof text, "The STEM calculation needs %.2f GB, %.2f GB are available", gb,
+                  availableBytes / 1e9);
+  else
+    std::snprintf(text, sizeof text, "The STEM calculation needs %.3g GB, %.2f GB are available", gb,
+                  availableBytes / 1e9);
+  return text;
 }

@@ -5,6 +5,7 @@
 // semi-angles in mrad, scan positions as fractions of the specimen cell (x along a, y along b).
 
 #include <cstdint>
+#include <string>
 
 #include "numeric/FRect.h"
 #include "specimen/Aberrations.h"
@@ -125,5 +126,14 @@ struct TSTEMScanSize {
 // worker beyond the first, its wave and work copy (16 P). With frozen phonons the extras are the
 // mean potential of every configuration (8 G S / K) and the slice potentials of every
 // configuration (4 G C S / K).
+// Every figure saturates at the largest 64-bit value rather than wrap.
 STEM_RAM_Need EstimateSTEMMemory(const TSTEMScanSize& size, bool frozenPhonons, bool averagePotential,
                                  bool slicePotentials, bool radialProfiles);
+
+// The bytes that the probe (20 N²) and one phase grating over the cell (8 NX NY, a × across at
+// the given sampling [Å]) take at the least, in double so that a sampling far too fine gives a
+// figure beyond any memory rather than an overflow; infinite for a sampling that is no length.
+double STEMGridBytes(double a, double across, double sampling, long probePixels);
+// What a scan that does not fit is refused with: "The STEM calculation needs … GB, … GB are
+// available".
+std::string STEMMemoryRefusal(double needBytes, double availableBytes);

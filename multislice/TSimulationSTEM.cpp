@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <new>
 #include <optional>
 
 #include "app/UserMessages.h"
@@ -82,8 +83,10 @@ struct TStemGrid {
 // Matches the probe sampling to the cell and rewrites the record's probe extent. `verticalSine`:
 // the grid's rows are spaced σ apart across the cell (orthogonal probe grid over a sheared cell
 // grid) rather than along b; `meanPixel` takes the mean of the two pixel sizes instead of the
-// larger one.
-bool StemGridOf(const TSimulation& s, STEMRecord& record, bool skewed, bool meanPixel, TStemGrid& grid) {
+// larger one. `available` [bytes] (0: what the system has now) must hold the probe and one
+// grating, checked from the counts before any size is taken as a whole number.
+bool StemGridOf(const TSimulation& s, STEMRecord& record, bool skewed, bool meanPixel, TStemGrid& grid,
+                std::uint64_t available = 0) {
   const double a = s.mSpecimen.a, b = s.mSpecimen.b, gamma = s.mSpecimen.gamma > 0 ? s.mSpecimen.gamma : std::numbers::pi / 2;
   const long n = record.probePixels;
   double step = double(record.probeExtent) / double(std::max(1, record.probePixels));
@@ -94,6 +97,14 @@ bool StemGridOf(const TSimulation& s, STEMRecord& record, bool skewed, bool mean
   }
   const double sine = std::sin(gamma);
   const double across = skewed ? b : b * sine;
+  if (available == 0) available = AvailableMemoryBytes();
+  // Sides beyond 2³¹ pixels are no array's, whatever memory says.
+  constexpr double kLargestSide = 2147483647.0;
+  const double held = STEMGridBytes(a, across, step, n);
+  if ((available != 0 && held > double(available)) || !(a / step < kLargestSide) || !(across / step < kLargestSide)) {
+    PutMessage(STEMMemoryRefusal(held, double(available)));
+    return false;
+  }
   const long nx0 = std::max<long>(1, numeric::near(float(a / step))), ny0 = std::max<long>(1, numeric::near(float(across / step)));
   const double dx = a / double(nx0), dy = across / double(ny0);
   grid.sigma = meanPixel ? 0.5 * (dx + dy) : std::max(dx, dy);
@@ -319,9 +330,9 @@ bool PlanSlices(TSimulation& s, const TSTEMLayerStack* layers, int thicknesses, 
   return true;
 }
 
-// The scan points in grid pixels (steps of `step` pixels along the line, or the area's grid from
-// its nearest pixel) and the result's geometry: counts, pixel sizes [Å], angle, band limit.
-void PlanScanPoints(const TSimulation& s, const STEMRecord& record, TStemScanPlan& plan, TSTEMResult& result) {
+// The scan's counts and the result's geometry: counts, pixel sizes [Å], angle, band limit. The
+// points themselves are listed only once the memory plan has taken these counts.
+void PlanScanGeometry(const TSimulation& s, const STEMRecord& record, const TStemScanPlan& plan, TSTEMResult& result) {
   const TStemGrid& grid = plan.grid;
   const long step = plan.step;
   const bool line = plan.line;
@@ -329,11 +340,8 @@ void PlanScanPoints(const TSimulation& s, const STEMRecord& record, TStemScanPla
   if (line) {
     const double x0 = grid.gridX * record.lineStartX, y0 = grid.gridY * record.lineStartY;
     const double dx = grid.gridX * record.lineEndX - x0, dy = grid.gridY * record.lineEndY - y0;
-    const double length = std::hypot(dx, dy), theta = std::atan2(dy, dx);
+    const double length = std::hypot(dx, dy);
     const long count = STEMLineCount(length, step);
-    for (long k = 0; k < count; ++k)
-      plan.points.push_back(
-          {float(x0 + double(k * step) * std::cos(theta)), float(y0 + double(k * step) * std::sin(theta))});
     const double fx = record.lineEndX - record.lineStartX, fy = record.lineEndY - record.lineStartY;
     result.lineLength = std::hypot(fx * a + fy * b * std::cos(gamma), fy * b * std::sin(gamma));
     result.scanX = count;
@@ -342,13 +350,8 @@ void PlanScanPoints(const TSimulation& s, const STEMRecord& record, TStemScanPla
     result.pixelY = 1;
   } else {
     const FRect area = record.scanArea;
-    const double x0 = grid.gridX * area.left, x1 = grid.gridX * area.right;
-    const double y0 = grid.gridY * area.top, y1 = grid.gridY * area.bottom;
-    result.scanX = STEMScanCount(x0, x1, step);
-    result.scanY = STEMScanCount(y0, y1, step);
-    const long fx = numeric::near(float(x0)), fy = numeric::near(float(y0));
-    for (long j = 0; j < result.scanY; ++j)
-      for (long i = 0; i < result.scanX; ++i) plan.points.push_back({float(fx + i * step), float(fy + j * step)});
+    result.scanX = STEMScanCount(grid.gridX * area.left, grid.gridX * area.right, step);
+    result.scanY = STEMScanCount(grid.gridY * area.top, grid.gridY * area.bottom, step);
     result.pixelX = double(step) * a / double(grid.gridX);
     result.pixelY = double(step) * b / double(grid.gridY);
   }
@@ -357,6 +360,26 @@ void PlanScanPoints(const TSimulation& s, const STEMRecord& record, TStemScanPla
   result.skewed = grid.skewed;
   result.wavelength = record.microscope.wavelength;
   result.maxAngle = double(numeric::near(float(std::atan(grid.gMaxProbe * result.wavelength) * 1000)));
+}
+
+// The scan points in grid pixels: steps of `step` pixels along the line, or the area's grid from
+// its nearest pixel.
+void ListScanPoints(const STEMRecord& record, const TSTEMResult& result, TStemScanPlan& plan) {
+  const TStemGrid& grid = plan.grid;
+  const long step = plan.step;
+  plan.points.reserve(std::size_t(result.scanX) * std::size_t(result.scanY));
+  if (plan.line) {
+    const double x0 = grid.gridX * record.lineStartX, y0 = grid.gridY * record.lineStartY;
+    const double theta = std::atan2(grid.gridY * record.lineEndY - y0, grid.gridX * record.lineEndX - x0);
+    for (long k = 0; k < result.scanX; ++k)
+      plan.points.push_back(
+          {float(x0 + double(k * step) * std::cos(theta)), float(y0 + double(k * step) * std::sin(theta))});
+  } else {
+    const long fx = numeric::near(float(grid.gridX * record.scanArea.left));
+    const long fy = numeric::near(float(grid.gridY * record.scanArea.top));
+    for (long j = 0; j < result.scanY; ++j)
+      for (long i = 0; i < result.scanX; ++i) plan.points.push_back({float(fx + i * step), float(fy + j * step)});
+  }
 }
 
 // The gratings: one per layer, one of the whole cell, one per sub-slice, or one per slice of each
@@ -390,11 +413,12 @@ bool ChooseScanMemory(STEMRecord& record, const TSTEMRunOptions& options, TStemS
   plan.bins = int(std::min<long>(long(grid.gMaxProbe / 0.1), grid.probe / 3));
   std::uint64_t available = options.availableBytes ? options.availableBytes : AvailableMemoryBytes();
   if (available == 0) available = ~std::uint64_t(0);
+  const std::uint64_t points = std::uint64_t(std::max(0L, result.scanX)) * std::uint64_t(std::max(0L, result.scanY));
   int workers = options.maxThreads > 0 ? options.maxThreads : int(numeric::UsableCores());
-  workers = int(std::max<long>(1, std::min<long>(workers, long(plan.points.size()))));
+  workers = int(std::max<std::uint64_t>(1, std::min<std::uint64_t>(std::uint64_t(std::max(1, workers)), points)));
   TSTEMScanSize size;
   size.probePixels = std::uint64_t(grid.probe) * std::uint64_t(grid.probe);
-  size.scanPoints = plan.points.size();
+  size.scanPoints = points;
   size.thicknesses = std::uint64_t(plan.thicknesses);
   size.gratings = std::uint64_t(plan.gratings.count);
   size.configurations = std::uint64_t(plan.configurations);
@@ -410,6 +434,12 @@ bool ChooseScanMemory(STEMRecord& record, const TSTEMRunOptions& options, TStemS
     if (const std::uint64_t now = numeric::AvailableMemoryFor(2 * STEMMemoryTotal(need, choice)))
       available = std::max(available, now);
   need.availableBytes = available;
+  // Where not even the least choice fits there is nothing to ask.
+  if (!STEMMemoryChoiceFits(need, TSTEMMemoryChoice{false, true, false, false})) {
+    PutMessage(STEMMemoryRefusal(double(STEMMemoryTotal(need, TSTEMMemoryChoice{false, true, false, false})),
+                                 double(available)));
+    return false;
+  }
   if (!options.forceScratchFiles && STEMMemoryTotal(need, choice) > available / 2) {
     if (options.askMemory) {
       if (!options.askMemory(need, choice)) return false;
@@ -419,10 +449,7 @@ bool ChooseScanMemory(STEMRecord& record, const TSTEMRunOptions& options, TStemS
       choice.scratchFiles = true;  // no one to ask: the gratings go to disk when that fits
     }
     if (!STEMMemoryChoiceFits(need, choice)) {
-      char text[200];
-      std::snprintf(text, sizeof text, "The STEM calculation needs %.2f GB, %.2f GB are available",
-                    STEMMemoryTotalGB(need, choice), double(available) / 1e9);
-      PutMessage(text);
+      PutMessage(STEMMemoryRefusal(double(STEMMemoryTotal(need, choice)), double(available)));
       return false;
     }
   }
@@ -444,7 +471,7 @@ bool PlanScan(TSimulation& s, STEMRecord& record, const TSTEMRunOptions& options
   const bool wholeCell = area.top == 0 && area.left == 0 && area.bottom == 1 && area.right == 1;
   // Layer potentials are sampled along the cell's axes: their scans follow the oblique grid.
   usingSkewedCoordinateSystem = layers || (!plan.line && wholeCell);
-  if (!StemGridOf(s, record, usingSkewedCoordinateSystem, false, plan.grid)) return false;
+  if (!StemGridOf(s, record, usingSkewedCoordinateSystem, false, plan.grid, options.availableBytes)) return false;
   if (!layers && !(s.mSliceThickness > 0)) {
     PutMessage("The STEM scan needs a slice thickness above 0");
     return false;
@@ -452,9 +479,16 @@ bool PlanScan(TSimulation& s, STEMRecord& record, const TSTEMRunOptions& options
   plan.step = std::max<long>(1, record.scanStep);
   plan.thicknesses = std::max<int>(1, s.mNumThickness);
   if (!PlanSlices(s, layers, plan.thicknesses, plan.slices)) return false;
-  PlanScanPoints(s, record, plan, result);
+  PlanScanGeometry(s, record, plan, result);
   PlanGratings(s, record, layers, sites, plan);
-  return ChooseScanMemory(record, options, plan, result);
+  if (!ChooseScanMemory(record, options, plan, result)) return false;
+  try {
+    ListScanPoints(record, result, plan);
+  } catch (const std::bad_alloc&) {
+    PutMessage("Unable to allocate sufficient memory");
+    return false;
+  }
+  return true;
 }
 
 // Probe, propagators, detector and the result's arrays and names; then the detector's scale (it

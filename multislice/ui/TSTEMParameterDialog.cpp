@@ -27,6 +27,7 @@
 #include "multislice/TSimulation.h"
 #include "multislice/ui/STEMProbeDisplay.h"
 #include "platform/FormatText.h"
+#include "platform/SystemMemory.h"
 
 namespace {
 
@@ -811,6 +812,19 @@ bool TSTEMParameterDialog::DoDialogCommand(std::uint32_t cmd) {
 }
 
 short TSTEMParameterDialog::VerifyInput() {
+  // A sampling whose probe and one grating over the cell cannot be held is refused here, before
+  // the scan is planned.
+  double sampling = 0;
+  if (StemFieldNumber(*this, 6, sampling)) {
+    const double a = mSimulation.mSpecimen.a, b = mSimulation.mSpecimen.b;
+    const double gamma = mSimulation.mSpecimen.GammaDegrees() * std::numbers::pi / 180;
+    const double held = STEMGridBytes(a, b * std::sin(gamma), sampling, mRecord.probePixels);
+    const std::uint64_t available = AvailableMemoryBytes();
+    if (available != 0 && held > double(available)) {
+      PutMessage(STEMMemoryRefusal(held, double(available)));
+      return 6;
+    }
+  }
   double inner = 0;
   StemFieldNumber(*this, 24, inner);
   if (inner > double(LargestAngle())) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -158,6 +161,61 @@ TEST_F(DocumentSTEM, Silicon110LineScanPeaksOnTheDumbbellColumns) {
   EXPECT_GT(low, 1e-4);
   // Resolved: the signal between the columns falls well below either.
   EXPECT_LT(signal[std::size_t(middle)], 0.8 * low);
+}
+
+// The largest resident size of this process so far [bytes].
+std::uint64_t PeakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return std::uint64_t(usage.ru_maxrss) * 1024;
+}
+
+// Quartz (a = 4.91 Å, γ = 120°) scanned at samplings whose grid, or whose scan points, no memory
+// given holds: refused from the counts with the memory message, the memory dialog not asked, and
+// nothing large made or listed (the peak resident size grows by less than 64 MB, where 10⁻⁶ Å
+// would list 10¹² points and 10⁻³ Å with a step of one pixel 2 × 10⁷).
+TEST_F(DocumentSTEM, ScansNoMemoryHoldsAreRefusedFromTheirCounts) {
+  struct Row {
+    float sampling;
+    std::int32_t step;
+    std::uint64_t available;  // 0: what the machine has
+  };
+  const Row rows[] = {{1e-6f, 5, 0}, {1e-30f, 5, 0}, {FLT_MIN, 1, 0}, {1e-3f, 1, 200'000'000}};
+  TTemporaryFolder folder;
+  fs::copy_file(fs::path(QRVS_TEST_DATA_DIR) / "builder" / "golden" / "quartz_h.at", folder / "quartz.at");
+  TSimulationMessages captured;
+  auto document = std::make_unique<TQuorvalisDataObject>(folder / "quartz.at", nullptr);
+  ASSERT_TRUE(document->IsOpen()) << (captured.messages.empty() ? "" : captured.messages.front());
+  TSimulation& sim = *document->GetSimulation();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.sampling << " A, step " << row.step);
+    captured.messages.clear();
+    bool asked = false;
+    TSTEMCommandHooks hooks;
+    hooks.runParameterDialog = [&row](TSimulation&, STEMRecord& r) {
+      FineProbe(r);
+      r.probePixels = 256;
+      r.probeSampling = row.sampling;
+      r.probeExtent = 256 * row.sampling;
+      r.scanStep = row.step;
+      r.keepRadialProfiles = true;
+      return true;
+    };
+    hooks.runMemoryDialog = [&asked](const STEM_RAM_Need&, TSTEMMemoryChoice&) { return asked = true; };
+    hooks.optionKeyDown = [] { return false; };
+    InstallSTEMCommandHooks(std::move(hooks));
+    TSTEMRunOptions options;
+    options.maxThreads = 2;
+    options.availableBytes = row.available;
+    const std::uint64_t before = PeakResidentBytes();
+    EXPECT_FALSE(RunSTEMCommand(sim, &options));
+    EXPECT_LT(PeakResidentBytes() - before, 64ull << 20);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(shown.empty());
+    ASSERT_FALSE(captured.messages.empty());
+    EXPECT_EQ(captured.messages.back().rfind("The STEM calculation needs ", 0), 0u) << captured.messages.back();
+    EXPECT_NE(captured.messages.back().find(" GB are available"), std::string::npos) << captured.messages.back();
+  }
 }
 
 // The Ronchigram (Option held) of the probe through the crystal is not the probe through vacuum.
