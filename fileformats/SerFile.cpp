@@ -210,6 +210,12 @@ TImageFileContents TSerParser::Parse() {
   }
   if (tagType != 0x4152 && tagType != 0x4142)
     Report("Unknown time tag type " + std::to_string(tagType) + " in " + mName + "\n");
+  if (images.empty()) {
+    // Nothing to show is said as such, not left for the caller to guess at.
+    Refuse(valid == 0 ? "the series holds no image (0 valid elements)"
+                      : "the series holds no image: every element's offset is 0");
+    return contents;
+  }
   Report("Total elements read: " + std::to_string(valid) + " in " + mName + "\n");
   if (images.size() == 1) {
     contents.image = std::move(images.front());
@@ -217,7 +223,10 @@ TImageFileContents TSerParser::Parse() {
     auto stack = std::make_unique<TImageStack>();
     stack->mName = FileBaseName(mName);
     for (auto& image : images)
-      if (!stack->AddImage(std::move(image))) return contents;
+      if (!stack->AddImage(std::move(image))) {
+        Refuse("the elements of the series differ in size or kind");
+        return contents;
+      }
     stack->mCurrentImage = stack->GetImage(0);
     contents.stack = std::move(stack);
   }

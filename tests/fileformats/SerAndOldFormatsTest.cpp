@@ -112,6 +112,32 @@ TEST_F(SerFileTest, SpectrumOfLengthZeroEndsTheRead) {
   EXPECT_TRUE(mCaptured.messages.empty()) << mCaptured.AllMessages();
 }
 
+// Files that hold nothing to show, opened as Open Image opens them: each refused with its reason,
+// told once, and nothing opened.
+TEST_F(SerFileTest, SeriesWithNothingToShowAreRefusedWithTheReason) {
+  struct Row {
+    const char* file;
+    const char* refusal;
+  };
+  const Row rows[] = {
+      {"ser_no_elements.ser", "ser_no_elements.ser: the series holds no image (0 valid elements)"},
+      {"ser_zero_offset.ser", "ser_zero_offset.ser: the series holds no image: every element's offset is 0"},
+      {"repeated_offset.ser", nullptr},  // the offset table's refusal, above
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    mCaptured.messages.clear();
+    const TOpenedImageFile opened = OpenImageFile(kDir / "ser" / row.file, {});
+    EXPECT_EQ(opened.Image(), nullptr);
+    EXPECT_FALSE(opened.refusal.empty());
+    ASSERT_EQ(mCaptured.messages.size(), 1u) << mCaptured.AllMessages();
+    EXPECT_EQ(mCaptured.messages[0], opened.refusal);
+    if (row.refusal) {
+      EXPECT_EQ(opened.refusal, row.refusal);
+    }
+  }
+}
+
 TEST_F(SerFileTest, EveryPrefixIsReadOrRefused) {
   for (const char* name : {"ser/v210_1d.ser", "ser/v220_2d.ser", "ser/stack20.ser", "ser/v210_2d_be.ser"}) {
     const auto bytes = ReadFileContent(kDir / name);
