@@ -9,6 +9,7 @@
 
 #include "numeric/WrapIndex.h"
 #include "platform/FormatText.h"
+#include "app/EncodeNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,19 +21,20 @@ namespace qrvs::script {
 namespace {
 
 // A side as given, truncated; the size it makes is checked with the other sides ("The image size
-// -5 x 10 is not possible"). Sides beyond ±10^18 are told as that.
-long ImageDimension(const TVariable& v) {
+// -5 x 10 is not possible").
+double ImageDimension(const TVariable& v) {
   const float x = v.mNumber;
   if (!std::isfinite(x)) ThrowScriptText("The dimensions must be numbers");
-  return static_cast<long>(std::clamp(std::trunc(x), -1e18f, 1e18f));
+  return std::trunc(double(x));
 }
 
-TImage* NewScriptImage(long width, long height, bool complex) {
-  const double pixels = static_cast<double>(width) * static_cast<double>(height);
-  if (width <= 0 || height <= 0 || pixels > MaxScriptImagePixels())
-    ScriptExecutionError("The image size " + std::to_string(width) + " x " + std::to_string(height) +
-                         " is not possible");
-  auto image = std::make_unique<TImage>(width, height, nullptr, 90.0f,
+// A side in a message: the whole number the script holds, in full.
+std::string SideText(double side) { return platform::FormatText("%.0f", side); }
+
+TImage* NewScriptImage(double width, double height, bool complex) {
+  if (width <= 0 || height <= 0 || width * height > MaxScriptImagePixels())
+    ScriptExecutionError("The image size " + SideText(width) + " x " + SideText(height) + " is not possible");
+  auto image = std::make_unique<TImage>(long(width), long(height), nullptr, 90.0f,
                                         complex ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
   if (complex) MakeImageComplex(*image);
   return image.release();
@@ -92,11 +94,10 @@ bool call_exprsize(TBuiltinCall& call) {
   call.Evaluate(0, width);
   TVariable height;
   call.Evaluate(1, height);
-  const long w = ImageDimension(width);
-  const long h = ImageDimension(height);
   TScriptInterpreter& interpreter = call.Interpreter();
   TVariable result;
-  result.SetImage(NewScriptImage(w, h, false), kImage);
+  result.SetImage(NewScriptImage(ImageDimension(width), ImageDimension(height), false), kImage);
+  const long w = result.mImage->mData->mWidth, h = result.mImage->mData->mHeight;
   interpreter.SetImageShape(static_cast<int>(w), static_cast<int>(h), 0);
   if (n == 3) {
     // Each step goes over the whole image: for a large one a stop is looked for between them.
@@ -132,15 +133,13 @@ bool call_exprsize3(TBuiltinCall& call) {
   call.Evaluate(0, width);
   call.Evaluate(1, height);
   call.Evaluate(2, depth);
-  const long w = ImageDimension(width);
-  const long h = ImageDimension(height);
-  const long d = ImageDimension(depth);
+  const double sw = ImageDimension(width), sh = ImageDimension(height), sd = ImageDimension(depth);
   TScriptInterpreter& interpreter = call.Interpreter();
   TVariable result;
-  const double voxels = static_cast<double>(w) * static_cast<double>(h) * static_cast<double>(d);
-  if (w <= 0 || h <= 0 || d <= 0 || voxels > MaxScriptImagePixels())
-    ScriptExecutionError("The 3D image size " + std::to_string(w) + " x " + std::to_string(h) + " x " +
-                         std::to_string(d) + " is not possible");
+  if (sw <= 0 || sh <= 0 || sd <= 0 || sw * sh * sd > MaxScriptImagePixels())
+    ScriptExecutionError("The 3D image size " + SideText(sw) + " x " + SideText(sh) + " x " + SideText(sd) +
+                         " is not possible");
+  const long w = long(sw), h = long(sh), d = long(sd);
   auto volume = std::make_unique<TImage3D>(w, h, d);
   volume->mName = "untitled";
   result.SetVolume(volume.release(), kImage3D);
@@ -224,8 +223,10 @@ struct TPixel {
 TPixel PixelOf(TBuiltinCall& call, const TImage& image) {
   const long x = call.Near(1);
   const long y = call.Near(2);
+  // Told as the script holds the numbers, not as bounded for the test.
   if (x < 0 || y < 0 || x >= image.mData->mWidth || y >= image.mData->mHeight)
-    AlertAndThrow("Pixel [" + std::to_string(x) + "," + std::to_string(y) + "] is not within image");
+    AlertAndThrow("Pixel [" + EncodeNumber(call.Number(1)) + "," + EncodeNumber(call.Number(2)) +
+                  "] is not within image");
   return {x, y};
 }
 

@@ -4,6 +4,7 @@
 #include "script/ScriptMembers.h"
 #include "script/ImageMemberTable.h"
 
+#include "app/EncodeNumber.h"
 #include "app/UserMessages.h"
 #include "fileformats/ImageFiles.h"
 #include "image/ImageTypes.h"
@@ -245,10 +246,11 @@ void CheckPixelPosition(TMemberCall& call, const TImage& image, float x, float y
   // Interpolation reads the cells on either side of x and y: both must lie in the image.
   const long w = image.mData->mWidth, h = image.mData->mHeight;
   if (!(x >= 0 && y >= 0 && x <= static_cast<float>(w - 1) && y <= static_cast<float>(h - 1))) {
-    char text[128];
-    std::snprintf(text, sizeof text, "Pixel [%ld,%ld] is not within image", numeric::near(std::clamp(x, -1e9f, 1e9f)),
-                  numeric::near(std::clamp(y, -1e9f, 1e9f)));
-    call.Fail(text);
+    // The nearest pixel; a coordinate far beyond any image as the script holds it.
+    const auto coordinate = [](float v) {
+      return std::fabs(v) <= 1e9f ? std::to_string(numeric::near(v)) : EncodeNumber(v);
+    };
+    call.Fail("Pixel [" + coordinate(x) + "," + coordinate(y) + "] is not within image");
   }
 }
 

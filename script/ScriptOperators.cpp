@@ -42,14 +42,12 @@ std::string TextOf(const TVariable& v) {
 }  // namespace
 
 float NumberRemainder(float a, float b) {
-  // Integers of 32 bits: anything else (NaN too) has no remainder.
-  constexpr float kLimit = 2147483648.0f;
-  if (!(std::fabs(b) < kLimit)) return NAN;
-  const long ib = static_cast<long>(b);  // truncates toward zero
-  if (ib == 0) ScriptExecutionError("Remainder of a division by 0");
-  if (!(std::fabs(a) < kLimit)) return NAN;
-  if (ib == -1) return 0;  // also for the lowest integer, whose quotient does not fit
-  return static_cast<float>(static_cast<long>(a) % ib);
+  // The remainder of the truncated values, as an image's pixels take it, at any size: a float of
+  // 2³¹ or more is a whole number already, and the remainder of two of them is exact.
+  const float divisor = std::trunc(b);
+  if (divisor == 0) ScriptExecutionError("Remainder of a division by 0");
+  const float r = std::fmod(std::trunc(a), divisor);
+  return r == 0 ? 0.0f : r;
 }
 
 namespace {

@@ -5,7 +5,9 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace qrvs::script {
 namespace {
@@ -107,6 +109,17 @@ private:
     PushEnd();
     return false;
   }
+  // Stops the reading with a message of its own rather than one of the syntax table.
+  bool FailWith(std::string message, std::size_t at) {
+    Fail(-1, at);
+    mTokens[mTokens.size() - 2].text = std::move(message);
+    return false;
+  }
+  bool FailTooLong(const char* what, std::size_t length, std::size_t limit, std::size_t at) {
+    return FailWith(std::string(what) + " of " + std::to_string(length) + " characters is too long: a script takes " +
+                        std::to_string(limit) + " at most",
+                    at);
+  }
   void PushEnd() {
     TScriptToken t;
     t.kind = TokenKind::kEnd;
@@ -183,7 +196,7 @@ private:
         i = j;
       }
     }
-    if (i - start > kMaxTokenLength) return Fail(0, start + kMaxTokenLength);
+    if (i - start > kMaxTokenLength) return FailTooLong("A number", i - start, kMaxTokenLength, start);
     TScriptToken t;
     t.kind = TokenKind::kNumber;
     t.text.assign(mText.substr(start, i - start));
@@ -229,7 +242,7 @@ private:
       if (mText.substr(i, close.size()) == close) break;
       ++i;
     }
-    if (i - from > kMaxTokenLength) return Fail(0, from + kMaxTokenLength);
+    if (i - from > kMaxTokenLength) return FailTooLong("A string", i - from, kMaxTokenLength, start);
     TScriptToken t;
     t.kind = TokenKind::kString;
     t.text.assign(mText.substr(from, i - from));
@@ -268,9 +281,40 @@ private:
       PushDelimiter(c, mPos++);
       return true;
     }
-    // Any other character ("#", "$", "~", a single "|") stands for nothing.
-    ++mPos;
-    return true;
+    // Any other character of ASCII ("#", "$", "~", a single "|") stands for nothing. Beyond ASCII
+    // a character is no part of the language: a minus sign of typeset text or a full-width digit
+    // skipped would change a number without a word.
+    if (c < 0x80) {
+      ++mPos;
+      return true;
+    }
+    return FailWith(NameOfCharacter(mPos) + " is not part of a script", mPos);
+  }
+
+  // "The character '−' (U+2212)" for the UTF-8 sequence at i, or "The byte 0xNN" for a byte that
+  // begins none.
+  std::string NameOfCharacter(std::size_t i) const {
+    const unsigned char c = At(i);
+    std::size_t extra = 0;
+    char32_t code = 0;
+    if ((c & 0xE0) == 0xC0 && c >= 0xC2)
+      extra = 1, code = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+      extra = 2, code = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0 && c <= 0xF4)
+      extra = 3, code = c & 0x07;
+    bool valid = extra > 0;
+    for (std::size_t k = 1; valid && k <= extra; ++k) {
+      valid = !AtEnd(i + k) && (At(i + k) & 0xC0) == 0x80;
+      code = (code << 6) | (At(i + k) & 0x3F);
+    }
+    char text[64];
+    if (!valid) {
+      std::snprintf(text, sizeof text, "The byte 0x%02X", unsigned(c));
+      return text;
+    }
+    std::snprintf(text, sizeof text, "(U+%04X)", unsigned(code));
+    return "The character '" + std::string(mText.substr(i, extra + 1)) + "' " + text;
   }
 
   // 'x': the character as a signed byte; the closing quote must follow at once.

@@ -21,6 +21,11 @@ struct TParseFailure {
   std::size_t pos = 0;
 };
 
+// The fault an error token of the reader stands for: its syntax error, or its own message.
+TParseFailure FailureOf(const TScriptToken& t) {
+  return {t.errorCode, t.errorCode < 0 ? t.text : std::string(), t.pos};
+}
+
 bool IsDelimiter(const TScriptToken& t, int op) { return t.kind == TokenKind::kDelimiter && t.op == op; }
 bool IsBlock(const TScriptToken& t, int c) { return t.kind == TokenKind::kBlock && t.op == c; }
 
@@ -64,7 +69,7 @@ private:
     while (Peek().kind == TokenKind::kLineEnd) Take();
   }
   [[noreturn]] void Fail(int code, const TScriptToken& at) {
-    if (at.kind == TokenKind::kError) throw TParseFailure{at.errorCode, {}, at.pos};
+    if (at.kind == TokenKind::kError) throw FailureOf(at);
     throw TParseFailure{code, {}, at.pos};
   }
   [[noreturn]] void FailWith(std::string message, const TScriptToken& at) {
@@ -150,7 +155,7 @@ private:
     while (!AtEnd()) {
       const TScriptToken& t = Peek();
       if (t.kind == TokenKind::kError) {
-        program.globals.push_back(ErrorNode({t.errorCode, {}, t.pos}));
+        program.globals.push_back(ErrorNode(FailureOf(t)));
         return;
       }
       const bool typed = t.kind == TokenKind::kKeyword && IsScriptVariable(t.keyword);
@@ -209,8 +214,8 @@ private:
     if (AtEnd()) {
       const TScriptToken& at = Peek();
       program.globals.push_back(ErrorNode(
-          {at.kind == TokenKind::kError ? at.errorCode : -1,
-           at.kind == TokenKind::kError ? "" : "End of script encountered before expected", at.pos}));
+          at.kind == TokenKind::kError ? FailureOf(at)
+                                       : TParseFailure{-1, "End of script encountered before expected", at.pos}));
       return false;
     }
     const std::size_t open = mI;
@@ -266,7 +271,7 @@ private:
       block->kids.push_back(ErrorNode({7, {}, mTokens[last].pos}));
     }
     if (mTokens[last].kind == TokenKind::kError && !HasError(*block))
-      block->kids.push_back(ErrorNode({mTokens[last].errorCode, {}, mTokens[last].pos}));
+      block->kids.push_back(ErrorNode(FailureOf(mTokens[last])));
     return block;
   }
 

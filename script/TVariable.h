@@ -147,8 +147,9 @@ private:
 void CompareValues(int op, const TVariable& left, const TVariable& right, TVariable& result);
 void LogicValues(int op, const TVariable& left, const TVariable& right, TVariable& result);
 
-// The remainder of two numbers truncated to 32-bit integers, with the sign of the dividend;
-// a divisor that truncates to 0 stops the script. Values out of range give NaN.
+// The remainder of two numbers truncated toward zero (fmod of the truncated values, as images
+// take it), with the sign of the dividend; a divisor that truncates to 0 stops the script. An
+// infinite dividend or a NaN gives NaN, an infinite divisor the truncated dividend.
 float NumberRemainder(float a, float b);
 
 // Turns a real image complex (imaginary parts 0) and resets what was computed from its pixels.

@@ -83,6 +83,8 @@ TEST(BuiltinFaults, EmptyVariablesAndWrongKindsAreNamed) {
       {"image c = complex(createimage(2, 2), 1)\nsin(c)", "Wrong type of arguments to sin", ""},
       {"abs(complex(1, 2))", "Wrong type of arguments to Abs", ""},
       {"image a = createimage(2, 2)\ngetpixel(a, 2, 0)", "Pixel [2,0] is not within image", ""},
+      {"image a = createimage(2, 2)\ngetpixel(a, 1e400, 0)", "Pixel [inf,0] is not within image", ""},
+      {"image a = createimage(2, 2)\ngetpixel(a, 1, -3e12)", "Pixel [1,-3.0000e+12] is not within image", ""},
   };
   ExpectOutcomes(kCases, std::size(kCases));
 }

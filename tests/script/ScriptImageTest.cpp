@@ -110,6 +110,10 @@ TEST(ScriptImages, FaultsAreReportedAsErrors) {
       {"image a = createimage(-3, 2)", "Error: The image size -3 x 2 is not possible"},
       {"image a = exprsize(-5, 10, 0)", "Error: The image size -5 x 10 is not possible"},
       {"image a = exprsize(2147483647, 2, 0)", "Error: The image size 2147483648 x 2 is not possible"},
+      // Sides named in full as the script holds them (a float: 1e30 is 1000000015047466219876688855040).
+      {"image a = exprsize(1e30, 1, 0)", "Error: The image size 1000000015047466219876688855040 x 1 is not possible"},
+      {"image3d v = exprsize3(4, 1e20, 2, 0)",
+       "Error: The 3D image size 4 x 100000002004087734272 x 2 is not possible"},
       {"image3d v = exprsize3(4, -1, 2, 0)", "Error: The 3D image size 4 x -1 x 2 is not possible"},
       {"image a = exprsize(0 / 0, 2, 0)", "The dimensions must be numbers"},
       {"image a = createimage(100000, 100000)", "Error: The image size 100000 x 100000 is not possible"},

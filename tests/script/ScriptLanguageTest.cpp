@@ -21,6 +21,12 @@ TEST(ScriptExpressions, PrecedenceAndPower) {
       {"print(7 % 3)", "1\n"},
       {"print(-7 % 3)", "-1\n"},
       {"print(7.9 % 3.9)", "1\n"},
+      // Beyond 32 bits the remainder still is one: 2⁴⁰ = 7 · 157073089682 + 2.
+      {"print(1099511627776 % 7)", "2\n"},
+      {"print(-1099511627776 % 7)", "-2\n"},
+      {"print(2147483648 % 7)", "2\n"},
+      {"print(5 % 3e9)", "5\n"},
+      {"print(5 % 1e30)", "5\n"},
       {"print(!0.5)", "1\n"},
       {"print(!3)", "0\n"},
       {"print(!2)", "0\n"},
@@ -183,6 +189,24 @@ struct TErrorCase {
   const char* log;
 };
 
+// Each script's log, and its one message (the run then answers 0), or no message where none is
+// given.
+template <std::size_t N>
+void ExpectErrors(const TErrorCase (&cases)[N]) {
+  for (const TErrorCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    const TScriptOutcome outcome = RunCaptured(c.script);
+    EXPECT_EQ(outcome.log, c.log);
+    if (*c.message == '\0') {
+      EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
+    } else {
+      ASSERT_EQ(outcome.messages.size(), 1u);
+      EXPECT_EQ(outcome.messages[0], c.message);
+      EXPECT_EQ(outcome.status, 0);
+    }
+  }
+}
+
 TEST(ScriptErrors, QuoteTheirWholeLineAfterTheStatementsBeforeThem) {
   static constexpr TErrorCase kCases[] = {
       {"print(1)\nprint(2)\nx = 3", "Error:  'x' is not defined in line 3 \nx = 3", "1\n2\n"},
@@ -207,18 +231,29 @@ TEST(ScriptErrors, QuoteTheirWholeLineAfterTheStatementsBeforeThem) {
        ""},
       {"image a\nprint(a.foo())", "Error: The Image a does not exist in line 2 \nprint(a.foo())", ""},
   };
-  for (const TErrorCase& c : kCases) {
-    SCOPED_TRACE(c.script);
-    const TScriptOutcome outcome = RunCaptured(c.script);
-    EXPECT_EQ(outcome.log, c.log);
-    if (*c.message == '\0') {
-      EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front();
-    } else {
-      ASSERT_EQ(outcome.messages.size(), 1u);
-      EXPECT_EQ(outcome.messages[0], c.message);
-      EXPECT_EQ(outcome.status, 0);
-    }
-  }
+  ExpectErrors(kCases);
+}
+
+// A character beyond ASCII outside a string or comment is no part of the language: the script
+// stops where it stands, naming it, rather than read −5 as 5 or １２ as nothing. Strings and
+// comments keep every character; the stray ASCII characters still stand for nothing.
+TEST(ScriptErrors, CharactersOutsideTheLanguageAreNamed) {
+  static constexpr TErrorCase kCases[] = {
+      {"number a = \u22125\nprint(a)",
+       "Error: The character '\u2212' (U+2212) is not part of a script in line 1 number a = \u22125", ""},
+      {"print(1)\nnumber b = \uFF11\uFF12\nprint(b)",
+       "Error: The character '\uFF11' (U+FF11) is not part of a script in line 2 \nnumber b = \uFF11\uFF12", "1\n"},
+      {"number c = 1\uFF12\nprint(c)",
+       "Error: The character '\uFF12' (U+FF12) is not part of a script in line 1 number c = 1\uFF12", ""},
+      {"number a = \u2013 5\nprint(a)",
+       "Error: The character '\u2013' (U+2013) is not part of a script in line 1 number a = \u2013 5", ""},
+      {"print(2)\nprint(\U0001F600)",
+       "Error: The character '\U0001F600' (U+1F600) is not part of a script in line 2 \nprint(\U0001F600)", "2\n"},
+      {"print(\"\u22125 \uFF11\uFF12\")", "", "\u22125 \uFF11\uFF12\n"},
+      {"// \u22125\nprint(3) /* \uFF11 */", "", "3\n"},
+      {"print(#4$)", "", "4\n"},
+  };
+  ExpectErrors(kCases);
 }
 
 TEST(ScriptStatements, HelpWritesTheBuiltInsToTheLog) {

@@ -40,8 +40,12 @@ TEST(ScriptRun, MalformedTextIsAnErrorWithItsLine) {
       {"print(1" + Repeated("+1", 200000) + ")", "Error: Expression or block nested too deeply"},
       {"print(1" + Repeated("*1", 200000) + ")", "Error: Expression or block nested too deeply"},
       {Repeated("if (1) ", 5000) + "print(1)", "Error: Expression or block nested too deeply"},
-      {"print(\"" + std::string(300, 'x') + "\")", "syntax error in line 1"},
-      {"print(" + std::string(300, '7') + ")", "syntax error in line 1"},
+      {"print(\"" + std::string(300, 'x') + "\")",
+       "Error: A string of 300 characters is too long: a script takes 255 at most in line 1"},
+      {"print(" + std::string(300, '7') + ")",
+       "Error: A number of 300 characters is too long: a script takes 255 at most in line 1"},
+      {"print(\"" + std::string(255, 'x') + "\")\nprint(\"" + std::string(256, 'x') + "\")",
+       "Error: A string of 256 characters is too long: a script takes 255 at most in line 2"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.script.substr(0, 40));

@@ -3,7 +3,8 @@
 // desktop, Ctrl+V and Shift+Insert typed into a script window and the Log window (after a click
 // in its text) leave their text as it was and the program running; text another program offers on the
 // clipboard is inserted. A middle click pastes the primary selection, or nothing where nobody
-// owns it or its line is too long to show, and the keys typed next still reach the view. On the offscreen platform it
+// owns it or its line is too long to show, and the keys typed next still reach the view. A script
+// pasted there with a character beyond the language stops naming it. On the offscreen platform it
 // skips.
 #include "app/UserMessages.h"
 #include "app/ui/TLogWindow.h"
@@ -14,6 +15,7 @@
 #include "script/ui/TScriptWindow.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/platform/ui/WindowStacking.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,6 +152,28 @@ TEST_F(PasteOnX, KeysStillReachTheScriptAndLogWindowsAfterAMiddleClick) {
   Offer("offered", "primary");
   ASSERT_NO_FATAL_FAILURE(ExpectKeysAfterMiddleClick(*gLogWindow, *gLogWindow->TextView(), "offered"));
   ASSERT_NO_FATAL_FAILURE(ExpectKeysAfterMiddleClick(*script, *script->TextView(), "offered"));
+}
+
+// A line pasted from another program (as from a PDF, whose minus sign is U+2212 and looks like
+// "-") into File > New Script's window and run by Ctrl+R: the script stops naming the character
+// and its line and prints nothing, where the character used to be dropped and 5 printed.
+TEST_F(PasteOnX, APastedMinusSignStopsTheScriptNamingIt) {
+  auto* script = new qrvs::script_ui::TScriptWindow();
+  platform::TTextView& view = *script->TextView();
+  Offer("print(\u22125)");
+  script->Select();
+  ASSERT_TRUE(SettleOnScreen(*script->PlatformWindow()));
+  view.SetFocusPart(1);
+  qrvs::test_support::CapturedMessages captured;
+  ASSERT_TRUE(RunXdotool("key ctrl+v"));
+  ASSERT_TRUE(ServeUntil([&] { return view.Text() == "print(\u22125)"; })) << view.Text();
+  ASSERT_TRUE(RunXdotool("key ctrl+r"));
+  ASSERT_TRUE(ServeUntil([&] { return !captured.messages.empty(); }));
+  EXPECT_EQ(captured.messages,
+            std::vector<std::string>{
+                "Error: The character '\u2212' (U+2212) is not part of a script in line 1 print(\u22125)"});
+  EXPECT_EQ(captured.reported, "");
+  script->SetContentChanged(false);
 }
 
 }  // namespace
