@@ -10,6 +10,7 @@
 #include "app/FieldNumber.h"
 #include "builder/SpaceGroupCoding.h"
 #include "crystal/ElementData.h"
+#include "crystal/TStructureRecord.h"
 
 namespace qrvs::builder {
 namespace {
@@ -132,7 +133,7 @@ TPageRead ReadBasisPage(std::vector<AtomRec>& basis, std::int32_t first, std::in
 }
 
 TPageRead ReadSymopPage(std::vector<std::string>& texts, std::int32_t first, std::int32_t shown,
-                        const std::vector<std::string>& rows) {
+                        const std::vector<std::string>& rows, const TUnitCell& cell) {
   first = std::min(first, static_cast<std::int32_t>(texts.size()));
   const bool full = shown >= static_cast<std::int32_t>(rows.size());
   std::vector<std::string> result = texts;
@@ -148,6 +149,9 @@ TPageRead ReadSymopPage(std::vector<std::string>& texts, std::int32_t first, std
                                  " characters");
     GENERATOR op;
     if (!DecodeSymopText(text, op)) return Refusal(number, RowText(number) + "\"" + text + "\" is not an operator");
+    // What the structure files refuse is not taken: the crystal could be saved and not read back.
+    if (const auto why = SymmetryOperationRefusal(op, cell))
+      return Refusal(number, RowText(number) + "\"" + text + "\" is no symmetry operation: " + *why);
     std::size_t index = 0;
     if (full) {
       index = static_cast<std::size_t>(first) + k;

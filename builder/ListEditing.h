@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "builder/Xtal.h"
+#include "crystal/TUnitCell.h"
 
 namespace qrvs::builder {
 
@@ -52,9 +53,10 @@ TPageRead ReadBasisPage(std::vector<AtomRec>& basis, std::int32_t first, std::in
                         const std::vector<TBasisRowText>& rows, std::int32_t capacity);
 
 // The same for the operator editor: non-empty texts are the operators. A 193rd operator, a text
-// of more than 39 characters or one that does not decode as an operator is refused.
+// of more than 39 characters, one that does not decode as an operator or one that is no symmetry
+// operation of the cell (SymmetryOperationRefusal) is refused.
 TPageRead ReadSymopPage(std::vector<std::string>& texts, std::int32_t first, std::int32_t shown,
-                        const std::vector<std::string>& rows);
+                        const std::vector<std::string>& rows, const TUnitCell& cell);
 
 // Checks the typed range of a deletion (an empty last number means the first alone): rows
 // 1 ≤ first ≤ last ≤ count. Gives the 0-based first row and the number of rows, or a message.

@@ -11,6 +11,7 @@
 #include "crystal/CifWriter.h"
 #include "crystal/ElementData.h"
 #include "crystal/StructureFileLines.h"
+#include "crystal/TStructureRecord.h"
 #include "numeric/Rounding.h"
 
 namespace qrvs::builder {
@@ -198,9 +199,22 @@ bool SaveStructureText(const TBuilderState& state, const std::filesystem::path& 
                        [&state](std::string_view text) { state.PutMessage(text); });
 }
 
+namespace {
+
+// A crystal whose structure the readers would refuse is not written: the file could not be opened
+// again. Says why.
+bool CanBeReadBack(const TBuilderState& state, const Xtal& crystal, bool p1) {
+  const auto why = CheckStructureRecord(XtalWriteRecord(crystal, p1));
+  if (why) state.PutMessage("The crystal is not saved, for its file could not be read again: " + *why);
+  return !why;
+}
+
+}  // namespace
+
 TWriteResult SaveXtal(TBuilderState& state, TCrystalId id, bool p1) {
   TCrystalSlot& slot = state.Slot(id);
   if (!slot.xtal.defined) return TWriteResult::kCancelled;
+  if (!CanBeReadBack(state, slot.xtal, p1)) return TWriteResult::kFailed;
   // A crystal read from a file of another format (a CIF, say) is never written over it as a
   // structure file: Save asks for a name as Save As does.
   if (slot.xtal.file.empty() || !IsStructureFileName(slot.xtal.file)) return WriteXtalToFile(state, id, p1);
@@ -213,6 +227,7 @@ TWriteResult SaveXtal(TBuilderState& state, TCrystalId id, bool p1) {
 TWriteResult WriteXtalToFile(TBuilderState& state, TCrystalId id, bool p1) {
   TCrystalSlot& slot = state.Slot(id);
   if (!slot.xtal.defined) return TWriteResult::kCancelled;
+  if (!CanBeReadBack(state, slot.xtal, p1)) return TWriteResult::kFailed;
   std::string proposed = slot.xtal.file.empty() ? "untitled" : slot.xtal.file.filename().string();
   // The name of a file of another format, with the extension of what is written.
   // (A CIF written beside a structure file, "cu110_cell.at.cif", proposes "cu110_cell.at".)
@@ -234,6 +249,7 @@ TWriteResult WriteXtalToFile(TBuilderState& state, TCrystalId id, bool p1) {
 TWriteResult WriteXtalToCIFFile(TBuilderState& state, TCrystalId id, bool p1) {
   const Xtal& x = state.Slot(id).xtal;
   if (!x.defined) return TWriteResult::kCancelled;
+  if (!CanBeReadBack(state, x, p1)) return TWriteResult::kFailed;
   std::string proposed = x.file.empty() ? "untitled" : x.file.filename().string();
   proposed = proposed.substr(0, proposed.rfind('.')) + ".cif";
   const auto chosen = ChooseSaveFileIn(state, "Save Xtal data as CIF:", proposed, CrystalSaveFolder(x));

@@ -13,6 +13,8 @@
 #include "crystal/SpaceGroup.h"
 #include "crystal/StructureTextParsers.h"
 #include "crystal/TCrystal.h"
+#include "crystal/TStructureRecord.h"
+#include "platform/FormatText.h"
 
 bool PageBackward(TListPage& page) {
   if (page.start < page.rows) return false;
@@ -80,7 +82,7 @@ bool DeleteSymmetryOperatorRange(std::vector<std::array<char, kSymopTextSize>>& 
 // --- Operators -------------------------------------------------------------------------------
 
 TSymopWorkList::TSymopWorkList(const TCrystal& crystal)
-    : mTexts(crystal.mSymopText), mOperators(crystal.mSymops) {
+    : mTexts(crystal.mSymopText), mOperators(crystal.mSymops), mCell(crystal.Cell()) {
   mCount = std::min<std::int32_t>(crystal.mNumSymops,
                                   static_cast<std::int32_t>(std::min(mTexts.size(), mOperators.size())));
   mTexts.resize(kMaxSymops);
@@ -113,6 +115,12 @@ bool TSymopWorkList::StorePage(TListPage& page, const std::vector<std::string>& 
       std::snprintf(message, sizeof message, "Symmetry operator %ld is not an operator: \"%.60s\"",
                     static_cast<long>(page.start + p + 1), text.c_str());
       PutMessage(message);
+      return false;
+    }
+    // What the structure files refuse is not taken: the crystal could be saved and not read back.
+    if (const auto why = SymmetryOperationRefusal(m, mCell)) {
+      PutMessage(platform::FormatText("Symmetry operator %ld \"%.60s\" is no symmetry operation: %s",
+                                      static_cast<long>(page.start + p + 1), text.c_str(), why->c_str()));
       return false;
     }
     decoded.emplace_back(p, m);

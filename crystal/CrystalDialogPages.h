@@ -10,6 +10,7 @@
 
 #include "crystal/SymopText.h"
 #include "crystal/TAtom.h"
+#include "crystal/TUnitCell.h"
 #include "numeric/TMatrix.h"
 
 class TCrystal;
@@ -66,7 +67,8 @@ public:
   // with the page: its non-empty fields, in order, become its operators, so new ones are
   // appended and a cleared field closes its gap. On other pages a changed field replaces its
   // operator and an emptied one keeps it. False, after a message and with nothing stored, when a
-  // text is not an operator or the list would hold more than 192 operators.
+  // text is not an operator, is no symmetry operation of the crystal's cell
+  // (SymmetryOperationRefusal), or the list would hold more than 192 operators.
   bool StorePage(TListPage& page, const std::vector<std::string>& fields);
   bool Delete(long first, long last);
   // The crystal takes the operators (marked modified when they changed) and generates its atoms
@@ -76,6 +78,7 @@ public:
 private:
   std::vector<std::array<char, kSymopTextSize>> mTexts;
   std::vector<TMatrix> mOperators;
+  TUnitCell mCell;
   std::int32_t mCount = 0;
   bool mModified = false;
 };

@@ -16,6 +16,24 @@ TUnitCell CellOf(const TStructureRecord& record) {
                    DegreeToRad(record.gamma));
 }
 
+std::optional<std::string> SymmetryOperationRefusal(const TMatrix& m, const TUnitCell& cell) {
+  if (!IsSymmetryOperation(m)) return "its rotation is not a matrix of whole numbers with determinant 1 or -1";
+  const double a = cell.a, b = cell.b, c = cell.c;
+  const double g[3][3] = {{a * a, a * b * std::cos(double(cell.gamma)), a * c * std::cos(double(cell.beta))},
+                          {a * b * std::cos(double(cell.gamma)), b * b, b * c * std::cos(double(cell.alpha))},
+                          {a * c * std::cos(double(cell.beta)), b * c * std::cos(double(cell.alpha)), c * c}};
+  constexpr double kTolerance = 0.01;
+  for (int j = 0; j < 3; ++j)
+    for (int l = 0; l < 3; ++l) {
+      double rgr = 0;
+      for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) rgr += double(m.m[i][j]) * g[i][k] * double(m.m[k][l]);
+      if (!(std::fabs(rgr - g[j][l]) <= kTolerance * std::sqrt(g[j][j] * g[l][l])))
+        return std::string("its rotation does not keep the lengths and angles of the cell");
+    }
+  return std::nullopt;
+}
+
 std::optional<std::string> CheckStructureRecord(const TStructureRecord& r) {
   if (r.spaceGroup < 1 || r.spaceGroup > kNumSpaceGroups)
     return "the space group " + std::to_string(r.spaceGroup) + " is not one of 1 to 230";
@@ -41,9 +59,8 @@ std::optional<std::string> CheckStructureRecord(const TStructureRecord& r) {
     if (std::memchr(text.data(), '\0', text.size()) == nullptr ||
         !DecodeGeneralSymop(text.data(), &m))
       return "symmetry operator #" + std::to_string(i + 1) + " does not read as x,y,z";
-    if (!IsSymmetryOperation(m))
-      return "symmetry operator #" + std::to_string(i + 1) + " '" + text.data() +
-             "' is no symmetry operation: its rotation is not a matrix of whole numbers with determinant 1 or -1";
+    if (const auto why = SymmetryOperationRefusal(m, CellOf(r)))
+      return "symmetry operator #" + std::to_string(i + 1) + " '" + text.data() + "' is no symmetry operation: " + *why;
   }
 
   if (r.numBasisAtoms < 1 || r.numBasisAtoms > kMaxBasisAtoms)

@@ -34,9 +34,17 @@ struct TStructureRecord {
 // Nothing when the record can make a crystal; else what is wrong with it: the space group outside
 // 1..230, a cell edge that is not a positive length of at most kMaxCellEdge, angles that make no
 // cell, operator or atom counts that differ from the arrays or lie outside 1..192 and 1..
-// kMaxBasisAtoms, an operator text that does not read, an atom of no known element or with a
+// kMaxBasisAtoms, an operator text that does not read or is no symmetry operation of the cell
+// (SymmetryOperationRefusal), an atom of no known element or with a
 // position, B or occupancy that is not a finite number.
 std::optional<std::string> CheckStructureRecord(const TStructureRecord& record);
+
+// Why m is no symmetry operation of the cell, or nothing when it is one: its rotation R must be a
+// matrix of whole numbers with determinant 1 or -1 (IsSymmetryOperation), and an isometry of the
+// cell, RᵀGR = G for the cell's metric G, each entry within 1 % of √(G_ii G_jj) (a shear such as
+// x+y,y,z has whole numbers and determinant 1 and keeps no cell). Every check of an operator, the
+// readers' and the editors', asks this.
+std::optional<std::string> SymmetryOperationRefusal(const TMatrix& m, const TUnitCell& cell);
 
 // The record's cell, its angles turned to radians as a crystal built from the record turns them.
 TUnitCell CellOf(const TStructureRecord& record);

@@ -11,6 +11,7 @@
 #include "builder/SymmetryExpansion.h"
 #include "builder/ValueDialogs.h"
 #include "builder/ui/TBuilderDialog.h"
+#include "numeric/Rounding.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SystemBeep.h"
 
@@ -259,7 +260,10 @@ public:
     std::vector<std::string> rows(static_cast<std::size_t>(kSymopPageRows));
     for (std::int32_t k = 0; k < kSymopPageRows; ++k)
       rows[static_cast<std::size_t>(k)] = PlatformWindow()->GetControlText(OperatorField(k));
-    const TPageRead read = ReadSymopPage(mCrystal.symopText, mFirst, mLast - mFirst, rows);
+    // The crystal dialog holds its cell's angles in degrees while it is open.
+    const TUnitCell cell(mCrystal.a, mCrystal.b, mCrystal.c, DegreeToRad(mCrystal.alpha), DegreeToRad(mCrystal.beta),
+                         DegreeToRad(mCrystal.gamma));
+    const TPageRead read = ReadSymopPage(mCrystal.symopText, mFirst, mLast - mFirst, rows, cell);
     if (read.Refused()) {
       mState.PutMessage(read.message);
       SelectOperator(read.row - 1 - mFirst);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include <string>
 #include <vector>
 
@@ -174,7 +176,9 @@ TEST(BuilderSymopPage, TextsArePackedAndLimitsRefusedNamingTheRow) {
   std::vector<std::string> rows(static_cast<std::size_t>(kSymopPageRows));
   rows[0] = "x,y,z";
   rows[3] = "-x,-y,-z";
-  TPageRead read = ReadSymopPage(texts, 0, 2, rows);
+  const float right = static_cast<float>(std::numbers::pi / 2);
+  const TUnitCell cubic(5, 5, 5, right, right, right);
+  TPageRead read = ReadSymopPage(texts, 0, 2, rows, cubic);
   EXPECT_TRUE(read.changed);
   EXPECT_EQ(texts, (std::vector<std::string>{"x,y,z", "-x,-y,-z"}));
 
@@ -185,13 +189,22 @@ TEST(BuilderSymopPage, TextsArePackedAndLimitsRefusedNamingTheRow) {
   };
   const std::string longText = "x+1/2,y+1/2,z+1/2 " + std::string(21, ' ') + "x";
   for (const Case& c : {Case{"undecodable", "x,y", "Row 2: \"x,y\" is not an operator"},
-                        Case{"40 characters", longText, "Row 2: an operator has at most 39 characters"}}) {
+                        Case{"40 characters", longText, "Row 2: an operator has at most 39 characters"},
+                        Case{"no whole numbers", "2.5x,y,z",
+                             "Row 2: \"2.5x,y,z\" is no symmetry operation: its rotation is not a matrix of whole "
+                             "numbers with determinant 1 or -1"},
+                        Case{"a shear", "x+y,y,z",
+                             "Row 2: \"x+y,y,z\" is no symmetry operation: its rotation does not keep the lengths "
+                             "and angles of the cell"},
+                        Case{"a three-fold axis of no cubic cell's c", "-y,x-y,z",
+                             "Row 2: \"-y,x-y,z\" is no symmetry operation: its rotation does not keep the lengths "
+                             "and angles of the cell"}}) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> kept = texts;
     rows.assign(static_cast<std::size_t>(kSymopPageRows), "");
     rows[0] = "x,y,z";
     rows[1] = c.text;
-    read = ReadSymopPage(kept, 0, 2, rows);
+    read = ReadSymopPage(kept, 0, 2, rows, cubic);
     EXPECT_EQ(read.message, c.message);
     EXPECT_EQ(kept, texts);
   }
@@ -200,7 +213,7 @@ TEST(BuilderSymopPage, TextsArePackedAndLimitsRefusedNamingTheRow) {
   rows.assign(static_cast<std::size_t>(kSymopPageRows), "");
   for (std::size_t k = 0; k < 11; ++k) rows[k] = "x,y,z";
   rows[11] = rows[12] = "-x,-y,-z";
-  read = ReadSymopPage(full, 180, 11, rows);
+  read = ReadSymopPage(full, 180, 11, rows, cubic);
   EXPECT_EQ(read.message, "Row 193: a crystal has at most 192 operators");
   EXPECT_EQ(full.size(), 191u);
 }

@@ -57,6 +57,13 @@ fs::path StructureFixture(const std::string& name) {
   return fs::path(QRVS_TEST_DATA_DIR) / "crystal" / "structures" / name;
 }
 
+std::string Text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 class ReadingTest : public ::testing::Test {
 protected:
   fs::path Write(const std::string& name, const std::string& text) {
@@ -272,6 +279,11 @@ TEST_F(ReadingTest, HostileFilesLeaveTheCrystalAsItWas) {
        "Atom line #1 '1 Si 0.4697 0 0.6667 nan nan': the occupancy nan is not between 0 and 1"},
       {"huge.at", head + "1 1\n1 1\n1 Si 0 0 0 0.5 1e30\n" + tail + "x,y,z\n", "the occupancy 1e+30"},
       {"negative.at", head + "1 1\n1 1\n1 Si 0 0 0 -0.5 1\n" + tail + "x,y,z\n", "Debye-Waller factor -0.5"},
+      // Quartz with x+y,y,z or x+64y,y,z for x,y,z: whole numbers and determinant 1, no isometry.
+      {"q_shear1.at", Text(StructureFixture("q_shear1.at")),
+       "symmetry operator #1 'x+y,y,z' is no symmetry operation: its rotation does not keep the lengths and angles "
+       "of the cell"},
+      {"q_shear64.at", Text(StructureFixture("q_shear64.at")), "symmetry operator #1 'x+64y,y,z' is no symmetry"},
       {"nothing.cif", "data_x\n_cell_length_a 5\n", ""},
       {"flat.cel", "t\n0 0.5 0.5 0.5 90 90 180\nSi 0 0 0\n", ""},
   };

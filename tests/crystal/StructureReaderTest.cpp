@@ -176,8 +176,15 @@ TEST(StructureFile, RefusedFilesSayWhy) {
        "symmetry operator #1 '100000000000000000000x,y,z' is no symmetry operation"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 2, "NO\n", "x,y,z\nx,,z\n"), "symmetry operator #2 'x,,z' is no"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", "0.5x,y,z\n"), "is no symmetry operation"},
-      {AtFileText("1", "1 1\n1 Na 3e38 3e38 0\n", 1, "NO\n", "x+y,y,z\n"),
-       "atom #1 at (3e+38, 3e+38, 0) has an image under symmetry operator #1 that is not a number"},
+      // Whole numbers and determinant 1, and no isometry of the cell: a shear of the hexagonal
+      // cell, and a six-fold axis of a cubic one.
+      {AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", "x+y,y,z\n", "4.9134 4.9134 5.4052 90 90 120"),
+       "symmetry operator #1 'x+y,y,z' is no symmetry operation: its rotation does not keep the lengths and angles "
+       "of the cell"},
+      {AtFileText("1", "1 1\n1 Na 0 0 0\n", 2, "NO\n", "x,y,z\nx-y,x,z\n"),
+       "symmetry operator #2 'x-y,x,z' is no symmetry operation: its rotation does not keep"},
+      {AtFileText("1", "1 1\n1 Na 3e38 -3e38 0\n", 1, "NO\n", "x-y,x,z\n", "4 4 5 90 90 120"),
+       "atom #1 at (3e+38, -3e+38, 0) has an image under symmetry operator #1 that is not a number"},
       {AtFileText("1", "1 1\n1 Na 0 0 0\n", 1, "NO\n", "x,y,z\n", "4 -4 4"), "cell edge -4"},
       {"Title\n1\n4 4 4 90 90 90\n2\n0 0 1\n1 1\n1 1\n1 Na 0 0 0\n", "Error reading symmetry operator #1"},
   };

@@ -156,6 +156,25 @@ TEST(StructureFileRead, AFileThatCannotBeReadSaysWhy) {
   std::filesystem::remove_all(folder);
 }
 
+// Quartz with a shear for x,y,z (whole numbers and determinant 1, no isometry of the cell) is
+// refused naming the operator, where it used to place an O atom by the shear.
+TEST(StructureFileRead, AShearOfTheCellIsNoSymmetryOperation) {
+  const std::filesystem::path folder = std::filesystem::path(QRVS_TEST_DATA_DIR) / "crystal" / "structures";
+  for (const char* name : {"q_shear1.at", "q_shear64.at"}) {
+    SCOPED_TRACE(name);
+    TSimulationMessages captured;
+    TQuorvalisDataObject document(folder / name, nullptr);
+    EXPECT_FALSE(document.IsOpen());
+    ASSERT_EQ(captured.messages.size(), 1u);
+    const std::string op = std::string(name) == "q_shear1.at" ? "x+y,y,z" : "x+64y,y,z";
+    EXPECT_NE(captured.messages[0].find("symmetry operator #1 '" + op +
+                                        "' is no symmetry operation: its rotation does not keep the lengths and "
+                                        "angles of the cell"),
+              std::string::npos)
+        << captured.messages[0];
+  }
+}
+
 TEST(StructureFileRead, ThePeakListFileReadsWithItsTail) {
   TQuorvalisDataRec r;
   ASSERT_EQ(ReadMessage(PeakListFile(), &r), "");

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "builder/SpaceGroupCoding.h"
+#include "builder/StructureReading.h"
+#include "builder/StructureWriting.h"
 #include "builder/SymmetryExpansion.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/CrystalDialog.h"
@@ -269,6 +273,55 @@ TEST_F(BuilderListEditors, OperatorsAreTakenWhenEnteredAndRefusedNamingTheRow) {
   EXPECT_EQ(C().symopText, (std::vector<std::string>{"x,y,z", "-x,-y,-z"}));
   EXPECT_EQ(C().atoms.size(), 2u);
   EXPECT_TRUE(state.Slot(TCrystalId::C).needsToBeSaved);
+}
+
+// On a hexagonal cell (quartz's, γ = 120°) the editor refuses on OK, naming the row, each operator
+// the structure files refuse: one of no whole numbers, and a shear of whole numbers and
+// determinant 1 that keeps no length of the cell. The three-fold axis typed then is taken, and
+// the crystal saved with it opens again with the same operators and atoms.
+TEST_F(BuilderListEditors, OperatorsTheFilesRefuseAreRefusedAndAGoodOneIsSavedAndReadBack) {
+  Xtal& x = Define(1, 4.9134f, {Atom(14, 0.4697f, 0.0f, 0.6667f)});
+  x.c = 5.4052f;
+  x.gamma = static_cast<float>(2 * std::numbers::pi / 3);
+  const auto type = [](const std::string& text) {
+    return [text](platform::TPlatformWindow& w) {
+      w.SetControlText(platform::QrvsId(7), text);
+      Click(w, 1);
+    };
+  };
+  messages.clear();
+  EXPECT_EQ(Run({Press(22), type("2.5x,y,z"), type("x+y,y,z"), type("-y,x-y,z"), Press(1)}), TDisplayResult::kChanged);
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Row 2: \"2.5x,y,z\" is no symmetry operation: its rotation is not a matrix of whole numbers "
+                          "with determinant 1 or -1",
+                          "Row 2: \"x+y,y,z\" is no symmetry operation: its rotation does not keep the lengths and "
+                          "angles of the cell"}));
+  EXPECT_EQ(C().symopText, (std::vector<std::string>{"x,y,z", "-y,x-y,z"}));
+  ASSERT_EQ(C().atoms.size(), 2u);
+
+  const std::filesystem::path file = mHome.Folder() / "three-fold.at";
+  state.hooks.chooseSaveFile = [&file](std::string_view, std::string_view) { return std::optional(file); };
+  ASSERT_EQ(WriteXtalToFile(state, TCrystalId::C, false), TWriteResult::kSaved) << testing::PrintToString(messages);
+  const std::optional<Xtal> back = ReadCrystalFile(state, file);
+  ASSERT_TRUE(back.has_value()) << testing::PrintToString(messages);
+  EXPECT_EQ(back->symopText, C().symopText);
+  EXPECT_EQ(back->atoms.size(), 2u);
+}
+
+// A crystal whose operators no longer fit its cell (a three-fold axis after the cell was made
+// cubic) is not written: its file could not be opened again.
+TEST_F(BuilderListEditors, ACrystalTheReadersWouldRefuseIsNotSaved) {
+  Xtal& x = Define(1, 5.0f, {Atom(14, 0.1f, 0.2f, 0.3f)});
+  x.symopText = {"x,y,z", "-y,x-y,z"};
+  const std::filesystem::path file = mHome.Folder() / "unreadable.at";
+  state.hooks.chooseSaveFile = [&file](std::string_view, std::string_view) { return std::optional(file); };
+  messages.clear();
+  EXPECT_EQ(WriteXtalToFile(state, TCrystalId::C, false), TWriteResult::kFailed);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0],
+            "The crystal is not saved, for its file could not be read again: symmetry operator #2 '-y,x-y,z' is no "
+            "symmetry operation: its rotation does not keep the lengths and angles of the cell");
 }
 
 }  // namespace
