@@ -163,7 +163,9 @@ bool SetPlaneCell(TMRCFileHeader& h, const Object& o, bool markTransforms) {
 std::optional<float> TMRCFileHeader::TransformScale(float cellScale, long count, CalibrationUnit unit, float gamma) {
   const auto scale =
       static_cast<float>(AngstromPerUnit(unit) / (cellScale * static_cast<float>(count) * CellAngleSine(gamma)));
-  if (!std::isfinite(scale) || !(scale > 0)) return std::nullopt;
+  // The transform's extent (count pixels of that scale) must be finite as well: a cell of 10⁻³⁸ Å
+  // gives a finite pixel and an infinite extent.
+  if (!std::isfinite(scale) || !(scale > 0) || !std::isfinite(scale * static_cast<float>(count))) return std::nullopt;
   return scale;
 }
 

@@ -134,7 +134,8 @@ public:
   // The transform's pixel size in its unit from the cell's Å per pixel along an axis of count
   // pixels, the cell's axes meeting at gamma [degrees]: 1 / (count × cellScale × sin γ), times 10
   // for 1/nm. Nothing when that is no finite size above 0 (a cell below float's normal range gives
-  // an infinite one): the file then has no calibration.
+  // an infinite one) or the count pixels of it make no finite extent: the file then has no
+  // calibration.
   static std::optional<float> TransformScale(float cellScale, long count, CalibrationUnit unit, float gamma = 90.0f);
 
   // ---- Fields, in file order ----------------------------------------------------------------------

@@ -23,9 +23,16 @@ TParameterFieldsDialog::TParameterFieldsDialog(const std::string& nibFile, const
                                                TQuorvalisDataObject& document)
     : TNibDialog(nibFile, windowName), mDocument(document) {}
 
+void TParameterFieldsDialog::ShowHeld(int id, const char* format, double value) {
+  std::string text = platform::FormatText(format, value);
+  SetDialogItemText(id, text);
+  mHeld[id] = {std::move(text), static_cast<float>(value)};
+}
+
 float TParameterFieldsDialog::Entry(int id) const {
   const std::optional<std::string> text = GetDialogItemText(id);
   if (!text) return 0;  // a field this dialog's layout does not have
+  if (const auto held = mHeld.find(id); held != mHeld.end() && held->second.text == *text) return held->second.value;
   return static_cast<float>(ReadFieldNumber(*text, -3.0e38, 3.0e38).value_or(std::numeric_limits<double>::quiet_NaN()));
 }
 
@@ -43,7 +50,7 @@ float TParameterFieldsDialog::Wavelength() const {
 void TParameterFieldsDialog::CentreToTilt(int h, int k, int tilt, int direction) {
   const TSpecimen* s = mDocument.GetSpecimen();
   const float lambda = Wavelength();
-  SetDialogItemText(tilt, platform::FormatText("%.2f", 1000.0 * CalculateTiltAngle(Value(h), Value(k), lambda, s)));
+  ShowHeld(tilt, "%.2f", 1000.0 * CalculateTiltAngle(Value(h), Value(k), lambda, s));
   // A centre on the a axis lies at 0 degrees: cos γ* rounded a hair below zero does not show "-0.0".
   std::string shown = platform::FormatText("%.1f", CalculatePositionAngle(Value(h), Value(k), s));
   if (shown == "-0.0") shown = "0.0";
@@ -53,8 +60,8 @@ void TParameterFieldsDialog::CentreToTilt(int h, int k, int tilt, int direction)
 void TParameterFieldsDialog::TiltToCentre(int tilt, int direction, int h, int k) {
   float hh = 0, kk = 0;
   CalculateTiltPosition(Value(tilt), Value(direction), Wavelength(), mDocument.GetSpecimen(), &hh, &kk);
-  SetDialogItemText(h, platform::FormatText("%.2f", hh));
-  SetDialogItemText(k, platform::FormatText("%.2f", kk));
+  ShowHeld(h, "%.2f", hh);
+  ShowHeld(k, "%.2f", kk);
 }
 
 void TParameterFieldsDialog::RefreshTilts() {
@@ -95,9 +102,11 @@ void TParameterFieldsDialog::ShowMicroscopeAndSeriesEntries(const TStructureEntr
   show(38, "%.2f", e.thicknessStart), show(40, "%.2f", e.thicknessEnd), show(39, "%.2f", e.thicknessStep);
   show(154, apertureFormat, e.innerAperture), show(71, apertureFormat, e.aperture);
   show(67, "%.0f", e.focus), show(69, "%.0f", e.focusEnd), show(68, "%.0f", e.focusStep);
-  show(46, "%.2f", e.laueH), show(48, "%.2f", e.laueK);
-  show(73, "%.2f", e.apertureH), show(74, "%.2f", e.apertureK);
-  show(76, "%.2f", e.opticH), show(77, "%.2f", e.opticK);
+  // The centres keep their whole values behind the two decimals shown: their tilts are computed
+  // from them, and OK stores them as they were unless they are typed.
+  ShowHeld(46, "%.2f", e.laueH), ShowHeld(48, "%.2f", e.laueK);
+  ShowHeld(73, "%.2f", e.apertureH), ShowHeld(74, "%.2f", e.apertureK);
+  ShowHeld(76, "%.2f", e.opticH), ShowHeld(77, "%.2f", e.opticK);
   show(87, "%.2f", e.vibrationX), show(88, "%.2f", e.vibrationY), show(90, "%.1f", e.vibrationAngle);
   show(81, "%.0f", e.astigmatism2), show(82, "%.1f", e.astigmatism2Angle);
   show(84, "%.0f", e.astigmatism3), show(85, "%.1f", e.astigmatism3Angle);

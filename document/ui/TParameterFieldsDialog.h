@@ -3,6 +3,9 @@
 // the wavelength of the voltage typed in item 59, and the live rules of the three tilts, each
 // given both as a centre (h, k) and as a tilt and direction.
 
+#include <map>
+#include <string>
+
 #include "app/ui/TNibDialog.h"
 
 class TQuorvalisDataObject;
@@ -48,6 +51,16 @@ protected:
 
   TQuorvalisDataObject& mDocument;
 
+  // Shows the value in the format and keeps it whole behind the shown text: while the field shows
+  // that text, Entry and Value read the value, not its rounding (a centre shown to two decimals
+  // keeps the tilt it was made from, and its tilt shows as typed).
+  void ShowHeld(int id, const char* format, double value);
+
 private:
+  struct THeld {
+    std::string text;
+    float value = 0;
+  };
+  std::map<int, THeld> mHeld;
   bool mShownDone[3] = {false, false, false};
 };

@@ -445,6 +445,16 @@ TEST(MRCFile, CellNotPositiveMeansPixels) {
   EXPECT_FLOAT_EQ(volume->PhysicalWidth(), 4.0f);
 }
 
+// A 64 × 64 file marked as a transform over a cell of 10⁻³⁸ Å: its pixel (10³⁸ 1/Å) is finite, its
+// extent (64 × that) is not, so the file has no calibration rather than an infinite one.
+TEST(MRCFile, ATransformWhoseExtentIsInfiniteHasNoCalibration) {
+  auto volume = TImage3D::ReadMRC(std::filesystem::path(QRVS_TEST_DATA_DIR) / "image" / "mrc_transform_tiny_cell.mrc");
+  ASSERT_NE(volume, nullptr);
+  EXPECT_NE(volume->mCalibrationUnit, CalibrationUnit::kReciprocalAngstrom);
+  EXPECT_TRUE(std::isfinite(volume->PhysicalWidth()) && volume->PhysicalWidth() > 0) << volume->PhysicalWidth();
+  EXPECT_TRUE(std::isfinite(volume->PhysicalHeight()) && volume->PhysicalHeight() > 0) << volume->PhysicalHeight();
+}
+
 }  // namespace
 
 #include "image/ImageDisplayHooks.h"

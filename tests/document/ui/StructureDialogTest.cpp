@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "platform/FormatText.h"
 
 namespace {
 
@@ -134,6 +137,27 @@ TEST_F(StructureDialog, ALaueCentreOnTheAAxisShowsItsTiltAndDirection) {
     Type(dialog, 46, h);
     EXPECT_EQ(Text(dialog, 116), tilt) << h;
     EXPECT_EQ(Text(dialog, 117), direction) << h;
+  }
+}
+
+// A tilt typed is kept as typed: the centre it gives is stored whole (not as the two decimals the
+// field shows), so the dialog opened again shows the tilt typed, and the centre is the one of
+// that tilt, sin θ / λ along a (λ = 0.019687 Å at 300 kV).
+TEST_F(StructureDialog, ATypedTiltShowsAsTypedWhenTheDialogOpensAgain) {
+  for (const char* typed : {"50", "1500", "12.34"}) {
+    SCOPED_TRACE(typed);
+    auto document = Document("1", "5.43 5.43 5.43 90 90 90", "0 0 1");
+    {
+      TStructureDialog dialog(*document);
+      Type(dialog, 116, typed);
+      Type(dialog, 117, "0");
+      mMessages.messages.clear();
+      ASSERT_EQ(dialog.VerifyInput(), 0) << (mMessages.messages.empty() ? "" : mMessages.messages.front());
+    }
+    const double theta = std::atof(typed) * 1e-3;
+    EXPECT_NEAR(document->GetSpecimen()->mBeamTilt.x, std::sin(theta) / 0.0196875 * 5.43, 5e-4);
+    TStructureDialog again(*document);
+    EXPECT_EQ(Text(again, 116), platform::FormatText("%.2f", std::atof(typed)));
   }
 }
 
