@@ -83,8 +83,9 @@ struct TStemGrid {
 // Matches the probe sampling to the cell and rewrites the record's probe extent. `verticalSine`:
 // the grid's rows are spaced σ apart across the cell (orthogonal probe grid over a sheared cell
 // grid) rather than along b; `meanPixel` takes the mean of the two pixel sizes instead of the
-// larger one. `available` [bytes] (0: what the system has now) must hold the probe and one
-// grating, checked from the counts before any size is taken as a whole number.
+// larger one. A grid whose sides pass 2³¹ pixels is refused from the counts, with the memory it
+// would need beside `available` [bytes] (0: what the system has now), before any size is taken
+// as a whole number.
 bool StemGridOf(const TSimulation& s, STEMRecord& record, bool skewed, bool meanPixel, TStemGrid& grid,
                 std::uint64_t available = 0) {
   const double a = s.mSpecimen.a, b = s.mSpecimen.b, gamma = s.mSpecimen.gamma > 0 ? s.mSpecimen.gamma : std::numbers::pi / 2;
@@ -97,12 +98,11 @@ bool StemGridOf(const TSimulation& s, STEMRecord& record, bool skewed, bool mean
   }
   const double sine = std::sin(gamma);
   const double across = skewed ? b : b * sine;
-  if (available == 0) available = AvailableMemoryBytes();
-  // Sides beyond 2³¹ pixels are no array's, whatever memory says.
+  // Sides beyond 2³¹ pixels are no array's; smaller grids are weighed by the memory plan.
   constexpr double kLargestSide = 2147483647.0;
-  const double held = STEMGridBytes(a, across, step, n);
-  if ((available != 0 && held > double(available)) || !(a / step < kLargestSide) || !(across / step < kLargestSide)) {
-    PutMessage(STEMMemoryRefusal(held, double(available)));
+  if (!(a / step < kLargestSide) || !(across / step < kLargestSide)) {
+    if (available == 0) available = AvailableMemoryBytes();
+    PutMessage(STEMMemoryRefusal(STEMGridBytes(a, across, step, n), double(available)));
     return false;
   }
   const long nx0 = std::max<long>(1, numeric::near(float(a / step))), ny0 = std::max<long>(1, numeric::near(float(across / step)));
@@ -431,15 +431,10 @@ bool ChooseScanMemory(STEMRecord& record, const TSTEMRunOptions& options, TStemS
   TSTEMMemoryChoice choice{plan.radial, options.forceScratchFiles, false, false};
   // What is kept for later calls gives way before the user is asked or the scan refused.
   if (!options.availableBytes && STEMMemoryTotal(need, choice) > available / 2)
-    if (const std::uint64_t now = numeric::AvailableMemoryFor(2 * STEMMemoryTotal(need, choice)))
+    if (const std::uint64_t now =
+            numeric::AvailableMemoryFor(std::max(STEMMemoryTotal(need, choice), 2 * STEMMemoryTotal(need, choice))))
       available = std::max(available, now);
   need.availableBytes = available;
-  // Where not even the least choice fits there is nothing to ask.
-  if (!STEMMemoryChoiceFits(need, TSTEMMemoryChoice{false, true, false, false})) {
-    PutMessage(STEMMemoryRefusal(double(STEMMemoryTotal(need, TSTEMMemoryChoice{false, true, false, false})),
-                                 double(available)));
-    return false;
-  }
   if (!options.forceScratchFiles && STEMMemoryTotal(need, choice) > available / 2) {
     if (options.askMemory) {
       if (!options.askMemory(need, choice)) return false;

@@ -171,16 +171,19 @@ std::uint64_t PeakResidentBytes() {
 }
 
 // Quartz (a = 4.91 Å, γ = 120°) scanned at samplings whose grid, or whose scan points, no memory
-// given holds: refused from the counts with the memory message, the memory dialog not asked, and
-// nothing large made or listed (the peak resident size grows by less than 64 MB, where 10⁻⁶ Å
-// would list 10¹² points and 10⁻³ Å with a step of one pixel 2 × 10⁷).
+// given holds: weighed from the counts, the memory dialog asked (its OK taken) where the grid's
+// sides make an array, and refused with the memory message, nothing large made or listed (the
+// peak resident size grows by less than 64 MB, where 10⁻⁶ Å would list 10¹² points and 10⁻³ Å
+// with a step of one pixel 2 × 10⁷).
 TEST_F(DocumentSTEM, ScansNoMemoryHoldsAreRefusedFromTheirCounts) {
   struct Row {
     float sampling;
     std::int32_t step;
     std::uint64_t available;  // 0: what the machine has
+    bool asked;
   };
-  const Row rows[] = {{1e-6f, 5, 0}, {1e-30f, 5, 0}, {FLT_MIN, 1, 0}, {1e-3f, 1, 200'000'000}};
+  const Row rows[] = {
+      {1e-6f, 5, 0, true}, {1e-30f, 5, 0, false}, {FLT_MIN, 1, 0, false}, {1e-3f, 1, 200'000'000, true}};
   TTemporaryFolder folder;
   fs::copy_file(fs::path(QRVS_TEST_DATA_DIR) / "builder" / "golden" / "quartz_h.at", folder / "quartz.at");
   TSimulationMessages captured;
@@ -210,7 +213,7 @@ TEST_F(DocumentSTEM, ScansNoMemoryHoldsAreRefusedFromTheirCounts) {
     const std::uint64_t before = PeakResidentBytes();
     EXPECT_FALSE(RunSTEMCommand(sim, &options));
     EXPECT_LT(PeakResidentBytes() - before, 64ull << 20);
-    EXPECT_FALSE(asked);
+    EXPECT_EQ(asked, row.asked);
     EXPECT_TRUE(shown.empty());
     ASSERT_FALSE(captured.messages.empty());
     EXPECT_EQ(captured.messages.back().rfind("The STEM calculation needs ", 0), 0u) << captured.messages.back();

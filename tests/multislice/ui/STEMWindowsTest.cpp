@@ -170,8 +170,9 @@ TEST(STEMParameterDialog, RefusedValuesAndArrowLimits) {
   EXPECT_EQ(Field(dialog, 6), "0.01");
 }
 
-// OK refuses an inner detector angle beyond the sampling's largest angle, and sub-slice counts
-// outside 1 … 5000, keeping the dialog open at the field to mend.
+// OK refuses an inner detector angle beyond the sampling's largest angle, a sampling whose grid no
+// memory holds, and sub-slice counts outside 1 … 5000, keeping the dialog open at the field to
+// mend.
 TEST(STEMParameterDialog, OkRefusals) {
   TTemporaryFolder folder;
   TSimulationMessages messages;
@@ -187,6 +188,10 @@ TEST(STEMParameterDialog, OkRefusals) {
   EXPECT_EQ(dialog.VerifyInput(), 6);
   ASSERT_FALSE(messages.messages.empty());
   EXPECT_EQ(messages.messages.back(), "Probe Sampling is insufficient to allow scattering into the Annular Detector");
+  // 10⁻⁶ Å makes a grid of 5.4 × 10⁶ pixels a side over the cell: no memory holds one grating.
+  Type(dialog, 6, "1e-6");
+  EXPECT_EQ(dialog.VerifyInput(), 6);
+  EXPECT_EQ(messages.messages.back().rfind("The STEM calculation needs ", 0), 0u) << messages.messages.back();
   Type(dialog, 6, "0.05");
   for (const char* count : {"0", "5001", "x"}) {
     SCOPED_TRACE(count);
