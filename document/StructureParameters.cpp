@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "crystal/TCrystal.h"
@@ -213,6 +214,15 @@ int VerifyStructureEntries(const TQuorvalisDataObject& d, const TStructureEntrie
   if (!angle(e.alpha)) return fail(6, "Improper Value for Alpha");
   if (!angle(e.beta)) return fail(7, "Improper Value for Beta");
   if (!angle(e.gamma)) return fail(8, "Improper Value for Gamma");
+  // A cell its operators do not keep would be saved in a file that is refused when read again.
+  const TCrystal& crystal = *d.mCrystal;
+  const TUnitCell cell(e.a, e.b, e.c, DegreeToRad(e.alpha), DegreeToRad(e.beta), DegreeToRad(e.gamma));
+  const std::size_t operators = std::min(
+      {std::size_t(std::max<std::int16_t>(crystal.mNumSymops, 0)), crystal.mSymops.size(), crystal.mSymopText.size()});
+  for (std::size_t i = 0; i < operators; ++i)
+    if (const auto why = SymmetryOperationRefusal(crystal.mSymops[i], cell))
+      return fail(3, "Symmetry operator #" + std::to_string(i + 1) + " '" + crystal.mSymopText[i].data() +
+                         "' is no symmetry operation of this cell: " + *why);
   if (!positive(e.gMax, 20)) return fail(36, "Improper Value for G-max");
   if (e.slices < 1 || e.slices > 5000) return fail(34, "Improper Value for number of sub-slices");
   if (!positive(e.voltage, 10000)) return fail(59, "Improper Value for the Voltage");

@@ -215,6 +215,27 @@ TEST_F(StructureDialog, EachFailedVerificationNamesItsFieldAndStoresNothing) {
   }
 }
 
+// A cell its operators do not keep (a three-fold axis on a cell made right-angled) is refused: a
+// file saved with it could not be read again.
+TEST_F(StructureDialog, ACellItsOperatorsDoNotKeepIsRefused) {
+  const fs::path file = mHome.Folder() / "three.at";
+  std::ofstream(file) << "T\n1\n4 4 5 90 90 120\n2.0\n0 0 1\n2 1\n1 1\n1 Cu 0.1 0.2 0\nLAB6 1.2 60 0.5\n300\n0 0\n100\n"
+                         "NO\n-600\n1.5\n 0 0 0 0\nx,y,z\n-y,x-y,z\n";
+  TQuorvalisDataObject document(file, nullptr);
+  ASSERT_TRUE(document.IsOpen()) << (mMessages.messages.empty() ? "" : mMessages.messages.front());
+  const std::string before = document.StructureFileText();
+  TStructureDialog dialog(document);
+  dialog.SetDialogItemText(8, "90");
+  mMessages.messages.clear();
+  EXPECT_EQ(dialog.VerifyInput(), 3);
+  EXPECT_EQ(mMessages.messages, std::vector<std::string>{"Symmetry operator #2 '-y,x-y,z' is no symmetry operation of "
+                                                         "this cell: its rotation does not keep the lengths and angles "
+                                                         "of the cell"});
+  EXPECT_EQ(document.StructureFileText(), before);
+  dialog.SetDialogItemText(8, "120");
+  EXPECT_EQ(dialog.VerifyInput(), 0) << (mMessages.messages.empty() ? "" : mMessages.messages.back());
+}
+
 TEST_F(StructureDialog, AFailedOkThenCancelChangesNothing) {
   auto document = Document("1", "4 4 4 90 90 90", "0 0 1");
   document->SetCalculationState(15);
