@@ -126,15 +126,16 @@ TEST_F(SerFileTest, SeriesWithNothingToShowAreRefusedWithTheReason) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
+    const TReadOrRefusal<TOpenedImageFile> loaded = LoadImageFile(kDir / "ser" / row.file, {});
+    EXPECT_EQ(loaded.value.Image(), nullptr);
+    EXPECT_FALSE(loaded.refusal.empty());
+    if (row.refusal) {
+      EXPECT_EQ(loaded.refusal, row.refusal);
+    }
     mCaptured.messages.clear();
     const TOpenedImageFile opened = OpenImageFile(kDir / "ser" / row.file, {});
     EXPECT_EQ(opened.Image(), nullptr);
-    EXPECT_FALSE(opened.refusal.empty());
-    ASSERT_EQ(mCaptured.messages.size(), 1u) << mCaptured.AllMessages();
-    EXPECT_EQ(mCaptured.messages[0], opened.refusal);
-    if (row.refusal) {
-      EXPECT_EQ(opened.refusal, row.refusal);
-    }
+    EXPECT_EQ(mCaptured.messages, std::vector<std::string>{loaded.refusal});
   }
 }
 
