@@ -8,10 +8,13 @@
 // timed in turns (AlternatingRatio.h), which holds steadier on a shared machine than the ratio of
 // the two benchmarks' times. A 64 × 64 scan of silicon
 // [110] on one worker and on all cores (parallel efficiency = time on one / (time on all ×
-// workers)). Bloch-wave CBED tilts per second.
+// workers)). Bloch-wave CBED tilts per second, and the CBED dialog's defaults on silicon [110]
+// against the old defaults.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <unistd.h>
@@ -129,11 +132,8 @@ void BM_Scan64(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 
-void BM_BlochCBEDTilts(benchmark::State& state) {
-  TMessageSinks sinks;
-  sinks.putMessage = sinks.writeStatus = sinks.report = [](std::string_view) {};
-  sinks.processEvents = [] {};
-  TMessageSinks previous = InstallMessageSinks(sinks);
+// Silicon as examples/Si110.at holds it: diamond, a = 5.431 Å, B = 0.46 Å².
+TBlochCBEDCrystal DiamondSilicon() {
   TBlochCBEDCrystal crystal;
   crystal.cell.a = crystal.cell.b = crystal.cell.c = 5.431f;
   const double sites[8][3] = {{0, 0, 0}, {0.5, 0.5, 0}, {0.5, 0, 0.5}, {0, 0.5, 0.5},
@@ -141,22 +141,70 @@ void BM_BlochCBEDTilts(benchmark::State& state) {
   for (const auto& p : sites) crystal.atoms.push_back({"Si", 14, 1, p[0], p[1], p[2], 0.46f, 1});
   crystal.typeZ = {14};
   crystal.factors.LoadScatteringFactors({{"Si", 14}});
+  return crystal;
+}
+
+// A pattern of silicon along the zone with the pattern's x along referenceG and its image area
+// of ±half 1/Å, at 200 kV, as the CBED dialog writes the record; the limits are the record's.
+CBEDRecord SiliconPatternRecord(CBEDRecord r, const TVector& zone, const TVector& referenceG, float half) {
+  r.zoneAxis = r.foilNormal = zone;
+  r.referenceG = referenceG;
+  r.voltage = 200;
+  r.discRadius = 0.1f;
+  const double a = 5.431;
+  const double zl = std::sqrt(double(zone.x) * zone.x + zone.y * zone.y + zone.z * zone.z);
+  const double gl =
+      std::sqrt(double(referenceG.x) * referenceG.x + referenceG.y * referenceG.y + referenceG.z * referenceG.z);
+  const double x[3] = {referenceG.x / gl, referenceG.y / gl, referenceG.z / gl};
+  const double z[3] = {zone.x / zl, zone.y / zl, zone.z / zl};
+  const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+  r.crystalToPattern = TMatrix(1.0f);
+  r.crystalToDialog = TMatrix(1.0f);
+  const float scale = 0.005f;  // 1/Å per dialog pixel
+  for (int c = 0; c < 3; ++c) {
+    r.crystalToPattern.m[0][c] = float(x[c] / a), r.crystalToPattern.m[1][c] = float(y[c] / a);
+    r.crystalToDialog.m[0][c] = float(x[c] / a / scale), r.crystalToDialog.m[1][c] = float(-y[c] / a / scale);
+  }
+  r.crystalToPattern.m[2][2] = r.crystalToDialog.m[2][2] = 0;
+  r.crystalToDialog.m[0][3] = r.crystalToDialog.m[1][3] = 1000;
+  const float corners[8] = {-half, half, half, half, -half, -half, half, -half};
+  std::copy(corners, corners + 8, r.imageCorners);
+  r.dialogScale = scale;
+  const auto edge = std::int32_t(half / scale);
+  r.imageRect = {1000 - edge, 1000 - edge, 1000 + edge, 1000 + edge};
+  r.includePartialDiscs = true;
+  return r;
+}
+
+// The limits the CBED record had before its defaults converged: 69 to 73 beams on silicon.
+CBEDRecord OldCBEDLimits() {
+  CBEDRecord r;
+  r.gMax = 3.5f, r.maxExcitation = 2.0f, r.minStrength = 0.1f, r.perturbationLimit = 0.3f, r.perturbationStrength = 20;
+  r.maxBeams = 300, r.discSamples = 64;
+  const float corners[8] = {-0.5f, 0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, -0.5f};
+  std::copy(corners, corners + 8, r.imageCorners);
+  return r;
+}
+
+TMessageSinks QuietSinks() {
+  TMessageSinks sinks;
+  sinks.putMessage = sinks.writeStatus = sinks.report = [](std::string_view) {};
+  sinks.processEvents = [] {};
+  return InstallMessageSinks(sinks);
+}
+
+// Tilts per second of silicon [111], 500 Å, at the old limits (g-max 2 1/Å), on one worker and on
+// all: comparable with the figures before the defaults changed.
+void BM_BlochCBEDTilts(benchmark::State& state) {
+  TMessageSinks previous = QuietSinks();
+  TBlochCBEDCrystal crystal = DiamondSilicon();
   crystal.g1 = TVector(2, -2, 0, 0);
   crystal.g2 = TVector(2, 2, -4, 0);
-  CBEDRecord r;
-  r.zoneAxis = TVector(1, 1, 1, 0);
-  r.foilNormal = r.zoneAxis;
-  r.referenceG = TVector(2, -2, 0, 0);
-  r.voltage = 200;
+  CBEDRecord old = OldCBEDLimits();
+  old.gMax = 2.0f;
+  old.discSamples = int(state.range(0));
+  CBEDRecord r = SiliconPatternRecord(old, TVector(1, 1, 1, 0), TVector(2, -2, 0, 0), 0.5f);
   r.thickness = 500;
-  r.gMax = 2.0f;
-  r.discRadius = 0.1f;
-  r.discSamples = int(state.range(0));
-  r.dialogScale = 0.01f;
-  r.imageRect = {0, 0, 1000, 1000};
-  r.crystalToDialog = TMatrix(1.0f);
-  r.crystalToDialog.m[0][0] = r.crystalToDialog.m[1][1] = 40;
-  r.crystalToDialog.m[0][3] = r.crystalToDialog.m[1][3] = 500;
   long tilts = 0, beams = 0;
   {
     TCBEDPattern warm;
@@ -172,9 +220,44 @@ void BM_BlochCBEDTilts(benchmark::State& state) {
   InstallMessageSinks(std::move(previous));
 }
 
+// The CBED dialog's defaults on silicon [110] (examples/Si110.at: 200 kV, 1500 Å, the dialog's
+// x along 1-1-1 and disc of 0.1 1/Å) on four workers beside the same pattern at the old limits
+// (73 beams at 64 samples per disc radius), run one after the other: the ratio of their times.
+void BM_CBEDDialogDefaults(benchmark::State& state) {
+  TMessageSinks previous = QuietSinks();
+  TBlochCBEDCrystal crystal = DiamondSilicon();
+  crystal.g1 = TVector(1, -1, -1, 0);
+  crystal.g2 = TVector(1, -1, 1, 0);
+  const TVector zone(1, 1, 0, 0), x(1, -1, -1, 0);
+  const CBEDRecord defaults = SiliconPatternRecord(CBEDRecord(), zone, x, 0.8f);
+  const CBEDRecord old = SiliconPatternRecord(OldCBEDLimits(), zone, x, 0.5f);
+  double seconds = 0, oldSeconds = 0;
+  long beams = 0, oldBeams = 0, tilts = 0, oldTilts = 0;
+  for (auto _ : state) {
+    for (const bool atDefaults : {true, false}) {
+      TCBEDPattern p;
+      const auto start = std::chrono::steady_clock::now();
+      CalculateBlochWaveCBEDPattern(crystal, atDefaults ? defaults : old, p, 4);
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      (atDefaults ? seconds : oldSeconds) = took;
+      (atDefaults ? beams : oldBeams) = p.beams;
+      (atDefaults ? tilts : oldTilts) = p.tilts;
+    }
+  }
+  state.counters["defaults_s"] = seconds;
+  state.counters["old_s"] = oldSeconds;
+  state.counters["ratio"] = oldSeconds > 0 ? seconds / oldSeconds : 0;
+  state.counters["beams"] = double(beams);
+  state.counters["old_beams"] = double(oldBeams);
+  state.counters["tilts"] = double(tilts);
+  state.counters["old_tilts"] = double(oldTilts);
+  InstallMessageSinks(std::move(previous));
+}
+
 }  // namespace
 
 BENCHMARK(BM_ProbeSlice)->Arg(256)->Arg(400)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoKeptTransforms)->Arg(256)->Arg(400)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Scan64)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_BlochCBEDTilts)->Args({16, 1})->Args({16, 0})->Args({64, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_CBEDDialogDefaults)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

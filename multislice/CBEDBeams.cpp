@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
+
+#include "app/StopRequests.h"
+#include "app/UserMessages.h"
 
 #include "numeric/Rounding.h"
 
@@ -22,58 +27,17 @@ void TiltColumn(const float tilts[9], int column, float k[3]) {
   k[0] = tilts[column], k[1] = tilts[3 + column], k[2] = tilts[6 + column];
 }
 
-// Enumerates the lattice points of the box of generator steps, calling `take` with each accepted
-// reflection that is not yet listed.
-template <typename Take>
-void EnumerateBeams(const TBeamSelectionInput& in, std::vector<TBeamIndices>& list, Take take) {
-  const long nTypes = long(in.typeZ.size());
-  std::vector<float> q(std::size_t(std::max(1L, nTypes)));
-  double zSum = 0;
-  for (long t = 0; t < nTypes; ++t) {
-    q[std::size_t(t)] = float(std::pow(std::pow(double(in.typeZ[std::size_t(t)]), 0.3333) / 6.6463534188024, 2));
-    zSum += in.typeZ[std::size_t(t)];
-  }
-  const float strength = float(zSum * in.sigma);
-  float k1[3];
-  TiltColumn(in.tilts, 0, k1);
-  const float kz = float(std::sqrt(1.0 / (double(in.wavelength) * in.wavelength) - in.metric.Product(LatticeSpace::kReciprocal, k1, k1)));
-  const double l1 = in.metric.Length(LatticeSpace::kReciprocal, in.a1);
-  const double l2 = in.metric.Length(LatticeSpace::kReciprocal, in.a2);
-  const double l3 = in.metric.Length(LatticeSpace::kReciprocal, in.a3);
-  const double cosTheta = in.metric.Cosine(LatticeSpace::kReciprocal, in.a1, in.a2);
-  const float w[3] = {in.a1[1] * in.a2[2] - in.a1[2] * in.a2[1], in.a1[2] * in.a2[0] - in.a1[0] * in.a2[2],
-                      in.a1[0] * in.a2[1] - in.a1[1] * in.a2[0]};
-  const double m = double(w[0]) * in.a3[0] + double(w[1]) * in.a3[1] + double(w[2]) * in.a3[2];
-  const double wLength = in.metric.Length(LatticeSpace::kDirect, w);
-  const double r = 1.1 * in.gMax / std::sqrt(std::max(1e-12, 1 - cosTheta * cosTheta));
-  const long ni = l1 > 0 ? long(r / l1) : 0, nj = l2 > 0 ? long(r / l2) : 0;
-  const float divisor = float(std::fabs(m) / l3 / wLength);
-  const long nl = (l3 > 0 && divisor > 0) ? long(1.1 * in.gMax / divisor / l3) : 0;
-  list.assign(1, TBeamIndices{0, 0, 0});
-  for (long i = -ni; i <= ni; ++i)
-    for (long j = -nj; j <= nj; ++j)
-      for (long l = -nl; l <= nl; ++l) {
-        float g[3];
-        for (int c = 0; c < 3; ++c) g[c] = float(i) * in.a1[c] + float(j) * in.a2[c] + float(l) * in.a3[c];
-        if (!IsInteger(g[0]) || !IsInteger(g[1]) || !IsInteger(g[2])) continue;
-        const long hkl[3] = {numeric::near(g[0]), numeric::near(g[1]), numeric::near(g[2])};
-        if (!gcheck(in.metric, hkl, in.gMax, in.minStrength, in.maxExcitation, in.zoneUnit, in.tilts, kz, strength, q.data(), nTypes,
-                    in.centred))
-          continue;
-        const TBeamIndices b{hkl[0], hkl[1], hkl[2]};
-        if (std::find(list.begin() + 1, list.end(), b) != list.end()) continue;
-        list.push_back(b);
-        take(b);
-      }
-}
+// How strongly reflection g of length |g| couples to the incident beam inside the tilt range,
+// and whether it may be taken at all: its estimated |U_g| against the least |2K s_g| over the tilt
+// corners (a ratio of 10000 when that error changes sign or stays within maxExcitation). The rank
+// orders the reflections that share the ratio of 10000 by the same estimate against their error.
+struct TBeamCoupling {
+  double ratio = 0, rank = 0;
+};
 
-}  // namespace
-
-bool gcheck(const numeric::TCellMetric& metric, const long hkl[3], float gMax, float minStrength, float maxExcitation, const float zoneUnit[3],
-            const float tilts[9], float Kz, float strength, const float* q, long nTypes, bool centred) {
-  const float g[3] = {float(hkl[0]), float(hkl[1]), float(hkl[2])};
-  const double length = metric.Length(LatticeSpace::kReciprocal, g);
-  if (length == 0 || length > gMax) return false;
+TBeamCoupling CouplingOf(const numeric::TCellMetric& metric, const float g[3], double length, float maxExcitation,
+                         const float zoneUnit[3], const float tilts[9], float Kz, float strength, const float* q,
+                         long nTypes, bool centred) {
   float k[5][3];
   for (int c = 0; c < 3; ++c) TiltColumn(tilts, c, k[c]);
   int corners = 3;
@@ -94,25 +58,130 @@ bool gcheck(const numeric::TCellMetric& metric, const long hkl[3], float gMax, f
     hi = std::max(hi, s);
   }
   const float nearest = std::min(std::fabs(lo), std::fabs(hi));
-  double ratio;
-  if (double(lo) * hi <= 0 || maxExcitation >= nearest) {
-    ratio = 10000;
-  } else {
-    double sum = 0;
-    for (long t = 0; t < nTypes; ++t) sum += 0.02395 / (double(q[t]) + length * length / 4);
-    ratio = double(strength) * sum / nearest;
+  const bool crossing = double(lo) * hi <= 0;
+  double sum = 0;
+  for (long t = 0; t < nTypes; ++t) sum += 0.02395 / (double(q[t]) + length * length / 4);
+  const double estimate = double(strength) * sum;
+  TBeamCoupling c;
+  c.rank = estimate / std::max(crossing ? 0.0 : double(nearest), 1e-3);
+  c.ratio = (crossing || maxExcitation >= nearest) ? 10000 : estimate / nearest;
+  return c;
+}
+
+// The screening terms q_t of the atom types, the strength scale (Σ Z_t) σ and Kz at the first
+// tilt: what the coupling estimate of every reflection shares.
+struct TCouplingScale {
+  std::vector<float> q;
+  long nTypes = 0;
+  float strength = 0, kz = 0;
+};
+
+TCouplingScale CouplingScaleOf(const TBeamSelectionInput& in) {
+  TCouplingScale c;
+  c.nTypes = long(in.typeZ.size());
+  c.q.assign(std::size_t(std::max(1L, c.nTypes)), 0.0f);
+  double zSum = 0;
+  for (long t = 0; t < c.nTypes; ++t) {
+    c.q[std::size_t(t)] = float(std::pow(std::pow(double(in.typeZ[std::size_t(t)]), 0.3333) / 6.6463534188024, 2));
+    zSum += in.typeZ[std::size_t(t)];
   }
-  return ratio > minStrength;
+  c.strength = float(zSum * in.sigma);
+  float k1[3];
+  TiltColumn(in.tilts, 0, k1);
+  c.kz = float(
+      std::sqrt(1.0 / (double(in.wavelength) * in.wavelength) - in.metric.Product(LatticeSpace::kReciprocal, k1, k1)));
+  return c;
 }
 
-void CountInitialBeams(long& count, const TBeamSelectionInput& input) {
+// Enumerates the lattice points of the box of generator steps into `list`, (0, 0, 0) first, each
+// accepted reflection once. Beyond keepAtMost accepted reflections the most weakly coupled are
+// dropped as the search goes. Polls the stop key as it goes: false when stopped.
+bool EnumerateBeams(const TBeamSelectionInput& in, std::vector<TBeamIndices>& list, TBeamSearch& result) {
+  const TCouplingScale scale = CouplingScaleOf(in);
+  const double l1 = in.metric.Length(LatticeSpace::kReciprocal, in.a1);
+  const double l2 = in.metric.Length(LatticeSpace::kReciprocal, in.a2);
+  const double l3 = in.metric.Length(LatticeSpace::kReciprocal, in.a3);
+  const double cosTheta = in.metric.Cosine(LatticeSpace::kReciprocal, in.a1, in.a2);
+  const float w[3] = {in.a1[1] * in.a2[2] - in.a1[2] * in.a2[1], in.a1[2] * in.a2[0] - in.a1[0] * in.a2[2],
+                      in.a1[0] * in.a2[1] - in.a1[1] * in.a2[0]};
+  const double m = double(w[0]) * in.a3[0] + double(w[1]) * in.a3[1] + double(w[2]) * in.a3[2];
+  const double wLength = in.metric.Length(LatticeSpace::kDirect, w);
+  const double r = 1.1 * in.gMax / std::sqrt(std::max(1e-12, 1 - cosTheta * cosTheta));
+  const long ni = l1 > 0 ? long(r / l1) : 0, nj = l2 > 0 ? long(r / l2) : 0;
+  const float divisor = float(std::fabs(m) / l3 / wLength);
+  const long nl = (l3 > 0 && divisor > 0) ? long(1.1 * in.gMax / divisor / l3) : 0;
+  // The accepted reflections, and the same ordered by their coupling to drop the weakest.
+  std::set<TBeamIndices> taken;
+  std::set<std::pair<double, TBeamIndices>> byCoupling;
+  result = TBeamSearch();
+  long polled = 0;
+  for (long i = -ni; i <= ni; ++i)
+    for (long j = -nj; j <= nj; ++j) {
+      if (++polled % 64 == 0) {
+        ProcessEvents();
+        if (CurrentStop().stop_requested()) {
+          result.stopped = true;
+          return false;
+        }
+      }
+      for (long l = -nl; l <= nl; ++l) {
+        float g[3];
+        for (int c = 0; c < 3; ++c) g[c] = float(i) * in.a1[c] + float(j) * in.a2[c] + float(l) * in.a3[c];
+        if (!IsInteger(g[0]) || !IsInteger(g[1]) || !IsInteger(g[2])) continue;
+        const TBeamIndices b{numeric::near(g[0]), numeric::near(g[1]), numeric::near(g[2])};
+        const float gi[3] = {float(b[0]), float(b[1]), float(b[2])};
+        const double length = in.metric.Length(LatticeSpace::kReciprocal, gi);
+        if (length == 0 || length > in.gMax) continue;
+        const TBeamCoupling c = CouplingOf(in.metric, gi, length, in.maxExcitation, in.zoneUnit, in.tilts, scale.kz,
+                                           scale.strength, scale.q.data(), scale.nTypes, in.centred);
+        if (!(c.ratio > in.minStrength) || !taken.insert(b).second) continue;
+        byCoupling.emplace(c.rank, b);
+        if (in.keepAtMost > 0 && long(taken.size()) > in.keepAtMost) {
+          taken.erase(byCoupling.begin()->second);
+          byCoupling.erase(byCoupling.begin());
+          ++result.dropped;
+        }
+      }
+    }
+  // In the order found, as the box was walked.
+  list.assign(1, TBeamIndices{0, 0, 0});
+  for (long i = -ni; i <= ni && !taken.empty(); ++i)
+    for (long j = -nj; j <= nj; ++j)
+      for (long l = -nl; l <= nl; ++l) {
+        float g[3];
+        for (int c = 0; c < 3; ++c) g[c] = float(i) * in.a1[c] + float(j) * in.a2[c] + float(l) * in.a3[c];
+        if (!IsInteger(g[0]) || !IsInteger(g[1]) || !IsInteger(g[2])) continue;
+        const TBeamIndices b{numeric::near(g[0]), numeric::near(g[1]), numeric::near(g[2])};
+        if (taken.erase(b) != 0) list.push_back(b);
+      }
+  return true;
+}
+
+}  // namespace
+
+bool gcheck(const numeric::TCellMetric& metric, const long hkl[3], float gMax, float minStrength, float maxExcitation, const float zoneUnit[3],
+            const float tilts[9], float Kz, float strength, const float* q, long nTypes, bool centred) {
+  const float g[3] = {float(hkl[0]), float(hkl[1]), float(hkl[2])};
+  const double length = metric.Length(LatticeSpace::kReciprocal, g);
+  if (length == 0 || length > gMax) return false;
+  return CouplingOf(metric, g, length, maxExcitation, zoneUnit, tilts, Kz, strength, q, nTypes, centred).ratio >
+         minStrength;
+}
+
+TBeamSearch CountInitialBeams(long& count, const TBeamSelectionInput& input) {
   std::vector<TBeamIndices> list;
-  EnumerateBeams(input, list, [](const TBeamIndices&) {});
+  TBeamSearch result;
+  EnumerateBeams(input, list, result);
   count = long(list.size());
+  return result;
 }
 
-void gselct(long& count, std::vector<TBeamIndices>& hkl, const TBeamSelectionInput& input) {
-  EnumerateBeams(input, hkl, [](const TBeamIndices&) {});
+TBeamSearch gselct(long& count, std::vector<TBeamIndices>& hkl, const TBeamSelectionInput& input) {
+  TBeamSearch result;
+  if (!EnumerateBeams(input, hkl, result)) {
+    count = long(hkl.size());
+    return result;
+  }
   count = long(hkl.size());
   // The zero-order Laue zone right after (0, 0, 0), by ascending |g|; the rest as found.
   long next = 1;
@@ -132,6 +201,17 @@ void gselct(long& count, std::vector<TBeamIndices>& hkl, const TBeamSelectionInp
   sortin(flat.data(), keys.data(), next);
   for (long i = 0; i < next; ++i)
     hkl[std::size_t(i)] = {flat[std::size_t(3 * i)], flat[std::size_t(3 * i + 1)], flat[std::size_t(3 * i + 2)]};
+  return result;
+}
+
+double BeamCouplingRank(const TBeamSelectionInput& in, const TBeamIndices& hkl) {
+  const TCouplingScale scale = CouplingScaleOf(in);
+  const float g[3] = {float(hkl[0]), float(hkl[1]), float(hkl[2])};
+  const double length = in.metric.Length(LatticeSpace::kReciprocal, g);
+  if (length == 0) return 1e30;
+  return CouplingOf(in.metric, g, length, in.maxExcitation, in.zoneUnit, in.tilts, scale.kz, scale.strength,
+                    scale.q.data(), scale.nTypes, in.centred)
+      .rank;
 }
 
 float excit(const numeric::TCellMetric& metric, const float g[3], const float k[3], const float n[3], float Kz) {

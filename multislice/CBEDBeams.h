@@ -22,6 +22,15 @@ struct TBeamSelectionInput {
   std::vector<float> typeZ;  // atomic numbers of the atom types
   float sigma = 0;           // γ/(π Ω) [1/Å³], γ the relativistic factor
   bool centred = true;       // k1 the disc centre, k2, k3 on its rim
+  // At most this many accepted reflections are kept, the most strongly coupled (0: all).
+  long keepAtMost = 0;
+};
+
+// What a search of the beams did: whether the user stopped it, and how many accepted reflections
+// it dropped as the most weakly coupled beyond keepAtMost.
+struct TBeamSearch {
+  bool stopped = false;
+  long dropped = 0;
 };
 
 using TBeamIndices = std::array<long, 3>;
@@ -32,10 +41,15 @@ using TBeamIndices = std::array<long, 3>;
 bool gcheck(const numeric::TCellMetric& metric, const long hkl[3], float gMax, float minStrength, float maxExcitation, const float zoneUnit[3],
             const float tilts[9], float Kz, float strength, const float* q, long nTypes, bool centred);
 // The number of distinct accepted reflections, (0, 0, 0) included.
-void CountInitialBeams(long& count, const TBeamSelectionInput& input);
+// The search polls the stop key (ProcessEvents) as it goes.
+TBeamSearch CountInitialBeams(long& count, const TBeamSelectionInput& input);
 // The accepted reflections, (0, 0, 0) first, then those of the zero-order Laue zone by ascending
 // |g|, then the others in the order found.
-void gselct(long& count, std::vector<TBeamIndices>& hkl, const TBeamSelectionInput& input);
+// A stopped search leaves the list unordered and short.
+TBeamSearch gselct(long& count, std::vector<TBeamIndices>& hkl, const TBeamSelectionInput& input);
+// How strongly reflection hkl couples to the incident beam inside the tilt range, the key by
+// which a search keeps the strongest: its estimated |U_g| against its least |2K s_g|.
+double BeamCouplingRank(const TBeamSelectionInput& input, const TBeamIndices& hkl);
 // 2 Kz (n·g) − (2k + g)·G*·g.
 float excit(const numeric::TCellMetric& metric, const float g[3], const float k[3], const float n[3], float Kz);
 // Stable insertion sort of n keys ascending, moving hkl triple i with key i.

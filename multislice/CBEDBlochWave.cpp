@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <numbers>
 #include <stdexcept>
+#include <stop_token>
+#include <string>
 
 #include "app/UserMessages.h"
 #include "crystal/TAtom.h"
@@ -17,6 +21,7 @@
 #include "numeric/ElectronConstants.h"
 #include "numeric/TCellMetric.h"
 #include "numeric/KeptWorkspaces.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "diffraction/BlochKernels.h"
@@ -57,9 +62,9 @@ namespace {
 
 using BlochComplex = std::complex<double>;
 
-// A reflection left out of the beam set counts as weak while the intensity the incident beam
-// would scatter into it stays below this share.
-constexpr double kWeakLeftOutBeam = 1e-5;
+// Beams left out of the beam set are worth a warning when taking more of them changes a disc by
+// more than this share of the brightest disc.
+constexpr double kDiscChangeWarned = 0.05;
 
 // Per-worker solver storage, sized by the diagonalisation limit. Each worker thread keeps its own
 // between patterns: made anew for every pattern, its megabytes would be faulted in page by page
@@ -178,21 +183,60 @@ bool CBEDGeometry(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, TB
   return true;
 }
 
+// The beam search walks every reflection of the crystal within g-max, about 4π/3 g-max³ V of them
+// for a cell of volume V, and sifts at most this many for each beam of the largest number.
+constexpr double kSiftedPerBeam = 100;
+
+// Whether the search for the record's beams can be made: refused at once (said, with the figure)
+// when g-max holds more reflections than the largest number of beams can take.
+bool BeamSearchFits(const TBlochCBEDCrystal& crystal, double g, long maxBeams, bool tell = true) {
+  const double reflections = 4 * std::numbers::pi / 3 * g * g * g * crystal.cell.Volume();
+  const double most = kSiftedPerBeam * double(maxBeams);
+  if (reflections <= most && reflections < 1e8) return true;
+  if (!tell) return false;
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "A largest g of %.4g 1/Å holds about %.3g reflections of this crystal (4π/3 g³ V), more than "
+                "the %ld beams can be chosen from (at most %.3g): lower the largest g",
+                g, reflections, maxBeams, std::min(most, 1e8));
+  PutMessage(text);
+  return false;
+}
+
+// The search keeps up to this many reflections per beam of the limit: the absences of a centred
+// lattice, dropped after it, are most of the lattice points it walks.
+constexpr long kSearchedPerBeam = 8;
+
+struct TSelectedBeams {
+  std::vector<TBeamIndices> beams;
+  long dropped = 0;  // reflections the selection took that the largest number of beams left out
+  bool stopped = false;
+};
+
 // The beams the selection accepts, each once, less those that can never be excited. A reflection
 // of vanishing structure factor still takes intensity by double diffraction when a chain of
 // non-vanishing couplings U(g − h) joins it to the incident beam (the kinematically forbidden
 // reflections of glides, screws and special positions). Only the reflections that no such chain
 // reaches (the absences of a centred lattice) can never be excited and are dropped.
-std::vector<TBeamIndices> SelectBeams(const TBlochCBEDCrystal& crystal, const TBeamSelectionInput& in) {
+// Beyond maxBeams the beams most strongly coupled to the incident beam are kept. The search polls
+// the stop key.
+TSelectedBeams SelectBeams(const TBlochCBEDCrystal& crystal, TBeamSelectionInput in, long maxBeams) {
   const double pi = std::numbers::pi;
+  TSelectedBeams selected;
   WriteStatus("Calculating initial # beams...");
   std::vector<TBeamIndices> beams;
   long count = 0;
-  gselct(count, beams, in);
+  in.keepAtMost = kSearchedPerBeam * maxBeams;
+  const TBeamSearch search = gselct(count, beams, in);
+  if (search.stopped) {
+    selected.stopped = true;
+    return selected;
+  }
   WriteStatus("Eliminating forbidden reflections...");
   std::vector<TBeamIndices> distinct;
+  std::set<TBeamIndices> seen;
   for (const TBeamIndices& b : beams)
-    if (std::find(distinct.begin(), distinct.end(), b) == distinct.end()) distinct.push_back(b);
+    if (seen.insert(b).second) distinct.push_back(b);
   TBeamIndices reach{0, 0, 0};
   for (const TBeamIndices& b : distinct)
     for (int c = 0; c < 3; ++c) reach[std::size_t(c)] = std::max(reach[std::size_t(c)], std::labs(b[std::size_t(c)]));
@@ -224,10 +268,25 @@ std::vector<TBeamIndices> SelectBeams(const TBlochCBEDCrystal& crystal, const TB
     for (std::size_t q = 1; q < distinct.size(); ++q)
       if (!reached[q] && coupling(distinct[q], distinct[p])) reached[q] = 1, front.push_back(q);
   }
-  std::vector<TBeamIndices> kept;
+  std::vector<TBeamIndices>& kept = selected.beams;
   for (std::size_t b = 0; b < distinct.size(); ++b)
     if (reached[b]) kept.push_back(distinct[b]);
-  return kept;
+  selected.dropped = search.dropped;
+  if (long(kept.size()) > maxBeams) {
+    // The most strongly coupled beams, (0, 0, 0) first, in the order the selection gave them.
+    std::vector<std::pair<double, std::size_t>> ranked;
+    for (std::size_t b = 1; b < kept.size(); ++b) ranked.emplace_back(-BeamCouplingRank(in, kept[b]), b);
+    std::stable_sort(ranked.begin(), ranked.end());
+    std::vector<char> keep(kept.size(), 0);
+    keep[0] = 1;
+    for (std::size_t r = 0; r + 1 < std::size_t(maxBeams) && r < ranked.size(); ++r) keep[ranked[r].second] = 1;
+    std::vector<TBeamIndices> strongest;
+    for (std::size_t b = 0; b < kept.size(); ++b)
+      if (keep[b]) strongest.push_back(kept[b]);
+    selected.dropped += long(kept.size() - strongest.size());
+    kept = std::move(strongest);
+  }
+  return selected;
 }
 
 // The reflection left out of the beam set that would take most of the incident beam: among the
@@ -295,11 +354,10 @@ TLeftOutBeam StrongestLeftOutBeam(const TBlochCBEDCrystal& crystal, const TBeamS
   return strongest;
 }
 
-// Tells the Log how many beams the run takes, which limit bound them, and warns when the strongest
-// reflection left out is not weak: when it would take more than kWeakLeftOutBeam of the incident
-// intensity.
+// Tells the Log, opened for it, how many beams the run takes, which limit bound them, and how many
+// beams the largest number left out.
 void ReportBeamSet(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, const TBeamSelectionInput& in,
-                   const std::vector<TBeamIndices>& beams) {
+                   const std::vector<TBeamIndices>& beams, long dropped) {
   const TLeftOutBeam left = StrongestLeftOutBeam(crystal, in, record.thickness, beams);
   double longest = 0;
   for (const TBeamIndices& b : beams) {
@@ -308,18 +366,19 @@ void ReportBeamSet(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, c
   }
   char text[400];
   const char* bound = left.beyondGMax ? "the largest g" : "the excitation and strength limits";
+  if (dropped > 0) bound = "the largest number of beams";
+  OpenLogWindow();
   std::snprintf(text, sizeof text,
-                "Bloch-wave CBED: %ld beams, g up to %.2f 1/A, bound by %s (largest g %.2f 1/A, excitation %.2f 1/A^2, "
-                "strength %.3g)",
-                long(beams.size()), longest, left.intensity > 0 ? bound : "the lattice", double(record.gMax),
-                double(record.maxExcitation), double(record.minStrength));
+                "Bloch-wave CBED: %ld beams, g up to %.2f 1/Å, bound by %s (largest g %.2f 1/Å, excitation %.2f 1/Å², "
+                "strength %.3g)\n",
+                long(beams.size()), longest, left.intensity > 0 || dropped > 0 ? bound : "the lattice",
+                double(record.gMax), double(record.maxExcitation), double(record.minStrength));
   Report(text);
-  if (left.intensity > kWeakLeftOutBeam) {
+  if (dropped > 0) {
     std::snprintf(text, sizeof text,
-                  "Warning: the strongest reflection left out, (%ld %ld %ld), is not weak (it would take %.2g of the "
-                  "incident intensity, above %.0e): the pattern may not be converged; raise %s",
-                  left.hkl[0], left.hkl[1], left.hkl[2], left.intensity, kWeakLeftOutBeam,
-                  left.beyondGMax ? "the largest g" : "the excitation limit or lower the strength limit");
+                  "The limits took %ld beams more than the largest number of beams, %ld: the %ld most strongly "
+                  "coupled to the incident beam are kept\n",
+                  dropped, long(record.maxBeams), long(beams.size()));
     Report(text);
   }
 }
@@ -429,19 +488,14 @@ std::pair<double, double> ExcitationErrors(const TBlochTilts& t, const double k[
 
 // The strong beams' matrix with the weak beams folded in by Bethe's perturbation, scaled by the
 // flux normalisation, into ws.mre/mim (column-major, leading dimension ld); returns the count of
-// strong beams. Throws when they exceed the diagonalisation limit.
-long ReducedMatrix(const TBlochTilts& t, TBlochWorkspace& ws) {
+// strong beams (the beam set holds at most ld), or 0 when the run was stopped.
+long ReducedMatrix(const TBlochTilts& t, TBlochWorkspace& ws, const std::stop_token& stop) {
   const TBlochMatrix& m = t.matrix;
   const long nb = long(m.beams.size()), ld = t.ld;
   long strong = 0, weak = 0;
   bloch::bmchk(ws.list.data(), strong, weak, ws.s.data(), m.outputs.data(), long(m.outputs.size()),
                t.record.perturbationLimit, t.record.maxExcitation, t.record.perturbationStrength, m.are.data(),
                m.aim.data(), nb, nb);
-  if (strong > ld) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Exceeds the maximum diagonalization limit %ld", strong);
-    throw std::runtime_error(text);
-  }
   auto element = [&](long p, long q) -> BlochComplex {
     // The absorptive potential enters as −i U′ (see StructureMatrix), its mean on the diagonal
     // too: every Bloch wave then decays by e^{−π A0 t/kn}.
@@ -462,6 +516,7 @@ long ReducedMatrix(const TBlochTilts& t, TBlochWorkspace& ws) {
     for (long w = 0; w < weak; ++w) column[w] = element(weakBeams[w], p), row[w] = element(p, weakBeams[w]);
   }
   for (long i = 0; i < strong; ++i) {
+    if (stop.stop_requested()) return 0;
     const long p = ws.list[std::size_t(i)];
     const BlochComplex* column = ws.weakColumns.data() + i * weak;
     for (long j = 0; j <= i; ++j) {
@@ -520,17 +575,18 @@ void ExitIntensities(TBlochTilts& t, TBlochWorkspace& ws, long strong, double kn
 
 // Every tilt of the disc on worker threads, each with its own workspace. A tilt that cannot be
 // solved throws: the run tells its text once, with the tilt.
-bool SolveTilts(TBlochTilts& t, const std::vector<std::pair<long, long>>& tilts, int maxThreads) {
+bool SolveTilts(TBlochTilts& t, const std::vector<std::pair<long, long>>& tilts, int maxThreads,
+                const std::string& progressText = "Calculating Pattern: tilt") {
   const long nb = long(t.matrix.beams.size());
   TParallelRun run;
   run.items = long(tilts.size());
   run.maxWorkers = maxThreads;
   run.bytesPerWorker = std::uint64_t(t.ld) * std::uint64_t(t.ld) * 8 * 8;
-  run.progressText = "Calculating Pattern: tilt";
+  run.progressText = progressText;
   run.itemName = "tilt";
   run.showTimeLeft = true;
   const TBlochGeometry& geo = t.geometry;
-  auto work = [&](long item, int, const std::stop_token&) {
+  auto work = [&](long item, int, const std::stop_token& stop) {
     const numeric::TKeptLease<TBlochWorkspace> kept = numeric::KeptPerThread<TBlochWorkspace>();
     TBlochWorkspace& ws = *kept;
     ws.Fit(t.ld, nb);
@@ -538,7 +594,8 @@ bool SolveTilts(TBlochTilts& t, const std::vector<std::pair<long, long>>& tilts,
     double k[3];
     for (int c = 0; c < 3; ++c) k[c] = float(geo.k0[c] + float(ix) * geo.dx[c] + float(iy) * geo.dy[c]);
     const double kn = ExcitationErrors(t, k, ws).second;
-    const long strong = ReducedMatrix(t, ws);
+    const long strong = ReducedMatrix(t, ws, stop);
+    if (strong == 0 || stop.stop_requested()) return false;
     ExitIntensities(t, ws, strong, kn, ix, iy);
     return true;
   };
@@ -571,6 +628,158 @@ void PlaceDiscs(const CBEDRecord& record, const TBlochTilts& t, TCBEDPattern& ou
   out.pattern->ResetStatistics();
 }
 
+// How far the pattern is from converged in its beams, found at a few tilts (the disc's centre and
+// four half way to its rim): the largest change of a disc's centre or of its mean over those tilts
+// when the beam set is raised to 1.5 times g-max (at most 1 1/Å more, 3 1/Å at least), an
+// excitation limit of at least 25 1/Å² and a strong-beam limit of at least 6 1/Å² (on silicon
+// within 0.6 % of the brightest disc of the converged pattern; the changes it finds for the old
+// defaults of 69 beams, 21, 4 and 10 % along [110], [111] and [001], are what those miss by, 16, 6
+// and 11 %); and how long one round of those tilts took the run's own beams.
+struct TConvergenceProbe {
+  double change = 0;   // in units of the incident intensity
+  double seconds = 0;  // of the run's beam set at the probe tilts, on as many workers
+  long probeTilts = 0;
+  float raisedGMax = 0, raisedExcitation = 0;
+  bool stopped = false;
+};
+
+// Runs of fewer tilts than this are not checked.
+constexpr long kCheckedTilts = 100;
+
+TConvergenceProbe ProbeConvergence(const TBlochCBEDCrystal& crystal, const CBEDRecord& record,
+                                   const TBlochGeometry& geometry, const TBlochTilts& run, int maxThreads) {
+  TConvergenceProbe probe;
+  // A run of a few tilts is as quick as the check: it is not checked.
+  if (long(CBEDDiscTilts(run.n).size()) < kCheckedTilts) return probe;
+  const long n = run.n, half = std::max<long>(1, n / 2);
+  std::vector<std::pair<long, long>> at{{0, 0}};
+  if (n >= 2) at.insert(at.end(), {{half, 0}, {-half, 0}, {0, half}, {0, -half}});
+  probe.probeTilts = long(at.size());
+  auto discsAt = [&](const TBlochMatrix& matrix, const CBEDRecord& limits, std::vector<std::vector<float>>& discs) {
+    TBlochTilts t{run.geometry,
+                  matrix,
+                  limits,
+                  run.n,
+                  run.side,
+                  long(matrix.beams.size()),
+                  run.thickness,
+                  run.cosZn,
+                  std::vector<std::vector<float>>(matrix.outputs.size(),
+                                                  std::vector<float>(std::size_t(run.side * run.side), 0.0f))};
+    if (!SolveTilts(t, at, maxThreads, "Checking the beams: tilt")) return false;
+    discs = std::move(t.discs);
+    return true;
+  };
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<std::vector<float>> discs, raisedDiscs;
+  if (!discsAt(run.matrix, record, discs)) {
+    probe.stopped = true;
+    return probe;
+  }
+  probe.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  TBeamSelectionInput raised = geometry.in;
+  raised.gMax = probe.raisedGMax = std::max(3.0f, std::min(1.5f * record.gMax, record.gMax + 1));
+  raised.maxExcitation = probe.raisedExcitation = std::max(25.0f, 4 * record.maxExcitation);
+  // At most twice the run's beams (800 at least), so that the check costs a few tilts of the run.
+  const long most = std::max<long>(800, 2 * long(run.matrix.beams.size()));
+  if (!BeamSearchFits(crystal, raised.gMax, most, false)) return probe;
+  TSelectedBeams more = SelectBeams(crystal, raised, most);
+  if (more.stopped) {
+    probe.stopped = true;
+    return probe;
+  }
+  TBlochMatrix raisedMatrix;
+  raisedMatrix.beams = std::move(more.beams);
+  StructureMatrix(crystal, record, geometry, raisedMatrix);
+  // The raised beams between the limits are promoted by their coupling as the run's would be.
+  CBEDRecord raisedLimits = record;
+  raisedLimits.maxExcitation = raised.maxExcitation;
+  if (record.perturbationLimit < 6) raisedLimits.perturbationLimit = 6;
+  if (!discsAt(raisedMatrix, raisedLimits, raisedDiscs)) {
+    probe.stopped = true;
+    return probe;
+  }
+  std::map<TBeamIndices, std::size_t> raisedOutput;
+  for (std::size_t o = 0; o < raisedMatrix.outputs.size(); ++o)
+    raisedOutput[raisedMatrix.beams[std::size_t(raisedMatrix.outputs[o])]] = o;
+  // Each disc's centre and its mean over the probe's tilts.
+  double change = 0;
+  for (std::size_t o = 0; o < run.matrix.outputs.size(); ++o) {
+    const auto found = raisedOutput.find(run.matrix.beams[std::size_t(run.matrix.outputs[o])]);
+    double mean = 0, raisedMean = 0;
+    for (const auto& [ix, iy] : at) {
+      const std::size_t cell = std::size_t((n - iy) * run.side + (n - ix));
+      const double value = discs[o][cell],
+                   better = found != raisedOutput.end() ? raisedDiscs[found->second][cell] : value;
+      mean += value / double(at.size()), raisedMean += better / double(at.size());
+      if (ix == 0 && iy == 0) change = std::max(change, std::fabs(better - value));
+    }
+    change = std::max(change, std::fabs(raisedMean - mean));
+  }
+  probe.change = change;
+  return probe;
+}
+
+// How long the whole run should take, from the probe's tilts of the run's own beams [s].
+double ExpectedSeconds(const TConvergenceProbe& probe, long tilts, int maxThreads) {
+  const long workers =
+      std::max<long>(1, std::min<long>(maxThreads > 0 ? maxThreads : numeric::UsableCores(), numeric::UsableCores()));
+  const long together = std::max<long>(1, std::min(workers, probe.probeTilts));
+  return probe.seconds / double(std::max<long>(1, (probe.probeTilts + together - 1) / together)) * double(tilts) /
+         double(workers);
+}
+
+// A run expected to take more than this many seconds says so before it starts.
+constexpr double kLongRun = 180;
+
+std::string RunProgressText(const TConvergenceProbe& probe, long tilts, int maxThreads) {
+  const double seconds = ExpectedSeconds(probe, tilts, maxThreads);
+  if (seconds <= kLongRun) return "Calculating Pattern: tilt";
+  char text[120];
+  if (seconds < 2 * 3600)
+    std::snprintf(text, sizeof text, "Calculating Pattern (about %.0f minutes in all): tilt", seconds / 60);
+  else
+    std::snprintf(text, sizeof text, "Calculating Pattern (about %.0f hours in all): tilt", seconds / 3600);
+  return text;
+}
+
+// Tells the Log, before the run, when it will take more than a few minutes.
+void ReportRunTime(const CBEDRecord& record, const TConvergenceProbe& probe, long tilts, int maxThreads) {
+  const double seconds = ExpectedSeconds(probe, tilts, maxThreads);
+  if (seconds <= kLongRun) return;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "The CBED pattern of %ld tilts and %ld samples per disc radius will take about %.0f minutes\n", tilts,
+                long(record.discSamples), seconds / 60);
+  OpenLogWindow();
+  Report(text);
+}
+
+// Warns in the Log when the beams left out could change a disc by more than kDiscChangeWarned of
+// the brightest disc's mean, with the figure the probe found.
+void WarnOfLeftOutBeams(const TConvergenceProbe& probe, const TBlochTilts& t) {
+  double brightest = 0;
+  const long n = t.n, side = t.side;
+  for (const std::vector<float>& disc : t.discs) {
+    double sum = 0;
+    long count = 0;
+    for (long a = 0; a < side; ++a)
+      for (long b = 0; b < side; ++b)
+        if ((a - n) * (a - n) + (b - n) * (b - n) <= n * n) sum += disc[std::size_t(a * side + b)], ++count;
+    brightest = std::max(brightest, count > 0 ? sum / double(count) : 0.0);
+  }
+  if (!(brightest > 0) || !(probe.change > kDiscChangeWarned * brightest)) return;
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "Warning: the beams left out change the discs by up to %.0f%% of the brightest disc (found with the "
+                "beams to g %.2f 1/Å and excitation %.2f 1/Å² at %ld tilts): the pattern may not be converged; raise "
+                "the largest g and the excitation limit\n",
+                100 * probe.change / brightest, double(probe.raisedGMax), double(probe.raisedExcitation),
+                probe.probeTilts);
+  OpenLogWindow();
+  Report(text);
+}
+
 }  // namespace
 
 bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, TCBEDPattern& out,
@@ -586,17 +795,16 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
   }
   TBlochGeometry geometry;
   if (!CBEDGeometry(crystal, record, geometry)) return false;
+  if (!BeamSearchFits(crystal, record.gMax, record.maxBeams)) return false;
   TBlochMatrix matrix;
-  matrix.beams = SelectBeams(crystal, geometry.in);
-  ReportBeamSet(crystal, record, geometry.in, matrix.beams);
-  const long nb = long(matrix.beams.size());
-  if (nb > ld) {
-    char text[160];
-    std::snprintf(text, sizeof text, "Number of beams %ld exceeds the maximum diagonalization limit %ld", nb, ld);
-    PutMessage(text);
+  TSelectedBeams selected = SelectBeams(crystal, geometry.in, ld);
+  if (selected.stopped) {
     WriteStatus("IDLE");
     return false;
   }
+  matrix.beams = std::move(selected.beams);
+  ReportBeamSet(crystal, record, geometry.in, matrix.beams, selected.dropped);
+  const long nb = long(matrix.beams.size());
   StructureMatrix(crystal, record, geometry, matrix);
   // The solver's storage is sized by the beams there are: the limit may be far above them.
   const long side = 2 * n + 1, order = std::min(ld, nb);
@@ -611,10 +819,17 @@ bool CalculateBlochWaveCBEDPattern(const TBlochCBEDCrystal& crystal, const CBEDR
       geometry.in.metric.Cosine(numeric::LatticeSpace::kDirect, geometry.in.zoneUnit, geometry.nHat),
       std::vector<std::vector<float>>(matrix.outputs.size(), std::vector<float>(std::size_t(side * side), 0.0f))};
   const auto discTilts = CBEDDiscTilts(n);
-  if (!SolveTilts(tilts, discTilts, maxThreads)) {
+  const TConvergenceProbe probe = ProbeConvergence(crystal, record, geometry, tilts, maxThreads);
+  if (probe.stopped) {
     WriteStatus("IDLE");
     return false;
   }
+  ReportRunTime(record, probe, long(discTilts.size()), maxThreads);
+  if (!SolveTilts(tilts, discTilts, maxThreads, RunProgressText(probe, long(discTilts.size()), maxThreads))) {
+    WriteStatus("IDLE");
+    return false;
+  }
+  WarnOfLeftOutBeams(probe, tilts);
   PlaceDiscs(record, tilts, out);
   out.name = "Calculated CBED Pattern";
   out.beams = nb;

@@ -512,11 +512,22 @@ TEST(CBEDBlochWave, RefusalsAreFailures) {
   crystal.g1 = TVector(1, 0, 0, 0);
   crystal.g2 = TVector(0, 1, 0, 0);
   CBEDRecord r = PatternRecord(1 / 3.615, 1 / 3.615, 0.05f, 2);
-  r.maxBeams = 3;
   TCBEDPattern p;
-  EXPECT_FALSE(CalculateBlochWaveCBEDPattern(crystal, r, p));
-  ASSERT_FALSE(messages.messages.empty());
-  EXPECT_NE(messages.messages.back().find("exceeds the maximum diagonalization limit 3"), std::string::npos);
+  // A g-max of more reflections than the largest number of beams can be chosen from is refused
+  // before the beams are searched, with the figure: about 4π/3 20³ 47.2 = 1.58e6.
+  for (const float gMax : {20.0f, 1e6f}) {
+    CBEDRecord huge = r;
+    huge.gMax = gMax;
+    EXPECT_FALSE(CalculateBlochWaveCBEDPattern(crystal, huge, p));
+    ASSERT_FALSE(messages.messages.empty());
+    EXPECT_EQ(messages.messages.back().rfind("A largest g of ", 0), 0u) << messages.messages.back();
+    if (gMax == 20) {
+      EXPECT_NE(messages.messages.back().find("about 1.58e+06 reflections"), std::string::npos)
+          << messages.messages.back();
+    }
+  }
+  EXPECT_EQ(std::count(messages.statuses.begin(), messages.statuses.end(), "Calculating initial # beams..."), 0);
+  EXPECT_FALSE(p.pattern);
   r.maxBeams = 300;
   r.discSamples = 0;
   EXPECT_FALSE(CalculateBlochWaveCBEDPattern(crystal, r, p));
@@ -663,13 +674,13 @@ TEST(CBEDPatterns, TetragonalSiliconDiscsAgreeWithTheConvergedSolution) {
   r.voltage = 300;
   r.thickness = 100;
   r.laueCentre = TVector(0.5f, 0, 0, 0);
-  const CBEDRecord defaults;
-  r.gMax = defaults.gMax;
   {
-    // At the disc's centre alone (the run's four rim tilts are not drawn).
-    SCOPED_TRACE("Bloch waves at the record's defaults");
+    // At the disc's centre alone (the run's four rim tilts are not drawn): every beam to 5 1/Å
+    // diagonalised.
+    SCOPED_TRACE("Bloch waves of every beam to 5 1/A");
     CBEDRecord centre = r;
     centre.discSamples = 1;
+    centre.gMax = 5, centre.maxExcitation = 25, centre.perturbationLimit = 25;
     TCBEDPattern bloch;
     ASSERT_TRUE(CalculateBlochWaveCBEDPattern(TetragonalSiliconCrystal(s), centre, bloch))
         << (messages.messages.empty() ? "" : messages.messages.back());
@@ -687,9 +698,8 @@ TEST(CBEDPatterns, TetragonalSiliconDiscsAgreeWithTheConvergedSolution) {
     ASSERT_TRUE(CalculateBlochWaveCBEDPattern(TetragonalSiliconCrystal(s), old, bloch));
     EXPECT_EQ(bloch.beams, 114);
     EXPECT_GT(worstMiss(bloch, samples), 0.4);
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("bound by the excitation and strength limits"), std::string::npos) << log[0];
-    EXPECT_EQ(log[1].rfind("Warning: the strongest reflection left out", 0), 0u) << log[1];
   }
   struct TSlicing {
     short slicesPerCell;
@@ -798,6 +808,20 @@ TEST(CBEDBlochWave, SiliconAlong110TakesItsForbiddenReflectionsByDoubleDiffracti
   }
 }
 
+// Quiet sinks that keep the status texts and press the stop key at the first that starts with
+// `prefix`.
+TMessageSinks StopAtStatus(std::vector<std::string>& statuses, const std::string& prefix) {
+  TMessageSinks sinks;
+  sinks.putMessage = [](std::string_view) {};
+  sinks.report = [](std::string_view) {};
+  sinks.processEvents = [] {};
+  sinks.writeStatus = [&statuses, prefix](std::string_view text) {
+    statuses.emplace_back(text);
+    if (text.rfind(prefix, 0) == 0) gAbort = true;
+  };
+  return sinks;
+}
+
 TEST(CBEDMultislice, AStopDuringTheTiltsLeavesNoPatternAndRestoresTheSimulation) {
   TTemporaryFolder folder;
   TSimulationMessages quiet;
@@ -811,15 +835,7 @@ TEST(CBEDMultislice, AStopDuringTheTiltsLeavesNoPatternAndRestoresTheSimulation)
   // The user stops the run once the first tilt is done.
   TStopScope run;
   std::vector<std::string> statuses;
-  TMessageSinks sinks;
-  sinks.putMessage = [](std::string_view) {};
-  sinks.report = [](std::string_view) {};
-  sinks.processEvents = [] {};
-  sinks.writeStatus = [&statuses](std::string_view text) {
-    statuses.emplace_back(text);
-    if (text.rfind("Calculating CBED tilt", 0) == 0) gAbort = true;
-  };
-  TMessageSinks previous = InstallMessageSinks(std::move(sinks));
+  TMessageSinks previous = InstallMessageSinks(StopAtStatus(statuses, "Calculating CBED tilt"));
   CBEDRecord r = PatternRecord(0.25, 0.25, 0.12f, 6);
   r.gMax = 2.5f;
   r.thickness = 16;
@@ -842,17 +858,49 @@ TEST(CBEDMultislice, AStopDuringTheTiltsLeavesNoPatternAndRestoresTheSimulation)
   EXPECT_EQ(sim.mBaseName, "si");
 }
 
+// Diamond silicon (a = 5.431 Å, B = 0.46 Å²) from group 227, as the example files hold it.
+void MakeDiamondSilicon(TCrystal& si) {
+  SetCell(si, 5.431f, 5.431f, 5.431f, 90, 90, 90);
+  SetOperators(si, ReferenceGroup(227, 2).operators);
+  SetBasis(si, {MakeAtom(14, 0.125f, 0.125f, 0.125f, 0.46f)});
+  ASSERT_TRUE(si.ApplySymmops());
+  si.SetAtomTypes();
+}
+
+// A stop asked for while the first tilts of a pattern of the record's defaults are worked on ends
+// the run: no pattern, and no tilt after those under way (the stop is polled inside a tilt's work).
+TEST(CBEDBlochWave, AStopInTheFirstTiltEndsTheRun) {
+  TCrystal si;
+  MakeDiamondSilicon(si);
+  const double a = 5.431;
+  CBEDRecord r = PatternRecord(1 / a, 1 / a, 0.1f, CBEDRecord().discSamples);
+  r.zoneAxis = r.foilNormal = TVector(1, 1, 0, 0);
+  r.referenceG = TVector(0, 0, 4, 0);
+  r.voltage = 200;
+  TBlochCBEDCrystal crystal;
+  ASSERT_TRUE(BlochCBEDCrystalOf(si, r, crystal));
+  TStopScope run;
+  std::vector<std::string> statuses;
+  TMessageSinks previous = InstallMessageSinks(StopAtStatus(statuses, "Calculating Pattern"));
+  TCBEDPattern p;
+  const bool made = CalculateBlochWaveCBEDPattern(crystal, r, p, 2);
+  InstallMessageSinks(std::move(previous));
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(p.pattern);
+  EXPECT_FALSE(gAbort);
+  const auto tilting = [](const std::string& t) { return t.rfind("Calculating Pattern", 0) == 0; };
+  EXPECT_EQ(std::count_if(statuses.begin(), statuses.end(), tilting), 1);
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back(), "IDLE");
+}
+
 TEST(CBEDBlochWave, SiliconAlong111HasItsDiscsAtTheBraggAnglesOf220) {
   // Diamond silicon (a = 5.431 Å) from group 227: along [111] the zero-order discs nearest the
   // centre are {2-20} at |g| = √8/a = 0.5208 1/Å (2θ = λ/d = 13.06 mrad at 200 kV); {1-10}, half
   // as far out, is extinct in the face-centred lattice.
   TSimulationMessages messages;
   TCrystal si;
-  SetCell(si, 5.431f, 5.431f, 5.431f, 90, 90, 90);
-  SetOperators(si, ReferenceGroup(227, 2).operators);
-  SetBasis(si, {MakeAtom(14, 0.125f, 0.125f, 0.125f, 0.46f)});
-  ASSERT_TRUE(si.ApplySymmops());
-  si.SetAtomTypes();
+  MakeDiamondSilicon(si);
   ASSERT_EQ(si.mNumAtoms, 8);
   const double a = 5.431, rx = 1 / (a * std::sqrt(2.0)), ry = 1 / (a * std::sqrt(6.0));
   CBEDRecord r = PatternRecord(1, 1, 0.1f, 4);

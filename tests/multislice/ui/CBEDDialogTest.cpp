@@ -1,6 +1,7 @@
 // The CBED parameter dialog and the 'cbed' command: the values it opens with, what it refuses at
-// OK, what Cancel leaves, the Weiss zone law for a typed tilt, and both kinds of pattern of
-// silicon along [111] made from the menu, whose 220 discs lie at 2θ = λ/d.
+// OK, what Cancel leaves, the Weiss zone law for a typed tilt, both kinds of pattern of silicon
+// along [111] made from the menu, whose 220 discs lie at 2θ = λ/d, and the Bloch-wave pattern at
+// the dialog's defaults against the converged one of silicon along [110] and [111].
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <cstdlib>
 #include <numbers>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "platform/TickClock.h"
+#include "app/UserMessages.h"
 #include "multislice/CBEDCommand.h"
 #include "diffraction/CBEDRecord.h"
 #include "document/TQuorvalisDataObject.h"
@@ -119,12 +124,12 @@ TEST_F(CBEDCommand, OpensOnTheDocumentAndCancelKeepsTheRecord) {
   // The document's zone as zone and foil normal, no tilt (no "-0.000" either), its microscope's
   // voltage, the record's defaults.
   EXPECT_EQ(fields, (std::vector<std::string>{"1", "1", "1", "1", "1", "1", "0.000", "0.000", "0.000", "0.000", "0.000",
-                                              "1500", "5.00", "64", "1.0", "200", "2000"}));
+                                              "1500", "2.00", "16", "1.0", "200", "2000"}));
   EXPECT_EQ(boxes, (std::vector<int>{0, 1, 1}));
   // Cancelled: nothing runs, the typed values are not taken, the disc now comes from the dialog.
   EXPECT_TRUE(mShown.empty());
   EXPECT_EQ(gCBEDRecord.thickness, 1500);
-  EXPECT_EQ(gCBEDRecord.discSamples, 64);
+  EXPECT_EQ(gCBEDRecord.discSamples, 16);
   EXPECT_GT(gCBEDRecord.discRadius, 0);
   EXPECT_EQ(gCBEDRecord.zoneAxis, TVector(1, 1, 1, 0));
   EXPECT_EQ(gCBEDRecord.voltage, 200);
@@ -582,6 +587,9 @@ TEST_F(CBEDCommand, TheImageAreaMovesFromInsideAndResizesByItsHandles) {
     SCOPED_TRACE(testing::Message() << "grab " << int(t.grab) << " snap " << t.snap);
     CBEDRecord record;
     record.zoneAxis = TVector(1, 1, 1, 0);
+    // An area of ±0.5 1/Å, well inside the pane of ±1 1/Å, so that no drag meets its edge.
+    const float area[8] = {-0.5f, 0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, -0.5f};
+    std::copy(area, area + 8, record.imageCorners);
     TCBEDParameterDialog dialog(Document()->Crystal(), &record);
     dialog.Draw();
     platform::TPlatformWindow& w = *dialog.PlatformWindow();
@@ -696,6 +704,141 @@ TEST_F(CBEDCommand, BothKindsOfSiliconPatternHaveThe220DiscsAtTheirBraggAngle) {
     const double middle = 0.5 * (first + last) - centre;
     EXPECT_NEAR(middle * delta, g220, 0.5 * delta);
     EXPECT_NEAR(lambda * middle * delta * 1000, 13.06, 0.5 * lambda * delta * 1000 + 0.01);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog's defaults, but for 4 samples per disc radius, give the discs (mean and centre) of
+// silicon along [110] and [111] (the example files: 200 kV, 1500 Å, B = 0.46 Å²) within 5 % of the
+// brightest disc of the converged pattern: the program's own solution of every beam to 3.5 1/Å
+// within 25 1/Å² of its Bragg condition diagonalised (951 and 1005 beams; the beams to 4.5 1/Å
+// change it by 0.06 % of the brightest disc), at the same tilts. The Log is opened for the run's
+// beam set and holds no warning; the old defaults (73 beams) missed by 16 %.
+TEST_F(CBEDCommand, TheDefaultsGiveTheConvergedDiscsOfSilicon) {
+  std::ifstream in(std::string(QRVS_TEST_DATA_DIR) + "/simulation/silicon_converged_cbed.txt");
+  ASSERT_TRUE(in);
+  struct TDisc {
+    std::string file;
+    TVector g;
+    double mean = 0, centre = 0;
+  };
+  std::vector<TDisc> converged;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    TDisc d;
+    float h = 0, k = 0, l = 0;
+    fields >> d.file >> h >> k >> l >> d.mean >> d.centre;
+    d.g = TVector(h, k, l, 0);
+    converged.push_back(d);
+  }
+  ASSERT_GT(converged.size(), 20u);
+  int opened = 0;
+  std::vector<std::string> log;
+  std::function<void()> previousOpener = InstallLogWindowOpener([&opened] { ++opened; });
+  TMessageSinks sinks = InstallMessageSinks({});
+  InstallMessageSinks(sinks);
+  TMessageSinks logged = sinks;
+  logged.report = [&log](std::string_view text) { log.emplace_back(text); };
+  const TMessageSinks previousSinks = InstallMessageSinks(logged);
+  for (const char* name : {"Si110.at", "Si111.at"}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(kSilicon111.parent_path() / name, mHome.Folder() / name, fs::copy_options::overwrite_existing);
+    gCBEDRecord = CBEDRecord();
+    {
+      TQuestionRecorder quiet;
+      mApplication->OpenStructureFile(mHome.Folder() / name);
+    }
+    TQuestionRecorder recorder([](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr) return a;
+      q.window->SetControlText(QrvsId(13), "4");
+      a.command = FourChar("ok  ");
+      return a;
+    });
+    mShown.clear();
+    log.clear();
+    opened = 0;
+    EXPECT_TRUE(gDisplayWindow->HandleCommand(FourChar("cbed")));
+    ASSERT_EQ(mShown.size(), 1u);
+    const CBEDRecord& r = gCBEDRecord;
+    const CBEDRecord defaults;
+    EXPECT_EQ(r.gMax, defaults.gMax);
+    EXPECT_EQ(r.maxExcitation, defaults.maxExcitation);
+    EXPECT_EQ(r.maxBeams, defaults.maxBeams);
+    EXPECT_EQ(r.thickness, 1500);
+    EXPECT_EQ(r.voltage, 200);
+    ASSERT_EQ(r.discSamples, 4);
+    const TShownCBEDPattern& p = mShown[0];
+    const long n = 4;
+    const double delta = r.discRadius / n;
+    double brightest = 0;
+    for (const TDisc& d : converged)
+      if (d.file == name) brightest = std::max(brightest, d.mean);
+    ASSERT_GT(brightest, 0.1);
+    int compared = 0;
+    for (const TDisc& d : converged) {
+      if (d.file != name) continue;
+      SCOPED_TRACE(testing::Message() << "disc " << d.g.x << " " << d.g.y << " " << d.g.z);
+      const TVector at = r.crystalToPattern * d.g;
+      const long c0 = std::lround((at.x - r.imageCorners[0]) / delta),
+                 r0 = std::lround((r.imageCorners[1] - at.y) / delta);
+      ASSERT_TRUE(c0 - n >= 0 && c0 + n < p.width && r0 - n >= 0 && r0 + n < p.height);
+      double sum = 0;
+      long count = 0;
+      for (long dy = -n; dy <= n; ++dy)
+        for (long dx = -n; dx <= n; ++dx)
+          if (dx * dx + dy * dy < n * n) sum += p.pixels[std::size_t((r0 + dy) * p.width + c0 + dx)], ++count;
+      EXPECT_NEAR(sum / double(count), d.mean, 0.05 * brightest);
+      EXPECT_NEAR(p.pixels[std::size_t(r0 * p.width + c0)], d.centre, 0.05 * brightest);
+      ++compared;
+    }
+    EXPECT_GT(compared, 10);
+    EXPECT_GE(opened, 1);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].rfind("Bloch-wave CBED: ", 0), 0u) << log[0];
+    EXPECT_NE(log[0].find("1/Å"), std::string::npos) << log[0];
+    for (const std::string& line : log) EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
+  }
+  InstallMessageSinks(previousSinks);
+  InstallLogWindowOpener(std::move(previousOpener));
+}
+
+// A largest g typed so large that the crystal holds far more reflections within it than the
+// largest number of beams can be chosen from is refused before any beam is searched, with the
+// figure; the dialog's other fields as they open.
+TEST_F(CBEDCommand, AGMaxOfTooManyReflectionsIsRefusedBeforeTheSearch) {
+  ASSERT_NE(Document(), nullptr);
+  for (const char* gMax : {"20", "1000000"}) {
+    SCOPED_TRACE(gMax);
+    std::vector<std::string> messages, statuses;
+    TMessageSinks sinks = InstallMessageSinks({});
+    InstallMessageSinks(sinks);
+    TMessageSinks watched = sinks;
+    watched.putMessage = [&messages](std::string_view text) { messages.emplace_back(text); };
+    watched.writeStatus = [&statuses](std::string_view text) { statuses.emplace_back(text); };
+    const TMessageSinks previous = InstallMessageSinks(watched);
+    TQuestionRecorder recorder([gMax](const platform::TModalQuestion& q) {
+      platform::TModalAnswer a;
+      if (q.kind != platform::QuestionKind::Dialog || q.window == nullptr) return a;
+      q.window->SetControlText(QrvsId(12), gMax);
+      a.command = FourChar("ok  ");
+      return a;
+    });
+    mShown.clear();
+    gDisplayWindow->HandleCommand(FourChar("cbed"));
+    InstallMessageSinks(previous);
+    EXPECT_TRUE(mShown.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    // Silicon's cell of 160 Å³: 4π/3 20³ 160 = 5.37e6 reflections.
+    EXPECT_EQ(messages[0].rfind("A largest g of ", 0), 0u) << messages[0];
+    if (std::string(gMax) == "20") {
+      EXPECT_NE(messages[0].find("about 5.37e+06 reflections"), std::string::npos) << messages[0];
+    }
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Calculating initial # beams..."), 0);
   }
 }
 
