@@ -55,7 +55,7 @@ TAberrationMicroscopeSettingsDialog::TAberrationMicroscopeSettingsDialog(TImage*
   constexpr double kFloat = std::numeric_limits<float>::max();
   RequireNumber(3, 1, 10000, "The voltage must lie from 1 to 10000 kV");
   for (int item : {4, 42}) RequireNumber(item, -1.0e6, 1.0e6, "A spherical aberration must be a number of mm");
-  RequireNumber(6, 0, kFloat, "The focal spread must be 0 A or more");
+  RequireNumber(6, 0, kFloat, "The focal spread must be 0 Å or more");
   RequireNumber(7, 0, 1000, "The convergence must lie from 0 to 1000 mrad");
   RequireNumber(28, 0, kFloat, "The aperture must be 0 or more");
 }

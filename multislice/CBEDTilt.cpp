@@ -37,11 +37,11 @@ int VerifyCBEDInput(const CBEDRecord& r) {
     return 32;
   }
   if (!(r.gMax > 0)) {
-    PutMessage("The largest g must be above 0 1/A");
+    PutMessage("The largest g must be above 0 1/Å");
     return 12;
   }
   if (!(r.thickness > 0)) {
-    PutMessage("The thickness must be above 0 A");
+    PutMessage("The thickness must be above 0 Å");
     return 10;
   }
   return 0;

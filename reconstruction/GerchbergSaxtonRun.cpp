@@ -198,14 +198,21 @@ TFocusLine FitFocusLine(const std::vector<float>& values) {
   const float a = (sy - sx * b) / s;
   line.increment = b;
   line.start = a;
-  line.startError = stt > 0 ? std::sqrt((1 + sx * sx / (s * stt)) / s) : 0;
-  line.incrementError = stt > 0 ? std::sqrt(1 / stt) : 0;
   float chi2 = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const float d = values[k] - a - b * float(k);
     chi2 += d * d;
   }
   line.chiSquare = chi2 / float(n);
+  // The foci carry no errors of their own: their scatter about the line, with n − 2 degrees of
+  // freedom, is the error of one focus, and the standard errors of the two coefficients follow
+  // from it. Two foci fix the line and tell no error.
+  if (stt > 0 && n > 2) {
+    const float sigma = std::sqrt(chi2 / float(n - 2));
+    line.startError = sigma * std::sqrt((1 + sx * sx / (s * stt)) / s);
+    line.incrementError = sigma * std::sqrt(1 / stt);
+    line.errorsKnown = true;
+  }
   return line;
 }
 
@@ -1227,8 +1234,14 @@ void TGerchbergSaxtonRun::FocusReport() {
   Report("\n\n");
   const TFocusLine line = FitFocusLine(mFocusEstimates);
   Report("\n----------------------------\nResult from focus series:\n");
-  Report(platform::FormatText("Defocus Increment = %f (±%f),  Starting defocus = %f (±%f)   chi-square = %f\n",
-                              line.increment, line.incrementError, line.start, line.startError, line.chiSquare));
+  if (line.errorsKnown)
+    Report(platform::FormatText(
+        "Defocus Increment = %.2f Å (±%.2f),  Starting defocus = %.1f Å (±%.1f)   rms deviation "
+        "= %.2f Å (the errors from the scatter of the foci about the line)\n",
+        line.increment, line.incrementError, line.start, line.startError, std::sqrt(line.chiSquare)));
+  else
+    Report(platform::FormatText("Defocus Increment = %.2f Å,  Starting defocus = %.1f Å (two foci tell no error)\n",
+                                line.increment, line.start));
 }
 
 void TGerchbergSaxtonRun::ShowResults() {

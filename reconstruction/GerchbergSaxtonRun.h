@@ -35,11 +35,13 @@ struct TGSRunResult {
   bool nonLinearPass = false;
 };
 
-// The straight line f(k) = a + b·k through values at k = 0 … n − 1, all weights 1.
+// The least-squares line f(k) = a + b·k through values at k = 0 … n − 1 [Å], each value of the
+// same unknown error, which their scatter about the line estimates.
 struct TFocusLine {
   float increment = 0, incrementError = 0;  // b, σb
   float start = 0, startError = 0;          // a, σa
-  float chiSquare = 0;                      // Σ (f_k − a − b k)² / n
+  float chiSquare = 0;                      // Σ (f_k − a − b k)² / n [Å²]
+  bool errorsKnown = false;                 // more than two values: σa and σb are estimated
 };
 TFocusLine FitFocusLine(const std::vector<float>& values);
 

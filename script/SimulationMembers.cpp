@@ -658,7 +658,8 @@ bool RunGeometryMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_t c
   // Values the crystal cannot take stop the script before anything changes.
   const auto edge = [&]() {
     const float x = call.Finite(0);
-    if (!(x > 0)) call.Fail(std::string("The lattice parameter of '") + call.mRow->name + "' must be a positive length in A");
+    if (!(x > 0))
+      call.Fail(std::string("The lattice parameter of '") + call.mRow->name + "' must be a positive length in Å");
     return x;
   };
   const auto angle = [&]() {

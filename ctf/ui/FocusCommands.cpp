@@ -50,7 +50,7 @@ bool ChangeFindFocusParameters() {
   dialog.RequireNumber(20, 0, kHuge, "The exclusion radius must be 0 or more");
   dialog.RequireNumber(21, 0, kHuge, "The centre of mass radius must be 0 or more");
   dialog.RequireNumber(32, 0, kHuge, "The divergence must be 0 mrad or more");
-  dialog.RequireNumber(33, 0, kHuge, "The focus spread must be 0 A or more");
+  dialog.RequireNumber(33, 0, kHuge, "The focus spread must be 0 Å or more");
   dialog.RequireNumber(38, -kHuge, kHuge, "The largest defocus must be a number");
   dialog.RequireNumber(40, -kHuge, kHuge, "The smallest defocus must be a number");
   dialog.RequireNumber(42, kTiny, kHuge, "The focus scale must be above 0");

@@ -48,7 +48,7 @@ constexpr TypedField kTypedFields[] = {
     {24, lens_fields::kAberration},
     {25, lens_fields::kAngleDegrees},
     // The map reaches at least 0.05 1/Å.
-    {41, {0.0500001, 100, "The largest g must be a number above 0.05 and at most 100 1/A"}},
+    {41, {0.0500001, 100, "The largest g must be a number above 0.05 and at most 100 1/Å"}},
     {57, lens_fields::kAngleDegrees},
     {61, lens_fields::kVoltageKV},
     {63, lens_fields::kPhaseShift},

@@ -370,7 +370,7 @@ bool TCTFWindow::HandleCommand(std::uint32_t cmd) {
       dialog.SetDialogItemText(5, platform::FormatText("%.1f", mData->mMaxG));
       dialog.SelectDialogItemText(5);
       dialog.RequireNumber(5, std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
-                           "The largest g must be above 0 1/A");
+                           "The largest g must be above 0 1/Å");
       if (dialog.DoModal() == 1) {
         mData->mAutoRange = dialog.GetControlValue(3) != 0 ? 1 : 0;
         const float g = FieldNumber(dialog, 5);

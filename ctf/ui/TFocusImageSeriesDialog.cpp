@@ -39,7 +39,7 @@ TFocusImageSeriesDialog::TFocusImageSeriesDialog(TFocusImageSeriesRecord& record
   // 10 MV, beyond any microscope's high tension.
   RequireNumber(10, kTiny, 10000, "The voltage must be above 0 kV and at most 10000 kV");
   RequireNumber(11, -kHuge, kHuge, "The spherical aberration must be a number");
-  RequireNumber(12, 0, kHuge, "The focus spread must be 0 A or more");
+  RequireNumber(12, 0, kHuge, "The focus spread must be 0 Å or more");
   RequireNumber(13, 0, kHuge, "The divergence must be 0 mrad or more");
   RequireNumber(14, kTiny, kHuge, "The sampling must be above 0");
   RequireNumber(15, 0, kHuge, "The exclusion radius must be 0 or more");
@@ -47,7 +47,7 @@ TFocusImageSeriesDialog::TFocusImageSeriesDialog(TFocusImageSeriesRecord& record
   RequireWholeNumber(19, 0, std::numeric_limits<short>::max(),
                      "The number of rings must be a whole number from 0 to 32767");
   RequireNumber(21, -kHuge, kHuge, "The start focus must be a number");
-  RequireNumber(22, 0, kHuge, "The focus tolerance must be 0 A or more");
+  RequireNumber(22, 0, kHuge, "The focus tolerance must be 0 Å or more");
   RequireNumber(23, -kHuge, kHuge, "The focus step must be a number");
 }
 

@@ -23,8 +23,8 @@ TLivePhaseCorrelationWindow::TLivePhaseCorrelationWindow(const TArray& spectrum1
   }
   SetDialogItemText(3, platform::FormatText("%.1f", mFocusDifference));
   // Differences of 100000 Å and more are no trial focus difference.
-  mFields.Add(3, -99999.99, 99999.99, "The focus difference must be a number between -100000 and 100000 A");
-  mFields.Add(8, 0, 99999.99, "The step must be a number from 0 to 100000 A");
+  mFields.Add(3, -99999.99, 99999.99, "The focus difference must be a number between -100000 and 100000 Å");
+  mFields.Add(8, 0, 99999.99, "The step must be a number from 0 to 100000 Å");
   mFunction.Update(mFocusDifference);
   const std::vector<float>& t = mFunction.Trace();
   if (!t.empty()) {

@@ -139,7 +139,7 @@ TAngleSearchDialog::TAngleSearchDialog(TAngleSearchParameters* p)
   RequireNumber(3, 0, 180, "The angle must lie from 0 to 180 degrees");
   // A ratio or spacing of 0 is taken, and matches nothing.
   RequireNumber(5, 0, kHuge, "The ratio of the spacings must be 0 or more");
-  for (int item : {7, 9}) RequireNumber(item, 0, kHuge, "The spacings must be 0 A or more");
+  for (int item : {7, 9}) RequireNumber(item, 0, kHuge, "The spacings must be 0 Å or more");
   for (int item : {4, 6, 8, 10}) RequireNumber(item, 0, kHuge, "The tolerances must be 0 or more");
 }
 

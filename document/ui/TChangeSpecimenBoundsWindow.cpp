@@ -20,7 +20,7 @@ TChangeSpecimenBoundsWindow::TChangeSpecimenBoundsWindow(TSpecimen* specimen)
   SetControlValue(403, 1);
   // The lengths the structure files keep [Å].
   for (int item : {10, 11, 12})
-    RequireNumber(item, 0.01, 100000, "The sizes of the box must lie from 0.01 to 100000 A");
+    RequireNumber(item, 0.01, 100000, "The sizes of the box must lie from 0.01 to 100000 Å");
   if (mSpecimen == nullptr) return;
   if (PlatformWindow() != nullptr) {
     mViewRect = PlatformWindow()->ControlBounds(QrvsId(1));

@@ -69,7 +69,7 @@ short TTwoImageDialog::RefusedCorrelationField(bool focus) {
   if (!TypedNumber(*this, 10, kAboveZero, 1.0e6, false, "The frequency limit must be above 0")) return 10;
   if (!focus) return 0;
   // [Å]: 100 µm is far beyond any focal series.
-  if (!TypedNumber(*this, 7, -1.0e6, 1.0e6, false, "The focus difference must lie from -1000000 to 1000000 A"))
+  if (!TypedNumber(*this, 7, -1.0e6, 1.0e6, false, "The focus difference must lie from -1000000 to 1000000 Å"))
     return 7;
   if (!TypedNumber(*this, 8, kAboveZero, 10000, false, "The voltage must be greater than 0 kV and at most 10000 kV"))
     return 8;

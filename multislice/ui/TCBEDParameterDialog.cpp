@@ -57,8 +57,8 @@ TCBEDParameterDialog::TCBEDParameterDialog(TCrystal* crystal, CBEDRecord* record
     RequireWholeNumber(item, -1000, 1000, "The zone axis and the foil normal take whole indices from -1000 to 1000");
   for (int item : {7, 8, 9}) RequireNumber(item, -1000, 1000, "The Laue centre takes indices from -1000 to 1000");
   // The checks of the record say what lies out of range; here only a number is asked for.
-  RequireNumber(10, -kFloat, kFloat, "The thickness must be above 0 A");
-  RequireNumber(12, -kFloat, kFloat, "The largest g must be above 0 1/A");
+  RequireNumber(10, -kFloat, kFloat, "The thickness must be above 0 Å");
+  RequireNumber(12, -kFloat, kFloat, "The largest g must be above 0 1/Å");
   RequireWholeNumber(13, 1, 1L << 30, "The number of samples per disc radius must be at least 1");
   RequireWholeNumber(32, 1, 1L << 30, "The largest number of beams must be at least 1");
   // 10 MV, beyond any microscope's high tension.
@@ -287,7 +287,7 @@ bool TCBEDParameterDialog::DoDialogCommand(std::uint32_t cmd) {
     case platform::FourChar("dg27"): {
       // The step starts from the half-width typed, and never takes it to 0 or below.
       const std::optional<double> typed =
-          TypedNumber(*this, 28, 0, std::numeric_limits<float>::max(), false, "The half-width must be above 0 1/A");
+          TypedNumber(*this, 28, 0, std::numeric_limits<float>::max(), false, "The half-width must be above 0 1/Å");
       if (!typed) return true;
       const float halfWidth = StepCBEDHalfWidth(float(*typed), cmd == platform::FourChar("dg27"));
       SetDialogItemText(28, platform::FormatText("%.2f", halfWidth));

@@ -11,7 +11,7 @@ TDiffractionPatternParameterDialog::TDiffractionPatternParameterDialog(TDiffract
   SetDialogItemText(3, platform::FormatText("%.2f", record.gMax));
   SetFieldInteger(*this, 4, record.width);
   SelectDialogItemText(1);
-  RequireNumber(1, 0, 100000, "The thickness must lie from 0 A (the whole specimen) to 100000 A");
+  RequireNumber(1, 0, 100000, "The thickness must lie from 0 Å (the whole specimen) to 100000 Å");
   RequireNumber(2, 0, 500, "The convergence angle must lie from 0 to 500 mrad");
   const char* const size = "The pattern needs a width of 2 to 16384 pixels and a g-max above 0";
   RequireNumber(3, 1e-6, 1000, size);

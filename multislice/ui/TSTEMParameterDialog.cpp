@@ -107,7 +107,7 @@ TSTEMParameterDialog::TSTEMParameterDialog(TSimulation& simulation, STEMRecord& 
   constexpr double kFloat = std::numeric_limits<float>::max();
   // Beyond a tenth of a millimetre the probe is no probe on any specimen the scan covers.
   RequireNumber(4, -1.0e6, 1.0e6, "The defocus must lie from -1000000 to 1000000 \u00c5");
-  RequireNumber(6, std::numeric_limits<float>::min(), kFloat, "The probe sampling must be above 0 A");
+  RequireNumber(6, std::numeric_limits<float>::min(), kFloat, "The probe sampling must be above 0 Å");
   RequireWholeNumber(8, 32, 2048, "The probe size must be a whole number of pixels from 32 to 2048");
   RequireNumber(10, std::numeric_limits<float>::min(), kFloat, "The aperture angle must be above 0 mrad");
   for (int item : {12, 14, 16, 18, 20, 22}) RequireNumber(item, -kFloat, kFloat, "An aberration must be a number");
@@ -118,7 +118,7 @@ TSTEMParameterDialog::TSTEMParameterDialog(TSimulation& simulation, STEMRecord& 
                      "The number of configurations must be at least 1");
   for (int item : {44, 45}) RequireWholeNumber(item, 1, 999, "The cells scanned must number from 1 to 999");
   RequireWholeNumber(138, 1, 5000, "The number of sub-slices must lie between 1 and 5000");
-  RequireNumber(444, 0, kFloat, "The source size must be 0 A or more");
+  RequireNumber(444, 0, kFloat, "The source size must be 0 Å or more");
   RequireWholeNumber(446, 1, std::numeric_limits<std::int32_t>::max(), "The oversampling must be at least 1");
 }
 

@@ -417,6 +417,10 @@ int TTextView::GetData(FourCharCode tag, void* buffer, std::size_t size, std::si
 bool TTextView::HandleCommand(FourCharCode id) {
   TGuardedTextEdit* edit = mImpl->edit;
   if (!edit || !mImpl->focused) return false;
+  // A read-only text is selected and copied, never changed (the edits are dimmed in the menu).
+  const bool changesText = id == FourChar("clea") || id == FourChar("cut ") || id == FourChar("past") ||
+                           id == FourChar("undo") || id == FourChar("redo");
+  if (mImpl->readOnly && changesText) return true;
   switch (id) {
     case FourChar("clea"):
       if (!edit->RefusesRemovingSelection("Could not delete the text")) edit->textCursor().removeSelectedText();

@@ -32,9 +32,9 @@ namespace {
 
 // The widest defocus and defocus step the propagation fields take [Å].
 constexpr double kLargestDefocus = 1.0e9;
-constexpr const char* kDefocusMessage = "The propagation defocus must lie from -1e9 to 1e9 A";
+constexpr const char* kDefocusMessage = "The propagation defocus must lie from -1e9 to 1e9 Å";
 constexpr const char* kDefocusStepMessage =
-    "The step of the propagation defocus must be a whole number from 1 to 1e9 A";
+    "The step of the propagation defocus must be a whole number from 1 to 1e9 Å";
 
 }  // namespace
 

@@ -29,7 +29,7 @@ const platform::RGBColor kAreaColours[3] = {{65535, 0, 0}, {65535, 65535, 0}, {0
 // The widest focus the field takes [Å], and the widest area side [pixels].
 constexpr double kLargestFocus = 1.0e9;
 constexpr double kLargestSide = 1 << 20;
-constexpr const char* kFocusMessage = "The focus must be a number of A";
+constexpr const char* kFocusMessage = "The focus must be a number of Å";
 
 }  // namespace
 

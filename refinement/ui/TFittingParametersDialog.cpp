@@ -81,7 +81,7 @@ TFittingParametersDialog::TFittingParametersDialog(TRefinementSimulation& simula
   SelectDialogItemText(3);
   RequireAnnealingNumbers(*this, 58);
   constexpr float kHuge = std::numeric_limits<float>::max();
-  RequireNumber(40, 0, kHuge, "The thickness must be 0 A or more");
+  RequireNumber(40, 0, kHuge, "The thickness must be 0 Å or more");
   RequireNumber(44, -kHuge, kHuge, "The focus must be a number");
   // The tilt is kept as the centre of its Laue circle, sin(tilt) / wavelength: beyond a right
   // angle that centre stands for a smaller tilt than the one typed.
@@ -91,7 +91,7 @@ TFittingParametersDialog::TFittingParametersDialog(TRefinementSimulation& simula
   RequireNumber(49, -360, 360, "The tilt direction must lie from -360 to 360 degrees");
   for (int item : {52, 53, 67, 68}) RequireNumber(item, -kHuge, kHuge, "The astigmatism must be a number");
   RequireNumber(71, -kHuge / 1e7f, kHuge / 1e7f, "The spherical aberration must be a number");
-  RequireNumber(74, 0, kHuge, "The focus spread must be 0 A or more");
+  RequireNumber(74, 0, kHuge, "The focus spread must be 0 Å or more");
   RequireNumber(77, 0, kHuge, "The convergence must be 0 mrad or more");
 }
 

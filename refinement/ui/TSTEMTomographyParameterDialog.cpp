@@ -81,7 +81,7 @@ TSTEMTomographyParameterDialog::TSTEMTomographyParameterDialog(TSpecimen* specim
   ComputeProbe();
   RequireWholeNumber(35, 1, 1000000, "The scan step must be a whole number from 1 to 1000000");
   RequireWholeNumber(138, 1, 1000000, "The number of slices must be a whole number from 1 to 1000000");
-  RequireNumber(444, 0, std::numeric_limits<float>::max(), "The source size must be 0 A or more");
+  RequireNumber(444, 0, std::numeric_limits<float>::max(), "The source size must be 0 Å or more");
   RequireWholeNumber(446, 1, 1000000, "The scan multiplier must be a whole number from 1 to 1000000");
 }
 

@@ -27,8 +27,8 @@ TDrawUnitCellDialog::TDrawUnitCellDialog(const TUnitCellDrawing& drawing)
   for (int item : {8, 9, 10})
     RequireNumber(item, -1000, 1000, "The direction takes indices from -1000 to 1000");
   // The lengths the structure files keep [Å].
-  RequireNumber(6, 0.01, 100000, "The width must lie from 0.01 to 100000 A");
-  RequireNumber(7, 0.01, 100000, "The thickness must lie from 0.01 to 100000 A");
+  RequireNumber(6, 0.01, 100000, "The width must lie from 0.01 to 100000 Å");
+  RequireNumber(7, 0.01, 100000, "The thickness must lie from 0.01 to 100000 Å");
 }
 
 bool TDrawUnitCellDialog::DoDialogCommand(std::uint32_t cmd) {

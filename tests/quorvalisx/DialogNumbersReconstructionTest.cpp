@@ -87,8 +87,8 @@ TEST_F(ReconstructionDialogNumbers, FocalSeriesRefusesTextsThatAreNoNumberAndAVo
       {"a Cs of 1e30 mm", 4, "1e30", "The spherical aberration must lie from -1000 to 1000 mm"},
       {"a focus with a cut exponent", 5, "4e", "\"4e\" is not a number"},
       {"half an iteration", 14, "2.5", "The number of iterations must lie between 0 and 32767"},
-      {"an empty sampling", 23, "", "The sampling must be above 0 A per pixel"},
-      {"an objective aperture of 0", 28, "0", "The objective aperture must be above 0 and at most 1000 1/A"},
+      {"an empty sampling", 23, "", "The sampling must be above 0 Å per pixel"},
+      {"an objective aperture of 0", 28, "0", "The objective aperture must be above 0 and at most 1000 1/Å"},
       {"a count of images of 0", 20, "0", "The number of images must lie between 1 and 32767"},
   };
   for (const Row& row : rows) {
@@ -121,7 +121,7 @@ TEST_F(ReconstructionDialogNumbers, GerchbergSaxtonRefusesTextsThatAreNoNumberAn
       {"cycles with a word after them", 50, "3 x", "\"3 x\" is not a number"},
       {"no iterations", 14, "0", "The number of iterations must lie between 1 and 32767"},
       {"an empty count of cycles", 50, "", "The number of cycles must lie between 1 and 32767"},
-      {"a spread of focus below 0", 6, " -30", "The spread of focus must lie from 0 to 100000 A"},
+      {"a spread of focus below 0", 6, " -30", "The spread of focus must lie from 0 to 100000 Å"},
       {"an alignment band limit of 0", 33, "0", "The largest alignment frequency must be above 0"},
       {"a sampling that is not a number", 23, "nan", "\"nan\" is not a number"},
   };
@@ -157,7 +157,7 @@ TEST_F(ReconstructionDialogNumbers, StackAlignmentRefusesTextsThatAreNoNumberAnd
   const char* const voltage = "The voltage must be greater than 0 kV and at most 10000 kV";
   const Row rows[] = {
       {"a focus step with a decimal comma", 7, "50,5", "\"50,5\" is not a number: type a decimal point (50.5)"},
-      {"a focus step of 1e30", 7, "1e30", "The focus step must lie from -1e9 to 1e9 A"},
+      {"a focus step of 1e30", 7, "1e30", "The focus step must lie from -1e9 to 1e9 Å"},
       {"a voltage with a cut exponent", 8, "2e", "\"2e\" is not a number"},
       {"a voltage of 0 kV", 8, "0", voltage},
       {"an empty voltage", 8, "", voltage},
@@ -200,8 +200,8 @@ TEST_F(ReconstructionDialogNumbers, AberrationCorrectionSaysWhyItCannotStepTheDe
     window->SetControlValue(210, 1);  // the upper arrow, as a click leaves it
     window->HandleCommand(FourChar("d210"));
   };
-  const char* const defocus = "The propagation defocus must lie from -1e9 to 1e9 A";
-  const char* const step = "The step of the propagation defocus must be a whole number from 1 to 1e9 A";
+  const char* const defocus = "The propagation defocus must lie from -1e9 to 1e9 Å";
+  const char* const step = "The step of the propagation defocus must be a whole number from 1 to 1e9 Å";
   const struct {
     const char* what;
     const char* defocus;

@@ -178,7 +178,7 @@ TEST_F(SimulationDialogNumbers, CalculationDialogsRefuseTextsThatAreNoNumberAndC
       {"ichi", "Incoherent", {"focus samples with a cut exponent", 2, "1e", "\"1e\" is not a number"}},
       {"indp",
        "DiffractionPattern",
-       {"a thickness of 1e30", 1, "1e30", "The thickness must lie from 0 A (the whole specimen) to 100000 A"}},
+       {"a thickness of 1e30", 1, "1e30", "The thickness must lie from 0 Å (the whole specimen) to 100000 Å"}},
       {"indp",
        "DiffractionPattern",
        {"a convergence with a decimal comma", 2, "1,5", "\"1,5\" is not a number: type a decimal point (1.5)"}},

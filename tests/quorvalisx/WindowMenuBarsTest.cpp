@@ -45,6 +45,7 @@
 #include "numeric/TArray.h"
 #include "multislice/ui/TAmplitudeWindow.h"
 #include "multislice/ui/TSTEMOutputWindow.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Commands.h"
 #include "platform/ui/MenuBarOnScreen.h"
 #include "platform/ui/OffscreenWorld.h"
@@ -469,6 +470,30 @@ TEST_F(WindowMenuBars, TheLogSavesAndPrintsThroughItsOwnMenuBar) {
   ASSERT_TRUE(ServeUntil([&] { return FileWritten(mPdf); }));
   EXPECT_NE(qrvs::test_support::PdfText(*mPdf).find("defocus -54 nm"), std::string::npos);
   ExpectPrintedWhole(*mPdf, PrintedShape::kText);
+}
+
+// The log is the program's record: keys typed into its text through the X server, the edits of
+// the keyboard included, change nothing, and the text is still selected and copied.
+TEST_F(WindowMenuBars, TheLogTakesNoTypingButIsCopied) {
+  TWindow* log = OpenThroughMenuBar(*gDisplayWindow, "olgw");
+  ASSERT_NE(log, nullptr);
+  Report("Cs = 1.2 mm, defocus -54 nm\n");
+  const std::string before = LogText();
+  ASSERT_FALSE(before.empty());
+  platform::PutClipboardText("pasted");
+  log->Select();
+  ASSERT_TRUE(SettleOnScreen(*log->PlatformWindow()));
+  ASSERT_TRUE(ClickControlOnTheScreen(*log->PlatformWindow(), 1));
+  ASSERT_TRUE(ServeUntil([&] { return log->PlatformWindow()->FocusedControl() == 1; })) << "the text took no focus";
+  ASSERT_TRUE(RunXdotool("type --delay 30 xyz"));
+  ASSERT_TRUE(RunXdotool("key --delay 30 Return BackSpace Delete ctrl+v ctrl+a ctrl+x"));
+  ASSERT_TRUE(qrvs::test_stacking::Settle());
+  EXPECT_EQ(LogText(), before);
+  ASSERT_TRUE(RunXdotool("key ctrl+a"));
+  ASSERT_TRUE(qrvs::test_stacking::Settle());
+  ASSERT_TRUE(ChooseThroughMenuBar(*log, FourChar("copy")));
+  EXPECT_EQ(platform::ClipboardData("text/plain"), before);
+  EXPECT_EQ(LogText(), before);
 }
 
 // getkey while a key is held down on the keyboard, through the X server: an arrow gives the

@@ -426,12 +426,20 @@ TEST(GerchbergSaxtonRunParts, FocusLine) {
   EXPECT_NEAR(line.increment, 20.0f, 1e-4f);
   EXPECT_NEAR(line.start, -2400.0f, 1e-2f);
   EXPECT_NEAR(line.chiSquare, 0.0f, 1e-3f);
-  // numpy.polyfit([0..4], [-401, -298, -202, -99, 3], 1) = (100.7, -400.8); residual sum 12.3
+  // Foci exactly on the line: nothing scatters, so no error.
+  EXPECT_TRUE(line.errorsKnown);
+  EXPECT_NEAR(line.incrementError, 0.0f, 1e-4f);
+  EXPECT_NEAR(line.startError, 0.0f, 1e-3f);
+  // numpy.polyfit([0..4], [-401, -298, -202, -99, 3], 1, cov=True) = (100.7, -400.8), standard
+  // errors sqrt(diag(cov)) = (0.640312, 1.568439), as scipy.stats.linregress gives; residual sum 12.3
   const TFocusLine noisy = FitFocusLine({-401, -298, -202, -99, 3});
   EXPECT_NEAR(noisy.increment, 100.7f, 1e-3f);
   EXPECT_NEAR(noisy.start, -400.8f, 1e-3f);
   EXPECT_NEAR(noisy.chiSquare * 5, 12.3f, 1e-2f);
-  EXPECT_NEAR(noisy.incrementError, std::sqrt(1.0f / 10.0f), 1e-6f);
+  EXPECT_NEAR(noisy.incrementError, 0.640312f, 1e-5f);
+  EXPECT_NEAR(noisy.startError, 1.568439f, 1e-5f);
+  // Two foci fix the line and tell no error.
+  EXPECT_FALSE(FitFocusLine({-400, -380}).errorsKnown);
 }
 
 TEST(GerchbergSaxtonRunParts, AlignmentBox) {

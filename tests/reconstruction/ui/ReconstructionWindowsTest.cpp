@@ -385,8 +385,8 @@ TEST_F(ReconstructionWindows, AreaWindowKeepsTheImageWhileItsFocusIsNoNumber) {
     const char* said;
   } cases[] = {{"-2,5", "\"-2,5\" is not a number: type a decimal point (-2.5)"},
                {"1.5e", "\"1.5e\" is not a number"},
-               {"", "The focus must be a number of A"},
-               {"1e30", "The focus must be a number of A"}};
+               {"", "The focus must be a number of Å"},
+               {"1e30", "The focus must be a number of Å"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     window.SetDialogItemText(20, c.typed);

@@ -145,7 +145,7 @@ TEST_F(SeriesRunDialogs, AMistypedNumberKeepsTheDialogAndItsSeriesButtonFromActi
   } cases[] = {
       {"tiex", "TIESeriesGradient", 3, "3,00", "\"3,00\" is not a number: type a decimal point (3.00)"},
       {"tiex", "TIESeriesGradient", 8, "1e", "\"1e\" is not a number"},
-      {"shfl", "ShiskeFilter", 28, "0", "The objective aperture must be above 0 and at most 1000 1/A"},
+      {"shfl", "ShiskeFilter", 28, "0", "The objective aperture must be above 0 and at most 1000 1/Å"},
       {"shfl", "ShiskeFilter", 4, "1.2 mm", "\"1.2 mm\" is not a number"},
       {"algN", "AlignImageSeries", 10, "", "The largest alignment frequency must be above 0"},
       {"algN", "AlignImageSeries", 8, "20000", "The voltage must be greater than 0 kV and at most 10000 kV"},
