@@ -455,3 +455,27 @@ TEST(GeometricPhaseWindowCursor, ResourcesMapToShapes) {
 }
 
 }  // namespace
+
+// On an image calibrated in Å whose pixel axes meet at 120°, the g-vectors are taken on the
+// spectrum's own axes (a* and b* at 60°, each 1/(extent × sin γ)), so that the local lattice is
+// the image's: a of W/8 pixels along x and b of H/12 pixels at 120° from it, in Å.
+TEST_F(GeometricPhaseWindow, LatticeOfAnObliqueImageIsTheImagesOwn) {
+  TQuestionRecorder recorder(ConfirmDialogs);
+  image_->mCalibrationUnit = CalibrationUnit::kAngstrom;
+  image_->mXScale = image_->mYScale = 0.5f;
+  image_->mGamma = 120;
+  window_ = std::make_unique<TGeometricPhaseAnalysisWindow>(*image_, nullptr);
+  ASSERT_TRUE(MakeBothPhaseImages());
+  ASSERT_TRUE(Run("dg08"));
+  const auto at = [this](const char* name) {
+    return double(window_->FindGeometricPhaseImage(name)->Image().Pixels()[100]);
+  };
+  const double ax = at("ax"), ay = at("ay"), bx = at("bx"), by = at("by");
+  // y upward, as the maps of a right-angled image have it (b along −y there).
+  const double a = kW / 8.0 * 0.5, b = kH / 12.0 * 0.5;
+  EXPECT_NEAR(ax, a, 2e-3);
+  EXPECT_NEAR(ay, 0, 2e-3);
+  EXPECT_NEAR(bx, b * std::cos(120 * std::numbers::pi / 180), 2e-3);
+  EXPECT_NEAR(by, -b * std::sin(120 * std::numbers::pi / 180), 2e-3);
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+}
