@@ -24,7 +24,6 @@
 #include "reconstruction/SeriesSelection.h"
 #include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
-#include "tests/reconstruction/ui/LatticeSeriesDrift.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -240,8 +240,17 @@ std::filesystem::path LatticeSeries(bool drift) {
       std::filesystem::temp_directory_path() / ("gs_bench_" + std::to_string(::getpid()) + (drift ? "_drift" : ""));
   std::string option;
   if (drift) {
-    option = " --drift \"";
-    for (const auto& [x, y] : lattice_series::RandomDrift(8, 3)) option += platform::FormatText("%g,%g ", x, y);
+    // Drifts drawn at random (seeded) within ±8 pixels along each axis, to a hundredth of a pixel.
+    std::uint32_t seed = 3;
+    const auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return std::round(800 * (2 * float(seed >> 8) / float(1 << 24) - 1)) / 100;
+    };
+    option = " --drift \"0,0 ";
+    for (int k = 1; k < 11; ++k) {
+      const float x = next();
+      option += platform::FormatText("%g,%g ", x, next());
+    }
     option += "\"";
   }
   const std::string command = "/usr/bin/python3 " QRVS_TOOLS_DIR "/make_lattice_focal_series.py " + dir.string() +

@@ -4,6 +4,7 @@
 #include "numeric/ParallelBlocks.h"
 
 #include <complex>
+#include <vector>
 #include <numbers>
 
 bool TransformForward(TArray& a) {
@@ -35,13 +36,20 @@ bool TransformBlockBack(float* data, long width, long height) {
 void ShiftTransformContent(TArray& transform, float dx, float dy) {
   const long w = transform.mWidth, h = transform.mHeight;
   auto* spectrum = reinterpret_cast<std::complex<float>*>(transform.mData);
+  // The ramp is the product of one factor a column and one a row: w + h sines and cosines, not
+  // w × h.
+  std::vector<std::complex<double>> column(static_cast<std::size_t>(w));
+  for (long x = 0; x < w; ++x) {
+    const double u = double(SignedFrequency(x, w, kReciprocalSpaceStorage)) * double(dx) / double(w);
+    column[static_cast<std::size_t>(x)] = std::polar(1.0, 2 * std::numbers::pi * u);
+  }
   numeric::ForEachBlock(h, 16, [&](long, long first, long last) {
     for (long y = first; y < last; ++y) {
       const double v = double(SignedFrequency(y, h, kReciprocalSpaceStorage)) * double(dy) / double(h);
+      const std::complex<double> row = std::polar(1.0, 2 * std::numbers::pi * v);
       for (long x = 0; x < w; ++x) {
-        const double u = double(SignedFrequency(x, w, kReciprocalSpaceStorage)) * double(dx) / double(w);
-        const double phase = 2 * std::numbers::pi * (u + v);
-        spectrum[y * w + x] *= std::complex<float>(float(std::cos(phase)), float(std::sin(phase)));
+        const std::complex<double> f = column[static_cast<std::size_t>(x)] * row;
+        spectrum[y * w + x] *= std::complex<float>(float(f.real()), float(f.imag()));
       }
     }
   });

@@ -879,6 +879,56 @@ TCrystalPlace CrystalPlace(const float* map, const TCrossPower& power, long w, l
   return place;
 }
 
+// The weights of a square's side of `count` pixels: sin² from its centre to its edges, or 1
+// throughout without `fade`. A crystal's square fades so: cut off sharply, the lattice's columns
+// the edges cut, and the fringes a field of no whole number of cells throws in from its edges,
+// would weigh on one side of the correlation's peak more than on the other and move it by a
+// tenth of a pixel or more between images of different focus, and the moves add up along the
+// series.
+std::vector<double> SideTaper(long count, bool fade) {
+  std::vector<double> taper(static_cast<std::size_t>(std::max(0L, count)), 1.0);
+  if (fade)
+    for (long i = 0; i < count; ++i)
+      taper[static_cast<std::size_t>(i)] = std::pow(std::sin(std::numbers::pi * (double(i) + 0.5) / double(count)), 2);
+  return taper;
+}
+
+// The frame of the image of most contrast (the largest variance over the frame): a crystal's
+// lattice is measured on it.
+TArray RichestFrame(const std::vector<TImage*>& images, const numeric::Rect& frame) {
+  const long w = frame.right - frame.left, h = frame.bottom - frame.top;
+  std::size_t richest = 0;
+  double most = -1;
+  for (std::size_t j = 0; j < images.size(); ++j) {
+    const TArray& data = *images[j]->mData;
+    double s1 = 0, s2 = 0;
+    for (long y = 0; y < h; ++y)
+      for (long x = 0; x < w; ++x) {
+        const double v = data.mData[(frame.top + y) * data.mWidth + frame.left + x];
+        s1 += v, s2 += v * v;
+      }
+    const double variance = s2 - s1 * s1 / static_cast<double>(w * h);
+    if (variance > most) most = variance, richest = j;
+  }
+  TArray out(w, h);
+  images[richest]->mData->ShiftedRegion(0, 0, frame, out.mData);
+  return out;
+}
+
+// The correlation of the square in work.square with the half spectrum `next` into work.centred,
+// its cross-power kept in `power` before the transform overwrites it, with the lattice's lowest
+// reflections marked. False when a transform could not be made.
+bool CorrelateKeepingPower(TAlignmentWork& work, const float* next, const TLattice& lattice, TCrossPower& power) {
+  const long w = work.w, h = work.h;
+  if (!TFftPlan::RealToHalfSpectrum(work.square.get(), work.half.get(), {w, h})) return false;
+  CorrelateSpectra(work.half.get(), next, work.weights);
+  power.Take(work.half.get(), work.weights);
+  if (lattice.count == 2) power.MarkLowestReflections(lattice.ax, lattice.ay, lattice.bx, lattice.by, w, h);
+  if (!TFftPlan::HalfSpectrumToReal(work.half.get(), work.map.get(), {w, h})) return false;
+  CentredCorrelation(work.map.get(), w, h, work.centred.get());
+  return true;
+}
+
 bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::Rect& square, bool squareChosen,
                              float gmax, float df, float lambda, SeriesKind kind, std::vector<TImageShift>& shifts,
                              const std::function<void(std::size_t, const TImageShift&)>& report) {
@@ -905,21 +955,8 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
   TAlignmentWork& work = AlignmentWork(w, h, kept, local);
   std::vector<float> own(framed ? static_cast<std::size_t>(sw * sh) : 0);
   // Each image's square, less its mean, on the empty frame (the previous image's as its shift
-  // places it, given), into work.square.
-  // A crystal's square fades from its centre to nothing at its edges (sin² along each side): cut
-  // off sharply, the lattice's columns the edges cut, and the fringes a field of no whole number
-  // of cells throws in from its edges, would weigh on one side of the correlation's peak more
-  // than on the other and move it by a tenth of a pixel or more between images of different
-  // focus, and the moves add up along the series.
-  const auto taper = [](long i, long count) {
-    return std::pow(std::sin(std::numbers::pi * (double(i) + 0.5) / double(count)), 2);
-  };
-  std::vector<double> taperX(framed ? static_cast<std::size_t>(sw) : 0, 1.0),
-      taperY(framed ? static_cast<std::size_t>(sh) : 0, 1.0);
-  if (crystal)
-    for (long i = 0; i < static_cast<long>(taperX.size()); ++i) taperX[static_cast<std::size_t>(i)] = taper(i, sw);
-  if (crystal)
-    for (long i = 0; i < static_cast<long>(taperY.size()); ++i) taperY[static_cast<std::size_t>(i)] = taper(i, sh);
+  // places it, given), into work.square; a crystal's faded to its edges (SideTaper).
+  std::vector<double> taperX = SideTaper(framed ? sw : 0, crystal), taperY = SideTaper(framed ? sh : 0, crystal);
   const auto squareOnFrame = [&](const TImage& image, TImageShift p) {
     image.mData->ShiftedRegion(p.dx, p.dy, square, own.data());
     double mean = 0;
@@ -965,23 +1002,7 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
     }
     std::vector<float> mean(sum.begin(), sum.end());
     if (crystalReach) {
-      // The lattice is measured on the image of most contrast.
-      std::size_t richest = 0;
-      double most = -1;
-      for (std::size_t j = 0; j < n; ++j) {
-        const TArray& data = *images[j]->mData;
-        double s1 = 0, s2 = 0;
-        for (long y = 0; y < h; ++y)
-          for (long x = 0; x < w; ++x) {
-            const double v = data.mData[(frame.top + y) * data.mWidth + frame.left + x];
-            s1 += v, s2 += v * v;
-          }
-        const double variance = s2 - s1 * s1 / static_cast<double>(w * h);
-        if (variance > most) most = variance, richest = j;
-      }
-      TArray richestFrame(w, h);
-      images[richest]->mData->ShiftedRegion(0, 0, frame, richestFrame.mData);
-      lattice = CrystalLattice(mean.data(), w, h, reachX, reachY, richestFrame, squareInFrame);
+      lattice = CrystalLattice(mean.data(), w, h, reachX, reachY, RichestFrame(images, frame), squareInFrame);
     } else {
       lattice = LatticeOfAutocorrelation(mean.data(), w, h);
     }
@@ -1020,21 +1041,11 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
     if (!work.weights.Fits(w, h, dgx, dgy, g * g, df, lambda)) work.weights.Make(w, h, dgx, dgy, g * g, df, lambda);
     work.weights.whiten = !crystal;
     if (byLattice) {
-      // The cross-power is kept before its transform overwrites it.
-      if (TFftPlan::RealToHalfSpectrum(work.square.get(), work.half.get(), {w, h})) {
-        CorrelateSpectra(work.half.get(), work.aheadHalf[slot].get(), work.weights);
-        power.Take(work.half.get(), work.weights);
-        if (lattice.count == 2) power.MarkLowestReflections(lattice.ax, lattice.ay, lattice.bx, lattice.by, w, h);
-        if (TFftPlan::HalfSpectrumToReal(work.half.get(), work.map.get(), {w, h})) {
-          CentredCorrelation(work.map.get(), w, h, work.centred.get());
-          TArray previous(w, h);
-          images[k - 1]->mData->ShiftedRegion(0, 0, frame, previous.mData);
-          const TImageShift base = moved ? p : TImageShift{};
-          const TCrystalPlace place = CrystalPlace(work.centred.get(), power, w, h, reachX, reachY, lattice, previous,
-                                                   *images[k], frame, squareInFrame, base);
-          s = {base.dx + place.shift.dx, base.dy + place.shift.dy};
-          doubts[k] = place;
-        }
+      if (CorrelateKeepingPower(work, work.aheadHalf[slot].get(), lattice, power)) {
+        const TImageShift base = moved ? p : TImageShift{};
+        doubts[k] = CrystalPlace(work.centred.get(), power, w, h, reachX, reachY, lattice,
+                                 TArray(images[k - 1]->mData.get(), &frame), *images[k], frame, squareInFrame, base);
+        s = {base.dx + doubts[k].shift.dx, base.dy + doubts[k].shift.dy};
       }
     } else if (CorrelateReal(work.square.get(), work.aheadHalf[slot].get(), work.weights, work.half.get(),
                              work.map.get())) {

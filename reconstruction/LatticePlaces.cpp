@@ -179,15 +179,14 @@ std::vector<double> PlaceEvidences(const TArray& predicted, const TArray& measur
   const TArray spectrum = SpectrumOf(predicted);
   const numeric::Rect r = Clipped(region, predicted);
   const long w = predicted.mWidth;
-  // A place a little off its best fit would count against it as much as what is not periodic does.
-  const auto best = [&](TImageShift c) {
-    const TImageShift d = StepTowards(spectrum, c, measured, r);
-    return MovedFromSpectrum(spectrum, {c.dx + d.dx, c.dy + d.dy});
-  };
-  const TArray placed = best({});
+  // A place a little off its best fit would count against it as much as what is not periodic
+  // does: the image is taken where it fits best, and each other place a whole translation from
+  // there (the prediction moved by it fits the image's periodic part at the same fraction).
+  const TImageShift d = StepTowards(spectrum, {}, measured, r);
+  const TArray placed = MovedFromSpectrum(spectrum, d);
   std::vector<double> out;
   for (const TImageShift c : places) {
-    const TArray moved = best(c);
+    const TArray moved = MovedFromSpectrum(spectrum, {c.dx + d.dx, c.dy + d.dy});
     double difference = 0, d2 = 0, here = 0, there = 0;
     for (long y = r.top; y < r.bottom; ++y)
       for (long x = r.left; x < r.right; ++x) {

@@ -52,10 +52,11 @@ std::vector<TImageShift> LatticeTranslations(const TLatticeBasis& basis, int rea
 // Where the prediction is periodic under c, D is 0 and so are the difference and its noise: only
 // the content that the translation changes counts. The deviation is 2 (Σ D² r²)^½ of the residual
 // r of the better-fitting of the two places, no less than that of the noise, 2 σ (Σ D²)^½.
-// Negative: the moved place fits better; about 0: the series cannot tell them apart. Each place,
-// and the place where the image lies, is taken at the fraction of a pixel where the measured
-// amplitude fits it best (one least-squares step on the prediction's gradient). One value for each
-// of the places.
+// Negative: the moved place fits better; about 0: the series cannot tell them apart. The place
+// where the image lies is taken at the fraction of a pixel where the measured amplitude fits it
+// best (one least-squares step on the prediction's gradient), and each place that far from its
+// translation (a lattice translation moves the periodic part onto itself). One value for each of
+// the places.
 std::vector<double> PlaceEvidences(const TArray& predicted, const TArray& measured,
                                    const std::vector<TImageShift>& places, double noiseVariance,
                                    const numeric::Rect& region);
