@@ -1,5 +1,7 @@
 #include "app/EncodeNumber.h"
 
+#include "platform/NumberText.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -30,7 +32,7 @@ std::string EncodeNumber(float x) {
                                            : "%.4e";
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::snprintf(buffer, sizeof buffer, format, value);
+  platform::FormatInto(buffer, sizeof buffer, format, value);
 #pragma GCC diagnostic pop
   return buffer;
 }

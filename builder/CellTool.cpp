@@ -12,6 +12,7 @@
 #include "builder/CrossSections.h"
 #include "builder/ScreenAtoms.h"
 #include "builder/TBuilderState.h"
+#include "platform/NumberText.h"
 
 namespace qrvs::builder {
 
@@ -113,10 +114,11 @@ bool RefuseEdgeOfNoRepeat(TBuilderState& state, const TToolPick& origin, const T
   // An alert shows 255 bytes: the whole reason must fit in them.
   char text[256];
   const double dz = double(end.z) - origin.z;
-  std::snprintf(text, sizeof text,
-                "The edge is no repeat of the crystal: the atoms it joins lie %.3f \u00c5 apart in depth (the view "
-                "repeats every %.3f \u00c5). Pick an atom of a column at the same depth",
-                std::fabs(dz - depth * std::nearbyint(dz / depth)), double(depth));
+  platform::FormatInto(
+      text, sizeof text,
+      "The edge is no repeat of the crystal: the atoms it joins lie %.3f \u00c5 apart in depth (the view "
+      "repeats every %.3f \u00c5). Pick an atom of a column at the same depth",
+      std::fabs(dz - depth * std::nearbyint(dz / depth)), double(depth));
   state.PutMessage(text);
   return true;
 }
@@ -217,8 +219,8 @@ std::optional<std::string> XtalDirectionText(const TBuilderState& state, float x
   for (int i = 0; i < 3; ++i) d[i] = toLattice.m[i][0] * x + toLattice.m[i][1] * y + toLattice.m[i][2] * z;
   const double length = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
   char text[160];
-  std::snprintf(text, sizeof text, "Direction:\n%.1f,%.1f,%.1f\nDistance:\n%.2f\u00c5", double(d[0]), double(d[1]),
-                double(d[2]), length);
+  platform::FormatInto(text, sizeof text, "Direction:\n%.1f,%.1f,%.1f\nDistance:\n%.2f\u00c5", double(d[0]),
+                       double(d[1]), double(d[2]), length);
   return std::string(text);
 }
 

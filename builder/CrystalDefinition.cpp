@@ -16,6 +16,7 @@
 #include "builder/TBuilderState.h"
 #include "crystal/SpaceGroup.h"
 #include "crystal/TStructureRecord.h"
+#include "platform/NumberText.h"
 
 namespace qrvs::builder {
 
@@ -59,13 +60,13 @@ bool RhombohedralAxes(int spaceGroup, bool originChoice2) {
 
 std::string FormatEdge(float value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.4f", static_cast<double>(value));
+  platform::FormatInto(text, sizeof text, "%.4f", static_cast<double>(value));
   return text;
 }
 
 std::string FormatAngle(float value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+  platform::FormatInto(text, sizeof text, "%.2f", static_cast<double>(value));
   return text;
 }
 

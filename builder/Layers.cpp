@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "builder/TBuilderState.h"
+#include "platform/NumberText.h"
 
 namespace qrvs::builder {
 
@@ -35,7 +36,8 @@ std::vector<std::string> LayerMenuItems(const TBuilderState& state) {
   std::vector<std::string> items{"All Layers"};
   for (const TLayer& layer : state.layers.layers) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f-%.2f", static_cast<double>(layer.from), static_cast<double>(layer.to));
+    platform::FormatInto(text, sizeof text, "%.2f-%.2f", static_cast<double>(layer.from),
+                         static_cast<double>(layer.to));
     items.emplace_back(text);
   }
   return items;

@@ -12,6 +12,7 @@
 #include "builder/OrientationTests.h"
 #include "builder/TBuilderState.h"
 #include "builder/ZoneAxes.h"
+#include "platform/NumberText.h"
 
 namespace qrvs::builder {
 
@@ -92,7 +93,7 @@ TOrientationEntry OrientationEntryFromState(const TBuilderState& state) {
     e.byPlanes = false;
     for (int k = 0; k < 3; ++k) e.axisAndAngle[std::size_t(k)] = IndexText(Get(o.origRotAxis, k));
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f", double(-o.rotAngle));
+    platform::FormatInto(text, sizeof text, "%.2f", double(-o.rotAngle));
     e.axisAndAngle[3] = text;
   }
   if (o.ifDefined) {

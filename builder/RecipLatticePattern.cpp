@@ -11,6 +11,7 @@
 #include "builder/Xtal.h"
 #include "pattern/KinematicalAmplitudes.h"
 #include "numeric/Rounding.h"
+#include "platform/NumberText.h"
 
 namespace qrvs::builder {
 
@@ -61,7 +62,7 @@ TPatternShape Shape(TPatternShape::Kind kind, std::int32_t x, std::int32_t y, st
 
 std::string Format(const char* format, double value) {
   char text[64];
-  std::snprintf(text, sizeof text, format, value);
+  platform::FormatInto(text, sizeof text, format, value);
   return text;
 }
 
@@ -412,15 +413,15 @@ void TurnAllPatterns(TBuilderState& state, platform::Point c, platform::Point p0
 
 std::string ReflectionInfoText(const Reflection& r) {
   char text[160];
-  std::snprintf(text, sizeof text, " h,k,l:\n (%d,%d,%d) \n V = %.2f Volt \n g = %.2f Å-1", r.h, r.k, r.l,
-                static_cast<double>(r.amplitude), std::sqrt(static_cast<double>(r.g2)));
+  platform::FormatInto(text, sizeof text, " h,k,l:\n (%d,%d,%d) \n V = %.2f Volt \n g = %.2f Å-1", r.h, r.k, r.l,
+                       static_cast<double>(r.amplitude), std::sqrt(static_cast<double>(r.g2)));
   return text;
 }
 
 std::string ReflectionAngleText(const Reflection& a, const Reflection& b, float degrees) {
   char text[160];
-  std::snprintf(text, sizeof text, "Angle between\n(%d,%d,%d)-\n(%d,%d,%d)\nTheta = %.2f ", a.h, a.k, a.l, b.h, b.k,
-                b.l, static_cast<double>(degrees));
+  platform::FormatInto(text, sizeof text, "Angle between\n(%d,%d,%d)-\n(%d,%d,%d)\nTheta = %.2f ", a.h, a.k, a.l, b.h,
+                       b.k, b.l, static_cast<double>(degrees));
   return text;
 }
 

@@ -13,6 +13,7 @@
 #include "crystal/StructureFileLines.h"
 #include "crystal/TStructureRecord.h"
 #include "numeric/Rounding.h"
+#include "platform/NumberText.h"
 
 namespace qrvs::builder {
 
@@ -43,8 +44,8 @@ std::string MicroscopeName(const aPreference& p) {
 // The lines after the atoms and before the operators, from the default file parameters.
 void SetSimulationLines(TStructureFileContent& c, const aPreference& p) {
   char line[200];
-  std::snprintf(line, sizeof line, "%s %f %f %f", MicroscopeName(p).c_str(), double(p.sphericalAberration),
-                double(p.focusSpread), double(p.convergenceMrad));
+  platform::FormatInto(line, sizeof line, "%s %f %f %f", MicroscopeName(p).c_str(), double(p.sphericalAberration),
+                       double(p.focusSpread), double(p.convergenceMrad));
   c.microscope = line;
   c.voltage = p.voltage;
   c.thickness[0] = p.thickness;
@@ -67,8 +68,8 @@ TStructureFileAtom FileAtom(const AtomRec& a, float z) {
 std::string UCellTitle(const TBuilderState& state) {
   if (state.view.interfaceCA != state.view.interfaceCB) {
     char title[80];
-    std::snprintf(title, sizeof title, "C(A)=%.2f,C(B)=%.2f", double(state.view.interfaceCA),
-                  double(state.view.interfaceCB));
+    platform::FormatInto(title, sizeof title, "C(A)=%.2f,C(B)=%.2f", double(state.view.interfaceCA),
+                         double(state.view.interfaceCB));
     return title;
   }
   return "Created Data";

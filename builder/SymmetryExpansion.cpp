@@ -11,6 +11,7 @@
 #include "builder/SpaceGroupCoding.h"
 #include "crystal/CellExpansion.h"
 #include "numeric/ParallelBlocks.h"
+#include "platform/NumberText.h"
 
 namespace qrvs::builder {
 
@@ -31,14 +32,14 @@ bool Expand(const TBuilderState& state, Xtal& crystal, const std::vector<GENERAT
     char text[300];
     if (f.kind == TSiteFinding::Kind::kDuplicate) {
       const AtomRec& atom = crystal.basis[f.basis];
-      std::snprintf(text, sizeof text,
-                    "Atom generated from basis atom %d symbol: '%s' at position (%.4f,%.4f,%.4f) occupancy = "
-                    "%.4f already exists as atom # %d in the atom list",
-                    static_cast<int>(f.basis + 1), atom.symbol ? atom.symbol : "", f.x, f.y, f.z, atom.occupancy,
-                    static_cast<int>(f.existing + 1));
+      platform::FormatInto(text, sizeof text,
+                           "Atom generated from basis atom %d symbol: '%s' at position (%.4f,%.4f,%.4f) occupancy = "
+                           "%.4f already exists as atom # %d in the atom list",
+                           static_cast<int>(f.basis + 1), atom.symbol ? atom.symbol : "", f.x, f.y, f.z, atom.occupancy,
+                           static_cast<int>(f.existing + 1));
     } else {
-      std::snprintf(text, sizeof text, "Occupancy at (%.4f,%.4f,%.4f) is %.2f ( greater than 1)", f.x, f.y, f.z,
-                    f.occupancy);
+      platform::FormatInto(text, sizeof text, "Occupancy at (%.4f,%.4f,%.4f) is %.2f ( greater than 1)", f.x, f.y, f.z,
+                           f.occupancy);
     }
     return state.AlertMultipleSite(text);
   };

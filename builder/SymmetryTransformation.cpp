@@ -5,6 +5,7 @@
 #include "builder/StructureWriting.h"
 #include "builder/Xtal.h"
 #include "crystal/TStructureRecord.h"
+#include "platform/NumberText.h"
 
 namespace qrvs::builder {
 
@@ -23,7 +24,7 @@ TMatrix SettingMatrix(const float axes[3][3], const float origin[3]) {
 
 std::string SettingAtomLine(const char* symbol, float x, float y, float z) {
   char line[96];
-  std::snprintf(line, sizeof line, "%s %.3f,%.3f,%.3f", symbol ? symbol : "?", x, y, z);
+  platform::FormatInto(line, sizeof line, "%s %.3f,%.3f,%.3f", symbol ? symbol : "?", x, y, z);
   return line;
 }
 

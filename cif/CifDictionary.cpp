@@ -13,6 +13,7 @@
 #include "cif/CifDataBlock.h"
 #include "cif/CifDictionaryIndex.h"
 #include "cif/CifNames.h"
+#include "platform/NumberText.h"
 
 std::string CifLowerName(std::string_view text) {
   std::string out(text);
@@ -160,11 +161,11 @@ void CifDictionaryIndex::Build(const CifDataBlock& dictionary) {
       CifItemRange bounds;
       if (rangeMax.Present(r)) {
         bounds.hasMaximum = true;
-        bounds.maximum = std::atof(std::string(rangeMax.Text(r)).c_str());
+        bounds.maximum = platform::ReadDouble(std::string(rangeMax.Text(r)).c_str(), nullptr);
       }
       if (rangeMin.Present(r)) {
         bounds.hasMinimum = true;
-        bounds.minimum = std::atof(std::string(rangeMin.Text(r)).c_str());
+        bounds.minimum = platform::ReadDouble(std::string(rangeMin.Text(r)).c_str(), nullptr);
       }
       ranges[CifLowerName(rangeName.Text(r))].push_back(bounds);
     }

@@ -14,6 +14,7 @@
 #include "cif/CifArray.h"
 #include "cif/CifCodes.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ std::optional<double> ParseCifNumber(std::string_view text) {
   }
   if (i != t.size()) return std::nullopt;
   std::string number(t);
-  return std::strtod(number.c_str(), nullptr);
+  return platform::ReadDouble(number.c_str(), nullptr);
 }
 
 namespace {

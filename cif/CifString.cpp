@@ -1,5 +1,6 @@
 #include "cif/CifString.h"
 #include "cif/CifCacheReader.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cassert>
@@ -319,7 +320,7 @@ CifString& CifString::operator+=(long n) {
 
 CifString& CifString::operator+=(double x) {
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%lf", x);
+  platform::FormatInto(buffer, sizeof buffer, "%lf", x);
   return *this += buffer;
 }
 

@@ -11,6 +11,7 @@
 #include "cif/CifCodes.h"
 #include "cif/CifDataBlock.h"
 #include "cif/CifDictionaryIndex.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -270,8 +271,8 @@ int CifDataBlock::ItemValueInItemRange(const CifColumnCheck& check, double numbe
       if (!r.hasMaximum && r.hasMinimum && r.minimum < number) return 1;
     }
   char text[64];
-  std::snprintf(text, sizeof text, "%lf", number);
-  if (std::string_view(text).size() > 40) std::snprintf(text, sizeof text, "%g", number);
+  platform::FormatInto(text, sizeof text, "%lf", number);
+  if (std::string_view(text).size() > 40) platform::FormatInto(text, sizeof text, "%g", number);
   ErrorMessage(1, line, "Value '" + std::string(text) + "' of item '" +
                             std::string(column.Name().View()) + "' is out of item range");
   return 0;

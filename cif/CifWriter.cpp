@@ -18,6 +18,7 @@
 #include "cif/CifFile.h"
 #include "cif/FileIo.h"
 #include "platform/FileReplace.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -102,7 +103,8 @@ std::string NumberWithUncertainty(const std::string& number, int dataType, std::
     if (mantissa.find('.') == std::string::npos) mantissa += '.';
     mantissa.append(static_cast<size_t>(extra), '0');
   } else if (extra > 0) {
-    double rounded = std::round(std::strtod(digits.c_str(), nullptr) / std::pow(10.0, static_cast<double>(extra)));
+    double rounded =
+        std::round(platform::ReadDouble(digits.c_str(), nullptr) / std::pow(10.0, static_cast<double>(extra)));
     digits = std::to_string(static_cast<long long>(std::max(rounded, 1.0)));
   } else if (extra < 0) {
     digits.append(static_cast<size_t>(-extra), '0');

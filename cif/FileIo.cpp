@@ -16,6 +16,7 @@
 #include "cif/CifCodes.h"
 #include "platform/FileReplace.h"
 #include "platform/WholeFile.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ int FileIo::ScanF(const char* format, ...) {
       while (pos < n && std::isdigit(static_cast<unsigned char>(t[pos]))) ++pos;
       ++conversions;
     } else if (*f == 'f') {
-      *va_arg(args, double*) = std::strtod(t.c_str() + pos, nullptr);
+      *va_arg(args, double*) = platform::ReadDouble(t.c_str() + pos, nullptr);
       bool point = false;
       while (pos < n && (std::isdigit(static_cast<unsigned char>(t[pos])) ||
                          (t[pos] == '.' && !point))) {
@@ -289,7 +290,7 @@ int FileIo::PrintF(const char* format, ...) {
         counted += PutWord(buffer) ? static_cast<int>(std::strlen(buffer)) : 0;
         break;
       case 'f':
-        std::snprintf(buffer, sizeof buffer, "%lf", va_arg(args, double));
+        platform::FormatInto(buffer, sizeof buffer, "%lf", va_arg(args, double));
         counted += PutWord(buffer) ? static_cast<int>(std::strlen(buffer)) : 0;
         break;
       case 's': {

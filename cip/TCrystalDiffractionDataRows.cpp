@@ -10,6 +10,7 @@
 #include "cip/TDiffractionPeaks.h"
 #include "numeric/TReciprocalCell2D.h"
 #include "numeric/TArray.h"
+#include "platform/NumberText.h"
 
 TCrystalDiffractionDataRows TCrystalDiffractionDataRows::FromReflections(const TDiffractionPeaks& reflections,
                                                                          PlaneGroup planeGroup) {
@@ -65,9 +66,9 @@ std::string TCrystalDiffractionDataRows::CellText(long row, long column) const {
   char text[64];
   switch (column) {
     case 1: std::snprintf(text, sizeof text, "[%3d,%3d]", r.h, r.k); break;
-    case 2: std::snprintf(text, sizeof text, "%.3f", double(r.dStar)); break;
-    case 3: std::snprintf(text, sizeof text, "%.2f", double(r.amplitude)); break;
-    case 4: std::snprintf(text, sizeof text, "%.2f", double(r.phase)); break;
+    case 2: platform::FormatInto(text, sizeof text, "%.3f", double(r.dStar)); break;
+    case 3: platform::FormatInto(text, sizeof text, "%.2f", double(r.amplitude)); break;
+    case 4: platform::FormatInto(text, sizeof text, "%.2f", double(r.phase)); break;
     default: return {};
   }
   return text;

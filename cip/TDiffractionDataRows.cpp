@@ -18,6 +18,7 @@
 #include "peaks/TPeakMotifOptions.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ bool ReadDataTableNumber(std::string_view text, float& value) {
   if (s.empty()) return false;
   errno = 0;
   char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
+  const double v = platform::ReadDouble(s.c_str(), &end);
   if (end == s.c_str() || errno == ERANGE || !std::isfinite(v)) return false;
   while (*end == ' ' || *end == '\t') ++end;
   if (*end != '\0') return false;
@@ -173,10 +174,10 @@ std::string TDiffractionDataRows::CellText(long row, long column) const {
   char text[64] = "";
   switch (column) {
     case 1: std::snprintf(text, sizeof text, "[%3d,%3d]", r.h, r.k); break;
-    case 2: std::snprintf(text, sizeof text, "%.3f", double(r.dStar)); break;
-    case 3: std::snprintf(text, sizeof text, "%10g", double(r.amplitude)); break;
+    case 2: platform::FormatInto(text, sizeof text, "%.3f", double(r.dStar)); break;
+    case 3: platform::FormatInto(text, sizeof text, "%10g", double(r.amplitude)); break;
     case 4:
-      if (r.phase > -9000) std::snprintf(text, sizeof text, "%.2f", double(r.phase));
+      if (r.phase > -9000) platform::FormatInto(text, sizeof text, "%.2f", double(r.phase));
       break;
     case 5: return r.include ? "-" : "Include";
     case 6: return r.usePhase ? "Variable" : "Fixed";
@@ -233,13 +234,13 @@ std::string TDiffractionDataRows::FileText(bool hkl) const {
     if (hkl)
       std::snprintf(second, sizeof second, "0\t");
     else
-      std::snprintf(second, sizeof second, "%.2f\t", double(r.dStar));
+      platform::FormatInto(second, sizeof second, "%.2f\t", double(r.dStar));
     if (r.phase > -9000)
-      std::snprintf(phase, sizeof phase, "%.2f\t", double(r.phase));
+      platform::FormatInto(phase, sizeof phase, "%.2f\t", double(r.phase));
     else
       std::snprintf(phase, sizeof phase, "  0\t");
-    std::snprintf(line, sizeof line, "%d\t%d\t%s%10g\t%s%s%s", r.h, r.k, second, double(r.amplitude), phase,
-                  r.include ? "  Yes\t" : "   No\t", r.usePhase ? "  Yes\n" : "   No\n");
+    platform::FormatInto(line, sizeof line, "%d\t%d\t%s%10g\t%s%s%s", r.h, r.k, second, double(r.amplitude), phase,
+                         r.include ? "  Yes\t" : "   No\t", r.usePhase ? "  Yes\n" : "   No\n");
     text += line;
   }
   return text;

@@ -202,3 +202,16 @@ function(qrvs_add_window_manager_test name program filter screen)
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;QRVS_RESOURCE_DIR=${QRVS_RESOURCE_DIR}"
     TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# qrvs_add_decimal_comma_desktop_tests(<name> <test program> <gtest filter> <screen WxH>)
+# The suites on an X server under the window manager (as qrvs_add_window_manager_test), once in
+# each desktop language of tests/make-decimal-comma-locales: entries <name>_de_DE and <name>_fr_FR.
+function(qrvs_add_decimal_comma_desktop_tests name program filter screen)
+  foreach(language de_DE fr_FR)
+    qrvs_add_window_manager_test(${name}_${language} ${program} ${filter} ${screen} TIMEOUT 180)
+    set_property(TEST ${name}_${language} APPEND PROPERTY ENVIRONMENT
+      "LOCPATH=${QRVS_TEST_LOCALE_DIR}" "LANG=${language}.UTF-8" "LC_ALL=${language}.UTF-8"
+      "QRVS_DECIMAL_COMMA_DESKTOP=1")
+    set_property(TEST ${name}_${language} PROPERTY FIXTURES_REQUIRED decimal_comma_locales)
+  endforeach()
+endfunction()

@@ -19,6 +19,7 @@
 #include "crystal/TUnitCell.h"
 #include "platform/AsciiCase.h"
 #include "platform/Resources.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -229,8 +230,8 @@ private:
     if (category == "atom_sites") {
       int row = 0, column = 0;
       char tail = 0;
-      if (std::sscanf(keyword.c_str(), "fract_transf_matrix[%d][%d]%c", &row, &column, &tail) != 2 ||
-          row < 1 || row > 3 || column < 1 || column > 4)
+      if (platform::ScanText(keyword.c_str(), "fract_transf_matrix[%d][%d]%c", &row, &column, &tail) != 2 || row < 1 ||
+          row > 3 || column < 1 || column > 4)
         return true;
       if (const auto x = first()) s.matrix.m[row - 1][column - 1] = static_cast<float>(*x);
       if (row == 1 && column == 1) s.hasMatrix = true;

@@ -15,6 +15,7 @@
 #include "crystal/TCrystal.h"
 #include "crystal/TStructureRecord.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 bool PageBackward(TListPage& page) {
   if (page.start < page.rows) return false;
@@ -236,7 +237,7 @@ std::vector<TBasisWorkList::Row> TBasisWorkList::PageRows(TListPage& page) const
     const float values[5] = {a.x, a.y, a.z, a.debyeWaller, a.occupancy};
     for (int c = 0; c < 5; ++c) {
       char text[64];
-      std::snprintf(text, sizeof text, "%f", static_cast<double>(values[c]));
+      platform::FormatInto(text, sizeof text, "%f", static_cast<double>(values[c]));
       row[static_cast<std::size_t>(c + 1)] = text;
     }
     ++page.stop;

@@ -11,6 +11,7 @@
 #include "crystal/TAtom.h"
 #include "platform/Resources.h"
 #include "platform/WholeFile.h"
+#include "platform/NumberText.h"
 
 const char* const chemsymb[kNumElements] = {
     "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si",
@@ -115,7 +116,7 @@ std::vector<AtomDataRec> ParseAtomData(std::string_view text) {
       std::string token;
       if (!(fields >> token)) { complete = false; break; }
       char* end = nullptr;
-      v = std::strtof(token.c_str(), &end);
+      v = platform::ReadFloat(token.c_str(), &end);
       if (end == token.c_str() || *end != '\0' || !std::isfinite(v)) { complete = false; break; }
     }
     if (!complete) break;  // a malformed line ends the reading

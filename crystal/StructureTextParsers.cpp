@@ -12,6 +12,7 @@
 #include "crystal/ElementData.h"
 #include "crystal/SpaceGroup.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ public:
   bool Float(float* value) {
     SkipSpace();
     char* end = nullptr;
-    const float v = std::strtof(mP, &end);
+    const float v = platform::ReadFloat(mP, &end);
     if (end == mP) return Stop();
     mP = end;
     *value = v;

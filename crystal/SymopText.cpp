@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numeric/Rounding.h"
+#include "platform/NumberText.h"
 
 const char symb[3] = {'x', 'y', 'z'};
 
@@ -41,12 +42,12 @@ struct TNumberText {
 TNumberText DecimalText(float v, bool sixAlways) {
   char buffer[64];
   if (!sixAlways) {
-    std::snprintf(buffer, sizeof buffer, "%.3f", v);
-    const float back = std::strtof(buffer, nullptr);
+    platform::FormatInto(buffer, sizeof buffer, "%.3f", v);
+    const float back = platform::ReadFloat(buffer, nullptr);
     if (std::fabs(back - v) <= 5e-7f * std::max(1.0f, std::fabs(v))) return {buffer, back};
   }
-  std::snprintf(buffer, sizeof buffer, "%f", v);
-  return {buffer, std::strtof(buffer, nullptr)};
+  platform::FormatInto(buffer, sizeof buffer, "%f", v);
+  return {buffer, platform::ReadFloat(buffer, nullptr)};
 }
 
 TNumberText CoefficientText(float magnitude) {
@@ -118,7 +119,7 @@ std::optional<float> ParseNumber(std::string_view text, std::size_t& i) {
   }
   if (digits == 0) return std::nullopt;
   const std::string numerator(text.substr(start, i - start));
-  float value = std::strtof(numerator.c_str(), nullptr);
+  float value = platform::ReadFloat(numerator.c_str(), nullptr);
   if (i < text.size() && text[i] == '/') {
     const std::size_t denominatorStart = ++i;
     while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
@@ -127,8 +128,7 @@ std::optional<float> ParseNumber(std::string_view text, std::size_t& i) {
     for (const auto& entry : translations)
       if (fraction == entry.text) return entry.value;
     const float denominator =
-        std::strtof(std::string(text.substr(denominatorStart, i - denominatorStart)).c_str(),
-                    nullptr);
+        platform::ReadFloat(std::string(text.substr(denominatorStart, i - denominatorStart)).c_str(), nullptr);
     if (denominator == 0.0f) return std::nullopt;
     value /= denominator;
   }

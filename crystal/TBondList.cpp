@@ -8,6 +8,7 @@
 #include "app/UserMessages.h"
 #include "crystal/ElementData.h"
 #include "numeric/ShellSort.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ void TBondList::Print() const {
     const TBondData* rule = GetBond(n);
     if (!rule) break;
     char line[256];
-    std::snprintf(line, sizeof line, "Bond:  %s - %s   min: %f  , max: %f   draw: %s\n",
-                  SymbolOrQuery(rule->atomicNumber1), SymbolOrQuery(rule->atomicNumber2),
-                  rule->minLength, rule->maxLength, rule->draw ? "YES" : "NO");
+    platform::FormatInto(line, sizeof line, "Bond:  %s - %s   min: %f  , max: %f   draw: %s\n",
+                         SymbolOrQuery(rule->atomicNumber1), SymbolOrQuery(rule->atomicNumber2), rule->minLength,
+                         rule->maxLength, rule->draw ? "YES" : "NO");
     Report(line);
   }
 }

@@ -14,6 +14,7 @@
 #include "crystal/ElementData.h"
 #include "crystal/SortAtoms.h"
 #include "numeric/Rounding.h"
+#include "platform/NumberText.h"
 
 std::int16_t gNumMultipleAtoms = 0;
 bool gTestMultipleSite = true;
@@ -263,14 +264,14 @@ bool TCrystal::ApplySymmops() {
     char text[512];
     if (f.kind == TSiteFinding::Kind::kDuplicate) {
       const char* symbol = ElementSymbol(basis[f.basis].atomicNumber);
-      std::snprintf(text, sizeof text,
-                    "Atom number %ld in the basis: symbol: '%s' at position (%.4f,%.4f,%.4f) "
-                    "occupancy = %.4f is equivalent to existing generated atom # %ld",
-                    static_cast<long>(f.basis + 1), symbol ? symbol : "?", f.x, f.y, f.z, f.occupancy,
-                    static_cast<long>(f.existing + 1));
+      platform::FormatInto(text, sizeof text,
+                           "Atom number %ld in the basis: symbol: '%s' at position (%.4f,%.4f,%.4f) "
+                           "occupancy = %.4f is equivalent to existing generated atom # %ld",
+                           static_cast<long>(f.basis + 1), symbol ? symbol : "?", f.x, f.y, f.z, f.occupancy,
+                           static_cast<long>(f.existing + 1));
     } else {
-      std::snprintf(text, sizeof text, "Occupancy at (%.4f,%.4f,%.4f) is %.2f ( greater than 1)", f.x, f.y, f.z,
-                    f.occupancy);
+      platform::FormatInto(text, sizeof text, "Occupancy at (%.4f,%.4f,%.4f) is %.2f ( greater than 1)", f.x, f.y, f.z,
+                           f.occupancy);
     }
     if (!mSiteFindings) return AlertMultipleSite(text);
     mSiteFindings->emplace_back(text);

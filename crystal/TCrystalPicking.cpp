@@ -13,6 +13,7 @@
 #include "crystal/TCrystal.h"
 #include "numeric/Rounding.h"
 #include "numeric/TextCodes.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -149,9 +150,8 @@ void TCrystal::Inquire(const platform::Point& p) {
   InvertMatrix(rotation, inverse);
   const TVector position = inverse * TVector(atom.viewX, atom.viewY, atom.viewZ, 0);
   char text[160];
-  std::snprintf(text, sizeof text, "%s: at (%.3f,%.3f,%.3f)", name,
-                static_cast<double>(position.x), static_cast<double>(position.y),
-                static_cast<double>(position.z));
+  platform::FormatInto(text, sizeof text, "%s: at (%.3f,%.3f,%.3f)", name, static_cast<double>(position.x),
+                       static_cast<double>(position.y), static_cast<double>(position.z));
   WriteStatus(text);
 }
 
@@ -206,8 +206,8 @@ void TCrystal::MeasureDistance(const platform::Point& p) {
   char first[16], second[16], text[200];
   PickedAtomName(mPickedAtom1, first);
   PickedAtomName(mPickedAtom2, second);
-  std::snprintf(text, sizeof text, "Dist. between %s' and '%s' :Real: %.2f\u00c5,  Proj : %.2f\u00c5",
-                first, second, static_cast<double>(real), static_cast<double>(projected));
+  platform::FormatInto(text, sizeof text, "Dist. between %s' and '%s' :Real: %.2f\u00c5,  Proj : %.2f\u00c5", first,
+                       second, static_cast<double>(real), static_cast<double>(projected));
   WriteStatus(text);
 }
 
@@ -247,7 +247,7 @@ void TCrystal::MeasureAngle(const platform::Point& p) {
   const float cosine = (d1.x * d2.x + d1.y * d2.y + d1.z * d2.z) / (d1.length() * d2.length());
   const float degrees = std::acos(std::clamp(cosine, -1.0f, 1.0f)) * 180.0f / 3.1415926f;  // π to 7 decimals, as the read-out has it
   char text[80];
-  std::snprintf(text, sizeof text, "Measured Angle:  %.2f Deg.", static_cast<double>(degrees));
+  platform::FormatInto(text, sizeof text, "Measured Angle:  %.2f Deg.", static_cast<double>(degrees));
   WriteStatus(text);
 }
 

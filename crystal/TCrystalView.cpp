@@ -16,6 +16,7 @@
 #include "app/UserMessages.h"
 #include "crystal/ElementData.h"
 #include "numeric/Rounding.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -510,6 +511,6 @@ void TCrystal::Rotate(int dh, int dv, bool aboutZ) {
     format = "Crystal [uvw] = [%.1f,%.1f,%.1f]";
   if (!format) return;
   char text[128];
-  std::snprintf(text, sizeof text, format, m.m[0][2], m.m[1][2], m.m[2][2]);
+  platform::FormatInto(text, sizeof text, format, m.m[0][2], m.m[1][2], m.m[2][2]);
   mInfo->mInfoText = text;
 }

@@ -13,6 +13,7 @@
 #include "crystal/TCrystal.h"
 #include "crystal/ZoneVectors.h"
 #include "numeric/Rounding.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ namespace {
 
 void SayNoZoneVector(const TVector& zone) {
   char text[200];
-  std::snprintf(text, sizeof text,
-                "The zone [%g %g %g] has no reciprocal-lattice vector with indices from -%d to %d",
-                static_cast<double>(zone.x), static_cast<double>(zone.y),
-                static_cast<double>(zone.z), kZoneIndexLimit, kZoneIndexLimit);
+  platform::FormatInto(text, sizeof text,
+                       "The zone [%g %g %g] has no reciprocal-lattice vector with indices from -%d to %d",
+                       static_cast<double>(zone.x), static_cast<double>(zone.y), static_cast<double>(zone.z),
+                       kZoneIndexLimit, kZoneIndexLimit);
   PutMessage(text);
 }
 
@@ -96,12 +97,11 @@ bool TCrystal::FindPerpendicularGVectors(const TVector& zone, TVector& g1, TVect
     }
   }
   char text[200];
-  std::snprintf(text, sizeof text,
-                "The zone [%g %g %g] has no second reciprocal-lattice vector between 36.87 and "
-                "90 degrees from (%g %g %g)",
-                static_cast<double>(zone.x), static_cast<double>(zone.y),
-                static_cast<double>(zone.z), static_cast<double>(first.x),
-                static_cast<double>(first.y), static_cast<double>(first.z));
+  platform::FormatInto(text, sizeof text,
+                       "The zone [%g %g %g] has no second reciprocal-lattice vector between 36.87 and "
+                       "90 degrees from (%g %g %g)",
+                       static_cast<double>(zone.x), static_cast<double>(zone.y), static_cast<double>(zone.z),
+                       static_cast<double>(first.x), static_cast<double>(first.y), static_cast<double>(first.z));
   PutMessage(text);
   return false;
 }

@@ -12,6 +12,7 @@
 #include "crystal/TUnitCell.h"
 #include "numeric/Rounding.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool IsNearlyWhole(float v) { return std::fabs(v - std::nearbyint(v)) < kSetting
 
 std::string VectorText(float x, float y, float z) {
   char text[96];
-  std::snprintf(text, sizeof text, "(%g, %g, %g)", x, y, z);
+  platform::FormatInto(text, sizeof text, "(%g, %g, %g)", x, y, z);
   return text;
 }
 
@@ -196,10 +197,10 @@ bool TSettingTransformation::Convert(const TMatrix& transform, std::string* erro
     return fail("The new axes lie in one plane: the determinant of P is 0");
   if (det < 0) {
     char text[128];
-    std::snprintf(text, sizeof text,
-                  "The new axes are left-handed (the determinant of P is %g): a conversion may "
-                  "not turn the crystal inside out",
-                  det);
+    platform::FormatInto(text, sizeof text,
+                         "The new axes are left-handed (the determinant of P is %g): a conversion may "
+                         "not turn the crystal inside out",
+                         det);
     return fail(text);
   }
   if (det > kMaxSymops) return fail("The new cell is more than 192 times the old one");

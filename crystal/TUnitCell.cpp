@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "numeric/Rounding.h"
+#include "platform/NumberText.h"
 
 double TUnitCell::VolumeFactorSquared(double cosAlpha, double cosBeta, double cosGamma) {
   return 1.0 - cosAlpha * cosAlpha - cosBeta * cosBeta - cosGamma * cosGamma + 2.0 * cosAlpha * cosBeta * cosGamma;
@@ -22,12 +23,12 @@ bool TUnitCell::HasVolume() const {
 
 std::string TUnitCell::NoVolumeText() const {
   char text[200];
-  std::snprintf(text, sizeof text,
-                "The cell a = %.4f, b = %.4f, c = %.4f, alpha = %.2f, beta = %.2f, gamma = %.2f "
-                "has no volume",
-                static_cast<double>(a), static_cast<double>(b), static_cast<double>(c),
-                static_cast<double>(RadToDegree(alpha)), static_cast<double>(RadToDegree(beta)),
-                static_cast<double>(RadToDegree(gamma)));
+  platform::FormatInto(text, sizeof text,
+                       "The cell a = %.4f, b = %.4f, c = %.4f, alpha = %.2f, beta = %.2f, gamma = %.2f "
+                       "has no volume",
+                       static_cast<double>(a), static_cast<double>(b), static_cast<double>(c),
+                       static_cast<double>(RadToDegree(alpha)), static_cast<double>(RadToDegree(beta)),
+                       static_cast<double>(RadToDegree(gamma)));
   return text;
 }
 

@@ -12,6 +12,7 @@
 #include "ctf/FocusSettings.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -233,8 +234,8 @@ TFocusResult FocusFromSpectrum(TImage& spectrum, bool picture, TFocusSettings& s
       settings.currentExpectedFocus = *best;
       if (settings.reportPeaks) {
         char line[160];
-        std::snprintf(line, sizeof line, " ** Focus of the whole profile between %.0f and %.0f A: %.1f A\n",
-                      static_cast<double>(low), static_cast<double>(high), static_cast<double>(*best));
+        platform::FormatInto(line, sizeof line, " ** Focus of the whole profile between %.0f and %.0f A: %.1f A\n",
+                             static_cast<double>(low), static_cast<double>(high), static_cast<double>(*best));
         Report(line);
       }
     }

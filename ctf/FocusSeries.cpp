@@ -12,6 +12,7 @@
 #include "fileformats/RawData.h"
 #include "image/TImage.h"
 #include "reconstruction/MALParameterFile.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ long SeriesNumber(const TFocusImageSeriesRecord& record, long index) {
 std::string SeriesFileName(const TFocusImageSeriesRecord& record, long number) {
   char digits[32];
   const char* format = record.numberFormat == 1 ? "%02ld" : record.numberFormat == 2 ? "%03ld" : "%ld";
-  std::snprintf(digits, sizeof digits, format, number);
+  platform::FormatInto(digits, sizeof digits, format, number);
   return record.baseName + digits + record.suffix;
 }
 

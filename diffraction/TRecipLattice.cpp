@@ -14,6 +14,7 @@
 #include "specimen/TMicroscope.h"
 #include "platform/Resources.h"
 #include "diffraction/CBEDRecord.h"
+#include "platform/NumberText.h"
 
 TRecipLattice::TRecipLattice(const TCrystal* crystal, DiffractionPatternType type)
     : mCrystal(std::make_unique<TCrystal>(crystal)) {
@@ -239,8 +240,7 @@ void TRecipLattice::CalculateScatteringFactors() {
       },
       nullptr);
   char status[96];
-  std::snprintf(status, sizeof status, "Calculating Structure Factors out to %.2f\xC3\x85-1...",
-                mGMax);
+  platform::FormatInto(status, sizeof status, "Calculating Structure Factors out to %.2f\xC3\x85-1...", mGMax);
   WriteStatus(status);
   std::size_t index = 0;
   for (int l = -mLMax; l <= mLMax; ++l) {
@@ -324,7 +324,7 @@ TRecipLattice::TRecipLattice(const TCrystal* crystal, const CBEDRecord* record,
   if (record->fixedDiscRadius) {
     mDiskRadius = 0.5f * mShortestG;
     char text[48];
-    std::snprintf(text, sizeof text, "Rad = %.2f", mDiskRadius);
+    platform::FormatInto(text, sizeof text, "Rad = %.2f", mDiskRadius);
     WriteStatus(text);
   }
 }

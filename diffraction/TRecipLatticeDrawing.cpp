@@ -10,6 +10,7 @@
 #include "crystal/TCrystal.h"
 #include "numeric/Rounding.h"
 #include "diffraction/TRecipLattice.h"
+#include "platform/NumberText.h"
 
 std::int16_t gNumCBEDBeamsInImage = 0;
 std::vector<TVector> gCBEDBeamsInImage;
@@ -63,7 +64,7 @@ std::string CommaIndexText(const TReflection& r) {
 
 std::string Fixed2(float v) {
   char text[48];
-  std::snprintf(text, sizeof text, "%.2f", v);
+  platform::FormatInto(text, sizeof text, "%.2f", v);
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include "image/TImage.h"
 #include "diffraction/RecipLatticeUserHooks.h"
 #include "diffraction/TRecipLattice.h"
+#include "platform/NumberText.h"
 
 namespace {
 TRecipLatticeUserHooks& RecipHooks() {
@@ -113,7 +114,7 @@ void TRecipLattice::SnapRectToReflections(platform::Rect& r) {
 void TRecipLattice::SnapDiskToReflection() {
   mDiskRadius = 0.5f * mShortestG;
   char text[64];
-  std::snprintf(text, sizeof text, "Rad = %.2f", mDiskRadius);
+  platform::FormatInto(text, sizeof text, "Rad = %.2f", mDiskRadius);
   WriteStatus(text);
 }
 
@@ -227,16 +228,16 @@ bool TRecipLattice::DoMouseDown(const platform::Point& p, ToolType tool, bool do
   const bool zero = r.h == 0 && r.k == 0 && r.l == 0;
   char text[128];
   if (!zero) {
-    std::snprintf(text, sizeof text, " [%hd,%hd,%hd] V=%.2fV g=%.2f \xC3\x85-1", r.h, r.k, r.l,
-                  r.amplitude, r.g);
+    platform::FormatInto(text, sizeof text, " [%hd,%hd,%hd] V=%.2fV g=%.2f \xC3\x85-1", r.h, r.k, r.l, r.amplitude,
+                         r.g);
     WriteStatus(text);
   } else {
     if (mIsRing) return false;
     if (mPatternType == kSADPattern || mPatternType == kKCBEDPattern) {
       TVector zone;
       GetCurrentZoneAxis(zone);
-      std::snprintf(text, sizeof text, "Zone Axis [%ld,%ld,%ld] V0 = %.2fV", std::lround(zone.x),
-                    std::lround(zone.y), std::lround(zone.z), r.amplitude);
+      platform::FormatInto(text, sizeof text, "Zone Axis [%ld,%ld,%ld] V0 = %.2fV", std::lround(zone.x),
+                           std::lround(zone.y), std::lround(zone.z), r.amplitude);
       WriteStatus(text);
     }
     if (R - dist > 4) return false;

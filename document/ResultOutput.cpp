@@ -19,6 +19,7 @@
 #include "multislice/TLayeredSimulation.h"
 #include "multislice/TSImage.h"
 #include "multislice/TSimulation.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -129,21 +130,26 @@ std::string ResultTitle(const TSimulation& simulation, DisplayObjectType type, i
   const double focus = ResultFocus(simulation, n);
   switch (type) {
     case DisplayObjectType::kDisplayPotential: return "Projected Potential";
-    case DisplayObjectType::kDisplayExitWaveComplex: std::snprintf(text, sizeof text, "XWF Complex at %.0fA", thickness); break;
+    case DisplayObjectType::kDisplayExitWaveComplex:
+      platform::FormatInto(text, sizeof text, "XWF Complex at %.0fA", thickness);
+      break;
     case DisplayObjectType::kDisplayExitWaveIntensity:
-      std::snprintf(text, sizeof text, "XWF Intensity at %.0fA", thickness);
+      platform::FormatInto(text, sizeof text, "XWF Intensity at %.0fA", thickness);
       break;
     case DisplayObjectType::kDisplayExitWaveAmplitude:
-      std::snprintf(text, sizeof text, "XWF Amplitude at %.0fA", thickness);
+      platform::FormatInto(text, sizeof text, "XWF Amplitude at %.0fA", thickness);
       break;
-    case DisplayObjectType::kDisplayExitWavePhase: std::snprintf(text, sizeof text, "XWF Phase at %.0fA", thickness); break;
+    case DisplayObjectType::kDisplayExitWavePhase:
+      platform::FormatInto(text, sizeof text, "XWF Phase at %.0fA", thickness);
+      break;
     case DisplayObjectType::kDisplayImage:
-      std::snprintf(text, sizeof text, "Image # %d F = %.0fA T = %.0fA", n + 1, focus, thickness);
+      platform::FormatInto(text, sizeof text, "Image # %d F = %.0fA T = %.0fA", n + 1, focus, thickness);
       break;
     default: {
       static constexpr const char* kForms[] = {"Complex", "Intensity", "Amplitude", "Phase"};
       const int form = std::clamp(int(type) - int(DisplayObjectType::kDisplayImageWaveComplex), 0, 3);
-      std::snprintf(text, sizeof text, "Image WF %s # %d, F = %.0fA, T = %.0fA", kForms[form], n + 1, focus, thickness);
+      platform::FormatInto(text, sizeof text, "Image WF %s # %d, F = %.0fA, T = %.0fA", kForms[form], n + 1, focus,
+                           thickness);
       break;
     }
   }

@@ -19,6 +19,7 @@
 #include "multislice/TLayerList.h"
 #include "multislice/TSimulation.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool FailStructureRead(const std::string& message) {
 bool ReadSeriesLine(const std::string& line, float* start, float* end, float* step) {
   if (line.find(',') != std::string::npos) {
     float a = *start, b = *end, c = *step;
-    const int n = std::sscanf(line.c_str(), "%f,%f,%f", &a, &b, &c);
+    const int n = platform::ScanText(line.c_str(), "%f,%f,%f", &a, &b, &c);
     if (n < 1) return false;
     *start = a;
     *end = n >= 2 ? b : a;
@@ -66,7 +67,7 @@ bool ReadSeriesLine(const std::string& line, float* start, float* end, float* st
     return true;
   }
   float a = 0;
-  if (std::sscanf(line.c_str(), "%f", &a) != 1) return false;
+  if (platform::ScanText(line.c_str(), "%f", &a) != 1) return false;
   *start = *end = a;
   *step = 0;
   return true;
@@ -108,8 +109,8 @@ bool ReadAtomLines(TStructureFileLines& lines, std::int32_t count, TQuorvalisDat
     short type = 1;
     char symbol[256] = {};
     float x = 0, y = 0, z = 0, b = 0.5f, occupancy = 1.0f, red = 0, green = 0, blue = 0, radius = 0;
-    const int n = std::sscanf(line.c_str(), "%hd %255s %f %f %f %f %f %f %f %f %f", &type, symbol, &x, &y, &z, &b,
-                              &occupancy, &red, &green, &blue, &radius);
+    const int n = platform::ScanText(line.c_str(), "%hd %255s %f %f %f %f %f %f %f %f %f", &type, symbol, &x, &y, &z,
+                                     &b, &occupancy, &red, &green, &blue, &radius);
     if (n < 5 || !FiniteValues({x, y, z, b, occupancy})) return FailStructureRead(coordinateError);
     if (occupancy <= 0) continue;
     const int number = std::strlen(symbol) > 7 ? -1 : atomno(symbol);
@@ -155,11 +156,10 @@ bool ReadMicroscopeLine(const std::string& line, TQuorvalisDataRec& r) {
   long arms = r.mPhasePlateArmCount;
   float width = r.mPhasePlateArmWidth;
   auto angles = r.mPhasePlateArmAngles;
-  const int n = std::sscanf(line.c_str(),
-                            "%255s %f %f %f %f %f %f %f %f %f %f %f %f %f %hd %f %f %ld %f %f %f %f %f %hd", name,
-                            &cs, &spread, &convergence, &a2, &a2a, &a3, &a3a, &coma, &comaAngle, &other, &otherAngle,
-                            &shift, &inner, &linear, &cs5, &outer, &arms, &width, &angles[0], &angles[1], &angles[2],
-                            &angles[3], &active);
+  const int n = platform::ScanText(
+      line.c_str(), "%255s %f %f %f %f %f %f %f %f %f %f %f %f %f %hd %f %f %ld %f %f %f %f %f %hd", name, &cs, &spread,
+      &convergence, &a2, &a2a, &a3, &a3a, &coma, &comaAngle, &other, &otherAngle, &shift, &inner, &linear, &cs5, &outer,
+      &arms, &width, &angles[0], &angles[1], &angles[2], &angles[3], &active);
   if (n < 4) return false;
   if (!FiniteValues({cs, spread, convergence, a2, a2a, a3, a3a, coma, comaAngle, other, otherAngle, shift, inner, cs5,
                      outer, width, angles[0], angles[1], angles[2], angles[3]}))
@@ -191,10 +191,10 @@ bool ReadMicroscopeThroughCentres(TStructureFileLines& lines, TQuorvalisDataRec&
   if (!ReadMicroscopeLine(line, r)) return FailStructureRead("Error reading the microscope information");
 
   if (!need("Error reading the voltage")) return false;
-  if (std::sscanf(line.c_str(), "%f", &r.mVoltage) != 1) return FailStructureRead("Error reading the voltage");
+  if (platform::ScanText(line.c_str(), "%f", &r.mVoltage) != 1) return FailStructureRead("Error reading the voltage");
 
   if (!need("Error reading the Cent of Laue circle")) return false;
-  if (std::sscanf(line.c_str(), "%f %f", &r.mLaueCenterH, &r.mLaueCenterK) != 2)
+  if (platform::ScanText(line.c_str(), "%f %f", &r.mLaueCenterH, &r.mLaueCenterK) != 2)
     return FailStructureRead("Error reading the Cent of Laue circle");
 
   if (!need("Error reading the File. EOF found. Expected thickness information")) return false;
@@ -208,12 +208,12 @@ bool ReadMicroscopeThroughCentres(TStructureFileLines& lines, TQuorvalisDataRec&
     constexpr const char* kIndicesError = "Error reading the Pendellosung Option Indices";
     long count = 0;
     if (!need(kIndicesError)) return false;
-    if (std::sscanf(line.c_str(), "%ld", &count) != 1 || count < 0 || count > kMaxStoredReflections)
+    if (platform::ScanText(line.c_str(), "%ld", &count) != 1 || count < 0 || count > kMaxStoredReflections)
       return FailStructureRead(kIndicesError);
     for (long i = 0; i < count; ++i) {
       short h = 0, k = 0, l = 0;
       if (!need(kIndicesError)) return false;
-      if (std::sscanf(line.c_str(), "%hd %hd %hd", &h, &k, &l) != 3) return FailStructureRead(kIndicesError);
+      if (platform::ScanText(line.c_str(), "%hd %hd %hd", &h, &k, &l) != 3) return FailStructureRead(kIndicesError);
       r.mStoredH.push_back(h), r.mStoredK.push_back(k), r.mStoredL.push_back(l);
     }
   }
@@ -224,15 +224,15 @@ bool ReadMicroscopeThroughCentres(TStructureFileLines& lines, TQuorvalisDataRec&
   if (!need("Error reading microscope objective lens aperture")) return false;
   {
     float outer = 0, inner = r.mInnerAperture;
-    const int n = std::sscanf(line.c_str(), "%f %f", &outer, &inner);
+    const int n = platform::ScanText(line.c_str(), "%f %f", &outer, &inner);
     if (n < 1) return FailStructureRead("Error reading microscope objective lens aperture");
     r.mAperture = outer;
     if (n >= 2) r.mInnerAperture = inner;
   }
 
   if (!need("Error reading microscope information")) return false;
-  if (std::sscanf(line.c_str(), "%f %f %f %f", &r.mApertureCenterH, &r.mApertureCenterK, &r.mOpticAxisH,
-                  &r.mOpticAxisK) != 4)
+  if (platform::ScanText(line.c_str(), "%f %f %f %f", &r.mApertureCenterH, &r.mApertureCenterK, &r.mOpticAxisH,
+                         &r.mOpticAxisK) != 4)
     return FailStructureRead("Error reading the center of the Laue circle and optic axis parameters");
   return true;
 }
@@ -245,14 +245,14 @@ bool ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r, bool la
   if (!lines.Next(&line)) return true;
   short state = 0;
   float stateNumber = 0;
-  if (std::sscanf(line.c_str(), "%f", &stateNumber) == 1 && !std::isfinite(stateNumber))
+  if (platform::ScanText(line.c_str(), "%f", &stateNumber) == 1 && !std::isfinite(stateNumber))
     return FailStructureRead("The calculation state in the file is not a number");
-  if (std::sscanf(line.c_str(), "%hd", &state) == 1) r.mCalculationState = state == 15 ? 31 : state;
+  if (platform::ScanText(line.c_str(), "%hd", &state) == 1) r.mCalculationState = state == 15 ? 31 : state;
 
   if (!lines.Next(&line, layered ? kStructureLineLength : kVibrationLineLength)) return true;
   {
     float sx = 0, sy = 0, angle = 0;
-    const int n = std::sscanf(line.c_str(), "%f %f %f", &sx, &sy, &angle);
+    const int n = platform::ScanText(line.c_str(), "%f %f %f", &sx, &sy, &angle);
     if (n == 1) sy = sx, angle = 0;
     if (n >= 1 && !FiniteValues({sx, sy, angle}))
       return FailStructureRead("The thermal vibration in the file is not a number");
@@ -262,14 +262,16 @@ bool ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r, bool la
   if (!lines.Next(&line)) return true;
   {
     long type = 0;
-    if (std::sscanf(line.c_str(), "%ld", &type) == 1 && type >= 1 && type <= 3) {
+    if (platform::ScanText(line.c_str(), "%ld", &type) == 1 && type >= 1 && type <= 3) {
       r.mAbsorptionType = static_cast<std::int32_t>(type);
       float p1 = 0, p2 = 0, p3 = 0;
       int inelastic = 0;
-      if (type == 2 && std::sscanf(line.c_str(), "%ld %f %d", &type, &p1, &inelastic) == 3 && std::isfinite(p1)) {
+      if (type == 2 && platform::ScanText(line.c_str(), "%ld %f %d", &type, &p1, &inelastic) == 3 &&
+          std::isfinite(p1)) {
         r.mAbsorptionPercent = p1;
         r.mInelasticAbsorption = inelastic;
-      } else if (type == 3 && std::sscanf(line.c_str(), "%ld %f %f %f %d", &type, &p1, &p2, &p3, &inelastic) == 5 &&
+      } else if (type == 3 &&
+                 platform::ScanText(line.c_str(), "%ld %f %f %f %d", &type, &p1, &p2, &p3, &inelastic) == 5 &&
                  FiniteValues({p1, p2, p3})) {
         r.mAbsorptionParameters = {p1, p2, p3};
         r.mInelasticAbsorption = inelastic;
@@ -283,8 +285,9 @@ bool ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r, bool la
     if (!lines.Next(&line)) return true;
     int flag = 0, custom = 0;
     float m[9] = {}, size[3] = {r.mBoundsSize[0], r.mBoundsSize[1], r.mBoundsSize[2]};
-    const int n = std::sscanf(line.c_str(), "%d %f %f %f %f %f %f %f %f %f %d %f %f %f", &flag, &m[0], &m[1], &m[2],
-                              &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &custom, &size[0], &size[1], &size[2]);
+    const int n =
+        platform::ScanText(line.c_str(), "%d %f %f %f %f %f %f %f %f %f %d %f %f %f", &flag, &m[0], &m[1], &m[2], &m[3],
+                           &m[4], &m[5], &m[6], &m[7], &m[8], &custom, &size[0], &size[1], &size[2]);
     if (n >= 1 && flag != 0) r.mMonoLayer = 1;
     if (n >= 11 && custom != 0) r.mCustomBoundsSize = 1;
     if (n >= 10 && FiniteValues({m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]})) {
@@ -298,7 +301,7 @@ bool ReadOptionalLines(TStructureFileLines& lines, TQuorvalisDataRec& r, bool la
 
   if (!lines.Next(&line)) return true;
   float intensity = 0;
-  if (std::sscanf(line.c_str(), "%f", &intensity) == 1) r.mLensIntensity = intensity;
+  if (platform::ScanText(line.c_str(), "%f", &intensity) == 1) r.mLensIntensity = intensity;
   return true;
 }
 
@@ -389,7 +392,7 @@ bool ReadStructureFileText(std::string_view text, TQuorvalisDataRec& r) {
       if (line[dash + 1] == '2') r.mStructure.alternateSetting = 1;
     }
     // Text without digits reads as 0 (P1); a number that is not finite is no group at all.
-    if (const float given = std::strtof(number.c_str(), nullptr); !std::isfinite(given))
+    if (const float given = platform::ReadFloat(number.c_str(), nullptr); !std::isfinite(given))
       return FailStructureRead("The space-group number in the file is not a number");
     long group = std::strtol(number.c_str(), nullptr, 10);
     if (group == 0) group = 1;
@@ -400,23 +403,23 @@ bool ReadStructureFileText(std::string_view text, TQuorvalisDataRec& r) {
   if (!need("Error reading a,b,c,alpha,beta,gamma")) return false;
   {
     auto& s = r.mStructure;
-    std::sscanf(line.c_str(), "%f %f %f %f %f %f", &s.a, &s.b, &s.c, &s.alpha, &s.beta, &s.gamma);
+    platform::ScanText(line.c_str(), "%f %f %f %f %f %f", &s.a, &s.b, &s.c, &s.alpha, &s.beta, &s.gamma);
   }
 
   if (!need("Error reading g-max")) return false;
-  std::sscanf(line.c_str(), "%f", &r.mGMax);
+  platform::ScanText(line.c_str(), "%f", &r.mGMax);
 
   if (!need("Error reading the zone axis. EOF found")) return false;
   {
     float v[4] = {};
     if (r.mStructure.hexagonalAxes) {
-      if (std::sscanf(line.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != 4 ||
+      if (platform::ScanText(line.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != 4 ||
           !FiniteValues({v[0], v[1], v[2], v[3]}))
         return FailStructureRead("Error reading the zone axis");
       r.mZoneAxis = TVector(v[0], v[1], v[2], v[3]);
       r.mZoneAxis3 = TVector(2 * v[0] + v[1], 2 * v[1] + v[0], v[2], 0);
     } else {
-      if (std::sscanf(line.c_str(), "%f %f %f", &v[0], &v[1], &v[2]) != 3 || !FiniteValues({v[0], v[1], v[2]}))
+      if (platform::ScanText(line.c_str(), "%f %f %f", &v[0], &v[1], &v[2]) != 3 || !FiniteValues({v[0], v[1], v[2]}))
         return FailStructureRead("Error reading the zone axis");
       r.mZoneAxis = r.mZoneAxis3 = TVector(v[0], v[1], v[2], 0);
     }
@@ -430,7 +433,7 @@ bool ReadStructureFileText(std::string_view text, TQuorvalisDataRec& r) {
   if (!need("Error reading the File. EOF found")) return false;
   {
     short ops = 0, slices = 0, method = 0, sub = r.mSubSlicing, nonUniform = r.mNonUniformSlices;
-    const int n = std::sscanf(line.c_str(), "%hd %hd %hd %hd %hd", &ops, &slices, &method, &sub, &nonUniform);
+    const int n = platform::ScanText(line.c_str(), "%hd %hd %hd %hd %hd", &ops, &slices, &method, &sub, &nonUniform);
     if (n < 2 || ops < 1 || ops > kMaxSymops || slices < 1)
       return FailStructureRead("Error reading number of symmetry operators and number of slices");
     r.mStructure.numSymops = ops;
@@ -444,7 +447,7 @@ bool ReadStructureFileText(std::string_view text, TQuorvalisDataRec& r) {
   long atomCount = 0;
   {
     short typeCount = 0;
-    if (std::sscanf(line.c_str(), "%ld %hd", &atomCount, &typeCount) != 2 || atomCount < 0 ||
+    if (platform::ScanText(line.c_str(), "%ld %hd", &atomCount, &typeCount) != 2 || atomCount < 0 ||
         atomCount > kMaxBasisAtoms)
       return FailStructureRead("Error reading the number of atoms in the basis or different type of atoms");
     if (atomCount == 0) return FailStructureRead("The file contains no atoms");
@@ -545,14 +548,14 @@ bool ReadLayeredStructureFileText(std::string_view text, TQuorvalisDataRec& r, T
   if (!need("Error reading a,b,c,alpha,beta,gamma")) return false;
   {
     auto& s = r.mStructure;
-    std::sscanf(line.c_str(), "%f %f %f %f %f %f", &s.a, &s.b, &s.c, &s.alpha, &s.beta, &s.gamma);
+    platform::ScanText(line.c_str(), "%f %f %f %f %f %f", &s.a, &s.b, &s.c, &s.alpha, &s.beta, &s.gamma);
   }
   if (!need("Error reading g-max")) return false;
-  std::sscanf(line.c_str(), "%f", &r.mGMax);
+  platform::ScanText(line.c_str(), "%f", &r.mGMax);
   if (!need("Error reading the zone axis. EOF found")) return false;
   {
     float v[3] = {};
-    if (std::sscanf(line.c_str(), "%f %f %f", &v[0], &v[1], &v[2]) != 3)
+    if (platform::ScanText(line.c_str(), "%f %f %f", &v[0], &v[1], &v[2]) != 3)
       return FailStructureRead("Error reading the zone axis");
     r.mZoneAxis = r.mZoneAxis3 = TVector(0, 0, 1, 0);
     r.mLayeredFlag = 1;
@@ -562,7 +565,7 @@ bool ReadLayeredStructureFileText(std::string_view text, TQuorvalisDataRec& r, T
   if (!need("Error reading the File. EOF found")) return false;
   layers = TLayerList();
   long layerCount = 0, sequenceLength = 0;
-  if (std::sscanf(line.c_str(), "%ld %ld", &layerCount, &sequenceLength) != 2 || layerCount < 0 ||
+  if (platform::ScanText(line.c_str(), "%ld %ld", &layerCount, &sequenceLength) != 2 || layerCount < 0 ||
       layerCount > TLayerList::kMaxLayers || sequenceLength < 0 || sequenceLength > TLayerList::kMaxSequence)
     return FailStructureRead(kCountsError);
 
@@ -573,7 +576,7 @@ bool ReadLayeredStructureFileText(std::string_view text, TQuorvalisDataRec& r, T
     char name[256] = {};
     // The volume and folder numbers of the original's file references say nothing on this
     // system: the layer's potential file is found by its name.
-    const int n = std::sscanf(line.c_str(), "%f %255s", &thickness, name);
+    const int n = platform::ScanText(line.c_str(), "%f %255s", &thickness, name);
     if (n < 2 || !std::isfinite(thickness) || !(thickness > 0) || std::strlen(name) > 31)
       return FailStructureRead(kLayerError);
     layers.mLayers.push_back(TLayer{thickness, name, {}});

@@ -22,7 +22,7 @@
 #include "multislice/TLayeredSimulation.h"
 #include "multislice/TSimulation.h"
 #include "platform/WholeFile.h"
-
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ bool ReadFromXYZText(std::string_view text, TQuorvalisDataRec& r) {
   r.mZoneAxis = r.mZoneAxis3 = TVector(0, 0, 1, 0);
   long announced = 0;
   if (!lines.ReadLine(&line, kXYZLineLength) || lines.Truncated() ||
-      std::sscanf(line.c_str(), "%ld", &announced) != 1 || announced < 1 || announced > kMaxXYZAtoms) {
+      platform::ScanText(line.c_str(), "%ld", &announced) != 1 || announced < 1 || announced > kMaxXYZAtoms) {
     PutMessage("Error reading the number of atoms in the file");
     return false;
   }
@@ -62,7 +62,8 @@ bool ReadFromXYZText(std::string_view text, TQuorvalisDataRec& r) {
     const long number = static_cast<long>(atoms.size()) + 1;
     char symbol[kXYZLineLength] = {};
     float x = 0, y = 0, z = 0, rgb[3] = {};
-    const int n = std::sscanf(line.c_str(), "%131s %f %f %f %f %f %f", symbol, &x, &y, &z, &rgb[0], &rgb[1], &rgb[2]);
+    const int n =
+        platform::ScanText(line.c_str(), "%131s %f %f %f %f %f %f", symbol, &x, &y, &z, &rgb[0], &rgb[1], &rgb[2]);
     // A line cut by the length limit, a position missing or out of reach, or an element that is
     // not known refuses the file: none of them is an atom the file meant.
     if (lines.Truncated() || n < 4 || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) ||

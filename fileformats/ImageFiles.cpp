@@ -16,6 +16,7 @@
 #include "image/TMRCFileHeader.h"
 #include "image/TSectionImage.h"
 #include "platform/WholeFile.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -554,10 +555,10 @@ std::string EncodeText(const TImage& image) {
     for (long x = 0; x < w; ++x) {
       const long i = y * w + x;
       if (image.mIsComplex)
-        std::snprintf(cell, sizeof cell, "(\t%f\t%f)", static_cast<double>(p[2 * i]),
-                      static_cast<double>(p[2 * i + 1]));
+        platform::FormatInto(cell, sizeof cell, "(\t%f\t%f)", static_cast<double>(p[2 * i]),
+                             static_cast<double>(p[2 * i + 1]));
       else
-        std::snprintf(cell, sizeof cell, "\t%f", static_cast<double>(p[i]));
+        platform::FormatInto(cell, sizeof cell, "\t%f", static_cast<double>(p[i]));
       out += cell;
     }
     out += '\n';

@@ -2,6 +2,7 @@
 
 #include "app/UserMessages.h"
 #include "fileformats/FileUtilities.h"
+#include "platform/NumberText.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -29,7 +30,7 @@ std::unique_ptr<TImage> ReadPeakList(std::string_view text, const std::string& f
     for (; got < 3; ++got) {
       skipSpace();
       char* end = nullptr;
-      triple[got] = std::strtof(p, &end);
+      triple[got] = platform::ReadFloat(p, &end);
       if (end == p) break;
       p = end;
     }

@@ -11,6 +11,7 @@
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 platform::Point TAtomBondDialog::mMouseLoc{0, 0};
 
@@ -48,7 +49,7 @@ TAtomBondDialog::TAtomBondDialog(TGLCrystal& crystal)
     window->EnableControl(platform::QrvsId(20), false);
   }
   char text[32];
-  std::snprintf(text, sizeof text, "%.3f", TGLCrystal::mBondThickness);
+  platform::FormatInto(text, sizeof text, "%.3f", TGLCrystal::mBondThickness);
   SetDialogItemText(6, text);
   RequireNumber(6, 0, 10, "The bond thickness must lie from 0 to 10");
   DoUpdate();
@@ -159,9 +160,9 @@ bool TAtomBondDialog::DoDialogCommand(std::uint32_t command) {
       if (!selected) return false;
       TBondData& rule = mRules[static_cast<std::size_t>(mSelected)];
       char text[32];
-      std::snprintf(text, sizeof text, "%.2f", rule.minLength);
+      platform::FormatInto(text, sizeof text, "%.2f", rule.minLength);
       SetDialogItemText(4, text);
-      std::snprintf(text, sizeof text, "%.2f", rule.maxLength);
+      platform::FormatInto(text, sizeof text, "%.2f", rule.maxLength);
       SetDialogItemText(5, text);
       if (mMouseLoc.h >= 200 && mMouseLoc.h <= 219) rule.draw = !rule.draw;
       for (std::size_t k = 0; k < mElements.size() && window; ++k) {

@@ -33,6 +33,7 @@
 #include "platform/ui/Port.h"
 #include "platform/ui/Printing.h"
 #include "specimen/TSpecimen.h"
+#include "platform/NumberText.h"
 
 int TCrystalWindow::sRotationIncrement = 1;
 float TCrystalWindow::sEyePosition = 0;
@@ -48,8 +49,8 @@ std::string TitleOr(const char* title) { return title[0] != '\0' ? std::string(t
 
 std::string SpecimenTitle(const TSpecimen& specimen) {
   char text[400];
-  std::snprintf(text, sizeof text, "Specimen (Simulation) Unit Cell [%.0f,%.0f,%.0f] %s", specimen.mZoneAxis.x,
-                specimen.mZoneAxis.y, specimen.mZoneAxis.z, TitleOr(specimen.mTitle.data()).c_str());
+  platform::FormatInto(text, sizeof text, "Specimen (Simulation) Unit Cell [%.0f,%.0f,%.0f] %s", specimen.mZoneAxis.x,
+                       specimen.mZoneAxis.y, specimen.mZoneAxis.z, TitleOr(specimen.mTitle.data()).c_str());
   return text;
 }
 

@@ -1,5 +1,7 @@
 #include "image/RawImageFileRecord.h"
 
+#include "platform/NumberText.h"
+
 #include <cstdio>
 
 std::int16_t RawImportElementBytes(ImageDataType type) {
@@ -27,7 +29,7 @@ TRawImportCheck CheckRawImportSize(std::int64_t width, std::int64_t height,
                                  static_cast<long double>(bytes) +
                              static_cast<long double>(headerOffset);
   char neededText[64];
-  std::snprintf(neededText, sizeof neededText, "%.0Lf", needed);
+  platform::FormatInto(neededText, sizeof neededText, "%.0Lf", needed);
   return {RawImportFault::kFileSize,
           "The file holds " + std::to_string(fileSize) + " bytes, fewer than the " + neededText +
               " bytes that the header and the image of that size and type need"};

@@ -1,6 +1,7 @@
 #include "image/TDiffractoGramInfo.h"
 
 #include "app/UserMessages.h"
+#include "platform/NumberText.h"
 
 #include <cstdio>
 
@@ -8,7 +9,7 @@ namespace {
 
 std::string PatternText(float thickness) {
   char text[256];
-  std::snprintf(text, sizeof text, "Diffraction Pattern T = %.0fA", static_cast<double>(thickness));
+  platform::FormatInto(text, sizeof text, "Diffraction Pattern T = %.0fA", static_cast<double>(thickness));
   return text;
 }
 

@@ -1,6 +1,7 @@
 #include "image/TExitWaveInfo.h"
 
 #include "image/TImageInfo.h"
+#include "platform/NumberText.h"
 
 #include <cstdio>
 
@@ -8,8 +9,8 @@ namespace {
 
 std::string ExitWaveText(std::int32_t number, float thickness) {
   char text[256];
-  std::snprintf(text, sizeof text, "ExitWave # %ld T = %.0fA", static_cast<long>(number),
-                static_cast<double>(thickness));
+  platform::FormatInto(text, sizeof text, "ExitWave # %ld T = %.0fA", static_cast<long>(number),
+                       static_cast<double>(thickness));
   return text;
 }
 

@@ -9,6 +9,7 @@
 #include "numeric/FloatBlock.h"
 #include "platform/AsciiCase.h"
 #include "platform/TInputFile.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <bit>
@@ -446,7 +447,7 @@ std::optional<double> TMRCFileHeader::STEMWavelength() const {
   if (!IsSTEMData() || nlabl < 3) return std::nullopt;
   const std::string text = Label(2);
   double wavelength = 0;
-  if (text.rfind("Wavelength:", 0) != 0 || std::sscanf(text.c_str(), "Wavelength: %lf", &wavelength) != 1 ||
+  if (text.rfind("Wavelength:", 0) != 0 || platform::ScanText(text.c_str(), "Wavelength: %lf", &wavelength) != 1 ||
       !std::isfinite(wavelength) || wavelength <= 0)
     return std::nullopt;
   return wavelength;
@@ -458,7 +459,7 @@ void TMRCFileHeader::SetSTEMLabels(double wavelength) {
   AddLabel(kSTEMMaker);
   AddLabel(kSTEMDescription);
   char text[64];
-  std::snprintf(text, sizeof text, "Wavelength: %f", wavelength);
+  platform::FormatInto(text, sizeof text, "Wavelength: %f", wavelength);
   AddLabel(text);
 }
 

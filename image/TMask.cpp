@@ -5,6 +5,7 @@
 #include "image/FourierMaskArrays.h"
 #include "image/TImage.h"
 #include "numeric/TArray.h"
+#include "platform/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -87,7 +88,7 @@ std::string TMask::InfoUnit(CalibrationUnit unit, bool compact) {
 
 std::string TMask::Fixed(double value, int decimals) {
   char text[128];
-  std::snprintf(text, sizeof text, "%.*f", decimals > 40 ? 40 : decimals, value);
+  platform::FormatInto(text, sizeof text, "%.*f", decimals > 40 ? 40 : decimals, value);
   return text;
 }
 

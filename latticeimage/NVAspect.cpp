@@ -7,6 +7,7 @@
 #include "numeric/MedianSort.h"
 #include "numeric/ParallelBlocks.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,9 @@ void NVAspect::Exec(int direction, int measure, int writeMap) {
     }
     if (n <= minCount) continue;
     if (map) {
-      for (int k = 1; k <= n; ++k) std::fprintf(map.get(), k == 1 ? "%Lf" : " %Lf", static_cast<long double>(values[static_cast<std::size_t>(k)]));
+      for (int k = 1; k <= n; ++k)
+        platform::PrintToFile(map.get(), k == 1 ? "%Lf" : " %Lf",
+                              static_cast<long double>(values[static_cast<std::size_t>(k)]));
       std::fputs("\n", map.get());
     }
     const double m = numeric::mdian1(values.data(), n);
@@ -124,7 +127,7 @@ void NVAspect::WriteToFile(const std::string& fixedName, const std::vector<doubl
   NuvarReport("Writing to file. count=%i\n", static_cast<int>(values.size()));
   TOutputFile file = mSession->CreateOutput(fixedName);
   if (!file) return;
-  for (double v : values) std::fprintf(file.get(), "%Lf\n", static_cast<long double>(v));
+  for (double v : values) platform::PrintToFile(file.get(), "%Lf\n", static_cast<long double>(v));
   file.reset();
   NuvarReport("File %s written.\n", mSession->OutputPath(fixedName).string().c_str());
 }
@@ -151,8 +154,8 @@ void NVAspect::WriteStddev(const std::string& averageName, const std::string& va
     double s2 = 0;
     for (int j = 0; j < kGridSize; ++j)
       if (CellValue(i, j) > 0) s2 += (CellValue(i, j) - mean) * (CellValue(i, j) - mean);
-    if (average) std::fprintf(average.get(), "%f\n", mean);
-    if (variance) std::fprintf(variance.get(), "%f\n", s2 / (k - 1));
+    if (average) platform::PrintToFile(average.get(), "%f\n", mean);
+    if (variance) platform::PrintToFile(variance.get(), "%f\n", s2 / (k - 1));
   }
   double sum = 0;
   int count = 0;

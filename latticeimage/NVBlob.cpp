@@ -11,6 +11,7 @@
 #include "latticeimage/WindowSpiral.h"
 #include "numeric/LevenbergMarquardt.h"
 #include "numeric/NumericAllocation.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,7 +177,8 @@ int NVBlob::ExecSingle(int x, int y, int type) {
       fitted && lo < a[1] && a[1] < hi && lo < a[2] && a[2] < hi && reduced < 10 && StandsOutOfTheNoise(samples, a);
   const double px = x + mShiftX + a[1] - 13, py = y + mShiftY + a[2] - 13;
   if (mPeakFile)
-    std::fprintf(mPeakFile, "%f\t%f\t%f\t%f\t%f\t%f %s\n", px, py, a[3], a[5], a[4], reduced, accepted ? "MARKED" : "******");
+    platform::PrintToFile(mPeakFile, "%f\t%f\t%f\t%f\t%f\t%f %s\n", px, py, a[3], a[5], a[4], reduced,
+                          accepted ? "MARKED" : "******");
   if (!accepted) return 0;
   // The peak lies where its samples were taken: with shifted windows that includes the shift.
   const int mx = x + mShiftX + static_cast<int>(a[1]) - 13, my = y + mShiftY + static_cast<int>(a[2]) - 13;
@@ -266,13 +268,13 @@ bool NVBlob::FindFit(const std::vector<int>& samples, double& chisq, double a[],
     previous = chisq;
   }
   if (!failed) {
-    if (mErrFile) std::fprintf(mErrFile, "%i %i %f ", x, y, chisq / n);
+    if (mErrFile) platform::PrintToFile(mErrFile, "%i %i %f ", x, y, chisq / n);
     alamda = 0;
     failed = MarquardtIteration(xs.data(), ys.data(), sig.data(), n, a, ma, lista, mfit, covar, alpha, &chisq, model,
                                 &alamda) != TSolve::kSolved;
     if (mErrFile && !failed) {
-      for (int k = 1; k <= ma; ++k) std::fprintf(mErrFile, "%f ", a[k]);
-      for (int k = 1; k <= ma; ++k) std::fprintf(mErrFile, "%f ", std::sqrt(covar[k][k]));
+      for (int k = 1; k <= ma; ++k) platform::PrintToFile(mErrFile, "%f ", a[k]);
+      for (int k = 1; k <= ma; ++k) platform::PrintToFile(mErrFile, "%f ", std::sqrt(covar[k][k]));
     }
   } else {
     // Release the fitter's work storage of the abandoned fit.

@@ -5,6 +5,7 @@
 #include "latticeimage/NuvarReport.h"
 #include "latticeimage/TNuvarCanvas.h"
 #include "numeric/ParallelBlocks.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,9 +236,9 @@ void NVVector::Cruncs() {
       if (!made[k]) continue;
       if (ell) {
         if (s22 > 0)
-          std::fprintf(ell.get(), "%lf %lf\n", as[k], bs[k]);
+          platform::PrintToFile(ell.get(), "%lf %lf\n", as[k], bs[k]);
         else
-          std::fprintf(ell.get(), "%lf\n", as[k]);
+          platform::PrintToFile(ell.get(), "%lf\n", as[k]);
       }
       mCellCoordinate[k] = as[k];
       lo = std::min(lo, as[k]);
@@ -253,7 +254,7 @@ void NVVector::Cruncs() {
   if (!finp) return;
   for (int j = 0; j < kGridSize; ++j) {
     for (int i = 0; i < kGridSize; ++i)
-      if (grid.IsValid(i, j)) std::fprintf(finp.get(), "%lf\n", CellCoordinate(i, j));
+      if (grid.IsValid(i, j)) platform::PrintToFile(finp.get(), "%lf\n", CellCoordinate(i, j));
     std::fputs("\n", finp.get());
   }
 }

@@ -7,6 +7,7 @@
 #include "latticeimage/TNuvarCanvas.h"
 #include "numeric/LevenbergMarquardt.h"
 #include "numeric/NumericAllocation.h"
+#include "platform/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -141,10 +142,10 @@ bool NVWedge::Exec() {
   const auto writeBlock = [&](bool end) {
     if (!matrix) return;
     for (int r = 1; r <= kParameters; ++r) {
-      for (int c = 1; c <= kParameters; ++c) std::fprintf(matrix.get(), "%lf ", m[c][r]);
+      for (int c = 1; c <= kParameters; ++c) platform::PrintToFile(matrix.get(), "%lf ", m[c][r]);
       std::fputs("\n", matrix.get());
     }
-    for (int r = 1; r <= kParameters; ++r) std::fprintf(matrix.get(), "%lf ", b[r][1]);
+    for (int r = 1; r <= kParameters; ++r) platform::PrintToFile(matrix.get(), "%lf ", b[r][1]);
     if (end) std::fputs("\n", matrix.get());
   };
   writeBlock(true);
@@ -198,7 +199,7 @@ void NVWedge::GetCon() {
       mConcentration[static_cast<std::size_t>(i) * kGridSize + static_cast<std::size_t>(j)] = v;
       lo = std::min(lo, v);
       hi = std::max(hi, v);
-      if (conc) std::fprintf(conc.get(), "%lf ", v);
+      if (conc) platform::PrintToFile(conc.get(), "%lf ", v);
     }
     if (conc) std::fputs("\n", conc.get());
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "multislice/StoredAmplitudesFile.h"
+#include "platform/NumberText.h"
 
 std::optional<TAmplitudeDataRecord> AmplitudeRecordOf(const TStoredAmplitudes& stored) {
   const int beams = int(stored.reflections.size()), steps = stored.slices;
@@ -73,15 +74,15 @@ std::string AmplitudeTableText(const TAmplitudeDataRecord& r, const std::vector<
     }
   out += "\n";
   for (int i = 0; i < r.thicknessCount; ++i) {
-    std::snprintf(text, sizeof text, "%.2f\t", double(r.thicknesses[std::size_t(i)]));
+    platform::FormatInto(text, sizeof text, "%.2f\t", double(r.thicknesses[std::size_t(i)]));
     out += text;
     for (int j = 0; j < r.beamCount; ++j) {
       if (!chosen(j)) continue;
       const double a = r.Amplitude(i, j);
-      std::snprintf(text, sizeof text, "%f\t", intensity ? a * a : a);
+      platform::FormatInto(text, sizeof text, "%f\t", intensity ? a * a : a);
       out += text;
       if (phase) {
-        std::snprintf(text, sizeof text, "%9.5f\t", double(r.Phase(i, j)));
+        platform::FormatInto(text, sizeof text, "%9.5f\t", double(r.Phase(i, j)));
         out += text;
       }
     }

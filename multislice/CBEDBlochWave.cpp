@@ -28,6 +28,7 @@
 #include "multislice/CBEDPattern.h"
 #include "diffraction/CBEDRecord.h"
 #include "multislice/RunInParallel.h"
+#include "platform/NumberText.h"
 
 TCBEDPattern::TCBEDPattern() = default;
 TCBEDPattern::~TCBEDPattern() = default;
@@ -48,10 +49,10 @@ bool CBEDPatternSizeFits(const CBEDRecord& record) {
   const double height = delta > 0 ? std::fabs(record.imageCorners[1] - record.imageCorners[5]) / delta : 0;
   if (record.discSamples > 2048 || record.maxBeams > 8192 || !(width <= 16384) || !(height <= 16384)) {
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "A CBED pattern of %ld samples per disc radius, %ld beams and %.0f x %.0f pixels is too large "
-                  "(at most 2048 samples, 8192 beams, 16384 pixels a side)",
-                  long(record.discSamples), long(record.maxBeams), width, height);
+    platform::FormatInto(text, sizeof text,
+                         "A CBED pattern of %ld samples per disc radius, %ld beams and %.0f x %.0f pixels is too large "
+                         "(at most 2048 samples, 8192 beams, 16384 pixels a side)",
+                         long(record.discSamples), long(record.maxBeams), width, height);
     PutMessage(text);
     return false;
   }
@@ -195,10 +196,10 @@ bool BeamSearchFits(const TBlochCBEDCrystal& crystal, double g, long maxBeams, b
   if (reflections <= most && reflections < 1e8) return true;
   if (!tell) return false;
   char text[300];
-  std::snprintf(text, sizeof text,
-                "A largest g of %.4g 1/Å holds about %.3g reflections of this crystal (4π/3 g³ V), more than "
-                "the %ld beams can be chosen from (at most %.3g): lower the largest g",
-                g, reflections, maxBeams, std::min(most, 1e8));
+  platform::FormatInto(text, sizeof text,
+                       "A largest g of %.4g 1/Å holds about %.3g reflections of this crystal (4π/3 g³ V), more than "
+                       "the %ld beams can be chosen from (at most %.3g): lower the largest g",
+                       g, reflections, maxBeams, std::min(most, 1e8));
   PutMessage(text);
   return false;
 }
@@ -368,11 +369,12 @@ void ReportBeamSet(const TBlochCBEDCrystal& crystal, const CBEDRecord& record, c
   const char* bound = left.beyondGMax ? "the largest g" : "the excitation and strength limits";
   if (dropped > 0) bound = "the largest number of beams";
   OpenLogWindow();
-  std::snprintf(text, sizeof text,
-                "Bloch-wave CBED: %ld beams, g up to %.2f 1/Å, bound by %s (largest g %.2f 1/Å, excitation %.2f 1/Å², "
-                "strength %.3g)\n",
-                long(beams.size()), longest, left.intensity > 0 || dropped > 0 ? bound : "the lattice",
-                double(record.gMax), double(record.maxExcitation), double(record.minStrength));
+  platform::FormatInto(
+      text, sizeof text,
+      "Bloch-wave CBED: %ld beams, g up to %.2f 1/Å, bound by %s (largest g %.2f 1/Å, excitation %.2f 1/Å², "
+      "strength %.3g)\n",
+      long(beams.size()), longest, left.intensity > 0 || dropped > 0 ? bound : "the lattice", double(record.gMax),
+      double(record.maxExcitation), double(record.minStrength));
   Report(text);
   if (dropped > 0) {
     std::snprintf(text, sizeof text,
@@ -737,9 +739,9 @@ std::string RunProgressText(const TConvergenceProbe& probe, long tilts, int maxT
   if (seconds <= kLongRun) return "Calculating Pattern: tilt";
   char text[120];
   if (seconds < 2 * 3600)
-    std::snprintf(text, sizeof text, "Calculating Pattern (about %.0f minutes in all): tilt", seconds / 60);
+    platform::FormatInto(text, sizeof text, "Calculating Pattern (about %.0f minutes in all): tilt", seconds / 60);
   else
-    std::snprintf(text, sizeof text, "Calculating Pattern (about %.0f hours in all): tilt", seconds / 3600);
+    platform::FormatInto(text, sizeof text, "Calculating Pattern (about %.0f hours in all): tilt", seconds / 3600);
   return text;
 }
 
@@ -748,9 +750,9 @@ void ReportRunTime(const CBEDRecord& record, const TConvergenceProbe& probe, lon
   const double seconds = ExpectedSeconds(probe, tilts, maxThreads);
   if (seconds <= kLongRun) return;
   char text[200];
-  std::snprintf(text, sizeof text,
-                "The CBED pattern of %ld tilts and %ld samples per disc radius will take about %.0f minutes\n", tilts,
-                long(record.discSamples), seconds / 60);
+  platform::FormatInto(text, sizeof text,
+                       "The CBED pattern of %ld tilts and %ld samples per disc radius will take about %.0f minutes\n",
+                       tilts, long(record.discSamples), seconds / 60);
   OpenLogWindow();
   Report(text);
 }
@@ -770,12 +772,12 @@ void WarnOfLeftOutBeams(const TConvergenceProbe& probe, const TBlochTilts& t) {
   }
   if (!(brightest > 0) || !(probe.change > kDiscChangeWarned * brightest)) return;
   char text[400];
-  std::snprintf(text, sizeof text,
-                "Warning: the beams left out change the discs by up to %.0f%% of the brightest disc (found with the "
-                "beams to g %.2f 1/Å and excitation %.2f 1/Å² at %ld tilts): the pattern may not be converged; raise "
-                "the largest g and the excitation limit\n",
-                100 * probe.change / brightest, double(probe.raisedGMax), double(probe.raisedExcitation),
-                probe.probeTilts);
+  platform::FormatInto(
+      text, sizeof text,
+      "Warning: the beams left out change the discs by up to %.0f%% of the brightest disc (found with the "
+      "beams to g %.2f 1/Å and excitation %.2f 1/Å² at %ld tilts): the pattern may not be converged; raise "
+      "the largest g and the excitation limit\n",
+      100 * probe.change / brightest, double(probe.raisedGMax), double(probe.raisedExcitation), probe.probeTilts);
   OpenLogWindow();
   Report(text);
 }

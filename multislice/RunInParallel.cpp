@@ -16,6 +16,7 @@
 #include "numeric/ParallelBlocks.h"
 #include "numeric/RandomNumbers.h"
 #include "platform/SystemMemory.h"
+#include "platform/NumberText.h"
 
 std::int32_t ItemSeed(std::uint32_t seed, long item) {
   // A multiplicative mix keeps neighbouring items' seeds far apart in the generator's cycle.
@@ -30,8 +31,8 @@ int ChooseParallelWorkers(const TParallelRun& run) {
   if (available == 0) available = ~std::uint64_t(0) / 2;  // unknown: not limited
   if (oneWorker > available) {
     char text[160];
-    std::snprintf(text, sizeof text, "The calculation needs %.2f GB, %.2f GB are available", double(oneWorker) / 1e9,
-                  double(available) / 1e9);
+    platform::FormatInto(text, sizeof text, "The calculation needs %.2f GB, %.2f GB are available",
+                         double(oneWorker) / 1e9, double(available) / 1e9);
     PutMessage(text);
     return 0;
   }
@@ -266,7 +267,7 @@ void TRunProgress::Show(long finished) {
   if (mRun.showTimeLeft && used > 0 && std::size_t(used) < sizeof text) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStarted).count();
     const double left = elapsed * double(mRun.items - finished) / double(finished);
-    std::snprintf(text + used, sizeof text - std::size_t(used), ", %.0f s left", left);
+    platform::FormatInto(text + used, sizeof text - std::size_t(used), ", %.0f s left", left);
   }
   WriteStatus(text);
   mWindow->Show(double(finished), double(mRun.items), count);

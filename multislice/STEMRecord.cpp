@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "multislice/TSimulationSpecimen.h"
+#include "platform/NumberText.h"
 
 STEMRecord gSTEMRecord;
 
@@ -99,10 +100,10 @@ std::string STEMMemoryRefusal(double needBytes, double availableBytes) {
   const double gb = needBytes / 1e9;
   // A figure beyond any machine is said in powers of ten, not in a hundred digits.
   if (gb < 1e9)
-    std::snprintf(text, sizeof text, "The STEM calculation needs %.2f GB, %.2f GB are available", gb,
-                  availableBytes / 1e9);
+    platform::FormatInto(text, sizeof text, "The STEM calculation needs %.2f GB, %.2f GB are available", gb,
+                         availableBytes / 1e9);
   else
-    std::snprintf(text, sizeof text, "The STEM calculation needs %.3g GB, %.2f GB are available", gb,
-                  availableBytes / 1e9);
+    platform::FormatInto(text, sizeof text, "The STEM calculation needs %.3g GB, %.2f GB are available", gb,
+                         availableBytes / 1e9);
   return text;
 }

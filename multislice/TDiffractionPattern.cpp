@@ -18,6 +18,7 @@
 #include "numeric/TArray.h"
 #include "multislice/TSimulation.h"
 #include "multislice/TSimulationSpecimen.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ void TDiffractionPattern::AddLabels(TPatternGeometry& g, const TDPReflection& r,
   }
   if (mOptions.mShowSpacings) {
     const float value = mOptions.mSpacingAsD ? (gLength != 0 ? 1.0f / gLength : 0.0f) : gLength;
-    std::snprintf(text, sizeof text, "%.2f", value);
+    platform::FormatInto(text, sizeof text, "%.2f", value);
     TPatternShape s =
         DPShape(TPatternShape::Kind::kLabel, r.x, DPTrunc(r.y + rho + 10), 0, kDPBlack);
     s.text = text;
@@ -494,12 +495,12 @@ std::string TDiffractionPattern::FileText(const TDPFileOptions& o) const {
     const int h = DPShort(numeric::near(v.x)), k = DPShort(numeric::near(v.y));
     const int l = o.threeIndices ? DPShort(numeric::near(v.z)) : 0;
     if (!o.scaledIntegers)
-      std::snprintf(row, sizeof row, "%d\t%d\t%d\t%9.6f\t%9.6f\n", h, k, l, a, phi);
+      platform::FormatInto(row, sizeof row, "%d\t%d\t%d\t%9.6f\t%9.6f\n", h, k, l, a, phi);
     else if (o.degrees)
       std::snprintf(row, sizeof row, "%d\t%d\t%d\t%ld\t%ld\n", h, k, l, numeric::near(a),
                     std::lround(phi));
     else
-      std::snprintf(row, sizeof row, "%d\t%d\t%d\t%ld\t%9.6f\n", h, k, l, numeric::near(a), phi);
+      platform::FormatInto(row, sizeof row, "%d\t%d\t%d\t%ld\t%9.6f\n", h, k, l, numeric::near(a), phi);
     text += row;
   }
   return text;
@@ -579,8 +580,8 @@ bool TDiffractionPattern::DoMouseDown(const platform::Point& where, ToolType too
   if (g != 0) {
     if (d0 < 4) return false;
     char status[128];
-    std::snprintf(status, sizeof status, " [%ld,%ld,%ld] g=%.2f \u00C5-1", numeric::near(hit->hkl.x),
-                  numeric::near(hit->hkl.y), numeric::near(hit->hkl.z), g);
+    platform::FormatInto(status, sizeof status, " [%ld,%ld,%ld] g=%.2f \u00C5-1", numeric::near(hit->hkl.x),
+                         numeric::near(hit->hkl.y), numeric::near(hit->hkl.z), g);
     WriteStatus(status);
     const float L0 = mOptions.mCameraLength;
     if (const auto& track = DPHooks().trackMouse)

@@ -8,6 +8,7 @@
 #include "numeric/TArray.h"
 #include "multislice/TDiffractionPattern.h"
 #include "multislice/TSimulation.h"
+#include "platform/NumberText.h"
 
 void TDiffractionPattern::SetShownResult(DisplayObjectType type, long number, float thickness) {
   mDisplayType = type;
@@ -63,7 +64,7 @@ bool TDiffractionPattern::UpdateWithNewThickness(float thickness) {
   const int kind = static_cast<int>(mDisplayType);
   if (kind >= 2 && kind <= 5) {
     char text[64];
-    std::snprintf(text, sizeof text, kWaveTitles[kind - 2], double(thickness));
+    platform::FormatInto(text, sizeof text, kWaveTitles[kind - 2], double(thickness));
     SetInfo(text);
     mThickness = thickness;
   }

@@ -12,6 +12,7 @@
 #include "numeric/TArray.h"
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -97,8 +98,8 @@ std::string THKLTableRows::Text() const {
   char line[128];
   for (std::size_t i = 0; i < mRows.size(); ++i) {
     const THKLRow& r = mRows[i];
-    std::snprintf(line, sizeof line, "%ld\t%3d %3d %3d\t%.3f\t%ld\t%ld\n", long(i + 1), r.h, r.k, r.l, double(r.dStar),
-                  NearestWhole(r.amplitude), NearestWhole(r.phase));
+    platform::FormatInto(line, sizeof line, "%ld\t%3d %3d %3d\t%.3f\t%ld\t%ld\n", long(i + 1), r.h, r.k, r.l,
+                         double(r.dStar), NearestWhole(r.amplitude), NearestWhole(r.phase));
     text += line;
   }
   return text;

@@ -15,6 +15,7 @@
 #include "numeric/TArray.h"
 #include "multislice/TSimulationDocument.h"
 #include "multislice/TSimulation.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -411,8 +412,8 @@ void TSImage::UpdateWithNewMicroscopeParameters() {
     auto& info = static_cast<TImageInfo&>(*mInfo);
     info.mFocus = mSimulation->mMicroscope.focusStart;
     char name[120];
-    std::snprintf(name, sizeof name, "Image # %ld F = %.0fA, T = %.0fA", long(info.mNumber), double(info.mFocus),
-                  double(info.mThickness));
+    platform::FormatInto(name, sizeof name, "Image # %ld F = %.0fA, T = %.0fA", long(info.mNumber), double(info.mFocus),
+                         double(info.mThickness));
     SetName(name);
   }
   TakeLiveResult(kept);
@@ -449,7 +450,7 @@ void TSImage::UpdateWithNewThickness(float thickness) {
     if (type == DisplayObjectType::kDisplayImageWaveIntensity) format = "Image WF Intensity # %ld, F = %.0fA, T = %.0fA";
     if (type == DisplayObjectType::kDisplayImageWaveAmplitude) format = "Image WF Amplitude # %ld, F = %.0fA, T = %.0fA";
     if (type == DisplayObjectType::kDisplayImageWavePhase) format = "Image WF Phase # %ld, F = %.0fA, T = %.0fA";
-    std::snprintf(name, sizeof name, format, long(info.mNumber), double(info.mFocus), double(info.mThickness));
+    platform::FormatInto(name, sizeof name, format, long(info.mNumber), double(info.mFocus), double(info.mThickness));
   } else if (mInfo->mInfoKind == TObjectInfo::kExitWaveInfo) {
     bool found = false;
     const DisplayObjectType type = LiveExitWaveType(mName, &found);
@@ -459,7 +460,7 @@ void TSImage::UpdateWithNewThickness(float thickness) {
     if (type == DisplayObjectType::kDisplayExitWaveComplex) format = "XWF Complex at %.1fA";
     if (type == DisplayObjectType::kDisplayExitWaveAmplitude) format = "XWF Amplitude at %.1fA";
     if (type == DisplayObjectType::kDisplayExitWavePhase) format = "XWF Phase at %.1fA";
-    std::snprintf(name, sizeof name, format, double(thickness));
+    platform::FormatInto(name, sizeof name, format, double(thickness));
   } else {
     return;
   }

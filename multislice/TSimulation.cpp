@@ -16,6 +16,7 @@
 #include "numeric/TArray.h"
 #include "multislice/CalculationRecords.h"
 #include "multislice/TSimulationDocument.h"
+#include "platform/NumberText.h"
 
 std::int32_t gThisImageNumber = 0;
 std::int32_t gNumImagesToCalculate = 0;
@@ -197,8 +198,9 @@ void TSimulation::SetNumSlices() {
   if ((m3DPotential || mSpecimen.subSlicing) && perCell > 1 && n % perCell != 0 && !gHaveWarnedAboutIncompleteCell) {
     gHaveWarnedAboutIncompleteCell = true;
     char text[160];
-    std::snprintf(text, sizeof text, "Output thicknesses fall on an incomplete unit cell. Repeat in Z-Direction = %.2f",
-                  mSpecimen.c);
+    platform::FormatInto(text, sizeof text,
+                         "Output thicknesses fall on an incomplete unit cell. Repeat in Z-Direction = %.2f",
+                         mSpecimen.c);
     PutMessage(text);
   }
   mNumSlices = static_cast<std::int16_t>(std::min<long>(n, 32767));
@@ -341,10 +343,10 @@ bool TSimulation::SetLatticeParameter(int which, float value) {
   const bool edge = which < 3;
   if (edge ? !(value > 0 && std::isfinite(value)) : !(value > 0 && value < 180)) {
     char text[160];
-    std::snprintf(text, sizeof text,
-                  edge ? "The lattice parameter %s must be a positive length in \u00C5, not %g"
-                       : "The lattice parameter %s must lie between 0\u00B0 and 180\u00B0, not %g\u00B0",
-                  kLatticeParameterNames[which], double(value));
+    platform::FormatInto(text, sizeof text,
+                         edge ? "The lattice parameter %s must be a positive length in \u00C5, not %g"
+                              : "The lattice parameter %s must lie between 0\u00B0 and 180\u00B0, not %g\u00B0",
+                         kLatticeParameterNames[which], double(value));
     PutMessage(text);
     return false;
   }

@@ -13,6 +13,7 @@
 #include "multislice/SimulationDisplayHooks.h"
 #include "multislice/TDiffractionPattern.h"
 #include "multislice/TSimulation.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ std::string TSimulation::DiffractionPatternTitle(DisplayObjectType type, int ind
       " FT of Image  Plane XWF Phase[T=%.0fA, F=%.0fA]"};
   const int number = std::clamp(DPTypeNumber(type), 1, 10);
   char text[160];
-  std::snprintf(text, sizeof text, kTitles[number - 1], place.thickness, place.focus);
+  platform::FormatInto(text, sizeof text, kTitles[number - 1], place.thickness, place.focus);
   return text;
 }
 

@@ -15,6 +15,7 @@
 #include "multislice/FrozenPhonons.h"
 #include "multislice/RunInParallel.h"
 #include "multislice/TSimulation.h"
+#include "platform/NumberText.h"
 
 TFrozenPhononResult::TFrozenPhononResult() = default;
 TFrozenPhononResult::~TFrozenPhononResult() = default;
@@ -256,9 +257,9 @@ bool TSimulation::CalculateFrozenPhononImages(const TFrozenPhononSettings& setti
     totals[i]->ResetStatistics();
     const long focusIndex = long(i) % mNumFocus, thicknessIndex = long(i) / mNumFocus;
     char name[96];
-    std::snprintf(name, sizeof name, "Image # %ld F = %.0fA T = %.0fA", long(i) + 1,
-                  double(float(focusIndex) * mFocusStep + mFocusStart),
-                  double(float(thicknessIndex) * mThicknessStep + mThicknessStart));
+    platform::FormatInto(name, sizeof name, "Image # %ld F = %.0fA T = %.0fA", long(i) + 1,
+                         double(float(focusIndex) * mFocusStep + mFocusStart),
+                         double(float(thicknessIndex) * mThicknessStep + mThicknessStart));
     result.names.emplace_back(name);
   }
   result.images = std::move(totals);

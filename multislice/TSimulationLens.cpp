@@ -17,6 +17,7 @@
 #include "specimen/Aberrations.h"
 #include "multislice/TSimulation.h"
 #include "app/StopRequests.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -261,12 +262,13 @@ void TSimulation::ApplyLens(bool showStatus, bool writeBeamsTable, float beamsTa
         MillerOf(mSpecimen, dh, dk, mf);
         MillerOf(mSpecimen, hi, ki, mi3);
         MillerOf(mSpecimen, mImageReflectionH[std::size_t(j)], mImageReflectionK[std::size_t(j)], mj3);
-        std::fprintf(beams,
-                     " New Value: | I[%ld,%ld,%ld] | = %6.3e (%6.3e , %6.3e) +(%6.3e,%6.3e) from [%ld,%ld,%ld]=%6.3e and "
-                     "[%ld,%ld,%ld]=%6.3e,  XBeamInteraction = %6.3e\n",
-                     mf[0], mf[1], mf[2], std::hypot(double(*re), double(*im)), double(*re), double(*im), double(addRe),
-                     double(addIm), mi3[0], mi3[1], mi3[2], std::hypot(double(tir), double(tii)), mj3[0], mj3[1], mj3[2],
-                     std::hypot(double(tjr), double(tji)), double(e));
+        platform::PrintToFile(
+            beams,
+            " New Value: | I[%ld,%ld,%ld] | = %6.3e (%6.3e , %6.3e) +(%6.3e,%6.3e) from [%ld,%ld,%ld]=%6.3e and "
+            "[%ld,%ld,%ld]=%6.3e,  XBeamInteraction = %6.3e\n",
+            mf[0], mf[1], mf[2], std::hypot(double(*re), double(*im)), double(*re), double(*im), double(addRe),
+            double(addIm), mi3[0], mi3[1], mi3[2], std::hypot(double(tir), double(tii)), mj3[0], mj3[1], mj3[2],
+            std::hypot(double(tjr), double(tji)), double(e));
       }
     }
     if (n > 1000 && showStatus && i % (n / 10) == 0) {
@@ -311,8 +313,8 @@ bool TSimulation::CalculateImages(bool showStatus, const TSimulationVariants& va
     if (!LoadExitWaveFunction(g)) {
       // Skipping a thickness would give every later image the label of another one.
       char text[128];
-      std::snprintf(text, sizeof text, "The exit wave of thickness %d (%.2f \u00C5) could not be read", g + 1,
-                    double(mThicknessStart + float(g) * mThicknessStep));
+      platform::FormatInto(text, sizeof text, "The exit wave of thickness %d (%.2f \u00C5) could not be read", g + 1,
+                           double(mThicknessStart + float(g) * mThicknessStep));
       PutMessage(text);
       ok = false;
       break;

@@ -19,6 +19,7 @@
 #include "multislice/MultisliceStep.h"
 #include "multislice/TSimulation.h"
 #include "app/StopRequests.h"
+#include "platform/NumberText.h"
 
 TPropagatorRequest TSimulation::PropagatorRequest() const {
   TPropagatorRequest request;
@@ -202,14 +203,14 @@ const TArray* TSimulation::LoadSliceGrating(int slice, std::vector<std::unique_p
     ClosePotentialFile();
     if (gPrintFile) {
       const float* v = mPotential->mData;
-      std::fprintf(gPrintFile, "\nPotential: %f %f %f %f", v[0], v[2], v[4], v[6]);
+      platform::PrintToFile(gPrintFile, "\nPotential: %f %f %f %f", v[0], v[2], v[4], v[6]);
     }
     CalculatePhaseGrating();
     if (gPrintFile) {
       const float* g = mPotential->mData;
       const float* p = mPropagator->mData;
-      std::fprintf(gPrintFile, "\nPhasegrating: %f %f %f %f", g[0], g[1], g[2], g[3]);
-      std::fprintf(gPrintFile, "\nPropagator: %f %f %f %f", p[0], p[1], p[2], p[3]);
+      platform::PrintToFile(gPrintFile, "\nPhasegrating: %f %f %f %f", g[0], g[1], g[2], g[3]);
+      platform::PrintToFile(gPrintFile, "\nPropagator: %f %f %f %f", p[0], p[1], p[2], p[3]);
     }
     return mPotential.get();
   }
@@ -242,16 +243,16 @@ namespace {
 void WriteMultisliceReportHead(std::FILE* f, const TSimulation& s) {
   std::fprintf(f, "\nThis is output from the multislice calculation for %s", s.mBaseName.c_str());
   std::fprintf(f, "\n\n Unit cell parameters : ");
-  std::fprintf(f, "\n A-axis = %f A", s.mSpecimen.a);
-  std::fprintf(f, "\n B-axis = %f A", s.mSpecimen.b);
-  std::fprintf(f, "\n Slice thickness is : %f A", double(s.mSliceThickness));
+  platform::PrintToFile(f, "\n A-axis = %f A", s.mSpecimen.a);
+  platform::PrintToFile(f, "\n B-axis = %f A", s.mSpecimen.b);
+  platform::PrintToFile(f, "\n Slice thickness is : %f A", double(s.mSliceThickness));
   std::fprintf(f, "\n\n Electron Energy Parameters :");
-  std::fprintf(f, "\n            Electron Energy %.2f KeV ", double(s.mMicroscope.voltage));
-  std::fprintf(f, "\n            Wavelength      %f A", double(s.mMicroscope.wavelength));
-  std::fprintf(f, "\n            Sigma           %f (A*volt)-1", double(s.mMicroscope.sigma));
+  platform::PrintToFile(f, "\n            Electron Energy %.2f KeV ", double(s.mMicroscope.voltage));
+  platform::PrintToFile(f, "\n            Wavelength      %f A", double(s.mMicroscope.wavelength));
+  platform::PrintToFile(f, "\n            Sigma           %f (A*volt)-1", double(s.mMicroscope.sigma));
   std::fprintf(f, "\n\n The incoming electron beam is oriented as follows:");
-  std::fprintf(f, "\n Gx = %f, Gy = %f", double(s.mCrystalTilt.x), double(s.mCrystalTilt.y));
-  std::fprintf(f, "\n\n Crystal thickness : %f", double(s.mThicknessEnd));
+  platform::PrintToFile(f, "\n Gx = %f, Gy = %f", double(s.mCrystalTilt.x), double(s.mCrystalTilt.y));
+  platform::PrintToFile(f, "\n\n Crystal thickness : %f", double(s.mThicknessEnd));
   std::fprintf(f, "\n The A-Axis is divided into %ld intervals", s.mNx);
   std::fprintf(f, "\n The B-Axis is divided into %ld intervals", s.mNy);
   if (s.mStoreAmplitudes) {
@@ -260,10 +261,10 @@ void WriteMultisliceReportHead(std::FILE* f, const TSimulation& s) {
       std::fprintf(f, " [%ld,%ld,%ld]\n", numeric::near(r.x), numeric::near(r.y), numeric::near(r.z));
   }
   if (s.mNumThickness < 2)
-    std::fprintf(f, "\n Single Thickness output at T = %.2f \u00C5", double(s.mThicknessEnd));
+    platform::PrintToFile(f, "\n Single Thickness output at T = %.2f \u00C5", double(s.mThicknessEnd));
   else
-    std::fprintf(f, "\n Through Thickness series : t1,t2,dt = (%.2f,%.2f,%.2f)", double(s.mThicknessStart),
-                 double(s.mThicknessEnd), double(s.mThicknessStep));
+    platform::PrintToFile(f, "\n Through Thickness series : t1,t2,dt = (%.2f,%.2f,%.2f)", double(s.mThicknessStart),
+                          double(s.mThicknessEnd), double(s.mThicknessStep));
   std::fprintf(f, "\n There is a total of %d slices \n", int(s.mNumSlices));
 }
 
@@ -349,7 +350,8 @@ bool TSimulation::RunExitWaveLoop(bool showStatus) {
     for (int w = 0; ok && w < writes; ++w) {
       if (gPrintFile) {
         const float* v = mWave->mData;
-        std::fprintf(gPrintFile, "\nWavefunction(Thick=%.2f\u00C5): %f %f %f %f ", double(t), v[0], v[1], v[2], v[3]);
+        platform::PrintToFile(gPrintFile, "\nWavefunction(Thick=%.2f\u00C5): %f %f %f %f ", double(t), v[0], v[1], v[2],
+                              v[3]);
       }
       ok = StoreExitWaveFunction();
     }
@@ -357,9 +359,10 @@ bool TSimulation::RunExitWaveLoop(bool showStatus) {
   }
   if (ok && gPrintFile) {
     const double length = mWave->VectorLength();
-    std::fprintf(gPrintFile,
-                 "\n\nTotal Intensity inside calculation aperture (%.2f 1/\u00C5) at the end of the calculation : %7.4f Perc.",
-                 double(mGMax), 100.0 * length * length / (double(mNx) * double(mNy)));
+    platform::PrintToFile(
+        gPrintFile,
+        "\n\nTotal Intensity inside calculation aperture (%.2f 1/\u00C5) at the end of the calculation : %7.4f Perc.",
+        double(mGMax), 100.0 * length * length / (double(mNx) * double(mNy)));
   }
   ClosePotentialFile();
   ok = CloseExitWaveFunctionFile() && ok;
@@ -444,8 +447,8 @@ std::unique_ptr<TArray3D> TSimulation::PropagateExitWaveFunction(float thickness
   const long depth = repeat * (n / repeat);
   if (depth < 1) {
     char text[128];
-    std::snprintf(text, sizeof text, "%.2f \u00C5 is less than one repeat of the slices (%.2f \u00C5)", double(thickness),
-                  double(repeat * mSliceThickness));
+    platform::FormatInto(text, sizeof text, "%.2f \u00C5 is less than one repeat of the slices (%.2f \u00C5)",
+                         double(thickness), double(repeat * mSliceThickness));
     PutMessage(text);
     return nullptr;
   }
@@ -453,8 +456,9 @@ std::unique_ptr<TArray3D> TSimulation::PropagateExitWaveFunction(float thickness
   const std::uint64_t available = numeric::AvailableMemoryFor(need);
   if (available != 0 && need > available) {
     char text[200];
-    std::snprintf(text, sizeof text, "The waves of %ld slices need %.1f MB, but only %.1f MB of memory are available",
-                  depth, double(need) / 1048576.0, double(available) / 1048576.0);
+    platform::FormatInto(text, sizeof text,
+                         "The waves of %ld slices need %.1f MB, but only %.1f MB of memory are available", depth,
+                         double(need) / 1048576.0, double(available) / 1048576.0);
     PutMessage(text);
     return nullptr;
   }

@@ -29,6 +29,7 @@
 #include "multislice/SiteOccupancy.h"
 #include "multislice/TSimulation.h"
 #include "app/StopRequests.h"
+#include "platform/NumberText.h"
 
 TSTEMResult::TSTEMResult() = default;
 TSTEMResult::~TSTEMResult() = default;
@@ -515,7 +516,8 @@ bool MakeScanTools(const TSimulation& s, STEMRecord& record, const TSTEMRunOptio
       if (plan.radial)
         std::snprintf(name, sizeof name, "Discrete STEM Image # %d", k + 1);
       else
-        std::snprintf(name, sizeof name, "%s T=%.1f\u00C5", plan.line ? "STEM Line Scan" : "STEM Image", double(t));
+        platform::FormatInto(name, sizeof name, "%s T=%.1f\u00C5", plan.line ? "STEM Line Scan" : "STEM Image",
+                             double(t));
       result.names.emplace_back(name);
     }
     if (record.showDetectorAperture) {

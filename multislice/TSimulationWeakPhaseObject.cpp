@@ -12,6 +12,7 @@
 #include "multislice/TSimulation.h"
 #include "multislice/WeakPhaseObject.h"
 #include "app/StopRequests.h"
+#include "platform/NumberText.h"
 
 float TWPOCalculation::mBeginningResolution = 3.0f;
 float TWPOCalculation::mEndResolution = 1.0f;
@@ -169,7 +170,7 @@ bool TSimulation::CalculateWeakPhaseObject(std::vector<TWPOImage>& images) {
     out.image->Intensity(false);
     out.image->ResetStatistics();
     char text[64];
-    std::snprintf(text, sizeof text, "WPO: Res = %4.2f\u00C5", double(r));
+    platform::FormatInto(text, sizeof text, "WPO: Res = %4.2f\u00C5", double(r));
     WriteStatus(text);
     images.push_back(std::move(out));
   }
@@ -180,7 +181,7 @@ bool TSimulation::CalculateWeakPhaseObject(std::vector<TWPOImage>& images) {
 
 TWPOObjectInfo::TWPOObjectInfo(float resolution) {
   char text[64];
-  std::snprintf(text, sizeof text, "Weak Phase Object: Resolution=%.2f", double(resolution));
+  platform::FormatInto(text, sizeof text, "Weak Phase Object: Resolution=%.2f", double(resolution));
   mInfoText = text;
 }
 

@@ -10,6 +10,7 @@
 #include "numeric/TArray.h"
 #include "numeric/VectorKernels.h"
 #include "numeric/WrapIndex.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <climits>
@@ -304,8 +305,8 @@ void MultiplyShiftedArrays(const TArray* a, const TArray* b, float x, float y, f
   }
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w.cotGamma)) {
     char text[160];
-    std::snprintf(text, sizeof text, "Cannot place a window at (%g, %g) in a lattice of angle %g degrees",
-                  static_cast<double>(x), static_cast<double>(y), static_cast<double>(gamma));
+    platform::FormatInto(text, sizeof text, "Cannot place a window at (%g, %g) in a lattice of angle %g degrees",
+                         static_cast<double>(x), static_cast<double>(y), static_cast<double>(gamma));
     PutMessage(text);
     return;
   }

@@ -8,6 +8,7 @@
 #include "numeric/Rounding.h"
 #include "numeric/ShellSort.h"
 #include "numeric/TArray.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -318,10 +319,10 @@ bool ReplaceByRings(TArray& a, float gamma, bool average) {
       std::min(static_cast<float>(a.mHeight / 2) * s, static_cast<float>(a.mWidth / 2) * s) - 1;
   if (a.mData == nullptr || !(ringsInside >= 1)) {
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "Cannot take the azimuthal %s of a %ld x %ld array at %g degrees: it holds no "
-                  "complete ring",
-                  average ? "average" : "sum", a.mWidth, a.mHeight, static_cast<double>(gamma));
+    platform::FormatInto(text, sizeof text,
+                         "Cannot take the azimuthal %s of a %ld x %ld array at %g degrees: it holds no "
+                         "complete ring",
+                         average ? "average" : "sum", a.mWidth, a.mHeight, static_cast<double>(gamma));
     PutMessage(text);
     return false;
   }

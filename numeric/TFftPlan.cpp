@@ -9,6 +9,7 @@
 #include "numeric/VectorKernels.h"
 #include "platform/FileReplace.h"
 #include "platform/WholeFile.h"
+#include "platform/NumberText.h"
 
 #include <fftw3.h>
 #include <fcntl.h>
@@ -362,9 +363,9 @@ bool WisdomEntriesSound(std::string_view text) {
     unsigned long flags[3] = {}, hash[4] = {};
     char close = 0;
     int used = 0;
-    if (std::sscanf(line.c_str(), "  (%64[A-Za-z0-9_] %d #x%lx #x%lx #x%lx #x%lx #x%lx #x%lx #x%lx%c%n", name,
-                    &registration, &flags[0], &flags[1], &flags[2], &hash[0], &hash[1], &hash[2], &hash[3], &close,
-                    &used) != 10 ||
+    if (platform::ScanText(line.c_str(), "  (%64[A-Za-z0-9_] %d #x%lx #x%lx #x%lx #x%lx #x%lx #x%lx #x%lx%c%n", name,
+                           &registration, &flags[0], &flags[1], &flags[2], &hash[0], &hash[1], &hash[2], &hash[3],
+                           &close, &used) != 10 ||
         close != ')' || static_cast<std::size_t>(used) != line.size() || registration < 0)
       return false;
     if (flags[0] >= (1ul << 20) || flags[1] >= (1ul << 20) || flags[2] >= (1ul << 9)) return false;

@@ -1,5 +1,7 @@
 #include "pattern/KinematicalAmplitudes.h"
 
+#include "platform/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,9 +24,8 @@ std::optional<TXrayFit> ReadScatteringFactorRecord(const std::uint8_t* data, std
   std::memcpy(line, data + start, length);
   char symbol[kScatteringRecordSize + 1] = {};
   TXrayFit fit;
-  const int read = std::sscanf(line, "%90s %f %f %f %f %f %f %f %f %f", symbol, &fit.a[0],
-                               &fit.b[0], &fit.a[1], &fit.b[1], &fit.a[2], &fit.b[2], &fit.a[3],
-                               &fit.b[3], &fit.c);
+  const int read = platform::ScanText(line, "%90s %f %f %f %f %f %f %f %f %f", symbol, &fit.a[0], &fit.b[0], &fit.a[1],
+                                      &fit.b[1], &fit.a[2], &fit.b[2], &fit.a[3], &fit.b[3], &fit.c);
   if (read != 10) return std::nullopt;
   for (int i = 0; i < 4; ++i)
     if (!std::isfinite(fit.a[i]) || !std::isfinite(fit.b[i])) return std::nullopt;

@@ -3,6 +3,7 @@
 #include "image/TImage.h"
 #include "numeric/TArray.h"
 #include "peaks/TPeakList.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,7 @@ std::string ArgandListText(const TImage& image, const TPeakList& peaks, long rad
         b = sumIm / float(count);
       }
     }
-    std::snprintf(line, sizeof line, "%ld\t%f\t%f\n", k + 1, double(a), double(b));
+    platform::FormatInto(line, sizeof line, "%ld\t%f\t%f\n", k + 1, double(a), double(b));
     text += line;
   }
   return text + "\n";
@@ -82,7 +83,7 @@ std::string ArgandArrayText(const TImage& image, const TPeakArray& peaks) {
   for (long k = 0; k < peaks.Count(); ++k) {
     float a = 0, b = 0;
     AmplitudePhase(image, peaks.x[std::size_t(k)], peaks.y[std::size_t(k)], a, b);
-    std::snprintf(line, sizeof line, "Amplitude: %f\tPhase: %f\n", double(a), double(b));
+    platform::FormatInto(line, sizeof line, "Amplitude: %f\tPhase: %f\n", double(a), double(b));
     text += line;
   }
   return text;

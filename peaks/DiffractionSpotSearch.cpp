@@ -9,6 +9,7 @@
 #include "peaks/TLattice.h"
 #include "app/UserMessages.h"
 #include "peaks/TPeakMotifOptions.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ void ReportPeakArray(const TPeakList& peaks) {
   std::snprintf(line, sizeof line, "%ld peaks\n", peaks.Count());
   text += line;
   for (const TPeak& p : peaks.peaks) {
-    std::snprintf(line, sizeof line, "%8.2f\t%8.2f\t%10.3f\n", double(p.x), double(p.y), double(p.value));
+    platform::FormatInto(line, sizeof line, "%8.2f\t%8.2f\t%10.3f\n", double(p.x), double(p.y), double(p.value));
     text += line;
   }
   Report(text);

@@ -11,6 +11,7 @@
 #include "app/UserMessages.h"
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -240,8 +241,8 @@ std::optional<TPeak> FindMotifLatticePeak(const TArray& image, long px, long py,
   const float K = CutSpread(*m->cut);
   const float Rf = m->cmax * K / (K * K + 0.0001f);
   char line[160];
-  std::snprintf(line, sizeof line, "Origin %.2f Max %.2f Rfactor %.2f\nX shift %ld Y shift %ld", SignedRoot(m->c0),
-                SignedRoot(m->cmax), Rf, m->dx, m->dy);
+  platform::FormatInto(line, sizeof line, "Origin %.2f Max %.2f Rfactor %.2f\nX shift %ld Y shift %ld",
+                       SignedRoot(m->c0), SignedRoot(m->cmax), Rf, m->dx, m->dy);
   WriteStatus(line);
   if (tooFar && !(criteria.useAllDiffractionSpots || method == 3)) return std::nullopt;
   const float mean = CutMean(*m->cut);
@@ -266,8 +267,9 @@ std::optional<TPeak> TestLatticePeak(const TArray& image, long px, long py, cons
   const float K = CutSpread(*m->cut);
   const float Rf = m->cmax * K / (K * K + 0.000001f);
   char line[200];
-  std::snprintf(line, sizeof line, "Max %.2f Origin %.2f XCF %.2f Rfactor %.2f\nX shift %ld Y shift %ld",
-                double(largest), double(SignedRoot(m->c0)), double(SignedRoot(m->cmax)), double(Rf), m->dx, m->dy);
+  platform::FormatInto(line, sizeof line, "Max %.2f Origin %.2f XCF %.2f Rfactor %.2f\nX shift %ld Y shift %ld",
+                       double(largest), double(SignedRoot(m->c0)), double(SignedRoot(m->cmax)), double(Rf), m->dx,
+                       m->dy);
   WriteStatus(line);
   // Too far from the lattice point: measured where it was asked for, the R-factor kept.
   if (float(m->dx * m->dx + m->dy * m->dy) >= criteria.peakOffTol) m->Recentre();

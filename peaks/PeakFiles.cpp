@@ -5,6 +5,7 @@
 #include "image/TImage.h"
 #include "peaks/PeakWindowHooks.h"
 #include "peaks/TPeakList.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <bit>
@@ -57,18 +58,19 @@ std::string PeakFileBytes(const TPeakArray& peaks, PeakFileType type, const TPea
       bytes = "X\tY\tIntensity\n";
       for (long k = 0; k < count; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        std::snprintf(line, sizeof line, "%f\t%f\t%f\n", double(peaks.x[i]), double(peaks.y[i]), double(peaks.value[i]));
+        platform::FormatInto(line, sizeof line, "%f\t%f\t%f\n", double(peaks.x[i]), double(peaks.y[i]),
+                             double(peaks.value[i]));
         bytes += line;
       }
       break;
     case PeakFileType::kStructure:
-      std::snprintf(line, sizeof line, "peaks.at\n1\n%f %f 1.0 90.0 90.0 90.0\n2.0\n0 0 1\n1 1\n%ld 1\n",
-                    double(g.scale * g.width), double(g.scale * g.height), count);
+      platform::FormatInto(line, sizeof line, "peaks.at\n1\n%f %f 1.0 90.0 90.0 90.0\n2.0\n0 0 1\n1 1\n%ld 1\n",
+                           double(g.scale * g.width), double(g.scale * g.height), count);
       bytes = line;
       for (long k = 0; k < count; ++k) {
         const auto i = static_cast<std::size_t>(k);
         const float fx = (peaks.x[i] - g.left) / g.width, fy = (peaks.y[i] - g.top) / g.height;
-        std::snprintf(line, sizeof line, "1 Cu %f %f 0.0 0.5 1.0\n", double(fx), 1.0 - double(fy));
+        platform::FormatInto(line, sizeof line, "1 Cu %f %f 0.0 0.5 1.0\n", double(fx), 1.0 - double(fy));
         bytes += line;
       }
       bytes += "CM300 0.6 30.0 0.2\n800.0\n0.0 0.0\n10.0\nNO\n-400.0\n1.25\n 0.0 0.0 0.0 0.0\nx,y,z\n1\n0.0";

@@ -12,6 +12,7 @@
 #include "peaks/TPeak.h"
 #include "peaks/TPeakArray.h"
 #include "peaks/TSpiral.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,8 @@ std::unique_ptr<TArray> FitTableOf(const std::vector<std::vector<float>>& rows, 
 
 void WriteFitStatus(const char* what, std::size_t accepted, double chiPerPixel) {
   char text[96];
-  std::snprintf(text, sizeof text, "Fitted %s #%ld (chisq=%.4f)", what, static_cast<long>(accepted + 1), chiPerPixel);
+  platform::FormatInto(text, sizeof text, "Fitted %s #%ld (chisq=%.4f)", what, static_cast<long>(accepted + 1),
+                       chiPerPixel);
   WriteStatus(text);
 }
 

@@ -4,6 +4,7 @@
 #include "numeric/Rounding.h"
 #include "numeric/TArray.h"
 #include "peaks/PeakWindowHooks.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -534,9 +535,9 @@ std::string LatticeInfoText(const TLattice& l, float s, int unit) {
   const double a = unit >= 3 ? inverse(A) : A, b = unit >= 3 ? inverse(B) : B;
   char text[160];
   if (angle)
-    std::snprintf(text, sizeof text, kPlain[unit][1], a, b, Ga);
+    platform::FormatInto(text, sizeof text, kPlain[unit][1], a, b, Ga);
   else
-    std::snprintf(text, sizeof text, kPlain[unit][0], a, b);
+    platform::FormatInto(text, sizeof text, kPlain[unit][0], a, b);
   return text;
 }
 

@@ -11,6 +11,7 @@
 #include "peaks/PeakWindowHooks.h"
 #include "peaks/TLattice.h"
 #include "peaks/TPeakList.h"
+#include "platform/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -203,8 +204,9 @@ void TPeakArray::Report() const {
   char line[256];
   for (long k = 0; k < Count(); ++k) {
     const auto i = static_cast<std::size_t>(k);
-    std::snprintf(line, sizeof line, "Peak # %ld Peak Value = %f, Position: %.2f, %.2f, lattice indices  %ld, %ld\n",
-                  k + 1, double(value[i]), double(x[i]), double(y[i]), long(n[i]), long(m[i]));
+    platform::FormatInto(line, sizeof line,
+                         "Peak # %ld Peak Value = %f, Position: %.2f, %.2f, lattice indices  %ld, %ld\n", k + 1,
+                         double(value[i]), double(x[i]), double(y[i]), long(n[i]), long(m[i]));
     ::Report(line);
   }
 }

@@ -9,6 +9,7 @@
 #include "peaks/PeakMenuActions.h"
 #include "peaks/PeakWindowHooks.h"
 #include "peaks/TLattice.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,8 +186,9 @@ void TPeakList::Report() const {
   char line[256];
   for (long k = 0; k < Count(); ++k) {
     const TPeak& p = peaks[static_cast<std::size_t>(k)];
-    std::snprintf(line, sizeof line, "Peak # %ld Peak Value = %f, Position: %.2f, %.2f, lattice indices  %d, %d\n", k + 1,
-                  double(p.value), double(p.x), double(p.y), int(p.n), int(p.m));
+    platform::FormatInto(line, sizeof line,
+                         "Peak # %ld Peak Value = %f, Position: %.2f, %.2f, lattice indices  %d, %d\n", k + 1,
+                         double(p.value), double(p.x), double(p.y), int(p.n), int(p.m));
     ::Report(line);
   }
 }
@@ -309,8 +311,8 @@ bool TPeakList::DoMouseDown(const platform::Point& where, ToolType, bool) {
     } else {
       const TPeak& peak = peaks[static_cast<std::size_t>(p)];
       char text[128];
-      std::snprintf(text, sizeof text, "Peak at (%.2f, %.2f) : %.2f", double(peak.x), double(peak.y),
-                    double(peak.value));
+      platform::FormatInto(text, sizeof text, "Peak at (%.2f, %.2f) : %.2f", double(peak.x), double(peak.y),
+                           double(peak.value));
       WriteStatus(text);
       ::Report(std::string(text) + "\n");
     }

@@ -1,5 +1,7 @@
 #include "platform/FormatText.h"
 
+#include "platform/NumberText.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -11,7 +13,7 @@ std::string FormatText(const char* format, ...) {
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  const int length = std::vsnprintf(small, sizeof small, format, args);
+  const int length = FormatIntoV(small, sizeof small, format, args);
   va_end(args);
   std::string text;
   if (length < 0) {
@@ -20,7 +22,7 @@ std::string FormatText(const char* format, ...) {
     text.assign(small, static_cast<std::size_t>(length));
   } else {
     text.resize(static_cast<std::size_t>(length));
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    FormatIntoV(text.data(), text.size() + 1, format, again);
   }
   va_end(again);
   return text;

@@ -1,6 +1,7 @@
 #pragma once
 // printf-style formatting into a std::string, with the format checked by the compiler against the
-// arguments. The whole result is returned, however long. Qt-free.
+// arguments. The whole result is returned, however long. Numbers take a decimal point whatever
+// the process locale (NumberText.h). Qt-free.
 
 #include <string>
 

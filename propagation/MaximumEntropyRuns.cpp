@@ -10,6 +10,7 @@
 #include "specimen/Aberrations.h"
 #include "specimen/TMicroscope.h"
 #include "app/StopRequests.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +156,7 @@ long Iterate(TMEMState& state, long iterations, Iteration iteration, const char*
     const MEMStepStatus status = iteration(k, state);
     const double chi2 = ComputeChiSquare(state.mData, state.mPrediction);
     char line[128];
-    std::snprintf(line, sizeof line, texts[static_cast<int>(status)], k, chi2);
+    platform::FormatInto(line, sizeof line, texts[static_cast<int>(status)], k, chi2);
     WriteStatus(line);
     done = k;
     ProcessEvents();

@@ -11,6 +11,7 @@
 #include "reconstruction/TransferKernels.h"
 #include "specimen/TPhasePlate.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,7 @@ std::optional<std::vector<float>> AcNumbersAfterColon(std::string_view line, int
   const char* p = rest.c_str();
   for (int k = 0; k < count; ++k) {
     char* end = nullptr;
-    const float v = std::strtof(p, &end);
+    const float v = platform::ReadFloat(p, &end);
     numbers.push_back(end == p ? 0.0f : v);
     p = end;
   }

@@ -15,6 +15,7 @@
 #include "numeric/TArray.h"
 #include "numeric/TFftPlan.h"
 #include "reconstruction/LatticePlaces.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -476,7 +477,7 @@ TImageShift AlignTwoImages(const TImage& image1, TImage& image2, AlignmentMethod
     image2.mData->ResetStatistics();
   }
   char line[96];
-  std::snprintf(line, sizeof line, "Image Shift dx = %.3f, dy = %.3f\n", s.dx, s.dy);
+  platform::FormatInto(line, sizeof line, "Image Shift dx = %.3f, dy = %.3f\n", s.dx, s.dy);
   WriteStatus(line);
   Report(line);
   return s;
@@ -1097,7 +1098,7 @@ std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, Alignme
   }
   const auto report = [](std::size_t k, const TImageShift& s) {
     char line[96];
-    std::snprintf(line, sizeof line, "Shift of image # %zu is (%.2f , %.2f) pixels\n", k, s.dx, s.dy);
+    platform::FormatInto(line, sizeof line, "Shift of image # %zu is (%.2f , %.2f) pixels\n", k, s.dx, s.dy);
     Report(line);
   };
   report(1, shifts[0]);

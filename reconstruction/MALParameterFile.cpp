@@ -7,6 +7,7 @@
 #include "image/TImage.h"
 #include "reconstruction/TIERecord.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 #include <array>
 #include <cmath>
@@ -86,7 +87,7 @@ std::string MALWord(std::string_view row) {
 std::optional<float> MALNumber(std::string_view row) {
   const std::string text(row.substr(0, 64));
   char* end = nullptr;
-  const float v = std::strtof(text.c_str(), &end);
+  const float v = platform::ReadFloat(text.c_str(), &end);
   if (end == text.c_str()) return std::nullopt;
   return v;
 }

@@ -1,6 +1,7 @@
 #include "reconstruction/ReconstructionArea.h"
 
 #include "numeric/Rounding.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,7 @@ std::optional<std::vector<float>> ReadFocusValues(std::string_view text, int n, 
     if (end == std::string_view::npos) end = text.size();
     const std::string word(text.substr(i, std::min<std::size_t>(end - i, 64)));
     char* stop = nullptr;
-    const float v = std::strtof(word.c_str(), &stop);
+    const float v = platform::ReadFloat(word.c_str(), &stop);
     if (stop == word.c_str()) break;
     if (!std::isfinite(v)) {
       if (error != nullptr)

@@ -7,6 +7,7 @@
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/TIERecord.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,7 +63,7 @@ std::vector<std::string> ParameterTokens(std::string_view value) {
 std::optional<double> ParameterNumber(const std::vector<std::string>& tokens, std::size_t k) {
   if (k >= tokens.size()) return std::nullopt;
   char* end = nullptr;
-  const double v = std::strtod(tokens[k].c_str(), &end);
+  const double v = platform::ReadDouble(tokens[k].c_str(), &end);
   if (end == tokens[k].c_str()) return std::nullopt;
   return v;
 }

@@ -9,6 +9,7 @@
 #include "reconstruction/SeriesImages.h"
 #include "reconstruction/TIERecord.h"
 #include "specimen/TMicroscope.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +20,7 @@ std::string FormatImageShifts(const std::vector<TImageShift>& shifts) {
   std::string text;
   char line[64];
   for (const TImageShift& s : shifts) {
-    std::snprintf(line, sizeof line, "%.4f\t%.4f\n", s.dx, s.dy);
+    platform::FormatInto(line, sizeof line, "%.4f\t%.4f\n", s.dx, s.dy);
     text += line;
   }
   return text;

@@ -2,6 +2,7 @@
 
 #include "crystal/ElementData.h"
 #include "multislice/TSimulationSpecimen.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,15 +27,16 @@ std::string SymbolOf(int z) {
 
 std::string ChemicalBondRowText(const TChemicalBondRecord& r) {
   char text[96];
-  std::snprintf(text, sizeof text, "%-2.2s - %-2.2s : %.2f : %.3f : %s", SymbolOf(r.z1).c_str(),
-                SymbolOf(r.z2).c_str(), double(r.d0), double(r.strength), r.threeD != 0 ? "3d" : "2d");
+  platform::FormatInto(text, sizeof text, "%-2.2s - %-2.2s : %.2f : %.3f : %s", SymbolOf(r.z1).c_str(),
+                       SymbolOf(r.z2).c_str(), double(r.d0), double(r.strength), r.threeD != 0 ? "3d" : "2d");
   return text;
 }
 
 bool ParseChemicalBondRow(const std::string& row, TChemicalBondRecord& record) {
   char first[8] = {}, second[8] = {}, kind[8] = {};
   float length = 0, weight = 0;
-  if (std::sscanf(row.c_str(), "%7s - %7s : %f : %f : %7s", first, second, &length, &weight, kind) != 5) return false;
+  if (platform::ScanText(row.c_str(), "%7s - %7s : %f : %f : %7s", first, second, &length, &weight, kind) != 5)
+    return false;
   const int z1 = atomno(first), z2 = atomno(second);
   if (z1 < 1 || z2 < 1) return false;
   record = TChemicalBondRecord{z1, z2, length, weight, static_cast<std::uint8_t>(std::strcmp(kind, "3d") == 0)};

@@ -3,6 +3,7 @@
 #include "crystal/ElementData.h"
 #include "multislice/TSimulation.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,7 +35,8 @@ std::string RefinedStructureText(std::string_view documentText, const TSimulatio
   // Title, space group, cell, g-max, zone, operators and slicing, atom count, atoms.
   if (lines.size() < 8) return {};
   long atoms = 0;
-  if (std::sscanf(lines[6].c_str(), "%ld", &atoms) != 1 || atoms < 0 || lines.size() < static_cast<std::size_t>(7 + atoms))
+  if (platform::ScanText(lines[6].c_str(), "%ld", &atoms) != 1 || atoms < 0 ||
+      lines.size() < static_cast<std::size_t>(7 + atoms))
     return {};
   std::istringstream slicing(lines[5]);
   long operators = 0;

@@ -11,6 +11,7 @@
 #include "refinement/TRelaxationParamRecord.h"
 #include "app/StopRequests.h"
 #include "specimen/Aberrations.h"
+#include "platform/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -258,7 +259,7 @@ bool TParameterAnnealing::AcceptNewParameter() {
   }
   record.lastAcceptedEnergy = gMatchingEnergy = e;
   char status[80];
-  std::snprintf(status, sizeof status, "T=%.5f ,E=%.4f", double(record.temperature), double(e));
+  platform::FormatInto(status, sizeof status, "T=%.5f ,E=%.4f", double(record.temperature), double(e));
   WriteStatus(status);
   return true;
 }

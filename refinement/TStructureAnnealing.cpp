@@ -11,6 +11,7 @@
 #include "specimen/RefinementEnergies.h"
 #include "specimen/RefinementState.h"
 #include "app/StopRequests.h"
+#include "platform/NumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -180,24 +181,26 @@ bool TStructureAnnealing::AcceptNewStructure() {
     accepted = p > ran1();
   }
   char status[200];
-  int used = std::snprintf(status, sizeof status, "T=%.5f ", static_cast<double>(record.temperature));
+  int used = platform::FormatInto(status, sizeof status, "T=%.5f ", static_cast<double>(record.temperature));
   if (gIndex >= 0 && static_cast<std::size_t>(gIndex) < gRefinementList.size() &&
       !gRefinementList[static_cast<std::size_t>(gIndex)].atoms.empty()) {
     const std::int16_t a = gRefinementList[static_cast<std::size_t>(gIndex)].atoms.front();
     if (a >= 0 && static_cast<std::size_t>(a) < mSimulation.mSpecimen.atoms.size()) {
       const TPotentialAtom& atom = mSimulation.mSpecimen.atoms[static_cast<std::size_t>(a)];
       if (gRefinementFlag & TRefinementStep::kMoveX)
-        used += std::snprintf(status + used, sizeof status - used, "x:%.3f ", atom.x + gDx);
+        used += platform::FormatInto(status + used, sizeof status - used, "x:%.3f ", atom.x + gDx);
       if (gRefinementFlag & TRefinementStep::kMoveY)
-        used += std::snprintf(status + used, sizeof status - used, "y:%.3f ", atom.y + gDy);
+        used += platform::FormatInto(status + used, sizeof status - used, "y:%.3f ", atom.y + gDy);
       if (gRefinementFlag & TRefinementStep::kChangeThermal)
-        used += std::snprintf(status + used, sizeof status - used, "dw:%.3f ", static_cast<double>(atom.thermal + gDdw));
+        used += platform::FormatInto(status + used, sizeof status - used, "dw:%.3f ",
+                                     static_cast<double>(atom.thermal + gDdw));
       if (gRefinementFlag & TRefinementStep::kChangeOccupancy)
-        used += std::snprintf(status + used, sizeof status - used, "oc:%.3f ",
-                              static_cast<double>(atom.occupancy + gDocc));
+        used += platform::FormatInto(status + used, sizeof status - used, "oc:%.3f ",
+                                     static_cast<double>(atom.occupancy + gDocc));
     }
   }
-  std::snprintf(status + used, sizeof status - used, accepted ? ",E=%.4f" : ",**E**=%.4f", static_cast<double>(e));
+  platform::FormatInto(status + used, sizeof status - used, accepted ? ",E=%.4f" : ",**E**=%.4f",
+                       static_cast<double>(e));
   WriteStatus(status);
   if (accepted) {
     record.lastAcceptedEnergy = e;

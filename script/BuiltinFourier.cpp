@@ -13,6 +13,7 @@
 #include "script/ScriptMembers.h"
 #include "app/StopRequests.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,7 +189,7 @@ bool call_AlignTwoImages(TBuiltinCall& call) {
   TImageShift shift;
   if (r.method <= 1) shift = MeasureShift(*call.Arg(0).mImage, *call.Arg(1).mImage, r);
   char text[96];
-  std::snprintf(text, sizeof text, "Image Shift dx = %.3f, dy = %.3f\n", shift.dx, shift.dy);
+  platform::FormatInto(text, sizeof text, "Image Shift dx = %.3f, dy = %.3f\n", shift.dx, shift.dy);
   WriteStatus(text);
   Report(text);
   // The second image, when it is a variable's, is moved onto the first.

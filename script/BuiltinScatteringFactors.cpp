@@ -7,6 +7,7 @@
 #include "script/ScriptRun.h"
 #include "script/TBuiltinCall.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 #include <cctype>
 #include <cmath>
@@ -33,7 +34,7 @@ std::string ScatteringFactorListing(int atomicNumber, float debyeWaller, float k
     double f = 0, fi = 0;
     bloch::atom(symbol.c_str(), debyeWaller, s, kiloVolts, f, fi);
     char line[160];
-    std::snprintf(line, sizeof line, "%6.4f\t%6.4f\t%6.4f\t%6.4f\n", double(u), f, fi, fi / f);
+    platform::FormatInto(line, sizeof line, "%6.4f\t%6.4f\t%6.4f\t%6.4f\n", double(u), f, fi, fi / f);
     text += line;
   }
   return text;

@@ -10,6 +10,7 @@
 #include "script/ScriptErrors.h"
 #include "script/TScriptInterpreter.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 #include <cstdio>
 
@@ -117,8 +118,8 @@ void CheckVoxel(TMemberCall& call, const TImage3D& v, float x, float y, float z)
       y < static_cast<float>(v.mData->mNy) && z < static_cast<float>(v.mData->mNz))
     return;
   char text[256];
-  std::snprintf(text, sizeof text, "Voxel out of range. [%.0f, %.0f, %.0f] not within [%ld, %ld, %ld]", x, y, z,
-                v.mData->mNx - 1, v.mData->mNy - 1, v.mData->mNz - 1);
+  platform::FormatInto(text, sizeof text, "Voxel out of range. [%.0f, %.0f, %.0f] not within [%ld, %ld, %ld]", x, y, z,
+                       v.mData->mNx - 1, v.mData->mNy - 1, v.mData->mNz - 1);
   call.Fail(text);
 }
 

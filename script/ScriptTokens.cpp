@@ -1,6 +1,7 @@
 #include "script/ScriptTokens.h"
 
 #include "script/BuiltinTable.h"
+#include "platform/NumberText.h"
 
 #include <array>
 #include <cctype>
@@ -205,7 +206,7 @@ private:
     const auto result = std::from_chars(first, first + t.text.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
       // Like the C library: too large is infinite, too small is zero.
-      value = std::strtod(first, nullptr);
+      value = platform::ReadDouble(first, nullptr);
     }
     t.number = static_cast<float>(value);
     t.pos = i - 1;

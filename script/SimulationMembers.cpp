@@ -20,6 +20,7 @@
 #include "multislice/TDiffractionPattern.h"
 #include "multislice/TSimulation.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,7 +341,7 @@ void RunResultMember(TMemberCall& call, TSimulation& s, const TResultMember& m) 
       const bool repeats = m.code != MemberCode("dImg") || call.Count() >= 3;
       FinishSimulatedImage(call, *image, repeats, true);
       char name[64];
-      std::snprintf(name, sizeof name, DisplayNameFormat(m.code), index + 1);
+      platform::FormatInto(name, sizeof name, DisplayNameFormat(m.code), index + 1);
       GiveOrShowMemberImage(call, std::move(image), true, name);
       return;
     }
@@ -519,8 +520,9 @@ public:
     }
     const int zNumber = AtomicNumber(i);
     const char* symbol = ElementSymbol(zNumber);
-    std::snprintf(text, size, "Atom # %ld: %s [%d]  pos = (%.4f , %.4f , %.4f) ; dw = %.4f ; occ = %.4f\n", i + 1,
-                  symbol ? symbol : "?", zNumber, x, y, z, static_cast<double>(dw), static_cast<double>(occ));
+    platform::FormatInto(text, size, "Atom # %ld: %s [%d]  pos = (%.4f , %.4f , %.4f) ; dw = %.4f ; occ = %.4f\n",
+                         i + 1, symbol ? symbol : "?", zNumber, x, y, z, static_cast<double>(dw),
+                         static_cast<double>(occ));
   }
   void SetPosition(long i, float x, float y, float z) {
     if (mSpecimen) {

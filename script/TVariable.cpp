@@ -8,6 +8,7 @@
 #include "image/TStackImage.h"
 #include "script/ScriptErrors.h"
 #include "platform/FormatText.h"
+#include "platform/NumberText.h"
 
 #include <cctype>
 #include <cmath>
@@ -31,7 +32,7 @@ int WindowTagNumber(const std::string& name) {
 
 std::string FixedText(float x) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(x));
+  platform::FormatInto(buffer, sizeof buffer, "%f", static_cast<double>(x));
   return buffer;
 }
 

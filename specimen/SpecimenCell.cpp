@@ -11,6 +11,7 @@
 #include "crystal/TCrystal.h"
 #include "numeric/Rounding.h"
 #include "numeric/TVector.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -289,8 +290,8 @@ bool BuildSpecimenCell(const TParentLattice& parent, const std::vector<TCellAtom
   }
   if (failureFormat != nullptr) {
     char text[200];
-    std::snprintf(text, sizeof text, failureFormat, numeric::near(float(zone[0])), numeric::near(float(zone[1])),
-                  numeric::near(float(zone[2])));
+    platform::FormatInto(text, sizeof text, failureFormat, numeric::near(float(zone[0])), numeric::near(float(zone[1])),
+                         numeric::near(float(zone[2])));
     PutMessage(text);
   }
   UseParentCell(parent, parentAtoms, cell);

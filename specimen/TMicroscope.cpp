@@ -8,6 +8,7 @@
 #include "app/UserMessages.h"
 #include "specimen/SpecimenUserHooks.h"
 #include "specimen/TQuorvalisDataRec.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ bool UsableMicroscopeVoltage(float kilovolts) { return kilovolts > 0 && std::isf
 
 void RefuseMicroscopeVoltage(float kilovolts) {
   char text[160];
-  std::snprintf(text, sizeof text,
-                "Improper Value for the accelerating voltage (%g kV): it must be a positive number of kV.",
-                static_cast<double>(kilovolts));
+  platform::FormatInto(text, sizeof text,
+                       "Improper Value for the accelerating voltage (%g kV): it must be a positive number of kV.",
+                       static_cast<double>(kilovolts));
   PutMessage(text);
 }
 
@@ -134,9 +135,9 @@ void TMicroscope::Update() {
 bool TMicroscope::SetLensIntensity(float exponent) {
   if (!(exponent >= 0.1f && exponent <= 16.0f)) {
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "Improper Value for the minimum beam intensity exponent (%g): it must lie between 0.1 and 16.",
-                  static_cast<double>(exponent));
+    platform::FormatInto(text, sizeof text,
+                         "Improper Value for the minimum beam intensity exponent (%g): it must lie between 0.1 and 16.",
+                         static_cast<double>(exponent));
     PutMessage(text);
     return false;
   }

@@ -13,6 +13,7 @@
 #include "specimen/TMicroscope.h"
 #include "specimen/TSpecimen.h"
 #include "numeric/Rounding.h"
+#include "platform/NumberText.h"
 
 namespace {
 
@@ -210,11 +211,12 @@ bool TSpecimen::ExportMonoLayer(const std::filesystem::path& file, const TMicros
     c.atoms.push_back({a.type, a.symbol != nullptr ? a.symbol : "", a.x, a.y, a.z, a.debyeWaller, a.occupancy});
   }
   char line[512];
-  std::snprintf(line, sizeof line, "%s %f %f %f %f %f %f %f %f %f %f %f %f %f %d", m.mName.empty() ? "Unknown" : m.mName.c_str(),
-                double(m.mCsA) * 1e-7, double(m.mFocusSpread), double(m.mConvergenceRad) * 1e3, double(m.mAstigmatism2),
-                double(m.mAstigmatism2Angle), double(m.mAstigmatism3), double(m.mAstigmatism3Angle), double(m.mComa),
-                double(m.mComaAngle), double(m.mOtherAberration), double(m.mOtherAberrationAngle),
-                double(m.mPhaseShift), double(m.mPhasePlateInnerRadius), int(linearImaging));
+  platform::FormatInto(line, sizeof line, "%s %f %f %f %f %f %f %f %f %f %f %f %f %f %d",
+                       m.mName.empty() ? "Unknown" : m.mName.c_str(), double(m.mCsA) * 1e-7, double(m.mFocusSpread),
+                       double(m.mConvergenceRad) * 1e3, double(m.mAstigmatism2), double(m.mAstigmatism2Angle),
+                       double(m.mAstigmatism3), double(m.mAstigmatism3Angle), double(m.mComa), double(m.mComaAngle),
+                       double(m.mOtherAberration), double(m.mOtherAberrationAngle), double(m.mPhaseShift),
+                       double(m.mPhasePlateInnerRadius), int(linearImaging));
   c.microscope = line;
   c.voltage = m.mVoltage;
   c.thickness[0] = c.thickness[1] = mC;

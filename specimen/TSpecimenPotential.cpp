@@ -14,6 +14,7 @@
 #include "numeric/Rounding.h"
 #include "numeric/TArray3D.h"
 #include "numeric/TArray.h"
+#include "platform/NumberText.h"
 
 std::FILE* gPrintFile = nullptr;
 
@@ -127,9 +128,10 @@ void TSpecimen::TakeStructureFactors(const std::vector<TPotentialTerm>& terms) {
 void TSpecimen::WriteStructureFactorTable(std::FILE* out) const {
   std::fputs("\n\n\th\tk\tl\th'\tk'\tu[Å-1]\td[Å]\tReal\tImag\tElas\tPhonon\tInEl\n", out);
   for (const TStructureFactorEntry& e : mStructureFactors)
-    std::fprintf(out, "\n\t%3d\t%3d\t%3d\t%3d\t%3d\t%6.4f\t%6.4f\t%6.2f\t%7.2f\t%6.2f\t%6.4f\t%6.4f", e.mCrystalH,
-                 e.mCrystalK, e.mCrystalL, e.mSpecimenH, e.mSpecimenK, double(e.mG), e.mG != 0 ? 1.0 / e.mG : 0.0,
-                 double(e.mReal), double(e.mImag), double(e.mElastic), double(e.mPhonon), double(e.mInelastic));
+    platform::PrintToFile(out, "\n\t%3d\t%3d\t%3d\t%3d\t%3d\t%6.4f\t%6.4f\t%6.2f\t%7.2f\t%6.2f\t%6.4f\t%6.4f",
+                          e.mCrystalH, e.mCrystalK, e.mCrystalL, e.mSpecimenH, e.mSpecimenK, double(e.mG),
+                          e.mG != 0 ? 1.0 / e.mG : 0.0, double(e.mReal), double(e.mImag), double(e.mElastic),
+                          double(e.mPhonon), double(e.mInelastic));
 }
 
 void TSpecimen::WritePrintFile() const {
@@ -149,14 +151,14 @@ void TSpecimen::WritePrintFile(std::FILE* out) const {
                  rounded(mSpecimenZoneAxis.z));
   }
   std::fputs("Lattice constants are :\n", out);
-  std::fprintf(out, "A = %.4f Å,   B = %.4f Å,   C = %.4f Å\n", double(mA), double(mB), double(mC));
-  std::fprintf(out, "GAMMA = %.2f Degrees\n\n", double(mGamma) * 180.0 / std::numbers::pi);
+  platform::PrintToFile(out, "A = %.4f Å,   B = %.4f Å,   C = %.4f Å\n", double(mA), double(mB), double(mC));
+  platform::PrintToFile(out, "GAMMA = %.2f Degrees\n\n", double(mGamma) * 180.0 / std::numbers::pi);
   std::fputs("Reciprocal Space:\n", out);
-  std::fprintf(out, "AST = %.4f, BST = %.4f, CST = %.4f\n", double(mRecipA), double(mRecipB), double(mRecipC));
-  std::fprintf(out, "\nVolume of the new unit cell: %f\n\n", double(mVolume));
+  platform::PrintToFile(out, "AST = %.4f, BST = %.4f, CST = %.4f\n", double(mRecipA), double(mRecipB), double(mRecipC));
+  platform::PrintToFile(out, "\nVolume of the new unit cell: %f\n\n", double(mVolume));
   auto matrix = [out](const TMatrix& m) {
     for (int i = 0; i < 3; ++i)
-      std::fprintf(out, "   %6.3f  %6.3f  %6.3f\n", double(m.m[i][0]), double(m.m[i][1]), double(m.m[i][2]));
+      platform::PrintToFile(out, "   %6.3f  %6.3f  %6.3f\n", double(m.m[i][0]), double(m.m[i][1]), double(m.m[i][2]));
   };
   std::fputs("\n ------ Lattice Transformation Matrix X' = TX ---------\n\n", out);
   matrix(mCellTransform);
@@ -177,29 +179,30 @@ void TSpecimen::WritePrintFile(std::FILE* out) const {
     if (mFits.useElectronFits) {
       const ElectronFitRecord& e = mFits.electronFits[t];
       for (int i = 0; i < 4; ++i)
-        std::fprintf(out, "\n A%d: %7.4f    B%d: %7.4f", i + 1, double(e.a[i]), i + 1, double(e.b[i]));
+        platform::PrintToFile(out, "\n A%d: %7.4f    B%d: %7.4f", i + 1, double(e.a[i]), i + 1, double(e.b[i]));
     } else {
       const XRayFitRecord& x = mFits.xrayFits[t];
       for (int i = 0; i < gaussians; ++i)
-        std::fprintf(out, "\n A%d: %7.4f    B%d: %7.4f", i + 1, double(x.a[i]), i + 1, double(x.b[i]));
-      std::fprintf(out, "\n C : %7.4f", double(x.c));
+        platform::PrintToFile(out, "\n A%d: %7.4f    B%d: %7.4f", i + 1, double(x.a[i]), i + 1, double(x.b[i]));
+      platform::PrintToFile(out, "\n C : %7.4f", double(x.c));
     }
   }
   std::fputs("\n\n --- Atom positions are as listed ------ \n\n", out);
   const std::size_t n = std::min<std::size_t>(mGeneratedAtoms.size(), std::size_t(std::max(mNumAtoms, 0)));
   for (std::size_t i = 0; i < n; ++i) {
     const TAtom& a = mGeneratedAtoms[i];
-    std::fprintf(out, " %ld %s z=%d %f %f %f %f %f \n", long(i + 1), a.symbol ? a.symbol : "", int(a.atomicNumber),
-                 double(a.x), double(a.y), double(a.z), double(a.debyeWaller), double(a.occupancy));
+    platform::PrintToFile(out, " %ld %s z=%d %f %f %f %f %f \n", long(i + 1), a.symbol ? a.symbol : "",
+                          int(a.atomicNumber), double(a.x), double(a.y), double(a.z), double(a.debyeWaller),
+                          double(a.occupancy));
   }
   std::fprintf(out, "\n\n The unit cell contains %ld atoms\n\n", mCellAtomCount);
-  std::fprintf(out, "\n\n The x-axis is divided long %ld intervals of length %.4f Å", mCalcSizeX,
-               mCalcSizeX > 0 ? double(mA) / mCalcSizeX : 0.0);
-  std::fprintf(out, "\n\n The y-axis is divided into %ld intervals of length %.4f Å", mCalcSizeY,
-               mCalcSizeY > 0 ? double(mB) / mCalcSizeY : 0.0);
-  std::fprintf(out, "\n\n The calculation extends out to %.2f reciprocal Ångstrom", double(mGMax));
-  std::fprintf(out, "\n\n The unit cell is divided into %d slices of thickness %.2f Å", int(mSlicesPerCell),
-               mSlicesPerCell > 0 ? double(mC) / mSlicesPerCell : 0.0);
+  platform::PrintToFile(out, "\n\n The x-axis is divided long %ld intervals of length %.4f Å", mCalcSizeX,
+                        mCalcSizeX > 0 ? double(mA) / mCalcSizeX : 0.0);
+  platform::PrintToFile(out, "\n\n The y-axis is divided into %ld intervals of length %.4f Å", mCalcSizeY,
+                        mCalcSizeY > 0 ? double(mB) / mCalcSizeY : 0.0);
+  platform::PrintToFile(out, "\n\n The calculation extends out to %.2f reciprocal Ångstrom", double(mGMax));
+  platform::PrintToFile(out, "\n\n The unit cell is divided into %d slices of thickness %.2f Å", int(mSlicesPerCell),
+                        mSlicesPerCell > 0 ? double(mC) / mSlicesPerCell : 0.0);
 }
 
 bool TSpecimen::Calculate2DPotential(TArray* potential, int slice) {
@@ -285,12 +288,12 @@ bool TSpecimen::CalculateSliceAverage(TArray* potential, short slice, bool repor
     SortStructureFactors();
     if (gPrintFile != nullptr) {
       for (const TStructureFactorEntry& e : mStructureFactors)
-        std::fprintf(gPrintFile, "\n %3d %3d %3d   %3d %3d     %6.4f  %6.4f   %6.2f  %7.2f   %6.2f", e.mCrystalH,
-                     e.mCrystalK, e.mCrystalL, e.mSpecimenH, e.mSpecimenK, double(e.mG),
-                     e.mG != 0 ? 1.0 / e.mG : 0.0, double(e.mReal), double(e.mImag), double(e.mElastic));
+        platform::PrintToFile(gPrintFile, "\n %3d %3d %3d   %3d %3d     %6.4f  %6.4f   %6.2f  %7.2f   %6.2f",
+                              e.mCrystalH, e.mCrystalK, e.mCrystalL, e.mSpecimenH, e.mSpecimenK, double(e.mG),
+                              e.mG != 0 ? 1.0 / e.mG : 0.0, double(e.mReal), double(e.mImag), double(e.mElastic));
       if (!atoms.empty() && potential->mData != nullptr && potential->mWidth * potential->mHeight >= 5) {
         std::fputs("\n\n Potential:\n", gPrintFile);
-        for (int i = 0; i < 10; ++i) std::fprintf(gPrintFile, " %f", double(potential->mData[i]));
+        for (int i = 0; i < 10; ++i) platform::PrintToFile(gPrintFile, " %f", double(potential->mData[i]));
       }
     }
   }

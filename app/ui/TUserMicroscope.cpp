@@ -14,6 +14,7 @@
 #include "platform/FileReplace.h"
 #include "platform/Resources.h"
 #include "platform/WholeFile.h"
+#include "platform/NumberText.h"
 
 std::int16_t TUserMicroscope::mNumUserMicroscopes = 0;
 TUserMicroscope gUserMicroscope[kMaxUserMicroscopes];
@@ -47,10 +48,10 @@ void ReadUserMicroscopes(std::span<const std::uint8_t> table) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     std::copy(name.begin(), name.end(), scope.mName);
-    scope.mVoltage = std::strtof(fields[1]->c_str(), nullptr);
-    scope.mCsMm = std::strtof(fields[2]->c_str(), nullptr);
-    scope.mFocusSpread = std::strtof(fields[3]->c_str(), nullptr);
-    scope.mConvergenceMrad = std::strtof(fields[4]->c_str(), nullptr);
+    scope.mVoltage = platform::ReadFloat(fields[1]->c_str(), nullptr);
+    scope.mCsMm = platform::ReadFloat(fields[2]->c_str(), nullptr);
+    scope.mFocusSpread = platform::ReadFloat(fields[3]->c_str(), nullptr);
+    scope.mConvergenceMrad = platform::ReadFloat(fields[4]->c_str(), nullptr);
     TUserMicroscope::mNumUserMicroscopes = static_cast<std::int16_t>(i + 1);
   }
 }
@@ -87,7 +88,7 @@ std::vector<std::uint8_t> WriteUserMicroscopes() {
     text(name);
     for (float value : {scope.mVoltage, scope.mCsMm, scope.mFocusSpread, scope.mConvergenceMrad}) {
       char number[64];
-      std::snprintf(number, sizeof number, "%.2f", double(value));
+      platform::FormatInto(number, sizeof number, "%.2f", double(value));
       text(number);
     }
   }

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLocale>
+
+#include <clocale>
 
 namespace platform {
 
@@ -50,6 +53,12 @@ struct TPlatformApplication::TImpl {
 
 TPlatformApplication::TPlatformApplication(int& argc, char** argv)
     : mImpl(std::make_unique<TImpl>(argc, argv)) {
+  // Qt's application object has just set the C library's locale from the environment. Numbers
+  // keep a decimal point in every desktop language: files, the clipboard, scripts and fields are
+  // read and written alike whatever the user speaks. Only the open panel shows sizes and dates in
+  // the user's own way, through the system locale it asks for by name.
+  std::setlocale(LC_NUMERIC, "C");
+  QLocale::setDefault(QLocale::c());
   gInstance = this;
   SetProgramName("QuorvalisX");
   QApplication::setQuitOnLastWindowClosed(false);
