@@ -541,7 +541,7 @@ void CifItemValue::Print() const {
   else if (_status == 0 && _dataType == 2)
     std::printf("%ld ", _value.integer);
   else if (_status == 0 && _dataType == 3)
-    std::printf("%lf ", _value.real);
+    platform::PrintToFile(stdout, "%lf ", _value.real);
   else if (_status == 0 && _dataType == 1 && StringValue())
     std::printf("\"%s\" ", StringValue()->Text());
   else

@@ -23,18 +23,21 @@ protected:
       if (std::getenv("QRVS_DECIMAL_COMMA_DESKTOP") != nullptr) FAIL() << "de_DE.UTF-8 was not made";
       GTEST_SKIP() << "no de_DE.UTF-8 here: run by the ctest entry DecimalCommaNumberText";
     }
+    mInForce = true;
     // The locale is in force: the C library's own printf writes its comma.
     char comma[8];
     std::snprintf(comma, sizeof comma, "%.1f", 1.5);
     ASSERT_STREQ(comma, "1,5");
   }
   void TearDown() override {
+    if (!mInForce) return;
     // The helpers changed nothing of the process's locale.
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "de_DE.UTF-8");
     EXPECT_STREQ(std::localeconv()->decimal_point, ",");
     std::setlocale(LC_NUMERIC, mBefore.c_str());
   }
   std::string mBefore;
+  bool mInForce = false;
 };
 
 TEST_F(NumberText, WritesADecimalPoint) {
