@@ -442,6 +442,23 @@ TEST(BuilderInterfaceOptions, WithCrystalAAloneOnlyACanBeOnTop) {
   EXPECT_TRUE(f.state.view.topIsA);
 }
 
+// Crystal names of forty characters were cut at about twenty-eight: the radio buttons and the
+// labels beside the shift and rotation fields show them whole.
+TEST(BuilderInterfaceOptions, LongCrystalNamesAreShownWhole) {
+  TInterfaceFixture f;
+  f.state.Slot(TCrystalId::A).name = "SrTiO3_001_relaxed_surface_4x4_slab_v2";
+  f.state.Slot(TCrystalId::B).name = "LaAlO3_001_strained_film_on_STO_cell_v3";
+  TConversation talk({[](platform::TPlatformWindow& w) {
+    for (const int item : {3, 4, 24, 25, 29, 30}) {
+      SCOPED_TRACE(item);
+      EXPECT_TRUE(w.ControlTextFits(platform::ItemId(item)));
+    }
+    Click(w, 2);
+  }});
+  GetInterfaceOptions(f.state, {});
+  EXPECT_EQ(talk.Done(), 1u);
+}
+
 // Interface Options… with a tilt of "2,5", a height of "1.5e" or a shift of "4 283X" typed:
 // each is refused saying what is no number, the dialog stays and nothing is stored until the
 // numbers are sound; a value beyond any interface is refused too.

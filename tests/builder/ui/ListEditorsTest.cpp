@@ -18,7 +18,9 @@
 #include "builder/TBuilderState.h"
 #include "builder/ui/CrystalDialog.h"
 #include "crystal/ElementData.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/SyntheticEvents.h"
 #include "platform/ui/SystemBeep.h"
 #include "tests/builder/ui/ViewWindowTestSupport.h"
 
@@ -322,6 +324,26 @@ TEST_F(BuilderListEditors, ACrystalTheReadersWouldRefuseIsNotSaved) {
   EXPECT_EQ(messages[0],
             "The crystal is not saved, for its file could not be read again: symmetry operator #2 '-y,x-y,z' is no "
             "symmetry operation: its rotation does not keep the lengths and angles of the cell");
+}
+
+// A page pasted into the cell edge is cut to what a field holds, and the dialog keeps its width.
+TEST_F(BuilderListEditors, APastedPageKeepsTheDialogsWidth) {
+  Define(227, 5.431f, {});
+  int before = 0, after = 0;
+  const std::string page(1 << 20, '7');
+  const TDisplayResult result = Run({[&](platform::TPlatformWindow& w) {
+    before = w.Bounds().right - w.Bounds().left;
+    platform::PutClipboardText(page);
+    w.FocusControl(platform::ItemId(9));
+    w.SelectControlText(platform::ItemId(9));
+    platform::PostKey(w, 'v', platform::TModifiers{.command = true});
+    platform::DeliverPostedEvents();
+    after = w.Bounds().right - w.Bounds().left;
+    EXPECT_LE(Item(w, 9).size(), 255u);
+    Click(w, 2);
+  }});
+  EXPECT_EQ(result, TDisplayResult::kCancelled);
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace
