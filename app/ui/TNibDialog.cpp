@@ -131,6 +131,11 @@ std::optional<double> TypedNumber(TWindow& window, int item, double lowest, doub
 
 void TLiveNumberFields::Add(TNumberField field) { mFields.push_back(std::move(field)); }
 
+void TLiveNumberFields::Add(int item, TNumberField bounds) {
+  bounds.item = item;
+  Add(std::move(bounds));
+}
+
 void TLiveNumberFields::Add(int item, double lowest, double highest, std::string message) {
   Add({item, lowest, highest, false, std::move(message)});
 }

@@ -86,6 +86,8 @@ std::optional<double> TypedNumber(TWindow& window, int item, double lowest, doub
 class TLiveNumberFields {
 public:
   void Add(TNumberField field);
+  // The field at `item` that takes what `bounds` takes.
+  void Add(int item, TNumberField bounds);
   void Add(int item, double lowest, double highest, std::string message);
   bool Holds(int item) const { return Find(item) != nullptr; }
   // The key typed while `focused` had the keyboard focus (after the field took it). For another

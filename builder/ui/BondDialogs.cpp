@@ -142,6 +142,7 @@ public:
     // Empty fields read as 0 (r0 and b keep their values); bond lengths and valence parameters
     // beyond these belong to no bond.
     std::vector<TNumberField> fields;
+    fields.reserve(6 * kRows);
     for (int k = 0; k < kRows; ++k) {
       const auto add = [&fields](int item, double lowest, double highest, const char* message) {
         fields.push_back({item, lowest, highest, false, message, TBlankField::kKeepsValue});

@@ -56,6 +56,7 @@ public:
     // Lengths [Å] and angles [degrees] beyond these describe no interface; an empty field reads
     // as 0.
     std::vector<TNumberField> fields;
+    fields.reserve(v.numbers.size());
     for (std::size_t i = 0; i < v.numbers.size(); ++i)
       fields.push_back({kFirstNumberItem + static_cast<int>(i), -kLargestOption, kLargestOption, false,
                         "The interface options must lie between -100000 and 100000", TBlankField::kKeepsValue});

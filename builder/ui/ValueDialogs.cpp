@@ -132,6 +132,7 @@ bool DoChangeBoundingVolume(TBuilderState& state, const Xtal& crystal, std::arra
   // Each edge takes up to a hundred cells; the edge lengths (items 6-8) follow their multipliers
   // as typed, and a length that is no number must not pass for the last one that was.
   std::vector<TNumberField> fields;
+  fields.reserve(6);
   for (int k = 0; k < 3; ++k)
     fields.push_back({3 + k, kAboveZero, 100, false, "A multiplier must be a number greater than 0 and at most 100",
                       TBlankField::kKeepsValue});
@@ -158,6 +159,7 @@ bool DoExtendCrystal(TBuilderState& state, std::array<std::int16_t, 3>& counts) 
   }
   w->SelectControlText(platform::ItemId(8));
   std::vector<TNumberField> fields;
+  fields.reserve(3);
   for (int k = 0; k < 3; ++k)
     fields.push_back(
         {8 + k, 1, 100, true, "A repeat count must be a whole number from 1 to 100", TBlankField::kKeepsValue});

@@ -49,11 +49,11 @@ CDefocusWindow::CDefocusWindow(const std::string& name, const CTFRecord& r, cons
   }
   ShowValues();
   using namespace lens_fields;
-  const TLensFieldBounds values[] = {kDefocus, kCsMm, kDivergenceMrad, kFocusSpread, kVoltageKV};
+  const TNumberField values[] = {kDefocus, kCsMm, kDivergenceMrad, kFocusSpread, kVoltageKV};
   for (int field = 3; field <= 7; ++field) {
-    const TLensFieldBounds& b = values[field - 3];
-    mFields.Add(field, b.lowest, b.highest, b.message);
-    mFields.Add(field + 5, kStep.lowest, kStep.highest, kStep.message);
+    const TNumberField& b = values[field - 3];
+    mFields.Add(field, b);
+    mFields.Add(field + 5, kStep);
   }
   if (count > 0) {
     mSampleCount = count;

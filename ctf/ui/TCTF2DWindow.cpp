@@ -34,9 +34,9 @@ constexpr Selection kSelections[] = {{2, 4},   {5, 7},   {8, 10},  {11, 13}, {14
 // The typed values each field takes.
 struct TypedField {
   int field;
-  TLensFieldBounds bounds;
+  TNumberField bounds;
 };
-constexpr TypedField kTypedFields[] = {
+const TypedField kTypedFields[] = {
     {4, lens_fields::kDefocus},
     {7, lens_fields::kCsMm},
     {10, lens_fields::kDivergenceMrad},
@@ -48,7 +48,7 @@ constexpr TypedField kTypedFields[] = {
     {24, lens_fields::kAberration},
     {25, lens_fields::kAngleDegrees},
     // The map reaches at least 0.05 1/Å.
-    {41, {0.0500001, 100, "The largest g must be a number above 0.05 and at most 100 1/Å"}},
+    {41, {0, 0.0500001, 100, false, "The largest g must be a number above 0.05 and at most 100 1/Å"}},
     {57, lens_fields::kAngleDegrees},
     {61, lens_fields::kVoltageKV},
     {63, lens_fields::kPhaseShift},
@@ -76,7 +76,7 @@ TCTF2DWindow::TCTF2DWindow(const TMicroscope* microscope)
     mPlotFrame = platform::MakeRect(plot.left + 1, plot.top + 1, plot.right - 1, plot.bottom - 1);
   }
   FillFields();
-  for (const TypedField& f : kTypedFields) mFields.Add(f.field, f.bounds.lowest, f.bounds.highest, f.bounds.message);
+  for (const TypedField& f : kTypedFields) mFields.Add(f.field, f.bounds);
   mTransfer.SetLens(TLensValues::FromMicroscope(mMicroscope));
   mGeometry.Build(mSize, mGMax);
   SetControlValue(gCTFSelectedControl, 1);

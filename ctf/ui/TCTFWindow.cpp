@@ -47,9 +47,9 @@ struct Row {
   int up, down;
   bool clampAtZero;
   float TCTFDataObject::*value;
-  TLensFieldBounds bounds;
+  TNumberField bounds;
 };
-constexpr Row kRows[] = {
+const Row kRows[] = {
     {3, 0, 8, 13, 14, false, &TCTFDataObject::mDefocus, lens_fields::kDefocus},
     {4, 3, 9, 15, 16, false, &TCTFDataObject::mCsMm, lens_fields::kCsMm},
     {33, 1, 30, 31, 32, true, &TCTFDataObject::mCs5Mm, lens_fields::kCs5Mm},
@@ -71,8 +71,8 @@ TCTFWindow::TCTFWindow(TCTFDataObject* data) : TWindow("main", "CtfWindow"), mDa
                                  mCanvas.left + static_cast<int>(0.95 * W), mCanvas.bottom - static_cast<int>(0.15 * H));
   ShowValues();
   for (const Row& row : kRows) {
-    mFields.Add(row.field, row.bounds.lowest, row.bounds.highest, row.bounds.message);
-    mFields.Add(row.step, lens_fields::kStep.lowest, lens_fields::kStep.highest, lens_fields::kStep.message);
+    mFields.Add(row.field, row.bounds);
+    mFields.Add(row.step, lens_fields::kStep);
   }
   SetControlValue(24, 1);
   SetControlValue(23, 0);

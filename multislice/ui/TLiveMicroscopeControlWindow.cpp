@@ -55,9 +55,9 @@ TLensValues LensOf(const TSimulationMicroscope& m) {
 // The typed values each field takes, in the units it shows.
 struct TLiveField {
   int field;
-  TLensFieldBounds bounds;
+  TNumberField bounds;
 };
-constexpr TLiveField kLiveFields[] = {
+const TLiveField kLiveFields[] = {
     {4, lens_fields::kDefocus},         {7, lens_fields::kCsMm},          {37, lens_fields::kCs5Mm},
     {10, lens_fields::kDivergenceMrad}, {13, lens_fields::kFocusSpread},  {16, lens_fields::kAberration},
     {17, lens_fields::kAngleDegrees},   {20, lens_fields::kAberration},   {21, lens_fields::kAngleDegrees},
@@ -72,7 +72,7 @@ constexpr TLiveField kLiveFields[] = {
 TLiveMicroscopeControlWindow::TLiveMicroscopeControlWindow(TSImage* image)
     : TWindow("Parameters", "LiveMicroscopeWindow") {
   mGeometry.Build(128, 1.2f);
-  for (const TLiveField& f : kLiveFields) mFields.Add(f.field, f.bounds.lowest, f.bounds.highest, f.bounds.message);
+  for (const TLiveField& f : kLiveFields) mFields.Add(f.field, f.bounds);
   EnableGroups(false, false, false);
   if (image != nullptr) SelectImage(image);
   SetControlValue(gLMSelectedControl, 1);

@@ -19,9 +19,9 @@ std::int16_t gLTSelectedControl = 3;
 
 TLiveTiltControlWindow::TLiveTiltControlWindow(TSImage* image) : TWindow("Parameters", "LiveTilt") {
   using namespace lens_fields;
-  mFields.Add(5, kTiltMrad.lowest, kTiltMrad.highest, kTiltMrad.message);
-  mFields.Add(6, kAngleDegrees.lowest, kAngleDegrees.highest, kAngleDegrees.message);
-  for (int field : {7, 8}) mFields.Add(field, kTiltComponent.lowest, kTiltComponent.highest, kTiltComponent.message);
+  mFields.Add(5, kTiltMrad);
+  mFields.Add(6, kAngleDegrees);
+  for (int field : {7, 8}) mFields.Add(field, kTiltComponent);
   SelectImage(image);
   Show();
   Draw();
