@@ -129,12 +129,14 @@ bool EnumerateBeams(const TBeamSelectionInput& in, std::vector<TBeamIndices>& li
         for (int c = 0; c < 3; ++c) g[c] = float(i) * in.a1[c] + float(j) * in.a2[c] + float(l) * in.a3[c];
         if (!IsInteger(g[0]) || !IsInteger(g[1]) || !IsInteger(g[2])) continue;
         const TBeamIndices b{numeric::near(g[0]), numeric::near(g[1]), numeric::near(g[2])};
+        if (!gcheck(in.metric, b.data(), in.gMax, in.minStrength, in.maxExcitation, in.zoneUnit, in.tilts, scale.kz,
+                    scale.strength, scale.q.data(), scale.nTypes, in.centred) ||
+            !taken.insert(b).second)
+          continue;
         const float gi[3] = {float(b[0]), float(b[1]), float(b[2])};
-        const double length = in.metric.Length(LatticeSpace::kReciprocal, gi);
-        if (length == 0 || length > in.gMax) continue;
-        const TBeamCoupling c = CouplingOf(in.metric, gi, length, in.maxExcitation, in.zoneUnit, in.tilts, scale.kz,
-                                           scale.strength, scale.q.data(), scale.nTypes, in.centred);
-        if (!(c.ratio > in.minStrength) || !taken.insert(b).second) continue;
+        const TBeamCoupling c = CouplingOf(in.metric, gi, in.metric.Length(LatticeSpace::kReciprocal, gi), in.maxExcitation,
+                                           in.zoneUnit, in.tilts, scale.kz, scale.strength, scale.q.data(), scale.nTypes,
+                                           in.centred);
         byCoupling.emplace(c.rank, b);
         if (in.keepAtMost > 0 && long(taken.size()) > in.keepAtMost) {
           taken.erase(byCoupling.begin()->second);
