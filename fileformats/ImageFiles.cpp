@@ -505,6 +505,8 @@ float LargestValue(const TImage& image) {
 }  // namespace
 
 PrintFileType ProposedSaveFormat(const TImage& image) {
+  // Only floating-point TIFF keeps complex values; the integer formats keep a display of them.
+  if (image.mIsComplex) return PrintFileType::kTiffFloat;
   const float m = LargestValue(image);
   if (m > 200 && m < 256) return PrintFileType::kTiff8;
   if (m > 256 && m < 65536) return PrintFileType::kTiff16;

@@ -128,8 +128,9 @@ std::string PrintFileExtension(PrintFileType format);
 // case), else replacing the part from the last "." (appended without one). MAL names end ".dat".
 std::filesystem::path EnforcePrintFileExtension(const std::filesystem::path& path,
                                                 PrintFileType format);
-// The format Save As proposes: 8-bit TIFF when the largest value (modulus) lies strictly between
-// 200 and 256, 16-bit between 256 and 65536, float TIFF otherwise.
+// The format Save As proposes: floating-point TIFF for complex values (the one format that keeps
+// them); else 8-bit TIFF when the largest value lies strictly between 200 and 256, 16-bit
+// between 256 and 65536, float TIFF otherwise.
 PrintFileType ProposedSaveFormat(const TImage& image);
 
 // How an image is encoded.

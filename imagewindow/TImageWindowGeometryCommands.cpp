@@ -38,11 +38,18 @@ TImageStack* StackShownIn(const TImage& image) {
 
 bool IsSection(const TImage& image) { return image.GetObjectType() == TSectionImage::kSectionType; }
 
-// A factor typed by the user must be a whole number of at least 1 (0 would divide by zero).
+// A factor must be a whole number of at least 1 (0 would divide by zero).
+constexpr long kLargestFactor = 4096;
 bool FactorAccepted(long n, const std::string& what) {
-  if (n >= 1 && n <= 4096) return true;
+  if (n >= 1 && n <= kLargestFactor) return true;
   PutMessage("The " + what + " must lie between 1 and 4096 (" + std::to_string(n) + " was given)");
   return false;
+}
+
+// The factor typed into the prompt; a text that is no whole number from 1 to 4096 is refused
+// there, the prompt staying. None when cancelled.
+std::optional<long> AskedFactor(const std::string& prompt, const std::string& what) {
+  return PromptIntegerInRange(prompt, 2, 1, kLargestFactor, "The " + what + " must be a whole number from 1 to 4096");
 }
 
 void ShowNamed(std::unique_ptr<TImage> image, const std::string& name) {
@@ -82,19 +89,19 @@ bool Bin(TImageWindow& window, int factor) {
 }
 
 bool AskedBin(TImageWindow& window) {
-  const long n = PromptInteger("Enter Binning Size:", 2);
-  if (!FactorAccepted(n, "binning size")) return true;
-  return Bin(window, static_cast<int>(n));
+  const std::optional<long> n = AskedFactor("Enter Binning Size:", "binning size");
+  if (!n) return true;
+  return Bin(window, static_cast<int>(*n));
 }
 
 bool OversampleCommand(TImageWindow& window) {
-  const long n = PromptInteger("Enter oversampling factor (2,3,4..):", 2);
   TImage& image = *window.Image();
   TImageStack* stack = StackShownIn(image);
   // Sections and stacks in memory are left to the application.
   if (IsSection(image) || (stack != nullptr && !stack->mFileBacked)) return false;
-  if (!FactorAccepted(n, "oversampling factor")) return true;
-  const int factor = static_cast<int>(n);
+  const std::optional<long> n = AskedFactor("Enter oversampling factor (2,3,4..):", "oversampling factor");
+  if (!n) return true;
+  const int factor = static_cast<int>(*n);
   const std::string name = "Oversampled (*" + std::to_string(factor) + ") " + image.mName;
   if (stack != nullptr) {
     bool wholeStack = true;
@@ -149,13 +156,22 @@ bool PadCommand(TImageWindow& window) {
     TCheckedNibDialog dialog("Processing1", "NewPaddedImage");
     dialog.SetDialogItemText(1, std::to_string(2L * area.Width()));
     dialog.SetDialogItemText(2, std::to_string(2L * area.Height()));
-    for (int item : {1, 2})
-      dialog.RequireWholeNumber(item, std::numeric_limits<std::int32_t>::min(), 65536,
-                                "New Dimensions must not exceed 65536 pixels");
-    // The value is read only with its box on; a size below what gets padded is refused too.
+    // Each size a whole number up to 65536 and no smaller than what gets padded; an empty field
+    // is a size of none, and so too small. The value is read only with its box on.
     dialog.SetVerify([&dialog, minWidth, minHeight] {
+      constexpr const char* kTooSmall = "New Dimensions must be greater than the original image dimension";
+      for (const int item : {1, 2}) {
+        const std::string text = dialog.GetDialogItemText(item).value_or("");
+        const bool empty = text.find_first_not_of(" \t") == std::string::npos;
+        if (empty) PutMessage(kTooSmall);
+        if (empty || !TypedNumber(dialog, item, std::numeric_limits<std::int32_t>::min(), 65536, true,
+                                  "New Dimensions must not exceed 65536 pixels")) {
+          dialog.SelectDialogItemText(item);
+          return static_cast<short>(item);
+        }
+      }
       if (DialogInteger(dialog, 1) < minWidth || DialogInteger(dialog, 2) < minHeight) {
-        PutMessage("New Dimensions must be greater than the original image dimension");
+        PutMessage(kTooSmall);
         const int item = DialogInteger(dialog, 1) < minWidth ? 1 : 2;
         dialog.SelectDialogItemText(item);
         return static_cast<short>(item);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -87,19 +88,27 @@ short PromptTwo(const std::string& prompt, const std::string& a, const std::stri
       });
 }
 
+// The prompt's result (1 OK, 0 Cancel); on OK the field's number replaces the value. `require`
+// sets what OK refuses.
 template <typename T>
-T PromptOne(const std::string& prompt, const std::string& shown, T value) {
-  RunPrompt(
+short PromptOne(const std::string& prompt, const std::string& shown, T& value,
+                const std::function<void(TNibDialog&)>& require) {
+  return RunPrompt(
       "Get1Number",
       [&](TNibDialog& dialog) {
         dialog.SetDialogItemText(2, prompt);
         dialog.SetDialogItemText(3, shown);
-        RequireTypedNumber<T>(dialog, 3);
+        require(dialog);
         FocusFirstField(dialog);
       },
       [&](TNibDialog& dialog) {
         if (const auto read = ReadNumber<T>(dialog, 3)) value = *read;
       });
+}
+
+template <typename T>
+T PromptOne(const std::string& prompt, const std::string& shown, T value) {
+  PromptOne(prompt, shown, value, [](TNibDialog& dialog) { RequireTypedNumber<T>(dialog, 3); });
   return value;
 }
 
@@ -157,6 +166,13 @@ float PromptFloat(const std::string& prompt, float value) {
 
 long PromptInteger(const std::string& prompt, long value) {
   return PromptOne(prompt, std::to_string(value), value);
+}
+
+std::optional<long> PromptIntegerInRange(const std::string& prompt, long value, long lowest, long highest,
+                                         const std::string& message) {
+  const auto require = [&](TNibDialog& dialog) { dialog.RequireWholeNumber(3, lowest, highest, message); };
+  if (PromptOne(prompt, std::to_string(value), value, require) != 1) return std::nullopt;
+  return value;
 }
 
 short GetNumber(const std::string& prompt, float& value) {

@@ -3,6 +3,7 @@
 // dialog modally, waits for the answer and deletes the dialog. A dialog whose layout is missing
 // answers Cancel at once (and says so).
 
+#include <optional>
 #include <string>
 
 #include "app/ui/SaveAnswer.h"
@@ -25,6 +26,10 @@ bool Prompt2FloatsOrCancel(const std::string& prompt, float a, float b, float* o
 void Prompt2Integers(const std::string& prompt, long a, long b, long* outA, long* outB);
 float PromptFloat(const std::string& prompt, float value);
 long PromptInteger(const std::string& prompt, long value);
+// A whole number from lowest to highest: OK refuses any other text with `message` and keeps the
+// prompt. None when cancelled.
+std::optional<long> PromptIntegerInRange(const std::string& prompt, long value, long lowest, long highest,
+                                         const std::string& message);
 // The value as EncodeNumber shows it; on OK the field's number replaces it. Returns the dialog's
 // result (1 OK, 0 Cancel).
 short GetNumber(const std::string& prompt, float& value);

@@ -21,8 +21,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -185,6 +189,7 @@ private:
       mPatterns.emplace_back();
     }
     if (setup.kind > 0 && setup.kind < mKinds->count()) mKinds->setCurrentIndex(setup.kind);
+    mKindShown = mKinds->currentIndex();
   }
 
   void Connect() {
@@ -201,7 +206,39 @@ private:
       if (item != nullptr && !mSelectingAsTyped && !item->data(0, kFolderRole).toBool()) mName->setText(item->text(0));
     });
     connect(mName, &QLineEdit::textEdited, this, [this](const QString& text) { SelectAsTyped(text); });
-    connect(mKinds, &QComboBox::currentIndexChanged, this, [this] { ShowFolder(mFolder); });
+    connect(mKinds, &QComboBox::currentIndexChanged, this, [this](int kind) {
+      if (mMode == FilePanelMode::Save) NameAfterKind(kind);
+      mKindShown = kind;
+      ShowFolder(mFolder);
+    });
+  }
+
+  // A save panel's name follows the kind chosen: a name ending in an extension of the kind left
+  // ends in the new kind's first one instead (a name with another ending is the person's own).
+  void NameAfterKind(int kind) {
+    const auto extensions = [this](int k) {
+      std::vector<std::string> found;
+      if (k < 0 || k >= static_cast<int>(mPatterns.size())) return found;
+      std::istringstream words(mPatterns[static_cast<std::size_t>(k)]);
+      for (std::string word; words >> word;)
+        if (word.size() > 2 && word.rfind("*.", 0) == 0 && word.find_first_of("*?[", 2) == std::string::npos)
+          found.push_back(word.substr(1));
+      return found;
+    };
+    const std::vector<std::string> left = extensions(mKindShown), chosen = extensions(kind);
+    if (chosen.empty()) return;
+    const auto renamed = [&](const std::string& name) -> std::optional<std::string> {
+      const std::size_t dot = name.rfind('.');
+      if (dot == std::string::npos || dot == 0) return std::nullopt;
+      const std::string ending = QString::fromStdString(name.substr(dot)).toLower().toStdString();
+      if (std::find(left.begin(), left.end(), ending) == left.end()) return std::nullopt;
+      return name.substr(0, dot) + chosen.front();
+    };
+    const bool asProposed = mName->text() == ShownName(mProposed);
+    if (const auto name = renamed(asProposed ? mProposed : mName->text().toStdString())) {
+      if (asProposed) mProposed = *name;
+      mName->setText(ShownName(*name));
+    }
   }
 
   // What the panel's width gives beside the folder list's columns: margins, frame, scroll bar.
@@ -364,6 +401,7 @@ private:
   std::string mProposed;
   std::filesystem::path mFolder;
   std::vector<std::string> mPatterns;  // each kind's
+  int mKindShown = 0;                  // the kind whose files the list shows
   QPushButton* mUp = nullptr;
   QPushButton* mOpen = nullptr;
   QPushButton* mCancel = nullptr;

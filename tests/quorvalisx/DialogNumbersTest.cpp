@@ -155,6 +155,9 @@ TEST_F(DialogNumbers, ImageFilterAndSizeDialogsRefuseTextsThatAreNoWholeNumber) 
        {"a radius of half a pixel", 2, "7.5", "The radius must be at least 1 pixel of the transform"}},
       {"pad ", "NewPaddedImage", {"a width with a word after it", 1, "1024 px", "\"1024 px\" is not a number"}},
       {"pad ", "NewPaddedImage", {"a width of 70000", 1, "70000", "New Dimensions must not exceed 65536 pixels"}},
+      {"pad ",
+       "NewPaddedImage",
+       {"an empty height", 2, "", "New Dimensions must be greater than the original image dimension"}},
       {"rpti", "Repeat", {"repeats of 2.5", 1, "2.5", "The numbers of repeats must be whole numbers"}},
   };
   for (const auto& c : cases) {
@@ -165,5 +168,29 @@ TEST_F(DialogNumbers, ImageFilterAndSizeDialogsRefuseTextsThatAreNoWholeNumber) 
     EXPECT_EQ(mAlerts, std::vector<std::string>{c.row.refusal});
     EXPECT_TRUE(NewImageWindows(windows).empty());
     EXPECT_EQ(opened.front()->Image()->mWidth, 512);
+  }
+}
+
+// Image > Bin NxN… and Oversample… on a new image of 512 × 512 pixels: a factor that is no whole
+// number from 1 to 4096, "-0" among them, is refused with the prompt's message and the prompt
+// stays (it is answered again, then cancelled); a cancelled prompt leaves the image as it was
+// with no new window.
+TEST_F(DialogNumbers, BinAndOversamplePromptsStayAfterRefusingAFactor) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
+  const std::vector<TImageWindow*> opened = NewImageOf512();
+  ASSERT_EQ(opened.size(), 1u);
+  for (const auto& [command, what] : {std::pair{"BinN", "binning size"}, std::pair{"oSmp", "oversampling factor"}}) {
+    const std::string refusal = std::string("The ") + what + " must be a whole number from 1 to 4096";
+    for (const char* typed : {"-0", "0", "2.5", "5000"}) {
+      SCOPED_TRACE(std::string(command) + " " + typed);
+      const std::vector<TWindow*> windows = AllWindows();
+      opened.front()->Select();
+      mDialogAnswers = 0;
+      ASSERT_TRUE(TypeIntoDialog(command, "Get1Number", {what, 3, typed, refusal.c_str()}));
+      EXPECT_EQ(mAlerts, std::vector<std::string>{refusal});
+      EXPECT_EQ(mDialogAnswers, 2);
+      EXPECT_TRUE(NewImageWindows(windows).empty());
+      EXPECT_EQ(opened.front()->Image()->mWidth, 512);
+    }
   }
 }

@@ -132,6 +132,7 @@ protected:
         a.button = CancelOrFirstButton(q);
         break;
       case platform::QuestionKind::Dialog:
+        ++mDialogAnswers;
         if (mLookAtDialog && q.window != nullptr) std::exchange(mLookAtDialog, {})(q.layout, *q.window);
         a.command = FourChar(std::exchange(mDialogOk, false) ? "ok  " : "not!");
         break;
@@ -295,6 +296,7 @@ protected:
   // Looks at the next dialog, which is then cancelled (answered with OK when it sets mDialogOk).
   std::function<void(const std::string& layout, platform::TPlatformWindow&)> mLookAtDialog;
   bool mDialogOk = false;
+  int mDialogAnswers = 0;            // the dialogs answered; a dialog that stays is answered again
   std::vector<std::string> mAlerts;  // the texts of the alerts answered
 };
 

@@ -474,10 +474,11 @@ platform::FourCharCode InitialSaveType(const platform::TModalQuestion& question)
   return ImageSaveFormats().at(static_cast<std::size_t>(question.format)).type;
 }
 
-// Save Image As proposes the format the image's largest value (modulus for complex data) fits,
-// whatever the image is named, and names the file with that format's extension: 8-bit TIFF
-// strictly between 200 and 256, 16-bit strictly between 256 and 65536, else floating point. Accepting
-// the proposal writes an 8-bit file.
+// Save Image As proposes the format the image's largest value fits, whatever the image is named,
+// and names the file with that format's extension: 8-bit TIFF strictly between 200 and 256,
+// 16-bit strictly between 256 and 65536, else floating point; complex values (an exit wave, a
+// transform) always floating point, the one format that keeps them. Accepting the proposal
+// writes an 8-bit file.
 TEST_F(OpenImageCommand, SaveAsProposesTheFormatTheLargestValueFits) {
   ASSERT_TRUE(platform::LoadMenuBar());
   const auto dir = std::filesystem::temp_directory_path() / ("qrvs-save-as-" + std::to_string(::getpid()));
@@ -491,7 +492,8 @@ TEST_F(OpenImageCommand, SaveAsProposesTheFormatTheLargestValueFits) {
   const Case cases[] = {{"peak255", 255.5f, 0, false, "TIF8"},  {"peak300", 300, 0, false, "TF16"},
                         {"peak65535", 65535, 0, false, "TF16"}, {"peak256", 256, 0, false, "TIFF"},
                         {"peak200", 200, 0, false, "TIFF"},     {"peak65536", 65536, 0, false, "TIFF"},
-                        {"wave255", 153, 204, true, "TIF8"}};  // |153 + 204i| = 255
+                        {"wave255", 153, 204, true, "TIFF"},   // |153 + 204i| = 255
+                        {"wave300", 180, 240, true, "TIFF"}};  // |180 + 240i| = 300
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stem);
     mChosen = dir / (std::string(c.stem) + ".mrc");

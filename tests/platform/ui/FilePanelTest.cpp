@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -246,3 +251,35 @@ TEST_F(FilePanel, StaysOnTheScreenInADeepFolder) {
 }
 
 }  // namespace
+
+// A save panel's name follows the kind chosen in its pop-up: a name proposed with the extension of
+// the kind shown takes that of the kind chosen, and the file chosen is named so; a name of
+// another ending is the person's own and stays.
+TEST_F(FilePanel, SaveNameFollowsTheKindChosen) {
+  const struct {
+    const char* proposed;
+    const char* chosen;
+  } rows[]{{"wave.tif", "wave.mrc"}, {"wave.TIFF", "wave.mrc"}, {"df -50.5 nm", "df -50.5 nm"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.proposed);
+    platform::TFilePanelSetup setup;
+    setup.mode = platform::FilePanelMode::Save;
+    setup.folder = mFolder;
+    setup.kinds = {"Floating Point TIFF (*.tif *.tiff)", "MRC File (*.mrc)"};
+    setup.proposedName = row.proposed;
+    std::string shown;
+    const auto choice = platform::RunFilePanel(setup, [&shown](QDialog& panel, const std::vector<std::string>&) {
+      auto* kinds = panel.findChild<QComboBox*>("filters");
+      auto* name = panel.findChild<QLineEdit*>("name");
+      auto* save = panel.findChild<QPushButton*>("open");
+      ASSERT_TRUE(kinds != nullptr && name != nullptr && save != nullptr);
+      kinds->setCurrentIndex(1);
+      shown = name->text().toStdString();
+      save->click();
+    });
+    EXPECT_EQ(shown, row.chosen);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->file, mFolder / row.chosen);
+    EXPECT_EQ(choice->kind, 1);
+  }
+}
