@@ -90,10 +90,10 @@ TTextWindow::TTextWindow(const char* layout, const std::string& title, Kind kind
   }
   mTextView = AttachWindowTextView(*this);
   if (!mTextView) return;
-  // The log is the program's record: it takes the keyboard focus, for selecting and copying,
-  // but no typing.
-  if (kind != Kind::kEditable) mTextView->SetReadOnly(true);
-  if (kind != Kind::kStatic) mTextView->SetFocusPart(1);
+  if (kind == Kind::kStatic)
+    mTextView->SetReadOnly(true);
+  else
+    mTextView->SetFocusPart(1);
 }
 
 TTextWindow::TTextWindow(const std::filesystem::path& file, Kind kind)

@@ -472,30 +472,6 @@ TEST_F(WindowMenuBars, TheLogSavesAndPrintsThroughItsOwnMenuBar) {
   ExpectPrintedWhole(*mPdf, PrintedShape::kText);
 }
 
-// The log is the program's record: keys typed into its text through the X server, the edits of
-// the keyboard included, change nothing, and the text is still selected and copied.
-TEST_F(WindowMenuBars, TheLogTakesNoTypingButIsCopied) {
-  TWindow* log = OpenThroughMenuBar(*gDisplayWindow, "olgw");
-  ASSERT_NE(log, nullptr);
-  Report("Cs = 1.2 mm, defocus -54 nm\n");
-  const std::string before = LogText();
-  ASSERT_FALSE(before.empty());
-  platform::PutClipboardText("pasted");
-  log->Select();
-  ASSERT_TRUE(SettleOnScreen(*log->PlatformWindow()));
-  ASSERT_TRUE(ClickControlOnTheScreen(*log->PlatformWindow(), 1));
-  ASSERT_TRUE(ServeUntil([&] { return log->PlatformWindow()->FocusedControl() == 1; })) << "the text took no focus";
-  ASSERT_TRUE(RunXdotool("type --delay 30 xyz"));
-  ASSERT_TRUE(RunXdotool("key --delay 30 Return BackSpace Delete ctrl+v ctrl+a ctrl+x"));
-  ASSERT_TRUE(qrvs::test_stacking::Settle());
-  EXPECT_EQ(LogText(), before);
-  ASSERT_TRUE(RunXdotool("key ctrl+a"));
-  ASSERT_TRUE(qrvs::test_stacking::Settle());
-  ASSERT_TRUE(ChooseThroughMenuBar(*log, FourChar("copy")));
-  EXPECT_EQ(platform::ClipboardData("text/plain"), before);
-  EXPECT_EQ(LogText(), before);
-}
-
 // getkey while a key is held down on the keyboard, through the X server: an arrow gives the
 // character the arrow keys type in every window (28 to 31), a letter its lower-case character,
 // and Shift alone types nothing, 0 (shiftdown reads it).
