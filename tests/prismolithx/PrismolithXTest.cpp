@@ -517,6 +517,34 @@ TEST_F(PrismolithX, TitlesFollowSaveAsAndOpenInterface) {
   EXPECT_EQ(app->State().zNum, (std::vector<std::int16_t>{22, 8}));
 }
 
+// Save Crystal A As… under a new name: the window's title and the question asked on quitting
+// with changes name the new file at once, not the one first opened.
+TEST_F(PrismolithX, SaveAsUnderANewNameRenamesTheTitleAndTheQuitQuestion) {
+  auto app = Start();
+  app->OpenFiles({kSilicon});
+  TBuilderState& state = app->State();
+  platform::TPlatformWindow& canvas = *app->Canvas()->PlatformWindow();
+  ASSERT_EQ(canvas.Title(), "Si110");
+  {
+    TScript script({});
+    script.saveFile = mHome.Folder() / "silicon_relaxed.at";
+    ASSERT_TRUE(test::ChooseFromMenu(FourChar("BsaA")));
+    EXPECT_EQ(script.layouts, std::vector<std::string>{"save panel"});
+  }
+  ASSERT_TRUE(fs::exists(mHome.Folder() / "silicon_relaxed.at"));
+  EXPECT_EQ(canvas.Title(), "silicon_relaxed");
+  state.Slot(TCrystalId::A).needsToBeSaved = true;
+  std::string asked;
+  TScript script({{"150", [&asked](platform::TPlatformWindow& w) {
+                     asked = w.GetControlText(ItemId(4));
+                     w.ClickControl(ItemId(3));
+                   }}});
+  EXPECT_FALSE(app->Quit());
+  EXPECT_EQ(script.Done(), 1u);
+  EXPECT_EQ(asked, "Save the changes to crystal A (silicon_relaxed)?");
+  EXPECT_TRUE(state.Slot(TCrystalId::A).needsToBeSaved);
+}
+
 // ---- Start-up windows --------------------------------------------------------------------------
 
 platform::Rect AsRect(const TWindowRect& r) { return platform::MakeRect(r.left, r.top, r.right, r.bottom); }
