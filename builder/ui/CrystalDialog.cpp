@@ -110,9 +110,10 @@ protected:
       if (item == kCellFieldItems[k]) {
         ReadFields();
         FieldTyped(mWork, fields, static_cast<int>(k));
+        // The edges that follow the typed one show its text, however long, without widening.
         for (std::size_t j = 0; j < 3; ++j)
           if (j != k && fields.text[j] != w->GetControlText(platform::ItemId(kCellFieldItems[j])))
-            w->SetControlText(platform::ItemId(kCellFieldItems[j]), fields.text[j]);
+            w->CopyTypedText(platform::ItemId(kCellFieldItems[j]), fields.text[j]);
         return;
       }
     if (item == 20 && Editors().basis) {

@@ -1073,6 +1073,13 @@ void TPlatformWindow::SetControlText(ControlId id, const std::string& value) {
   else SetControlTitle(id, value);
 }
 
+void TPlatformWindow::CopyTypedText(ControlId id, const std::string& text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(mImpl->Control(id)))
+    edit->setText(QString::fromStdString(CutToStr255(text)));
+  else
+    SetControlText(id, text);
+}
+
 void TPlatformWindow::SelectControlText(ControlId id) {
   if (auto* edit = qobject_cast<QLineEdit*>(mImpl->Control(id))) edit->selectAll();
   else if (auto* plain = qobject_cast<QPlainTextEdit*>(mImpl->Control(id))) plain->selectAll();

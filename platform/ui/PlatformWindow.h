@@ -234,6 +234,9 @@ public:
   // An edit field given a text wider than itself widens (its layout makes room) so that the
   // whole value shows.
   void SetControlText(ControlId id, const std::string& text);
+  // A text the person typed, shown in another edit field (an edge that follows the one typed):
+  // the field keeps its width, as the typed one does, however long the text.
+  void CopyTypedText(ControlId id, const std::string& text);
   // Whether the control shows its whole text (edit fields and static texts; true for others).
   bool ControlTextFits(ControlId id) const;
   void SelectControlText(ControlId id);

@@ -52,6 +52,7 @@ struct TTypedTurn {
   bool selectFirst = true;
   bool paste = false;  // the text comes from the clipboard with Ctrl+V instead of keys
   std::function<void(platform::TPlatformWindow&)> before;  // fields set beside the typed one
+  std::function<void(platform::TPlatformWindow&)> after;   // looks at the dialog before OK
 };
 
 // The text typed over the field's text, selected first.
@@ -147,12 +148,14 @@ protected:
       ASSERT_EQ(test_on_x::RunServingEvents({"xclip", "-selection", "clipboard", "-i", clip.string()}), 0);
       const std::string before = window.GetControlText(field);
       ASSERT_EQ(std::system("xdotool key --delay 30 ctrl+v >/dev/null 2>&1"), 0);
-      // The field takes the text whole, its tab too: the number and the next cell of the row.
+      // The field takes the text whole, its tab too: the number and the next cell of the row; a
+      // longer text up to the 255 bytes a field holds.
       ASSERT_TRUE(test_stacking::ServeUntil([&] { return window.GetControlText(field) != before; }))
-          << "the field holds \"" << window.GetControlText(field) << "\"";
-      EXPECT_EQ(window.GetControlText(field), typed);
+          << "the field holds \"" << window.GetControlText(field).substr(0, 80) << "\"";
+      EXPECT_EQ(window.GetControlText(field), typed.substr(0, 255));
       // The clipboard taken back, so that xclip, which serves it in the background, ends.
       platform::PutClipboardText("");
+      if (turn.after) turn.after(window);
       return;
     }
     const std::string keys =
@@ -160,6 +163,7 @@ protected:
     ASSERT_EQ(std::system((keys + " >/dev/null 2>&1").c_str()), 0);
     ASSERT_TRUE(test_stacking::ServeUntil([&] { return window.GetControlText(field) == typed; }))
         << "the field holds \"" << window.GetControlText(field) << "\"";
+    if (turn.after) turn.after(window);
   }
 
   // Chooses the menu command; its dialog of that layout is given the turns one showing after
@@ -219,6 +223,38 @@ TEST_F(PrismolithXDialogNumbersOnX, CreateCrystalRefusesAnEdgeThatIsNoNumberOrNo
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) square += half[i] * b.S.m[i][j] * half[j];
   EXPECT_NEAR(std::sqrt(square), 2.556, 5e-4);
+}
+
+// Crystal ▸ Crystal A ▸ Show Crystal A… on cubic silicon, whose edges b and c follow a: a page of
+// a megabyte pasted into a is refused, and neither the paste, the edges copied from it nor the
+// dialog shown again after the refusal widens the dialog; silicon's edge typed then is taken.
+TEST_F(PrismolithXDialogNumbersOnX, APastedPageLeavesTheCrystalDialogItsWidth) {
+  if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "xclip is needed";
+  mApp->OpenFiles({kSiliconFile});
+  const TBuilderState& state = mApp->State();
+  const std::string page(1 << 20, '7');
+  std::vector<int> widths;
+  const auto width = [&widths](platform::TPlatformWindow& w) {
+    widths.push_back(w.Bounds().right - w.Bounds().left);
+    for (const int item : {9, 10, 11})
+      EXPECT_LE(w.ControlBounds(ItemId(item)).right, w.Bounds().right - w.Bounds().left);
+  };
+  TTypedTurn pasted = Typed("a pasted page", 9, page.c_str());
+  pasted.paste = true;
+  pasted.before = width;
+  pasted.after = [&](platform::TPlatformWindow& w) {
+    platform::DeliverPostedEvents();
+    width(w);
+    EXPECT_LE(w.GetControlText(ItemId(10)).size(), 255u);
+  };
+  TTypedTurn again = TypedAgain("shown again after the refusal", 9, "5.431");
+  again.before = width;
+  TypeTurns("BdcA", "129", {pasted, again});
+  ASSERT_EQ(widths.size(), 3u);
+  EXPECT_EQ(widths[1], widths[0]);
+  EXPECT_EQ(widths[2], widths[0]);
+  EXPECT_EQ(mAlerts.size(), 1u);
+  EXPECT_FLOAT_EQ(state.Slot(TCrystalId::A).xtal.c, 5.431f);
 }
 
 // Option ▸ Interface Options…: a tilt with a decimal comma, a height with a cut exponent and a
