@@ -790,6 +790,8 @@ TLattice CrystalLattice(const float* mean, long w, long h, long reachX, long rea
 // is. `doubt`: a place the evidence leaves open, as a move from the one taken, when there is one.
 struct TCrystalPlace {
   TImageShift shift;
+  double sign = 1;      // of the contrast between the two: −1 where it reversed
+  bool placed = false;  // false: the map showed no place, and the shift is 0
   bool doubtful = false;
   TImageShift doubt;
 };
@@ -851,6 +853,8 @@ TCrystalPlace CrystalPlace(const float* map, const TCrossPower& power, long w, l
                places.end());
   TCrystalPlace place;
   place.shift = places.front();
+  place.sign = best->sign;
+  place.placed = true;
   if (places.size() < 2) return place;
   // This image's frame as the nearest place puts it, and the neighbour's scaled to it.
   const long pw = frame.right - frame.left, ph = frame.bottom - frame.top;
@@ -928,6 +932,58 @@ bool CorrelateKeepingPower(TAlignmentWork& work, const float* next, const TLatti
   if (!TFftPlan::HalfSpectrumToReal(work.half.get(), work.map.get(), {w, h})) return false;
   CentredCorrelation(work.map.get(), w, h, work.centred.get());
   return true;
+}
+
+// The pixels [lo, hi) along one axis of the neighbour (an image of `size` pixels whose frame is
+// [frameLo, frameHi)) that the first image, the neighbour and the image show, at the move and with
+// the neighbour placed at `base` against the first, two pixels clear of each edge: none (lo ≥ hi)
+// where they share too little.
+void SharedSpan(long frameLo, long frameHi, long size, double base, double move, long& lo, long& hi) {
+  const double first = std::max({0.0, base, -move, double(frameLo), double(frameLo) - move});
+  const double last =
+      std::min({double(size), double(size) + base, double(size) - move, double(frameHi), double(frameHi) - move});
+  lo = static_cast<long>(std::ceil(first)) + 2;
+  hi = static_cast<long>(std::floor(last)) - 2;
+}
+
+// The move of a crystal's image against its neighbour (place.shift, when it was placed) refined
+// over the whole area the two share at that move with the first image, where the square decided
+// it: the neighbour as recorded over that area (SharedSpan), less its mean and faded to its edges
+// (SideTaper), on the empty frame against the image's frame (`next`, its half spectrum), the peak
+// of the place's sign found by Newton steps from the move. The noise of an image of little
+// contrast (one at Gaussian focus shows a contrast of a percent or two under a percent of noise)
+// moves the peak of the square's correlation by a twentieth of a pixel (one standard deviation,
+// 64-pixel square), over the frame of twice its side by half that: the area, not the estimator,
+// sets the precision. The move stays as it stands where the area is too small or the peak found
+// lies a pixel away.
+void RefineOverSharedArea(TAlignmentWork& work, const TArray& previous, const numeric::Rect& frame, const float* next,
+                          TImageShift base, TCrossPower& power, TCrystalPlace& place) {
+  const long w = work.w, h = work.h;
+  const TImageShift move = place.shift;
+  if (!place.placed || !std::isfinite(move.dx) || !std::isfinite(move.dy) || !std::isfinite(base.dx) ||
+      !std::isfinite(base.dy))
+    return;
+  long x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  SharedSpan(frame.left, frame.right, previous.mWidth, base.dx, move.dx, x0, x1);
+  SharedSpan(frame.top, frame.bottom, previous.mHeight, base.dy, move.dy, y0, y1);
+  const long sw = x1 - x0, sh = y1 - y0;
+  if (sw < 16 || sh < 16) return;
+  double mean = 0;
+  for (long y = y0; y < y1; ++y)
+    for (long x = x0; x < x1; ++x) mean += previous.mData[y * previous.mWidth + x];
+  mean /= static_cast<double>(sw * sh);
+  const std::vector<double> taperX = SideTaper(sw, true), taperY = SideTaper(sh, true);
+  std::fill_n(work.square.get(), w * h, 0.0f);
+  for (long y = 0; y < sh; ++y)
+    for (long x = 0; x < sw; ++x)
+      work.square.get()[(x + x0 - frame.left) + (y + y0 - frame.top) * w] =
+          static_cast<float>((previous.mData[(y + y0) * previous.mWidth + x + x0] - mean) *
+                             taperX[static_cast<std::size_t>(x)] * taperY[static_cast<std::size_t>(y)]);
+  if (!TFftPlan::RealToHalfSpectrum(work.square.get(), work.half.get(), {w, h})) return;
+  CorrelateSpectra(work.half.get(), next, work.weights);
+  power.Take(work.half.get(), work.weights);
+  const TImageShift refined = power.Refine(move, place.sign);
+  if (std::hypot(refined.dx - move.dx, refined.dy - move.dy) <= 1.0) place.shift = refined;
 }
 
 bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::Rect& square, bool squareChosen,
@@ -1041,15 +1097,14 @@ bool AlignByPhaseCorrelation(const std::vector<TImage*>& images, const numeric::
     const double g = calibrated ? gmax : 0.5 * gmax;
     if (!work.weights.Fits(w, h, dgx, dgy, g * g, df, lambda)) work.weights.Make(w, h, dgx, dgy, g * g, df, lambda);
     work.weights.whiten = !crystal;
-    if (byLattice) {
-      if (CorrelateKeepingPower(work, work.aheadHalf[slot].get(), lattice, power)) {
-        const TImageShift base = moved ? p : TImageShift{};
-        doubts[k] = CrystalPlace(work.centred.get(), power, w, h, reachX, reachY, lattice,
-                                 TArray(images[k - 1]->mData.get(), &frame), *images[k], frame, squareInFrame, base);
-        s = {base.dx + doubts[k].shift.dx, base.dy + doubts[k].shift.dy};
-      }
-    } else if (CorrelateReal(work.square.get(), work.aheadHalf[slot].get(), work.weights, work.half.get(),
-                             work.map.get())) {
+    if (byLattice && CorrelateKeepingPower(work, work.aheadHalf[slot].get(), lattice, power)) {
+      const TImageShift base = moved ? p : TImageShift{};
+      doubts[k] = CrystalPlace(work.centred.get(), power, w, h, reachX, reachY, lattice,
+                               TArray(images[k - 1]->mData.get(), &frame), *images[k], frame, squareInFrame, base);
+      RefineOverSharedArea(work, *images[k - 1]->mData, frame, work.aheadHalf[slot].get(), base, power, doubts[k]);
+      s = {base.dx + doubts[k].shift.dx, base.dy + doubts[k].shift.dy};
+    } else if (!byLattice && CorrelateReal(work.square.get(), work.aheadHalf[slot].get(), work.weights, work.half.get(),
+                                           work.map.get())) {
       CentredCorrelation(work.map.get(), w, h, work.centred.get());
       s = !crystal ? PeakShift(work.centred.get(), w, h, true)
           : framed ? LatticePeakShift(work.centred.get(), w, h, lattice)

@@ -113,7 +113,9 @@ TImageShift AlignTwoImages(const TImage& image1, TImage& image2, AlignmentMethod
 // move is the strongest extremum of the sign the lowest reflections agree with, refined on the
 // cross-power itself; of the places a whole lattice translation apart, the one nearest where the
 // first image lies, unless what is not periodic in the pair decides for another (DecidePlace);
-// where it cannot tell, the Log says "Image # k may lie a lattice translation …". Over a
+// where it cannot tell, the Log says "Image # k may lie a lattice translation …". The move
+// decided is refined over the whole area the pair's frames share at it, which halves the error
+// the noise of an image of little contrast makes against the square's. Over a
 // rectangle given, the extrema reaching 0.6 of the strongest, the smallest displacement.
 // Otherwise each map's largest value gives the shift.
 std::vector<TImageShift> AlignImages(const std::vector<TImage*>& images, AlignmentMethod method, float gmax, float df,

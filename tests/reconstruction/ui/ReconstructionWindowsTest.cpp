@@ -702,8 +702,8 @@ TEST_P(AlignedLatticeSeries, EveryImageLiesWithinHalfAPixelOfItsDrift) {
       }
       // Without drift an image moves by the noise of the measures before it: a hundredth of a
       // pixel or two each, at Gaussian focus (little contrast) a few.
-      EXPECT_LT(std::fabs(ex), still ? 0.12f : 0.5f) << f[k].first << ", " << f[k].second;
-      EXPECT_LT(std::fabs(ey), still ? 0.12f : 0.5f) << f[k].first << ", " << f[k].second;
+      EXPECT_LT(std::fabs(ex), still ? 0.1f : 0.5f) << f[k].first << ", " << f[k].second;
+      EXPECT_LT(std::fabs(ey), still ? 0.1f : 0.5f) << f[k].first << ", " << f[k].second;
       largest = std::max({largest, std::fabs(ex), std::fabs(ey)});
     }
     // An image a whole cell off is one the series could not place: the Log says so.
