@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/FieldNumber.h"
 #include "builder/CellGeometry.h"
@@ -25,35 +27,25 @@ void Set(TVector& v, int k, float value) { (k == 0 ? v.x : k == 1 ? v.y : v.z) =
 constexpr double kLargestNumber = 1.0e4;
 constexpr long kLargestIndex = 999;
 
-bool Blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
-
-std::optional<float> Number(const std::string& text) {
-  const std::optional<double> v = ReadFieldNumber(text, -kLargestNumber, kLargestNumber);
-  return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
+// What the fields of a group take (an empty field is one not given): indices and angles, or
+// whole indices.
+TNumberField GroupField(int firstItem, bool whole, const char* message) {
+  const double largest = whole ? static_cast<double>(kLargestIndex) : kLargestNumber;
+  return {firstItem, -largest, largest, whole, message, TBlankField::kKeepsValue};
 }
 
-std::optional<float> Integer(const std::string& text) {
-  const std::optional<long> v = ReadFieldInteger(text, -kLargestIndex, kLargestIndex);
-  return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
-}
+TNumberField PlanesField() { return GroupField(10, false, "Invalid entry for || planes || dir."); }
+TNumberField AxisField() { return GroupField(24, false, "Invalid entry for axis angle pair"); }
+TNumberField NormalField(bool forB) { return GroupField(31, forB, "Invalid entry for Interface plane normal"); }
+TNumberField ZoneField() { return GroupField(39, true, "Invalid entry for Zone Axis"); }
 
-// Every field of the group that is not blank holds a number the reader takes: a blank field is
-// one not given, but "2,5" or "1x" is a mistake to be corrected, not a field left out.
-template <class Read>
-bool NoMistyped(const std::string* fields, int count, Read read) {
-  for (int k = 0; k < count; ++k)
-    if (!Blank(fields[k]) && !read(fields[k])) return false;
-  return true;
-}
-
-// Three fields into a vector; false when one is empty (the present ones are still stored).
-template <class Read>
-bool ReadVector(const std::string* fields, TVector& out, Read read) {
+// Three fields of the group into a vector; false when one is empty (the present ones are still
+// stored). The fields passed their check (OrientationNumberFields).
+bool ReadVector(const std::string* fields, const TNumberField& group, TVector& out) {
   bool all = true;
   for (int k = 0; k < 3; ++k) {
-    const auto value = read(fields[k]);
-    if (value)
-      Set(out, k, *value);
+    if (const auto value = NumberFieldValue(group, fields[k]))
+      Set(out, k, static_cast<float>(*value));
     else
       all = false;
   }
@@ -81,6 +73,29 @@ TOrientationCheck Refuse(TBuilderState& state, const TOrientation& before, int i
 }
 
 }  // namespace
+
+std::vector<TNumberField> OrientationNumberFields(const TOrientationEntry& e) {
+  std::vector<TNumberField> fields;
+  const auto group = [&fields](TNumberField field, int count) {
+    for (int k = 0; k < count; ++k, ++field.item) fields.push_back(field);
+  };
+  if (e.byPlanes)
+    group(PlanesField(), 12);
+  else
+    group(AxisField(), 4);
+  group(NormalField(e.normalRelativeToB), 3);
+  group(ZoneField(), 3);
+  return fields;
+}
+
+const std::string& OrientationFieldText(const TOrientationEntry& e, int item) {
+  static const std::string kNone;
+  if (item >= 10 && item < 22) return e.planesAndDirections[std::size_t(item - 10)];
+  if (item >= 24 && item < 28) return e.axisAndAngle[std::size_t(item - 24)];
+  if (item >= 31 && item < 34) return e.normal[std::size_t(item - 31)];
+  if (item >= 39 && item < 42) return e.zone[std::size_t(item - 39)];
+  return kNone;
+}
 
 TOrientationEntry OrientationEntryFromState(const TBuilderState& state) {
   const TOrientation& o = state.orientation;
@@ -114,16 +129,21 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
   TOrientationCheck result;
   const TMatrix& SA = state.Slot(TCrystalId::A).S;
   const TMatrix& SB = state.Slot(TCrystalId::B).S;
+  // A field given with no number it takes ("2,5", "1x", an index of 10000) is a mistake to be
+  // corrected, not a field left out.
+  for (const TNumberField& field : OrientationNumberFields(e))
+    if (auto why = NumberFieldRefusal(field, OrientationFieldText(e, field.item)))
+      return Refuse(state, before, field.item, std::move(*why));
 
   // The relation.
   if (e.byPlanes) {
     o.orRelation = TRelationKind::kPlanesAndDirections;
     const std::string* f = e.planesAndDirections.data();
-    if (!NoMistyped(f, 12, Number)) return Refuse(state, before, 10, "Invalid entry for || planes || dir.");
-    bool all = ReadVector(f, o.PA1, Number);
-    all = ReadVector(f + 3, o.PB1, Number) && all;
-    all = ReadVector(f + 6, o.VA1, Number) && all;
-    all = ReadVector(f + 9, o.VB1, Number) && all;
+    const TNumberField planes = PlanesField();
+    bool all = ReadVector(f, planes, o.PA1);
+    all = ReadVector(f + 3, planes, o.PB1) && all;
+    all = ReadVector(f + 6, planes, o.VA1) && all;
+    all = ReadVector(f + 9, planes, o.VB1) && all;
     if (all) {
       if (!builder::RecipToRlVector(o.PA1, o.VA2, SA) || !builder::RecipToRlVector(o.PB1, o.VB2, SB) ||
           !PossibleRelation(state))
@@ -131,15 +151,14 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
       if (!SetORMatrixAxisPlane(state)) return Refuse(state, before, 10, "");
       o.orDefined = true;
     } else if (before.orDefined) {
-      return Refuse(state, before, 10, "Invalid entry for || planes || dir.");
+      return Refuse(state, before, 10, PlanesField().message);
     }
   } else {
     o.orRelation = TRelationKind::kAxisAndAngle;
-    if (!NoMistyped(e.axisAndAngle.data(), 4, Number))
-      return Refuse(state, before, 24, "Invalid entry for axis angle pair");
-    bool all = ReadVector(e.axisAndAngle.data(), o.rotAxis, Number);
-    if (const auto angle = Number(e.axisAndAngle[3]))
-      o.rotAngle = -*angle;
+    const TNumberField axis = AxisField();
+    bool all = ReadVector(e.axisAndAngle.data(), axis, o.rotAxis);
+    if (const auto angle = NumberFieldValue(axis, e.axisAndAngle[3]))
+      o.rotAngle = -static_cast<float>(*angle);
     else
       all = false;
     if (all) {
@@ -147,7 +166,7 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
       if (!SetORMatrixAxesAngle(state)) return Refuse(state, before, 24, "");
       o.orDefined = true;
     } else if (before.orDefined) {
-      return Refuse(state, before, 24, "Invalid entry for axis angle pair");
+      return Refuse(state, before, 24, AxisField().message);
     }
     result.axisAngleBetweenDifferentCrystals =
         state.Slot(TCrystalId::A).name != state.Slot(TCrystalId::B).name;
@@ -155,11 +174,10 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
 
   // The interface normal.
   o.wIF = e.normalRelativeToB ? TCrystalId::B : TCrystalId::A;
-  if (!(e.normalRelativeToB ? NoMistyped(e.normal.data(), 3, Integer) : NoMistyped(e.normal.data(), 3, Number)))
-    return Refuse(state, before, 31, "Invalid entry for Interface plane normal");
+  const TNumberField normal = NormalField(e.normalRelativeToB);
   if (!e.normalRelativeToB) {
     TVector normalA = o.interfaceNormalA;
-    if (ReadVector(e.normal.data(), normalA, Number)) {
+    if (ReadVector(e.normal.data(), normal, normalA)) {
       TVector normalB;
       if (!RecVecAToRecVecB(state, normalA, normalB)) return Refuse(state, before, 31, "");
       o.interfaceNormalA = normalA;
@@ -167,18 +185,18 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
       o.origIF = normalA;
       o.ifDefined = true;
     } else if (before.ifDefined) {
-      return Refuse(state, before, 31, "Invalid entry for Interface plane normal");
+      return Refuse(state, before, 31, normal.message);
     } else {
       o.ifDefined = false;
     }
   } else {
     TVector normalB = o.interfaceNormal;
-    if (ReadVector(e.normal.data(), normalB, Integer)) {
+    if (ReadVector(e.normal.data(), normal, normalB)) {
       o.interfaceNormal = normalB;
       o.origIF = normalB;
       o.ifDefined = true;
     } else if (before.ifDefined) {
-      return Refuse(state, before, 31, "Invalid entry for Interface plane normal");
+      return Refuse(state, before, 31, normal.message);
     } else {
       o.ifDefined = false;
     }
@@ -186,10 +204,9 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
 
   // The zone.
   o.wZone = e.zoneRelativeToB ? TCrystalId::B : TCrystalId::A;
-  if (!NoMistyped(e.zone.data(), 3, Integer)) return Refuse(state, before, 39, "Invalid entry for Zone Axis");
   TVector typed;
-  if (!ReadVector(e.zone.data(), typed, Integer)) {
-    if (before.zoneDefined) return Refuse(state, before, 39, "Invalid entry for Zone Axis");
+  if (!ReadVector(e.zone.data(), ZoneField(), typed)) {
+    if (before.zoneDefined) return Refuse(state, before, 39, ZoneField().message);
     o.zoneDefined = false;
     o.interfaceZoneIsReciprocal = e.zoneIsReciprocal;
     return result;

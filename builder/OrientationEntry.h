@@ -6,6 +6,9 @@
 
 #include <array>
 #include <string>
+#include <vector>
+
+#include "app/FieldNumber.h"
 
 namespace qrvs::builder {
 
@@ -32,7 +35,16 @@ struct TOrientationCheck {
 // The dialog's fields from the state (indices "%d" of the values truncated, the angle "%.2f").
 TOrientationEntry OrientationEntryFromState(const TBuilderState& state);
 
-// Reads and checks the entries. A zone is tested against the interface normal defined with it
+// The number fields the check reads, with what each takes (an empty field is one not given):
+// the planes and directions (items 10..21) or the axis and angle (24..27) within ±10000, the
+// normal (31..33) the same, or whole indices within ±999 when given for B, the zone (39..41)
+// whole indices within ±999.
+std::vector<TNumberField> OrientationNumberFields(const TOrientationEntry& entry);
+// The text of the entry's field `item`; empty for an item it has not.
+const std::string& OrientationFieldText(const TOrientationEntry& entry, int item);
+
+// Reads and checks the entries: first every number field (OrientationNumberFields, refused with
+// NumberFieldRefusal's message), then the relation. A zone is tested against the interface normal defined with it
 // (|cos| of the angle between zone and normal below 1e-4), whichever crystal each was given for.
 TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrientationEntry& entry);
 

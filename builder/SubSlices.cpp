@@ -8,13 +8,17 @@
 
 namespace qrvs::builder {
 
+TNumberField SubSliceCountField() {
+  return {4, 1, kMaxSubSlices, true, "The number of slices must be 1 to " + std::to_string(kMaxSubSlices)};
+}
+
 std::optional<int> SubSliceCount(const TBuilderState& state, const std::string& text) {
-  const std::optional<long> n = ReadFieldInteger(text, 1, kMaxSubSlices);
-  if (!n) {
-    state.PutMessage("The number of slices must be 1 to " + std::to_string(kMaxSubSlices));
+  const TNumberField field = SubSliceCountField();
+  if (const std::optional<std::string> why = NumberFieldRefusal(field, text)) {
+    state.PutMessage(*why);
     return std::nullopt;
   }
-  return static_cast<int>(*n);
+  return static_cast<int>(NumberFieldValue(field, text).value_or(1));
 }
 
 void SnapToSliceBoundaries(UCellRec& cell, int count) {

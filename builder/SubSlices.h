@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/FieldNumber.h"
 #include "builder/StructureWriting.h"
 #include "builder/TBuilderState.h"
 
@@ -14,7 +15,9 @@ namespace qrvs::builder {
 
 inline constexpr int kMaxSubSlices = 32767;
 
-// The number of slices as typed in the dialog: 1..32767, else nothing after a message.
+// The dialog's field of the number of slices (item 4): a whole number 1..32767.
+TNumberField SubSliceCountField();
+// The number of slices as typed in the dialog, else nothing after the field's refusal.
 std::optional<int> SubSliceCount(const TBuilderState& state, const std::string& text);
 
 // Moves atoms within 0.001 Å of a boundary between slices onto it.

@@ -49,13 +49,6 @@ TPageButtons PageButtons(const TListPage& page, std::int32_t count, bool pastEnd
   return b;
 }
 
-bool ReadFieldNumber(const std::string& text, float* value) {
-  const std::optional<double> v = ReadFieldNumber(text, -3.0e38, 3.0e38);
-  if (!v) return false;
-  *value = static_cast<float>(*v);
-  return true;
-}
-
 bool DeleteSymmetryOperatorRange(std::vector<std::array<char, kSymopTextSize>>& texts,
                                  std::vector<TMatrix>& operators, std::int32_t& count,
                                  long first, long last) {
@@ -181,20 +174,15 @@ constexpr const char* kBasisColumnNames[6] = {"element", "x", "y", "z", "Debye-W
 // Debye-Waller factor B = 8π²⟨u²⟩ [Å²], which no atom has below 0, and an occupancy, which is a
 // share of a site.
 struct TBasisColumnRange {
-  float lowest, highest;
+  double lowest, highest;
   const char* text;  // the range as the message says it
 };
 constexpr TBasisColumnRange kBasisColumnRanges[6] = {{0, 0, ""},
-                                                     {-1.0e6f, 1.0e6f, "must lie between -1000000 and 1000000"},
-                                                     {-1.0e6f, 1.0e6f, "must lie between -1000000 and 1000000"},
-                                                     {-1.0e6f, 1.0e6f, "must lie between -1000000 and 1000000"},
-                                                     {0, 1.0e6f, "must lie between 0 and 1000000 \u00c5\u00b2"},
+                                                     {-1.0e6, 1.0e6, "must lie between -1000000 and 1000000"},
+                                                     {-1.0e6, 1.0e6, "must lie between -1000000 and 1000000"},
+                                                     {-1.0e6, 1.0e6, "must lie between -1000000 and 1000000"},
+                                                     {0, 1.0e6, "must lie between 0 and 1000000 \u00c5\u00b2"},
                                                      {0, 1, "must lie between 0 and 1"}};
-
-bool InColumnRange(int column, float v) {
-  const TBasisColumnRange& range = kBasisColumnRanges[column];
-  return v >= range.lowest && v <= range.highest;
-}
 
 bool NamesElement(const std::string& text) { return !text.empty() && atomno(text.c_str()) >= 1; }
 
@@ -207,7 +195,9 @@ bool IsBlankField(const std::string& text) {
 bool StoreBasisValue(const std::string& text, float emptyValue, bool snap, float* stored) {
   float v = emptyValue;
   if (!IsBlankField(text)) {
-    if (!ReadFieldNumber(text, &v)) return false;
+    const std::optional<double> typed = ReadFieldNumber(text);
+    if (!typed) return false;
+    v = static_cast<float>(*typed);
     if (snap) v = CheckIrratNum(v);
   }
   if (std::fabs(v - *stored) > 0.0001f || (IsBlankField(text) && v != *stored)) {
@@ -245,13 +235,23 @@ std::vector<TBasisWorkList::Row> TBasisWorkList::PageRows(TListPage& page) const
   return rows;
 }
 
+TNumberField TBasisWorkList::ColumnField(const std::vector<Row>& rows, int row, int column) {
+  const std::string& text = rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  const TBasisColumnRange& range = kBasisColumnRanges[column];
+  return {
+      0,
+      range.lowest,
+      range.highest,
+      false,
+      platform::FormatText("Row %d, %s: \"%.40s\" %s", row + 1, kBasisColumnNames[column], text.c_str(), range.text),
+      TBlankField::kKeepsValue};
+}
+
 bool TBasisWorkList::FindBadField(const std::vector<Row>& rows, int* row, int* column) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (!NamesElement(rows[r][0])) return false;
     for (int c = 1; c < 6; ++c) {
-      const std::string& text = rows[r][static_cast<std::size_t>(c)];
-      float v;
-      if (!IsBlankField(text) && (!ReadFieldNumber(text, &v) || !InColumnRange(c, v))) {
+      if (NumberFieldRefusal(ColumnField(rows, static_cast<int>(r), c), rows[r][static_cast<std::size_t>(c)])) {
         *row = static_cast<int>(r);
         *column = c;
         return true;
@@ -259,16 +259,6 @@ bool TBasisWorkList::FindBadField(const std::vector<Row>& rows, int* row, int* c
     }
   }
   return false;
-}
-
-std::string TBasisWorkList::BadFieldMessage(const std::vector<Row>& rows, int row, int column) {
-  const std::string& field = rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-  float v = 0;
-  const bool number = ReadFieldNumber(field, &v);
-  char text[240];
-  std::snprintf(text, sizeof text, "Row %d, %s: \"%.40s\" %s", row + 1, kBasisColumnNames[column], field.c_str(),
-                number ? kBasisColumnRanges[column].text : "is not a number");
-  return text;
 }
 
 void TBasisWorkList::StorePage(TListPage& page, const std::vector<Row>& rows) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FieldNumber.h"
 #include "crystal/SymopText.h"
 #include "crystal/TAtom.h"
 #include "crystal/TUnitCell.h"
@@ -38,10 +39,6 @@ struct TPageButtons {
 // Previous is enabled past the first page; next while rows follow the page, and in an editor
 // that appends (`pastEnd`) also on a full, non-empty last page.
 TPageButtons PageButtons(const TListPage& page, std::int32_t count, bool pastEnd);
-
-// Reads a dialog field as a number: blanks around it are allowed; false for an empty field, text
-// that is not wholly a number, or a number that is not finite.
-bool ReadFieldNumber(const std::string& text, float* value);
 
 // Deletes operators first..last (1-based, both included; last 0 for first alone) from parallel
 // arrays of `count` texts and matrices, moving the later ones down in order. Refused with a
@@ -98,13 +95,15 @@ public:
 
   // The rows of the page (empty beyond the list); the page's stop is set.
   std::vector<Row> PageRows(TListPage& page) const;
+  // What the number field of the row and column (from 0; the element is column 0) takes:
+  // coordinates within ±10⁶, the Debye-Waller factor from 0 to 10⁶ Å², the occupancy from 0 to
+  // 1; an empty field takes the value StorePage gives it. Its message names the row, the column
+  // and the text ("Row 3, z: \"2\" must lie between ..."); its item is the dialog's to set.
+  static TNumberField ColumnField(const std::vector<Row>& rows, int row, int column);
   // Of the rows a store would read (down to the first whose element names none), the first
-  // field that is neither empty nor a number in its column's range (coordinates within ±10⁶, the
-  // Debye-Waller factor from 0 to 10⁶ Å², the occupancy from 0 to 1): its row and column (from 0;
-  // the element is column 0), and true. False when every such field is fine.
+  // field that refuses its text (ColumnField): its row and column, and true. False when every
+  // such field takes its text.
   static bool FindBadField(const std::vector<Row>& rows, int* row, int* column);
-  // The message that names a bad field ("Row 3, z: ...").
-  static std::string BadFieldMessage(const std::vector<Row>& rows, int row, int column);
   // Stores the page: rows down to the first whose element field names no element; rows past the
   // list append atoms. Coordinates within 0.0001 of 1/3, 2/3, 1/6, 5/6 snap to them; an empty
   // coordinate reads 0, an empty Debye-Waller factor 0.5 and occupancy 1. Any change marks the

@@ -58,6 +58,8 @@ TAberrationMicroscopeSettingsDialog::TAberrationMicroscopeSettingsDialog(TImage*
   RequireNumber(6, 0, kFloat, "The focal spread must be 0 Å or more");
   RequireNumber(7, 0, 1000, "The convergence must lie from 0 to 1000 mrad");
   RequireNumber(28, 0, kFloat, "The aperture must be 0 or more");
+  RequireNumber(23, std::numeric_limits<float>::min(), kFloat,
+                "The sampling must be a positive number of \u00c5 per pixel");
 }
 
 void TAberrationMicroscopeSettingsDialog::ShowPhasePlateState() {
@@ -78,16 +80,6 @@ void TAberrationMicroscopeSettingsDialog::SetPhasePlate() {
     return;
   }
   editor(mWorking);
-}
-
-short TAberrationMicroscopeSettingsDialog::VerifyInput() {
-  const std::string text = GetDialogItemText(23).value_or("");
-  const double s = ReadFieldNumber(text).value_or(0);
-  if (!(s > 0) || s > std::numeric_limits<float>::max()) {
-    PutMessage("The sampling must be a positive number of Å per pixel (\"" + text + "\" was given)");
-    return 23;
-  }
-  return 0;
 }
 
 void TAberrationMicroscopeSettingsDialog::CollectDialogInput() {

@@ -21,8 +21,6 @@ public:
 
   // 'dg21': the phase-plate editor on the working copy.
   bool DoDialogCommand(std::uint32_t cmd) override;
-  // The sampling must be a positive number: 23 otherwise (with a message).
-  short VerifyInput() override;
   void CollectDialogInput() override;
   void SetPhasePlate();
   // "None" or "Active" for the working copy's plate.

@@ -49,7 +49,10 @@ bool FactorAccepted(long n, const std::string& what) {
 // The factor typed into the prompt; a text that is no whole number from 1 to 4096 is refused
 // there, the prompt staying. None when cancelled.
 std::optional<long> AskedFactor(const std::string& prompt, const std::string& what) {
-  return PromptIntegerInRange(prompt, 2, 1, kLargestFactor, "The " + what + " must be a whole number from 1 to 4096");
+  const std::optional<double> n = PromptNumberField(
+      prompt, "2", {0, 1, kLargestFactor, true, "The " + what + " must be a whole number from 1 to 4096"});
+  if (!n) return std::nullopt;
+  return static_cast<long>(*n);
 }
 
 void ShowNamed(std::unique_ptr<TImage> image, const std::string& name) {

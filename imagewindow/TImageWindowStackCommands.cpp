@@ -77,17 +77,11 @@ bool ExtractStack(TImageWindow& window) {
       dialog.SetDialogItemText(6, std::to_string(height));
       dialog.SetDialogItemText(8, std::to_string(count));
       // A refusal keeps the dialog with what was typed.
+      for (const auto& field : fields)
+        dialog.RequireNumber({field.first, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                              static_cast<double>(std::numeric_limits<std::int32_t>::max()), true,
+                              "The corners and the image numbers must be whole numbers", TBlankField::kKeepsValue});
       dialog.SetVerify([&] {
-        for (const auto& [item, value] : fields) {
-          const std::string text = dialog.GetDialogItemText(item).value_or("");
-          if (text.find_first_not_of(" \t") == std::string::npos ||
-              ReadFieldInteger(text, std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::max()))
-            continue;
-          PutMessage("\"" + text + "\" is not a whole number");
-          dialog.SelectDialogItemText(item);
-          return static_cast<short>(item);
-        }
         read(dialog);
         bounds();
         const int refused = right - left <= 0 ? 3 : bottom - top <= 0 ? 4 : 0;

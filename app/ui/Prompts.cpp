@@ -35,31 +35,28 @@ short Ask(const char* window, int messageControl, const std::string& message) {
       [](TNibDialog&) {});
 }
 
-// The field's number when the whole field reads as one (surrounding blanks allowed).
+// What a field of the plain prompts takes: any number a float (or the integer type) holds.
 template <typename T>
-std::optional<T> ReadNumber(const TNibDialog& dialog, int field) {
-  const auto text = dialog.GetDialogItemText(field);
-  if (!text) return std::nullopt;
-  if constexpr (std::is_same_v<T, float>) {
-    const std::optional<double> value =
-        ReadFieldNumber(*text, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
-    if (!value) return std::nullopt;
-    return static_cast<float>(*value);
-  } else {
-    return ReadFieldInteger(*text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
-  }
+TNumberField AnyNumber(int item) {
+  if constexpr (std::is_same_v<T, float>)
+    return {item, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), false, "Please type a number"};
+  else
+    return {item, static_cast<double>(std::numeric_limits<T>::min()),
+            static_cast<double>(std::numeric_limits<T>::max()), true, "Please type a whole number"};
 }
 
-// OK refuses a field whose whole text is no number (no whole number, for the integer prompts)
-// and keeps the prompt, the field selected: junk never passes for the value shown or for 0.
+// OK refuses the field as its descriptor says (RequireNumber) and keeps the prompt, the field
+// selected: junk never passes for the value shown or for 0. On OK the field's number replaces
+// `value`.
+void Require(TNibDialog& dialog, const TNumberField& field, const std::string& shown) {
+  dialog.SetDialogItemText(field.item, shown);
+  dialog.RequireNumber(field);
+}
+
 template <typename T>
-void RequireTypedNumber(TNibDialog& dialog, int field) {
-  if constexpr (std::is_same_v<T, float>)
-    dialog.RequireNumber(field, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                         "Please type a number");
-  else
-    dialog.RequireWholeNumber(field, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
-                              "Please type a whole number");
+void Take(const TNibDialog& dialog, const TNumberField& field, T& value) {
+  if (const std::optional<double> read = NumberFieldValue(field, dialog.GetDialogItemText(field.item).value_or("")))
+    value = static_cast<T>(*read);
 }
 
 void FocusFirstField(TNibDialog& dialog) {
@@ -72,43 +69,39 @@ void FocusFirstField(TNibDialog& dialog) {
 template <typename T>
 short PromptTwo(const std::string& prompt, const std::string& a, const std::string& b, T* outA,
                 T* outB) {
+  const TNumberField first = AnyNumber<T>(3), second = AnyNumber<T>(4);
   return RunPrompt(
       "Get2Numbers",
       [&](TNibDialog& dialog) {
         dialog.SetDialogItemText(2, prompt);
-        dialog.SetDialogItemText(3, a);
-        dialog.SetDialogItemText(4, b);
-        RequireTypedNumber<T>(dialog, 3);
-        RequireTypedNumber<T>(dialog, 4);
+        Require(dialog, first, a);
+        Require(dialog, second, b);
         FocusFirstField(dialog);
       },
       [&](TNibDialog& dialog) {
-        if (const auto value = ReadNumber<T>(dialog, 3)) *outA = *value;
-        if (const auto value = ReadNumber<T>(dialog, 4)) *outB = *value;
+        Take(dialog, first, *outA);
+        Take(dialog, second, *outB);
       });
 }
 
-// The prompt's result (1 OK, 0 Cancel); on OK the field's number replaces the value. `require`
-// sets what OK refuses.
+// The prompt `window` with its one field (item 3) as `field` describes it; the prompt's result
+// (1 OK, 0 Cancel), and on OK the field's number in `value`.
 template <typename T>
-short PromptOne(const std::string& prompt, const std::string& shown, T& value,
-                const std::function<void(TNibDialog&)>& require) {
+short PromptOne(const char* window, const std::string& prompt, const std::string& shown, TNumberField field, T& value) {
+  field.item = 3;
   return RunPrompt(
-      "Get1Number",
+      window,
       [&](TNibDialog& dialog) {
         dialog.SetDialogItemText(2, prompt);
-        dialog.SetDialogItemText(3, shown);
-        require(dialog);
+        Require(dialog, field, shown);
         FocusFirstField(dialog);
       },
-      [&](TNibDialog& dialog) {
-        if (const auto read = ReadNumber<T>(dialog, 3)) value = *read;
-      });
+      [&](TNibDialog& dialog) { Take(dialog, field, value); });
 }
 
 template <typename T>
 T PromptOne(const std::string& prompt, const std::string& shown, T value) {
-  PromptOne(prompt, shown, value, [](TNibDialog& dialog) { RequireTypedNumber<T>(dialog, 3); });
+  PromptOne("Get1Number", prompt, shown, AnyNumber<T>(3), value);
   return value;
 }
 
@@ -168,23 +161,13 @@ long PromptInteger(const std::string& prompt, long value) {
   return PromptOne(prompt, std::to_string(value), value);
 }
 
-std::optional<long> PromptIntegerInRange(const std::string& prompt, long value, long lowest, long highest,
-                                         const std::string& message) {
-  const auto require = [&](TNibDialog& dialog) { dialog.RequireWholeNumber(3, lowest, highest, message); };
-  if (PromptOne(prompt, std::to_string(value), value, require) != 1) return std::nullopt;
+std::optional<double> PromptNumberField(const std::string& prompt, const std::string& shown,
+                                        const TNumberField& field) {
+  std::optional<double> value;
+  if (PromptOne("Get1Number", prompt, shown, field, value) != 1) return std::nullopt;
   return value;
 }
 
 short GetNumber(const std::string& prompt, float& value) {
-  return RunPrompt(
-      "PromptNumber",
-      [&](TNibDialog& dialog) {
-        dialog.SetDialogItemText(2, prompt);
-        dialog.SetDialogItemText(3, EncodeNumber(value));
-        RequireTypedNumber<float>(dialog, 3);
-        FocusFirstField(dialog);
-      },
-      [&](TNibDialog& dialog) {
-        if (const auto read = ReadNumber<float>(dialog, 3)) value = *read;
-      });
+  return PromptOne("PromptNumber", prompt, EncodeNumber(value), AnyNumber<float>(3), value);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/FieldNumber.h"
 #include "app/ui/SaveAnswer.h"
 
 // Yes ('ok  ') is true; No ('no  ') and Cancel are false.
@@ -26,10 +27,11 @@ bool Prompt2FloatsOrCancel(const std::string& prompt, float a, float b, float* o
 void Prompt2Integers(const std::string& prompt, long a, long b, long* outA, long* outB);
 float PromptFloat(const std::string& prompt, float value);
 long PromptInteger(const std::string& prompt, long value);
-// A whole number from lowest to highest: OK refuses any other text with `message` and keeps the
-// prompt. None when cancelled.
-std::optional<long> PromptIntegerInRange(const std::string& prompt, long value, long lowest, long highest,
-                                         const std::string& message);
+// The number typed into the prompt's field, which shows `shown` first and takes what `field`
+// describes (its item aside): OK refuses any other text as every number field does
+// (RefuseNumberField) and keeps the prompt. None when cancelled, or when an empty field that
+// keeps its value was accepted.
+std::optional<double> PromptNumberField(const std::string& prompt, const std::string& shown, const TNumberField& field);
 // The value as EncodeNumber shows it; on OK the field's number replaces it. Returns the dialog's
 // result (1 OK, 0 Cancel).
 short GetNumber(const std::string& prompt, float& value);

@@ -137,14 +137,10 @@ TWriteResult SubSliceCellDialog(TBuilderState& state) {
   }
   w->SelectControlText(platform::ItemId(4));
   // A count that is none (an empty field among them) is said and the dialog asks again.
-  std::string text;
-  for (;;) {
+  do {
     if (!dialog.DoDialog()) return TWriteResult::kCancelled;
-    text = w->GetControlText(platform::ItemId(4));
-    if (SubSliceCount(state, text)) break;
-    w->SelectControlText(platform::ItemId(4));
-  }
-  return SubSliceCell(state, text);
+  } while (RefuseOutOfRange(state, *w, {SubSliceCountField()}));
+  return SubSliceCell(state, w->GetControlText(platform::ItemId(4)));
 }
 
 bool SetDefaultFileParameters(TBuilderState& state) {

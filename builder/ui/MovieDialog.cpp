@@ -39,14 +39,11 @@ protected:
   }
   // The number of frames of the full turn: a whole number from 1 to kMaxMovieFrames.
   bool AcceptEntries() override {
-    const std::optional<long> n =
-        ReadFieldInteger(PlatformWindow()->GetControlText(platform::ItemId(kFramesItem)), 1, kMaxMovieFrames);
-    if (!n) {
-      mState.PutMessage("The number of frames must be a whole number from 1 to " + std::to_string(kMaxMovieFrames));
-      SelectItem(kFramesItem);
-      return false;
-    }
-    mFrames = static_cast<int>(*n);
+    const TNumberField frames{
+        kFramesItem, 1, kMaxMovieFrames, true,
+        "The number of frames must be a whole number from 1 to " + std::to_string(kMaxMovieFrames)};
+    if (RefuseOutOfRange(mState, *PlatformWindow(), {frames})) return false;
+    mFrames = static_cast<int>(FieldValue(*PlatformWindow(), frames).value_or(kMovieFrames));
     return true;
   }
 

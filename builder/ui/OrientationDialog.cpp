@@ -14,6 +14,16 @@ namespace qrvs::builder {
 
 namespace {
 
+// A rotation about the zone (items 69, 70) as the interface options keep it; an empty field is none.
+TNumberField RotationField(int item) {
+  return {item,
+          -100000,
+          100000,
+          false,
+          "The rotations about the zone must lie between -100000 and 100000 degrees",
+          TBlankField::kKeepsValue};
+}
+
 class TOrientationDialog : public TBuilderDialog {
 public:
   explicit TOrientationDialog(TBuilderState& state) : TBuilderDialog(128), mState(state) {}
@@ -76,15 +86,11 @@ public:
 
 protected:
   bool AcceptEntries() override {
-    // The rotations about the zone as the interface options keep them; an empty field is none.
-    static const std::vector<TNumberField> kRotations = {
-        {69, -100000, 100000, false, "The rotations about the zone must lie between -100000 and 100000 degrees",
-         TBlankField::kKeepsValue},
-        {70, -100000, 100000, false, "The rotations about the zone must lie between -100000 and 100000 degrees",
-         TBlankField::kKeepsValue},
-    };
-    if (RefuseOutOfRange(mState, *PlatformWindow(), kRotations)) return false;
-    const TOrientationCheck check = VerifyOrientationRelation(mState, Read());
+    const TOrientationEntry entry = Read();
+    std::vector<TNumberField> fields = OrientationNumberFields(entry);
+    for (const int item : {69, 70}) fields.push_back(RotationField(item));
+    if (RefuseOutOfRange(mState, *PlatformWindow(), fields)) return false;
+    const TOrientationCheck check = VerifyOrientationRelation(mState, entry);
     if (check.item != 0) {
       if (!check.message.empty()) mState.PutMessage(check.message);
       SelectItem(check.item);
@@ -119,9 +125,7 @@ private:
   }
   void TakeRotations() {
     const platform::TPlatformWindow* w = PlatformWindow();
-    const auto angle = [w](int item) {
-      return static_cast<float>(ReadFieldNumber(w->GetControlText(platform::ItemId(item))).value_or(0));
-    };
+    const auto angle = [w](int item) { return static_cast<float>(FieldValue(*w, RotationField(item)).value_or(0)); };
     mState.interfaceSettings.rotationA = angle(69);
     mState.interfaceSettings.rotationB = angle(70);
   }

@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
+#include <limits>
+#include <vector>
 
 #include "app/FieldNumber.h"
 #include "app/ui/TDialog.h"
 #include "builder/CellTool.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/SectionCommands.h"
+#include "builder/ui/TBuilderDialog.h"
 #include "builder/ui/ViewCommands.h"
 #include "builder/ui/ViewWindow.h"
 #include "platform/ui/PlatformWindow.h"
@@ -40,32 +42,31 @@ enum Item {
 constexpr long kMaxCells = 100;
 constexpr double kLargestField = 100000;  // [Å]
 
-std::string Text(const platform::TPlatformWindow& w, int item) { return w.GetControlText(platform::ItemId(item)); }
-
-// A whole number within [lowest, highest]; 0 for a field the check below has refused.
-long Integer(const platform::TPlatformWindow& w, int item, long lowest, long highest) {
-  return ReadFieldInteger(Text(w, item), lowest, highest).value_or(0);
-}
-
-// The first field of the dialog whose text is not what it must hold, with the message that says
-// so; 0 when all are sound. Only the fields of the chosen view are asked.
-std::pair<int, const char*> RefusedField(const platform::TPlatformWindow& w, bool unitCell) {
-  for (int k = 0; k < 3; ++k)
-    if (!ReadFieldInteger(Text(w, kZoneU + k), -kMaxMillerIndex, kMaxMillerIndex))
-      return {kZoneU + k, "Zone indices must be whole numbers between -999 and 999"};
+// The fields of the dialog and what each holds; only those of the chosen view are asked.
+// Indices are kept as 16-bit numbers, counts and sizes as what the views can build.
+std::vector<TNumberField> ViewFields(bool unitCell) {
+  std::vector<TNumberField> fields;
+  const auto whole = [&fields](int first, long lowest, long highest, const char* message) {
+    for (int k = 0; k < 3; ++k)
+      fields.push_back({first + k, static_cast<double>(lowest), static_cast<double>(highest), true, message});
+  };
+  whole(kZoneU, -kMaxMillerIndex, kMaxMillerIndex, "Zone indices must be whole numbers between -999 and 999");
   if (unitCell) {
-    for (int k = 0; k < 3; ++k)
-      if (!ReadFieldInteger(Text(w, kPlaneH + k), -kMaxMillerIndex, kMaxMillerIndex))
-        return {kPlaneH + k, "Miller indices must lie between -999 and 999"};
-    for (int k = 0; k < 3; ++k)
-      if (!ReadFieldInteger(Text(w, kCellsA + k), 1, kMaxCells))
-        return {kCellsA + k, "The number of unit cells must be a whole number from 1 to 100"};
+    whole(kPlaneH, -kMaxMillerIndex, kMaxMillerIndex, "Miller indices must lie between -999 and 999");
+    whole(kCellsA, 1, kMaxCells, "The number of unit cells must be a whole number from 1 to 100");
   } else {
     for (const int item : {kFieldX, kFieldY})
-      if (const auto v = ReadFieldNumber(Text(w, item), 0, kLargestField); !v || !(*v > 0))
-        return {item, "The field of view must be greater than 0 Å and at most 100000 Å"};
+      fields.push_back({item, std::numeric_limits<float>::min(), kLargestField, false,
+                        "The field of view must be greater than 0 Å and at most 100000 Å"});
   }
-  return {0, nullptr};
+  return fields;
+}
+
+// The number of a field that took its text (ViewFields).
+double Value(const platform::TPlatformWindow& w, const std::vector<TNumberField>& fields, int item) {
+  for (const TNumberField& field : fields)
+    if (field.item == item) return FieldValue(w, field).value_or(0);
+  return 0;
 }
 
 std::int16_t ToInt16(long v) { return static_cast<std::int16_t>(std::clamp(v, -32767L, 32767L)); }
@@ -131,37 +132,34 @@ bool DoDrawCrystal(TBuilderState& state, TViewWindow& window) {
   set(kCellsA + 2, std::to_string(crystal.nz));
   w->SelectControlText(platform::ItemId(kZoneU));
 
-  for (;;) {
-    if (!dialog.DoDialog()) return false;  // Cancel changes nothing
-    // Indices are kept as 16-bit numbers and counts and sizes as what the views can build: a
-    // field beyond them, or holding no number, is to be corrected.
-    const auto [bad, message] = RefusedField(*w, w->GetControlValue(platform::ItemId(kUnitCell)) != 0);
-    if (bad == 0) break;
-    state.PutMessage(message);
-    w->SelectControlText(platform::ItemId(bad));
-  }
+  // A refused field is said and selected and the dialog shown again; Cancel changes nothing.
+  bool unitCell = false;
+  std::vector<TNumberField> fields;
+  do {
+    if (!dialog.DoDialog()) return false;
+    unitCell = w->GetControlValue(platform::ItemId(kUnitCell)) != 0;
+    fields = ViewFields(unitCell);
+  } while (RefuseOutOfRange(state, *w, fields));
 
-  const bool unitCell = w->GetControlValue(platform::ItemId(kUnitCell)) != 0;
+  const auto integer = [&](int item) { return static_cast<long>(Value(*w, fields, item)); };
   const TViewState before = state.view;
-  for (int k = 0; k < 3; ++k)
-    state.view.viewZoneAxis[static_cast<std::size_t>(k)] =
-        ToInt16(Integer(*w, kZoneU + k, -kMaxMillerIndex, kMaxMillerIndex));
+  for (int k = 0; k < 3; ++k) state.view.viewZoneAxis[static_cast<std::size_t>(k)] = ToInt16(integer(kZoneU + k));
   if (unitCell) {
     state.view.xtalView = TXtalViewKind::kUnitCellBlock;
-    auto cells = [&](int item) { return static_cast<std::int16_t>(Integer(*w, item, 1, kMaxCells)); };
+    auto cells = [&](int item) { return static_cast<std::int16_t>(integer(item)); };
     crystal.nx = cells(kCellsA);
     crystal.ny = cells(kCellsA + 1);
     crystal.nz = cells(kCellsA + 2);
     crystal.showPlane = w->GetControlValue(platform::ItemId(kShowPlane)) != 0;
     crystal.cutAbovePlane = w->GetControlValue(platform::ItemId(kCutAbove)) != 0;
     crystal.cutBelowPlane = w->GetControlValue(platform::ItemId(kCutBelow)) != 0;
-    crystal.planeH = ToInt16(Integer(*w, kPlaneH, -kMaxMillerIndex, kMaxMillerIndex));
-    crystal.planeK = ToInt16(Integer(*w, kPlaneH + 1, -kMaxMillerIndex, kMaxMillerIndex));
-    crystal.planeL = ToInt16(Integer(*w, kPlaneH + 2, -kMaxMillerIndex, kMaxMillerIndex));
+    crystal.planeH = ToInt16(integer(kPlaneH));
+    crystal.planeK = ToInt16(integer(kPlaneH + 1));
+    crystal.planeL = ToInt16(integer(kPlaneH + 2));
   } else {
     state.view.xtalView = TXtalViewKind::kSection;
-    state.view.fieldOfViewX = static_cast<float>(ReadFieldNumber(Text(*w, kFieldX)).value_or(0));
-    state.view.fieldOfViewY = static_cast<float>(ReadFieldNumber(Text(*w, kFieldY)).value_or(0));
+    state.view.fieldOfViewX = static_cast<float>(Value(*w, fields, kFieldX));
+    state.view.fieldOfViewY = static_cast<float>(Value(*w, fields, kFieldY));
     state.view.resetLayers = true;
   }
   crystal.reciprocalZone = w->GetControlValue(platform::ItemId(kRealZone)) == 0;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "app/FieldNumber.h"
 #include "app/UserMessages.h"
 #include "app/ui/ApplicationFunctions.h"
 #include "app/ui/TAtomWindow.h"
@@ -38,20 +40,15 @@ TAtomPaletteState& PaletteState() {
 }
 
 // The radius prompt: OK only with a finite radius above 0.
+const TNumberField kAtomRadiusField{3, std::numeric_limits<float>::min(), 1.0e6, false,
+                                    "The atom radius must be a number above 0 \u00c5"};
+
 class TAtomRadiusDialog : public TNibDialog {
 public:
-  TAtomRadiusDialog() : TNibDialog("prompts", "AtomRadius") {}
-  short VerifyInput() override {
-    if (Radius()) return 0;
-    PutMessage("The atom radius must be a number above 0 Å");
-    SelectDialogItemText(3);
-    return 3;
-  }
+  TAtomRadiusDialog() : TNibDialog("prompts", "AtomRadius") { RequireNumber(kAtomRadiusField); }
   std::optional<float> Radius() const {
-    float v = 0;
-    if (!ReadFieldNumber(GetDialogItemText(3).value_or(""), &v) || !(v > 0) || v > 1.0e6f)
-      return std::nullopt;
-    return v;
+    const std::optional<double> v = NumberFieldValue(kAtomRadiusField, GetDialogItemText(3).value_or(""));
+    return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt;
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/UserMessages.h"
 #include "crystal/CrystalUserHooks.h"
@@ -48,16 +49,16 @@ std::vector<TBasisWorkList::Row> TBasisDialog::ReadRows() const {
   return rows;
 }
 
-bool TBasisDialog::CheckPage() {
+short TBasisDialog::RefuseBadField() {
   const auto rows = ReadRows();
   int row = 0, column = 0;
-  if (!TBasisWorkList::FindBadField(rows, &row, &column)) return true;
-  PutMessage(TBasisWorkList::BadFieldMessage(rows, row, column).c_str());
-  if (PlatformWindow() != nullptr) {
-    PlatformWindow()->FocusControl(platform::QrvsId(BasisField(row, column)));
-    PlatformWindow()->SelectControlText(platform::QrvsId(BasisField(row, column)));
-  }
-  return false;
+  if (!TBasisWorkList::FindBadField(rows, &row, &column)) return 0;
+  TNumberField field = TBasisWorkList::ColumnField(rows, row, column);
+  field.item = BasisField(row, column);
+  if (PlatformWindow() != nullptr)
+    RefuseNumberField(*PlatformWindow(), platform::QrvsId(field.item), field,
+                      [](std::string_view text) { PutMessage(text); });
+  return static_cast<short>(field.item);
 }
 
 void TBasisDialog::GetDisplayedBasisAtoms() { mWork.StorePage(mPage, ReadRows()); }
@@ -91,7 +92,7 @@ bool TBasisDialog::DoDialogCommand(std::uint32_t cmd) {
     default:
       return false;
   }
-  if (!CheckPage()) return true;
+  if (RefuseBadField() != 0) return true;
   GetDisplayedBasisAtoms();
   switch (cmd) {
     case platform::FourChar("d116"):
@@ -116,14 +117,7 @@ bool TBasisDialog::DoDialogCommand(std::uint32_t cmd) {
   return true;
 }
 
-short TBasisDialog::VerifyInput() {
-  const auto rows = ReadRows();
-  int row = 0, column = 0;
-  if (!TBasisWorkList::FindBadField(rows, &row, &column)) return 0;
-  PutMessage(TBasisWorkList::BadFieldMessage(rows, row, column).c_str());
-  if (PlatformWindow() != nullptr) PlatformWindow()->SelectControlText(platform::QrvsId(BasisField(row, column)));
-  return static_cast<short>(BasisField(row, column));
-}
+short TBasisDialog::VerifyInput() { return RefuseBadField(); }
 
 void TBasisDialog::CollectDialogInput() {
   GetDisplayedBasisAtoms();

@@ -22,7 +22,7 @@ public:
   // takes new atoms), 'd117' go to page, 'd118' delete a range. Each stores the page first, and
   // a field that is not a number stops it with a message.
   bool DoDialogCommand(std::uint32_t cmd) override;
-  // The first field of the page that is not a number, named in a message; 0 when all are.
+  // The first field of the page that refuses its text, refused; 0 when all take theirs.
   short VerifyInput() override;
   // Stores the page and, when the copy changed, gives the crystal the new basis.
   void CollectDialogInput() override;
@@ -34,8 +34,9 @@ public:
 
 private:
   std::vector<TBasisWorkList::Row> ReadRows() const;
-  // False, after a message, when a field of the page is not a number.
-  bool CheckPage();
+  // The first field of the page that refuses its text (TBasisWorkList::FindBadField), refused
+  // (RefuseNumberField); 0 when every field takes its text.
+  short RefuseBadField();
 
   TCrystal& mCrystal;
   TBasisWorkList mWork;

@@ -14,6 +14,7 @@
 #include "app/ui/FilePanels.h"
 #include "app/ui/PathFunctions.h"
 #include "app/ui/TList.h"
+#include "app/ui/TNibDialog.h"
 #include "app/ui/TUserMicroscope.h"
 #include "crystal/TCrystal.h"
 #include "spacegroupchooser/ui/TSpaceGroupChooser.h"
@@ -148,14 +149,15 @@ void TSymTransformDialog::Convert() {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 4; ++j) {
       // A blank field is 0; text that is no number is refused before anything is converted.
-      const std::string text = GetDialogItemText(kTransformItems[i][j]).value_or("");
-      if (text.find_first_not_of(" \t") == std::string::npos) continue;
-      const std::optional<double> value = ReadFieldNumber(text, -1.0e6, 1.0e6);
-      if (!value) {
-        PutMessage("Error in converting set! \"" + text + "\" is not a number.");
-        SelectDialogItemText(kTransformItems[i][j]);
-        return;
-      }
+      const TNumberField field{kTransformItems[i][j],
+                               -1.0e6,
+                               1.0e6,
+                               false,
+                               "The entries of the transformation must lie between -1000000 and 1000000",
+                               TBlankField::kKeepsValue};
+      if (BlankFieldText(GetDialogItemText(field.item).value_or(""))) continue;
+      const std::optional<double> value = TypedNumber(*this, field);
+      if (!value) return;
       p.m[i][j] = static_cast<float>(*value);
     }
   std::string error;

@@ -281,11 +281,15 @@ TEST_F(SubSliceTest, OneSliceAndRefusedCounts) {
   EXPECT_EQ(record.mStructure.numBasisAtoms, 3);
   EXPECT_FLOAT_EQ(record.mStructure.c, 10.0f);
   EXPECT_EQ(Contents(mFolder / "base-0.at").rfind("Created Data\n1\n", 0), 0u);
-  for (const char* text : {"0", "-3", "abc", "40000"}) {
+  const std::string slices = "The number of slices must be 1 to 32767";
+  for (const auto& [text, refusal] : {std::pair<const char*, std::string>{"0", slices},
+                                      {"-3", slices},
+                                      {"abc", "\"abc\" is not a number"},
+                                      {"40000", slices}}) {
     s.messages.clear();
     EXPECT_EQ(SubSliceCell(s.state, text), TWriteResult::kFailed) << text;
     ASSERT_EQ(s.messages.size(), 1u) << text;
-    EXPECT_EQ(s.messages[0], "The number of slices must be 1 to 32767");
+    EXPECT_EQ(s.messages[0], refusal);
   }
 }
 

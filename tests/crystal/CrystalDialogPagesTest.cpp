@@ -256,6 +256,15 @@ TEST(CrystalDialogBasis, ClearedElementEndsThePage) {
   EXPECT_EQ(page.stop, 1);
 }
 
+namespace {
+// The field's refusal of its text, as the basis dialog says it.
+std::string Refusal(const std::vector<TBasisWorkList::Row>& rows, int row, int column) {
+  return NumberFieldRefusal(TBasisWorkList::ColumnField(rows, row, column),
+                            rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])
+      .value_or("");
+}
+}  // namespace
+
 TEST(CrystalDialogBasis, BadNumbersAreFoundByRowAndColumn) {
   std::vector<TBasisWorkList::Row> rows = {RowOf("Cu", "0.1"), RowOf("O", "0.2", "0.3", "1/2"),
                                            RowOf("", "junk")};
@@ -263,7 +272,10 @@ TEST(CrystalDialogBasis, BadNumbersAreFoundByRowAndColumn) {
   ASSERT_TRUE(TBasisWorkList::FindBadField(rows, &row, &column));
   EXPECT_EQ(row, 1);
   EXPECT_EQ(column, 3);
-  EXPECT_EQ(TBasisWorkList::BadFieldMessage(rows, row, column), "Row 2, z: \"1/2\" is not a number");
+  EXPECT_EQ(Refusal(rows, row, column), "\"1/2\" is not a number");
+  rows[1][3] = "0,5";
+  ASSERT_TRUE(TBasisWorkList::FindBadField(rows, &row, &column));
+  EXPECT_EQ(Refusal(rows, row, column), "\"0,5\" is not a number: type a decimal point (0.5)");
   rows[1][3] = "nan";
   EXPECT_TRUE(TBasisWorkList::FindBadField(rows, &row, &column));
   rows[1][3] = " 0.5 ";
@@ -291,7 +303,7 @@ TEST(CrystalDialogBasis, ValuesNoAtomCanHaveAreFoundByRowAndColumn) {
     ASSERT_TRUE(TBasisWorkList::FindBadField(rows, &row, &column));
     EXPECT_EQ(row, 1);
     EXPECT_EQ(column, c.column);
-    EXPECT_EQ(TBasisWorkList::BadFieldMessage(rows, row, column), c.message);
+    EXPECT_EQ(Refusal(rows, row, column), c.message);
   }
   // A half-occupied site with no displacement is sound.
   int row = -1, column = -1;

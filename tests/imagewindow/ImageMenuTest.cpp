@@ -650,7 +650,8 @@ TEST_F(ImageMenu, ExtractingClampsTheBoxAndTheImageNumbers) {
   // refused, and the dialog stays with what was typed.
   const std::pair<std::map<int, std::string>, const char*> refused[] = {
       {{{3, "40"}, {4, "2"}, {5, "40"}, {6, "6"}, {7, "1"}, {8, "2"}}, "Width must be greater than zero"},
-      {{{3, "4,5"}}, "\"4,5\" is not a whole number"},
+      {{{3, "4,5"}}, "\"4,5\" is not a number: type a decimal point (4.5)"},
+      {{{8, "4.5"}}, "The corners and the image numbers must be whole numbers"},
       {{{7, "5"}, {8, "9"}}, "The images must be numbered from 1 to 3"},
   };
   for (const auto& [fields, message] : refused) {

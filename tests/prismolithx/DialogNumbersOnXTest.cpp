@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/Bonds.h"
 #include "builder/TBuilderState.h"
 #include "builder/ui/CrystalDialog.h"
 #include "builder/ui/SplashWindow.h"
@@ -294,10 +295,12 @@ TEST_F(PrismolithXDialogNumbersOnX, InterfaceOptionsRefuseTextsThatAreNoNumber) 
   EXPECT_FLOAT_EQ(state.interfaceSettings.rotationInterfaceX, 2.5f);
 }
 
-// Draw ▸ Draw Crystal A… on silicon: a zone index that is not a number, 10⁹ cells, and a width
-// of the section that is not a number or below 0 are refused with the dialog's message and the
-// view stays as it was; typing into a field of a kind of view chooses that kind, and a width of
-// 25 Å typed in full draws a section that wide.
+// Draw ▸ Draw Crystal A… on silicon: a zone index that is no number, has a decimal comma or is
+// left empty, 10⁹ cells, cells with a decimal comma, and a width of the section that is no number
+// or below 0 are refused (a text that is no number saying so, a number out of range with the
+// dialog's message); the dialog stays with the refused field selected, so that the text typed
+// next replaces it, and the view stays as it was. Typing into a field of a kind of view chooses
+// that kind, and a width of 25 Å typed in full draws a section that wide.
 TEST_F(PrismolithXDialogNumbersOnX, DrawCrystalRefusesIndicesCountsAndWidthsOutOfRange) {
   mApp->OpenFiles({kSiliconFile});
   const TBuilderState& state = mApp->State();
@@ -305,22 +308,29 @@ TEST_F(PrismolithXDialogNumbersOnX, DrawCrystalRefusesIndicesCountsAndWidthsOutO
   const Xtal& silicon = state.Slot(TCrystalId::A).xtal;
   const std::int16_t keptCells = silicon.nx;
   const char* const zone = "Zone indices must be whole numbers between -999 and 999";
+  const char* const cells = "The number of unit cells must be a whole number from 1 to 100";
   const char* const width = "The field of view must be greater than 0 Å and at most 100000 Å";
   const struct {
     TTypedTurn turn;
     const char* refusal;
   } rows[] = {
-      {Typed("a zone index that is not a number", 5, "nan"), zone},
-      {Typed("a zone index with a decimal comma", 6, "1,0"), zone},
-      {Typed("10^9 cells along a", 46, "1e9"), "The number of unit cells must be a whole number from 1 to 100"},
-      {Typed("a width that is not a number", 9, "nan"), width},
+      {Typed("a zone index that is not a number", 5, "nan"), "\"nan\" is not a number"},
+      {Typed("a zone index with a decimal comma", 6, "1,0"), "\"1,0\" is not a number: type a decimal point (1.0)"},
+      {Typed("an empty zone index", 7, ""), zone},
+      {Typed("a zone index of 1000", 7, "1000"), zone},
+      {Typed("10^9 cells along a", 46, "1e9"), cells},
+      {Typed("cells along b with a decimal comma", 47, "2,5"), "\"2,5\" is not a number: type a decimal point (2.5)"},
+      {Typed("half a cell along c", 48, "0.5"), cells},
+      {Typed("a width that is not a number", 9, "25 A"), "\"25 A\" is not a number"},
       {Typed("a width below 0", 9, "-5"), width},
+      {Typed("a height of 0", 10, "0"), width},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.turn.what);
-    TypeTurns("BdwA", "143", {row.turn});
-    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
-    EXPECT_EQ(mShown, (std::vector<std::string>{"143", "143"}));
+    // A letter typed over what the refusal left selected replaces it, and is refused in turn.
+    TypeTurns("BdwA", "143", {row.turn, TypedAgain("typed over the selection", row.turn.field, "x")});
+    EXPECT_EQ(mAlerts, (std::vector<std::string>{row.refusal, "\"x\" is not a number"}));
+    EXPECT_EQ(mShown, std::vector<std::string>(3, "143"));
     EXPECT_EQ(state.view.viewZoneAxis, kept.viewZoneAxis);
     EXPECT_EQ(state.view.fieldOfViewX, kept.fieldOfViewX);
     EXPECT_EQ(state.view.xtalView, kept.xtalView);
@@ -330,6 +340,58 @@ TEST_F(PrismolithXDialogNumbersOnX, DrawCrystalRefusesIndicesCountsAndWidthsOutO
   EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
   EXPECT_EQ(state.view.xtalView, TXtalViewKind::kSection);
   EXPECT_EQ(state.view.fieldOfViewX, 25.0f);
+}
+
+// Crystal ▸ Orientation Relation… with silicon as A and B: a plane index with a decimal comma,
+// a direction that is no number, a normal index of 10⁵, a zone index of half a step or with a
+// word after it, and a rotation about the zone of 10³⁰° are each refused (a text that is no
+// number saying so, a number out of range with the field's message); the dialog stays with the
+// refused field selected and no relation is defined. The twin relation (1 1 1) ∥ (1 1 1),
+// [1 -1 0] ∥ [-1 1 0] is then taken: B turned 180° about [1 1 1].
+TEST_F(PrismolithXDialogNumbersOnX, OrientationRelationRefusesIndicesThatAreNoNumberOrOutOfRange) {
+  mApp->OpenFiles({kSiliconFile});
+  TBuilderState& state = mApp->State();
+  state.current = TCrystalId::B;
+  ASSERT_TRUE(SetSameCrystal(state));
+  state.current = TCrystalId::A;
+  const auto twin = [](platform::TPlatformWindow& w) {
+    const char* const entries[12] = {"1", "1", "1", "1", "1", "1", "1", "-1", "0", "-1", "1", "0"};
+    for (int k = 0; k < 12; ++k) w.SetControlText(ItemId(10 + k), entries[k]);
+    w.ClickControl(ItemId(4));  // by planes and directions
+  };
+  const char* const planes = "Invalid entry for || planes || dir.";
+  const struct {
+    TTypedTurn turn;
+    const char* refusal;
+  } rows[] = {
+      {Typed("a plane index with a decimal comma", 11, "1,5"), "\"1,5\" is not a number: type a decimal point (1.5)"},
+      {Typed("a direction that is no number", 16, "one"), "\"one\" is not a number"},
+      {Typed("a plane index of 1e5", 10, "1e5"), planes},
+      {Typed("a normal index of 1e5", 31, "1e5"), "Invalid entry for Interface plane normal"},
+      {Typed("a zone index of half a step", 39, "0.5"), "Invalid entry for Zone Axis"},
+      {Typed("a zone index with a word after it", 40, "1 x"), "\"1 x\" is not a number"},
+      {Typed("a rotation about the zone of 1e30 degrees", 69, "1e30"),
+       "The rotations about the zone must lie between -100000 and 100000 degrees"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.turn.what);
+    TTypedTurn first = row.turn;
+    first.before = twin;
+    TypeTurns("Bori", "128", {first, TypedAgain("typed over the selection", row.turn.field, "x")});
+    EXPECT_EQ(mAlerts, (std::vector<std::string>{row.refusal, "\"x\" is not a number"}));
+    EXPECT_EQ(mShown, std::vector<std::string>(3, "128"));
+    EXPECT_FALSE(state.orientation.orDefined);
+  }
+  TTypedTurn taken = Typed("the twin relation", 21, "0");
+  taken.before = twin;
+  TypeTurns("Bori", "128", {taken});
+  EXPECT_TRUE(mAlerts.empty()) << mAlerts.front();
+  ASSERT_TRUE(state.orientation.orDefined);
+  // A turn of 180° about n = [1 1 1]/√3 keeps n and reverses [1 -1 0]: R = 2nnᵀ − 1, whose
+  // diagonal is −1/3 and whose other entries are 2/3.
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      EXPECT_NEAR(state.orientation.OR.m[i][j], i == j ? -1.0 / 3 : 2.0 / 3, 1e-5) << i << ", " << j;
 }
 
 }  // namespace

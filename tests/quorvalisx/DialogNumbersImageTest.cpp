@@ -338,8 +338,8 @@ TEST_F(ImageDialogNumbers, MicroscopeSettingsRefuseVoltagesThatAreNoNumber) {
   const Row rows[] = {
       {"a voltage with a decimal comma", 3, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
       {"a voltage of 0 kV", 3, "0", "The voltage must lie from 1 to 10000 kV"},
-      {"a sampling with a decimal comma", 23, "0,5",
-       "The sampling must be a positive number of \xC3\x85 per pixel (\"0,5\" was given)"},
+      {"a sampling with a decimal comma", 23, "0,5", "\"0,5\" is not a number: type a decimal point (0.5)"},
+      {"a sampling of 0", 23, "0", "The sampling must be a positive number of \xC3\x85 per pixel"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -171,17 +171,27 @@ TEST_F(DialogNumbers, ImageFilterAndSizeDialogsRefuseTextsThatAreNoWholeNumber) 
   }
 }
 
-// Image > Bin NxN… and Oversample… on a new image of 512 × 512 pixels: a factor that is no whole
-// number from 1 to 4096, "-0" among them, is refused with the prompt's message and the prompt
-// stays (it is answered again, then cancelled); a cancelled prompt leaves the image as it was
-// with no new window.
+// Image > Bin NxN… and Oversample… on a new image of 512 × 512 pixels: a factor that is no
+// number (a decimal comma, a word after it) is refused saying so, and one that is no whole
+// number from 1 to 4096 ("-0", nothing, half a step) with the prompt's message; the prompt stays
+// (it is answered again, then cancelled); a cancelled prompt leaves the image as it was with no
+// new window.
 TEST_F(DialogNumbers, BinAndOversamplePromptsStayAfterRefusingAFactor) {
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
   const std::vector<TImageWindow*> opened = NewImageOf512();
   ASSERT_EQ(opened.size(), 1u);
   for (const auto& [command, what] : {std::pair{"BinN", "binning size"}, std::pair{"oSmp", "oversampling factor"}}) {
-    const std::string refusal = std::string("The ") + what + " must be a whole number from 1 to 4096";
-    for (const char* typed : {"-0", "0", "2.5", "5000"}) {
+    const std::string range = std::string("The ") + what + " must be a whole number from 1 to 4096";
+    const std::pair<const char*, std::string> rows[] = {
+        {"2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
+        {"2 x", "\"2 x\" is not a number"},
+        {"", range},
+        {"-0", range},
+        {"0", range},
+        {"2.5", range},
+        {"5000", range},
+    };
+    for (const auto& [typed, refusal] : rows) {
       SCOPED_TRACE(std::string(command) + " " + typed);
       const std::vector<TWindow*> windows = AllWindows();
       opened.front()->Select();

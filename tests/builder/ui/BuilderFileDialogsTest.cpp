@@ -256,7 +256,9 @@ TEST_F(FileDialogsTest, SubSliceCountFromItemFourAskedAgainUntilItIsOne) {
     EXPECT_EQ(SubSliceCellDialog(state), TWriteResult::kSaved);
     EXPECT_EQ(round, 4u);
   }
-  EXPECT_EQ(messages, std::vector<std::string>(3, "The number of slices must be 1 to 32767"));
+  const std::string slices = "The number of slices must be 1 to 32767";
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{slices, slices, "\"2,5\" is not a number: type a decimal point (2.5)"}));
   EXPECT_TRUE(fs::exists(mFolder / "cell-1.at"));
 }
 

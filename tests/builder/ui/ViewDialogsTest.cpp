@@ -53,9 +53,19 @@ TEST(BuilderUnitCellViewDialog, CountsIndicesAndSizesOutOfRangeAreRefused) {
     const char* refusal;
   };
   const Case cases[] = {
-      {false, 46, "0", kCells},   {false, 46, "250", kCells}, {false, 46, "1e9", kCells}, {false, 46, "two", kCells},
-      {false, 46, "2.5", kCells}, {false, 46, "", kCells},    {false, 5, "nan", kZone},   {false, 6, "1,5", kZone},
-      {true, 9, "nan", kField},   {true, 10, "-5", kField},   {true, 9, "30 x", kField},  {true, 10, "1e30", kField},
+      {false, 46, "0", kCells},
+      {false, 46, "250", kCells},
+      {false, 46, "1e9", kCells},
+      {false, 46, "two", "\"two\" is not a number"},
+      {false, 46, "2.5", kCells},
+      {false, 46, "", kCells},
+      {false, 5, "nan", "\"nan\" is not a number"},
+      {false, 6, "1,5", "\"1,5\" is not a number: type a decimal point (1.5)"},
+      {false, 7, "", kZone},
+      {true, 9, "nan", "\"nan\" is not a number"},
+      {true, 10, "-5", kField},
+      {true, 9, "30 x", "\"30 x\" is not a number"},
+      {true, 10, "1e30", kField},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.item) + " '" + c.typed + "'");
@@ -302,7 +312,8 @@ TEST_F(BuilderMovie, TypedFramesOfTheReciprocalLattice) {
                                      }},
                                      file, asked));
   ASSERT_TRUE(DoMakeMovie(f.state, f.window));
-  EXPECT_EQ(f.messages, std::vector<std::string>(3, "The number of frames must be a whole number from 1 to 3600"));
+  const std::string frames = "The number of frames must be a whole number from 1 to 3600";
+  EXPECT_EQ(f.messages, (std::vector<std::string>{frames, "\"x\" is not a number", frames}));
   ExpectMatrixNear(f.state.geometry.displayRot, start, 1e-4);
   const DecodedMovie movie = DecodeMovie(file);
   ASSERT_EQ(movie.frames.size(), 12u);

@@ -255,7 +255,7 @@ TEST(CrystalDialogs, BasisEditorNamesTheBadField) {
   });
   c->DisplayBasis();
   ASSERT_EQ(script.alerts.size(), 1u);
-  EXPECT_EQ(script.alerts[0], "Row 2, z: \"half\" is not a number");
+  EXPECT_EQ(script.alerts[0], "\"half\" is not a number");
   EXPECT_EQ(focused, 21);
   EXPECT_EQ(c->mBasisAtoms[1].z, 0.5f);
 }
@@ -270,10 +270,11 @@ TEST(CrystalDialogs, BasisDeletionRangeThatIsNoWholeNumberKeepsTheRangeWindow) {
     const char* typed;
     const char* refusal;
   };
-  for (const Case k : {Case{5, "2,5", "The range needs a whole number in its first field"},
-                       Case{5, "", "The range needs a whole number in its first field"},
-                       Case{6, "3 x", "The last number of the range is not a whole number"},
-                       Case{6, "1e30", "The last number of the range is not a whole number"}}) {
+  for (const Case k :
+       {Case{5, "2,5", "\"2,5\" is not a number: type a decimal point (2.5)"},
+        Case{5, "", "The range needs a whole number in its first field"},
+        Case{5, "2.5", "The range needs a whole number in its first field"}, Case{6, "3 x", "\"3 x\" is not a number"},
+        Case{6, "1e30", "The last number of the range is not a whole number"}}) {
     SCOPED_TRACE(k.typed);
     auto c = P1Crystal(4);
     const float x4 = c->mBasisAtoms[3].x;
