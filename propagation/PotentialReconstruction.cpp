@@ -380,30 +380,35 @@ void JudgeMisfit(TReconstructionRun& r, TFitState& f) {
   if (f.a != a) f.ForgetFalls();
 }
 
-// One Gauss-Newton step of every pixel's grating value, M −= a Σ w r d / Σ w d² over the
-// criteria's residuals r and derivatives d; without the phase-object criterion the grating is
-// then held to modulus 1 and a phase in [0, π].
+// One Gauss-Newton step of every pixel's grating value, M −= a Σ w d̄ r / Σ w |d|² over the
+// criteria's residuals r and derivatives d (the least-squares step of r ≈ d δM; for one criterion
+// r / d); without the phase-object criterion the grating is then held to modulus 1 and a phase in
+// [0, π]. The sums are of d̄ r and |d|², not of r d and d²: the derivatives of the exit wave and of
+// the wave propagated back turn against each other by the phase the n slices give, and where that
+// nears π/2 (a column of 110 V in five slices of 4 Å at 200 kV) d² of the one cancels that of the
+// other, so that the step of d² grew without bound and the fit stalled short of the potential.
 void GaussNewtonStep(TReconstructionRun& r, const TFitState& f, long n) {
   const float nf = static_cast<float>(n);
   const float* w = f.w;
   for (std::size_t e = 0; e < r.count; ++e) {
-    cf num(0, 0), den(0, 0);
+    cf num(0, 0);
+    float den = 0;
     if (w[0] != 0) {
       const cf t = nf * r.o[e];
-      num += w[0] * r.u[e] * t;
-      den += w[0] * t * t;
+      num += w[0] * std::conj(t) * r.u[e];
+      den += w[0] * std::norm(t);
     }
     if (w[1] != 0) {
       const cf d = -nf * r.N[e] * Reciprocal(r.M[e]);
-      num += w[1] * r.h[e] * d;
-      den += w[1] * d * d;
+      num += w[1] * std::conj(d) * r.h[e];
+      den += w[1] * std::norm(d);
     }
     if (w[2] != 0) {
       const cf cc = 2.0f * std::conj(r.M[e]);
-      num += w[2] * r.g[e] * cc;
-      den += w[2] * cc * cc;
+      num += w[2] * std::conj(cc) * r.g[e];
+      den += w[2] * std::norm(cc);
     }
-    r.v[e] = std::abs(den) < kTiny ? cf(0, 0) : num / den;
+    r.v[e] = den < kTiny ? cf(0, 0) : num / den;
     r.M[e] -= f.a * r.v[e];
   }
 }

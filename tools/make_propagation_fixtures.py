@@ -221,3 +221,5 @@ def crystal_wave(w, s, kv, dz, n, g_max):
 potential, exit_wave = crystal_wave(64, 0.2, 300, 4.0, 5, 2.0)
 save("crystal_potential_64.f32", potential)
 save("crystal_wave_64.f32", exit_wave)
+# The same crystal at 200 kV: five slices give its strongest column (110 V) a phase near pi/2.
+save("crystal_wave_64_200kV.f32", crystal_wave(64, 0.2, 200, 4.0, 5, 2.0)[1])

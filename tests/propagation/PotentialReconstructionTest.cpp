@@ -359,15 +359,23 @@ TEST_F(PotentialReconstructionTest, RefusesWhatItCannotFit) {
   EXPECT_FALSE(RunPotentialReconstruction(wave, r, nullptr, {}).error.empty());
 }
 
-// The same crystal (tools/make_propagation_fixtures.py: five slices of 4 Å at 300 kV, 0.2 Å
-// pixels, band limit 2 1/Å) on one, two and three periods: the fit ends where it has converged
-// whatever the area, and the potential it gives is the crystal's, in scale and in shape.
-// A suite of its own: the three fits take a process to themselves.
-class CrystalPotentialReconstruction : public PotentialReconstructionTest {};
+// The same crystal (tools/make_propagation_fixtures.py: five slices of 4 Å, 0.2 Å pixels, band
+// limit 2 1/Å, made at 300 kV and at 200 kV) on one, two and three periods: the fit ends where it
+// has converged whatever the area, and the potential it gives is the crystal's, in scale and in
+// shape. At 200 kV the five slices give the strongest column a phase near π/2, where the
+// derivatives of the exit wave and of the wave propagated back stand at right angles: a step that
+// summed their squares rather than their moduli squared stalled there at a relative rms error of
+// 3.3 %. Each voltage a suite of its own: the three fits take a process to themselves.
+struct TCrystalWaveCase {
+  float kilovolts;
+  const char* wave;
+};
+class CrystalPotentialReconstruction : public PotentialReconstructionTest,
+                                       public testing::WithParamInterface<TCrystalWaveCase> {};
 
-TEST_F(CrystalPotentialReconstruction, PotentialDoesNotDependOnTheAreaFitted) {
+TEST_P(CrystalPotentialReconstruction, PotentialDoesNotDependOnTheAreaFitted) {
   constexpr long kTile = 64;
-  const std::vector<float> wave = ReadPropagationFixture("crystal_wave_64.f32");
+  const std::vector<float> wave = ReadPropagationFixture(GetParam().wave);
   const std::vector<float> truth = ReadPropagationFixture("crystal_potential_64.f32");
   ASSERT_EQ(wave.size(), std::size_t(2 * kTile * kTile));
   ASSERT_EQ(truth.size(), std::size_t(kTile * kTile));
@@ -384,7 +392,7 @@ TEST_F(CrystalPotentialReconstruction, PotentialDoesNotDependOnTheAreaFitted) {
     TPotentialReconstructionRecord r;
     r.minThickness = r.maxThickness = 20;
     r.sliceThickness = 4;
-    r.voltage = 300;
+    r.voltage = GetParam().kilovolts;
     r.calibration = 0.2f;
     r.maxResolution = 2;
     r.showPotential = false;
@@ -405,11 +413,17 @@ TEST_F(CrystalPotentialReconstruction, PotentialDoesNotDependOnTheAreaFitted) {
     const std::string tail = "after " + std::to_string(result.progress ? result.progress->mWidth : 0) +
                              " iterations; " + log.substr(log.size() > 600 ? log.size() - 600 : 0);
     EXPECT_NEAR(vt / tt, 1.0, 0.01) << tail;
-    // Its shape as well as its scale: the relative rms error, 0.12 % on one period, is the same
-    // on every area (rounding moves the end of the fit by an iteration or two).
+    // Its shape as well as its scale: the relative rms error, 0.12 % at 300 kV and 0.32 % at 200 kV
+    // on one period (the steps' derivatives take each pixel alone, which the propagation between
+    // the slices, longer at 200 kV, does not), is the same on every area (rounding moves the end of
+    // the fit by an iteration or two).
     const double rms = std::sqrt(dd / tt);
     EXPECT_LT(rms, 0.005) << tail;
     if (periods == 1) firstRms = rms;
     EXPECT_NEAR(rms, firstRms, 0.1 * firstRms) << tail;
   }
 }
+INSTANTIATE_TEST_SUITE_P(ThreeHundredKilovolts, CrystalPotentialReconstruction,
+                         testing::Values(TCrystalWaveCase{300, "crystal_wave_64.f32"}));
+INSTANTIATE_TEST_SUITE_P(TwoHundredKilovolts, CrystalPotentialReconstruction,
+                         testing::Values(TCrystalWaveCase{200, "crystal_wave_64_200kV.f32"}));
