@@ -587,64 +587,112 @@ std::vector<std::vector<TImageShift>> TGerchbergSaxtonRun::OtherPlaces(const TGe
   return places;
 }
 
+namespace {
+
+// The amplitudes at the foci of the images `at` that the exit wave of the images `from` gives
+// after the iterations of a registration round from the zero-phase start.
+std::vector<TArray> PredictedBy(const std::vector<TArray>& measured, const std::vector<long>& from,
+                                const std::vector<long>& at, const std::vector<float>& focus,
+                                const TGSImaging& imaging) {
+  std::vector<TArray> amplitudes;
+  std::vector<float> foci;
+  amplitudes.reserve(from.size());
+  foci.reserve(from.size());
+  for (const long j : from) {
+    amplitudes.push_back(measured[std::size_t(j)]);
+    foci.push_back(focus[std::size_t(j)]);
+  }
+  TGerchbergSaxtonSolver solver(std::move(amplitudes), foci, imaging);
+  for (int i = 0; i < kRegistrationIterations; ++i) {
+    solver.BackPropagate();
+    solver.ForwardStep();
+  }
+  solver.BackPropagate();
+  const TArray spectrum = solver.ExitSpectrum();
+  std::vector<TArray> out;
+  out.reserve(at.size());
+  for (const long k : at) out.push_back(solver.AmplitudeAtFocus(spectrum, focus[std::size_t(k)]));
+  return out;
+}
+
+// Of the amplitudes, the one of most contrast (variance).
+const TArray& Richest(const std::vector<TArray>& amplitudes) {
+  std::size_t richest = 0;
+  double most = -1;
+  for (std::size_t k = 0; k < amplitudes.size(); ++k) {
+    double sum = 0, sum2 = 0;
+    for (long i = 0; i < amplitudes[k].mCount; ++i) {
+      sum += amplitudes[k].mData[i];
+      sum2 += double(amplitudes[k].mData[i]) * amplitudes[k].mData[i];
+    }
+    const double v = sum2 - sum * sum / double(amplitudes[k].mCount);
+    if (v > most) {
+      most = v;
+      richest = k;
+    }
+  }
+  return amplitudes[richest];
+}
+
+}  // namespace
+
+std::vector<TArray> TGerchbergSaxtonRun::PredictionsByOtherHalf(const std::vector<TArray>& measured,
+                                                                const std::vector<float>& focus,
+                                                                const TGSImaging& imaging) const {
+  std::vector<long> even, odd;
+  for (long k = 0; k < mCount; ++k) (k % 2 == 0 ? even : odd).push_back(k);
+  std::vector<TArray> predicted(static_cast<std::size_t>(mCount), TArray(1, 1));
+  for (const auto& [from, at] : {std::pair{&even, &odd}, std::pair{&odd, &even}}) {
+    std::vector<TArray> p = PredictedBy(measured, *from, *at, focus, imaging);
+    for (std::size_t i = 0; i < at->size(); ++i) predicted[std::size_t((*at)[i])].Swap(p[i]);
+    ProcessEvents();
+  }
+  return predicted;
+}
+
 std::vector<TImageShift> TGerchbergSaxtonRun::PlaceOnLattice(std::vector<TImageShift> shifts,
                                                              const std::vector<float>& focus, const TGSImaging& imaging,
                                                              const std::vector<double>& noise) const {
+  // An image no other predicts has nothing to be weighed against.
+  if (mCount < 2) return shifts;
   const numeric::Rect region{0, 0, int32_t(mAreaHeight), int32_t(mAreaWidth)};
   const float longest = float(std::min(mAreaWidth, mAreaHeight)) / 3;
   bool moved = false;
   std::vector<std::pair<long, TImageShift>> undecided;
   for (int sweep = 0; sweep < kLatticeSweeps && !Stopped(); ++sweep) {
     ProcessEvents();
-    // Each image's prediction from a series without it: the image waves of a series that holds
-    // it carry its noise into their phases, and with it into its prediction, which then favours
-    // where the image lies over every other place.
     const std::vector<TArray> measured = AmplitudesAt(shifts);
-    std::vector<TArray> predicted(static_cast<std::size_t>(mCount), TArray(1, 1));
-    for (long k = 0; k < mCount && !Stopped(); ++k) {
-      std::vector<TArray> others;
-      std::vector<float> otherFocus;
-      for (long j = 0; j < mCount; ++j)
-        if (j != k) {
-          others.push_back(measured[std::size_t(j)]);
-          otherFocus.push_back(focus[std::size_t(j)]);
-        }
-      TGerchbergSaxtonSolver without(std::move(others), otherFocus, imaging);
-      for (int i = 0; i < kRegistrationIterations; ++i) {
-        without.BackPropagate();
-        without.ForwardStep();
-      }
-      without.BackPropagate();
-      TArray p = without.AmplitudeAtFocus(without.ExitSpectrum(), focus[std::size_t(k)]);
-      predicted[std::size_t(k)].Swap(p);
-      ProcessEvents();
-    }
+    // Each image's prediction by the half of the series it is not in: like the prediction by all
+    // the others it holds none of the image's own noise (the image waves of a series that holds an
+    // image carry its noise into their phases, and with it into its prediction, which then favours
+    // where the image lies over every other place).
+    const std::vector<TArray> halves = PredictionsByOtherHalf(measured, focus, imaging);
     if (Stopped()) break;
     // The lattice, from the prediction of most contrast, refined over the alignment square: away
     // from the area's edges, where a field of no whole number of cells does not repeat.
-    std::size_t richest = 0;
-    double most = -1;
-    for (std::size_t k = 0; k < predicted.size(); ++k) {
-      double sum = 0, sum2 = 0;
-      for (long i = 0; i < predicted[k].mCount; ++i) {
-        sum += predicted[k].mData[i];
-        sum2 += double(predicted[k].mData[i]) * predicted[k].mData[i];
-      }
-      const double v = sum2 - sum * sum / double(predicted[k].mCount);
-      if (v > most) {
-        most = v;
-        richest = k;
-      }
-    }
-    const TArray& lattice = predicted[richest];
+    const TArray& lattice = Richest(halves);
     const std::vector<TImageShift> places = LatticeTranslations(
         FindLatticeBasis(lattice, PlacesOfSquare(lattice, lattice), mAlignBox), kLatticeReach, longest);
     if (places.empty()) break;
+    // Only the images whose place the other half's prediction leaves in doubt are weighed against
+    // the prediction by all the others; the rest stay where they lie.
     std::vector<std::vector<double>> evidence(static_cast<std::size_t>(mCount));
+    std::vector<char> stays(static_cast<std::size_t>(mCount));
     numeric::ForEachBlock(mCount, 1, [&](long, long k, long) {
-      evidence[std::size_t(k)] =
-          PlaceEvidences(predicted[std::size_t(k)], measured[std::size_t(k)], places, noise[std::size_t(k)], region);
+      stays[std::size_t(k)] =
+          StaysInPlace(halves[std::size_t(k)], measured[std::size_t(k)], places, noise[std::size_t(k)]) ? 1 : 0;
     });
+    for (long k = 0; k < mCount && !Stopped(); ++k) {
+      if (stays[std::size_t(k)] != 0) continue;
+      std::vector<long> others;
+      for (long j = 0; j < mCount; ++j)
+        if (j != k) others.push_back(j);
+      const TArray predicted = std::move(PredictedBy(measured, others, {k}, focus, imaging).front());
+      evidence[std::size_t(k)] =
+          PlaceEvidences(predicted, measured[std::size_t(k)], places, noise[std::size_t(k)], region);
+      ProcessEvents();
+    }
+    if (Stopped()) break;
     std::vector<TImageShift> moves(static_cast<std::size_t>(mCount));
     bool any = false, first = false;
     undecided.clear();

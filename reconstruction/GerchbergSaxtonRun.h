@@ -138,12 +138,18 @@ private:
   // The moves (at least two pixels) at which the alignment square of `from` correlates with `onto`
   // at kPlaceFraction of its best or more, nearest first.
   std::vector<TImageShift> PlacesOfSquare(const TArray& from, const TArray& onto) const;
+  // Each image's amplitude as the half of the series it is not in (the odd images, the even)
+  // predicts it, after the iterations of a registration round.
+  std::vector<TArray> PredictionsByOtherHalf(const std::vector<TArray>& measured, const std::vector<float>& focus,
+                                             const TGSImaging& imaging) const;
   // Tells apart the places of every image that the lattice's translations allow by what is not
   // periodic in the series: each image's amplitude against the prediction of the other images
-  // moved by each translation (PlaceEvidences, noise: each image's noise variance). An image that
-  // belongs decisively elsewhere moves there (the first image kept put by moving the others the
-  // opposite way); sweeps until none does, then registers the series again. The Log names the
-  // images whose place the series cannot decide.
+  // moved by each translation (PlaceEvidences, noise: each image's noise variance). Only the
+  // images whose place the bounds of that evidence against the other half's prediction leave in
+  // doubt (StaysInPlace) are weighed so; the others stay. An image that belongs decisively
+  // elsewhere moves there (the first image kept put by moving the others the opposite way); sweeps
+  // until none does, then registers the series again. The Log names the images whose place the
+  // series cannot decide.
   std::vector<TImageShift> PlaceOnLattice(std::vector<TImageShift> shifts, const std::vector<float>& focus,
                                           const TGSImaging& imaging, const std::vector<double>& noise) const;
   // While the series fits one exit wave less closely than its noise allows: tries, image by

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -202,6 +203,152 @@ std::vector<double> PlaceEvidences(const TArray& predicted, const TArray& measur
     out.push_back(deviation > 0 ? difference / deviation : 0.0);
   }
   return out;
+}
+
+namespace {
+
+// The angular frequency [1/pixel] of a transform's index along an axis of n pixels; the highest
+// frequency, which has no sign, counts 0 as in MovedFromSpectrum's derivatives.
+double AngularFrequency(long index, long n) {
+  const long f = SignedFrequency(index, n, kReciprocalSpaceStorage);
+  return 2 * f == n ? 0.0 : 2 * std::numbers::pi * double(f) / double(n);
+}
+
+// The factors e^(−2πi f s / n) of a move by s pixels along an axis of n pixels, for the first
+// `count` indices: real and imaginary parts.
+struct TMoveFactors {
+  std::vector<double> re, im;
+};
+TMoveFactors MoveFactors(long n, long count, double s) {
+  TMoveFactors out{std::vector<double>(std::size_t(count)), std::vector<double>(std::size_t(count))};
+  for (long i = 0; i < count; ++i) {
+    const double phase = -2 * std::numbers::pi * double(SignedFrequency(i, n, kReciprocalSpaceStorage)) * s / double(n);
+    out.re[std::size_t(i)] = std::cos(phase);
+    out.im[std::size_t(i)] = std::sin(phase);
+  }
+  return out;
+}
+
+// StepTowards from the image to the target over the whole area, from their spectra: the sums of
+// the gradients' products and of their products with the residual are sums over the frequencies
+// (the gradient of a real image is orthogonal to it over an area that wraps round).
+TImageShift StepOnSpectra(const float* p, const float* a, long w, long h) {
+  double xx = 0, xy = 0, yy = 0, xr = 0, yr = 0;
+  for (long y = 0; y < h; ++y) {
+    const double wy = AngularFrequency(y, h);
+    for (long x = 0; x < w; ++x) {
+      const double wx = AngularFrequency(x, w);
+      const long i = 2 * (x + y * w);
+      const double pr = p[i], pi = p[i + 1], ar = a[i], ai = a[i + 1];
+      // |P|² and Im(P conj(A)).
+      const double power = pr * pr + pi * pi, cross = pi * ar - pr * ai;
+      xx += wx * wx * power;
+      xy += wx * wy * power;
+      yy += wy * wy * power;
+      // Σ jx r = Σ gx A, jx = −gx.
+      xr -= wx * cross;
+      yr -= wy * cross;
+    }
+  }
+  const double det = xx * yy - xy * xy;
+  if (!(det > 0)) return {};
+  const double dx = -(yy * xr - xy * yr) / det, dy = -(xx * yr - xy * xr) / det;
+  if (!(std::fabs(dx) < 1 && std::fabs(dy) < 1)) return {};
+  return {float(dx), float(dy)};
+}
+
+}  // namespace
+
+std::vector<TEvidenceBounds> PlaceEvidenceBounds(const TArray& predicted, const TArray& measured,
+                                                 const std::vector<TImageShift>& places, double noiseVariance) {
+  const TArray spectrum = SpectrumOf(predicted);
+  const TArray measuredSpectrum = SpectrumOf(measured);
+  const long w = predicted.mWidth, h = predicted.mHeight;
+  // The image's best fit, as PlaceEvidences takes it, and the largest residual there.
+  const TImageShift d = StepOnSpectra(spectrum.mData, measuredSpectrum.mData, w, h);
+  const TArray placed = MovedFromSpectrum(spectrum, d);
+  double largest = 0;
+  for (long i = 0; i < placed.mCount; ++i) {
+    const double r = double(placed.mData[i]) - double(measured.mData[i]);
+    largest = std::max(largest, r * r);
+  }
+  // H = P conj(A) moved to the best fit, and |P|², over the columns up to the highest frequency:
+  // the spectra of real images hold the others as complex conjugates, which count twice. The
+  // mean (frequency 0), which no move changes, is left out.
+  const long half = w / 2 + 1;
+  const TMoveFactors dx = MoveFactors(w, half, d.dx), dy = MoveFactors(h, h, d.dy);
+  const std::size_t n = std::size_t(half * h);
+  std::vector<double> crossRe(n), crossIm(n), power(n);
+  double crossSum = 0, powerSum = 0;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < half; ++x) {
+      const std::size_t i = std::size_t(x + y * half);
+      if (i == 0) continue;
+      const long at = 2 * (x + y * w);
+      const double twice = x == 0 || 2 * x == w ? 1.0 : 2.0;
+      const double pr = spectrum.mData[at], pi = spectrum.mData[at + 1];
+      const double ar = measuredSpectrum.mData[at], ai = measuredSpectrum.mData[at + 1];
+      const double hr = pr * ar + pi * ai, hi = pi * ar - pr * ai;
+      const double er = dx.re[std::size_t(x)] * dy.re[std::size_t(y)] - dx.im[std::size_t(x)] * dy.im[std::size_t(y)];
+      const double ei = dx.re[std::size_t(x)] * dy.im[std::size_t(y)] + dx.im[std::size_t(x)] * dy.re[std::size_t(y)];
+      crossRe[i] = twice * (hr * er - hi * ei);
+      crossIm[i] = twice * (hr * ei + hi * er);
+      power[i] = twice * (pr * pr + pi * pi);
+      crossSum += crossRe[i];
+      powerSum += power[i];
+    }
+  const double count = double(w) * double(h);
+  std::vector<TEvidenceBounds> out;
+  out.reserve(places.size());
+  for (const TImageShift c : places) {
+    const TMoveFactors cx = MoveFactors(w, half, c.dx), cy = MoveFactors(h, h, c.dy);
+    // Re Σ H e_c and Σ |P|² Re e_c, e_c the factor of the move by c, row by row.
+    double moved = 0, changed = 0;
+    for (long y = 0; y < h; ++y) {
+      double mr = 0, mi = 0, cr = 0, ci = 0;
+      const std::size_t row = std::size_t(y * half);
+      for (long x = 0; x < half; ++x) {
+        const double fr = cx.re[std::size_t(x)], fi = cx.im[std::size_t(x)];
+        const double hr = crossRe[row + std::size_t(x)], hi = crossIm[row + std::size_t(x)];
+        const double pw = power[row + std::size_t(x)];
+        mr += hr * fr - hi * fi;
+        mi += hr * fi + hi * fr;
+        cr += pw * fr;
+        ci += pw * fi;
+      }
+      moved += mr * cy.re[std::size_t(y)] - mi * cy.im[std::size_t(y)];
+      changed += cr * cy.re[std::size_t(y)] - ci * cy.im[std::size_t(y)];
+    }
+    // Σ (P_c − A)² − Σ (P − A)² = 2 (Σ P A − Σ P_c A); Σ D² = 2 (Σ P² − Σ P_c P).
+    const double difference = 2 * (crossSum - moved) / count, d2 = 2 * (powerSum - changed) / count;
+    // The deviation lies between the noise's, 2 σ (Σ D²)^½, and 2 (Σ D²)^½ times the largest
+    // residual or σ. A place the move leaves alike (or that the noise does not weigh) bounds nothing.
+    const double fewest = d2 > 0 ? 2 * std::sqrt(d2 * noiseVariance) : 0.0;
+    const double widest = d2 > 0 ? 2 * std::sqrt(d2 * std::max(largest, noiseVariance)) : 0.0;
+    constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+    if (!(fewest > 0))
+      out.push_back({-kUnbounded, kUnbounded});
+    else if (difference > 0)
+      out.push_back({difference / widest, difference / fewest});
+    else
+      out.push_back({difference / fewest, difference / widest});
+  }
+  return out;
+}
+
+bool StaysInPlace(const TArray& predicted, const TArray& measured, const std::vector<TImageShift>& places,
+                  double noiseVariance) {
+  std::vector<TImageShift> unsure;
+  const std::vector<TEvidenceBounds> bounds = PlaceEvidenceBounds(predicted, measured, places, noiseVariance);
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (bounds[i].least >= kCertain) continue;
+    if (bounds[i].most < kCertain) return false;
+    unsure.push_back(places[i]);
+  }
+  if (unsure.empty()) return true;
+  const numeric::Rect whole{0, 0, std::int32_t(predicted.mHeight), std::int32_t(predicted.mWidth)};
+  const std::vector<double> evidence = PlaceEvidences(predicted, measured, unsure, noiseVariance, whole);
+  return std::all_of(evidence.begin(), evidence.end(), [](double e) { return e >= kCertain; });
 }
 
 TPlaceDecision DecidePlace(const std::vector<double>& evidence) {

@@ -73,6 +73,28 @@ struct TPlaceDecision {
 };
 TPlaceDecision DecidePlace(const std::vector<double>& evidence);
 
+// For each of the places, bounds of PlaceEvidences over the whole area (which wraps round, as the
+// transforms do), taken from the two spectra without moving the prediction to any place: over the
+// whole area a moved prediction keeps its power, so that the difference of the squared misfits is
+// −2 Σ D A, and it and Σ D² are sums over the frequencies (equal to the moved images' up to what
+// lies at the highest frequency); the deviation lies between the noise's, 2 σ (Σ D²)^½, and
+// 2 (Σ D²)^½ times the largest residual of the prediction where the image lies. A place that the
+// move leaves alike, or that no noise weighs, gets −∞ and ∞.
+struct TEvidenceBounds {
+  double least = 0, most = 0;
+};
+std::vector<TEvidenceBounds> PlaceEvidenceBounds(const TArray& predicted, const TArray& measured,
+                                                 const std::vector<TImageShift>& places, double noiseVariance);
+
+// Whether the evidence for where the image lies (PlaceEvidences over the whole area) reaches
+// kCertain against every place: the bounds decide most places, PlaceEvidences the rest. Against
+// the prediction of half a series, which holds more noise than the prediction of all the others
+// but none of the image's own, such an image stays where it lies: DecidePlace on the prediction of
+// all the others moves it nowhere and leaves nothing open.
+constexpr double kCertain = 2 * kDecisive;
+bool StaysInPlace(const TArray& predicted, const TArray& measured, const std::vector<TImageShift>& places,
+                  double noiseVariance);
+
 // The Log's lines for an image (numbered from 1) moved by the lattice translation c because what
 // is not periodic in it fits there, and for one that may lie c from where it is placed.
 std::string LatticeMoveNote(long image, TImageShift c);

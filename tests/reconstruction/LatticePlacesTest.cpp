@@ -76,6 +76,7 @@ struct TPlaceCase {
   float moved;    // [cells] along x
   double atMost;  // the evidence lies within [atLeast, atMost]
   double atLeast;
+  bool stays = false;  // the evidence for where the image lies leaves no doubt at any place
 };
 
 class LatticePlaceEvidence : public testing::TestWithParam<TPlaceCase> {};
@@ -85,10 +86,19 @@ TEST_P(LatticePlaceEvidence, WeighsWhatIsNotPeriodicAgainstTheNoise) {
   const TArray predicted = Lattice(c.cell, c.vacancy);
   const float cell = float(c.cell);
   const TArray measured = WithNoise(Lattice(c.cell, c.vacancy, c.moved * c.cell), 0.01, 7);
-  const std::vector<double> e = PlaceEvidences(predicted, measured, {{cell, 0}, {-cell, 0}}, 1e-4, kWhole);
-  ASSERT_EQ(e.size(), 2u);
+  const std::vector<TImageShift> places{{cell, 0}, {-cell, 0}, {cell, cell}};
+  const std::vector<double> e = PlaceEvidences(predicted, measured, places, 1e-4, kWhole);
+  ASSERT_EQ(e.size(), 3u);
   EXPECT_LE(e[0], c.atMost);
   EXPECT_GE(e[0], c.atLeast);
+  // The bounds from the spectra hold the evidence of every place.
+  const std::vector<TEvidenceBounds> bounds = PlaceEvidenceBounds(predicted, measured, places, 1e-4);
+  ASSERT_EQ(bounds.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_LE(bounds[i].least, e[i] + 1e-3) << i;
+    EXPECT_GE(bounds[i].most, e[i] - 1e-3) << i;
+  }
+  EXPECT_EQ(StaysInPlace(predicted, measured, places, 1e-4), c.stays);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LatticePlaceEvidence,
@@ -96,12 +106,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, LatticePlaceEvidence,
                              // A vacancy a cell from where the prediction has it: decisively the place a cell along.
                              TPlaceCase{"vacancy_moved", 19.525, true, 1, -20, -1e9},
                              // The image where it lies: the place a cell along is decisively rejected.
-                             TPlaceCase{"vacancy_in_place", 19.525, true, 0, 1e9, 20},
+                             TPlaceCase{"vacancy_in_place", 19.525, true, 0, 1e9, 20, true},
                              // The image a fraction of a pixel off the cell: still the place a cell along.
                              TPlaceCase{"vacancy_moved_off_the_pixel", 19.525, true, 1.013f, -20, -1e9},
                              // A perfect crystal whose field holds 8 whole cells: nothing tells the places apart.
                              TPlaceCase{"whole_cells", 16.0, false, 0, 3, -3},
                              TPlaceCase{"whole_cells_moved", 16.0, false, 1, 3, -3},
                              // A field of 6.6 cells: its edges, which the translation moves, tell them apart.
-                             TPlaceCase{"field_edges", 19.525, false, 1, -5, -1e9}),
+                             TPlaceCase{"field_edges", 19.525, false, 1, -5, -1e9},
+                             TPlaceCase{"field_edges_in_place", 19.525, false, 0, 1e9, 5, true}),
                          [](const testing::TestParamInfo<TPlaceCase>& info) { return std::string(info.param.name); });
