@@ -1,11 +1,12 @@
 #include "builder/ListEditing.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/FieldNumber.h"
 #include "builder/SpaceGroupCoding.h"
@@ -20,19 +21,6 @@ std::string Trimmed(const std::string& text) {
   if (begin == std::string::npos) return {};
   const std::size_t end = text.find_last_not_of(" \t");
   return text.substr(begin, end - begin + 1);
-}
-
-// The whole field as a finite number; nothing when it holds anything else.
-std::optional<double> WholeNumber(const std::string& text) { return ReadFieldNumber(text); }
-
-std::optional<long> WholeInteger(const std::string& text) {
-  const std::string t = Trimmed(text);
-  if (t.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(t.c_str(), &end, 10);
-  if (end != t.c_str() + t.size() || errno == ERANGE) return std::nullopt;
-  return v;
 }
 
 TPageRead Refusal(int row, std::string message) {
@@ -94,7 +82,7 @@ TPageRead ReadBasisPage(std::vector<AtomRec>& basis, std::int32_t first, std::in
     atom.atomicNumber = z;
     atom.symbol = ElementSymbol(z);
     // Coordinates are fractions of the cell; B = 8π²⟨u²⟩ [Å²] is no atom's below 0, and an
-    // occupancy is a share of a site.
+    // occupancy is a share of a site. An empty field takes the value a new atom has.
     const struct {
       const std::string* text;
       float* value;
@@ -109,18 +97,16 @@ TPageRead ReadBasisPage(std::vector<AtomRec>& basis, std::int32_t first, std::in
                   {&row.occupancy, &atom.occupancy, 1.0f, "occupancy", 0, 1, "between 0 and 1"}};
     for (std::size_t c = 0; c < std::size(fields); ++c) {
       const auto& f = fields[c];
-      if (Trimmed(*f.text).empty()) {
-        *f.value = f.empty;
-        continue;
-      }
-      const std::optional<double> v = WholeNumber(*f.text);
-      if (!v || *v < f.lowest || *v > f.highest) {
-        TPageRead refused =
-            Refusal(number, RowText(number) + f.name + (v ? std::string(" must lie ") + f.range : " is not a number"));
-        refused.column = static_cast<int>(c) + 1;
+      const TNumberField field{
+          static_cast<int>(c) + 1, f.lowest, f.highest, false, RowText(number) + f.name + " must lie " + f.range,
+          TBlankField::kKeepsValue};
+      if (std::optional<std::string> why = NumberFieldRefusal(field, *f.text)) {
+        TPageRead refused = Refusal(number, std::move(*why));
+        refused.column = field.item;
         return refused;
       }
-      *f.value = SnapFraction(static_cast<float>(*v));
+      const std::optional<double> v = NumberFieldValue(field, *f.text);
+      *f.value = v ? SnapFraction(static_cast<float>(*v)) : f.empty;
     }
     if (index >= basis.size() || !SameAtom(atom, basis[index])) read.changed = true;
     result[index] = atom;
@@ -171,18 +157,33 @@ TPageRead ReadSymopPage(std::vector<std::string>& texts, std::int32_t first, std
   return read;
 }
 
+std::vector<TNumberField> DeleteRangeFields(std::int32_t count) {
+  const std::string message = count < 1 ? std::string("There is nothing to delete")
+                                        : "Enter the rows to delete as numbers from 1 to " + std::to_string(count) +
+                                              ", the first not above the last";
+  return {{5, 1, static_cast<double>(count), true, message},
+          {6, 1, static_cast<double>(count), true, message, TBlankField::kKeepsValue}};
+}
+
 TDeleteRange CheckDeleteRange(const std::string& firstText, const std::string& lastText, std::int32_t count) {
   TDeleteRange range;
-  const std::optional<long> first = WholeInteger(firstText);
-  const std::optional<long> last = Trimmed(lastText).empty() ? first : WholeInteger(lastText);
-  if (!first || !last || *first < 1 || *first > *last || *last > count) {
-    range.message = count < 1 ? std::string("There is nothing to delete")
-                              : "Enter the rows to delete as numbers from 1 to " + std::to_string(count) +
-                                    ", the first not above the last";
+  const std::vector<TNumberField> fields = DeleteRangeFields(count);
+  for (const auto& [field, text] : {std::pair{&fields[0], &firstText}, std::pair{&fields[1], &lastText}}) {
+    if (std::optional<std::string> why = NumberFieldRefusal(*field, *text)) {
+      range.message = std::move(*why);
+      range.item = field->item;
+      return range;
+    }
+  }
+  const double first = NumberFieldValue(fields[0], firstText).value_or(0);
+  const double last = NumberFieldValue(fields[1], lastText).value_or(first);
+  if (first > last) {
+    range.message = fields[0].message;
+    range.item = fields[0].item;
     return range;
   }
-  range.first = static_cast<std::int32_t>(*first - 1);
-  range.count = static_cast<std::int32_t>(*last - *first + 1);
+  range.first = static_cast<std::int32_t>(first) - 1;
+  range.count = static_cast<std::int32_t>(last - first) + 1;
   return range;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FieldNumber.h"
 #include "builder/Xtal.h"
 #include "crystal/TUnitCell.h"
 
@@ -58,12 +59,16 @@ TPageRead ReadBasisPage(std::vector<AtomRec>& basis, std::int32_t first, std::in
 TPageRead ReadSymopPage(std::vector<std::string>& texts, std::int32_t first, std::int32_t shown,
                         const std::vector<std::string>& rows, const TUnitCell& cell);
 
-// Checks the typed range of a deletion (an empty last number means the first alone): rows
-// 1 ≤ first ≤ last ≤ count. Gives the 0-based first row and the number of rows, or a message.
+// The fields of the range of a deletion, the first (item 5) and the last (item 6; empty means
+// the first alone): whole numbers of rows from 1 to count.
+std::vector<TNumberField> DeleteRangeFields(std::int32_t count);
+// Checks the typed range of a deletion: the fields (DeleteRangeFields), then first ≤ last. Gives
+// the 0-based first row and the number of rows, or the refusal and the field it refused.
 struct TDeleteRange {
   std::int32_t first = 0;
   std::int32_t count = 0;
   std::string message;
+  int item = 0;
 };
 TDeleteRange CheckDeleteRange(const std::string& firstText, const std::string& lastText, std::int32_t count);
 

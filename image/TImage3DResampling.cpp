@@ -7,6 +7,7 @@
 #include "numeric/TMatrix.h"
 #include "numeric/TVector.h"
 #include "numeric/WrapIndex.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,7 +174,8 @@ bool TImage3D::AdjustSampling(bool finer) {
 
 bool TImage3D::AdjustSampling(float scale) {
   if (!ScaleUsable(scale)) {
-    PutMessage("The sampling " + std::to_string(scale) + " is not usable: it must be above 0");
+    PutMessage("The sampling " + platform::FormatText("%f", static_cast<double>(scale)) +
+               " is not usable: it must be above 0");
     return false;
   }
   const long a = SizeForExtent(PhysicalWidth(), scale);

@@ -3,6 +3,7 @@
 
 #include "app/UserMessages.h"
 #include "image/TImage.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <string>
@@ -94,8 +95,8 @@ void TImage::Repeat(int nx, int ny) {
 
 void TImage::ShiftOrigin(float dx, float dy) {
   if (!std::isfinite(dx) || !std::isfinite(dy)) {
-    PutMessage("Cannot shift the origin by (" + std::to_string(dx) + ", " + std::to_string(dy) +
-               ") pixels");
+    PutMessage("Cannot shift the origin by (" + platform::FormatText("%f", static_cast<double>(dx)) + ", " +
+               platform::FormatText("%f", static_cast<double>(dy)) + ") pixels");
     return;
   }
   // The array reduces shifts of several periods to one and interpolates fractional ones

@@ -6,6 +6,7 @@
 #include "image/TImage.h"
 #include "numeric/Rounding.h"
 #include "numeric/WrapIndex.h"
+#include "platform/FormatText.h"
 
 #include <cmath>
 #include <string>
@@ -123,8 +124,8 @@ bool TImage::AdjustSampling(float sampling) {
   const long newWidth = sampling > 0 ? PixelCount(PhysicalWidth() / sampling) : 0;
   const long newHeight = mHeight < 2 ? 1 : (sampling > 0 ? PixelCount(PhysicalHeight() / sampling) : 0);
   if (!(sampling > 0) || !std::isfinite(sampling) || newWidth < 1 || newHeight < 1) {
-    PutMessage("Cannot resample the image to a sampling of " + std::to_string(sampling) +
-               " per pixel");
+    PutMessage("Cannot resample the image to a sampling of " +
+               platform::FormatText("%f", static_cast<double>(sampling)) + " per pixel");
     return false;
   }
   const long halfWidth = newWidth / 2;

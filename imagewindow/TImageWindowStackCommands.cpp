@@ -17,6 +17,7 @@
 #include "numeric/Rect.h"
 #include "numeric/TArray.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/FormatText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -109,8 +110,8 @@ bool ExtractStack(TImageWindow& window) {
     const double bytes = 4.0 * (box.right - box.left) * (box.bottom - box.top) * std::max(last - first + 1, 0L) *
                          (view->mIsComplex ? 2 : 1);
     if (bytes > kLargestExtractFromFile) {
-      PutMessage("The part of the stack is too large to be held in memory (" + std::to_string(bytes / 1048576.0) +
-                 " MB); extract fewer images or a smaller area");
+      PutMessage("The part of the stack is too large to be held in memory (" +
+                 platform::FormatText("%f", bytes / 1048576.0) + " MB); extract fewer images or a smaller area");
       return true;
     }
   }

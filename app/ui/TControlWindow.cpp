@@ -10,6 +10,7 @@
 #include "app/UserMessages.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/Port.h"
+#include "platform/FormatText.h"
 
 TControlWindow* gControlWindow = nullptr;
 
@@ -169,7 +170,8 @@ float TControlWindow::GetZoomFactor() {
     if (const std::optional<double> value = ReadFieldNumber(text); value && *value > 0 && *value <= 50)
       zoomFactor = static_cast<float>(*value);
     else
-      PlatformWindow()->SetControlText(DisplayField(3), std::to_string(zoomFactor).substr(0, 4));
+      PlatformWindow()->SetControlText(DisplayField(3),
+                                       platform::FormatText("%f", static_cast<double>(zoomFactor)).substr(0, 4));
   }
   return zoomFactor;
 }

@@ -60,8 +60,10 @@ protected:
   bool AcceptEntries() override {
     range = CheckDeleteRange(Text(*this, 5), Text(*this, 6), mCount);
     if (range.message.empty()) return true;
-    mState.PutMessage(range.message);
-    SelectItem(5);
+    if (!RefuseOutOfRange(mState, *PlatformWindow(), DeleteRangeFields(mCount))) {
+      mState.PutMessage(range.message);
+      SelectItem(range.item);
+    }
     return false;
   }
 

@@ -94,26 +94,6 @@ bool TPeakFindDialog::DoDialogCommand(std::uint32_t cmd) {
   }
 }
 
-short TPeakFindDialog::VerifyInput() {
-  const long halfW = mImage.mData->mWidth / 2, halfH = mImage.mData->mHeight / 2;
-  short bad = 0;
-  const auto check = [&](int item, const char* message, std::int16_t old) {
-    const long v = ReadFieldInteger(GetDialogItemText(item).value_or(""), 0, std::min(halfW, halfH)).value_or(-1);
-    if (v >= 0) return;
-    PutMessage(message);
-    char t[16];
-    std::snprintf(t, sizeof t, "%.2hd", old);
-    SetDialogItemText(item, t);
-    SelectDialogItemText(item);
-    bad = static_cast<short>(item);
-  };
-  check(11, "The C.M. Refinement Radius must have a value between 0 and half the width (or height) of the Image",
-        mRecord.cmRadius);
-  check(12, "The Minimum Distance between Peaks must be between 0 and half the width (or height) of the Image",
-        mRecord.minDistance);
-  return bad;
-}
-
 void TPeakFindDialog::CollectDialogInput() {
   const auto read = [&](int item, float old) {
     const double v = ReadFieldNumber(GetDialogItemText(item).value_or("")).value_or(double(old));

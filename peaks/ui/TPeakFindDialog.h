@@ -18,9 +18,6 @@ public:
 
   void DoKeyDownInControl(int controlId, const platform::TKeyEvent& key) override;
   bool DoDialogCommand(std::uint32_t cmd) override;
-  // 0 when the radius and the distance lie between 0 and half the image's width and height;
-  // else the item to correct (12 when both are bad), reset to the record's value.
-  short VerifyInput() override;
   void CollectDialogInput() override;
 
 private:

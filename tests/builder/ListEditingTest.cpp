@@ -130,7 +130,7 @@ TEST(BuilderBasisPage, RowsPastTheCapacityAndNonNumbersAreRefusedNamingTheRow) {
   rows = Shown(basis, 0);
   rows[1].y = "0.2.5";
   read = ReadBasisPage(basis, 0, 3, rows, 1000);
-  EXPECT_EQ(read.message, "Row 2: y is not a number");
+  EXPECT_EQ(read.message, "\"0.2.5\" is not a number");
   EXPECT_EQ(read.column, 2);
   EXPECT_EQ(basis[1].y, before[1].y);
 }
@@ -234,6 +234,14 @@ TEST(BuilderDeleteRange, TheRangeIsCheckedAgainstTheCount) {
     EXPECT_EQ(r.message.empty(), c.count > 0);
   }
   EXPECT_EQ(CheckDeleteRange("1", "", 0).message, "There is nothing to delete");
+  // A last row that is no number is said so, and it is the field to mend; one past the count gets
+  // the range's message.
+  const TDeleteRange comma = CheckDeleteRange("2", "2,5", 10);
+  EXPECT_EQ(comma.message, "\"2,5\" is not a number: type a decimal point (2.5)");
+  EXPECT_EQ(comma.item, 6);
+  const TDeleteRange beyond = CheckDeleteRange("9", "11", 10);
+  EXPECT_EQ(beyond.message, "Enter the rows to delete as numbers from 1 to 10, the first not above the last");
+  EXPECT_EQ(beyond.item, 6);
 }
 
 }  // namespace

@@ -79,6 +79,34 @@ TEST_F(DialogNumbers, SimulationDialogsRefuseTextsThatAreNoNumber) {
   EXPECT_EQ(document->StructureFileText(), before);
 }
 
+// Structure > Basis… on silicon: a coordinate with a decimal comma or written as a fraction is
+// refused saying it is no number, a Debye-Waller factor below 0 and an occupancy beyond a whole
+// site with the message that names the row, the column and the range; the editor stays (it is
+// answered again, then cancelled) and the structure keeps its atoms.
+TEST_F(DialogNumbers, BasisEditorRefusesTextsThatAreNoNumberAndValuesNoAtomHas) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is needed";
+  Choose("open", mHome.Folder() / "Si110.at");
+  auto* document = dynamic_cast<TQuorvalisDataObject*>(mApplication->Document());
+  ASSERT_NE(document, nullptr);
+  const std::string before = document->StructureFileText();
+  // Row 1: the element (item 11), x, y, z (12 to 14), the Debye-Waller factor (15), the occupancy (16).
+  const Row rows[] = {
+      {"a z with a decimal comma", 14, "0,25", "\"0,25\" is not a number: type a decimal point (0.25)"},
+      {"an x written as a fraction", 12, "1/4", "\"1/4\" is not a number"},
+      {"a Debye-Waller factor below 0", 15, "-1",
+       "Row 1, Debye-Waller factor: \"-1\" must lie between 0 and 1000000 \u00c5\u00b2"},
+      {"an occupancy beyond a whole site", 16, "1.5", "Row 1, occupancy: \"1.5\" must lie between 0 and 1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    mDialogAnswers = 0;
+    ASSERT_TRUE(TypeIntoDialog("bsis", "BasisAtoms", row));
+    EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
+    EXPECT_EQ(mDialogAnswers, 2);
+    EXPECT_EQ(document->StructureFileText(), before);
+  }
+}
+
 // The find-focus preferences: a text that is no number, a voltage of no wavelength and a focus
 // scale of 0 are refused with the field's message and the settings stay; 200 kV typed in full is
 // taken, with its electron wavelength of 0.02508 A.
