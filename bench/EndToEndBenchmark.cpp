@@ -79,7 +79,7 @@ bool Analyse(const std::vector<float>& image) {
   const auto p2 = gpa::CalculatePhaseImages(transform, kSize, kSize, kSize / 2, kSize / 2 + kG, 1, options);
   if (!p1 || !p2) return false;
   const double f = kG / kSize;
-  const auto strain = gpa::CalculateStrain(p1->phase.data(), p2->phase.data(), kSize, kSize, f, 0, 0, f, 1.0,
+  const auto strain = gpa::CalculateStrain(p1->phase.data(), p2->phase.data(), kSize, kSize, f, 0, 0, f, 1.0, 0.0,
                                            TCalculateGeometricPhaseStrainData{});
   return strain.has_value();
 }

@@ -105,7 +105,8 @@ void BM_Strain(benchmark::State& state) {
   double worst = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    auto s = gpa::CalculateStrain(p1.data(), p2.data(), kSize, kSize, f, 0, 0, f, 1.0, TCalculateGeometricPhaseStrainData{});
+    auto s = gpa::CalculateStrain(p1.data(), p2.data(), kSize, kSize, f, 0, 0, f, 1.0, 0.0,
+                                  TCalculateGeometricPhaseStrainData{});
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(s->e1.data());
     state.SetIterationTime(t);
@@ -114,7 +115,7 @@ void BM_Strain(benchmark::State& state) {
   Report(
       state, worst,
       [&] {
-        auto s = gpa::CalculateStrain(p1.data(), p2.data(), kSize, kSize, f, 0, 0, f, 1.0,
+        auto s = gpa::CalculateStrain(p1.data(), p2.data(), kSize, kSize, f, 0, 0, f, 1.0, 0.0,
                                       TCalculateGeometricPhaseStrainData{});
         benchmark::DoNotOptimize(s->e1.data());
       },

@@ -77,7 +77,7 @@ TSimulationSpecimen SiliconSpecimen110() {
   TSimulationSpecimen s;
   s.a = 5.43, s.b = 3.84, s.c = 3.84;
   s.alpha = s.beta = s.gamma = std::acos(0.0);
-  s.aStar = 1 / s.a, s.bStar = 1 / s.b, s.cosGammaStar = 0, s.sinGammaStar = 1;
+  s.aStar = 1 / s.a, s.bStar = 1 / s.b, s.cosGammaStar = 0;
   s.potentialCell = {s.aStar, s.bStar, 0, 1, s.a * s.b * s.c};
   s.zoneAxis = TVector(1, 1, 0, 0);
   s.gMax = 4;

@@ -388,8 +388,8 @@ bool CalculateLocalLattice(const float* p1, const float* p2, long nx, long ny, d
   return true;
 }
 
-std::optional<TStrainMaps> CalculateStrain(const float* p1, const float* p2, long nx, long ny, double f1x,
-                                           double f1y, double f2x, double f2y, double pixelAspect,
+std::optional<TStrainMaps> CalculateStrain(const float* p1, const float* p2, long nx, long ny, double f1x, double f1y,
+                                           double f2x, double f2y, double pixelAspect, double cosGamma,
                                            const TCalculateGeometricPhaseStrainData& o) {
   if (RefuseSmallArea(nx, ny)) return std::nullopt;
   const double det = f1x * f2y - f2x * f1y;
@@ -398,6 +398,7 @@ std::optional<TStrainMaps> CalculateStrain(const float* p1, const float* p2, lon
     return std::nullopt;
   }
   if (!(pixelAspect > 0) || !std::isfinite(pixelAspect)) pixelAspect = 1.0;
+  if (!(std::fabs(cosGamma) < 1)) cosGamma = 0;
   const auto n = static_cast<std::size_t>(nx * ny);
   TStrainMaps s;
   // Left unfilled: the pass below writes every element, first touching each page on the core
@@ -416,21 +417,38 @@ std::optional<TStrainMaps> CalculateStrain(const float* p1, const float* p2, lon
   make(o.makePrincipalStrainImages, s.e1);
   make(o.makePrincipalStrainImages, s.e2);
   make(o.makePrincipalAngleImage, s.angle);
-  // The gradient tensor in pixels (the same on every axis) is turned into calibrated lengths:
+  // The phases give the displacement in pixels along the pixel axes and its gradient G along
+  // them. With the axes as the columns of A = (1 q·cos γ / 0 q·sin γ) in units of the pixel width
+  // (q the aspect), the gradient per calibrated length is A G A⁻¹; on a right-angled image
   // ∂ux/∂Y = ∂ux/∂y / aspect, ∂uy/∂X = ∂uy/∂x · aspect.
+  const double sinGamma = std::sqrt(1 - cosGamma * cosGamma);
+  const bool oblique = cosGamma != 0;
   const auto kappa = static_cast<float>(-1.0 / det / (2.0 * kPi));
   const auto a = static_cast<float>(f1x), b = static_cast<float>(f1y);
   const auto c = static_cast<float>(f2x), d = static_cast<float>(f2y);
-  const auto toY = static_cast<float>(1.0 / pixelAspect);
-  const auto toX = static_cast<float>(pixelAspect);
+  const auto toY = static_cast<float>(1.0 / (pixelAspect * sinGamma));
+  const auto toX = static_cast<float>(pixelAspect * sinGamma);
+  const auto qCos = static_cast<float>(pixelAspect * cosGamma);
+  const auto cot = static_cast<float>(cosGamma / sinGamma);
+  const auto qCosCot = static_cast<float>(pixelAspect * cosGamma * cosGamma / sinGamma);
   ForEachRowOfGradients(p1, p2, nx, ny, [&](long y, const TRowGradients& g) {
     const float *x1 = g.p1x, *y1 = g.p1y, *x2 = g.p2x, *y2 = g.p2y;
     for (long x = 0; x < nx; ++x) {
       const auto i = static_cast<std::size_t>(y * nx + x);
-      const float dxx = 1.0f + kappa * (d * x1[x] - b * x2[x]);
-      const float dxy = kappa * (d * y1[x] - b * y2[x]) * toY;
-      const float dyx = kappa * (a * x2[x] - c * x1[x]) * toX;
-      const float dyy = 1.0f + kappa * (a * y2[x] - c * y1[x]);
+      float gxx = kappa * (d * x1[x] - b * x2[x]);
+      float gxy = kappa * (d * y1[x] - b * y2[x]) * toY;
+      const float gyx = kappa * (a * x2[x] - c * x1[x]);
+      float gyy = kappa * (a * y2[x] - c * y1[x]);
+      if (oblique) {
+        const float xx = gxx, yy = gyy;
+        gxx = xx + qCos * gyx;
+        gxy += cot * (yy - xx) - qCosCot * gyx;
+        gyy = yy - qCos * gyx;
+      }
+      const float dxx = 1.0f + gxx;
+      const float dxy = gxy;
+      const float dyx = gyx * toX;
+      const float dyy = 1.0f + gyy;
       if (o.makeDistortionImages) {
         s.dxx[i] = dxx;
         s.dxy[i] = dxy;

@@ -125,11 +125,14 @@ struct TStrainMaps {
   TFloatVector angle;               // θ = atan2(2exy, exx − eyy)/2 [rad]
 };
 // The strain maps that options ask for, from the wrapped phases of the reflections f1, f2
-// [cycles per pixel]. Derivatives are taken per calibrated length: pixelAspect is the pixel
-// height over its width (1 for square pixels), so a non-square area or pixel gives the same
-// strain. Collinear reflections and areas below 2 × 2 are refused.
-std::optional<TStrainMaps> CalculateStrain(const float* p1, const float* p2, long nx, long ny, double f1x,
-                                           double f1y, double f2x, double f2y, double pixelAspect,
+// [cycles per pixel]. Derivatives are taken per calibrated length in the Cartesian frame of the
+// image, x along its rows and y normal to them, downwards: pixelAspect is the pixel height over
+// its width (1 for square pixels) and cosGamma the cosine of the angle γ between the pixel axes
+// (0 for a right-angled image; a column then runs along (cos γ, sin γ) of that frame), so a
+// non-square or oblique area or pixel gives the same strain. Collinear reflections and areas
+// below 2 × 2 are refused.
+std::optional<TStrainMaps> CalculateStrain(const float* p1, const float* p2, long nx, long ny, double f1x, double f1y,
+                                           double f2x, double f2y, double pixelAspect, double cosGamma,
                                            const TCalculateGeometricPhaseStrainData& options);
 
 }  // namespace gpa

@@ -61,7 +61,6 @@ TDPSimulationGeometry DPGeometryOf(const TSimulationSpecimen& s, const TSimulati
   g.aStar = static_cast<float>(s.aStar);
   g.bStar = static_cast<float>(s.bStar);
   g.cosGammaStar = static_cast<float>(s.cosGammaStar);
-  g.sinGammaStar = static_cast<float>(s.sinGammaStar);
   g.gMax = s.gMax;
   g.indexMatrix = s.indexMatrix;
   g.wavelength = m.wavelength;
@@ -93,7 +92,6 @@ TDiffractionPattern::TDiffractionPattern(const TArray& array, const TDPSimulatio
   mAStar = g.aStar;
   mBStar = g.bStar;
   mCosGammaStar = g.cosGammaStar;
-  mSinGammaStar = g.sinGammaStar;
   mSpecimenGMax = g.gMax;
   mIndexMatrix = g.indexMatrix;
   mWavelength = g.wavelength;
@@ -122,7 +120,6 @@ TDiffractionPattern::TDiffractionPattern(const TDiffractionPattern* other)
       mAStar(other->mAStar),
       mBStar(other->mBStar),
       mCosGammaStar(other->mCosGammaStar),
-      mSinGammaStar(other->mSinGammaStar),
       mSpecimenGMax(other->mSpecimenGMax),
       mWavelength(other->mWavelength),
       mInnerAperture(other->mInnerAperture),

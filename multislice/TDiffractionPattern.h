@@ -42,7 +42,7 @@ struct TDPReflection {
 // What a pattern takes of the simulation: the specimen's reciprocal cell, g-max and index matrix,
 // the microscope's wavelength, aperture and optic axis, and the crystal tilt.
 struct TDPSimulationGeometry {
-  float aStar = 1, bStar = 1, cosGammaStar = 0, sinGammaStar = 1;
+  float aStar = 1, bStar = 1, cosGammaStar = 0;
   float gMax = 1;         // the specimen's resolution limit [1/Å]
   float wavelength = 0.0251f;
   float laueCenter[2] = {0, 0};     // (h, k) of the crystal tilt
@@ -216,7 +216,7 @@ private:
   void FinishLayout(TPatternGeometry& g, std::int32_t maxX, std::int32_t maxY);
 
   std::vector<TDPReflection> mReflections;
-  float mAStar = 1, mBStar = 1, mCosGammaStar = 0, mSinGammaStar = 1;
+  float mAStar = 1, mBStar = 1, mCosGammaStar = 0;
   float mSpecimenGMax = 1;
   float mWavelength = 0;
   float mLaueCenter[2] = {0, 0};

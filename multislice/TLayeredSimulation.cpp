@@ -63,7 +63,6 @@ void TLayeredSimulation::TakeLayerCell(const TWorkFileHeader& header) {
   mSpecimen.aStar = 1 / (header.a * std::sin(gamma));
   mSpecimen.bStar = 1 / (header.b * std::sin(gamma));
   mSpecimen.cosGammaStar = -std::cos(gamma);
-  mSpecimen.sinGammaStar = std::sin(gamma);
   mSpecimen.potentialCell = {mSpecimen.aStar, mSpecimen.bStar, std::cos(gamma), std::sin(gamma),
                              header.a * header.b * 3.0 * std::sin(gamma)};
   mGMax = mSpecimen.gMax = header.gMax;

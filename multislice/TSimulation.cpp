@@ -319,7 +319,6 @@ void RecomputeReciprocalCell(TSimulationSpecimen& s) {
   s.aStar = 1.0 / (s.a * sg);
   s.bStar = 1.0 / (s.b * sg);
   s.cosGammaStar = -std::cos(s.gamma);
-  s.sinGammaStar = sg;
   s.potentialCell.aStar = s.aStar;
   s.potentialCell.bStar = s.bStar;
   s.potentialCell.cosGamma = std::cos(s.gamma);

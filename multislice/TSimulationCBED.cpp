@@ -2,6 +2,7 @@
 // tilts on worker threads, each beam's intensity placed in its disc at the pixel of the tilt.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -29,16 +30,53 @@ struct TCBEDLayout {
   std::vector<TCBEDReflection> reflections;
 };
 
-TCBEDLayout CBEDLayout(const CBEDRecord& record, const TSimulationSpecimen& specimen, long nx, long ny) {
+// The pattern's frame is the image frame of the specimen's reciprocal cell turned by φ, and
+// mirrored where the pattern's y takes the other sense: the dialog's orientation, under which
+// reflection (h, k) lies at crystalToPattern × indexMatrix × (h, k, 0).
+struct TPatternTurn {
+  double cosine = 1, sine = 0, sense = 1;
+  // The image-frame vector of the pattern's vector (x, y).
+  std::array<double, 2> ToImageFrame(double x, double y) const {
+    return {cosine * x + sine * y, sense * (cosine * y - sine * x)};
+  }
+};
+
+TPatternTurn PatternTurnOf(const CBEDRecord& record, const TSimulationSpecimen& specimen) {
+  const TMatrix m = record.crystalToPattern * specimen.indexMatrix;
+  const TReciprocalMetric cell = specimen.Metric();
+  // The pattern's images of the image frame's x and y.
+  const auto toPattern = [&](double x, double y) {
+    const auto [h, k] = cell.IndicesOf(x, y);
+    return std::array<double, 2>{m.m[0][0] * h + m.m[0][1] * k, m.m[1][0] * h + m.m[1][1] * k};
+  };
+  const std::array<double, 2> x = toPattern(1, 0), y = toPattern(0, 1);
+  const double length = std::hypot(x[0], x[1]);
+  TPatternTurn turn;
+  if (!(length > 0)) return turn;
+  turn.cosine = x[0] / length, turn.sine = x[1] / length;
+  turn.sense = x[0] * y[1] - x[1] * y[0] < 0 ? -1 : 1;
+  return turn;
+}
+
+TCBEDLayout CBEDLayout(const CBEDRecord& record, const TSimulationSpecimen& specimen, const TPatternTurn& turn, long nx,
+                       long ny) {
   TCBEDLayout layout;
   const double delta = record.discRadius / double(record.discSamples);
   const float* corner = record.imageCorners;
   const long width = std::max<long>(1, numeric::near(float(std::fabs(corner[0] - corner[2]) / delta)));
   const long height = std::max<long>(1, numeric::near(float(std::fabs(corner[1] - corner[5]) / delta)));
-  const double aStar = specimen.aStar, bStar = specimen.bStar;
-  const double sinStar = specimen.sinGammaStar != 0 ? specimen.sinGammaStar : 1;
-  const long hmax = std::min<long>(long(delta * double(width / 2) / aStar / sinStar) + 1, nx / 2 - 1);
-  const long kmax = std::min<long>(long(delta * double(height / 2) / bStar / sinStar) + 1, ny / 2 - 1);
+  // The indices reach their largest at a corner of the pattern, one more taken on each side.
+  const TReciprocalMetric cell = specimen.Metric();
+  long hmax = 0, kmax = 0;
+  for (const double cx : {-1.0, 1.0})
+    for (const double cy : {-1.0, 1.0}) {
+      const auto [u, v] = turn.ToImageFrame(cx * delta * double(width / 2), cy * delta * double(height / 2));
+      const auto [h, k] = cell.IndicesOf(u, v);
+      hmax = std::max(hmax, long(std::fabs(h)) + 1);
+      kmax = std::max(kmax, long(std::fabs(k)) + 1);
+    }
+  hmax = std::min<long>(hmax, nx / 2 - 1);
+  kmax = std::min<long>(kmax, ny / 2 - 1);
   layout.delta = delta, layout.width = width, layout.height = height;
   for (long k = -kmax; k <= kmax; ++k)
     for (long h = -hmax; h <= hmax; ++h) {
@@ -123,13 +161,13 @@ bool TSimulation::CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBED
   }
   mPotential.reset();
 
-  const TCBEDLayout layout = CBEDLayout(record, mSpecimen, mNx, mNy);
+  const TReciprocalMetric cell = mSpecimen.Metric();
+  const TPatternTurn turn = PatternTurnOf(record, mSpecimen);
+  const TCBEDLayout layout = CBEDLayout(record, mSpecimen, turn, mNx, mNy);
   const double delta = layout.delta;
   const long width = layout.width, height = layout.height;
   const std::vector<TCBEDReflection>& reflections = layout.reflections;
-  const double aStar = mSpecimen.aStar, bStar = mSpecimen.bStar;
-  const double cosStar = mSpecimen.cosGammaStar, sinStar = mSpecimen.sinGammaStar != 0 ? mSpecimen.sinGammaStar : 1;
-  // The Laue-circle centre in pattern coordinates (1/Å), the pattern's x along a* of the specimen.
+  // The Laue-circle centre in pattern coordinates (1/Å).
   const TVector laue = record.crystalToPattern * record.laueCentre;
   const auto tilts = CBEDDiscTilts(n);
 
@@ -170,12 +208,14 @@ bool TSimulation::CalculateMultisliceCBEDPattern(const CBEDRecord& record, TCBED
     TSimulation& copy = *copies[std::size_t(worker)];
     TArray& wave = *waves[std::size_t(worker)];
     const auto [j, i] = tilts[std::size_t(item)];
-    // The Laue-circle centre of this tilt, Cartesian (along a*, perpendicular to it) turned into
-    // components of the specimen's reciprocal cell.
+    // The Laue-circle centre of this tilt in the pattern, turned into the image frame and there
+    // into components of the specimen's reciprocal cell.
     const double tx = laue.x + delta * double(j), ty = laue.y + delta * double(i);
+    const std::array<double, 2> frame = turn.ToImageFrame(tx, ty);
+    const auto [h, k] = cell.IndicesOf(frame[0], frame[1]);
     copy.mCrystalTilt = keptTilt;
-    copy.mCrystalTilt.y = float((ty / sinStar) / bStar);
-    copy.mCrystalTilt.x = float((tx - (ty / sinStar) * cosStar) / aStar);
+    copy.mCrystalTilt.x = float(h);
+    copy.mCrystalTilt.y = float(k);
     copy.CalculatePropagator();
     wave = 1.0f;
     for (int s = 0; s < copy.mNumSlices; ++s) {

@@ -93,8 +93,9 @@ bool TSimulation::IntegrateDiffractionOverTilts(
   for (long i = -r; i <= r; ++i)
     for (long j = -r; j <= r; ++j)
       if (i * i + j * j <= r * r) tilts.emplace_back(i, j);
-  const double aStar = mSpecimen.aStar, bStar = mSpecimen.bStar;
-  const double cosStar = mSpecimen.cosGammaStar, sinStar = mSpecimen.sinGammaStar != 0 ? mSpecimen.sinGammaStar : 1;
+  // Tilts and spots in the image frame of the specimen's reciprocal cell, as the diffraction
+  // pattern shows it: tilt (i, j) moves the Laue-circle centre by (j, i) pixels of p.
+  const TReciprocalMetric cell = mSpecimen.Metric();
 
   const std::uint64_t plane = std::uint64_t(mNx) * std::uint64_t(mNy) * 4;
   TParallelRun run;
@@ -132,8 +133,9 @@ bool TSimulation::IntegrateDiffractionOverTilts(
     TSimulation& copy = *copies[std::size_t(worker)];
     const auto [i, j] = tilts[std::size_t(item)];
     copy.mCrystalTilt = keptTilt;
-    copy.mCrystalTilt.x = float(keptTilt.x + j * p / (aStar * sinStar));
-    copy.mCrystalTilt.y = float(keptTilt.y + (i * p - j * p * cosStar / sinStar) / bStar);
+    const auto [dh, dk] = cell.IndicesOf(double(j) * p, double(i) * p);
+    copy.mCrystalTilt.x = float(keptTilt.x + dh);
+    copy.mCrystalTilt.y = float(keptTilt.y + dk);
     TArray wave(mNx, mNy, kComplexArray);
     if (!pass(copy, wave, stop)) return false;
     wave.Intensity(false);
@@ -145,8 +147,9 @@ bool TSimulation::IntegrateDiffractionOverTilts(
     const TArray& intensity = *pending[std::size_t(item)];
     for (long h = 1 - mNx / 2; h <= mNx / 2 - 1; ++h)
       for (long k = 1 - mNy / 2; k <= mNy / 2 - 1; ++k) {
-        const long column = width / 2 + std::lround(h * aStar * sinStar / p) - j;
-        const long row = height / 2 - std::lround((h * aStar * cosStar + k * bStar) / p) + i;
+        const auto [gx, gy] = cell.ImageVector(double(h), double(k));
+        const long column = width / 2 + std::lround(gx / p) - j;
+        const long row = height / 2 - std::lround(gy / p) + i;
         if (column < 0 || column >= width || row < 0 || row >= height) continue;
         out.pattern->mData[row * width + column] += *intensity.GetRealHK(h, k);
       }

@@ -28,7 +28,6 @@ bool SimulationSpecimenOf(const TSpecimenCell& cell, const TVector& zone, float 
   specimen.bStar = specimen.potentialCell.bStar;
   // In the plane of the projection γ* = 180° − γ.
   specimen.cosGammaStar = -specimen.potentialCell.cosGamma;
-  specimen.sinGammaStar = specimen.potentialCell.sinGamma;
   specimen.zoneAxis = zone;
   specimen.gMax = gMax;
   std::vector<TAtomTypeKey> types;
@@ -51,7 +50,7 @@ TSimulationSpecimen SimulationSpecimenOf(TSpecimen& s) {
   // are the reciprocal cell of the projection, at the angle γ* between them (180° − γ only where c
   // is normal to a and b).
   out.aStar = s.mRecipA, out.bStar = s.mRecipB;
-  out.cosGammaStar = s.mCosRecipGamma, out.sinGammaStar = s.mSinRecipGamma;
+  out.cosGammaStar = s.mCosRecipGamma;
   out.potentialCell = PotentialCellOf(s);
   out.zoneAxis = s.mSpecimenZoneAxis;
   out.indexMatrix = s.mReciprocalTransform;

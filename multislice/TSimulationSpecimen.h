@@ -28,8 +28,8 @@ struct TSimulationSpecimen {
   // Repeating cell: edges [Å], angles [radians]; c lies along the beam.
   double a = 0, b = 0, c = 0;
   double alpha = 0, beta = 0, gamma = 0;
-  // Two-dimensional reciprocal cell of the projection.
-  double aStar = 0, bStar = 0, cosGammaStar = 0, sinGammaStar = 1;
+  // Two-dimensional reciprocal cell of the projection (sin γ* follows from the cosine).
+  double aStar = 0, bStar = 0, cosGammaStar = 0;
   TVector zoneAxis;
   // Turns reciprocal-cell indices (h, k, 0, 0) into Miller indices of the parent crystal.
   TMatrix indexMatrix{1.0f};

@@ -110,25 +110,6 @@ const TMemberRow gMicroscopeMemberFunctions[] = {
 };
 // clang-format on
 
-// Beam tilts and the pixels of the frequency grid.
-float CalculateTiltAngle(float h, float k, float lambda, float du) {
-  return std::asin(du * std::sqrt(h * h + k * k) * lambda);
-}
-
-float CalculatePositionAngle(float h, float k, float /*du*/) {
-  if (h == 0) return k == 0 ? 0.0f : 90.0f;
-  float angle = std::atan(k / h) * 180.0f / std::numbers::pi_v<float>;
-  if (h < 0) angle += 180.0f;
-  return angle;
-}
-
-void CalculateTiltPosition(float mrad, float degrees, float lambda, float du, float* h, float* k) {
-  const float s = std::sin(0.001f * mrad) / lambda;
-  const float a = degrees * std::numbers::pi_v<float> / 180.0f;
-  *h = s * std::cos(a) / du;
-  *k = s * std::sin(a) / du;
-}
-
 namespace {
 
 // Number getters and setters of one field, with the factor from the stored unit to the script's.
@@ -170,13 +151,16 @@ const TMicroscopePair kMicroscopePairs[] = {
     {MemberCode("gVib"), MemberCode("sVib"), &TMicroscope::mVibrationX, &TMicroscope::mVibrationY, false},
 };
 
-// The size and sampling arguments of the image members: an image gives its size and scales.
-void ReadGridArguments(TMemberCall& call, const TScriptMicroscope& m, long& nx, float& dx, long& ny, float& dy) {
-  nx = 0, dx = 0, ny = 0, dy = 0;
+// The size and sampling arguments of the image members: an image gives its size, scales and the
+// angle between its axes; numbers give a right-angled grid.
+void ReadGridArguments(TMemberCall& call, const TScriptMicroscope& m, long& nx, float& dx, long& ny, float& dy,
+                       float& gamma) {
+  nx = 0, dx = 0, ny = 0, dy = 0, gamma = 90.0f;
   if (call.Count() == 1 && call.Arg(0).IsImageType() && call.Arg(0).mImage != nullptr) {
     const TImage& image = *call.Arg(0).mImage;
     nx = image.mData->mWidth, ny = image.mData->mHeight;
     dx = image.mXScale, dy = image.mYScale;
+    gamma = image.mGamma;
     return;
   }
   call.ExpectCountBetween(0, 4);
@@ -192,12 +176,14 @@ void ReadGridArguments(TMemberCall& call, const TScriptMicroscope& m, long& nx, 
 }  // namespace
 
 std::unique_ptr<TImage> FrequencyImage(const TScriptMicroscope& m, const std::vector<float>& values, bool complex) {
-  auto image = std::make_unique<TImage>(m.mNx, m.mNy, nullptr, 90.0f,
+  // The grid's transform: its axes a* and b* meet at 180° − γ.
+  auto image = std::make_unique<TImage>(m.mNx, m.mNy, nullptr, 180.0f - m.mGamma,
                                         complex ? ImageDataType::kComplex32 : ImageDataType::kFloat32);
   std::copy(values.begin(), values.end(), image->mData->mData);
   image->mData->ResetStatistics();
-  image->mXScale = 1.0f / (static_cast<float>(m.mNx) * m.mDx);
-  image->mYScale = 1.0f / (static_cast<float>(m.mNy) * m.mDy);
+  const auto sine = static_cast<float>(CellAngleSine(m.mGamma));
+  image->mXScale = 1.0f / (static_cast<float>(m.mNx) * m.mDx * sine);
+  image->mYScale = 1.0f / (static_cast<float>(m.mNy) * m.mDy * sine);
   image->mCalibrationUnit = CalibrationUnit::kReciprocalAngstrom;
   image->UpdateCalibrationUnitString();
   if (complex) image->mComplexDisplay = ComplexDisplay::kPhase;
@@ -212,7 +198,6 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
   TScriptMicroscope& m = *call.mObject.mMicroscope;
   TVariable& out = call.mResult;
   const std::uint32_t code = call.mRow->code;
-  const float du = 1.0f / (static_cast<float>(m.mNx) * m.mDx);
   for (const TMicroscopeField& f : kMicroscopeFields) {
     if (code == f.get) {
       out.SetNumber(m.*f.field * f.toScript);
@@ -264,15 +249,16 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
       const bool aperture = code == MemberCode("gApC");
       const float h = aperture ? m.mApertureCenterH : m.mOpticAxisH;
       const float k = aperture ? m.mApertureCenterK : m.mOpticAxisK;
-      StoreNumberOutput(a, 1000.0f * CalculateTiltAngle(h, k, m.mWavelength, du));
-      StoreNumberOutput(b, CalculatePositionAngle(h, k, du));
+      const TBeamTilt tilt = TiltOfLaueCentre(m.FrequencyCell(), m.mWavelength, h, k);
+      StoreNumberOutput(a, static_cast<float>(tilt.mrad));
+      StoreNumberOutput(b, static_cast<float>(tilt.degrees));
       return;
     }
     case MemberCode("sApC"):
     case MemberCode("stOA"): {
       call.ExpectCount(2);
-      float h = 0, k = 0;
-      CalculateTiltPosition(call.Finite(0), call.Finite(1), m.mWavelength, du, &h, &k);
+      const auto [hd, kd] = LaueCentreOfTilt(m.FrequencyCell(), m.mWavelength, {call.Finite(0), call.Finite(1)});
+      const auto h = static_cast<float>(hd), k = static_cast<float>(kd);
       if (code == MemberCode("sApC")) m.mApertureCenterH = h, m.mApertureCenterK = k;
       else m.mOpticAxisH = h, m.mOpticAxisK = k;
       m.ParametersChanged(true);
@@ -316,12 +302,12 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
     case MemberCode("gLFn"):
     case MemberCode("dLFn"): {
       long nx = 0, ny = 0;
-      float dx = 0, dy = 0;
-      ReadGridArguments(call, m, nx, dx, ny, dy);
+      float dx = 0, dy = 0, gamma = 90.0f;
+      ReadGridArguments(call, m, nx, dx, ny, dy, gamma);
       const bool chi = code == MemberCode("gChi") || code == MemberCode("dChi");
       const bool ctf = code == MemberCode("gCTF") || code == MemberCode("dCTF");
       const bool show = code == MemberCode("dChi") || code == MemberCode("dCTF") || code == MemberCode("dLFn");
-      if (!m.CreateLensFunction(nx, dx, ny, dy))
+      if (!m.CreateLensFunction(nx, dx, ny, dy, gamma))
         call.Fail(chi ? (show ? "The Chi was not created" : "The Phase Chi was not created")
                       : (ctf && show ? "The CTF was not created" : "The Lens was not created"));
       if (chi) {
@@ -337,9 +323,9 @@ void call_MicroscopeMemberFunction(TMemberCall& call) {
     }
     case MemberCode("phsp"): {
       long nx = 0, ny = 0;
-      float dx = 0, dy = 0;
-      ReadGridArguments(call, m, nx, dx, ny, dy);
-      const std::vector<float>* plate = m.GetPhasePlate(nx, dx, ny, dy);
+      float dx = 0, dy = 0, gamma = 90.0f;
+      ReadGridArguments(call, m, nx, dx, ny, dy, gamma);
+      const std::vector<float>* plate = m.GetPhasePlate(nx, dx, ny, dy, gamma);
       if (plate == nullptr) call.Fail("The Phase Plate was not created");
       GiveOrShowMemberImage(call, FrequencyImage(m, *plate, true), false, "");
       return;

@@ -136,12 +136,6 @@ void ReportSimulationMemberFunctions();
 void ReportMemberTable(const char* header, const TMemberRow* rows);
 bool ReportMemberFunctionsOf(const std::string& lowerTopic);
 
-// Beam tilts on a frequency grid of step du: the tilt [rad] of the pixel (h, k), its direction
-// [degrees], and the pixel of a tilt [mrad] in a direction [degrees].
-float CalculateTiltAngle(float h, float k, float lambda, float du);
-float CalculatePositionAngle(float h, float k, float du);
-void CalculateTiltPosition(float mrad, float degrees, float lambda, float du, float* h, float* k);
-
 // Where a file name of a member goes: a name without "/" beside the running script file (the
 // working folder when the script has no file), a relative path against the working folder. The
 // process directory never changes. Stops with "Failed to set path to the file" when the folder

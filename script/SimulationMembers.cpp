@@ -991,7 +991,7 @@ bool RunCalculationMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_
       lens.mFocus = s.mFocusStart;
       const bool made = s.mNx > 0 && s.mNy > 0 &&
                         lens.CreateLensFunction(s.mNx, static_cast<float>(s.mSpecimen.a / double(s.mNx)), s.mNy,
-                                                static_cast<float>(s.mSpecimen.b / double(s.mNy)));
+                                                static_cast<float>(s.mSpecimen.b / double(s.mNy)), SpecimenGammaOf(s));
       if (!made || lens.mLens.empty()) call.Fail("The Lens was not created");
       GiveOrShowMemberImage(call, FrequencyImage(lens, lens.mLens, true), false, "");
       return true;

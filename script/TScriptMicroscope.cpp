@@ -3,6 +3,8 @@
 #include "script/TScriptMicroscope.h"
 
 #include "app/UserMessages.h"
+#include "image/ImageTransforms.h"
+#include "image/ImageTypes.h"
 #include "script/ScriptRun.h"
 #include "specimen/Aberrations.h"
 #include "platform/FormatText.h"
@@ -24,18 +26,18 @@ bool UsableGrid(long nx, long ny, float dx, float dy) {
 
 }  // namespace
 
-// The transmission of a phase plate on the centred frequency grid (complex pairs, row by row,
-// v growing upwards): exp(i pi shift) inside the inner radius, 0 from there to the outer radius
-// and on the support arms, 1 elsewhere.
-std::vector<float> PhasePlate(long nx, long ny, float du, float dv, float /*gamma*/, const TPhasePlate& plate) {
+// The transmission of a phase plate on the centred frequency grid of the reciprocal cell (complex
+// pairs, row by row, k growing upwards): exp(i pi shift) inside the inner radius, 0 from there to
+// the outer radius and on the support arms, 1 elsewhere.
+std::vector<float> PhasePlate(long nx, long ny, const TReciprocalCell2D<double>& cell, const TPhasePlate& plate) {
   std::vector<float> t(static_cast<std::size_t>(2 * nx * ny));
   const double inner2 = static_cast<double>(plate.mInnerRadius) * plate.mInnerRadius;
   const double outer2 = static_cast<double>(plate.mOuterRadius) * plate.mOuterRadius;
   const double re = std::cos(kPi * plate.mPhaseShift), im = std::sin(kPi * plate.mPhaseShift);
   for (long r = 0; r < ny; ++r) {
-    const double v = static_cast<double>(ny / 2 - r) * dv;
+    const auto k = static_cast<double>(ny / 2 - r);
     for (long c = 0; c < nx; ++c) {
-      const double u = static_cast<double>(c - nx / 2) * du;
+      const auto [u, v] = cell.ImageVector(static_cast<double>(c - nx / 2), k);
       const double q2 = u * u + v * v;
       double tr = 1, ti = 0;
       if (q2 <= inner2) {
@@ -64,10 +66,20 @@ TScriptMicroscope::TScriptMicroscope(const TMicroscope& source) : TMicroscope(so
 
 TScriptMicroscope::TScriptMicroscope(const TScriptMicroscope& other)
     : TMicroscope(other),
-      mNx(other.mNx), mNy(other.mNy), mDx(other.mDx), mDy(other.mDy),
-      mLensStale(other.mLensStale), mFrequencyStale(other.mFrequencyStale),
-      mQ2(other.mQ2), mQ3(other.mQ3), mQ4(other.mQ4), mAzimuth(other.mAzimuth),
-      mApertureMask(other.mApertureMask), mChi(other.mChi), mLens(other.mLens) {
+      mNx(other.mNx),
+      mNy(other.mNy),
+      mDx(other.mDx),
+      mDy(other.mDy),
+      mGamma(other.mGamma),
+      mLensStale(other.mLensStale),
+      mFrequencyStale(other.mFrequencyStale),
+      mQ2(other.mQ2),
+      mQ3(other.mQ3),
+      mQ4(other.mQ4),
+      mAzimuth(other.mAzimuth),
+      mApertureMask(other.mApertureMask),
+      mChi(other.mChi),
+      mLens(other.mLens) {
   // The phase plate's image is made again when needed.
   if (!other.mPhasePlateImage.empty()) mFrequencyStale = true;
 }
@@ -99,18 +111,24 @@ bool TScriptMicroscope::SetImageSampling(float dx, float dy) {
   return true;
 }
 
+TReciprocalCell2D<double> TScriptMicroscope::FrequencyCell() const {
+  const double sine = CellAngleSine(mGamma);
+  return {1.0 / (static_cast<double>(mNx) * mDx * sine), 1.0 / (static_cast<double>(mNy) * mDy * sine),
+          CellAngleCosine(mGamma)};
+}
+
 void TScriptMicroscope::UpdateFrequencyImages() {
   const std::size_t n = static_cast<std::size_t>(mNx * mNy);
   mQ2.assign(n, 0), mQ3.assign(n, 0), mQ4.assign(n, 0), mAzimuth.assign(n, 0), mApertureMask.assign(n, 0);
-  const double du = 1.0 / (static_cast<double>(mNx) * mDx), dv = 1.0 / (static_cast<double>(mNy) * mDy);
+  const TReciprocalCell2D<double> cell = FrequencyCell();
   const double inner2 = static_cast<double>(mInnerAperture) * mInnerAperture;
   const double outer2 = static_cast<double>(mAperture) * mAperture;
   for (long r = 0; r < mNy; ++r) {
-    const double v = (static_cast<double>(mNy / 2 - r) - mOpticAxisK) * dv;
-    const double va = (static_cast<double>(mNy / 2 - r) - mApertureCenterK) * dv;
+    const double k = static_cast<double>(mNy / 2 - r) - mOpticAxisK;
+    const double ka = static_cast<double>(mNy / 2 - r) - mApertureCenterK;
     for (long c = 0; c < mNx; ++c) {
-      const double u = (static_cast<double>(c - mNx / 2) - mOpticAxisH) * du;
-      const double ua = (static_cast<double>(c - mNx / 2) - mApertureCenterH) * du;
+      const auto [u, v] = cell.ImageVector(static_cast<double>(c - mNx / 2) - mOpticAxisH, k);
+      const auto [ua, va] = cell.ImageVector(static_cast<double>(c - mNx / 2) - mApertureCenterH, ka);
       const std::size_t i = static_cast<std::size_t>(r * mNx + c);
       const double q2 = u * u + v * v;
       mQ2[i] = static_cast<float>(q2);
@@ -122,8 +140,10 @@ void TScriptMicroscope::UpdateFrequencyImages() {
     }
   }
   mPhasePlateImage.clear();
+  // The plate takes its samplings in single precision.
   if (mPhasePlate && mPhasePlate->mActive)
-    mPhasePlateImage = PhasePlate(mNx, mNy, static_cast<float>(du), static_cast<float>(dv), 90.0f, *mPhasePlate);
+    mPhasePlateImage = PhasePlate(
+        mNx, mNy, {static_cast<float>(cell.aStar), static_cast<float>(cell.bStar), cell.cosGammaStar}, *mPhasePlate);
   mFrequencyStale = false;
 }
 
@@ -139,7 +159,9 @@ void TScriptMicroscope::CalculateLensFunction() {
   const double l2 = lambda * lambda;
   const TAberrationTerms terms = TAberrationTerms::Of(Aberrations(), lambda);
   const double tv = mVibrationAngle * kPi / 180.0;
-  const double du = 1.0 / (static_cast<double>(mNx) * mDx), dv = 1.0 / (static_cast<double>(mNy) * mDy);
+  const TReciprocalCell2D<double> cell = FrequencyCell();
+  const double du = cell.aStar, dv = cell.bStar;
+  const bool oblique = cell.cosGammaStar != 0;
   const float spread2 = mFocusSpread * mFocusSpread;
   const float alpha2 = mConvergenceRad * mConvergenceRad;
   const float ln2 = static_cast<float>(std::numbers::ln2);
@@ -157,9 +179,15 @@ void TScriptMicroscope::CalculateLensFunction() {
       float evib = 1;
       if (mVibrationX != 0 || mVibrationY != 0) {
         const double f = static_cast<double>(c - mNx / 2), g = static_cast<double>(mNy / 2 - r);
+        // The Cartesian frequency (x, y) of the pixel, x·y = f du · g dv on a right-angled grid.
+        const auto [x, y] = cell.ImageVector(f, g);
         double e = 0;
         if (mVibrationX == mVibrationY) {
-          e = kPi * kPi * mVibrationX * mVibrationX * (du * du * f * f + dv * dv * g * g);
+          e = kPi * kPi * mVibrationX * mVibrationX * (oblique ? x * x + y * y : du * du * f * f + dv * dv * g * g);
+        } else if (oblique) {
+          const double up = std::cos(tv) * x - std::sin(tv) * y;
+          const double vp = std::sin(tv) * x + std::cos(tv) * y;
+          e = kPi * kPi * (mVibrationX * mVibrationX * up * up + mVibrationY * mVibrationY * vp * vp);
         } else {
           const double up = std::cos(tv) * f * du - std::sin(tv) * g * dv;
           const double vp = std::sin(tv) * f * du + std::cos(tv) * g * dv;
@@ -183,20 +211,20 @@ void TScriptMicroscope::CalculateLensFunction() {
   ++mLensComputations;
 }
 
-bool TScriptMicroscope::CreateLensFunction(long nx, float dx, long ny, float dy) {
+bool TScriptMicroscope::CreateLensFunction(long nx, float dx, long ny, float dy, float gamma) {
   if (nx != 0) {
     if (dx == 0) dx = mDx;
     if (ny == 0) ny = nx;
     if (dy == 0) dy = dx;
     if (!UsableGrid(nx, ny, dx, dy)) return false;
     if (nx != mNx || ny != mNy) {
-      mNx = nx, mNy = ny, mDx = dx, mDy = dy;
+      mNx = nx, mNy = ny, mDx = dx, mDy = dy, mGamma = gamma;
       UpdateFrequencyImages();
       CalculateLensFunction();
       return true;
     }
-    if (dx != mDx || dy != mDy) {
-      mDx = dx, mDy = dy;
+    if (dx != mDx || dy != mDy || gamma != mGamma) {
+      mDx = dx, mDy = dy, mGamma = gamma;
       UpdateFrequencyImages();
       mLensStale = true;
     }
@@ -212,15 +240,16 @@ bool TScriptMicroscope::CreateLensFunction(long nx, float dx, long ny, float dy)
   return true;
 }
 
-const std::vector<float>* TScriptMicroscope::GetPhasePlate(long nx, float dx, long ny, float dy) {
+const std::vector<float>* TScriptMicroscope::GetPhasePlate(long nx, float dx, long ny, float dy, float gamma) {
   if (!mPhasePlate) return nullptr;
   if (nx != 0) {
     if (dx == 0) dx = mDx;
     if (ny == 0) ny = nx;
     if (dy == 0) dy = dx;
     if (!UsableGrid(nx, ny, dx, dy)) return nullptr;
-    if (nx == mNx && ny == mNy && dx == mDx && dy == mDy && !mPhasePlateImage.empty()) return &mPhasePlateImage;
-    mNx = nx, mNy = ny, mDx = dx, mDy = dy;
+    if (nx == mNx && ny == mNy && dx == mDx && dy == mDy && gamma == mGamma && !mPhasePlateImage.empty())
+      return &mPhasePlateImage;
+    mNx = nx, mNy = ny, mDx = dx, mDy = dy, mGamma = gamma;
     mFrequencyStale = true;
     mLensStale = true;
   } else if (!mPhasePlateImage.empty()) {
@@ -228,8 +257,11 @@ const std::vector<float>* TScriptMicroscope::GetPhasePlate(long nx, float dx, lo
   } else if (!UsableGrid(mNx, mNy, mDx, mDy)) {
     return nullptr;
   }
-  mPhasePlateImage = PhasePlate(mNx, mNy, 1.0f / (static_cast<float>(mNx) * mDx), 1.0f / (static_cast<float>(mNy) * mDy),
-                                90.0f, *mPhasePlate);
+  const auto sine = static_cast<float>(CellAngleSine(mGamma));
+  mPhasePlateImage = PhasePlate(mNx, mNy,
+                                {1.0f / (static_cast<float>(mNx) * mDx * sine),
+                                 1.0f / (static_cast<float>(mNy) * mDy * sine), CellAngleCosine(mGamma)},
+                                *mPhasePlate);
   return &mPhasePlateImage;
 }
 

@@ -3,6 +3,7 @@
 // copied whole when the value is copied. Its member functions come with the script's member
 // calls.
 
+#include "numeric/TReciprocalCell2D.h"
 #include "specimen/TMicroscope.h"
 
 #include <cstdio>
@@ -30,11 +31,12 @@ public:
   // The parameter summary in the log window.
   void Print() const;
 
-  // Brings the lens function up to date for a size and sampling (0 keeps the current values;
-  // a zero dx', ny' or dy' takes dx, nx' or dx'). False when the size or sampling is not usable.
-  bool CreateLensFunction(long nx, float dx, long ny, float dy);
-  // The phase plate's transmission for a size and sampling (as above); null without a plate.
-  const std::vector<float>* GetPhasePlate(long nx, float dx, long ny, float dy);
+  // Brings the lens function up to date for a size, sampling and angle γ [degrees] between the
+  // pixel axes (nx 0 keeps the current values; a zero dx', ny' or dy' takes dx, nx' or dx'). False
+  // when the size or sampling is not usable.
+  bool CreateLensFunction(long nx, float dx, long ny, float dy, float gamma = 90.0f);
+  // The phase plate's transmission for a size, sampling and angle (as above); null without a plate.
+  const std::vector<float>* GetPhasePlate(long nx, float dx, long ny, float dy, float gamma = 90.0f);
   // Marks the lens function, or also the frequency images, to be computed again.
   void ParametersChanged(bool frequencyGrid) {
     mLensStale = true;
@@ -43,8 +45,15 @@ public:
   bool SetImageSize(long nx, long ny);
   bool SetImageSampling(float dx, float dy);
 
+  // The frequency grid is the transform of nx × ny pixels of dx × dy [Å] on axes at γ.
   long mNx = 1024, mNy = 1024;
   float mDx = 0.2f, mDy = 0.2f;
+  float mGamma = 90.0f;
+  // The grid's reciprocal cell as its frequency images count it, k upwards: a* and −b* [1/Å per
+  // frequency pixel], which meet at γ (a* and b* of the image's transform meet at 180° − γ, k
+  // counted down its rows). Pixel (h, k) from the centre lies at |g|² = G2(h, k), and at
+  // ImageVector(h, k) in the Cartesian frame, y upwards.
+  TReciprocalCell2D<double> FrequencyCell() const;
   bool mLensStale = false;
   bool mFrequencyStale = false;
   // Frequency images (display order, row by row): q^2, q^3, q^4, azimuth, aperture mask; the

@@ -1266,7 +1266,8 @@ void TGeometricPhaseAnalysisWindow::CalculateStrain() {
   const double f1x = (mG1X - static_cast<float>(mWidth / 2)) * inverseW, f1y = (mG1Y - static_cast<float>(mHeight / 2)) * inverseH;
   const double f2x = (mG2X - static_cast<float>(mWidth / 2)) * inverseW, f2y = (mG2Y - static_cast<float>(mHeight / 2)) * inverseH;
   const double aspect = mSourceScale > 0 && mSourceYScale > 0 ? static_cast<double>(mSourceYScale) / mSourceScale : 1.0;
-  auto s = gpa::CalculateStrain(p1->Image().Pixels(), p2->Image().Pixels(), mWidth, mHeight, f1x, f1y, f2x, f2y, aspect, options);
+  auto s = gpa::CalculateStrain(p1->Image().Pixels(), p2->Image().Pixels(), mWidth, mHeight, f1x, f1y, f2x, f2y, aspect,
+                                -mCosGammaStar, options);
   if (!s) return;
   const auto add = [&](const char* name, const TFloatVector& v) {
     if (v.empty()) return;

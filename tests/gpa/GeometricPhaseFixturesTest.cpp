@@ -123,7 +123,7 @@ TEST_F(LatticeFixtures, PhasesDisplacementsAndStrainsMatchTheDeformation) {
     EXPECT_LT(worstU, 0.02);
 
     TCalculateGeometricPhaseStrainData all{true, true, true, true, true};
-    auto s = gpa::CalculateStrain(p1.data(), p2.data(), c.nx, c.ny, c.g1[0], c.g1[1], c.g2[0], c.g2[1], 1.0, all);
+    auto s = gpa::CalculateStrain(p1.data(), p2.data(), c.nx, c.ny, c.g1[0], c.g1[1], c.g2[0], c.g2[1], 1.0, 0.0, all);
     ASSERT_TRUE(s.has_value());
     const double exx = c.e[0], eyy = c.e[3], exy = 0.5 * (c.e[1] + c.e[2]);
     const double mean = 0.5 * (exx + eyy), rho = 0.5 * std::hypot(exx - eyy, 2 * exy);

@@ -179,7 +179,7 @@ TEST_F(GeometricPhase, FlatPhasesAndIndexMode) {
   std::vector<float> zero(nx * ny, 0.0f), ux(nx * ny), uy(nx * ny);
   ASSERT_TRUE(gpa::CalculateDisplacements(zero.data(), zero.data(), nx, ny, 0.1, 0.02, -0.03, 0.2, ux.data(), uy.data()));
   EXPECT_EQ(ux[7], 0.0f);
-  auto s = gpa::CalculateStrain(zero.data(), zero.data(), nx, ny, 0.1, 0.02, -0.03, 0.2, 1.0,
+  auto s = gpa::CalculateStrain(zero.data(), zero.data(), nx, ny, 0.1, 0.02, -0.03, 0.2, 1.0, 0.0,
                                 TCalculateGeometricPhaseStrainData{true, true, true, true, true});
   ASSERT_TRUE(s.has_value());
   for (long i = 0; i < nx * ny; ++i) {
@@ -209,12 +209,12 @@ TEST_F(GeometricPhase, FlatPhasesAndIndexMode) {
 TEST_F(GeometricPhase, CollinearAndSingularInputsAreRefused) {
   std::vector<float> p(16, 0.0f), o1(16, 9.0f), o2(16, 9.0f), o3(16), o4(16);
   EXPECT_FALSE(gpa::CalculateDisplacements(p.data(), p.data(), 4, 4, 0.1, 0.2, 0.2, 0.4, o1.data(), o2.data()));
-  EXPECT_FALSE(gpa::CalculateStrain(p.data(), p.data(), 4, 4, 0.1, 0.2, 0.2, 0.4, 1.0, {}).has_value());
+  EXPECT_FALSE(gpa::CalculateStrain(p.data(), p.data(), 4, 4, 0.1, 0.2, 0.2, 0.4, 1.0, 0.0, {}).has_value());
   EXPECT_FALSE(gpa::CalculateLocalLattice(p.data(), p.data(), 4, 4, 0.1, 0.0, 0.0, 0.1, 1, 1, TGpaIndexMatrix{1, 2, 2, 4},
                                           o1.data(), o2.data(), o3.data(), o4.data()));
   EXPECT_FALSE(gpa::CalculateDisplacements(p.data(), p.data(), 4, 4, 1, 2, 2, 4, o1.data(), o2.data()));
   EXPECT_EQ(o1[0], 9.0f);
-  EXPECT_FALSE(gpa::CalculateStrain(p.data(), p.data(), 1, 16, 0.1, 0, 0, 0.1, 1.0, {}).has_value());
+  EXPECT_FALSE(gpa::CalculateStrain(p.data(), p.data(), 1, 16, 0.1, 0, 0, 0.1, 1.0, 0.0, {}).has_value());
   EXPECT_EQ(mCaptured.messages.size(), 5u);
 }
 
@@ -242,10 +242,67 @@ TEST(GeometricPhaseStrain, NonSquarePixelsKeepDiagonalStrain) {
     for (long x = 0; x < nx; ++x) p2[y * nx + x] = gpa::WrapPhase(static_cast<float>(-2 * std::numbers::pi * f2y * eyy * y));
   TCalculateGeometricPhaseStrainData o{true, true, false, false, false};
   for (double aspect : {1.0, 2.0}) {
-    auto s = gpa::CalculateStrain(p1.data(), p2.data(), nx, ny, 0.125, 0, 0, f2y, aspect, o);
+    auto s = gpa::CalculateStrain(p1.data(), p2.data(), nx, ny, 0.125, 0, 0, f2y, aspect, 0.0, o);
     ASSERT_TRUE(s.has_value());
     EXPECT_NEAR(s->eyy[40], eyy, 1e-5);
     EXPECT_NEAR(s->exx[40], 0, 1e-7);
+  }
+}
+
+// A lattice on an image whose pixel axes meet at 120°, deformed by a known uniform gradient F
+// (material at R moves to (I + F) R in the image's Cartesian frame, rows down), analysed at the
+// undeformed lattice's own reflections (order 100 along each pixel axis): the displacement
+// gradient measured is the one applied, ∇u = I − (I + F)⁻¹, on square and on tall pixels, and 0
+// for the undeformed lattice. Each F keeps the deformed lattice's reflections on whole spectrum
+// pixels (2 % of 100, on every axis), so that the image stays periodic and its phases have no
+// edges.
+TEST(GeometricPhaseStrain, UniformStrainOnAnObliqueImageIsTheStrainApplied) {
+  const long n = 512, order = 100;
+  const double cosGamma = std::cos(120 * std::numbers::pi / 180), sinGamma = std::sin(120 * std::numbers::pi / 180);
+  const double stretch = 1 / 0.98 - 1;
+  const struct {
+    double fxx, fxy, fyx, fyy, aspect;
+  } cases[] = {{stretch, 0, 0, 0, 1},
+               {0, 0, 0, stretch, 1},
+               {0, 0.02 / sinGamma, 0, 0, 1},
+               {stretch, 0, 0, 0, 2},
+               {0, 0, 0, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "F = (" << c.fxx << " " << c.fxy << " / " << c.fyx << " " << c.fyy
+                                    << "), aspect " << c.aspect);
+    // Pixel axes as the columns of A (pixel widths); a pixel p shows the undeformed lattice at
+    // A⁻¹ (I + F)⁻¹ A p.
+    const double a01 = c.aspect * cosGamma, a11 = c.aspect * sinGamma;
+    const double det = (1 + c.fxx) * (1 + c.fyy) - c.fxy * c.fyx;
+    const double s00 = (1 + c.fyy) / det, s01 = -c.fxy / det, s10 = -c.fyx / det, s11 = (1 + c.fxx) / det;
+    std::vector<float> image(n * n);
+    for (long y = 0; y < n; ++y)
+      for (long x = 0; x < n; ++x) {
+        const double rx = double(x) + a01 * double(y), ry = a11 * double(y);
+        const double ux = s00 * rx + s01 * ry, uy = s10 * rx + s11 * ry;
+        const double qy = uy / a11, qx = ux - a01 * qy;
+        image[y * n + x] =
+            float(std::cos(2 * std::numbers::pi * order * qx / n) + std::cos(2 * std::numbers::pi * order * qy / n));
+      }
+    const auto t = gpa::ForwardTransform(image.data(), n, n);
+    TCalculateGeometricPhaseData o;
+    o.maskType = GpaMaskType::kGaussian;
+    o.maskRadius = 4;
+    const auto p1 = gpa::CalculatePhaseImages(t, n, n, n / 2 + order, n / 2, 1, o);
+    const auto p2 = gpa::CalculatePhaseImages(t, n, n, n / 2, n / 2 + order, 1, o);
+    ASSERT_TRUE(p1 && p2);
+    const double f = double(order) / n;
+    const auto s = gpa::CalculateStrain(p1->phase.data(), p2->phase.data(), n, n, f, 0, 0, f, c.aspect, cosGamma,
+                                        TCalculateGeometricPhaseStrainData{true, true, true, false, false});
+    ASSERT_TRUE(s.has_value());
+    const double gxx = 1 - s00, gxy = -s01, gyx = -s10, gyy = 1 - s11;
+    for (const long at : {n / 2 * n + n / 2, 37 * n + 401}) {
+      EXPECT_NEAR(s->exx[at], gxx, 1e-4);
+      EXPECT_NEAR(s->eyy[at], gyy, 1e-4);
+      EXPECT_NEAR(s->exy[at], 0.5 * (gxy + gyx), 1e-4);
+      EXPECT_NEAR(s->rotation[at], 0.5 * (gxy - gyx), 1e-4);
+      EXPECT_NEAR(s->dxy[at], gxy, 1e-4);
+    }
   }
 }
 

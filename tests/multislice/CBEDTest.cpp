@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <numbers>
@@ -24,6 +25,7 @@
 #include "numeric/TArray.h"
 #include "multislice/CBEDBeams.h"
 #include "multislice/CBEDPattern.h"
+#include "multislice/TDiffractionPattern.h"
 #include "diffraction/CBEDRecord.h"
 #include "crystal/TCrystal.h"
 #include "tests/crystal/CrystalTestSupport.h"
@@ -540,12 +542,7 @@ TEST(CBEDBlochWave, RefusalsAreFailures) {
 
 // Silicon atoms on a tetragonal lattice of 4 × 4 × 2 Å, zone [001], 300 kV: the specimen of a
 // multislice and the crystal of a Bloch-wave pattern.
-TSimulationSpecimen TetragonalSiliconSpecimen() {
-  TSimulationSpecimen s = BareSpecimen(4, 4, 2, 90, 2);
-  s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
-  EXPECT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
-  return s;
-}
+TSimulationSpecimen TetragonalSiliconSpecimen() { return OneSiliconAtomSpecimen(4, 2, 90); }
 TBlochCBEDCrystal TetragonalSiliconCrystal(const TSimulationSpecimen& s) {
   TBlochCBEDCrystal crystal;
   crystal.cell.a = crystal.cell.b = 4, crystal.cell.c = 2;
@@ -567,16 +564,19 @@ CBEDRecord TetragonalSiliconRecord(int samples, float thickness, const TVector& 
   return r;
 }
 
-// Each disc (h, k) of the tetragonal cell's two patterns (the same record) agrees within 3 % of
-// its peak in the Bloch-wave pattern, which is above `least`.
+// Each disc (h, k) of two patterns of ±1 1/Å and discs of 0.12 1/Å (the same record), centred at
+// at(h, k) [1/Å], agrees within `bound` of its peak in the Bloch-wave pattern, which is above
+// `least`.
 void ExpectTheSameDiscs(const TCBEDPattern& bloch, const TCBEDPattern& multislice, int samples,
-                        const std::vector<std::pair<int, int>>& discs, double least) {
+                        const std::vector<std::pair<int, int>>& discs, double least, double bound,
+                        const std::function<std::array<double, 2>(int, int)>& at) {
   const long width = bloch.pattern->mWidth;
   ASSERT_EQ(multislice.pattern->mWidth, width);
   const double delta = 0.12 / samples;
   for (const auto& [h, k] : discs) {
     SCOPED_TRACE(testing::Message() << "disc " << h << " " << k);
-    const long c0 = std::lround((0.25 * h + 1) / delta), r0 = std::lround((1 - 0.25 * k) / delta);
+    const std::array<double, 2> g = at(h, k);
+    const long c0 = std::lround((g[0] + 1) / delta), r0 = std::lround((1 - g[1]) / delta);
     double peak = 0, worst = 0;
     for (long dy = -samples + 1; dy < samples; ++dy)
       for (long dx = -samples + 1; dx < samples; ++dx) {
@@ -587,7 +587,7 @@ void ExpectTheSameDiscs(const TCBEDPattern& bloch, const TCBEDPattern& multislic
         worst = std::max(worst, std::fabs(double(b) - m));
       }
     EXPECT_GT(peak, least);
-    EXPECT_LT(worst, 0.03 * peak);
+    EXPECT_LT(worst, bound * peak);
   }
 }
 
@@ -610,7 +610,54 @@ TEST(CBEDMultislice, AgreesWithBlochWavesForAThinCubicCrystal) {
   EXPECT_EQ(sim.mNx, nxBefore);
   EXPECT_EQ(sim.mBaseName, "si");
   // The transmitted disc too, in both.
-  ExpectTheSameDiscs(bloch, multislice, samples, {{0, 0}, {1, 0}, {0, 1}, {-1, 1}}, 1e-3);
+  ExpectTheSameDiscs(bloch, multislice, samples, {{0, 0}, {1, 0}, {0, 1}, {-1, 1}}, 1e-3, 0.03, [](int h, int k) {
+    return std::array<double, 2>{0.25 * h, 0.25 * k};
+  });
+}
+
+// Silicon atoms on a hexagonal lattice (a = b = 4 Å, γ = 120°, c = 2 Å), the pattern drawn in the
+// frame of the simulation's diffraction pattern (a along x, b* along y, so the reference
+// reflection along x is 2-10), 100 Å thick and the disc centred on the Bragg condition of 1 0:
+// the multislice discs lie where the diffraction pattern puts the reflections, and each agrees
+// within 5 % of its peak with the Bloch-wave solution of the same crystal, which takes its tilts
+// from the record alone (within 2.7 %; tilts taken with the pattern's x along a* miss by 8 to
+// 37 %).
+TEST(CBEDMultislice, HexagonalDiscsLieWhereTheDiffractionPatternPutsThemAndAgreeWithBlochWaves) {
+  TTemporaryFolder folder;
+  TSimulationMessages messages;
+  const TSimulationSpecimen s = OneSiliconAtomSpecimen(4, 2, 120);
+  TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
+  // Where the diffraction pattern of the simulation puts (h, k).
+  const TArray transform(8, 8, kComplexArray);
+  const TDiffractionPattern dp(transform, DPGeometryOf(s, MicroscopeAt(300), false), TDPDataObject(), 1.0f);
+  const auto at = [&dp](int h, int k) {
+    for (const TDPReflection& r : dp.Reflections())
+      if (r.hk.x == float(h) && r.hk.y == float(k)) return std::array<double, 2>{r.gx, r.gy};
+    ADD_FAILURE() << "no reflection " << h << " " << k;
+    return std::array<double, 2>{0, 0};
+  };
+  CBEDRecord r = TetragonalSiliconRecord(4, 100, TVector(0.5f, 0, 0, 0));
+  r.referenceG = TVector(2, -1, 0, 0);
+  for (int column = 0; column < 2; ++column) {
+    const std::array<double, 2> g = at(column == 0 ? 1 : 0, column == 0 ? 0 : 1);
+    r.crystalToPattern.m[0][column] = float(g[0]);
+    r.crystalToPattern.m[1][column] = float(g[1]);
+    r.crystalToDialog.m[0][column] = float(100 * g[0]);
+    r.crystalToDialog.m[1][column] = float(-100 * g[1]);
+  }
+  TBlochCBEDCrystal crystal;
+  const float right = std::numbers::pi_v<float> / 2;
+  crystal.cell = TUnitCell(4, 4, 2, right, right, 2 * std::numbers::pi_v<float> / 3);
+  crystal.atoms.push_back({"Si", 14, 1, 0, 0, 0, 0, 1});
+  crystal.typeZ = {14};
+  crystal.factors = s.scatteringFactors;
+  crystal.g1 = TVector(1, 0, 0, 0);
+  crystal.g2 = TVector(0, 1, 0, 0);
+  TCBEDPattern bloch, multislice;
+  ASSERT_TRUE(CalculateBlochWaveCBEDPattern(crystal, r, bloch))
+      << (messages.messages.empty() ? "" : messages.messages.back());
+  ASSERT_TRUE(sim.CalculateMultisliceCBEDPattern(r, multislice));
+  ExpectTheSameDiscs(bloch, multislice, 4, {{0, 0}, {1, 0}, {0, 1}, {-1, 1}, {1, -1}, {-1, 0}}, 1e-3, 0.05, at);
 }
 
 // The tetragonal silicon cell 100 Å thick, the disc centred so that (100) is in its Bragg
@@ -825,9 +872,7 @@ TMessageSinks StopAtStatus(std::vector<std::string>& statuses, const std::string
 TEST(CBEDMultislice, AStopDuringTheTiltsLeavesNoPatternAndRestoresTheSimulation) {
   TTemporaryFolder folder;
   TSimulationMessages quiet;
-  TSimulationSpecimen s = BareSpecimen(4, 4, 2, 90, 2);
-  s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
-  ASSERT_TRUE(s.scatteringFactors.LoadScatteringFactors({{"Si", 14}}));
+  const TSimulationSpecimen s = OneSiliconAtomSpecimen(4, 2, 90);
   TSimulation sim(s, MicroscopeAt(300), folder / "si.at");
   const float gMax = sim.mGMax, specimenGMax = sim.mSpecimen.gMax, voltage = sim.mMicroscope.voltage;
   const long nx = sim.mNx, ny = sim.mNy;

@@ -59,14 +59,14 @@ TDPSimulationGeometry ObliqueGeometry() {
   g.aStar = 0.25f;
   g.bStar = 0.2f;
   g.cosGammaStar = static_cast<float>(std::cos(75 * kDPPi / 180));
-  g.sinGammaStar = static_cast<float>(std::sin(75 * kDPPi / 180));
   g.gMax = 3.0f;
   g.wavelength = 0.02508f;
   return g;
 }
 
 std::pair<double, double> GPosition(const TDPSimulationGeometry& g, double h, double k) {
-  return {h * g.aStar * g.sinGammaStar, h * g.aStar * g.cosGammaStar + k * g.bStar};
+  const double sine = std::sin(75 * kDPPi / 180);
+  return {h * g.aStar * sine, h * g.aStar * g.cosGammaStar + k * g.bStar};
 }
 
 TEST(DiffractionPattern, RecordsCoverEveryBeamButTheLastRowAndColumn) {

@@ -30,7 +30,6 @@ TDiffractionPattern SquarePattern(const std::vector<TTableBeam>& beams) {
   TDPSimulationGeometry g;
   g.aStar = g.bStar = 0.25f;
   g.cosGammaStar = 0;
-  g.sinGammaStar = 1;
   g.gMax = 2;
   g.indexMatrix = TMatrix(1);
   for (int i = 0; i < 3; ++i) g.indexMatrix.m[i][i] = 2.9999998f;

@@ -16,11 +16,17 @@ TSimulationSpecimen BareSpecimen(double a, double b, double c, double gammaDegre
   s.aStar = 1 / (a * std::sin(g));
   s.bStar = 1 / (b * std::sin(g));
   s.cosGammaStar = -std::cos(g);
-  s.sinGammaStar = std::sin(g);
   s.potentialCell = {s.aStar, s.bStar, std::cos(g), std::sin(g), a * b * c * std::sin(g)};
   s.zoneAxis = TVector(0, 0, 1, 0);
   s.gMax = gMax;
   s.thicknessRange = TVector(static_cast<float>(c), static_cast<float>(c), 0, 0);
+  return s;
+}
+
+TSimulationSpecimen OneSiliconAtomSpecimen(double a, double c, double gammaDegrees) {
+  TSimulationSpecimen s = BareSpecimen(a, a, c, gammaDegrees, 2);
+  s.atoms.push_back({0, 0, 0, 1, 14, 0, 1});
+  s.scatteringFactors.LoadScatteringFactors({{"Si", 14}});
   return s;
 }
 

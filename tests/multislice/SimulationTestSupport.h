@@ -15,6 +15,9 @@
 // A cell of edges a, b, c [Å] with angle gamma [degrees] between a and b (α = β = 90°), no atoms.
 TSimulationSpecimen BareSpecimen(double a, double b, double c, double gammaDegrees, float gMax);
 TSimulationMicroscope MicroscopeAt(float kilovolts);
+// A cell of edges a = b and c [Å] at gamma [degrees] and a g-max of 2 1/Å, one silicon atom at
+// its origin.
+TSimulationSpecimen OneSiliconAtomSpecimen(double a, double c, double gammaDegrees);
 // A cell with silicon atoms at the given fractional positions, all of thermal parameter B.
 TSimulationSpecimen SiliconCell(double a, double b, double c, const std::vector<std::array<double, 3>>& sites,
                                 float thermal, float gMax);

@@ -831,6 +831,41 @@ TEST(ScriptMicroscopeMembers, VibrationApertureAndCache) {
   EXPECT_EQ(qrvs::script::TScriptMicroscope(source).mAperture, 0.9f);
 }
 
+// A 256 × 256 image of 0.25 Å on axes at 120°: fringes cos 2π(h x/W + k y/H), y down the rows,
+// have the spatial frequency |h a* + k b*|, a* = b* = 1/(W 0.25 sin 120°) at 60° (h² + k² + hk
+// for equal a* and b*): 15/32 1/Å for 15 15, √3 times less for 15 −15, where a right-angled grid
+// of the same pixels would put both at 15 √2/64. The lens function of the image passes the
+// transform pixel of each just inside its aperture and stops it just outside; a beam tilt set on
+// that grid comes back as it went in, at the frequency it says.
+TEST(ScriptMicroscopeMembers, ObliqueImagesGiveTheLensTheirOwnFrequencies) {
+  const double aStar = 1 / (256 * 0.25 * std::sin(120 * std::numbers::pi / 180));
+  const struct { int h, k; } fringes[] = {{15, 15}, {15, -15}, {-7, 12}};
+  for (const auto& f : fringes) {
+    const double g = aStar * std::sqrt(double(f.h * f.h + f.k * f.k + f.h * f.k));
+    for (const double radius : {0.98 * g, 1.02 * g}) {
+      SCOPED_TRACE(testing::Message() << f.h << " " << f.k << ": |g| " << g << ", aperture " << radius);
+      const TScriptOutcome o = RunCaptured(
+          "microscope m\nm.setcs(0)\nm.setfocus(0)\nm.setfocusspread(0)\nm.setdivergence(0)\nm.setaperture(" +
+          std::to_string(radius) + ")\nimage i = createimage(256, 256)\nsetcalibration(i, 0.25, \"A\")\n" +
+          "i.setangle(120)\ncompleximage z = m.lensfunction(i)\ncmplx p = z.getpixel(" + std::to_string(128 + f.h) +
+          ", " + std::to_string(128 + f.k) + ")\nprint(p.x())");
+      EXPECT_EQ(o.log, radius < g ? "0\n" : "1\n") << FirstMessage(o);
+    }
+  }
+  // 5 mrad towards 120° on the oblique grid and back; the pixel it lands on lies at sin θ / λ.
+  const TScriptOutcome t = RunCaptured(
+      "microscope m\nimage i = createimage(256, 256)\nsetcalibration(i, 0.25, \"A\")\ni.setangle(120)\n"
+      "image z = m.chi(i)\nm.setbeamtilt(5, 120)\nnumber a\nnumber d\nm.getbeamtilt(a, d)\nprint(a)\nprint(d)\n"
+      "number h\nnumber k\nm.opticaxishk(h, k)\nprint(h)\nprint(k)\nprint(m.wavelength())");
+  std::istringstream in(t.log);
+  double mrad = 0, degrees = 0, h = 0, k = 0, lambda = 0;
+  in >> mrad >> degrees >> h >> k >> lambda;
+  EXPECT_NEAR(mrad, 5, 1e-3) << t.log << FirstMessage(t);
+  EXPECT_NEAR(degrees, 120, 1e-3);
+  // k counts up the rows, against the rows of the fringes above: h² + k² − hk.
+  EXPECT_NEAR(aStar * std::sqrt(h * h + k * k - h * k), std::sin(0.005) / lambda, 1e-4);
+}
+
 TEST(ScriptMicroscopeMembers, PrintAndErrors) {
   const TScriptOutcome p = RunCaptured("microscope m\nm.set3foldastigmatism(10, 30)\nm.print()");
   EXPECT_NE(p.log.find("Angle of 3-fold Astigmatism\t30.00 Deg.\n"), std::string::npos) << p.log;

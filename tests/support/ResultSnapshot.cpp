@@ -237,7 +237,6 @@ TSimulationSpecimen Silicon110Cell() {
   s.aStar = 1 / a;
   s.bStar = 1 / b;
   s.cosGammaStar = 0;
-  s.sinGammaStar = 1;
   s.potentialCell = {s.aStar, s.bStar, 0, 1, a * b * c};
   s.zoneAxis = TVector(0, 0, 1, 0);
   return s;
@@ -543,7 +542,7 @@ void GeometricPhase() {
   Write("gpa_phase_1", p1->phase.data(), p1->phase.size());
   Write("gpa_phase_2", p2->phase.data(), p2->phase.size());
   const double f = 1.0 / 8;
-  if (const auto strain = gpa::CalculateStrain(p1->phase.data(), p2->phase.data(), n, n, f, 0, 0, f, 1.0,
+  if (const auto strain = gpa::CalculateStrain(p1->phase.data(), p2->phase.data(), n, n, f, 0, 0, f, 1.0, 0.0,
                                                TCalculateGeometricPhaseStrainData{})) {
     Write("gpa_exx", strain->exx.data(), strain->exx.size());
     Write("gpa_e1", strain->e1.data(), strain->e1.size());
@@ -962,7 +961,6 @@ void STEMScans(const fs::path& work) {
       bare.alpha = bare.beta = bare.gamma = std::numbers::pi / 2;
       bare.aStar = bare.bStar = 1;
       bare.cosGammaStar = 0;
-      bare.sinGammaStar = 1;
       bare.potentialCell = {1, 1, 0, 1, 1};
       bare.zoneAxis = TVector(0, 0, 1, 0);
       bare.gMax = 1;
