@@ -354,9 +354,9 @@ bool CalculateDisplacements(const float* p1, const float* p2, long nx, long ny, 
   return true;
 }
 
-bool CalculateLocalLattice(const float* p1, const float* p2, long nx, long ny, double g1x, double g1y,
-                           double g2x, double g2y, double perPixelX, double perPixelY,
-                           const TGpaIndexMatrix& m, float* ax, float* ay, float* bx, float* by) {
+bool CalculateLocalLattice(const float* p1, const float* p2, long nx, long ny, double g1x, double g1y, double g2x,
+                           double g2y, double perPixelX, double perPixelY, double cosGamma, const TGpaIndexMatrix& m,
+                           float* ax, float* ay, float* bx, float* by) {
   if (RefuseSmallArea(nx, ny)) return false;
   const double det = g1x * g2y - g2x * g1y;
   if (det == 0 || !std::isfinite(det)) {
@@ -367,16 +367,26 @@ bool CalculateLocalLattice(const float* p1, const float* p2, long nx, long ny, d
     PutMessage("The index matrix is singular: no local lattice can be made");
     return false;
   }
-  const auto cx = static_cast<float>(perPixelX / (2.0 * kPi));
+  // The gradient along the pixel axes, (∂x, ∂y), is (sin γ ∂x, ∂y − cos γ ∂x) / sin γ in the
+  // Cartesian frame per unit length of the axes.
+  if (!(std::fabs(cosGamma) < 1)) cosGamma = 0;
+  const double sinGamma = std::sqrt(1 - cosGamma * cosGamma);
+  const bool oblique = cosGamma != 0;
+  const auto cx = static_cast<float>(sinGamma * perPixelX / (2.0 * kPi));
   const auto cy = static_cast<float>(perPixelY / (2.0 * kPi));
+  const auto cxy = static_cast<float>(cosGamma * perPixelX / (2.0 * kPi));
   const float h1 = m.h1, k1 = m.k1, h2 = m.h2, k2 = m.k2;
   ForEachRowOfGradients(p1, p2, nx, ny, [&](long y, const TRowGradients& g) {
     const float *d1x = g.p1x, *d1y = g.p1y, *d2x = g.p2x, *d2y = g.p2y;
     for (long x = 0; x < nx; ++x) {
       const float l1x = static_cast<float>(g1x) + cx * d1x[x];
-      const float l1y = static_cast<float>(g1y) + cy * d1y[x];
+      float l1y = static_cast<float>(g1y) + cy * d1y[x];
       const float l2x = static_cast<float>(g2x) + cx * d2x[x];
-      const float l2y = static_cast<float>(g2y) + cy * d2y[x];
+      float l2y = static_cast<float>(g2y) + cy * d2y[x];
+      if (oblique) {
+        l1y -= cxy * d1x[x];
+        l2y -= cxy * d2x[x];
+      }
       const float dt = l1x * l2y - l1y * l2x;
       const long i = y * nx + x;
       ax[i] = (h1 * l2y - h2 * l1y) / dt;

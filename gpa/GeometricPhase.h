@@ -109,12 +109,15 @@ TGpaCalibration GpaCalibration(int unitCode, float scale, long nx, long ny, floa
 bool CalculateDisplacements(const float* p1, const float* p2, long nx, long ny, double g1x, double g1y,
                             double g2x, double g2y, float* ux, float* uy);
 
-// Local reciprocal vectors L = g + ∇P/2π, the gradient (sin of the forward difference, the last
-// column and row repeating the one before) converted to g's unit with perPixelX and perPixelY;
-// then the real-space vectors a, b with a·L1 = h1, a·L2 = h2, b·L1 = k1, b·L2 = k2, their y
-// components upwards. Collinear g or a singular index matrix is refused.
-bool CalculateLocalLattice(const float* p1, const float* p2, long nx, long ny, double g1x, double g1y,
-                           double g2x, double g2y, double perPixelX, double perPixelY,
+// Local reciprocal vectors L = g + ∇P/2π, g in the Cartesian frame of the image with y down the
+// rows, the gradient (sin of the forward difference, the last column and row repeating the one
+// before) taken along the pixel axes, which meet at γ (cosGamma, as for CalculateStrain), and
+// turned into that frame and g's unit: perPixelX and perPixelY are the reciprocal units of one
+// cycle per pixel along x and y over sin γ (nx a* and ny b* of the image's transform); then the
+// real-space vectors a, b with a·L1 = h1, a·L2 = h2, b·L1 = k1, b·L2 = k2, their y components
+// upwards. Collinear g or a singular index matrix is refused.
+bool CalculateLocalLattice(const float* p1, const float* p2, long nx, long ny, double g1x, double g1y, double g2x,
+                           double g2y, double perPixelX, double perPixelY, double cosGamma,
                            const TGpaIndexMatrix& indices, float* ax, float* ay, float* bx, float* by);
 
 struct TStrainMaps {

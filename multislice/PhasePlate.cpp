@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "numeric/TArray.h"
+#include "numeric/TReciprocalCell2D.h"
 
 namespace {
 
@@ -14,16 +15,18 @@ const double kPlatePi = std::numbers::pi;
 void PaintPhasePlate(TArray& array, float du, float dv, float gamma, float x0, float y0,
                      const TPhasePlateShape& plate, bool conjugate) {
   const long nx = array.mWidth, ny = array.mHeight;
+  // u and v [1/Å] run along a* and b*, which meet at 180° − γ: their Cartesian frame is the
+  // image frame of a cell of unit a* and b*.
   const double theta = (gamma - 90.0) * kPlatePi / 180.0;
+  const TReciprocalCell2D<double> frame{1, 1, std::sin(theta)};
   const double phi = kPlatePi * plate.phase;
   const double ri2 = static_cast<double>(plate.innerRadius) * plate.innerRadius;
   const double ro2 = static_cast<double>(plate.outerRadius) * plate.outerRadius;
-  const double ct = std::cos(theta), st = std::sin(theta);
   for (long r = 0; r < ny; ++r) {
     for (long c = 0; c < nx; ++c) {
       const double u = (c - nx / 2) * static_cast<double>(du) - x0;
       const double v = (r - ny / 2) * static_cast<double>(dv) - y0;
-      const double x = u * ct, y = u * st + v;
+      const auto [x, y] = frame.ImageVector(u, v);
       const double rho2 = x * x + y * y;
       float* e = array.GetRealHK(c, r);
       if (rho2 < ri2) {

@@ -1304,8 +1304,9 @@ void TGeometricPhaseAnalysisWindow::CalculateLocalLattice() {
   const auto [g1x, g1y, g2x, g2y] = ScaledGVectors(cal.sx, cal.sy);
   const auto n = static_cast<std::size_t>(mWidth * mHeight);
   std::vector<float> ax(n), ay(n), bx(n), by(n);
-  if (!gpa::CalculateLocalLattice(p1->Image().Pixels(), p2->Image().Pixels(), mWidth, mHeight, g1x, g1y, g2x, g2y, cal.perPixelX,
-                                  cal.perPixelY, options.indices, ax.data(), ay.data(), bx.data(), by.data()))
+  if (!gpa::CalculateLocalLattice(p1->Image().Pixels(), p2->Image().Pixels(), mWidth, mHeight, g1x, g1y, g2x, g2y,
+                                  cal.perPixelX, cal.perPixelY, -mCosGammaStar, options.indices, ax.data(), ay.data(),
+                                  bx.data(), by.data()))
     return;
   StoreCalibratedMaps({{"ax", &ax}, {"ay", &ay}, {"bx", &bx}, {"by", &by}}, cal.outputUnit, cal.outputScale, false, 0.2f);
 }

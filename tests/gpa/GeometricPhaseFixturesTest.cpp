@@ -155,7 +155,7 @@ TEST_F(LatticeFixtures, PhasesDisplacementsAndStrainsMatchTheDeformation) {
     const std::array<double, 2> a0{c.g2[1] / det, -c.g2[0] / det}, b0{-c.g1[1] / det, c.g1[0] / det};
     std::vector<float> ax(p1.size()), ay(p1.size()), bx(p1.size()), by(p1.size());
     ASSERT_TRUE(gpa::CalculateLocalLattice(p1.data(), p2.data(), c.nx, c.ny, c.g1[0], c.g1[1], c.g2[0], c.g2[1], 1, 1,
-                                           TGpaIndexMatrix{}, ax.data(), ay.data(), bx.data(), by.data()));
+                                           0, TGpaIndexMatrix{}, ax.data(), ay.data(), bx.data(), by.data()));
     const auto deformed = [&](const std::array<double, 2>& v) {
       return std::array<double, 2>{v[0] + c.e[0] * v[0] + c.e[1] * v[1], -(v[1] + c.e[2] * v[0] + c.e[3] * v[1])};
     };

@@ -2,11 +2,13 @@
 #include "gpa/VectorMapArrows.h"
 #include "image/TImage.h"
 #include "numeric/KeptWorkspaces.h"
+#include "numeric/TReciprocalCell2D.h"
 
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -197,7 +199,7 @@ TEST_F(GeometricPhase, FlatPhasesAndIndexMode) {
   EXPECT_NEAR(uy[3], -2.0f / (2 * kPi), 1e-6);
   // Flat phases give the reference lattice itself: a·g1 = 1, a·g2 = 0, b·g1 = 0, b·g2 = 1.
   std::vector<float> ax(nx * ny), ay(nx * ny), bx(nx * ny), by(nx * ny);
-  ASSERT_TRUE(gpa::CalculateLocalLattice(zero.data(), zero.data(), nx, ny, 0.25, 0.0, 0.0, 0.125, 1, 1, m, ax.data(),
+  ASSERT_TRUE(gpa::CalculateLocalLattice(zero.data(), zero.data(), nx, ny, 0.25, 0.0, 0.0, 0.125, 1, 1, 0, m, ax.data(),
                                          ay.data(), bx.data(), by.data()));
   EXPECT_FLOAT_EQ(ax[0], 4.0f);
   EXPECT_FLOAT_EQ(ay[0], 0.0f);
@@ -210,8 +212,8 @@ TEST_F(GeometricPhase, CollinearAndSingularInputsAreRefused) {
   std::vector<float> p(16, 0.0f), o1(16, 9.0f), o2(16, 9.0f), o3(16), o4(16);
   EXPECT_FALSE(gpa::CalculateDisplacements(p.data(), p.data(), 4, 4, 0.1, 0.2, 0.2, 0.4, o1.data(), o2.data()));
   EXPECT_FALSE(gpa::CalculateStrain(p.data(), p.data(), 4, 4, 0.1, 0.2, 0.2, 0.4, 1.0, 0.0, {}).has_value());
-  EXPECT_FALSE(gpa::CalculateLocalLattice(p.data(), p.data(), 4, 4, 0.1, 0.0, 0.0, 0.1, 1, 1, TGpaIndexMatrix{1, 2, 2, 4},
-                                          o1.data(), o2.data(), o3.data(), o4.data()));
+  EXPECT_FALSE(gpa::CalculateLocalLattice(p.data(), p.data(), 4, 4, 0.1, 0.0, 0.0, 0.1, 1, 1, 0,
+                                          TGpaIndexMatrix{1, 2, 2, 4}, o1.data(), o2.data(), o3.data(), o4.data()));
   EXPECT_FALSE(gpa::CalculateDisplacements(p.data(), p.data(), 4, 4, 1, 2, 2, 4, o1.data(), o2.data()));
   EXPECT_EQ(o1[0], 9.0f);
   EXPECT_FALSE(gpa::CalculateStrain(p.data(), p.data(), 1, 16, 0.1, 0, 0, 0.1, 1.0, 0.0, {}).has_value());
@@ -253,9 +255,9 @@ TEST(GeometricPhaseStrain, NonSquarePixelsKeepDiagonalStrain) {
 // (material at R moves to (I + F) R in the image's Cartesian frame, rows down), analysed at the
 // undeformed lattice's own reflections (order 100 along each pixel axis): the displacement
 // gradient measured is the one applied, ∇u = I − (I + F)⁻¹, on square and on tall pixels, and 0
-// for the undeformed lattice. Each F keeps the deformed lattice's reflections on whole spectrum
-// pixels (2 % of 100, on every axis), so that the image stays periodic and its phases have no
-// edges.
+// for the undeformed lattice; the local lattice is the deformed one, (I + F) a and (I + F) b. Each F keeps the deformed
+// lattice's reflections on whole spectrum pixels (2 % of 100, on every axis), so that the image stays periodic and its
+// phases have no edges.
 TEST(GeometricPhaseStrain, UniformStrainOnAnObliqueImageIsTheStrainApplied) {
   const long n = 512, order = 100;
   const double cosGamma = std::cos(120 * std::numbers::pi / 180), sinGamma = std::sin(120 * std::numbers::pi / 180);
@@ -295,6 +297,17 @@ TEST(GeometricPhaseStrain, UniformStrainOnAnObliqueImageIsTheStrainApplied) {
     const auto s = gpa::CalculateStrain(p1->phase.data(), p2->phase.data(), n, n, f, 0, 0, f, c.aspect, cosGamma,
                                         TCalculateGeometricPhaseStrainData{true, true, true, false, false});
     ASSERT_TRUE(s.has_value());
+    // The local lattice in Å of pixels 1 Å wide: the reflections' Cartesian g (y down the rows)
+    // and the gradient's units as the analysis window gives them.
+    const TReciprocalCell2D<double> metric{1 / (n * sinGamma), 1 / (n * c.aspect * sinGamma), -cosGamma};
+    const std::array<double, 2> g1 = metric.ImageVector(order, 0), g2 = metric.ImageVector(0, order);
+    const auto size = static_cast<std::size_t>(n * n);
+    std::vector<float> ax(size), ay(size), bx(size), by(size);
+    ASSERT_TRUE(gpa::CalculateLocalLattice(p1->phase.data(), p2->phase.data(), n, n, g1[0], g1[1], g2[0], g2[1],
+                                           n * metric.aStar, n * metric.bStar, cosGamma, TGpaIndexMatrix{}, ax.data(),
+                                           ay.data(), bx.data(), by.data()));
+    // Undeformed: a = (n/100, 0), b = n/100 · aspect (cos γ, sin γ); y upwards in the maps.
+    const double a0 = double(n) / order, b0x = a0 * a01, b0y = a0 * a11;
     const double gxx = 1 - s00, gxy = -s01, gyx = -s10, gyy = 1 - s11;
     for (const long at : {n / 2 * n + n / 2, 37 * n + 401}) {
       EXPECT_NEAR(s->exx[at], gxx, 1e-4);
@@ -302,6 +315,11 @@ TEST(GeometricPhaseStrain, UniformStrainOnAnObliqueImageIsTheStrainApplied) {
       EXPECT_NEAR(s->exy[at], 0.5 * (gxy + gyx), 1e-4);
       EXPECT_NEAR(s->rotation[at], 0.5 * (gxy - gyx), 1e-4);
       EXPECT_NEAR(s->dxy[at], gxy, 1e-4);
+      const auto i = static_cast<std::size_t>(at);
+      EXPECT_NEAR(ax[i], (1 + c.fxx) * a0, 1e-4 * a0);
+      EXPECT_NEAR(-ay[i], c.fyx * a0, 1e-4 * a0);
+      EXPECT_NEAR(bx[i], (1 + c.fxx) * b0x + c.fxy * b0y, 1e-4 * a0);
+      EXPECT_NEAR(-by[i], c.fyx * b0x + (1 + c.fyy) * b0y, 1e-4 * a0);
     }
   }
 }
