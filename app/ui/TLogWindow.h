@@ -2,7 +2,7 @@
 // The program's one log window, where Report writes. It exists from the first 'olgw' command
 // until it is closed; while there is none, Report is silent. It scrolls on as text arrives,
 // unless the reader scrolled back. Closing it never asks: the log is the program's record, not a
-// document.
+// document. Its text is selected, copied, saved and printed, but takes no typing, paste or edit.
 
 #include <string_view>
 

@@ -90,10 +90,10 @@ TTextWindow::TTextWindow(const char* layout, const std::string& title, Kind kind
   }
   mTextView = AttachWindowTextView(*this);
   if (!mTextView) return;
-  if (kind == Kind::kStatic)
-    mTextView->SetReadOnly(true);
-  else
-    mTextView->SetFocusPart(1);
+  // The log is the program's record: its text takes the keyboard focus, to be selected and
+  // copied, but no typing and no paste.
+  if (kind != Kind::kEditable) mTextView->SetReadOnly(true);
+  if (kind != Kind::kStatic) mTextView->SetFocusPart(1);
 }
 
 TTextWindow::TTextWindow(const std::filesystem::path& file, Kind kind)
@@ -163,6 +163,9 @@ void TTextWindow::DoActivate(bool active) {
 }
 
 bool TTextWindow::HandleCommand(std::uint32_t cmd) {
+  // A text shown for reading (the log among them) changes only by the program, also while its
+  // view has no focus: the edits are dimmed.
+  if (mKind != Kind::kEditable && platform::ChangesText(cmd)) return true;
   if (mTextView && mTextView->HandleCommand(cmd)) return true;
   switch (cmd) {
     case platform::FourChar("clea"): OnCommandClear(); return true;
@@ -177,6 +180,10 @@ bool TTextWindow::HandleCommand(std::uint32_t cmd) {
 }
 
 bool TTextWindow::UpdateCommandStatus(std::uint32_t cmd) {
+  if (mKind != Kind::kEditable && platform::ChangesText(cmd)) {
+    platform::EnableMenuCommand(cmd, false);
+    return true;
+  }
   if (ViewCommandStatus(mTextView.get(), cmd)) return true;
   switch (cmd) {
     case platform::FourChar("save"): platform::SetMenuCommandText(cmd, SavePanelTitle()); [[fallthrough]];

@@ -418,9 +418,7 @@ bool TTextView::HandleCommand(FourCharCode id) {
   TGuardedTextEdit* edit = mImpl->edit;
   if (!edit || !mImpl->focused) return false;
   // A read-only text is selected and copied, never changed (the edits are dimmed in the menu).
-  const bool changesText = id == FourChar("clea") || id == FourChar("cut ") || id == FourChar("past") ||
-                           id == FourChar("undo") || id == FourChar("redo");
-  if (mImpl->readOnly && changesText) return true;
+  if (mImpl->readOnly && ChangesText(id)) return true;
   switch (id) {
     case FourChar("clea"):
       if (!edit->RefusesRemovingSelection("Could not delete the text")) edit->textCursor().removeSelectedText();
@@ -435,6 +433,11 @@ bool TTextView::HandleCommand(FourCharCode id) {
     case FourChar("redo"): edit->redo(); return true;
     default: return false;
   }
+}
+
+bool ChangesText(FourCharCode id) {
+  return id == FourChar("clea") || id == FourChar("cut ") || id == FourChar("past") || id == FourChar("undo") ||
+         id == FourChar("redo");
 }
 
 bool TTextView::Print(const std::string& title) const {

@@ -101,4 +101,8 @@ private:
   std::unique_ptr<TImpl> mImpl;
 };
 
+// The editing commands that change the text ('undo', 'redo', 'cut ', 'past', 'clea'): a read-only
+// view refuses them and dims them.
+bool ChangesText(FourCharCode id);
+
 }  // namespace platform

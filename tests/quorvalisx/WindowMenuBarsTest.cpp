@@ -472,6 +472,25 @@ TEST_F(WindowMenuBars, TheLogSavesAndPrintsThroughItsOwnMenuBar) {
   ExpectPrintedWhole(*mPdf, PrintedShape::kText);
 }
 
+// The log is the program's record: with its text selected by Edit > Select All on its own menu
+// bar and text on the clipboard, its Edit menu offers Copy and dims every edit (an Undo would take
+// back the last report), and Edit > Copy copies the text whole.
+TEST_F(WindowMenuBars, TheLogDimsItsEditsAndCopiesThroughItsOwnMenuBar) {
+  TWindow* log = OpenThroughMenuBar(*gDisplayWindow, "olgw");
+  ASSERT_NE(log, nullptr);
+  ASSERT_EQ(log, gLogWindow);
+  Report("Cs = 1.2 mm, defocus -54 nm\n");
+  const std::string before = LogText();
+  platform::PutClipboardText("pasted");
+  ASSERT_TRUE(ChooseThroughMenuBar(*log, FourChar("sall")));
+  const platform::TTextView& view = *gLogWindow->TextView();
+  ASSERT_TRUE(ServeUntil([&] { return view.Selection().first != view.Selection().second; }));
+  ExpectMenuStates(*log, {"copy", "sall"}, {"undo", "cut ", "past", "clea"});
+  ASSERT_TRUE(ChooseThroughMenuBar(*log, FourChar("copy")));
+  EXPECT_EQ(platform::ClipboardData("text/plain"), before);
+  EXPECT_EQ(LogText(), before);
+}
+
 // getkey while a key is held down on the keyboard, through the X server: an arrow gives the
 // character the arrow keys type in every window (28 to 31), a letter its lower-case character,
 // and Shift alone types nothing, 0 (shiftdown reads it).

@@ -246,10 +246,16 @@ TEST_F(TextWindows, LogCommandsAndTheirMenuState) {
   EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar("copy")));
   EXPECT_EQ(platform::MenuCommandText(FourChar("save")), "Save Log Window");
   EXPECT_FALSE(gLogWindow->UpdateCommandStatus(FourChar("calc")));
+  // The log changes by the program only: the edits are dimmed and refused, also while its text
+  // has no focus (where Clear used to empty the window).
   Report("x\n");
   gLogWindow->TextView()->SetFocusPart(0);
-  EXPECT_TRUE(gLogWindow->HandleCommand(FourChar("clea")));
-  EXPECT_EQ(gLogWindow->Text(), "");
+  for (const char* command : {"undo", "cut ", "past", "clea"}) {
+    EXPECT_TRUE(gLogWindow->UpdateCommandStatus(FourChar(command))) << command;
+    EXPECT_FALSE(platform::IsMenuCommandEnabled(FourChar(command))) << command;
+    EXPECT_TRUE(gLogWindow->HandleCommand(FourChar(command))) << command;
+  }
+  EXPECT_EQ(gLogWindow->Text(), "x\n");
 }
 
 std::string gScriptRun;

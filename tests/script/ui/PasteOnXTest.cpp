@@ -1,14 +1,16 @@
 // Pasting into the text views through a real X server (the ctest entry PasteUnderWindowManager:
 // xvfb-run, tests/with-window-manager): with nothing on the clipboard, the usual state of a fresh
-// desktop, Ctrl+V and Shift+Insert typed into a script window and the Log window (after a click
-// in its text) leave their text as it was and the program running; text another program offers on the
-// clipboard is inserted. A middle click pastes the primary selection, or nothing where nobody
-// owns it or its line is too long to show, and the keys typed next still reach the view. A script
+// desktop, Ctrl+V and Shift+Insert typed into a script window leave its text as it was and the
+// program running; text another program offers on the clipboard is inserted. A middle click pastes
+// the primary selection, or nothing where nobody owns it or its line is too long to show, and the
+// keys typed next still reach the view. The Log is the program's record: typed keys, pastes and
+// middle clicks leave its text as it was, which Ctrl+A and Ctrl+C still copy whole. A script
 // pasted there with a character beyond the language stops naming it. On the offscreen platform it
 // skips.
 #include "app/UserMessages.h"
 #include "app/ui/TLogWindow.h"
 #include "app/ui/TQuorvalisApp.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/TextView.h"
@@ -77,8 +79,10 @@ protected:
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream(pid) >> mOffering;
     ASSERT_GT(mOffering, 0);
+    // Until the new owner has taken the selection, the reader may ask this program, which does
+    // not answer while it waits for the reader: it gives up and asks again.
     const std::string check =
-        std::string("xclip -o -selection ") + selection + " 2>/dev/null | grep -qx '" + text + "'";
+        std::string("timeout 5 xclip -o -selection ") + selection + " 2>/dev/null | grep -qx '" + text + "'";
     ASSERT_TRUE(ServeUntil([&] { return std::system(check.c_str()) == 0; }));
   }
 
@@ -111,12 +115,42 @@ protected:
     ExpectAdded(window, view, "click 2 type q", pasted + "q");
   }
 
+  // The xdotool input (a click goes to the middle of the Log's text, focused; no "type", which
+  // would type the commands after it as text), then Ctrl+A and Ctrl+C typed there: the clipboard
+  // then holds the Log's text, copied from it, and that text is what the Log held before. The
+  // copy, typed after the input, tells that all of it was handled.
+  void ExpectLogUnchanged(const std::string& input) {
+    ASSERT_NE(gLogWindow, nullptr);
+    platform::TTextView& view = *gLogWindow->TextView();
+    gLogWindow->Select();
+    ASSERT_TRUE(SettleOnScreen(*gLogWindow->PlatformWindow()));
+    view.SetFocusPart(1);
+    const std::string before = view.Text();
+    ASSERT_FALSE(before.empty());
+    // The clipboard must change when the copy arrives.
+    if (platform::ClipboardData("text/plain") == before) platform::PutClipboardText("not from the Log");
+    // The pointer is moved for a click only: xdotool's synchronous move waits long for a pointer
+    // that is already there.
+    std::string move;
+    if (input.starts_with("click")) {
+      const platform::Rect bounds = gLogWindow->PlatformWindow()->ControlBounds(platform::QrvsId(1));
+      const platform::Point middle = gLogWindow->PlatformWindow()->LocalToGlobal(
+          {(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2});
+      move = "mousemove --sync " + std::to_string(middle.h) + " " + std::to_string(middle.v) + " ";
+    }
+    ASSERT_TRUE(RunXdotool(move + input + " key ctrl+a key ctrl+c"));
+    ASSERT_TRUE(ServeUntil([&] { return platform::ClipboardData("text/plain") == view.Text(); }))
+        << "the Log's text was not copied; it holds: " << view.Text();
+    EXPECT_EQ(platform::ClipboardData("text/plain"), before);
+    EXPECT_EQ(view.Text(), before);
+  }
+
   TScratchHome mHome{"paste_on_x"};
   std::unique_ptr<TQuorvalisApp> mApplication;
   pid_t mOffering = 0;
 };
 
-TEST_F(PasteOnX, TheScriptAndLogWindowsPasteOnlyTheTextOffered) {
+TEST_F(PasteOnX, TheScriptWindowPastesOnlyTheTextOfferedAndTheLogNothing) {
   auto* script = new qrvs::script_ui::TScriptWindow();
   OpenLogWindow();
   ASSERT_NE(gLogWindow, nullptr);
@@ -124,33 +158,36 @@ TEST_F(PasteOnX, TheScriptAndLogWindowsPasteOnlyTheTextOffered) {
   ASSERT_NE(script->TextView(), nullptr);
   ASSERT_NE(gLogWindow->TextView(), nullptr);
   ExpectNothingPasted(*script, *script->TextView());
-  ExpectNothingPasted(*gLogWindow, *gLogWindow->TextView());
+  ASSERT_NO_FATAL_FAILURE(ExpectLogUnchanged("click 1 key ctrl+v key shift+Insert key q Return BackSpace"));
 
   Offer("offered");
-  for (TWindow* window : {static_cast<TWindow*>(script), static_cast<TWindow*>(gLogWindow)}) {
-    platform::TTextView& view = window == script ? *script->TextView() : *gLogWindow->TextView();
-    window->Select();
-    ASSERT_TRUE(SettleOnScreen(*window->PlatformWindow()));
-    view.SetFocusPart(1);
-    ASSERT_TRUE(RunXdotool("key ctrl+v key shift+Insert"));
-    ASSERT_TRUE(ServeUntil([&] { return view.Text().find("offeredoffered") != std::string::npos; })) << view.Text();
-  }
+  platform::TTextView& view = *script->TextView();
+  script->Select();
+  ASSERT_TRUE(SettleOnScreen(*script->PlatformWindow()));
+  view.SetFocusPart(1);
+  ASSERT_TRUE(RunXdotool("key ctrl+v key shift+Insert"));
+  ASSERT_TRUE(ServeUntil([&] { return view.Text().find("offeredoffered") != std::string::npos; })) << view.Text();
+  ASSERT_NO_FATAL_FAILURE(ExpectLogUnchanged("key ctrl+v key shift+Insert key q"));
+
+  // The program still writes on.
+  Report("defocus -54 nm\n");
+  EXPECT_EQ(gLogWindow->Text(), "Cs = 1.2 mm\ndefocus -54 nm\n");
 }
 
-TEST_F(PasteOnX, KeysStillReachTheScriptAndLogWindowsAfterAMiddleClick) {
+TEST_F(PasteOnX, KeysStillReachTheScriptWindowAfterAMiddleClickAndNeverTheLog) {
   auto* script = new qrvs::script_ui::TScriptWindow();
   OpenLogWindow();
   ASSERT_NE(gLogWindow, nullptr);
   Report("Cs = 1.2 mm\n");
   ASSERT_NO_FATAL_FAILURE(ExpectKeysAfterMiddleClick(*script, *script->TextView(), ""));
-  ASSERT_NO_FATAL_FAILURE(ExpectKeysAfterMiddleClick(*gLogWindow, *gLogWindow->TextView(), ""));
+  ASSERT_NO_FATAL_FAILURE(ExpectLogUnchanged("click 2 key q"));
   // A selection with a line longer than a window shows is refused whole.
   Offer(std::string(65537, 'x'), "primary");
   ASSERT_NO_FATAL_FAILURE(ExpectKeysAfterMiddleClick(*script, *script->TextView(), ""));
   // The clicks go to each window in turn: xdotool's synchronous move waits long for a pointer
   // that is already there.
   Offer("offered", "primary");
-  ASSERT_NO_FATAL_FAILURE(ExpectKeysAfterMiddleClick(*gLogWindow, *gLogWindow->TextView(), "offered"));
+  ASSERT_NO_FATAL_FAILURE(ExpectLogUnchanged("click 2 key q"));
   ASSERT_NO_FATAL_FAILURE(ExpectKeysAfterMiddleClick(*script, *script->TextView(), "offered"));
 }
 
