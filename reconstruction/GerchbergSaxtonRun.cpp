@@ -609,9 +609,11 @@ std::vector<TArray> PredictedBy(const std::vector<TArray>& measured, const std::
   }
   solver.BackPropagate();
   const TArray spectrum = solver.ExitSpectrum();
-  std::vector<TArray> out;
-  out.reserve(at.size());
-  for (const long k : at) out.push_back(solver.AmplitudeAtFocus(spectrum, focus[std::size_t(k)]));
+  std::vector<TArray> out(at.size(), TArray(1, 1));
+  numeric::ForEachBlock(long(at.size()), 1, [&](long, long i, long) {
+    TArray p = solver.AmplitudeAtFocus(spectrum, focus[std::size_t(at[std::size_t(i)])]);
+    out[std::size_t(i)].Swap(p);
+  });
   return out;
 }
 

@@ -1,10 +1,12 @@
 #include "reconstruction/LatticePlaces.h"
 
 #include "image/ImageTransforms.h"
+#include "numeric/ParallelBlocks.h"
 #include "numeric/TArray.h"
 #include "platform/FormatText.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -62,10 +64,15 @@ float Length(TImageShift s) { return std::hypot(s.dx, s.dy); }
 // region (least squares on the moved image's gradient), or none when it would leave the
 // translation's basin (a pixel or more) or the gradient vanishes.
 TImageShift StepTowards(const TArray& spectrum, TImageShift t, const TArray& target, const numeric::Rect& r) {
-  const TArray moved = MovedFromSpectrum(spectrum, t);
-  // d/dt of image(x − t) is minus the gradient of the moved image.
-  const TArray gx = MovedFromSpectrum(spectrum, t, TDerivative::kX);
-  const TArray gy = MovedFromSpectrum(spectrum, t, TDerivative::kY);
+  // The moved image and its gradient (d/dt of image(x − t) is minus the gradient of the moved
+  // image), each on a thread of its own where there are threads to spare.
+  std::array<TArray, 3> images{TArray(1, 1), TArray(1, 1), TArray(1, 1)};
+  numeric::ForEachBlock(3, 1, [&](long, long i, long) {
+    TArray a = MovedFromSpectrum(spectrum, t,
+                                 std::array{TDerivative::kNone, TDerivative::kX, TDerivative::kY}[std::size_t(i)]);
+    images[std::size_t(i)].Swap(a);
+  });
+  const TArray &moved = images[0], &gx = images[1], &gy = images[2];
   const long w = target.mWidth;
   double xx = 0, xy = 0, yy = 0, xr = 0, yr = 0;
   for (long y = r.top; y < r.bottom; ++y)
@@ -185,8 +192,10 @@ std::vector<double> PlaceEvidences(const TArray& predicted, const TArray& measur
   // there (the prediction moved by it fits the image's periodic part at the same fraction).
   const TImageShift d = StepTowards(spectrum, {}, measured, r);
   const TArray placed = MovedFromSpectrum(spectrum, d);
-  std::vector<double> out;
-  for (const TImageShift c : places) {
+  // Each place on a thread of its own where there are threads to spare.
+  std::vector<double> out(places.size());
+  numeric::ForEachBlock(long(places.size()), 1, [&](long, long at, long) {
+    const TImageShift c = places[std::size_t(at)];
     const TArray moved = MovedFromSpectrum(spectrum, {c.dx + d.dx, c.dy + d.dy});
     double difference = 0, d2 = 0, here = 0, there = 0;
     for (long y = r.top; y < r.bottom; ++y)
@@ -200,8 +209,8 @@ std::vector<double> PlaceEvidences(const TArray& predicted, const TArray& measur
         there += d * d * rc * rc;
       }
     const double deviation = 2 * std::sqrt(std::max(std::min(here, there), noiseVariance * d2));
-    out.push_back(deviation > 0 ? difference / deviation : 0.0);
-  }
+    out[std::size_t(at)] = deviation > 0 ? difference / deviation : 0.0;
+  });
   return out;
 }
 
