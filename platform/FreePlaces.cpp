@@ -149,6 +149,32 @@ std::optional<Point> FreestPlaceOfParts(const Rect& area, int width, int height,
 
 }  // namespace
 
+Point LeastCoveredPlace(const Rect& area, int width, int height, const std::vector<Rect>& obstacles) {
+  if (width > area.Width() || height > area.Height()) return {area.left, area.top};
+  // Along each axis the covered area changes slope only where an edge of the window passes an
+  // edge of an obstacle: its least lies at such a place or against the area's edges.
+  std::vector<std::int32_t> hs, vs;
+  for (const Rect& o : obstacles) {
+    hs.insert(hs.end(), {o.left, o.right, o.left - width, o.right - width});
+    vs.insert(vs.end(), {o.top, o.bottom, o.top - height, o.bottom - height});
+  }
+  hs = Edges(area.left, area.right - width, hs);
+  vs = Edges(area.top, area.bottom - height, vs);
+  Point best{area.left, area.top};
+  std::int64_t bestCover = -1;
+  for (std::int32_t v : vs)
+    for (std::int32_t h : hs) {
+      const Rect place = MakeRect(h, v, h + width, v + height);
+      std::int64_t cover = 0;
+      for (const Rect& o : obstacles) cover += Area(SectRect(place, o));
+      if (bestCover < 0 || cover < bestCover) {
+        best = Point{h, v};
+        bestCover = cover;
+      }
+    }
+  return best;
+}
+
 std::optional<Point> FreestPlace(const Rect& area, int width, int height, const std::vector<Rect>& obstacles,
                                  const std::vector<TShownWindow>& windows) {
   std::vector<TWindowParts> parts;

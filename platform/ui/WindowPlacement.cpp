@@ -140,9 +140,13 @@ Rect PlaceNewWindow(std::int32_t width, std::int32_t height) {
   }
   const std::vector<Rect> palettes = PaletteFrames();
   const int frameWidth = width + margins.left + margins.right, frameHeight = height + margins.top + margins.bottom;
-  // Anywhere on the screen clear of the palettes; a window too large for any such place opens in
-  // the largest room they leave (or on the whole screen), from its top-left corner.
-  std::optional<Point> frame = FreestPlace(MainScreenBounds(), frameWidth, frameHeight, palettes, windows);
+  // Anywhere on the screen clear of the palettes; a window too large for any such place opens
+  // where they cover least of it, and one too large for the screen at the top-left corner of the
+  // largest room they leave (or of the whole screen).
+  const Rect screen = MainScreenBounds();
+  std::optional<Point> frame = FreestPlace(screen, frameWidth, frameHeight, palettes, windows);
+  if (!frame && frameWidth <= screen.Width() && frameHeight <= screen.Height())
+    frame = LeastCoveredPlace(screen, frameWidth, frameHeight, palettes);
   if (!frame) {
     const Rect room = NewWindowArea();
     frame = FreestPlace(room, frameWidth, frameHeight, {}, windows).value_or(Point{room.left, room.top});
@@ -168,8 +172,10 @@ void TPlatformWindow::TImpl::PlaceForFirstShow() {
     return;
   }
   // The program gives its windows their places; a window it did not place (a layout of its own)
-  // opens as a new window does: beside the palettes, no larger than the room they leave (as far
-  // as its controls allow; a layout whose controls need more shows them scrolled).
+  // opens as a new window does: beside the palettes, no larger than the room they leave as far
+  // as its controls allow. A layout whose controls need more opens at the size they need where
+  // the screen holds it (over the palettes' places if need be), and shows them scrolled in the
+  // room beside the palettes only where the screen is too small.
   if (placed) return;
   if (content->layout()) content->layout()->activate();
   if (frame->layout()) frame->layout()->activate();
@@ -178,7 +184,9 @@ void TPlatformWindow::TImpl::PlaceForFirstShow() {
   if (Shrinks())
     size =
         size.boundedTo(QSize(room.h, room.v)).expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize());
-  if (!nib.empty() && (size.width() > room.h || size.height() > room.v))
+  const Rect screen = MainScreenBounds(), margins = DocumentFrameMargins();
+  const QSize onScreen(screen.Width() - margins.left - margins.right, screen.Height() - margins.top - margins.bottom);
+  if (!nib.empty() && (size.width() > onScreen.width() || size.height() > onScreen.height()))
     size = ScrollContent(content->size(), QSize(room.h, room.v));
   const int width = std::max(size.width(), menuBar ? std::min(MenuBarWidth(), room.h) : 1);
   SetBoundsOf(PlaceNewWindow(width, std::max(size.height(), 1)));

@@ -14,6 +14,12 @@ using platform::MakeRect;
 using platform::Point;
 using platform::Rect;
 
+// The palettes' frames at the program's first start, as the window manager frames them.
+std::vector<Rect> FirstLayoutPalettes() {
+  return {MakeRect(1054, 380, 1199, 708), MakeRect(1054, 248, 1176, 369), MakeRect(1054, 20, 1176, 237),
+          MakeRect(3, 20, 93, 237),       MakeRect(179, 742, 461, 791),   MakeRect(499, 742, 781, 791)};
+}
+
 TEST(FreePlaces, TheLargestClearRectangleLiesBesideTheObstacles) {
   const Rect screen = MakeRect(0, 0, 1280, 800);
   struct TCase {
@@ -69,9 +75,7 @@ TEST(FreePlaces, WindowsOpenSideBySideUntilTheAreaIsFull) {
 // bars right of the images; placing each where it covers least, counting a sliver of an image as
 // little as a strip of the large window, hides part of the second image.
 TEST(FreePlaces, ResultsOpenedInARowLeaveEveryImageAndMenuBarInView) {
-  const std::vector<Rect> palettes{MakeRect(1054, 380, 1199, 708), MakeRect(1054, 248, 1176, 369),
-                                   MakeRect(1054, 20, 1176, 237),  MakeRect(3, 20, 93, 237),
-                                   MakeRect(179, 742, 461, 791),   MakeRect(499, 742, 781, 791)};
+  const std::vector<Rect> palettes = FirstLayoutPalettes();
   struct TCase {
     const char* name;
     Rect screen, small;
@@ -109,9 +113,7 @@ TEST(FreePlaces, ResultsOpenedInARowLeaveEveryImageAndMenuBarInView) {
 // areas puts it).
 TEST(FreePlaces, AWindowThatMustCoverAnotherLeavesItsTitleAndMenuBarsInView) {
   const Rect screen = MakeRect(0, 0, 1280, 800);
-  const std::vector<Rect> palettes{MakeRect(1054, 380, 1199, 708), MakeRect(1054, 248, 1176, 369),
-                                   MakeRect(1054, 20, 1176, 237),  MakeRect(3, 20, 93, 237),
-                                   MakeRect(179, 742, 461, 791),   MakeRect(499, 742, 781, 791)};
+  const std::vector<Rect> palettes = FirstLayoutPalettes();
   // Front first.
   const std::vector<platform::TShownWindow> open{{MakeRect(332, 252, 1054, 291), MakeRect(332, 291, 1054, 742)},
                                                  {MakeRect(93, 0, 815, 45), MakeRect(93, 45, 126, 76), 1.0 / 6}};
@@ -152,6 +154,47 @@ TEST(FreePlaces, WindowsOpenClearOfThePalettes) {
     const Rect placed = MakeRect(at->h, at->v, at->h + c.width, at->v + c.height);
     for (const Rect& p : palettes) EXPECT_TRUE(platform::SectRect(placed, p).IsEmpty());
   }
+}
+
+// A window that no gap between the palettes holds goes where they cover least of it, of equal
+// places the highest, then the leftmost: the same place a search of every position finds, on
+// both screens with the program's first layout of palettes, and in a gap only a little too narrow.
+TEST(FreePlaces, AWindowNoGapHoldsGoesWhereThePalettesCoverLeast) {
+  const std::vector<Rect> firstLayout = FirstLayoutPalettes();
+  struct TCase {
+    const char* name;
+    Rect screen;
+    std::vector<Rect> palettes;
+    int width, height;
+  };
+  const TCase cases[] = {
+      {"973 × 774 on 1600 × 1200", MakeRect(0, 0, 1600, 1200), firstLayout, 973, 774},
+      {"1051 × 752 on 1600 × 1200", MakeRect(0, 0, 1600, 1200), firstLayout, 1051, 752},
+      {"973 × 774 on 1280 × 800", MakeRect(0, 0, 1280, 800), firstLayout, 973, 774},
+      {"as wide as the screen", MakeRect(0, 0, 1280, 800), firstLayout, 1280, 300},
+      // Every place between two columns covers 15000: the leftmost.
+      {"equal places", MakeRect(0, 0, 1000, 600), {MakeRect(0, 0, 100, 100), MakeRect(900, 0, 1000, 100)}, 950, 600},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto cover = [&](int h, int v) {
+      long covered = 0;
+      for (const Rect& p : c.palettes) {
+        const Rect met = platform::SectRect(MakeRect(h, v, h + c.width, v + c.height), p);
+        if (!met.IsEmpty()) covered += long(met.Width()) * met.Height();
+      }
+      return covered;
+    };
+    Point least{-1, -1};
+    for (int v = c.screen.top; v + c.height <= c.screen.bottom; ++v)
+      for (int h = c.screen.left; h + c.width <= c.screen.right; ++h)
+        if (least.h < 0 || cover(h, v) < cover(least.h, least.v)) least = {h, v};
+    const Point at = platform::LeastCoveredPlace(c.screen, c.width, c.height, c.palettes);
+    EXPECT_EQ(at, least) << at.h << ", " << at.v << " covers " << cover(at.h, at.v) << ", not "
+                         << cover(least.h, least.v);
+  }
+  // Larger than the screen: its top-left corner.
+  EXPECT_EQ(platform::LeastCoveredPlace(MakeRect(10, 20, 1280, 800), 1400, 300, firstLayout), (Point{10, 20}));
 }
 
 }  // namespace

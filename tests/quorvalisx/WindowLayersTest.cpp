@@ -54,9 +54,10 @@ TEST_F(WindowLayers, ModalDialogsLieAbovePalettes) {
 
 // Windows and dialogs that opened under the palettes or past the screen's edge, or over the menu
 // bars of others, each opened as a user opens it: every one lies on the screen (as the X server
-// has its frame, and as the program sees it), a window clear of the palettes as well (sized to
-// the room they leave where it is larger) with every menu's title in its menu bar, a dialog
-// above them; and of the windows a command opens, no title bar or menu bar lies under a window
+// has its frame, and as the program sees it), with every menu's title in its menu bar; a window
+// that fits the room beside the palettes lies clear of them, a larger one that the screen holds
+// opens at its layout's size, every control shown without scrolling; a dialog lies above the
+// palettes; and of the windows a command opens, no title bar or menu bar lies under a window
 // opened after it.
 TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
   Choose("open", mHome.Folder() / "Si110.at");
@@ -125,6 +126,9 @@ TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
       {"Lattice-Image Analysis after Grid Tool", "nuvP", -256, 256, "", {500}, {}, {}, gridTool, 1},
       // The last button of the widest row, the colour bar's lowest label, the pane, the first tool.
       {"Geometric Phase Analysis", "GphA", 256, 256, "", {11, 605, 2, 400}},
+      // Exclude Peak at the end of the first row, Origin at centre and the first button (the pane
+      // spans the window's width).
+      {"Diffraction Pattern Analysis", "dpqn", 256, 256, "", {75, 47, 401}},
       // The pane at the foot, the last read-out and the first button.
       {"Crystallographic Image Processing", "xprc", 256, 256, "", {2, 45, 1, 8}},
       {"Image > Display Mode 5 of 1456 x 1075", "dsT5", 1456, 1075, "", {}},
@@ -136,7 +140,8 @@ TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
       // Five image windows as wide as their menu bars, of images about 110 × 95.
       {"Simulation > STEM of five thicknesses", "stem", 0, 0, "", {}, SmallScan, {{"parm", FiveThicknesses}}, {}, 5},
   };
-  int scrolled = 0;  // controls that had to be scrolled into view
+  // Windows whose layouts both screens hold though the room beside the palettes does not.
+  const std::vector<std::string> whole = {"Geometric Phase Analysis", "Diffraction Pattern Analysis"};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<TWindow*> start = AllWindows();
@@ -204,13 +209,25 @@ TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
         ASSERT_TRUE(server.has_value()) << shown->Title();
         EXPECT_TRUE(OnScreen(server->frame)) << shown->Title() << " at " << Text(server->frame) << " on the X server";
         EXPECT_TRUE(OnScreen(frame)) << shown->Title() << " at " << Text(frame);
-        EXPECT_EQ(PalettesMeeting(server->frame), "") << shown->Title() << " at " << Text(server->frame);
         EXPECT_EQ(Names(platform::MenuBarProblems(*shown)), "") << shown->Title() << " at " << Text(server->frame);
-        // Each control can be brought into view, in turn, where the window cannot show them all.
+        const Rect room = platform::NewWindowArea();
+        const bool besidePalettes = server->frame.Width() <= room.Width() && server->frame.Height() <= room.Height() &&
+                                    std::find(whole.begin(), whole.end(), c.name) == whole.end();
+        if (besidePalettes) {
+          EXPECT_EQ(PalettesMeeting(server->frame), "") << shown->Title() << " at " << Text(server->frame);
+        } else {
+          EXPECT_EQ(Text(shown->VisibleContent()),
+                    Text(platform::MakeRect(0, 0, shown->Bounds().Width(), shown->Bounds().Height())))
+              << shown->Title() << " at " << Text(server->frame) << " is scrolled";
+        }
+        // Each control can be brought into view, in turn, where the window cannot show them all;
+        // a window opened at its layout's size shows them all.
         for (int id : c.controls) {
           const std::optional<int> turns = ScrollIntoView(*shown, id);
           EXPECT_TRUE(turns.has_value()) << shown->Title() << ": control " << id << " cannot be reached";
-          scrolled += turns.value_or(0) > 0;
+          if (!besidePalettes) {
+            EXPECT_EQ(turns.value_or(-1), 0) << shown->Title() << ": control " << id << " scrolled out of view";
+          }
         }
       }
       std::string all;  // the windows opened, for a failure message
@@ -238,8 +255,6 @@ TEST_F(WindowLayers, WindowsAndDialogsOpenInView) {
     }
     Settle();
   }
-  // Some windows are larger than the room beside the palettes: the scrolling above is not idle.
-  EXPECT_GT(scrolled, 0);
 }
 
 // Questions as the window manager shows them, each opened as a user opens it: the stack Copy
