@@ -976,11 +976,12 @@ bool RunCalculationMember(TMemberCall& call, TScriptSimulation& ss, std::uint32_
       s.CalculatePropagator(&array);
       array.mStorageMode = StorageMode::kReciprocalSpaceStorage;
       array.ConvertToRealSpaceStorage();
-      auto image = std::make_unique<TImage>(&array, SpecimenGammaOf(s));
+      // The transform's grid of the cell: a* and b* meet at 180° − γ.
+      auto image = std::make_unique<TImage>(&array, 180.0f - SpecimenGammaOf(s));
       image->mCalibrationUnit = CalibrationUnit::kReciprocalAngstrom;
       image->UpdateCalibrationUnitString();
-      image->mXScale = static_cast<float>(1.0 / s.mSpecimen.a);
-      image->mYScale = static_cast<float>(1.0 / s.mSpecimen.b);
+      image->mXScale = static_cast<float>(s.mSpecimen.aStar);
+      image->mYScale = static_cast<float>(s.mSpecimen.bStar);
       image->mIsRealSpace = true;
       image->mData->ResetStatistics();
       GiveOrShowMemberImage(call, std::move(image), false, "");

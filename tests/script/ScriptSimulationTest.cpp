@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
@@ -166,6 +167,28 @@ TEST_F(ScriptSimulation, TiltsRoundTripOnTheObliqueMetric) {
   // One reciprocal-cell unit along a* at 200 kV: asin(lambda / a) = 0.025079 / 5.431 rad.
   EXPECT_NEAR(v[6], 1000 * std::asin(0.0250793 / 5.431), 2e-3);
   EXPECT_NEAR(v[7], 0, 1e-4);
+}
+
+// Silicon along [111] repeats in a cell whose a and b meet at 120°: the lens function and the
+// propagator on its grid are calibrated as the transform of that cell, by a* = 1/(a sin γ) at
+// γ* = 60°.
+TEST_F(ScriptSimulation, GridsOfAnObliqueCellAreCalibratedByItsReciprocalCell) {
+  fs::copy_file(kSiliconExample.parent_path() / "Si111.at", mFolder / "Si111.at", fs::copy_options::overwrite_existing);
+  mDocument.reset();
+  mDocument = std::make_unique<TQuorvalisDataObject>(mFolder / "Si111.at", nullptr);
+  ASSERT_TRUE(mDocument->IsOpen());
+  const TScriptOutcome o =
+      Run("simulation s = getcurrentsimulation()\nprint(s.geta())\nprint(s.getgamma())\ncompleximage l = s.lens()\n"
+          "print(l.getscale())\nprint(l.getangle())\ncompleximage p = s.propagator()\nprint(p.getscale())\n"
+          "print(p.getangle())\n");
+  const auto v = PrintedNumbers(o);
+  ASSERT_EQ(v.size(), 6u) << o.log;
+  EXPECT_EQ(v[1], 120);
+  const double aStar = 1 / (v[0] * std::sin(120 * std::numbers::pi / 180));
+  for (const int i : {2, 4}) {
+    EXPECT_NEAR(v[std::size_t(i)], aStar, 1e-5 * aStar) << i;
+    EXPECT_EQ(v[std::size_t(i) + 1], 60) << i;
+  }
 }
 
 TEST_F(ScriptSimulation, MicroscopeGivenBackKeepsTheAperture) {
