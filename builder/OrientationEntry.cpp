@@ -53,6 +53,14 @@ bool ReadVector(const std::string* fields, const TNumberField& group, TVector& o
   return all;
 }
 
+// The item of the first empty field of a group of `count` fields from `group.item`: the one to
+// fill in when the group must be given whole.
+int FirstBlank(const std::string* fields, int count, const TNumberField& group) {
+  for (int k = 0; k < count; ++k)
+    if (BlankFieldText(fields[k])) return group.item + k;
+  return group.item;
+}
+
 bool IsZero(const TVector& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
 std::string IndexText(float value) { return std::to_string(static_cast<int>(value)); }
@@ -151,7 +159,7 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
       if (!SetORMatrixAxisPlane(state)) return Refuse(state, before, 10, "");
       o.orDefined = true;
     } else if (before.orDefined) {
-      return Refuse(state, before, 10, PlanesField().message);
+      return Refuse(state, before, FirstBlank(f, 12, planes), planes.message);
     }
   } else {
     o.orRelation = TRelationKind::kAxisAndAngle;
@@ -166,7 +174,7 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
       if (!SetORMatrixAxesAngle(state)) return Refuse(state, before, 24, "");
       o.orDefined = true;
     } else if (before.orDefined) {
-      return Refuse(state, before, 24, AxisField().message);
+      return Refuse(state, before, FirstBlank(e.axisAndAngle.data(), 4, axis), axis.message);
     }
     result.axisAngleBetweenDifferentCrystals =
         state.Slot(TCrystalId::A).name != state.Slot(TCrystalId::B).name;
@@ -185,7 +193,7 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
       o.origIF = normalA;
       o.ifDefined = true;
     } else if (before.ifDefined) {
-      return Refuse(state, before, 31, normal.message);
+      return Refuse(state, before, FirstBlank(e.normal.data(), 3, normal), normal.message);
     } else {
       o.ifDefined = false;
     }
@@ -196,7 +204,7 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
       o.origIF = normalB;
       o.ifDefined = true;
     } else if (before.ifDefined) {
-      return Refuse(state, before, 31, normal.message);
+      return Refuse(state, before, FirstBlank(e.normal.data(), 3, normal), normal.message);
     } else {
       o.ifDefined = false;
     }
@@ -206,7 +214,8 @@ TOrientationCheck VerifyOrientationRelation(TBuilderState& state, const TOrienta
   o.wZone = e.zoneRelativeToB ? TCrystalId::B : TCrystalId::A;
   TVector typed;
   if (!ReadVector(e.zone.data(), ZoneField(), typed)) {
-    if (before.zoneDefined) return Refuse(state, before, 39, ZoneField().message);
+    if (before.zoneDefined)
+      return Refuse(state, before, FirstBlank(e.zone.data(), 3, ZoneField()), ZoneField().message);
     o.zoneDefined = false;
     o.interfaceZoneIsReciprocal = e.zoneIsReciprocal;
     return result;

@@ -392,6 +392,18 @@ TEST_F(PrismolithXDialogNumbersOnX, OrientationRelationRefusesIndicesThatAreNoNu
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       EXPECT_NEAR(state.orientation.OR.m[i][j], i == j ? -1.0 / 3 : 2.0 / 3, 1e-5) << i << ", " << j;
+
+  // A field of the defined relation emptied is refused with its group's message, the dialog
+  // stays with the emptied field chosen for the index typed next, and its Cancel leaves the
+  // twin relation as it was.
+  const TMatrix twinned = state.orientation.OR;
+  TypeTurns("Bori", "128",
+            {Typed("an emptied plane index of B", 13, ""), TypedAgain("the index typed again", 13, "x")});
+  EXPECT_EQ(mAlerts, (std::vector<std::string>{planes, "\"x\" is not a number"}));
+  EXPECT_EQ(mShown, std::vector<std::string>(3, "128"));
+  EXPECT_TRUE(state.orientation.orDefined);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(state.orientation.OR.m[i][j], twinned.m[i][j]);
 }
 
 }  // namespace
