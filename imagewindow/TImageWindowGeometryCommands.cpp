@@ -161,22 +161,14 @@ bool PadCommand(TImageWindow& window) {
     dialog.SetDialogItemText(2, std::to_string(2L * area.Height()));
     // Each size a whole number up to 65536 and no smaller than what gets padded; an empty field
     // is a size of none, and so too small. The value is read only with its box on.
+    for (const int item : {1, 2})
+      dialog.RequireNumber({item, static_cast<double>(std::numeric_limits<std::int32_t>::min()), 65536, true,
+                            "New Dimensions must not exceed 65536 pixels", TBlankField::kKeepsValue});
     dialog.SetVerify([&dialog, minWidth, minHeight] {
-      constexpr const char* kTooSmall = "New Dimensions must be greater than the original image dimension";
-      for (const int item : {1, 2}) {
-        const std::string text = dialog.GetDialogItemText(item).value_or("");
-        const bool empty = text.find_first_not_of(" \t") == std::string::npos;
-        if (empty) PutMessage(kTooSmall);
-        if (empty || !TypedNumber(dialog, item, std::numeric_limits<std::int32_t>::min(), 65536, true,
-                                  "New Dimensions must not exceed 65536 pixels")) {
-          dialog.SelectDialogItemText(item);
-          return static_cast<short>(item);
-        }
-      }
-      if (DialogInteger(dialog, 1) < minWidth || DialogInteger(dialog, 2) < minHeight) {
-        PutMessage(kTooSmall);
-        const int item = DialogInteger(dialog, 1) < minWidth ? 1 : 2;
-        dialog.SelectDialogItemText(item);
+      for (const auto& [item, least] : {std::pair{1, minWidth}, std::pair{2, minHeight}}) {
+        if (!BlankFieldText(dialog.GetDialogItemText(item).value_or("")) && DialogInteger(dialog, item) >= least)
+          continue;
+        PutMessage("New Dimensions must be greater than the original image dimension");
         return static_cast<short>(item);
       }
       if (dialog.GetControlValue(3) != 1) return short{0};

@@ -79,8 +79,12 @@ bool TNibDialog::HandleCommand(std::uint32_t cmd) {
       if (const short mistyped = RefuseMistypedNumbers(); mistyped != 0) {
         mResult = mistyped;
       } else if (const short invalid = VerifyInput(); invalid != 0) {
+        // The field said to be wrong is the one typed into next, its text selected to be typed over.
         mResult = invalid;
-        if (PlatformWindow() != nullptr) PlatformWindow()->FocusControl(platform::QrvsId(invalid));
+        if (PlatformWindow() != nullptr) {
+          PlatformWindow()->FocusControl(platform::QrvsId(invalid));
+          PlatformWindow()->SelectControlText(platform::QrvsId(invalid));
+        }
       } else {
         mDone = true;
         mResult = 1;

@@ -100,9 +100,11 @@ TEST_F(DialogNumbers, BasisEditorRefusesTextsThatAreNoNumberAndValuesNoAtomHas) 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     mDialogAnswers = 0;
-    ASSERT_TRUE(TypeIntoDialog("bsis", "BasisAtoms", row));
+    bool selected = false;
+    ASSERT_TRUE(TypeIntoDialog("bsis", "BasisAtoms", row, {}, TypeOverTheRefusal(row.field, "7x", selected)));
     EXPECT_EQ(mAlerts, std::vector<std::string>{row.refusal});
     EXPECT_EQ(mDialogAnswers, 2);
+    EXPECT_TRUE(selected) << "the refused field was not selected";
     EXPECT_EQ(document->StructureFileText(), before);
   }
 }
@@ -192,7 +194,9 @@ TEST_F(DialogNumbers, ImageFilterAndSizeDialogsRefuseTextsThatAreNoWholeNumber) 
     SCOPED_TRACE(c.row.what);
     const std::vector<TWindow*> windows = AllWindows();
     opened.front()->Select();
-    ASSERT_TRUE(TypeIntoDialog(c.command, c.layout, c.row));
+    bool selected = false;
+    ASSERT_TRUE(TypeIntoDialog(c.command, c.layout, c.row, {}, TypeOverTheRefusal(c.row.field, "7x", selected)));
+    EXPECT_TRUE(selected) << "the refused field was not selected";
     EXPECT_EQ(mAlerts, std::vector<std::string>{c.row.refusal});
     EXPECT_TRUE(NewImageWindows(windows).empty());
     EXPECT_EQ(opened.front()->Image()->mWidth, 512);
@@ -224,9 +228,12 @@ TEST_F(DialogNumbers, BinAndOversamplePromptsStayAfterRefusingAFactor) {
       const std::vector<TWindow*> windows = AllWindows();
       opened.front()->Select();
       mDialogAnswers = 0;
-      ASSERT_TRUE(TypeIntoDialog(command, "Get1Number", {what, 3, typed, refusal.c_str()}));
+      bool selected = false;
+      ASSERT_TRUE(TypeIntoDialog(command, "Get1Number", {what, 3, typed, refusal.c_str()}, {},
+                                 TypeOverTheRefusal(3, "7x", selected)));
       EXPECT_EQ(mAlerts, std::vector<std::string>{refusal});
       EXPECT_EQ(mDialogAnswers, 2);
+      EXPECT_TRUE(selected) << "the refused factor was not selected";
       EXPECT_TRUE(NewImageWindows(windows).empty());
       EXPECT_EQ(opened.front()->Image()->mWidth, 512);
     }

@@ -354,6 +354,22 @@ protected:
     mLookAtDialog = {};
     return shown;
   }
+  // A `typed` look for TypeIntoDialog: the dialog shown again after its refusal gets `again`
+  // typed with no selecting first, over what the refusal left selected, and is cancelled;
+  // `holds` tells whether the field then held `again` alone.
+  TDialogLook TypeOverTheRefusal(int field, const std::string& again, bool& holds) {
+    holds = false;
+    return [this, field, again, &holds](TWindow&) {
+      mLookAtDialog = [field, again, &holds](const std::string&, platform::TPlatformWindow& window) {
+        TWindow* dialog = TWindow::FromPlatformWindow(&window);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(SettleOnScreen(window));
+        ASSERT_TRUE(qrvs::test_stacking::ServeUntil([&] { return window.IsActive(); }));
+        ASSERT_EQ(std::system(("xdotool type --delay 30 -- '" + again + "' >/dev/null 2>&1").c_str()), 0);
+        holds = qrvs::test_stacking::ServeUntil([&] { return dialog->GetDialogItemText(field) == again; });
+      };
+    };
+  }
 };
 
 }  // namespace qrvs::test_layers
