@@ -110,8 +110,8 @@ TEST_F(AtomPalette, DiscsFollowTheRadii) {
 }
 
 // Two clicks within half the double-click time open the radius prompt for the column of the
-// second (x = 85 is column 2); a radius that is not above 0 or not a number is refused by the
-// prompt; a taken one goes into the atom and the element table.
+// second (x = 85 is column 2); a radius that is not above 0 or not a number (a decimal comma) is
+// refused by the prompt; a taken one goes into the atom and the element table.
 TEST_F(AtomPalette, DoubleClickSetsTheRadius) {
   auto list = Kinds({1.0f, 2.0f, 0.5f});
   SetAtomInfo(list.get());
@@ -120,7 +120,7 @@ TEST_F(AtomPalette, DoubleClickSetsTheRadius) {
   auto previous = platform::InstallModalResponder([&](const platform::TModalQuestion& q) {
     platform::TModalAnswer answer;
     if (q.kind != platform::QuestionKind::Dialog) return answer;
-    const char* typed[] = {"-1", "nan", "0", "1.75"};
+    const char* typed[] = {"-1", "0,5", "0", "1.75"};
     if (answers == 0) shown.push_back(q.window->GetControlText(QrvsId(3)));
     q.window->SetControlText(QrvsId(3), typed[answers++]);
     q.window->ClickControl(QrvsId(1000));
@@ -132,7 +132,9 @@ TEST_F(AtomPalette, DoubleClickSetsTheRadius) {
   platform::InstallModalResponder(previous);
   ASSERT_EQ(answers, 4);
   EXPECT_EQ(shown, std::vector<std::string>{"0.50"});
-  EXPECT_EQ(mCaptured->messages.size(), 3u);
+  const std::string above = "The atom radius must be a number above 0 \u00c5";
+  EXPECT_EQ(mCaptured->messages,
+            (std::vector<std::string>{above, "\"0,5\" is not a number: type a decimal point (0.5)", above}));
   EXPECT_EQ(list->atoms[2].radius, 1.75f);
   EXPECT_EQ(gCovRad[13], 1.75f);  // silicon
   EXPECT_EQ(list->atoms[0].radius, 1.0f);

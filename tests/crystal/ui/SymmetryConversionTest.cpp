@@ -190,6 +190,24 @@ TEST_F(SymmetryConversion, ConvertsTheDocumentsCrystalAndExportsIt) {
   }
   EXPECT_EQ(window->ListRows(1).size(), 48u);
 
+  // An entry that is no number, or one no cell keeps, is refused as every number field refuses
+  // it, before anything is converted; the lists stay.
+  const struct {
+    const char* typed;
+    const char* refusal;
+  } entries[] = {{"0,5", "\"0,5\" is not a number: type a decimal point (0.5)"},
+                 {"1e7", "The entries of the transformation must lie between -1000000 and 1000000"}};
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.typed);
+    SetTransform(*window, primitive);
+    window->SetDialogItemText(8, entry.typed);
+    TScript script({});
+    window->HandleCommand(FourChar("dg01"));
+    EXPECT_EQ(script.alerts, std::vector<std::string>{entry.refusal});
+    EXPECT_EQ(window->PlatformWindow()->FocusedControl(), 8);
+    EXPECT_EQ(window->ListRows(1).size(), 48u);
+  }
+
   window->HandleCommand(FourChar("clos"));
   EXPECT_EQ(Open(), nullptr);
 }
