@@ -41,22 +41,6 @@ void UpperCopyForCompare(const char* s, char out[256]) {
   out[i] = '\0';
 }
 
-constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
-
-float PositionAngleOf(double x, double y) {
-  if (x != 0) {
-    double phi = std::atan(y / x) * kDegreesPerRadian;
-    if (x < 0) phi += 180;
-    return static_cast<float>(phi);
-  }
-  if (y > 0) return 90;
-  if (y < 0) return -90;
-  return 0;
-}
-
-// asin clamped to its domain, so that a tilt beyond the Ewald sphere reads as 90 degrees, not NaN.
-float ClampedAsin(double s) { return static_cast<float>(std::asin(std::clamp(s, -1.0, 1.0))); }
-
 }  // namespace
 
 char* ReadLine(char* buffer, long length, std::FILE* file) {
@@ -130,37 +114,44 @@ long types(TAtom* atoms, long count) {
 
 long types(std::vector<TAtom>& atoms) { return types(atoms.data(), static_cast<long>(atoms.size())); }
 
-float CalculateTiltAngle(float h, float k, float lambda, float d) {
-  return ClampedAsin(double(lambda) * d * std::sqrt(double(h) * h + double(k) * k));
-}
-
-float CalculatePositionAngle(float h, float k, float d) { return PositionAngleOf(double(h) * d, double(k) * d); }
-
-void CalculateTiltPosition(float theta, float phi, float lambda, float d, float* h, float* k) {
-  const double s = std::sin(0.001 * theta) / lambda;
-  const double p = phi / kDegreesPerRadian;
-  *h = static_cast<float>(s * std::cos(p) / d);
-  *k = static_cast<float>(s * std::sin(p) / d);
-}
-
 namespace {
+
+TReciprocalCell2D<double> SquareCell(float d) { return {d, d, 0}; }
 
 TReciprocalCell2D<double> PlaneCellOf(const TSpecimen* s) {
   return {s->mRecipA, s->mRecipB, std::cos(double(s->mRecipGamma))};
 }
 
-}  // namespace
-
-float CalculateTiltAngle(float h, float k, float lambda, const TSpecimen* s) {
-  return static_cast<float>(TiltOfLaueCentre(PlaneCellOf(s), lambda, h, k).mrad * 0.001);
+float TiltAngleIn(const TReciprocalCell2D<double>& cell, float h, float k, float lambda) {
+  return static_cast<float>(TiltOfLaueCentre(cell, lambda, h, k).mrad * 0.001);
 }
 
-float CalculatePositionAngle(float h, float k, const TSpecimen* s) {
-  return static_cast<float>(TiltOfLaueCentre(PlaneCellOf(s), 1, h, k).degrees);
+float PositionAngleIn(const TReciprocalCell2D<double>& cell, float h, float k) {
+  return static_cast<float>(TiltOfLaueCentre(cell, 1, h, k).degrees);
 }
 
-void CalculateTiltPosition(float theta, float phi, float lambda, const TSpecimen* s, float* h, float* k) {
-  const std::array<double, 2> centre = LaueCentreOfTilt(PlaneCellOf(s), lambda, {double(theta), double(phi)});
+void TiltPositionIn(const TReciprocalCell2D<double>& cell, float theta, float phi, float lambda, float* h, float* k) {
+  const std::array<double, 2> centre = LaueCentreOfTilt(cell, lambda, {double(theta), double(phi)});
   *h = static_cast<float>(centre[0]);
   *k = static_cast<float>(centre[1]);
+}
+
+}  // namespace
+
+float CalculateTiltAngle(float h, float k, float lambda, float d) { return TiltAngleIn(SquareCell(d), h, k, lambda); }
+
+float CalculatePositionAngle(float h, float k, float d) { return PositionAngleIn(SquareCell(d), h, k); }
+
+void CalculateTiltPosition(float theta, float phi, float lambda, float d, float* h, float* k) {
+  TiltPositionIn(SquareCell(d), theta, phi, lambda, h, k);
+}
+
+float CalculateTiltAngle(float h, float k, float lambda, const TSpecimen* s) {
+  return TiltAngleIn(PlaneCellOf(s), h, k, lambda);
+}
+
+float CalculatePositionAngle(float h, float k, const TSpecimen* s) { return PositionAngleIn(PlaneCellOf(s), h, k); }
+
+void CalculateTiltPosition(float theta, float phi, float lambda, const TSpecimen* s, float* h, float* k) {
+  TiltPositionIn(PlaneCellOf(s), theta, phi, lambda, h, k);
 }

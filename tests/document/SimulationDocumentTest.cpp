@@ -311,7 +311,7 @@ TEST(StructureFileHelpers, TiltConversionsAreInverse) {
   struct TCase {
     float h, k, degrees;
   };
-  for (const auto& c : {TCase{0, 1, 90}, TCase{0, -1, -90}, TCase{-1, 0, 180}, TCase{1, -1, -45}, TCase{0, 0, 0}})
+  for (const auto& c : {TCase{0, 1, 90}, TCase{0, -1, -90}, TCase{-1, 0, 180}, TCase{1, -1, -45}, TCase{-1, -1, -135}, TCase{0, 0, 0}})
     EXPECT_FLOAT_EQ(CalculatePositionAngle(c.h, c.k, d), c.degrees) << c.h << " " << c.k;
   float h = 0, k = 0;
   CalculateTiltPosition(10, 30, lambda, d, &h, &k);
