@@ -10,6 +10,7 @@ namespace imagewindow {
 namespace {
 
 constexpr int kMinimumSide = 16;
+constexpr int kSmallestOpeningSide = 64;
 
 // m within 0.001 of 1 is 1.
 double Snapped(double m) { return std::abs(m - 1.0) < 0.001 ? 1.0 : m; }
@@ -62,6 +63,17 @@ TWindowFit ZoomOutFitWithin(int W, int H, double m, int maxWidth, int maxHeight)
     zh = maxH;
   }
   return {zw, zh, Snapped(m)};
+}
+
+TWindowFit OpeningFitWithin(int W, int H, double m, int maxWidth, int maxHeight) {
+  const TStart s = StartOf(W, H, m);
+  const int shorter = std::min(s.zw0, s.zh0);
+  if (shorter < kSmallestOpeningSide) {
+    const double up = std::min({static_cast<double>(kSmallestOpeningSide) / shorter,
+                                static_cast<double>(maxWidth) / s.zw0, static_cast<double>(maxHeight) / s.zh0});
+    if (up > 1) m *= up;
+  }
+  return ZoomOutFitWithin(W, H, m, maxWidth, maxHeight);
 }
 
 TWindowFit IdealSizeFit(int W, int H, double m, int screenWidth, int screenHeight) {

@@ -27,6 +27,10 @@ int RoundToPixel(double x);
 // other side follows the aspect, and m becomes the mean of the two sides' scales. m within 0.001
 // of 1 becomes 1.
 TWindowFit ZoomOutFitWithin(int W, int H, double m, int maxWidth, int maxHeight);
+// The fit a window opens with: a small image (a zoomed side below 64) magnified first, its aspect
+// kept, until its shorter side is 64 or the room stops it, so that the window shows it whole at a
+// size one can see; then ZoomOutFitWithin.
+TWindowFit OpeningFitWithin(int W, int H, double m, int maxWidth, int maxHeight);
 // The zoom box's standard state (margins 120, sides at least 16): as ZoomOutFitWithin, but m is
 // the scale of the binding side.
 TWindowFit IdealSizeFit(int W, int H, double m, int screenWidth, int screenHeight);

@@ -92,7 +92,7 @@ platform::TWindowSpec SpecFor(const TImage& image, int width, int height) {
 // buffer of its full size only to shrink it at once.
 platform::TWindowSpec ZoomedOutSpec(const TImage& image, const Rect& world) {
   const platform::Point room = RoomFor(image);
-  const imagewindow::TWindowFit fit = imagewindow::ZoomOutFitWithin(
+  const imagewindow::TWindowFit fit = imagewindow::OpeningFitWithin(
       std::max(world.Width(), 1), std::max(world.Height(), 1), StoredMagnification(image), room.h, room.v);
   return SpecFor(image, fit.width, fit.height);
 }
@@ -132,7 +132,7 @@ void TImageWindow::Initialise(const platform::Rect& world, const std::string& ti
   SetToolSection(ToolSection::kImageToolSection);
   WriteObjectInfo(mImage.get());
   const platform::Point room = RoomFor(*mImage);
-  ZoomOutWithin(room.h, room.v);
+  ZoomOutWithin(room.h, room.v, true);
   WidenToMenuBar();
   // The image lies at the top-left of a window widened to its menu bar: windows opened later
   // may cover the empty rest.

@@ -235,8 +235,9 @@ public:
 
 private:
   void Initialise(const platform::Rect& world, const std::string& title, bool named);
-  // DoZoomOut's fit within a content of at most maxWidth × maxHeight.
-  void ZoomOutWithin(int maxWidth, int maxHeight);
+  // DoZoomOut's fit within a content of at most maxWidth × maxHeight; the fit of a window that
+  // opens when `opening`.
+  void ZoomOutWithin(int maxWidth, int maxHeight, bool opening);
   void Retitle();
   void RebuildWorld();
   // Marks part of the world (image pixels), or all of it, to be drawn again before the next copy.

@@ -61,13 +61,13 @@ void TImageWindow::ResetPanAndZoom() {
 
 void TImageWindow::DoZoomOut() {
   const platform::Point screen = ScreenSize();
-  ZoomOutWithin(screen.h - 100, screen.v - 100);
+  ZoomOutWithin(screen.h - 100, screen.v - 100, false);
 }
 
-void TImageWindow::ZoomOutWithin(int maxWidth, int maxHeight) {
+void TImageWindow::ZoomOutWithin(int maxWidth, int maxHeight, bool opening) {
   const platform::Rect world = GetDrawingBounds();
-  const imagewindow::TWindowFit fit =
-      imagewindow::ZoomOutFitWithin(world.Width(), world.Height(), Zoom(), maxWidth, maxHeight);
+  const auto fitWithin = opening ? imagewindow::OpeningFitWithin : imagewindow::ZoomOutFitWithin;
+  const imagewindow::TWindowFit fit = fitWithin(world.Width(), world.Height(), Zoom(), maxWidth, maxHeight);
   SetZoomAndPan(Positive(fit.magnification), 0, 0);
   mImageRect = platform::MakeRect(0, 0, fit.width, fit.height);
   DoSizeWindow(fit.width, fit.height);

@@ -165,7 +165,7 @@ TEST_F(ImageWindows, PrintingFitsTheImageOnThePageWithoutEnlargingIt) {
 
 TEST_F(ImageWindows, ShownImageRendersToTheExpectedPixels) {
   // A ramp 0 … 14 over the whole image, grey palette: grey level k = near(127 v / 14) shows as
-  // 65535 k / 127 on every channel. The 8 × 8 image opens at magnification 2 (sides of 16).
+  // 65535 k / 127 on every channel. The 8 × 8 image opens at magnification 8 (sides of 64).
   auto owned = std::make_unique<TImage>(image_test::ImageOf(8, 8, [](long x, long y) { return float(x + y); }));
   TImage* image = owned.get();
   image->SetSurveyMode(SurveyMode::kEntireImage);
@@ -178,11 +178,11 @@ TEST_F(ImageWindows, ShownImageRendersToTheExpectedPixels) {
   EXPECT_EQ(window->WindowType(), platform::FourChar("iwnd"));
   const std::string title = window->PlatformWindow()->Title();
   EXPECT_EQ(title.substr(title.find(" : ")), " : ramp");
-  EXPECT_EQ(window->Magnification(), 2.0);
+  EXPECT_EQ(window->Magnification(), 8.0);
   const platform::TPort& port = window->PlatformWindow()->Port();
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) {
-      const long k = numeric::near(127.0f * (float(x / 2 + y / 2) / 14.0f));
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const long k = numeric::near(127.0f * (float(x / 8 + y / 8) / 14.0f));
       const int expected = static_cast<int>(65535 * k / 127) >> 8;
       const platform::RGBColor c = port.GetPixel({x, y});
       EXPECT_NEAR(c.red >> 8, expected, 1) << x << "," << y;

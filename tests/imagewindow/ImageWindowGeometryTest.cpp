@@ -45,6 +45,30 @@ TEST(ImageWindowGeometry, ZoomBoxFitsTheScreenAndTheMinimumSide) {
   EXPECT_EQ(imagewindow::ZoomedImageRect(20, 2000, 0.6, 0, 0), MakeRect(0, 0, 12, 1200));
 }
 
+// A window opens on a small image magnified, its aspect kept, until the shorter side is 64 or the
+// room stops it, so that every row shows at a size one can see; a larger image opens as it is,
+// and one too large for the room is fitted as by the zoom box. Each shows the image whole.
+TEST(ImageWindowGeometry, ASmallImageOpensMagnifiedAndWhole) {
+  const FitCase cases[] = {
+      {"64 × 16: four times", 64, 16, 1.0, 959, 698, {256, 64, 4.0}},
+      {"11 × 1: each pixel 64 square", 11, 1, 1.0, 959, 698, {704, 64, 64.0}},
+      {"a strip stops at the room's width", 200, 8, 1.0, 959, 698, {959, 38, 959.0 / 200}},
+      {"10 × 10 at half size", 10, 10, 0.5, 959, 698, {64, 64, 6.4}},
+      {"64 × 64: as it is", 64, 64, 1.0, 959, 698, {64, 64, 1.0}},
+      {"too tall for the room", 20, 2000, 1.0, 1340, 800, {16, 800, 0.6}},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TWindowFit fit = imagewindow::OpeningFitWithin(c.W, c.H, c.m, c.screenWidth, c.screenHeight);
+    ExpectFit(fit, c.expected);
+    if (c.H * fit.magnification <= c.screenHeight) {
+      const platform::Rect image = imagewindow::ZoomedImageRect(c.W, c.H, fit.magnification, 0, 0);
+      EXPECT_LE(image.Width(), fit.width);
+      EXPECT_LE(image.Height(), fit.height);
+    }
+  }
+}
+
 TEST(ImageWindowGeometry, IdealSizeTakesTheScaleOfTheBindingSide) {
   ExpectFit(imagewindow::IdealSizeFit(1000, 2000, 1.0, 1440, 900), {390, 780, 0.39});
   // Both sides too short: the width first (16, m 2), then the height (16, m 4), each other side

@@ -6,6 +6,9 @@
 
 #include "tests/quorvalisx/WindowLayersFixture.h"
 
+#include "graph/TGraphWindow.h"
+#include "platform/ui/ShownPixels.h"
+
 namespace {
 
 using namespace qrvs::test_layers;
@@ -371,6 +374,45 @@ TEST_F(WindowLayers, OpenedImagesLieBesideThePalettesAndEachOther) {
     all += "\n  " + w->PlatformWindow()->Title() + " at " + Text(w->PlatformWindow()->StructureBounds());
   for (std::size_t i = 0; i < results.size(); ++i)
     EXPECT_GE(ShownShare(results, i), 1.0 / 3) << "image " << i + 1 << "; the windows:" << all;
+}
+
+// Small images opened through File > Open Image, written by tifffile: a 64 × 16 one opens
+// magnified four times, each of its sixteen rows shown on the screen a step brighter than the one
+// above it (its grey rises by one a row down each column); an 11 × 1 one opens as the graph
+// of its row, in a window of a size one can see.
+TEST_F(WindowLayers, SmallImagesOpenWhole) {
+  const fs::path& folder = mHome.Folder();
+  ASSERT_TRUE(WriteTiffs(folder, {{"strip.tif", 64}}, 16)) << "python3 with numpy and tifffile is needed";
+  ASSERT_TRUE(WriteTiffs(folder, {{"row.tif", 11}}, 1));
+  std::vector<TWindow*> before = AllWindows();
+  Choose("opim", folder / "strip.tif");
+  const std::vector<TImageWindow*> opened = NewImageWindows(before);
+  ASSERT_EQ(opened.size(), 1u);
+  platform::TPlatformWindow& window = *opened.front()->PlatformWindow();
+  const Rect image = opened.front()->GetImageWindowRect();
+  EXPECT_EQ(Text(image), Text(platform::MakeRect(0, 0, 256, 64)));
+  EXPECT_TRUE(platform::SectRect(image, window.VisibleContent()) == image) << Text(window.VisibleContent());
+  std::optional<int> above;
+  for (int row = 0; row < 16; ++row) {
+    const std::optional<platform::RGBColor> shown = platform::ShownPixel(window, {30 * 4 + 2, row * 4 + 2});
+    ASSERT_TRUE(shown.has_value()) << "row " << row;
+    if (above) {
+      EXPECT_GT(shown->green, *above) << "row " << row;
+    }
+    above = shown->green;
+  }
+
+  before = AllWindows();
+  Choose("opim", folder / "row.tif");
+  std::vector<TWindow*> graphs;
+  for (TWindow* w : AllWindows())
+    if (std::find(before.begin(), before.end(), w) == before.end() && dynamic_cast<TGraphWindow*>(w) != nullptr)
+      graphs.push_back(w);
+  ASSERT_EQ(graphs.size(), 1u);
+  ASSERT_TRUE(SettleOnScreen(*graphs.front()->PlatformWindow()));
+  const Rect graph = graphs.front()->PlatformWindow()->Bounds();
+  EXPECT_GE(graph.Height(), 200) << Text(graph);
+  EXPECT_TRUE(OnScreen(graphs.front()->PlatformWindow()->StructureBounds()));
 }
 
 // A STEM run's images of five thicknesses open all at once, before the window manager has
