@@ -661,6 +661,13 @@ std::vector<TImageShift> TGerchbergSaxtonRun::PlaceOnLattice(std::vector<TImageS
   const float longest = float(std::min(mAreaWidth, mAreaHeight)) / 3;
   bool moved = false;
   std::vector<std::pair<long, TImageShift>> undecided;
+  // The sweeps search for the places where no image decisively belongs elsewhere; a sweep's moves
+  // are weighed against predictions by images that may not lie in place yet, and a later sweep,
+  // its prediction made with them in place, can take an image back. The Log names only what the
+  // search moved each image by in all (the first image: the others the opposite way), each move
+  // held by the last sweep's evidence, which weighs every place of every image where it ends.
+  std::vector<TImageShift> net(static_cast<std::size_t>(mCount)), last;
+  bool settled = false;
   for (int sweep = 0; sweep < kLatticeSweeps && !Stopped(); ++sweep) {
     ProcessEvents();
     const std::vector<TArray> measured = AmplitudesAt(shifts);
@@ -707,26 +714,39 @@ std::vector<TImageShift> TGerchbergSaxtonRun::PlaceOnLattice(std::vector<TImageS
         undecided.emplace_back(k, places[std::size_t(decision.open)]);
       }
     }
-    if (!any && !first) break;
+    settled = !any && !first;
+    if (settled) break;
     moved = true;
+    last = moves;
     if (any) {
       for (long k = 1; k < mCount; ++k) {
         const TImageShift c = moves[std::size_t(k)];
         if (c.dx == 0 && c.dy == 0) continue;
         TImageShift& s = shifts[std::size_t(k)];
         s = {s.dx + c.dx, s.dy + c.dy};
-        Report(LatticeMoveNote(k + 1, c));
+        net[std::size_t(k)] = {net[std::size_t(k)].dx + c.dx, net[std::size_t(k)].dy + c.dy};
       }
     } else {
       // The first image stays put: the others move the opposite way.
       const TImageShift c = moves[0];
       for (std::size_t j = 1; j < shifts.size(); ++j) shifts[j] = {shifts[j].dx - c.dx, shifts[j].dy - c.dy};
-      Report(
-          platform::FormatText("Image # 1 lies a lattice translation (%.2f , %.2f) pixels from the others: they "
-                               "moved by the opposite\n",
-                               c.dx, c.dy));
+      net[0] = {net[0].dx + c.dx, net[0].dy + c.dy};
     }
   }
+  // Moves that came back to where they started are none.
+  const auto isMove = [](TImageShift c) { return std::hypot(c.dx, c.dy) >= kOwnPlace; };
+  if (isMove(net[0]))
+    Report(platform::FormatText(
+        "Image # 1 lies a lattice translation (%.2f , %.2f) pixels from the others: they moved by the opposite\n",
+        net[0].dx, net[0].dy));
+  for (long k = 1; k < mCount; ++k)
+    if (isMove(net[std::size_t(k)])) Report(LatticeMoveNote(k + 1, net[std::size_t(k)]));
+  // Sweeps that ran out while images still moved leave the last moves unweighed where they end:
+  // such an image may lie back where it was.
+  if (!settled && !Stopped())
+    for (long k = 0; k < long(last.size()); ++k)
+      if (isMove(last[std::size_t(k)]))
+        undecided.emplace_back(k, TImageShift{-last[std::size_t(k)].dx, -last[std::size_t(k)].dy});
   if (moved && !Stopped()) shifts = RegisterSeries(std::move(shifts), focus, imaging, kLatticePeakFraction, nullptr);
   for (const auto& [k, c] : undecided) Report(LatticeDoubtNote(k + 1, c));
   return shifts;

@@ -148,8 +148,10 @@ private:
   // images whose place the bounds of that evidence against the other half's prediction leave in
   // doubt (StaysInPlace) are weighed so; the others stay. An image that belongs decisively
   // elsewhere moves there (the first image kept put by moving the others the opposite way); sweeps
-  // until none does, then registers the series again. The Log names the images whose place the
-  // series cannot decide.
+  // until none does, then registers the series again. A move is decided by the sweep that finds
+  // every image where it ends: the Log names what each image moved by in all (none for one a later
+  // sweep took back), and the images whose place the series cannot decide, those the sweeps left
+  // still moving among them.
   std::vector<TImageShift> PlaceOnLattice(std::vector<TImageShift> shifts, const std::vector<float>& focus,
                                           const TGSImaging& imaging, const std::vector<double>& noise) const;
   // While the series fits one exit wave less closely than its noise allows: tries, image by

@@ -530,6 +530,20 @@ TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
   EXPECT_LT(run.error, 0.05) << run.log;
   // A series in register fits one exit wave as closely as its noise allows: the Log warns of nothing.
   EXPECT_EQ(run.log.find("*** WARNING *** The series fits"), std::string::npos) << run.log;
+  // No lattice move takes an image back to a place it had (a move there and back).
+  std::map<long, std::vector<std::pair<float, float>>> places;
+  std::istringstream lines(run.log);
+  for (std::string line; std::getline(lines, line);) {
+    long k = 0;
+    float x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "Image # %ld moved by the lattice translation (%f , %f)", &k, &x, &y) != 3) continue;
+    auto& had = places[k];
+    if (had.empty()) had.emplace_back(0.0f, 0.0f);
+    const std::pair<float, float> to{had.back().first + x, had.back().second + y};
+    for (const auto& [hx, hy] : had)
+      EXPECT_GT(std::hypot(to.first - hx, to.second - hy), 0.5f) << "image " << k << " moved back\n" << run.log;
+    had.push_back(to);
+  }
   // What is not periodic decides every image's place: the Log leaves none open.
   if (c.vacancy || c.fieldNotWholeCells) {
     EXPECT_EQ(run.log.find("may lie a lattice translation"), std::string::npos);
