@@ -316,7 +316,7 @@ bool CreateMoireImage(const float* phase, long nx, long ny, float fx, float fy, 
 }
 
 TGpaCalibration GpaCalibration(int unitCode, float scale, long nx, long ny, float reciprocalScaleX,
-                               float reciprocalScaleY) {
+                               float reciprocalScaleY, double sinGamma) {
   TGpaCalibration c;
   if (unitCode == 1 || unitCode == 2) {
     const double factor = unitCode == 2 ? 0.1 : 1.0;
@@ -325,8 +325,9 @@ TGpaCalibration GpaCalibration(int unitCode, float scale, long nx, long ny, floa
     c.outputUnit = 1;
     c.outputScale = unitCode == 2 ? 10.0f * scale : scale;
   } else {
-    c.sx = 1.0 / static_cast<double>(nx);
-    c.sy = 1.0 / static_cast<double>(ny);
+    if (!(sinGamma > 0 && sinGamma <= 1)) sinGamma = 1;
+    c.sx = 1.0 / (static_cast<double>(nx) * sinGamma);
+    c.sy = 1.0 / (static_cast<double>(ny) * sinGamma);
     c.outputUnit = 0;
     c.outputScale = scale;
   }

@@ -91,7 +91,9 @@ bool CreateMoireImage(const float* phase, long nx, long ny, float fx, float fy, 
 
 // ---- Calibrated g-vectors --------------------------------------------------------------------------
 // The scale pair of the analysed image's unit (0 pixels, 1 Å, 2 nm; any other unit is taken as
-// pixels): g = (sx·gx', sy·gy') in cycles per pixel or Å⁻¹, outputs labelled in pixels or Å.
+// pixels): g = (sx·gx', sy·gy') in cycles per pixel or Å⁻¹, outputs labelled in pixels or Å. The
+// reciprocal scales of a calibrated image already hold the 1/sin γ of pixel axes meeting at γ;
+// in pixels the pair is 1/(n sin γ), sinGamma being that sine (1 for a right-angled image).
 struct TGpaCalibration {
   double sx = 0;
   double sy = 0;
@@ -101,7 +103,7 @@ struct TGpaCalibration {
   double perPixelY = 1;
 };
 TGpaCalibration GpaCalibration(int unitCode, float scale, long nx, long ny, float reciprocalScaleX,
-                               float reciprocalScaleY);
+                               float reciprocalScaleY, double sinGamma);
 
 // ---- Displacement, local lattice, strain ----------------------------------------------------------
 // ux = κ(g2y·P1 − g1y·P2), uy = κ(g2x·P1 − g1x·P2) (upwards), κ = −1/(2π·det(g1, g2)). Collinear

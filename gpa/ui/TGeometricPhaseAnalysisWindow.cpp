@@ -1241,7 +1241,8 @@ void TGeometricPhaseAnalysisWindow::CalculateDisplacements() {
   TGeometricPhaseImage* const p1 = phases->first;
   TGeometricPhaseImage* const p2 = phases->second;
   const gpa::TGpaCalibration cal =
-      gpa::GpaCalibration(mSourceCalibrationUnit, mSourceScale, mWidth, mHeight, mReciprocalScaleX, mReciprocalScaleY);
+      gpa::GpaCalibration(mSourceCalibrationUnit, mSourceScale, mWidth, mHeight, mReciprocalScaleX, mReciprocalScaleY,
+                          std::sqrt(1 - double(mCosGammaStar) * mCosGammaStar));
   auto [g1x, g1y, g2x, g2y] = ScaledGVectors(cal.sx, cal.sy);
   if (options.displacementMode == 1) {
     g1x = options.indices.h1, g1y = options.indices.k1, g2x = options.indices.h2, g2y = options.indices.k2;
@@ -1300,7 +1301,8 @@ void TGeometricPhaseAnalysisWindow::CalculateLocalLattice() {
   TGeometricPhaseImage* const p1 = phases->first;
   TGeometricPhaseImage* const p2 = phases->second;
   const gpa::TGpaCalibration cal =
-      gpa::GpaCalibration(mSourceCalibrationUnit, mSourceScale, mWidth, mHeight, mReciprocalScaleX, mReciprocalScaleY);
+      gpa::GpaCalibration(mSourceCalibrationUnit, mSourceScale, mWidth, mHeight, mReciprocalScaleX, mReciprocalScaleY,
+                          std::sqrt(1 - double(mCosGammaStar) * mCosGammaStar));
   const auto [g1x, g1y, g2x, g2y] = ScaledGVectors(cal.sx, cal.sy);
   const auto n = static_cast<std::size_t>(mWidth * mHeight);
   std::vector<float> ax(n), ay(n), bx(n), by(n);

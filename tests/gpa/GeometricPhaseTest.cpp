@@ -222,12 +222,19 @@ TEST_F(GeometricPhase, CollinearAndSingularInputsAreRefused) {
 
 // Calibration: nm images give Å with ten times the scale; the gradient converts to g's unit.
 TEST(GeometricPhaseCalibration, ScalePairsByUnit) {
-  const auto px = gpa::GpaCalibration(0, 0.5f, 128, 64, 1 / 64.0f, 1 / 32.0f);
+  const auto px = gpa::GpaCalibration(0, 0.5f, 128, 64, 1 / 64.0f, 1 / 32.0f, 1);
   EXPECT_DOUBLE_EQ(px.sx, 1 / 128.0);
   EXPECT_DOUBLE_EQ(px.sy, 1 / 64.0);
   EXPECT_DOUBLE_EQ(px.perPixelX, 1.0);
   EXPECT_EQ(px.outputUnit, 0);
-  const auto nm = gpa::GpaCalibration(2, 0.5f, 128, 64, 1 / 64.0f, 1 / 32.0f);
+  // Pixel axes at 120°: rows lie sin 120° of a pixel apart, so a cycle across the area is
+  // 1/(128 sin 120°) per pixel, and the gradient per pixel converts over the same sine.
+  const double sine = std::sqrt(3.0) / 2;
+  const auto oblique = gpa::GpaCalibration(0, 1, 128, 64, 1, 1, sine);
+  EXPECT_NEAR(oblique.sx, 1 / (128 * sine), 1e-12);
+  EXPECT_NEAR(oblique.sy, 1 / (64 * sine), 1e-12);
+  EXPECT_NEAR(oblique.perPixelX, 1 / sine, 1e-12);
+  const auto nm = gpa::GpaCalibration(2, 0.5f, 128, 64, 1 / 64.0f, 1 / 32.0f, 1);
   EXPECT_NEAR(nm.sx, 1 / 640.0, 1e-9);
   EXPECT_EQ(nm.outputUnit, 1);
   EXPECT_FLOAT_EQ(nm.outputScale, 5.0f);
