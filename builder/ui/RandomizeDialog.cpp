@@ -1,6 +1,7 @@
 #include "builder/ui/RandomizeDialog.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,7 @@ enum : short {
 };
 constexpr int kPlaces = 10;
 constexpr int kRows = 8;
+constexpr int kAnsweringSwatches = 12;
 
 std::string Format(const char* format, double value) {
   char text[64];
@@ -56,9 +58,12 @@ public:
   platform::TPlatformWindow* W() { return PlatformWindow(); }
 
   void Draw() override {
-    TDialog::Draw();
     if (W() == nullptr) return;
     platform::TPort& port = W()->Port();
+    // The layout moves its controls when the dialog is resized: what was drawn beside them
+    // before goes, or the swatches would show twice.
+    port.EraseRect(port.Bounds());
+    TDialog::Draw();
     port.PenNormal();
     port.ForeColor(platform::kBlack);
     const int shown = std::min(static_cast<int>(mTypes.size()), kPlaces);
@@ -72,6 +77,9 @@ public:
       port.FrameRect(W()->ControlBounds(platform::ItemId(kFirstSwatch + kRows + k)));
       port.PaintRect(W()->ControlBounds(platform::ItemId(kFirstSolid + k)));
     }
+    for (int s = 0; s < kAnsweringSwatches; ++s)
+      if (mSwatchTypes[static_cast<std::size_t>(s)] != 0)
+        PaintSwatch(port, static_cast<short>(kFirstSwatch + s), mSwatchTypes[static_cast<std::size_t>(s)]);
   }
 
   void ProcessDialogHit(short item) override {
@@ -82,13 +90,10 @@ public:
         mSelected = mTypes[static_cast<std::size_t>(item - kFirstPlace)];
     } else if (item >= kFirstRowButton && item < kFirstRowButton + kRows) {
       w->SetControlValue(platform::ItemId(item - 32), 1);
-    } else if (item >= kFirstSwatch && item < kFirstSwatch + 12) {
+    } else if (item >= kFirstSwatch && item < kFirstSwatch + kAnsweringSwatches) {
       if (mSelected == 0) return;
-      platform::TPort& port = w->Port();
-      platform::Rect r = w->ControlBounds(platform::ItemId(item));
-      r = platform::MakeRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
-      port.EraseRect(r);
-      PaintType(port, r, mSelected);
+      mSwatchTypes[static_cast<std::size_t>(item - kFirstSwatch)] = mSelected;
+      PaintSwatch(w->Port(), item, mSelected);
     } else if (item == kOptionOn || item == kOptionOff) {
       Choose(kOptionOn, kOptionOff, item == kOptionOn);
     } else if (item == kInside || item == kOutside) {
@@ -104,6 +109,13 @@ public:
   int Selected() const { return mSelected; }
 
 private:
+  // The type inside the swatch's frame.
+  void PaintSwatch(platform::TPort& port, short item, int z) {
+    platform::Rect r = W()->ControlBounds(platform::ItemId(item));
+    r = platform::MakeRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+    port.EraseRect(r);
+    PaintType(port, r, z);
+  }
   void PaintType(platform::TPort& port, const platform::Rect& r, int z) {
     if (z < 1 || z > kNumRadii) return;
     const platform::Point c = CentreOf(r);
@@ -115,6 +127,7 @@ private:
   const TBuilderState& mState;
   std::vector<int> mTypes;
   int mSelected = 0;
+  std::array<int, kAnsweringSwatches> mSwatchTypes{};  // the type each swatch was given, 0 for none
 };
 
 }  // namespace

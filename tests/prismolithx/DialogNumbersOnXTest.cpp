@@ -27,6 +27,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
+#include "platform/ui/ShownPixels.h"
 #include "platform/ui/SyntheticEvents.h"
 #include "tests/app/ui/AppTestSupport.h"
 #include "tests/builder/ui/MenuChoice.h"
@@ -404,6 +405,39 @@ TEST_F(PrismolithXDialogNumbersOnX, OrientationRelationRefusesIndicesThatAreNoNu
   EXPECT_TRUE(state.orientation.orDefined);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_EQ(state.orientation.OR.m[i][j], twinned.m[i][j]);
+}
+
+// Misc ▸ Randomize… on silicon's section: a radius of -1 is refused and the dialog shows again;
+// there a person drags the dialog larger, which moves the palette and the rows: each swatch then
+// shows once, at its new place, and nothing is left where they were; 0.5 Å is then taken.
+TEST_F(PrismolithXDialogNumbersOnX, RandomizeDrawsItsSwatchesOnceAfterARefusalAndAResize) {
+  mApp->OpenFiles({kSiliconFile});
+  TypeTurns("BdwA", "143", {Typed("a section 25 A wide", 9, "25")});
+  const auto shown = [](platform::TPlatformWindow& w, platform::Point at) {
+    test_stacking::Settle();
+    return platform::ShownPixel(w, at).value_or(platform::RGBColor{1, 2, 3});
+  };
+  const platform::RGBColor white{0xffff, 0xffff, 0xffff};
+  TTypedTurn again = TypedAgain("0.5 A after the refusal", 63, "0.5");
+  again.before = [&](platform::TPlatformWindow& w) {
+    // No separation to keep and one attempt an atom: the run after OK is short.
+    w.SetControlText(ItemId(64), "0");
+    w.SetControlText(ItemId(74), "1");
+    const platform::Rect place = w.ControlBounds(ItemId(3)), swatch = w.ControlBounds(ItemId(31));
+    w.SetContentSize(w.Bounds().Width() + 200, w.Bounds().Height() + 100);
+    const platform::Rect movedPlace = w.ControlBounds(ItemId(3)), moved = w.ControlBounds(ItemId(31));
+    ASSERT_NE(moved.left, swatch.left) << "the resize moved no swatch";
+    ASSERT_NE(movedPlace.top, place.top);
+    EXPECT_EQ(shown(w, {moved.left, moved.top}), platform::kBlack) << "no frame at the swatch's new place";
+    EXPECT_EQ(shown(w, {movedPlace.left, movedPlace.top}), platform::kBlack) << "no frame at the type's new place";
+    EXPECT_EQ(shown(w, {swatch.left, swatch.top}), white) << "a frame left at the swatch's old place";
+    EXPECT_EQ(shown(w, {place.left, place.top}), white) << "a frame left at the type's old place";
+  };
+  TypeTurns("Brnd", "155", {Typed("a radius of -1 A", 63, "-1"), again});
+  ASSERT_FALSE(mAlerts.empty());
+  EXPECT_EQ(mAlerts.front(), "The displacement radius must lie from 0 to 10 \u00c5");
+  EXPECT_EQ(mShown, (std::vector<std::string>{"155", "155"}));
+  EXPECT_FLOAT_EQ(mApp->State().randomizeData.radius, 0.5f);
 }
 
 }  // namespace
