@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -102,6 +103,9 @@ constexpr int kPlaceSweeps = 3;
 // A translation is taken as DecidePlace decides.
 constexpr int kLatticeReach = 2;
 constexpr int kLatticeSweeps = 4;
+// An image in doubt is weighed against the prediction of the images whose place is certain where
+// there are at least this many (one image predicts the others without the phase the series gives).
+constexpr long kFewestCertain = 2;
 // A chi-square within this factor of the one the noise gives is as near as the noise allows: a
 // series in register ends within a fifth of it, one with an image a pseudo-translation off at
 // 1.7 times it or more. The registration tries other places while the series fits less closely
@@ -636,7 +640,36 @@ const TArray& Richest(const std::vector<TArray>& amplitudes) {
   return amplitudes[richest];
 }
 
+// Of the images not yet weighed, the one nearest in focus to a certain one (the first of those
+// alike); −1 when every image is weighed.
+long NearestInDoubt(const std::vector<char>& weighed, const std::vector<char>& certain,
+                    const std::vector<float>& focus) {
+  long nearest = -1;
+  float least = std::numeric_limits<float>::infinity();
+  for (std::size_t i = 0; i < weighed.size(); ++i) {
+    if (weighed[i] != 0) continue;
+    float d = std::numeric_limits<float>::infinity();
+    for (std::size_t j = 0; j < certain.size(); ++j)
+      if (certain[j] != 0) d = std::min(d, std::fabs(focus[i] - focus[j]));
+    if (nearest < 0 || d < least) {
+      nearest = long(i);
+      least = d;
+    }
+  }
+  return nearest;
+}
+
+TLatticeSweepWatcher& LatticeSweepWatcher() {
+  static TLatticeSweepWatcher watcher;
+  return watcher;
+}
+
 }  // namespace
+
+TLatticeSweepWatcher WatchLatticeSweeps(TLatticeSweepWatcher watcher) {
+  std::swap(watcher, LatticeSweepWatcher());
+  return watcher;
+}
 
 std::vector<TArray> TGerchbergSaxtonRun::PredictionsByOtherHalf(const std::vector<TArray>& measured,
                                                                 const std::vector<float>& focus,
@@ -683,41 +716,60 @@ std::vector<TImageShift> TGerchbergSaxtonRun::PlaceOnLattice(std::vector<TImageS
     const std::vector<TImageShift> places = LatticeTranslations(
         FindLatticeBasis(lattice, PlacesOfSquare(lattice, lattice), mAlignBox), kLatticeReach, longest);
     if (places.empty()) break;
-    // Only the images whose place the other half's prediction leaves in doubt are weighed against
-    // the prediction by all the others; the rest stay where they lie.
+    // Only the images whose place the other half's prediction leaves in doubt are weighed, each
+    // against the prediction of the images whose place is certain: those the other half's
+    // prediction holds in place, and those already weighed this sweep that the evidence puts
+    // decisively somewhere (where they lie or where they move). An image is weighed once the
+    // certain images include one as near it in focus as any is (the nearest in focus weigh most in
+    // a prediction), so that no image is judged by a neighbour whose own place is in doubt. With
+    // fewer than kFewestCertain images certain, each is weighed against all the others.
     std::vector<std::vector<double>> evidence(static_cast<std::size_t>(mCount));
-    std::vector<char> stays(static_cast<std::size_t>(mCount));
+    std::vector<char> certain(static_cast<std::size_t>(mCount));
     numeric::ForEachBlock(mCount, 1, [&](long, long k, long) {
-      stays[std::size_t(k)] =
+      certain[std::size_t(k)] =
           StaysInPlace(halves[std::size_t(k)], measured[std::size_t(k)], places, noise[std::size_t(k)]) ? 1 : 0;
     });
-    for (long k = 0; k < mCount && !Stopped(); ++k) {
-      if (stays[std::size_t(k)] != 0) continue;
-      std::vector<long> others;
-      for (long j = 0; j < mCount; ++j)
-        if (j != k) others.push_back(j);
-      const TArray predicted = std::move(PredictedBy(measured, others, {k}, focus, imaging).front());
-      evidence[std::size_t(k)] =
-          PlaceEvidences(predicted, measured[std::size_t(k)], places, noise[std::size_t(k)], region);
-      ProcessEvents();
-    }
-    if (Stopped()) break;
+    const bool byCertain = std::count(certain.begin(), certain.end(), char(1)) >= kFewestCertain;
+    std::vector<char> weighed(certain);
     std::vector<TImageShift> moves(static_cast<std::size_t>(mCount));
     bool any = false, first = false;
     undecided.clear();
-    for (long k = 0; k < mCount; ++k) {
+    std::vector<TArray> current = measured;
+    for (;;) {
+      if (Stopped()) break;
+      const long k = NearestInDoubt(weighed, certain, focus);
+      if (k < 0) break;
+      weighed[std::size_t(k)] = 1;
+      std::vector<long> from;
+      for (long j = 0; j < mCount; ++j)
+        if (j != k && (!byCertain || certain[std::size_t(j)] != 0)) from.push_back(j);
+      const TArray predicted = std::move(PredictedBy(current, from, {k}, focus, imaging).front());
+      evidence[std::size_t(k)] =
+          PlaceEvidences(predicted, current[std::size_t(k)], places, noise[std::size_t(k)], region);
+      ProcessEvents();
       const TPlaceDecision decision = DecidePlace(evidence[std::size_t(k)]);
       if (decision.moveTo >= 0) {
-        moves[std::size_t(k)] = places[std::size_t(decision.moveTo)];
+        const TImageShift c = places[std::size_t(decision.moveTo)];
+        moves[std::size_t(k)] = c;
         (k == 0 ? first : any) = true;
+        // The first image's move may give way to the others' (below): it joins no prediction.
+        if (k != 0 && byCertain) {
+          const TImageShift s = shifts[std::size_t(k)];
+          current[std::size_t(k)] = AmplitudeShifted(mRecorded[std::size_t(k)], {s.dx + c.dx, s.dy + c.dy});
+          certain[std::size_t(k)] = 1;
+        }
       } else if (decision.open >= 0) {
         undecided.emplace_back(k, places[std::size_t(decision.open)]);
+      } else if (byCertain) {
+        certain[std::size_t(k)] = 1;
       }
     }
+    if (Stopped()) break;
     settled = !any && !first;
     if (settled) break;
     moved = true;
     last = moves;
+    const std::vector<TImageShift> before = shifts;
     if (any) {
       for (long k = 1; k < mCount; ++k) {
         const TImageShift c = moves[std::size_t(k)];
@@ -732,6 +784,7 @@ std::vector<TImageShift> TGerchbergSaxtonRun::PlaceOnLattice(std::vector<TImageS
       for (std::size_t j = 1; j < shifts.size(); ++j) shifts[j] = {shifts[j].dx - c.dx, shifts[j].dy - c.dy};
       net[0] = {net[0].dx + c.dx, net[0].dy + c.dy};
     }
+    if (const TLatticeSweepWatcher& watcher = LatticeSweepWatcher()) watcher(before, shifts);
   }
   // Moves that came back to where they started are none.
   const auto isMove = [](TImageShift c) { return std::hypot(c.dx, c.dy) >= kOwnPlace; };

@@ -12,6 +12,7 @@
 #include "reconstruction/ImageAlignment.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -146,7 +147,9 @@ private:
   // periodic in the series: each image's amplitude against the prediction of the other images
   // moved by each translation (PlaceEvidences, noise: each image's noise variance). Only the
   // images whose place the bounds of that evidence against the other half's prediction leave in
-  // doubt (StaysInPlace) are weighed so; the others stay. An image that belongs decisively
+  // doubt (StaysInPlace) are weighed, against the prediction of the images whose place is certain
+  // (those that stay and those already weighed decisively), nearest in focus to them first; the
+  // others stay. An image that belongs decisively
   // elsewhere moves there (the first image kept put by moving the others the opposite way); sweeps
   // until none does, then registers the series again. A move is decided by the sweep that finds
   // every image where it ends: the Log names what each image moved by in all (none for one a later
@@ -218,3 +221,11 @@ private:
 
 // Reconstruction ▸ Gerchberg-Saxton…'s run on the record.
 TGSRunResult GSReconstructExitWave(TIERecord& record);
+
+// Told, for each sweep of the whole-cell check that moves images by lattice translations, the
+// images' shifts before and after its moves (a move of the first image moves the others the
+// opposite way): the search step by step, where the Log names each image's move in all. Returns
+// the watcher it replaces; none is installed at first.
+using TLatticeSweepWatcher =
+    std::function<void(const std::vector<TImageShift>& before, const std::vector<TImageShift>& after)>;
+TLatticeSweepWatcher WatchLatticeSweeps(TLatticeSweepWatcher watcher);

@@ -25,6 +25,8 @@
 #include "platform/ui/ModalQuestions.h"
 #include "platform/ui/PlatformWindow.h"
 #include "platform/ui/SyntheticEvents.h"
+#include "reconstruction/GerchbergSaxtonRun.h"
+#include "reconstruction/ImageAlignment.h"
 #include "reconstruction/ReconstructionHooks.h"
 #include "reconstruction/ReconstructionParameterFile.h"
 #include "reconstruction/TIERecord.h"
@@ -503,7 +505,14 @@ class DriftingLatticeSeries : public LatticeFocalSeries, public testing::WithPar
 TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
   const TDriftCase& c = GetParam();
   WriteSeries(DriftOption(c));
+  // The whole-cell check's sweeps: the shifts before and after each one's moves.
+  std::vector<std::pair<std::vector<TImageShift>, std::vector<TImageShift>>> sweeps;
+  TLatticeSweepWatcher unwatched =
+      WatchLatticeSweeps([&sweeps](const std::vector<TImageShift>& before, const std::vector<TImageShift>& after) {
+        sweeps.emplace_back(before, after);
+      });
   const TRun run = RunWithDefaults(true, c.size, c.firstFocus);
+  WatchLatticeSweeps(std::move(unwatched));
   ASSERT_EQ(run.shiftsX.size(), 11u) << run.log;
   ASSERT_EQ(run.foci.size(), 11u) << run.log;
   float cell[2] = {0, 0};
@@ -543,6 +552,51 @@ TEST_P(DriftingLatticeSeries, TheRunFindsTheDriftTheFociAndTheExitWave) {
     for (const auto& [hx, hy] : had)
       EXPECT_GT(std::hypot(to.first - hx, to.second - hy), 0.5f) << "image " << k << " moved back\n" << run.log;
     had.push_back(to);
+  }
+  // No sweep moves an image to a place it had before (there and back); where what is not periodic
+  // gives every image one right place, no sweep moves an image anywhere else. Places relative to
+  // the first image, which a move of the first image changes for all the others.
+  const auto offsets = [](const std::vector<TImageShift>& s) {
+    std::vector<std::pair<float, float>> out;
+    for (const TImageShift& t : s) out.emplace_back(t.dx - s[0].dx, t.dy - s[0].dy);
+    return out;
+  };
+  const auto isRight = [&c](const std::pair<float, float>& at, std::size_t k) {
+    return std::hypot(at.first - (c.drift[k].first - c.drift[0].first),
+                      at.second - (c.drift[k].second - c.drift[0].second)) < 1.0f;
+  };
+  const bool onePlace = c.vacancy || c.fieldNotWholeCells;
+  std::vector<std::vector<std::pair<float, float>>> had(11);
+  for (std::size_t i = 0; i < sweeps.size(); ++i) {
+    ASSERT_EQ(sweeps[i].first.size(), 11u);
+    const auto from = offsets(sweeps[i].first), to = offsets(sweeps[i].second);
+    // A move of the first image moves every other image alike.
+    const auto moveOf = [&](std::size_t k) {
+      return std::pair{sweeps[i].second[k].dx - sweeps[i].first[k].dx, sweeps[i].second[k].dy - sweeps[i].first[k].dy};
+    };
+    bool firstMoved = std::hypot(moveOf(1).first, moveOf(1).second) > 0.5f;
+    for (std::size_t k = 2; k < 11; ++k)
+      firstMoved =
+          firstMoved && std::hypot(moveOf(k).first - moveOf(1).first, moveOf(k).second - moveOf(1).second) < 0.01f;
+    int rightBefore = 0, rightAfter = 0;
+    for (std::size_t k = 1; k < 11; ++k) {
+      SCOPED_TRACE(platform::FormatText("sweep %d, image %d", int(i + 1), int(k + 1)));
+      rightBefore += isRight(from[k], k) ? 1 : 0;
+      rightAfter += isRight(to[k], k) ? 1 : 0;
+      if (had[k].empty()) had[k].push_back(from[k]);
+      if (std::hypot(to[k].first - from[k].first, to[k].second - from[k].second) < 0.5f) continue;
+      for (const auto& [x, y] : had[k]) {
+        EXPECT_GT(std::hypot(to[k].first - x, to[k].second - y), 0.5f) << "moved back";
+      }
+      had[k].push_back(to[k]);
+      if (onePlace && !firstMoved) {
+        EXPECT_TRUE(isRight(to[k], k)) << "moved to a wrong place";
+      }
+    }
+    // The first image moved (the others the opposite way): more of them lie right of it than before.
+    if (onePlace && firstMoved) {
+      EXPECT_GT(rightAfter, rightBefore) << "sweep " << i + 1;
+    }
   }
   // What is not periodic decides every image's place: the Log leaves none open.
   if (c.vacancy || c.fieldNotWholeCells) {
