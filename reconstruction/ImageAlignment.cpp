@@ -920,14 +920,21 @@ TArray RichestFrame(const std::vector<TImage*>& images, const numeric::Rect& fra
   return out;
 }
 
+// The cross-power of the square in work.square with the half spectrum `next`, into work.half and
+// kept in `power`. False when the transform could not be made.
+bool TakeCrossPower(TAlignmentWork& work, const float* next, TCrossPower& power) {
+  if (!TFftPlan::RealToHalfSpectrum(work.square.get(), work.half.get(), {work.w, work.h})) return false;
+  CorrelateSpectra(work.half.get(), next, work.weights);
+  power.Take(work.half.get(), work.weights);
+  return true;
+}
+
 // The correlation of the square in work.square with the half spectrum `next` into work.centred,
 // its cross-power kept in `power` before the transform overwrites it, with the lattice's lowest
 // reflections marked. False when a transform could not be made.
 bool CorrelateKeepingPower(TAlignmentWork& work, const float* next, const TLattice& lattice, TCrossPower& power) {
   const long w = work.w, h = work.h;
-  if (!TFftPlan::RealToHalfSpectrum(work.square.get(), work.half.get(), {w, h})) return false;
-  CorrelateSpectra(work.half.get(), next, work.weights);
-  power.Take(work.half.get(), work.weights);
+  if (!TakeCrossPower(work, next, power)) return false;
   if (lattice.count == 2) power.MarkLowestReflections(lattice.ax, lattice.ay, lattice.bx, lattice.by, w, h);
   if (!TFftPlan::HalfSpectrumToReal(work.half.get(), work.map.get(), {w, h})) return false;
   CentredCorrelation(work.map.get(), w, h, work.centred.get());
@@ -979,9 +986,7 @@ void RefineOverSharedArea(TAlignmentWork& work, const TArray& previous, const nu
       work.square.get()[(x + x0 - frame.left) + (y + y0 - frame.top) * w] =
           static_cast<float>((previous.mData[(y + y0) * previous.mWidth + x + x0] - mean) *
                              taperX[static_cast<std::size_t>(x)] * taperY[static_cast<std::size_t>(y)]);
-  if (!TFftPlan::RealToHalfSpectrum(work.square.get(), work.half.get(), {w, h})) return;
-  CorrelateSpectra(work.half.get(), next, work.weights);
-  power.Take(work.half.get(), work.weights);
+  if (!TakeCrossPower(work, next, power)) return;
   const TImageShift refined = power.Refine(move, place.sign);
   if (std::hypot(refined.dx - move.dx, refined.dy - move.dy) <= 1.0) place.shift = refined;
 }
