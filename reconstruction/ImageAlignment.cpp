@@ -755,16 +755,17 @@ TLattice CrystalLattice(const float* mean, long w, long h, long reachX, long rea
                         const numeric::Rect& squareInFrame) {
   TLattice lattice;
   std::vector<TImageShift> peaks;
-  float strongest = 0;
+  // The peaks within reach, besides the zero move's own.
+  std::vector<long> within;
   for (const long i : PeaksNearestFirst(mean, w, h, 0.0f)) {
     const long dx = i % w - w / 2, dy = h / 2 - i / w;
-    if (dx * dx + dy * dy <= 4 || std::labs(dx) > reachX || std::labs(dy) > reachY) continue;
-    strongest = std::max(strongest, mean[i]);
+    if (dx * dx + dy * dy > 4 && std::labs(dx) <= reachX && std::labs(dy) <= reachY) within.push_back(i);
   }
+  float strongest = 0;
+  for (const long i : within) strongest = std::max(strongest, mean[i]);
   if (!(strongest > 0)) return lattice;
-  for (const long i : PeaksNearestFirst(mean, w, h, 0.5f * strongest)) {
-    const long dx = i % w - w / 2, dy = h / 2 - i / w;
-    if (dx * dx + dy * dy <= 4 || std::labs(dx) > reachX || std::labs(dy) > reachY) continue;
+  for (const long i : within) {
+    if (!(mean[i] >= 0.5f * strongest)) continue;
     peaks.push_back(ShiftOfPeakIn(mean, i % w, i / w, w, h, true));
     if (peaks.size() >= kLatticeCandidates) break;
   }
