@@ -723,7 +723,6 @@ std::vector<TImageShift> TGerchbergSaxtonRun::PlaceOnLattice(std::vector<TImageS
     // certain images include one as near it in focus as any is (the nearest in focus weigh most in
     // a prediction), so that no image is judged by a neighbour whose own place is in doubt. With
     // fewer than kFewestCertain images certain, each is weighed against all the others.
-    std::vector<std::vector<double>> evidence(static_cast<std::size_t>(mCount));
     std::vector<char> certain(static_cast<std::size_t>(mCount));
     numeric::ForEachBlock(mCount, 1, [&](long, long k, long) {
       certain[std::size_t(k)] =
@@ -744,10 +743,10 @@ std::vector<TImageShift> TGerchbergSaxtonRun::PlaceOnLattice(std::vector<TImageS
       for (long j = 0; j < mCount; ++j)
         if (j != k && (!byCertain || certain[std::size_t(j)] != 0)) from.push_back(j);
       const TArray predicted = std::move(PredictedBy(current, from, {k}, focus, imaging).front());
-      evidence[std::size_t(k)] =
+      const std::vector<double> evidence =
           PlaceEvidences(predicted, current[std::size_t(k)], places, noise[std::size_t(k)], region);
       ProcessEvents();
-      const TPlaceDecision decision = DecidePlace(evidence[std::size_t(k)]);
+      const TPlaceDecision decision = DecidePlace(evidence);
       if (decision.moveTo >= 0) {
         const TImageShift c = places[std::size_t(decision.moveTo)];
         moves[std::size_t(k)] = c;
