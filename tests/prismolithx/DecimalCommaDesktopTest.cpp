@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -29,15 +28,7 @@ const fs::path kExampleSilicon = fs::path(QRVS_TEST_DATA_DIR) / ".." / ".." / "e
 
 std::string SavedBytes(const fs::path& file) { return platform::ReadWholeFile(file).value_or("(no file)"); }
 
-// What `run` returns, run with the C locale in force.
-template <typename F>
-auto InTheCLocale(const F& run) {
-  const std::string session = std::setlocale(LC_ALL, nullptr);
-  std::setlocale(LC_ALL, "C");
-  const auto result = run();
-  std::setlocale(LC_ALL, session.c_str());
-  return result;
-}
+using qrvs::test_support::InTheCLocale;
 
 class DecimalCommaDesktop : public ::testing::Test {
 protected:

@@ -4,7 +4,6 @@
 // numbers as written and simulates, a dialog takes its own defaults on OK, and the structure is
 // saved with the same bytes as in the C locale.
 
-#include <clocale>
 #include <cmath>
 
 #include "app/ui/TUserMicroscope.h"
@@ -15,6 +14,7 @@
 #include "tests/support/DecimalCommaDesktop.h"
 
 using namespace qrvs::test_layers;
+using qrvs::test_support::InTheCLocale;
 
 class DecimalCommaDesktop : public WindowLayers {
 protected:
@@ -37,15 +37,6 @@ protected:
       mApplication->OpenDocuments({mHome.Folder() / "Si110.at"});
     }
     return dynamic_cast<TQuorvalisDataObject*>(mApplication->Document());
-  }
-  // What `run` returns, run with the C locale in force.
-  template <typename F>
-  static auto InTheCLocale(const F& run) {
-    const std::string session = std::setlocale(LC_ALL, nullptr);
-    std::setlocale(LC_ALL, "C");
-    const auto result = run();
-    std::setlocale(LC_ALL, session.c_str());
-    return result;
   }
   static std::string Bytes(const fs::path& file) { return platform::ReadWholeFile(file).value_or("(no file)"); }
 

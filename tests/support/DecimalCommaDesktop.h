@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 
@@ -21,6 +22,16 @@ inline std::string EnvironmentDecimalMark() {
   const std::string mark = nl_langinfo_l(RADIXCHAR, session);
   freelocale(session);
   return mark;
+}
+
+// What `run` returns, run with the C locale in force (the session's locale put back after).
+template <typename F>
+auto InTheCLocale(const F& run) {
+  const std::string session = std::setlocale(LC_ALL, nullptr);
+  std::setlocale(LC_ALL, "C");
+  const auto result = run();
+  std::setlocale(LC_ALL, session.c_str());
+  return result;
 }
 
 // Nothing when the two texts are the same; else their first line that differs, numbered.
