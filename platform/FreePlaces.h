@@ -26,6 +26,12 @@ struct TShownWindow {
   double barsWeight = 0.5;
 };
 
+// The top-left corner for a window of width × height inside `area` where `obstacles` cover the
+// least of it (the areas they share with it, summed), of equal places the highest, then the
+// leftmost: for a window that no place clear of them holds. The area's top-left corner when the
+// window is larger than the area.
+Point LeastCoveredPlace(const Rect& area, int width, int height, const std::vector<Rect>& obstacles);
+
 // The top-left corner for a window of width × height inside `area` that meets none of
 // `obstacles` and hides as little as it can of `windows` (front window first). It keeps clear of
 // as many of the front windows as room allows, giving up those at the back first, though not so
@@ -37,12 +43,6 @@ struct TShownWindow {
 // count as equal, and of equal places the highest, then the leftmost is taken: windows thus open
 // side by side, in rows, until the area is full. Nothing when no place in the area clear of the
 // obstacles holds the window.
-// The top-left corner for a window of width × height inside `area` where `obstacles` cover the
-// least of it (the areas they share with it, summed), of equal places the highest, then the
-// leftmost: for a window that no place clear of them holds. The area's top-left corner when the
-// window is larger than the area.
-Point LeastCoveredPlace(const Rect& area, int width, int height, const std::vector<Rect>& obstacles);
-
 std::optional<Point> FreestPlace(const Rect& area, int width, int height, const std::vector<Rect>& obstacles,
                                  const std::vector<TShownWindow>& windows);
 
