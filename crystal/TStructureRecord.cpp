@@ -18,17 +18,16 @@ TUnitCell CellOf(const TStructureRecord& record) {
 
 std::optional<std::string> SymmetryOperationRefusal(const TMatrix& m, const TUnitCell& cell) {
   if (!IsSymmetryOperation(m)) return "its rotation is not a matrix of whole numbers with determinant 1 or -1";
-  const double a = cell.a, b = cell.b, c = cell.c;
-  const double g[3][3] = {{a * a, a * b * std::cos(double(cell.gamma)), a * c * std::cos(double(cell.beta))},
-                          {a * b * std::cos(double(cell.gamma)), b * b, b * c * std::cos(double(cell.alpha))},
-                          {a * c * std::cos(double(cell.beta)), b * c * std::cos(double(cell.alpha)), c * c}};
+  // RᵀGR = G for the metric G of the cell, as its other users compute it.
+  const TMatrix metric = cell.Metric();
+  const auto g = [&metric](int i, int k) { return double(metric.m[i][k]); };
   constexpr double kTolerance = 0.01;
   for (int j = 0; j < 3; ++j)
     for (int l = 0; l < 3; ++l) {
       double rgr = 0;
       for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) rgr += double(m.m[i][j]) * g[i][k] * double(m.m[k][l]);
-      if (!(std::fabs(rgr - g[j][l]) <= kTolerance * std::sqrt(g[j][j] * g[l][l])))
+        for (int k = 0; k < 3; ++k) rgr += double(m.m[i][j]) * g(i, k) * double(m.m[k][l]);
+      if (!(std::fabs(rgr - g(j, l)) <= kTolerance * std::sqrt(g(j, j) * g(l, l))))
         return std::string("its rotation does not keep the lengths and angles of the cell");
     }
   return std::nullopt;
