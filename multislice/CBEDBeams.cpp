@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -68,6 +69,21 @@ TBeamCoupling CouplingOf(const numeric::TCellMetric& metric, const float g[3], d
   return c;
 }
 
+// The coupling of reflection hkl when the selection accepts it: not (0, 0, 0), within gMax and
+// coupled above minStrength.
+std::optional<TBeamCoupling> AcceptedCoupling(const numeric::TCellMetric& metric, const long hkl[3], float gMax,
+                                              float minStrength, float maxExcitation, const float zoneUnit[3],
+                                              const float tilts[9], float Kz, float strength, const float* q,
+                                              long nTypes, bool centred) {
+  const float g[3] = {float(hkl[0]), float(hkl[1]), float(hkl[2])};
+  const double length = metric.Length(LatticeSpace::kReciprocal, g);
+  if (length == 0 || length > gMax) return std::nullopt;
+  const TBeamCoupling c =
+      CouplingOf(metric, g, length, maxExcitation, zoneUnit, tilts, Kz, strength, q, nTypes, centred);
+  if (!(c.ratio > minStrength)) return std::nullopt;
+  return c;
+}
+
 // The screening terms q_t of the atom types, the strength scale (Σ Z_t) σ and Kz at the first
 // tilt: what the coupling estimate of every reflection shares.
 struct TCouplingScale {
@@ -129,15 +145,11 @@ bool EnumerateBeams(const TBeamSelectionInput& in, std::vector<TBeamIndices>& li
         for (int c = 0; c < 3; ++c) g[c] = float(i) * in.a1[c] + float(j) * in.a2[c] + float(l) * in.a3[c];
         if (!IsInteger(g[0]) || !IsInteger(g[1]) || !IsInteger(g[2])) continue;
         const TBeamIndices b{numeric::near(g[0]), numeric::near(g[1]), numeric::near(g[2])};
-        if (!gcheck(in.metric, b.data(), in.gMax, in.minStrength, in.maxExcitation, in.zoneUnit, in.tilts, scale.kz,
-                    scale.strength, scale.q.data(), scale.nTypes, in.centred) ||
-            !taken.insert(b).second)
-          continue;
-        const float gi[3] = {float(b[0]), float(b[1]), float(b[2])};
-        const TBeamCoupling c = CouplingOf(in.metric, gi, in.metric.Length(LatticeSpace::kReciprocal, gi), in.maxExcitation,
-                                           in.zoneUnit, in.tilts, scale.kz, scale.strength, scale.q.data(), scale.nTypes,
-                                           in.centred);
-        byCoupling.emplace(c.rank, b);
+        const std::optional<TBeamCoupling> c =
+            AcceptedCoupling(in.metric, b.data(), in.gMax, in.minStrength, in.maxExcitation, in.zoneUnit, in.tilts,
+                             scale.kz, scale.strength, scale.q.data(), scale.nTypes, in.centred);
+        if (!c || !taken.insert(b).second) continue;
+        byCoupling.emplace(c->rank, b);
         if (in.keepAtMost > 0 && long(taken.size()) > in.keepAtMost) {
           taken.erase(byCoupling.begin()->second);
           byCoupling.erase(byCoupling.begin());
@@ -163,11 +175,9 @@ bool EnumerateBeams(const TBeamSelectionInput& in, std::vector<TBeamIndices>& li
 
 bool gcheck(const numeric::TCellMetric& metric, const long hkl[3], float gMax, float minStrength, float maxExcitation, const float zoneUnit[3],
             const float tilts[9], float Kz, float strength, const float* q, long nTypes, bool centred) {
-  const float g[3] = {float(hkl[0]), float(hkl[1]), float(hkl[2])};
-  const double length = metric.Length(LatticeSpace::kReciprocal, g);
-  if (length == 0 || length > gMax) return false;
-  return CouplingOf(metric, g, length, maxExcitation, zoneUnit, tilts, Kz, strength, q, nTypes, centred).ratio >
-         minStrength;
+  return AcceptedCoupling(metric, hkl, gMax, minStrength, maxExcitation, zoneUnit, tilts, Kz, strength, q, nTypes,
+                          centred)
+      .has_value();
 }
 
 TBeamSearch CountInitialBeams(long& count, const TBeamSelectionInput& input) {
