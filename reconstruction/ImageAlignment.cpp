@@ -698,8 +698,7 @@ struct TCrossPower {
     for (std::size_t i = 0; i < re.size(); ++i) {
       const int k = group[i];
       if (k < 0) continue;
-      const double t = double(u[i]) * d.dx + double(v[i]) * d.dy;
-      sum[k] += count[i] * (re[i] * std::cos(t) - im[i] * std::sin(t));
+      sum[k] += Term(i, d);
     }
     double agree = 0;
     for (int k = 0; k < 2; ++k)
@@ -709,11 +708,14 @@ struct TCrossPower {
 
   double At(TImageShift d) const {
     double sum = 0;
-    for (std::size_t i = 0; i < re.size(); ++i) {
-      const double t = double(u[i]) * d.dx + double(v[i]) * d.dy;
-      sum += count[i] * (re[i] * std::cos(t) - im[i] * std::sin(t));
-    }
+    for (std::size_t i = 0; i < re.size(); ++i) sum += Term(i, d);
     return sum;
+  }
+
+  // Frequency i's part of m(d).
+  double Term(std::size_t i, TImageShift d) const {
+    const double t = double(u[i]) * d.dx + double(v[i]) * d.dy;
+    return count[i] * (re[i] * std::cos(t) - im[i] * std::sin(t));
   }
 
   // The move near d at which sign × m is largest: Newton steps on the correlation itself (no
