@@ -1,10 +1,8 @@
 #include "document/StructureFileHelpers.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "app/UserMessages.h"
 #include "numeric/TReciprocalCell2D.h"
